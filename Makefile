@@ -1,0 +1,37 @@
+# Thin wrapper: every target sets up what it needs first.
+BUILD_DIR ?= build
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: all bootstrap configure build run test bench clean
+
+all: build
+
+bootstrap:
+	@scripts/bootstrap
+
+configure: bootstrap
+	@cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+# Starts the application; on a machine without a display it starts one.
+run: build
+	@if [ -z "$${DISPLAY:-}" ]; then \
+	  echo "No display found: starting the application on a virtual display (Xvfb)"; \
+	  exec xvfb-run -a -s "-screen 0 1280x800x24" ./$(BUILD_DIR)/brindlow $(ARGS); \
+	else \
+	  exec ./$(BUILD_DIR)/brindlow $(ARGS); \
+	fi
+
+# Every test, with the display, microphone and keyring the integration tests use.
+test: build
+	@scripts/test-env ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --timeout 600
+
+bench: build
+	@cmake --build $(BUILD_DIR) --target benchmarks -j $(JOBS)
+	@for b in $(BUILD_DIR)/bench/*_bench; do echo "== $$b"; $$b; done
+
+clean:
+	rm -rf $(BUILD_DIR)

@@ -1,0 +1,20 @@
+# brindlow_module(<target> DEPS <targets...>)
+# Declares the library of the calling folder: every .cpp under it (recursively)
+# is compiled in, and the folder's parent is the include root, so code includes
+# "common/result.h" or "parakeet/model.h".
+function(brindlow_module target)
+  cmake_parse_arguments(ARG "" "INCLUDE_ROOT" "DEPS;EXCLUDE" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.c")
+  foreach(pattern IN LISTS ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "${pattern}")
+  endforeach()
+  add_library(${target} STATIC ${sources})
+  if(ARG_INCLUDE_ROOT)
+    target_include_directories(${target} PUBLIC "${ARG_INCLUDE_ROOT}")
+  else()
+    get_filename_component(root "${CMAKE_CURRENT_SOURCE_DIR}" DIRECTORY)
+    target_include_directories(${target} PUBLIC "${root}")
+  endif()
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+endfunction()

@@ -1,0 +1,50 @@
+#pragma once
+// The two outputs of the application's log: standard output through the
+// console filter, and "brindlow.log" through the file level.
+
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+
+#include "common/logging/filter.h"
+#include "common/logging/log.h"
+
+namespace brindlow::logging {
+
+inline constexpr const char* LOG_FILE_NAME = "brindlow.log";
+inline constexpr std::uintmax_t LOG_FILE_MAX_BYTES = 500'000;
+
+class ConsoleSink final : public Sink {
+ public:
+  explicit ConsoleSink(ConsoleFilter filter, std::FILE* out = stdout);
+  void write(const Record& record) override;
+  void flush() override;
+
+ private:
+  ConsoleFilter filter_;
+  std::FILE* out_;
+  std::mutex mutex_;
+};
+
+// One file, never more: when a line would take a non-empty file past
+// max_bytes, the file is deleted and begun anew with that line. Each line is
+// written through at once, so a crash loses nothing already logged.
+class FileSink final : public Sink {
+ public:
+  explicit FileSink(std::filesystem::path path, std::uintmax_t max_bytes = LOG_FILE_MAX_BYTES);
+  ~FileSink() override;
+  void write(const Record& record) override;
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  void open_locked(bool truncate);
+
+  std::filesystem::path path_;
+  std::uintmax_t max_bytes_;
+  std::mutex mutex_;
+  std::FILE* file_ = nullptr;
+  std::uintmax_t size_ = 0;
+};
+
+}  // namespace brindlow::logging

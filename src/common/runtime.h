@@ -1,0 +1,63 @@
+#pragma once
+// AsyncRuntime: the shared multi-threaded runtime on which asynchronous
+// commands and the stop-of-dictation pipeline run. Two pools: `spawn` for
+// short work, `spawn_blocking` for work that waits on I/O, a model or a child
+// process, so that such waits never starve the short tasks.
+//
+// A task that throws is reported as a panic (common/panic.h) and its reply,
+// if any, reads as nullopt. Destruction waits for running tasks to finish.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+#include "common/channel.h"
+#include "common/panic.h"
+
+namespace brindlow {
+
+class AsyncRuntime {
+ public:
+  struct Options {
+    unsigned worker_threads = 0;    // 0: one per core, at least 2
+    unsigned blocking_threads = 8;
+  };
+
+  AsyncRuntime();
+  explicit AsyncRuntime(Options options);
+  ~AsyncRuntime();
+  AsyncRuntime(const AsyncRuntime&) = delete;
+  AsyncRuntime& operator=(const AsyncRuntime&) = delete;
+
+  void spawn(std::function<void()> task);
+  void spawn_blocking(std::function<void()> task);
+
+  // Runs fn on the worker pool and hands its value back through a oneshot.
+  template <class F, class R = std::invoke_result_t<F>>
+  OneshotReceiver<R> run(F fn) {
+    return run_on<F, R>(false, std::move(fn));
+  }
+  template <class F, class R = std::invoke_result_t<F>>
+  OneshotReceiver<R> run_blocking(F fn) {
+    return run_on<F, R>(true, std::move(fn));
+  }
+
+  // Stops accepting work and waits for the running tasks.
+  void shutdown();
+
+ private:
+  template <class F, class R>
+  OneshotReceiver<R> run_on(bool blocking, F fn) {
+    auto [tx, rx] = oneshot<R>();
+    auto sender = std::make_shared<OneshotSender<R>>(std::move(tx));
+    auto task = [sender, fn = std::move(fn)]() mutable { sender->send(fn()); };
+    if (blocking) spawn_blocking(std::move(task)); else spawn(std::move(task));
+    return std::move(rx);
+  }
+
+  struct Pools;
+  std::unique_ptr<Pools> pools_;
+};
+
+}  // namespace brindlow

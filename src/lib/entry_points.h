@@ -1,0 +1,34 @@
+#pragma once
+// The subsystems that `run` hands control to. Each is a plain function
+// object so the evaluation tool and the window shell join the program where
+// they are built, and tests can stand in for them.
+
+#include <functional>
+#include <string>
+
+#include "common/app_paths.h"
+#include "common/result.h"
+#include "common/runtime.h"
+#include "lib/cli.h"
+
+namespace brindlow::lib {
+
+struct EntryPoints {
+  // Evaluation modes: each runs to completion on the runtime it is given.
+  // The benchmark and the probe answer the report's path; the cloud sanity
+  // check answers its report text.
+  std::function<Result<std::string>(const cli::CliArgs&, AsyncRuntime&)> run_benchmark;
+  std::function<Result<std::string>(const cli::CliArgs&, AsyncRuntime&)> run_cloud_sanity;
+  std::function<Result<std::string>(const cli::CliArgs&, AsyncRuntime&)> run_probe;
+
+  // Builds the window shell with its plug-ins and runs its event loop. An
+  // error is a failed build (the loop never started); otherwise the loop's
+  // exit code.
+  std::function<Result<int>(const cli::CliArgs&, const AppPaths&)> build_and_run_shell;
+};
+
+// What this build provides: the parts not yet in the build answer an error
+// that says so.
+EntryPoints default_entry_points();
+
+}  // namespace brindlow::lib

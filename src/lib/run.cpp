@@ -1,0 +1,124 @@
+#include "lib/run.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+
+#include "common/logging/filter.h"
+#include "common/logging/log.h"
+#include "common/logging/sinks.h"
+#include "common/runtime.h"
+#include "lib/startup_crash.h"
+
+namespace brindlow::lib {
+namespace fs = std::filesystem;
+
+namespace {
+
+const logging::Logger LOG("brindlow_app_lib");
+
+constexpr const char* ORT_LIBRARY_NAME = "libonnxruntime.so.1";
+
+struct EvaluationMode {
+  const char* runtime_name;
+  const char* success_prefix;  // nullptr: the report text is printed on its own
+  const char* failure_prefix;
+  const std::function<Result<std::string>(const cli::CliArgs&, AsyncRuntime&)>* body;
+};
+
+std::optional<EvaluationMode> evaluation_mode(const cli::CliArgs& cli, const EntryPoints& entry) {
+  if (cli.postprocess_benchmark) {
+    return EvaluationMode{"post-process benchmark", "Post-process benchmark report written to ",
+                          "Post-process benchmark failed: ", &entry.run_benchmark};
+  }
+  if (cli.postprocess_cloud_sanity) {
+    return EvaluationMode{"post-process cloud sanity", nullptr, "Post-process cloud sanity failed: ",
+                          &entry.run_cloud_sanity};
+  }
+  if (cli.postprocess_probe_history_id) {
+    return EvaluationMode{"post-process probe", "Post-process probe report written to ",
+                          "Post-process probe failed: ", &entry.run_probe};
+  }
+  return std::nullopt;
+}
+
+int run_evaluation(const cli::CliArgs& cli, const EvaluationMode& mode) {
+  std::unique_ptr<AsyncRuntime> runtime;
+  try {
+    runtime = std::make_unique<AsyncRuntime>();
+  } catch (const std::exception& e) {
+    panic(std::string("Failed to create async runtime for ") + mode.runtime_name + ": " + e.what());
+  }
+  Result<std::string> outcome = (*mode.body)(cli, *runtime);
+  if (outcome.is_err()) {
+    std::fprintf(stderr, "%s%s\n", mode.failure_prefix, outcome.error().c_str());
+    std::fflush(stderr);
+    return 1;
+  }
+  if (mode.success_prefix) {
+    std::printf("%s%s\n", mode.success_prefix, outcome.value().c_str());
+  } else {
+    std::printf("%s\n", outcome.value().c_str());
+  }
+  std::fflush(stdout);
+  runtime->shutdown();
+  return 0;
+}
+
+}  // namespace
+
+std::optional<fs::path> find_bundled_ort_library(const fs::path& executable) {
+  fs::path folder = executable.parent_path();
+  if (folder.empty()) return std::nullopt;
+  std::vector<fs::path> candidates;
+  if (folder.has_parent_path() && folder.parent_path() != folder) {
+    candidates.push_back(folder.parent_path() / "Frameworks" / ORT_LIBRARY_NAME);
+  }
+  candidates.push_back(folder / ORT_LIBRARY_NAME);
+  for (const auto& candidate : candidates) {
+    std::error_code ec;
+    fs::file_status status = fs::status(candidate, ec);
+    if (!ec && fs::exists(status)) return candidate;
+  }
+  return std::nullopt;
+}
+
+void resolve_ort_dylib_path(const fs::path& executable) {
+  if (executable.empty()) return;
+  if (auto library = find_bundled_ort_library(executable)) {
+    ::setenv("ORT_DYLIB_PATH", library->c_str(), 1);
+    LOG.info("[startup] ORT_DYLIB_PATH resolved to bundled runtime at {}", library->string());
+  }
+}
+
+int run(const cli::CliArgs& cli, const EntryPoints& entry, const AppPaths& paths) {
+  if (auto mode = evaluation_mode(cli, entry)) return run_evaluation(cli, *mode);
+
+  // The outputs are installed before anything logs, so the warnings of the
+  // next two steps are not lost.
+  const char* filter_env = std::getenv(logging::LOG_FILTER_ENV);
+  std::string filter_warning;
+  logging::ConsoleFilter console = logging::console_filter_from_env(
+      filter_env ? std::optional<std::string>(filter_env) : std::nullopt, &filter_warning);
+  std::vector<std::shared_ptr<logging::Sink>> sinks{std::make_shared<logging::ConsoleSink>(std::move(console))};
+  if (!paths.log_dir.empty()) {
+    sinks.push_back(std::make_shared<logging::FileSink>(paths.log_dir / logging::LOG_FILE_NAME));
+  }
+  logging::install_sinks(std::move(sinks));
+  if (!filter_warning.empty()) LOG.warn("{}", filter_warning);
+
+  resolve_ort_dylib_path(current_executable_path());
+
+  Result<int> loop = entry.build_and_run_shell(cli, paths);
+  if (loop.is_err()) {
+    std::string message = std::string("Error while building ") + PRODUCT_NAME + " application: " + loop.error();
+    append_startup_crash_record(message);
+    LOG.error("{}", message);
+    logging::flush_all();
+    return 0;
+  }
+  logging::flush_all();
+  return loop.value();
+}
+
+}  // namespace brindlow::lib

@@ -1,0 +1,142 @@
+#include "lib/startup_crash.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <system_error>
+
+#include "common/app_paths.h"
+#include "common/panic.h"
+
+namespace brindlow::lib {
+namespace fs = std::filesystem;
+
+namespace {
+
+bool write_all(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Resolved when the hook is installed, because a signal handler may not
+// allocate to find it again.
+char g_signal_record_path[4096];
+
+// Async-signal-safe decimal.
+std::size_t format_u64(unsigned long long value, char* out) {
+  char tmp[24];
+  std::size_t n = 0;
+  do {
+    tmp[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  for (std::size_t i = 0; i < n; ++i) out[i] = tmp[n - 1 - i];
+  return n;
+}
+
+void fatal_signal_handler(int signo) {
+  if (g_signal_record_path[0] != '\0') {
+    int fd = ::open(g_signal_record_path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      struct timespec ts {};
+      clock_gettime(CLOCK_REALTIME, &ts);
+      char buf[256];
+      std::size_t n = 0;
+      auto put = [&](const char* s) {
+        std::size_t len = std::strlen(s);
+        std::memcpy(buf + n, s, len);
+        n += len;
+      };
+      put("[SystemTime { tv_sec: ");
+      n += format_u64(static_cast<unsigned long long>(ts.tv_sec), buf + n);
+      put(", tv_nsec: ");
+      n += format_u64(static_cast<unsigned long long>(ts.tv_nsec), buf + n);
+      put(" }] fatal signal ");
+      n += format_u64(static_cast<unsigned long long>(signo), buf + n);
+      put(" (");
+      const char* name = sigabbrev_np(signo);
+      put(name ? name : "?");
+      put(")\n");
+      write_all(fd, buf, n);
+      ::close(fd);
+    }
+  }
+  // SA_RESETHAND restored the default action: re-raise so the process ends
+  // the way it would have without us.
+  ::raise(signo);
+}
+
+[[noreturn]] void on_terminate() {
+  if (std::current_exception()) {
+    report_panic(describe_current_exception());
+  } else {
+    report_panic("panicked at unknown location:\nterminate called without an active exception");
+  }
+  std::_Exit(101);
+}
+
+}  // namespace
+
+std::string startup_crash_record(std::chrono::system_clock::time_point now, const std::string& message) {
+  auto since_epoch = now.time_since_epoch();
+  auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since_epoch);
+  auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch - seconds);
+  return "[SystemTime { tv_sec: " + std::to_string(seconds.count()) + ", tv_nsec: " + std::to_string(nanos.count()) +
+         " }] " + message + "\n";
+}
+
+void append_startup_crash_record(const std::string& message) {
+  try {
+    AppPaths paths = AppPaths::from_environment();
+    if (paths.log_dir.empty()) return;
+    std::error_code ec;
+    fs::create_directories(paths.log_dir, ec);  // a failure still lets the open try
+    fs::path file = paths.log_dir / STARTUP_CRASH_LOG;
+    int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return;
+    std::string record = startup_crash_record(std::chrono::system_clock::now(), message);
+    write_all(fd, record.data(), record.size());
+    ::close(fd);
+  } catch (...) {
+    // Nothing may escape from here: the process is already failing.
+  }
+}
+
+void install_startup_panic_hook() {
+  PanicHook previous = set_panic_hook(nullptr);
+  set_panic_hook([previous](const std::string& description) {
+    append_startup_crash_record(description);
+    if (previous) previous(description);
+  });
+  std::set_terminate(on_terminate);
+
+  g_signal_record_path[0] = '\0';
+  AppPaths paths = AppPaths::from_environment();
+  if (!paths.log_dir.empty()) {
+    std::error_code ec;
+    fs::create_directories(paths.log_dir, ec);
+    std::string path = (paths.log_dir / STARTUP_CRASH_LOG).string();
+    if (path.size() < sizeof g_signal_record_path) {
+      std::memcpy(g_signal_record_path, path.c_str(), path.size() + 1);
+    }
+  }
+  struct sigaction action {};
+  action.sa_handler = fatal_signal_handler;
+  action.sa_flags = SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  for (int signo : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigaction(signo, &action, nullptr);
+}
+
+}  // namespace brindlow::lib

@@ -1,0 +1,26 @@
+#pragma once
+// The start-up crash log, "startup-crash.log" in the log folder: one record
+// per panic or fatal error for the whole life of the process. It is only ever
+// appended to, so every earlier record survives.
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+namespace brindlow::lib {
+
+inline constexpr const char* STARTUP_CRASH_LOG = "startup-crash.log";
+
+// "[SystemTime { tv_sec: S, tv_nsec: N }] MESSAGE\n"
+std::string startup_crash_record(std::chrono::system_clock::time_point now, const std::string& message);
+
+// Appends one record to the crash log of the current environment's log
+// folder. Every failure (no home folder, folder creation, open, write) is
+// swallowed: this runs while the process is already failing.
+void append_startup_crash_record(const std::string& message);
+
+// Makes every panic append a record before the previous hook runs, and turns
+// an uncaught exception or a fatal signal into a record too. Exit status 101.
+void install_startup_panic_hook();
+
+}  // namespace brindlow::lib

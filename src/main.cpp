@@ -1,0 +1,31 @@
+// Process entry: the crash record hook, the command line, then the library.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/app_paths.h"
+#include "common/panic.h"
+#include "lib/cli.h"
+#include "lib/entry_points.h"
+#include "lib/run.h"
+#include "lib/startup_crash.h"
+
+int main(int argc, char** argv) {
+  brindlow::lib::install_startup_panic_hook();
+  try {
+    // Window restoration and saved window state are macOS facilities; this
+    // platform keeps neither, so those start-up steps have nothing to do.
+    std::vector<std::string> args(argv, argv + argc);
+    brindlow::cli::CliParse parse = brindlow::cli::parse_cli_args(args);
+    if (parse.help_requested) {
+      std::fputs(brindlow::cli::help_text(args.empty() ? "brindlow" : args[0]).c_str(), stdout);
+      return 0;
+    }
+    return brindlow::lib::run(parse.args, brindlow::lib::default_entry_points(),
+                              brindlow::AppPaths::from_environment());
+  } catch (...) {
+    brindlow::report_panic(brindlow::describe_current_exception());
+    return 101;
+  }
+}

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include "common/logging/filter.h"
+#include "common/logging/log.h"
+#include "common/logging/sinks.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+
+namespace brindlow::logging {
+namespace {
+
+using testing::read_file;
+using testing::TempDir;
+
+TEST(ConsoleFilter, LongestMatchingTargetDecides) {
+  struct Case { std::optional<std::string> env; const char* target; Level level; bool shown; };
+  const Case cases[] = {
+      {std::nullopt, "brindlow_app_lib", Level::Info, true},
+      {std::nullopt, "brindlow_app_lib", Level::Error, true},
+      {std::nullopt, "brindlow_app_lib", Level::Debug, false},
+      {std::string("   "), "brindlow_app_lib", Level::Info, true},
+      {std::string("   "), "brindlow_app_lib", Level::Debug, false},
+      {std::string("warn,brindlow_app_lib::managers=trace"), "brindlow_app_lib::managers::audio", Level::Trace, true},
+      {std::string("warn,brindlow_app_lib::managers=trace"), "brindlow_app_lib::actions", Level::Info, false},
+      {std::string("warn,brindlow_app_lib::managers=trace"), "brindlow_app_lib::actions", Level::Warn, true},
+      // Order in the text does not matter: the longer target still wins.
+      {std::string("brindlow_app_lib::managers=off,brindlow_app_lib=debug"), "brindlow_app_lib::managers::x", Level::Error, false},
+      {std::string("brindlow_app_lib::managers=off,brindlow_app_lib=debug"), "brindlow_app_lib::settings", Level::Debug, true},
+      // A target with no default directive: other targets are dropped.
+      {std::string("brindlow_app_lib::audio=info"), "other", Level::Error, false},
+      // A lone target means all its levels.
+      {std::string("brindlow_app_lib::audio"), "brindlow_app_lib::audio", Level::Trace, true},
+      {std::string("DEBUG/some pattern"), "x", Level::Debug, true},
+      // Parses into nothing: errors only.
+      {std::string(","), "x", Level::Error, true},
+      {std::string(","), "x", Level::Warn, false},
+  };
+  for (const auto& c : cases) {
+    ConsoleFilter filter = console_filter_from_env(c.env);
+    EXPECT_EQ(filter.accepts(c.target, c.level), c.shown)
+        << (c.env ? *c.env : "<unset>") << " / " << c.target << " / " << level_name(c.level);
+  }
+}
+
+TEST(ConsoleFilter, InvalidValueWarnsAndFallsBackToInfo) {
+  std::string warning;
+  ConsoleFilter filter = console_filter_from_env(std::string("brindlow=loud"), &warning);
+  EXPECT_EQ(warning.rfind("Ignoring invalid BRINDLOW_LOG value 'brindlow=loud': ", 0), 0u) << warning;
+  EXPECT_NE(warning.find(". Falling back to info-level console logging"), std::string::npos);
+  EXPECT_TRUE(filter.accepts("brindlow", Level::Info));
+  EXPECT_FALSE(filter.accepts("brindlow", Level::Debug));
+}
+
+TEST(FileFilter, FollowsFileLogLevelCappedAtTrace) {
+  const std::uint8_t saved = FILE_LOG_LEVEL.load();
+  FILE_LOG_LEVEL = 2;
+  EXPECT_TRUE(file_accepts(Level::Error));
+  EXPECT_TRUE(file_accepts(Level::Warn));
+  EXPECT_FALSE(file_accepts(Level::Info));
+  FILE_LOG_LEVEL = 200;
+  EXPECT_TRUE(file_accepts(Level::Trace));
+  FILE_LOG_LEVEL = saved;
+}
+
+TEST(LogLine, FormatIsDateTimeTargetLevelMessageInUtc) {
+  Record r{"brindlow_app_lib::managers::audio", Level::Warn, "hello",
+           std::chrono::system_clock::time_point(std::chrono::seconds(1'700'000'000))};
+  EXPECT_EQ(format_line(r), "[2023-11-14][22:13:20][brindlow_app_lib::managers::audio][WARN] hello");
+}
+
+TEST(FileSink, StartsAnewWhenALineWouldPassTheLimit) {
+  TempDir dir;
+  const auto path = dir / "logs" / "brindlow.log";
+  const std::uint8_t saved = FILE_LOG_LEVEL.load();
+  FILE_LOG_LEVEL = 3;
+  {
+    FileSink sink(path, 200);
+    auto line = [&](const std::string& msg) {
+      sink.write({"t", Level::Info, msg, std::chrono::system_clock::time_point{}});
+    };
+    // A line is the 32-byte prefix, the message and a newline: 49 bytes here.
+    const std::string sixteen(16, 'a');
+    for (int i = 0; i < 4; ++i) line(sixteen);
+    EXPECT_EQ(std::filesystem::file_size(path), 196u);
+    sink.write({"t", Level::Debug, "filtered out", {}});
+    EXPECT_EQ(std::filesystem::file_size(path), 196u);
+    line("next");  // would make 229 > 200: the file restarts with this line
+    EXPECT_EQ(read_file(path), "[1970-01-01][00:00:00][t][INFO] next\n");
+    // A single line longer than the limit still goes into an empty file.
+    FileSink big(dir / "big.log", 10);
+    big.write({"t", Level::Info, "longer than ten", {}});
+    EXPECT_EQ(read_file(dir / "big.log"), "[1970-01-01][00:00:00][t][INFO] longer than ten\n");
+  }
+  FILE_LOG_LEVEL = saved;
+}
+
+TEST(Logger, RecordsCarryTheirModuleTarget) {
+  testing::LogCapture capture;
+  const Logger log("brindlow_app_lib::settings::persistence");
+  log.info("[settings] loaded {} bindings", 12);
+  auto records = capture.records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].target, "brindlow_app_lib::settings::persistence");
+  EXPECT_EQ(records[0].level, Level::Info);
+  EXPECT_EQ(records[0].message, "[settings] loaded 12 bindings");
+}
+
+}  // namespace
+}  // namespace brindlow::logging

@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include "common/app_paths.h"
+#include "common/panic.h"
+#include "lib/run.h"
+#include "lib/startup_crash.h"
+#include "support/temp_dir.h"
+
+namespace brindlow::lib {
+namespace {
+
+using testing::read_file;
+using testing::TempDir;
+using testing::write_file;
+
+TEST(StartupCrashRecord, TimeStampIsSystemTimeDebugForm) {
+  auto t = std::chrono::system_clock::time_point(std::chrono::seconds(1'700'000'000) + std::chrono::nanoseconds(5));
+  EXPECT_EQ(startup_crash_record(t, "panicked at src/x.cpp:10:5:\nboom"),
+            "[SystemTime { tv_sec: 1700000000, tv_nsec: 5 }] panicked at src/x.cpp:10:5:\nboom\n");
+  EXPECT_EQ(panic_description("src/x.cpp", 10, 5, "boom"), "panicked at src/x.cpp:10:5:\nboom");
+  EXPECT_EQ(panic_description("src/x.cpp", 10, 5, ""), "panicked at src/x.cpp:10:5");
+}
+
+// Death tests run the statement in a child process, so the hook, HOME and the
+// terminate handler changed there never leak into the other tests.
+TEST(StartupCrashHookDeathTest, PanicOnAThreadAppendsARecordThenCallsThePreviousHook) {
+  TempDir dir;
+  const auto log = dir / ".local/share/com.brindlow.desktop/logs/startup-crash.log";
+  write_file(log, "earlier record\n");
+  EXPECT_EXIT(
+      {
+        setenv("HOME", dir.path().c_str(), 1);
+        unsetenv("XDG_DATA_HOME");
+        install_startup_panic_hook();
+        std::thread([] { panic("first"); }).join();
+      },
+      ::testing::ExitedWithCode(101), "panicked at .*startup_test.cpp:[0-9]+:[0-9]+:\nfirst");
+  const std::string content = read_file(log);
+  EXPECT_EQ(content.rfind("earlier record\n[SystemTime { tv_sec: ", 0), 0u) << content;
+  EXPECT_NE(content.find(" }] panicked at "), std::string::npos);
+  EXPECT_EQ(content.substr(content.size() - 8), ":\nfirst\n");
+
+  // A second crash adds a second record; the first stays.
+  EXPECT_EXIT(
+      {
+        setenv("HOME", dir.path().c_str(), 1);
+        unsetenv("XDG_DATA_HOME");
+        install_startup_panic_hook();
+        std::thread([] { throw std::runtime_error("second"); }).join();
+      },
+      ::testing::ExitedWithCode(101), "second");
+  const std::string both = read_file(log);
+  EXPECT_EQ(both.rfind(content, 0), 0u);
+  EXPECT_NE(both.find("second\n", content.size()), std::string::npos);
+}
+
+TEST(StartupCrashHook, MissingHomeSwallowsTheRecord) {
+  const char* old_home = std::getenv("HOME");
+  std::string saved = old_home ? old_home : "";
+  unsetenv("HOME");
+  unsetenv("XDG_DATA_HOME");
+  append_startup_crash_record("nowhere to go");  // must not throw or crash
+  if (old_home) setenv("HOME", saved.c_str(), 1);
+}
+
+TEST(OrtLibraryPath, BundleFrameworksThenExecutableFolder) {
+  TempDir dir;
+  const auto exe = dir / "App/Contents/MacOS/app";
+  write_file(exe, "");
+  EXPECT_EQ(find_bundled_ort_library(exe), std::nullopt);
+  write_file(dir / "App/Contents/MacOS/libonnxruntime.so.1", "");
+  EXPECT_EQ(find_bundled_ort_library(exe), dir / "App/Contents/MacOS/libonnxruntime.so.1");
+  write_file(dir / "App/Contents/Frameworks/libonnxruntime.so.1", "");
+  EXPECT_EQ(find_bundled_ort_library(exe), dir / "App/Contents/Frameworks/libonnxruntime.so.1");
+
+  setenv("ORT_DYLIB_PATH", "/previous", 1);
+  resolve_ort_dylib_path(dir / "elsewhere/bin/app");
+  EXPECT_STREQ(std::getenv("ORT_DYLIB_PATH"), "/previous");
+  resolve_ort_dylib_path(exe);
+  EXPECT_EQ(std::string(std::getenv("ORT_DYLIB_PATH")), (dir / "App/Contents/Frameworks/libonnxruntime.so.1").string());
+  unsetenv("ORT_DYLIB_PATH");
+}
+
+TEST(RunEvaluationModes, FirstSelectedModeWinsAndFailureExitsWithOne) {
+  EntryPoints entry = default_entry_points();
+  std::vector<std::string> calls;
+  entry.run_benchmark = [&](const cli::CliArgs&, AsyncRuntime&) -> Result<std::string> {
+    calls.push_back("benchmark");
+    return std::string("/tmp/report.json");
+  };
+  entry.run_cloud_sanity = [&](const cli::CliArgs&, AsyncRuntime&) -> Result<std::string> {
+    calls.push_back("sanity");
+    return std::string("sane");
+  };
+  entry.run_probe = [&](const cli::CliArgs& a, AsyncRuntime&) -> Result<std::string> {
+    calls.push_back("probe " + std::to_string(*a.postprocess_probe_history_id));
+    return err("history entry 5 not found");
+  };
+  entry.build_and_run_shell = [&](const cli::CliArgs&, const AppPaths&) -> Result<int> {
+    calls.push_back("shell");
+    return 0;
+  };
+  TempDir dir;
+  const AppPaths paths = AppPaths::under_root(dir.path());
+
+  cli::CliArgs both;
+  both.postprocess_benchmark = both.postprocess_cloud_sanity = true;
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(run(both, entry, paths), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Post-process benchmark report written to /tmp/report.json\n");
+
+  cli::CliArgs sanity;
+  sanity.postprocess_cloud_sanity = true;
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(run(sanity, entry, paths), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "sane\n");
+
+  cli::CliArgs probe;
+  probe.postprocess_probe_history_id = 5;
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(run(probe, entry, paths), 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Post-process probe failed: history entry 5 not found\n");
+
+  EXPECT_EQ(calls, (std::vector<std::string>{"benchmark", "sanity", "probe 5"}));
+  EXPECT_FALSE(std::filesystem::exists(paths.log_dir)) << "evaluation modes set up no logging";
+}
+
+}  // namespace
+}  // namespace brindlow::lib

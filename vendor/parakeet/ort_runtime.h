@@ -1,0 +1,28 @@
+#pragma once
+// The ONNX Runtime library is not linked: it is opened at run time from the
+// path in "ORT_DYLIB_PATH" (set at start-up to the copy beside the
+// executable), so a missing or broken runtime becomes a load error for the
+// model that needed it instead of a process that cannot start.
+//
+// Thread-safety: load_ort_api may be called from any thread; the first call
+// loads the library, later calls return the same result.
+
+#include <string>
+
+#include "common/result.h"
+
+struct OrtApi;
+
+namespace brindlow::parakeet {
+
+inline constexpr const char* ORT_DYLIB_PATH_ENV = "ORT_DYLIB_PATH";
+inline constexpr const char* ORT_DEFAULT_LIBRARY = "libonnxruntime.so.1";
+
+// Opens the library, fetches the API of the version our headers describe and
+// initialises the C++ wrapper with it. Errors name the library and the cause.
+Result<const OrtApi*> load_ort_api();
+
+// The library path that load_ort_api uses (or used).
+std::string ort_library_path();
+
+}  // namespace brindlow::parakeet
