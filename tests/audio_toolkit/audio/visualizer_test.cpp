@@ -29,20 +29,15 @@ TEST(AudioVisualiser, BandEdgesAt16And48kHz) {
   EXPECT_EQ(AudioVisualiser(48000).buckets(), at_48k);
 }
 
-TEST(AudioVisualiser, BandEdgesStayInsideHalfTheSpectrumAtLowRates) {
-  // At 4 kHz both limits fall to half the rate: every band is the bin at
-  // Nyquist, clamped to 256.
-  for (const auto& [start, end] : AudioVisualiser::bucket_edges(4000)) {
-    EXPECT_LE(start, 256u);
-    EXPECT_LE(end, 256u);
-  }
-  AudioVisualiser low(4000);
-  auto levels = low.feed(sine(1000.0, 4000.0, 512, 0.5));
+TEST(AudioVisualiser, BandsPastHalfTheSpectrumAreEmptyAndReadZero) {
+  // At 600 Hz both band limits fall to 300 Hz, the Nyquist bin 256: every
+  // band is clamped to [256, 256) and must be skipped, not read.
+  const Buckets clamped(16, {256, 256});
+  EXPECT_EQ(AudioVisualiser::bucket_edges(600), clamped);
+  AudioVisualiser low(600);
+  auto levels = low.feed(sine(100.0, 600.0, 512, 0.5));
   ASSERT_TRUE(levels.has_value());
-  for (float level : *levels) {
-    EXPECT_GE(level, 0.0f);
-    EXPECT_LE(level, 1.0f);
-  }
+  EXPECT_EQ(*levels, std::vector<float>(16, 0.0f));
 }
 
 TEST(AudioVisualiser, WaitsForAFullWindowAndConsumesEverything) {
@@ -67,11 +62,18 @@ TEST(AudioVisualiser, WaitsForAFullWindowAndConsumesEverything) {
 }
 
 TEST(AudioVisualiser, SilenceAndConstantSignalReadZero) {
-  for (float value : {0.0f, 0.25f, -0.9f}) {
-    AudioVisualiser vis(16000);
-    auto levels = vis.feed(std::vector<float>(512, value));
+  // At 192 kHz the first band starts at bin 1, where a windowed DC offset
+  // leaks: only the mean removal keeps it dark.
+  struct Case {
+    std::uint32_t rate;
+    float value;
+  };
+  const Case cases[] = {{16000, 0.0f}, {16000, 0.25f}, {48000, -0.9f}, {192000, 0.5f}, {192000, -0.25f}};
+  for (const auto& c : cases) {
+    AudioVisualiser vis(c.rate);
+    auto levels = vis.feed(std::vector<float>(512, c.value));
     ASSERT_TRUE(levels.has_value());
-    EXPECT_EQ(*levels, std::vector<float>(16, 0.0f)) << "constant " << value;
+    EXPECT_EQ(*levels, std::vector<float>(16, 0.0f)) << "constant " << c.value << " at " << c.rate << " Hz";
   }
 }
 
