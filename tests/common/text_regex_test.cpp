@@ -133,8 +133,9 @@ TEST(TextRegex, CompileErrorNamesTheReason) {
 }
 
 TEST(TextRegex, LazyStaticCompilesOnceUnderConcurrentFirstUse) {
-  static const LazyRegex SHARED_PATTERN{R"((?i)\bopen\s+i\b)"};
-  static const LazyRegex UNUSED_PATTERN{R"(never)"};
+  // constinit proves the cells need no start-up code of their own.
+  static constinit const LazyRegex SHARED_PATTERN{R"((?i)\bopen\s+i\b)"};
+  static constinit const LazyRegex UNUSED_PATTERN{R"(never)"};
   EXPECT_FALSE(SHARED_PATTERN.is_compiled());
 
   constexpr int THREADS = 8;

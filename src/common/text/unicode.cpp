@@ -1,6 +1,9 @@
 #include "common/text/unicode.h"
 
 #include <unicode/uchar.h>
+
+#include <cstdint>
+#include <cstring>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
@@ -45,7 +48,20 @@ std::size_t well_formed_length(std::string_view s, std::size_t pos, std::size_t&
 
 bool is_valid_utf8(std::string_view text) {
   std::size_t pos = 0, bad = 0;
+  // Every rule call validates its subject, and dictated text is mostly
+  // ASCII: skip ASCII eight bytes at a time.
   while (pos < text.size()) {
+    while (pos + 8 <= text.size()) {
+      std::uint64_t chunk;
+      std::memcpy(&chunk, text.data() + pos, 8);
+      if (chunk & 0x8080808080808080ULL) break;
+      pos += 8;
+    }
+    if (pos >= text.size()) break;
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
     const auto n = well_formed_length(text, pos, bad);
     if (n == 0) return false;
     pos += n;

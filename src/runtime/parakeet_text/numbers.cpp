@@ -55,10 +55,20 @@ constexpr std::array<std::string_view, 12> MONTHS = {
     "January", "February", "March",     "April",   "May",      "June",
     "July",    "August",   "September", "October", "November", "December"};
 
+bool equals_ascii_ci(std::string_view a, std::string_view lower) {
+  if (a.size() != lower.size()) return false;
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    char c = a[k];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lower[k]) return false;
+  }
+  return true;
+}
+
 template <std::size_t N>
 std::optional<std::uint64_t> look_up(const std::array<NamedValue, N>& table, std::string_view key) {
   for (const auto& entry : table)
-    if (entry.name == key) return entry.value;
+    if (equals_ascii_ci(key, entry.name)) return entry.value;
   return std::nullopt;
 }
 
@@ -71,9 +81,7 @@ bool ends_with_th(std::string_view w) { return w.size() >= 2 && w.ends_with("th"
 // "hundred" and "thousand" act as multipliers in any case: a title-cased
 // "Two Hundred" is 200, never the corrupted 2.
 bool is_multiplier(std::string_view core) {
-  if (core.size() != 7 && core.size() != 8) return false;
-  const auto lower = ascii_lower(core);
-  return lower == "hundred" || lower == "thousand";
+  return equals_ascii_ci(core, "hundred") || equals_ascii_ci(core, "thousand");
 }
 
 std::string lower_core(std::string_view word) { return ascii_lower(word_core(word)); }
@@ -232,6 +240,38 @@ std::optional<Token> try_clock(const Words& words, std::size_t i) {
   return Token{std::to_string(*h) + ":" + two_digits(minutes->value), minutes->count + 1};
 }
 
+bool is_ordinal(std::string_view core) {
+  const auto lower = ascii_lower(core);
+  const std::string_view w = lower;
+  const auto last = w.substr(w.find('-') == std::string_view::npos ? 0 : w.find('-') + 1);
+  return last == "first" || last == "second" || last == "third" || ends_with_th(last);
+}
+
+// Whether the run reads as one cardinal number. The additive walk also sums
+// lists ("two three times" would become "5 times") and takes ordinals as
+// counts ("the second day" would become "the 2 day"); such runs are not
+// written as a count or a whole number part. A word may follow another
+// non-multiplier only as the unit after a ten ("twenty five").
+bool is_cardinal_run(const Words& words, std::size_t start, std::size_t count) {
+  std::optional<std::uint64_t> previous;
+  for (std::size_t k = 0; k < count; ++k) {
+    const auto core = word_core(words[start + k]);
+    if (is_ordinal(core)) return false;
+    if (is_multiplier(core)) {
+      previous.reset();
+      continue;
+    }
+    const auto value = number_word_value(core, false);
+    if (!value) return false;
+    if (previous) {
+      const bool ten_then_unit = *previous >= 20 && *previous % 10 == 0 && *value >= 1 && *value <= 9;
+      if (!ten_then_unit) return false;
+    }
+    previous = *value;
+  }
+  return true;
+}
+
 std::optional<Token> try_decimal(const Words& words, std::size_t i, const SequenceValue& whole) {
   const std::size_t point_at = i + whole.count;
   if (point_at >= words.size() || word_core(words[point_at]) != "point") return std::nullopt;
@@ -273,21 +313,25 @@ std::optional<Token> try_count_before_unit(const Words& words, std::size_t i,
 }  // namespace
 
 std::optional<std::uint64_t> number_word_value(std::string_view word, bool allow_th) {
-  const auto lower = ascii_lower(word);
-  if (const auto dash = lower.find('-'); dash != std::string::npos) {
-    const auto tens = number_word_value(std::string_view(lower).substr(0, dash), false);
-    const auto unit = number_word_value(std::string_view(lower).substr(dash + 1), allow_th);
+  const auto core = word_core(word);
+  // The longest number words ("seventeenth", "ninety-ninth") are short.
+  if (core.size() < 3 || core.size() > 16) return std::nullopt;
+  if (const auto dash = core.find('-'); dash != std::string_view::npos) {
+    const auto tens = number_word_value(core.substr(0, dash), false);
+    const auto unit = number_word_value(core.substr(dash + 1), allow_th);
     if (tens && *tens >= 20 && unit && *unit >= 1 && *unit <= 9) return *tens + *unit;
   }
-  const auto value = look_up(NUMBER_WORDS, lower);
+  const auto value = look_up(NUMBER_WORDS, core);
   if (!value) return std::nullopt;
-  if (!allow_th && ends_with_th(lower)) return std::nullopt;
+  if (!allow_th && core.size() >= 2 && equals_ascii_ci(core.substr(core.size() - 2), "th"))
+    return std::nullopt;
   return value;
 }
 
 std::optional<std::uint32_t> digit_word_value(std::string_view word) {
-  if (word.size() > 5) return std::nullopt;
-  const auto value = look_up(DIGIT_WORDS, ascii_lower(word));
+  const auto core = word_core(word);
+  if (core.size() > 5) return std::nullopt;
+  const auto value = look_up(DIGIT_WORDS, core);
   if (!value) return std::nullopt;
   return static_cast<std::uint32_t>(*value);
 }
@@ -369,9 +413,20 @@ std::string convert_spoken_numbers(std::string_view input) {
         i += walk->parsed.count;
         continue;
       }
-      if (walk) token = try_decimal(words, i, walk->parsed);
+      const bool cardinal = walk && is_cardinal_run(words, i, walk->parsed.count);
+      if (cardinal) token = try_decimal(words, i, walk->parsed);
       if (!token) token = try_digit_string(words, i);
-      if (!token && walk) token = try_count_before_unit(words, i, walk->parsed);
+      if (!token && walk) {
+        if (cardinal) {
+          token = try_count_before_unit(words, i, walk->parsed);
+        } else if (try_count_before_unit(words, i, walk->parsed)) {
+          // Keep the whole list before the unit as spoken, so that its tail
+          // is not taken for the count instead ("two three times").
+          for (std::size_t k = 0; k < walk->parsed.count; ++k) tokens.emplace_back(words[i + k]);
+          i += walk->parsed.count;
+          continue;
+        }
+      }
     }
     if (token) {
       tokens.push_back(std::move(token->text));

@@ -27,7 +27,7 @@ struct SequenceValue {
   bool operator==(const SequenceValue&) const = default;
 };
 
-// Value of a number word ("seven" 7, "twenty-one" 21, "hundred" and
+// Value of a number word, judged by its core ("seven," 7, "twenty-one" 21, "hundred" and
 // "thousand" 0). `allow_th` admits ordinals ending in "th" ("fifth",
 // "twenty-fifth"); "first", "second" and "third" count either way.
 std::optional<std::uint64_t> number_word_value(std::string_view word, bool allow_th);

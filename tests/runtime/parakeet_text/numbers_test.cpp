@@ -18,6 +18,7 @@ TEST(SpokenNumbers, WordValues) {
       {"seven", false, 7},          {"Seven", false, 7},        {"hundred", false, 0},
       {"thousand", false, 0},       {"ninety", false, 90},      {"twenty-one", false, 21},
       {"ninety-nine", false, 99},   {"twenty-first", false, 21}, {"twenty-first", true, 21},
+      {"twenty-one", true, 21},     {"seven,", false, 7},       {"(Ninety-Nine)", false, 99},
       {"twenty-fifth", true, 25},   {"twenty-fifth", false, std::nullopt},
       {"fifth", true, 5},           {"fifth", false, std::nullopt},
       {"first", false, 1},          {"second", false, 2},       {"third", false, 3},
@@ -29,6 +30,7 @@ TEST(SpokenNumbers, WordValues) {
     EXPECT_EQ(number_word_value(c.word, c.allow_th), c.value) << c.word << " " << c.allow_th;
 
   EXPECT_EQ(digit_word_value("oh"), 0u);
+  EXPECT_EQ(digit_word_value("(oh)."), 0u);
   EXPECT_EQ(digit_word_value("O"), 0u);
   EXPECT_EQ(digit_word_value("zero"), 0u);
   EXPECT_EQ(digit_word_value("nine"), 9u);
@@ -121,6 +123,12 @@ TEST(SpokenNumbers, WordLevelConversion) {
       {"one hundred dollars", "100 dollars"},
       {"Two Hundred dollars", "200 dollars"},
       {"five Dollars", "five Dollars"},
+      {"two thousand five hundred twenty one dollars", "2521 dollars"},
+      // A list or an ordinal is not a count.
+      {"say it two three times", "say it two three times"},
+      {"the second day", "the second day"},
+      {"the twenty first report", "the twenty first report"},
+      {"one two point five", "one 2.5"},
       // Decimals: digit words after "point" are read one digit each.
       {"two point four", "2.4"},
       {"five point zero", "5.0"},
