@@ -1,7 +1,7 @@
 #include "security/secret_migration.h"
 
 #include "common/logging/log.h"
-#include "security/text.h"
+#include "common/text/unicode.h"
 
 namespace brindlow::security {
 namespace {
@@ -9,7 +9,7 @@ namespace {
 const logging::Logger LOG("brindlow_app_lib::settings");
 
 bool is_blank_or_placeholder(std::string_view value) {
-  const std::string_view trimmed = trim_unicode_whitespace(value);
+  const std::string_view trimmed = text::trim_white_space(value);
   return trimmed.empty() || trimmed == CONFIGURED_PLACEHOLDER;
 }
 
@@ -34,7 +34,7 @@ bool migrate_map(ApiKeyMap& keys, Setter set_key, const char* what) {
 void hydrate_one(SecureStore& store, const std::string& account, const std::string& provider_id, ApiKeyMap& keys) {
   std::string fallback;
   if (auto it = keys.find(provider_id); it != keys.end()) fallback = it->second;
-  if (trim_unicode_whitespace(fallback) == CONFIGURED_PLACEHOLDER) fallback.clear();
+  if (text::trim_white_space(fallback) == CONFIGURED_PLACEHOLDER) fallback.clear();
   std::optional<std::string> stored = store.get_secret_value(account);
   keys[provider_id] = stored ? std::move(*stored) : std::move(fallback);
 }

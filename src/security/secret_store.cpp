@@ -1,7 +1,7 @@
 #include "security/secret_store.h"
 
 #include "common/logging/log.h"
-#include "security/text.h"
+#include "common/text/unicode.h"
 
 namespace brindlow::security {
 namespace {
@@ -72,7 +72,7 @@ std::optional<std::string> SecureStore::get_secret_value(std::string_view accoun
   switch (outcome.status.kind) {
     case os::SecretStatusKind::Ok:
       clear_keychain_failure(account);
-      if (!outcome.data || !is_valid_utf8(*outcome.data)) return std::nullopt;
+      if (!outcome.data || !text::is_valid_utf8(*outcome.data)) return std::nullopt;
       return std::move(outcome.data);
     case os::SecretStatusKind::NotFound:
       clear_keychain_failure(account);
@@ -112,7 +112,7 @@ Result<void> SecureStore::delete_secret_value(std::string_view account_view) {
 namespace {
 
 Result<void> set_or_delete(SecureStore& store, const std::string& account, std::string_view api_key) {
-  if (!trim_unicode_whitespace(api_key).empty()) return store.set_secret_value(account, api_key);
+  if (!text::trim_white_space(api_key).empty()) return store.set_secret_value(account, api_key);
   return store.delete_secret_value(account);
 }
 
