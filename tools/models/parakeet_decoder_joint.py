@@ -25,10 +25,23 @@ def _joint(path, width, declared_width, flat_states=False):
         S.i64("state_flat", [2 * 640]),
         helper.make_tensor("one_f", TensorProto.FLOAT, [], [1.0]),
     ]
-    nodes = [
-        helper.make_node("Reshape", ["encoder_outputs", "flat"], ["frame"]),
-        helper.make_node("Slice", ["frame", "zero", "width"], ["scores"]),
-        helper.make_node("Reshape", ["scores", "out_shape"], ["outputs"]),
+    nodes = [helper.make_node("Reshape", ["encoder_outputs", "flat"], ["frame"])]
+    if isinstance(declared_width, str):
+        # The width depends on an input value, so no shape inference can
+        # declare it: only the run shows it.
+        inits.append(S.i64("any_shape", [1, 1, 1, -1]))
+        nodes += [
+            helper.make_node("Cast", ["target_length"], ["length64"], to=TensorProto.INT64),
+            helper.make_node("Mul", ["length64", "width"], ["run_width"]),
+            helper.make_node("Slice", ["frame", "zero", "run_width"], ["scores"]),
+            helper.make_node("Reshape", ["scores", "any_shape"], ["outputs"]),
+        ]
+    else:
+        nodes += [
+            helper.make_node("Slice", ["frame", "zero", "width"], ["scores"]),
+            helper.make_node("Reshape", ["scores", "out_shape"], ["outputs"]),
+        ]
+    nodes += [
         helper.make_node("Add", ["input_states_1", "one_f"], ["next_1"]),
         helper.make_node("Add", ["input_states_2", "one_f"], ["next_2"]),
     ]
