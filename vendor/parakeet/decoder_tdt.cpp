@@ -37,6 +37,14 @@ bool is_decimal_float(std::string_view s) {
   return i == s.size();
 }
 
+// f32 throughout: this sum over the whole vocabulary is, with the choice
+// pass, the search's own cost per step.
+float shifted_exp_sum(const float* scores, std::size_t n, float m) {
+  float sum = 0;
+  for (std::size_t i = 0; i < n; ++i) sum += std::exp(scores[i] - m);
+  return sum;
+}
+
 // Running sums and minimums of the emitted tokens' confidence.
 struct StatsFold {
   std::size_t count = 0;
@@ -211,10 +219,9 @@ Outcome<TdtDecodeOutput> greedy_search(const EncoderFrames& encoder, std::size_t
       if (!(scores[top1_low] - scores[*best_nonblank] > *margin)) chosen = *best_nonblank;
     }
 
-    double sum = 0;
-    for (std::size_t i = 0; i < vocab_size; ++i) sum += std::exp(static_cast<double>(scores[i] - m));
+    const float sum = std::isfinite(m) ? shifted_exp_sum(scores.data(), vocab_size, m) : 0.0f;
     float probability = 0;
-    if (sum > 0) probability = static_cast<float>(std::exp(static_cast<double>(scores[chosen] - m)) / sum);
+    if (sum > 0) probability = std::exp(scores[chosen] - m) / sum;
     if (probability > 1) probability = 1;
     float top2 = 0;
     if (have_second && !std::isinf(second)) top2 = std::max(m - second, 0.0f);
