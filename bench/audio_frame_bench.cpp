@@ -1,3 +1,4 @@
+// bench-libs: brindlow_audio_toolkit
 // The recorder worker's whole cost for 30 ms of capture: resample to 16 kHz,
 // run the smoothed detector on each completed frame and feed the level
 // meter. Target: under 0.5 ms per 30 ms (below 2% of real time), so one

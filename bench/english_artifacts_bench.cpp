@@ -1,3 +1,4 @@
+// bench-libs: brindlow_runtime
 // Cost of the English clean-up pass on dictation-sized texts. Target: under
 // 100 µs for a 300-character text once the patterns are compiled.
 #include <benchmark/benchmark.h>

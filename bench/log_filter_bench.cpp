@@ -1,3 +1,4 @@
+// bench-libs: brindlow_common
 // The console filter runs for every record of every thread.
 #include <benchmark/benchmark.h>
 

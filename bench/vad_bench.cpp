@@ -1,3 +1,4 @@
+// bench-libs: brindlow_audio_toolkit
 // One inference of the voice-activity model per 30 ms frame, on the calling
 // thread: the recorder's worker pays this for every frame while recording
 // (target: well under 0.3 ms, so detection never holds up capture).

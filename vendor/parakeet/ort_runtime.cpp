@@ -12,6 +12,7 @@ namespace {
 
 struct Loaded {
   std::string path;
+  void* handle = nullptr;
   Result<const OrtApi*> api = err("not loaded");
 };
 
@@ -42,6 +43,7 @@ Loaded load() {
     return loaded;
   }
   Ort::InitApi(api);
+  loaded.handle = handle;
   loaded.api = api;
   return loaded;
 }
@@ -56,5 +58,10 @@ const Loaded& loaded_once() {
 Result<const OrtApi*> load_ort_api() { return loaded_once().api; }
 
 std::string ort_library_path() { return loaded_once().path; }
+
+void* ort_symbol(const char* name) {
+  const Loaded& loaded = loaded_once();
+  return loaded.handle ? dlsym(loaded.handle, name) : nullptr;
+}
 
 }  // namespace brindlow::parakeet

@@ -25,4 +25,9 @@ Result<const OrtApi*> load_ort_api();
 // The library path that load_ort_api uses (or used).
 std::string ort_library_path();
 
+// A symbol of the loaded library outside the versioned API table (such as an
+// execution provider's registration function); nullptr when the library is
+// not loaded or lacks it.
+void* ort_symbol(const char* name);
+
 }  // namespace brindlow::parakeet

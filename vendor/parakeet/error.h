@@ -1,0 +1,105 @@
+#pragma once
+// The speech model runtime's error: a kind and its payload text. Every
+// function of the runtime returns Outcome<T>; callers outside the runtime use
+// only the text form (text()), which is the kind's prefix plus the payload.
+
+#include <cassert>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <variant>
+
+#include "common/result.h"
+
+namespace brindlow::parakeet::error {
+
+enum class ErrorKind { Io, Ort, Audio, Model, Tokenizer, Config };
+
+class Error {
+ public:
+  Error(ErrorKind kind, std::string payload) : kind_(kind), payload_(std::move(payload)) {}
+
+  static Error io(const std::error_code& code) { return {ErrorKind::Io, code.message()}; }
+  static Error io(std::string text) { return {ErrorKind::Io, std::move(text)}; }
+  static Error ort(std::string message) { return {ErrorKind::Ort, std::move(message)}; }
+  static Error audio(std::string message) { return {ErrorKind::Audio, std::move(message)}; }
+  static Error model(std::string message) { return {ErrorKind::Model, std::move(message)}; }
+  static Error tokenizer(std::string message) { return {ErrorKind::Tokenizer, std::move(message)}; }
+  static Error config(std::string message) { return {ErrorKind::Config, std::move(message)}; }
+
+  ErrorKind kind() const { return kind_; }
+  // The payload alone: the I/O or ONNX Runtime message, or the site's text.
+  const std::string& payload() const { return payload_; }
+  // "IO error: ", "ONNX Runtime error: ", "Audio processing error: ",
+  // "Model error: ", "Tokenizer error: " or "Config error: " + payload.
+  std::string text() const;
+  // Kind name and the quoted payload, e.g. Config("x").
+  std::string debug_text() const;
+
+ private:
+  ErrorKind kind_;
+  std::string payload_;
+};
+
+std::string_view kind_name(ErrorKind kind);
+
+// The value of a runtime operation or its Error.
+template <class T>
+class [[nodiscard]] Outcome {
+ public:
+  Outcome(T value) : state_(std::in_place_index<0>, std::move(value)) {}  // NOLINT
+  Outcome(Error error) : state_(std::in_place_index<1>, std::move(error)) {}  // NOLINT
+
+  bool is_ok() const { return state_.index() == 0; }
+  bool is_err() const { return state_.index() == 1; }
+  explicit operator bool() const { return is_ok(); }
+  T& value() & { assert(is_ok()); return std::get<0>(state_); }
+  const T& value() const& { assert(is_ok()); return std::get<0>(state_); }
+  T&& value() && { assert(is_ok()); return std::get<0>(std::move(state_)); }
+  T* operator->() { return &value(); }
+  const T* operator->() const { return &value(); }
+  T& operator*() & { return value(); }
+  const Error& error() const { assert(is_err()); return std::get<1>(state_); }
+  Error take_error() && { return std::get<1>(std::move(state_)); }
+
+  // For callers outside the runtime, which see only the text form.
+  Result<T> into_result() && {
+    if (is_ok()) return std::get<0>(std::move(state_));
+    return err(error().text());
+  }
+
+ private:
+  std::variant<T, Error> state_;
+};
+
+template <>
+class [[nodiscard]] Outcome<void> {
+ public:
+  Outcome() : error_(std::nullopt) {}
+  Outcome(Error error) : error_(std::move(error)) {}  // NOLINT
+  bool is_ok() const { return !error_.has_value(); }
+  bool is_err() const { return error_.has_value(); }
+  explicit operator bool() const { return is_ok(); }
+  const Error& error() const { assert(is_err()); return *error_; }
+  Error take_error() && { return std::move(*error_); }
+
+ private:
+  std::optional<Error> error_;
+};
+
+}  // namespace brindlow::parakeet::error
+
+namespace brindlow::parakeet {
+using error::Error;
+using error::ErrorKind;
+using error::Outcome;
+}  // namespace brindlow::parakeet
+
+#define PARAKEET_TRY(expr)                                   \
+  do {                                                       \
+    auto&& parakeet_try_result_ = (expr);                    \
+    if (parakeet_try_result_.is_err())                       \
+      return std::move(parakeet_try_result_).take_error();   \
+  } while (0)

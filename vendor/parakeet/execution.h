@@ -1,0 +1,69 @@
+#pragma once
+// Where every ONNX Runtime session of the speech model runtime is configured
+// and created, with the optional cache of optimised models.
+//
+// Ownership: a Session owns its ONNX Runtime session and is released with it.
+// Thread-safety: a Session is used by one thread at a time (runs mutate it);
+// ModelConfig is a plain value. ONNX Runtime must be loadable (load_ort_api).
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "parakeet/error.h"
+
+namespace brindlow::parakeet::execution {
+
+enum class ExecutionProvider { Cpu };
+
+// "cpu": part of the optimised-model cache file names.
+std::string_view provider_name(ExecutionProvider provider);
+
+// A model input or output as the session declares it; a dimension of -1 is
+// symbolic or unknown.
+struct DeclaredValue {
+  std::string name;
+  bool is_tensor = true;
+  std::vector<int64_t> dims;
+};
+
+class Session {
+ public:
+  struct Impl;
+  explicit Session(std::unique_ptr<Impl> impl);
+  Session(Session&&) noexcept;
+  Session& operator=(Session&&) noexcept;
+  ~Session();
+
+  const std::vector<DeclaredValue>& inputs() const;
+  const std::vector<DeclaredValue>& outputs() const;
+  Impl& impl() { return *impl_; }
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// "<stem>_cpu.opt.ort": the stem is the file name without its last extension
+// ("" when the path has no file name).
+std::string cache_file_name(const std::filesystem::path& model_path, ExecutionProvider provider);
+
+struct ModelConfig {
+  ExecutionProvider execution_provider = ExecutionProvider::Cpu;
+  std::size_t intra_threads = 4;
+
+  // Session for the model file. With a cache folder the optimised model is
+  // kept there and reused while it is not older than the model file; a cache
+  // file that is stale, unreadable or fails to load is deleted and rebuilt.
+  // Errors: Ort with ONNX Runtime's message.
+  Outcome<Session> build_session(const std::filesystem::path& model_path,
+                                 const std::optional<std::filesystem::path>& cache_dir) const;
+};
+
+// Logical processors, at most 8; 4 when the count is unknown.
+std::size_t recogniser_thread_count();
+std::size_t recogniser_thread_count(unsigned reported_processors);
+
+}  // namespace brindlow::parakeet::execution
