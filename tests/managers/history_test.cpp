@@ -2,6 +2,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <atomic>
+#include <set>
+#include <thread>
 
 #include "common/sqlite/connection.h"
 #include "managers/history.h"
@@ -23,6 +26,11 @@ std::string cli_out(const std::filesystem::path& db, const std::string& sql) {
   auto r = sqlite_cli(db, sql);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   return r.out;
+}
+
+std::string wav_sample(float value) {
+  const auto v = static_cast<std::uint16_t>(static_cast<std::int16_t>(value * 32767.0f));
+  return std::string{static_cast<char>(v & 0xff), static_cast<char>(v >> 8)};
 }
 
 const char* FRESH_SCHEMA =
@@ -345,6 +353,37 @@ TEST_F(HistoryTest, SaveWithAudioKeepsARecordingNamedAfterTheSecond) {
        "print(w.getnchannels(), w.getframerate(), w.getsampwidth(), w.getnframes(), w.readframes(5).hex())",
        (recordings() / "brindlow-1750000000.wav").string()});
   EXPECT_EQ(python.out, "1 16000 2 5 ff7f0180ff3fff7f0080\n") << python.err;
+}
+
+TEST_F(HistoryTest, OverlappingSavesInOneSecondEachKeepTheirOwnRecording) {
+  settings_.save_audio_recordings = true;
+  auto m = make();
+  std::vector<std::thread> threads;
+  std::atomic<int> failures{0};
+  for (int t = 0; t < 6; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 5; ++i) {
+        const float level = static_cast<float>(t * 5 + i) / 100.0f;
+        if (m->save_transcription({{level}, std::to_string(t * 5 + i)}).is_err()) ++failures;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(failures.load(), 0);
+  auto entries = m->get_history_entries();
+  ASSERT_TRUE(entries.is_ok());
+  ASSERT_EQ(entries->size(), 30u);
+  std::set<std::string> names;
+  for (const auto& e : *entries) {
+    names.insert(e.file_name);
+    // Each row's recording holds that save's own sample.
+    const auto bytes = testing::read_file(recordings() / e.file_name);
+    ASSERT_EQ(bytes.size(), 46u) << e.file_name;
+    const auto expected = wav_sample(static_cast<float>(std::stoi(e.transcription_text)) / 100.0f);
+    EXPECT_EQ(bytes.substr(44), expected) << e.file_name;
+  }
+  EXPECT_EQ(names.size(), 30u);
+  EXPECT_TRUE(names.count("brindlow-1750000000.wav"));
 }
 
 TEST_F(HistoryTest, ARecordingNoRowReferencesIsRemoved) {
