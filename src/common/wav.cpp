@@ -11,9 +11,16 @@
 #include <string>
 #include <system_error>
 
+#include "common/debug_text.h"
+#include "common/logging/log.h"
+
 namespace brindlow::wav {
 
 namespace {
+
+// The writer's lines keep the target that log filters already select for
+// the audio utilities.
+const logging::Logger LOG("brindlow_app_lib::audio_toolkit::audio::utils");
 
 constexpr std::size_t HEADER_BYTES = 44;
 constexpr std::size_t BUFFER_BYTES = 8 * 1024;
@@ -117,6 +124,7 @@ Result<void> write_pcm16_file(const std::filesystem::path& path, std::span<const
   if (fd.get() < 0) return err(errno_text(errno));
   auto written = write_body(fd.get(), samples, sample_rate_hz);
   if (written.is_ok() && fd.release_close() != 0) written = err(errno_text(errno));
+  if (written.is_ok()) LOG.debug("Saved WAV file: {}", debug_quoted(path.string()));
   if (written.is_err()) {
     // Only a file of ours: a device or a link given as the path stays.
     std::error_code ignored;

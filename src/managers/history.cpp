@@ -359,10 +359,7 @@ Result<std::string> HistoryManager::write_recording(std::int64_t timestamp, cons
                                           : fmt::format("brindlow-{}-{}.wav", timestamp, attempt);
     const auto path = recordings_dir_ / name;
     auto written = wav::write_pcm16_file(path, samples, RECORDING_SAMPLE_RATE_HZ, wav::CreateMode::Exclusive);
-    if (written.is_ok()) {
-      LOG.debug("Saved WAV file: {}", quoted(path));
-      return name;
-    }
+    if (written.is_ok()) return name;
     std::error_code ec;
     if (!std::filesystem::exists(path, ec) || ec) return std::move(written).take_error();
   }

@@ -138,6 +138,11 @@ class HistoryManager {
   // cut-off second is kept) and their recordings. Emits nothing.
   Result<void> cleanup_by_time(RecordingRetentionPeriod period) const;
 
+  // The path to remove for a stored file name: only a plain relative name
+  // whose folders, symbolic links resolved, stay inside recordings_dir;
+  // nothing otherwise. Every removal of a recording goes through it.
+  std::optional<std::filesystem::path> contained_recording_path(const std::string& file_name) const;
+
   // Opens a connection on db_path as every operation does.
   Result<sqlite::Connection> open_connection() const;
 
@@ -145,8 +150,6 @@ class HistoryManager {
   explicit HistoryManager(HistoryManagerOptions options);
   HistorySettings settings() const;
   void announce_change() const;
-  // The recording of `file_name`, only when it resolves inside recordings_dir.
-  std::optional<std::filesystem::path> contained_recording_path(const std::string& file_name) const;
   Result<std::string> write_recording(std::int64_t timestamp, const std::vector<float>& samples) const;
 
   HistoryManagerOptions options_;

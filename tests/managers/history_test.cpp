@@ -28,6 +28,13 @@ std::string cli_out(const std::filesystem::path& db, const std::string& sql) {
   return r.out;
 }
 
+TranscriptionToSave to_save(std::vector<float> samples, std::string text) {
+  TranscriptionToSave input;
+  input.samples = std::move(samples);
+  input.transcription_text = std::move(text);
+  return input;
+}
+
 std::string wav_sample(float value) {
   const auto v = static_cast<std::uint16_t>(static_cast<std::int16_t>(value * 32767.0f));
   return std::string{static_cast<char>(v & 0xff), static_cast<char>(v >> 8)};
@@ -325,8 +332,9 @@ TEST(HistoryTitle, FollowsTheProcessTimeZone) {
 
 TEST_F(HistoryTest, SaveWithoutAudioWritesOnlyTheRow) {
   auto m = make();
-  ASSERT_TRUE(m->save_transcription({{0.1f, 0.2f}, "hello", std::nullopt, std::nullopt, std::nullopt, "parakeet",
-                                     std::nullopt}).is_ok());
+  auto input = to_save({0.1f, 0.2f}, "hello");
+  input.model_name = "parakeet";
+  ASSERT_TRUE(m->save_transcription(input).is_ok());
   EXPECT_TRUE(std::filesystem::is_empty(recordings()));
   // NOW is 15:06:40 UTC on 15 June 2025; the fixture's zone is UTC+1.
   EXPECT_EQ(cli_out(db(), "SELECT file_name, timestamp, saved, title, transcription_text, model_name, "
@@ -338,8 +346,14 @@ TEST_F(HistoryTest, SaveWithoutAudioWritesOnlyTheRow) {
 TEST_F(HistoryTest, SaveWithAudioKeepsARecordingNamedAfterTheSecond) {
   settings_.save_audio_recordings = true;
   auto m = make();
-  ASSERT_TRUE(m->save_transcription({{1.0f, -1.0f, 0.5f, 2.0f, -3.0f}, "a"}).is_ok());
-  ASSERT_TRUE(m->save_transcription({{}, "b"}).is_ok());  // same second
+  testing::LogCapture logs;
+  ASSERT_TRUE(m->save_transcription(to_save({1.0f, -1.0f, 0.5f, 2.0f, -3.0f}, "a")).is_ok());
+  bool logged = false;
+  for (const auto& r : logs.records())
+    logged |= r.target == "brindlow_app_lib::audio_toolkit::audio::utils" &&
+              r.message == "Saved WAV file: \"" + (recordings() / "brindlow-1750000000.wav").string() + "\"";
+  EXPECT_TRUE(logged);
+  ASSERT_TRUE(m->save_transcription(to_save({}, "b")).is_ok());  // same second
   EXPECT_EQ(cli_out(db(), "SELECT file_name FROM transcription_history ORDER BY id;"),
             "brindlow-1750000000.wav\nbrindlow-1750000000-1.wav\n");
   const auto first = testing::read_file(recordings() / "brindlow-1750000000.wav");
@@ -364,7 +378,7 @@ TEST_F(HistoryTest, OverlappingSavesInOneSecondEachKeepTheirOwnRecording) {
     threads.emplace_back([&, t] {
       for (int i = 0; i < 5; ++i) {
         const float level = static_cast<float>(t * 5 + i) / 100.0f;
-        if (m->save_transcription({{level}, std::to_string(t * 5 + i)}).is_err()) ++failures;
+        if (m->save_transcription(to_save({level}, std::to_string(t * 5 + i))).is_err()) ++failures;
       }
     });
   }
@@ -391,7 +405,7 @@ TEST_F(HistoryTest, ARecordingNoRowReferencesIsRemoved) {
   auto m = make();
   cli_out(db(), "CREATE TRIGGER refuse BEFORE INSERT ON transcription_history BEGIN "
                 "SELECT RAISE(ABORT, 'disk says no'); END;");
-  auto saved = m->save_transcription({{0.5f}, "a"});
+  auto saved = m->save_transcription(to_save({0.5f}, "a"));
   ASSERT_TRUE(saved.is_err());
   EXPECT_EQ(saved.error(), "disk says no");
   EXPECT_TRUE(std::filesystem::is_empty(recordings()));
@@ -402,7 +416,7 @@ TEST_F(HistoryTest, AFailedAnnouncementDoesNotFailTheSave) {
   fail_emit_ = true;
   auto m = make();
   testing::LogCapture logs;
-  EXPECT_TRUE(m->save_transcription({{}, "a"}).is_ok());
+  EXPECT_TRUE(m->save_transcription(to_save({}, "a")).is_ok());
   EXPECT_TRUE(logs.contains("Failed to emit history-updated event: no window"));
 }
 
@@ -440,7 +454,7 @@ TEST_F(HistoryTest, SaveAppliesTheRetentionPeriodReadFromTheSettings) {
   auto m = make();
   insert_row(NOW - 4 * DAY, "");
   insert_row(NOW - 2 * DAY, "");
-  ASSERT_TRUE(m->save_transcription({{}, "new"}).is_ok());
+  ASSERT_TRUE(m->save_transcription(to_save({}, "new")).is_ok());
   EXPECT_EQ(cli_out(db(), "SELECT timestamp FROM transcription_history ORDER BY id;"),
             std::to_string(NOW - 2 * DAY) + "\n" + std::to_string(NOW) + "\n");
 }
