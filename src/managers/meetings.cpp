@@ -1,0 +1,230 @@
+#include "managers/meetings.h"
+
+#include <utility>
+
+#include "common/debug_text.h"
+#include "common/logging/log.h"
+
+namespace brindlow::managers {
+
+namespace {
+
+const logging::Logger LOG("brindlow_app_lib::managers::meetings");
+
+constexpr const char* MEETING_COLUMNS =
+    "SELECT id, title, app_name, transcript, category, is_pinned, is_archived, summary, action_items, created_at, "
+    "updated_at FROM meetings";
+
+#define BRINDLOW_READ(field, getter, index)                   \
+  {                                                           \
+    auto value = row.getter(index);                           \
+    if (value.is_err()) return std::move(value).take_error(); \
+    field = std::move(*value);                                \
+  }
+
+Result<MeetingEntry> read_meeting(const sqlite::Statement& row) {
+  MeetingEntry m;
+  BRINDLOW_READ(m.id, get_int64, 0)
+  BRINDLOW_READ(m.title, get_text, 1)
+  BRINDLOW_READ(m.app_name, get_text, 2)
+  BRINDLOW_READ(m.transcript, get_text, 3)
+  BRINDLOW_READ(m.category, get_text, 4)
+  BRINDLOW_READ(m.is_pinned, get_bool, 5)
+  BRINDLOW_READ(m.is_archived, get_bool, 6)
+  BRINDLOW_READ(m.summary, get_text, 7)
+  BRINDLOW_READ(m.action_items, get_text, 8)
+  BRINDLOW_READ(m.created_at, get_int64, 9)
+  BRINDLOW_READ(m.updated_at, get_int64, 10)
+  return m;
+}
+
+Result<MeetingSegmentEntry> read_segment(const sqlite::Statement& row) {
+  MeetingSegmentEntry s;
+  BRINDLOW_READ(s.id, get_int64, 0)
+  BRINDLOW_READ(s.meeting_id, get_int64, 1)
+  BRINDLOW_READ(s.timestamp_ms, get_int64, 2)
+  BRINDLOW_READ(s.content, get_text, 3)
+  BRINDLOW_READ(s.speaker, get_text, 4)
+  return s;
+}
+
+#undef BRINDLOW_READ
+
+}  // namespace
+
+nlohmann::ordered_json to_json(const MeetingSegmentEntry& s) {
+  nlohmann::ordered_json j;
+  j["id"] = s.id;
+  j["meeting_id"] = s.meeting_id;
+  j["timestamp_ms"] = s.timestamp_ms;
+  j["content"] = s.content;
+  j["speaker"] = s.speaker;
+  return j;
+}
+
+nlohmann::ordered_json to_json(const MeetingEntry& m) {
+  nlohmann::ordered_json segments = nlohmann::ordered_json::array();
+  for (const auto& s : m.segments) segments.push_back(to_json(s));
+  nlohmann::ordered_json j;
+  j["id"] = m.id;
+  j["title"] = m.title;
+  j["app_name"] = m.app_name;
+  j["transcript"] = m.transcript;
+  j["category"] = m.category;
+  j["is_pinned"] = m.is_pinned;
+  j["is_archived"] = m.is_archived;
+  j["summary"] = m.summary;
+  j["action_items"] = m.action_items;
+  j["segments"] = std::move(segments);
+  j["created_at"] = m.created_at;
+  j["updated_at"] = m.updated_at;
+  return j;
+}
+
+MeetingManager::MeetingManager(NotesOptions options)
+    : clock_(options.clock ? options.clock : Clock::real()), db_path_(options.data_dir / "meetings.db") {}
+
+Result<std::shared_ptr<MeetingManager>> MeetingManager::create(NotesOptions options) {
+  if (options.data_dir.empty()) return err("Could not resolve the application data folder: no home folder");
+  std::shared_ptr<MeetingManager> manager(new MeetingManager(std::move(options)));
+  LOG.info("Initializing meetings database at {}", debug_quoted(manager->db_path_.string()));
+  auto db = NoteManager::open(manager->db_path_);
+  if (db.is_err()) return std::move(db).take_error();
+  BRINDLOW_TRY(prepare_meetings_schema(*db, LOG.target(), "meetings"));
+  LOG.debug("Meetings database initialized");
+  return manager;
+}
+
+Result<std::vector<MeetingSegmentEntry>> MeetingManager::load_segments(sqlite::Connection& db,
+                                                                       std::int64_t meeting_id) {
+  auto statement = db.prepare(
+      "SELECT id, meeting_id, timestamp_ms, content, COALESCE(speaker, '') as speaker FROM meeting_segments "
+      "WHERE meeting_id = ?1 ORDER BY timestamp_ms ASC, id ASC");
+  if (statement.is_err()) return std::move(statement).take_error();
+  BRINDLOW_TRY(statement->bind(1, meeting_id));
+  std::vector<MeetingSegmentEntry> segments;
+  for (;;) {
+    auto row = statement->step();
+    if (row.is_err()) return std::move(row).take_error();
+    if (!*row) return segments;
+    auto segment = read_segment(*statement);
+    if (segment.is_err()) return std::move(segment).take_error();
+    segments.push_back(std::move(*segment));
+  }
+}
+
+Result<MeetingEntry> MeetingManager::create_meeting(const std::string& title, const std::string& app_name) const {
+  auto db = NoteManager::open(db_path_);
+  if (db.is_err()) return std::move(db).take_error();
+  const std::int64_t now = now_ms();
+  auto inserted = db->execute(
+      "INSERT INTO meetings (title, app_name, transcript, created_at, updated_at, kind) "
+      "VALUES (?1, ?2, '', ?3, ?4, 'meeting')",
+      title, app_name, now, now);
+  if (inserted.is_err()) return std::move(inserted).take_error();
+  MeetingEntry meeting;
+  meeting.id = db->last_insert_rowid();
+  meeting.title = title;
+  meeting.app_name = app_name;
+  meeting.created_at = now;
+  meeting.updated_at = now;
+  return meeting;
+}
+
+Result<MeetingSegmentEntry> MeetingManager::append_segment_with_speaker(std::int64_t meeting_id,
+                                                                        const std::string& content,
+                                                                        std::int64_t timestamp_ms,
+                                                                        const std::string& speaker) const {
+  auto db = NoteManager::open(db_path_);
+  if (db.is_err()) return std::move(db).take_error();
+  // Transcript and segments must not drift apart when the second write fails.
+  auto transaction = sqlite::Transaction::begin(*db);
+  if (transaction.is_err()) return std::move(transaction).take_error();
+  auto changed = db->execute(
+      "UPDATE meetings SET transcript = transcript || ?1, updated_at = ?2 WHERE id = ?3 AND kind = 'meeting'",
+      content, now_ms(), meeting_id);
+  if (changed.is_err()) return std::move(changed).take_error();
+  if (*changed == 0) return err(sqlite::NO_ROWS_MESSAGE);
+  auto inserted = db->execute(
+      "INSERT INTO meeting_segments (meeting_id, timestamp_ms, content, speaker) VALUES (?1, ?2, ?3, ?4)",
+      meeting_id, timestamp_ms, content, speaker);
+  if (inserted.is_err()) return std::move(inserted).take_error();
+  MeetingSegmentEntry segment{db->last_insert_rowid(), meeting_id, timestamp_ms, content, speaker};
+  BRINDLOW_TRY(transaction->commit());
+  return segment;
+}
+
+Result<std::vector<MeetingEntry>> MeetingManager::get_meetings() const {
+  auto db = NoteManager::open(db_path_);
+  if (db.is_err()) return std::move(db).take_error();
+  auto statement = db->prepare(std::string(MEETING_COLUMNS) +
+                               " WHERE kind = 'meeting' ORDER BY is_archived ASC, is_pinned DESC, updated_at DESC");
+  if (statement.is_err()) return std::move(statement).take_error();
+  std::vector<MeetingEntry> meetings;
+  for (;;) {
+    auto row = statement->step();
+    if (row.is_err()) return std::move(row).take_error();
+    if (!*row) break;
+    auto meeting = read_meeting(*statement);
+    if (meeting.is_err()) return std::move(meeting).take_error();
+    meetings.push_back(std::move(*meeting));
+  }
+  for (auto& meeting : meetings) {
+    auto segments = load_segments(*db, meeting.id);
+    if (segments.is_err()) return std::move(segments).take_error();
+    meeting.segments = std::move(*segments);
+  }
+  return meetings;
+}
+
+Result<MeetingEntry> MeetingManager::get_meeting_by_id(std::int64_t id) const {
+  auto db = NoteManager::open(db_path_);
+  if (db.is_err()) return std::move(db).take_error();
+  auto statement = db->prepare(std::string(MEETING_COLUMNS) + " WHERE id = ?1 AND kind = 'meeting'");
+  if (statement.is_err()) return std::move(statement).take_error();
+  BRINDLOW_TRY(statement->bind(1, id));
+  auto row = statement->step();
+  if (row.is_err()) return std::move(row).take_error();
+  if (!*row) return err(sqlite::NO_ROWS_MESSAGE);
+  auto meeting = read_meeting(*statement);
+  if (meeting.is_err()) return std::move(meeting).take_error();
+  statement->reset();
+  auto segments = load_segments(*db, id);
+  if (segments.is_err()) return std::move(segments).take_error();
+  meeting->segments = std::move(*segments);
+  return meeting;
+}
+
+Result<void> MeetingManager::update_meeting(std::int64_t id, const std::string& title,
+                                            const std::string& transcript) const {
+  auto db = NoteManager::open(db_path_);
+  if (db.is_err()) return std::move(db).take_error();
+  auto changed = db->execute(
+      "UPDATE meetings SET title = ?1, transcript = ?2, updated_at = ?3 WHERE id = ?4 AND kind = 'meeting'", title,
+      transcript, now_ms(), id);
+  if (changed.is_err()) return std::move(changed).take_error();
+  return ok();
+}
+
+Result<void> MeetingManager::set_category(std::int64_t id, const std::string& category) const {
+  auto db = NoteManager::open(db_path_);
+  if (db.is_err()) return std::move(db).take_error();
+  auto changed = db->execute("UPDATE meetings SET category = ?1, updated_at = ?2 WHERE id = ?3 AND kind = 'meeting'",
+                             trim_white_space(category), now_ms(), id);
+  if (changed.is_err()) return std::move(changed).take_error();
+  return ok();
+}
+
+Result<void> MeetingManager::set_ai_fields(std::int64_t id, const std::optional<std::string>& summary,
+                                           const std::optional<std::string>& action_items) const {
+  auto db = NoteManager::open(db_path_);
+  if (db.is_err()) return std::move(db).take_error();
+  auto changed = db->execute(
+      "UPDATE meetings SET summary = COALESCE(?1, summary), action_items = COALESCE(?2, action_items), "
+      "updated_at = ?3 WHERE id = ?4 AND kind = 'meeting'",
+      summary, action_items, now_ms(), id);
+  if (changed.is_err()) return std::move(changed).take_error();
+  return ok();
+}
+
+}  // namespace brindlow::managers

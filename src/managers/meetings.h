@@ -1,0 +1,91 @@
+#pragma once
+// MeetingManager: meeting transcripts as rows of kind "meeting" in
+// "meetings.db" and their timed segments in meeting_segments. Shares the file
+// and its schema with NoteManager (managers/notes.h), whose connection rules
+// it follows: one connection per operation, foreign keys on, busy timeout
+// 5,000 ms, no lock of its own; any thread may call any operation.
+//
+// Errors are the SQLite library's message text, unchanged;
+// sqlite::NO_ROWS_MESSAGE ("Query returned no rows") when a meeting is needed
+// and none has the id.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "common/clock.h"
+#include "common/result.h"
+#include "common/sqlite/connection.h"
+#include "managers/notes.h"
+
+namespace brindlow::managers {
+
+struct MeetingSegmentEntry {
+  std::int64_t id = 0;
+  std::int64_t meeting_id = 0;
+  std::int64_t timestamp_ms = 0;
+  std::string content;
+  std::string speaker;  // "" when none
+};
+
+struct MeetingEntry {
+  std::int64_t id = 0;
+  std::string title;
+  std::string app_name;
+  std::string transcript;
+  std::string category;
+  bool is_pinned = false;
+  bool is_archived = false;
+  std::string summary;
+  std::string action_items;
+  std::vector<MeetingSegmentEntry> segments;  // timestamp_ms, then id
+  std::int64_t created_at = 0;  // ms
+  std::int64_t updated_at = 0;  // ms
+};
+
+nlohmann::ordered_json to_json(const MeetingSegmentEntry& segment);
+nlohmann::ordered_json to_json(const MeetingEntry& meeting);
+
+class MeetingManager {
+ public:
+  // Brings "meetings.db" to the latest schema; imports nothing.
+  static Result<std::shared_ptr<MeetingManager>> create(NotesOptions options);
+
+  static Result<bool> table_exists(sqlite::Connection& connection, std::string_view table) {
+    return NoteManager::table_exists(connection, table);
+  }
+  static Result<std::vector<MeetingSegmentEntry>> load_segments(sqlite::Connection& connection,
+                                                                std::int64_t meeting_id);
+
+  const std::filesystem::path& db_path() const { return db_path_; }
+
+  Result<MeetingEntry> create_meeting(const std::string& title, const std::string& app_name) const;
+  // Appends `content` to the meeting's transcript and stores the segment, both
+  // or neither. Fails with NO_ROWS_MESSAGE when no meeting has the id (a note's
+  // id included): a segment never attaches to a note.
+  Result<MeetingSegmentEntry> append_segment_with_speaker(std::int64_t meeting_id, const std::string& content,
+                                                          std::int64_t timestamp_ms,
+                                                          const std::string& speaker) const;
+  // Unarchived first, then pinned first, then newest updated_at first.
+  Result<std::vector<MeetingEntry>> get_meetings() const;
+  Result<MeetingEntry> get_meeting_by_id(std::int64_t id) const;
+  // An id that names no meeting changes nothing and succeeds.
+  Result<void> update_meeting(std::int64_t id, const std::string& title, const std::string& transcript) const;
+  Result<void> set_category(std::int64_t id, const std::string& category) const;
+  Result<void> set_ai_fields(std::int64_t id, const std::optional<std::string>& summary,
+                             const std::optional<std::string>& action_items) const;
+
+ private:
+  explicit MeetingManager(NotesOptions options);
+  std::int64_t now_ms() const { return unix_millis(*clock_); }
+
+  std::shared_ptr<Clock> clock_;
+  std::filesystem::path db_path_;
+};
+
+}  // namespace brindlow::managers

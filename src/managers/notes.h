@@ -1,0 +1,109 @@
+#pragma once
+// NoteManager: notes as rows of kind "note" in "meetings.db", the database
+// it shares with MeetingManager (managers/meetings.h), and the one-time
+// take-over of the older notes-only database "notes.db".
+//
+// Ownership and threads: the manager holds two paths and a clock; it keeps no
+// connection and no lock. Every operation opens its own connection (read-write,
+// created when missing, busy timeout 5,000 ms, foreign keys on so that
+// deleting a meeting deletes its segments) and closes it when it returns, so
+// any thread may call any operation; SQLite's file locking orders writers.
+// Timestamps are milliseconds since the Unix epoch from the clock's UTC time.
+//
+// Errors are the SQLite library's message text, unchanged.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "common/clock.h"
+#include "common/result.h"
+#include "common/sqlite/connection.h"
+
+namespace brindlow::managers {
+
+struct NoteEntry {
+  std::int64_t id = 0;
+  std::string title;
+  std::string content;  // column transcript
+  std::string category;
+  bool is_pinned = false;
+  bool is_archived = false;
+  std::string summary;
+  std::string action_items;
+  std::int64_t created_at = 0;  // ms
+  std::int64_t updated_at = 0;  // ms
+};
+
+nlohmann::ordered_json to_json(const NoteEntry& note);
+
+struct NotesOptions {
+  // The application data folder; empty when it could not be resolved.
+  std::filesystem::path data_dir;
+  std::shared_ptr<Clock> clock = Clock::real();
+};
+
+// The ordered schema steps of "meetings.db", shared by both managers.
+extern const std::vector<std::string_view> MEETINGS_SCHEMA_STEPS;
+
+// The schema version the tables and columns present show (0 to 9); a file
+// made without version tracking is lifted to it before the steps run.
+Result<std::int32_t> infer_meetings_schema_version(sqlite::Connection& connection);
+
+// Reconciles the stored version with the inferred one (raising it only) and
+// applies the missing steps. `reconcile_label` names the store in the log
+// line ("unified notes", "meetings").
+Result<void> prepare_meetings_schema(sqlite::Connection& connection, std::string_view log_target,
+                                     std::string_view reconcile_label);
+
+class NoteManager {
+ public:
+  // Brings "meetings.db" to the latest schema, then copies the notes of
+  // "notes.db" once and moves that file to "notes.db.imported-backup".
+  static Result<std::shared_ptr<NoteManager>> create(NotesOptions options);
+
+  // The connection every store operation uses.
+  static Result<sqlite::Connection> open(const std::filesystem::path& path);
+  static Result<bool> table_exists(sqlite::Connection& connection, std::string_view table);
+  // Exact, case-sensitive match; a missing table has no columns.
+  static Result<bool> column_exists(sqlite::Connection& connection, std::string_view table, std::string_view column);
+
+  const std::filesystem::path& db_path() const { return db_path_; }
+  const std::filesystem::path& legacy_db_path() const { return legacy_db_path_; }
+
+  // Unarchived first, then pinned first, then newest updated_at first.
+  Result<std::vector<NoteEntry>> get_notes() const;
+  Result<NoteEntry> create_note(const std::string& title, const std::string& content) const;
+  // An id that names no note changes nothing and succeeds.
+  Result<void> update_note(std::int64_t id, const std::string& title, const std::string& content) const;
+  // Stores the category trimmed of white space at both ends.
+  Result<void> set_category(std::int64_t id, const std::string& category) const;
+  // An absent value keeps the stored one; updated_at changes in every case.
+  Result<void> set_ai_fields(std::int64_t id, const std::optional<std::string>& summary,
+                             const std::optional<std::string>& action_items) const;
+  // Moves "notes.db" to its backup name when it exists; failures are logged.
+  void mark_legacy_db_imported() const;
+
+ private:
+  NoteManager(NotesOptions options);
+  std::int64_t now_ms() const;
+  // True when "notes.db" is dealt with and should be archived.
+  Result<bool> import_legacy_notes() const;
+
+  std::shared_ptr<Clock> clock_;
+  std::filesystem::path db_path_;
+  std::filesystem::path legacy_db_path_;
+};
+
+// The clock's UTC time in milliseconds since the Unix epoch.
+std::int64_t unix_millis(const Clock& clock);
+// Trims Unicode White_Space from both ends of UTF-8 text.
+std::string trim_white_space(std::string_view text);
+
+}  // namespace brindlow::managers
