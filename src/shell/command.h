@@ -90,4 +90,7 @@ struct CommandCall {
 // answers "Command <name> not found" itself.
 using CommandHandler = std::function<bool(CommandCall&&)>;
 
+// The shell's answer to a name the handler does not serve.
+inline std::string command_not_found_message(const std::string& name) { return "Command " + name + " not found"; }
+
 }  // namespace brindlow::shell
