@@ -24,17 +24,15 @@
 
 namespace brindlow::shell {
 
-using Json = nlohmann::json;
-
 // The call's arguments: normally a JSON object; a page may also send raw bytes.
-using CommandPayload = std::variant<Json, std::vector<std::uint8_t>>;
+using CommandPayload = std::variant<nlohmann::json, std::vector<std::uint8_t>>;
 
 // What settles the page's pending call: a success carries JSON text, a
 // failure a JSON value (the error message string, for every command).
 struct CommandAnswer {
   bool ok = false;
   std::string json_text;  // ok: the result as JSON text
-  Json error;             // !ok: the failure value
+  nlohmann::json error;   // !ok: the failure value
 };
 
 class CommandReply {
@@ -57,7 +55,7 @@ class CommandReply {
 
   // Each answers at most once; later answers are ignored and return false.
   bool resolve(std::string json_text) { return send(CommandAnswer{true, std::move(json_text), nullptr}); }
-  bool reject(Json error) { return send(CommandAnswer{false, {}, std::move(error)}); }
+  bool reject(nlohmann::json error) { return send(CommandAnswer{false, {}, std::move(error)}); }
 
   bool answered() const { return !sink_; }
 
@@ -78,7 +76,7 @@ class CommandReply {
 
 struct CommandCall {
   std::string name;
-  CommandPayload payload = Json::object();
+  CommandPayload payload = nlohmann::json::object();
   // The label of the calling web view's window, taken from the web view
   // itself; nullopt when the web view is not the single web view of a window.
   std::optional<std::string> window_label;

@@ -113,7 +113,7 @@ struct PageLoadEvent {
   PageLoadStage stage = PageLoadStage::Started;
 };
 
-using Json = nlohmann::json;
+using Json = nlohmann::ordered_json;
 using ListenerId = std::uint64_t;
 
 // A front-end event: sent by a page (window label from the web view).
