@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <system_error>
@@ -20,7 +21,6 @@ namespace {
 const logging::Logger LOG("brindlow_app_lib::runtime::telemetry");
 const logging::Logger APP_LOG("brindlow_app_lib");
 
-constexpr std::size_t WRITE_BUFFER_BYTES = 8192;
 constexpr std::size_t LINE_BUFFER_BYTES = 128;
 constexpr std::size_t RAW_PREVIEW_CHARS = 120;
 constexpr float SAMPLE_RATE_HZ = 16'000.0f;
@@ -54,8 +54,10 @@ std::string telemetry_f32(float value) {
 // record codec can replace it without touching the writers.
 class TranscriptionTelemetry::Line {
  public:
-  Line(std::string_view event, std::uint64_t ts_ms, std::uint64_t session_id) {
+  Line(std::string_view prefix, std::string_view event, std::uint64_t ts_ms, std::uint64_t session_id)
+      : object_start_(prefix.size()) {
     text_.reserve(LINE_BUFFER_BYTES);
+    text_ += prefix;
     text_ += '{';
     str("event", event);
     u64("ts_ms", ts_ms);
@@ -105,7 +107,7 @@ class TranscriptionTelemetry::Line {
 
  private:
   void name(std::string_view key) {
-    if (text_.size() > 1) text_ += ',';
+    if (text_.size() > object_start_ + 1) text_ += ',';
     quote(key);
     text_ += ':';
   }
@@ -148,66 +150,68 @@ class TranscriptionTelemetry::Line {
     text_ += '"';
   }
 
+  std::size_t object_start_;
   std::string text_;
 };
 
-TranscriptionTelemetry::TranscriptionTelemetry(std::optional<std::filesystem::path> path, std::FILE* file,
+TranscriptionTelemetry::TranscriptionTelemetry(std::optional<std::filesystem::path> path, int fd,
                                                std::shared_ptr<Clock> clock)
-    : path_(std::move(path)), clock_(std::move(clock)), writer_(file) {}
+    : path_(std::move(path)), clock_(std::move(clock)), fd_(fd) {}
 
 TranscriptionTelemetry::~TranscriptionTelemetry() {
-  if (writer_) std::fclose(writer_);
+  if (fd_ >= 0) ::close(fd_);
 }
 
 std::shared_ptr<TranscriptionTelemetry> TranscriptionTelemetry::open(
     const std::optional<std::filesystem::path>& log_dir, std::shared_ptr<Clock> clock) {
   if (!log_dir || log_dir->empty()) {
-    return std::shared_ptr<TranscriptionTelemetry>(new TranscriptionTelemetry(std::nullopt, nullptr, clock));
+    return std::shared_ptr<TranscriptionTelemetry>(new TranscriptionTelemetry(std::nullopt, -1, clock));
   }
   std::filesystem::path path = *log_dir / TELEMETRY_FILE_NAME;
   std::error_code ignored;
   std::filesystem::create_directories(*log_dir, ignored);
 
-  std::FILE* file = nullptr;
   // Append only, never truncate: the log outlives restarts.
   int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (fd >= 0) {
-    file = ::fdopen(fd, "a");
-    if (!file) {
-      ::close(fd);
-    } else {
-      // A refused size leaves the default buffer, which works as well.
-      (void)std::setvbuf(file, nullptr, _IOFBF, WRITE_BUFFER_BYTES);
-    }
-  }
-  if (!file) LOG.warn("[telemetry] failed to open log file: {}", path.string());
+  if (fd < 0) LOG.warn("[telemetry] failed to open log file: {}", path.string());
   APP_LOG.info("[telemetry] logging to {}", path.string());
-  return std::shared_ptr<TranscriptionTelemetry>(new TranscriptionTelemetry(path, file, std::move(clock)));
+  return std::shared_ptr<TranscriptionTelemetry>(new TranscriptionTelemetry(path, fd, std::move(clock)));
 }
 
 bool TranscriptionTelemetry::is_open() const {
   std::lock_guard lock(writer_mutex_);
-  return writer_ != nullptr;
+  return fd_ >= 0;
 }
 
 template <class Fill>
 void TranscriptionTelemetry::write_record(std::string_view event, std::uint64_t session_id, Fill fill) {
   const std::uint64_t ts_ms = unix_millis(clock_->system_now());
   std::lock_guard lock(writer_mutex_);
-  if (!writer_) return;
+  if (fd_ < 0) return;
   std::string line;
   try {
-    Line builder(event, ts_ms, session_id);
+    // A line cut short by an earlier failed write is closed first, so this
+    // record does not end up glued to its remains.
+    Line builder(line_broken_ ? "\n" : "", event, ts_ms, session_id);
     fill(builder, ts_ms);
     line = std::move(builder).finish();
   } catch (...) {
     return;  // out of memory while building: this record is lost, not the log
   }
-  // One write and one flush per record, so every line reaches the operating
-  // system whole and at once; errors only cost this record.
-  std::fwrite(line.data(), 1, line.size(), writer_);
-  std::fflush(writer_);
-  std::clearerr(writer_);
+  // The whole line goes to the operating system in one write (the line is
+  // the buffer, flushed per record); a failure only costs this record.
+  std::size_t written = 0;
+  while (written < line.size()) {
+    ssize_t n = ::write(fd_, line.data() + written, line.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    written += static_cast<std::size_t>(n);
+  }
+  if (written == line.size()) {
+    line_broken_ = false;
+  } else if (written > 0) {
+    line_broken_ = true;
+  }
 }
 
 void TranscriptionTelemetry::log_session_start(std::uint64_t session_id, const TelemetrySessionStart& r) {

@@ -19,7 +19,6 @@
 // a failed write drops that record and the next one is tried again.
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -40,11 +39,11 @@ inline constexpr const char* TELEMETRY_FILE_NAME = "transcription_telemetry.json
 struct TelemetrySessionStart {
   std::uint64_t operation_id = 0;
   std::string_view model_id = "parakeet-v3";  // when no model information is available
-  std::optional<std::string_view> model_name;
+  std::optional<std::string_view> model_name{};
   std::string_view provider = "parakeet-v3";
-  std::string_view selected_language;
-  std::optional<std::string_view> device_name;
-  std::string_view recording_mode;  // "toggle", "pushtotalk" or "alwayson"
+  std::string_view selected_language{};
+  std::optional<std::string_view> device_name{};
+  std::string_view recording_mode{};  // "toggle", "pushtotalk" or "alwayson"
   std::uint64_t chunk_interval_samples = 0;
   std::uint64_t chunk_overlap_samples = 0;
 };
@@ -63,7 +62,7 @@ struct TelemetryEngineActivation {
   std::string_view model_id = "parakeet-v3";
   std::uint64_t activation_ms = 0;
   bool already_loaded = false;
-  std::string_view outcome;  // "already_loaded_before_click", "loaded_after_click", ...
+  std::string_view outcome{};  // "already_loaded_before_click", "loaded_after_click", ...
 };
 
 struct TelemetryFirstChunkDispatch {
@@ -71,25 +70,25 @@ struct TelemetryFirstChunkDispatch {
   std::uint64_t dispatch_after_record_start_ms = 0;
   std::uint64_t new_samples = 0;
   std::uint64_t total_samples = 0;
-  std::string_view flush_type;  // "interval", "vad" or "final"
+  std::string_view flush_type{};  // "interval", "vad" or "final"
 };
 
 struct TelemetryChunkCandidate {
   std::uint64_t chunk_idx = 0;
-  std::string_view flush_type;
+  std::string_view flush_type{};
   std::uint64_t new_samples = 0;
   std::uint64_t total_samples = 0;
   std::uint64_t overlap_samples = 0;
   float cutoff_secs = 0.0f;
   std::uint64_t pending_chunks = 0;
   bool accepted = false;
-  std::string_view decision_reason;
+  std::string_view decision_reason{};
 };
 
 // "new_secs" is derived from `new_samples`.
 struct TelemetryChunkSent {
   std::uint64_t chunk_idx = 0;
-  std::string_view flush_type;
+  std::string_view flush_type{};
   std::uint64_t new_samples = 0;
   std::uint64_t total_samples = 0;
   float energy = -1.0f;  // -1 when the sampler computed none
@@ -112,8 +111,8 @@ struct TelemetryChunkResult {
 
 struct TelemetryChunkRetry {
   std::uint64_t chunk_idx = 0;
-  std::string_view retry_type;
-  std::string_view retry_reason;
+  std::string_view retry_type{};
+  std::string_view retry_reason{};
   std::uint64_t original_samples = 0;
   std::uint64_t retry_samples = 0;
   bool success = false;
@@ -122,12 +121,12 @@ struct TelemetryChunkRetry {
 // `raw_text` is cut to its first 120 characters.
 struct TelemetryChunkFiltered {
   std::uint64_t chunk_idx = 0;
-  std::string_view filter_name;
-  std::string_view raw_text;
+  std::string_view filter_name{};
+  std::string_view raw_text{};
   std::uint64_t word_count = 0;
   std::uint64_t chunk_samples = 0;
   bool is_final_chunk = false;
-  std::string_view decision_reason;
+  std::string_view decision_reason{};
 };
 
 struct TelemetryAssemblyEvent {
@@ -191,14 +190,16 @@ class TranscriptionTelemetry {
 
  private:
   class Line;
-  TranscriptionTelemetry(std::optional<std::filesystem::path> path, std::FILE* file, std::shared_ptr<Clock> clock);
+  TranscriptionTelemetry(std::optional<std::filesystem::path> path, int fd, std::shared_ptr<Clock> clock);
   template <class Fill>
   void write_record(std::string_view event, std::uint64_t session_id, Fill fill);
 
   std::optional<std::filesystem::path> path_;
   std::shared_ptr<Clock> clock_;
   mutable std::mutex writer_mutex_;
-  std::FILE* writer_;  // null when no file is open
+  int fd_;  // -1 when no file is open
+  // A write that stopped part-way left an unterminated line behind.
+  bool line_broken_ = false;
 };
 
 // The word changes "text_transform" reports. Words are whitespace-separated;
