@@ -262,3 +262,72 @@ TEST(GtkShell, AFailingPluginFailsTheBuildAndAFailingSetupPanics) {
 
 }  // namespace
 }  // namespace brindlow::shell
+
+namespace brindlow::shell {
+namespace {
+
+TEST(GtkShell, AClickedExternalLinkOpensOutsideAndThePageStays) {
+  if (!have_display()) GTEST_SKIP() << "needs the X display of scripts/test-env";
+  std::mutex mutex;
+  std::vector<std::string> opened;
+  ShellConfig config = test_config();
+  config.open_external = [&](const std::string& uri) {
+    std::lock_guard lock(mutex);
+    opened.push_back(uri);
+  };
+  std::vector<std::string> loaded;
+  config.on_page_load = [&](const AppHandle&, const PageLoadEvent& event) {
+    if (event.stage == PageLoadStage::Finished) loaded.push_back(event.url);
+  };
+  config.setup = [](const AppHandle& app) -> Result<void> {
+    WindowOptions options = window_on("main", "shell/pages/link.html");
+    // Apart from the other tests' windows, which may share the display.
+    options.x = 760;
+    options.y = 480;
+    options.width = 400;
+    options.height = 240;
+    auto window = app->create_window(options);
+    if (window.is_err()) return std::move(window).take_error();
+    return ok();
+  };
+  auto built = gtk::build_gtk_shell(std::move(config));
+  ASSERT_TRUE(built.is_ok()) << built.error();
+  auto gtk = built.value();
+  AppHandle app(gtk);
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  std::optional<std::chrono::steady_clock::time_point> clicked_at;
+  int ticks_since_click = 0;
+  bool finished = false;
+  Ticker ticker(app, [&] {
+    if (finished) return;
+    auto now = std::chrono::steady_clock::now();
+    bool opened_once = false;
+    {
+      std::lock_guard lock(mutex);
+      opened_once = !opened.empty();
+    }
+    // A real click through XTest, since links open only on a user's gesture.
+    // Another window may lie on top for a moment, so raise ours and retry.
+    if (!opened_once && gtk->page_title("main") == std::optional<std::string>("link ready") &&
+        (!clicked_at || ++ticks_since_click >= 10)) {
+      (void)gtk->get_window("main")->set_focus();
+      auto click = testing::run_process({"/usr/bin/env", "xdotool", "mousemove", "960", "600", "click", "1"});
+      EXPECT_EQ(click.exit_code, 0) << click.err;
+      clicked_at = now;
+      ticks_since_click = 0;
+    }
+    if ((opened_once && clicked_at && now - *clicked_at > std::chrono::milliseconds(300)) || now > deadline) {
+      finished = true;
+      app->exit(opened_once ? 0 : 3);
+    }
+  });
+  EXPECT_EQ(gtk->run(), 0) << "the click never reached the opener";
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(opened, std::vector<std::string>{"https://docs.example.invalid/help"});
+  EXPECT_EQ(loaded, std::vector<std::string>{std::string(ASSET_ORIGIN) + "/shell/pages/link.html"})
+      << "the window never left our page";
+}
+
+}  // namespace
+}  // namespace brindlow::shell

@@ -117,6 +117,7 @@ struct GtkShell::Impl : std::enable_shared_from_this<GtkShell::Impl> {
   GMainLoop* loop = nullptr;
   std::atomic<bool> loop_ended{false};
   std::atomic<bool> exiting{false};
+  bool tearing_down = false;  // main thread: windows closing with the shell
   int exit_code = 0;
   std::optional<std::string> setup_failure;
 
@@ -267,7 +268,13 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
   gchar* text = jsc_value_to_string(value);
   std::string message(text ? text : "");
   g_free(text);
-  entry->impl->on_bridge_message(*entry, message);
+  // A page can send anything; a message of the wrong shape must not take
+  // the loop down with it.
+  try {
+    entry->impl->on_bridge_message(*entry, message);
+  } catch (const std::exception& e) {
+    LOG.warn("[shell] malformed bridge message in window {}: {}", entry->label, e.what());
+  }
 }
 
 bool opens_externally(const std::string& uri) {
@@ -309,7 +316,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
   auto* entry = static_cast<WindowEntry*>(data);
   if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_FINISHED) return;
   const auto& handler = entry->impl->config.on_page_load;
-  if (!handler) return;
+  if (!handler || entry->impl->tearing_down) return;
   const char* uri = webkit_web_view_get_uri(view);
   PageLoadEvent page{entry->label, uri ? uri : "",
                      event == WEBKIT_LOAD_STARTED ? PageLoadStage::Started : PageLoadStage::Finished};
@@ -328,7 +335,7 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
 gboolean on_focus_change(GtkWidget*, GdkEventFocus* event, gpointer data) {
   auto* entry = static_cast<WindowEntry*>(data);
   const auto& handler = entry->impl->config.on_window_event;
-  if (handler) {
+  if (handler && !entry->impl->tearing_down) {
     bool focused = event->in != 0;
     run_catching_panic([&] {
       handler(entry->impl->app(), WindowEvent{entry->label, focused ? WindowEventKind::Focused : WindowEventKind::Unfocused, focused});
@@ -347,7 +354,7 @@ void on_destroy(GtkWidget*, gpointer data) {
     owned = std::move(found->second);
     impl->windows.erase(found);
   }
-  if (impl->config.on_window_event) {
+  if (impl->config.on_window_event && !impl->tearing_down) {
     run_catching_panic([&] { impl->config.on_window_event(impl->app(), WindowEvent{label, WindowEventKind::Destroyed}); });
   }
 }
@@ -483,6 +490,7 @@ GtkShell::GtkShell() : impl_(std::make_shared<Impl>()) {}
 
 GtkShell::~GtkShell() {
   impl_->loop_ended = true;
+  impl_->tearing_down = true;
   if (impl_->on_main_thread()) {
     std::vector<GtkWidget*> open;
     for (auto& [label, entry] : impl_->windows) open.push_back(entry->window);
@@ -699,7 +707,8 @@ int GtkShell::run() {
   if (!is_main_thread()) panic("the shell's loop must run on the thread that built it");
   impl_->loop = g_main_loop_new(nullptr, FALSE);
   g_idle_add(on_setup_idle, impl_.get());
-  g_main_loop_run(impl_->loop);
+  // An exit asked for before the loop started ends it as soon as it runs.
+  if (!impl_->exiting) g_main_loop_run(impl_->loop);
   impl_->loop_ended = true;
   if (impl_->setup_failure) panic("Failed to setup app: " + *impl_->setup_failure);
   return impl_->exit_code;
