@@ -101,7 +101,6 @@ class Dispatcher : public ::testing::Test {
     auto recorder = std::make_shared<Recorder>();
     EXPECT_TRUE(dispatcher_.invoke_handler(make_call(name, std::move(payload), recorder, label))) << name;
     for (int i = 0; i < 500 && recorder->count() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    runtime_.shutdown();  // no task may still be about to answer a second time
     EXPECT_EQ(recorder->count(), 1u) << name;
     return recorder->count() ? recorder->answers.front() : CommandAnswer{};
   }
