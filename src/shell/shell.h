@@ -185,6 +185,7 @@ class AppHandle {
   ListenerId listen(const std::string& event, EventListener listener) const {
     return shell_->listen(event, std::move(listener));
   }
+  void unlisten(ListenerId id) const { shell_->unlisten(id); }
   Result<void> run_on_main_thread(std::function<void()> task) const {
     return shell_->run_on_main_thread(std::move(task));
   }

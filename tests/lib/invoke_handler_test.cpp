@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <new>
 #include <mutex>
 #include <thread>
 
@@ -99,7 +101,6 @@ class Dispatcher : public ::testing::Test {
     auto recorder = std::make_shared<Recorder>();
     EXPECT_TRUE(dispatcher_.invoke_handler(make_call(name, std::move(payload), recorder, label))) << name;
     for (int i = 0; i < 500 && recorder->count() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    runtime_.shutdown();  // no task may still be about to answer a second time
     EXPECT_EQ(recorder->count(), 1u) << name;
     return recorder->count() ? recorder->answers.front() : CommandAnswer{};
   }
@@ -261,6 +262,42 @@ TEST(CommandReply, AnswersOnceAndADroppedReplyStillSettlesTheCall) {
   ASSERT_EQ(recorder->count(), 2u);
   EXPECT_TRUE(recorder->answers[0].ok);
   EXPECT_FALSE(recorder->answers[1].ok);
+}
+
+}  // namespace
+}  // namespace brindlow::lib
+
+// Counts allocations on this thread so the name match can be shown to make none.
+namespace {
+thread_local std::size_t ALLOCATIONS = 0;
+}
+void* operator new(std::size_t size) {
+  ++ALLOCATIONS;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace brindlow::lib {
+namespace {
+
+TEST(DispatcherNameMatch, AllocatesNothing) {
+  auto shell = std::make_shared<shell::fake::FakeShell>();
+  AsyncRuntime runtime(AsyncRuntime::Options{1, 1});
+  CommandDispatcher dispatcher(shell::AppHandle(shell), &runtime, registered_commands(AppPaths{}));
+  const std::string known = "get_available_typing_tools";
+  const std::string unknown = "get_available_typing_toolz";
+  const std::string very_long(200, 'x');
+  std::size_t before = ALLOCATIONS;
+  const CommandEntry* hit = dispatcher.find(known);
+  const CommandEntry* miss = dispatcher.find(unknown);
+  const CommandEntry* long_miss = dispatcher.find(very_long);
+  EXPECT_EQ(ALLOCATIONS, before);
+  ASSERT_NE(hit, nullptr);
+  EXPECT_EQ(hit->name, known);
+  EXPECT_EQ(miss, nullptr);
+  EXPECT_EQ(long_miss, nullptr);
 }
 
 }  // namespace

@@ -102,5 +102,23 @@ TEST(FakeShell, FrontendEventsReachTheirListenersOnly) {
   EXPECT_EQ(seen, std::vector<std::string>{"main:null"});
 }
 
+TEST(FakeShell, CommandCallsGoToTheHandlerAndUnknownNamesAreAnsweredByTheShell) {
+  auto shell = std::make_shared<FakeShell>();
+  shell->set_command_handler([](CommandCall&& call) {
+    if (call.name != "ping") return false;
+    CommandCall owned = std::move(call);
+    owned.reply.resolve(Json(*owned.window_label).dump());
+    return true;
+  });
+  auto answer = shell->call_command("ping", Json::object(), "recording_overlay");
+  ASSERT_TRUE(answer);
+  EXPECT_TRUE(answer->ok);
+  EXPECT_EQ(answer->json_text, R"("recording_overlay")");
+  auto unknown = shell->call_command("pong", Json::object());
+  ASSERT_TRUE(unknown);
+  EXPECT_FALSE(unknown->ok);
+  EXPECT_EQ(unknown->error, "Command pong not found");
+}
+
 }  // namespace
 }  // namespace brindlow::shell

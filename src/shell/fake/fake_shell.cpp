@@ -309,6 +309,42 @@ void FakeShell::deliver_frontend_event(const std::string& name, const Json& payl
   for (const auto& listener : matching) listener(event);
 }
 
+void FakeShell::set_command_handler(CommandHandler handler) {
+  std::lock_guard lock(mutex_);
+  command_handler_ = std::move(handler);
+}
+
+std::optional<CommandAnswer> FakeShell::call_command(const std::string& name, CommandPayload payload,
+                                                     std::optional<std::string> window_label,
+                                                     std::chrono::milliseconds timeout) {
+  struct Slot {
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::optional<CommandAnswer> answer;
+  };
+  auto slot = std::make_shared<Slot>();
+  CommandCall call;
+  call.name = name;
+  call.payload = std::move(payload);
+  call.window_label = std::move(window_label);
+  call.reply = CommandReply([slot](CommandAnswer answer) {
+    {
+      std::lock_guard lock(slot->mutex);
+      slot->answer = std::move(answer);
+    }
+    slot->ready.notify_all();
+  });
+  CommandHandler handler;
+  {
+    std::lock_guard lock(mutex_);
+    handler = command_handler_;
+  }
+  if (!handler || !handler(std::move(call))) call.reply.reject(command_not_found_message(name));
+  std::unique_lock lock(slot->mutex);
+  slot->ready.wait_for(lock, timeout, [&] { return slot->answer.has_value(); });
+  return slot->answer;
+}
+
 void FakeShell::fail_next_emit(const std::string& message) {
   std::lock_guard lock(mutex_);
   emit_failure_ = message;

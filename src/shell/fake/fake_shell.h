@@ -8,6 +8,8 @@
 // thread" is the thread that created the FakeShell unless the test says
 // otherwise with `set_main_thread`.
 
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -110,6 +112,14 @@ class FakeShell : public Shell {
   // A page sends a front-end event: the listeners of that name run now.
   void deliver_frontend_event(const std::string& name, const Json& payload, const std::string& window_label = "main");
 
+  // A page calls a command: the handler set here gets the call as the real
+  // shell would hand it over (unknown names are answered "Command <name> not
+  // found"). Waits up to `timeout` for the answer; nullopt when none came.
+  void set_command_handler(CommandHandler handler);
+  std::optional<CommandAnswer> call_command(const std::string& name, CommandPayload payload,
+                                            std::optional<std::string> window_label = "main",
+                                            std::chrono::milliseconds timeout = std::chrono::milliseconds(2000));
+
   // Failure injection: the next emits / main-thread posts / window creations fail.
   void fail_next_emit(const std::string& message);
   void fail_next_post(const std::string& message);
@@ -139,6 +149,7 @@ class FakeShell : public Shell {
   std::optional<std::string> create_failure_;
   std::optional<std::string> loop_ended_;
   std::optional<int> exit_code_;
+  CommandHandler command_handler_;
   int restarts_ = 0;
 };
 
