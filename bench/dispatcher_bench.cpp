@@ -53,7 +53,7 @@ BENCHMARK(BM_NameMatch);
 
 void BM_DispatchSmallCommand(benchmark::State& state) {
   Fixture f;
-  const shell::Json payload = {{"id", "transcribe"}};
+  const nlohmann::json payload = {{"id", "transcribe"}};
   std::size_t answered = 0;
   for (auto _ : state) {
     shell::CommandCall call;

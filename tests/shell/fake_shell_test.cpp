@@ -110,11 +110,11 @@ TEST(FakeShell, CommandCallsGoToTheHandlerAndUnknownNamesAreAnsweredByTheShell) 
     owned.reply.resolve(Json(*owned.window_label).dump());
     return true;
   });
-  auto answer = shell->call_command("ping", Json::object(), "recording_overlay");
+  auto answer = shell->call_command("ping", nlohmann::json::object(), "recording_overlay");
   ASSERT_TRUE(answer);
   EXPECT_TRUE(answer->ok);
   EXPECT_EQ(answer->json_text, R"("recording_overlay")");
-  auto unknown = shell->call_command("pong", Json::object());
+  auto unknown = shell->call_command("pong", nlohmann::json::object());
   ASSERT_TRUE(unknown);
   EXPECT_FALSE(unknown->ok);
   EXPECT_EQ(unknown->error, "Command pong not found");

@@ -229,7 +229,7 @@ void GtkShell::Impl::on_bridge_message(WindowEntry& entry, const std::string& te
     for (const auto& b : message["bytes"]) bytes.push_back(static_cast<std::uint8_t>(b.get<int>() & 0xff));
     call.payload = std::move(bytes);
   } else {
-    call.payload = message.value("payload", Json::object());
+    call.payload = nlohmann::json(message.value("payload", Json::object()));
   }
   call.window_label = entry.label;
   std::weak_ptr<Impl> weak = weak_from_this();
