@@ -1,0 +1,24 @@
+#pragma once
+// Repairs of the systematic errors the on-device recogniser makes in English
+// text: a split brand name, misheard units and numbers, stray letters,
+// fillers, misheard phrases, missing small words, stutters, spaces before
+// punctuation and spoken numbers.
+//
+// Pure and thread-safe; never fails. Input that is not valid UTF-8 is read
+// with U+FFFD in place of each bad sequence.
+
+#include <string>
+#include <string_view>
+
+namespace brindlow::runtime::parakeet_text {
+
+// The cleaned text; words come back joined by single spaces (line breaks
+// included), and an empty or all-space input gives the empty text.
+std::string normalize_parakeet_english_artifacts(std::string_view text);
+
+// The stutter pass on its own: a word whose lower-cased core repeats the
+// previous core is dropped, unless it is a number or digit word ("two two
+// five" and "two oh oh five" stay whole).
+std::string remove_stuttered_words(std::string_view text);
+
+}  // namespace brindlow::runtime::parakeet_text

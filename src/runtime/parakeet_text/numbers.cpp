@@ -1,0 +1,442 @@
+#include "runtime/parakeet_text/numbers.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+#include <utility>
+
+#include "common/text/unicode.h"
+
+namespace brindlow::runtime::parakeet_text {
+namespace {
+
+using text::ascii_lower;
+using text::word_core;
+
+struct NamedValue {
+  std::string_view name;
+  std::uint64_t value;
+};
+
+constexpr std::array<NamedValue, 57> NUMBER_WORDS = {{
+    {"zero", 0},         {"hundred", 0},       {"thousand", 0},      {"one", 1},
+    {"two", 2},          {"three", 3},         {"four", 4},          {"five", 5},
+    {"six", 6},          {"seven", 7},         {"eight", 8},         {"nine", 9},
+    {"ten", 10},         {"first", 1},         {"second", 2},        {"third", 3},
+    {"fourth", 4},       {"fifth", 5},         {"sixth", 6},         {"seventh", 7},
+    {"eighth", 8},       {"ninth", 9},         {"tenth", 10},        {"eleven", 11},
+    {"twelve", 12},      {"thirteen", 13},     {"fourteen", 14},     {"fifteen", 15},
+    {"sixteen", 16},     {"seventeen", 17},    {"eighteen", 18},     {"nineteen", 19},
+    {"eleventh", 11},    {"twelfth", 12},      {"thirteenth", 13},   {"fourteenth", 14},
+    {"fifteenth", 15},   {"sixteenth", 16},    {"seventeenth", 17},  {"eighteenth", 18},
+    {"nineteenth", 19},  {"twenty", 20},       {"thirty", 30},       {"forty", 40},
+    {"fifty", 50},       {"sixty", 60},        {"seventy", 70},      {"eighty", 80},
+    {"ninety", 90},      {"twentieth", 20},    {"thirtieth", 30},    {"fortieth", 40},
+    {"fiftieth", 50},    {"sixtieth", 60},     {"seventieth", 70},   {"eightieth", 80},
+    {"ninetieth", 90},
+}};
+
+constexpr std::array<NamedValue, 12> DIGIT_WORDS = {{
+    {"o", 0}, {"oh", 0}, {"zero", 0}, {"one", 1}, {"two", 2}, {"three", 3},
+    {"four", 4}, {"five", 5}, {"six", 6}, {"seven", 7}, {"eight", 8}, {"nine", 9},
+}};
+
+constexpr std::array<std::string_view, 21> CONTEXT_CLUES = {
+    "id",     "no",     "ref",   "apt",    "ext",     "pin",       "otp",
+    "code",   "room",   "line",  "issue",  "error",   "suite",     "order",
+    "ticket", "number", "status", "invoice", "reference", "apartment", "extension"};
+
+// Compared exactly, case included.
+constexpr std::array<std::string_view, 15> UNIT_WORDS = {
+    "am",    "pm",     "app",     "apps",   "day",    "days",    "notes",  "times",
+    "report", "reports", "dollar", "dollars", "minute", "minutes", "percent"};
+
+constexpr std::array<std::string_view, 12> MONTHS = {
+    "January", "February", "March",     "April",   "May",      "June",
+    "July",    "August",   "September", "October", "November", "December"};
+
+bool equals_ascii_ci(std::string_view a, std::string_view lower) {
+  if (a.size() != lower.size()) return false;
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    char c = a[k];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lower[k]) return false;
+  }
+  return true;
+}
+
+template <std::size_t N>
+std::optional<std::uint64_t> look_up(const std::array<NamedValue, N>& table, std::string_view key) {
+  for (const auto& entry : table)
+    if (equals_ascii_ci(key, entry.name)) return entry.value;
+  return std::nullopt;
+}
+
+bool contains(std::span<const std::string_view> set, std::string_view key) {
+  return std::find(set.begin(), set.end(), key) != set.end();
+}
+
+bool ends_with_th(std::string_view w) { return w.size() >= 2 && w.ends_with("th"); }
+
+// "hundred" and "thousand" act as multipliers in any case: a title-cased
+// "Two Hundred" is 200, never the corrupted 2.
+bool is_multiplier(std::string_view core) {
+  return equals_ascii_ci(core, "hundred") || equals_ascii_ci(core, "thousand");
+}
+
+std::string lower_core(std::string_view word) { return ascii_lower(word_core(word)); }
+
+// Number value of a word that is not a multiplier.
+std::optional<std::uint64_t> plain_value(std::string_view word, bool allow_th) {
+  const auto core = word_core(word);
+  if (is_multiplier(core)) return std::nullopt;
+  return number_word_value(core, allow_th);
+}
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b, bool& overflow) {
+  std::uint64_t r;
+  if (__builtin_add_overflow(a, b, &r)) {
+    overflow = true;
+    return UINT64_MAX;
+  }
+  return r;
+}
+
+std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b, bool& overflow) {
+  std::uint64_t r;
+  if (__builtin_mul_overflow(a, b, &r)) {
+    overflow = true;
+    return UINT64_MAX;
+  }
+  return r;
+}
+
+struct Walk {
+  SequenceValue parsed;
+  bool overflow = false;
+};
+
+std::optional<Walk> walk_number_sequence(const Words& words, std::size_t start) {
+  if (start >= words.size()) return std::nullopt;
+  std::uint64_t total = 0, current = 0;
+  bool overflow = false;
+  std::size_t i = start;
+  for (; i < words.size(); ++i) {
+    const auto core = word_core(words[i]);
+    const auto value = number_word_value(core, false);
+    if (!value) break;
+    if (is_multiplier(core)) {
+      const auto lower = ascii_lower(core);
+      if (lower == "thousand") {
+        total = saturating_add(total, saturating_mul(std::max<std::uint64_t>(current, 1), 1000, overflow),
+                               overflow);
+        current = 0;
+      } else {
+        current = saturating_mul(std::max<std::uint64_t>(current, 1), 100, overflow);
+      }
+    } else {
+      current = saturating_add(current, *value, overflow);
+    }
+  }
+  if (i == start) return std::nullopt;
+  return Walk{{saturating_add(total, current, overflow), i - start}, overflow};
+}
+
+// Value for minute parsing: a digit word first, else a plain number word.
+std::optional<std::uint64_t> minute_value(std::string_view word) {
+  const auto core = word_core(word);
+  if (const auto d = digit_word_value(core)) return *d;
+  if (is_multiplier(core)) return std::nullopt;
+  return number_word_value(core, false);
+}
+
+std::size_t digit_run_length(const Words& words, std::size_t start) {
+  std::size_t n = 0;
+  while (start + n < words.size() && digit_word_value(word_core(words[start + n]))) ++n;
+  return n;
+}
+
+std::string digits_of_run(const Words& words, std::size_t start, std::size_t n) {
+  std::string out;
+  for (std::size_t k = 0; k < n; ++k)
+    out.push_back(static_cast<char>('0' + *digit_word_value(word_core(words[start + k]))));
+  return out;
+}
+
+bool is_am_pm(std::string_view word) {
+  const auto lower = lower_core(word);
+  return lower == "am" || lower == "pm";
+}
+
+std::string two_digits(std::uint64_t m) {
+  return m < 10 ? "0" + std::to_string(m) : std::to_string(m);
+}
+
+struct Token {
+  std::string text;
+  std::size_t consumed;
+};
+
+std::optional<std::string_view> month_name(std::string_view word) {
+  const auto core = word_core(word);
+  const auto lower = ascii_lower(core);
+  for (const auto month : MONTHS) {
+    if (lower != ascii_lower(month)) continue;
+    // "may" is far more often the verb than the month; only the written
+    // capital marks the month ("we may one day" stays a sentence).
+    if (month == "May" && core == "may") return std::nullopt;
+    return month;
+  }
+  return std::nullopt;
+}
+
+std::optional<Token> try_date(const Words& words, std::size_t i) {
+  const auto month = month_name(words[i]);
+  if (!month || i + 1 >= words.size()) return std::nullopt;
+  const auto day = plain_value(words[i + 1], true);
+  if (!day || *day < 1 || *day > 31) return std::nullopt;
+  std::uint64_t d = *day;
+  std::size_t day_words = 1;
+  if (i + 2 < words.size()) {
+    const auto g = plain_value(words[i + 2], true);
+    if (g && *g < 10 && d > 19 && d + *g < 32) {
+      d += *g;
+      day_words = 2;
+    }
+  }
+  std::string token = std::string(*month) + " " + std::to_string(d);
+  std::size_t consumed = 1 + day_words;
+  if (const auto year = parse_year_sequence(words, i + consumed)) {
+    token += " " + std::to_string(year->value);
+    consumed += year->count;
+  }
+  return Token{std::move(token), consumed};
+}
+
+std::optional<Token> try_twelve_hour(const Words& words, std::size_t i) {
+  const auto h = plain_value(words[i], false);
+  if (!h || *h < 1 || *h > 12) return std::nullopt;
+  const auto minutes = parse_minute_sequence(words, i + 1);
+  if (!minutes) return std::nullopt;
+  const std::size_t suffix_at = i + 1 + minutes->count;
+  if (suffix_at >= words.size() || !is_am_pm(words[suffix_at])) return std::nullopt;
+  const auto written = words[suffix_at];
+  const bool lower = std::any_of(written.begin(), written.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+  std::string suffix = lower_core(written);
+  if (!lower) suffix = suffix == "am" ? "AM" : "PM";
+  return Token{std::to_string(*h) + ":" + two_digits(minutes->value) + " " + suffix, minutes->count + 2};
+}
+
+std::optional<Token> try_clock(const Words& words, std::size_t i) {
+  const auto h = plain_value(words[i], false);
+  if (!h || *h < 1 || *h > 23) return std::nullopt;
+  const auto minutes = parse_minute_sequence(words, i + 1);
+  if (!minutes || minutes->value < 10 || minutes->value > 59) return std::nullopt;
+  const std::size_t after = i + 1 + minutes->count;
+  if (after < words.size()) {
+    const auto core = word_core(words[after]);
+    if (is_am_pm(core) || digit_word_value(core) || number_word_value(core, false)) return std::nullopt;
+  }
+  return Token{std::to_string(*h) + ":" + two_digits(minutes->value), minutes->count + 1};
+}
+
+bool is_ordinal(std::string_view core) {
+  const auto lower = ascii_lower(core);
+  const std::string_view w = lower;
+  const auto last = w.substr(w.find('-') == std::string_view::npos ? 0 : w.find('-') + 1);
+  return last == "first" || last == "second" || last == "third" || ends_with_th(last);
+}
+
+// Whether the run reads as one cardinal number. The additive walk also sums
+// lists ("two three times" would become "5 times") and takes ordinals as
+// counts ("the second day" would become "the 2 day"); such runs are not
+// written as a count or a whole number part. A word may follow another
+// non-multiplier only as the unit after a ten ("twenty five").
+bool is_cardinal_run(const Words& words, std::size_t start, std::size_t count) {
+  std::optional<std::uint64_t> previous;
+  for (std::size_t k = 0; k < count; ++k) {
+    const auto core = word_core(words[start + k]);
+    if (is_ordinal(core)) return false;
+    if (is_multiplier(core)) {
+      previous.reset();
+      continue;
+    }
+    const auto value = number_word_value(core, false);
+    if (!value) return false;
+    if (previous) {
+      const bool ten_then_unit = *previous >= 20 && *previous % 10 == 0 && *value >= 1 && *value <= 9;
+      if (!ten_then_unit) return false;
+    }
+    previous = *value;
+  }
+  return true;
+}
+
+std::optional<Token> try_decimal(const Words& words, std::size_t i, const SequenceValue& whole) {
+  const std::size_t point_at = i + whole.count;
+  if (point_at >= words.size() || word_core(words[point_at]) != "point") return std::nullopt;
+  const std::size_t frac_at = point_at + 1;
+  if (frac_at >= words.size()) return std::nullopt;
+  // Single digit words after "point" are read one digit each ("three point
+  // one four" is 3.14); adding them up would corrupt the number.
+  const std::size_t digit_run = digit_run_length(words, frac_at);
+  const auto additive = walk_number_sequence(words, frac_at);
+  const std::size_t additive_count = additive ? additive->parsed.count : 0;
+  std::string fraction;
+  std::size_t frac_words;
+  if (digit_run > 0 && digit_run >= additive_count) {
+    fraction = digits_of_run(words, frac_at, digit_run);
+    frac_words = digit_run;
+  } else {
+    if (!additive || additive->overflow) return std::nullopt;
+    fraction = std::to_string(additive->parsed.value);
+    frac_words = additive->parsed.count;
+  }
+  return Token{std::to_string(whole.value) + "." + fraction, whole.count + 1 + frac_words};
+}
+
+std::optional<Token> try_digit_string(const Words& words, std::size_t i) {
+  const std::size_t n = digit_run_length(words, i);
+  const bool announced = n == 2 && i > 0 && is_numeric_context_clue(lower_core(words[i - 1]));
+  if (n < 3 && !announced) return std::nullopt;
+  return Token{digits_of_run(words, i, n), n};
+}
+
+std::optional<Token> try_count_before_unit(const Words& words, std::size_t i,
+                                           const SequenceValue& count) {
+  const std::size_t unit_at = i + count.count;
+  if (unit_at >= words.size()) return std::nullopt;
+  if (!contains(UNIT_WORDS, word_core(words[unit_at]))) return std::nullopt;
+  return Token{std::to_string(count.value), count.count};
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> number_word_value(std::string_view word, bool allow_th) {
+  const auto core = word_core(word);
+  // The longest number words ("seventeenth", "ninety-ninth") are short.
+  if (core.size() < 3 || core.size() > 16) return std::nullopt;
+  if (const auto dash = core.find('-'); dash != std::string_view::npos) {
+    const auto tens = number_word_value(core.substr(0, dash), false);
+    const auto unit = number_word_value(core.substr(dash + 1), allow_th);
+    if (tens && *tens >= 20 && unit && *unit >= 1 && *unit <= 9) return *tens + *unit;
+  }
+  const auto value = look_up(NUMBER_WORDS, core);
+  if (!value) return std::nullopt;
+  if (!allow_th && core.size() >= 2 && equals_ascii_ci(core.substr(core.size() - 2), "th"))
+    return std::nullopt;
+  return value;
+}
+
+std::optional<std::uint32_t> digit_word_value(std::string_view word) {
+  const auto core = word_core(word);
+  if (core.size() > 5) return std::nullopt;
+  const auto value = look_up(DIGIT_WORDS, core);
+  if (!value) return std::nullopt;
+  return static_cast<std::uint32_t>(*value);
+}
+
+std::optional<SequenceValue> parse_number_sequence(const Words& words, std::size_t start) {
+  const auto walk = walk_number_sequence(words, start);
+  if (!walk || walk->overflow) return std::nullopt;
+  return walk->parsed;
+}
+
+std::optional<SequenceValue> parse_minute_sequence(const Words& words, std::size_t start) {
+  if (start >= words.size()) return std::nullopt;
+  const auto first = minute_value(words[start]);
+  if (!first) return std::nullopt;
+  const bool has_next = start + 1 < words.size();
+  if (*first == 0) {
+    if (!has_next) return std::nullopt;
+    const auto d = digit_word_value(word_core(words[start + 1]));
+    if (!d) return std::nullopt;
+    return SequenceValue{*d, 2};
+  }
+  const std::uint64_t c = *first;
+  if (has_next) {
+    const auto f = minute_value(words[start + 1]);
+    if (f && c >= 20 && *f <= 9 && c + *f <= 59) return SequenceValue{c + *f, 2};
+  }
+  if (c >= 10 && c <= 59) return SequenceValue{c, 1};
+  return std::nullopt;
+}
+
+std::optional<SequenceValue> parse_year_sequence(const Words& words, std::size_t start) {
+  if (start >= words.size()) return std::nullopt;
+  const auto v = plain_value(words[start], false);
+  if (!v) return std::nullopt;
+  if (*v == 20) {
+    if (start + 1 >= words.size()) return std::nullopt;
+    if (word_core(words[start + 1]) == "si") {
+      if (auto inner = parse_year_sequence(words, start + 2)) {
+        inner->count += 2;
+        return inner;
+      }
+    }
+  }
+  if (start + 1 >= words.size()) return std::nullopt;
+  auto e = plain_value(words[start + 1], false);
+  if (!e) return std::nullopt;
+  std::size_t count = 2;
+  if (start + 2 < words.size()) {
+    const auto g = plain_value(words[start + 2], false);
+    if (g && *g < 10 && *e >= 20 && *e + *g < 100) {
+      *e += *g;
+      count = 3;
+    }
+  }
+  // "twenty" plus a single digit is a count ("twenty four"), not the year
+  // 2004, which is never spoken that way.
+  if (*v == 20 && *e >= 10 && *e < 100) return SequenceValue{2000 + *e, count};
+  return std::nullopt;
+}
+
+bool is_numeric_context_clue(std::string_view lower_core) {
+  return contains(CONTEXT_CLUES, lower_core);
+}
+
+std::string convert_spoken_numbers(std::string_view input) {
+  const Words words = text::split_white_space(input);
+  std::vector<std::string> tokens;
+  tokens.reserve(words.size());
+  std::size_t i = 0;
+  while (i < words.size()) {
+    std::optional<Token> token = try_date(words, i);
+    if (!token) token = try_twelve_hour(words, i);
+    if (!token) token = try_clock(words, i);
+    if (!token) {
+      const auto walk = walk_number_sequence(words, i);
+      if (walk && walk->overflow) {
+        // Too large to write as digits: the whole run stays as spoken.
+        for (std::size_t k = 0; k < walk->parsed.count; ++k) tokens.emplace_back(words[i + k]);
+        i += walk->parsed.count;
+        continue;
+      }
+      const bool cardinal = walk && is_cardinal_run(words, i, walk->parsed.count);
+      if (cardinal) token = try_decimal(words, i, walk->parsed);
+      if (!token) token = try_digit_string(words, i);
+      if (!token && walk) {
+        if (cardinal) {
+          token = try_count_before_unit(words, i, walk->parsed);
+        } else if (try_count_before_unit(words, i, walk->parsed)) {
+          // Keep the whole list before the unit as spoken, so that its tail
+          // is not taken for the count instead ("two three times").
+          for (std::size_t k = 0; k < walk->parsed.count; ++k) tokens.emplace_back(words[i + k]);
+          i += walk->parsed.count;
+          continue;
+        }
+      }
+    }
+    if (token) {
+      tokens.push_back(std::move(token->text));
+      i += token->consumed;
+    } else {
+      tokens.emplace_back(words[i]);
+      ++i;
+    }
+  }
+  return text::join_words(tokens);
+}
+
+}  // namespace brindlow::runtime::parakeet_text

@@ -1,0 +1,61 @@
+#pragma once
+// Spoken numbers, dates and clock times written as digits: the word-level
+// parsers and the conversion pass that ends the English clean-up.
+//
+// Every function is pure and thread-safe. Words are the White_Space-separated
+// pieces of a text; each function looks only at a word's core (the word
+// without leading and trailing characters that are neither alphabetic nor
+// numeric) and lower-cases it by ASCII rules where case does not matter.
+//
+// Arithmetic saturates in 64 bits; a sequence whose value would not fit has
+// no value, and the conversion leaves such a run as words.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brindlow::runtime::parakeet_text {
+
+using Words = std::vector<std::string_view>;
+
+struct SequenceValue {
+  std::uint64_t value = 0;
+  std::size_t count = 0;  // words consumed, at least one
+  bool operator==(const SequenceValue&) const = default;
+};
+
+// Value of a number word, judged by its core ("seven," 7, "twenty-one" 21, "hundred" and
+// "thousand" 0). `allow_th` admits ordinals ending in "th" ("fifth",
+// "twenty-fifth"); "first", "second" and "third" count either way.
+std::optional<std::uint64_t> number_word_value(std::string_view word, bool allow_th);
+
+// 0 to 9 for "o", "oh", "zero", "one" ... "nine"; nothing for anything else,
+// written digits included.
+std::optional<std::uint32_t> digit_word_value(std::string_view word);
+
+// The additive reading of the number words from `start` ("two hundred fifty
+// three" 253, "one two" 3); nothing when the first word is not a number word,
+// `start` is past the end, or the value does not fit in 64 bits.
+std::optional<SequenceValue> parse_number_sequence(const Words& words, std::size_t start);
+
+// Minutes after an hour word: "thirty" (30, 1), "oh five" (5, 2), "forty two"
+// (42, 2); nothing below ten unless spoken as "oh"/"zero" plus a digit.
+std::optional<SequenceValue> parse_minute_sequence(const Words& words, std::size_t start);
+
+// A year 2010 to 2099 spoken as "twenty" plus a number of ten or more:
+// "twenty nineteen" (2019, 2), "twenty twenty four" (2024, 3).
+std::optional<SequenceValue> parse_year_sequence(const Words& words, std::size_t start);
+
+// True for the lower-cased cores that announce a code ("room", "pin", ...),
+// after which even two digit words are read as digits.
+bool is_numeric_context_clue(std::string_view lower_core);
+
+// The word-level conversion: dates, twelve-hour and clock times, decimals,
+// digit strings and counts before unit words become digits. Returns the words
+// joined by single spaces (the empty text when there are none).
+std::string convert_spoken_numbers(std::string_view text);
+
+}  // namespace brindlow::runtime::parakeet_text

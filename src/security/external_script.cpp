@@ -1,0 +1,294 @@
+#include "security/external_script.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "common/logging/log.h"
+#include "security/sha256.h"
+#include "common/text/unicode.h"
+
+extern char** environ;
+
+namespace brindlow::security {
+namespace {
+
+namespace fs = std::filesystem;
+const logging::Logger LOG("brindlow_app_lib::settings");
+
+std::string errno_text(int e) { return std::strerror(e); }
+std::string text_of(const fs::path& p) { return text::to_valid_utf8(p.native()); }
+
+struct CheckedPath {
+  std::string canonical;  // real bytes, for opening
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+std::optional<std::string> real_path(const std::string& path, int& error) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (!resolved) {
+    error = errno;
+    return std::nullopt;
+  }
+  std::string out(resolved);
+  std::free(resolved);
+  return out;
+}
+
+bool is_inside(const fs::path& child, const fs::path& folder) {
+  auto c = child.begin();
+  for (auto f = folder.begin(); f != folder.end(); ++f, ++c) {
+    if (f->empty()) continue;  // a trailing separator of the folder
+    if (c == child.end() || *c != *f) return false;
+  }
+  return c != child.end();
+}
+
+Result<fs::path> ensure_scripts_folder(const AppPaths& paths) {
+  if (paths.data_dir.empty())
+    return err("Failed to resolve app data directory: the home folder is not known (HOME is unset)");
+  const fs::path folder = paths.data_dir / EXTERNAL_SCRIPTS_DIR_NAME;
+  auto fail = [&](const std::string& why) {
+    return err("Failed to initialize the external scripts directory '" + text_of(folder) + "': " + why);
+  };
+  std::error_code ec;
+  fs::create_directories(paths.data_dir, ec);
+  if (ec) return fail(ec.message());
+  // Only the user may place a script where the application will run it from.
+  if (::mkdir(folder.c_str(), 0700) != 0) {
+    const int e = errno;
+    if (e != EEXIST) return fail(errno_text(e));
+    if (!fs::is_directory(folder, ec)) return fail(errno_text(EEXIST));
+  }
+  return folder;
+}
+
+Result<CheckedPath> check_path(const AppPaths& paths, std::string_view raw) {
+  const std::string trimmed(text::trim_white_space(raw));
+  if (trimmed.empty()) return err("External script path is empty");
+  auto folder_result = ensure_scripts_folder(paths);
+  if (folder_result.is_err()) return std::move(folder_result).take_error();
+  const fs::path folder = *folder_result;
+  if (trimmed.front() != '/')
+    return err("External scripts must use an absolute path inside '" + text_of(folder) + "'");
+
+  int error = 0;
+  const fs::path canonical_folder = real_path(folder.native(), error).value_or(folder.native());
+  auto canonical = real_path(trimmed, error);
+  if (!canonical)
+    return err("Failed to resolve external script path '" + text::to_valid_utf8(trimmed) + "': " + errno_text(error));
+  const std::string canonical_text = text::to_valid_utf8(*canonical);
+
+  struct stat st {};
+  if (::stat(canonical->c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    return err("External script '" + canonical_text + "' must point to a file");
+  if (!is_inside(*canonical, canonical_folder))
+    return err("External scripts must live inside '" + text_of(canonical_folder) + "'");
+  if ((st.st_mode & 0111) == 0) return err("External script '" + canonical_text + "' must be executable");
+  return CheckedPath{*canonical, st.st_dev, st.st_ino};
+}
+
+// No link is followed in the last component; a FIFO put in the file's place
+// cannot block the open.
+Result<int> open_script(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return err("Failed to read external script for authorization: " + errno_text(errno));
+  return fd;
+}
+
+std::string authorization_text(const std::string& canonical_text, const std::string& digest) {
+  return nlohmann::json::array({canonical_text, digest})
+      .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+Result<std::string> authorization_from_fd(int fd, const std::string& canonical_text) {
+  auto digest = sha256_hex_of_fd(fd);
+  if (digest.is_err()) return err("Failed to read external script for authorization: " + digest.error());
+  return authorization_text(canonical_text, *digest);
+}
+
+class FdGuard {
+ public:
+  explicit FdGuard(int fd = -1) : fd_(fd) {}
+  ~FdGuard() { if (fd_ >= 0) ::close(fd_); }
+  FdGuard(const FdGuard&) = delete;
+  FdGuard& operator=(const FdGuard&) = delete;
+  int get() const { return fd_; }
+  int release() { int fd = fd_; fd_ = -1; return fd; }
+  void reset(int fd = -1) { if (fd_ >= 0) ::close(fd_); fd_ = fd; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+ExternalScript::ExternalScript(int fd, std::string canonical_path)
+    : fd_(fd), canonical_path_(std::move(canonical_path)) {}
+ExternalScript::~ExternalScript() {
+  if (fd_ >= 0) ::close(fd_);
+}
+ExternalScript::ExternalScript(ExternalScript&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), canonical_path_(std::move(other.canonical_path_)) {}
+ExternalScript& ExternalScript::operator=(ExternalScript&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    canonical_path_ = std::move(other.canonical_path_);
+  }
+  return *this;
+}
+
+Result<std::string> validate_external_script_path(const AppPaths& paths, std::string_view path) {
+  auto checked = check_path(paths, path);
+  if (checked.is_err()) return std::move(checked).take_error();
+  return text::to_valid_utf8(checked->canonical);
+}
+
+Result<std::string> external_script_authorization(const std::string& canonical_path) {
+  auto fd = open_script(canonical_path);
+  if (fd.is_err()) return std::move(fd).take_error();
+  FdGuard guard(*fd);
+  return authorization_from_fd(guard.get(), text::to_valid_utf8(canonical_path));
+}
+
+Result<ExternalScript> open_authorized_external_script(const AppPaths& paths, SecureStore& store,
+                                                       std::string_view path) {
+  auto checked = check_path(paths, path);
+  if (checked.is_err()) return std::move(checked).take_error();
+  const std::string canonical_text = text::to_valid_utf8(checked->canonical);
+
+  auto fd = open_script(checked->canonical);
+  if (fd.is_err()) return std::move(fd).take_error();
+  FdGuard guard(*fd);
+  struct stat st {};
+  if (::fstat(guard.get(), &st) != 0)
+    return err("Failed to read external script for authorization: " + errno_text(errno));
+  // The descriptor must hold the very file the path check approved.
+  if (st.st_dev != checked->device || st.st_ino != checked->inode || !S_ISREG(st.st_mode) || (st.st_mode & 0111) == 0)
+    return err("External script path or contents changed after authorization");
+
+  auto expected = authorization_from_fd(guard.get(), canonical_text);
+  if (expected.is_err()) return std::move(expected).take_error();
+  const std::optional<std::string> stored = store.get_secret_value(EXTERNAL_SCRIPT_AUTHORIZATION_ACCOUNT);
+  if (!stored) return err("External script must be selected again before it can run");
+  if (*stored != *expected) return err("External script path or contents changed after authorization");
+  return ExternalScript(guard.release(), canonical_text);
+}
+
+Result<std::string> validate_authorized_external_script(const AppPaths& paths, SecureStore& store,
+                                                        std::string_view path) {
+  auto script = open_authorized_external_script(paths, store, path);
+  if (script.is_err()) return std::move(script).take_error();
+  return script->canonical_path();
+}
+
+bool sanitize_external_script_path(const AppPaths& paths, SecureStore& store,
+                                   std::optional<std::string>& external_script_path) {
+  if (!external_script_path) return false;
+  if (text::trim_white_space(*external_script_path).empty()) {
+    external_script_path.reset();
+    return true;
+  }
+  auto canonical = validate_authorized_external_script(paths, store, *external_script_path);
+  if (canonical.is_err()) {
+    LOG.warn("Discarding invalid external script path '{}': {}", *external_script_path, canonical.error());
+    external_script_path.reset();
+    return true;
+  }
+  if (*canonical == *external_script_path) return false;
+  external_script_path = std::move(*canonical);
+  return true;
+}
+
+Result<ExternalScriptExit> run_external_script(const ExternalScript& script, const std::vector<std::string>& args) {
+  auto fail = [&](int e) {
+    return err("Failed to execute external script '" + script.canonical_path() + "': " + errno_text(e));
+  };
+  if (script.fd() < 0) return fail(EBADF);
+
+  std::vector<std::string> argv_storage;
+  argv_storage.push_back(script.canonical_path());
+  argv_storage.insert(argv_storage.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argv_storage) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  FdGuard null_in(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+  if (null_in.get() < 0) return fail(errno);
+  int out_pipe[2], err_pipe[2], exec_pipe[2];
+  if (::pipe2(out_pipe, O_CLOEXEC) != 0) return fail(errno);
+  FdGuard out_r(out_pipe[0]), out_w(out_pipe[1]);
+  if (::pipe2(err_pipe, O_CLOEXEC) != 0) return fail(errno);
+  FdGuard err_r(err_pipe[0]), err_w(err_pipe[1]);
+  // Closed by a successful exec; carries errno back when the exec fails.
+  if (::pipe2(exec_pipe, O_CLOEXEC) != 0) return fail(errno);
+  FdGuard exec_r(exec_pipe[0]), exec_w(exec_pipe[1]);
+
+  const pid_t pid = ::fork();
+  if (pid < 0) return fail(errno);
+  if (pid == 0) {
+    ::dup2(null_in.get(), 0);
+    ::dup2(out_w.get(), 1);
+    ::dup2(err_w.get(), 2);
+    // An interpreter named by "#!" opens the script through /dev/fd, so the
+    // descriptor has to survive the exec.
+    ::fcntl(script.fd(), F_SETFD, 0);
+    ::fexecve(script.fd(), argv.data(), environ);
+    const int e = errno;
+    (void)!::write(exec_w.get(), &e, sizeof e);
+    ::_exit(127);
+  }
+  out_w.reset();
+  err_w.reset();
+  exec_w.reset();
+
+  int exec_errno = 0;
+  ssize_t got;
+  do got = ::read(exec_r.get(), &exec_errno, sizeof exec_errno);
+  while (got < 0 && errno == EINTR);
+
+  ExternalScriptExit result;
+  if (got <= 0) {
+    pollfd fds[2] = {{out_r.get(), POLLIN, 0}, {err_r.get(), POLLIN, 0}};
+    std::string* sinks[2] = {&result.out, &result.err};
+    int open_streams = 2;
+    char buffer[16 * 1024];
+    while (open_streams > 0) {
+      if (::poll(fds, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        break;
+      }
+      for (int i = 0; i < 2; ++i) {
+        if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+        const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+        if (n > 0) {
+          sinks[i]->append(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+          fds[i].fd = -1;
+          --open_streams;
+        }
+      }
+    }
+  }
+  int status = 0;
+  pid_t waited;
+  do waited = ::waitpid(pid, &status, 0);
+  while (waited < 0 && errno == EINTR);
+  if (got > 0) return fail(exec_errno);
+  if (waited < 0) return fail(errno);
+  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  return result;
+}
+
+}  // namespace brindlow::security

@@ -1,0 +1,106 @@
+#include "security/legacy_secret_purge.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace brindlow::security {
+namespace {
+
+std::string errno_text(int e) { return std::strerror(e); }
+
+struct DirCloser { void operator()(DIR* d) const { ::closedir(d); } };
+using DirPtr = std::unique_ptr<DIR, DirCloser>;
+
+bool has_secret_extension(const char* name) {
+  const char* dot = std::strrchr(name, '.');
+  return dot && dot != name && std::strcmp(dot + 1, "secret") == 0;
+}
+
+bool is_dot_entry(const char* name) { return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0; }
+
+// Opens the folder itself, refusing a link in its last component, so that the
+// listing and the removals below act on the folder that was inspected.
+Result<DirPtr> open_listing(int dir_fd, const char* message) {
+  int fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return err(std::string(message) + errno_text(errno));
+  DIR* d = ::fdopendir(fd);
+  if (!d) {
+    const int e = errno;
+    ::close(fd);
+    return err(std::string(message) + errno_text(e));
+  }
+  return DirPtr(d);
+}
+
+}  // namespace
+
+Result<std::uint64_t> purge_legacy_plaintext_secret_dir(const AppPaths& paths) {
+  if (paths.data_dir.empty())
+    return err("Failed to resolve app data directory: the home folder is not known (HOME is unset)");
+  const std::string folder = (paths.data_dir / LEGACY_SECRET_DIR_NAME).string();
+
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) return std::uint64_t{0};
+  if (::lstat(folder.c_str(), &st) != 0) return err("Failed to inspect legacy secret directory: " + errno_text(errno));
+  if (!S_ISDIR(st.st_mode)) return err("Refusing to purge an unsafe legacy secret path");
+
+  const int dir_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dir_fd < 0) {
+    if (errno == ELOOP || errno == ENOTDIR) return err("Refusing to purge an unsafe legacy secret path");
+    return err("Failed to read legacy secret directory: " + errno_text(errno));
+  }
+  struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+  } dir_guard{dir_fd};
+
+  std::uint64_t removed = 0;
+  {
+    auto listing = open_listing(dir_fd, "Failed to read legacy secret directory: ");
+    if (listing.is_err()) return std::move(listing).take_error();
+    for (;;) {
+      errno = 0;
+      dirent* entry = ::readdir(listing->get());
+      if (!entry) {
+        if (errno != 0) return err("Failed to inspect legacy secret entry: " + errno_text(errno));
+        break;
+      }
+      if (is_dot_entry(entry->d_name)) continue;
+      struct stat est {};
+      if (::fstatat(dir_fd, entry->d_name, &est, AT_SYMLINK_NOFOLLOW) != 0)
+        return err("Failed to inspect legacy secret entry type: " + errno_text(errno));
+      if (!has_secret_extension(entry->d_name)) continue;
+      if (!S_ISREG(est.st_mode) && !S_ISLNK(est.st_mode)) continue;
+      if (::unlinkat(dir_fd, entry->d_name, 0) != 0)
+        return err("Failed to remove legacy plaintext secret: " + errno_text(errno));
+      ++removed;
+    }
+  }
+
+  auto recheck = open_listing(dir_fd, "Failed to re-check legacy secret directory: ");
+  if (recheck.is_err()) return std::move(recheck).take_error();
+  bool empty = true;
+  for (;;) {
+    errno = 0;
+    dirent* entry = ::readdir(recheck->get());
+    if (!entry) {
+      if (errno != 0) return err("Failed to re-check legacy secret directory: " + errno_text(errno));
+      break;
+    }
+    if (!is_dot_entry(entry->d_name)) {
+      empty = false;
+      break;
+    }
+  }
+  if (empty && ::rmdir(folder.c_str()) != 0) return err("Failed to remove legacy secret directory: " + errno_text(errno));
+  return removed;
+}
+
+}  // namespace brindlow::security

@@ -1,0 +1,129 @@
+#include "security/secret_store.h"
+
+#include "common/logging/log.h"
+#include "common/text/unicode.h"
+
+namespace brindlow::security {
+namespace {
+
+const logging::Logger LOG("brindlow_app_lib::security::secret_store");
+
+std::string status_text(const os::SecretStatus& status) {
+  return status.text.empty() ? std::string("unknown secure storage error") : status.text;
+}
+
+std::string write_failure_description(const os::SecretStatus& status) {
+  if (status.kind == os::SecretStatusKind::Unavailable)
+    return "Couldn't access platform secure storage: " + status_text(status);
+  return "Platform secure storage failure: " + status_text(status);
+}
+
+}  // namespace
+
+std::string post_process_api_key_account(std::string_view provider_id) {
+  return std::string(POST_PROCESS_API_KEY_ACCOUNT_PREFIX) + std::string(provider_id);
+}
+
+std::string cloud_transcription_api_key_account(std::string_view provider_id) {
+  return std::string(CLOUD_TRANSCRIPTION_API_KEY_ACCOUNT_PREFIX) + std::string(provider_id);
+}
+
+SecureStore::SecureStore(std::shared_ptr<os::SecretStore> store, std::shared_ptr<Clock> clock)
+    : store_(std::move(store)), clock_(std::move(clock)) {}
+
+bool SecureStore::suppressed_now(const std::string& account) {
+  std::lock_guard lock(failures_mutex_);
+  auto it = failures_.find(account);
+  if (it == failures_.end()) return false;
+  // A failure stamped later than now (the clock was replaced) counts as just now.
+  const auto elapsed = std::max(Clock::SteadyTime::duration::zero(), clock_->now() - it->second);
+  if (elapsed < KEYCHAIN_FAILURE_WINDOW) return true;
+  failures_.erase(it);
+  return false;
+}
+
+bool SecureStore::is_suppressed(std::string_view account) const {
+  std::lock_guard lock(failures_mutex_);
+  auto it = failures_.find(account);
+  if (it == failures_.end()) return false;
+  const auto elapsed = std::max(Clock::SteadyTime::duration::zero(), clock_->now() - it->second);
+  return elapsed < KEYCHAIN_FAILURE_WINDOW;
+}
+
+void SecureStore::record_failure(const std::string& account) {
+  std::lock_guard lock(failures_mutex_);
+  failures_[account] = clock_->now();
+}
+
+void SecureStore::remember_keychain_failure(std::string_view account, std::string_view text) {
+  record_failure(std::string(account));
+  LOG.warn("Temporarily suppressing repeated Keychain prompts for '{}' after error: {}", account, text);
+}
+
+void SecureStore::clear_keychain_failure(std::string_view account) {
+  std::lock_guard lock(failures_mutex_);
+  if (auto it = failures_.find(account); it != failures_.end()) failures_.erase(it);
+}
+
+std::optional<std::string> SecureStore::get_secret_value(std::string_view account_view) {
+  const std::string account(account_view);
+  if (suppressed_now(account)) return std::nullopt;
+  os::SecretReadOutcome outcome = store_->read(account);
+  switch (outcome.status.kind) {
+    case os::SecretStatusKind::Ok:
+      clear_keychain_failure(account);
+      if (!outcome.data || !text::is_valid_utf8(*outcome.data)) return std::nullopt;
+      return std::move(outcome.data);
+    case os::SecretStatusKind::NotFound:
+      clear_keychain_failure(account);
+      return std::nullopt;
+    default:
+      remember_keychain_failure(account, status_text(outcome.status));
+      return std::nullopt;
+  }
+}
+
+Result<void> SecureStore::set_secret_value(std::string_view account_view, std::string_view value) {
+  const std::string account(account_view);
+  clear_keychain_failure(account);
+  const os::SecretStatus status = store_->write(account, value);
+  if (status.ok()) {
+    clear_keychain_failure(account);
+    return ok();
+  }
+  if (status.kind == os::SecretStatusKind::InvalidAttribute)
+    return err("Failed to access secure store: " + status_text(status));
+  remember_keychain_failure(account, status_text(status));
+  return err("Failed to write secure value '" + account + "': " + write_failure_description(status));
+}
+
+Result<void> SecureStore::delete_secret_value(std::string_view account_view) {
+  const std::string account(account_view);
+  clear_keychain_failure(account);
+  const os::SecretStatus status = store_->remove(account);
+  if (status.ok() || status.kind == os::SecretStatusKind::NotFound) {
+    clear_keychain_failure(account);
+    return ok();
+  }
+  remember_keychain_failure(account, status_text(status));
+  return err("Failed to delete secure value '" + account + "': " + status_text(status));
+}
+
+namespace {
+
+Result<void> set_or_delete(SecureStore& store, const std::string& account, std::string_view api_key) {
+  if (!text::trim_white_space(api_key).empty()) return store.set_secret_value(account, api_key);
+  return store.delete_secret_value(account);
+}
+
+}  // namespace
+
+Result<void> SecureStore::set_post_process_api_key(std::string_view provider_id, std::string_view api_key) {
+  return set_or_delete(*this, post_process_api_key_account(provider_id), api_key);
+}
+
+Result<void> SecureStore::set_cloud_transcription_api_key(std::string_view provider_id, std::string_view api_key) {
+  return set_or_delete(*this, cloud_transcription_api_key_account(provider_id), api_key);
+}
+
+}  // namespace brindlow::security

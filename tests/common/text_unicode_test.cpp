@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include "common/text/unicode.h"
+
+namespace brindlow::text {
+namespace {
+
+TEST(TextUnicode, RepairsInvalidUtf8PerMaximalSubpart) {
+  struct Case {
+    std::string in;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"plain café", "plain café"},
+      {"a\xFF" "b", "a\uFFFD" "b"},
+      // A truncated three-byte sequence is one replacement, not two.
+      {"\xE2\x82" "x", "\uFFFD" "x"},
+      {"\xE2\x82", "\uFFFD"},
+      // Overlong encodings and surrogates are ill-formed byte by byte.
+      {"\xC0\xAF", "\uFFFD\uFFFD"},
+      {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},
+      {"\xF4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"\xF0\x9F\x98\x80", "\U0001F600"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(to_valid_utf8(c.in), c.out);
+    EXPECT_EQ(is_valid_utf8(c.in), c.in == c.out);
+  }
+}
+
+TEST(TextUnicode, WhiteSpaceTrimAndSplit) {
+  // U+00A0, U+2003, U+3000 and line breaks are all White_Space.
+  const std::string text = "\u3000 Line\u00A0one\n\tLine\u2003two \r\n";
+  EXPECT_EQ(trim_white_space(text), "Line\u00A0one\n\tLine\u2003two");
+  const std::vector<std::string_view> words = {"Line", "one", "Line", "two"};
+  EXPECT_EQ(split_white_space(text), words);
+  EXPECT_EQ(join_words(split_white_space(text)), "Line one Line two");
+  EXPECT_TRUE(split_white_space(" \n ").empty());
+  EXPECT_EQ(trim_white_space(" \n "), "");
+  // A zero-width space is not White_Space.
+  EXPECT_EQ(split_white_space("a\u200Bb").size(), 1u);
+}
+
+TEST(TextUnicode, FullCaseMappings) {
+  EXPECT_EQ(to_upper_full("straße"), "STRASSE");
+  EXPECT_EQ(to_lower_full("İ"), "i\u0307");
+  EXPECT_EQ(to_lower_full("ΟΔΟΣ"), "οδος");
+  EXPECT_EQ(to_lower_full("ÀÉÎ Ünd ABC"), "àéî ünd abc");
+  EXPECT_EQ(ascii_lower("ÀB"), "Àb");
+}
+
+TEST(TextUnicode, PropertiesAndCounts) {
+  EXPECT_TRUE(is_alphabetic(U'é'));
+  EXPECT_TRUE(is_alphabetic(U'中'));
+  EXPECT_FALSE(is_alphabetic(U'1'));
+  EXPECT_TRUE(is_numeric(U'\u0663'));  // Arabic-Indic three
+  EXPECT_TRUE(is_numeric(U'½'));
+  EXPECT_TRUE(is_numeric(U'Ⅻ'));
+  EXPECT_FALSE(is_numeric(U'x'));
+  EXPECT_TRUE(is_uppercase(U'É'));
+  EXPECT_FALSE(is_uppercase(U'é'));
+  EXPECT_TRUE(is_white_space(U'\u2028'));
+  EXPECT_EQ(scalar_count("aé中\U0001F600"), 4u);
+}
+
+TEST(TextUnicode, WordCoreAndCleanedLowerKey) {
+  struct Case {
+    const char* word;
+    const char* core;
+    const char* key;
+  };
+  const Case cases[] = {
+      {"Hello,", "Hello", "hello"},
+      {"...", "", ""},
+      {"¿Qué?", "Qué", "qué"},
+      {"(Œuvre)", "Œuvre", "œuvre"},
+      {"\"don't\"", "don't", "don't"},
+      {"½!", "½", "½"},
+      {"İstanbul.", "İstanbul", "i\u0307stanbul"},
+      {"", "", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(word_core(c.word), c.core) << c.word;
+    EXPECT_EQ(cleaned_word_lower(c.word), c.key) << c.word;
+  }
+}
+
+}  // namespace
+}  // namespace brindlow::text

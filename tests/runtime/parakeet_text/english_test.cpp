@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <barrier>
+#include <thread>
+#include <vector>
+
+#include "runtime/parakeet_text/english.h"
+#include "runtime/parakeet_text/patterns.h"
+
+namespace brindlow::runtime::parakeet_text {
+namespace {
+
+struct Case {
+  const char* in;
+  const char* out;
+};
+
+TEST(EnglishArtifacts, WholePass) {
+  const Case cases[] = {
+      // Brand, stray letters.
+      {"open i said", "OpenAI said"},
+      {"Open  I", "OpenAI"},
+      {"opening the file", "opening the file"},
+      {"f hello", "hello"},
+      {"so m then w now", "so then now"},
+      {"if you", "if you"},
+      // Misheard phrases, case-insensitive, at word boundaries.
+      {"I tested it in one.", "I tested it in one continuous flow."},
+      {"in one. And more", "in one. And more"},
+      {"Background nose again", "background noise again"},
+      {"small amount of mombian sound changes", "a small amount of ambient sound changes"},
+      {"the chen king works", "the chunking works"},
+      {"No no so we send it", "no, sorry, send it"},
+      {"and the check whether app works", "and check whether the app works"},
+      {"pronunch test, pronunciation", "pronunciation test, pronunciation"},
+      {"sit further the microphone", "sit farther from the microphone"},
+      // Missing small words.
+      {"send the report the client", "send the report to the client"},
+      {"forward it the product team today", "forward it to the product team today"},
+      {"that more useful than before", "that is more useful than before"},
+      {"talk in noisy room", "talk in a noisy room"},
+      {"from less ideal environment", "from a less ideal environment"},
+      // Fillers: the filler goes, the characters around it stay.
+      {"um, so uh yes", ", so yes"},
+      {"uh um yes", "um yes"},
+      {"hmm. Okay", ". Okay"},
+      {"umbrella and hummus", "umbrella and hummus"},
+      // Stutters and spaces.
+      {"the the the cat", "the cat"},
+      {"Yes, yes", "Yes,"},
+      {"Really really?", "Really"},
+      {"one one", "one one"},
+      {"two two five", "225"},
+      {"two oh oh five", "2005"},
+      {"Hello , world !", "Hello, world!"},
+      {"Line one\nLine two", "Line one Line two"},
+      {"", ""},
+      {" \t\n", ""},
+      // Numbers, units and frequencies written as digits.
+      {"meet at 10 :30", "meet at 10:30"},
+      {"meet at 10 : 30", "meet at 10:30"},
+      {"up 50 %", "up 50%"},
+      {"2.4 ghz", "2.4GHz"},
+      {"2.4 g h z", "2.4GHz"},
+      {"5 G.H.Z band", "5GHz band"},
+      {"two point four ghz", "2.4GHz"},
+      {"five point oh ghz", "5.0GHz"},
+      {"five point eight GHZ", "5.8GHz"},
+      {"10.2 n router", "802.11n router"},
+      {"eight oh two point eleven ac", "802.11ac"},
+      {"eight zero two dot one one g", "802.11g"},
+      {"ten point two n", "10.2 n"},
+      {"my pin is one two three four.", "my pin is 1234"},
+      {"at three thirty pm", "at 3:30 pm"},
+      {"march twenty first twenty twenty four", "March 21 2024"},
+      {"three point one four", "3.14"},
+      // Spoken e-mail parts go back to their spoken form for the e-mail layout.
+      {"write to john.smith at brindlow . com", "write to john dot smith at brindlow dot com"},
+      // Invalid UTF-8 never fails the pass.
+      {"caf\xC3 open i", "caf\uFFFD OpenAI"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(normalize_parakeet_english_artifacts(c.in), c.out) << c.in;
+}
+
+TEST(EnglishArtifacts, StutterPassKeepsNumberWords) {
+  const Case cases[] = {
+      {"the the the cat", "the cat"},
+      {"Yes, yes", "Yes,"},
+      {"two two five", "two two five"},
+      {"two oh oh five", "two oh oh five"},
+      {"room o o seven", "room o o seven"},
+      {"Hello ... ... world", "Hello ... ... world"},
+      {"go, ... go", "go, ..."},
+      {"thousand thousand", "thousand thousand"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(remove_stuttered_words(c.in), c.out) << c.in;
+}
+
+TEST(EnglishArtifacts, ConcurrentFirstUseCompilesEachPatternOnce) {
+  constexpr int THREADS = 8;
+  std::barrier start(THREADS);
+  std::vector<std::string> results(THREADS);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < THREADS; ++i) {
+    threads.emplace_back([&, i] {
+      start.arrive_and_wait();
+      results[i] = normalize_parakeet_english_artifacts("um open i at three thirty pm with the the cat .");
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (const auto& r : results) EXPECT_EQ(r, "OpenAI at 3:30 pm with the cat.");
+  for (const auto* p : {&OPEN_I_PATTERN, &STANDALONE_FILLER_PATTERN, &PUNCT_SPACE_PATTERN,
+                        &GHZ_WORD_58_PATTERN, &ENGLISH_MISSING_A_BEFORE_ADJECTIVE_SETUP_PATTERN}) {
+    EXPECT_TRUE(p->is_compiled()) << p->pattern();
+    EXPECT_EQ(p->compile_count(), 1) << p->pattern();
+  }
+}
+
+}  // namespace
+}  // namespace brindlow::runtime::parakeet_text

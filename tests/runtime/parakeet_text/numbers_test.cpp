@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include "common/text/unicode.h"
+#include "runtime/parakeet_text/numbers.h"
+
+namespace brindlow::runtime::parakeet_text {
+namespace {
+
+Words words_of(const std::string& text) { return text::split_white_space(text); }
+
+TEST(SpokenNumbers, WordValues) {
+  struct Case {
+    const char* word;
+    bool allow_th;
+    std::optional<std::uint64_t> value;
+  };
+  const Case cases[] = {
+      {"seven", false, 7},          {"Seven", false, 7},        {"hundred", false, 0},
+      {"thousand", false, 0},       {"ninety", false, 90},      {"twenty-one", false, 21},
+      {"ninety-nine", false, 99},   {"twenty-first", false, 21}, {"twenty-first", true, 21},
+      {"twenty-one", true, 21},     {"seven,", false, 7},       {"(Ninety-Nine)", false, 99},
+      {"twenty-fifth", true, 25},   {"twenty-fifth", false, std::nullopt},
+      {"fifth", true, 5},           {"fifth", false, std::nullopt},
+      {"first", false, 1},          {"second", false, 2},       {"third", false, 3},
+      {"twentieth", true, 20},      {"ten-five", false, std::nullopt},
+      {"twenty-ten", false, std::nullopt}, {"oh", false, std::nullopt},
+      {"5", false, std::nullopt},   {"", false, std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(number_word_value(c.word, c.allow_th), c.value) << c.word << " " << c.allow_th;
+
+  EXPECT_EQ(digit_word_value("oh"), 0u);
+  EXPECT_EQ(digit_word_value("(oh)."), 0u);
+  EXPECT_EQ(digit_word_value("O"), 0u);
+  EXPECT_EQ(digit_word_value("zero"), 0u);
+  EXPECT_EQ(digit_word_value("nine"), 9u);
+  EXPECT_EQ(digit_word_value("ten"), std::nullopt);
+  EXPECT_EQ(digit_word_value("3"), std::nullopt);
+
+  EXPECT_TRUE(is_numeric_context_clue("pin"));
+  EXPECT_TRUE(is_numeric_context_clue("extension"));
+  EXPECT_FALSE(is_numeric_context_clue("Pin"));
+  EXPECT_FALSE(is_numeric_context_clue("need"));
+}
+
+TEST(SpokenNumbers, SequenceParsers) {
+  using Parser = std::optional<SequenceValue> (*)(const Words&, std::size_t);
+  struct Case {
+    Parser parse;
+    const char* name;
+    std::string text;
+    std::size_t start;
+    std::optional<SequenceValue> expected;
+  };
+  const Case cases[] = {
+      {parse_number_sequence, "number", "two hundred fifty three", 0, SequenceValue{253, 4}},
+      {parse_number_sequence, "number", "three thousand four hundred", 0, SequenceValue{3400, 4}},
+      {parse_number_sequence, "number", "one two", 0, SequenceValue{3, 2}},
+      {parse_number_sequence, "number", "a hundred", 1, SequenceValue{100, 1}},
+      {parse_number_sequence, "number", "Two Hundred.", 0, SequenceValue{200, 2}},
+      {parse_number_sequence, "number", "three hundred and five", 0, SequenceValue{300, 2}},
+      {parse_number_sequence, "number", "and five", 0, std::nullopt},
+      {parse_number_sequence, "number", "five", 1, std::nullopt},
+      // Nine multipliers of a hundred still fit in 64 bits; ten do not.
+      {parse_number_sequence, "number",
+       "nine hundred hundred hundred hundred hundred hundred hundred hundred hundred", 0,
+       SequenceValue{9'000'000'000'000'000'000ULL, 10}},
+      {parse_number_sequence, "number",
+       "one hundred hundred hundred hundred hundred hundred hundred hundred hundred hundred", 0,
+       std::nullopt},
+
+      {parse_minute_sequence, "minute", "thirty", 0, SequenceValue{30, 1}},
+      {parse_minute_sequence, "minute", "oh five", 0, SequenceValue{5, 2}},
+      {parse_minute_sequence, "minute", "zero nine", 0, SequenceValue{9, 2}},
+      {parse_minute_sequence, "minute", "forty two", 0, SequenceValue{42, 2}},
+      {parse_minute_sequence, "minute", "fifty nine", 0, SequenceValue{59, 2}},
+      {parse_minute_sequence, "minute", "fifty ten", 0, SequenceValue{50, 1}},
+      {parse_minute_sequence, "minute", "five", 0, std::nullopt},
+      {parse_minute_sequence, "minute", "oh", 0, std::nullopt},
+      {parse_minute_sequence, "minute", "oh ten", 0, std::nullopt},
+      {parse_minute_sequence, "minute", "sixty", 0, std::nullopt},
+      {parse_minute_sequence, "minute", "hundred", 0, std::nullopt},
+
+      {parse_year_sequence, "year", "twenty twenty four", 0, SequenceValue{2024, 3}},
+      {parse_year_sequence, "year", "twenty nineteen", 0, SequenceValue{2019, 2}},
+      {parse_year_sequence, "year", "twenty twenty-four", 0, SequenceValue{2024, 2}},
+      {parse_year_sequence, "year", "twenty si twenty twenty one", 0, SequenceValue{2021, 5}},
+      {parse_year_sequence, "year", "nineteen ninety", 0, std::nullopt},
+      {parse_year_sequence, "year", "twenty", 0, std::nullopt},
+      {parse_year_sequence, "year", "twenty hundred", 0, std::nullopt},
+      // "twenty four" is a count, never the year 2004.
+      {parse_year_sequence, "year", "twenty four", 0, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto words = words_of(c.text);
+    EXPECT_EQ(c.parse(words, c.start), c.expected) << c.name << ": " << c.text;
+  }
+}
+
+TEST(SpokenNumbers, WordLevelConversion) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      // Digit strings: three or more digit words, or two after a clue word.
+      {"my pin is one two three four.", "my pin is 1234"},
+      {"room one two", "room 12"},
+      {"need one two", "need one two"},
+      {"one two three", "123"},
+      {"call extension four oh two now", "call extension 402 now"},
+      // Times.
+      {"at three thirty pm", "at 3:30 pm"},
+      {"at three thirty PM", "at 3:30 PM"},
+      {"at seven oh five pm", "at 7:05 pm"},
+      {"at fifteen thirty", "at 15:30"},
+      {"five thirty", "5:30"},
+      {"seven oh five", "705"},
+      {"twenty twenty four", "20:24"},
+      // Counts before unit words; nothing else takes a count.
+      {"three hundred and five", "three hundred and five"},
+      {"twenty five apps", "25 apps"},
+      {"one hundred dollars", "100 dollars"},
+      {"Two Hundred dollars", "200 dollars"},
+      {"five Dollars", "five Dollars"},
+      {"two thousand five hundred twenty one dollars", "2521 dollars"},
+      // A list or an ordinal is not a count.
+      {"say it two three times", "say it two three times"},
+      {"the second day", "the second day"},
+      {"the twenty first report", "the twenty first report"},
+      {"one two point five", "one 2.5"},
+      // Decimals: digit words after "point" are read one digit each.
+      {"two point four", "2.4"},
+      {"five point zero", "5.0"},
+      {"three point one four", "3.14"},
+      {"pi is three point one four one five nine", "pi is 3.14159"},
+      {"zero point oh five", "0.05"},
+      {"one point twenty five", "1.25"},
+      {"ten point two n", "10.2 n"},
+      {"ten point", "ten point"},
+      // Dates.
+      {"march fifth", "March 5"},
+      {"March 5", "March 5"},
+      {"fifth", "fifth"},
+      {"march twenty first twenty twenty four", "March 21 2024"},
+      {"on june thirtieth, twenty nineteen.", "on June 30 2019"},
+      {"march forty", "march forty"},
+      {"march twenty twenty four", "March 20 twenty four"},
+      // The modal verb is not the month.
+      {"we may two", "we may two"},
+      {"May two", "May 2"},
+      // Too large to write as digits: the run stays as spoken.
+      {"one hundred hundred hundred hundred hundred hundred hundred hundred hundred hundred dollars",
+       "one hundred hundred hundred hundred hundred hundred hundred hundred hundred hundred dollars"},
+      // Layout: words are rejoined with single spaces.
+      {"", ""},
+      {" \n ", ""},
+      {"Line one\nLine two", "Line one Line two"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(convert_spoken_numbers(c.in), c.out) << c.in;
+}
+
+}  // namespace
+}  // namespace brindlow::runtime::parakeet_text
