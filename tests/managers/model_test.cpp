@@ -111,6 +111,15 @@ TEST_F(ModelManagerTest, BuiltinCatalogueLookupsByLegacyIdAndFileName) {
   EXPECT_FALSE(manager->get_model_info(""));
 }
 
+TEST_F(ModelManagerTest, WithoutABaseUrlTheBuildSettingIsUsed) {
+  std::filesystem::create_directories(paths().data_dir);
+  auto manager = ModelManager::create({paths(), std::make_shared<testing::MemorySettings>(), ""});
+  ASSERT_TRUE(manager.is_ok()) << manager.error();
+  const std::string url = *(*manager)->get_model_info(PARAKEET)->url;
+  EXPECT_EQ(url, std::string(default_model_asset_base_url()) + "/parakeet-v3-int8.tar.gz");
+  EXPECT_TRUE(url.ends_with("/models/parakeet-v3-int8.tar.gz")) << url;
+}
+
 TEST_F(ModelManagerTest, FindsAModelByItsFileName) {
   write_catalog({file_entry("alpha"), file_entry("beta")});
   auto manager = create_ok();
