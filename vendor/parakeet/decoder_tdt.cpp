@@ -1,5 +1,7 @@
 #include "parakeet/decoder_tdt.h"
 
+#include <cstring>
+
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -39,9 +41,52 @@ bool is_decimal_float(std::string_view s) {
 
 // f32 throughout: this sum over the whole vocabulary is, with the choice
 // pass, the search's own cost per step.
+//
+// The library exp is called once per vocabulary entry and dominated the step,
+// so the sum uses a vectorised exp (Cody-Waite reduction and a degree-6
+// polynomial, within 2 ulp of the library for the non-positive arguments it
+// gets here); the confidence it feeds is a statistic, not a decision.
+using Lanes = float __attribute__((vector_size(16)));
+using IntLanes = std::int32_t __attribute__((vector_size(16)));
+
+inline Lanes exp_non_positive(Lanes x) {
+  const Lanes lo = Lanes{} - 87.3f;
+  x = x < lo ? lo : x;
+  const Lanes log2e = Lanes{} + 1.44269504088896341f;
+  Lanes fx = x * log2e;
+  // round to nearest by the 1.5 * 2^23 trick, valid for |fx| < 2^22
+  const Lanes magic = Lanes{} + 12582912.0f;
+  fx = (fx + magic) - magic;
+  x = x - fx * 0.693359375f;
+  x = x + fx * 2.12194440e-4f;
+  Lanes y = Lanes{} + 1.9875691500e-4f;
+  y = y * x + 1.3981999507e-3f;
+  y = y * x + 8.3334519073e-3f;
+  y = y * x + 4.1665795894e-2f;
+  y = y * x + 1.6666665459e-1f;
+  y = y * x + 5.0000001201e-1f;
+  y = y * (x * x) + x + 1.0f;
+  IntLanes n = __builtin_convertvector(fx, IntLanes);
+  n = (n + 127) << 23;
+  Lanes scale;
+  std::memcpy(&scale, &n, sizeof scale);
+  return y * scale;
+}
+
 float shifted_exp_sum(const float* scores, std::size_t n, float m) {
+  constexpr std::size_t W = sizeof(Lanes) / sizeof(float);
+  Lanes acc{};
+  std::size_t i = 0;
+  for (; i + W <= n; i += W) {
+    Lanes v;
+    std::memcpy(&v, scores + i, sizeof v);
+    // -inf scores (masked tokens) contribute nothing
+    const Lanes e = exp_non_positive(v - m);
+    acc += v == -std::numeric_limits<float>::infinity() ? Lanes{} : e;
+  }
   float sum = 0;
-  for (std::size_t i = 0; i < n; ++i) sum += std::exp(scores[i] - m);
+  for (std::size_t k = 0; k < W; ++k) sum += acc[k];
+  for (; i < n; ++i) sum += std::exp(scores[i] - m);
   return sum;
 }
 
