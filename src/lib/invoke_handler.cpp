@@ -1,5 +1,7 @@
 #include "lib/invoke_handler.h"
 
+#include "common/json/reader.h"
+
 #include <cassert>
 #include <cmath>
 #include <limits>
@@ -34,19 +36,7 @@ std::string missing_state_message(std::string_view key, std::string_view name) {
 
 namespace detail {
 
-std::string describe_json(const Json& value) {
-  switch (value.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
-    case Json::value_t::string: return "string " + value.dump();
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
-    case Json::value_t::number_float: return "floating point `" + value.dump() + "`";
-    case Json::value_t::array: return "sequence";
-    case Json::value_t::object: return "map";
-    default: return "value";
-  }
-}
+std::string describe_json(const Json& value) { return json::describe_value(value); }
 
 Result<std::int64_t> json_to_i64(const Json& value) {
   if (value.is_number_unsigned()) {

@@ -1,5 +1,7 @@
 #include "runtime/runtime_observability.h"
 
+#include "common/json/reader.h"
+
 #include <array>
 #include <functional>
 #include <utility>
@@ -39,19 +41,7 @@ void push_bounded(std::deque<T>& ring, T value, std::size_t bound) {
 
 // --- Readers ---------------------------------------------------------------
 
-std::string describe(const Json& value) {
-  switch (value.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
-    case Json::value_t::string: return "string " + value.dump();
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
-    case Json::value_t::number_float: return "floating point `" + value.dump() + "`";
-    case Json::value_t::array: return "sequence";
-    case Json::value_t::object: return "map";
-    default: return "value";
-  }
-}
+std::string describe(const Json& value) { return json::describe_value(value); }
 
 Error invalid_type(const Json& value, std::string_view expected) {
   return err(fmt::format("invalid type: {}, expected {}", describe(value), expected));

@@ -544,7 +544,7 @@ template <class J>
 BasicValueReader<J>::BasicValueReader(const J& value) : current_(&value) {}
 
 template <class J>
-Unexpected BasicValueReader<J>::describe(const J& v) const {
+Unexpected describe_parsed(const J& v) {
   switch (v.type()) {
     case nlohmann::detail::value_t::null: return Unexpected::null();
     case nlohmann::detail::value_t::boolean: return Unexpected::boolean(v.template get<bool>());
@@ -564,6 +564,11 @@ Unexpected BasicValueReader<J>::describe(const J& v) const {
     default: break;
   }
   return {"byte array"};
+}
+
+template <class J>
+Unexpected BasicValueReader<J>::describe(const J& v) const {
+  return describe_parsed(v);
 }
 
 template <class J>
@@ -690,6 +695,9 @@ template <class J>
 Error BasicValueReader<J>::error(std::string message) {
   return err(std::move(message));
 }
+
+std::string describe_value(const nlohmann::json& value) { return describe_parsed(value).text; }
+std::string describe_value(const nlohmann::ordered_json& value) { return describe_parsed(value).text; }
 
 template class BasicValueReader<nlohmann::json>;
 template class BasicValueReader<nlohmann::ordered_json>;

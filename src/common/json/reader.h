@@ -135,6 +135,11 @@ class TextReader final : public Reader {
 };
 
 // Reads an nlohmann value (`nlohmann::json` or `nlohmann::ordered_json`).
+// How a parsed value is named in a reading error: "integer `7`",
+// "string \"x\"", "sequence", … (see messages.h).
+std::string describe_value(const nlohmann::json& value);
+std::string describe_value(const nlohmann::ordered_json& value);
+
 template <class J>
 class BasicValueReader final : public Reader {
  public:
