@@ -26,6 +26,7 @@
 #include "common/clock.h"
 #include "common/result.h"
 #include "managers/transcription_confidence.h"
+#include "settings/recording.h"
 
 namespace brindlow::sqlite { class Connection; }
 
@@ -48,8 +49,7 @@ struct HistoryEntry {
 // The front-end form: keys in field order, absent values as null.
 nlohmann::ordered_json to_json(const HistoryEntry& entry);
 
-// The settings enumeration, in its stored order.
-enum class RecordingRetentionPeriod { PreserveLimit, Days3, Weeks2, Months3 };
+using settings::RecordingRetentionPeriod;
 
 // Seconds a period keeps unsaved entries; PreserveLimit counts as Months3,
 // which is what every caller passes for it.

@@ -1,0 +1,150 @@
+#include "settings/defaults.h"
+
+#include <algorithm>
+#include <set>
+
+#include "common/text/unicode.h"
+#include "settings/builtin_post_process.h"
+
+namespace brindlow::settings {
+
+AppSettings get_default_settings() {
+  AppSettings s;
+  s.settings_version = DEFAULT_SETTINGS_VERSION;
+  s.bindings = default_bindings();
+  s.cloud_transcription_provider_id = default_cloud_transcription_provider_id();
+  s.groq_transcription_model = default_groq_transcription_model();
+  s.cloud_transcription_api_keys = default_cloud_transcription_api_keys();
+  s.selected_language = default_selected_language();
+  s.model_unload_timeout = ModelUnloadTimeout::Min5;
+  s.post_process_provider_id = default_post_process_provider_id();
+  s.post_process_providers = default_post_process_providers();
+  s.post_process_api_keys = default_post_process_api_keys();
+  s.post_process_models = default_post_process_models();
+  s.post_process_prompts = default_post_process_prompts();
+  s.app_language = default_app_language();
+  s.post_process_actions = default_post_process_actions();
+  return s;
+}
+
+std::string default_cloud_transcription_provider_id() { return std::string(GROQ_PROVIDER_ID); }
+
+std::string default_groq_transcription_model() { return std::string(DEFAULT_GROQ_TRANSCRIPTION_MODEL); }
+
+TextMap default_cloud_transcription_api_keys() { return TextMap{{std::string(GROQ_PROVIDER_ID), ""}}; }
+
+std::string default_selected_language() { return preferred_transcription_language_from_locale(default_app_language()); }
+
+std::string default_post_process_provider_id() { return std::string(BRINDLOW_CLOUD_PROVIDER_ID); }
+
+std::string default_app_language() { return std::string(LANGUAGE_ENGLISH); }
+
+std::string preferred_transcription_language_from_locale(std::string_view locale) {
+  std::string_view language = locale.substr(0, locale.find('-'));
+  return std::string(language == LANGUAGE_FRENCH ? LANGUAGE_FRENCH : LANGUAGE_ENGLISH);
+}
+
+std::string normalize_selected_language(std::string_view language) {
+  const std::string folded = text::ascii_lower(text::trim_white_space(language));
+  if (folded.empty() || folded == LANGUAGE_AUTO) return std::string(LANGUAGE_AUTO);
+  static constexpr std::string_view FRENCH_FORMS[] = {"fr", "fr-fr", "fr-ca", "fr-be", "fr-ch"};
+  for (auto form : FRENCH_FORMS) {
+    if (folded == form) return std::string(LANGUAGE_FRENCH);
+  }
+  return std::string(LANGUAGE_ENGLISH);
+}
+
+namespace {
+
+// Removes the entries whose key is not allowed; true when any went.
+bool prune(TextMap& map, const std::set<std::string, std::less<>>& allowed) {
+  return std::erase_if(map, [&](const auto& entry) { return !allowed.contains(entry.first); }) > 0;
+}
+
+}  // namespace
+
+bool ensure_post_process_defaults(AppSettings& settings) {
+  bool changed = false;
+  const std::vector<PostProcessProvider> builtin = default_post_process_providers();
+  if (settings.post_process_providers != builtin) {
+    settings.post_process_providers = builtin;
+    changed = true;
+  }
+
+  std::set<std::string, std::less<>> allowed;
+  for (const auto& provider : builtin) allowed.insert(provider.id);
+  // Both maps are pruned whatever the first one gave.
+  const bool keys_pruned = prune(settings.post_process_api_keys, allowed);
+  const bool models_pruned = prune(settings.post_process_models, allowed);
+  changed = changed || keys_pruned || models_pruned;
+
+  for (const auto& provider : builtin) {
+    if (settings.post_process_api_keys.try_emplace(provider.id, "").second) changed = true;
+    std::string default_model = default_model_for_provider(provider.id);
+    auto it = settings.post_process_models.find(provider.id);
+    if (it == settings.post_process_models.end()) {
+      settings.post_process_models.emplace(provider.id, std::move(default_model));
+      changed = true;
+    } else if (it->second.empty() && !default_model.empty()) {
+      it->second = std::move(default_model);
+      changed = true;
+    } else if (provider.id == BRINDLOW_CLOUD_PROVIDER_ID && it->second == OUTDATED_CLOUD_LLM_MODEL) {
+      it->second = std::move(default_model);
+      changed = true;
+    }
+  }
+
+  if (!allowed.contains(settings.post_process_provider_id)) {
+    settings.post_process_provider_id = std::string(BRINDLOW_CLOUD_PROVIDER_ID);
+    changed = true;
+  }
+
+  if (settings.post_process_actions.empty()) {
+    settings.post_process_actions = default_post_process_actions();
+    return true;
+  }
+  const std::vector<PostProcessAction> builtin_actions = default_post_process_actions();
+  for (auto& action : settings.post_process_actions) {
+    auto current = std::find_if(builtin_actions.begin(), builtin_actions.end(),
+                                [&](const PostProcessAction& a) { return a.key == action.key; });
+    if (current == builtin_actions.end() || action.prompt == current->prompt) continue;
+    const auto earlier = earlier_action_prompts(action.key);
+    if (std::find(earlier.begin(), earlier.end(), action.prompt) != earlier.end()) {
+      action.prompt = current->prompt;
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+bool ensure_cloud_transcription_defaults(AppSettings& settings) {
+  bool changed = false;
+  if (settings.cloud_transcription_provider_id != GROQ_PROVIDER_ID) {
+    settings.cloud_transcription_provider_id = std::string(GROQ_PROVIDER_ID);
+    changed = true;
+  }
+  if (text::trim_white_space(settings.groq_transcription_model).empty()) {
+    settings.groq_transcription_model = std::string(DEFAULT_GROQ_TRANSCRIPTION_MODEL);
+    changed = true;
+  }
+  auto& keys = settings.cloud_transcription_api_keys;
+  if (std::erase_if(keys, [](const auto& entry) { return entry.first != GROQ_PROVIDER_ID; }) > 0) changed = true;
+  if (keys.try_emplace(std::string(GROQ_PROVIDER_ID), "").second) changed = true;
+  return changed;
+}
+
+bool ensure_selected_language_default(AppSettings& settings) {
+  std::string target;
+  if (settings.translate_to_english) {
+    target = std::string(LANGUAGE_ENGLISH);
+  } else if (text::trim_white_space(settings.selected_language).empty()) {
+    target = preferred_transcription_language_from_locale(settings.app_language);
+  } else {
+    target = normalize_selected_language(settings.selected_language);
+  }
+  if (target == settings.selected_language) return false;
+  settings.selected_language = std::move(target);
+  return true;
+}
+
+}  // namespace brindlow::settings
