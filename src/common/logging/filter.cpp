@@ -41,13 +41,13 @@ bool ConsoleFilter::accepts(std::string_view target, Level level) const {
   return false;
 }
 
-Result<std::vector<Directive>> parse_directives(std::string_view spec) {
-  std::string_view directives_part = spec;
-  if (auto slash = spec.find('/'); slash != std::string_view::npos) {
-    if (spec.find('/', slash + 1) != std::string_view::npos) {
-      return err("invalid logging spec '" + std::string(spec) + "' (too many '/'s)");
+Result<std::vector<Directive>> parse_directives(std::string_view value) {
+  std::string_view directives_part = value;
+  if (auto slash = value.find('/'); slash != std::string_view::npos) {
+    if (value.find('/', slash + 1) != std::string_view::npos) {
+      return err("invalid log filter '" + std::string(value) + "' (too many '/'s)");
     }
-    directives_part = spec.substr(0, slash);
+    directives_part = value.substr(0, slash);
   }
   std::vector<Directive> out;
   while (true) {
@@ -65,7 +65,7 @@ Result<std::vector<Directive>> parse_directives(std::string_view spec) {
         std::string_view name = trim(entry.substr(0, eq));
         std::string_view level_text = trim(entry.substr(eq + 1));
         if (level_text.find('=') != std::string_view::npos) {
-          return err("invalid logging spec '" + std::string(entry) + "'");
+          return err("invalid log filter '" + std::string(entry) + "'");
         }
         auto level = parse_level(level_text);
         if (!level) return err("invalid logging level '" + std::string(level_text) + "' for '" + std::string(name) + "'");

@@ -39,7 +39,7 @@ class ConsoleFilter {
 // Parses comma-separated entries, each a level, a target, or target=level
 // (level names case-insensitive). A "/pattern" suffix is accepted and ignored.
 // A lone target means every level of it.
-Result<std::vector<Directive>> parse_directives(std::string_view spec);
+Result<std::vector<Directive>> parse_directives(std::string_view value);
 
 // The console filter from the variable's value: info for everything when the
 // value is absent or blank, error for everything when it parses into no
