@@ -123,13 +123,13 @@ Result<void> read_record(const Json& value, std::string_view struct_name, const 
     return {};
   }
   if (!value.is_object()) return invalid_type(value, fmt::format("struct {}", struct_name));
-  for (const auto& spec : fields) {
-    auto found = value.find(std::string(spec.name));
+  for (const auto& field : fields) {
+    auto found = value.find(std::string(field.name));
     if (found == value.end()) {
-      if (spec.required) return err(fmt::format("missing field `{}`", spec.name));
+      if (field.required) return err(fmt::format("missing field `{}`", field.name));
       continue;
     }
-    auto stored = spec.read(*found);
+    auto stored = field.read(*found);
     if (!stored) return stored;
   }
   return {};
