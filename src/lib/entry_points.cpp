@@ -1,5 +1,7 @@
 #include "lib/entry_points.h"
 
+#include "lib/shell_assembly.h"
+
 namespace brindlow::lib {
 
 EntryPoints default_entry_points() {
@@ -10,9 +12,7 @@ EntryPoints default_entry_points() {
   entry.run_benchmark = missing_eval;
   entry.run_cloud_sanity = missing_eval;
   entry.run_probe = missing_eval;
-  entry.build_and_run_shell = [](const cli::CliArgs&, const AppPaths&) -> Result<int> {
-    return err("no window shell is part of this build");
-  };
+  entry.build_and_run_shell = build_and_run_desktop_shell;
   return entry;
 }
 

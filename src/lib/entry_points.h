@@ -27,8 +27,8 @@ struct EntryPoints {
   std::function<Result<int>(const cli::CliArgs&, const AppPaths&)> build_and_run_shell;
 };
 
-// What this build provides: the parts not yet in the build answer an error
-// that says so.
+// What this build provides: the desktop shell; the evaluation modes, not yet
+// in the build, answer an error that says so.
 EntryPoints default_entry_points();
 
 }  // namespace brindlow::lib

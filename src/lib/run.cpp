@@ -115,7 +115,9 @@ int run(const cli::CliArgs& cli, const EntryPoints& entry, const AppPaths& paths
     append_startup_crash_record(message);
     LOG.error("{}", message);
     logging::flush_all();
-    return 0;
+    // A program that could not open its window has failed, whatever the
+    // shell's own convention: callers and service managers must see it.
+    return 1;
   }
   logging::flush_all();
   return loop.value();

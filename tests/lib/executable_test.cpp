@@ -18,6 +18,10 @@ ProcessOptions isolated(const TempDir& home) {
   options.env["XDG_DATA_HOME"] = std::nullopt;
   options.env["XDG_CONFIG_HOME"] = std::nullopt;
   options.env["BRINDLOW_LOG"] = std::nullopt;
+  // Without a display the shell cannot be built, so the program ends at once
+  // instead of running its loop (the window itself is tested under Xvfb).
+  options.env["DISPLAY"] = std::nullopt;
+  options.env["WAYLAND_DISPLAY"] = std::nullopt;
   return options;
 }
 
@@ -36,7 +40,7 @@ TEST(Executable, ConsoleFilterAndLogFileFollowTheirOwnRules) {
   const auto logs = home / ".local/share/com.brindlow.desktop/logs";
 
   auto plain = run_process({BRINDLOW_EXECUTABLE}, isolated(home));
-  EXPECT_EQ(plain.exit_code, 0);
+  EXPECT_EQ(plain.exit_code, 1) << "a shell that could not be built is a failure";
   EXPECT_NE(plain.out.find("][brindlow_app_lib][INFO] [startup] ORT_DYLIB_PATH resolved to bundled runtime at "),
             std::string::npos) << plain.out;
 
@@ -56,7 +60,7 @@ TEST(Executable, ConsoleFilterAndLogFileFollowTheirOwnRules) {
   // The file keeps info and above whatever the console shows.
   const std::string file = read_file(logs / "brindlow.log");
   EXPECT_NE(file.find("[INFO] [startup] ORT_DYLIB_PATH resolved"), std::string::npos) << file;
-  // Without a window shell the build fails: one crash record per start.
+  // Without a display the build fails: one crash record per start.
   const std::string crashes = read_file(logs / "startup-crash.log");
   std::size_t records = 0;
   for (std::size_t at = 0; (at = crashes.find("Error while building Brindlow application: ", at)) != std::string::npos; ++at)

@@ -130,3 +130,31 @@ TEST(RunEvaluationModes, FirstSelectedModeWinsAndFailureExitsWithOne) {
 
 }  // namespace
 }  // namespace brindlow::lib
+
+namespace brindlow::lib {
+namespace {
+
+TEST(RunShellBuild, AFailedBuildIsRecordedAndExitsNonZeroAndTheLoopCodeIsKept) {
+  TempDir dir;
+  const AppPaths paths = AppPaths::under_root(dir.path());
+  EntryPoints entry = default_entry_points();
+  entry.build_and_run_shell = [](const cli::CliArgs&, const AppPaths&) -> Result<int> {
+    return err("failed to initialize GTK: cannot open display (DISPLAY is not set)");
+  };
+  const char* old_data = std::getenv("XDG_DATA_HOME");
+  const std::string saved = old_data ? old_data : "";
+  ::setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
+  EXPECT_EQ(run(cli::CliArgs{}, entry, paths), 1);
+  if (old_data) ::setenv("XDG_DATA_HOME", saved.c_str(), 1); else ::unsetenv("XDG_DATA_HOME");
+  const std::string crashes = testing::read_file(dir.path() / "com.brindlow.desktop/logs/startup-crash.log");
+  EXPECT_NE(crashes.find("] Error while building Brindlow application: failed to initialize GTK: cannot open "
+                         "display (DISPLAY is not set)\n"),
+            std::string::npos)
+      << crashes;
+
+  entry.build_and_run_shell = [](const cli::CliArgs&, const AppPaths&) -> Result<int> { return 7; };
+  EXPECT_EQ(run(cli::CliArgs{}, entry, paths), 7);
+}
+
+}  // namespace
+}  // namespace brindlow::lib

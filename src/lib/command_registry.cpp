@@ -1,0 +1,30 @@
+#include "lib/command_registry.h"
+
+namespace brindlow::lib {
+
+namespace {
+
+Result<std::string> folder_text(const std::filesystem::path& folder, const char* failure_prefix) {
+  if (folder.empty()) return err(std::string(failure_prefix) + "no home folder is known");
+  return folder.string();
+}
+
+}  // namespace
+
+std::vector<CommandEntry> registered_commands(const AppPaths& paths) {
+  std::vector<CommandEntry> commands;
+  // Insertion never needs a helper program here: the key synthesiser types
+  // itself, so "auto" is the only tool there is to choose.
+  commands.push_back(command("get_available_typing_tools", CommandMode::Sync,
+                             [] { return std::vector<std::string>{"auto"}; }));
+  commands.push_back(command("get_app_dir_path", CommandMode::Sync, [data = paths.data_dir] {
+    return folder_text(data, "Failed to get app data directory: ");
+  }));
+  commands.push_back(command("get_log_dir_path", CommandMode::Sync, [logs = paths.log_dir] {
+    return folder_text(logs, "Failed to get log directory: ");
+  }));
+  commands.push_back(command("check_apple_intelligence_available", CommandMode::Sync, [] { return false; }));
+  return commands;
+}
+
+}  // namespace brindlow::lib

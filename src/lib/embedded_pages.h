@@ -1,0 +1,19 @@
+#pragma once
+// The three web pages built into the program: the main window's
+// "desktop/index.html", the recording overlay's "src/overlay/index.html" and
+// the agent window's "src/agent/index.html".
+
+#include <span>
+
+#include "shell/assets.h"
+
+namespace brindlow::assets {
+// Generated at build time by the page folders (cmake/EmbedAssets.cmake).
+std::span<const shell::EmbeddedAsset> desktop_assets();
+std::span<const shell::EmbeddedAsset> overlay_assets();
+std::span<const shell::EmbeddedAsset> agent_assets();
+}  // namespace brindlow::assets
+
+namespace brindlow::lib {
+shell::AssetTable embedded_pages();
+}  // namespace brindlow::lib

@@ -1,0 +1,363 @@
+#pragma once
+// The front-end command dispatcher: finds a command by its exact name,
+// supplies its parameters (payload arguments by camelCase key, the
+// application handle, the calling window, shared state by type), runs it on
+// the main thread or as a task on the runtime and answers the call once.
+//
+// A command is declared with `command(name, mode, body, params...)`; each
+// parameter descriptor says where its value comes from:
+//
+//   command("reset_binding", CommandMode::Sync,
+//           [](const shell::AppHandle& app, std::string id) -> Result<Json> {...},
+//           app_handle(), arg<std::string>("id"));
+//
+// The body gets the values in order and returns a value, a Result<value>,
+// nothing, or Result<void>; values are written with nlohmann's to_json.
+//
+// Threads: `invoke_handler` runs on the shell's main thread, one call at a
+// time. Asynchronous bodies run on the AsyncRuntime. The dispatcher keeps no
+// mutable state, so concurrent tasks share nothing through it.
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "common/result.h"
+#include "common/runtime.h"
+#include "shell/command.h"
+#include "shell/shell.h"
+
+namespace brindlow::lib {
+
+using Json = nlohmann::json;
+
+enum class CommandMode { Sync, Async };
+
+// What a parameter descriptor may read while decoding one call.
+struct Invocation {
+  std::string_view name;
+  const shell::CommandCall& call;
+  const shell::AppHandle& app;
+};
+
+// The window whose web view made the call.
+struct CallingWindow {
+  std::string label;
+  std::shared_ptr<shell::Window> window;  // nullptr when the window is already gone
+};
+
+// The wording of the parameter failures, shared with the tests.
+std::string invalid_args_message(std::string_view key, std::string_view name, std::string_view detail);
+std::string missing_key_detail(std::string_view name, std::string_view key);
+std::string bytes_payload_detail(std::string_view name, std::string_view key);
+std::string missing_state_message(std::string_view key, std::string_view name);
+inline constexpr const char* NOT_A_WINDOW_MESSAGE = "current webview is not a WebviewWindow";
+
+// Commands that read or write secrets serve only the main window; the label
+// comes from the web view, so a page cannot claim another window's rights.
+inline constexpr const char* SECURE_CREDENTIAL_WINDOW_MESSAGE =
+    "Secure credential command is not available from this window";
+inline constexpr const char* SECURE_SETTINGS_WINDOW_MESSAGE = "Secure settings command is not available from this window";
+inline Result<void> require_main_window(const CallingWindow& window, const char* refusal) {
+  if (window.label != "main") return err(refusal);
+  return ok();
+}
+
+// Converts one JSON member to T, or describes the mismatch ("invalid type:
+// string \"x\", expected u64"). Defined for std::string, bool, std::int64_t,
+// std::uint64_t, std::uint8_t, double, float, std::vector<std::string>,
+// std::optional<T> of those, and any T with an nlohmann from_json (records
+// and enumerations).
+template <class T>
+struct JsonArg;
+
+namespace detail {
+std::string describe_json(const Json& value);
+Result<std::int64_t> json_to_i64(const Json& value);
+Result<std::uint64_t> json_to_u64(const Json& value, std::uint64_t max, const char* type_name);
+Result<double> json_to_f64(const Json& value, const char* type_name);
+}  // namespace detail
+
+template <>
+struct JsonArg<std::string> {
+  static Result<std::string> from(const Json& value) {
+    if (!value.is_string()) return err("invalid type: " + detail::describe_json(value) + ", expected a string");
+    return value.get<std::string>();
+  }
+};
+template <>
+struct JsonArg<bool> {
+  static Result<bool> from(const Json& value) {
+    if (!value.is_boolean()) return err("invalid type: " + detail::describe_json(value) + ", expected a boolean");
+    return value.get<bool>();
+  }
+};
+template <>
+struct JsonArg<std::int64_t> {
+  static Result<std::int64_t> from(const Json& value) { return detail::json_to_i64(value); }
+};
+template <>
+struct JsonArg<std::uint64_t> {
+  static Result<std::uint64_t> from(const Json& value) {
+    return detail::json_to_u64(value, UINT64_MAX, "u64");
+  }
+};
+template <>
+struct JsonArg<std::uint8_t> {
+  static Result<std::uint8_t> from(const Json& value) {
+    auto wide = detail::json_to_u64(value, 255, "u8");
+    if (wide.is_err()) return std::move(wide).take_error();
+    return static_cast<std::uint8_t>(*wide);
+  }
+};
+template <>
+struct JsonArg<double> {
+  static Result<double> from(const Json& value) { return detail::json_to_f64(value, "f64"); }
+};
+template <>
+struct JsonArg<float> {
+  static Result<float> from(const Json& value) {
+    auto wide = detail::json_to_f64(value, "f32");
+    if (wide.is_err()) return std::move(wide).take_error();
+    return static_cast<float>(*wide);
+  }
+};
+template <>
+struct JsonArg<std::vector<std::string>> {
+  static Result<std::vector<std::string>> from(const Json& value) {
+    if (!value.is_array()) return err("invalid type: " + detail::describe_json(value) + ", expected a sequence");
+    std::vector<std::string> out;
+    out.reserve(value.size());
+    for (const auto& item : value) {
+      auto text = JsonArg<std::string>::from(item);
+      if (text.is_err()) return std::move(text).take_error();
+      out.push_back(std::move(*text));
+    }
+    return out;
+  }
+};
+template <class T>
+struct JsonArg<std::optional<T>> {
+  static Result<std::optional<T>> from(const Json& value) {
+    if (value.is_null()) return std::optional<T>();
+    auto inner = JsonArg<T>::from(value);
+    if (inner.is_err()) return std::move(inner).take_error();
+    return std::optional<T>(std::move(*inner));
+  }
+};
+// Records and enumerations: their own from_json, whose exception text is the
+// mismatch description.
+template <class T>
+struct JsonArg {
+  static Result<T> from(const Json& value) {
+    try {
+      return value.get<T>();
+    } catch (const std::exception& e) {
+      return err(e.what());
+    }
+  }
+};
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
+// A payload argument read from the member `key`.
+template <class T>
+struct Arg {
+  using Value = T;
+  const char* key;
+  Result<T> supply(const Invocation& in) const {
+    if (std::holds_alternative<std::vector<std::uint8_t>>(in.call.payload)) {
+      return err(invalid_args_message(key, in.name, bytes_payload_detail(in.name, key)));
+    }
+    const Json& payload = std::get<Json>(in.call.payload);
+    const Json* member = nullptr;
+    if (payload.is_object()) {
+      auto found = payload.find(key);
+      if (found != payload.end()) member = &*found;
+    }
+    if (!member) {
+      if constexpr (IsOptional<T>::value) {
+        return T();
+      } else {
+        return err(invalid_args_message(key, in.name, missing_key_detail(in.name, key)));
+      }
+    }
+    auto value = JsonArg<T>::from(*member);
+    if (value.is_err()) return err(invalid_args_message(key, in.name, value.error()));
+    return value;
+  }
+};
+template <class T>
+Arg<T> arg(const char* key) {
+  return Arg<T>{key};
+}
+
+struct AppHandleParam {
+  using Value = shell::AppHandle;
+  Result<shell::AppHandle> supply(const Invocation& in) const { return in.app; }
+};
+inline AppHandleParam app_handle() { return {}; }
+
+struct WindowParam {
+  using Value = CallingWindow;
+  Result<CallingWindow> supply(const Invocation& in) const {
+    if (!in.call.window_label) return err(NOT_A_WINDOW_MESSAGE);
+    return CallingWindow{*in.call.window_label, in.app.get_window(*in.call.window_label)};
+  }
+};
+inline WindowParam calling_window() { return {}; }
+
+// Shared state of type T; `key` names it in the failure message only.
+template <class T>
+struct StateParam {
+  using Value = std::shared_ptr<T>;
+  const char* key;
+  Result<std::shared_ptr<T>> supply(const Invocation& in) const {
+    auto value = in.app.template try_state<T>();
+    if (!value) return err(missing_state_message(key, in.name));
+    return value;
+  }
+};
+template <class T>
+StateParam<T> state(const char* key) {
+  return StateParam<T>{key};
+}
+
+// One registered command: its name and the wrapper that owns a call.
+struct CommandEntry {
+  std::string name;
+  CommandMode mode = CommandMode::Sync;
+  // Decodes, runs and answers; called on the thread the mode says.
+  std::function<void(shell::CommandCall&, const shell::AppHandle&)> run;
+};
+
+namespace detail {
+
+// Writes a body's outcome into the reply: a value as compact JSON, an error
+// message as a JSON string, a value the writer refuses as the writer's text.
+template <class T>
+void answer_value(shell::CommandCall& call, T&& value) {
+  std::string text;
+  try {
+    if constexpr (std::is_same_v<std::decay_t<T>, Json>) {
+      text = value.dump();
+    } else {
+      text = Json(std::forward<T>(value)).dump();
+    }
+  } catch (const std::exception& e) {
+    call.reply.reject(e.what());
+    return;
+  }
+  call.reply.resolve(std::move(text));
+}
+
+template <class R>
+void answer(shell::CommandCall& call, R&& outcome) {
+  using D = std::decay_t<R>;
+  if constexpr (std::is_same_v<D, Result<void>>) {
+    if (outcome.is_err()) {
+      call.reply.reject(outcome.error());
+    } else {
+      call.reply.resolve("null");
+    }
+  } else if constexpr (requires { outcome.is_err(); outcome.value(); }) {
+    if (outcome.is_err()) {
+      call.reply.reject(outcome.error());
+    } else {
+      answer_value(call, std::move(outcome).value());
+    }
+  } else {
+    answer_value(call, std::forward<R>(outcome));
+  }
+}
+
+template <class Body, class Tuple, std::size_t... I>
+decltype(auto) apply_values(Body& body, Tuple& values, std::index_sequence<I...>) {
+  return body(std::move(*std::get<I>(values))...);
+}
+
+// Supplies the parameters in order, stopping at the first failure.
+template <std::size_t I, class Params, class Values>
+bool supply_all(const Params& params, Values& values, const Invocation& in, shell::CommandCall& call) {
+  if constexpr (I == std::tuple_size_v<Params>) {
+    return true;
+  } else {
+    auto value = std::get<I>(params).supply(in);
+    if (value.is_err()) {
+      call.reply.reject(value.error());
+      return false;
+    }
+    std::get<I>(values).emplace(std::move(value).value());
+    return supply_all<I + 1>(params, values, in, call);
+  }
+}
+
+}  // namespace detail
+
+template <class Body, class... Params>
+CommandEntry command(std::string name, CommandMode mode, Body body, Params... params) {
+  CommandEntry entry;
+  entry.name = name;
+  entry.mode = mode;
+  entry.run = [name = std::move(name), body = std::move(body), params = std::make_tuple(params...)](
+                  shell::CommandCall& call, const shell::AppHandle& app) mutable {
+    std::tuple<std::optional<typename Params::Value>...> values;
+    Invocation in{name, call, app};
+    if (!detail::supply_all<0>(params, values, in, call)) return;
+    auto run_body = [&]() -> decltype(auto) {
+      return detail::apply_values(body, values, std::index_sequence_for<Params...>{});
+    };
+    using R = decltype(run_body());
+    if constexpr (std::is_void_v<R>) {
+      run_body();
+      call.reply.resolve("null");
+    } else {
+      detail::answer(call, run_body());
+    }
+  };
+  return entry;
+}
+
+class CommandDispatcher {
+ public:
+  // `runtime` runs the asynchronous commands and must outlive the dispatcher.
+  // Two entries may not share a name (the later one is a programming error
+  // and aborts construction).
+  CommandDispatcher(shell::AppHandle app, AsyncRuntime* runtime, std::vector<CommandEntry> commands);
+
+  // True when `call.name` is a registered command: the call has been moved
+  // from and is answered (now, or by the task started for it). False when
+  // the name is unknown: `call` is left untouched for the shell to answer.
+  bool invoke_handler(shell::CommandCall&& call) const;
+
+  // The entry whose name equals `name` byte for byte; nullptr otherwise.
+  // Allocates nothing.
+  const CommandEntry* find(std::string_view name) const noexcept;
+
+  std::size_t size() const { return commands_.size(); }
+
+ private:
+  static constexpr std::size_t MAX_BUCKETED_LENGTH = 64;
+
+  shell::AppHandle app_;
+  AsyncRuntime* runtime_;
+  std::vector<CommandEntry> commands_;
+  // Entry indices by name length; longer names share the last bucket.
+  std::array<std::vector<std::uint16_t>, MAX_BUCKETED_LENGTH + 1> by_length_;
+};
+
+}  // namespace brindlow::lib

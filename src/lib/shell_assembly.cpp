@@ -1,0 +1,80 @@
+#include "lib/shell_assembly.h"
+
+#include "common/logging/log.h"
+#include "common/runtime.h"
+#include "lib/command_registry.h"
+#include "lib/embedded_pages.h"
+#include "lib/invoke_handler.h"
+#include "lib/shell_plugins.h"
+#include "shell/gtk/gtk_shell.h"
+
+namespace brindlow::lib {
+
+namespace {
+
+const logging::Logger LOG("brindlow_app_lib");
+
+shell::WindowOptions main_window_options() {
+  shell::WindowOptions options;
+  options.label = "main";
+  options.page = "desktop/index.html";
+  options.title = "Brindlow";
+  options.width = 1348;
+  options.height = 875;
+  options.min_width = 760;
+  options.min_height = 540;
+  options.visible = false;
+  options.center = true;
+  return options;
+}
+
+}  // namespace
+
+shell::ShellConfig desktop_shell_config(const cli::CliArgs& cli) {
+  shell::ShellConfig config;
+  config.assets = embedded_pages();
+  config.plugins = shell_plugins();
+
+  // Until the full start-up sequence joins, the main window is made hidden at
+  // once and shown when its page reports ready, so no half-drawn window shows.
+  config.setup = [](const shell::AppHandle& app) -> Result<void> {
+    app.listen("desktop-ui-ready", [app](const shell::FrontendEvent&) {
+      if (auto window = app.get_window("main")) {
+        if (auto shown = window->show(); shown.is_err()) LOG.error("Failed to show window: {}", shown.error());
+        if (auto focused = window->set_focus(); focused.is_err()) {
+          LOG.error("Failed to focus window: {}", focused.error());
+        }
+      }
+    });
+    auto window = app->create_window(main_window_options());
+    if (window.is_err()) LOG.error("Failed to create main window: {}", window.error());
+    return ok();
+  };
+  // Closing a window only hides it; quitting is an explicit act.
+  config.on_window_event = [](const shell::AppHandle& app, const shell::WindowEvent& event) {
+    if (event.kind != shell::WindowEventKind::CloseRequested) return shell::CloseDecision::Allow;
+    if (auto window = app.get_window(event.label)) (void)window->hide();
+    return shell::CloseDecision::Prevent;
+  };
+  (void)cli;
+  return config;
+}
+
+Result<int> build_and_run_desktop_shell(const cli::CliArgs& cli, const AppPaths& paths) {
+  auto built = shell::gtk::build_gtk_shell(desktop_shell_config(cli));
+  if (built.is_err()) return std::move(built).take_error();
+  std::shared_ptr<shell::gtk::GtkShell> gtk = std::move(built).value();
+  shell::AppHandle app(gtk);
+
+  AsyncRuntime runtime;
+  CommandDispatcher dispatcher(app, &runtime, registered_commands(paths));
+  gtk->set_command_handler([&dispatcher](shell::CommandCall&& call) { return dispatcher.invoke_handler(std::move(call)); });
+  app.manage(std::make_shared<cli::CliArgs>(cli));
+
+  int code = gtk->run();
+  gtk->set_command_handler(nullptr);
+  runtime.shutdown();
+  return code;
+}
+
+}  // namespace brindlow::lib

@@ -1,0 +1,54 @@
+#include "lib/shell_plugins.h"
+
+#include <sys/utsname.h>
+
+#include "common/logging/log.h"
+
+namespace brindlow::lib {
+
+namespace {
+
+const logging::Logger LOG("brindlow_app_lib::shell_plugins");
+
+shell::Plugin noop(const char* name, const char* why) {
+  return shell::Plugin{name, [name = std::string(name), why = std::string(why)](const shell::AppHandle&) {
+                         LOG.debug("[shell] plug-in {} has nothing to set up: {}", name, why);
+                         return ok();
+                       }};
+}
+
+}  // namespace
+
+std::vector<shell::Plugin> shell_plugins() {
+  std::vector<shell::Plugin> plugins;
+  plugins.push_back(noop("deep links",
+                         "links of the brindlow scheme reach the running process as second-launch arguments"));
+  plugins.push_back(noop("dialogs", "file choosers are GTK dialogs opened on demand on the main thread"));
+  plugins.push_back(noop("logging", "the console and file outputs were installed before the shell was built"));
+  plugins.push_back(noop("non-activating panels", "panels are windows built with non_activating, which GTK keeps "
+                                                  "from taking the focus"));
+  plugins.push_back(noop("single instance", "second-launch forwarding is not part of this build yet"));
+  plugins.push_back(noop("file system", "pages reach files only through the core's commands"));
+  plugins.push_back(noop("process", "exit and restart are served by the shell itself"));
+  plugins.push_back(noop("updater", "an update check only emits check-for-updates; there is no feed to poll"));
+  plugins.push_back(shell::Plugin{"OS information", [](const shell::AppHandle& app) -> Result<void> {
+                                    struct utsname names {};
+                                    if (::uname(&names) != 0) return err("uname failed");
+                                    app.manage(std::make_shared<OsInfo>(
+                                        OsInfo{"linux", names.release, names.machine, names.nodename}));
+                                    return ok();
+                                  }});
+  plugins.push_back(noop("clipboard", "the GTK clipboard is used directly on the main thread"));
+  plugins.push_back(noop("permissions", "this platform asks no permission for the microphone or key events"));
+  plugins.push_back(noop("opener", "links leaving our pages open through the desktop's default handler"));
+  plugins.push_back(noop("key-value store", "stores are our own JSON files, opened by the parts that own them"));
+  plugins.push_back(noop("global shortcuts", "the keyboard-shortcut subsystem registers its shortcuts later"));
+  plugins.push_back(shell::Plugin{"autostart", [](const shell::AppHandle& app) -> Result<void> {
+                                    app.manage(std::make_shared<AutostartConfig>(
+                                        AutostartConfig{{"--start-hidden"}}));
+                                    return ok();
+                                  }});
+  return plugins;
+}
+
+}  // namespace brindlow::lib

@@ -1,0 +1,28 @@
+#pragma once
+// The shell's plug-ins in their fixed order of registration. Each is either a
+// Linux facility made ready here or an explicit no-op that logs why it has
+// nothing to do on this platform.
+
+#include <string>
+#include <vector>
+
+#include "shell/builder.h"
+
+namespace brindlow::lib {
+
+// Registered by the "OS information" plug-in.
+struct OsInfo {
+  std::string os_type;   // "linux"
+  std::string version;   // kernel release
+  std::string arch;      // machine, "x86_64"
+  std::string hostname;
+};
+
+// Registered by the "autostart" plug-in: how the login item starts us.
+struct AutostartConfig {
+  std::vector<std::string> args;
+};
+
+std::vector<shell::Plugin> shell_plugins();
+
+}  // namespace brindlow::lib

@@ -1,0 +1,404 @@
+#include "managers/model.h"
+
+#include <system_error>
+#include <utility>
+
+#include "common/debug_text.h"
+#include "common/json/number_format.h"
+#include "common/logging/log.h"
+#include "common/text/unicode.h"
+#include "managers/model_catalog.h"
+
+#ifndef BRINDLOW_MODEL_ASSET_BASE_URL
+#error "BRINDLOW_MODEL_ASSET_BASE_URL comes from the build settings"
+#endif
+
+namespace brindlow::managers {
+namespace fs = std::filesystem;
+
+namespace {
+
+const logging::Logger LOG("brindlow_app_lib::managers::model");
+
+// Shipped with some builds among the resources; moved into the user's models
+// folder once so that downloads and deletions treat it like any other model.
+constexpr std::string_view BUNDLED_MODEL_FILES[] = {"ggml-small.bin"};
+
+// The ids whose folders must hold the Parakeet V3 files. The int8 legacy id
+// is deliberately absent: it only ever named the folder, never a model.
+constexpr std::string_view VALIDATED_PARAKEET_V3_IDS[] = {
+    "parakeet-tdt-0.6b-v3-multilingual", "parakeet-tdt-0.6b-v3-english", "parakeet-tdt-0.6b-v3"};
+
+constexpr std::string_view LEGACY_PARAKEET_V3_IDS[] = {
+    "parakeet-tdt-0.6b-v3", "parakeet-tdt-0.6b-v3-int8", "parakeet-tdt-0.6b-v3-english"};
+
+std::string f32_text(float v) { return json::format_f32(v); }
+
+fs::path with_suffix(const fs::path& dir, const std::string& filename, std::string_view suffix) {
+  return dir / (filename + std::string(suffix));
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ records
+
+const json::EnumTable<EngineType>& json_enum_table(EngineType) {
+  static const json::EnumTable<EngineType> TABLE({{"Parakeet", EngineType::Parakeet}});
+  return TABLE;
+}
+
+std::string debug_text(EngineType value) { return json::display_name(value); }
+
+const json::Record<ModelInfo>& ModelInfo::json_record() {
+  using M = ModelInfo;
+  static const json::Record<M> RECORD("ModelInfo", {
+      json::required("id", &M::id),
+      json::required("name", &M::name),
+      json::required("description", &M::description),
+      json::required("filename", &M::filename),
+      json::optional("url", &M::url),
+      json::optional("expected_etag", &M::expected_etag),
+      json::optional("expected_sha256", &M::expected_sha256),
+      json::required("size_mb", &M::size_mb),
+      json::required("is_downloaded", &M::is_downloaded),
+      json::required("is_downloading", &M::is_downloading),
+      json::required("partial_size", &M::partial_size),
+      json::required("is_directory", &M::is_directory),
+      json::required("engine_type", &M::engine_type),
+      json::required("accuracy_score", &M::accuracy_score),
+      json::required("speed_score", &M::speed_score),
+      json::required("supports_translation", &M::supports_translation),
+      json::required("is_recommended", &M::is_recommended),
+      json::required("supported_languages", &M::supported_languages),
+      json::required("is_custom", &M::is_custom),
+  });
+  return RECORD;
+}
+
+std::string ModelInfo::debug_text() const {
+  std::string languages = "[";
+  for (std::size_t i = 0; i < supported_languages.size(); ++i) {
+    if (i) languages += ", ";
+    languages += debug_quoted(supported_languages[i]);
+  }
+  languages += "]";
+  auto b = [](bool v) { return std::string(v ? "true" : "false"); };
+  return "ModelInfo { id: " + debug_quoted(id) + ", name: " + debug_quoted(name) +
+         ", description: " + debug_quoted(description) + ", filename: " + debug_quoted(filename) +
+         ", url: " + debug_option(url) + ", expected_etag: " + debug_option(expected_etag) +
+         ", expected_sha256: " + debug_option(expected_sha256) + ", size_mb: " + std::to_string(size_mb) +
+         ", is_downloaded: " + b(is_downloaded) + ", is_downloading: " + b(is_downloading) +
+         ", partial_size: " + std::to_string(partial_size) + ", is_directory: " + b(is_directory) +
+         ", engine_type: " + managers::debug_text(engine_type) + ", accuracy_score: " + f32_text(accuracy_score) +
+         ", speed_score: " + f32_text(speed_score) + ", supports_translation: " + b(supports_translation) +
+         ", is_recommended: " + b(is_recommended) + ", supported_languages: " + languages +
+         ", is_custom: " + b(is_custom) + " }";
+}
+
+// ------------------------------------------------------------------ lookup
+
+std::string canonical_model_id(std::string_view id) {
+  std::string_view trimmed = text::trim_white_space(id);
+  for (auto legacy : LEGACY_PARAKEET_V3_IDS) {
+    if (trimmed == legacy) return std::string(PARAKEET_V3_MODEL_ID);
+  }
+  return std::string(trimmed);
+}
+
+const ModelInfo* find_model(const ModelMap& models, std::string_view key) {
+  std::string trimmed(text::trim_white_space(key));
+  if (auto it = models.find(canonical_model_id(trimmed)); it != models.end()) return &it->second;
+  if (auto it = models.find(trimmed); it != models.end()) return &it->second;
+  for (const auto& [id, model] : models) {
+    if (model.filename == trimmed) return &model;
+  }
+  return nullptr;
+}
+
+ModelInfo* find_model(ModelMap& models, std::string_view key) {
+  return const_cast<ModelInfo*>(find_model(std::as_const(models), key));
+}
+
+// ------------------------------------------------------------------ validation
+
+const std::vector<RequiredModelFile> REQUIRED_PARAKEET_V3_FILES = {
+    {"encoder-model.int8.onnx", 100'000'000},
+    {"decoder_joint-model.int8.onnx", 1'000'000},
+    {"nemo128.onnx", 10'000},
+    {"vocab.txt", 10'000},
+    {"config.json", 10},
+};
+
+Result<void> validate_directory_model_contents(std::string_view model_id, const fs::path& dir) {
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) return err("model directory does not exist: " + dir.string());
+
+  bool validated = false;
+  for (auto id : VALIDATED_PARAKEET_V3_IDS) validated = validated || model_id == id;
+  if (!validated) return ok();
+
+  for (const auto& required : REQUIRED_PARAKEET_V3_FILES) {
+    const fs::path path = dir / std::string(required.name);
+    const std::string name(required.name);
+    auto status = fs::status(path, ec);
+    if (ec || !fs::exists(status)) {
+      if (!ec || ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory) {
+        return err("missing required file '" + name + "' in " + dir.string());
+      }
+      return err(ec.message());
+    }
+    if (!fs::is_regular_file(status)) {
+      return err("required path '" + name + "' is not a file in " + dir.string());
+    }
+    auto size = fs::file_size(path, ec);
+    if (ec) return err(ec.message());
+    if (size < required.minimum_bytes) {
+      return err("file '" + name + "' is too small (" + std::to_string(size) + " bytes, expected at least " +
+                 std::to_string(required.minimum_bytes) + " bytes)");
+    }
+  }
+  return ok();
+}
+
+// ------------------------------------------------------------------ paths
+
+std::string_view default_model_asset_base_url() { return BRINDLOW_MODEL_ASSET_BASE_URL; }
+
+Result<fs::path> resolve_resource_path(const AppPaths& paths, std::string_view relative) {
+  if (paths.resource_dir.empty()) return err("the resource folder is not known");
+  // The resource folder is itself the bundle's "resources" folder.
+  constexpr std::string_view PREFIX = "resources/";
+  if (relative.substr(0, PREFIX.size()) == PREFIX) relative.remove_prefix(PREFIX.size());
+  return paths.resource_dir / fs::path(relative);
+}
+
+fs::path ModelManager::model_path(const ModelInfo& model) const { return models_dir_ / model.filename; }
+fs::path ModelManager::partial_path(const ModelInfo& model) const {
+  return with_suffix(models_dir_, model.filename, ".partial");
+}
+fs::path ModelManager::extracting_path(const ModelInfo& model) const {
+  return with_suffix(models_dir_, model.filename, ".extracting");
+}
+fs::path ModelManager::sealed_artifact_path(const ModelInfo& model) const {
+  return with_suffix(models_dir_, model.filename, model.is_directory ? ".vtbundle" : ".vtenc");
+}
+fs::path ModelManager::runtime_cache_path(const ModelInfo& model) const {
+  return runtime_cache_dir_ / model.filename;
+}
+
+// ------------------------------------------------------------------ manager
+
+ModelManager::ModelManager(fs::path models_dir, fs::path runtime_cache_dir, ModelMap models,
+                           std::shared_ptr<ModelSettingsStore> settings)
+    : models_dir_(std::move(models_dir)),
+      runtime_cache_dir_(std::move(runtime_cache_dir)),
+      available_models_(std::move(models)),
+      cancel_flags_(std::make_shared<CancelRegistry>()),
+      extracting_models_(std::make_shared<ExtractingRegistry>()),
+      settings_(std::move(settings)) {}
+
+Result<std::shared_ptr<ModelManager>> ModelManager::create(ModelManagerContext context) {
+  if (context.paths.data_dir.empty()) return err("Failed to get app data dir: the home folder is not known");
+  const fs::path models_dir = context.paths.data_dir / "models";
+  const fs::path runtime_cache_dir = context.paths.data_dir / "model-runtime-cache";
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(models_dir, ec))) {
+    fs::create_directories(models_dir, ec);
+    if (ec) return err(ec.message());
+  }
+  fs::create_directories(runtime_cache_dir, ec);
+  if (ec) return err(ec.message());
+
+  auto text = read_catalog_json(context.paths);
+  BRINDLOW_TRY(text);
+  const std::string base_url =
+      context.model_asset_base_url.empty() ? std::string(default_model_asset_base_url()) : context.model_asset_base_url;
+  auto models = parse_catalog(*text, base_url);
+  BRINDLOW_TRY(models);
+
+  std::shared_ptr<ModelManager> manager(
+      new ModelManager(models_dir, runtime_cache_dir, std::move(*models), std::move(context.settings)));
+  BRINDLOW_TRY(manager->migrate_bundled_models(context.paths));
+  manager->update_download_status();
+  manager->canonicalise_settings_ids();
+  manager->repair_selection();
+  return manager;
+}
+
+Result<void> ModelManager::migrate_bundled_models(const AppPaths& paths) {
+  for (auto name : BUNDLED_MODEL_FILES) {
+    auto source = resolve_resource_path(paths, "resources/models/" + std::string(name));
+    std::error_code ec;
+    if (source.is_err() || !fs::exists(*source, ec)) continue;
+    const fs::path target = models_dir_ / std::string(name);
+    if (fs::exists(fs::symlink_status(target, ec))) continue;
+    LOG.info("Migrating bundled model {} to user directory", name);
+    fs::copy_file(*source, target, fs::copy_options::none, ec);
+    if (ec) return err(ec.message());
+    LOG.info("Successfully migrated {}", name);
+  }
+  return ok();
+}
+
+void ModelManager::canonicalise_settings_ids() {
+  if (!settings_) return;
+  ModelSettings settings = settings_->read();
+  bool changed = false;
+  auto canonicalise = [&changed](std::string& id) {
+    std::string canonical = canonical_model_id(id);
+    if (canonical != id) {
+      id = std::move(canonical);
+      changed = true;
+    }
+  };
+  if (!settings.selected_model.empty()) canonicalise(settings.selected_model);
+  if (settings.machine_profile) {
+    auto& profile = *settings.machine_profile;
+    canonicalise(profile.recommended_model_id);
+    if (profile.secondary_model_id) canonicalise(*profile.secondary_model_id);
+    if (profile.active_runtime_model_id) canonicalise(*profile.active_runtime_model_id);
+  }
+  if (changed) settings_->write(settings);
+}
+
+void ModelManager::repair_selection() {
+  if (!settings_) return;
+  ModelSettings settings = settings_->read();
+  if (!settings.selected_model.empty()) {
+    bool found = false;
+    {
+      std::lock_guard lock(available_models_mutex_);
+      found = find_model(available_models_, settings.selected_model) != nullptr;
+    }
+    if (found) return;
+    LOG.info("Selected model '{}' not found in available models, clearing selection", settings.selected_model);
+    settings.selected_model.clear();
+    settings_->write(settings);
+  }
+
+  std::optional<std::pair<std::string, std::string>> chosen;  // id, name
+  {
+    std::lock_guard lock(available_models_mutex_);
+    std::vector<std::string> candidates;
+    if (settings.machine_profile) {
+      candidates.push_back(settings.machine_profile->recommended_model_id);
+      if (settings.machine_profile->secondary_model_id) candidates.push_back(*settings.machine_profile->secondary_model_id);
+    }
+    // Only the first recommendation the catalogue knows counts: when it is
+    // not installed, any installed model beats the lower-ranked one.
+    for (const auto& id : candidates) {
+      auto it = available_models_.find(id);
+      if (it == available_models_.end()) continue;
+      if (it->second.is_downloaded) chosen.emplace(it->second.id, it->second.name);
+      break;
+    }
+    if (!chosen) {
+      for (const auto& [id, model] : available_models_) {
+        if (model.id != LEGACY_PARAKEET_V3_ID && model.is_downloaded) {
+          chosen.emplace(model.id, model.name);
+          break;
+        }
+      }
+    }
+  }
+  if (!chosen) return;
+  LOG.info("Auto-selecting model: {} ({})", chosen->first, chosen->second);
+  settings.selected_model = chosen->first;
+  settings_->write(settings);
+  LOG.info("Successfully auto-selected model: {}", chosen->first);
+}
+
+std::optional<ModelInfo> ModelManager::get_model_info(std::string_view model_id) const {
+  std::lock_guard lock(available_models_mutex_);
+  const ModelInfo* model = find_model(available_models_, model_id);
+  if (!model) return std::nullopt;
+  return *model;
+}
+
+std::vector<ModelInfo> ModelManager::get_available_models() const {
+  std::vector<std::string> recommended;
+  if (settings_) {
+    ModelSettings settings = settings_->read();
+    if (settings.machine_profile) {
+      recommended.push_back(settings.machine_profile->recommended_model_id);
+      if (settings.machine_profile->secondary_model_id) recommended.push_back(*settings.machine_profile->secondary_model_id);
+    }
+  }
+  std::vector<ModelInfo> out;
+  std::lock_guard lock(available_models_mutex_);
+  for (const auto& [id, model] : available_models_) {
+    if (model.id == LEGACY_PARAKEET_V3_ID) continue;
+    ModelInfo copy = model;
+    copy.is_recommended = false;
+    for (const auto& r : recommended) copy.is_recommended = copy.is_recommended || copy.id == r;
+    out.push_back(std::move(copy));
+  }
+  return out;
+}
+
+void ModelManager::set_downloading_state_for_filename(std::string_view filename, bool downloading) {
+  std::lock_guard lock(available_models_mutex_);
+  for (auto& [id, model] : available_models_) {
+    if (model.filename == filename) model.is_downloading = downloading;
+  }
+}
+
+void ModelManager::update_download_status() {
+  std::lock_guard lock(available_models_mutex_);
+  update_download_status_locked();
+}
+
+void ModelManager::update_download_status_locked() {
+  for (auto& [id, model] : available_models_) {
+    const fs::path path = model_path(model);
+    std::error_code ec;
+    if (model.is_directory) {
+      const fs::path extracting = extracting_path(model);
+      bool being_extracted = false;
+      {
+        std::lock_guard extracting_lock(extracting_models_->mutex);
+        being_extracted = extracting_models_->ids.count(model.id) > 0;
+      }
+      if (!being_extracted && fs::exists(fs::symlink_status(extracting, ec))) {
+        LOG.warn("Cleaning up interrupted extraction for model: {}", model.id);
+        // remove_all does not follow a link at that name: only the link goes.
+        fs::remove_all(extracting, ec);
+      }
+      model.is_downloaded =
+          fs::is_directory(path, ec) && validate_directory_model_contents(model.id, path).is_ok();
+    } else {
+      model.is_downloaded = fs::exists(path, ec);
+    }
+    model.is_downloading = false;
+    auto partial = fs::file_size(partial_path(model), ec);
+    model.partial_size = ec ? 0 : partial;
+  }
+}
+
+Result<fs::path> ModelManager::get_model_path(std::string_view model_id) const {
+  auto info = get_model_info(model_id);
+  const std::string id(model_id);
+  if (!info) return err("Model not found: " + id);
+  if (!info->is_downloaded) return err("Model not available: " + id);
+  if (info->is_downloading) return err("Model is currently downloading: " + id);
+  const fs::path path = model_path(*info);
+  std::error_code ec;
+  const bool partial_exists = fs::exists(partial_path(*info), ec);
+  if (info->is_directory) {
+    if (!fs::is_directory(path, ec) || partial_exists) return err("Complete model directory not found: " + id);
+    // The catalogue id, not the caller's spelling: a legacy alias must not
+    // skip the content check.
+    auto valid = validate_directory_model_contents(info->id, path);
+    if (valid.is_err()) return err("Model directory is incomplete: " + valid.error());
+    return path;
+  }
+  if (!fs::exists(path, ec) || partial_exists) return err("Complete model file not found: " + id);
+  return path;
+}
+
+void ModelManager::with_available_models(const std::function<void(ModelMap&)>& fn) {
+  std::lock_guard lock(available_models_mutex_);
+  fn(available_models_);
+}
+
+}  // namespace brindlow::managers

@@ -1,0 +1,134 @@
+#pragma once
+// AudioHost: the machine's audio devices as the recorder and the device
+// choice see them: enumeration, default devices, names, the capture
+// configurations a device offers, and capture streams.
+//
+// The Linux implementation runs over PortAudio (ALSA, and PulseAudio through
+// ALSA's plug-in); tests use FakeAudioHost (os/fake/fake_audio_host.h).
+//
+// Thread-safety: every member of AudioHost may be called from any thread.
+// A stream's callbacks run on the host's own threads (the audio thread for
+// data, whichever thread notices a failure for errors) and must not block.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/result.h"
+
+namespace brindlow::os {
+
+enum class SampleFormat { I8, I16, I24, I32, I64, U8, U16, U32, U64, F32, F64 };
+
+// "I8", "I16", ... "F64", the names messages print.
+inline std::string_view sample_format_name(SampleFormat format) {
+  switch (format) {
+    case SampleFormat::I8: return "I8";
+    case SampleFormat::I16: return "I16";
+    case SampleFormat::I24: return "I24";
+    case SampleFormat::I32: return "I32";
+    case SampleFormat::I64: return "I64";
+    case SampleFormat::U8: return "U8";
+    case SampleFormat::U16: return "U16";
+    case SampleFormat::U32: return "U32";
+    case SampleFormat::U64: return "U64";
+    case SampleFormat::F32: return "F32";
+    case SampleFormat::F64: return "F64";
+  }
+  return "F32";
+}
+
+// A device as the host knows it: its id (stable while the device stays
+// plugged in) and whether it was taken as the system default rather than
+// picked from a list.
+struct DeviceHandle {
+  std::uint32_t id = 0;
+  bool is_default = false;
+  bool operator==(const DeviceHandle&) const = default;
+};
+
+// One capture configuration range a device offers: any rate in
+// [min_rate, max_rate] (Hz) with this channel count and sample format.
+struct StreamConfigRange {
+  std::uint16_t channels = 1;
+  std::uint32_t min_rate = 0;
+  std::uint32_t max_rate = 0;
+  SampleFormat format = SampleFormat::F32;
+};
+
+struct StreamConfig {
+  std::uint16_t channels = 1;
+  std::uint32_t sample_rate = 0;
+  SampleFormat format = SampleFormat::F32;
+};
+
+// Why a running stream failed.
+struct StreamError {
+  enum class Kind { DeviceNotAvailable, BackendSpecific };
+  Kind kind = Kind::BackendSpecific;
+  std::string description;  // the platform's own words (BackendSpecific)
+
+  // "The requested device is no longer available. For example, it has been
+  // unplugged." or "A backend-specific error has occurred: " + description.
+  std::string text() const {
+    if (kind == Kind::DeviceNotAvailable)
+      return "The requested device is no longer available. For example, it has been unplugged.";
+    return "A backend-specific error has occurred: " + description;
+  }
+};
+
+// Interleaved samples of the stream's format: `data` points at
+// `sample_count` values (frames x channels). Valid only during the call.
+using StreamDataCallback = std::function<void(const void* data, std::size_t sample_count)>;
+using StreamErrorCallback = std::function<void(const StreamError& error)>;
+
+// A built capture stream. Destroying it stops the capture; once the
+// destructor has returned no callback of the stream runs any more, and the
+// callbacks themselves are destroyed.
+class InputStream {
+ public:
+  virtual ~InputStream() = default;
+  // Error: the platform's text.
+  virtual Result<void> start() = 0;
+};
+
+class AudioHost {
+ public:
+  virtual ~AudioHost() = default;
+
+  // The system's default devices (is_default set), or nothing when there is
+  // none or it cannot be read.
+  virtual std::optional<DeviceHandle> default_input_device() = 0;
+  virtual std::optional<DeviceHandle> default_output_device() = 0;
+
+  // Every device in a stable order (the same between two calls while the
+  // set of devices does not change). Error: the platform's text.
+  virtual Result<std::vector<DeviceHandle>> devices() = 0;
+  virtual bool supports_input(DeviceHandle device) = 0;
+  virtual bool supports_output(DeviceHandle device) = 0;
+
+  // Error: the platform's text (the device vanished, for one).
+  virtual Result<std::string> device_name(DeviceHandle device) = 0;
+
+  // Errors: the platform's text.
+  virtual Result<std::vector<StreamConfigRange>> supported_input_configs(DeviceHandle device) = 0;
+  virtual Result<StreamConfig> default_input_config(DeviceHandle device) = 0;
+
+  // Builds a capture stream with the device's default buffer size; it does
+  // not run until start(). Error: the platform's text.
+  virtual Result<std::unique_ptr<InputStream>> build_input_stream(DeviceHandle device, const StreamConfig& config,
+                                                                  StreamDataCallback on_data,
+                                                                  StreamErrorCallback on_error) = 0;
+};
+
+// The PortAudio host. PortAudio is initialised for the life of the object
+// (nested initialisations are counted by the library). Error: PortAudio's
+// text when it cannot start.
+Result<std::shared_ptr<AudioHost>> make_portaudio_host();
+
+}  // namespace brindlow::os

@@ -1,0 +1,433 @@
+#include "runtime/runtime_observability.h"
+
+#include <array>
+#include <functional>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "common/debug_text.h"
+#include "common/logging/log.h"
+
+namespace brindlow::runtime {
+namespace {
+
+const logging::Logger LOG("brindlow_app_lib::runtime::runtime_observability");
+
+constexpr std::array<std::string_view, 11> LIFECYCLE_JSON_NAMES{
+    "idle",       "preparing_microphone", "recording", "paused",    "stopping", "transcribing",
+    "processing", "pasting",              "completed", "cancelled", "error"};
+constexpr std::array<std::string_view, 11> LIFECYCLE_TEXTS{
+    "Idle",       "PreparingMicrophone", "Recording", "Paused",    "Stopping", "Transcribing",
+    "Processing", "Pasting",             "Completed", "Cancelled", "Error"};
+constexpr std::array<std::string_view, 9> STAGE_JSON_NAMES{
+    "capture", "vad", "transcription", "post_process", "paste", "shortcut", "model", "system", "unknown"};
+
+Json optional_json(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }
+Json optional_json(const std::optional<std::uint64_t>& value) { return value ? Json(*value) : Json(nullptr); }
+
+std::optional<std::string> owned(std::optional<std::string_view> text) {
+  if (!text) return std::nullopt;
+  return std::string(*text);
+}
+
+template <class T>
+void push_bounded(std::deque<T>& ring, T value, std::size_t bound) {
+  ring.push_back(std::move(value));
+  while (ring.size() > bound) ring.pop_front();
+}
+
+// --- Readers ---------------------------------------------------------------
+
+std::string describe(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::null: return "null";
+    case Json::value_t::boolean: return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
+    case Json::value_t::string: return "string " + value.dump();
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
+    case Json::value_t::number_float: return "floating point `" + value.dump() + "`";
+    case Json::value_t::array: return "sequence";
+    case Json::value_t::object: return "map";
+    default: return "value";
+  }
+}
+
+Error invalid_type(const Json& value, std::string_view expected) {
+  return err(fmt::format("invalid type: {}, expected {}", describe(value), expected));
+}
+
+Result<std::uint64_t> read_u64(const Json& value) {
+  if (value.is_number_unsigned()) return value.get<std::uint64_t>();
+  if (value.is_number_integer()) {
+    return err(fmt::format("invalid value: integer `{}`, expected u64", value.dump()));
+  }
+  return invalid_type(value, "u64");
+}
+
+Result<std::string> read_string(const Json& value) {
+  if (!value.is_string()) return invalid_type(value, "a string");
+  return value.get<std::string>();
+}
+
+Result<bool> read_bool(const Json& value) {
+  if (!value.is_boolean()) return invalid_type(value, "a boolean");
+  return value.get<bool>();
+}
+
+template <class T, class Read>
+Result<std::optional<T>> read_optional(const Json& value, Read read) {
+  if (value.is_null()) return std::optional<T>();
+  auto inner = read(value);
+  if (!inner) return std::move(inner).take_error();
+  return std::optional<T>(std::move(*inner));
+}
+
+template <std::size_t N>
+Result<std::size_t> read_variant(const Json& value, const std::array<std::string_view, N>& names,
+                                 std::string_view enum_name) {
+  std::string name;
+  if (value.is_string()) {
+    name = value.get<std::string>();
+  } else if (value.is_object() && value.size() == 1 && value.begin().value().is_null()) {
+    name = value.begin().key();
+  } else {
+    return invalid_type(value, fmt::format("enum {}", enum_name));
+  }
+  for (std::size_t i = 0; i < N; ++i) {
+    if (names[i] == name) return i;
+  }
+  std::string expected;
+  for (std::size_t i = 0; i < N; ++i) expected += fmt::format("{}`{}`", i == 0 ? "" : ", ", names[i]);
+  return err(fmt::format("unknown variant `{}`, expected one of {}", name, expected));
+}
+
+// One field of a record: its key, whether it may be missing, and how its
+// value is stored into the record under construction.
+struct FieldSpec {
+  std::string_view name;
+  bool required;
+  std::function<Result<void>(const Json&)> read;
+};
+
+template <class Read, class Store>
+std::function<Result<void>(const Json&)> field(Read read, Store store) {
+  return [read, store](const Json& value) -> Result<void> {
+    auto parsed = read(value);
+    if (!parsed) return std::move(parsed).take_error();
+    store(std::move(*parsed));
+    return {};
+  };
+}
+
+Result<void> read_record(const Json& value, std::string_view struct_name, const std::vector<FieldSpec>& fields) {
+  if (value.is_array()) {
+    if (value.size() != fields.size()) {
+      return err(fmt::format("invalid length {}, expected struct {} with {} elements", value.size(), struct_name,
+                             fields.size()));
+    }
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      auto stored = fields[i].read(value[i]);
+      if (!stored) return stored;
+    }
+    return {};
+  }
+  if (!value.is_object()) return invalid_type(value, fmt::format("struct {}", struct_name));
+  for (const auto& spec : fields) {
+    auto found = value.find(std::string(spec.name));
+    if (found == value.end()) {
+      if (spec.required) return err(fmt::format("missing field `{}`", spec.name));
+      continue;
+    }
+    auto stored = spec.read(*found);
+    if (!stored) return stored;
+  }
+  return {};
+}
+
+auto lifecycle_reader() {
+  return [](const Json& v) { return lifecycle_state_from_json(v); };
+}
+auto stage_reader() {
+  return [](const Json& v) { return runtime_error_stage_from_json(v); };
+}
+auto opt_string() {
+  return [](const Json& v) { return read_optional<std::string>(v, read_string); };
+}
+auto opt_u64() {
+  return [](const Json& v) { return read_optional<std::uint64_t>(v, read_u64); };
+}
+
+}  // namespace
+
+std::string_view lifecycle_state_json_name(TranscriptionLifecycleState state) {
+  return LIFECYCLE_JSON_NAMES.at(static_cast<std::size_t>(state));
+}
+
+std::string_view lifecycle_state_text(TranscriptionLifecycleState state) {
+  return LIFECYCLE_TEXTS.at(static_cast<std::size_t>(state));
+}
+
+std::string_view runtime_error_stage_json_name(RuntimeErrorStage stage) {
+  return STAGE_JSON_NAMES.at(static_cast<std::size_t>(stage));
+}
+
+std::uint64_t unix_millis(Clock::SystemTime time) {
+  auto since = time.time_since_epoch();
+  if (since.count() < 0) return 0;
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+}
+
+std::uint64_t steady_millis_between(Clock::SteadyTime from, Clock::SteadyTime to) {
+  if (to <= from) return 0;
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count());
+}
+
+Json to_json(const LifecycleStateEvent& event) {
+  Json out = Json::object();
+  out["state"] = lifecycle_state_json_name(event.state);
+  out["operation_id"] = optional_json(event.operation_id);
+  out["binding_id"] = optional_json(event.binding_id);
+  out["detail"] = optional_json(event.detail);
+  out["recoverable"] = event.recoverable;
+  out["timestamp_ms"] = event.timestamp_ms;
+  return out;
+}
+
+Json to_json(const RuntimeErrorEvent& event) {
+  Json out = Json::object();
+  out["code"] = event.code;
+  out["stage"] = runtime_error_stage_json_name(event.stage);
+  out["message"] = event.message;
+  out["recoverable"] = event.recoverable;
+  out["operation_id"] = optional_json(event.operation_id);
+  out["device_name"] = optional_json(event.device_name);
+  out["model_id"] = optional_json(event.model_id);
+  out["timestamp_ms"] = event.timestamp_ms;
+  return out;
+}
+
+Json to_json(const PipelineStepTiming& step) {
+  Json out = Json::object();
+  out["step"] = step.step;
+  out["duration_ms"] = step.duration_ms;
+  out["started_at_ms"] = step.started_at_ms;
+  out["finished_at_ms"] = step.finished_at_ms;
+  out["detail"] = optional_json(step.detail);
+  return out;
+}
+
+Json to_json(const PipelineProfileEvent& event) {
+  Json steps = Json::array();
+  for (const auto& step : event.steps) steps.push_back(to_json(step));
+  Json out = Json::object();
+  out["binding_id"] = event.binding_id;
+  out["created_at_ms"] = event.created_at_ms;
+  out["path"] = event.path;
+  out["model_id"] = optional_json(event.model_id);
+  out["model_name"] = optional_json(event.model_name);
+  out["audio_duration_ms"] = optional_json(event.audio_duration_ms);
+  out["transcription_chars"] = event.transcription_chars;
+  out["total_duration_ms"] = event.total_duration_ms;
+  out["completed"] = event.completed;
+  out["error_code"] = optional_json(event.error_code);
+  out["steps"] = std::move(steps);
+  return out;
+}
+
+Result<TranscriptionLifecycleState> lifecycle_state_from_json(const Json& value) {
+  auto index = read_variant(value, LIFECYCLE_JSON_NAMES, "TranscriptionLifecycleState");
+  if (!index) return std::move(index).take_error();
+  return static_cast<TranscriptionLifecycleState>(*index);
+}
+
+Result<RuntimeErrorStage> runtime_error_stage_from_json(const Json& value) {
+  auto index = read_variant(value, STAGE_JSON_NAMES, "RuntimeErrorStage");
+  if (!index) return std::move(index).take_error();
+  return static_cast<RuntimeErrorStage>(*index);
+}
+
+Result<LifecycleStateEvent> lifecycle_state_event_from_json(const Json& value) {
+  LifecycleStateEvent e;
+  std::vector<FieldSpec> fields{
+      {"state", true, field(lifecycle_reader(), [&](auto v) { e.state = v; })},
+      {"operation_id", false, field(opt_u64(), [&](auto v) { e.operation_id = v; })},
+      {"binding_id", false, field(opt_string(), [&](auto v) { e.binding_id = std::move(v); })},
+      {"detail", false, field(opt_string(), [&](auto v) { e.detail = std::move(v); })},
+      {"recoverable", true, field(read_bool, [&](auto v) { e.recoverable = v; })},
+      {"timestamp_ms", true, field(read_u64, [&](auto v) { e.timestamp_ms = v; })},
+  };
+  auto read = read_record(value, "LifecycleStateEvent", fields);
+  if (!read) return std::move(read).take_error();
+  return e;
+}
+
+Result<RuntimeErrorEvent> runtime_error_event_from_json(const Json& value) {
+  RuntimeErrorEvent e;
+  std::vector<FieldSpec> fields{
+      {"code", true, field(read_string, [&](auto v) { e.code = std::move(v); })},
+      {"stage", true, field(stage_reader(), [&](auto v) { e.stage = v; })},
+      {"message", true, field(read_string, [&](auto v) { e.message = std::move(v); })},
+      {"recoverable", true, field(read_bool, [&](auto v) { e.recoverable = v; })},
+      {"operation_id", false, field(opt_u64(), [&](auto v) { e.operation_id = v; })},
+      {"device_name", false, field(opt_string(), [&](auto v) { e.device_name = std::move(v); })},
+      {"model_id", false, field(opt_string(), [&](auto v) { e.model_id = std::move(v); })},
+      {"timestamp_ms", true, field(read_u64, [&](auto v) { e.timestamp_ms = v; })},
+  };
+  auto read = read_record(value, "RuntimeErrorEvent", fields);
+  if (!read) return std::move(read).take_error();
+  return e;
+}
+
+Result<PipelineStepTiming> pipeline_step_timing_from_json(const Json& value) {
+  PipelineStepTiming s;
+  // Declaration order, which is what the array form follows.
+  std::vector<FieldSpec> fields{
+      {"step", true, field(read_string, [&](auto v) { s.step = std::move(v); })},
+      {"detail", false, field(opt_string(), [&](auto v) { s.detail = std::move(v); })},
+      {"duration_ms", true, field(read_u64, [&](auto v) { s.duration_ms = v; })},
+      {"started_at_ms", true, field(read_u64, [&](auto v) { s.started_at_ms = v; })},
+      {"finished_at_ms", true, field(read_u64, [&](auto v) { s.finished_at_ms = v; })},
+  };
+  auto read = read_record(value, "PipelineStepTiming", fields);
+  if (!read) return std::move(read).take_error();
+  return s;
+}
+
+Result<PipelineProfileEvent> pipeline_profile_event_from_json(const Json& value) {
+  PipelineProfileEvent e;
+  auto read_steps = [](const Json& v) -> Result<std::vector<PipelineStepTiming>> {
+    if (!v.is_array()) return invalid_type(v, "a sequence");
+    std::vector<PipelineStepTiming> steps;
+    for (const auto& item : v) {
+      auto step = pipeline_step_timing_from_json(item);
+      if (!step) return std::move(step).take_error();
+      steps.push_back(std::move(*step));
+    }
+    return steps;
+  };
+  std::vector<FieldSpec> fields{
+      {"binding_id", true, field(read_string, [&](auto v) { e.binding_id = std::move(v); })},
+      {"created_at_ms", true, field(read_u64, [&](auto v) { e.created_at_ms = v; })},
+      {"path", true, field(read_string, [&](auto v) { e.path = std::move(v); })},
+      {"model_id", false, field(opt_string(), [&](auto v) { e.model_id = std::move(v); })},
+      {"model_name", false, field(opt_string(), [&](auto v) { e.model_name = std::move(v); })},
+      {"audio_duration_ms", false, field(opt_u64(), [&](auto v) { e.audio_duration_ms = v; })},
+      {"transcription_chars", true, field(read_u64, [&](auto v) { e.transcription_chars = v; })},
+      {"total_duration_ms", true, field(read_u64, [&](auto v) { e.total_duration_ms = v; })},
+      {"completed", true, field(read_bool, [&](auto v) { e.completed = v; })},
+      {"error_code", false, field(opt_string(), [&](auto v) { e.error_code = std::move(v); })},
+      {"steps", true, field(read_steps, [&](auto v) { e.steps = std::move(v); })},
+  };
+  auto read = read_record(value, "PipelineProfileEvent", fields);
+  if (!read) return std::move(read).take_error();
+  return e;
+}
+
+std::string pipeline_profile_summary(const PipelineProfileEvent& event) {
+  std::string steps;
+  for (const auto& step : event.steps) {
+    if (!steps.empty()) steps += ", ";
+    steps += fmt::format("{}={}ms", step.step, step.duration_ms);
+  }
+  return fmt::format("Pipeline profile [{}] model={} total={}ms steps={}", event.path,
+                     debug_option(event.model_id), event.total_duration_ms, steps);
+}
+
+RuntimeObservabilityState::RuntimeObservabilityState(std::shared_ptr<Clock> clock) : clock_(std::move(clock)) {
+  last_lifecycle_event_.state = TranscriptionLifecycleState::Idle;
+  last_lifecycle_event_.detail = "startup";
+  last_lifecycle_event_.recoverable = true;
+  last_lifecycle_event_.timestamp_ms = unix_millis(clock_->system_now());
+}
+
+TranscriptionLifecycleState RuntimeObservabilityState::lifecycle_state() const {
+  std::lock_guard lock(lifecycle_state_mutex_);
+  return lifecycle_state_;
+}
+
+void RuntimeObservabilityState::set_lifecycle_state(TranscriptionLifecycleState state) {
+  std::lock_guard lock(lifecycle_state_mutex_);
+  lifecycle_state_ = state;
+}
+
+LifecycleStateEvent RuntimeObservabilityState::last_lifecycle_event() const {
+  std::lock_guard lock(last_lifecycle_event_mutex_);
+  return last_lifecycle_event_;
+}
+
+void RuntimeObservabilityState::set_last_lifecycle_event(LifecycleStateEvent event) {
+  std::lock_guard lock(last_lifecycle_event_mutex_);
+  last_lifecycle_event_ = std::move(event);
+}
+
+void RuntimeObservabilityState::push_error(RuntimeErrorEvent event) {
+  std::lock_guard lock(recent_errors_mutex_);
+  push_bounded(recent_errors_, std::move(event), MAX_RECENT_ERRORS);
+}
+
+void RuntimeObservabilityState::push_pipeline_profile(PipelineProfileEvent event) {
+  std::lock_guard lock(recent_pipeline_profiles_mutex_);
+  push_bounded(recent_pipeline_profiles_, std::move(event), MAX_RECENT_PIPELINE_PROFILES);
+}
+
+std::vector<RuntimeErrorEvent> RuntimeObservabilityState::recent_errors() const {
+  std::lock_guard lock(recent_errors_mutex_);
+  return {recent_errors_.begin(), recent_errors_.end()};
+}
+
+std::vector<PipelineProfileEvent> RuntimeObservabilityState::recent_pipeline_profiles() const {
+  std::lock_guard lock(recent_pipeline_profiles_mutex_);
+  return {recent_pipeline_profiles_.begin(), recent_pipeline_profiles_.end()};
+}
+
+void emit_quietly(const shell::AppHandle& app, const std::string& event, const Json& payload) {
+  if (!app) return;
+  try {
+    (void)app.emit(event, payload);
+  } catch (...) {
+    // Observability must never take its caller down: a payload the shell
+    // cannot serialise (text that is not UTF-8) is simply not delivered.
+  }
+}
+
+void emit_lifecycle_state_with_context(const shell::AppHandle& app, TranscriptionLifecycleState state,
+                                       std::optional<std::uint64_t> operation_id,
+                                       std::optional<std::string_view> binding_id,
+                                       std::optional<std::string_view> detail, bool recoverable) {
+  auto observability = app ? app.try_state<RuntimeObservabilityState>() : nullptr;
+  const auto& clock = observability ? observability->clock() : Clock::real();
+  LifecycleStateEvent event{state, operation_id, owned(binding_id), owned(detail), recoverable,
+                            unix_millis(clock->system_now())};
+  if (observability) {
+    // Two separate locks, never held together: the snapshot takes them in
+    // this same order, and a momentary mismatch between them is harmless.
+    observability->set_lifecycle_state(state);
+    observability->set_last_lifecycle_event(event);
+  }
+  emit_quietly(app, "transcription-lifecycle", to_json(event));
+}
+
+void emit_runtime_error_with_context(const shell::AppHandle& app, std::string_view code, RuntimeErrorStage stage,
+                                     std::string message, std::optional<std::uint64_t> operation_id,
+                                     std::optional<std::string_view> device_name,
+                                     std::optional<std::string_view> model_id) {
+  if (!operation_id && app) {
+    if (auto coordinator = app.try_state<ActiveOperationSource>()) operation_id = coordinator->active_operation_id();
+  }
+  auto observability = app ? app.try_state<RuntimeObservabilityState>() : nullptr;
+  const auto& clock = observability ? observability->clock() : Clock::real();
+  RuntimeErrorEvent event{std::string(code), stage,          std::move(message),
+                          true,              operation_id,   owned(device_name),
+                          owned(model_id),   unix_millis(clock->system_now())};
+  if (observability) observability->push_error(event);
+  // The front end must see the stage change before the error itself, and the
+  // raiser's own final change after both.
+  if (operation_id) {
+    emit_lifecycle_state_with_context(app, TranscriptionLifecycleState::Error, operation_id, std::nullopt, code,
+                                      true);
+  }
+  emit_quietly(app, "runtime-error", to_json(event));
+}
+
+}  // namespace brindlow::runtime

@@ -1,0 +1,428 @@
+#include "audio_toolkit/audio/recorder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "os/fake/fake_audio_host.h"
+#include "support/log_capture.h"
+
+namespace brindlow::audio_toolkit::audio {
+namespace {
+
+using os::FakeAudioHost;
+using os::FakeDevice;
+using os::SampleFormat;
+using os::StreamConfigRange;
+
+// Speech when the frame is loud (rms above 0.05); can be told to fail.
+class LoudnessVad final : public vad::VoiceActivityDetector {
+ public:
+  explicit LoudnessVad(bool fail = false) : fail_(fail) {}
+  Result<vad::VadFrame> push_frame(std::span<const float> frame) override {
+    ++frames;
+    if (fail_) return err("detector broke");
+    if (frame_rms(frame) > 0.05f) return vad::VadFrame::speech(frame);
+    return vad::VadFrame::noise();
+  }
+  void reset() override { ++resets; }
+  int frames = 0;
+  int resets = 0;
+
+ private:
+  bool fail_;
+};
+
+std::vector<float> constant(std::size_t n, float v) { return std::vector<float>(n, v); }
+
+struct Rig {
+  std::shared_ptr<FakeAudioHost> host = std::make_shared<FakeAudioHost>();
+  RecorderCollaborators c;
+  std::unique_ptr<AudioRecorder> recorder;
+  std::mutex mutex;
+  std::vector<std::vector<float>> levels;
+  std::vector<std::pair<RecorderErrorKind, std::string>> errors;
+  std::vector<std::string> hook_calls;
+
+  explicit Rig(FakeDevice device = {"Mic", true, false, {{1, 16000, 16000, SampleFormat::F32}}}) {
+    host->add_device(std::move(device));
+    host->set_default_input(0);
+    c.level_cb = [this](const std::vector<float>& l) {
+      std::lock_guard lock(mutex);
+      levels.push_back(l);
+    };
+    c.error_cb = [this](RecorderErrorKind kind, const std::string& text) {
+      std::lock_guard lock(mutex);
+      errors.emplace_back(kind, text);
+    };
+  }
+
+  void with_vad(std::unique_ptr<vad::VoiceActivityDetector> detector) {
+    c.vad = std::make_shared<SharedVad>();
+    c.vad->detector = std::move(detector);
+  }
+
+  void with_hooks() {
+    c.vad_cb = std::make_shared<VadHookSlot>();
+    c.speaking_rate_cb = std::make_shared<VadHookSlot>();
+    c.vad_cb->set([this](bool noise, float rms) { hook_calls.push_back(std::string("vad:") + (noise ? "noise" : "speech")); });
+    c.speaking_rate_cb->set([this](bool noise, float rms) { hook_calls.push_back(std::string("rate:") + (noise ? "noise" : "speech")); });
+  }
+
+  AudioRecorder& open() {
+    recorder = std::make_unique<AudioRecorder>(host, c);
+    auto opened = recorder->open();
+    EXPECT_TRUE(opened.is_ok()) << opened.error();
+    return *recorder;
+  }
+
+  // Start is not answered; a snapshot behind it is, so the recording has
+  // begun once that returns.
+  void start() {
+    ASSERT_TRUE(recorder->start().is_ok());
+    ASSERT_TRUE(recorder->snapshot().is_ok());
+  }
+
+  // Plays one block and waits until the worker has handled it: once the
+  // worker has taken it from the queue, the next command is answered only
+  // after it.
+  void play(const std::vector<float>& block) {
+    ASSERT_TRUE(host->last_stream()->play(block));
+    settle();
+  }
+  void settle() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (recorder->queued_blocks() > 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    ASSERT_EQ(recorder->queued_blocks(), 0u);
+    ASSERT_TRUE(recorder->snapshot().is_ok());
+  }
+};
+
+TEST(RecorderConfigTest, PrefersA16kRangeOfTheBestFormatAndKeepsTheFirstOnATie) {
+  using R = StreamConfigRange;
+  struct Case {
+    std::vector<R> ranges;
+    std::optional<os::StreamConfig> chosen;
+  };
+  const Case cases[] = {
+      {{R{1, 16000, 16000, SampleFormat::I16}, R{1, 8000, 48000, SampleFormat::F32}},
+       os::StreamConfig{1, 16000, SampleFormat::F32}},
+      {{R{2, 16000, 16000, SampleFormat::F32}, R{1, 16000, 16000, SampleFormat::F32}},
+       os::StreamConfig{2, 16000, SampleFormat::F32}},
+      {{R{1, 8000, 96000, SampleFormat::U8}, R{1, 16000, 16000, SampleFormat::I32}, R{1, 44100, 48000, SampleFormat::F32}},
+       os::StreamConfig{1, 16000, SampleFormat::I32}},
+      {{R{1, 44100, 48000, SampleFormat::F32}, R{2, 8000, 11025, SampleFormat::I16}}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    auto chosen = choose_16k_config(c.ranges);
+    ASSERT_EQ(chosen.has_value(), c.chosen.has_value());
+    if (!chosen) continue;
+    EXPECT_EQ(chosen->channels, c.chosen->channels);
+    EXPECT_EQ(chosen->sample_rate, c.chosen->sample_rate);
+    EXPECT_EQ(chosen->format, c.chosen->format);
+  }
+}
+
+TEST(RecorderConversionTest, SampleFormatsMixingAndGain) {
+  EXPECT_EQ(sample_to_f32(std::uint8_t{0}), -1.0f);
+  EXPECT_EQ(sample_to_f32(std::uint8_t{128}), 0.0f);
+  EXPECT_EQ(sample_to_f32(std::uint8_t{255}), 0.9921875f);
+  EXPECT_EQ(sample_to_f32(std::int16_t{-32768}), -1.0f);
+  EXPECT_EQ(sample_to_f32(std::int8_t{-128}), -1.0f);
+  EXPECT_EQ(sample_to_f32(std::int32_t{-2147483647 - 1}), -1.0f);
+
+  std::vector<float> mono;
+  const float block[] = {0.5f, -0.5f, 1.0f, 1.0f, 0.25f};
+  mix_to_mono<float>(block, 2, mono);
+  EXPECT_EQ(mono, (std::vector<float>{0.0f, 1.0f}));
+
+  std::vector<float> out;
+  const float loud[] = {1.5f};
+  apply_gain_to_frame(loud, 1.0f, out);
+  EXPECT_EQ(out, std::vector<float>{1.5f});
+  const float quiet[] = {0.3f, -0.3f, 0.1f};
+  apply_gain_to_frame(quiet, 4.0f, out);
+  EXPECT_EQ(out, (std::vector<float>{1.0f, -1.0f, 0.1f * 4.0f}));
+  EXPECT_EQ(frame_rms({}), 0.0f);
+}
+
+TEST(RecorderOpenTest, FailuresAreReportedAndLeaveItClosed) {
+  struct Case {
+    const char* what;
+    void (*setup)(FakeDevice&);
+    std::string message;
+  };
+  const Case cases[] = {
+      {"ranges", [](FakeDevice& d) { d.ranges_fail = true; },
+       "failed to fetch preferred config: the configurations cannot be read"},
+      {"default", [](FakeDevice& d) { d.ranges = {}; d.default_config_fails = true; },
+       "failed to fetch preferred config: the default configuration cannot be read"},
+      {"I24", [](FakeDevice& d) { d.ranges = {}; d.default_config = {1, 48000, SampleFormat::I24}; },
+       "unsupported sample format: I24"},
+      {"build", [](FakeDevice& d) { d.build_fails = true; },
+       "failed to build input stream: the fake device cannot build a stream"},
+      {"start", [](FakeDevice& d) { d.start_fails = true; },
+       "failed to start stream: the fake device refused to start"},
+  };
+  for (const auto& c : cases) {
+    FakeDevice device{"Mic"};
+    c.setup(device);
+    auto host = std::make_shared<FakeAudioHost>(std::vector<FakeDevice>{device});
+    AudioRecorder recorder(host, {});
+    auto opened = recorder.open(os::DeviceHandle{0, false});
+    ASSERT_TRUE(opened.is_err()) << c.what;
+    EXPECT_EQ(opened.error(), c.message);
+    EXPECT_FALSE(recorder.is_open());
+    if (auto stream = host->last_stream()) EXPECT_TRUE(stream->dropped()) << c.what;
+  }
+
+  auto host = std::make_shared<FakeAudioHost>(std::vector<FakeDevice>{FakeDevice{"Mic"}});
+  AudioRecorder recorder(host, {});
+  auto opened = recorder.open();
+  ASSERT_TRUE(opened.is_err());
+  EXPECT_EQ(opened.error(), "No input device found");
+  EXPECT_EQ(host->streams_built(), 0u);
+}
+
+TEST(RecorderOpenTest, LifecycleOfOpenCloseAndRequests) {
+  Rig rig;
+  AudioRecorder closed(rig.host, {});
+  EXPECT_TRUE(closed.start().is_ok());
+  auto stopped = closed.stop();
+  ASSERT_TRUE(stopped.is_err());
+  EXPECT_EQ(stopped.error(), SEND_ERROR_TEXT);
+  EXPECT_TRUE(closed.snapshot().is_err());
+  closed.close();
+
+  auto& recorder = rig.open();
+  ASSERT_TRUE(recorder.device().has_value());
+  EXPECT_TRUE(recorder.device()->is_default);
+  EXPECT_TRUE(recorder.open().is_ok());
+  EXPECT_EQ(rig.host->streams_built(), 1u);
+  auto first = rig.host->last_stream();
+  recorder.close();
+  EXPECT_TRUE(first->dropped());
+  EXPECT_FALSE(recorder.is_open());
+  EXPECT_FALSE(recorder.device().has_value());
+  recorder.close();
+
+  ASSERT_TRUE(recorder.open(os::DeviceHandle{0, false}).is_ok());
+  EXPECT_EQ(rig.host->streams_built(), 2u);
+  EXPECT_FALSE(recorder.device()->is_default);
+  auto second = rig.host->last_stream();
+  rig.recorder.reset();  // dropping an open recorder ends its stream too
+  EXPECT_TRUE(second->dropped());
+}
+
+TEST(RecorderCaptureTest, ResamplesADefault48kStereoI16Capture) {
+  Rig rig(FakeDevice{"Mic", true, false, {}, {2, 48000, SampleFormat::I16}});
+  auto& recorder = rig.open();
+  EXPECT_EQ(rig.host->last_stream()->config().sample_rate, 48000u);
+  rig.start();
+  // One second of a stereo pair that averages to 0.25.
+  std::vector<std::int16_t> block(2 * 48000);
+  for (std::size_t i = 0; i < block.size(); i += 2) {
+    block[i] = 16384;
+    block[i + 1] = 0;
+  }
+  ASSERT_TRUE(rig.host->last_stream()->play<std::int16_t>(block));
+  auto samples = recorder.stop();
+  ASSERT_TRUE(samples.is_ok()) << samples.error();
+  ASSERT_GE(samples->size(), 15000u);
+  ASSERT_LE(samples->size(), 16000u + 2 * FRAME_SAMPLES);
+  EXPECT_NEAR((*samples)[8000], 0.25f, 0.01f);
+}
+
+TEST(RecorderCaptureTest, PrebufferReplaysTheLast510msOnceAndIsThenEmpty) {
+  Rig rig;
+  auto& recorder = rig.open();
+  testing::LogCapture logs;
+  for (int i = 0; i < 20; ++i) rig.play(constant(1440, static_cast<float>(i) / 100.0f));  // 1.8 s idle
+  rig.start();
+  auto samples = recorder.stop();
+  ASSERT_TRUE(samples.is_ok());
+  EXPECT_TRUE(logs.contains("[recording] Cmd::Start replaying prebuffer: frames=17 samples=8160 approx_ms=510"));
+  ASSERT_EQ(samples->size(), 8160u);
+  EXPECT_EQ(samples->back(), 0.19f);  // the newest audio, oldest dropped
+
+  // A restart right after the stop records nothing old.
+  rig.start();
+  auto again = recorder.stop();
+  ASSERT_TRUE(again.is_ok());
+  EXPECT_TRUE(again->empty());
+}
+
+TEST(RecorderCaptureTest, KeepsOnlyTheNewest300Seconds) {
+  Rig rig;
+  auto& recorder = rig.open();
+  rig.start();
+  const std::size_t chunk = 160000;  // 10 s
+  for (int i = 0; i < 31; ++i) rig.play(constant(chunk, static_cast<float>(i) / 100.0f));
+  auto samples = recorder.stop();
+  ASSERT_TRUE(samples.is_ok());
+  // 310 s went in; the newest 300 s stay, plus the zero-padded last frame
+  // the stop completes.
+  const std::size_t pending = (31 * chunk) % FRAME_SAMPLES;
+  const std::size_t padded = pending ? FRAME_SAMPLES - pending : 0;
+  const std::size_t kept_cut = (31 * chunk - pending) - MAX_RECORDED_SAMPLES;
+  ASSERT_EQ(samples->size(), MAX_RECORDED_SAMPLES + pending + padded);
+  EXPECT_EQ((*samples)[0], static_cast<float>(kept_cut / chunk) / 100.0f);
+  EXPECT_EQ(samples->back(), 0.0f);
+}
+
+TEST(RecorderCaptureTest, SnapshotAfterStopAndStopWhileIdle) {
+  Rig rig;
+  auto& recorder = rig.open();
+  auto idle = recorder.stop();
+  ASSERT_TRUE(idle.is_ok());
+  EXPECT_TRUE(idle->empty());
+
+  rig.start();
+  rig.play(constant(960, 0.5f));
+  auto snap = recorder.snapshot();
+  ASSERT_TRUE(snap.is_ok());
+  EXPECT_EQ(snap->size(), 960u);
+  auto stopped = recorder.stop();
+  ASSERT_TRUE(stopped.is_ok());
+  EXPECT_EQ(stopped->size(), 960u);
+  auto after = recorder.snapshot();
+  ASSERT_TRUE(after.is_ok());
+  EXPECT_TRUE(after->empty());
+}
+
+TEST(RecorderCaptureTest, PausedChunksAreMeteredButNeitherRecordedNorPrebuffered) {
+  Rig rig;
+  rig.c.paused = std::make_shared<std::atomic<bool>>(true);
+  auto& recorder = rig.open();
+  testing::LogCapture logs;
+  for (int i = 0; i < 4; ++i) rig.play(constant(512, 0.2f));
+  rig.start();
+  for (int i = 0; i < 4; ++i) rig.play(constant(512, 0.2f));
+  {
+    std::lock_guard lock(rig.mutex);
+    EXPECT_GE(rig.levels.size(), 6u);
+    for (const auto& l : rig.levels) EXPECT_EQ(l.size(), 16u);
+  }
+  EXPECT_FALSE(logs.contains("replaying prebuffer"));
+  auto paused = recorder.snapshot();
+  ASSERT_TRUE(paused.is_ok());
+  EXPECT_TRUE(paused->empty());
+
+  rig.c.paused->store(false);
+  rig.play(constant(480, 0.2f));
+  auto resumed = recorder.stop();
+  ASSERT_TRUE(resumed.is_ok());
+  EXPECT_EQ(resumed->size(), 480u);
+}
+
+TEST(RecorderVadTest, DetectorDecidesWhatIsKeptAndHooksFireInOrder) {
+  Rig rig;
+  auto detector = std::make_unique<LoudnessVad>();
+  auto* raw = detector.get();
+  rig.with_vad(std::move(detector));
+  rig.with_hooks();
+  rig.c.gain = 4.0f;
+  rig.c.frame_cb = std::make_shared<FrameSlot>();
+  std::vector<float> raw_first;
+  rig.c.frame_cb->set([&](std::span<const float> f) {
+    if (raw_first.empty()) raw_first.push_back(f[0]);
+  });
+  auto& recorder = rig.open();
+  rig.start();
+  EXPECT_EQ(raw->resets, 1);
+  rig.play(constant(480, 0.05f));  // loud only after the gain: 0.2
+  rig.play(constant(480, 0.001f));
+  auto samples = recorder.stop();
+  ASSERT_TRUE(samples.is_ok());
+  EXPECT_EQ(raw_first, std::vector<float>{0.05f});
+  ASSERT_EQ(samples->size(), 480u);
+  EXPECT_EQ((*samples)[0], 0.2f);
+  EXPECT_EQ(rig.hook_calls, (std::vector<std::string>{"vad:speech", "rate:speech", "vad:noise", "rate:noise"}));
+}
+
+TEST(RecorderVadTest, WithoutDetectorEveryFrameIsKeptAndNoHookFires) {
+  Rig rig;
+  rig.with_hooks();
+  auto& recorder = rig.open();
+  rig.start();
+  rig.play(constant(960, 0.0f));
+  auto samples = recorder.stop();
+  ASSERT_TRUE(samples.is_ok());
+  EXPECT_EQ(samples->size(), 960u);
+  EXPECT_TRUE(rig.hook_calls.empty());
+}
+
+TEST(RecorderVadTest, AFailingDetectorReportsEachFrameAndRecordsNothing) {
+  Rig rig;
+  rig.with_vad(std::make_unique<LoudnessVad>(true));
+  rig.with_hooks();
+  auto& recorder = rig.open();
+  testing::LogCapture logs;
+  rig.start();
+  rig.play(constant(3 * 480, 0.5f));
+  auto samples = recorder.stop();
+  ASSERT_TRUE(samples.is_ok());
+  EXPECT_TRUE(samples->empty());
+  EXPECT_TRUE(rig.hook_calls.empty());
+  EXPECT_TRUE(logs.contains("VAD failed while processing frame: detector broke"));
+  std::lock_guard lock(rig.mutex);
+  ASSERT_EQ(rig.errors.size(), 3u);
+  for (const auto& [kind, text] : rig.errors) {
+    EXPECT_EQ(kind, RecorderErrorKind::VadFailed);
+    EXPECT_EQ(text, "detector broke");
+  }
+}
+
+TEST(RecorderStreamTest, UnplugWhileRecordingReportsAndStopStillAnswers) {
+  Rig rig;
+  auto& recorder = rig.open();
+  testing::LogCapture logs;
+  rig.start();
+  rig.play(constant(960, 0.3f));
+  rig.host->last_stream()->unplug();
+  EXPECT_FALSE(rig.host->last_stream()->play(constant(480, 0.3f)));
+  EXPECT_TRUE(logs.contains(
+      "Stream error: The requested device is no longer available. For example, it has been unplugged."));
+  {
+    std::lock_guard lock(rig.mutex);
+    ASSERT_EQ(rig.errors.size(), 1u);
+    EXPECT_EQ(rig.errors[0].first, RecorderErrorKind::StreamLost);
+  }
+  auto samples = recorder.stop();
+  ASSERT_TRUE(samples.is_ok());
+  EXPECT_EQ(samples->size(), 960u);
+
+  rig.host->last_stream()->fail("overrun");
+  std::lock_guard lock(rig.mutex);
+  ASSERT_EQ(rig.errors.size(), 2u);
+  EXPECT_EQ(rig.errors[1].second, "A backend-specific error has occurred: overrun");
+}
+
+TEST(RecorderStreamTest, ADisconnectedSampleQueueIsLoggedOnceAndCommandsAreStillServed) {
+  Rig rig;
+  auto& recorder = rig.open();
+  testing::LogCapture logs;
+  rig.start();
+  rig.play(constant(480, 0.3f));
+  rig.host->last_stream()->disconnect();
+  // The worker notices on its next pass; commands keep being answered.
+  for (int i = 0; i < 2000 && !logs.contains("Audio sample stream disconnected"); ++i) {
+    ASSERT_TRUE(recorder.snapshot().is_ok());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(recorder.snapshot().is_ok());
+  auto samples = recorder.stop();
+  ASSERT_TRUE(samples.is_ok());
+  EXPECT_EQ(samples->size(), 480u);
+  int reported = 0;
+  for (const auto& m : logs.messages()) reported += m == "Audio sample stream disconnected";
+  EXPECT_EQ(reported, 1);
+}
+
+}  // namespace
+}  // namespace brindlow::audio_toolkit::audio

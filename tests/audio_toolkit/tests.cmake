@@ -1,0 +1,27 @@
+set(EXTRA_LIBS brindlow_os)
+
+# The recorder and the recording manager again, built with ThreadSanitizer
+# from the same sources, so every ctest run checks their threads for races.
+# Only the threaded code is instrumented; the rest links as usual.
+set(audio_tsan_sources
+  "${CMAKE_SOURCE_DIR}/src/audio_toolkit/audio/recorder.cpp"
+  "${CMAKE_SOURCE_DIR}/src/audio_toolkit/audio/device.cpp"
+  "${CMAKE_SOURCE_DIR}/src/audio_toolkit/audio/resampler.cpp"
+  "${CMAKE_SOURCE_DIR}/src/audio_toolkit/audio/visualizer.cpp"
+  "${CMAKE_SOURCE_DIR}/src/audio_toolkit/vad/smoothed.cpp"
+  "${CMAKE_SOURCE_DIR}/src/audio_toolkit/vad/silero.cpp"
+  "${CMAKE_SOURCE_DIR}/src/os/fake/fake_audio_host.cpp"
+  "${CMAKE_SOURCE_DIR}/src/managers/audio.cpp"
+  "${CMAKE_CURRENT_SOURCE_DIR}/audio_toolkit/audio/recorder_test.cpp"
+  "${CMAKE_CURRENT_SOURCE_DIR}/managers/audio_test.cpp")
+add_executable(audio_tsan_tests ${audio_tsan_sources})
+target_compile_options(audio_tsan_tests PRIVATE -fsanitize=thread -O1 -g)
+target_link_options(audio_tsan_tests PRIVATE -fsanitize=thread)
+target_include_directories(audio_tsan_tests PRIVATE "${CMAKE_SOURCE_DIR}/src" "${CMAKE_SOURCE_DIR}/vendor")
+target_link_libraries(audio_tsan_tests PRIVATE brindlow_common brindlow_vad brindlow::soxr brindlow::fftw3f
+                      brindlow::json brindlow_test_support GTest::gtest_main)
+gtest_discover_tests(audio_tsan_tests
+  TEST_PREFIX "tsan."
+  PROPERTIES LABELS unit ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1"
+  DISCOVERY_TIMEOUT 60
+  DISCOVERY_MODE PRE_TEST)

@@ -1,0 +1,47 @@
+// The built program on a real display: it opens its main window once the
+// embedded page has asked the core for its state and reported ready, keeps
+// running its loop, and ends on SIGTERM.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "support/subprocess.h"
+#include "support/temp_dir.h"
+
+namespace brindlow {
+namespace {
+
+using testing::ProcessOptions;
+using testing::run_process;
+using testing::TempDir;
+
+TEST(ExecutableOnDisplay, ShowsTheMainWindowWhenItsPageIsReady) {
+  if (!std::getenv("BRINDLOW_TEST_DISPLAY")) GTEST_SKIP() << "needs the X display of scripts/test-env";
+  TempDir home;
+  const auto shot = std::filesystem::path(BRINDLOW_BINARY_DIR) / "test-artifacts" / "main-window.png";
+  std::filesystem::create_directories(shot.parent_path());
+  std::filesystem::remove(shot);
+  ProcessOptions options;
+  options.env["HOME"] = home.path().string();
+  options.env["XDG_DATA_HOME"] = std::nullopt;
+  options.env["XDG_CONFIG_HOME"] = std::nullopt;
+  options.timeout_seconds = 60;
+  // The window is mapped only after "desktop-ui-ready", so finding it
+  // visible means the page ran, called its commands and reported back.
+  const std::string script = R"(
+    "$0" & pid=$!
+    if timeout 30 xdotool search --sync --onlyvisible --name '^Brindlow$' >/dev/null; then found=yes; else found=no; fi
+    sleep 0.5
+    import -window root "$1" || echo "screenshot failed"
+    alive=no; kill -0 $pid 2>/dev/null && alive=yes
+    kill -TERM $pid; wait $pid; status=$?
+    echo "found=$found alive=$alive status=$status"
+  )";
+  auto result = run_process({"/bin/sh", "-c", script, BRINDLOW_EXECUTABLE, shot.string()}, options);
+  EXPECT_NE(result.out.find("found=yes alive=yes status=143"), std::string::npos) << result.out << result.err;
+  EXPECT_TRUE(std::filesystem::exists(shot)) << "screenshot artefact";
+}
+
+}  // namespace
+}  // namespace brindlow

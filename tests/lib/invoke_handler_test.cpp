@@ -1,0 +1,304 @@
+// The dispatcher against the fake shell: every way a call can fail, and the
+// promise that each call gets exactly one answer.
+#include "lib/invoke_handler.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <new>
+#include <mutex>
+#include <thread>
+
+#include "lib/command_registry.h"
+#include "shell/fake/fake_shell.h"
+
+namespace brindlow::lib {
+namespace {
+
+using shell::CommandAnswer;
+using shell::CommandCall;
+using shell::CommandPayload;
+
+struct Recorder {
+  std::mutex mutex;
+  std::vector<CommandAnswer> answers;
+  std::size_t count() {
+    std::lock_guard lock(mutex);
+    return answers.size();
+  }
+};
+
+struct Tracker {
+  std::atomic<int> runs{0};
+};
+
+CommandCall make_call(const std::string& name, CommandPayload payload, std::shared_ptr<Recorder> recorder,
+                      std::optional<std::string> label = "main") {
+  CommandCall call;
+  call.name = name;
+  call.payload = std::move(payload);
+  call.window_label = std::move(label);
+  call.reply = shell::CommandReply([recorder](CommandAnswer answer) {
+    std::lock_guard lock(recorder->mutex);
+    recorder->answers.push_back(std::move(answer));
+  });
+  return call;
+}
+
+class Dispatcher : public ::testing::Test {
+ protected:
+  Dispatcher()
+      : shell_(std::make_shared<shell::fake::FakeShell>()),
+        app_(shell_),
+        runtime_(AsyncRuntime::Options{2, 2}),
+        tracker_(std::make_shared<Tracker>()),
+        dispatcher_(app_, &runtime_, test_commands(tracker_)) {}
+
+  static std::vector<CommandEntry> test_commands(std::shared_ptr<Tracker> t) {
+    std::vector<CommandEntry> list;
+    list.push_back(command("reset_binding", CommandMode::Sync,
+                           [t](std::string id) { ++t->runs; return Json{{"id", id}}; }, arg<std::string>("id")));
+    list.push_back(command("change_binding", CommandMode::Sync,
+                           [t](std::string id, std::string binding) { ++t->runs; return id + "=" + binding; },
+                           arg<std::string>("id"), arg<std::string>("binding")));
+    list.push_back(command("change_external_script_path_setting", CommandMode::Sync,
+                           [t](std::optional<std::string> path) { ++t->runs; return path.value_or("<absent>"); },
+                           arg<std::optional<std::string>>("path")));
+    list.push_back(command("delete_post_process_action", CommandMode::Sync,
+                           [t](std::uint8_t key) { ++t->runs; return static_cast<int>(key); },
+                           arg<std::uint8_t>("key")));
+    list.push_back(command("cancel_operation", CommandMode::Sync, [t] { ++t->runs; }));
+    list.push_back(command("get_history_entries_paginated", CommandMode::Async,
+                           [t](std::optional<std::uint64_t> limit, std::optional<std::uint64_t> offset) {
+                             ++t->runs;
+                             return Json::array({limit.value_or(0), offset.value_or(0)});
+                           },
+                           arg<std::optional<std::uint64_t>>("limit"), arg<std::optional<std::uint64_t>>("offset")));
+    list.push_back(command("get_secure_auth_token", CommandMode::Sync,
+                           [t](CallingWindow window) -> Result<std::string> {
+                             BRINDLOW_TRY(require_main_window(window, SECURE_CREDENTIAL_WINDOW_MESSAGE));
+                             ++t->runs;
+                             return std::string("secret");
+                           },
+                           calling_window()));
+    list.push_back(command("get_tracker_runs", CommandMode::Sync,
+                           [](std::shared_ptr<Tracker> tracker) { return tracker->runs.load(); },
+                           state<Tracker>("tracker")));
+    list.push_back(command("failing_body", CommandMode::Sync,
+                           []() -> Result<void> { return err("Failed to read file: gone"); }));
+    list.push_back(command("bad_text", CommandMode::Sync, [] { return std::string("\xff\xfe"); }));
+    list.push_back(command("float_and_list", CommandMode::Async,
+                           [](float volume, std::vector<std::string> words, std::int64_t id) {
+                             return Json{{"volume", volume}, {"words", words}, {"id", id}};
+                           },
+                           arg<float>("volume"), arg<std::vector<std::string>>("words"), arg<std::int64_t>("id")));
+    return list;
+  }
+
+  // Calls and waits (briefly, for asynchronous commands) for the one answer.
+  CommandAnswer call(const std::string& name, CommandPayload payload, std::optional<std::string> label = "main") {
+    auto recorder = std::make_shared<Recorder>();
+    EXPECT_TRUE(dispatcher_.invoke_handler(make_call(name, std::move(payload), recorder, label))) << name;
+    for (int i = 0; i < 500 && recorder->count() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(recorder->count(), 1u) << name;
+    return recorder->count() ? recorder->answers.front() : CommandAnswer{};
+  }
+
+  std::shared_ptr<shell::fake::FakeShell> shell_;
+  shell::AppHandle app_;
+  AsyncRuntime runtime_;
+  std::shared_ptr<Tracker> tracker_;
+  CommandDispatcher dispatcher_;
+};
+
+std::string error_text(const CommandAnswer& answer) {
+  EXPECT_FALSE(answer.ok) << answer.json_text;
+  return answer.error.is_string() ? answer.error.get<std::string>() : answer.error.dump();
+}
+
+TEST_F(Dispatcher, OnlyTheExactWholeNameMatchesAndUnknownCallsAreLeftToTheShell) {
+  using namespace std::string_literals;
+  for (const std::string& name :
+       {""s, "Reset_binding"s, "reset_bindin"s, "reset_binding "s, " reset_binding"s, "reset_binding\0x"s}) {
+    auto recorder = std::make_shared<Recorder>();
+    CommandCall unknown = make_call(name, Json{{"id", "x"}}, recorder);
+    EXPECT_FALSE(dispatcher_.invoke_handler(std::move(unknown))) << "'" << name << "'";
+    EXPECT_EQ(unknown.name, name) << "the shell still holds the call to answer it";
+    EXPECT_FALSE(unknown.reply.answered());
+  }
+  EXPECT_EQ(tracker_->runs, 0);
+  EXPECT_NE(dispatcher_.find("reset_binding"), nullptr);
+  EXPECT_EQ(shell::command_not_found_message("Reset_binding"), "Command Reset_binding not found");
+}
+
+TEST_F(Dispatcher, ArgumentFailuresNameTheFirstBadKeyAndTheBodyDoesNotRun) {
+  struct Case {
+    const char* name;
+    CommandPayload payload;
+    std::string expected;
+  };
+  const std::vector<Case> cases{
+      {"reset_binding", Json::object(),
+       "invalid args `id` for command `reset_binding`: command reset_binding missing required key id"},
+      {"change_binding", Json::object(),
+       "invalid args `id` for command `change_binding`: command change_binding missing required key id"},
+      {"change_binding", Json{{"id", "transcribe"}, {"binding", 5}},
+       "invalid args `binding` for command `change_binding`: invalid type: integer `5`, expected a string"},
+      {"reset_binding", Json::array({"id"}),
+       "invalid args `id` for command `reset_binding`: command reset_binding missing required key id"},
+      {"reset_binding", std::vector<std::uint8_t>{1, 2},
+       "invalid args `id` for command `reset_binding`: command reset_binding expected a value for key id but the "
+       "IPC call used a bytes payload"},
+      {"delete_post_process_action", Json{{"key", 256}},
+       "invalid args `key` for command `delete_post_process_action`: invalid value: integer `256`, expected u8"},
+      {"delete_post_process_action", Json{{"key", -1}},
+       "invalid args `key` for command `delete_post_process_action`: invalid value: integer `-1`, expected u8"},
+      {"delete_post_process_action", Json{{"key", 1.5}},
+       "invalid args `key` for command `delete_post_process_action`: invalid type: floating point `1.5`, expected u8"},
+      {"delete_post_process_action", Json{{"key", nullptr}},
+       "invalid args `key` for command `delete_post_process_action`: invalid type: null, expected u8"},
+  };
+  for (const auto& c : cases) {
+    auto recorder = std::make_shared<Recorder>();
+    ASSERT_TRUE(dispatcher_.invoke_handler(make_call(c.name, c.payload, recorder)));
+    ASSERT_EQ(recorder->count(), 1u) << c.expected;
+    EXPECT_EQ(error_text(recorder->answers[0]), c.expected);
+  }
+  EXPECT_EQ(tracker_->runs, 0);
+}
+
+TEST_F(Dispatcher, ValuesAreDecodedAndAnsweredAsCompactJson) {
+  struct Case {
+    const char* name;
+    CommandPayload payload;
+    std::string expected;
+  };
+  const std::vector<Case> cases{
+      {"reset_binding", Json{{"id", "cancel"}, {"extra", true}}, R"({"id":"cancel"})"},
+      {"change_external_script_path_setting", Json::object(), R"("<absent>")"},
+      {"change_external_script_path_setting", Json{{"path", nullptr}}, R"("<absent>")"},
+      {"change_external_script_path_setting", Json{{"path", "/bin/x"}}, R"("/bin/x")"},
+      {"delete_post_process_action", Json{{"key", 255}}, "255"},
+      {"cancel_operation", std::vector<std::uint8_t>{0xff}, "null"},
+      {"cancel_operation", Json("not an object"), "null"},
+  };
+  for (const auto& c : cases) {
+    auto recorder = std::make_shared<Recorder>();
+    ASSERT_TRUE(dispatcher_.invoke_handler(make_call(c.name, c.payload, recorder)));
+    ASSERT_EQ(recorder->count(), 1u) << c.name;
+    EXPECT_TRUE(recorder->answers[0].ok) << c.name << ": " << recorder->answers[0].error.dump();
+    EXPECT_EQ(recorder->answers[0].json_text, c.expected) << c.name;
+  }
+}
+
+TEST_F(Dispatcher, AsynchronousCommandsAcceptAtOnceAndAnswerFromTheirTask) {
+  auto recorder = std::make_shared<Recorder>();
+  ASSERT_TRUE(dispatcher_.invoke_handler(
+      make_call("get_history_entries_paginated", Json{{"limit", "10"}}, recorder)));
+  for (int i = 0; i < 500 && recorder->count() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_EQ(recorder->count(), 1u);
+  EXPECT_EQ(error_text(recorder->answers[0]),
+            "invalid args `limit` for command `get_history_entries_paginated`: invalid type: string \"10\", "
+            "expected u64");
+
+  CommandAnswer good = call("float_and_list", Json{{"volume", 1}, {"words", {"a", "b"}}, {"id", -7}});
+  EXPECT_TRUE(good.ok);
+  EXPECT_EQ(good.json_text, R"({"id":-7,"volume":1.0,"words":["a","b"]})");
+}
+
+TEST_F(Dispatcher, WindowStateAndBodyFailures) {
+  EXPECT_EQ(error_text(call("get_secure_auth_token", Json::object(), std::nullopt)), NOT_A_WINDOW_MESSAGE);
+  EXPECT_EQ(error_text(call("get_secure_auth_token", Json::object(), "recording_overlay")),
+            "Secure credential command is not available from this window");
+  EXPECT_EQ(tracker_->runs, 0) << "a refused window reads no secret";
+  EXPECT_EQ(call("get_secure_auth_token", Json::object(), "main").json_text, R"("secret")");
+
+  EXPECT_EQ(error_text(call("get_tracker_runs", Json::object())),
+            "state not managed for field `tracker` on command `get_tracker_runs`. You must call `.manage()` before "
+            "using this command");
+  app_.manage(tracker_);
+  EXPECT_EQ(call("get_tracker_runs", Json::object()).json_text, "1");
+
+  EXPECT_EQ(error_text(call("failing_body", Json::object())), "Failed to read file: gone");
+  // The writer refuses text that is not UTF-8; its message is the answer.
+  EXPECT_NE(error_text(call("bad_text", Json::object())).find("UTF-8"), std::string::npos);
+}
+
+TEST(Registry, BuiltInCommandsAnswerTheirFixedValues) {
+  auto shell = std::make_shared<shell::fake::FakeShell>();
+  AsyncRuntime runtime(AsyncRuntime::Options{1, 1});
+  AppPaths paths;
+  paths.data_dir = "/home/u/.local/share/com.brindlow.desktop";
+  CommandDispatcher dispatcher(shell::AppHandle(shell), &runtime, registered_commands(paths));
+  struct Case {
+    const char* name;
+    bool ok;
+    std::string text;
+  };
+  const std::vector<Case> cases{
+      {"get_available_typing_tools", true, R"(["auto"])"},
+      {"check_apple_intelligence_available", true, "false"},
+      {"get_app_dir_path", true, R"("/home/u/.local/share/com.brindlow.desktop")"},
+      {"get_log_dir_path", false, R"("Failed to get log directory: no home folder is known")"},
+  };
+  for (const auto& c : cases) {
+    auto recorder = std::make_shared<Recorder>();
+    ASSERT_TRUE(dispatcher.invoke_handler(make_call(c.name, Json::object(), recorder))) << c.name;
+    ASSERT_EQ(recorder->count(), 1u);
+    EXPECT_EQ(recorder->answers[0].ok, c.ok) << c.name;
+    EXPECT_EQ(c.ok ? recorder->answers[0].json_text : recorder->answers[0].error.dump(), c.text);
+  }
+}
+
+TEST(CommandReply, AnswersOnceAndADroppedReplyStillSettlesTheCall) {
+  auto recorder = std::make_shared<Recorder>();
+  {
+    CommandCall call = make_call("x", Json::object(), recorder);
+    EXPECT_TRUE(call.reply.resolve("1"));
+    EXPECT_FALSE(call.reply.reject("late"));
+  }
+  { CommandCall dropped = make_call("y", Json::object(), recorder); }
+  ASSERT_EQ(recorder->count(), 2u);
+  EXPECT_TRUE(recorder->answers[0].ok);
+  EXPECT_FALSE(recorder->answers[1].ok);
+}
+
+}  // namespace
+}  // namespace brindlow::lib
+
+// Counts allocations on this thread so the name match can be shown to make none.
+namespace {
+thread_local std::size_t ALLOCATIONS = 0;
+}
+void* operator new(std::size_t size) {
+  ++ALLOCATIONS;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace brindlow::lib {
+namespace {
+
+TEST(DispatcherNameMatch, AllocatesNothing) {
+  auto shell = std::make_shared<shell::fake::FakeShell>();
+  AsyncRuntime runtime(AsyncRuntime::Options{1, 1});
+  CommandDispatcher dispatcher(shell::AppHandle(shell), &runtime, registered_commands(AppPaths{}));
+  const std::string known = "get_available_typing_tools";
+  const std::string unknown = "get_available_typing_toolz";
+  const std::string very_long(200, 'x');
+  std::size_t before = ALLOCATIONS;
+  const CommandEntry* hit = dispatcher.find(known);
+  const CommandEntry* miss = dispatcher.find(unknown);
+  const CommandEntry* long_miss = dispatcher.find(very_long);
+  EXPECT_EQ(ALLOCATIONS, before);
+  ASSERT_NE(hit, nullptr);
+  EXPECT_EQ(hit->name, known);
+  EXPECT_EQ(miss, nullptr);
+  EXPECT_EQ(long_miss, nullptr);
+}
+
+}  // namespace
+}  // namespace brindlow::lib

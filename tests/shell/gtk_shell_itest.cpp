@@ -1,0 +1,333 @@
+// The desktop shell on a real X display: an embedded page calls a command
+// through the bridge, gets its answer and an event; pages that are not ours,
+// or not in our labelled windows, reach no command.
+#include "shell/gtk/gtk_shell.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "common/panic.h"
+#include "common/runtime.h"
+#include "lib/embedded_pages.h"
+#include "lib/invoke_handler.h"
+#include "support/subprocess.h"
+
+namespace brindlow::assets {
+std::span<const shell::EmbeddedAsset> shell_test_assets();
+}
+
+namespace brindlow::shell {
+namespace {
+
+using lib::arg;
+using lib::CallingWindow;
+using lib::command;
+using lib::CommandMode;
+
+bool have_display() { return std::getenv("BRINDLOW_TEST_DISPLAY") != nullptr; }
+
+// Posts `tick` to the main thread every 50 ms until stopped, so a test can
+// watch the loop from inside it without sleeping on the main thread.
+class Ticker {
+ public:
+  Ticker(AppHandle app, std::function<void()> tick) : app_(std::move(app)) {
+    thread_ = std::thread([this, tick = std::move(tick)] {
+      std::unique_lock lock(mutex_);
+      while (!stopped_) {
+        if (cv_.wait_for(lock, std::chrono::milliseconds(50), [this] { return stopped_; })) break;
+        (void)app_.run_on_main_thread(tick);
+      }
+    });
+  }
+  ~Ticker() {
+    {
+      std::lock_guard lock(mutex_);
+      stopped_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  AppHandle app_;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool stopped_ = false;
+  std::thread thread_;
+};
+
+ShellConfig test_config() {
+  ShellConfig config;
+  config.assets = lib::embedded_pages();
+  config.assets.add(assets::shell_test_assets());
+  config.open_external = [](const std::string&) {};
+  return config;
+}
+
+WindowOptions window_on(const std::string& label, const std::string& page) {
+  WindowOptions options;
+  options.label = label;
+  options.page = page;
+  options.title = "bridge test " + label;
+  options.width = 640;
+  options.height = 360;
+  options.x = 40;
+  options.y = 40;
+  return options;
+}
+
+struct Seen {
+  std::mutex mutex;
+  std::map<std::string, FrontendEvent> events;
+  void add(const FrontendEvent& event) {
+    std::lock_guard lock(mutex);
+    events[event.name] = event;
+  }
+  bool has(const std::string& name) {
+    std::lock_guard lock(mutex);
+    return events.count(name) != 0;
+  }
+};
+
+TEST(GtkShell, AnEmbeddedPageCallsACommandAndHearsTheCore) {
+  if (!have_display()) GTEST_SKIP() << "needs the X display of scripts/test-env";
+  ShellConfig config = test_config();
+  config.setup = [](const AppHandle& app) -> Result<void> {
+    auto window = app->create_window(window_on("main", "shell/pages/bridge.html"));
+    if (window.is_err()) return std::move(window).take_error();
+    return ok();
+  };
+  auto built = gtk::build_gtk_shell(std::move(config));
+  ASSERT_TRUE(built.is_ok()) << built.error();
+  auto gtk = built.value();
+  AppHandle app(gtk);
+
+  std::atomic<int> echo_calls{0};
+  AsyncRuntime runtime(AsyncRuntime::Options{1, 1});
+  std::vector<lib::CommandEntry> commands;
+  commands.push_back(command("echo", CommandMode::Sync,
+                             [&echo_calls](const AppHandle& app, CallingWindow window, std::string text) {
+                               ++echo_calls;
+                               (void)app.emit_to(window.label, "ping", Json{{"to", window.label}});
+                               return Json{{"echo", text}, {"window", window.label}};
+                             },
+                             lib::app_handle(), lib::calling_window(), arg<std::string>("text")));
+  lib::CommandDispatcher dispatcher(app, &runtime, std::move(commands));
+  gtk->set_command_handler([&](CommandCall&& call) { return dispatcher.invoke_handler(std::move(call)); });
+
+  Seen seen;
+  for (const char* name : {"answered", "rejected", "unknown", "pong"}) {
+    app.listen(name, [&seen](const FrontendEvent& event) { seen.add(event); });
+  }
+  const auto shot = std::filesystem::path(BRINDLOW_BINARY_DIR) / "test-artifacts" / "shell-bridge-window.png";
+  std::filesystem::create_directories(shot.parent_path());
+  std::filesystem::remove(shot);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  bool finished = false;
+  std::optional<std::chrono::steady_clock::time_point> done_at;
+  Ticker ticker(app, [&] {
+    if (finished) return;
+    bool all = seen.has("answered") && seen.has("rejected") && seen.has("unknown") && seen.has("pong");
+    if (all && gtk->page_title("main") == std::optional<std::string>("bridge ready") && !done_at) {
+      done_at = std::chrono::steady_clock::now();
+    }
+    // The page has answered; give the compositor a moment to paint it.
+    if (done_at && std::chrono::steady_clock::now() - *done_at > std::chrono::milliseconds(800)) {
+      finished = true;
+      auto result = testing::run_process({"/usr/bin/env", "import", "-window", "root", shot.string()});
+      EXPECT_EQ(result.exit_code, 0) << result.err;
+      app->exit(0);
+    } else if (std::chrono::steady_clock::now() > deadline) {
+      finished = true;
+      app->exit(3);
+    }
+  });
+  EXPECT_EQ(gtk->run(), 0) << "the page did not finish its round trip in time";
+
+  std::lock_guard lock(seen.mutex);
+  EXPECT_EQ(seen.events["answered"].payload, (Json{{"answer", {{"echo", "h\u00e9llo"}, {"window", "main"}}}}));
+  EXPECT_EQ(seen.events["answered"].window_label, "main");
+  EXPECT_EQ(seen.events["pong"].payload, (Json{{"to", "main"}}));
+  EXPECT_EQ(seen.events["rejected"].payload,
+            (Json{{"error", "invalid args `text` for command `echo`: invalid type: integer `5`, expected a string"}}));
+  EXPECT_EQ(seen.events["unknown"].payload, (Json{{"error", "Command no_such_command not found"}}));
+  EXPECT_EQ(echo_calls, 1);
+  EXPECT_TRUE(std::filesystem::exists(shot)) << "screenshot artefact";
+}
+
+TEST(GtkShell, PagesFromElsewhereOrInStrangeWindowsReachNoCommand) {
+  if (!have_display()) GTEST_SKIP() << "needs the X display of scripts/test-env";
+  auto built = gtk::build_gtk_shell(test_config());
+  ASSERT_TRUE(built.is_ok()) << built.error();
+  auto gtk = built.value();
+  AppHandle app(gtk);
+  std::atomic<int> handler_calls{0};
+  gtk->set_command_handler([&](CommandCall&&) {
+    ++handler_calls;
+    return false;
+  });
+  std::atomic<int> events{0};
+  for (const char* name : {"answered", "rejected", "unknown", "pong", "forged"}) {
+    app.listen(name, [&events](const FrontendEvent&) { ++events; });
+  }
+
+  // A page under another origin in the main window: it gets no bridge, and
+  // what it posts to the message channel by hand is refused.
+  const std::string foreign = R"(<html><head><title>foreign</title></head><body><script>
+    const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.brindlow;
+    if (channel) {
+      channel.postMessage(JSON.stringify({kind: "invoke", id: 1, name: "echo", payload: {text: "x"}, key: ""}));
+      channel.postMessage(JSON.stringify({kind: "emit", event: "forged", payload: null}));
+    }
+    document.title = "done:" + typeof window.brindlow + ":" + (channel ? "channel" : "nochannel");
+  </script></body></html>)";
+
+  std::optional<std::string> foreign_title;
+  std::optional<std::string> stranger_title;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  std::optional<std::chrono::steady_clock::time_point> settled_at;
+  bool started = false;
+  bool finished = false;
+  Ticker ticker(app, [&] {
+    if (finished) return;
+    if (!started) {
+      started = true;
+      ASSERT_TRUE(gtk->create_window(window_on("main", "shell/pages/bridge.html")).is_ok());
+      ASSERT_TRUE(gtk->load_html("main", foreign, "http://other.invalid/").is_ok());
+      // Our own page, but in a window that is not one of ours.
+      ASSERT_TRUE(gtk->create_window(window_on("stranger", "shell/pages/bridge.html")).is_ok());
+      return;
+    }
+    foreign_title = gtk->page_title("main");
+    stranger_title = gtk->page_title("stranger");
+    bool loaded = foreign_title && foreign_title->rfind("done:", 0) == 0 && stranger_title == "bridge loaded";
+    auto now = std::chrono::steady_clock::now();
+    if (loaded && !settled_at) settled_at = now;
+    // Give refused messages time to have arrived had they been admitted.
+    if (settled_at && now - *settled_at > std::chrono::milliseconds(700)) {
+      finished = true;
+      app->exit(0);
+    } else if (now > deadline) {
+      finished = true;
+      app->exit(3);
+    }
+  });
+  EXPECT_EQ(gtk->run(), 0) << "pages did not load; titles: " << foreign_title.value_or("-") << " / "
+                           << stranger_title.value_or("-");
+  EXPECT_EQ(foreign_title.value_or(""), "done:undefined:channel");
+  EXPECT_EQ(stranger_title.value_or(""), "bridge loaded") << "its calls stay unanswered";
+  EXPECT_EQ(handler_calls, 0);
+  EXPECT_EQ(events, 0);
+}
+
+}  // namespace
+}  // namespace brindlow::shell
+
+namespace brindlow::shell {
+namespace {
+
+TEST(GtkShell, AFailingPluginFailsTheBuildAndAFailingSetupPanics) {
+  if (!have_display()) GTEST_SKIP() << "needs the X display of scripts/test-env";
+  std::vector<std::string> initialised;
+  ShellConfig refused = test_config();
+  refused.plugins = {Plugin{"first", [&](const AppHandle&) { initialised.push_back("first"); return ok(); }},
+                     Plugin{"second", [](const AppHandle&) -> Result<void> { return err("no bus"); }},
+                     Plugin{"third", [&](const AppHandle&) { initialised.push_back("third"); return ok(); }}};
+  auto built = gtk::build_gtk_shell(std::move(refused));
+  ASSERT_TRUE(built.is_err());
+  EXPECT_EQ(built.error(), "plugin second: no bus");
+  EXPECT_EQ(initialised, std::vector<std::string>{"first"});
+
+  ShellConfig failing = test_config();
+  bool ready_seen = false;
+  failing.setup = [](const AppHandle&) -> Result<void> { return err("settings store unreadable"); };
+  failing.on_run_event = [&](const AppHandle&, RunEvent event) { ready_seen = ready_seen || event == RunEvent::Ready; };
+  auto shell = gtk::build_gtk_shell(std::move(failing));
+  ASSERT_TRUE(shell.is_ok()) << shell.error();
+  try {
+    (void)shell.value()->run();
+    ADD_FAILURE() << "a failed setup must not run the loop on";
+  } catch (const Panic& panic) {
+    EXPECT_STREQ(panic.what(), "Failed to setup app: settings store unreadable");
+  }
+  EXPECT_FALSE(ready_seen) << "Ready follows a successful setup only";
+}
+
+}  // namespace
+}  // namespace brindlow::shell
+
+namespace brindlow::shell {
+namespace {
+
+TEST(GtkShell, AClickedExternalLinkOpensOutsideAndThePageStays) {
+  if (!have_display()) GTEST_SKIP() << "needs the X display of scripts/test-env";
+  std::mutex mutex;
+  std::vector<std::string> opened;
+  ShellConfig config = test_config();
+  config.open_external = [&](const std::string& uri) {
+    std::lock_guard lock(mutex);
+    opened.push_back(uri);
+  };
+  std::vector<std::string> loaded;
+  config.on_page_load = [&](const AppHandle&, const PageLoadEvent& event) {
+    if (event.stage == PageLoadStage::Finished) loaded.push_back(event.url);
+  };
+  config.setup = [](const AppHandle& app) -> Result<void> {
+    WindowOptions options = window_on("main", "shell/pages/link.html");
+    // Apart from the other tests' windows, which may share the display.
+    options.x = 760;
+    options.y = 480;
+    options.width = 400;
+    options.height = 240;
+    auto window = app->create_window(options);
+    if (window.is_err()) return std::move(window).take_error();
+    return ok();
+  };
+  auto built = gtk::build_gtk_shell(std::move(config));
+  ASSERT_TRUE(built.is_ok()) << built.error();
+  auto gtk = built.value();
+  AppHandle app(gtk);
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  std::optional<std::chrono::steady_clock::time_point> clicked_at;
+  int ticks_since_click = 0;
+  bool finished = false;
+  Ticker ticker(app, [&] {
+    if (finished) return;
+    auto now = std::chrono::steady_clock::now();
+    bool opened_once = false;
+    {
+      std::lock_guard lock(mutex);
+      opened_once = !opened.empty();
+    }
+    // A real click through XTest, since links open only on a user's gesture.
+    // Another window may lie on top for a moment, so raise ours and retry.
+    if (!opened_once && gtk->page_title("main") == std::optional<std::string>("link ready") &&
+        (!clicked_at || ++ticks_since_click >= 10)) {
+      (void)gtk->get_window("main")->set_focus();
+      auto click = testing::run_process({"/usr/bin/env", "xdotool", "mousemove", "960", "600", "click", "1"});
+      EXPECT_EQ(click.exit_code, 0) << click.err;
+      clicked_at = now;
+      ticks_since_click = 0;
+    }
+    if ((opened_once && clicked_at && now - *clicked_at > std::chrono::milliseconds(300)) || now > deadline) {
+      finished = true;
+      app->exit(opened_once ? 0 : 3);
+    }
+  });
+  EXPECT_EQ(gtk->run(), 0) << "the click never reached the opener";
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(opened, std::vector<std::string>{"https://docs.example.invalid/help"});
+  EXPECT_EQ(loaded, std::vector<std::string>{std::string(ASSET_ORIGIN) + "/shell/pages/link.html"})
+      << "the window never left our page";
+}
+
+}  // namespace
+}  // namespace brindlow::shell
