@@ -96,6 +96,11 @@ class SettingsStore {
   // written record is answered. `change` may call get_settings; it must not
   // start another thread that waits for the store.
   AppSettings update_settings(const std::function<void(AppSettings&)>& change);
+  // Holds the settings transaction for a sequence of calls on this store
+  // (which may be made while it is held, from the holding thread).
+  [[nodiscard]] std::unique_lock<std::recursive_mutex> hold_transaction() {
+    return std::unique_lock<std::recursive_mutex>(transaction_mutex_);
+  }
 
   // The fullest load: adds missing default bindings, migrates older
   // versions, rewrites legacy model ids, then normalises. Never fails.
