@@ -198,6 +198,61 @@ TEST_F(StartupTest, BackgroundRefreshWritesOnlyWhenTheProfileChanged) {
   EXPECT_EQ(stored().at("paste_delay_ms"), 77) << "the rest of the record is kept";
 }
 
+// Runs a callback while the machine is being measured: stands for another
+// thread writing the settings during the profile.
+class MeddlingSystemInfo final : public os::SystemInfo {
+ public:
+  std::vector<std::string> processor_brands() const override {
+    if (during) during();
+    return {"AMD Ryzen 7 4800H with Radeon Graphics"};
+  }
+  std::uint64_t total_memory_bytes() const override { return 16ull << 30; }
+  std::optional<std::int64_t> processors_online() const override { return 16; }
+  std::function<void()> during;
+};
+
+TEST_F(StartupTest, BackgroundRefreshKeepsAChangeMadeWhileMeasuring) {
+  store_raw([](nlohmann::json& v) { v["adaptive_profile_applied"] = false; });
+  auto info = std::make_shared<MeddlingSystemInfo>();
+  SettingsStore store(SettingsStoreContext{std::make_shared<os::JsonStoreRegistry>(dir.path() / "data", clock),
+                                           std::make_shared<security::SecureStore>(backend, clock),
+                                           AppPaths::under_root(dir.path()), info, clock, "2.0.0", nullptr});
+  info->during = [&] {
+    info->during = nullptr;
+    store.write_settings([&] {
+      AppSettings s = start()->get_settings_fast();
+      s.paste_delay_ms = 4242;
+      return s;
+    }());
+  };
+  store.refresh_adaptive_profile_in_background();
+  EXPECT_EQ(stored().at("paste_delay_ms"), 4242);
+  EXPECT_EQ(stored().at("adaptive_machine_profile").at("machine_tier"), "high");
+}
+
+TEST(AdaptiveProfile, MeasuresOnceThenOnlyFollowsTheSelectedModel) {
+  testing::FakeClock clock;
+  MeddlingSystemInfo info;
+  AppSettings settings = get_default_settings();
+  ASSERT_TRUE(ensure_adaptive_profile(&info, clock, "2.0.0", settings));
+  ASSERT_TRUE(settings.adaptive_machine_profile.has_value());
+  const AdaptiveMachineProfile measured = *settings.adaptive_machine_profile;
+  EXPECT_TRUE(settings.adaptive_profile_applied);
+  EXPECT_EQ(measured.machine_tier, MachineTier::High);
+  EXPECT_EQ(measured.machine_score_details.final_score, 6.0f);
+  EXPECT_EQ(measured.app_version, "2.0.0");
+  EXPECT_FALSE(measured.active_runtime_model_id.has_value());
+
+  settings.selected_model = "parakeet-tdt-0.6b-v3-multilingual";
+  EXPECT_TRUE(ensure_adaptive_profile(&info, clock, "2.0.0", settings));
+  EXPECT_EQ(settings.adaptive_machine_profile->active_runtime_model_id, settings.selected_model);
+  EXPECT_EQ(settings.adaptive_machine_profile->cpu_brand, measured.cpu_brand);
+  EXPECT_FALSE(ensure_adaptive_profile(&info, clock, "2.0.0", settings));
+
+  EXPECT_TRUE(ensure_adaptive_profile(&info, clock, "2.1.0", settings)) << "a new version measures anew";
+  EXPECT_FALSE(settings.adaptive_machine_profile->active_runtime_model_id.has_value());
+}
+
 TEST_F(StartupTest, ResolvingAKeyMovesATrimmedPlaintextKeyIntoTheSecureStore) {
   auto store = start();
   EXPECT_EQ(store->resolve_secure_api_key(security::CLOUD_TRANSCRIPTION_API_KEY_ACCOUNT_PREFIX, "groq",
