@@ -1,5 +1,7 @@
 #include "lib/command_registry.h"
 
+#include "lib/settings_commands.h"
+
 namespace brindlow::lib {
 
 namespace {
@@ -24,6 +26,8 @@ std::vector<CommandEntry> registered_commands(const AppPaths& paths) {
     return folder_text(logs, "Failed to get log directory: ");
   }));
   commands.push_back(command("check_apple_intelligence_available", CommandMode::Sync, [] { return false; }));
+  // The settings record: public view, defaults, reset, export, import.
+  for (auto& entry : settings_commands(paths)) commands.push_back(std::move(entry));
   return commands;
 }
 

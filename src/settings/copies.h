@@ -1,0 +1,42 @@
+#pragma once
+// The forms in which the settings record leaves the store: the public view
+// (every set API key shown as "__configured__"), the export and import copies
+// (keys blanked, no external script), the pretty text of an export file and
+// the compact answer to a front-end command.
+//
+// All are built per call from the caller's copy and never fail; nothing here
+// has state, so any thread may use them.
+
+#include <string>
+#include <string_view>
+
+#include "common/result.h"
+#include "settings/app_settings.h"
+#include "shell/command.h"
+
+namespace brindlow::settings {
+
+class SettingsStore;
+
+// A key that is not blank becomes CONFIGURED_PLACEHOLDER; a blank one stays
+// exactly as it is, white space included. Provider ids stay.
+AppSettings public_view(AppSettings settings);
+// Every API-key value "" and `external_script_path` absent.
+AppSettings export_copy(AppSettings settings);
+inline AppSettings import_copy(AppSettings settings) { return export_copy(std::move(settings)); }
+
+// Two-space indented text, members in declaration order, no final line break.
+Result<std::string> settings_to_pretty_json(const AppSettings& settings);
+
+// Reads a settings file's text; messages end with " at line L column C".
+Result<AppSettings> settings_from_file_text(std::string_view text);
+
+// Answers a front-end command with the record's compact text, always masked
+// as the public view, so no command can hand API keys to the web view; an
+// error message is passed on unchanged.
+void respond_with_settings(shell::CommandReply& reply, const Result<AppSettings>& result);
+
+// get_settings, then the public view.
+AppSettings get_public_settings(SettingsStore& store);
+
+}  // namespace brindlow::settings

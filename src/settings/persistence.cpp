@@ -1,0 +1,495 @@
+#include "settings/persistence.h"
+
+#include <exception>
+#include <utility>
+
+#include "common/debug_text.h"
+#include "common/json/codec.h"
+#include "common/logging/log.h"
+#include "common/text/unicode.h"
+#include "security/external_script.h"
+#include "security/machine_profile.h"
+#include "security/secret_migration.h"
+#include "security/settings_digest.h"
+#include "settings/defaults.h"
+#include "shell/shell.h"
+
+namespace brindlow::settings {
+namespace {
+
+const logging::Logger LOG("brindlow_app_lib::settings::persistence");
+const logging::Logger SETTINGS_LOG("brindlow_app_lib::settings");
+
+using security::SETTINGS_INTEGRITY_ACCOUNT;
+using security::SETTINGS_INTEGRITY_PREVIOUS_ACCOUNT;
+
+std::string_view recording_mode_variant(RecordingMode mode) {
+  switch (mode) {
+    case RecordingMode::Toggle: return "Toggle";
+    case RecordingMode::PushToTalk: return "PushToTalk";
+    case RecordingMode::AlwaysOn: return "AlwaysOn";
+  }
+  return "Toggle";
+}
+
+void blank_values(TextMap& keys) {
+  for (auto& [id, key] : keys) key.clear();
+}
+
+std::string trimmed_model_id(std::string_view id) { return std::string(text::trim_white_space(id)); }
+
+// Replaces `id` by its canonical form when the text differs.
+void canonicalise(const std::function<std::string(std::string_view)>& canonical, std::string& id) {
+  std::string next = canonical ? canonical(id) : trimmed_model_id(id);
+  if (next != id) id = std::move(next);
+}
+
+AdaptiveMachineProfile profile_from(const security::MachineMeasurement& m, std::string_view app_version) {
+  AdaptiveMachineProfile p;
+  p.profile_schema_version = security::PROFILE_SCHEMA_VERSION;
+  p.app_version = std::string(app_version);
+  p.backend_version = security::PROFILE_BACKEND_VERSION;
+  p.machine_score_details.ram_score = m.scores.ram_score;
+  p.machine_score_details.cpu_threads_score = m.scores.cpu_threads_score;
+  p.machine_score_details.cpu_family_score = m.scores.cpu_family_score;
+  p.machine_score_details.gpu_prebench_bonus = m.scores.gpu_prebench_bonus;
+  p.machine_score_details.npu_prebench_bonus = m.scores.npu_prebench_bonus;
+  p.machine_score_details.low_power_penalty = m.scores.low_power_penalty;
+  p.machine_score_details.power_penalty = m.scores.power_penalty;
+  p.machine_score_details.thermal_penalty = m.scores.thermal_penalty;
+  p.machine_score_details.final_score = m.scores.final_score;
+  p.machine_score_details.tier_reason = m.scores.tier_reason;
+  switch (m.tier) {
+    case security::MachineTier::Low: p.machine_tier = MachineTier::Low; break;
+    case security::MachineTier::Medium: p.machine_tier = MachineTier::Medium; break;
+    case security::MachineTier::High: p.machine_tier = MachineTier::High; break;
+  }
+  p.cpu_brand = m.cpu_brand;
+  p.logical_cores = m.logical_cores;
+  p.total_memory_gb = m.total_memory_gb;
+  p.low_power_cpu = m.low_power_cpu;
+  p.gpu_detected = true;
+  p.gpu_kind = GpuKind::Unknown;
+  p.npu_detected = false;
+  p.npu_kind = NpuKind::None;
+  p.copilot_plus_detected = false;
+  p.power_mode = PowerMode::Unknown;
+  p.thermal_degraded = false;
+  p.runtime_power_snapshot_at = m.runtime_power_snapshot_at;
+  p.recommended_model_id = security::RECOMMENDED_MODEL_ID;
+  return p;
+}
+
+}  // namespace
+
+bool ensure_adaptive_profile(const os::SystemInfo* system_info, const Clock& clock, std::string_view app_version,
+                             AppSettings& settings) {
+  auto& stored = settings.adaptive_machine_profile;
+  if (stored) {
+    security::ProfileIdentity identity{stored->profile_schema_version, stored->app_version,
+                                       stored->backend_version,        stored->recommended_model_id,
+                                       stored->secondary_model_id,     stored->active_runtime_model_id};
+    if (!security::profile_needs_measurement(settings.adaptive_profile_applied, &identity, app_version)) {
+      if (!security::refresh_profile_identity(identity, app_version, settings.selected_model)) return false;
+      stored->profile_schema_version = identity.profile_schema_version;
+      stored->app_version = identity.app_version;
+      stored->backend_version = identity.backend_version;
+      stored->recommended_model_id = identity.recommended_model_id;
+      stored->secondary_model_id = identity.secondary_model_id;
+      stored->active_runtime_model_id = identity.active_runtime_model_id;
+      return true;
+    }
+  }
+  security::MachineMeasurement measured;
+  if (system_info) {
+    measured = security::measure_machine(*system_info, clock);
+  } else {
+    security::MachineFacts facts;
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(clock.system_now().time_since_epoch()).count();
+    facts.now_ms = ms > 0 ? static_cast<std::uint64_t>(ms) : 0;
+    measured = security::score_machine(facts);
+  }
+  settings.adaptive_machine_profile = profile_from(measured, app_version);
+  settings.adaptive_profile_applied = true;
+  return true;
+}
+
+bool migrate_settings(AppSettings& settings) {
+  const std::uint32_t before = settings.settings_version;
+  if (settings.settings_version == 0) {
+    settings.recording_mode = settings.always_on_microphone ? RecordingMode::AlwaysOn
+                              : settings.push_to_talk       ? RecordingMode::PushToTalk
+                                                            : RecordingMode::Toggle;
+    settings.settings_version = 1;
+    SETTINGS_LOG.debug("Settings migrated v0→v1: recording_mode = {}", recording_mode_variant(settings.recording_mode));
+  }
+  if (settings.settings_version == 1) {
+    const std::string original = settings.app_language;
+    settings.app_language = std::string(text::trim_white_space(original));
+    if (settings.app_language.find_first_of("-_") != std::string::npos) {
+      const std::string derived = preferred_transcription_language_from_locale(original);
+      settings.app_language = "en";
+      if (settings.selected_language == derived) {
+        settings.selected_language = preferred_transcription_language_from_locale("en");
+      }
+      SETTINGS_LOG.debug("Settings migrated v1->v2: app_language = {}, selected_language = {}",
+                         debug_quoted(settings.app_language), debug_quoted(settings.selected_language));
+    }
+    settings.settings_version = 2;
+  }
+  return settings.settings_version != before;
+}
+
+// Holds SETTINGS_INTEGRITY_LOCK; an exception that leaves the holder marks
+// the lock broken before it is released, so no later check trusts a state
+// the interrupted persist may have left half-done.
+class SettingsStore::IntegrityHold {
+ public:
+  explicit IntegrityHold(SettingsStore& owner)
+      : owner_(owner), lock_(owner.integrity_mutex_), exceptions_(std::uncaught_exceptions()) {}
+  ~IntegrityHold() {
+    if (std::uncaught_exceptions() > exceptions_) owner_.integrity_broken_ = true;
+  }
+  IntegrityHold(const IntegrityHold&) = delete;
+  IntegrityHold& operator=(const IntegrityHold&) = delete;
+
+  bool broken() const { return owner_.integrity_broken_; }
+
+ private:
+  SettingsStore& owner_;
+  std::unique_lock<std::mutex> lock_;
+  int exceptions_;
+};
+
+struct SettingsStore::Loaded {
+  std::shared_ptr<os::JsonFileStore> store;  // null: the store could not be opened
+  AppSettings settings;
+  bool from_store = false;     // a trusted, readable stored record
+  bool needs_persist = false;  // the defaults replace a missing, rejected or unreadable value
+};
+
+SettingsStore::SettingsStore(SettingsStoreContext context) : context_(std::move(context)) {
+  if (!context_.clock) context_.clock = std::make_shared<SystemClock>();
+}
+
+bool SettingsStore::integrity_lock_broken() const {
+  std::lock_guard lock(integrity_mutex_);
+  return integrity_broken_;
+}
+
+TrustVerdict SettingsStore::check_settings_value(const nlohmann::json& value) {
+  IntegrityHold hold(*this);
+  if (hold.broken()) {
+    LOG.warn("Cannot verify settings integrity because the integrity lock is poisoned");
+    return TrustVerdict::Rejected;
+  }
+  auto& secure = *context_.secure;
+  const std::optional<std::string> kept = secure.get_secret_value(SETTINGS_INTEGRITY_ACCOUNT);
+  if (!kept) {
+    if (secure.is_suppressed(SETTINGS_INTEGRITY_ACCOUNT)) {
+      LOG.warn("Cannot verify settings integrity because the secure store could not be read; keeping the stored "
+               "settings untouched");
+      return TrustVerdict::Unverifiable;
+    }
+    LOG.warn("Rejecting settings with no protected integrity digest");
+    return TrustVerdict::Rejected;
+  }
+  const Result<std::string> digest = security::settings_payload_digest(value);
+  if (digest && *digest == *kept) return TrustVerdict::Trusted;
+  if (digest) {
+    const std::optional<std::string> previous = secure.get_secret_value(SETTINGS_INTEGRITY_PREVIOUS_ACCOUNT);
+    if (previous && *previous == *digest) {
+      LOG.info("Settings match the integrity digest kept before the last save; keeping them");
+      kept_digest_on_disk_ = false;
+      return TrustVerdict::Trusted;
+    }
+    if (!previous && secure.is_suppressed(SETTINGS_INTEGRITY_PREVIOUS_ACCOUNT)) {
+      LOG.warn("Cannot verify settings integrity because the secure store could not be read; keeping the stored "
+               "settings untouched");
+      return TrustVerdict::Unverifiable;
+    }
+  }
+  LOG.warn("Settings integrity check failed; restoring safe defaults");
+  return TrustVerdict::Rejected;
+}
+
+void SettingsStore::persist_settings_payload(os::JsonFileStore& store, const AppSettings& settings) {
+  IntegrityHold hold(*this);
+  if (hold.broken()) {
+    LOG.error("Refusing to persist settings because the integrity lock is poisoned");
+    return;
+  }
+  AppSettings copy = settings;
+  blank_values(copy.cloud_transcription_api_keys);
+  blank_values(copy.post_process_api_keys);
+
+  nlohmann::json value;
+  try {
+    value = json::to_value(copy);
+  } catch (const std::exception& e) {
+    LOG.error("Failed to serialize settings for persistence: {}", e.what());
+    return;
+  }
+  const Result<std::string> digest = security::settings_payload_digest(value);
+  if (!digest) {
+    LOG.error("Failed to calculate settings integrity digest: {}", digest.error());
+    return;
+  }
+
+  auto& secure = *context_.secure;
+  const std::optional<std::string> old = secure.get_secret_value(SETTINGS_INTEGRITY_ACCOUNT);
+  // Only a digest whose file reached the disk is worth keeping: after a
+  // failed save the previous slot already holds the one on disk.
+  if (old && *old != *digest && kept_digest_on_disk_) {
+    if (auto kept = secure.set_secret_value(SETTINGS_INTEGRITY_PREVIOUS_ACCOUNT, *old); !kept) {
+      LOG.warn("Failed to keep the previous settings integrity digest: {}", kept.error());
+    }
+  }
+  if (auto written = secure.set_secret_value(SETTINGS_INTEGRITY_ACCOUNT, *digest); !written) {
+    LOG.error("Refusing to persist settings without integrity protection: {}", written.error());
+    return;
+  }
+  store.set(SETTINGS_STORE_KEY, std::move(value));
+  auto saved = store.save();
+  kept_digest_on_disk_ = saved.is_ok();
+  if (!saved) LOG.warn("Failed to save settings store: {}", saved.error());
+}
+
+SettingsStore::Loaded SettingsStore::load_stored(bool log_parse_failure) {
+  Loaded loaded;
+  auto opened = context_.stores->open(SETTINGS_STORE_FILE);
+  if (!opened) {
+    LOG.error("[settings] Failed to initialize settings store: {}", opened.error());
+    loaded.settings = get_default_settings();
+    return loaded;
+  }
+  loaded.store = *opened;
+  const std::optional<nlohmann::json> value = loaded.store->get(SETTINGS_STORE_KEY);
+  if (!value) {
+    loaded.settings = get_default_settings();
+    loaded.needs_persist = true;
+    return loaded;
+  }
+  switch (check_settings_value(*value)) {
+    case TrustVerdict::Rejected:
+      loaded.settings = get_default_settings();
+      loaded.needs_persist = true;
+      return loaded;
+    case TrustVerdict::Unverifiable:
+      loaded.settings = get_default_settings();
+      return loaded;
+    case TrustVerdict::Trusted:
+      break;
+  }
+  Result<AppSettings> read = json::from_value<AppSettings>(*value);
+  if (!read) {
+    if (log_parse_failure) LOG.warn("Failed to parse settings: {}", read.error());
+    loaded.settings = get_default_settings();
+    loaded.needs_persist = true;
+    return loaded;
+  }
+  loaded.settings = std::move(read).value();
+  loaded.from_store = true;
+  return loaded;
+}
+
+bool SettingsStore::ensure_profile(AppSettings& settings) {
+  return ensure_adaptive_profile(context_.system_info.get(), *context_.clock, context_.app_version, settings);
+}
+
+void SettingsStore::hydrate(AppSettings& settings) {
+  std::vector<std::string> ids;
+  ids.reserve(settings.post_process_providers.size());
+  for (const auto& provider : settings.post_process_providers) ids.push_back(provider.id);
+  security::hydrate_secure_secrets(*context_.secure, ids, settings.post_process_api_keys,
+                                   settings.cloud_transcription_provider_id, settings.cloud_transcription_api_keys);
+}
+
+bool SettingsStore::normalise(AppSettings& settings, bool with_profile) {
+  auto& secure = *context_.secure;
+  const bool secrets = security::migrate_plaintext_secrets_to_secure_store(secure, settings.post_process_api_keys,
+                                                                            settings.cloud_transcription_api_keys);
+  const bool post_process = ensure_post_process_defaults(settings);
+  const bool cloud = ensure_cloud_transcription_defaults(settings);
+  const bool language = ensure_selected_language_default(settings);
+  const bool profile = with_profile && ensure_profile(settings);
+  const bool script = security::sanitize_external_script_path(context_.paths, secure, settings.external_script_path);
+  hydrate(settings);
+  return secrets || post_process || cloud || language || profile || script;
+}
+
+AppSettings SettingsStore::read_normalised(bool with_profile) {
+  std::lock_guard transaction(transaction_mutex_);
+  Loaded loaded = load_stored(false);
+  if (!loaded.store) return std::move(loaded.settings);
+  // Set when the digest could not be read: nothing may replace the record.
+  const bool writable = loaded.from_store || loaded.needs_persist;
+  if (loaded.needs_persist) persist_settings_payload(*loaded.store, loaded.settings);
+  if (normalise(loaded.settings, with_profile) && writable) {
+    persist_settings_payload(*loaded.store, loaded.settings);
+  }
+  return std::move(loaded.settings);
+}
+
+AppSettings SettingsStore::get_settings() { return read_normalised(true); }
+
+AppSettings SettingsStore::get_settings_fast() { return read_normalised(false); }
+
+BindingsMap SettingsStore::get_bindings() { return get_settings().bindings; }
+
+void SettingsStore::write_settings(const AppSettings& settings) {
+  std::lock_guard transaction(transaction_mutex_);
+  auto opened = context_.stores->open(SETTINGS_STORE_FILE);
+  if (!opened) {
+    LOG.error("[settings] Failed to initialize settings store for write: {}", opened.error());
+    return;
+  }
+  persist_settings_payload(**opened, settings);
+}
+
+AppSettings SettingsStore::update_settings(const std::function<void(AppSettings&)>& change) {
+  std::lock_guard transaction(transaction_mutex_);
+  AppSettings settings = get_settings();
+  change(settings);
+  write_settings(settings);
+  return settings;
+}
+
+AppSettings SettingsStore::load_or_create_app_settings() {
+  std::lock_guard transaction(transaction_mutex_);
+  Loaded loaded = load_stored(true);
+  if (!loaded.store) return std::move(loaded.settings);
+  AppSettings& settings = loaded.settings;
+  const bool writable = loaded.from_store || loaded.needs_persist;
+
+  if (loaded.from_store) {
+    bool added = false;
+    for (auto& [id, binding] : default_bindings()) {
+      if (settings.bindings.count(id) != 0) continue;
+      LOG.debug("Adding missing binding: {}", id);
+      settings.bindings.emplace(id, binding);
+      added = true;
+    }
+    if (added) {
+      LOG.debug("Settings updated with new bindings");
+      persist_settings_payload(*loaded.store, settings);
+    }
+  } else if (loaded.needs_persist) {
+    persist_settings_payload(*loaded.store, settings);
+  }
+
+  const std::uint32_t version = settings.settings_version;
+  migrate_settings(settings);
+
+  canonicalise(context_.canonical_model_id, settings.selected_model);
+  if (auto& profile = settings.adaptive_machine_profile) {
+    canonicalise(context_.canonical_model_id, profile->recommended_model_id);
+    if (profile->secondary_model_id) canonicalise(context_.canonical_model_id, *profile->secondary_model_id);
+    if (profile->active_runtime_model_id) {
+      canonicalise(context_.canonical_model_id, *profile->active_runtime_model_id);
+    }
+  }
+
+  if (settings.settings_version != version && writable) persist_settings_payload(*loaded.store, settings);
+  if (normalise(settings, true) && writable) persist_settings_payload(*loaded.store, settings);
+  return std::move(loaded.settings);
+}
+
+std::string SettingsStore::resolve_secure_api_key(std::string_view account_prefix, const std::string& provider_id,
+                                                  const TextMap& legacy_keys) {
+  auto& secure = *context_.secure;
+  const std::string account = std::string(account_prefix) + provider_id;
+  if (auto stored = secure.get_secret_value(account)) return *stored;
+  auto legacy = legacy_keys.find(provider_id);
+  if (legacy == legacy_keys.end()) return {};
+  const std::string trimmed(text::trim_white_space(legacy->second));
+  // The placeholder of the public view is never a key.
+  if (trimmed.empty() || trimmed == security::CONFIGURED_PLACEHOLDER) return {};
+  const bool post_process = account_prefix == security::POST_PROCESS_API_KEY_ACCOUNT_PREFIX;
+  auto written = post_process ? secure.set_post_process_api_key(provider_id, trimmed)
+                              : secure.set_cloud_transcription_api_key(provider_id, trimmed);
+  if (!written) LOG.warn("Failed to migrate legacy secret into secure store: {}", written.error());
+  return trimmed;
+}
+
+void SettingsStore::refresh_adaptive_profile_in_background() {
+  // Measured on a copy without the transaction, so no settings reader waits
+  // for the machine to be profiled.
+  Loaded probe = load_stored(false);
+  if (!probe.store) return;
+  if (!ensure_profile(probe.settings)) return;
+
+  std::lock_guard transaction(transaction_mutex_);
+  Loaded current = load_stored(false);
+  if (!current.store) return;
+  if (!current.from_store && !current.needs_persist) return;  // digest unreadable: keep the record
+  AppSettings& settings = current.settings;
+  if (!current.needs_persist && settings.adaptive_machine_profile == probe.settings.adaptive_machine_profile &&
+      settings.adaptive_profile_applied == probe.settings.adaptive_profile_applied) {
+    return;  // another reader stored the same profile meanwhile
+  }
+  settings.adaptive_machine_profile = probe.settings.adaptive_machine_profile;
+  settings.adaptive_profile_applied = probe.settings.adaptive_profile_applied;
+
+  for (const auto& provider : settings.post_process_providers) {
+    settings.post_process_api_keys[provider.id] = resolve_secure_api_key(
+        security::POST_PROCESS_API_KEY_ACCOUNT_PREFIX, provider.id, settings.post_process_api_keys);
+  }
+  const std::string cloud = settings.cloud_transcription_provider_id;
+  settings.cloud_transcription_api_keys[cloud] = resolve_secure_api_key(
+      security::CLOUD_TRANSCRIPTION_API_KEY_ACCOUNT_PREFIX, cloud, settings.cloud_transcription_api_keys);
+
+  persist_settings_payload(*current.store, settings);
+  LOG.info("Adaptive machine profile refreshed in background");
+}
+
+// --- process-wide entry points ---------------------------------------------
+
+void install_settings_store(const shell::AppHandle& app, std::shared_ptr<SettingsStore> store) {
+  app.manage<SettingsStore>(std::move(store));
+}
+
+std::shared_ptr<SettingsStore> settings_store(const shell::AppHandle& app) {
+  if (!app) return nullptr;
+  auto store = app.try_state<SettingsStore>();
+  if (!store) LOG.error("[settings] Failed to initialize settings store: no settings store is registered");
+  return store;
+}
+
+AppSettings get_settings(const shell::AppHandle& app) {
+  auto store = settings_store(app);
+  return store ? store->get_settings() : get_default_settings();
+}
+
+AppSettings get_settings_fast(const shell::AppHandle& app) {
+  auto store = settings_store(app);
+  return store ? store->get_settings_fast() : get_default_settings();
+}
+
+void write_settings(const shell::AppHandle& app, const AppSettings& settings) {
+  if (auto store = settings_store(app)) store->write_settings(settings);
+}
+
+BindingsMap get_bindings(const shell::AppHandle& app) { return get_settings(app).bindings; }
+
+AppSettings update_settings(const shell::AppHandle& app, const std::function<void(AppSettings&)>& change) {
+  auto store = settings_store(app);
+  if (!store) {
+    AppSettings settings = get_default_settings();
+    change(settings);
+    return settings;
+  }
+  return store->update_settings(change);
+}
+
+AppSettings load_or_create_app_settings(const shell::AppHandle& app) {
+  auto store = settings_store(app);
+  return store ? store->load_or_create_app_settings() : get_default_settings();
+}
+
+void refresh_adaptive_profile_in_background(shell::AppHandle app) {
+  if (auto store = settings_store(app)) store->refresh_adaptive_profile_in_background();
+}
+
+}  // namespace brindlow::settings

@@ -1,0 +1,180 @@
+#pragma once
+// SettingsStore: the one way to the stored settings record.
+//
+// The record lives in the JSON store file "settings_store.json" under the key
+// "settings" and is trusted only while the SHA-256 of its canonical JSON text
+// equals the digest kept in the secure store (account
+// "settings.integrity.sha256"). The digest the account held before the latest
+// persist is kept under "settings.integrity.sha256.previous": a persist whose
+// file save failed after the digest was written leaves the older file on
+// disk, and that file still matches the previous digest at the next start.
+//
+// get_settings answers a fresh, normalised copy with the API keys filled in
+// from the secure store; nothing is cached. A stored value whose digest is
+// really absent or really different is replaced by the defaults. When the
+// digest cannot be read at all (secure store failing, or its failure memory
+// suppressing reads), the defaults are answered in memory only and nothing is
+// written, so a locked keyring never costs the user the stored record.
+//
+// Locks, always taken in this order:
+//   1. the settings transaction (recursive): every read-change-write of the
+//      record, so concurrent changes through update_settings never lose one
+//      another; held by get_settings, write_settings, update_settings and the
+//      start-up loads for their whole read-normalise-persist;
+//   2. SETTINGS_INTEGRITY_LOCK: one trust check or one persist. When an
+//      exception leaves a holder it is marked broken for the life of this
+//      object; trust checks then answer false and persisting refuses;
+//   3. the JSON store's own lock.
+//
+// Ownership: one per process, registered in the shell's state (see
+// install_settings_store); tests build a fresh one each.
+// Thread-safety: every member may be called from any thread.
+// Log target: "brindlow_app_lib::settings::persistence" (migration messages:
+// "brindlow_app_lib::settings").
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "common/app_paths.h"
+#include "common/clock.h"
+#include "os/json_file_store.h"
+#include "os/system_info.h"
+#include "security/secret_store.h"
+#include "settings/app_settings.h"
+
+namespace brindlow::shell {
+class AppHandle;
+}
+
+namespace brindlow::settings {
+
+inline constexpr const char* SETTINGS_STORE_FILE = "settings_store.json";
+inline constexpr const char* SETTINGS_STORE_KEY = "settings";
+
+struct SettingsStoreContext {
+  std::shared_ptr<os::JsonStoreRegistry> stores;  // the store file's folder is the data folder
+  std::shared_ptr<security::SecureStore> secure;
+  AppPaths paths;                                 // data_dir: external scripts
+  std::shared_ptr<os::SystemInfo> system_info;    // machine profile; null: no facts
+  std::shared_ptr<Clock> clock;
+  std::string app_version;                        // the package version text, e.g. "1.4.2"
+  // Speech-model id canonicaliser for the legacy-id rewrite; null: trimming
+  // only. The application passes managers::canonical_model_id.
+  std::function<std::string(std::string_view)> canonical_model_id;
+};
+
+// Outcome of checking a stored value against the kept digest.
+enum class TrustVerdict {
+  Trusted,
+  // No digest kept, a different digest, or the lock is broken: the value is
+  // replaced by the defaults.
+  Rejected,
+  // The digest could not be read: defaults in memory, nothing written.
+  Unverifiable,
+};
+
+class SettingsStore {
+ public:
+  explicit SettingsStore(SettingsStoreContext context);
+
+  // Never fails: every failure ends in the default record.
+  AppSettings get_settings();
+  // get_settings without the machine-profile step, for the start-up path.
+  AppSettings get_settings_fast();
+  // Replaces the stored record; failures are logged only.
+  void write_settings(const AppSettings& settings);
+  BindingsMap get_bindings();
+
+  // Read, change and write under the settings transaction: `change` gets the
+  // current record (as get_settings answers it) and edits it in place. The
+  // written record is answered. `change` may call get_settings; it must not
+  // start another thread that waits for the store.
+  AppSettings update_settings(const std::function<void(AppSettings&)>& change);
+  // Holds the settings transaction for a sequence of calls on this store
+  // (which may be made while it is held, from the holding thread).
+  [[nodiscard]] std::unique_lock<std::recursive_mutex> hold_transaction() {
+    return std::unique_lock<std::recursive_mutex>(transaction_mutex_);
+  }
+
+  // The fullest load: adds missing default bindings, migrates older
+  // versions, rewrites legacy model ids, then normalises. Never fails.
+  AppSettings load_or_create_app_settings();
+
+  // One pass of the start-up profile refresh: measures the machine outside
+  // every lock, then stores only the profile fields into the current record
+  // when they changed. Writes nothing when the profile is unchanged.
+  void refresh_adaptive_profile_in_background();
+
+  TrustVerdict check_settings_value(const nlohmann::json& value);
+  bool settings_value_is_trusted(const nlohmann::json& value) {
+    return check_settings_value(value) == TrustVerdict::Trusted;
+  }
+  // Writes the record (API keys blanked) and its digest; failures logged.
+  void persist_settings_payload(os::JsonFileStore& store, const AppSettings& settings);
+
+  // Answers the secure key of one provider, moving a plaintext key left in
+  // the record's map into the secure store.
+  std::string resolve_secure_api_key(std::string_view account_prefix, const std::string& provider_id,
+                                     const TextMap& legacy_keys);
+
+  // Whether SETTINGS_INTEGRITY_LOCK carries its broken mark.
+  bool integrity_lock_broken() const;
+
+  security::SecureStore& secure() const { return *context_.secure; }
+  const SettingsStoreContext& context() const { return context_; }
+
+ private:
+  struct Loaded;
+  class IntegrityHold;
+
+  // The stored record as the trust rules decide it; `store` null when the
+  // store could not be opened (the defaults then).
+  Loaded load_stored(bool log_parse_failure);
+  AppSettings read_normalised(bool with_profile);
+  // Runs the normalisers in their order; answers whether one changed the
+  // record (hydration excluded).
+  bool normalise(AppSettings& settings, bool with_profile);
+  void hydrate(AppSettings& settings);
+  bool ensure_profile(AppSettings& settings);
+
+  SettingsStoreContext context_;
+  std::recursive_mutex transaction_mutex_;
+  mutable std::mutex integrity_mutex_;  // SETTINGS_INTEGRITY_LOCK
+  bool integrity_broken_ = false;       // guarded by integrity_mutex_
+  // Whether the digest kept now is that of the file on disk, so that the
+  // next persist may keep it as the previous one. Guarded by integrity_mutex_.
+  bool kept_digest_on_disk_ = true;
+};
+
+// The machine-profile normaliser: refreshes a profile measured by this
+// application version and backend, otherwise measures the machine anew
+// (`system_info` null: no facts, every fallback). True when it changed.
+bool ensure_adaptive_profile(const os::SystemInfo* system_info, const Clock& clock, std::string_view app_version,
+                             AppSettings& settings);
+
+// The current schema version and the migrations towards it; true when the
+// version changed.
+bool migrate_settings(AppSettings& settings);
+
+// Process-wide entry points over the SettingsStore registered in the
+// shell's state. Without one they answer the defaults and write nothing
+// (with an error logged), so a caller never crashes on a missing store.
+void install_settings_store(const shell::AppHandle& app, std::shared_ptr<SettingsStore> store);
+std::shared_ptr<SettingsStore> settings_store(const shell::AppHandle& app);
+
+AppSettings get_settings(const shell::AppHandle& app);
+AppSettings get_settings_fast(const shell::AppHandle& app);
+void write_settings(const shell::AppHandle& app, const AppSettings& settings);
+BindingsMap get_bindings(const shell::AppHandle& app);
+AppSettings update_settings(const shell::AppHandle& app, const std::function<void(AppSettings&)>& change);
+AppSettings load_or_create_app_settings(const shell::AppHandle& app);
+// Body of the detached start-up thread; `app` is the thread's own copy.
+void refresh_adaptive_profile_in_background(shell::AppHandle app);
+
+}  // namespace brindlow::settings

@@ -1,0 +1,236 @@
+#include "lib/settings_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "os/fake/memory_secret_store.h"
+#include "runtime/diagnostics.h"
+#include "settings/copies.h"
+#include "settings/defaults.h"
+#include "settings/persistence.h"
+#include "shell/fake/fake_shell.h"
+#include "support/fake_clock.h"
+#include "support/log_capture.h"
+#include "support/subprocess.h"
+#include "support/temp_dir.h"
+
+namespace brindlow::lib {
+namespace {
+
+namespace fs = std::filesystem;
+using settings::AppSettings;
+using shell::CommandAnswer;
+
+class SettingsCommandsTest : public ::testing::Test {
+ protected:
+  SettingsCommandsTest() {
+    fs::create_directories(paths.documents_dir);
+    fs::create_directories(paths.data_dir);
+    store = std::make_shared<settings::SettingsStore>(settings::SettingsStoreContext{
+        std::make_shared<os::JsonStoreRegistry>(paths.data_dir, clock), secure, paths, nullptr, clock, "1.0.0",
+        nullptr});
+    settings::install_settings_store(app, store);
+  }
+
+  CommandAnswer run(const std::string& name, nlohmann::json payload = nlohmann::json::object()) {
+    CommandAnswer answer;
+    for (auto& entry : settings_commands(paths)) {
+      if (entry.name != name) continue;
+      shell::CommandCall call;
+      call.name = name;
+      call.payload = std::move(payload);
+      call.window_label = "main";
+      call.reply = shell::CommandReply([&answer](CommandAnswer a) { answer = std::move(a); });
+      entry.run(call, app);
+    }
+    return answer;
+  }
+  fs::path store_file() const { return paths.data_dir / settings::SETTINGS_STORE_FILE; }
+
+  testing::TempDir dir;
+  AppPaths paths = AppPaths::under_root(dir.path());
+  std::shared_ptr<testing::FakeClock> clock = std::make_shared<testing::FakeClock>();
+  std::shared_ptr<os::MemorySecretStore> backend = std::make_shared<os::MemorySecretStore>();
+  std::shared_ptr<security::SecureStore> secure = std::make_shared<security::SecureStore>(backend, clock);
+  std::shared_ptr<shell::fake::FakeShell> fake_shell = std::make_shared<shell::fake::FakeShell>();
+  shell::AppHandle app{fake_shell};
+  std::shared_ptr<settings::SettingsStore> store;
+};
+
+TEST(PublicView, MasksSetKeysOnlyAndLeavesEverythingElse) {
+  AppSettings settings = settings::get_default_settings();
+  settings.post_process_api_keys = {{"set", " sk-1 "}, {"empty", ""}, {"spaces", "   "}};
+  settings.cloud_transcription_api_keys = {{"groq", "gsk"}};
+  settings.post_process_models = {{"set", "model-a"}};
+  settings.external_script_path = "/x/y.sh";
+  const AppSettings view = settings::public_view(settings);
+  EXPECT_EQ(view.post_process_api_keys,
+            (settings::TextMap{{"set", "__configured__"}, {"empty", ""}, {"spaces", "   "}}));
+  EXPECT_EQ(view.cloud_transcription_api_keys.at("groq"), "__configured__");
+  EXPECT_EQ(view.post_process_models, settings.post_process_models);
+  EXPECT_EQ(view.external_script_path, settings.external_script_path);
+}
+
+TEST_F(SettingsCommandsTest, RecordAnswersAreCompactInFieldOrderAndNeverCarryKeys) {
+  ASSERT_TRUE(secure->set_cloud_transcription_api_key("groq", "gsk-secret").is_ok());
+  const CommandAnswer answer = run("get_app_settings");
+  ASSERT_TRUE(answer.ok) << answer.error;
+  EXPECT_EQ(answer.json_text.rfind("{\"settings_version\":2,\"bindings\":{", 0), 0u) << answer.json_text.substr(0, 60);
+  EXPECT_EQ(answer.json_text.find("gsk-secret"), std::string::npos);
+  EXPECT_EQ(nlohmann::json::parse(answer.json_text)["cloud_transcription_api_keys"]["groq"], "__configured__");
+
+  // The mask sits in the answer itself, whatever record a caller hands it.
+  AppSettings with_key = settings::get_default_settings();
+  with_key.post_process_api_keys["brindlow-cloud"] = "leak";
+  CommandAnswer direct;
+  shell::CommandReply reply([&direct](CommandAnswer a) { direct = std::move(a); });
+  settings::respond_with_settings(reply, with_key);
+  EXPECT_EQ(direct.json_text.find("leak"), std::string::npos);
+}
+
+TEST_F(SettingsCommandsTest, DefaultsAreAnsweredWithoutStoringAndResetStoresThem) {
+  const CommandAnswer defaults = run("get_default_settings");
+  ASSERT_TRUE(defaults.ok);
+  EXPECT_EQ(nlohmann::json::parse(defaults.json_text)["paste_delay_ms"], 60);
+  EXPECT_FALSE(fs::exists(store_file()));
+
+  store->update_settings([](AppSettings& s) { s.paste_delay_ms = 5; });
+  ASSERT_TRUE(secure->set_cloud_transcription_api_key("groq", "gsk-secret").is_ok());
+  testing::LogCapture logs;
+  const CommandAnswer reset = run("reset_all_settings");
+  ASSERT_TRUE(reset.ok);
+  EXPECT_EQ(nlohmann::json::parse(reset.json_text)["paste_delay_ms"], 60);
+  EXPECT_EQ(nlohmann::json::parse(reset.json_text)["cloud_transcription_api_keys"]["groq"], "__configured__");
+  EXPECT_TRUE(logs.contains("Settings reset to defaults"));
+  EXPECT_EQ(store->get_settings().paste_delay_ms, 60u);
+}
+
+TEST_F(SettingsCommandsTest, ExportWritesThePrettyCopyWithoutKeysOrScript) {
+  store->update_settings([](AppSettings& s) {
+    s.audio_feedback_volume = 0.8f;
+    s.custom_words = {"\x1b" "esc", "café"};
+    s.saved_processing_models.clear();
+  });
+  ASSERT_TRUE(secure->set_cloud_transcription_api_key("groq", "gsk-secret").is_ok());
+  const fs::path target = paths.documents_dir / "out.json";
+  testing::LogCapture logs;
+  const CommandAnswer answer = run("export_settings", {{"path", "  " + target.string() + " "}});
+  ASSERT_TRUE(answer.ok) << answer.error;
+  EXPECT_EQ(answer.json_text, "null");
+  EXPECT_TRUE(logs.contains("Settings exported to " + target.string()));
+
+  const std::string text = testing::read_file(target);
+  EXPECT_EQ(text.substr(0, text.find('\n', 2) + 1), "{\n  \"settings_version\": 2,\n");
+  EXPECT_EQ(text.back(), '}');
+  EXPECT_NE(text.find("\"audio_feedback_volume\": 0.8,"), std::string::npos);
+  EXPECT_NE(text.find("\"\\u001besc\""), std::string::npos);
+  EXPECT_NE(text.find("\"café\""), std::string::npos);
+  EXPECT_NE(text.find("\"saved_processing_models\": [],"), std::string::npos);
+  EXPECT_EQ(text.find("gsk-secret"), std::string::npos);
+  const auto parsed = nlohmann::json::parse(text);
+  EXPECT_TRUE(parsed["external_script_path"].is_null());
+  EXPECT_EQ(parsed["cloud_transcription_api_keys"]["groq"], "");
+
+  const std::string script =
+      "import json, sys\n"
+      "x = open(sys.argv[1], encoding='utf-8').read()\n"
+      "sys.exit(0 if json.dumps(json.loads(x), indent=2, ensure_ascii=False) == x else 1)\n";
+  const auto python = testing::run_process({"/usr/bin/python3", "-c", script, target.string()});
+  EXPECT_EQ(python.exit_code, 0) << python.err;
+}
+
+TEST_F(SettingsCommandsTest, ImportDropsKeysAndStoresTheNormalisedRecord) {
+  ASSERT_TRUE(secure->set_cloud_transcription_api_key("groq", "gsk-secret").is_ok());
+  nlohmann::json file = nlohmann::json::parse(json::to_compact(settings::get_default_settings()));
+  file.erase("settings_version");
+  file["cloud_transcription_api_keys"] = {{"groq", "from-file"}};
+  file["not_a_field"] = {1, 2, 3};
+  file["paste_delay_ms"] = 250;
+  const fs::path source = paths.documents_dir / "in.json";
+  testing::write_file(source, file.dump(2));
+  testing::LogCapture logs;
+  const CommandAnswer answer = run("import_settings", {{"path", source.string()}});
+  ASSERT_TRUE(answer.ok) << answer.error;
+  EXPECT_EQ(answer.json_text, "null");
+  EXPECT_TRUE(logs.contains("Settings imported from " + source.string()));
+
+  const AppSettings stored = store->get_settings();
+  EXPECT_EQ(stored.paste_delay_ms, 250u);
+  EXPECT_EQ(stored.settings_version, 0u);
+  EXPECT_EQ(stored.cloud_transcription_api_keys.at("groq"), "gsk-secret") << "the secure store's key, not the file's";
+  EXPECT_EQ(backend->stored("settings.cloud_transcription_api_key.groq"), "gsk-secret");
+  EXPECT_EQ(nlohmann::json::parse(run("get_app_settings").json_text)["cloud_transcription_api_keys"]["groq"],
+            "__configured__");
+}
+
+TEST_F(SettingsCommandsTest, ImportErrorsStoreNothing) {
+  store->update_settings([](AppSettings& s) { s.paste_delay_ms = 7; });
+  const std::string before = testing::read_file(store_file());
+  const fs::path docs = paths.documents_dir;
+  fs::create_directories(dir.path() / "elsewhere");
+  testing::write_file(dir.path() / "elsewhere" / "x.json", "{}");
+  fs::create_symlink(dir.path() / "elsewhere" / "x.json", docs / "link.json");
+  testing::write_file(docs / "big.json", std::string(runtime::MAX_USER_JSON_BYTES + 1, ' '));
+  fs::create_directories(docs / "folder.json");
+
+  struct Case {
+    std::string path;
+    std::string content;  // written to `path` when not empty
+    std::string message;  // the answer starts with it
+  };
+  const std::vector<Case> cases = {
+      {"   ", "", "Missing path for settings import"},
+      {"relative/in.json", "", "Path for settings import must be absolute"},
+      {(docs / "in.JSON").string(), "", "Path for settings import must point to a .json file"},
+      {(docs / "absent.json").string(), "", "Failed to resolve path for settings import: "},
+      {(dir.path() / "elsewhere" / "x.json").string(), "",
+       "Path for settings import must stay inside app data, config, Downloads, Documents, or Desktop"},
+      {(docs / "link.json").string(), "", "Path for settings import must not be a symbolic link"},
+      {(docs / "folder.json").string(), "", "Path for settings import must point to a file"},
+      {(docs / "big.json").string(), "", "JSON file for settings import exceeds the 262144 byte limit"},
+      {(docs / "latin1.json").string(), "{\"a\": \"\xe9\"}", "Failed to read file: "},
+      {(docs / "empty-object.json").string(), "{}",
+       "Invalid settings file: missing field `bindings` at line 1 column 2"},
+      {(docs / "twice.json").string(), "{\"debug_mode\": true, \"debug_mode\": false}",
+       "Invalid settings file: duplicate field `debug_mode`"},
+      {(docs / "blank.json").string(), " \n", "Invalid settings file: EOF while parsing a value"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    if (!c.content.empty()) testing::write_file(c.path, c.content);
+    const CommandAnswer answer = run("import_settings", {{"path", c.path}});
+    ASSERT_FALSE(answer.ok);
+    EXPECT_EQ(answer.error.get<std::string>().rfind(c.message, 0), 0u) << answer.error;
+  }
+  const std::string valid = json::to_compact(settings::get_default_settings());
+  testing::write_file(docs / "two.json", valid + " " + valid);
+  const CommandAnswer trailing = run("import_settings", {{"path", (docs / "two.json").string()}});
+  EXPECT_NE(trailing.error.get<std::string>().find("trailing characters"), std::string::npos) << trailing.error;
+  EXPECT_EQ(testing::read_file(store_file()), before);
+}
+
+TEST(UserJsonPath, WritingChecksTheParentAndTheRoots) {
+  testing::TempDir dir;
+  AppPaths paths = AppPaths::under_root(dir.path());
+  EXPECT_EQ(runtime::validate_user_json_path(paths, "/a/b.json", runtime::JsonPathUse::Write, "settings export")
+                .error(),
+            "No writable roots are available for settings export");
+  fs::create_directories(paths.downloads_dir);
+  EXPECT_EQ(runtime::validate_user_json_path(paths, (paths.downloads_dir / "no" / "x.json").string(),
+                                             runtime::JsonPathUse::Write, "settings export")
+                .error()
+                .rfind("Failed to resolve parent directory for settings export: ", 0),
+            0u);
+  auto resolved = runtime::validate_user_json_path(paths, (paths.downloads_dir / "x.json").string(),
+                                                   runtime::JsonPathUse::Write, "settings export");
+  ASSERT_TRUE(resolved.is_ok()) << resolved.error();
+  EXPECT_EQ(*resolved, fs::canonical(paths.downloads_dir) / "x.json");
+  // A link placed over the target after the check is not followed.
+  fs::create_symlink(dir.path() / "victim.json", *resolved);
+  EXPECT_FALSE(runtime::write_user_json_file(*resolved, "{}").is_ok());
+  EXPECT_FALSE(fs::exists(dir.path() / "victim.json"));
+}
+
+}  // namespace
+}  // namespace brindlow::lib

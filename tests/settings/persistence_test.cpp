@@ -1,0 +1,286 @@
+#include "settings/persistence.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <thread>
+
+#include "common/json/codec.h"
+#include "os/fake/memory_secret_store.h"
+#include "security/settings_digest.h"
+#include "settings/defaults.h"
+#include "support/fake_clock.h"
+#include "support/log_capture.h"
+#include "support/subprocess.h"
+#include "support/temp_dir.h"
+
+namespace brindlow::settings {
+namespace {
+
+namespace fs = std::filesystem;
+using os::MemorySecretStore;
+using os::SecretStatus;
+using os::SecretStatusKind;
+using security::SETTINGS_INTEGRITY_ACCOUNT;
+using security::SETTINGS_INTEGRITY_PREVIOUS_ACCOUNT;
+using Op = MemorySecretStore::Op;
+
+class StaticSystemInfo final : public os::SystemInfo {
+ public:
+  std::vector<std::string> processor_brands() const override { return {"AMD Ryzen 7 4800H with Radeon Graphics"}; }
+  std::uint64_t total_memory_bytes() const override { return 16ull << 30; }
+  std::optional<std::int64_t> processors_online() const override { return 16; }
+};
+
+// Passes everything to a MemorySecretStore, and throws from writes when armed:
+// stands for a failure that unwinds through the persist.
+class ThrowingSecretStore final : public os::SecretStore {
+ public:
+  explicit ThrowingSecretStore(std::shared_ptr<MemorySecretStore> inner) : inner_(std::move(inner)) {}
+  os::SecretReadOutcome read(std::string_view account) override { return inner_->read(account); }
+  SecretStatus write(std::string_view account, std::string_view data) override {
+    if (armed) throw std::runtime_error("secret store exploded");
+    return inner_->write(account, data);
+  }
+  SecretStatus remove(std::string_view account) override { return inner_->remove(account); }
+  bool armed = false;
+
+ private:
+  std::shared_ptr<MemorySecretStore> inner_;
+};
+
+// One "process": its own JSON store registry, secure store and settings
+// store over the same folder and the same secret backend.
+struct Process {
+  Process(const fs::path& root, std::shared_ptr<os::SecretStore> backend, std::shared_ptr<testing::FakeClock> clock)
+      : secure(std::make_shared<security::SecureStore>(std::move(backend), clock)),
+        store(SettingsStoreContext{std::make_shared<os::JsonStoreRegistry>(root / "data", clock), secure,
+                                   AppPaths::under_root(root), std::make_shared<StaticSystemInfo>(), clock, "1.0.0",
+                                   nullptr}) {}
+  std::shared_ptr<security::SecureStore> secure;
+  SettingsStore store;
+};
+
+class SettingsStoreTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<Process> start() { return std::make_unique<Process>(dir.path(), backend, clock); }
+  fs::path file() const { return dir.path() / "data" / SETTINGS_STORE_FILE; }
+  nlohmann::json stored() const { return nlohmann::json::parse(testing::read_file(file())).at("settings"); }
+  static AppSettings customised() {
+    AppSettings settings = get_default_settings();
+    settings.custom_words = {"Zoë", "tab\there"};
+    settings.paste_delay_ms = 321;
+    return settings;
+  }
+  std::size_t digest_writes() const { return backend->call_count(Op::Write, SETTINGS_INTEGRITY_ACCOUNT); }
+
+  testing::TempDir dir;
+  std::shared_ptr<testing::FakeClock> clock = std::make_shared<testing::FakeClock>();
+  std::shared_ptr<MemorySecretStore> backend = std::make_shared<MemorySecretStore>();
+};
+
+TEST_F(SettingsStoreTest, FirstStartStoresDefaultsUnderTheirDigestAndAConformingRecordIsNotRewritten) {
+  auto process = start();
+  AppSettings first = process->store.get_settings();
+  EXPECT_TRUE(first.adaptive_profile_applied);
+  EXPECT_EQ(first.bindings, get_default_settings().bindings);
+
+  const nlohmann::json value = stored();
+  EXPECT_EQ(value.size(), AppSettings::FIELD_COUNT);
+  EXPECT_EQ(backend->stored(SETTINGS_INTEGRITY_ACCOUNT), *security::settings_payload_digest(value));
+  struct stat info {};
+  ASSERT_EQ(::stat(file().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+  const std::string before = testing::read_file(file());
+  backend->clear_calls();
+  EXPECT_EQ(process->store.get_settings(), first);
+  EXPECT_EQ(start()->store.get_settings(), first) << "a restart trusts the file";
+  EXPECT_EQ(backend->call_count(Op::Write, SETTINGS_INTEGRITY_ACCOUNT), 0u);
+  EXPECT_EQ(testing::read_file(file()), before);
+}
+
+TEST_F(SettingsStoreTest, PythonReproducesTheDigestOfTheStoreFile) {
+  start()->store.write_settings(customised());
+  const std::string script =
+      "import hashlib, json, sys\n"
+      "v = json.load(open(sys.argv[1], encoding='utf-8'))['settings']\n"
+      "t = json.dumps(v, sort_keys=True, separators=(',', ':'), ensure_ascii=False)\n"
+      "print(hashlib.sha256(t.encode('utf-8')).hexdigest(), end='')\n";
+  const auto result = testing::run_process({"/usr/bin/python3", "-c", script, file().string()});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.out, backend->stored(SETTINGS_INTEGRITY_ACCOUNT));
+}
+
+TEST_F(SettingsStoreTest, WhiteSpaceAndMemberOrderDoNotMatterButAChangedMemberDoes) {
+  start()->store.write_settings(customised());
+  // Same value, written pretty and with the members in reverse order.
+  nlohmann::ordered_json reordered = nlohmann::ordered_json::object();
+  const nlohmann::json value = stored();
+  std::vector<std::string> names;
+  for (auto& [name, member] : value.items()) names.push_back(name);
+  for (auto it = names.rbegin(); it != names.rend(); ++it) reordered[*it] = value.at(*it);
+  testing::write_file(file(), nlohmann::ordered_json{{"settings", reordered}}.dump(4));
+  EXPECT_EQ(start()->store.get_settings().paste_delay_ms, 321u);
+
+  nlohmann::json tampered = stored();
+  tampered["paste_delay_ms"] = 322;
+  testing::write_file(file(), nlohmann::json{{"settings", tampered}}.dump());
+  testing::LogCapture logs;
+  EXPECT_EQ(start()->store.get_settings().paste_delay_ms, get_default_settings().paste_delay_ms);
+  EXPECT_TRUE(logs.contains("Settings integrity check failed; restoring safe defaults"));
+  EXPECT_EQ(stored().at("paste_delay_ms"), get_default_settings().paste_delay_ms) << "defaults replace it";
+}
+
+TEST_F(SettingsStoreTest, AMissingDigestReplacesTheRecordWithDefaults) {
+  start()->store.write_settings(customised());
+  ASSERT_EQ(backend->remove(SETTINGS_INTEGRITY_ACCOUNT).kind, SecretStatusKind::Ok);
+  testing::LogCapture logs;
+  EXPECT_EQ(start()->store.get_settings().custom_words, get_default_settings().custom_words);
+  EXPECT_TRUE(logs.contains("Rejecting settings with no protected integrity digest"));
+  EXPECT_TRUE(backend->stored(SETTINGS_INTEGRITY_ACCOUNT).has_value());
+  EXPECT_TRUE(stored().at("custom_words").empty());
+}
+
+TEST_F(SettingsStoreTest, AFailedDigestReadAnswersDefaultsButNeverOverwritesTheRecord) {
+  start()->store.write_settings(customised());
+  const std::string on_disk = testing::read_file(file());
+  backend->fail(Op::Read, SecretStatus{SecretStatusKind::Failure, "User interaction is not allowed"},
+                SETTINGS_INTEGRITY_ACCOUNT);
+  backend->clear_calls();
+
+  auto locked = start();
+  EXPECT_EQ(locked->store.get_settings().paste_delay_ms, get_default_settings().paste_delay_ms);
+  backend->clear_failures();
+  // The failure memory now answers for the keyring: still unverifiable.
+  EXPECT_EQ(locked->store.load_or_create_app_settings().paste_delay_ms, get_default_settings().paste_delay_ms);
+  EXPECT_EQ(digest_writes(), 0u);
+  EXPECT_EQ(testing::read_file(file()), on_disk);
+
+  EXPECT_EQ(start()->store.get_settings().custom_words, customised().custom_words) << "next start has them back";
+}
+
+TEST_F(SettingsStoreTest, AFailedSaveAfterTheDigestWasWrittenKeepsTheRecordOnDiskTrusted) {
+  auto process = start();
+  process->store.write_settings(customised());
+  const std::string previous_file = testing::read_file(file());
+
+  // A folder in the file's place makes the rename of the save fail.
+  fs::remove(file());
+  fs::create_directories(file() / "blocker");
+  AppSettings changed = customised();
+  changed.paste_delay_ms = 999;
+  testing::LogCapture logs;
+  process->store.write_settings(changed);
+  EXPECT_TRUE(logs.contains("Failed to save settings store: "));
+  // Later persists of this process fail to save as well; the disk still
+  // holds the older record.
+  EXPECT_EQ(process->store.get_settings().paste_delay_ms, 999u) << "kept in memory for this process";
+  process->store.update_settings([](AppSettings& s) { s.debug_mode = true; });
+
+  fs::remove_all(file());
+  testing::write_file(file(), previous_file);
+  EXPECT_EQ(start()->store.get_settings().paste_delay_ms, 321u);
+}
+
+TEST_F(SettingsStoreTest, ACorruptFileIsMovedAsideBeforeDefaultsAreWritten) {
+  fs::create_directories(file().parent_path());
+  testing::write_file(file(), "{\"settings\": {not json");
+  EXPECT_EQ(start()->store.get_settings().paste_delay_ms, get_default_settings().paste_delay_ms);
+  std::vector<fs::path> aside;
+  for (const auto& entry : fs::directory_iterator(file().parent_path())) {
+    if (entry.path().filename().string().rfind("settings_store.json.corrupt-", 0) == 0) aside.push_back(entry);
+  }
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(testing::read_file(aside.front()), "{\"settings\": {not json");
+  EXPECT_EQ(stored().size(), AppSettings::FIELD_COUNT);
+}
+
+TEST_F(SettingsStoreTest, ADigestThatCannotBeKeptLeavesTheStoreUntouched) {
+  auto process = start();
+  process->store.write_settings(customised());
+  const std::string on_disk = testing::read_file(file());
+  backend->fail(Op::Write, SecretStatus{SecretStatusKind::Unavailable, "no keyring"}, SETTINGS_INTEGRITY_ACCOUNT);
+  testing::LogCapture logs;
+  AppSettings changed = customised();
+  changed.paste_delay_ms = 5;
+  process->store.write_settings(changed);
+  EXPECT_TRUE(logs.contains("Refusing to persist settings without integrity protection: "));
+  EXPECT_EQ(testing::read_file(file()), on_disk);
+  backend->clear_failures();
+  EXPECT_EQ(start()->store.get_settings().paste_delay_ms, 321u);
+}
+
+TEST_F(SettingsStoreTest, AnExceptionInsideTheIntegrityLockBreaksItForGood) {
+  auto throwing = std::make_shared<ThrowingSecretStore>(backend);
+  Process process(dir.path(), throwing, clock);
+  process.store.write_settings(customised());
+  const std::string on_disk = testing::read_file(file());
+
+  throwing->armed = true;
+  EXPECT_THROW(process.store.write_settings(get_default_settings()), std::runtime_error);
+  throwing->armed = false;
+  EXPECT_TRUE(process.store.integrity_lock_broken());
+
+  testing::LogCapture logs;
+  EXPECT_EQ(process.store.get_settings().paste_delay_ms, get_default_settings().paste_delay_ms);
+  process.store.write_settings(customised());
+  EXPECT_TRUE(logs.contains("Cannot verify settings integrity because the integrity lock is poisoned"));
+  EXPECT_TRUE(logs.contains("Refusing to persist settings because the integrity lock is poisoned"));
+  EXPECT_EQ(testing::read_file(file()), on_disk);
+  EXPECT_FALSE(start()->store.integrity_lock_broken()) << "the mark belongs to its store";
+}
+
+TEST_F(SettingsStoreTest, KeysStayOutOfTheFileAndComeBackFromTheSecureStore) {
+  auto process = start();
+  AppSettings settings = process->store.get_settings();
+  settings.cloud_transcription_api_keys["groq"] = "gsk-plain";
+  process->store.write_settings(settings);
+  EXPECT_EQ(stored().at("cloud_transcription_api_keys").at("groq"), "");
+  // The next read's plaintext migration has nothing to move; the key comes
+  // from the secure store once it holds it.
+  ASSERT_TRUE(process->secure->set_cloud_transcription_api_key("groq", "gsk-secure").is_ok());
+  EXPECT_EQ(process->store.get_settings().cloud_transcription_api_keys.at("groq"), "gsk-secure");
+  EXPECT_EQ(stored().at("cloud_transcription_api_keys").at("groq"), "");
+}
+
+TEST_F(SettingsStoreTest, ConcurrentUpdatesThroughTheTransactionLoseNothing) {
+  auto process = start();
+  process->store.get_settings();
+  constexpr int THREADS = 8;
+  constexpr int ROUNDS = 10;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < THREADS; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < ROUNDS; ++round) {
+        process->store.update_settings([&](AppSettings& s) {
+          s.custom_words.push_back("w" + std::to_string(t) + "-" + std::to_string(round));
+          // Each thread also owns one field of its own.
+          switch (t) {
+            case 0: s.paste_delay_ms = 1000 + round; break;
+            case 1: s.debug_mode = true; break;
+            case 2: s.selected_model = "model-" + std::to_string(round); break;
+            case 3: s.auto_submit = true; break;
+            case 4: s.mute_while_recording = true; break;
+            case 5: s.whisper_mode = true; break;
+            case 6: s.voice_to_code_model = "v" + std::to_string(round); break;
+            default: s.auto_pause_media = true; break;
+          }
+        });
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  const AppSettings final_settings = start()->store.get_settings();
+  EXPECT_EQ(final_settings.custom_words.size(), static_cast<std::size_t>(THREADS * ROUNDS));
+  EXPECT_EQ(final_settings.paste_delay_ms, 1000u + ROUNDS - 1);
+  EXPECT_TRUE(final_settings.debug_mode && final_settings.auto_submit && final_settings.mute_while_recording &&
+              final_settings.whisper_mode && final_settings.auto_pause_media);
+  EXPECT_EQ(final_settings.selected_model, "model-" + std::to_string(ROUNDS - 1));
+  EXPECT_EQ(final_settings.voice_to_code_model, "v" + std::to_string(ROUNDS - 1));
+}
+
+}  // namespace
+}  // namespace brindlow::settings
