@@ -1,5 +1,7 @@
 #include "lib/command_registry.h"
 
+#include "lib/startup_warmup.h"
+
 namespace brindlow::lib {
 
 namespace {
@@ -24,6 +26,10 @@ std::vector<CommandEntry> registered_commands(const AppPaths& paths) {
     return folder_text(logs, "Failed to get log directory: ");
   }));
   commands.push_back(command("check_apple_intelligence_available", CommandMode::Sync, [] { return false; }));
+  commands.push_back(command(
+      "get_startup_warmup_status", CommandMode::Sync,
+      [](std::shared_ptr<StartupWarmupState> state) { return Json::parse(state->status().to_json().dump()); },
+      state<StartupWarmupState>("state")));
   return commands;
 }
 
