@@ -1,6 +1,7 @@
 #include "lib/command_registry.h"
 
 #include "lib/settings_commands.h"
+#include "lib/startup_warmup.h"
 
 namespace brindlow::lib {
 
@@ -28,6 +29,10 @@ std::vector<CommandEntry> registered_commands(const AppPaths& paths) {
   commands.push_back(command("check_apple_intelligence_available", CommandMode::Sync, [] { return false; }));
   // The settings record: public view, defaults, reset, export, import.
   for (auto& entry : settings_commands(paths)) commands.push_back(std::move(entry));
+  commands.push_back(command(
+      "get_startup_warmup_status", CommandMode::Sync,
+      [](std::shared_ptr<StartupWarmupState> state) { return Json::parse(state->status().to_json().dump()); },
+      state<StartupWarmupState>("state")));
   return commands;
 }
 

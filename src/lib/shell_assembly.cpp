@@ -6,6 +6,7 @@
 #include "lib/embedded_pages.h"
 #include "lib/invoke_handler.h"
 #include "lib/shell_plugins.h"
+#include "settings/defaults.h"
 #include "shell/gtk/gtk_shell.h"
 
 namespace brindlow::lib {
@@ -30,14 +31,32 @@ shell::WindowOptions main_window_options() {
 
 }  // namespace
 
-shell::ShellConfig desktop_shell_config(const cli::CliArgs& cli) {
+SetupEnvironment desktop_setup_environment(const AppPaths& paths) {
+  SetupEnvironment env;
+  env.paths = paths;
+  // The persistent settings store joins later; until then every start begins
+  // from the defaults and changes last for this run only.
+  LOG.warn("[settings] settings are kept in memory for this run and are not persisted yet");
+  env.settings = in_memory_settings_access(settings::get_default_settings());
+  auto host = os::make_portaudio_host();
+  if (host.is_ok()) {
+    env.audio_host = std::move(host).value();
+  } else {
+    env.audio_host_error = host.error();
+  }
+  return env;
+}
+
+shell::ShellConfig desktop_shell_config(const cli::CliArgs& cli, SetupEnvironment env) {
   shell::ShellConfig config;
   config.assets = embedded_pages();
   config.plugins = shell_plugins();
 
-  // Until the full start-up sequence joins, the main window is made hidden at
+  // Until the launch sequencing joins, the main window is made hidden at
   // once and shown when its page reports ready, so no half-drawn window shows.
-  config.setup = [](const shell::AppHandle& app) -> Result<void> {
+  SetupFlags flags{cli.start_hidden, cli.no_tray, cli.debug};
+  config.setup = [flags, env = std::move(env)](const shell::AppHandle& app) -> Result<void> {
+    BRINDLOW_TRY(setup_app(app, flags, env));
     app.listen("desktop-ui-ready", [app](const shell::FrontendEvent&) {
       if (auto window = app.get_window("main")) {
         if (auto shown = window->show(); shown.is_err()) LOG.error("Failed to show window: {}", shown.error());
@@ -56,12 +75,11 @@ shell::ShellConfig desktop_shell_config(const cli::CliArgs& cli) {
     if (auto window = app.get_window(event.label)) (void)window->hide();
     return shell::CloseDecision::Prevent;
   };
-  (void)cli;
   return config;
 }
 
 Result<int> build_and_run_desktop_shell(const cli::CliArgs& cli, const AppPaths& paths) {
-  auto built = shell::gtk::build_gtk_shell(desktop_shell_config(cli));
+  auto built = shell::gtk::build_gtk_shell(desktop_shell_config(cli, desktop_setup_environment(paths)));
   if (built.is_err()) return std::move(built).take_error();
   std::shared_ptr<shell::gtk::GtkShell> gtk = std::move(built).value();
   shell::AppHandle app(gtk);

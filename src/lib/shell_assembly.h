@@ -6,13 +6,19 @@
 #include "common/app_paths.h"
 #include "common/result.h"
 #include "lib/cli.h"
+#include "lib/setup.h"
 #include "shell/builder.h"
 
 namespace brindlow::lib {
 
 // The shell configuration without the command handler (which needs the
 // running shell's handle): what `build_and_run_desktop_shell` builds from.
-shell::ShellConfig desktop_shell_config(const cli::CliArgs& cli);
+// Its setup step runs `setup_app` over `env`, then prepares the main window.
+shell::ShellConfig desktop_shell_config(const cli::CliArgs& cli, SetupEnvironment env);
+
+// The product's facilities: the real paths, the PortAudio host (empty when
+// it cannot start, with `audio_host_error` saying why) and the settings.
+SetupEnvironment desktop_setup_environment(const AppPaths& paths);
 
 // An error is a failed build (the loop never started); otherwise the loop's
 // exit code. A failed setup step ends the process ("Failed to setup app: ").

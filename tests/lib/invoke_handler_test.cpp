@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "lib/command_registry.h"
+#include "lib/startup_warmup.h"
 #include "shell/fake/fake_shell.h"
 
 namespace brindlow::lib {
@@ -249,6 +250,32 @@ TEST(Registry, BuiltInCommandsAnswerTheirFixedValues) {
     EXPECT_EQ(recorder->answers[0].ok, c.ok) << c.name;
     EXPECT_EQ(c.ok ? recorder->answers[0].json_text : recorder->answers[0].error.dump(), c.text);
   }
+}
+
+TEST(Registry, TheWarmUpStatusIsACopyOfTheStoredRecordOrAMissingStateError) {
+  auto shell = std::make_shared<shell::fake::FakeShell>();
+  AsyncRuntime runtime(AsyncRuntime::Options{1, 1});
+  CommandDispatcher dispatcher(shell::AppHandle(shell), &runtime, registered_commands(AppPaths{}));
+  auto before = std::make_shared<Recorder>();
+  ASSERT_TRUE(dispatcher.invoke_handler(make_call("get_startup_warmup_status", Json::object(), before)));
+  ASSERT_EQ(before->count(), 1u);
+  EXPECT_FALSE(before->answers[0].ok);
+
+  StartupWarmupStatus stored;
+  stored.phase = StartupWarmupPhase::Ready;
+  stored.reason = StartupWarmupReason::Ready;
+  stored.can_record = stored.microphone_checked = stored.microphone_ready = true;
+  stored.message = "Dictation ready.";
+  stored.detail = "d";
+  shell::AppHandle(shell).manage(std::make_shared<StartupWarmupState>(stored));
+  auto after = std::make_shared<Recorder>();
+  ASSERT_TRUE(dispatcher.invoke_handler(make_call("get_startup_warmup_status", Json::object(), after)));
+  ASSERT_EQ(after->count(), 1u);
+  ASSERT_TRUE(after->answers[0].ok);
+  EXPECT_EQ(Json::parse(after->answers[0].json_text),
+            Json::parse(R"({"phase":"ready","reason":"ready","can_record":true,"microphone_checked":true,
+                            "microphone_ready":true,"model_ready":false,"blocking_reason":null,
+                            "message":"Dictation ready.","detail":"d","updated_at_ms":0})"));
 }
 
 TEST(CommandReply, AnswersOnceAndADroppedReplyStillSettlesTheCall) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/embedded_pages.h"
+#include "lib/setup_env.h"
 #include "lib/shell_plugins.h"
 #include "shell/fake/fake_shell.h"
 
@@ -12,7 +13,8 @@ namespace brindlow::lib {
 namespace {
 
 TEST(ShellAssembly, PluginsAreRegisteredInTheirFixedOrderAndAllInitialise) {
-  shell::ShellConfig config = desktop_shell_config(cli::CliArgs{});
+  testing::TempDir dir;
+  shell::ShellConfig config = desktop_shell_config(cli::CliArgs{}, test_setup_environment(dir.path()));
   std::vector<std::string> names;
   for (const auto& plugin : config.plugins) names.push_back(plugin.name);
   const std::vector<std::string> expected{
@@ -57,7 +59,8 @@ TEST(ShellAssembly, TheThreePagesAreEmbeddedAndDecompress) {
 }
 
 TEST(ShellAssembly, SetupMakesTheMainWindowHiddenAndShowsItWhenThePageIsReady) {
-  shell::ShellConfig config = desktop_shell_config(cli::CliArgs{});
+  testing::TempDir dir;
+  shell::ShellConfig config = desktop_shell_config(cli::CliArgs{}, test_setup_environment(dir.path()));
   auto fake = std::make_shared<shell::fake::FakeShell>();
   shell::AppHandle app(fake);
   ASSERT_TRUE(config.setup(app).is_ok());

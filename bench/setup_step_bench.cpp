@@ -1,0 +1,72 @@
+// bench-libs: brindlow_lib
+// The setup step with every manager this build has, over the in-process
+// shell, a fake microphone host and settings in memory: what holds up the
+// first window. "FirstStart" runs on an empty data folder (databases and
+// folders are created), "Restart" on one a previous start left behind.
+// Target: under 150 ms per setup on the development machine.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <filesystem>
+#include <unistd.h>
+
+#include "lib/setup.h"
+#include "os/fake/fake_audio_host.h"
+#include "settings/defaults.h"
+#include "shell/fake/fake_shell.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace brindlow;
+
+fs::path fresh_root() {
+  static std::atomic<int> counter{0};
+  fs::path root = fs::temp_directory_path() /
+                  ("brindlow-setup-bench-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+  fs::remove_all(root);
+  fs::create_directories(root);
+  return root;
+}
+
+lib::SetupEnvironment environment(const fs::path& root) {
+  lib::SetupEnvironment env;
+  env.paths = AppPaths::under_root(root, BRINDLOW_RESOURCE_DIR);
+  env.settings = lib::in_memory_settings_access(settings::get_default_settings());
+  auto host = std::make_shared<os::FakeAudioHost>();
+  host->set_default_input(host->add_device(os::FakeDevice{"Built-in Microphone"}));
+  env.audio_host = host;
+  env.lid_closed = [] { return false; };
+  env.listen_for_signals = false;
+  return env;
+}
+
+void run_setup(benchmark::State& state, bool reuse_folder) {
+  fs::path kept = reuse_folder ? fresh_root() : fs::path();
+  if (reuse_folder) {
+    auto shell = std::make_shared<shell::fake::FakeShell>();
+    if (lib::setup_app(shell::AppHandle(shell), {}, environment(kept)).is_err()) state.SkipWithError("setup failed");
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::path root = reuse_folder ? kept : fresh_root();
+    auto shell = std::make_shared<shell::fake::FakeShell>();
+    lib::SetupEnvironment env = environment(root);
+    state.ResumeTiming();
+    auto outcome = lib::setup_app(shell::AppHandle(shell), {}, env);
+    state.PauseTiming();
+    if (outcome.is_err()) state.SkipWithError(outcome.error().c_str());
+    shell.reset();
+    if (!reuse_folder) fs::remove_all(root);
+    state.ResumeTiming();
+  }
+  if (reuse_folder) fs::remove_all(kept);
+}
+
+void BM_SetupStepFirstStart(benchmark::State& state) { run_setup(state, false); }
+void BM_SetupStepRestart(benchmark::State& state) { run_setup(state, true); }
+
+BENCHMARK(BM_SetupStepFirstStart)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_SetupStepRestart)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace

@@ -1,0 +1,103 @@
+#include "lib/settings_access.h"
+
+#include <mutex>
+
+namespace brindlow::lib {
+
+namespace {
+
+class AudioSettingsAdapter final : public managers::audio::AudioSettingsAccess {
+ public:
+  explicit AudioSettingsAdapter(SettingsAccess access) : access_(std::move(access)) {}
+  managers::audio::AudioSettings read() override { return audio_settings_of(access_.read()); }
+  void write_speaking_rate_pauses(const std::vector<std::uint64_t>& pauses) override {
+    settings::AppSettings record = access_.read();
+    record.speaking_rate_pauses = pauses;
+    access_.write(record);
+  }
+
+ private:
+  SettingsAccess access_;
+};
+
+class ModelSettingsAdapter final : public managers::ModelSettingsStore {
+ public:
+  explicit ModelSettingsAdapter(SettingsAccess access) : access_(std::move(access)) {}
+  managers::ModelSettings read() const override {
+    settings::AppSettings record = access_.read();
+    managers::ModelSettings out;
+    out.selected_model = record.selected_model;
+    if (record.adaptive_machine_profile) {
+      const auto& profile = *record.adaptive_machine_profile;
+      out.machine_profile = managers::MachineProfileModelIds{profile.recommended_model_id, profile.secondary_model_id,
+                                                             profile.active_runtime_model_id};
+    }
+    return out;
+  }
+  void write(const managers::ModelSettings& model) override {
+    settings::AppSettings record = access_.read();
+    record.selected_model = model.selected_model;
+    // A profile the record does not hold is not invented from the model ids.
+    if (model.machine_profile && record.adaptive_machine_profile) {
+      auto& profile = *record.adaptive_machine_profile;
+      profile.recommended_model_id = model.machine_profile->recommended_model_id;
+      profile.secondary_model_id = model.machine_profile->secondary_model_id;
+      profile.active_runtime_model_id = model.machine_profile->active_runtime_model_id;
+    }
+    access_.write(record);
+  }
+
+ private:
+  SettingsAccess access_;
+};
+
+}  // namespace
+
+SettingsAccess in_memory_settings_access(settings::AppSettings initial) {
+  struct Cell {
+    std::mutex mutex;
+    settings::AppSettings record;
+  };
+  auto cell = std::make_shared<Cell>();
+  cell->record = std::move(initial);
+  SettingsAccess access;
+  access.read = [cell] {
+    std::lock_guard lock(cell->mutex);
+    return cell->record;
+  };
+  access.load_fast = access.read;
+  access.write = [cell](const settings::AppSettings& record) {
+    std::lock_guard lock(cell->mutex);
+    cell->record = record;
+  };
+  return access;
+}
+
+managers::audio::AudioSettings audio_settings_of(const settings::AppSettings& record) {
+  managers::audio::AudioSettings out;
+  out.selected_microphone = record.selected_microphone;
+  out.selected_microphone_index = record.selected_microphone_index;
+  out.clamshell_microphone = record.clamshell_microphone;
+  out.clamshell_microphone_index = record.clamshell_microphone_index;
+  out.always_on_microphone = record.always_on_microphone;
+  out.whisper_mode = record.whisper_mode;
+  out.speaking_rate_pauses = record.speaking_rate_pauses;
+  return out;
+}
+
+managers::HistorySettings history_settings_of(const settings::AppSettings& record) {
+  managers::HistorySettings out;
+  out.save_audio_recordings = record.save_audio_recordings;
+  out.recording_retention_period = record.recording_retention_period;
+  return out;
+}
+
+std::shared_ptr<managers::audio::AudioSettingsAccess> make_audio_settings_access(SettingsAccess access) {
+  return std::make_shared<AudioSettingsAdapter>(std::move(access));
+}
+
+std::shared_ptr<managers::ModelSettingsStore> make_model_settings_store(SettingsAccess access) {
+  return std::make_shared<ModelSettingsAdapter>(std::move(access));
+}
+
+}  // namespace brindlow::lib

@@ -1,0 +1,43 @@
+#pragma once
+// How the start-up and the managers reach the settings while the persistent
+// store is wired in: three calls over the `AppSettings` record, and the
+// adapters that give each manager the slice of the record it reads.
+//
+// The access is registered as shared state by the setup step so that code
+// holding only the application handle (the warm-up status, commands) reads
+// the same settings the managers read.
+//
+// Thread-safety: every call of a `SettingsAccess` may come from any thread;
+// the in-memory access locks its record, the adapters hold no state of their
+// own beyond the access they wrap.
+#include <functional>
+#include <memory>
+
+#include "managers/audio.h"
+#include "managers/history.h"
+#include "managers/model.h"
+#include "settings/app_settings.h"
+
+namespace brindlow::lib {
+
+struct SettingsAccess {
+  // The start-up load: the settings without the slow adaptive-profile step.
+  std::function<settings::AppSettings()> load_fast;
+  // A fresh copy of the current settings.
+  std::function<settings::AppSettings()> read;
+  // Replaces the current settings and persists them; failures are the
+  // store's to report.
+  std::function<void(const settings::AppSettings&)> write;
+};
+
+// Settings that live in this process only, starting from `initial`; nothing
+// is written to disk.
+SettingsAccess in_memory_settings_access(settings::AppSettings initial);
+
+managers::audio::AudioSettings audio_settings_of(const settings::AppSettings& record);
+managers::HistorySettings history_settings_of(const settings::AppSettings& record);
+
+std::shared_ptr<managers::audio::AudioSettingsAccess> make_audio_settings_access(SettingsAccess access);
+std::shared_ptr<managers::ModelSettingsStore> make_model_settings_store(SettingsAccess access);
+
+}  // namespace brindlow::lib

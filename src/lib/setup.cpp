@@ -1,0 +1,208 @@
+#include "lib/setup.h"
+
+#include <chrono>
+#include <typeinfo>
+
+#include "common/logging/log.h"
+#include "lib/startup_warmup.h"
+#include "managers/audio.h"
+#include "managers/history.h"
+#include "managers/meetings.h"
+#include "managers/model.h"
+#include "managers/notes.h"
+#include "runtime/runtime_observability.h"
+#include "runtime/telemetry.h"
+#include "security/legacy_secret_purge.h"
+
+namespace brindlow::lib {
+
+namespace {
+
+const logging::Logger LOG("brindlow_app_lib");
+
+class Stopwatch {
+ public:
+  explicit Stopwatch(const Clock& clock) : clock_(clock), start_(clock.now()) {}
+  long long elapsed_ms() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(clock_.now() - start_).count();
+  }
+
+ private:
+  const Clock& clock_;
+  Clock::SteadyTime start_;
+};
+
+struct SetupContext {
+  const shell::AppHandle& app;
+  const SetupEnvironment& env;
+
+  template <class T>
+  void register_state(std::string_view name, std::shared_ptr<T> value) const {
+    app.manage<T>(std::move(value));
+    if (env.on_registered) env.on_registered(name);
+  }
+};
+
+void purge_obsolete_secrets(const SetupEnvironment& env) {
+  auto purged = security::purge_legacy_plaintext_secret_dir(env.paths);
+  if (purged.is_err()) {
+    LOG.error("[security] failed to purge obsolete plaintext secrets: {}", purged.error());
+  } else if (purged.value() > 0) {
+    LOG.warn("[security] removed {} plaintext secret file(s) left by an obsolete local build", purged.value());
+  }
+}
+
+void register_observability(const SetupContext& ctx) {
+  ctx.register_state("RuntimeObservabilityState", std::make_shared<runtime::RuntimeObservabilityState>(ctx.env.clock));
+}
+
+void register_telemetry(const SetupContext& ctx) {
+  std::optional<std::filesystem::path> log_dir;
+  if (!ctx.env.paths.log_dir.empty()) log_dir = ctx.env.paths.log_dir;
+  ctx.register_state("TranscriptionTelemetry", runtime::TranscriptionTelemetry::open(log_dir, ctx.env.clock));
+}
+
+void register_warmup(const SetupContext& ctx) {
+  StartupWarmupStatus first = immediate_status(ctx.app, WarmupSnapshot::capture(ctx.app));
+  ctx.register_state("StartupWarmupState", std::make_shared<StartupWarmupState>(std::move(first), ctx.env.clock));
+}
+
+using StateStep = void (*)(const SetupContext&);
+constexpr StateStep SHARED_STATE_STEPS[] = {
+    register_observability,
+    register_telemetry,
+    register_warmup,
+};
+
+struct CoreManagers {
+  std::shared_ptr<managers::audio::AudioRecordingManager> audio;
+  std::shared_ptr<managers::ModelManager> model;
+  std::shared_ptr<managers::HistoryManager> history;
+};
+
+Result<void> create_audio_manager(const SetupContext& ctx, CoreManagers& made) {
+  Stopwatch watch(*ctx.env.clock);
+  if (!ctx.env.audio_host) {
+    std::string why = ctx.env.audio_host_error.empty() ? "no audio host" : ctx.env.audio_host_error;
+    return err("Failed to initialize recording manager: " + why);
+  }
+  managers::audio::AudioManagerDeps deps;
+  deps.host = ctx.env.audio_host;
+  deps.settings = make_audio_settings_access(ctx.env.settings);
+  deps.clock = ctx.env.clock;
+  deps.resource_dir = ctx.env.paths.resource_dir;
+  deps.lid_closed = ctx.env.lid_closed;
+  deps.emit_levels = [app = ctx.app](const std::vector<float>& levels) { (void)app.emit("mic-level", levels); };
+  made.audio = std::make_shared<managers::audio::AudioRecordingManager>(std::move(deps));
+  LOG.info("[startup] AudioRecordingManager::new — {}ms", watch.elapsed_ms());
+  return ok();
+}
+
+Result<void> create_model_manager(const SetupContext& ctx, CoreManagers& made) {
+  Stopwatch watch(*ctx.env.clock);
+  auto model = managers::ModelManager::create(managers::ModelManagerContext{
+      ctx.env.paths, make_model_settings_store(ctx.env.settings), ctx.env.model_asset_base_url});
+  if (model.is_err()) return err("Failed to initialize model manager: " + model.error());
+  made.model = std::move(model).value();
+  LOG.info("[startup] ModelManager::new — {}ms", watch.elapsed_ms());
+  return ok();
+}
+
+Result<void> create_history_manager(const SetupContext& ctx, CoreManagers& made) {
+  Stopwatch watch(*ctx.env.clock);
+  managers::HistoryManagerOptions options;
+  options.data_dir = ctx.env.paths.data_dir;
+  options.clock = ctx.env.clock;
+  options.read_settings = [read = ctx.env.settings.read] { return history_settings_of(read()); };
+  options.emit_history_updated = [app = ctx.app] { return app.emit("history-updated", nullptr); };
+  auto history = managers::HistoryManager::create(std::move(options));
+  if (history.is_err()) return err("Failed to initialize history manager: " + history.error());
+  made.history = std::move(history).value();
+  LOG.info("[startup] HistoryManager::new — {}ms", watch.elapsed_ms());
+  return ok();
+}
+
+Result<void> register_core_managers(const SetupContext& ctx, CoreManagers& made) {
+  ctx.register_state("AudioRecordingManager", made.audio);
+  ctx.register_state("ModelManager", made.model);
+  ctx.register_state("HistoryManager", made.history);
+  return ok();
+}
+
+Result<void> create_note_manager(const SetupContext& ctx, CoreManagers&) {
+  Stopwatch watch(*ctx.env.clock);
+  auto notes = managers::NoteManager::create(managers::NotesOptions{ctx.env.paths.data_dir, ctx.env.clock});
+  if (notes.is_err()) return err("Failed to initialize note manager: " + notes.error());
+  LOG.info("[startup] NoteManager::new {}ms", watch.elapsed_ms());
+  ctx.register_state("NoteManager", std::move(notes).value());
+  return ok();
+}
+
+Result<void> create_meeting_manager(const SetupContext& ctx, CoreManagers&) {
+  Stopwatch watch(*ctx.env.clock);
+  auto meetings = managers::MeetingManager::create(managers::NotesOptions{ctx.env.paths.data_dir, ctx.env.clock});
+  if (meetings.is_err()) return err("Failed to initialize meeting manager: " + meetings.error());
+  LOG.info("[startup] MeetingManager::new {}ms", watch.elapsed_ms());
+  ctx.register_state("MeetingManager", std::move(meetings).value());
+  return ok();
+}
+
+using ManagerStep = Result<void> (*)(const SetupContext&, CoreManagers&);
+constexpr ManagerStep MANAGER_STEPS[] = {
+    create_audio_manager,
+    create_model_manager,
+    create_history_manager,
+    register_core_managers,
+    create_note_manager,
+    create_meeting_manager,
+};
+
+void start_signal_input(const SetupEnvironment& env) {
+  if (!env.listen_for_signals) return;
+  if (auto started = start_signal_listener(env.on_signal); started.is_err()) {
+    LOG.error("Failed to initialize Unix signal handlers: {}", started.error());
+  }
+}
+
+}  // namespace
+
+std::uint8_t file_log_level_for(settings::LogLevel level, bool debug) {
+  if (debug) return 5;
+  return static_cast<std::uint8_t>(5 - static_cast<int>(level));
+}
+
+Result<void> initialize_core_logic(const shell::AppHandle& app, const SetupEnvironment& env) {
+  Stopwatch total(*env.clock);
+  LOG.info("[startup] initialize_core_logic — start");
+  SetupContext ctx{app, env};
+  CoreManagers made;
+  for (ManagerStep step : MANAGER_STEPS) BRINDLOW_TRY(step(ctx, made));
+  LOG.info("[startup] skipping eager adaptive Whisper calibration; calibration remains on-demand");
+  start_signal_input(env);
+  LOG.info("[startup] initialize_core_logic — TOTAL {}ms", total.elapsed_ms());
+  return ok();
+}
+
+Result<void> setup_app(const shell::AppHandle& app, const SetupFlags& flags, const SetupEnvironment& env) {
+  LOG.info("[startup] setup() — start");
+  purge_obsolete_secrets(env);
+
+  Stopwatch settings_watch(*env.clock);
+  settings::AppSettings loaded = env.settings.load_fast ? env.settings.load_fast() : env.settings.read();
+  LOG.info("[startup] get_settings_fast — {}ms", settings_watch.elapsed_ms());
+  logging::FILE_LOG_LEVEL.store(file_log_level_for(loaded.log_level, flags.debug));
+
+  SetupContext ctx{app, env};
+  app.manage(std::make_shared<SettingsAccess>(env.settings));
+  if (env.audio_host) app.manage<os::AudioHost>(env.audio_host);
+  for (StateStep step : SHARED_STATE_STEPS) step(ctx);
+
+  Stopwatch outer(*env.clock);
+  BRINDLOW_TRY(initialize_core_logic(app, env));
+  refresh_startup_warmup_status(app, "core-logic-initialized");
+  LOG.info("[startup] initialize_core_logic (outer) — {}ms", outer.elapsed_ms());
+  LOG.info("[startup] skipping eager llama prefetch; LLM assets remain on-demand");
+  return ok();
+}
+
+}  // namespace brindlow::lib

@@ -1,0 +1,89 @@
+#include "lib/signal_listener.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "common/logging/log.h"
+#include "common/panic.h"
+
+namespace brindlow::lib {
+
+namespace {
+
+const logging::Logger LOG("brindlow_app_lib::signal_handle");
+
+// A signal handler can reach nothing but a global; the write end is the
+// only thing it touches.
+std::atomic<int> SIGNAL_PIPE_WRITE{-1};
+std::atomic<bool> LISTENER_STARTED{false};
+
+extern "C" void on_user_signal(int number) {
+  const int saved = errno;
+  const unsigned char byte = static_cast<unsigned char>(number);
+  int fd = SIGNAL_PIPE_WRITE.load();
+  if (fd >= 0) (void)!::write(fd, &byte, 1);
+  errno = saved;
+}
+
+std::string system_error(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+const char* signal_name(int number) {
+  if (number == SIGUSR1) return "SIGUSR1";
+  if (number == SIGUSR2) return "SIGUSR2";
+  return "signal";
+}
+
+}  // namespace
+
+Result<void> start_signal_listener(SignalHook hook) {
+  if (LISTENER_STARTED.exchange(true)) return err("signal listener already running");
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) {
+    LISTENER_STARTED = false;
+    return err(system_error("failed to create signal pipe"));
+  }
+  // A full pipe must never block the handler; a dropped toggle is harmless.
+  ::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) | O_NONBLOCK);
+  SIGNAL_PIPE_WRITE = fds[1];
+
+  struct sigaction action {};
+  action.sa_handler = on_user_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  struct sigaction previous1 {};
+  if (::sigaction(SIGUSR1, &action, &previous1) != 0 || ::sigaction(SIGUSR2, &action, nullptr) != 0) {
+    std::string message = system_error("failed to install signal handler");
+    ::sigaction(SIGUSR1, &previous1, nullptr);
+    SIGNAL_PIPE_WRITE = -1;
+    ::close(fds[0]);
+    ::close(fds[1]);
+    LISTENER_STARTED = false;
+    return err(message);
+  }
+  LOG.debug("Signal handlers registered (SIGUSR1, SIGUSR2)");
+  try {
+    std::thread([read_fd = fds[0], hook = std::move(hook)] {
+      for (;;) {
+        unsigned char byte = 0;
+        ssize_t got = ::read(read_fd, &byte, 1);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return;
+        const int number = byte;
+        LOG.info("Received {} ({})", signal_name(number), number);
+        if (hook) hook(number);
+      }
+    }).detach();
+  } catch (const std::system_error&) {
+    panic("failed to spawn thread");
+  }
+  return ok();
+}
+
+}  // namespace brindlow::lib

@@ -1,0 +1,27 @@
+#pragma once
+// A setup environment over a temporary folder: the real resource folder, a
+// fake audio host with one default microphone, settings in memory and no
+// signal handlers (tests share one process).
+#include <memory>
+
+#include "lib/setup.h"
+#include "os/fake/fake_audio_host.h"
+#include "settings/defaults.h"
+#include "support/temp_dir.h"
+
+namespace brindlow::lib {
+
+inline SetupEnvironment test_setup_environment(const std::filesystem::path& root,
+                                               settings::AppSettings initial = settings::get_default_settings()) {
+  SetupEnvironment env;
+  env.paths = AppPaths::under_root(root, BRINDLOW_RESOURCE_DIR);
+  env.settings = in_memory_settings_access(std::move(initial));
+  auto host = std::make_shared<os::FakeAudioHost>();
+  host->set_default_input(host->add_device(os::FakeDevice{"Built-in Microphone"}));
+  env.audio_host = host;
+  env.lid_closed = [] { return false; };
+  env.listen_for_signals = false;
+  return env;
+}
+
+}  // namespace brindlow::lib

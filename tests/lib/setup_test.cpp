@@ -1,0 +1,250 @@
+// The setup step over the fake shell: what it registers and logs, in which
+// order, and where a failing manager stops it.
+#include "lib/setup.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <future>
+#include <regex>
+
+#include "lib/setup_env.h"
+#include "lib/shell_assembly.h"
+#include "lib/startup_warmup.h"
+#include "managers/audio.h"
+#include "managers/meetings.h"
+#include "managers/notes.h"
+#include "shell/fake/fake_shell.h"
+#include "support/log_capture.h"
+
+namespace brindlow::lib {
+namespace {
+
+namespace fs = std::filesystem;
+
+// "[startup]" lines with their durations replaced by N.
+std::vector<std::string> startup_lines(const testing::LogCapture& logs) {
+  std::vector<std::string> lines;
+  for (const auto& record : logs.records()) {
+    if (record.message.rfind("[startup] ", 0) != 0) continue;
+    EXPECT_EQ(record.target, "brindlow_app_lib") << record.message;
+    lines.push_back(std::regex_replace(record.message, std::regex("\\d+ms$"), "Nms"));
+  }
+  return lines;
+}
+
+struct SetupRun {
+  testing::TempDir dir;
+  std::shared_ptr<shell::fake::FakeShell> fake = std::make_shared<shell::fake::FakeShell>();
+  shell::AppHandle app{fake};
+  SetupEnvironment env = test_setup_environment(dir.path());
+  std::vector<std::string> registered;
+
+  SetupRun() {
+    env.on_registered = [this](std::string_view name) { registered.emplace_back(name); };
+  }
+  Result<void> run(SetupFlags flags = {}) { return setup_app(app, flags, env); }
+};
+
+class FileLogLevelRestore : public ::testing::Test {
+ protected:
+  void TearDown() override { logging::FILE_LOG_LEVEL.store(saved_); }
+  std::uint8_t saved_ = logging::FILE_LOG_LEVEL.load();
+};
+
+using SetupStep = FileLogLevelRestore;
+
+TEST_F(SetupStep, RegistersStateAndManagersAndLogsStartupLinesInOrder) {
+  testing::LogCapture logs;
+  SetupRun run;
+  auto outcome = run.run();
+  ASSERT_TRUE(outcome.is_ok()) << outcome.error();
+
+  const std::vector<std::string> expected_registrations{
+      "RuntimeObservabilityState", "TranscriptionTelemetry", "StartupWarmupState", "AudioRecordingManager",
+      "ModelManager",              "HistoryManager",         "NoteManager",        "MeetingManager"};
+  EXPECT_EQ(run.registered, expected_registrations);
+  EXPECT_NE(run.app.try_state<managers::audio::AudioRecordingManager>(), nullptr);
+  EXPECT_NE(run.app.try_state<managers::MeetingManager>(), nullptr);
+  EXPECT_NE(run.app.try_state<SettingsAccess>(), nullptr);
+
+  const std::vector<std::string> expected_lines{
+      "[startup] setup() — start",
+      "[startup] get_settings_fast — Nms",
+      "[startup] initialize_core_logic — start",
+      "[startup] AudioRecordingManager::new — Nms",
+      "[startup] ModelManager::new — Nms",
+      "[startup] HistoryManager::new — Nms",
+      "[startup] NoteManager::new Nms",
+      "[startup] MeetingManager::new Nms",
+      "[startup] skipping eager adaptive Whisper calibration; calibration remains on-demand",
+      "[startup] initialize_core_logic — TOTAL Nms",
+      "[startup] initialize_core_logic (outer) — Nms",
+      "[startup] skipping eager llama prefetch; LLM assets remain on-demand"};
+  EXPECT_EQ(startup_lines(logs), expected_lines);
+  EXPECT_TRUE(logs.contains("[telemetry] logging to " + (run.env.paths.log_dir / "transcription_telemetry.jsonl").string()));
+
+  // The first status is stored silently; the refresh after the managers
+  // stores the full answer and tells the pages.
+  auto events = run.fake->events_named("startup-warmup-changed");
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].payload["phase"], "ready");
+  EXPECT_EQ(events[0].payload["detail"], "Brindlow Cloud will transcribe on first use.");
+  EXPECT_GT(run.app.try_state<StartupWarmupState>()->status().updated_at_ms, 0u);
+  EXPECT_EQ(run.app.try_state<managers::audio::AudioRecordingManager>()->device_resolution(),
+            std::optional<std::string>("default-device"));
+}
+
+TEST_F(SetupStep, AFailingManagerEndsTheSetupBeforeAnythingLaterRuns) {
+  struct Case {
+    const char* name;
+    std::function<void(SetupRun&)> break_it;
+    const char* message_prefix;
+    std::vector<std::string> registered;
+  };
+  const std::vector<Case> cases{
+      {"no audio host",
+       [](SetupRun& r) {
+         r.env.audio_host = nullptr;
+         r.env.audio_host_error = "PortAudio is not available";
+       },
+       "Failed to initialize recording manager: PortAudio is not available",
+       {"RuntimeObservabilityState", "TranscriptionTelemetry", "StartupWarmupState"}},
+      {"no data folder", [](SetupRun& r) { r.env.paths.data_dir.clear(); },
+       "Failed to initialize model manager: ",
+       {"RuntimeObservabilityState", "TranscriptionTelemetry", "StartupWarmupState"}},
+      {"history database is a folder",
+       [](SetupRun& r) { fs::create_directories(r.env.paths.data_dir / "history.db"); },
+       "Failed to initialize history manager: ",
+       {"RuntimeObservabilityState", "TranscriptionTelemetry", "StartupWarmupState"}},
+      {"notes database is a folder",
+       [](SetupRun& r) { fs::create_directories(r.env.paths.data_dir / "meetings.db"); },
+       "Failed to initialize note manager: ",
+       {"RuntimeObservabilityState", "TranscriptionTelemetry", "StartupWarmupState", "AudioRecordingManager",
+        "ModelManager", "HistoryManager"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::LogCapture logs;
+    SetupRun run;
+    c.break_it(run);
+    auto outcome = run.run();
+    if (!outcome.is_err()) {
+      ADD_FAILURE() << "setup succeeded";
+      continue;
+    }
+    EXPECT_EQ(outcome.error().rfind(c.message_prefix, 0), 0u) << outcome.error();
+    EXPECT_EQ(run.registered, c.registered);
+    EXPECT_FALSE(logs.contains("[startup] initialize_core_logic — TOTAL"));
+    EXPECT_FALSE(logs.contains("(outer)"));
+    EXPECT_TRUE(run.fake->events_named("startup-warmup-changed").empty());
+  }
+}
+
+TEST_F(SetupStep, ThroughTheShellConfigAFailureIsTheSetupsErrorAndNoWindowIsMade) {
+  testing::TempDir dir;
+  SetupEnvironment env = test_setup_environment(dir.path());
+  fs::create_directories(env.paths.data_dir / "history.db");
+  shell::ShellConfig config = desktop_shell_config(cli::CliArgs{}, env);
+  auto fake = std::make_shared<shell::fake::FakeShell>();
+  auto outcome = config.setup(shell::AppHandle(fake));
+  ASSERT_TRUE(outcome.is_err());
+  EXPECT_EQ(outcome.error().rfind("Failed to initialize history manager: ", 0), 0u);
+  EXPECT_TRUE(fake->created_labels().empty());
+}
+
+TEST_F(SetupStep, FileLogLevelFollowsTheSettingsUnlessDebugIsSet) {
+  using settings::LogLevel;
+  struct Case {
+    LogLevel level;
+    bool debug;
+    std::uint8_t expected;
+  };
+  for (const auto& c : std::vector<Case>{{LogLevel::Trace, false, 5},
+                                         {LogLevel::Debug, false, 4},
+                                         {LogLevel::Info, false, 3},
+                                         {LogLevel::Warn, false, 2},
+                                         {LogLevel::Error, false, 1},
+                                         {LogLevel::Error, true, 5}}) {
+    EXPECT_EQ(file_log_level_for(c.level, c.debug), c.expected);
+  }
+  SetupRun run;
+  settings::AppSettings record = settings::get_default_settings();
+  record.log_level = LogLevel::Warn;
+  run.env.settings = in_memory_settings_access(record);
+  ASSERT_TRUE(run.run().is_ok());
+  EXPECT_EQ(logging::FILE_LOG_LEVEL.load(), 2);
+}
+
+TEST_F(SetupStep, TheObsoleteSecretFolderIsPurgedAndReportedBeforeTheSettingsLoad) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& folder)> make;
+    const char* expected;  // nullptr: no "[security]" line at all
+  };
+  const std::vector<Case> cases{
+      {"no folder", [](const fs::path&) {}, nullptr},
+      {"one secret among others",
+       [](const fs::path& folder) {
+         fs::create_directories(folder);
+         std::ofstream(folder / "a.secret") << "k";
+         std::ofstream(folder / "b.txt") << "k";
+       },
+       "[security] removed 1 plaintext secret file(s) left by an obsolete local build"},
+      {"folder is a link",
+       [](const fs::path& folder) {
+         fs::create_directories(folder.parent_path() / "elsewhere");
+         std::ofstream(folder.parent_path() / "elsewhere" / "c.secret") << "k";
+         fs::create_directory_symlink(folder.parent_path() / "elsewhere", folder);
+       },
+       "[security] failed to purge obsolete plaintext secrets: Refusing to purge an unsafe legacy secret path"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::LogCapture logs;
+    SetupRun run;
+    const fs::path folder = run.env.paths.data_dir / "local-tavro-secrets";
+    fs::create_directories(run.env.paths.data_dir);
+    c.make(folder);
+    ASSERT_TRUE(run.run().is_ok());
+    std::vector<std::string> security;
+    for (const auto& m : logs.messages()) {
+      if (m.rfind("[security]", 0) == 0) security.push_back(m);
+    }
+    if (c.expected) {
+      EXPECT_EQ(security, std::vector<std::string>{c.expected});
+    } else {
+      EXPECT_TRUE(security.empty());
+    }
+  }
+}
+
+TEST(SignalListener, DeliversEachUserSignalToTheHookAndStartsOnlyOnce) {
+  std::promise<int> first;
+  std::promise<int> second;
+  std::atomic<int> seen{0};
+  auto started = start_signal_listener([&](int number) {
+    if (seen.fetch_add(1) == 0) {
+      first.set_value(number);
+    } else if (seen.load() == 2) {
+      second.set_value(number);
+    }
+  });
+  ASSERT_TRUE(started.is_ok()) << started.error();
+  ::raise(SIGUSR1);
+  auto got_first = first.get_future();
+  ASSERT_EQ(got_first.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  EXPECT_EQ(got_first.get(), SIGUSR1);
+  ::raise(SIGUSR2);
+  auto got_second = second.get_future();
+  ASSERT_EQ(got_second.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  EXPECT_EQ(got_second.get(), SIGUSR2);
+
+  auto again = start_signal_listener(nullptr);
+  ASSERT_TRUE(again.is_err());
+  EXPECT_EQ(again.error(), "signal listener already running");
+}
+
+}  // namespace
+}  // namespace brindlow::lib
