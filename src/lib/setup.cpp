@@ -186,6 +186,7 @@ Result<void> initialize_core_logic(const shell::AppHandle& app, const SetupEnvir
 Result<void> setup_app(const shell::AppHandle& app, const SetupFlags& flags, const SetupEnvironment& env) {
   LOG.info("[startup] setup() — start");
   purge_obsolete_secrets(env);
+  if (env.settings_store) settings::install_settings_store(app, env.settings_store);
 
   Stopwatch settings_watch(*env.clock);
   settings::AppSettings loaded = env.settings.load_fast ? env.settings.load_fast() : env.settings.read();

@@ -36,6 +36,7 @@
 #include "lib/settings_access.h"
 #include "lib/signal_listener.h"
 #include "os/audio_host.h"
+#include "settings/persistence.h"
 #include "shell/shell.h"
 
 namespace brindlow::lib {
@@ -52,6 +53,10 @@ struct SetupFlags {
 struct SetupEnvironment {
   AppPaths paths;
   SettingsAccess settings;
+  // The persistent store behind `settings`, registered first so the
+  // settings commands reach the same record; null in tests that keep
+  // their settings in memory.
+  std::shared_ptr<settings::SettingsStore> settings_store;
   std::shared_ptr<os::AudioHost> audio_host;
   std::string audio_host_error;  // why `audio_host` is empty
   std::shared_ptr<Clock> clock = Clock::real();

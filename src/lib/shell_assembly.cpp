@@ -6,7 +6,14 @@
 #include "lib/embedded_pages.h"
 #include "lib/invoke_handler.h"
 #include "lib/shell_plugins.h"
+#include "lib/run.h"
+#include "managers/model.h"
+#include "os/json_file_store.h"
+#include "os/secret_store.h"
+#include "os/system_info.h"
+#include "security/secret_store.h"
 #include "settings/defaults.h"
+#include "settings/persistence.h"
 #include "shell/gtk/gtk_shell.h"
 
 namespace brindlow::lib {
@@ -34,10 +41,22 @@ shell::WindowOptions main_window_options() {
 SetupEnvironment desktop_setup_environment(const AppPaths& paths) {
   SetupEnvironment env;
   env.paths = paths;
-  // The persistent settings store joins later; until then every start begins
-  // from the defaults and changes last for this run only.
-  LOG.warn("[settings] settings are kept in memory for this run and are not persisted yet");
-  env.settings = in_memory_settings_access(settings::get_default_settings());
+  auto clock = Clock::real();
+  settings::SettingsStoreContext context{
+      std::make_shared<os::JsonStoreRegistry>(paths.data_dir, clock),
+      std::make_shared<security::SecureStore>(os::make_system_secret_store(security::SECURE_STORE_SERVICE), clock),
+      paths,
+      os::make_system_info(),
+      clock,
+      PRODUCT_VERSION,
+      [](std::string_view id) { return managers::canonical_model_id(id); }};
+  auto store = std::make_shared<settings::SettingsStore>(std::move(context));
+  env.settings_store = store;
+  // The start-up load is the full one: missing bindings, migrations and
+  // legacy model ids are settled before any manager reads the record.
+  env.settings.load_fast = [store] { return store->load_or_create_app_settings(); };
+  env.settings.read = [store] { return store->get_settings(); };
+  env.settings.write = [store](const settings::AppSettings& s) { store->write_settings(s); };
   auto host = os::make_portaudio_host();
   if (host.is_ok()) {
     env.audio_host = std::move(host).value();
