@@ -1,5 +1,7 @@
 #include "runtime/telemetry.h"
 
+#include "common/text/unicode.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -117,18 +119,11 @@ class TranscriptionTelemetry::Line {
   void quote(std::string_view value) {
     static constexpr char HEX[] = "0123456789abcdef";
     text_ += '"';
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(value.data());
-    const std::int32_t length = static_cast<std::int32_t>(value.size());
-    std::int32_t i = 0;
-    while (i < length) {
-      std::int32_t begin = i;
-      UChar32 c = 0;
-      U8_NEXT(bytes, i, length, c);
-      if (c < 0) {
-        i = begin + 1;
-        text_ += "\xEF\xBF\xBD";
-        continue;
-      }
+    // Once repaired, every byte above 0x7F belongs to a valid sequence and is
+    // copied as it is; only ASCII needs escaping.
+    const std::string valid = text::to_valid_utf8(value);
+    for (const char byte : valid) {
+      const auto c = static_cast<unsigned char>(byte);
       switch (c) {
         case '"': text_ += "\\\""; break;
         case '\\': text_ += "\\\\"; break;
@@ -143,7 +138,7 @@ class TranscriptionTelemetry::Line {
             text_ += HEX[(c >> 4) & 0xF];
             text_ += HEX[c & 0xF];
           } else {
-            text_.append(value.data() + begin, static_cast<std::size_t>(i - begin));
+            text_ += byte;
           }
       }
     }
