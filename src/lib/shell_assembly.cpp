@@ -1,6 +1,9 @@
 #include "lib/shell_assembly.h"
 
+#include <thread>
+
 #include "common/logging/log.h"
+#include "common/panic.h"
 #include "common/runtime.h"
 #include "lib/command_registry.h"
 #include "lib/embedded_pages.h"
@@ -76,6 +79,12 @@ shell::ShellConfig desktop_shell_config(const cli::CliArgs& cli, SetupEnvironmen
   SetupFlags flags{cli.start_hidden, cli.no_tray, cli.debug};
   config.setup = [flags, env = std::move(env)](const shell::AppHandle& app) -> Result<void> {
     BRINDLOW_TRY(setup_app(app, flags, env));
+    if (env.settings_store) {
+      // Measuring the machine reads system files; it must not hold up the
+      // first window, so it runs once on a thread of its own.
+      std::thread([app] { run_catching_panic([&] { settings::refresh_adaptive_profile_in_background(app); }); })
+          .detach();
+    }
     app.listen("desktop-ui-ready", [app](const shell::FrontendEvent&) {
       if (auto window = app.get_window("main")) {
         if (auto shown = window->show(); shown.is_err()) LOG.error("Failed to show window: {}", shown.error());
