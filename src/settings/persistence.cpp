@@ -8,7 +8,7 @@
 #include "common/logging/log.h"
 #include "common/text/unicode.h"
 #include "security/external_script.h"
-#include "security/machine_profile.h"
+#include "settings/machine_profile.h"
 #include "security/secret_migration.h"
 #include "security/settings_digest.h"
 #include "settings/defaults.h"
@@ -44,26 +44,13 @@ void canonicalise(const std::function<std::string(std::string_view)>& canonical,
   if (next != id) id = std::move(next);
 }
 
-AdaptiveMachineProfile profile_from(const security::MachineMeasurement& m, std::string_view app_version) {
+AdaptiveMachineProfile profile_from(const MachineMeasurement& m, std::string_view app_version) {
   AdaptiveMachineProfile p;
-  p.profile_schema_version = security::PROFILE_SCHEMA_VERSION;
+  p.profile_schema_version = PROFILE_SCHEMA_VERSION;
   p.app_version = std::string(app_version);
-  p.backend_version = security::PROFILE_BACKEND_VERSION;
-  p.machine_score_details.ram_score = m.scores.ram_score;
-  p.machine_score_details.cpu_threads_score = m.scores.cpu_threads_score;
-  p.machine_score_details.cpu_family_score = m.scores.cpu_family_score;
-  p.machine_score_details.gpu_prebench_bonus = m.scores.gpu_prebench_bonus;
-  p.machine_score_details.npu_prebench_bonus = m.scores.npu_prebench_bonus;
-  p.machine_score_details.low_power_penalty = m.scores.low_power_penalty;
-  p.machine_score_details.power_penalty = m.scores.power_penalty;
-  p.machine_score_details.thermal_penalty = m.scores.thermal_penalty;
-  p.machine_score_details.final_score = m.scores.final_score;
-  p.machine_score_details.tier_reason = m.scores.tier_reason;
-  switch (m.tier) {
-    case security::MachineTier::Low: p.machine_tier = MachineTier::Low; break;
-    case security::MachineTier::Medium: p.machine_tier = MachineTier::Medium; break;
-    case security::MachineTier::High: p.machine_tier = MachineTier::High; break;
-  }
+  p.backend_version = PROFILE_BACKEND_VERSION;
+  p.machine_score_details = m.scores;
+  p.machine_tier = m.tier;
   p.cpu_brand = m.cpu_brand;
   p.logical_cores = m.logical_cores;
   p.total_memory_gb = m.total_memory_gb;
@@ -76,7 +63,7 @@ AdaptiveMachineProfile profile_from(const security::MachineMeasurement& m, std::
   p.power_mode = PowerMode::Unknown;
   p.thermal_degraded = false;
   p.runtime_power_snapshot_at = m.runtime_power_snapshot_at;
-  p.recommended_model_id = security::RECOMMENDED_MODEL_ID;
+  p.recommended_model_id = RECOMMENDED_MODEL_ID;
   return p;
 }
 
@@ -86,11 +73,11 @@ bool ensure_adaptive_profile(const os::SystemInfo* system_info, const Clock& clo
                              AppSettings& settings) {
   auto& stored = settings.adaptive_machine_profile;
   if (stored) {
-    security::ProfileIdentity identity{stored->profile_schema_version, stored->app_version,
+    ProfileIdentity identity{stored->profile_schema_version, stored->app_version,
                                        stored->backend_version,        stored->recommended_model_id,
                                        stored->secondary_model_id,     stored->active_runtime_model_id};
-    if (!security::profile_needs_measurement(settings.adaptive_profile_applied, &identity, app_version)) {
-      if (!security::refresh_profile_identity(identity, app_version, settings.selected_model)) return false;
+    if (!profile_needs_measurement(settings.adaptive_profile_applied, &identity, app_version)) {
+      if (!refresh_profile_identity(identity, app_version, settings.selected_model)) return false;
       stored->profile_schema_version = identity.profile_schema_version;
       stored->app_version = identity.app_version;
       stored->backend_version = identity.backend_version;
@@ -100,15 +87,15 @@ bool ensure_adaptive_profile(const os::SystemInfo* system_info, const Clock& clo
       return true;
     }
   }
-  security::MachineMeasurement measured;
+  MachineMeasurement measured;
   if (system_info) {
-    measured = security::measure_machine(*system_info, clock);
+    measured = measure_machine(*system_info, clock);
   } else {
-    security::MachineFacts facts;
+    MachineFacts facts;
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(clock.system_now().time_since_epoch()).count();
     facts.now_ms = ms > 0 ? static_cast<std::uint64_t>(ms) : 0;
-    measured = security::score_machine(facts);
+    measured = score_machine(facts);
   }
   settings.adaptive_machine_profile = profile_from(measured, app_version);
   settings.adaptive_profile_applied = true;

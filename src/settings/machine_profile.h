@@ -18,36 +18,23 @@
 
 #include "common/clock.h"
 #include "os/system_info.h"
+#include "settings/adaptive.h"
 
-namespace brindlow::security {
+namespace brindlow::settings {
 
 inline constexpr std::uint16_t PROFILE_SCHEMA_VERSION = 4;
 inline constexpr const char* PROFILE_BACKEND_VERSION = "parakeet-v3";
 inline constexpr const char* RECOMMENDED_MODEL_ID = "parakeet-tdt-0.6b-v3-multilingual";
 inline constexpr const char* UNKNOWN_CPU_BRAND = "Unknown CPU";
 
-enum class MachineTier { Low, Medium, High };
 std::string_view machine_tier_name(MachineTier tier);  // "low", "medium", "high"
-
-struct MachineScores {
-  std::uint8_t ram_score = 0;
-  std::uint8_t cpu_threads_score = 0;
-  std::uint8_t cpu_family_score = 0;
-  float gpu_prebench_bonus = 0.0f;
-  float npu_prebench_bonus = 0.0f;
-  float low_power_penalty = 0.0f;
-  float power_penalty = 0.0f;
-  float thermal_penalty = 0.0f;
-  float final_score = 0.0f;
-  std::string tier_reason;
-};
 
 struct MachineMeasurement {
   std::string cpu_brand;
   std::uint8_t logical_cores = 0;
   std::uint16_t total_memory_gb = 1;
   bool low_power_cpu = false;
-  MachineScores scores;
+  MachineScoreDetails scores;
   MachineTier tier = MachineTier::Low;
   std::uint64_t runtime_power_snapshot_at = 0;  // ms since the Unix epoch
 };
@@ -84,4 +71,4 @@ bool profile_needs_measurement(bool profile_applied, const ProfileIdentity* prof
 bool refresh_profile_identity(ProfileIdentity& profile, std::string_view app_version,
                               const std::string& selected_model);
 
-}  // namespace brindlow::security
+}  // namespace brindlow::settings

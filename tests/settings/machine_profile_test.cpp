@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "os/fake/fake_system_info.h"
-#include "security/machine_profile.h"
+#include "settings/machine_profile.h"
 #include "support/fake_clock.h"
 
-namespace brindlow::security {
+namespace brindlow::settings {
 namespace {
 
 constexpr std::uint64_t GIB = std::uint64_t{1} << 30;
@@ -129,4 +129,4 @@ TEST(MachineProfile, RefreshLifecycle) {
 }
 
 }  // namespace
-}  // namespace brindlow::security
+}  // namespace brindlow::settings

@@ -1,4 +1,4 @@
-#include "security/machine_profile.h"
+#include "settings/machine_profile.h"
 
 #include <fmt/format.h>
 
@@ -7,7 +7,7 @@
 
 #include "common/text/unicode.h"
 
-namespace brindlow::security {
+namespace brindlow::settings {
 namespace {
 
 constexpr std::uint64_t GIB = std::uint64_t{1} << 30;
@@ -58,7 +58,7 @@ MachineMeasurement score_machine(const MachineFacts& facts) {
   const std::string brand = text::to_upper_full(m.cpu_brand);
   m.low_power_cpu = contains_any(brand, {" CELERON", " PENTIUM", " N100", " N200", " N305", " U", " Y"});
 
-  MachineScores& s = m.scores;
+  MachineScoreDetails& s = m.scores;
   s.ram_score = ram_score(facts.total_memory_bytes);
   s.cpu_threads_score = threads_score(count);
   if (m.low_power_cpu || contains_any(brand, {"CELERON", "PENTIUM", "N100", "N200", "ATHLON", "SILVER"}))
@@ -110,4 +110,4 @@ bool refresh_profile_identity(ProfileIdentity& p, std::string_view app_version, 
   return true;
 }
 
-}  // namespace brindlow::security
+}  // namespace brindlow::settings
