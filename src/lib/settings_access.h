@@ -1,7 +1,7 @@
 #pragma once
-// How the start-up and the managers reach the settings while the persistent
-// store is wired in: three calls over the `AppSettings` record, and the
-// adapters that give each manager the slice of the record it reads.
+// How the start-up and the managers reach the settings: three calls over the
+// `AppSettings` record (the application backs them with the settings store),
+// and the adapters that give each manager the slice of the record it reads.
 //
 // The access is registered as shared state by the setup step so that code
 // holding only the application handle (the warm-up status, commands) reads
@@ -31,7 +31,7 @@ struct SettingsAccess {
 };
 
 // Settings that live in this process only, starting from `initial`; nothing
-// is written to disk.
+// is written to disk. For tests and benchmarks of the start-up path.
 SettingsAccess in_memory_settings_access(settings::AppSettings initial);
 
 managers::audio::AudioSettings audio_settings_of(const settings::AppSettings& record);
