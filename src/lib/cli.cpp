@@ -1,5 +1,6 @@
 #include "lib/cli.h"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <set>
@@ -50,6 +51,21 @@ std::optional<std::int64_t> parse_i64(std::string_view text) {
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
+}
+
+// "-7", "-0.5": taken as a value, where any other argument that begins
+// with a dash is an option and leaves the value missing.
+bool is_negative_number(std::string_view arg) {
+  if (arg.size() < 2 || arg.front() != '-') return false;
+  std::string_view digits = arg.substr(1);
+  const std::size_t point = digits.find('.');
+  std::string_view whole = digits.substr(0, point);
+  std::string_view fraction = point == std::string_view::npos ? std::string_view() : digits.substr(point + 1);
+  auto all_digits = [](std::string_view t) {
+    return std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (whole.empty() || !all_digits(whole)) return false;
+  return point == std::string_view::npos || (!fraction.empty() && all_digits(fraction));
 }
 
 void store(CliArgs& args, std::string_view name, const std::optional<std::string>& text,
@@ -105,8 +121,11 @@ CliParse parse_cli_args(const std::vector<std::string>& argv) {
     if (inline_value) {
       value = std::string(*inline_value);
     } else {
-      // A following argument that looks like an option is not taken as the value.
-      if (i + 1 >= argv.size() || (argv[i + 1].size() > 1 && argv[i + 1].front() == '-')) return parse;
+      // A following argument that looks like an option is not taken as the
+      // value; a negative number is a value, not an option.
+      if (i + 1 >= argv.size()) return parse;
+      const std::string_view next = argv[i + 1];
+      if (next.size() > 1 && next.front() == '-' && !is_negative_number(next)) return parse;
       value = argv[++i];
     }
     if (option->kind == Kind::Integer) {

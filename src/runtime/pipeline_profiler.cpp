@@ -69,7 +69,8 @@ void PipelineProfiler::emit(const shell::AppHandle& app) const {
   if (auto observability = app ? app.try_state<RuntimeObservabilityState>() : nullptr) {
     observability->push_pipeline_profile(event);
   }
-  LOG.info("{}", pipeline_profile_summary(event));
+  // The summary walks every step; with info logging off nobody reads it.
+  if (LOG.enabled(logging::Level::Info)) LOG.info("{}", pipeline_profile_summary(event));
   emit_quietly(app, "pipeline-profile", to_json(event));
 }
 

@@ -44,8 +44,9 @@ class PipelineProfiler {
   void mark_error(std::string_view code);
 
   // The finished profile: kept in the profile ring of the registered
-  // `RuntimeObservabilityState`, logged in one summary line and emitted as
-  // "pipeline-profile". The profiler stays usable. Never fails.
+  // `RuntimeObservabilityState`, logged in one summary line (built only when
+  // an output keeps info records) and emitted as "pipeline-profile". The
+  // profiler stays usable. Never fails.
   void emit(const shell::AppHandle& app) const;
   // What `emit` would publish at this moment.
   PipelineProfileEvent snapshot() const;

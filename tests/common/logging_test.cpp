@@ -31,6 +31,13 @@ TEST(ConsoleFilter, LongestMatchingTargetDecides) {
       // A lone target means all its levels.
       {std::string("brindlow_app_lib::audio"), "brindlow_app_lib::audio", Level::Trace, true},
       {std::string("DEBUG/some pattern"), "x", Level::Debug, true},
+      // Not valid UTF-8, or blank in Unicode terms (no-break, em and
+      // ideographic spaces): as if unset, so other targets still show info.
+      {std::string("brindlow\xff=debug"), "other", Level::Info, true},
+      {std::string("brindlow\xff=debug"), "brindlow", Level::Debug, false},
+      {std::string("\xe3\x80\x80"), "other", Level::Info, true},
+      {std::string("\xc2\xa0 \xe2\x80\x83\t"), "other", Level::Info, true},
+      {std::string("\xc2\xa0 \xe2\x80\x83\t"), "other", Level::Debug, false},
       // Parses into nothing: errors only.
       {std::string(","), "x", Level::Error, true},
       {std::string(","), "x", Level::Warn, false},
@@ -49,6 +56,34 @@ TEST(ConsoleFilter, InvalidValueWarnsAndFallsBackToInfo) {
   EXPECT_NE(warning.find(". Falling back to info-level console logging"), std::string::npos);
   EXPECT_TRUE(filter.accepts("brindlow", Level::Info));
   EXPECT_FALSE(filter.accepts("brindlow", Level::Debug));
+}
+
+TEST(LoggerEnabled, AsksTheInstalledOutputs) {
+  const auto previous = installed_sinks();
+  const std::uint8_t saved_file_level = FILE_LOG_LEVEL.load();
+  const Logger log("brindlow_app_lib::managers::audio");
+  TempDir dir;
+
+  install_sinks({});
+  EXPECT_FALSE(log.enabled(Level::Error));
+
+  install_sinks({std::make_shared<ConsoleSink>(console_filter_from_env(std::string("warn,brindlow_app_lib::managers=debug")))});
+  EXPECT_TRUE(log.enabled(Level::Debug));
+  EXPECT_FALSE(log.enabled(Level::Trace));
+  EXPECT_FALSE(Logger("brindlow_app_lib::actions").enabled(Level::Info));
+  EXPECT_TRUE(Logger("brindlow_app_lib::actions").enabled(Level::Warn));
+
+  // Either output keeping the record is enough.
+  FILE_LOG_LEVEL = 5;
+  install_sinks({std::make_shared<ConsoleSink>(console_filter_from_env(std::string("error"))),
+                 std::make_shared<FileSink>(dir / "brindlow.log")});
+  EXPECT_TRUE(log.enabled(Level::Trace));
+  FILE_LOG_LEVEL = 2;
+  EXPECT_FALSE(log.enabled(Level::Info));
+  EXPECT_FALSE(log.enabled(Level::Off));
+
+  FILE_LOG_LEVEL = saved_file_level;
+  install_sinks(previous);
 }
 
 TEST(FileFilter, FollowsFileLogLevelCappedAtTrace) {

@@ -46,8 +46,19 @@ TEST(CliParser, EdgeCases) {
          a.postprocess_benchmark_cases = "c1,c2";
        })},
       {{"--postprocess-probe-output="}, with([](CliArgs& a) { a.postprocess_probe_output = ""; })},
-      // A value that looks like an option is not taken as one.
+      // A value that looks like an option is not taken as one; a negative
+      // number is a value.
       {{"--postprocess-probe-output", "--debug"}, {}},
+      {{"--postprocess-probe-history-id", "-7", "--debug"},
+       with([](CliArgs& a) { a.postprocess_probe_history_id = -7; a.debug = true; })},
+      {{"--postprocess-probe-history-id", "-9223372036854775808"},
+       with([](CliArgs& a) { a.postprocess_probe_history_id = INT64_MIN; })},
+      {{"--postprocess-probe-history-id", "-7x", "--debug"}, {}},
+      {{"--postprocess-probe-history-id", "-1.5", "--debug"}, {}},
+      {{"--postprocess-benchmark-cases", "-2", "--cancel"},
+       with([](CliArgs& a) { a.postprocess_benchmark_cases = "-2"; a.cancel = true; })},
+      {{"--postprocess-probe-output", "-"}, with([](CliArgs& a) { a.postprocess_probe_output = "-"; })},
+      {{"--postprocess-probe-output", "-x", "--debug"}, {}},
       // A flag given a value, a repeated option, a short option: all stop parsing.
       {{"--debug=true", "--cancel"}, {}},
       {{"--cancel", "--cancel", "--debug"}, with([](CliArgs& a) { a.cancel = true; })},

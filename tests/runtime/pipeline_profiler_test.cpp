@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <limits>
 
 #include "shell/fake/fake_shell.h"
@@ -90,6 +91,34 @@ TEST(PipelineProfiler, ProfileWithoutStepsOrModel) {
   EXPECT_TRUE(log.contains("Pipeline profile [single-shot] model=None total=0ms steps="));
   EXPECT_EQ(log.messages().back().substr(log.messages().back().size() - 6), "steps=");
   EXPECT_EQ(shell->events_named("pipeline-profile").at(0).payload["steps"], Json::array());
+}
+
+// An output that keeps warnings and errors only, counting what reaches it.
+class WarningsOnly final : public logging::Sink {
+ public:
+  void write(const logging::Record&) override { ++writes; }
+  bool accepts(std::string_view, logging::Level level) const override { return level <= logging::Level::Warn; }
+  std::atomic<int> writes{0};
+};
+
+TEST(PipelineProfiler, WithoutInfoLoggingTheSummaryIsNotBuiltButTheProfileIsPublished) {
+  auto shell = std::make_shared<FakeShell>();
+  shell::AppHandle app(shell);
+  auto clock = std::make_shared<brindlow::testing::FakeClock>();
+  auto state = std::make_shared<RuntimeObservabilityState>(clock);
+  app.manage(state);
+  const auto previous = logging::installed_sinks();
+  auto sink = std::make_shared<WarningsOnly>();
+  logging::install_sinks({sink});
+
+  PipelineProfiler profiler(clock, "transcribe", "single-shot");
+  profiler.push_step("stop_recording");
+  profiler.emit(app);
+  logging::install_sinks(previous);
+
+  EXPECT_EQ(sink->writes, 0);
+  EXPECT_EQ(shell->events_named("pipeline-profile").size(), 1u);
+  EXPECT_EQ(state->recent_pipeline_profiles().size(), 1u);
 }
 
 TEST(PipelineProfiler, AudioDurationRoundsHalfAwayFromZero) {

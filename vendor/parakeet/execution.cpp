@@ -48,7 +48,7 @@ Outcome<Session> load_session(const std::filesystem::path& path, Ort::SessionOpt
 }
 
 Outcome<Session> build_without_cache(std::size_t intra_threads, const std::filesystem::path& model_path) {
-  auto options = ort_call([] { return Ort::SessionOptions(); });
+  auto options = new_session_options();
   if (options.is_err()) return std::move(options).take_error();
   if (auto applied = apply_to_session_builder(intra_threads, *options); applied.is_err())
     return std::move(applied).take_error();
@@ -73,8 +73,10 @@ void remove_quietly(const std::filesystem::path& path) {
 }
 
 Outcome<Session> load_cached(std::size_t intra_threads, const std::filesystem::path& cache_path) {
+  auto made = new_session_options();
+  if (made.is_err()) return std::move(made).take_error();
   auto options = ort_call([&] {
-    Ort::SessionOptions o;
+    Ort::SessionOptions o = std::move(*made);
     // The cached file is already fully optimised; the basic level only
     // re-checks it, which is what makes a cached load fast.
     o.SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_ENABLE_BASIC);
@@ -131,6 +133,13 @@ Outcome<Ort::Env*> ort_env() {
   return env.get();
 }
 
+Outcome<Ort::SessionOptions> new_session_options() {
+  // Every wrapper call goes through the API table, which is null until the
+  // library is loaded: building options first would crash the first load.
+  if (auto env = ort_env(); env.is_err()) return std::move(env).take_error();
+  return ort_call([] { return Ort::SessionOptions(); });
+}
+
 Outcome<void> apply_execution_provider(Ort::SessionOptions& options) {
   auto append = reinterpret_cast<AppendCpuFn>(ort_symbol("OrtSessionOptionsAppendExecutionProvider_CPU"));
   if (!append) {
@@ -165,6 +174,9 @@ Outcome<void> apply_to_session_builder(std::size_t intra_threads, Ort::SessionOp
 
 Outcome<Session> ModelConfig::build_session(const std::filesystem::path& model_path,
                                             const std::optional<std::filesystem::path>& cache_dir) const {
+  // Without a runtime nothing is touched on disk: a stale cache file stays
+  // until a load can rebuild it.
+  if (auto env = ort_env(); env.is_err()) return std::move(env).take_error();
   if (!cache_dir) return build_without_cache(intra_threads, model_path);
   const std::filesystem::path cache_path = *cache_dir / cache_file_name(model_path, execution_provider);
 
@@ -190,7 +202,7 @@ Outcome<Session> ModelConfig::build_session(const std::filesystem::path& model_p
 
   std::error_code ignored;
   std::filesystem::create_directories(cache_path.parent_path(), ignored);
-  auto options = ort_call([] { return Ort::SessionOptions(); });
+  auto options = new_session_options();
   if (options.is_err()) return std::move(options).take_error();
   auto applied = apply_to_session_builder(intra_threads, *options);
   if (applied.is_ok()) {

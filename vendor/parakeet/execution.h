@@ -4,7 +4,8 @@
 //
 // Ownership: a Session owns its ONNX Runtime session and is released with it.
 // Thread-safety: a Session is used by one thread at a time (runs mutate it);
-// ModelConfig is a plain value. ONNX Runtime must be loadable (load_ort_api).
+// ModelConfig is a plain value. build_session loads ONNX Runtime on first use;
+// a runtime that is missing or broken fails the load as Error::Ort.
 
 #include <cstdint>
 #include <filesystem>
@@ -57,7 +58,8 @@ struct ModelConfig {
   // Session for the model file. With a cache folder the optimised model is
   // kept there and reused while it is not older than the model file; a cache
   // file that is stale, unreadable or fails to load is deleted and rebuilt.
-  // Errors: Ort with ONNX Runtime's message.
+  // Errors: Ort with ONNX Runtime's message, or with the reason the runtime
+  // library could not be loaded.
   Outcome<Session> build_session(const std::filesystem::path& model_path,
                                  const std::optional<std::filesystem::path>& cache_dir) const;
 };

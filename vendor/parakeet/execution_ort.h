@@ -19,6 +19,11 @@ struct Session::Impl {
 // library is loaded. Errors: Ort when the library cannot be loaded.
 Outcome<Ort::Env*> ort_env();
 
+// Empty session options, the runtime loaded first: every owner of a session
+// (the diariser too) makes its options here rather than with the wrapper's
+// constructor. Errors: Ort when the library cannot be loaded.
+Outcome<Ort::SessionOptions> new_session_options();
+
 // Registers the CPU execution provider with its memory arena disabled.
 // Errors: Ort.
 Outcome<void> apply_execution_provider(Ort::SessionOptions& options);

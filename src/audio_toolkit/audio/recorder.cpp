@@ -126,7 +126,7 @@ class Consumer {
   void handle_frame(std::span<const float> frame) {
     const float rms = frame_rms(frame);
     if (!vad_) {
-      recorded_.insert(recorded_.end(), frame.begin(), frame.end());
+      recorded_.append(frame);
       return;
     }
     std::lock_guard lock(vad_->mutex);
@@ -137,17 +137,12 @@ class Consumer {
       return;
     }
     const bool speech = result->is_speech();
-    if (speech) recorded_.insert(recorded_.end(), result->samples.begin(), result->samples.end());
+    if (speech) recorded_.append(result->samples);
     fire_vad_cb(c_.vad_cb, !speech, rms);
     fire_vad_cb(c_.speaking_rate_cb, !speech, rms);
   }
 
-  void cap_recording() {
-    if (recorded_.size() <= MAX_RECORDED_SAMPLES) return;
-    const std::size_t excess = recorded_.size() - MAX_RECORDED_SAMPLES;
-    recorded_.erase(recorded_.begin(), recorded_.begin() + static_cast<std::ptrdiff_t>(excess));
-    if (recorded_.capacity() > MAX_RECORDED_SAMPLES) recorded_.shrink_to_fit();
-  }
+  void cap_recording() { recorded_.trim_to_limit(); }
 
   // False on Shutdown.
   bool carry_out(Cmd cmd) {
@@ -162,13 +157,12 @@ class Consumer {
             resampler_.push(*chunk, drain_frame_);
         }
         resampler_.finish(drain_frame_);
-        std::vector<float> out;
-        out.swap(recorded_);
+        std::vector<float> out = recorded_.take();
         cmd.reply.send(std::move(out));
         return true;
       }
       case Cmd::Tag::Snapshot:
-        cmd.reply.send(recorded_);
+        cmd.reply.send(recorded_.copy());
         return true;
       case Cmd::Tag::Shutdown: return false;
     }
@@ -205,7 +199,7 @@ class Consumer {
   SharedVad* vad_;
   FrameResampler::FrameAction per_frame_;
   FrameResampler::FrameAction drain_frame_;
-  std::vector<float> recorded_;
+  RecordingBuffer recorded_{MAX_RECORDED_SAMPLES, RECORDING_HEADROOM_SAMPLES};
   std::deque<std::vector<float>> prebuffer_;
   std::vector<float> gained_;
   bool recording_ = false;
@@ -304,6 +298,67 @@ std::optional<os::StreamConfig> choose_16k_config(std::span<const os::StreamConf
   }
   if (!best) return std::nullopt;
   return os::StreamConfig{best->channels, TARGET_SAMPLE_RATE, best->format};
+}
+
+RecordingBuffer::RecordingBuffer(std::size_t limit, std::size_t headroom) : limit_(limit), headroom_(headroom) {}
+
+void RecordingBuffer::reallocate(std::size_t capacity) {
+  std::vector<float> next(capacity);
+  const std::size_t first = std::min(size_, ring_.size() - head_);
+  std::copy_n(ring_.begin() + static_cast<std::ptrdiff_t>(head_), first, next.begin());
+  std::copy_n(ring_.begin(), size_ - first, next.begin() + static_cast<std::ptrdiff_t>(first));
+  ring_.swap(next);
+  head_ = 0;
+}
+
+void RecordingBuffer::append(std::span<const float> samples) {
+  if (samples.empty()) return;
+  const std::size_t needed = size_ + samples.size();
+  if (needed > ring_.size()) {
+    // Doubling keeps a growing recording's copies few. It stops at the limit
+    // plus headroom, so a recording that reaches the limit never grows
+    // again; only a block larger than the headroom (or a stop's drain) goes
+    // past it, and the next trim gives the storage back.
+    const std::size_t steady = limit_ + headroom_;
+    const std::size_t doubled = 2 * ring_.size();
+    reallocate(needed <= steady ? std::max(needed, std::min(doubled, steady)) : std::max(needed, doubled));
+  }
+  const std::size_t capacity = ring_.size();
+  const std::size_t tail = (head_ + size_) % capacity;
+  const std::size_t first = std::min(samples.size(), capacity - tail);
+  std::copy_n(samples.begin(), first, ring_.begin() + static_cast<std::ptrdiff_t>(tail));
+  std::copy(samples.begin() + static_cast<std::ptrdiff_t>(first), samples.end(), ring_.begin());
+  size_ = needed;
+}
+
+void RecordingBuffer::trim_to_limit() {
+  if (size_ > limit_) {
+    head_ = (head_ + (size_ - limit_)) % ring_.size();
+    size_ = limit_;
+  }
+  if (ring_.size() > limit_ + headroom_) reallocate(limit_ + headroom_);
+}
+
+std::vector<float> RecordingBuffer::copy() const {
+  std::vector<float> out;
+  out.reserve(size_);
+  const std::size_t first = std::min(size_, ring_.size() - head_);
+  const auto oldest = ring_.begin() + static_cast<std::ptrdiff_t>(head_);
+  out.insert(out.end(), oldest, oldest + static_cast<std::ptrdiff_t>(first));
+  out.insert(out.end(), ring_.begin(), ring_.begin() + static_cast<std::ptrdiff_t>(size_ - first));
+  return out;
+}
+
+std::vector<float> RecordingBuffer::take() {
+  // Rotating brings the oldest sample to the front; when the samples wrap,
+  // the newer part lies at the start of the storage and follows it, with the
+  // unused room behind both.
+  if (head_ != 0) std::rotate(ring_.begin(), ring_.begin() + static_cast<std::ptrdiff_t>(head_), ring_.end());
+  ring_.resize(size_);
+  std::vector<float> out = std::move(ring_);
+  ring_ = std::vector<float>();
+  head_ = size_ = 0;
+  return out;
 }
 
 void apply_gain_to_frame(std::span<const float> frame, float gain, std::vector<float>& out) {

@@ -47,6 +47,48 @@ inline constexpr std::size_t MAX_RECORDED_SAMPLES = 4'800'000;
 inline constexpr std::chrono::milliseconds RECV_TIMEOUT{25};
 inline constexpr std::chrono::milliseconds DISCONNECTED_IDLE_SLEEP{10};
 
+// Spare storage beyond MAX_RECORDED_SAMPLES, so that a capture block's
+// frames fit before the trim that follows the block (1 s, far more than a
+// block holds).
+inline constexpr std::size_t RECORDING_HEADROOM_SAMPLES = 16'000;
+
+// The recording: the newest samples of a long dictation kept in a ring, so
+// dropping the oldest past the limit costs nothing per block and the storage
+// never moves while a recording runs past the limit.
+//
+// append keeps everything (storage grows when needed); trim_to_limit then
+// drops the oldest so at most `limit` remain and gives back storage beyond
+// limit + headroom. Readers see the samples oldest first.
+// Thread-safety: none; the recorder's worker alone uses it.
+class RecordingBuffer {
+ public:
+  RecordingBuffer(std::size_t limit, std::size_t headroom);
+
+  void append(std::span<const float> samples);
+  void trim_to_limit();
+  // Empties the recording; the storage stays for the next one.
+  void clear() { head_ = size_ = 0; }
+
+  // A copy, oldest first.
+  std::vector<float> copy() const;
+  // The samples, oldest first, handed over without a copy when they do not
+  // wrap around; the buffer is left empty without storage.
+  std::vector<float> take();
+
+  std::size_t size() const { return size_; }
+  std::size_t capacity() const { return ring_.size(); }
+  const float* storage() const { return ring_.data(); }
+
+ private:
+  void reallocate(std::size_t capacity);
+
+  std::size_t limit_;
+  std::size_t headroom_;
+  std::vector<float> ring_;  // its size is the ring's capacity
+  std::size_t head_ = 0;     // index of the oldest sample
+  std::size_t size_ = 0;
+};
+
 // The texts of a queue whose other end has gone.
 inline constexpr const char* SEND_ERROR_TEXT = "sending on a closed channel";
 inline constexpr const char* RECV_ERROR_TEXT = "receiving on a closed channel";

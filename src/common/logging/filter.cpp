@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/text/unicode.h"
+
 namespace brindlow::logging {
 namespace {
 
@@ -84,7 +86,10 @@ Result<std::vector<Directive>> parse_directives(std::string_view value) {
 
 ConsoleFilter console_filter_from_env(const std::optional<std::string>& value, std::string* warning) {
   const std::vector<Directive> info_everywhere{{std::nullopt, Level::Info}};
-  if (!value || trim(*value).empty()) return ConsoleFilter(info_everywhere);
+  // Blank in Unicode terms: a value of only no-break or ideographic spaces
+  // would otherwise parse as a target and silence everything else.
+  if (!value || !text::is_valid_utf8(*value) || text::trim_white_space(*value).empty())
+    return ConsoleFilter(info_everywhere);
   auto parsed = parse_directives(*value);
   if (parsed.is_err()) {
     if (warning) {

@@ -42,8 +42,9 @@ class ConsoleFilter {
 Result<std::vector<Directive>> parse_directives(std::string_view value);
 
 // The console filter from the variable's value: info for everything when the
-// value is absent or blank, error for everything when it parses into no
-// directive; on a parse error a warning names the value and info is used.
+// value is absent, not valid UTF-8 or only White_Space; error for everything
+// when it parses into no directive; on a parse error a warning names the
+// value and info is used.
 ConsoleFilter console_filter_from_env(const std::optional<std::string>& value,
                                       std::string* warning = nullptr);
 

@@ -55,6 +55,14 @@ class DispatchSink final : public spdlog::sinks::sink {
   void replace(std::vector<std::shared_ptr<Sink>> sinks) {
     std::atomic_store(&sinks_, std::make_shared<const std::vector<std::shared_ptr<Sink>>>(std::move(sinks)));
   }
+  bool any_accepts(std::string_view target, Level level) const {
+    auto sinks = std::atomic_load(&sinks_);
+    if (!sinks) return false;
+    for (const auto& sink : *sinks) {
+      if (sink->accepts(target, level)) return true;
+    }
+    return false;
+  }
   std::vector<std::shared_ptr<Sink>> current() const {
     auto sinks = std::atomic_load(&sinks_);
     return sinks ? *sinks : std::vector<std::shared_ptr<Sink>>{};
@@ -111,6 +119,10 @@ std::vector<std::shared_ptr<Sink>> installed_sinks() { return dispatch_sink()->c
 void flush_all() { dispatch_sink()->flush(); }
 
 Logger::Logger(std::string_view target) : target_(target), logger_(logger_for(target_)) {}
+
+bool Logger::enabled(Level level) const {
+  return level != Level::Off && dispatch_sink()->any_accepts(target_, level);
+}
 
 void Logger::log(Level level, std::string_view message) const {
   if (level == Level::Off) return;

@@ -46,6 +46,13 @@ class Sink {
  public:
   virtual ~Sink() = default;
   virtual void write(const Record& record) = 0;
+  // Whether write would keep a record of this target and level; asked
+  // before a costly message is built. Must neither allocate nor lock.
+  virtual bool accepts(std::string_view target, Level level) const {
+    (void)target;
+    (void)level;
+    return true;
+  }
   virtual void flush() {}
 };
 
@@ -60,6 +67,9 @@ class Logger {
 
   const std::string& target() const { return target_; }
   void log(Level level, std::string_view message) const;
+  // True when some installed output keeps this target's records at `level`:
+  // a message that costs work to build is built only then.
+  bool enabled(Level level) const;
 
   template <class... Args>
   void error(fmt::format_string<Args...> f, Args&&... args) const { emit(Level::Error, f, std::forward<Args>(args)...); }

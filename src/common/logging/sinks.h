@@ -18,6 +18,7 @@ class ConsoleSink final : public Sink {
  public:
   explicit ConsoleSink(ConsoleFilter filter, std::FILE* out = stdout);
   void write(const Record& record) override;
+  bool accepts(std::string_view target, Level level) const override { return filter_.accepts(target, level); }
   void flush() override;
 
  private:
@@ -34,6 +35,7 @@ class FileSink final : public Sink {
   explicit FileSink(std::filesystem::path path, std::uintmax_t max_bytes = LOG_FILE_MAX_BYTES);
   ~FileSink() override;
   void write(const Record& record) override;
+  bool accepts(std::string_view, Level level) const override { return file_accepts(level); }
 
   const std::filesystem::path& path() const { return path_; }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <mutex>
@@ -273,6 +274,115 @@ TEST(RecorderCaptureTest, KeepsOnlyTheNewest300Seconds) {
   ASSERT_EQ(samples->size(), MAX_RECORDED_SAMPLES + pending + padded);
   EXPECT_EQ((*samples)[0], static_cast<float>(kept_cut / chunk) / 100.0f);
   EXPECT_EQ(samples->back(), 0.0f);
+}
+
+// Samples numbered 0, 1, 2, ... in the order they were appended.
+std::vector<float> numbered(std::size_t from, std::size_t count) {
+  std::vector<float> v(count);
+  for (std::size_t i = 0; i < count; ++i) v[i] = static_cast<float>(from + i);
+  return v;
+}
+
+TEST(RecordingBufferTest, KeepsTheNewestSamplesInOrderThroughEveryWrap) {
+  constexpr std::size_t LIMIT = 8, HEADROOM = 4;
+  struct Case {
+    std::vector<std::size_t> chunks;  // each appended, then trimmed
+    std::size_t untrimmed = 0;        // appended after the last trim, as a stop's drain does
+  };
+  const Case cases[] = {
+      {{3, 3}},
+      {{5, 5}},
+      {{8, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+      {{8, 3, 4, 2, 3, 4, 1}},
+      {{0, 2, 0}},
+      {{20}},             // one chunk past limit and headroom
+      {{8, 20, 1, 3}},
+      {{8, 3, 4}, 6},     // untrimmed samples follow the wrapped ones
+      {{2}, 30},
+  };
+  for (const auto& c : cases) {
+    std::string name;
+    for (auto n : c.chunks) name += std::to_string(n) + " ";
+    name += "+" + std::to_string(c.untrimmed);
+    RecordingBuffer buffer(LIMIT, HEADROOM);
+    std::size_t total = 0;
+    for (std::size_t n : c.chunks) {
+      buffer.append(numbered(total, n));
+      total += n;
+      buffer.trim_to_limit();
+      const std::size_t kept = std::min(total, LIMIT);
+      ASSERT_EQ(buffer.copy(), numbered(total - kept, kept)) << name << " after " << total;
+      EXPECT_LE(buffer.capacity(), LIMIT + HEADROOM) << name;
+    }
+    const std::size_t kept = std::min(total, LIMIT);
+    buffer.append(numbered(total, c.untrimmed));
+    const auto expected = numbered(total - kept, kept + c.untrimmed);
+    EXPECT_EQ(buffer.copy(), expected) << name;
+    EXPECT_EQ(buffer.take(), expected) << name;
+    EXPECT_EQ(buffer.size(), 0u) << name;
+    EXPECT_TRUE(buffer.copy().empty()) << name;
+    buffer.append(numbered(100, 2));
+    EXPECT_EQ(buffer.take(), numbered(100, 2)) << name;
+  }
+}
+
+TEST(RecordingBufferTest, StorageStaysPutOnceTheLimitIsReached) {
+  RecordingBuffer buffer(8, 4);
+  std::size_t total = 0;
+  auto chunk = [&](std::size_t n) {
+    buffer.append(numbered(total, n));
+    total += n;
+    buffer.trim_to_limit();
+  };
+  for (int i = 0; i < 4; ++i) chunk(3);
+  const float* storage = buffer.storage();
+  const std::size_t capacity = buffer.capacity();
+  EXPECT_EQ(capacity, 12u);
+  for (int i = 0; i < 100; ++i) chunk(1 + i % 4);
+  EXPECT_EQ(buffer.storage(), storage);
+  EXPECT_EQ(buffer.capacity(), capacity);
+  EXPECT_EQ(buffer.copy(), numbered(total - 8, 8));
+
+  // A new recording reuses the storage from its start.
+  buffer.clear();
+  EXPECT_TRUE(buffer.copy().empty());
+  buffer.append(numbered(0, 5));
+  EXPECT_EQ(buffer.storage(), storage);
+  EXPECT_EQ(buffer.copy(), numbered(0, 5));
+}
+
+TEST(RecorderCaptureTest, PastTheCapSnapshotAndStopAnswerTheNewestSamplesInOrder) {
+  Rig rig;
+  auto& recorder = rig.open();
+  rig.start();
+  std::size_t total = 0;
+  auto play = [&](std::size_t n) {
+    rig.play(numbered(total, n));
+    total += n;
+  };
+  for (int i = 0; i < 30; ++i) play(160'000);  // 300 s
+  // Blocks of a real capture's size, enough of them for the newest samples
+  // to wrap around the end of the storage.
+  for (int i = 0; i < 12; ++i) play(2'400);
+  play(1'000);  // leaves part of a frame for the stop to complete
+
+  const std::size_t pending = total % FRAME_SAMPLES;
+  const std::size_t framed = total - pending;
+  auto snap = recorder.snapshot();
+  ASSERT_TRUE(snap.is_ok());
+  ASSERT_EQ(snap->size(), MAX_RECORDED_SAMPLES);
+  const auto newest = numbered(framed - MAX_RECORDED_SAMPLES, MAX_RECORDED_SAMPLES);
+  EXPECT_TRUE(*snap == newest) << "first kept " << snap->front() << ", last " << snap->back();
+
+  auto stopped = recorder.stop();
+  ASSERT_TRUE(stopped.is_ok());
+  ASSERT_EQ(stopped->size(), MAX_RECORDED_SAMPLES + FRAME_SAMPLES);
+  EXPECT_TRUE(std::equal(newest.begin(), newest.end(), stopped->begin()));
+  // The stop completes the last frame: its captured part, then zeros.
+  for (std::size_t i = 0; i < FRAME_SAMPLES; ++i) {
+    const float expected = i < pending ? static_cast<float>(framed + i) : 0.0f;
+    ASSERT_EQ((*stopped)[MAX_RECORDED_SAMPLES + i], expected) << i;
+  }
 }
 
 TEST(RecorderCaptureTest, SnapshotAfterStopAndStopWhileIdle) {

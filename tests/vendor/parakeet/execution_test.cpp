@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "parakeet/error.h"
 #include "parakeet/execution.h"
+#include "parakeet/parakeet_tdt.h"
 #include "standin_folder.h"
 #include "support/temp_dir.h"
 
@@ -167,6 +171,63 @@ TEST_F(CacheTest, BrokenModelFailsAsOrtWithAndWithoutCache) {
   auto missing = config_.build_session(dir_ / "nope.onnx", std::nullopt);
   ASSERT_TRUE(missing.is_err());
   EXPECT_EQ(missing.error().kind(), ErrorKind::Ort);
+}
+
+enum class Runtime { Real, Missing, NotALibrary };
+enum class Via { Session, CachedSession, ModelFolder };
+
+// Runs in a child: the process's first model load, with nothing having
+// loaded the runtime before it. Prints "loaded" or the error's text.
+[[noreturn]] void first_model_load(Runtime runtime, Via via) {
+  int code = 0;
+  {
+    TempDir dir;
+    std::string library = BRINDLOW_ORT_LIBRARY;
+    if (runtime == Runtime::Missing) library = "/nonexistent/brindlow-runtime/libonnxruntime.so.1";
+    if (runtime == Runtime::NotALibrary) {
+      library = (dir / "libonnxruntime.so.1").string();
+      write_file(library, "not a shared library");
+    }
+    setenv(ORT_DYLIB_PATH_ENV, library.c_str(), 1);
+    std::optional<Error> error;
+    if (via == Via::ModelFolder) {
+      auto tdt = parakeet_tdt::ParakeetTDT::from_folder(testing::make_model_folder(dir), 1, std::nullopt);
+      if (tdt.is_err()) error = std::move(tdt).take_error();
+    } else {
+      const auto cache = via == Via::CachedSession ? std::optional<fs::path>(dir / "cache") : std::nullopt;
+      auto session = ModelConfig{}.build_session(testing::standin("encoder-model.onnx"), cache);
+      if (session.is_err()) error = std::move(session).take_error();
+    }
+    std::fprintf(stderr, "%s\n", error ? error->text().c_str() : "loaded");
+    code = error ? 3 : 0;
+  }
+  std::fflush(stderr);
+  std::_Exit(code);
+}
+
+// The runtime is loaded once per process and stays loaded, so each case
+// runs in a child that re-executes this test alone.
+TEST(ParakeetFirstLoad, LoadsTheRuntimeItselfAndReportsAMissingOneAsOrt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    Runtime runtime;
+    Via via;
+    int code;
+    const char* output;
+  } cases[] = {
+      {Runtime::Real, Via::Session, 0, "^loaded"},
+      {Runtime::Real, Via::CachedSession, 0, "^loaded"},
+      {Runtime::Real, Via::ModelFolder, 0, "^loaded"},
+      {Runtime::Missing, Via::Session, 3,
+       "^ONNX Runtime error: Failed to load ONNX Runtime library /nonexistent/brindlow-runtime/libonnxruntime\\.so\\.1: "},
+      {Runtime::Missing, Via::CachedSession, 3, "^ONNX Runtime error: Failed to load ONNX Runtime library "},
+      {Runtime::Missing, Via::ModelFolder, 3, "^ONNX Runtime error: Failed to load ONNX Runtime library "},
+      {Runtime::NotALibrary, Via::Session, 3, "^ONNX Runtime error: Failed to load ONNX Runtime library .*libonnxruntime"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EXIT(first_model_load(c.runtime, c.via), ::testing::ExitedWithCode(c.code), c.output)
+        << "runtime " << static_cast<int>(c.runtime) << " via " << static_cast<int>(c.via);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
@@ -99,6 +100,21 @@ TEST_F(VadTest, RealModelRunsOnOneFrameAtATime) {
     EXPECT_GE(*p, 0.0f);
     EXPECT_LT(*p, 0.1f);
   }
+}
+
+// The runtime is loaded once per process, so the first creation without it
+// runs in a child that re-executes this test alone.
+TEST(VadFirstCreate, WithoutTheRuntimeIsAnErrorNotACrash) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        setenv(parakeet::ORT_DYLIB_PATH_ENV, "/nonexistent/brindlow-runtime/libonnxruntime.so.1", 1);
+        auto vad = Vad::create(STANDIN, 16000);
+        std::fprintf(stderr, "%s\n", vad.is_err() ? vad.error().c_str() : "created");
+        std::fflush(stderr);
+        std::_Exit(vad.is_err() ? 3 : 0);
+      },
+      ::testing::ExitedWithCode(3), "^Failed to load ONNX Runtime library /nonexistent/brindlow-runtime/");
 }
 
 }  // namespace
