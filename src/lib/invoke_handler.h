@@ -8,7 +8,7 @@
 // parameter descriptor says where its value comes from:
 //
 //   command("reset_binding", CommandMode::Sync,
-//           [](const shell::AppHandle& app, std::string id) -> Result<Json> {...},
+//           [](const shell::AppHandle& app, std::string id) -> Result<ShortcutBinding> {...},
 //           app_handle(), arg<std::string>("id"));
 //
 // The body gets the values in order and returns a value of its own type, a
@@ -26,10 +26,11 @@
 //                           infinities null
 //   nothing, Result<void>   null
 //
-// A JSON value (nlohmann::json or shell::Json) is written with its members
-// in its own order, which for nlohmann::json is sorted: prefer a record.
-// Answers are repaired to valid UTF-8 by the reply (shell/command.h); an
-// error answers the call with its message unchanged.
+// Any other type with a json::Codec works too. A JSON value (nlohmann::json
+// or shell::Json) is written with its members in its own order, which for
+// nlohmann::json is sorted: prefer a record. Writing never fails. An error
+// answers the call with its message; the reply repairs both kinds of answer
+// to valid UTF-8 (shell/command.h).
 //
 // Threads: `invoke_handler` runs on the shell's main thread, one call at a
 // time. Asynchronous bodies run on the AsyncRuntime. The dispatcher keeps no

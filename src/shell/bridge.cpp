@@ -75,15 +75,22 @@ std::string replace_lone_surrogate_escapes(std::string text) {
   return out;
 }
 
-// nlohmann's messages open with "[json.exception.parse_error.101] "; the
-// page needs only what follows.
+// nlohmann's messages open with "[json.exception.parse_error.101] ", which
+// the page does not need, and may quote the text read last ("; last read:
+// '...'"), which can be dictated text and is kept out of the log.
 std::string reader_message(const std::exception& e) {
   std::string_view what = e.what();
   if (what.starts_with("[json.exception.")) {
     auto end = what.find("] ");
     if (end != std::string_view::npos) what.remove_prefix(end + 2);
   }
-  return std::string(what);
+  constexpr std::string_view QUOTE = "; last read: '";
+  auto quote = what.find(QUOTE);
+  if (quote == std::string_view::npos) return std::string(what);
+  std::string message(what.substr(0, quote));
+  auto expected = what.rfind("'; expected ");
+  if (expected != std::string_view::npos && expected >= quote + QUOTE.size()) message.append(what.substr(expected + 1));
+  return message;
 }
 
 template <class J>

@@ -39,9 +39,29 @@ TEST(PageMessages, LoneSurrogatesAndBadBytesReadAsReplacementCharacters) {
   ASSERT_TRUE(keys) << keys.error();
   EXPECT_EQ(keys->dump(), "{\"b\":\"" + fffd + "\",\"" + fffd + "\":1}");
 
-  auto broken = parse_page_message(R"({"kind":)");
-  ASSERT_FALSE(broken);
-  EXPECT_EQ(broken.error().rfind("parse error at line 1, column 9", 0), 0u) << broken.error();
+  // The reason names the place and the fault, never the text read there.
+  struct Broken {
+    std::string text;
+    std::string reason;
+  };
+  const std::vector<Broken> broken{
+      {R"({"kind":)",
+       "parse error at line 1, column 9: syntax error while parsing value - unexpected end of input; expected '[', "
+       "'{', or a literal"},
+      {R"({"kind":"invoke","name":"note","payload":"dear diary)",
+       "parse error at line 1, column 53: syntax error while parsing value - invalid string: missing closing "
+       "quote"},
+      {R"({"text":"it's"x})",
+       "parse error at line 1, column 15: syntax error while parsing object - invalid literal; expected '}'"},
+      {"[\"secret\x01\"]",
+       "parse error at line 1, column 9: syntax error while parsing value - invalid string: control character "
+       "U+0001 (SOH) must be escaped to \\u0001"},
+  };
+  for (const auto& c : broken) {
+    auto read = parse_page_message(c.text);
+    ASSERT_FALSE(read) << c.text;
+    EXPECT_EQ(read.error(), c.reason) << c.text;
+  }
 }
 
 // Serves "echo" (the argument "text" back, or an error without one) and
