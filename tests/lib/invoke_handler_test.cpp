@@ -150,7 +150,7 @@ class Dispatcher : public ::testing::Test {
                            },
                            arg<std::int64_t>("id")));
     list.push_back(command("list_entries", CommandMode::Sync,
-                           [] { return std::vector<Entry>{sample_entry(), Entry{"Abe", 1, 1.0f, "n"}}; }));
+                           [] { return std::vector<Entry>{sample_entry(), Entry{"Abe", 1, 1.0f, "n", Tone::Plain, {}}}; }));
     list.push_back(command("get_volume", CommandMode::Sync, [] { return 0.1f; }));
     list.push_back(command("get_ratio", CommandMode::Sync, [] { return 0.1; }));
     list.push_back(command("get_tone", CommandMode::Sync, [] { return Tone::PushToTalk; }));
