@@ -1,9 +1,13 @@
 // bench-libs: brindlow_lib
-// Command dispatch: the name match alone, and match plus decoding of a small
-// command with a trivial body (the body's own cost is not the dispatcher's).
+// Command dispatch: the name match alone, match plus decoding of a small
+// command with a trivial body (the body's own cost is not the dispatcher's),
+// and a registered command answering a ten-field record, written through the
+// record codec.
 #include <benchmark/benchmark.h>
 
+#include "lib/command_registry.h"
 #include "lib/invoke_handler.h"
+#include "lib/startup_warmup.h"
 #include "shell/fake/fake_shell.h"
 
 namespace brindlow::lib {
@@ -66,6 +70,31 @@ void BM_DispatchSmallCommand(benchmark::State& state) {
   benchmark::DoNotOptimize(answered);
 }
 BENCHMARK(BM_DispatchSmallCommand);
+
+void BM_DispatchRecordAnswer(benchmark::State& state) {
+  auto fake = std::make_shared<shell::fake::FakeShell>();
+  shell::AppHandle app(fake);
+  StartupWarmupStatus status;
+  status.phase = StartupWarmupPhase::Preparing;
+  status.reason = StartupWarmupReason::PreparingModel;
+  status.microphone_checked = status.microphone_ready = true;
+  status.blocking_reason = "PREPARING_MODEL";
+  status.message = "Loading Parakeet V3";
+  status.updated_at_ms = 1765790000000;
+  app.manage(std::make_shared<StartupWarmupState>(status));
+  AsyncRuntime runtime{AsyncRuntime::Options{1, 1}};
+  CommandDispatcher dispatcher(app, &runtime, registered_commands(AppPaths{}));
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    shell::CommandCall call;
+    call.name = "get_startup_warmup_status";
+    call.window_label = "main";
+    call.reply = shell::CommandReply([&bytes](shell::CommandAnswer answer) { bytes += answer.json_text.size(); });
+    benchmark::DoNotOptimize(dispatcher.invoke_handler(std::move(call)));
+  }
+  benchmark::DoNotOptimize(bytes);
+}
+BENCHMARK(BM_DispatchRecordAnswer);
 
 }  // namespace
 }  // namespace brindlow::lib

@@ -31,7 +31,7 @@ std::vector<CommandEntry> registered_commands(const AppPaths& paths) {
   for (auto& entry : settings_commands(paths)) commands.push_back(std::move(entry));
   commands.push_back(command(
       "get_startup_warmup_status", CommandMode::Sync,
-      [](std::shared_ptr<StartupWarmupState> state) { return Json::parse(state->status().to_json().dump()); },
+      [](std::shared_ptr<StartupWarmupState> state) { return state->status(); },
       state<StartupWarmupState>("state")));
   return commands;
 }

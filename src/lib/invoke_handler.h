@@ -8,11 +8,29 @@
 // parameter descriptor says where its value comes from:
 //
 //   command("reset_binding", CommandMode::Sync,
-//           [](const shell::AppHandle& app, std::string id) -> Result<Json> {...},
+//           [](const shell::AppHandle& app, std::string id) -> Result<ShortcutBinding> {...},
 //           app_handle(), arg<std::string>("id"));
 //
-// The body gets the values in order and returns a value, a Result<value>,
-// nothing, or Result<void>; values are written with nlohmann's to_json.
+// The body gets the values in order and returns a value of its own type, a
+// Result of one, nothing, or Result<void>. The dispatcher writes the value
+// as compact JSON through the record codec (common/json), so a body never
+// builds JSON itself:
+//
+//   record (json::Record)   an object, fields in declaration order
+//   enumeration             its snake_case text
+//   std::optional<T>        null when absent, else T
+//   std::vector<T>          an array; text-keyed maps an object
+//   text, integer, bool     as themselves
+//   float / double          the shortest text that reads back to the value
+//                           in its own width (0.1f is 0.1); NaN and
+//                           infinities null
+//   nothing, Result<void>   null
+//
+// Any other type with a json::Codec works too. A JSON value (nlohmann::json
+// or shell::Json) is written with its members in its own order, which for
+// nlohmann::json is sorted: prefer a record. Writing never fails. An error
+// answers the call with its message; the reply repairs both kinds of answer
+// to valid UTF-8 (shell/command.h).
 //
 // Threads: `invoke_handler` runs on the shell's main thread, one call at a
 // time. Asynchronous bodies run on the AsyncRuntime. The dispatcher keeps no
@@ -33,6 +51,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/json/codec.h"
 #include "common/result.h"
 #include "common/runtime.h"
 #include "shell/command.h"
@@ -75,10 +94,10 @@ inline Result<void> require_main_window(const CallingWindow& window, const char*
 }
 
 // Converts one JSON member to T, or describes the mismatch ("invalid type:
-// string \"x\", expected u64"). Defined for std::string, bool, std::int64_t,
-// std::uint64_t, std::uint8_t, double, float, std::vector<std::string>,
-// std::optional<T> of those, and any T with an nlohmann from_json (records
-// and enumerations).
+// string \"x\", expected u64"). Direct conversions for std::string, bool,
+// std::int64_t, std::uint64_t, std::uint8_t, double, float,
+// std::vector<std::string> and std::optional<T> of those; any other T (a
+// record, an enumeration, ...) is read by its json::Codec.
 template <class T>
 struct JsonArg;
 
@@ -156,17 +175,11 @@ struct JsonArg<std::optional<T>> {
     return std::optional<T>(std::move(*inner));
   }
 };
-// Records and enumerations: their own from_json, whose exception text is the
-// mismatch description.
+// Records, enumerations and the rest: the record codec's reader, whose
+// message is the mismatch description.
 template <class T>
 struct JsonArg {
-  static Result<T> from(const Json& value) {
-    try {
-      return value.get<T>();
-    } catch (const std::exception& e) {
-      return err(e.what());
-    }
-  }
+  static Result<T> from(const Json& value) { return json::from_value<T>(value); }
 };
 
 template <class T>
@@ -247,41 +260,52 @@ struct CommandEntry {
 
 namespace detail {
 
-// Writes a body's outcome into the reply: a value as compact JSON, an error
-// message as a JSON string, a value the writer refuses as the writer's text.
 template <class T>
-void answer_value(shell::CommandCall& call, T&& value) {
-  std::string text;
-  try {
-    if constexpr (std::is_same_v<std::decay_t<T>, Json>) {
-      text = value.dump();
-    } else {
-      text = Json(std::forward<T>(value)).dump();
-    }
-  } catch (const std::exception& e) {
-    call.reply.reject(e.what());
-    return;
+inline constexpr bool IS_JSON_VALUE = std::is_same_v<T, nlohmann::json> || std::is_same_v<T, nlohmann::ordered_json>;
+
+template <class T>
+concept Answerable = IS_JSON_VALUE<T> || std::is_convertible_v<const T&, std::string_view> ||
+                     requires { sizeof(json::Codec<T>); };
+
+template <class T>
+struct IsResult : std::false_type {};
+template <class T>
+struct IsResult<Result<T>> : std::true_type {};
+
+// The compact JSON text of a body's value.
+template <class T>
+std::string answer_text(const T& value) {
+  static_assert(Answerable<T>,
+                "a command body returns a record, an enumeration, an optional, a vector, a map, text, a number, "
+                "a boolean, nothing or a JSON value (a type with a json::Codec)");
+  json::TextWriter writer(json::Style::Compact);
+  if constexpr (IS_JSON_VALUE<T>) {
+    json::write_value(writer, value);
+  } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
+    writer.string(std::string_view(value));
+  } else {
+    json::Codec<T>::write(writer, value);
   }
-  call.reply.resolve(std::move(text));
+  return writer.take();
 }
 
+// Answers the call with a body's outcome: its value, or its error message.
 template <class R>
-void answer(shell::CommandCall& call, R&& outcome) {
-  using D = std::decay_t<R>;
-  if constexpr (std::is_same_v<D, Result<void>>) {
+void answer(shell::CommandCall& call, const R& outcome) {
+  if constexpr (std::is_same_v<R, Result<void>>) {
     if (outcome.is_err()) {
       call.reply.reject(outcome.error());
     } else {
       call.reply.resolve("null");
     }
-  } else if constexpr (requires { outcome.is_err(); outcome.value(); }) {
+  } else if constexpr (IsResult<R>::value) {
     if (outcome.is_err()) {
       call.reply.reject(outcome.error());
     } else {
-      answer_value(call, std::move(outcome).value());
+      call.reply.resolve(answer_text(outcome.value()));
     }
   } else {
-    answer_value(call, std::forward<R>(outcome));
+    call.reply.resolve(answer_text(outcome));
   }
 }
 
@@ -326,7 +350,8 @@ CommandEntry command(std::string name, CommandMode mode, Body body, Params... pa
       run_body();
       call.reply.resolve("null");
     } else {
-      detail::answer(call, run_body());
+      const std::decay_t<R>& outcome = run_body();
+      detail::answer(call, outcome);
     }
   };
   return entry;

@@ -5,6 +5,7 @@
 
 #include "common/debug_text.h"
 #include "common/logging/log.h"
+#include "common/text/unicode.h"
 #include "lib/settings_access.h"
 #include "managers/audio.h"
 #include "managers/model.h"
@@ -153,48 +154,56 @@ std::uint64_t unix_millis(const Clock& clock) {
   return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
 }
 
-shell::Json optional_text(const std::optional<std::string>& text) {
-  return text ? shell::Json(*text) : shell::Json(nullptr);
-}
-
 }  // namespace
 
-std::string_view to_json_value(StartupWarmupPhase phase) {
-  switch (phase) {
-    case StartupWarmupPhase::Idle: return "idle";
-    case StartupWarmupPhase::Preparing: return "preparing";
-    case StartupWarmupPhase::Ready: return "ready";
-    case StartupWarmupPhase::Failed: return "failed";
-  }
-  return "idle";
+const json::EnumTable<StartupWarmupPhase>& json_enum_table(StartupWarmupPhase) {
+  static const json::EnumTable<StartupWarmupPhase> TABLE({
+      {"idle", StartupWarmupPhase::Idle},
+      {"preparing", StartupWarmupPhase::Preparing},
+      {"ready", StartupWarmupPhase::Ready},
+      {"failed", StartupWarmupPhase::Failed},
+  });
+  return TABLE;
 }
 
-std::string_view to_json_value(StartupWarmupReason reason) {
-  switch (reason) {
-    case StartupWarmupReason::NoModelSelected: return "no_model_selected";
-    case StartupWarmupReason::ModelNotDownloaded: return "model_not_downloaded";
-    case StartupWarmupReason::PreparingMicrophone: return "preparing_microphone";
-    case StartupWarmupReason::PreparingModel: return "preparing_model";
-    case StartupWarmupReason::Ready: return "ready";
-    case StartupWarmupReason::MicrophoneError: return "microphone_error";
-    case StartupWarmupReason::ModelError: return "model_error";
-  }
-  return "no_model_selected";
+const json::EnumTable<StartupWarmupReason>& json_enum_table(StartupWarmupReason) {
+  static const json::EnumTable<StartupWarmupReason> TABLE({
+      {"no_model_selected", StartupWarmupReason::NoModelSelected},
+      {"model_not_downloaded", StartupWarmupReason::ModelNotDownloaded},
+      {"preparing_microphone", StartupWarmupReason::PreparingMicrophone},
+      {"preparing_model", StartupWarmupReason::PreparingModel},
+      {"ready", StartupWarmupReason::Ready},
+      {"microphone_error", StartupWarmupReason::MicrophoneError},
+      {"model_error", StartupWarmupReason::ModelError},
+  });
+  return TABLE;
 }
 
+std::string_view to_json_value(StartupWarmupPhase phase) { return json::text_of(phase); }
+std::string_view to_json_value(StartupWarmupReason reason) { return json::text_of(reason); }
+
+const json::Record<StartupWarmupStatus>& StartupWarmupStatus::json_record() {
+  using S = StartupWarmupStatus;
+  static const json::Record<S> RECORD("StartupWarmupStatus", {
+      json::required("phase", &S::phase),
+      json::required("reason", &S::reason),
+      json::required("can_record", &S::can_record),
+      json::required("microphone_checked", &S::microphone_checked),
+      json::required("microphone_ready", &S::microphone_ready),
+      json::required("model_ready", &S::model_ready),
+      json::optional("blocking_reason", &S::blocking_reason),
+      json::required("message", &S::message),
+      json::optional("detail", &S::detail),
+      json::required("updated_at_ms", &S::updated_at_ms),
+  });
+  return RECORD;
+}
+
+// Parsed back from the record's own text so the event and the command answer
+// share one description; repaired first, as the value's parser insists on
+// UTF-8 where a device's error text need not be.
 shell::Json StartupWarmupStatus::to_json() const {
-  shell::Json out = shell::Json::object();
-  out["phase"] = std::string(to_json_value(phase));
-  out["reason"] = std::string(to_json_value(reason));
-  out["can_record"] = can_record;
-  out["microphone_checked"] = microphone_checked;
-  out["microphone_ready"] = microphone_ready;
-  out["model_ready"] = model_ready;
-  out["blocking_reason"] = optional_text(blocking_reason);
-  out["message"] = message;
-  out["detail"] = optional_text(detail);
-  out["updated_at_ms"] = updated_at_ms;
-  return out;
+  return shell::Json::parse(text::to_valid_utf8(json::to_compact(*this)));
 }
 
 WarmupSnapshot WarmupSnapshot::capture(const shell::AppHandle& app) {

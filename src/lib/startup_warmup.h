@@ -24,6 +24,8 @@
 #include <string_view>
 
 #include "common/clock.h"
+#include "common/json/enumeration.h"
+#include "common/json/record.h"
 #include "shell/shell.h"
 
 namespace brindlow::lib {
@@ -38,6 +40,8 @@ enum class StartupWarmupReason {
   MicrophoneError,
   ModelError,
 };
+const json::EnumTable<StartupWarmupPhase>& json_enum_table(StartupWarmupPhase);
+const json::EnumTable<StartupWarmupReason>& json_enum_table(StartupWarmupReason);
 std::string_view to_json_value(StartupWarmupPhase phase);    // "idle", "preparing", "ready", "failed"
 std::string_view to_json_value(StartupWarmupReason reason);  // snake_case, e.g. "model_not_downloaded"
 
@@ -53,7 +57,9 @@ struct StartupWarmupStatus {
   std::optional<std::string> detail;
   std::uint64_t updated_at_ms = 0;  // ms since the Unix epoch; 0 until a refresh stores it
 
-  // Keys in the order the front end reads them; absent texts are null.
+  // Fields in the order the front end reads them; absent texts are null.
+  static const json::Record<StartupWarmupStatus>& json_record();
+  // The same object as a value, for the "startup-warmup-changed" event.
   shell::Json to_json() const;
   bool operator==(const StartupWarmupStatus&) const = default;
 };

@@ -8,6 +8,10 @@
 // answer. A reply dropped without an answer settles the call as a failure, so
 // a page never waits forever.
 //
+// Answers are repaired to valid UTF-8 on their way out (each ill-formed
+// sequence becomes U+FFFD), so a file name or device name that is not UTF-8
+// can never make an answer unsendable.
+//
 // Thread-safety: a reply may be answered from any thread (asynchronous
 // commands answer from the runtime); the shell marshals it to its own thread.
 
@@ -28,11 +32,12 @@ namespace brindlow::shell {
 using CommandPayload = std::variant<nlohmann::json, std::vector<std::uint8_t>>;
 
 // What settles the page's pending call: a success carries JSON text, a
-// failure a JSON value (the error message string, for every command).
+// failure one message (the page receives it as a JSON string). Both are
+// valid UTF-8.
 struct CommandAnswer {
   bool ok = false;
   std::string json_text;  // ok: the result as JSON text
-  nlohmann::json error;   // !ok: the failure value
+  std::string error;      // !ok: the failure message
 };
 
 class CommandReply {
@@ -54,19 +59,14 @@ class CommandReply {
   ~CommandReply() { drop_unanswered(); }
 
   // Each answers at most once; later answers are ignored and return false.
-  bool resolve(std::string json_text) { return send(CommandAnswer{true, std::move(json_text), nullptr}); }
-  bool reject(nlohmann::json error) { return send(CommandAnswer{false, {}, std::move(error)}); }
+  // `json_text` must be one JSON value.
+  bool resolve(std::string json_text);
+  bool reject(std::string message);
 
   bool answered() const { return !sink_; }
 
  private:
-  bool send(CommandAnswer answer) {
-    if (!sink_) return false;
-    auto sink = std::move(sink_);
-    sink_.reset();
-    (*sink)(std::move(answer));
-    return true;
-  }
+  bool send(CommandAnswer answer);
   void drop_unanswered() {
     if (sink_) reject("command ended without an answer");
   }

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <thread>
 
+#include "common/json/enumeration.h"
+#include "common/json/record.h"
 #include "lib/command_registry.h"
 #include "lib/startup_warmup.h"
 #include "shell/fake/fake_shell.h"
@@ -33,6 +35,39 @@ struct Recorder {
 struct Tracker {
   std::atomic<int> runs{0};
 };
+
+// A record and an enumeration of the kind command bodies answer with; the
+// field names are declared out of alphabetical order on purpose.
+enum class Tone : std::uint8_t { Plain, PushToTalk };
+
+const json::EnumTable<Tone>& json_enum_table(Tone) {
+  static const json::EnumTable<Tone> TABLE({{"plain", Tone::Plain}, {"push_to_talk", Tone::PushToTalk}});
+  return TABLE;
+}
+
+struct Entry {
+  std::string title;
+  std::int64_t id = 0;
+  float volume = 0;
+  std::optional<std::string> note;
+  Tone tone = Tone::Plain;
+  std::vector<float> levels;
+  static const json::Record<Entry>& json_record();
+};
+
+const json::Record<Entry>& Entry::json_record() {
+  static const json::Record<Entry> RECORD("Entry", {
+      json::required("title", &Entry::title),
+      json::defaulted("id", &Entry::id),
+      json::defaulted("volume", &Entry::volume),
+      json::optional("note", &Entry::note),
+      json::defaulted("tone", &Entry::tone),
+      json::defaulted("levels", &Entry::levels),
+  });
+  return RECORD;
+}
+
+Entry sample_entry() { return Entry{"Zed", 7, 0.1f, std::nullopt, Tone::PushToTalk, {0.1f, 0.25f}}; }
 
 CommandCall make_call(const std::string& name, CommandPayload payload, std::shared_ptr<Recorder> recorder,
                       std::optional<std::string> label = "main") {
@@ -88,12 +123,41 @@ class Dispatcher : public ::testing::Test {
                            state<Tracker>("tracker")));
     list.push_back(command("failing_body", CommandMode::Sync,
                            []() -> Result<void> { return err("Failed to read file: gone"); }));
-    list.push_back(command("bad_text", CommandMode::Sync, [] { return std::string("\xff\xfe"); }));
+    list.push_back(command("bad_text", CommandMode::Sync, [] { return std::string("ok \xff\xfe"); }));
+    list.push_back(command("bad_error", CommandMode::Sync,
+                           []() -> Result<int> { return err("Failed to open \xc3(: gone"); }));
     list.push_back(command("float_and_list", CommandMode::Async,
                            [](float volume, std::vector<std::string> words, std::int64_t id) {
-                             return Json{{"volume", volume}, {"words", words}, {"id", id}};
+                             Entry entry;
+                             entry.title = words.empty() ? "" : words.front();
+                             entry.id = id;
+                             entry.volume = volume;
+                             return entry;
                            },
                            arg<float>("volume"), arg<std::vector<std::string>>("words"), arg<std::int64_t>("id")));
+    list.push_back(command("get_entry", CommandMode::Sync,
+                           [](std::optional<std::string> note) {
+                             Entry entry = sample_entry();
+                             entry.note = std::move(note);
+                             return entry;
+                           },
+                           arg<std::optional<std::string>>("note")));
+    list.push_back(command("find_entry", CommandMode::Sync,
+                           [](std::int64_t id) -> Result<std::optional<Entry>> {
+                             if (id < 0) return err("History entry not found");
+                             if (id == 7) return std::optional<Entry>(sample_entry());
+                             return std::optional<Entry>();
+                           },
+                           arg<std::int64_t>("id")));
+    list.push_back(command("list_entries", CommandMode::Sync,
+                           [] { return std::vector<Entry>{sample_entry(), Entry{"Abe", 1, 1.0f, "n", Tone::Plain, {}}}; }));
+    list.push_back(command("get_volume", CommandMode::Sync, [] { return 0.1f; }));
+    list.push_back(command("get_ratio", CommandMode::Sync, [] { return 0.1; }));
+    list.push_back(command("get_tone", CommandMode::Sync, [] { return Tone::PushToTalk; }));
+    list.push_back(command("get_label", CommandMode::Sync, [] { return "plain text"; }));
+    list.push_back(command("take_entry", CommandMode::Sync,
+                           [](Entry entry, Tone tone) { return entry.title + "/" + std::string(json::text_of(tone)); },
+                           arg<Entry>("entry"), arg<Tone>("tone")));
     return list;
   }
 
@@ -115,7 +179,7 @@ class Dispatcher : public ::testing::Test {
 
 std::string error_text(const CommandAnswer& answer) {
   EXPECT_FALSE(answer.ok) << answer.json_text;
-  return answer.error.is_string() ? answer.error.get<std::string>() : answer.error.dump();
+  return answer.error;
 }
 
 TEST_F(Dispatcher, OnlyTheExactWholeNameMatchesAndUnknownCallsAreLeftToTheShell) {
@@ -159,6 +223,11 @@ TEST_F(Dispatcher, ArgumentFailuresNameTheFirstBadKeyAndTheBodyDoesNotRun) {
        "invalid args `key` for command `delete_post_process_action`: invalid type: floating point `1.5`, expected u8"},
       {"delete_post_process_action", Json{{"key", nullptr}},
        "invalid args `key` for command `delete_post_process_action`: invalid type: null, expected u8"},
+      // Records and enumerations are read by their own codec.
+      {"take_entry", Json{{"entry", {{"id", 1}}}, {"tone", "plain"}},
+       "invalid args `entry` for command `take_entry`: missing field `title`"},
+      {"take_entry", Json{{"entry", {{"title", "t"}}}, {"tone", "loud"}},
+       "invalid args `tone` for command `take_entry`: unknown variant `loud`, expected `plain` or `push_to_talk`"},
   };
   for (const auto& c : cases) {
     auto recorder = std::make_shared<Recorder>();
@@ -183,12 +252,32 @@ TEST_F(Dispatcher, ValuesAreDecodedAndAnsweredAsCompactJson) {
       {"delete_post_process_action", Json{{"key", 255}}, "255"},
       {"cancel_operation", std::vector<std::uint8_t>{0xff}, "null"},
       {"cancel_operation", Json("not an object"), "null"},
+      // Records keep their declared field order; 32-bit floats are written
+      // in their own width; an absent optional is null.
+      {"get_entry", Json::object(),
+       R"({"title":"Zed","id":7,"volume":0.1,"note":null,"tone":"push_to_talk","levels":[0.1,0.25]})"},
+      {"get_entry", Json{{"note", "n\u00e9"}},
+       R"({"title":"Zed","id":7,"volume":0.1,"note":")" "n\u00e9" R"(","tone":"push_to_talk","levels":[0.1,0.25]})"},
+      {"find_entry", Json{{"id", 7}},
+       R"({"title":"Zed","id":7,"volume":0.1,"note":null,"tone":"push_to_talk","levels":[0.1,0.25]})"},
+      {"find_entry", Json{{"id", 8}}, "null"},
+      {"list_entries", Json::object(),
+       R"([{"title":"Zed","id":7,"volume":0.1,"note":null,"tone":"push_to_talk","levels":[0.1,0.25]},)"
+       R"({"title":"Abe","id":1,"volume":1.0,"note":"n","tone":"plain","levels":[]}])"},
+      {"get_volume", Json::object(), "0.1"},
+      {"get_ratio", Json::object(), "0.1"},
+      {"get_tone", Json::object(), R"("push_to_talk")"},
+      {"get_label", Json::object(), R"("plain text")"},
+      {"take_entry", Json{{"entry", {{"title", "t"}, {"volume", 2}}}, {"tone", "push_to_talk"}},
+       R"("t/push_to_talk")"},
+      // Text that is not UTF-8 is repaired, not refused.
+      {"bad_text", Json::object(), "\"ok \xef\xbf\xbd\xef\xbf\xbd\""},
   };
   for (const auto& c : cases) {
     auto recorder = std::make_shared<Recorder>();
     ASSERT_TRUE(dispatcher_.invoke_handler(make_call(c.name, c.payload, recorder)));
     ASSERT_EQ(recorder->count(), 1u) << c.name;
-    EXPECT_TRUE(recorder->answers[0].ok) << c.name << ": " << recorder->answers[0].error.dump();
+    EXPECT_TRUE(recorder->answers[0].ok) << c.name << ": " << recorder->answers[0].error;
     EXPECT_EQ(recorder->answers[0].json_text, c.expected) << c.name;
   }
 }
@@ -203,9 +292,9 @@ TEST_F(Dispatcher, AsynchronousCommandsAcceptAtOnceAndAnswerFromTheirTask) {
             "invalid args `limit` for command `get_history_entries_paginated`: invalid type: string \"10\", "
             "expected u64");
 
-  CommandAnswer good = call("float_and_list", Json{{"volume", 1}, {"words", {"a", "b"}}, {"id", -7}});
+  CommandAnswer good = call("float_and_list", Json{{"volume", 0.1}, {"words", {"a", "b"}}, {"id", -7}});
   EXPECT_TRUE(good.ok);
-  EXPECT_EQ(good.json_text, R"({"id":-7,"volume":1.0,"words":["a","b"]})");
+  EXPECT_EQ(good.json_text, R"({"title":"a","id":-7,"volume":0.1,"note":null,"tone":"plain","levels":[]})");
 }
 
 TEST_F(Dispatcher, WindowStateAndBodyFailures) {
@@ -222,8 +311,9 @@ TEST_F(Dispatcher, WindowStateAndBodyFailures) {
   EXPECT_EQ(call("get_tracker_runs", Json::object()).json_text, "1");
 
   EXPECT_EQ(error_text(call("failing_body", Json::object())), "Failed to read file: gone");
-  // The writer refuses text that is not UTF-8; its message is the answer.
-  EXPECT_NE(error_text(call("bad_text", Json::object())).find("UTF-8"), std::string::npos);
+  EXPECT_EQ(error_text(call("find_entry", Json{{"id", -1}})), "History entry not found");
+  // An error text that is not UTF-8 still answers, repaired.
+  EXPECT_EQ(error_text(call("bad_error", Json::object())), "Failed to open \xef\xbf\xbd(: gone");
 }
 
 TEST(Registry, BuiltInCommandsAnswerTheirFixedValues) {
@@ -241,14 +331,14 @@ TEST(Registry, BuiltInCommandsAnswerTheirFixedValues) {
       {"get_available_typing_tools", true, R"(["auto"])"},
       {"check_apple_intelligence_available", true, "false"},
       {"get_app_dir_path", true, R"("/home/u/.local/share/com.brindlow.desktop")"},
-      {"get_log_dir_path", false, R"("Failed to get log directory: no home folder is known")"},
+      {"get_log_dir_path", false, "Failed to get log directory: no home folder is known"},
   };
   for (const auto& c : cases) {
     auto recorder = std::make_shared<Recorder>();
     ASSERT_TRUE(dispatcher.invoke_handler(make_call(c.name, Json::object(), recorder))) << c.name;
     ASSERT_EQ(recorder->count(), 1u);
     EXPECT_EQ(recorder->answers[0].ok, c.ok) << c.name;
-    EXPECT_EQ(c.ok ? recorder->answers[0].json_text : recorder->answers[0].error.dump(), c.text);
+    EXPECT_EQ(c.ok ? recorder->answers[0].json_text : recorder->answers[0].error, c.text);
   }
 }
 
@@ -272,10 +362,12 @@ TEST(Registry, TheWarmUpStatusIsACopyOfTheStoredRecordOrAMissingStateError) {
   ASSERT_TRUE(dispatcher.invoke_handler(make_call("get_startup_warmup_status", Json::object(), after)));
   ASSERT_EQ(after->count(), 1u);
   ASSERT_TRUE(after->answers[0].ok);
-  EXPECT_EQ(Json::parse(after->answers[0].json_text),
-            Json::parse(R"({"phase":"ready","reason":"ready","can_record":true,"microphone_checked":true,
-                            "microphone_ready":true,"model_ready":false,"blocking_reason":null,
-                            "message":"Dictation ready.","detail":"d","updated_at_ms":0})"));
+  // The record's own order, which the event carries too.
+  const std::string expected =
+      R"({"phase":"ready","reason":"ready","can_record":true,"microphone_checked":true,"microphone_ready":true,)"
+      R"("model_ready":false,"blocking_reason":null,"message":"Dictation ready.","detail":"d","updated_at_ms":0})";
+  EXPECT_EQ(after->answers[0].json_text, expected);
+  EXPECT_EQ(stored.to_json().dump(), expected);
 }
 
 TEST(CommandReply, AnswersOnceAndADroppedReplyStillSettlesTheCall) {

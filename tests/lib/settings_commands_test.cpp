@@ -201,12 +201,12 @@ TEST_F(SettingsCommandsTest, ImportErrorsStoreNothing) {
     if (!c.content.empty()) testing::write_file(c.path, c.content);
     const CommandAnswer answer = run("import_settings", {{"path", c.path}});
     ASSERT_FALSE(answer.ok);
-    EXPECT_EQ(answer.error.get<std::string>().rfind(c.message, 0), 0u) << answer.error;
+    EXPECT_EQ(answer.error.rfind(c.message, 0), 0u) << answer.error;
   }
   const std::string valid = json::to_compact(settings::get_default_settings());
   testing::write_file(docs / "two.json", valid + " " + valid);
   const CommandAnswer trailing = run("import_settings", {{"path", (docs / "two.json").string()}});
-  EXPECT_NE(trailing.error.get<std::string>().find("trailing characters"), std::string::npos) << trailing.error;
+  EXPECT_NE(trailing.error.find("trailing characters"), std::string::npos) << trailing.error;
   EXPECT_EQ(testing::read_file(store_file()), before);
 }
 

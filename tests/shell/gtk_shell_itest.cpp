@@ -119,11 +119,13 @@ TEST(GtkShell, AnEmbeddedPageCallsACommandAndHearsTheCore) {
                                return Json{{"echo", text}, {"window", window.label}};
                              },
                              lib::app_handle(), lib::calling_window(), arg<std::string>("text")));
+  commands.push_back(command("fail_badly", CommandMode::Async,
+                             []() -> Result<void> { return err("Failed to read file: \xff.json"); }));
   lib::CommandDispatcher dispatcher(app, &runtime, std::move(commands));
   gtk->set_command_handler([&](CommandCall&& call) { return dispatcher.invoke_handler(std::move(call)); });
 
   Seen seen;
-  for (const char* name : {"answered", "rejected", "unknown", "pong"}) {
+  for (const char* name : {"answered", "rejected", "unknown", "pong", "cut", "failed_badly"}) {
     app.listen(name, [&seen](const FrontendEvent& event) { seen.add(event); });
   }
   const auto shot = std::filesystem::path(BRINDLOW_BINARY_DIR) / "test-artifacts" / "shell-bridge-window.png";
@@ -134,7 +136,8 @@ TEST(GtkShell, AnEmbeddedPageCallsACommandAndHearsTheCore) {
   std::optional<std::chrono::steady_clock::time_point> done_at;
   Ticker ticker(app, [&] {
     if (finished) return;
-    bool all = seen.has("answered") && seen.has("rejected") && seen.has("unknown") && seen.has("pong");
+    bool all = seen.has("answered") && seen.has("rejected") && seen.has("unknown") && seen.has("pong") &&
+               seen.has("cut") && seen.has("failed_badly");
     if (all && gtk->page_title("main") == std::optional<std::string>("bridge ready") && !done_at) {
       done_at = std::chrono::steady_clock::now();
     }
@@ -158,7 +161,10 @@ TEST(GtkShell, AnEmbeddedPageCallsACommandAndHearsTheCore) {
   EXPECT_EQ(seen.events["rejected"].payload,
             (Json{{"error", "invalid args `text` for command `echo`: invalid type: integer `5`, expected a string"}}));
   EXPECT_EQ(seen.events["unknown"].payload, (Json{{"error", "Command no_such_command not found"}}));
-  EXPECT_EQ(echo_calls, 1);
+  // Text the core cannot take or send as it is arrives repaired, and answered.
+  EXPECT_EQ(seen.events["cut"].payload, (Json{{"answer", {{"echo", "cut \ufffd"}, {"window", "main"}}}}));
+  EXPECT_EQ(seen.events["failed_badly"].payload, (Json{{"error", "Failed to read file: \ufffd.json"}}));
+  EXPECT_EQ(echo_calls, 2);
   EXPECT_TRUE(std::filesystem::exists(shot)) << "screenshot artefact";
 }
 

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "shell/bridge.h"
+
 namespace brindlow::shell::fake {
 
 namespace {
@@ -314,35 +316,67 @@ void FakeShell::set_command_handler(CommandHandler handler) {
   command_handler_ = std::move(handler);
 }
 
+namespace {
+
+// Where a call's one answer lands, for the test to wait on.
+struct AnswerSlot {
+  std::mutex mutex;
+  std::condition_variable ready;
+  std::optional<CommandAnswer> answer;
+
+  static CommandReply reply_into(const std::shared_ptr<AnswerSlot>& slot) {
+    return CommandReply([slot](CommandAnswer answer) {
+      {
+        std::lock_guard lock(slot->mutex);
+        slot->answer = std::move(answer);
+      }
+      slot->ready.notify_all();
+    });
+  }
+  std::optional<CommandAnswer> wait(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex);
+    ready.wait_for(lock, timeout, [&] { return answer.has_value(); });
+    return answer;
+  }
+};
+
+}  // namespace
+
 std::optional<CommandAnswer> FakeShell::call_command(const std::string& name, CommandPayload payload,
                                                      std::optional<std::string> window_label,
                                                      std::chrono::milliseconds timeout) {
-  struct Slot {
-    std::mutex mutex;
-    std::condition_variable ready;
-    std::optional<CommandAnswer> answer;
-  };
-  auto slot = std::make_shared<Slot>();
+  auto slot = std::make_shared<AnswerSlot>();
   CommandCall call;
   call.name = name;
   call.payload = std::move(payload);
   call.window_label = std::move(window_label);
-  call.reply = CommandReply([slot](CommandAnswer answer) {
-    {
-      std::lock_guard lock(slot->mutex);
-      slot->answer = std::move(answer);
-    }
-    slot->ready.notify_all();
-  });
+  call.reply = AnswerSlot::reply_into(slot);
   CommandHandler handler;
   {
     std::lock_guard lock(mutex_);
     handler = command_handler_;
   }
   if (!handler || !handler(std::move(call))) call.reply.reject(command_not_found_message(name));
-  std::unique_lock lock(slot->mutex);
-  slot->ready.wait_for(lock, timeout, [&] { return slot->answer.has_value(); });
-  return slot->answer;
+  return slot->wait(timeout);
+}
+
+std::optional<CommandAnswer> FakeShell::post_bridge_message(const std::string& text, const std::string& window_label,
+                                                            std::chrono::milliseconds timeout) {
+  auto message = parse_page_message(text);
+  if (!message || !message->is_object()) return std::nullopt;
+  if (message->value("kind", "") == "emit") {
+    deliver_frontend_event(message->value("event", ""), message->value("payload", Json()), window_label);
+    return std::nullopt;
+  }
+  if (message->value("kind", "") != "invoke" || !invoke_id(*message)) return std::nullopt;
+  auto slot = std::make_shared<AnswerSlot>();
+  CommandHandler handler;
+  {
+    std::lock_guard lock(mutex_);
+    handler = command_handler_;
+  }
+  serve_invoke(*message, window_label, AnswerSlot::reply_into(slot), handler);
+  return slot->wait(timeout);
 }
 
 void FakeShell::fail_next_emit(const std::string& message) {

@@ -120,6 +120,14 @@ class FakeShell : public Shell {
                                             std::optional<std::string> window_label = "main",
                                             std::chrono::milliseconds timeout = std::chrono::milliseconds(2000));
 
+  // A page's bridge posts the message `text` (the format of shell/bridge.h;
+  // the fake needs no key): read and served as the desktop shell reads and
+  // serves it. Returns the answer of an "invoke" message (waiting up to
+  // `timeout`); nullopt for an emit, a message that cannot be read or one
+  // without a call id, which no answer can reach.
+  std::optional<CommandAnswer> post_bridge_message(const std::string& text, const std::string& window_label = "main",
+                                                   std::chrono::milliseconds timeout = std::chrono::milliseconds(2000));
+
   // Failure injection: the next emits / main-thread posts / window creations fail.
   void fail_next_emit(const std::string& message);
   void fail_next_post(const std::string& message);

@@ -12,6 +12,7 @@
 
 #include "common/logging/log.h"
 #include "common/panic.h"
+#include "shell/bridge.h"
 
 namespace brindlow::shell::gtk {
 
@@ -42,13 +43,17 @@ constexpr const char* BRIDGE_SCRIPT_TEMPLATE = R"JS((function () {
   const api = {
     invoke(name, args) {
       return new Promise((resolve, reject) => {
-        const id = next++;
-        pending.set(id, { resolve, reject });
+        const message = { kind: "invoke", id: next++, name };
+        // The arguments go as text of their own, so the core can answer a
+        // call whose arguments it cannot read. A value JSON cannot hold
+        // throws here and rejects the promise before anything is pending.
         if (args instanceof Uint8Array) {
-          post({ kind: "invoke", id, name, bytes: Array.from(args) });
+          message.bytes = Array.from(args);
         } else {
-          post({ kind: "invoke", id, name, payload: args === undefined ? {} : args });
+          message.payload = JSON.stringify(args === undefined ? {} : args);
         }
+        pending.set(message.id, { resolve, reject });
+        post(message);
       });
     },
     listen(event, callback) {
@@ -194,7 +199,13 @@ MonitorInfo GtkShell::Impl::describe(GdkMonitor* monitor) {
 void GtkShell::Impl::on_bridge_message(WindowEntry& entry, const std::string& text) {
   const char* uri_text = webkit_web_view_get_uri(entry.view);
   std::string uri = uri_text ? uri_text : "";
-  Json message = Json::parse(text, nullptr, false);
+  auto parsed = parse_page_message(text);
+  if (!parsed) {
+    // Without the message there is no id to answer and no key to trust.
+    LOG.warn("[shell] undecodable bridge message in window {}: {}", entry.label, parsed.error());
+    return;
+  }
+  const Json& message = *parsed;
   bool admitted_window = false;
   for (const auto& label : config.command_windows) admitted_window = admitted_window || label == entry.label;
   if (!starts_with(uri, our_prefix()) || !admitted_window || !message.is_object() ||
@@ -217,28 +228,17 @@ void GtkShell::Impl::on_bridge_message(WindowEntry& entry, const std::string& te
     }
     return;
   }
-  if (kind != "invoke" || !message["id"].is_number_integer() || !message["name"].is_string()) {
-    LOG.warn("[shell] malformed bridge message in window {}", entry.label);
+  auto id = invoke_id(message);
+  if (kind != "invoke" || !id) {
+    LOG.warn("[shell] bridge message without a call id in window {}", entry.label);
     return;
   }
-  const std::int64_t id = message["id"].get<std::int64_t>();
-  CommandCall call;
-  call.name = message["name"].get<std::string>();
-  if (message.contains("bytes") && message["bytes"].is_array()) {
-    std::vector<std::uint8_t> bytes;
-    for (const auto& b : message["bytes"]) bytes.push_back(static_cast<std::uint8_t>(b.get<int>() & 0xff));
-    call.payload = std::move(bytes);
-  } else {
-    call.payload = nlohmann::json(message.value("payload", Json::object()));
-  }
-  call.window_label = entry.label;
   std::weak_ptr<Impl> weak = weak_from_this();
-  call.reply = CommandReply([weak, label = entry.label, key = entry.key, id](CommandAnswer answer) {
+  CommandReply reply([weak, label = entry.label, key = entry.key, id = *id](CommandAnswer answer) {
     auto impl = weak.lock();
     if (!impl) return;
-    std::string script = "window.brindlow && window.brindlow.__settle(" + std::to_string(id) + "," +
-                         (answer.ok ? "true," + answer.json_text : "false," + answer.error.dump()) + ")";
-    (void)impl->post([impl, label, key, script] {
+    std::string script = settle_script(id, answer);
+    (void)impl->post([impl, label, key, script = std::move(script)] {
       WindowEntry* target = impl->find(label);
       // The same label may name a new window by now: its page never asked.
       if (target && target->key == key) impl->evaluate(*target, script);
@@ -249,11 +249,7 @@ void GtkShell::Impl::on_bridge_message(WindowEntry& entry, const std::string& te
     std::lock_guard lock(mutex);
     handler = command_handler;
   }
-  bool served = false;
-  if (handler) {
-    if (!run_catching_panic([&] { served = handler(std::move(call)); })) served = true;
-  }
-  if (!served) call.reply.reject(command_not_found_message(call.name));
+  serve_invoke(message, entry.label, std::move(reply), handler);
 }
 
 namespace {

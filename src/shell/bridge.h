@@ -1,0 +1,53 @@
+#pragma once
+// The core's side of the page bridge, shared by the desktop shell and the
+// fake. A page posts one JSON text per message:
+//
+//   {"kind":"invoke","id":7,"name":"get_notes","payload":"{\"limit\":5}","key":"..."}
+//   {"kind":"invoke","id":8,"name":"upload","bytes":[1,2,3],"key":"..."}
+//   {"kind":"emit","event":"desktop-ui-ready","payload":null,"key":"..."}
+//
+// and the shell settles a call by running `settle_script` in the page. The
+// arguments of a call travel as JSON text of their own, so a call whose
+// arguments cannot be decoded is still known by its id and is answered with
+// the reason instead of being lost.
+//
+// Pages are JavaScript: a string there may hold a lone UTF-16 surrogate
+// (half of an emoji cut by a slice), which JSON.stringify writes as an
+// escape ("\ud800") that strict JSON refuses. Page texts are read with each
+// such escape taken as U+FFFD, and each byte sequence that is not UTF-8
+// replaced the same way, so such text arrives repaired instead of failing.
+//
+// Pure functions; any thread.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/result.h"
+#include "shell/command.h"
+#include "shell/shell.h"
+
+namespace brindlow::shell {
+
+// A whole message text from a page. Error: the JSON reader's description.
+Result<Json> parse_page_message(std::string_view text);
+// A call's arguments text. Error: the JSON reader's description.
+Result<nlohmann::json> parse_page_arguments(std::string_view text);
+
+// The id of an "invoke" message; nullopt when it has none, and such a
+// message cannot be answered.
+std::optional<std::int64_t> invoke_id(const Json& message);
+
+// Serves an "invoke" message the shell has admitted: decodes its name and
+// payload and hands the call to `handler`. A call that cannot be decoded is
+// answered "invalid command call: " + why; a name the handler does not serve
+// (or no handler) is answered with command_not_found_message. `reply` is
+// answered exactly once, now or by the task the handler starts.
+void serve_invoke(const Json& message, std::optional<std::string> window_label, CommandReply reply,
+                  const CommandHandler& handler);
+
+// The script that settles the page's pending call `id` with `answer`.
+std::string settle_script(std::int64_t id, const CommandAnswer& answer);
+
+}  // namespace brindlow::shell

@@ -1,0 +1,153 @@
+// The page bridge's wire format: what a page's JavaScript can send reads
+// back repaired, and every call that carries an id gets exactly one answer.
+#include "shell/bridge.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "shell/fake/fake_shell.h"
+
+namespace brindlow::shell {
+namespace {
+
+using fake::FakeShell;
+
+TEST(PageMessages, LoneSurrogatesAndBadBytesReadAsReplacementCharacters) {
+  struct Case {
+    std::string text;
+    std::string expected;  // the string value read back
+  };
+  const std::string fffd = "\xef\xbf\xbd";
+  const std::vector<Case> cases{
+      {R"("a\ud800")", "a" + fffd},                     // a high half at the end
+      {R"("\udc00b")", fffd + "b"},                     // a low half alone
+      {R"("\ud800\u0041")", fffd + "A"},                // a high half before a letter
+      {R"("\ud83d\ud83d\ude00")", fffd + "\xf0\x9f\x98\x80"},  // a lone half, then a pair
+      {R"("\uD83D\uDE00")", "\xf0\x9f\x98\x80"},        // a pair stays one character
+      {R"("\\ud800")", "\\ud800"},                      // an escaped backslash, no escape
+      {R"("q\"\ud800")", "q\"" + fffd},                 // after an escaped quote, still inside
+      {"\"caf\xc3\"", "caf" + fffd},                   // a cut UTF-8 sequence
+      {"\"\xed\xa0\x80\"", fffd + fffd + fffd},        // a surrogate in UTF-8 form
+  };
+  for (const auto& c : cases) {
+    auto read = parse_page_message(c.text);
+    ASSERT_TRUE(read) << c.text << ": " << read.error();
+    EXPECT_EQ(read->get<std::string>(), c.expected) << c.text;
+  }
+  auto keys = parse_page_arguments(R"({"\ud800":1,"b":"\udfff"})");
+  ASSERT_TRUE(keys) << keys.error();
+  EXPECT_EQ(keys->dump(), "{\"b\":\"" + fffd + "\",\"" + fffd + "\":1}");
+
+  // The reason names the place and the fault, never the text read there.
+  struct Broken {
+    std::string text;
+    std::string reason;
+  };
+  const std::vector<Broken> broken{
+      {R"({"kind":)",
+       "parse error at line 1, column 9: syntax error while parsing value - unexpected end of input; expected '[', "
+       "'{', or a literal"},
+      {R"({"kind":"invoke","name":"note","payload":"dear diary)",
+       "parse error at line 1, column 53: syntax error while parsing value - invalid string: missing closing "
+       "quote"},
+      {R"({"text":"it's"x})",
+       "parse error at line 1, column 15: syntax error while parsing object - invalid literal; expected '}'"},
+      {"[\"secret\x01\"]",
+       "parse error at line 1, column 9: syntax error while parsing value - invalid string: control character "
+       "U+0001 (SOH) must be escaped to \\u0001"},
+  };
+  for (const auto& c : broken) {
+    auto read = parse_page_message(c.text);
+    ASSERT_FALSE(read) << c.text;
+    EXPECT_EQ(read.error(), c.reason) << c.text;
+  }
+}
+
+// Serves "echo" (the argument "text" back, or an error without one) and
+// "bytes" (the length of a raw payload).
+class Bridge : public ::testing::Test {
+ protected:
+  Bridge() {
+    shell_->set_command_handler([this](CommandCall&& call) {
+      if (call.name != "echo" && call.name != "bytes") return false;
+      ++served_;
+      CommandCall owned = std::move(call);
+      if (owned.name == "bytes") {
+        const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&owned.payload);
+        owned.reply.resolve(bytes ? std::to_string(bytes->size()) : "-1");
+        return true;
+      }
+      const auto& payload = std::get<nlohmann::json>(owned.payload);
+      if (!payload.contains("text")) {
+        owned.reply.reject("no text in " + payload.dump());
+      } else {
+        owned.reply.resolve(payload["text"].dump());
+      }
+      return true;
+    });
+  }
+
+  std::shared_ptr<FakeShell> shell_ = std::make_shared<FakeShell>();
+  std::atomic<int> served_{0};
+};
+
+TEST_F(Bridge, EveryCallWithAnIdIsAnsweredOnceWithTheReasonWhenItCannotBeDecoded) {
+  struct Case {
+    std::string message;
+    bool ok;
+    std::string answer;  // json_text or error
+  };
+  const std::vector<Case> cases{
+      // Half an emoji, as JSON.stringify writes it, is served repaired.
+      {R"({"kind":"invoke","id":1,"name":"echo","payload":"{\"text\":\"ok \\ud83d\"}"})", true,
+       "\"ok \xef\xbf\xbd\""},
+      {R"({"kind":"invoke","id":2,"name":"echo","payload":"{\"text\":\"\\ud83d\\ude00\"}"})", true,
+       "\"\xf0\x9f\x98\x80\""},
+      {R"({"kind":"invoke","id":3,"name":"echo"})", false, "no text in {}"},
+      {R"({"kind":"invoke","id":4,"name":"bytes","bytes":[0,255,7]})", true, "3"},
+      {R"({"kind":"invoke","id":5,"name":"bytes","bytes":[1,256]})", false,
+       "invalid command call: \"bytes\" holds 256, not a byte value"},
+      {R"({"kind":"invoke","id":6,"name":"bytes","bytes":"AAE="})", false,
+       "invalid command call: \"bytes\" is not an array"},
+      {R"({"kind":"invoke","id":7,"name":"echo","payload":"{\"text\":"})", false,
+       "invalid command call: the arguments are not JSON: parse error at line 1, column 9: syntax error while "
+       "parsing value - unexpected end of input; expected '[', '{', or a literal"},
+      {R"({"kind":"invoke","id":8,"name":"echo","payload":{"text":"inline"}})", false,
+       "invalid command call: \"payload\" is not the arguments' JSON text"},
+      {R"({"kind":"invoke","id":9,"name":7})", false, "invalid command call: \"name\" is not a string"},
+      {R"({"kind":"invoke","id":10,"name":"no_such\ud800","payload":"{}"})", false,
+       "Command no_such\xef\xbf\xbd not found"},
+  };
+  for (const auto& c : cases) {
+    auto answer = shell_->post_bridge_message(c.message);
+    ASSERT_TRUE(answer) << c.message;
+    EXPECT_EQ(answer->ok, c.ok) << c.message;
+    EXPECT_EQ(answer->ok ? answer->json_text : answer->error, c.answer) << c.message;
+  }
+  EXPECT_EQ(served_, 4);
+
+  // No id, or no message at all: nothing an answer could reach.
+  EXPECT_FALSE(shell_->post_bridge_message(R"({"kind":"invoke","name":"echo","payload":"{}"})"));
+  EXPECT_FALSE(shell_->post_bridge_message(R"({"kind":"invoke","id":1,"name":"echo")"));
+  EXPECT_EQ(served_, 4);
+}
+
+TEST_F(Bridge, EmittedMessagesReachTheListenersRepaired) {
+  std::vector<std::string> heard;
+  shell_->listen("note-draft", [&](const FrontendEvent& event) { heard.push_back(event.payload["text"].get<std::string>()); });
+  EXPECT_FALSE(shell_->post_bridge_message(R"({"kind":"emit","event":"note-draft","payload":{"text":"x\udc00"}})"));
+  EXPECT_EQ(heard, std::vector<std::string>{"x\xef\xbf\xbd"});
+}
+
+TEST(SettleScript, CarriesTheAnswerAsJavaScriptTheWebViewAccepts) {
+  CommandAnswer answer;
+  CommandReply([&answer](CommandAnswer a) { answer = std::move(a); }).reject("bad \xff \"path\"\n");
+  EXPECT_EQ(settle_script(12, answer), "window.brindlow && window.brindlow.__settle(12,false,\"bad \xef\xbf\xbd "
+                                       "\\\"path\\\"\\n\")");
+  CommandReply([&answer](CommandAnswer a) { answer = std::move(a); }).resolve(R"({"b":1,"a":"\u00e9"})");
+  EXPECT_EQ(settle_script(13, answer), R"(window.brindlow && window.brindlow.__settle(13,true,{"b":1,"a":"\u00e9"}))");
+}
+
+}  // namespace
+}  // namespace brindlow::shell
