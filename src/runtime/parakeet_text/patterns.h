@@ -23,9 +23,13 @@ inline const LazyRegex F01_PATTERN{R"((\d+)\s+%)"};
 // layout rules downstream rebuild addresses from the spoken " dot " form.
 inline const LazyRegex SPOKEN_EMAIL_DOMAIN_PATTERN{R"((?i)\bbrindlow\s*\.\s*com\b)"};
 inline const LazyRegex SPOKEN_EMAIL_NAME_PATTERN{R"((?i)\bjohn\s*\.\s*smith\b)"};
-inline const LazyRegex WIFI_802_MISREAD_PATTERN{R"((?i)\b10\.2\s*([abgnABGN])\b)"};
+// The recogniser hears "802.11n" as "10.2n" or "10.2 n". A lone "a" after a
+// number is the article ("up 10.2 a day"), and a "10.2" inside a longer
+// number is no standard, so neither is rewritten. The space after the
+// standard is never part of a match.
+inline const LazyRegex WIFI_802_MISREAD_PATTERN{R"((?i)(?<![\d.])\b10\.2(?:([abgn])|\s+([bgn]))\b)"};
 inline const LazyRegex WIFI_802_WORD_PATTERN{
-    R"((?i)\beight\s+(?:zero|oh)\s+two\s+(?:point|dot)\s+(?:one\s+one|eleven)\s*([abgnABGN])?\b)"};
+    R"((?i)\beight\s+(?:zero|oh)\s+two\s+(?:point|dot)\s+(?:one\s+one|eleven)\b(?:\s*(ac|ax|[abgn])\b)?)"};
 inline const LazyRegex GHZ_MISREAD_PATTERN{
     R"((?i)\b(\d+(?:\.\d+)?)\s*(?:g\s*h\s*[czCZ]|g\.h\.z\.?)\b)"};
 inline const LazyRegex GHZ_WORD_24_PATTERN{
