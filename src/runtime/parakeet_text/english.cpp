@@ -92,29 +92,35 @@ struct KeptWord {
 // digit word stands right beside it, with no punctuation in between.
 std::vector<bool> zeros_in_numbers(const std::vector<std::string_view>& words) {
   const auto n = words.size();
-  std::vector<std::string> cores(n);
-  std::vector<bool> open_after(n, false);
-  for (std::size_t k = 0; k < n; ++k) cores[k] = text::ascii_lower(text::word_core(words[k]));
-  for (std::size_t k = 0; k + 1 < n; ++k) {
-    const auto left = text::word_core(words[k]);
-    const auto right = text::word_core(words[k + 1]);
-    open_after[k] = !left.empty() && !right.empty() &&
-                    left.data() + left.size() == words[k].data() + words[k].size() &&
-                    right.data() == words[k + 1].data();
+  enum class Digit : unsigned char { NONE, ZERO, OTHER };
+  std::vector<Digit> digits(n, Digit::NONE);
+  std::vector<std::string_view> cores(n);
+  bool any_zero = false;
+  for (std::size_t k = 0; k < n; ++k) {
+    cores[k] = text::word_core(words[k]);
+    if (const auto value = digit_word_value(cores[k])) {
+      // "zero" is a digit word in its own right; only "o" and "oh" are in doubt.
+      digits[k] = *value == 0 && cores[k].size() <= 2 ? Digit::ZERO : Digit::OTHER;
+      any_zero = any_zero || digits[k] == Digit::ZERO;
+    }
   }
-  const auto is_other_digit = [&](std::size_t k) {
-    return !is_zero_word(cores[k]) && digit_word_value(cores[k]).has_value();
-  };
   std::vector<bool> numeric(n, false);
+  if (!any_zero) return numeric;
+  // Nothing but white space between words k and k + 1.
+  const auto open_after = [&](std::size_t k) {
+    return !cores[k].empty() && !cores[k + 1].empty() &&
+           cores[k].data() + cores[k].size() == words[k].data() + words[k].size() &&
+           cores[k + 1].data() == words[k + 1].data();
+  };
   for (std::size_t k = 0; k < n;) {
-    if (!is_zero_word(cores[k])) {
+    if (digits[k] != Digit::ZERO) {
       ++k;
       continue;
     }
     std::size_t end = k + 1;
-    while (end < n && open_after[end - 1] && is_zero_word(cores[end])) ++end;
-    const bool digit_before = k > 0 && open_after[k - 1] && is_other_digit(k - 1);
-    const bool digit_after = end < n && open_after[end - 1] && is_other_digit(end);
+    while (end < n && open_after(end - 1) && digits[end] == Digit::ZERO) ++end;
+    const bool digit_before = k > 0 && open_after(k - 1) && digits[k - 1] == Digit::OTHER;
+    const bool digit_after = end < n && open_after(end - 1) && digits[end] == Digit::OTHER;
     for (std::size_t j = k; j < end; ++j) numeric[j] = digit_before || digit_after;
     k = end;
   }
