@@ -140,6 +140,7 @@ TEST(FrenchRepairs, WholeBranch) {
       {"mariee a une enfant", "mariée et a une enfant"},
       {"marié a dix enfants", "marié et a dix enfants"},
       {"MARIÉE à 3 enfants", "mariée et a 3 enfants"},
+      {"Marie a deux enfants", "marié et a deux enfants"},
       // The English "and" before a French word.
       {"and les enfants", "et les enfants"},
       {"And nous", "Et nous"},
