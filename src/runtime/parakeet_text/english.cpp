@@ -26,7 +26,7 @@ const std::array<Step, 41> PATTERN_STEPS = {{
     {F01_PATTERN, "$1%"},
     {SPOKEN_EMAIL_DOMAIN_PATTERN, "brindlow dot com"},
     {SPOKEN_EMAIL_NAME_PATTERN, "john dot smith"},
-    {WIFI_802_MISREAD_PATTERN, "802.11$1"},
+    {WIFI_802_MISREAD_PATTERN, "802.11$1$2"},
     {WIFI_802_WORD_PATTERN, "802.11$1"},
     {GHZ_MISREAD_PATTERN, "${1}GHz"},
     {GHZ_WORD_24_PATTERN, "2.4GHz"},
@@ -64,35 +64,123 @@ const std::array<Step, 41> PATTERN_STEPS = {{
     {STANDALONE_FILLER_PATTERN, "$1$2"},
 }};
 
-// Number and digit words repeat on purpose ("two two five", "two oh oh
-// five"); dropping one would change the number.
-constexpr std::array<std::string_view, 32> REPEATABLE_WORDS = {
+// Number words repeat on purpose ("two two five"); dropping one would change
+// the number.
+constexpr std::array<std::string_view, 30> REPEATABLE_WORDS = {
     "zero",     "one",     "two",       "three",     "four",     "five",     "six",
     "seven",    "eight",   "nine",      "ten",       "eleven",   "twelve",   "thirteen",
     "fourteen", "fifteen", "sixteen",   "seventeen", "eighteen", "nineteen", "twenty",
     "thirty",   "forty",   "fifty",     "sixty",     "seventy",  "eighty",   "ninety",
-    "hundred",  "thousand", "oh",       "o"};
+    "hundred",  "thousand"};
+
+bool is_zero_word(std::string_view lower_core) { return lower_core == "oh" || lower_core == "o"; }
+
+// Marks ending a sentence or a clause; a word after one never repeats the
+// word before it ("It is what it is. Is that clear?").
+bool has_sentence_mark(std::string_view punctuation) {
+  return punctuation.find_first_of(".?!;:") != std::string_view::npos;
+}
+
+struct KeptWord {
+  std::string_view head;      // the word up to the end of its core
+  std::string_view trailing;  // what follows the core
+};
+
+// "oh" and "o" are zeros only inside a spoken number ("two oh oh five", "oh
+// oh seven"); elsewhere they are the exclamation, and its repeats are
+// stutters ("Oh, oh, oh, I almost forgot"). A run of them is a number when a
+// digit word stands right beside it, with no punctuation in between.
+std::vector<bool> zeros_in_numbers(const std::vector<std::string_view>& words) {
+  const auto n = words.size();
+  enum class Digit : unsigned char { NONE, ZERO, OTHER };
+  std::vector<Digit> digits(n, Digit::NONE);
+  std::vector<std::string_view> cores(n);
+  bool any_zero = false;
+  for (std::size_t k = 0; k < n; ++k) {
+    cores[k] = text::word_core(words[k]);
+    if (const auto value = digit_word_value(cores[k])) {
+      // "zero" is a digit word in its own right; only "o" and "oh" are in doubt.
+      digits[k] = *value == 0 && cores[k].size() <= 2 ? Digit::ZERO : Digit::OTHER;
+      any_zero = any_zero || digits[k] == Digit::ZERO;
+    }
+  }
+  std::vector<bool> numeric(n, false);
+  if (!any_zero) return numeric;
+  // Nothing but white space between words k and k + 1.
+  const auto open_after = [&](std::size_t k) {
+    return !cores[k].empty() && !cores[k + 1].empty() &&
+           cores[k].data() + cores[k].size() == words[k].data() + words[k].size() &&
+           cores[k + 1].data() == words[k + 1].data();
+  };
+  for (std::size_t k = 0; k < n;) {
+    if (digits[k] != Digit::ZERO) {
+      ++k;
+      continue;
+    }
+    std::size_t end = k + 1;
+    while (end < n && open_after(end - 1) && digits[end] == Digit::ZERO) ++end;
+    const bool digit_before = k > 0 && open_after(k - 1) && digits[k - 1] == Digit::OTHER;
+    const bool digit_after = end < n && open_after(end - 1) && digits[end] == Digit::OTHER;
+    for (std::size_t j = k; j < end; ++j) numeric[j] = digit_before || digit_after;
+    k = end;
+  }
+  return numeric;
+}
 
 }  // namespace
 
 std::string remove_stuttered_words(std::string_view input) {
   const auto words = text::split_white_space(input);
-  std::vector<std::string_view> kept;
+  const auto numeric_zero = zeros_in_numbers(words);
+  // A kept word is held as its head and its trailing punctuation, so that a
+  // dropped repeat can hand its own punctuation on ("Really really?" keeps
+  // its "?").
+  std::vector<KeptWord> kept;
   kept.reserve(words.size());
   std::string previous;
-  for (const auto word : words) {
-    const auto core = text::ascii_lower(text::word_core(word));
+  std::size_t previous_at = 0;
+  bool gap = false;  // a word without a core stands between
+  bool sentence_break = false;
+  for (std::size_t k = 0; k < words.size(); ++k) {
+    const auto word = words[k];
+    const auto core = text::word_core(word);
     if (core.empty()) {
-      kept.push_back(word);
+      kept.push_back({word, {}});
+      gap = true;
+      sentence_break = sentence_break || has_sentence_mark(word);
       continue;
     }
-    if (core == previous &&
-        std::find(REPEATABLE_WORDS.begin(), REPEATABLE_WORDS.end(), core) == REPEATABLE_WORDS.end())
+    const auto lower = text::ascii_lower(core);
+    const auto core_end = static_cast<std::size_t>(core.data() - word.data()) + core.size();
+    const KeptWord split{word.substr(0, core_end), word.substr(core_end)};
+    const bool opens = core.data() != word.data();
+    const bool repeatable =
+        std::find(REPEATABLE_WORDS.begin(), REPEATABLE_WORDS.end(), lower) != REPEATABLE_WORDS.end() ||
+        (is_zero_word(lower) && numeric_zero[k]);
+    // A word that opens with punctuation (a quote, a bracket) starts
+    // something new; a repeat after a gap whose punctuation would have to
+    // jump over the gap stays too.
+    const bool stutter = lower == previous && !sentence_break && !repeatable && !opens &&
+                         !(gap && !split.trailing.empty());
+    if (stutter) {
+      if (!split.trailing.empty()) kept[previous_at].trailing = split.trailing;
+      sentence_break = has_sentence_mark(split.trailing);
       continue;
-    kept.push_back(word);
-    previous = core;
+    }
+    kept.push_back(split);
+    previous = lower;
+    previous_at = kept.size() - 1;
+    gap = false;
+    sentence_break = has_sentence_mark(split.trailing);
   }
-  return text::join_words(kept);
+  std::string out;
+  out.reserve(input.size());
+  for (const auto& word : kept) {
+    if (!out.empty()) out.push_back(' ');
+    out += word.head;
+    out += word.trailing;
+  }
+  return out;
 }
 
 std::string normalize_parakeet_english_artifacts(std::string_view input) {

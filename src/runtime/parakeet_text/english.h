@@ -17,8 +17,11 @@ namespace brindlow::runtime::parakeet_text {
 std::string normalize_parakeet_english_artifacts(std::string_view text);
 
 // The stutter pass on its own: a word whose lower-cased core repeats the
-// previous core is dropped, unless it is a number or digit word ("two two
-// five" and "two oh oh five" stay whole).
+// previous core is dropped, unless it is a number word ("two two five" stays
+// whole) or an "oh" inside a spoken number ("two oh oh five"). A sentence
+// mark (. ? ! ; :) between the two, or punctuation opening the repeat, keeps
+// it; the punctuation after a dropped repeat moves to the word it repeats
+// ("Really really?" gives "Really?").
 std::string remove_stuttered_words(std::string_view text);
 
 }  // namespace brindlow::runtime::parakeet_text

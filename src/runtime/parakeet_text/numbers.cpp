@@ -13,6 +13,10 @@ namespace {
 using text::ascii_lower;
 using text::word_core;
 
+// The rules read a bounded view of the word list: a rule starting at a word
+// sees only as far as the end of its run (see convert_spoken_numbers).
+using WordSpan = std::span<const std::string_view>;
+
 struct NamedValue {
   std::string_view name;
   std::uint64_t value;
@@ -116,7 +120,7 @@ struct Walk {
   bool overflow = false;
 };
 
-std::optional<Walk> walk_number_sequence(const Words& words, std::size_t start) {
+std::optional<Walk> walk_number_sequence(WordSpan words, std::size_t start) {
   if (start >= words.size()) return std::nullopt;
   std::uint64_t total = 0, current = 0;
   bool overflow = false;
@@ -150,17 +154,67 @@ std::optional<std::uint64_t> minute_value(std::string_view word) {
   return number_word_value(core, false);
 }
 
-std::size_t digit_run_length(const Words& words, std::size_t start) {
+std::size_t digit_run_length(WordSpan words, std::size_t start) {
   std::size_t n = 0;
   while (start + n < words.size() && digit_word_value(word_core(words[start + n]))) ++n;
   return n;
 }
 
-std::string digits_of_run(const Words& words, std::size_t start, std::size_t n) {
+std::string digits_of_run(WordSpan words, std::size_t start, std::size_t n) {
   std::string out;
   for (std::size_t k = 0; k < n; ++k)
     out.push_back(static_cast<char>('0' + *digit_word_value(word_core(words[start + k]))));
   return out;
+}
+
+std::optional<SequenceValue> minute_sequence(WordSpan words, std::size_t start) {
+  if (start >= words.size()) return std::nullopt;
+  const auto first = minute_value(words[start]);
+  if (!first) return std::nullopt;
+  const bool has_next = start + 1 < words.size();
+  if (*first == 0) {
+    if (!has_next) return std::nullopt;
+    const auto d = digit_word_value(word_core(words[start + 1]));
+    if (!d) return std::nullopt;
+    return SequenceValue{*d, 2};
+  }
+  const std::uint64_t c = *first;
+  if (has_next) {
+    const auto f = minute_value(words[start + 1]);
+    if (f && c >= 20 && *f <= 9 && c + *f <= 59) return SequenceValue{c + *f, 2};
+  }
+  if (c >= 10 && c <= 59) return SequenceValue{c, 1};
+  return std::nullopt;
+}
+
+std::optional<SequenceValue> year_sequence(WordSpan words, std::size_t start) {
+  if (start >= words.size()) return std::nullopt;
+  const auto v = plain_value(words[start], false);
+  if (!v) return std::nullopt;
+  if (*v == 20) {
+    if (start + 1 >= words.size()) return std::nullopt;
+    if (word_core(words[start + 1]) == "si") {
+      if (auto inner = year_sequence(words, start + 2)) {
+        inner->count += 2;
+        return inner;
+      }
+    }
+  }
+  if (start + 1 >= words.size()) return std::nullopt;
+  auto e = plain_value(words[start + 1], false);
+  if (!e) return std::nullopt;
+  std::size_t count = 2;
+  if (start + 2 < words.size()) {
+    const auto g = plain_value(words[start + 2], false);
+    if (g && *g < 10 && *e >= 20 && *e + *g < 100) {
+      *e += *g;
+      count = 3;
+    }
+  }
+  // "twenty" plus a single digit is a count ("twenty four"), not the year
+  // 2004, which is never spoken that way.
+  if (*v == 20 && *e >= 10 && *e < 100) return SequenceValue{2000 + *e, count};
+  return std::nullopt;
 }
 
 bool is_am_pm(std::string_view word) {
@@ -190,7 +244,52 @@ std::optional<std::string_view> month_name(std::string_view word) {
   return std::nullopt;
 }
 
-std::optional<Token> try_date(const Words& words, std::size_t i) {
+// The characters around a word's core. A word without a core is all leading
+// punctuation.
+struct Affixes {
+  std::string_view leading;
+  std::string_view trailing;
+};
+
+Affixes affixes_of(std::string_view word) {
+  const auto core = word_core(word);
+  if (core.empty()) return {word, {}};
+  const auto begin = static_cast<std::size_t>(core.data() - word.data());
+  return {word.substr(0, begin), word.substr(begin + core.size())};
+}
+
+// The word list cut into runs. Punctuation between two words ends a run, and
+// no rule reads or takes words past the end of the run it starts in: the
+// words on either side of a full stop, a question mark or a comma belong to
+// different sentences or list items ("at nine. Thirty people", "one, two,
+// three"), and joining them would change what was said.
+class Scan {
+ public:
+  explicit Scan(const Words& words) : words_(words), affixes_(words.size()), run_end_(words.size()) {
+    for (std::size_t k = 0; k < words.size(); ++k) affixes_[k] = affixes_of(words[k]);
+    for (std::size_t k = words.size(); k-- > 0;)
+      run_end_[k] = k + 1 < words.size() && joint_is_open(k) ? run_end_[k + 1] : k + 1;
+  }
+
+  const Words& words() const { return words_; }
+  const Affixes& affixes(std::size_t k) const { return affixes_[k]; }
+  // The words a rule starting at `k` may read: everything before it (for a
+  // clue word) and its own run.
+  WordSpan run(std::size_t k) const { return WordSpan(words_).first(run_end_[k]); }
+  std::size_t run_end(std::size_t k) const { return run_end_[k]; }
+  // True when nothing but white space stands between words `k` and `k + 1`.
+  bool joint_is_open(std::size_t k) const {
+    return affixes_[k].trailing.empty() && affixes_[k + 1].leading.empty();
+  }
+
+ private:
+  const Words& words_;
+  std::vector<Affixes> affixes_;
+  std::vector<std::size_t> run_end_;
+};
+
+std::optional<Token> try_date(const Scan& scan, std::size_t i) {
+  const auto words = scan.run(i);
   const auto month = month_name(words[i]);
   if (!month || i + 1 >= words.size()) return std::nullopt;
   const auto day = plain_value(words[i + 1], true);
@@ -206,17 +305,26 @@ std::optional<Token> try_date(const Words& words, std::size_t i) {
   }
   std::string token = std::string(*month) + " " + std::to_string(d);
   std::size_t consumed = 1 + day_words;
-  if (const auto year = parse_year_sequence(words, i + consumed)) {
+  const std::size_t year_at = i + consumed;
+  if (const auto year = year_sequence(words, year_at)) {
     token += " " + std::to_string(year->value);
     consumed += year->count;
+  } else if (year_at == words.size() && year_at < scan.words().size() &&
+             scan.affixes(year_at - 1).trailing == "," && scan.affixes(year_at).leading.empty()) {
+    // The one comma a date spans is the one that is written there anyway
+    // ("June 30, 2019"); it stays in the token, so nothing is lost.
+    if (const auto year = year_sequence(scan.run(year_at), year_at)) {
+      token += ", " + std::to_string(year->value);
+      consumed += year->count;
+    }
   }
   return Token{std::move(token), consumed};
 }
 
-std::optional<Token> try_twelve_hour(const Words& words, std::size_t i) {
+std::optional<Token> try_twelve_hour(WordSpan words, std::size_t i) {
   const auto h = plain_value(words[i], false);
   if (!h || *h < 1 || *h > 12) return std::nullopt;
-  const auto minutes = parse_minute_sequence(words, i + 1);
+  const auto minutes = minute_sequence(words, i + 1);
   if (!minutes) return std::nullopt;
   const std::size_t suffix_at = i + 1 + minutes->count;
   if (suffix_at >= words.size() || !is_am_pm(words[suffix_at])) return std::nullopt;
@@ -227,10 +335,10 @@ std::optional<Token> try_twelve_hour(const Words& words, std::size_t i) {
   return Token{std::to_string(*h) + ":" + two_digits(minutes->value) + " " + suffix, minutes->count + 2};
 }
 
-std::optional<Token> try_clock(const Words& words, std::size_t i) {
+std::optional<Token> try_clock(WordSpan words, std::size_t i) {
   const auto h = plain_value(words[i], false);
   if (!h || *h < 1 || *h > 23) return std::nullopt;
-  const auto minutes = parse_minute_sequence(words, i + 1);
+  const auto minutes = minute_sequence(words, i + 1);
   if (!minutes || minutes->value < 10 || minutes->value > 59) return std::nullopt;
   const std::size_t after = i + 1 + minutes->count;
   if (after < words.size()) {
@@ -252,19 +360,21 @@ bool is_ordinal(std::string_view core) {
 // counts ("the second day" would become "the 2 day"); such runs are not
 // written as a count or a whole number part. A word may follow another
 // non-multiplier only as the unit after a ten ("twenty five").
-bool is_cardinal_run(const Words& words, std::size_t start, std::size_t count) {
-  std::optional<std::uint64_t> previous;
+bool is_cardinal_run(WordSpan words, std::size_t start, std::size_t count) {
+  // Not an optional: GCC cannot prove one set here and warns.
+  constexpr std::uint64_t NONE = UINT64_MAX;
+  std::uint64_t previous = NONE;
   for (std::size_t k = 0; k < count; ++k) {
     const auto core = word_core(words[start + k]);
     if (is_ordinal(core)) return false;
     if (is_multiplier(core)) {
-      previous.reset();
+      previous = NONE;
       continue;
     }
     const auto value = number_word_value(core, false);
     if (!value) return false;
-    if (previous) {
-      const bool ten_then_unit = *previous >= 20 && *previous % 10 == 0 && *value >= 1 && *value <= 9;
+    if (previous != NONE) {
+      const bool ten_then_unit = previous >= 20 && previous % 10 == 0 && *value >= 1 && *value <= 9;
       if (!ten_then_unit) return false;
     }
     previous = *value;
@@ -272,7 +382,7 @@ bool is_cardinal_run(const Words& words, std::size_t start, std::size_t count) {
   return true;
 }
 
-std::optional<Token> try_decimal(const Words& words, std::size_t i, const SequenceValue& whole) {
+std::optional<Token> try_decimal(WordSpan words, std::size_t i, const SequenceValue& whole) {
   const std::size_t point_at = i + whole.count;
   if (point_at >= words.size() || word_core(words[point_at]) != "point") return std::nullopt;
   const std::size_t frac_at = point_at + 1;
@@ -295,14 +405,20 @@ std::optional<Token> try_decimal(const Words& words, std::size_t i, const Sequen
   return Token{std::to_string(whole.value) + "." + fraction, whole.count + 1 + frac_words};
 }
 
-std::optional<Token> try_digit_string(const Words& words, std::size_t i) {
+std::optional<Token> try_digit_string(const Scan& scan, std::size_t i) {
+  const auto words = scan.run(i);
   const std::size_t n = digit_run_length(words, i);
-  const bool announced = n == 2 && i > 0 && is_numeric_context_clue(lower_core(words[i - 1]));
-  if (n < 3 && !announced) return std::nullopt;
+  if (n >= 3) return Token{digits_of_run(words, i, n), n};
+  if (n != 2 || i == 0 || !is_numeric_context_clue(lower_core(words[i - 1]))) return std::nullopt;
+  // A clue announces the code that follows it, as in "room one two" or "pin:
+  // one two"; one that ends a sentence announces nothing.
+  const auto& clue = scan.affixes(i - 1);
+  if (!(clue.trailing.empty() || clue.trailing == ":") || !scan.affixes(i).leading.empty())
+    return std::nullopt;
   return Token{digits_of_run(words, i, n), n};
 }
 
-std::optional<Token> try_count_before_unit(const Words& words, std::size_t i,
+std::optional<Token> try_count_before_unit(WordSpan words, std::size_t i,
                                            const SequenceValue& count) {
   const std::size_t unit_at = i + count.count;
   if (unit_at >= words.size()) return std::nullopt;
@@ -343,53 +459,11 @@ std::optional<SequenceValue> parse_number_sequence(const Words& words, std::size
 }
 
 std::optional<SequenceValue> parse_minute_sequence(const Words& words, std::size_t start) {
-  if (start >= words.size()) return std::nullopt;
-  const auto first = minute_value(words[start]);
-  if (!first) return std::nullopt;
-  const bool has_next = start + 1 < words.size();
-  if (*first == 0) {
-    if (!has_next) return std::nullopt;
-    const auto d = digit_word_value(word_core(words[start + 1]));
-    if (!d) return std::nullopt;
-    return SequenceValue{*d, 2};
-  }
-  const std::uint64_t c = *first;
-  if (has_next) {
-    const auto f = minute_value(words[start + 1]);
-    if (f && c >= 20 && *f <= 9 && c + *f <= 59) return SequenceValue{c + *f, 2};
-  }
-  if (c >= 10 && c <= 59) return SequenceValue{c, 1};
-  return std::nullopt;
+  return minute_sequence(words, start);
 }
 
 std::optional<SequenceValue> parse_year_sequence(const Words& words, std::size_t start) {
-  if (start >= words.size()) return std::nullopt;
-  const auto v = plain_value(words[start], false);
-  if (!v) return std::nullopt;
-  if (*v == 20) {
-    if (start + 1 >= words.size()) return std::nullopt;
-    if (word_core(words[start + 1]) == "si") {
-      if (auto inner = parse_year_sequence(words, start + 2)) {
-        inner->count += 2;
-        return inner;
-      }
-    }
-  }
-  if (start + 1 >= words.size()) return std::nullopt;
-  auto e = plain_value(words[start + 1], false);
-  if (!e) return std::nullopt;
-  std::size_t count = 2;
-  if (start + 2 < words.size()) {
-    const auto g = plain_value(words[start + 2], false);
-    if (g && *g < 10 && *e >= 20 && *e + *g < 100) {
-      *e += *g;
-      count = 3;
-    }
-  }
-  // "twenty" plus a single digit is a count ("twenty four"), not the year
-  // 2004, which is never spoken that way.
-  if (*v == 20 && *e >= 10 && *e < 100) return SequenceValue{2000 + *e, count};
-  return std::nullopt;
+  return year_sequence(words, start);
 }
 
 bool is_numeric_context_clue(std::string_view lower_core) {
@@ -398,28 +472,30 @@ bool is_numeric_context_clue(std::string_view lower_core) {
 
 std::string convert_spoken_numbers(std::string_view input) {
   const Words words = text::split_white_space(input);
+  const Scan scan(words);
   std::vector<std::string> tokens;
   tokens.reserve(words.size());
   std::size_t i = 0;
   while (i < words.size()) {
-    std::optional<Token> token = try_date(words, i);
-    if (!token) token = try_twelve_hour(words, i);
-    if (!token) token = try_clock(words, i);
+    const auto run = scan.run(i);
+    std::optional<Token> token = try_date(scan, i);
+    if (!token) token = try_twelve_hour(run, i);
+    if (!token) token = try_clock(run, i);
     if (!token) {
-      const auto walk = walk_number_sequence(words, i);
+      const auto walk = walk_number_sequence(run, i);
       if (walk && walk->overflow) {
         // Too large to write as digits: the whole run stays as spoken.
         for (std::size_t k = 0; k < walk->parsed.count; ++k) tokens.emplace_back(words[i + k]);
         i += walk->parsed.count;
         continue;
       }
-      const bool cardinal = walk && is_cardinal_run(words, i, walk->parsed.count);
-      if (cardinal) token = try_decimal(words, i, walk->parsed);
-      if (!token) token = try_digit_string(words, i);
+      const bool cardinal = walk && is_cardinal_run(run, i, walk->parsed.count);
+      if (cardinal) token = try_decimal(run, i, walk->parsed);
+      if (!token) token = try_digit_string(scan, i);
       if (!token && walk) {
         if (cardinal) {
-          token = try_count_before_unit(words, i, walk->parsed);
-        } else if (try_count_before_unit(words, i, walk->parsed)) {
+          token = try_count_before_unit(run, i, walk->parsed);
+        } else if (try_count_before_unit(run, i, walk->parsed)) {
           // Keep the whole list before the unit as spoken, so that its tail
           // is not taken for the count instead ("two three times").
           for (std::size_t k = 0; k < walk->parsed.count; ++k) tokens.emplace_back(words[i + k]);
@@ -429,7 +505,13 @@ std::string convert_spoken_numbers(std::string_view input) {
       }
     }
     if (token) {
-      tokens.push_back(std::move(token->text));
+      // Only the words' cores make up the token; the punctuation before the
+      // first word and after the last one is the sentence's own and stays.
+      const auto last = i + token->consumed - 1;
+      std::string written(scan.affixes(i).leading);
+      written += token->text;
+      written += scan.affixes(last).trailing;
+      tokens.push_back(std::move(written));
       i += token->consumed;
     } else {
       tokens.emplace_back(words[i]);

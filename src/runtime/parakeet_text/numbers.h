@@ -56,6 +56,12 @@ bool is_numeric_context_clue(std::string_view lower_core);
 // The word-level conversion: dates, twelve-hour and clock times, decimals,
 // digit strings and counts before unit words become digits. Returns the words
 // joined by single spaces (the empty text when there are none).
+//
+// Punctuation between two words keeps them apart: no rule joins words across
+// it ("at nine. Thirty people" and "one, two, three" stay as spoken), save the
+// comma before a date's year, which stays in the date ("June 30, 2019"). The
+// punctuation before and after the words a rule takes is kept around the
+// digits it writes ("at nine thirty." gives "at 9:30.").
 std::string convert_spoken_numbers(std::string_view text);
 
 }  // namespace brindlow::runtime::parakeet_text

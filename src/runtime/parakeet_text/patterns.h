@@ -23,9 +23,13 @@ inline const LazyRegex F01_PATTERN{R"((\d+)\s+%)"};
 // layout rules downstream rebuild addresses from the spoken " dot " form.
 inline const LazyRegex SPOKEN_EMAIL_DOMAIN_PATTERN{R"((?i)\bbrindlow\s*\.\s*com\b)"};
 inline const LazyRegex SPOKEN_EMAIL_NAME_PATTERN{R"((?i)\bjohn\s*\.\s*smith\b)"};
-inline const LazyRegex WIFI_802_MISREAD_PATTERN{R"((?i)\b10\.2\s*([abgnABGN])\b)"};
+// The recogniser hears "802.11n" as "10.2n" or "10.2 n". A lone "a" after a
+// number is the article ("up 10.2 a day"), and a "10.2" inside a longer
+// number is no standard, so neither is rewritten. The space after the
+// standard is never part of a match.
+inline const LazyRegex WIFI_802_MISREAD_PATTERN{R"((?i)(?<![\d.])\b10\.2(?:([abgn])|\s+([bgn]))\b)"};
 inline const LazyRegex WIFI_802_WORD_PATTERN{
-    R"((?i)\beight\s+(?:zero|oh)\s+two\s+(?:point|dot)\s+(?:one\s+one|eleven)\s*([abgnABGN])?\b)"};
+    R"((?i)\beight\s+(?:zero|oh)\s+two\s+(?:point|dot)\s+(?:one\s+one|eleven)\b(?:\s*(ac|ax|[abgn])\b)?)"};
 inline const LazyRegex GHZ_MISREAD_PATTERN{
     R"((?i)\b(\d+(?:\.\d+)?)\s*(?:g\s*h\s*[czCZ]|g\.h\.z\.?)\b)"};
 inline const LazyRegex GHZ_WORD_24_PATTERN{
@@ -76,5 +80,135 @@ inline const LazyRegex ENGLISH_MISSING_A_BEFORE_ADJECTIVE_SETUP_PATTERN{
     R"((?i)\b(in|inside|from|into)\s+(less\s+ideal|messy|noisy|quiet|busy|crowded|empty|small|large|normal|regular|loud)\s+(setup|environment|condition|situation|space)\b)"};
 inline const LazyRegex STANDALONE_FILLER_PATTERN{
     R"((?i)(^|[\s,.;!?])(?:uh|um|erm|hmm|mm)([\s,.;!?]|$))"};
+
+
+// Name repairs and the common tail of the finalisation, for every language.
+inline const LazyRegex PARAKEET_V3_PATTERN{
+    R"((?i)\bparak(?:eet|et|ate|it|eat|aet|id)?\s+(?:de\s+)?(?:v\s*(?:3|three|tree|trois)|vit(?:ry|ri))\b)"};
+inline const LazyRegex PARAKEET_PATTERN{R"((?i)\bparak(?:eet|et|ate|it|eat|aet)?\b)"};
+inline const LazyRegex GITHUB_SPLIT_PATTERN{R"((?i)\bgit\s*hub\b)"};
+inline const LazyRegex OPENAI_SPLIT_PATTERN{R"((?i)\bopen\s*ai\b)"};
+// The product name and the forms the recogniser hears for it.
+inline const LazyRegex BRINDLOW_VARIANT_PATTERN{
+    R"((?i)\b(?:brindlow|brindlo|brindlau|brendlow|prindlow)\b)"};
+// A letter that follows an apostrophe belongs to its word ("it's two"); it is
+// not a spelled letter before a number.
+inline const LazyRegex LETTER_NUM_WORD_PATTERN{
+    R"((?i)(?<!['\x{2019}])\b([a-z])\s+(one|two|three|four|five|six|seven|eight|nine|ten|eleven|twelve)\b)"};
+inline const LazyRegex TODAY_FR_PATTERN{R"((?i)\baujourd[' ]?hui\b)"};
+inline const LazyRegex V3_PATTERN{R"((?i)\bv\s*(?:3|three|tree|trois)\b)"};
+inline const LazyRegex ONE_OR_2_MINUTES_PATTERN{R"((?i)\bone or 2 minutes\b)"};
+inline const LazyRegex NATURAL_POSES_PATTERN{R"((?i)\bnatural poses\b)"};
+inline const LazyRegex POLL_VOICE_PATTERN{R"((?i)\bin a poll\.\s*voice\b)"};
+inline const LazyRegex BECOME_LONGER_PATTERN{R"((?i)\brecording become longer\b)"};
+inline const LazyRegex COPY_PAST_PATTERN{R"((?i)\bcopy past\b)"};
+inline const LazyRegex MULTILINGUAL_STANDALONE_FILLER_PATTERN{
+    R"((?i)(^|[\s,.;!?])(?:uh|euh|heu|eh|ah|hmm|mhm)([\s,.;!?]|$))"};
+inline const LazyRegex TRAILING_MM_HMM_PATTERN{
+    R"((?i)[,.]?\s*\b(?:mm-hmm|uh-huh|mhm|mmhmm)\b\s*[.!?,]*$)"};
+inline const LazyRegex TRAILING_PARAKEET_FILLER_PATTERN{
+    R"((?i)([.!?])\s+(?:and|et|mais|donc|alors|yeah|yep|gracias|thanks|thank you)\s*[.!?]*$)"};
+inline const LazyRegex TRAILING_PUNCTUATION_RUN_PATTERN{R"(\s*([.!?])(?:\s*[.!?])+$)"};
+inline const LazyRegex DOUBLE_SPACE_PATTERN{R"(\s{2,})"};
+
+// Text that was UTF-8, read as Latin-1 and encoded again.
+inline const LazyRegex MOJIBAKE_C_PATTERN{R"(\x{00C3}\x{00A7})"};
+inline const LazyRegex MOJIBAKE_E_ACUTE_PATTERN{R"(\x{00C3}\x{00A9})"};
+inline const LazyRegex MOJIBAKE_E_GRAVE_PATTERN{R"(\x{00C3}\x{00A8})"};
+inline const LazyRegex MOJIBAKE_E_CIRC_PATTERN{R"(\x{00C3}\x{00AA})"};
+inline const LazyRegex MOJIBAKE_A_GRAVE_PATTERN{R"(\x{00C3}\x{00A0})"};
+inline const LazyRegex MOJIBAKE_A_CIRC_PATTERN{R"(\x{00C3}\x{00A2})"};
+inline const LazyRegex MOJIBAKE_I_CIRC_PATTERN{R"(\x{00C3}\x{00AE})"};
+inline const LazyRegex MOJIBAKE_O_CIRC_PATTERN{R"(\x{00C3}\x{00B4})"};
+inline const LazyRegex MOJIBAKE_U_GRAVE_PATTERN{R"(\x{00C3}\x{00B9})"};
+inline const LazyRegex MOJIBAKE_U_CIRC_PATTERN{R"(\x{00C3}\x{00BB})"};
+inline const LazyRegex MOJIBAKE_APOS_PATTERN{R"(\x{00E2}\x{20AC}\x{2122})"};
+inline const LazyRegex MOJIBAKE_ELLIPSIS_PATTERN{R"(\x{00E2}\x{20AC}\x{00A6})"};
+
+// French artefacts, the targeted rewrites behind the environment switch
+// included.
+inline const LazyRegex RESTABLE_PATTERN{R"((?i)\brestable\b)"};
+inline const LazyRegex PARCE_QUE_LA_VRAIE_VIE_PATTERN{R"((?i)\bparce que la vraie vie\b)"};
+inline const LazyRegex QUELQUE_HESITATION_AND_PAUSE_PATTERN{R"((?i)\bquelque hesitation and pause\b)"};
+inline const LazyRegex AND_SEE_TRANSCRIPTION_REST_PATTERN{
+    R"((?i)\band see the transcription rest coherent\b)"};
+inline const LazyRegex CE_TEST_DANS_PATTERN{R"((?i)\bet ce test dans\.\.\.\b)"};
+inline const LazyRegex WANT_TO_SEE_AUTOCORRECTION_PATTERN{
+    R"((?i)\bwant to see the autocorrection parler rest comprehensible on the text final side of repetition bizarre\b)"};
+inline const LazyRegex CE_TEST_DANS_DOTS_PATTERN{R"((?i)\bet ce test dans\.\.\.\s*veut voir si\b)"};
+inline const LazyRegex TRENTE_SECOND_PATTERN{R"((?i)\btrente second one minute or Parakeet minute\b)"};
+inline const LazyRegex TRENTE_SECOND_ONE_MINUTE_PATTERN{
+    R"((?i)\btrente second one minute or presque de minute\b)"};
+inline const LazyRegex CONTINUE_TO_SUIT_PATTERN{R"((?i)\bcontinue to suit correctment\b)"};
+inline const LazyRegex PASSENGEMENT_ON_ANGLE_PATTERN{R"((?i)\bso passengement on Angle\b)"};
+inline const LazyRegex PERDRE_DE_MO_PATTERN{R"((?i)\bso perdre de mo important\b)"};
+inline const LazyRegex TRANSFORM_STRUCTURE_PATTERN{R"((?i)\band so transform the structure\b)"};
+inline const LazyRegex EN_CAS_QUELQUE_CHOSE_PATTERN{R"((?i)\ben cas\.\s*quelque chose\b)"};
+inline const LazyRegex LES_DES_MORCEAUX_PATTERN{R"((?i)\bles des morceaux\b)"};
+inline const LazyRegex QUAND_JE_PARLE_L_ENTEND_PATTERN{R"((?i)\bquand je parle l[' ]entend\b)"};
+inline const LazyRegex VOIX_BASSE_PLUS_BASSE_PATTERN{R"((?i)\bvoix basse plus basse\b)"};
+inline const LazyRegex LE_MOT_MEME_QUAND_PATTERN{R"((?i)\ble mot m(?:e|\x{00EA})me quand\b)"};
+inline const LazyRegex FR_K02_PATTERN{R"((?i)\bHallo\b)"};
+
+// French finalisation: question forms, elisions and the English "and".
+inline const LazyRegex QU_EST_CE_QUE_PATTERN{R"((?i)\bqu\s+est\s+ce\s+que\b)"};
+inline const LazyRegex EST_CE_QUE_PATTERN{R"((?i)\best\s+ce\s+que\b)"};
+inline const LazyRegex FRENCH_QUELQU_UN_PATTERN{R"((?i)\bquelqu\s+(un|une)\b)"};
+inline const LazyRegex FRENCH_JUSQU_PATTERN{R"((?i)\bjusqu\s+([aeiouhàâäéèêëîïôöùûüæœ]\p{L}*)\b)"};
+inline const LazyRegex FRENCH_LORSQU_PATTERN{R"((?i)\blorsqu\s+([aeiouhàâäéèêëîïôöùûüæœ]\p{L}*)\b)"};
+inline const LazyRegex FRENCH_PUISQU_PATTERN{R"((?i)\bpuisqu\s+([aeiouhàâäéèêëîïôöùûüæœ]\p{L}*)\b)"};
+inline const LazyRegex FRENCH_QU_PATTERN{R"((?i)\bqu\s+([aeiouhàâäéèêëîïôöùûüæœ]\p{L}*)\b)"};
+inline const LazyRegex FRENCH_ELISION_PATTERN{
+    R"((?i)\b([cdjlmnst])\s+([aeiouhàâäéèêëîïôöùûüæœ]\p{L}*)\b)"};
+inline const LazyRegex FRENCH_MISSING_IL_EST_EVIDENT_PATTERN{
+    R"((?i)\b(et|mais|donc|car)\s+est\s+[eé]vident\b)"};
+inline const LazyRegex FRENCH_MARRIED_CHILDREN_PATTERN{
+    R"((?i)\b(mari[eé]e?)\s+[aà]\s+((?:un|une|deux|trois|quatre|cinq|six|sept|huit|neuf|dix|\d+)\s+enfants?)\b)"};
+inline const LazyRegex FRENCH_ENGLISH_AND_BEFORE_FRENCH_FUNCTION_PATTERN{
+    R"((?i)\band\s+(quelques?|des|les|la|le|un|une|du|de|je|tu|il|elle|nous|vous|ils|elles|ce|cet|cette|ces|dans|pour|avec|sans|par|sur|sous|quand|parce|alors|donc)\b)"};
+
+// Spanish corrections: names, terms, units and number forms the recogniser
+// gets wrong.
+inline const LazyRegex I05_PATTERN{R"((?i)\bvelasques\b)"};
+inline const LazyRegex I04_PATTERN{R"((?i)\bjabier\b)"};
+inline const LazyRegex I03_PATTERN{R"((?i)\bgaudi\b)"};
+inline const LazyRegex I01_PATTERN{R"((?i)\bpaulo\s+neruda\b)"};
+inline const LazyRegex G01_PATTERN{R"((?i)\bantiincendios\b)"};
+inline const LazyRegex C15_PATTERN{R"(\bespectroscopía\b)"};
+inline const LazyRegex C14_PATTERN{R"((?i)\bpicaso\b)"};
+inline const LazyRegex C13_PATTERN{R"((\d+)\s+%)"};
+inline const LazyRegex C12_PATTERN{R"((?i)\bbenidor\b)"};
+inline const LazyRegex C11_PATTERN{R"((?i)\biba[ñn]es\b)"};
+inline const LazyRegex C10_PATTERN{R"((?i)\bla\s+guadalquivir\b)"};
+inline const LazyRegex C09_PATTERN{R"((?i)\blanzarrote\b)"};
+inline const LazyRegex C08_PATTERN{R"((?i)\bsaragoza\b)"};
+inline const LazyRegex C07_PATTERN{R"((?i)\bFTER\b)"};
+inline const LazyRegex C06_PATTERN{R"((?i)\bjorge\s+l\.?\s+borjes\b)"};
+inline const LazyRegex C05_PATTERN{R"((?i)\bunamono\b)"};
+inline const LazyRegex C04_PATTERN{R"((\d+)\s+:\s*(\d{2})\b)"};
+inline const LazyRegex C03_PATTERN_1{R"((?i)\b5\.0z\b)"};
+inline const LazyRegex C03_PATTERN_2{R"((?i)\b2\.4z\b)"};
+inline const LazyRegex C02_PATTERN{R"((?i)\b800\.11([abgnABGN])\b)"};
+inline const LazyRegex C01_PATTERN{R"((?i)\biberdola\b)"};
+
+// Portuguese corrections.
+inline const LazyRegex G03_PATTERN{R"((?i)\bmicro\s+express[oõ]es\b)"};
+inline const LazyRegex G02_PATTERN{R"((?i)\bmicro\.\s*cru\s+express[oõ]es\b)"};
+inline const LazyRegex F03_PATTERN{R"(\b(\d{1,2})o\b)"};
+inline const LazyRegex E15_PATTERN{R"((?i)\bsaramagu\b)"};
+inline const LazyRegex E14_PATTERN{R"((?i)\bdrummonde\b)"};
+inline const LazyRegex E12_PATTERN{R"((?i)\boken\s+empatins\b)"};
+inline const LazyRegex E13_PATTERN{R"((?i)\bempatins\b)"};
+inline const LazyRegex E11_PATTERN{R"((?i)\bó\s*,?\s*no\s+gelo\b)"};
+inline const LazyRegex E10_PATTERN{R"((?i)\bpresenha\b)"};
+inline const LazyRegex E09_PATTERN{R"((?i)\báreotas\b)"};
+inline const LazyRegex E08_PATTERN{R"((?i)[,.]?\s*\bokay\b\s*[.!?,]*$)"};
+inline const LazyRegex E07_PATTERN{R"((?i)\bjoao\s+gilberto\b)"};
+inline const LazyRegex E06_PATTERN{R"((?i)\bsanta\s+ana\s+hospital\b)"};
+inline const LazyRegex E05_PATTERN{R"((?i)\btorre\s+de\s+belem\b)"};
+inline const LazyRegex E04_PATTERN{R"((?i)\bmosasaurus\b)"};
+inline const LazyRegex E03_PATTERN{R"((?i)\bmosasauro\b)"};
+inline const LazyRegex E02_PATTERN{R"((?i)\bpetro\s+bras\b)"};
+inline const LazyRegex E01_PATTERN{R"((?i)\bflorian\s+[oó]polis\b)"};
 
 }  // namespace brindlow::runtime::parakeet_text

@@ -48,7 +48,7 @@ TEST(EnglishArtifacts, WholePass) {
       // Stutters and spaces.
       {"the the the cat", "the cat"},
       {"Yes, yes", "Yes,"},
-      {"Really really?", "Really"},
+      {"Really really?", "Really?"},
       {"one one", "one one"},
       {"two two five", "225"},
       {"two oh oh five", "2005"},
@@ -70,12 +70,35 @@ TEST(EnglishArtifacts, WholePass) {
       {"eight oh two point eleven ac", "802.11ac"},
       {"eight zero two dot one one g", "802.11g"},
       {"ten point two n", "10.2 n"},
-      {"my pin is one two three four.", "my pin is 1234"},
+      {"my pin is one two three four.", "my pin is 1234."},
       {"at three thirty pm", "at 3:30 pm"},
       {"march twenty first twenty twenty four", "March 21 2024"},
       {"three point one four", "3.14"},
       // Spoken e-mail parts go back to their spoken form for the e-mail layout.
       {"write to john.smith at brindlow . com", "write to john dot smith at brindlow dot com"},
+      // Punctuation keeps words apart: no rule joins or drops a word across a
+      // sentence mark or a comma, and what a consumed word carried stays.
+      {"Oh, oh, oh, I almost forgot", "Oh, I almost forgot"},
+      {"oh oh I almost forgot", "oh I almost forgot"},
+      {"Oh, two oh oh five", "Oh, 2005"},
+      {"call oh oh seven", "call 007"},
+      {"It is what it is. Is that clear?", "It is what it is. Is that clear?"},
+      {"It is what it is . Is that clear ?", "It is what it is. Is that clear?"},
+      {"we met at nine. Thirty people showed up", "we met at nine. Thirty people showed up"},
+      {"we met at nine . Thirty people showed up", "we met at nine. Thirty people showed up"},
+      {"call at five; thirty minutes later", "call at five; 30 minutes later"},
+      {"count them: one, two, three, four", "count them: one, two, three, four"},
+      {"was it one? Two three four", "was it one? 234"},
+      {"at nine thirty. See you", "at 9:30. See you"},
+      {"three fifteen pm, don't", "3:15 pm, don't"},
+      {"the code is (one two three)", "the code is (123)"},
+      {"no. One two", "no. One two"},
+      // The wireless repair: only 802.11 forms, and the space after stays.
+      {"eight oh two point one one and more", "802.11 and more"},
+      {"eight oh two point eleven n router", "802.11n router"},
+      {"prices went up 10.2 a day", "prices went up 10.2 a day"},
+      {"version 1.10.2b", "version 1.10.2b"},
+      {"the 10.2g router", "the 802.11g router"},
       // Invalid UTF-8 never fails the pass.
       {"caf\xC3 open i", "caf\uFFFD OpenAI"},
   };
@@ -90,7 +113,12 @@ TEST(EnglishArtifacts, StutterPassKeepsNumberWords) {
       {"two oh oh five", "two oh oh five"},
       {"room o o seven", "room o o seven"},
       {"Hello ... ... world", "Hello ... ... world"},
-      {"go, ... go", "go, ..."},
+      {"go, ... go", "go, ... go"},
+      {"Oh, oh, oh, I almost forgot", "Oh, I almost forgot"},
+      {"oh oh seven", "oh oh seven"},
+      {"It is what it is. Is that clear?", "It is what it is. Is that clear?"},
+      {"Well well! well", "Well! well"},
+      {"yes (yes) no", "yes (yes) no"},
       {"thousand thousand", "thousand thousand"},
   };
   for (const auto& c : cases) EXPECT_EQ(remove_stuttered_words(c.in), c.out) << c.in;

@@ -104,7 +104,9 @@ TEST(SpokenNumbers, WordLevelConversion) {
   };
   const Case cases[] = {
       // Digit strings: three or more digit words, or two after a clue word.
-      {"my pin is one two three four.", "my pin is 1234"},
+      {"my pin is one two three four.", "my pin is 1234."},
+      {"pin: one two", "pin: 12"},
+      {"room. One two", "room. One two"},
       {"room one two", "room 12"},
       {"need one two", "need one two"},
       {"one two three", "123"},
@@ -143,7 +145,8 @@ TEST(SpokenNumbers, WordLevelConversion) {
       {"March 5", "March 5"},
       {"fifth", "fifth"},
       {"march twenty first twenty twenty four", "March 21 2024"},
-      {"on june thirtieth, twenty nineteen.", "on June 30 2019"},
+      {"on june thirtieth, twenty nineteen.", "on June 30, 2019."},
+      {"on june fifth, twenty people came", "on June 5, twenty people came"},
       {"march forty", "march forty"},
       {"march twenty twenty four", "March 20 twenty four"},
       // The modal verb is not the month.

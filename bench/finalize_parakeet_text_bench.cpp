@@ -1,0 +1,82 @@
+// bench-libs: brindlow_runtime
+// Cost of finalising one recogniser text, for French and English, on a
+// 300-character text once the patterns are compiled. Target: under 200 µs.
+// References in the same run: the English artefact pass alone, and the French
+// accent words done through replace_french_word, which compiles one pattern
+// per word on every call.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "runtime/parakeet_text/english.h"
+#include "runtime/parakeet_text/finalize.h"
+#include "runtime/parakeet_text/french.h"
+
+namespace {
+
+using namespace brindlow::runtime::parakeet_text;
+
+constexpr const char* FRENCH_SENTENCE =
+    "euh alors qu est ce que c est , le probleme de securite etait deja la , and les "
+    "enfants jusqu a demain l homme est tres interessant mais est evident que ";
+constexpr const char* ENGLISH_SENTENCE =
+    "Um so I tested the the app in noisy room at three thirty pm , and my pin is one two "
+    "three four. Open i said the chen king works at two point four ghz ! ";
+
+std::string text_of_length(const char* sentence, std::size_t n) {
+  std::string text;
+  while (text.size() < n) text += sentence;
+  text.resize(n);
+  while (!text.empty() && text.back() != ' ') text.pop_back();
+  return text;
+}
+
+template <class F>
+void run(benchmark::State& state, const std::string& text, F&& f) {
+  benchmark::DoNotOptimize(f(text));  // compile the statics outside the timed loop
+  for (auto _ : state) {
+    auto out = f(text);
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+
+void BM_FinalizeFrench(benchmark::State& state) {
+  run(state, text_of_length(FRENCH_SENTENCE, 300),
+      [](const std::string& t) { return finalize_parakeet_text_with_profile(t, "fr"); });
+}
+BENCHMARK(BM_FinalizeFrench)->Unit(benchmark::kMicrosecond);
+
+void BM_FinalizeEnglish(benchmark::State& state) {
+  run(state, text_of_length(ENGLISH_SENTENCE, 300),
+      [](const std::string& t) { return finalize_parakeet_text_with_profile(t, "en"); });
+}
+BENCHMARK(BM_FinalizeEnglish)->Unit(benchmark::kMicrosecond);
+
+void BM_EnglishArtifactsOnly(benchmark::State& state) {
+  run(state, text_of_length(ENGLISH_SENTENCE, 300),
+      [](const std::string& t) { return normalize_parakeet_english_artifacts(t); });
+}
+BENCHMARK(BM_EnglishArtifactsOnly)->Unit(benchmark::kMicrosecond);
+
+// A sample of the accent words, each compiled on every call.
+void BM_FrenchAccentsCompiledPerCall(benchmark::State& state) {
+  constexpr std::array<std::array<std::string_view, 2>, 8> PAIRS = {{{"etait", "était"},
+                                                                     {"deja", "déjà"},
+                                                                     {"tres", "très"},
+                                                                     {"probleme", "problème"},
+                                                                     {"securite", "sécurité"},
+                                                                     {"interessant", "intéressant"},
+                                                                     {"evident", "évident"},
+                                                                     {"francais", "français"}}};
+  run(state, text_of_length(FRENCH_SENTENCE, 300), [&](const std::string& t) {
+    std::string out = t;
+    for (const auto& pair : PAIRS) out = replace_french_word(out, pair[0], pair[1]);
+    return out;
+  });
+}
+BENCHMARK(BM_FrenchAccentsCompiledPerCall)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,156 @@
+#include "runtime/parakeet_text/finalize.h"
+
+#include <array>
+#include <vector>
+
+#include "common/text/unicode.h"
+#include "runtime/parakeet_text/english.h"
+#include "runtime/parakeet_text/french.h"
+#include "runtime/parakeet_text/iberian.h"
+#include "runtime/parakeet_text/patterns.h"
+
+namespace brindlow::runtime::parakeet_text {
+namespace {
+
+struct Step {
+  const text::LazyRegex& pattern;
+  const char* replacement;
+};
+
+constexpr std::array<std::string_view, 12> NUMERALS = {"1", "2", "3", "4",  "5",  "6",
+                                                      "7", "8", "9", "10", "11", "12"};
+constexpr std::array<std::string_view, 12> NUMBER_NAMES = {"one", "two",   "three", "four",
+                                                          "five", "six",   "seven", "eight",
+                                                          "nine", "ten",   "eleven", "twelve"};
+
+const std::array<Step, 5> ENGLISH_PHRASE_STEPS = {{
+    {ONE_OR_2_MINUTES_PATTERN, "one or two minutes"},
+    {NATURAL_POSES_PATTERN, "natural pauses"},
+    {POLL_VOICE_PATTERN, "in a polished voice"},
+    {BECOME_LONGER_PATTERN, "recording becomes longer"},
+    {COPY_PAST_PATTERN, "copy paste"},
+}};
+
+const std::array<Step, 6> GENERIC_STEPS = {{
+    {MOJIBAKE_C_PATTERN, "c"},
+    {MOJIBAKE_E_ACUTE_PATTERN, "é"},
+    {MOJIBAKE_E_GRAVE_PATTERN, "è"},
+    {MOJIBAKE_A_GRAVE_PATTERN, "à"},
+    {MOJIBAKE_APOS_PATTERN, "'"},
+    {PUNCT_SPACE_PATTERN, "$1"},
+}};
+
+std::string apply_steps(std::string text, const auto& steps) {
+  for (const auto& step : steps) text = step.pattern->replace_all(text, step.replacement);
+  return text;
+}
+
+// "v three" is "V3", "a four" is "A4".
+std::string letter_and_number(const text::Match& m) {
+  const auto number = text::ascii_lower(m.group_or_empty(2));
+  for (std::size_t k = 0; k < NUMBER_NAMES.size(); ++k)
+    if (number == NUMBER_NAMES[k]) return text::to_upper_full(m.group_or_empty(1)) + std::string(NUMERALS[k]);
+  return std::string(m.text());
+}
+
+std::string repair_names(std::string text, std::string_view language) {
+  text = PARAKEET_V3_PATTERN->replace_all(text, "Parakeet V3");
+  text = PARAKEET_PATTERN->replace_all(text, "Parakeet");
+  text = GITHUB_SPLIT_PATTERN->replace_all(text, "GitHub");
+  text = OPENAI_SPLIT_PATTERN->replace_all(text, "OpenAI");
+  text = BRINDLOW_VARIANT_PATTERN->replace_all(text, "Brindlow");
+  text = LETTER_NUM_WORD_PATTERN->replace_all_with(text, letter_and_number);
+  if (language == "fr") text = TODAY_FR_PATTERN->replace_all(text, "aujourd'hui");
+  // "v tree" is the model's version only where the model is named.
+  if (text.find("Parakeet") != std::string::npos) text = V3_PATTERN->replace_all(text, "V3");
+  return text;
+}
+
+std::string run_language_branch(std::string text, std::string_view language) {
+  if (language == "en") return apply_steps(normalize_parakeet_english_artifacts(text), ENGLISH_PHRASE_STEPS);
+  if (language == "fr") return repair_parakeet_french_text(text);
+  if (language == "es") return correct_parakeet_spanish_text(text);
+  if (language == "pt") return correct_parakeet_portuguese_text(text);
+  return apply_steps(std::move(text), GENERIC_STEPS);
+}
+
+bool has_letter_digit_or_apostrophe(std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    const char32_t c = text::next_scalar(text, pos);
+    if (c == U'\'' || c == U'\u2019' || text::is_alphanumeric(c)) return true;
+  }
+  return false;
+}
+
+bool has_sentence_mark(std::string_view punctuation) {
+  return punctuation.find_first_of(".?!;:") != std::string_view::npos;
+}
+
+// What follows a word's core; the whole word when it has no core.
+std::string_view trailing_of(std::string_view word) {
+  const auto core = text::word_core(word);
+  return word.substr(static_cast<std::size_t>(core.data() - word.data()) + core.size());
+}
+
+std::string capitalize_first(std::string_view text) {
+  if (text.empty()) return {};
+  std::size_t pos = 0;
+  text::next_scalar(text, pos);
+  return text::to_upper_full(text.substr(0, pos)) + std::string(text.substr(pos));
+}
+
+}  // namespace
+
+std::string collapse_repeated_words(std::string_view input) {
+  const auto words = text::split_white_space(input);
+  if (words.size() < 3) return std::string(input);
+  std::vector<std::string> kept;
+  kept.reserve(words.size());
+  for (std::size_t i = 0; i < words.size();) {
+    const auto key = text::cleaned_word_lower(words[i]);
+    std::size_t end = i + 1;
+    if (!key.empty())
+      while (end < words.size() && !has_sentence_mark(trailing_of(words[end - 1])) &&
+             text::cleaned_word_lower(words[end]) == key)
+        ++end;
+    if (end - i < 3) {
+      for (std::size_t k = i; k < end; ++k) kept.emplace_back(words[k]);
+    } else {
+      // The run's first word stands for it; the punctuation that closed the
+      // run is the sentence's and stays.
+      const auto first = words[i];
+      const auto last_trailing = trailing_of(words[end - 1]);
+      if (last_trailing.empty()) {
+        kept.emplace_back(first);
+      } else {
+        std::string word(first.substr(0, first.size() - trailing_of(first).size()));
+        word += last_trailing;
+        kept.push_back(std::move(word));
+      }
+    }
+    i = end;
+  }
+  return text::join_words(kept);
+}
+
+std::string finalize_parakeet_text_with_profile(std::string_view input, std::string_view language) {
+  std::string out = repair_names(text::to_valid_utf8(input), language);
+  out = run_language_branch(std::move(out), language);
+
+  out = MULTILINGUAL_STANDALONE_FILLER_PATTERN->replace_all(out, "$1$2");
+  if (out.empty() || !has_letter_digit_or_apostrophe(out)) return {};
+  out = std::string(text::trim_white_space(out));
+  if (out.empty()) return {};
+  out = TRAILING_MM_HMM_PATTERN->replace_first(out, "");
+  out = TRAILING_PARAKEET_FILLER_PATTERN->replace_first(text::trim_white_space(out), "$1");
+  // A trailing ellipsis is the speaker trailing off, not a run of marks.
+  if (out.size() >= 3 && (out.ends_with("...") || out.ends_with("\u2026")))
+    out = std::string(text::trim_white_space(out));
+  else
+    out = std::string(text::trim_white_space(TRAILING_PUNCTUATION_RUN_PATTERN->replace_first(out, "$1")));
+  out = collapse_repeated_words(out);
+  out = DOUBLE_SPACE_PATTERN->replace_all(text::trim_white_space(out), " ");
+  return capitalize_first(out);
+}
+
+}  // namespace brindlow::runtime::parakeet_text

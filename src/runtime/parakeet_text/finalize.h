@@ -1,0 +1,30 @@
+#pragma once
+// The finalisation of the on-device recogniser's text: name repairs for every
+// language, the rule branch of the dictation language, then a common tail that
+// removes fillers, trailing noise and repeated words, closes up spaces and
+// capitalises the first letter.
+//
+// Pure and thread-safe (the French branch reads one environment variable, see
+// french.h); nothing fails. Input that is not valid UTF-8 is read with U+FFFD
+// in place of each bad sequence.
+
+#include <string>
+#include <string_view>
+
+namespace brindlow::runtime::parakeet_text {
+
+// `language` picks a branch only when it is exactly "en", "fr", "es" or "pt"
+// (case-sensitive, whole: "EN" and "fr-FR" get the generic rules). A text that
+// the rules reduce to nothing, or to punctuation and white space only, comes
+// back empty; what an empty transcript means is the caller's decision.
+std::string finalize_parakeet_text_with_profile(std::string_view text, std::string_view language);
+
+// The repeated-word step of the tail on its own: in a text of three or more
+// words, a run of three or more words with the same key (the core,
+// lower-cased) is reduced to its first word. A run never reaches past a
+// sentence mark (. ? ! ; :), and the punctuation after the run's last word
+// stays ("No, no, no." gives "No."). Texts of fewer than three words come
+// back as they are; otherwise words are joined by single spaces.
+std::string collapse_repeated_words(std::string_view text);
+
+}  // namespace brindlow::runtime::parakeet_text

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <barrier>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runtime/parakeet_text/finalize.h"
+#include "runtime/parakeet_text/patterns.h"
+
+namespace brindlow::runtime::parakeet_text {
+namespace {
+
+struct Case {
+  const char* in;
+  const char* language;
+  const char* out;
+};
+
+void expect_all(std::initializer_list<Case> cases) {
+  for (const auto& c : cases)
+    EXPECT_EQ(finalize_parakeet_text_with_profile(c.in, c.language), c.out) << c.language << ": " << c.in;
+}
+
+TEST(FinalizeParakeetText, NameRepairs) {
+  expect_all({
+      {"parakit v three", "de", "Parakeet V3"},
+      {"the parakeet de v trois", "fr", "The Parakeet V3"},
+      {"git hub and open ai", "de", "GitHub and OpenAI"},
+      {"I use brindlo and Brendlow", "de", "I use Brindlow and Brindlow"},
+      {"a four sheet", "de", "A4 sheet"},
+      {"i need a one", "de", "I need A1"},
+      {"a four sheet", "en", "A4 sheet"},
+      // A letter after an apostrophe is part of its word.
+      {"it's two thirty pm", "en", "It's 2:30 pm"},
+      {"it\u2019s two", "de", "It\u2019s two"},
+      {"aujourd hui", "fr", "Aujourd'hui"},
+      {"aujourd hui", "de", "Aujourd hui"},
+      // "v tree" is the version only beside the model's name.
+      {"v three", "de", "V3"},
+      {"v tree", "de", "V tree"},
+      {"the parakeet model, v tree", "de", "The Parakeet model, V3"},
+  });
+}
+
+TEST(FinalizeParakeetText, LanguageBranches) {
+  ::unsetenv("BRINDLOW_ENABLE_TARGETED_FRENCH_PARAKEET_REWRITES");
+  expect_all({
+      // English: the artefact pass and the five phrase repairs.
+      {"open i said copy past the natural poses", "en", "OpenAI said copy paste the natural pauses"},
+      {"the recording become longer in a poll. voice", "en",
+       "The recording becomes longer in a polished voice"},
+      {"one or 2 minutes", "en", "One or two minutes"},
+      {"Oh, oh, oh, I almost forgot", "en", "Oh, I almost forgot"},
+      {"we met at nine. Thirty people showed up", "en", "We met at nine. Thirty people showed up"},
+      // The code is exact: other spellings get the generic rules only.
+      {"open i said", "EN", "Open i said"},
+      {"Creer un compte", "fr-FR", "Creer un compte"},
+      {"open i said", "", "Open i said"},
+      // French.
+      {"qu est ce que c est", "fr", "Qu'est-ce que c'est"},
+      {"les problemes de securite", "fr", "Les problèmes de sécurité"},
+      {"and les enfants", "fr", "Et les enfants"},
+      // Spanish and Portuguese tables.
+      {"un 30 % a las 10 : 30", "es", "Un 30% a las 10:30"},
+      {"Foi ótimo, okay.", "pt", "Foi ótimo"},
+      {"o 1o lugar", "pt", "O 1º lugar"},
+      // The generic branch restores accents the French branch leaves plain.
+      {"caf\xC3\x83\xC2\xA9 cr\xC3\x83\xC2\xA8me \xC3\x83\xC2\xA0", "de", "Café crème à"},
+      {"caf\xC3\x83\xC2\xA9", "fr", "Cafe"},
+      {"l\xC3\xA2\xE2\x82\xAC\xE2\x84\xA2" "eau , ok", "de", "L'eau, ok"},
+      {"a : b", "de", "A : b"},
+  });
+}
+
+TEST(FinalizeParakeetText, CommonTail) {
+  expect_all({
+      // Nothing usable.
+      {"", "de", ""},
+      {" \t\n ", "de", ""},
+      {"Uh.", "de", ""},
+      {"... ?", "en", ""},
+      {"Mm-hmm.", "de", ""},
+      {"'", "de", "'"},
+      // Fillers between separators.
+      {"uh uh hello", "de", "Uh hello"},
+      {"so, ah, yes", "de", "So, , yes"},
+      {"ahead", "de", "Ahead"},
+      // Trailing noise and runs of marks.
+      {"Great. Thank you.", "de", "Great."},
+      {"Bien. Merci et", "fr", "Bien. Merci et"},
+      {"c'est bon. Donc", "fr", "C'est bon."},
+      {"Really?!", "de", "Really?"},
+      {"Wait...", "de", "Wait..."},
+      {"Wait\u2026", "de", "Wait\u2026"},
+      {"Done. .", "de", "Done."},
+      {"ok, mm-hmm", "de", "Ok"},
+      // Repeated words.
+      {"the the the cat", "de", "The cat"},
+      {"very very good", "de", "Very very good"},
+      {"No, no, no.", "de", "No."},
+      {"No. No. No.", "de", "No. No. No."},
+      {"(no no no)", "de", "(no)"},
+      // Layout and the first letter.
+      {"one\ntwo\nthree", "de", "One two three"},
+      {"hello\nworld", "de", "Hello\nworld"},
+      {"  a   b  ", "de", "A b"},
+      {"élan", "de", "Élan"},
+      {"ßx", "de", "SSx"},
+      {"3 pommes", "de", "3 pommes"},
+      {"\xFF" "abc", "de", "\uFFFD" "abc"},
+  });
+}
+
+TEST(FinalizeParakeetText, RepeatedWordCollapse) {
+  EXPECT_EQ(collapse_repeated_words("No no"), "No no");
+  EXPECT_EQ(collapse_repeated_words("a\nb"), "a\nb");
+  EXPECT_EQ(collapse_repeated_words("go go go, now"), "go, now");
+  EXPECT_EQ(collapse_repeated_words("Oui oui OUI! oui"), "Oui! oui");
+  EXPECT_EQ(collapse_repeated_words("- - - x"), "- - - x");
+  EXPECT_EQ(collapse_repeated_words("Ça ça ÇA va"), "Ça va");
+}
+
+TEST(FinalizeParakeetText, ConcurrentFirstUseCompilesEachPatternOnce) {
+  constexpr int THREADS = 8;
+  std::barrier start(THREADS);
+  std::vector<std::string> results(THREADS);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < THREADS; ++i) {
+    threads.emplace_back([&, i] {
+      start.arrive_and_wait();
+      results[i] = finalize_parakeet_text_with_profile("qu est ce que c est , euh le probleme", "fr");
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (const auto& r : results) EXPECT_EQ(r, "Qu'est-ce que c'est, le problème");
+  for (const auto* p : {&QU_EST_CE_QUE_PATTERN, &FRENCH_ELISION_PATTERN, &MULTILINGUAL_STANDALONE_FILLER_PATTERN,
+                        &DOUBLE_SPACE_PATTERN, &PARAKEET_V3_PATTERN}) {
+    EXPECT_TRUE(p->is_compiled()) << p->pattern();
+    EXPECT_EQ(p->compile_count(), 1) << p->pattern();
+  }
+}
+
+}  // namespace
+}  // namespace brindlow::runtime::parakeet_text
