@@ -218,6 +218,8 @@ Result<std::shared_ptr<ModelManager>> ModelManager::create(ModelManagerContext c
 
   std::shared_ptr<ModelManager> manager(
       new ModelManager(models_dir, runtime_cache_dir, std::move(*models), std::move(context.settings)));
+  manager->emit_ = std::move(context.emit);
+  manager->clock_ = context.clock ? std::move(context.clock) : Clock::real();
   BRINDLOW_TRY(manager->migrate_bundled_models(context.paths));
   manager->update_download_status();
   manager->canonicalise_settings_ids();

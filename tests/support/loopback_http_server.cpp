@@ -48,6 +48,7 @@ struct LoopbackHttpServer::Impl {
   bool write_piece(const ScriptedAsset& asset, std::size_t start, std::size_t offset, httplib::DataSink& sink) {
     const std::string& body = *asset.body;
     if (offset > 0 && asset.chunk_delay.count() > 0) std::this_thread::sleep_for(asset.chunk_delay);
+    if (offset > 0 && asset.before_chunk) asset.before_chunk();
     const std::size_t position = start + offset;
     std::size_t limit = body.size();
     if (asset.stall_after_bytes && position >= *asset.stall_after_bytes) {

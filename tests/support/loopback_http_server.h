@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -36,6 +37,7 @@ struct ScriptedAsset {
   bool chunked = false;
   std::size_t chunk_bytes = 64 * 1024;
   std::chrono::milliseconds chunk_delay{0};  // pause before every chunk but the first
+  std::function<void()> before_chunk;         // run before every chunk but the first
   // After this many body bytes the answer stops sending until
   // `release_stall` (the connection stays open).
   std::optional<std::size_t> stall_after_bytes;
