@@ -257,6 +257,15 @@ class ModelManager {
 
   void emit_event(const std::string& event, const std::string& payload_json) const;
 
+  // Removes the model's files: the model itself, its sealed artifact, its
+  // partial file and its runtime cache entry; a custom model also leaves
+  // the catalogue, any other gets its status refreshed. Emits
+  // "model-deleted" with `model_id` at the end. Errors: "Model not found:
+  // {id}", or the file system's text of the first deletion that failed
+  // (later steps are then skipped). Does not look at running downloads:
+  // callers decide about those first.
+  Result<void> delete_model(const std::string& model_id);
+
  private:
   ModelManager(std::filesystem::path models_dir, std::filesystem::path runtime_cache_dir,
                ModelMap models, std::shared_ptr<ModelSettingsStore> settings);
