@@ -334,7 +334,6 @@ Result<void> ModelManager::download_model(const std::string& model_id) {
   if (!found) return err("Model not found: " + model_id);
   const ModelInfo model = std::move(*found);
   if (!model.url) return err("No download URL for model");
-  BRINDLOW_TRY(require_secure_url(*model.url));
 
   // One download per model: a second one would write into the same partial
   // file, and its "already installed" check could delete what the first one
@@ -369,6 +368,9 @@ Result<void> ModelManager::download_model(const std::string& model_id) {
     remove_all_quietly(target);
     if (fs::exists(partial, ec)) remove_quietly(partial);
   }
+
+  // Checked only now: an installed model needs no request at all.
+  BRINDLOW_TRY(require_secure_url(*model.url));
 
   // 4. Resume offset.
   std::uint64_t offset = 0;

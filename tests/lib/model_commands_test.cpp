@@ -1,6 +1,7 @@
 // The model commands through the dispatcher, over a real manager whose
 // assets come from a loopback server.
 #include "lib/model_commands.h"
+#include "lib/command_registry.h"
 
 #include <gtest/gtest.h>
 
@@ -363,6 +364,25 @@ TEST_F(ModelCommandsTest, DeleteRefusesAnUnpackAndCancelsATransferFirst) {
   EXPECT_FALSE(fs::exists(models_dir() / "m.bin.partial"));
   EXPECT_FALSE(manager_->is_downloading("m"));
   server_.release_stall();
+}
+
+TEST(ModelCommandRegistry, TheProgramServesEveryModelCommandAsynchronously) {
+  auto commands = registered_commands(AppPaths{});
+  for (auto name : {"get_available_models", "get_model_info", "has_any_models_available", "has_any_models_or_downloads",
+                    "is_model_loading", "get_transcription_model_status", "get_current_model", "download_model",
+                    "cancel_download", "set_active_model", "delete_model"}) {
+    auto found = std::find_if(commands.begin(), commands.end(), [&](const CommandEntry& e) { return e.name == name; });
+    ASSERT_NE(found, commands.end()) << name;
+    EXPECT_EQ(found->mode, CommandMode::Async) << name;
+  }
+}
+
+TEST_F(ModelCommandsTest, WithoutTheManagerCommandsSayWhatIsMissing) {
+  dispatcher_ = std::make_unique<CommandDispatcher>(app_, runtime_.get(), model_commands());
+  shell_->set_command_handler([this](shell::CommandCall&& call) { return dispatcher_->invoke_handler(std::move(call)); });
+  auto answer = call("get_available_models");
+  EXPECT_FALSE(answer.first);
+  EXPECT_EQ(answer.second, missing_state_message("model_manager", "get_available_models"));
 }
 
 // A large archive downloads, verifies and unpacks on the blocking pool while

@@ -418,6 +418,9 @@ TEST_F(DownloadTest, RefusesPlainHttpOutsideThisMachineAndEntriesWithoutUrl) {
   EXPECT_EQ(manager->download_model("c").error(), "No download URL for model");
   EXPECT_EQ(manager->download_model("nope").error(), "Model not found: nope");
   EXPECT_FALSE(manager->is_downloading("m"));
+  // An installed model needs no request, so its address is not judged.
+  brindlow::testing::write_file(models_dir() / "m.bin", "x");
+  EXPECT_TRUE(manager->download_model("m").is_ok());
 }
 
 // ---------------------------------------------------------------- archives
