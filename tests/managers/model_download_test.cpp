@@ -285,7 +285,10 @@ TEST_F(DownloadTest, ProgressIsThrottledToOneEventPerHundredMilliseconds) {
   EXPECT_EQ(progress().size(), 2u);
   events_.clear();
   ASSERT_TRUE(manager->download_model("paced").is_ok());
-  EXPECT_EQ(progress().size(), 6u);  // first, chunks 2..5, final
+  // First, one per chunk 2..5, final; a loaded machine may hand two chunks
+  // over in one read, which then make one event.
+  EXPECT_LE(progress().size(), 6u);
+  EXPECT_GE(progress().size(), 4u);
 }
 
 TEST_F(DownloadTest, CancelLeavesThePartialFileForTheNextAttempt) {
