@@ -1,5 +1,6 @@
 #include "lib/command_registry.h"
 
+#include "lib/model_commands.h"
 #include "lib/settings_commands.h"
 #include "lib/startup_warmup.h"
 
@@ -29,6 +30,8 @@ std::vector<CommandEntry> registered_commands(const AppPaths& paths) {
   commands.push_back(command("check_apple_intelligence_available", CommandMode::Sync, [] { return false; }));
   // The settings record: public view, defaults, reset, export, import.
   for (auto& entry : settings_commands(paths)) commands.push_back(std::move(entry));
+  // Speech models: list, state, download, cancel, selection, deletion.
+  for (auto& entry : model_commands()) commands.push_back(std::move(entry));
   commands.push_back(command(
       "get_startup_warmup_status", CommandMode::Sync,
       [](std::shared_ptr<StartupWarmupState> state) { return state->status(); },

@@ -4,6 +4,7 @@
 #include <typeinfo>
 
 #include "common/logging/log.h"
+#include "lib/model_commands.h"
 #include "lib/startup_warmup.h"
 #include "managers/audio.h"
 #include "managers/history.h"
@@ -100,8 +101,13 @@ Result<void> create_audio_manager(const SetupContext& ctx, CoreManagers& made) {
 
 Result<void> create_model_manager(const SetupContext& ctx, CoreManagers& made) {
   Stopwatch watch(*ctx.env.clock);
-  auto model = managers::ModelManager::create(managers::ModelManagerContext{
-      ctx.env.paths, make_model_settings_store(ctx.env.settings), ctx.env.model_asset_base_url});
+  managers::ModelManagerContext context;
+  context.paths = ctx.env.paths;
+  context.settings = make_model_settings_store(ctx.env.settings);
+  context.model_asset_base_url = ctx.env.model_asset_base_url;
+  context.emit = model_event_emitter(ctx.app);
+  context.clock = ctx.env.clock;
+  auto model = managers::ModelManager::create(std::move(context));
   if (model.is_err()) return err("Failed to initialize model manager: " + model.error());
   made.model = std::move(model).value();
   LOG.info("[startup] ModelManager::new — {}ms", watch.elapsed_ms());

@@ -113,6 +113,9 @@ Result<int> build_and_run_desktop_shell(const cli::CliArgs& cli, const AppPaths&
   shell::AppHandle app(gtk);
 
   AsyncRuntime runtime;
+  // Commands with long blocking work (model downloads) hand it to the
+  // runtime's blocking pool; the runtime outlives every command call.
+  app.manage(std::shared_ptr<AsyncRuntime>(&runtime, [](AsyncRuntime*) {}));
   CommandDispatcher dispatcher(app, &runtime, registered_commands(paths));
   gtk->set_command_handler([&dispatcher](shell::CommandCall&& call) { return dispatcher.invoke_handler(std::move(call)); });
   app.manage(std::make_shared<cli::CliArgs>(cli));

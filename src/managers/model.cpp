@@ -218,6 +218,8 @@ Result<std::shared_ptr<ModelManager>> ModelManager::create(ModelManagerContext c
 
   std::shared_ptr<ModelManager> manager(
       new ModelManager(models_dir, runtime_cache_dir, std::move(*models), std::move(context.settings)));
+  manager->emit_ = std::move(context.emit);
+  manager->clock_ = context.clock ? std::move(context.clock) : Clock::real();
   BRINDLOW_TRY(manager->migrate_bundled_models(context.paths));
   manager->update_download_status();
   manager->canonicalise_settings_ids();
@@ -399,6 +401,65 @@ Result<fs::path> ModelManager::get_model_path(std::string_view model_id) const {
 void ModelManager::with_available_models(const std::function<void(ModelMap&)>& fn) {
   std::lock_guard lock(available_models_mutex_);
   fn(available_models_);
+}
+
+Result<void> ModelManager::delete_model(const std::string& model_id) {
+  LOG.debug("ModelManager: delete_model called for: {}", model_id);
+  std::optional<ModelInfo> found;
+  {
+    std::lock_guard lock(available_models_mutex_);
+    if (const ModelInfo* entry = find_model(available_models_, model_id)) found = *entry;
+  }
+  if (!found) return err("Model not found: " + model_id);
+  const ModelInfo& model = *found;
+  const fs::path path = model_path(model);
+  const fs::path sealed = sealed_artifact_path(model);
+  const fs::path partial = partial_path(model);
+  std::error_code ec;
+
+  if (model.is_directory) {
+    // A link standing for the folder is removed itself, never its target.
+    if (fs::is_directory(path, ec)) {
+      LOG.info("Deleting model directory at: {}", path.string());
+      fs::remove_all(path, ec);
+      if (ec) return err(ec.message());
+    }
+  } else if (fs::exists(fs::symlink_status(path, ec))) {
+    LOG.info("Deleting model file at: {}", path.string());
+    fs::remove(path, ec);
+    if (ec) return err(ec.message());
+  }
+  if (fs::exists(fs::symlink_status(sealed, ec))) {
+    LOG.info("Deleting sealed model artifact at: {}", sealed.string());
+    fs::remove(sealed, ec);
+    if (ec) return err(ec.message());
+  }
+  if (fs::exists(fs::symlink_status(partial, ec))) {
+    LOG.info("Deleting partial file at: {}", partial.string());
+    fs::remove(partial, ec);
+    if (ec) return err(ec.message());
+  }
+  if (auto again = get_model_info(model_id)) {
+    const fs::path cached = runtime_cache_path(*again);
+    if (fs::exists(fs::symlink_status(cached, ec))) {
+      if (again->is_directory) {
+        fs::remove_all(cached, ec);
+      } else {
+        fs::remove(cached, ec);
+      }
+      if (ec) return err(ec.message());
+    }
+  }
+  if (model.is_custom) {
+    std::lock_guard lock(available_models_mutex_);
+    available_models_.erase(model.id);
+    LOG.debug("ModelManager: removed custom model from available models");
+  } else {
+    update_download_status();
+    LOG.debug("ModelManager: download status updated");
+  }
+  emit_event("model-deleted", json::to_compact(model_id));
+  return ok();
 }
 
 }  // namespace brindlow::managers

@@ -17,9 +17,14 @@
 //
 // Lock order: `available_models` first, then `extracting_models`; no
 // operation takes them the other way round. Every public operation takes
-// the map lock for its whole work and returns copies.
+// the map lock for its whole work and returns copies. The download
+// (model_download.cpp) takes `available_models`, `cancel_flags` and
+// `extracting_models` one at a time, each for a short lookup or update, and
+// never holds one across network or file work.
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -33,6 +38,7 @@
 #include <vector>
 
 #include "common/app_paths.h"
+#include "common/clock.h"
 #include "common/json/json.h"
 #include "common/result.h"
 
@@ -141,6 +147,10 @@ struct ModelManagerContext {
   // The model asset server's base URL, prefixed to each entry's asset path;
   // empty means the build's setting.
   std::string model_asset_base_url;
+  // Front-end events of the downloads: the event name and its payload as
+  // compact JSON. May be called from any thread; unset: events are dropped.
+  std::function<void(const std::string& event, const std::string& payload_json)> emit = nullptr;
+  std::shared_ptr<Clock> clock = nullptr;  // null: the real clock
 };
 
 // The build's model asset base URL (its path ends in "/models").
@@ -200,11 +210,14 @@ class ModelManager {
   // operations. `fn` must not call back into the manager.
   void with_available_models(const std::function<void(ModelMap&)>& fn);
 
-  // Registries of running downloads: per model id a cancellation flag, and
-  // the ids being unpacked. Each behind its own lock.
+  // Registries of running downloads: per catalogue id a cancellation flag,
+  // and the ids being unpacked. Each behind its own lock. A flag lives
+  // exactly as long as its download task; `ended` is notified whenever one
+  // is removed.
   struct CancelRegistry {
     std::mutex mutex;
     CancelFlags flags;
+    std::condition_variable ended;
   };
   struct ExtractingRegistry {
     std::mutex mutex;
@@ -215,9 +228,50 @@ class ModelManager {
 
   const std::shared_ptr<ModelSettingsStore>& settings() const { return settings_; }
 
+  // ---- downloads (model_download.cpp)
+
+  // Brings the model onto the disk: resumes "{filename}.partial" with a
+  // range request, checks entity tag, length and SHA-256, installs the file
+  // or unpacks the archive, refreshes the status and selects the model when
+  // nothing is selected. `model_id` is already trimmed and normalised.
+  // Succeeds also when the model was installed already or the download was
+  // cancelled (the partial file stays). Blocking: runs for the whole
+  // transfer, so callers run it on a blocking worker.
+  // Errors (texts reach the front end): "Model not found: {id}", "No
+  // download URL for model", "Model download URL must use https: {url}",
+  // "Model is already downloading: {id}", "Missing ETag header for {id}",
+  // "ETag mismatch for {id}: expected {e}, got {v}", "Failed to download
+  // model: HTTP {status}", "Download incomplete: expected {n} bytes, got {m}
+  // bytes", the digest messages, "Failed to extract archive: {error}",
+  // "Extracted model files are invalid for '{id}': {error}", the HTTP
+  // client's or the file system's text.
+  Result<void> download_model(const std::string& model_id);
+
+  // Raises the cancellation flag of the running download of that catalogue
+  // id; false when none runs.
+  bool raise_cancel_flag(const std::string& id);
+  // Waits until no download of that catalogue id runs; false on timeout.
+  bool wait_for_download_end(const std::string& id, std::chrono::milliseconds timeout);
+  bool is_downloading(const std::string& id) const;
+  bool is_extracting(const std::string& id) const;
+
+  void emit_event(const std::string& event, const std::string& payload_json) const;
+
+  // Removes the model's files: the model itself, its sealed artifact, its
+  // partial file and its runtime cache entry; a custom model also leaves
+  // the catalogue, any other gets its status refreshed. Emits
+  // "model-deleted" with `model_id` at the end. Errors: "Model not found:
+  // {id}", or the file system's text of the first deletion that failed
+  // (later steps are then skipped). Does not look at running downloads:
+  // callers decide about those first.
+  Result<void> delete_model(const std::string& model_id);
+
  private:
   ModelManager(std::filesystem::path models_dir, std::filesystem::path runtime_cache_dir,
                ModelMap models, std::shared_ptr<ModelSettingsStore> settings);
+
+  struct DownloadMarks;
+  Result<void> install_directory_model(const ModelInfo& model, const std::string& id);
 
   void update_download_status_locked();
   Result<void> migrate_bundled_models(const AppPaths& paths);
@@ -231,6 +285,8 @@ class ModelManager {
   std::shared_ptr<CancelRegistry> cancel_flags_;
   std::shared_ptr<ExtractingRegistry> extracting_models_;
   std::shared_ptr<ModelSettingsStore> settings_;
+  std::function<void(const std::string&, const std::string&)> emit_;
+  std::shared_ptr<Clock> clock_;
 };
 
 }  // namespace brindlow::managers

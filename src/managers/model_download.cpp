@@ -1,0 +1,629 @@
+#include "managers/model_download.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+#include "common/logging/log.h"
+#include "common/text/unicode.h"
+
+namespace brindlow::managers {
+namespace fs = std::filesystem;
+
+namespace {
+
+const logging::Logger LOG("brindlow_app_lib::managers::model");
+
+constexpr auto PROGRESS_INTERVAL = std::chrono::milliseconds(100);
+constexpr std::size_t READ_BLOCK_BYTES = 1 << 20;
+
+std::string system_error_text(int error) { return std::error_code(error, std::generic_category()).message(); }
+
+std::string json_string(const std::string& text) { return json::to_compact(text); }
+
+struct FdCloser {
+  int fd = -1;
+  ~FdCloser() { close(); }
+  void close() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+};
+
+Result<void> write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return err(system_error_text(errno));
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return ok();
+}
+
+void remove_quietly(const fs::path& path) {
+  std::error_code ec;
+  fs::remove(path, ec);
+}
+
+void remove_all_quietly(const fs::path& path) {
+  std::error_code ec;
+  fs::remove_all(path, ec);
+}
+
+// Plain-name components of an archive entry name, or nothing when the name
+// is unsafe: absolute, starting with ".", or holding "..".
+std::optional<std::vector<std::string>> safe_components(std::string_view name) {
+  if (!name.empty() && name.front() == '/') return std::nullopt;
+  std::vector<std::string> parts;
+  bool first = true;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t end = name.find('/', start);
+    if (end == std::string_view::npos) end = name.size();
+    std::string_view part = name.substr(start, end - start);
+    start = end + 1;
+    if (part.empty()) continue;
+    if (part == ".") {
+      if (first) return std::nullopt;
+      continue;
+    }
+    if (part == "..") return std::nullopt;
+    parts.emplace_back(part);
+    first = false;
+  }
+  return parts;
+}
+
+struct ArchiveReadDeleter {
+  void operator()(archive* a) const { archive_read_free(a); }
+};
+struct ArchiveWriteDeleter {
+  void operator()(archive* a) const { archive_write_free(a); }
+};
+
+std::string archive_text(archive* a) {
+  const char* text = archive_error_string(a);
+  return text ? text : "unknown archive error";
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ records
+
+const json::Record<DownloadProgress>& DownloadProgress::json_record() {
+  using P = DownloadProgress;
+  static const json::Record<P> RECORD("DownloadProgress", {
+      json::required("model_id", &P::model_id),
+      json::required("downloaded", &P::downloaded),
+      json::required("total", &P::total),
+      json::required("percentage", &P::percentage),
+  });
+  return RECORD;
+}
+
+// ------------------------------------------------------------------ checks
+
+Result<void> verify_response_etag(const ModelInfo& model, const http::Response& response) {
+  if (!model.expected_etag) return ok();
+  auto value = response.header_text("ETag");
+  if (!value) return err("Missing ETag header for " + model.id);
+  const std::string trimmed(text::trim_white_space(*value));
+  if (trimmed != *model.expected_etag) {
+    return err("ETag mismatch for " + model.id + ": expected " + *model.expected_etag + ", got " + trimmed);
+  }
+  return ok();
+}
+
+Result<std::string> sha256_file_hex(const fs::path& path) {
+  FdCloser file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (file.fd < 0) return err(system_error_text(errno));
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return err("Failed to start SHA-256");
+  std::vector<unsigned char> buffer(READ_BLOCK_BYTES);
+  for (;;) {
+    ssize_t n = ::read(file.fd, buffer.data(), buffer.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return err(system_error_text(errno));
+    }
+    if (n == 0) break;
+    EVP_DigestUpdate(ctx.get(), buffer.data(), static_cast<std::size_t>(n));
+  }
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_DigestFinal_ex(ctx.get(), digest, &length);
+  static constexpr char HEX[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(length * 2);
+  for (unsigned int i = 0; i < length; ++i) {
+    out.push_back(HEX[digest[i] >> 4]);
+    out.push_back(HEX[digest[i] & 0xF]);
+  }
+  return out;
+}
+
+Result<void> verify_file_sha256(const ModelInfo& model, const fs::path& path) {
+  if (!model.expected_sha256) return err("Model '" + model.id + "' is missing expected_sha256");
+  std::string expected(text::trim_white_space(*model.expected_sha256));
+  for (char& c : expected) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  const bool well_formed = expected.size() == 64 && expected.find_first_not_of("0123456789abcdef") == std::string::npos;
+  if (!well_formed) return err("Model '" + model.id + "' has an invalid expected_sha256 value");
+  auto actual = sha256_file_hex(path);
+  BRINDLOW_TRY(actual);
+  if (*actual != expected) return err("SHA-256 mismatch for " + model.id + ": expected " + expected + ", got " + *actual);
+  return ok();
+}
+
+// ------------------------------------------------------------------ extraction
+
+Result<void> extract_archive_safely(int archive_fd, const fs::path& target_dir) {
+  // Entries are placed under the target's real path: the secure-symlink
+  // check refuses any link on the way, so a linked data folder (a home on
+  // another disk) must not look like an escape.
+  std::error_code ec;
+  const fs::path root = fs::canonical(target_dir, ec);
+  if (ec) return err(ec.message());
+
+  std::unique_ptr<archive, ArchiveReadDeleter> reader(archive_read_new());
+  std::unique_ptr<archive, ArchiveWriteDeleter> writer(archive_write_disk_new());
+  if (!reader || !writer) return err("Failed to create the archive reader");
+  archive_read_support_filter_gzip(reader.get());
+  archive_read_support_format_tar(reader.get());
+  // The destinations built below are absolute by construction (names were
+  // checked to be relative), so the absolute-path refusal stays off.
+  archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
+                                                   ARCHIVE_EXTRACT_SECURE_NODOTDOT);
+  archive_write_disk_set_standard_lookup(writer.get());
+  if (archive_read_open_fd(reader.get(), archive_fd, READ_BLOCK_BYTES) != ARCHIVE_OK) {
+    return err(archive_text(reader.get()));
+  }
+
+  for (;;) {
+    archive_entry* entry = nullptr;
+    int status = archive_read_next_header(reader.get(), &entry);
+    if (status == ARCHIVE_EOF) break;
+    if (status < ARCHIVE_WARN) return err(archive_text(reader.get()));
+
+    const char* raw = archive_entry_pathname(entry);
+    const std::string name = raw ? raw : "";
+    if (name.empty()) continue;
+    const std::string shown = text::to_valid_utf8(name);
+    auto parts = safe_components(name);
+    if (!parts) return err("archive contains an unsafe path '" + shown + "'");
+    if (archive_entry_hardlink(entry) || archive_entry_filetype(entry) == AE_IFLNK) {
+      return err("archive contains unsupported link entry '" + shown + "'");
+    }
+    if (parts->empty()) continue;  // "a//" and the like name the target itself
+
+    fs::path destination = root;
+    for (const auto& part : *parts) destination /= part;
+    archive_entry_set_pathname(entry, destination.c_str());
+
+    status = archive_write_header(writer.get(), entry);
+    if (status < ARCHIVE_WARN) {
+      const std::string text = archive_text(writer.get());
+      // What the secure flags refuse: a path through a link, which is an
+      // escape from the target since the names themselves were checked.
+      if (text.find("symlink") != std::string::npos || text.find("..") != std::string::npos ||
+          text.find("absolute") != std::string::npos) {
+        return err("archive entry escaped extraction directory '" + shown + "'");
+      }
+      return err(text);
+    }
+    if (archive_entry_size_is_set(entry) == 0 || archive_entry_size(entry) > 0) {
+      const void* block = nullptr;
+      std::size_t size = 0;
+      la_int64_t offset = 0;
+      for (;;) {
+        status = archive_read_data_block(reader.get(), &block, &size, &offset);
+        if (status == ARCHIVE_EOF) break;
+        if (status < ARCHIVE_WARN) return err(archive_text(reader.get()));
+        if (archive_write_data_block(writer.get(), block, size, offset) < ARCHIVE_WARN) {
+          return err(archive_text(writer.get()));
+        }
+      }
+    }
+    if (archive_write_finish_entry(writer.get()) < ARCHIVE_WARN) return err(archive_text(writer.get()));
+  }
+  if (archive_write_close(writer.get()) < ARCHIVE_WARN) return err(archive_text(writer.get()));
+  return ok();
+}
+
+// ------------------------------------------------------------------ the download
+
+void ModelManager::emit_event(const std::string& event, const std::string& payload_json) const {
+  if (emit_) emit_(event, payload_json);
+}
+
+bool ModelManager::raise_cancel_flag(const std::string& id) {
+  std::lock_guard lock(cancel_flags_->mutex);
+  auto it = cancel_flags_->flags.find(id);
+  if (it == cancel_flags_->flags.end()) return false;
+  it->second->store(true);
+  return true;
+}
+
+bool ModelManager::wait_for_download_end(const std::string& id, std::chrono::milliseconds timeout) {
+  std::unique_lock lock(cancel_flags_->mutex);
+  return cancel_flags_->ended.wait_for(lock, timeout, [&] { return cancel_flags_->flags.count(id) == 0; });
+}
+
+bool ModelManager::is_downloading(const std::string& id) const {
+  std::lock_guard lock(cancel_flags_->mutex);
+  return cancel_flags_->flags.count(id) > 0;
+}
+
+bool ModelManager::is_extracting(const std::string& id) const {
+  std::lock_guard lock(extracting_models_->mutex);
+  return extracting_models_->ids.count(id) > 0;
+}
+
+// The marks one download holds, released on every way out: its flag in
+// `cancel_flags` (from the start), the downloading mark and the unpacking
+// entry (once taken). Each registry's lock is taken on its own.
+struct ModelManager::DownloadMarks {
+  ModelManager& manager;
+  const ModelInfo& model;
+  std::shared_ptr<std::atomic<bool>> flag;
+  bool marked_downloading = false;
+  bool extracting = false;
+
+  void clear_downloading() {
+    if (marked_downloading) manager.set_downloading_state_for_filename(model.filename, false);
+    marked_downloading = false;
+  }
+  void stop_extracting() {
+    if (!extracting) return;
+    std::lock_guard lock(manager.extracting_models_->mutex);
+    manager.extracting_models_->ids.erase(model.id);
+    extracting = false;
+  }
+  void remove_flag() {
+    if (!flag) return;
+    {
+      std::lock_guard lock(manager.cancel_flags_->mutex);
+      auto it = manager.cancel_flags_->flags.find(model.id);
+      if (it != manager.cancel_flags_->flags.end() && it->second == flag) manager.cancel_flags_->flags.erase(it);
+    }
+    manager.cancel_flags_->ended.notify_all();
+    flag.reset();
+  }
+  ~DownloadMarks() {
+    clear_downloading();
+    stop_extracting();
+    remove_flag();
+  }
+};
+
+namespace {
+
+Result<void> require_secure_url(const std::string& url) {
+  auto parts = http::parse_url(url);
+  if (parts.is_err()) return err("Model download URL must use https: " + url);
+  if (parts->scheme == "https") return ok();
+  // Plain http only reaches this machine: test servers and local mirrors.
+  if (parts->scheme == "http" && http::is_loopback_host(parts->host)) return ok();
+  return err("Model download URL must use https: " + url);
+}
+
+double percentage_of(std::uint64_t downloaded, std::uint64_t total) {
+  return total > 0 ? static_cast<double>(downloaded) / static_cast<double>(total) * 100.0 : 0.0;
+}
+
+}  // namespace
+
+Result<void> ModelManager::download_model(const std::string& model_id) {
+  // 1. Lookup.
+  std::optional<ModelInfo> found;
+  {
+    std::lock_guard lock(available_models_mutex_);
+    if (const ModelInfo* entry = find_model(available_models_, model_id)) found = *entry;
+  }
+  if (!found) return err("Model not found: " + model_id);
+  const ModelInfo model = std::move(*found);
+  if (!model.url) return err("No download URL for model");
+
+  // One download per model: a second one would write into the same partial
+  // file, and its "already installed" check could delete what the first one
+  // is unpacking. The slot is taken before any file is looked at.
+  DownloadMarks marks{*this, model, std::make_shared<std::atomic<bool>>(false)};
+  {
+    std::lock_guard lock(cancel_flags_->mutex);
+    if (cancel_flags_->flags.count(model.id)) {
+      marks.flag.reset();  // not ours to remove
+      return err("Model is already downloading: " + model_id);
+    }
+    cancel_flags_->flags[model.id] = marks.flag;
+  }
+
+  // 2. Paths.
+  const fs::path target = model_path(model);
+  const fs::path partial = partial_path(model);
+  const fs::path sealed = sealed_artifact_path(model);
+  std::error_code ec;
+
+  // 3. Already installed.
+  auto finish_installed = [&]() -> Result<void> {
+    if (fs::exists(partial, ec)) remove_quietly(partial);
+    update_download_status();
+    return ok();
+  };
+  if (fs::exists(sealed, ec)) return finish_installed();
+  if (fs::exists(target, ec)) {
+    if (!model.is_directory) return finish_installed();
+    if (validate_directory_model_contents(model.id, target).is_ok()) return finish_installed();
+    LOG.warn("Existing model files are invalid for '{}', removing and re-downloading", model_id);
+    remove_all_quietly(target);
+    if (fs::exists(partial, ec)) remove_quietly(partial);
+  }
+
+  // Checked only now: an installed model needs no request at all.
+  BRINDLOW_TRY(require_secure_url(*model.url));
+
+  // 4. Resume offset.
+  std::uint64_t offset = 0;
+  if (fs::exists(partial, ec)) {
+    auto size = fs::file_size(partial, ec);
+    offset = ec ? 0 : size;
+  }
+  // A partial file that is already the whole asset (kept after a failed
+  // unpack) would get 416 for every range request: install it as it is.
+  bool complete_partial = false;
+  if (offset > 0 && model.expected_sha256 && verify_file_sha256(model, partial).is_ok()) {
+    LOG.info("Partial download of model {} is already complete ({} bytes), installing it", model_id, offset);
+    complete_partial = true;
+  } else if (offset > 0) {
+    LOG.info("Resuming download of model {} from byte {}", model_id, offset);
+  } else {
+    LOG.info("Starting fresh download of model {} from {}", model_id, *model.url);
+  }
+
+  // 5. Registration.
+  set_downloading_state_for_filename(model.filename, true);
+  marks.marked_downloading = true;
+
+  auto emit_progress = [&](std::uint64_t downloaded, std::uint64_t total, bool final_event) {
+    DownloadProgress progress{model_id, downloaded, total, percentage_of(downloaded, total)};
+    if (final_event && total == 0) progress.percentage = 100.0;
+    emit_event("model-download-progress", json::to_compact(progress));
+  };
+
+  if (complete_partial) {
+    emit_progress(offset, offset, true);
+  } else {
+    // 6.-12. Request and transfer; a server that ignores the range makes
+    // one more, plain request.
+    std::optional<std::string> failure;
+    bool restart = false;
+    bool cancelled = false;
+    std::uint64_t total = 0;
+    std::uint64_t downloaded = 0;
+    FdCloser file;
+    Clock::SteadyTime last_event{};
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      failure.reset();
+      restart = false;
+      http::Request request;
+      request.url = *model.url;
+      if (offset > 0) request.headers.push_back({"Range", "bytes=" + std::to_string(offset) + "-"});
+
+      http::StreamHandlers handlers;
+      handlers.on_head = [&](const http::Response& head) {
+        if (auto tag = verify_response_etag(model, head); tag.is_err()) {
+          failure = tag.error();
+          return false;
+        }
+        if (offset > 0 && head.status == 200) {
+          restart = true;
+          return false;
+        }
+        if (head.status < 200 || head.status > 299) {
+          failure = "Failed to download model: HTTP " + http::status_text(head.status);
+          return false;
+        }
+        auto length = head.content_length();
+        total = length ? *length + offset : 0;
+        downloaded = offset;
+        int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (offset > 0 ? O_APPEND : O_TRUNC);
+        file.fd = ::open(partial.c_str(), flags, 0644);
+        if (file.fd < 0) {
+          failure = system_error_text(errno);
+          return false;
+        }
+        emit_progress(downloaded, total, false);
+        last_event = clock_->now();
+        return true;
+      };
+      handlers.on_chunk = [&](std::string_view chunk) {
+        if (marks.flag->load()) {
+          cancelled = true;
+          return false;  // the chunk in hand stays unwritten
+        }
+        if (auto written = write_all(file.fd, chunk); written.is_err()) {
+          failure = written.error();
+          return false;
+        }
+        downloaded += chunk.size();
+        const auto now = clock_->now();
+        if (now > last_event && now - last_event >= PROGRESS_INTERVAL) {
+          emit_progress(downloaded, total, false);
+          last_event = now;
+        }
+        return true;
+      };
+      // Also polled while nothing arrives, so a stalled server cannot keep
+      // a cancelled download alive.
+      handlers.is_cancelled = [&] { return marks.flag->load(); };
+
+      auto result = http::send_streaming(request, handlers);
+      if (result.is_ok() && result->end == http::StreamEnd::Cancelled) cancelled = true;
+      if (result.is_err() && marks.flag->load()) cancelled = true;
+      if (cancelled) {
+        file.close();
+        LOG.info("Download cancelled for: {}", model_id);
+        marks.clear_downloading();
+        marks.remove_flag();
+        return ok();
+      }
+      if (result.is_err()) return std::move(result).take_error();
+      if (failure) return err(*failure);
+      if (!restart) break;
+      LOG.warn("Server doesn't support range requests for model {}, restarting download", model_id);
+      remove_quietly(partial);
+      offset = 0;
+    }
+
+    // 12. End of the body.
+    emit_progress(downloaded, total, true);
+    file.close();
+
+    // 13. Size check.
+    if (total != 0) {
+      auto size = fs::file_size(partial, ec);
+      if (ec) size = 0;
+      if (size != total) {
+        remove_quietly(partial);
+        return err("Download incomplete: expected " + std::to_string(total) + " bytes, got " + std::to_string(size) +
+                   " bytes");
+      }
+    }
+
+    // 14. Digest check.
+    if (auto digest = verify_file_sha256(model, partial); digest.is_err()) {
+      remove_quietly(partial);
+      return digest;
+    }
+  }
+
+  // 15. Installation.
+  if (model.is_directory) {
+    marks.extracting = true;
+    {
+      std::lock_guard lock(extracting_models_->mutex);
+      extracting_models_->ids.insert(model.id);
+    }
+    auto unpacked = install_directory_model(model, model_id);
+    if (unpacked.is_err()) return unpacked;
+    marks.stop_extracting();
+  } else {
+    fs::rename(partial, target, ec);
+    if (ec) return err(ec.message());
+  }
+
+  // 16. Status: downloaded, no longer downloading.
+  update_download_status();
+  marks.marked_downloading = false;
+
+  // 17. Automatic selection.
+  if (settings_) {
+    ModelSettings settings = settings_->read();
+    if (settings.selected_model.empty()) {
+      settings.selected_model = model_id;
+      settings_->write(settings);
+      LOG.info("Auto-selected newly downloaded model: {}", model_id);
+    }
+  }
+
+  // 18. Done.
+  marks.remove_flag();
+  emit_event("model-download-complete", json_string(model_id));
+  LOG.info("Successfully downloaded model {} to {}", model_id, target.string());
+  return ok();
+}
+
+Result<void> ModelManager::install_directory_model(const ModelInfo& model, const std::string& id) {
+  const fs::path target = model_path(model);
+  const fs::path partial = partial_path(model);
+  const fs::path extracting = extracting_path(model);
+  std::error_code ec;
+
+  emit_event("model-extraction-started", json_string(id));
+  LOG.info("Extracting archive for directory-based model: {}", id);
+  if (fs::exists(fs::symlink_status(extracting, ec))) remove_all_quietly(extracting);
+  fs::create_directories(extracting, ec);
+  if (ec) return err(ec.message());
+
+  FdCloser archive_file{::open(partial.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (archive_file.fd < 0) return err(system_error_text(errno));
+
+  auto failed_event = [&](const std::string& message) {
+    nlohmann::ordered_json payload{{"error", message}, {"model_id", id}};
+    emit_event("model-extraction-failed", payload.dump());
+  };
+
+  if (auto unpacked = extract_archive_safely(archive_file.fd, extracting); unpacked.is_err()) {
+    const std::string message = "Failed to extract archive: " + unpacked.error();
+    archive_file.close();
+    remove_all_quietly(extracting);
+    set_downloading_state_for_filename(model.filename, false);
+    {
+      std::lock_guard lock(extracting_models_->mutex);
+      extracting_models_->ids.erase(model.id);
+    }
+    failed_event(message);
+    return err(message);
+  }
+  archive_file.close();
+
+  // Content root: the archive's single top folder, if it has exactly one.
+  fs::path content_root = extracting;
+  int folders = 0;
+  fs::path only_folder;
+  for (fs::directory_iterator it(extracting, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code entry_ec;
+    auto status = it->symlink_status(entry_ec);
+    if (entry_ec) continue;
+    if (fs::is_directory(status)) {
+      ++folders;
+      only_folder = it->path();
+    }
+  }
+  if (ec) return err(ec.message());
+  if (folders == 1) content_root = only_folder;
+
+  if (fs::exists(fs::symlink_status(target, ec))) {
+    fs::remove_all(target, ec);
+    if (ec) return err(ec.message());
+  }
+  fs::rename(content_root, target, ec);
+  if (ec) return err(ec.message());
+  if (content_root != extracting) remove_all_quietly(extracting);
+
+  if (auto valid = validate_directory_model_contents(model.id, target); valid.is_err()) {
+    const std::string message = "Extracted model files are invalid for '" + id + "': " + valid.error();
+    LOG.warn("{}", message);
+    remove_all_quietly(target);
+    remove_all_quietly(extracting);
+    set_downloading_state_for_filename(model.filename, false);
+    {
+      std::lock_guard lock(extracting_models_->mutex);
+      extracting_models_->ids.erase(model.id);
+    }
+    failed_event(message);
+    return err(message);
+  }
+
+  LOG.info("Successfully extracted archive for model: {}", id);
+  {
+    std::lock_guard lock(extracting_models_->mutex);
+    extracting_models_->ids.erase(model.id);
+  }
+  emit_event("model-extraction-completed", json_string(id));
+  remove_quietly(partial);
+  return ok();
+}
+
+}  // namespace brindlow::managers

@@ -1,0 +1,56 @@
+#pragma once
+// Pieces of a model download that stand on their own: the progress record,
+// the entity-tag and digest checks, and the archive unpacker. The download
+// itself is `ModelManager::download_model` (model.h); its events:
+//   "model-download-progress"    DownloadProgress: once before the first
+//                                chunk, at most once per 100 ms while chunks
+//                                arrive, once at the end of the transfer
+//   "model-extraction-started"   the id, before an archive is unpacked
+//   "model-extraction-completed" the id, after the unpacked folder validated
+//   "model-extraction-failed"    {"error", "model_id"}
+//   "model-download-complete"    the id, at the end of a successful download
+// Log target: "brindlow_app_lib::managers::model".
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "common/http/client.h"
+#include "common/json/json.h"
+#include "common/result.h"
+#include "managers/model.h"
+
+namespace brindlow::managers {
+
+struct DownloadProgress {
+  std::string model_id;
+  std::uint64_t downloaded = 0;  // bytes in the partial file, earlier attempts included
+  std::uint64_t total = 0;       // declared length + resume offset; 0: not declared
+  double percentage = 0.0;
+
+  static const json::Record<DownloadProgress>& json_record();
+};
+
+// Passes without an expected tag. Errors: "Missing ETag header for {id}"
+// (absent, or holding a byte other than tab or printable ASCII), "ETag
+// mismatch for {id}: expected {expected}, got {value}" (value trimmed,
+// compared byte for byte).
+Result<void> verify_response_etag(const ModelInfo& model, const http::Response& response);
+
+// Errors: "Model '{id}' is missing expected_sha256", "Model '{id}' has an
+// invalid expected_sha256 value", "SHA-256 mismatch for {id}: expected {e},
+// got {a}", or the file system's text when the file cannot be read.
+Result<void> verify_file_sha256(const ModelInfo& model, const std::filesystem::path& path);
+
+// SHA-256 of a whole file as 64 lower-case hex digits.
+Result<std::string> sha256_file_hex(const std::filesystem::path& path);
+
+// Unpacks the gzip-compressed tar archive read from `archive_fd` into
+// `target_dir` (which must exist). Entry names must be relative paths of
+// plain components; links are refused; every entry lands inside the target.
+// Errors: "archive contains an unsafe path '{name}'", "archive contains
+// unsupported link entry '{name}'", "archive entry escaped extraction
+// directory '{name}'", or the archive reader's own text.
+Result<void> extract_archive_safely(int archive_fd, const std::filesystem::path& target_dir);
+
+}  // namespace brindlow::managers

@@ -1,0 +1,559 @@
+#include "managers/model_download.h"
+
+#include <atomic>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "managers/model_fixture.h"
+#include "support/archive_builder.h"
+#include "support/fake_clock.h"
+#include "support/log_capture.h"
+#include "support/loopback_http_server.h"
+
+namespace brindlow::managers::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using brindlow::testing::ArchiveEntry;
+using brindlow::testing::build_tar_gz;
+using brindlow::testing::FakeClock;
+using brindlow::testing::LoopbackHttpServer;
+using brindlow::testing::RangeMode;
+using brindlow::testing::ScriptedAsset;
+ArchiveEntry F(std::string name, std::string content) { return brindlow::testing::file_entry_of(name, content); }
+ArchiveEntry D(std::string name) { return brindlow::testing::directory_entry_of(name); }
+ArchiveEntry S(std::string name, std::string target) { return brindlow::testing::symlink_entry_of(name, target); }
+ArchiveEntry H(std::string name, std::string target) { return brindlow::testing::hardlink_entry_of(name, target); }
+using nlohmann::ordered_json;
+
+std::string bytes_of(std::size_t n, unsigned seed = 1) {
+  std::string out(n, '\0');
+  std::uint32_t x = seed * 2654435761u + 1;
+  for (std::size_t i = 0; i < n; ++i) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    out[i] = static_cast<char>(x);
+  }
+  return out;
+}
+
+std::string sha_of(const std::string& bytes) {
+  brindlow::testing::TempDir dir;
+  brindlow::testing::write_file(dir / "f", bytes);
+  return sha256_file_hex(dir / "f").value();
+}
+
+ordered_json with_sha(ordered_json entry, const std::string& body) {
+  entry["expected_sha256"] = sha_of(body);
+  return entry;
+}
+
+ordered_json dir_entry(const std::string& id) {
+  auto e = file_entry(id);
+  e["filename"] = id;
+  e["asset_path"] = id + ".tar.gz";
+  e["is_directory"] = true;
+  return e;
+}
+
+ScriptedAsset asset_of(std::string body) {
+  ScriptedAsset asset;
+  asset.body = std::make_shared<std::string>(std::move(body));
+  return asset;
+}
+
+struct Event {
+  std::string name;
+  nlohmann::ordered_json payload;
+};
+
+class DownloadTest : public ModelFixture {
+ protected:
+  std::shared_ptr<ModelManager> start(const std::vector<ordered_json>& catalog, ModelSettings initial = {},
+                                      std::string base_url = {}) {
+    write_catalog(catalog);
+    settings_ = std::make_shared<MemorySettings>(std::move(initial));
+    fs::create_directories(paths().data_dir);
+    ModelManagerContext context;
+    context.paths = paths();
+    context.settings = settings_;
+    context.model_asset_base_url = base_url.empty() ? server_.url("/models") : base_url;
+    context.emit = [this](const std::string& name, const std::string& payload) {
+      {
+        std::lock_guard lock(events_mutex_);
+        events_.push_back({name, nlohmann::ordered_json::parse(payload)});
+      }
+      if (on_event_) on_event_(name);
+    };
+    context.clock = clock_;
+    auto manager = ModelManager::create(std::move(context));
+    EXPECT_TRUE(manager.is_ok()) << manager.error();
+    return manager.is_ok() ? *manager : nullptr;
+  }
+
+  std::vector<Event> events() const {
+    std::lock_guard lock(events_mutex_);
+    return events_;
+  }
+  std::vector<std::string> event_names() const {
+    std::vector<std::string> names;
+    for (const auto& e : events()) names.push_back(e.name);
+    return names;
+  }
+  std::vector<Event> progress() const {
+    std::vector<Event> out;
+    for (const auto& e : events()) {
+      if (e.name == "model-download-progress") out.push_back(e);
+    }
+    return out;
+  }
+
+  LoopbackHttpServer server_;
+  std::shared_ptr<FakeClock> clock_ = std::make_shared<FakeClock>();
+  mutable std::mutex events_mutex_;
+  std::vector<Event> events_;
+  std::function<void(const std::string&)> on_event_;
+};
+
+TEST_F(DownloadTest, FreshFileDownloadInstallsSelectsAndReports) {
+  const std::string body = bytes_of(300'000);
+  server_.serve("/models/m.bin", asset_of(body));
+  auto manager = start({with_sha(file_entry("m"), body)});
+
+  auto result = manager->download_model("m");
+  ASSERT_TRUE(result.is_ok()) << result.error();
+  EXPECT_EQ(brindlow::testing::read_file(models_dir() / "m.bin"), body);
+  EXPECT_FALSE(fs::exists(models_dir() / "m.bin.partial"));
+  EXPECT_EQ(settings_->read().selected_model, "m");
+  auto info = manager->get_model_info("m");
+  EXPECT_TRUE(info->is_downloaded);
+  EXPECT_FALSE(info->is_downloading);
+  EXPECT_FALSE(manager->is_downloading("m"));
+  EXPECT_FALSE(server_.requests().at(0).header("range"));
+
+  auto names = event_names();
+  ASSERT_GE(names.size(), 3u);
+  EXPECT_EQ(names.back(), "model-download-complete");
+  EXPECT_EQ(events().back().payload, "m");
+  auto p = progress();
+  EXPECT_EQ(p.front().payload.dump(), R"({"model_id":"m","downloaded":0,"total":300000,"percentage":0.0})");
+  EXPECT_EQ(p.back().payload["downloaded"], 300000);
+  EXPECT_EQ(p.back().payload["percentage"], 100.0);
+}
+
+TEST_F(DownloadTest, PartialFileResumesWithARangeRequest) {
+  const std::string body = bytes_of(200'000);
+  server_.serve("/models/m.bin", asset_of(body));
+  auto manager = start({with_sha(file_entry("m"), body)});
+  brindlow::testing::write_file(models_dir() / "m.bin.partial", body.substr(0, 1234));
+
+  ASSERT_TRUE(manager->download_model("m").is_ok());
+  EXPECT_EQ(server_.requests().at(0).header("range"), "bytes=1234-");
+  EXPECT_EQ(brindlow::testing::read_file(models_dir() / "m.bin"), body);
+  auto p = progress();
+  EXPECT_EQ(p.front().payload["downloaded"], 1234);
+  EXPECT_EQ(p.front().payload["total"], 200000);
+}
+
+TEST_F(DownloadTest, IgnoredRangeRestartsFromByteZero) {
+  const std::string body = bytes_of(100'000);
+  auto asset = asset_of(body);
+  asset.range = RangeMode::Ignore;
+  server_.serve("/models/m.bin", asset);
+  auto manager = start({with_sha(file_entry("m"), body)});
+  brindlow::testing::write_file(models_dir() / "m.bin.partial", "stale bytes");
+  brindlow::testing::LogCapture logs;
+
+  ASSERT_TRUE(manager->download_model("m").is_ok());
+  auto requests = server_.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].header("range"), "bytes=11-");
+  EXPECT_FALSE(requests[1].header("range"));
+  EXPECT_EQ(brindlow::testing::read_file(models_dir() / "m.bin"), body);
+  EXPECT_TRUE(logs.contains("Server doesn't support range requests for model m, restarting download"));
+  EXPECT_EQ(progress().front().payload["downloaded"], 0);
+}
+
+TEST_F(DownloadTest, FailedResponsesKeepThePartialFile) {
+  const std::string body = bytes_of(50'000);
+  struct Case {
+    const char* name;
+    std::optional<std::string> expected_etag;
+    std::function<void(LoopbackHttpServer&)> script;
+    std::string message;
+  } cases[] = {
+      {"404", std::nullopt, [](LoopbackHttpServer& s) { s.respond_status("/models/m.bin", 404, "no"); },
+       "Failed to download model: HTTP 404 Not Found"},
+      {"416", std::nullopt,
+       [&](LoopbackHttpServer& s) {
+         auto a = asset_of(body);
+         a.range = RangeMode::Refuse;
+         s.serve("/models/m.bin", a);
+       },
+       "Failed to download model: HTTP 416 Range Not Satisfiable"},
+      {"missing etag beats the status", "\"v1\"",
+       [](LoopbackHttpServer& s) { s.respond_status("/models/m.bin", 404); }, "Missing ETag header for m"},
+      {"control byte in etag", "\"v1\"",
+       [&](LoopbackHttpServer& s) {
+         auto a = asset_of(body);
+         a.etag = "\"v1\x01\"";
+         s.serve("/models/m.bin", a);
+       },
+       "Missing ETag header for m"},
+      {"different etag", "\"v1\"",
+       [&](LoopbackHttpServer& s) {
+         auto a = asset_of(body);
+         a.etag = "W/\"v1\"";
+         s.serve("/models/m.bin", a);
+       },
+       "ETag mismatch for m: expected \"v1\", got W/\"v1\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopbackHttpServer server;
+    c.script(server);
+    auto entry = with_sha(file_entry("m"), body);
+    if (c.expected_etag) entry["expected_etag"] = *c.expected_etag;
+    events_.clear();
+    auto manager = start({entry}, {}, server.url("/models"));
+    brindlow::testing::write_file(models_dir() / "m.bin.partial", "0123");
+
+    auto result = manager->download_model("m");
+    ASSERT_TRUE(result.is_err());
+    EXPECT_EQ(result.error(), c.message);
+    EXPECT_EQ(brindlow::testing::read_file(models_dir() / "m.bin.partial"), "0123");
+    EXPECT_FALSE(manager->get_model_info("m")->is_downloading);
+    EXPECT_FALSE(manager->is_downloading("m"));
+    EXPECT_TRUE(events().empty());
+  }
+}
+
+TEST_F(DownloadTest, MatchingEtagThroughARedirectHopPasses) {
+  const std::string body = bytes_of(40'000);
+  auto asset = asset_of(body);
+  asset.etag = "\"v7\"";
+  server_.serve("/cdn/m.bin", asset);
+  server_.redirect("/models/m.bin", "/cdn/m.bin");
+  auto entry = with_sha(file_entry("m"), body);
+  entry["expected_etag"] = "\"v7\"";
+  auto manager = start({entry});
+  auto result = manager->download_model("m");
+  ASSERT_TRUE(result.is_ok()) << result.error();
+  EXPECT_EQ(brindlow::testing::read_file(models_dir() / "m.bin"), body);
+}
+
+TEST_F(DownloadTest, ChunkedBodyWithoutLengthReportsZeroThenHundredPercent) {
+  const std::string body = bytes_of(150'000);
+  auto asset = asset_of(body);
+  asset.chunked = true;
+  asset.chunk_bytes = 10'000;
+  asset.before_chunk = [this] { clock_->advance(std::chrono::milliseconds(100)); };
+  asset.chunk_delay = std::chrono::milliseconds(5);
+  server_.serve("/models/m.bin", asset);
+  auto manager = start({with_sha(file_entry("m"), body)});
+  ASSERT_TRUE(manager->download_model("m").is_ok());
+  auto p = progress();
+  ASSERT_GE(p.size(), 3u);
+  for (std::size_t i = 0; i + 1 < p.size(); ++i) {
+    EXPECT_EQ(p[i].payload["total"], 0);
+    EXPECT_EQ(p[i].payload["percentage"], 0.0);
+  }
+  EXPECT_EQ(p.back().payload["downloaded"], 150000);
+  EXPECT_EQ(p.back().payload["percentage"], 100.0);
+}
+
+TEST_F(DownloadTest, ProgressIsThrottledToOneEventPerHundredMilliseconds) {
+  const std::string body = bytes_of(50'000);
+  // Clock still: only the first and the final event.
+  {
+    auto asset = asset_of(body);
+    asset.chunk_bytes = 1000;
+    server_.serve("/models/still.bin", asset);
+  }
+  // Clock 100 ms further at every chunk: one event per chunk but the first.
+  {
+    auto asset = asset_of(body.substr(0, 5000));
+    asset.chunk_bytes = 1000;
+    asset.chunk_delay = std::chrono::milliseconds(20);
+    asset.before_chunk = [this] { clock_->advance(std::chrono::milliseconds(100)); };
+    server_.serve("/models/paced.bin", asset);
+  }
+  auto manager = start({with_sha(file_entry("still"), body), with_sha(file_entry("paced"), body.substr(0, 5000))});
+  ASSERT_TRUE(manager->download_model("still").is_ok());
+  EXPECT_EQ(progress().size(), 2u);
+  events_.clear();
+  ASSERT_TRUE(manager->download_model("paced").is_ok());
+  // First, one per chunk 2..5, final; a loaded machine may hand two chunks
+  // over in one read, which then make one event.
+  EXPECT_LE(progress().size(), 6u);
+  EXPECT_GE(progress().size(), 4u);
+}
+
+TEST_F(DownloadTest, CancelLeavesThePartialFileForTheNextAttempt) {
+  const std::string body = bytes_of(120'000);
+  auto stalled = asset_of(body);
+  stalled.chunk_bytes = 1000;
+  stalled.stall_after_bytes = 30'000;
+  server_.serve("/models/m.bin", stalled);
+  auto manager = start({with_sha(file_entry("m"), body)});
+
+  std::thread canceller([&] {
+    ASSERT_TRUE(server_.wait_for_stall(std::chrono::seconds(5)));
+    // The bytes sent before the stall may still be on their way.
+    const auto partial = models_dir() / "m.bin.partial";
+    for (int i = 0; i < 500; ++i) {
+      std::error_code ec;
+      if (fs::file_size(partial, ec) == 30'000u) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // A second download of the same model must not start meanwhile.
+    auto second = manager->download_model("m");
+    ASSERT_TRUE(second.is_err());
+    EXPECT_EQ(second.error(), "Model is already downloading: m");
+    EXPECT_TRUE(manager->raise_cancel_flag("m"));
+  });
+  auto result = manager->download_model("m");
+  canceller.join();
+  ASSERT_TRUE(result.is_ok()) << result.error();
+  EXPECT_EQ(fs::file_size(models_dir() / "m.bin.partial"), 30'000u);
+  EXPECT_FALSE(fs::exists(models_dir() / "m.bin"));
+  EXPECT_EQ(event_names().back(), "model-download-progress");
+  EXPECT_FALSE(manager->is_downloading("m"));
+  EXPECT_EQ(settings_->read().selected_model, "");
+
+  server_.release_stall();
+  ASSERT_TRUE(manager->download_model("m").is_ok());
+  EXPECT_EQ(server_.requests().back().header("range"), "bytes=30000-");
+  EXPECT_EQ(brindlow::testing::read_file(models_dir() / "m.bin"), body);
+}
+
+TEST_F(DownloadTest, CancelSeenAtAChunkLeavesThatChunkUnwritten) {
+  const std::string body = bytes_of(64'000);
+  server_.serve("/models/m.bin", asset_of(body));
+  auto manager = start({with_sha(file_entry("m"), body)});
+  on_event_ = [&](const std::string& name) {
+    if (name == "model-download-progress") manager->raise_cancel_flag("m");
+  };
+  ASSERT_TRUE(manager->download_model("m").is_ok());
+  EXPECT_EQ(fs::file_size(models_dir() / "m.bin.partial"), 0u);
+  EXPECT_EQ(event_names(), std::vector<std::string>{"model-download-progress"});
+}
+
+TEST_F(DownloadTest, DigestChecks) {
+  const std::string body = bytes_of(10'000);
+  const std::string good = sha_of(body);
+  std::string upper = good;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  struct Case {
+    std::optional<std::string> expected;
+    std::string message;  // empty: accepted
+  } cases[] = {
+      {"  " + upper + " ", ""},
+      {good.substr(1), "Model 'm' has an invalid expected_sha256 value"},
+      {good + "0", "Model 'm' has an invalid expected_sha256 value"},
+      {good.substr(1) + "g", "Model 'm' has an invalid expected_sha256 value"},
+      {std::string(64, '0'), "SHA-256 mismatch for m: expected " + std::string(64, '0') + ", got " + good},
+      {std::nullopt, "Model 'm' is missing expected_sha256"},
+  };
+  server_.serve("/models/m.bin", asset_of(body));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    auto entry = file_entry("m");
+    if (c.expected) entry["expected_sha256"] = *c.expected;
+    auto manager = start({entry});
+    fs::remove(models_dir() / "m.bin");
+    auto result = manager->download_model("m");
+    if (c.message.empty()) {
+      EXPECT_TRUE(result.is_ok()) << result.error();
+    } else {
+      ASSERT_TRUE(result.is_err());
+      EXPECT_EQ(result.error(), c.message);
+      EXPECT_FALSE(fs::exists(models_dir() / "m.bin.partial"));
+      EXPECT_FALSE(fs::exists(models_dir() / "m.bin"));
+    }
+  }
+}
+
+TEST_F(DownloadTest, Sha256OfAKnownText) {
+  brindlow::testing::write_file(root_ / "abc", "abc");
+  EXPECT_EQ(sha256_file_hex(root_ / "abc").value(), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+TEST_F(DownloadTest, InstalledModelsNeedNoRequest) {
+  struct Case {
+    const char* name;
+    ordered_json entry;
+    std::function<void(const fs::path&)> lay_out;
+  } cases[] = {
+      {"file", file_entry("m"), [](const fs::path& d) { brindlow::testing::write_file(d / "m.bin", "x"); }},
+      {"sealed file", file_entry("m"), [](const fs::path& d) { brindlow::testing::write_file(d / "m.bin.vtenc", "x"); }},
+      {"folder", dir_entry("d"), [](const fs::path& d) { fs::create_directories(d / "d"); }},
+      {"sealed folder", dir_entry("d"), [](const fs::path& d) { brindlow::testing::write_file(d / "d.vtbundle", "x"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    events_.clear();
+    auto manager = start({c.entry});
+    c.lay_out(models_dir());
+    const std::string id = c.entry["id"];
+    const std::string partial = std::string(c.entry["filename"]) + ".partial";
+    brindlow::testing::write_file(models_dir() / partial, "left over");
+    ASSERT_TRUE(manager->download_model(id).is_ok());
+    EXPECT_FALSE(fs::exists(models_dir() / partial));
+    EXPECT_TRUE(events().empty());
+    EXPECT_FALSE(manager->is_downloading(id));
+    fs::remove_all(models_dir());
+    fs::create_directories(models_dir());
+  }
+  EXPECT_EQ(server_.requests().size(), 0u);
+}
+
+TEST_F(DownloadTest, RefusesPlainHttpOutsideThisMachineAndEntriesWithoutUrl) {
+  auto custom = file_entry("c");
+  custom.erase("asset_path");
+  custom["is_custom"] = true;
+  auto manager = start({file_entry("m"), custom}, {}, "http://assets.example.com/models");
+  auto plain = manager->download_model("m");
+  ASSERT_TRUE(plain.is_err());
+  EXPECT_EQ(plain.error(), "Model download URL must use https: http://assets.example.com/models/m.bin");
+  EXPECT_EQ(manager->download_model("c").error(), "No download URL for model");
+  EXPECT_EQ(manager->download_model("nope").error(), "Model not found: nope");
+  EXPECT_FALSE(manager->is_downloading("m"));
+  // An installed model needs no request, so its address is not judged.
+  brindlow::testing::write_file(models_dir() / "m.bin", "x");
+  EXPECT_TRUE(manager->download_model("m").is_ok());
+}
+
+// ---------------------------------------------------------------- archives
+
+struct ArchiveCase {
+  const char* name;
+  std::vector<ArchiveEntry> entries;
+  std::vector<std::string> installed;  // relative paths expected in the model folder
+  std::vector<std::string> absent;
+};
+
+TEST_F(DownloadTest, ArchiveLayoutsChooseTheirContentRoot) {
+  const ArchiveCase cases[] = {
+      {"one top folder",
+       {D("pkg/"), F("pkg/a.txt", "A"), F("pkg/sub/b.txt", "B")},
+       {"a.txt", "sub/b.txt"},
+       {"pkg"}},
+      {"flat", {F("a.txt", "A"), F("b.txt", "B")}, {"a.txt", "b.txt"}, {}},
+      {"two top folders", {F("x/a.txt", "A"), F("y/b.txt", "B")}, {"x/a.txt", "y/b.txt"}, {}},
+      {"folder beside loose files", {F("pkg/a.txt", "A"), F("README", "r")}, {"a.txt"}, {"README", "pkg"}},
+      {"dots inside names", {F("pkg/./a.txt", "A"), F("pkg//b.txt", "B")}, {"a.txt", "b.txt"}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    events_.clear();
+    const std::string archive = build_tar_gz(c.entries);
+    LoopbackHttpServer server;
+    server.serve("/models/d.tar.gz", asset_of(archive));
+    auto manager = start({with_sha(dir_entry("d"), archive)}, {}, server.url("/models"));
+    auto result = manager->download_model("d");
+    ASSERT_TRUE(result.is_ok()) << result.error();
+    for (const auto& path : c.installed) EXPECT_TRUE(fs::is_regular_file(models_dir() / "d" / path)) << path;
+    for (const auto& path : c.absent) EXPECT_FALSE(fs::exists(models_dir() / "d" / path)) << path;
+    EXPECT_FALSE(fs::exists(models_dir() / "d.extracting"));
+    EXPECT_FALSE(fs::exists(models_dir() / "d.tar.gz.partial"));
+    EXPECT_FALSE(fs::exists(models_dir() / "d.partial"));
+    EXPECT_FALSE(manager->is_extracting("d"));
+    auto names = event_names();
+    ASSERT_GE(names.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(names.end() - 3, names.end()),
+              (std::vector<std::string>{"model-extraction-started", "model-extraction-completed",
+                                        "model-download-complete"}));
+    EXPECT_EQ(names[names.size() - 4], "model-download-progress");
+    fs::remove_all(models_dir());
+    fs::create_directories(models_dir());
+  }
+}
+
+TEST_F(DownloadTest, UnsafeArchivesInstallNothing) {
+  const ArchiveCase cases[] = {
+      {"dot slash", {F("./x", "X")}, {}, {}},
+      {"absolute", {F("/x", "X")}, {}, {}},
+      {"dot dot", {F("x/../y", "Y")}, {}, {}},
+      {"symlink", {F("a.txt", "A"), S("link", "/etc/passwd")}, {}, {}},
+      {"hardlink", {F("a.txt", "A"), H("hard", "a.txt")}, {}, {}},
+      {"unsafe link", {S("../link", "/etc")}, {}, {}},
+  };
+  const char* messages[] = {
+      "Failed to extract archive: archive contains an unsafe path './x'",
+      "Failed to extract archive: archive contains an unsafe path '/x'",
+      "Failed to extract archive: archive contains an unsafe path 'x/../y'",
+      "Failed to extract archive: archive contains unsupported link entry 'link'",
+      "Failed to extract archive: archive contains unsupported link entry 'hard'",
+      "Failed to extract archive: archive contains an unsafe path '../link'",
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.name);
+    events_.clear();
+    const std::string archive = build_tar_gz(c.entries);
+    LoopbackHttpServer server;
+    server.serve("/models/d.tar.gz", asset_of(archive));
+    auto manager = start({with_sha(dir_entry("d"), archive)}, {}, server.url("/models"));
+    auto result = manager->download_model("d");
+    ASSERT_TRUE(result.is_err());
+    EXPECT_EQ(result.error(), messages[i]);
+    EXPECT_FALSE(fs::exists(models_dir() / "d"));
+    EXPECT_FALSE(fs::exists(models_dir() / "d.extracting"));
+    EXPECT_FALSE(fs::exists(root_ / "x"));
+    EXPECT_TRUE(fs::exists(models_dir() / "d.partial"));
+    EXPECT_FALSE(manager->is_extracting("d"));
+    EXPECT_FALSE(manager->get_model_info("d")->is_downloading);
+    auto all = events();
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(all.back().name, "model-extraction-failed");
+    EXPECT_EQ(all.back().payload.dump(),
+              ordered_json({{"error", messages[i]}, {"model_id", "d"}}).dump());
+    fs::remove_all(models_dir());
+    fs::create_directories(models_dir());
+  }
+}
+
+TEST_F(DownloadTest, InvalidUnpackedModelIsRemovedAndARetryReusesTheCompletePartial) {
+  // A Parakeet folder must hold its five files; this archive lacks them.
+  const std::string archive = build_tar_gz({F("pkg/config.json", "{\"a\": 1}")});
+  server_.serve("/models/parakeet-v3-int8.tar.gz", asset_of(archive));
+  auto manager = start({with_sha(parakeet_entry(), archive)});
+  const std::string expected =
+      "Extracted model files are invalid for 'parakeet-tdt-0.6b-v3-multilingual': missing required file "
+      "'encoder-model.int8.onnx' in " +
+      (models_dir() / "parakeet-tdt-0.6b-v3-int8").string();
+
+  auto first = manager->download_model("parakeet-tdt-0.6b-v3-multilingual");
+  ASSERT_TRUE(first.is_err());
+  EXPECT_EQ(first.error(), expected);
+  EXPECT_FALSE(fs::exists(models_dir() / "parakeet-tdt-0.6b-v3-int8"));
+  EXPECT_EQ(brindlow::testing::read_file(models_dir() / "parakeet-tdt-0.6b-v3-int8.partial"), archive);
+  EXPECT_EQ(events().back().name, "model-extraction-failed");
+
+  events_.clear();
+  auto retry = manager->download_model("parakeet-tdt-0.6b-v3-multilingual");
+  ASSERT_TRUE(retry.is_err());
+  EXPECT_EQ(retry.error(), expected);  // not "HTTP 416": no range request for a complete file
+  EXPECT_EQ(server_.requests().size(), 1u);
+  EXPECT_EQ(event_names(), (std::vector<std::string>{"model-download-progress", "model-extraction-started",
+                                                     "model-extraction-failed"}));
+}
+
+TEST_F(DownloadTest, InvalidInstalledFolderIsDownloadedAgainFromByteZero) {
+  const std::string archive = build_tar_gz({F("pkg/config.json", "{}")});
+  server_.serve("/models/parakeet-v3-int8.tar.gz", asset_of(archive));
+  auto manager = start({with_sha(parakeet_entry(), archive)});
+  fs::create_directories(models_dir() / "parakeet-tdt-0.6b-v3-int8");
+  brindlow::testing::write_file(models_dir() / "parakeet-tdt-0.6b-v3-int8" / "old", "x");
+  brindlow::testing::write_file(models_dir() / "parakeet-tdt-0.6b-v3-int8.partial", "xyz");
+  brindlow::testing::LogCapture logs;
+  (void)manager->download_model("parakeet-tdt-0.6b-v3-multilingual");
+  EXPECT_TRUE(logs.contains("Existing model files are invalid for 'parakeet-tdt-0.6b-v3-multilingual', removing and re-downloading"));
+  EXPECT_FALSE(server_.requests().at(0).header("range"));
+}
+
+}  // namespace
+}  // namespace brindlow::managers::testing
