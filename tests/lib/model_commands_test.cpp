@@ -128,7 +128,7 @@ class ModelCommandsTest : public ::testing::Test {
     auto answer = shell_->call_command(name, std::move(args), "main", timeout);
     if (!answer) return {false, "<no answer>"};
     if (answer->ok) return {true, answer->json_text};
-    return {false, answer->error.is_string() ? answer->error.get<std::string>() : answer->error.dump()};
+    return {false, answer->error};
   }
   std::pair<bool, std::string> call_id(const std::string& name, const std::string& id) {
     return call(name, {{"modelId", id}});
