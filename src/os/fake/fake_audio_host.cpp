@@ -205,4 +205,24 @@ Result<std::unique_ptr<InputStream>> FakeAudioHost::build_input_stream(DeviceHan
   return std::unique_ptr<InputStream>(std::make_unique<FakeInputStream>(std::move(stream), start_fails));
 }
 
+Result<StreamConfig> FakeAudioHost::default_output_config(DeviceHandle device) {
+  std::lock_guard lock(mutex_);
+  const auto* d = find_locked(device);
+  if (!d) return err("no such device");
+  if (!d->output) return err("device does not support output");
+  return d->output_config;
+}
+
+Result<std::optional<DeviceHandle>> FakeAudioHost::find_output_device(std::string_view name) {
+  std::lock_guard lock(mutex_);
+  if (enumeration_error_) return err(*enumeration_error_);
+  for (std::uint32_t i = 0; i < devices_.size(); ++i) {
+    const FakeDevice& d = devices_[i];
+    if (!d.output) continue;
+    if (d.name_fails) return err("the device name cannot be read");
+    if (d.name == name) return std::optional<DeviceHandle>(DeviceHandle{i, false});
+  }
+  return std::optional<DeviceHandle>();
+}
+
 }  // namespace brindlow::os

@@ -28,6 +28,7 @@ struct FakeDevice {
   bool output = false;
   std::vector<StreamConfigRange> ranges{{1, 8000, 48000, SampleFormat::F32}};
   StreamConfig default_config{1, 48000, SampleFormat::F32};
+  StreamConfig output_config{2, 48000, SampleFormat::F32};  // default_output_config of an output device
   bool name_fails = false;            // device_name answers an error
   bool ranges_fail = false;           // supported_input_configs answers an error
   bool default_config_fails = false;  // default_input_config answers an error
@@ -113,6 +114,9 @@ class FakeAudioHost final : public AudioHost {
   Result<std::unique_ptr<InputStream>> build_input_stream(DeviceHandle device, const StreamConfig& config,
                                                           StreamDataCallback on_data,
                                                           StreamErrorCallback on_error) override;
+  Result<StreamConfig> default_output_config(DeviceHandle device) override;
+  // Honours the enumeration error and each device's name_fails.
+  Result<std::optional<DeviceHandle>> find_output_device(std::string_view name) override;
 
  private:
   const FakeDevice* find_locked(DeviceHandle device) const;
