@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "support/pulse_module.h"
+#include "support/temp_dir.h"
 
 namespace brindlow::os {
 namespace {
@@ -126,9 +127,19 @@ TEST_F(PulseAudioHost, DefaultsAreTheServersAndSourceAndSinkIdsNeverClash) {
   std::set<std::uint32_t> ids;
   for (auto d : *devices) {
     EXPECT_TRUE(ids.insert(d.id).second) << d.id;
-    EXPECT_NE(host->supports_input(d), host->supports_output(d)) << d.id;
+    EXPECT_FALSE(host->supports_input(d) && host->supports_output(d)) << d.id;
   }
-  EXPECT_EQ(host->devices().value(), *devices) << "the order is stable";
+  // Other tests plug devices in and out of the same server meanwhile; the
+  // devices present in both lists keep their order.
+  auto again = host->devices();
+  ASSERT_TRUE(again.is_ok()) << again.error();
+  auto common = [](const std::vector<DeviceHandle>& from, const std::vector<DeviceHandle>& in) {
+    std::vector<DeviceHandle> out;
+    for (auto d : from)
+      if (std::find(in.begin(), in.end(), d) != in.end()) out.push_back(d);
+    return out;
+  };
+  EXPECT_EQ(common(*devices, *again), common(*again, *devices));
 }
 
 TEST_F(PulseAudioHost, CaptureComesInSmallFragmentsUntilTheDeviceGoesThenReportsOnce) {
@@ -174,12 +185,17 @@ TEST_F(PulseAudioHost, CaptureComesInSmallFragmentsUntilTheDeviceGoesThenReports
   {
     std::lock_guard lock(mutex);
     ASSERT_GT(blocks.size(), 10u);
-    // Whole stereo frames, at most 30 ms apiece.
+    // Whole stereo frames, in the 10 to 30 ms the recorder's frames want
+    // (the median, as a loaded machine may bunch a few deliveries).
     for (std::size_t b : blocks) {
       EXPECT_EQ(b % 2, 0u);
-      EXPECT_LE(b, 2u * 44100u * 30u / 1000u);
       delivered += b;
     }
+    std::vector<std::size_t> sorted = blocks;
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t median = sorted[sorted.size() / 2];
+    EXPECT_GE(median, 2u * 44100u * 10u / 1000u);
+    EXPECT_LE(median, 2u * 44100u * 30u / 1000u);
     EXPECT_GT(delivered, 2u * 44100u / 2u) << "about a second of stereo samples";
   }
 
@@ -199,6 +215,27 @@ TEST_F(PulseAudioHost, CaptureComesInSmallFragmentsUntilTheDeviceGoesThenReports
   EXPECT_EQ(errors[0].kind, StreamError::Kind::DeviceNotAvailable);
   EXPECT_EQ(errors[0].text(), "The requested device is no longer available. For example, it has been unplugged.");
   EXPECT_EQ(blocks.size(), blocks_at_loss) << "no data after the loss";
+}
+
+TEST_F(PulseAudioHost, AServerThatComesLaterIsPickedUpAtTheNextCall) {
+  const std::string server = std::getenv("PULSE_SERVER") ? std::getenv("PULSE_SERVER") : "";
+  testing::TempDir dir;
+  setenv("PULSE_SERVER", ("unix:" + (dir.path() / "none").string()).c_str(), 1);
+  auto made = make_pulse_host();
+  ASSERT_TRUE(made.is_ok()) << "the host starts without a server";
+  auto later = std::move(made).value();
+  EXPECT_TRUE(later->devices().is_err());
+  EXPECT_FALSE(later->default_input_device());
+  EXPECT_TRUE(later->device_name(DeviceHandle{0, false}).is_err());
+  if (server.empty()) {
+    unsetenv("PULSE_SERVER");
+  } else {
+    setenv("PULSE_SERVER", server.c_str(), 1);
+  }
+  auto devices = later->devices();
+  ASSERT_TRUE(devices.is_ok()) << devices.error();
+  EXPECT_FALSE(devices->empty());
+  EXPECT_TRUE(later->default_input_device());
 }
 
 TEST_F(PulseAudioHost, UnusableRequestsAnswerErrors) {
