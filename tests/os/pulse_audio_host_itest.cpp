@@ -238,6 +238,23 @@ TEST_F(PulseAudioHost, AServerThatComesLaterIsPickedUpAtTheNextCall) {
   EXPECT_TRUE(later->default_input_device());
 }
 
+TEST_F(PulseAudioHost, CallsFromSeveralThreadsAtOnceAllGetTheirAnswers) {
+  std::atomic<int> answered{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 25; ++i) {
+        auto devices = host->devices();
+        if (devices.is_ok() && host->default_input_device() && !devices->empty() &&
+            host->device_name(devices->front()).is_ok())
+          ++answered;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(answered.load(), 100);
+}
+
 TEST_F(PulseAudioHost, UnusableRequestsAnswerErrors) {
   auto source = host->default_input_device();
   ASSERT_TRUE(source);

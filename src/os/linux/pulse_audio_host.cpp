@@ -124,29 +124,33 @@ class PulseConnection {
   };
 
   // A ready context, connecting first when there is none or the last one
-  // failed (the server went away). Lock held.
+  // failed (the server went away). A connection another thread has begun
+  // is waited for, not replaced. Lock held.
   Result<pa_context*> context_locked() {
-    if (context_ && pa_context_get_state(context_) == PA_CONTEXT_READY) return context_;
-    drop_context_locked();
-    pa_proplist* props = pa_proplist_new();
-    pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, APPLICATION_NAME);
-    pa_proplist_sets(props, PA_PROP_APPLICATION_ID, APPLICATION_ID);
-    context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), APPLICATION_NAME, props);
-    pa_proplist_free(props);
-    if (!context_) return err("failed to create a sound server context");
-    pa_context_set_state_callback(context_, &PulseConnection::on_context_state, this);
-    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0) {
-      std::string why = context_error(context_);
-      drop_context_locked();
-      return err(std::move(why));
+    if (context_ && !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_))) drop_context_locked();
+    if (!context_) {
+      pa_proplist* props = pa_proplist_new();
+      pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, APPLICATION_NAME);
+      pa_proplist_sets(props, PA_PROP_APPLICATION_ID, APPLICATION_ID);
+      context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), APPLICATION_NAME, props);
+      pa_proplist_free(props);
+      if (!context_) return err("failed to create a sound server context");
+      pa_context_set_state_callback(context_, &PulseConnection::on_context_state, this);
+      if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0) {
+        last_error_ = context_error(context_);
+        drop_context_locked();
+        return err(last_error_);
+      }
     }
     for (;;) {
+      // Another waiter may have found the connection failed and dropped it.
+      if (!context_) return err(last_error_);
       const pa_context_state_t state = pa_context_get_state(context_);
       if (state == PA_CONTEXT_READY) return context_;
       if (!PA_CONTEXT_IS_GOOD(state)) {
-        std::string why = context_error(context_);
+        last_error_ = context_error(context_);
         drop_context_locked();
-        return err(std::move(why));
+        return err(last_error_);
       }
       pa_threaded_mainloop_wait(loop_);
     }
@@ -181,6 +185,7 @@ class PulseConnection {
 
   pa_threaded_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;
+  std::string last_error_;  // why the last connection failed
 };
 
 // Collects the records of one list or lookup query.
