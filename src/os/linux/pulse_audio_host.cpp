@@ -7,11 +7,11 @@
 // one with the low bit set for sinks. Indexes are never reused while the
 // server runs, so an id stays valid exactly while its device is present.
 //
-// Capture runs at the source's own rate and channel count (the recorder's
-// converter does better than the server's default resampler, and a
-// monitor or a microphone then costs the server nothing extra), delivered
-// in fragments of CAPTURE_FRAGMENT_MS so the recorder's 30 ms frames fill
-// in one or two deliveries and the process wakes about 50 times a second.
+// Capture runs at the source's own rate and channel count: the recorder
+// converts to 16 kHz with its own high-quality converter, and the server
+// resamples nothing. Data comes in fragments of CAPTURE_FRAGMENT_MS, inside
+// the 10 to 30 ms the recorder's 30 ms frames want, so an open stream wakes
+// the process about 50 times a second and costs well under 1 % of a core.
 //
 // Lock: the main loop's own lock guards the context and every stream; the
 // loop thread holds it while it runs callbacks. A call from a callback
@@ -21,7 +21,7 @@
 
 #include <algorithm>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
