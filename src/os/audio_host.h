@@ -99,6 +99,25 @@ class InputStream {
   virtual Result<void> start() = 0;
 };
 
+// Fills `data` with at most `sample_count` interleaved samples of the
+// stream's format and answers how many it wrote (whole frames). Fewer than
+// asked ends the sound: what was written still plays, then the stream is
+// done and the callback is not called again.
+using StreamFillCallback = std::function<std::size_t(void* data, std::size_t sample_count)>;
+
+// A built playback stream. Destroying it stops the sound at once; once the
+// destructor has returned no callback of the stream runs any more.
+class OutputStream {
+ public:
+  virtual ~OutputStream() = default;
+  // Error: the platform's text.
+  virtual Result<void> start() = 0;
+  // Blocks until the sound has ended and the device has played all of it.
+  // Error: the platform's text when the stream failed first (the sound
+  // server went away, for one) or was never started.
+  virtual Result<void> wait_until_played() = 0;
+};
+
 class AudioHost {
  public:
   virtual ~AudioHost() = default;
@@ -137,6 +156,12 @@ class AudioHost {
   // The first output device, in device order, whose name equals `name` byte
   // for byte; nothing when none does. Error: the platform's text.
   virtual Result<std::optional<DeviceHandle>> find_output_device(std::string_view name) = 0;
+  // Builds a playback stream on the device; it does not run until start().
+  // `fill` runs on the host's audio thread, `on_error` at most once.
+  // Error: the platform's text.
+  virtual Result<std::unique_ptr<OutputStream>> build_output_stream(DeviceHandle device, const StreamConfig& config,
+                                                                    StreamFillCallback fill,
+                                                                    StreamErrorCallback on_error) = 0;
 };
 
 // The host over the sound server's client library. It connects on first

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <mutex>
 #include <set>
@@ -215,6 +216,72 @@ TEST_F(PulseAudioHost, CaptureComesInSmallFragmentsUntilTheDeviceGoesThenReports
   EXPECT_EQ(errors[0].kind, StreamError::Kind::DeviceNotAvailable);
   EXPECT_EQ(errors[0].text(), "The requested device is no longer available. For example, it has been unplugged.");
   EXPECT_EQ(blocks.size(), blocks_at_loss) << "no data after the loss";
+}
+
+TEST_F(PulseAudioHost, ASoundPlayedOnADeviceFoundByNameReachesItAndEndsWhenPlayed) {
+  const std::string description = testing::unique_device_name("Speaker");
+  testing::PulseModule sink({"module-null-sink", "sink_name=" + testing::unique_device_name("brindlow_speaker"),
+                             "sink_properties=device.description=" + description});
+  ASSERT_TRUE(sink.loaded());
+  auto speaker = host->find_output_device(description);
+  ASSERT_TRUE(speaker.is_ok() && speaker->has_value());
+  auto monitor = find_named(listed(*host, true), "Monitor of " + description);
+  ASSERT_TRUE(monitor);
+
+  // What reaches the device is heard on its monitor.
+  std::mutex mutex;
+  float loudest = 0.0f;
+  std::size_t heard = 0;
+  auto capture = host->build_input_stream(
+      *monitor, StreamConfig{1, 44100, SampleFormat::F32},
+      [&](const void* data, std::size_t n) {
+        std::lock_guard lock(mutex);
+        heard += n;
+        for (std::size_t i = 0; i < n; ++i) loudest = std::max(loudest, std::abs(static_cast<const float*>(data)[i]));
+      },
+      [](const StreamError&) {});
+  ASSERT_TRUE(capture.is_ok()) << capture.error();
+  ASSERT_TRUE((*capture)->start().is_ok());
+  ASSERT_TRUE(wait_for([&] {
+    std::lock_guard lock(mutex);
+    return heard > 0;
+  }));
+
+  auto config = host->default_output_config(**speaker);
+  ASSERT_TRUE(config.is_ok()) << config.error();
+  const std::size_t frames = config->sample_rate * 3 / 10;  // 300 ms
+  std::size_t next = 0;
+  std::atomic<int> fills{0};
+  auto fill = [&, channels = config->channels, rate = config->sample_rate](void* data, std::size_t samples) {
+    ++fills;
+    auto* out = static_cast<float*>(data);
+    std::size_t wrote = 0;
+    for (; wrote + channels <= samples && next < frames; ++next) {
+      const float v = 0.5f * static_cast<float>(std::sin(2.0 * 3.14159265358979 * 1000.0 * next / rate));
+      for (std::uint16_t c = 0; c < channels; ++c) out[wrote++] = v;
+    }
+    return wrote;
+  };
+  auto sound = host->build_output_stream(**speaker, *config, fill, [](const StreamError&) {});
+  ASSERT_TRUE(sound.is_ok()) << sound.error();
+  auto early = (*sound)->wait_until_played();
+  ASSERT_TRUE(early.is_err());
+  EXPECT_EQ(early.error(), "the stream was not started");
+
+  const auto began = std::chrono::steady_clock::now();
+  ASSERT_TRUE((*sound)->start().is_ok());
+  auto played = (*sound)->wait_until_played();
+  ASSERT_TRUE(played.is_ok()) << played.error();
+  EXPECT_GE(std::chrono::steady_clock::now() - began, 250ms) << "it waits for the sound, not just the writes";
+  EXPECT_EQ(next, frames);
+  const int fills_at_end = fills.load();
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(fills.load(), fills_at_end) << "no call after the sound ended";
+  sound->reset();
+
+  std::this_thread::sleep_for(200ms);
+  std::lock_guard lock(mutex);
+  EXPECT_NEAR(loudest, 0.5f, 0.02f);
 }
 
 TEST_F(PulseAudioHost, AServerThatComesLaterIsPickedUpAtTheNextCall) {

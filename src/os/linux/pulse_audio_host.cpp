@@ -13,6 +13,9 @@
 // the 10 to 30 ms the recorder's 30 ms frames want, so an open stream wakes
 // the process about 50 times a second and costs well under 1 % of a core.
 //
+// A playback stream is not pinned: when its device goes away the server
+// moves it to the default output, so a sound still ends.
+//
 // Lock: the main loop's own lock guards the context and every stream; the
 // loop thread holds it while it runs callbacks. A call from a callback
 // would wait for itself, so such calls are refused instead.
@@ -35,6 +38,7 @@ namespace {
 constexpr const char* APPLICATION_NAME = "Brindlow";
 constexpr const char* APPLICATION_ID = "com.brindlow.desktop";
 constexpr std::uint32_t CAPTURE_FRAGMENT_MS = 20;
+constexpr std::uint32_t PLAYBACK_BUFFER_MS = 100;
 constexpr const char* IN_CALLBACK_ERROR = "the audio host cannot be called from its own callbacks";
 
 enum class Direction { Input, Output };
@@ -59,6 +63,46 @@ std::optional<pa_sample_format_t> pulse_format(SampleFormat format) {
     case SampleFormat::I32: return PA_SAMPLE_S32NE;
     case SampleFormat::U8: return PA_SAMPLE_U8;
     default: return std::nullopt;
+  }
+}
+
+Result<pa_sample_spec> sample_spec_for(const StreamConfig& config) {
+  auto format = pulse_format(config.format);
+  if (!format) return err(std::string("sample format not supported: ") + std::string(sample_format_name(config.format)));
+  pa_sample_spec spec{*format, config.sample_rate, static_cast<std::uint8_t>(config.channels)};
+  if (config.channels == 0 || config.channels > PA_CHANNELS_MAX || !pa_sample_spec_valid(&spec))
+    return err("invalid stream configuration: " + std::to_string(config.channels) + " channels at " +
+               std::to_string(config.sample_rate) + " Hz");
+  return spec;
+}
+
+// The error a failed stream reports: the server kills a stream whose
+// device was unplugged; anything else is the server's own words.
+StreamError stream_error_of(pa_stream* stream) {
+  pa_context* context = pa_stream_get_context(stream);
+  const int code = pa_context_errno(context);
+  if (code == PA_ERR_KILLED || code == PA_ERR_NOENTITY) return StreamError{StreamError::Kind::DeviceNotAvailable, {}};
+  return StreamError{StreamError::Kind::BackendSpecific, context_error(context)};
+}
+
+pa_stream* new_stream(pa_context* context, const char* name, const char* role, const pa_sample_spec& spec) {
+  pa_channel_map map;
+  pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
+  pa_proplist* props = pa_proplist_new();
+  pa_proplist_sets(props, PA_PROP_MEDIA_NAME, name);
+  pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, role);
+  pa_stream* stream = pa_stream_new_with_proplist(context, name, &spec, &map, props);
+  pa_proplist_free(props);
+  return stream;
+}
+
+// Waits, lock held, until a connecting stream is ready or has failed.
+Result<void> wait_ready_locked(pa_threaded_mainloop* loop, pa_stream* stream) {
+  for (;;) {
+    const pa_stream_state_t state = pa_stream_get_state(stream);
+    if (state == PA_STREAM_READY) return ok();
+    if (!PA_STREAM_IS_GOOD(state)) return err(context_error(pa_stream_get_context(stream)));
+    pa_threaded_mainloop_wait(loop);
   }
 }
 
@@ -240,13 +284,7 @@ class PulseInputStream final : public InputStream {
 
   // Lock held.
   Result<void> connect_locked(pa_context* context, const std::string& source, const pa_sample_spec& spec) {
-    pa_channel_map map;
-    pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
-    pa_proplist* props = pa_proplist_new();
-    pa_proplist_sets(props, PA_PROP_MEDIA_NAME, "Dictation");
-    pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "production");
-    stream_ = pa_stream_new_with_proplist(context, "Dictation", &spec, &map, props);
-    pa_proplist_free(props);
+    stream_ = new_stream(context, "Dictation", "production", spec);
     if (!stream_) return err(context_error(context));
     pa_stream_set_state_callback(stream_, &PulseInputStream::on_state, this);
     pa_stream_set_read_callback(stream_, &PulseInputStream::on_read, this);
@@ -262,12 +300,7 @@ class PulseInputStream final : public InputStream {
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY |
                                                       PA_STREAM_DONT_MOVE);
     if (pa_stream_connect_record(stream_, source.c_str(), &attr, flags) < 0) return err(context_error(context));
-    for (;;) {
-      const pa_stream_state_t state = pa_stream_get_state(stream_);
-      if (state == PA_STREAM_READY) break;
-      if (!PA_STREAM_IS_GOOD(state)) return err(context_error(context));
-      pa_threaded_mainloop_wait(connection_->loop());
-    }
+    BRINDLOW_TRY(wait_ready_locked(connection_->loop(), stream_));
     ready_ = true;
     return ok();
   }
@@ -301,14 +334,7 @@ class PulseInputStream final : public InputStream {
     const pa_stream_state_t state = pa_stream_get_state(stream);
     if (!self->ready_ || PA_STREAM_IS_GOOD(state) || self->reported_) return;
     self->reported_ = true;
-    if (!self->on_error_) return;
-    const int code = pa_context_errno(pa_stream_get_context(stream));
-    // The server kills a stream pinned to a device that is unplugged.
-    if (code == PA_ERR_KILLED || code == PA_ERR_NOENTITY) {
-      self->on_error_(StreamError{StreamError::Kind::DeviceNotAvailable, {}});
-    } else {
-      self->on_error_(StreamError{StreamError::Kind::BackendSpecific, context_error(pa_stream_get_context(stream))});
-    }
+    if (self->on_error_) self->on_error_(stream_error_of(stream));
   }
 
   std::shared_ptr<PulseConnection> connection_;
@@ -319,6 +345,137 @@ class PulseInputStream final : public InputStream {
   std::size_t channels_;
   bool ready_ = false;     // the stream ran once; failures before are build errors
   bool reported_ = false;  // the error callback had its one call
+};
+
+class PulseOutputStream final : public OutputStream {
+ public:
+  PulseOutputStream(std::shared_ptr<PulseConnection> connection, StreamFillCallback fill,
+                    StreamErrorCallback on_error, const pa_sample_spec& spec)
+      : connection_(std::move(connection)),
+        fill_(std::move(fill)),
+        on_error_(std::move(on_error)),
+        frame_bytes_(pa_frame_size(&spec)),
+        sample_bytes_(pa_sample_size(&spec)),
+        channels_(spec.channels) {}
+
+  ~PulseOutputStream() override {
+    if (!stream_) return;
+    std::optional<PulseConnection::Lock> lock;
+    if (!connection_->in_loop_thread()) lock.emplace(connection_->loop());
+    if (drain_) {
+      pa_operation_cancel(drain_);
+      pa_operation_unref(drain_);
+    }
+    pa_stream_set_state_callback(stream_, nullptr, nullptr);
+    pa_stream_set_write_callback(stream_, nullptr, nullptr);
+    pa_stream_disconnect(stream_);
+    pa_stream_unref(stream_);
+  }
+
+  // Lock held.
+  Result<void> connect_locked(pa_context* context, const std::string& sink, const pa_sample_spec& spec) {
+    stream_ = new_stream(context, "Feedback sound", "event", spec);
+    if (!stream_) return err(context_error(context));
+    pa_stream_set_state_callback(stream_, &PulseOutputStream::on_state, this);
+    pa_stream_set_write_callback(stream_, &PulseOutputStream::on_write, this);
+    pa_buffer_attr attr;
+    attr.maxlength = static_cast<std::uint32_t>(-1);
+    // A short buffer: a sound starts at once and stops at once when the
+    // stream is destroyed.
+    attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(PLAYBACK_BUFFER_MS * PA_USEC_PER_MSEC, &spec));
+    attr.prebuf = static_cast<std::uint32_t>(-1);
+    attr.minreq = static_cast<std::uint32_t>(-1);
+    attr.fragsize = static_cast<std::uint32_t>(-1);
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
+    if (pa_stream_connect_playback(stream_, sink.c_str(), &attr, flags, nullptr, nullptr) < 0)
+      return err(context_error(context));
+    BRINDLOW_TRY(wait_ready_locked(connection_->loop(), stream_));
+    ready_ = true;
+    return ok();
+  }
+
+  Result<void> start() override {
+    if (connection_->in_loop_thread()) return err(IN_CALLBACK_ERROR);
+    PulseConnection::Lock lock(connection_->loop());
+    if (pa_stream_get_state(stream_) != PA_STREAM_READY) return err(context_error(pa_stream_get_context(stream_)));
+    if (!connection_->wait_locked(pa_stream_cork(stream_, 0, nullptr, nullptr)))
+      return err(context_error(pa_stream_get_context(stream_)));
+    started_ = true;
+    return ok();
+  }
+
+  Result<void> wait_until_played() override {
+    if (connection_->in_loop_thread()) return err(IN_CALLBACK_ERROR);
+    PulseConnection::Lock lock(connection_->loop());
+    if (!started_) return err("the stream was not started");
+    while (!played_ && failure_.empty()) pa_threaded_mainloop_wait(connection_->loop());
+    if (!played_) return err(failure_);
+    return ok();
+  }
+
+ private:
+  static void on_write(pa_stream* stream, std::size_t bytes, void* user) {
+    auto* self = static_cast<PulseOutputStream*>(user);
+    if (self->ended_) return;
+    void* data = nullptr;
+    std::size_t room = bytes;
+    if (pa_stream_begin_write(stream, &data, &room) < 0 || !data) return self->fail(context_error(pa_stream_get_context(stream)));
+    const std::size_t asked = room / self->frame_bytes_ * self->channels_;
+    std::size_t wrote = self->fill_ ? std::min(self->fill_(data, asked), asked) : 0;
+    wrote -= wrote % self->channels_;
+    if (wrote > 0) {
+      pa_stream_write(stream, data, wrote * self->sample_bytes_, nullptr, 0, PA_SEEK_RELATIVE);
+    } else {
+      pa_stream_cancel_write(stream);
+    }
+    if (wrote < asked) {
+      // The sound is complete: play out what is buffered, also when it is
+      // shorter than the prebuffer the server would otherwise wait for.
+      self->ended_ = true;
+      self->drain_ = pa_stream_drain(stream, &PulseOutputStream::on_drained, self);
+    }
+  }
+
+  static void on_drained(pa_stream* stream, int success, void* user) {
+    auto* self = static_cast<PulseOutputStream*>(user);
+    if (success) {
+      self->played_ = true;
+    } else if (self->failure_.empty()) {
+      self->failure_ = context_error(pa_stream_get_context(stream));
+    }
+    self->connection_->signal();
+  }
+
+  static void on_state(pa_stream* stream, void* user) {
+    auto* self = static_cast<PulseOutputStream*>(user);
+    self->connection_->signal();
+    if (!self->ready_ || PA_STREAM_IS_GOOD(pa_stream_get_state(stream)) || self->reported_) return;
+    self->reported_ = true;
+    const StreamError error = stream_error_of(stream);
+    if (self->failure_.empty()) self->failure_ = error.text();
+    if (self->on_error_) self->on_error_(error);
+  }
+
+  void fail(std::string why) {
+    if (failure_.empty()) failure_ = std::move(why);
+    ended_ = true;
+    connection_->signal();
+  }
+
+  std::shared_ptr<PulseConnection> connection_;
+  pa_stream* stream_ = nullptr;
+  pa_operation* drain_ = nullptr;
+  StreamFillCallback fill_;
+  StreamErrorCallback on_error_;
+  std::size_t frame_bytes_;
+  std::size_t sample_bytes_;
+  std::size_t channels_;
+  bool ready_ = false;
+  bool started_ = false;
+  bool ended_ = false;   // fill answered short; no more calls
+  bool played_ = false;  // the server played the last sample
+  bool reported_ = false;
+  std::string failure_;  // why the sound cannot end well
 };
 
 class PulseHost final : public AudioHost {
@@ -403,29 +560,24 @@ class PulseHost final : public AudioHost {
   Result<std::unique_ptr<InputStream>> build_input_stream(DeviceHandle device, const StreamConfig& config,
                                                           StreamDataCallback on_data,
                                                           StreamErrorCallback on_error) override {
-    auto format = pulse_format(config.format);
-    if (!format)
-      return err(std::string("sample format not supported: ") + std::string(sample_format_name(config.format)));
-    pa_sample_spec spec{*format, config.sample_rate, static_cast<std::uint8_t>(config.channels)};
-    if (config.channels == 0 || config.channels > PA_CHANNELS_MAX || !pa_sample_spec_valid(&spec))
-      return err("invalid stream configuration: " + std::to_string(config.channels) + " channels at " +
-                 std::to_string(config.sample_rate) + " Hz");
+    auto spec = sample_spec_for(config);
+    if (spec.is_err()) return std::move(spec).take_error();
     if (connection_->in_loop_thread()) return err(IN_CALLBACK_ERROR);
     auto stream = std::make_unique<PulseInputStream>(connection_, std::move(on_data), std::move(on_error),
-                                                     pa_frame_size(&spec), config.channels);
-    // Connected under one hold of the lock. On failure the lock, declared
-    // later, is released before the stream's destructor takes it again.
-    {
-      PulseConnection::Lock lock(connection_->loop());
-      auto context = connection_->context_locked();
-      if (context.is_err()) return std::move(context).take_error();
-      auto record = lookup_locked(*context, device);
-      if (record.is_err()) return std::move(record).take_error();
-      if (direction_of(device) != Direction::Input) return err("device does not support input");
-      auto connected = stream->connect_locked(*context, record->name, spec);
-      if (connected.is_err()) return std::move(connected).take_error();
-    }
+                                                     pa_frame_size(&*spec), config.channels);
+    BRINDLOW_TRY(connect(*stream, device, Direction::Input, *spec));
     return std::unique_ptr<InputStream>(std::move(stream));
+  }
+
+  Result<std::unique_ptr<OutputStream>> build_output_stream(DeviceHandle device, const StreamConfig& config,
+                                                            StreamFillCallback fill,
+                                                            StreamErrorCallback on_error) override {
+    auto spec = sample_spec_for(config);
+    if (spec.is_err()) return std::move(spec).take_error();
+    if (connection_->in_loop_thread()) return err(IN_CALLBACK_ERROR);
+    auto stream = std::make_unique<PulseOutputStream>(connection_, std::move(fill), std::move(on_error), *spec);
+    BRINDLOW_TRY(connect(*stream, device, Direction::Output, *spec));
+    return std::unique_ptr<OutputStream>(std::move(stream));
   }
 
  private:
@@ -467,6 +619,21 @@ class PulseHost final : public AudioHost {
     if (answered && !found.records.empty()) return std::move(found.records[0]);
     if (found.failed) return err("device not available");
     return err(context_error(context));
+  }
+
+  // Connects a new stream to the device under one hold of the lock. The
+  // caller destroys a stream that failed after this returned, so the
+  // stream's destructor takes the lock afresh.
+  template <class Stream>
+  Result<void> connect(Stream& stream, DeviceHandle device, Direction direction, const pa_sample_spec& spec) {
+    PulseConnection::Lock lock(connection_->loop());
+    auto context = connection_->context_locked();
+    if (context.is_err()) return std::move(context).take_error();
+    if (direction_of(device) != direction)
+      return err(direction == Direction::Input ? "device does not support input" : "device does not support output");
+    auto record = lookup_locked(*context, device);
+    if (record.is_err()) return std::move(record).take_error();
+    return stream.connect_locked(*context, record->name, spec);
   }
 
   Result<DeviceRecord> lookup(DeviceHandle device) {
