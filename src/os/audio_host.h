@@ -1,7 +1,8 @@
 #pragma once
 // AudioHost: the machine's audio devices as the recorder and the device
 // choice see them: enumeration, default devices, names, the capture
-// configurations a device offers, and capture streams.
+// configurations a device offers, capture streams, and the output side the
+// feedback sounds play on.
 //
 // The Linux implementation talks to the sound server through libpulse
 // (PulseAudio, or any server that speaks its protocol); tests use

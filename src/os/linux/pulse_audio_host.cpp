@@ -433,6 +433,7 @@ class PulseOutputStream final : public OutputStream {
       // shorter than the prebuffer the server would otherwise wait for.
       self->ended_ = true;
       self->drain_ = pa_stream_drain(stream, &PulseOutputStream::on_drained, self);
+      if (!self->drain_) self->fail(context_error(pa_stream_get_context(stream)));
     }
   }
 
