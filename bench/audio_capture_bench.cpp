@@ -1,18 +1,32 @@
 // bench-libs: brindlow_audio_toolkit brindlow_os
 // The capture path's costs the user feels: the audio thread's work per
 // 10 ms block (convert, mix to mono, queue; target under 50 µs), how long a
-// stop or snapshot waits for the worker's answer (target under 30 ms), and
-// the worker's cost per block, which must not grow once a recording passes
-// its 300 s cap (compare the 301 s figure with the 10 s one of the same run).
+// stop or snapshot waits for the worker's answer (target under 30 ms), the
+// worker's cost per block, which must not grow once a recording passes its
+// 300 s cap (compare the 301 s figure with the 10 s one of the same run), and,
+// under scripts/test-env, what an open stream costs while nobody dictates,
+// beside parecord on the same source (target: within 1 % of a core).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "audio_toolkit/audio/recorder.h"
+#include "os/audio_host.h"
 #include "os/fake/fake_audio_host.h"
 
 namespace {
@@ -130,5 +144,77 @@ BENCHMARK(BM_recording_block_cost_at_length)
     ->Iterations(3000)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
+
+// User plus system CPU ticks of a process so far, from /proc/<pid>/stat.
+long long cpu_ticks(const std::string& pid) {
+  std::ifstream in("/proc/" + pid + "/stat");
+  std::string line;
+  std::getline(in, line);
+  const auto after_name = line.rfind(')');
+  if (after_name == std::string::npos) return -1;
+  std::istringstream fields(line.substr(after_name + 2));
+  std::string field;
+  long long utime = 0, stime = 0;
+  // Fields after the name start at the state (3rd); utime is the 14th.
+  for (int n = 3; n <= 15 && fields >> field; ++n) {
+    if (n == 14) utime = std::stoll(field);
+    if (n == 15) stime = std::stoll(field);
+  }
+  return utime + stime;
+}
+
+// One iteration: 10 s with the recorder's stream open on the default source
+// and not recording, while parecord captures the same source; the counters are
+// the two processes' shares of one core over the same 10 s.
+void BM_idle_open_stream_cpu_beside_parecord(benchmark::State& state) {
+  if (!std::getenv("BRINDLOW_TEST_PULSE")) {
+    state.SkipWithError("needs the PulseAudio server of scripts/test-env");
+    return;
+  }
+  auto host = os::make_pulse_host();
+  if (host.is_err()) {
+    state.SkipWithError(host.error().c_str());
+    return;
+  }
+  audio_toolkit::audio::RecorderCollaborators c;
+  c.level_cb = [](const std::vector<float>& levels) { benchmark::DoNotOptimize(levels.data()); };
+  audio_toolkit::audio::AudioRecorder recorder(std::move(host).value(), std::move(c));
+  if (recorder.open().is_err()) {
+    state.SkipWithError("open failed");
+    return;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  char arg0[] = "/usr/bin/parecord", arg1[] = "--raw", arg2[] = "-d", arg3[] = "vsink.monitor";
+  char* argv[] = {arg0, arg1, arg2, arg3, nullptr};
+  pid_t parecord = 0;
+  const bool spawned = posix_spawn(&parecord, arg0, &actions, nullptr, argv, environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  if (!spawned) {
+    state.SkipWithError("parecord cannot start");
+    return;
+  }
+  // Both streams settle first: an idle null sink takes a new latency only
+  // at its next 2 s wake-up.
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  const std::string parecord_pid = std::to_string(parecord);
+  const double ticks_per_s = static_cast<double>(sysconf(_SC_CLK_TCK));
+  constexpr double SECONDS = 10.0;
+  for (auto _ : state) {
+    const long long own_before = cpu_ticks("self"), parecord_before = cpu_ticks(parecord_pid);
+    std::this_thread::sleep_for(std::chrono::duration<double>(SECONDS));
+    const long long own = cpu_ticks("self") - own_before, parecord_used = cpu_ticks(parecord_pid) - parecord_before;
+    state.SetIterationTime(SECONDS);
+    state.counters["app_ticks"] = static_cast<double>(own);
+    state.counters["parecord_ticks"] = static_cast<double>(parecord_used);
+    state.counters["app_core_pct"] = 100.0 * static_cast<double>(own) / (SECONDS * ticks_per_s);
+    state.counters["parecord_core_pct"] = 100.0 * static_cast<double>(parecord_used) / (SECONDS * ticks_per_s);
+  }
+  kill(parecord, SIGTERM);
+  waitpid(parecord, nullptr, 0);
+  recorder.close();
+}
+BENCHMARK(BM_idle_open_stream_cpu_beside_parecord)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace

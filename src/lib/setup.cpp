@@ -1,5 +1,6 @@
 #include "lib/setup.h"
 
+#include <charconv>
 #include <chrono>
 #include <typeinfo>
 
@@ -94,6 +95,17 @@ Result<void> create_audio_manager(const SetupContext& ctx, CoreManagers& made) {
   deps.resource_dir = ctx.env.paths.resource_dir;
   deps.lid_closed = ctx.env.lid_closed;
   deps.emit_levels = [app = ctx.app](const std::vector<float>& levels) { (void)app.emit("mic-level", levels); };
+  // Stream loss and detector failures reach the front end as "runtime-error".
+  deps.emit_runtime_error = [app = ctx.app](const managers::audio::RuntimeErrorReport& r) {
+    auto stage = runtime::runtime_error_stage_from_json(shell::Json(r.stage));
+    const std::string id_text = r.operation_id.value_or("");
+    std::optional<std::uint64_t> operation;
+    std::uint64_t id = 0;
+    auto parsed = std::from_chars(id_text.data(), id_text.data() + id_text.size(), id);
+    if (parsed.ec == std::errc() && parsed.ptr == id_text.data() + id_text.size()) operation = id;
+    runtime::emit_runtime_error_with_context(app, r.code, stage.is_ok() ? *stage : runtime::RuntimeErrorStage::Unknown,
+                                             r.message, operation, r.device, r.model);
+  };
   made.audio = std::make_shared<managers::audio::AudioRecordingManager>(std::move(deps));
   LOG.info("[startup] AudioRecordingManager::new — {}ms", watch.elapsed_ms());
   return ok();

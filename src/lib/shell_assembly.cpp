@@ -60,7 +60,7 @@ SetupEnvironment desktop_setup_environment(const AppPaths& paths) {
   env.settings.load_fast = [store] { return store->load_or_create_app_settings(); };
   env.settings.read = [store] { return store->get_settings(); };
   env.settings.write = [store](const settings::AppSettings& s) { store->write_settings(s); };
-  auto host = os::make_portaudio_host();
+  auto host = os::make_pulse_host();
   if (host.is_ok()) {
     env.audio_host = std::move(host).value();
   } else {

@@ -16,7 +16,7 @@ namespace brindlow::lib {
 // Its setup step runs `setup_app` over `env`, then prepares the main window.
 shell::ShellConfig desktop_shell_config(const cli::CliArgs& cli, SetupEnvironment env);
 
-// The product's facilities: the real paths, the PortAudio host (empty when
+// The product's facilities: the real paths, the sound server host (empty when
 // it cannot start, with `audio_host_error` saying why) and the settings.
 SetupEnvironment desktop_setup_environment(const AppPaths& paths);
 

@@ -1,14 +1,17 @@
 #pragma once
 // AudioHost: the machine's audio devices as the recorder and the device
 // choice see them: enumeration, default devices, names, the capture
-// configurations a device offers, and capture streams.
+// configurations a device offers, capture streams, and the output side the
+// feedback sounds play on.
 //
-// The Linux implementation runs over PortAudio (ALSA, and PulseAudio through
-// ALSA's plug-in); tests use FakeAudioHost (os/fake/fake_audio_host.h).
+// The Linux implementation talks to the sound server through libpulse
+// (PulseAudio, or any server that speaks its protocol); tests use
+// FakeAudioHost (os/fake/fake_audio_host.h).
 //
 // Thread-safety: every member of AudioHost may be called from any thread.
 // A stream's callbacks run on the host's own threads (the audio thread for
-// data, whichever thread notices a failure for errors) and must not block.
+// data, whichever thread notices a failure for errors); they must not block
+// and must not call back into the host or destroy their own stream.
 
 #include <cstddef>
 #include <cstdint>
@@ -97,6 +100,25 @@ class InputStream {
   virtual Result<void> start() = 0;
 };
 
+// Fills `data` with at most `sample_count` interleaved samples of the
+// stream's format and answers how many it wrote (whole frames). Fewer than
+// asked ends the sound: what was written still plays, then the stream is
+// done and the callback is not called again.
+using StreamFillCallback = std::function<std::size_t(void* data, std::size_t sample_count)>;
+
+// A built playback stream. Destroying it stops the sound at once; once the
+// destructor has returned no callback of the stream runs any more.
+class OutputStream {
+ public:
+  virtual ~OutputStream() = default;
+  // Error: the platform's text.
+  virtual Result<void> start() = 0;
+  // Blocks until the sound has ended and the device has played all of it.
+  // Error: the platform's text when the stream failed first (the sound
+  // server went away, for one) or was never started.
+  virtual Result<void> wait_until_played() = 0;
+};
+
 class AudioHost {
  public:
   virtual ~AudioHost() = default;
@@ -107,7 +129,8 @@ class AudioHost {
   virtual std::optional<DeviceHandle> default_output_device() = 0;
 
   // Every device in a stable order (the same between two calls while the
-  // set of devices does not change). Error: the platform's text.
+  // set of devices does not change), read afresh at each call so devices
+  // plugged in or out since are seen. Error: the platform's text.
   virtual Result<std::vector<DeviceHandle>> devices() = 0;
   virtual bool supports_input(DeviceHandle device) = 0;
   virtual bool supports_output(DeviceHandle device) = 0;
@@ -120,15 +143,33 @@ class AudioHost {
   virtual Result<StreamConfig> default_input_config(DeviceHandle device) = 0;
 
   // Builds a capture stream with the device's default buffer size; it does
-  // not run until start(). Error: the platform's text.
+  // not run until start(). A stream stays on its device: when the device
+  // goes away the error callback gets DeviceNotAvailable once and no more
+  // data arrives. Error: the platform's text.
   virtual Result<std::unique_ptr<InputStream>> build_input_stream(DeviceHandle device, const StreamConfig& config,
                                                                   StreamDataCallback on_data,
                                                                   StreamErrorCallback on_error) = 0;
+
+  // The output side. The configuration a sound played on the device is
+  // best given in (its own rate and channel count). Error: the platform's
+  // text (not an output device, or it vanished).
+  virtual Result<StreamConfig> default_output_config(DeviceHandle device) = 0;
+  // The first output device, in device order, whose name equals `name` byte
+  // for byte; nothing when none does. Error: the platform's text.
+  virtual Result<std::optional<DeviceHandle>> find_output_device(std::string_view name) = 0;
+  // Builds a playback stream on the device; it does not run until start().
+  // `fill` runs on the host's audio thread, `on_error` at most once.
+  // Error: the platform's text.
+  virtual Result<std::unique_ptr<OutputStream>> build_output_stream(DeviceHandle device, const StreamConfig& config,
+                                                                    StreamFillCallback fill,
+                                                                    StreamErrorCallback on_error) = 0;
 };
 
-// The PortAudio host. PortAudio is initialised for the life of the object
-// (nested initialisations are counted by the library). Error: PortAudio's
-// text when it cannot start.
-Result<std::shared_ptr<AudioHost>> make_portaudio_host();
+// The host over the sound server's client library. It connects on first
+// use and again after the server went away, so a server that starts or
+// restarts later is picked up; calls made while none is reachable answer
+// the connection error. Error: the client library's text when its event
+// loop cannot start.
+Result<std::shared_ptr<AudioHost>> make_pulse_host();
 
 }  // namespace brindlow::os

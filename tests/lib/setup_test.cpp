@@ -15,6 +15,7 @@
 #include "managers/audio.h"
 #include "managers/meetings.h"
 #include "managers/notes.h"
+#include "runtime/runtime_observability.h"
 #include "shell/fake/fake_shell.h"
 #include "support/log_capture.h"
 
@@ -96,6 +97,28 @@ TEST_F(SetupStep, RegistersStateAndManagersAndLogsStartupLinesInOrder) {
             std::optional<std::string>("default-device"));
 }
 
+TEST_F(SetupStep, ALostMicrophoneStreamReachesTheFrontEndAsARuntimeError) {
+  setenv("ORT_DYLIB_PATH", BRINDLOW_ORT_LIBRARY, 1);
+  SetupRun run;
+  ASSERT_TRUE(run.run().is_ok());
+  auto audio = run.app.try_state<managers::audio::AudioRecordingManager>();
+  auto opened = audio->start_microphone_stream();
+  ASSERT_TRUE(opened.is_ok()) << opened.error();
+
+  std::static_pointer_cast<os::FakeAudioHost>(run.env.audio_host)->last_stream()->unplug();
+  auto events = run.fake->events_named("runtime-error");
+  ASSERT_EQ(events.size(), 1u);
+  const auto& payload = events[0].payload;
+  EXPECT_EQ(payload["code"], "AUDIO_STREAM_LOST");
+  EXPECT_EQ(payload["stage"], "capture");
+  EXPECT_EQ(payload["message"], "The requested device is no longer available. For example, it has been unplugged.");
+  EXPECT_TRUE(payload["operation_id"].is_null());
+  auto recorded = run.app.try_state<runtime::RuntimeObservabilityState>()->recent_errors();
+  ASSERT_EQ(recorded.size(), 1u);
+  EXPECT_EQ(recorded[0].stage, runtime::RuntimeErrorStage::Capture);
+  audio->stop_microphone_stream();
+}
+
 TEST_F(SetupStep, AFailingManagerEndsTheSetupBeforeAnythingLaterRuns) {
   struct Case {
     const char* name;
@@ -107,9 +130,9 @@ TEST_F(SetupStep, AFailingManagerEndsTheSetupBeforeAnythingLaterRuns) {
       {"no audio host",
        [](SetupRun& r) {
          r.env.audio_host = nullptr;
-         r.env.audio_host_error = "PortAudio is not available";
+         r.env.audio_host_error = "failed to start the sound server's event loop";
        },
-       "Failed to initialize recording manager: PortAudio is not available",
+       "Failed to initialize recording manager: failed to start the sound server's event loop",
        {"RuntimeObservabilityState", "TranscriptionTelemetry", "StartupWarmupState"}},
       {"no data folder", [](SetupRun& r) { r.env.paths.data_dir.clear(); },
        "Failed to initialize model manager: ",

@@ -82,6 +82,7 @@ void FrameResampler::push(std::span<const float> samples, const FrameAction& on_
     emit_frames(samples, on_frame);
     return;
   }
+  if (!samples.empty()) fed_since_finish_ = true;
   while (!samples.empty()) {
     const std::size_t take = std::min(samples.size(), CHUNK_IN - in_buf_.size());
     in_buf_.insert(in_buf_.end(), samples.begin(), samples.begin() + take);
@@ -90,11 +91,28 @@ void FrameResampler::push(std::span<const float> samples, const FrameAction& on_
   }
 }
 
+void FrameResampler::flush_converter(const FrameAction& on_frame) {
+  Converter& c = *resampler_;
+  // No input marks the end of the signal: the converter hands out what its
+  // filter still holds. Without this the newest milliseconds would wait for
+  // the next push and open the next recording instead of closing this one.
+  for (;;) {
+    std::size_t produced = 0;
+    if (soxr_process(c.handle, nullptr, 0, nullptr, c.out.data(), c.out.size(), &produced) || produced == 0) break;
+    emit_frames(std::span<const float>(c.out.data(), produced), on_frame);
+  }
+  // Ready for a new signal with the same settings; the next push starts
+  // from silence and owes nothing to the one that ended.
+  soxr_clear(c.handle);
+}
+
 void FrameResampler::finish(const FrameAction& on_frame) {
   if (resampler_ && !in_buf_.empty()) {
     in_buf_.resize(CHUNK_IN, 0.0f);
     convert_block(on_frame);
   }
+  if (resampler_ && fed_since_finish_) flush_converter(on_frame);
+  fed_since_finish_ = false;
   if (!pending_.empty()) {
     pending_.resize(FRAME_SAMPLES, 0.0f);
     on_frame(pending_);

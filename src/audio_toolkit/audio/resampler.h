@@ -7,7 +7,8 @@
 // in input blocks of exactly 1,024 samples; a block yields a varying number
 // of output samples (1,024 x 16,000 / rate on average), so frames come out
 // in bursts, and the converter's delay holds back the newest few
-// milliseconds until more input pushes them out.
+// milliseconds (about 20 at 48 kHz, 65 at 8 kHz) until more input pushes
+// them out or finish() ends the signal.
 //
 // Ownership: owns its converter. Thread-safety: none; the recorder's worker
 // alone drives it.
@@ -46,9 +47,11 @@ class FrameResampler {
   // and framing continues with the next one.
   void push(std::span<const float> samples, const FrameAction& on_frame);
 
-  // Completes what is buffered with zeros and emits it: the partial input
-  // block first, then the partial frame. Afterwards both buffers are empty
-  // and the next push starts a new frame (the converter is not reset).
+  // Ends the signal: completes the partial input block with zeros and
+  // converts it, drains what the converter's delay still holds, then
+  // completes the partial frame with zeros; every sample pushed so far has
+  // then been emitted. Afterwards both buffers and the converter are empty
+  // and the next push starts a new signal and a new frame.
   void finish(const FrameAction& on_frame);
 
   // Samples waiting for a full input block (always 0 at 16 kHz) and for a
@@ -62,10 +65,12 @@ class FrameResampler {
   void emit_frames(std::span<const float> samples, const FrameAction& on_frame);
   void convert_block(const FrameAction& on_frame);
   void drain_converter(std::span<const float> input, const FrameAction& on_frame);
+  void flush_converter(const FrameAction& on_frame);
 
   std::unique_ptr<Converter> resampler_;  // absent at 16 kHz
   std::vector<float> in_buf_;
   std::vector<float> pending_;
+  bool fed_since_finish_ = false;  // the converter holds part of a signal
 };
 
 }  // namespace brindlow::audio_toolkit::audio

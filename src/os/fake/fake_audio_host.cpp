@@ -1,5 +1,6 @@
 #include "os/fake/fake_audio_host.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace brindlow::os {
@@ -23,7 +24,78 @@ class FakeInputStream final : public InputStream {
   bool start_fails_;
 };
 
+class FakeOutputStream final : public OutputStream {
+ public:
+  FakeOutputStream(std::shared_ptr<FakeOutput> output, bool start_fails)
+      : output_(std::move(output)), start_fails_(start_fails) {}
+  ~FakeOutputStream() override { output_->mark_dropped(); }
+
+  Result<void> start() override {
+    if (start_fails_) return err("the fake device refused to start");
+    output_->mark_started();
+    return ok();
+  }
+  Result<void> wait_until_played() override { return output_->play_to_end(); }
+
+ private:
+  std::shared_ptr<FakeOutput> output_;
+  bool start_fails_;
+};
+
 }  // namespace
+
+FakeOutput::FakeOutput(DeviceHandle device, StreamConfig config, StreamFillCallback fill)
+    : device_(device), config_(config), fill_(std::move(fill)) {}
+
+bool FakeOutput::started() const {
+  std::lock_guard lock(mutex_);
+  return started_;
+}
+
+bool FakeOutput::dropped() const {
+  std::lock_guard lock(mutex_);
+  return dropped_;
+}
+
+std::vector<float> FakeOutput::played() const {
+  std::lock_guard lock(mutex_);
+  return played_;
+}
+
+std::size_t FakeOutput::samples_played() const {
+  std::lock_guard lock(mutex_);
+  return samples_played_;
+}
+
+void FakeOutput::mark_started() {
+  std::lock_guard lock(mutex_);
+  started_ = true;
+}
+
+void FakeOutput::mark_dropped() {
+  StreamFillCallback gone;
+  std::lock_guard lock(mutex_);
+  dropped_ = true;
+  gone = std::move(fill_);
+  fill_ = nullptr;
+}
+
+Result<void> FakeOutput::play_to_end() {
+  std::lock_guard lock(mutex_);
+  if (!started_) return err("the stream was not started");
+  // Any format: eight bytes per sample is room enough.
+  std::vector<std::uint64_t> block(BLOCK_SAMPLES);
+  while (!ended_ && fill_) {
+    const std::size_t wrote = std::min(fill_(block.data(), BLOCK_SAMPLES), BLOCK_SAMPLES);
+    if (config_.format == SampleFormat::F32) {
+      const auto* samples = reinterpret_cast<const float*>(block.data());
+      played_.insert(played_.end(), samples, samples + wrote);
+    }
+    samples_played_ += wrote;
+    if (wrote < BLOCK_SAMPLES) ended_ = true;
+  }
+  return ok();
+}
 
 FakeStream::FakeStream(DeviceHandle device, StreamConfig config, StreamDataCallback on_data,
                        StreamErrorCallback on_error)
@@ -122,6 +194,12 @@ std::shared_ptr<FakeStream> FakeAudioHost::last_stream() const {
   return streams_.back();
 }
 
+std::shared_ptr<FakeOutput> FakeAudioHost::last_output() const {
+  std::lock_guard lock(mutex_);
+  if (outputs_.empty()) return nullptr;
+  return outputs_.back();
+}
+
 std::size_t FakeAudioHost::streams_built() const {
   std::lock_guard lock(mutex_);
   return streams_.size();
@@ -203,6 +281,45 @@ Result<std::unique_ptr<InputStream>> FakeAudioHost::build_input_stream(DeviceHan
     streams_.push_back(stream);
   }
   return std::unique_ptr<InputStream>(std::make_unique<FakeInputStream>(std::move(stream), start_fails));
+}
+
+Result<StreamConfig> FakeAudioHost::default_output_config(DeviceHandle device) {
+  std::lock_guard lock(mutex_);
+  const auto* d = find_locked(device);
+  if (!d) return err("no such device");
+  if (!d->output) return err("device does not support output");
+  return d->output_config;
+}
+
+Result<std::optional<DeviceHandle>> FakeAudioHost::find_output_device(std::string_view name) {
+  std::lock_guard lock(mutex_);
+  if (enumeration_error_) return err(*enumeration_error_);
+  for (std::uint32_t i = 0; i < devices_.size(); ++i) {
+    const FakeDevice& d = devices_[i];
+    if (!d.output) continue;
+    if (d.name_fails) return err("the device name cannot be read");
+    if (d.name == name) return std::optional<DeviceHandle>(DeviceHandle{i, false});
+  }
+  return std::optional<DeviceHandle>();
+}
+
+Result<std::unique_ptr<OutputStream>> FakeAudioHost::build_output_stream(DeviceHandle device,
+                                                                         const StreamConfig& config,
+                                                                         StreamFillCallback fill,
+                                                                         StreamErrorCallback) {
+  std::shared_ptr<FakeOutput> output;
+  bool start_fails = false;
+  {
+    std::lock_guard lock(mutex_);
+    const auto* d = find_locked(device);
+    if (!d) return err("no such device");
+    if (!d->output) return err("device does not support output");
+    if (d->build_fails) return err("the fake device cannot build a stream");
+    start_fails = d->start_fails;
+    output = std::make_shared<FakeOutput>(device, config, std::move(fill));
+    outputs_.push_back(output);
+  }
+  return std::unique_ptr<OutputStream>(std::make_unique<FakeOutputStream>(std::move(output), start_fails));
 }
 
 }  // namespace brindlow::os

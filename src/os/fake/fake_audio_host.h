@@ -28,6 +28,7 @@ struct FakeDevice {
   bool output = false;
   std::vector<StreamConfigRange> ranges{{1, 8000, 48000, SampleFormat::F32}};
   StreamConfig default_config{1, 48000, SampleFormat::F32};
+  StreamConfig output_config{2, 48000, SampleFormat::F32};  // default_output_config of an output device
   bool name_fails = false;            // device_name answers an error
   bool ranges_fail = false;           // supported_input_configs answers an error
   bool default_config_fails = false;  // default_input_config answers an error
@@ -79,6 +80,39 @@ class FakeStream {
   bool unplugged_ = false;
 };
 
+// A playback stream of the fake: wait_until_played pulls the sound through
+// the fill callback in blocks of BLOCK_SAMPLES until it ends, as the
+// platform's audio thread would, and keeps what was played.
+class FakeOutput {
+ public:
+  static constexpr std::size_t BLOCK_SAMPLES = 1024;
+  FakeOutput(DeviceHandle device, StreamConfig config, StreamFillCallback fill);
+
+  DeviceHandle device() const { return device_; }
+  const StreamConfig& config() const { return config_; }
+  bool started() const;
+  bool dropped() const;
+  // Every sample played, as floats (F32 streams only; other formats count).
+  std::vector<float> played() const;
+  std::size_t samples_played() const;
+
+  // Called by the owning OutputStream.
+  void mark_started();
+  void mark_dropped();
+  Result<void> play_to_end();
+
+ private:
+  mutable std::mutex mutex_;
+  DeviceHandle device_;
+  StreamConfig config_;
+  StreamFillCallback fill_;
+  bool started_ = false;
+  bool dropped_ = false;
+  bool ended_ = false;
+  std::vector<float> played_;
+  std::size_t samples_played_ = 0;
+};
+
 class FakeAudioHost final : public AudioHost {
  public:
   FakeAudioHost() = default;
@@ -101,6 +135,8 @@ class FakeAudioHost final : public AudioHost {
   std::shared_ptr<FakeStream> last_stream() const;
   // Streams built so far (also those since dropped).
   std::size_t streams_built() const;
+  // The most recent playback stream built on any device, or nothing.
+  std::shared_ptr<FakeOutput> last_output() const;
 
   std::optional<DeviceHandle> default_input_device() override;
   std::optional<DeviceHandle> default_output_device() override;
@@ -113,6 +149,13 @@ class FakeAudioHost final : public AudioHost {
   Result<std::unique_ptr<InputStream>> build_input_stream(DeviceHandle device, const StreamConfig& config,
                                                           StreamDataCallback on_data,
                                                           StreamErrorCallback on_error) override;
+  Result<StreamConfig> default_output_config(DeviceHandle device) override;
+  // Honours the enumeration error and each device's name_fails.
+  Result<std::optional<DeviceHandle>> find_output_device(std::string_view name) override;
+  // Fails like build_input_stream (build_fails, start_fails), on output devices.
+  Result<std::unique_ptr<OutputStream>> build_output_stream(DeviceHandle device, const StreamConfig& config,
+                                                            StreamFillCallback fill,
+                                                            StreamErrorCallback on_error) override;
 
  private:
   const FakeDevice* find_locked(DeviceHandle device) const;
@@ -123,6 +166,7 @@ class FakeAudioHost final : public AudioHost {
   std::optional<std::uint32_t> default_output_;
   std::optional<std::string> enumeration_error_;
   std::vector<std::shared_ptr<FakeStream>> streams_;
+  std::vector<std::shared_ptr<FakeOutput>> outputs_;
 };
 
 }  // namespace brindlow::os

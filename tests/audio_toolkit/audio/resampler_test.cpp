@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -144,6 +145,63 @@ TEST(FrameResampler, ConvertedSignalKeepsItsPitchAndLevel) {
     EXPECT_NEAR(static_cast<double>(crossings), 880.0, 4.0) << rate << " Hz: a 440 Hz tone crosses zero 880 times a second";
     EXPECT_NEAR(peak, 0.5f, 0.02f) << rate;
   }
+}
+
+double rms_of(std::span<const float> samples) {
+  double sum = 0.0;
+  for (float s : samples) sum += static_cast<double>(s) * s;
+  return samples.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(samples.size()));
+}
+
+float peak_of(std::span<const float> samples) {
+  float peak = 0.0f;
+  for (float s : samples) peak = std::max(peak, std::abs(s));
+  return peak;
+}
+
+// A recording ends on a tone cut off mid-note: finish must hand out the
+// converter's delayed tail, so the last 30 ms close this signal and none of
+// it opens the next one.
+TEST(FrameResampler, FinishHandsOutTheConvertersTailAndTheNextSignalStartsClean) {
+  for (std::uint32_t rate : {8000u, 22050u, 44100u, 48000u, 96000u}) {
+    auto resampler = FrameResampler::create(rate);
+    ASSERT_TRUE(resampler.is_ok()) << rate;
+    Frames first;
+    const auto tone = sine(440.0, rate, rate);  // exactly one second, then it stops
+    for (std::size_t at = 0; at < tone.size(); at += 441)
+      resampler->push(std::span<const float>(tone).subspan(at, std::min<std::size_t>(441, tone.size() - at)),
+                      first.action());
+    resampler->finish(first.action());
+    const auto out = first.joined();
+    ASSERT_GE(out.size(), 16000u) << rate << " Hz: the whole second must come out";
+    EXPECT_EQ(out.size() % 480, 0u);
+    // The last 30 ms of the tone, short of the filter's few-sample edge.
+    const auto last_30ms = std::span<const float>(out).subspan(16000 - 480, 470);
+    EXPECT_NEAR(rms_of(last_30ms), 0.5 / std::sqrt(2.0), 0.02) << rate << " Hz";
+    // Where it stops, it stops: zeros and the filter's ringing only.
+    EXPECT_LT(peak_of(std::span<const float>(out).subspan(16000 + 64)), 0.01f) << rate << " Hz";
+
+    Frames next;
+    const std::vector<float> silence(rate / 2, 0.0f);
+    resampler->push(silence, next.action());
+    resampler->finish(next.action());
+    ASSERT_FALSE(next.frames.empty()) << rate;
+    EXPECT_EQ(peak_of(next.joined()), 0.0f) << rate << " Hz: the next signal holds nothing of the last";
+  }
+}
+
+TEST(FrameResampler, FinishWithNothingPushedSinceTheLastEmitsNothing) {
+  auto resampler = FrameResampler::create(48000);
+  ASSERT_TRUE(resampler.is_ok());
+  Frames out;
+  resampler->finish(out.action());
+  EXPECT_TRUE(out.frames.empty());
+  resampler->push(sine(440.0, 48000.0, 4800), out.action());
+  resampler->finish(out.action());
+  const std::size_t after_first = out.frames.size();
+  EXPECT_EQ(after_first, 4u) << "100 ms at 16 kHz is 1,600 samples: three frames and a padded fourth";
+  resampler->finish(out.action());
+  EXPECT_EQ(out.frames.size(), after_first);
 }
 
 TEST(FrameResampler, RateWithoutConverterIsAnError) {
