@@ -274,7 +274,7 @@ SettingsStore::Loaded SettingsStore::load_stored(bool log_parse_failure) {
   auto opened = context_.stores->open(SETTINGS_STORE_FILE);
   if (!opened) {
     LOG.error("[settings] Failed to initialize settings store: {}", opened.error());
-    loaded.settings = get_default_settings();
+    loaded.settings = session_ ? *session_ : get_default_settings();
     return loaded;
   }
   loaded.store = *opened;
