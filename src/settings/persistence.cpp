@@ -342,7 +342,7 @@ bool SettingsStore::normalise(AppSettings& settings, bool with_profile) {
   const bool post_process = ensure_post_process_defaults(settings);
   const bool cloud = ensure_cloud_transcription_defaults(settings);
   const bool language = ensure_selected_language_default(settings);
-  const bool profile = with_profile && ensure_profile(settings);
+  const bool profile = with_profile && !profile_left_to_refresh_ && ensure_profile(settings);
   const bool script = security::sanitize_external_script_path(context_.paths, secure, settings.external_script_path);
   hydrate(settings);
   return secrets || post_process || cloud || language || profile || script;
@@ -454,6 +454,10 @@ std::string SettingsStore::resolve_secure_api_key(std::string_view account_prefi
 }
 
 void SettingsStore::refresh_adaptive_profile_in_background() {
+  struct ProfileBackToReads {
+    std::atomic<bool>& left;
+    ~ProfileBackToReads() { left = false; }
+  } back_to_reads{profile_left_to_refresh_};
   // Measured on a copy without the transaction, so no settings reader waits
   // for the machine to be profiled.
   Loaded probe;

@@ -46,6 +46,7 @@
 // Log target: "brindlow_app_lib::settings::persistence" (migration messages:
 // "brindlow_app_lib::settings").
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -127,6 +128,12 @@ class SettingsStore {
   // when they changed. Writes nothing when the profile is unchanged.
   void refresh_adaptive_profile_in_background();
 
+  // From now until refresh_adaptive_profile_in_background has run, every
+  // read leaves out the machine-profile step, as get_settings_fast does, so
+  // nothing on the start-up path measures the machine. The application calls
+  // this before its start-up read and starts the refresh thread after setup.
+  void leave_profile_to_background_refresh() { profile_left_to_refresh_ = true; }
+
   // Checks a value that is not known to be the file on disk.
   TrustVerdict check_settings_value(const nlohmann::json& value);
   bool settings_value_is_trusted(const nlohmann::json& value) {
@@ -168,6 +175,7 @@ class SettingsStore {
 
   SettingsStoreContext context_;
   std::recursive_mutex transaction_mutex_;
+  std::atomic<bool> profile_left_to_refresh_{false};
   mutable std::mutex integrity_mutex_;  // SETTINGS_INTEGRITY_LOCK
   bool integrity_broken_ = false;       // guarded by integrity_mutex_
   // Guarded by integrity_mutex_:
