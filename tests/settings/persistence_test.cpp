@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <stdexcept>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <future>
+#include <stdexcept>
 #include <thread>
 
 #include "common/json/codec.h"
@@ -354,6 +358,23 @@ TEST_F(SettingsStoreTest, ACraftedDeepStoreFileNeitherCrashesNorIsLost) {
   }
   EXPECT_EQ(copies, 1u);
   EXPECT_EQ(stored().size(), AppSettings::FIELD_COUNT);
+}
+
+TEST_F(SettingsStoreTest, AFifoNamedLikeTheStoreNeitherHangsTheStartNorIsReplaced) {
+  fs::create_directories(file().parent_path());
+  ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);
+  testing::LogCapture logs;
+  auto reading = std::async(std::launch::async, [&] { return start()->store.get_settings_fast(); });
+  if (reading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    const int writer = ::open(file().c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) ::close(writer);
+    FAIL() << "the start-up read blocked on the FIFO";
+  }
+  EXPECT_EQ(reading.get().paste_delay_ms, get_default_settings().paste_delay_ms);
+  EXPECT_TRUE(logs.contains("[settings] Failed to initialize settings store: Failed to read '" + file().string() +
+                            "': not a regular file"));
+  EXPECT_TRUE(fs::is_fifo(file()));
+  EXPECT_EQ(digest_writes(), 0u);
 }
 
 class SettingsStoreScenarioTest : public ::testing::Test {
