@@ -2,18 +2,27 @@
 
 #include <mutex>
 
+#include "settings/persistence.h"
+
 namespace brindlow::lib {
 
 namespace {
+
+settings::AppSettings update_through(const SettingsAccess& access,
+                                     const std::function<void(settings::AppSettings&)>& change) {
+  if (access.update) return access.update(change);
+  settings::AppSettings record = access.read();
+  change(record);
+  access.write(record);
+  return record;
+}
 
 class AudioSettingsAdapter final : public managers::audio::AudioSettingsAccess {
  public:
   explicit AudioSettingsAdapter(SettingsAccess access) : access_(std::move(access)) {}
   managers::audio::AudioSettings read() override { return audio_settings_of(access_.read()); }
   void write_speaking_rate_pauses(const std::vector<std::uint64_t>& pauses) override {
-    settings::AppSettings record = access_.read();
-    record.speaking_rate_pauses = pauses;
-    access_.write(record);
+    update_through(access_, [&](settings::AppSettings& record) { record.speaking_rate_pauses = pauses; });
   }
 
  private:
@@ -35,16 +44,16 @@ class ModelSettingsAdapter final : public managers::ModelSettingsStore {
     return out;
   }
   void write(const managers::ModelSettings& model) override {
-    settings::AppSettings record = access_.read();
-    record.selected_model = model.selected_model;
-    // A profile the record does not hold is not invented from the model ids.
-    if (model.machine_profile && record.adaptive_machine_profile) {
-      auto& profile = *record.adaptive_machine_profile;
-      profile.recommended_model_id = model.machine_profile->recommended_model_id;
-      profile.secondary_model_id = model.machine_profile->secondary_model_id;
-      profile.active_runtime_model_id = model.machine_profile->active_runtime_model_id;
-    }
-    access_.write(record);
+    update_through(access_, [&](settings::AppSettings& record) {
+      record.selected_model = model.selected_model;
+      // A profile the record does not hold is not invented from the model ids.
+      if (model.machine_profile && record.adaptive_machine_profile) {
+        auto& profile = *record.adaptive_machine_profile;
+        profile.recommended_model_id = model.machine_profile->recommended_model_id;
+        profile.secondary_model_id = model.machine_profile->secondary_model_id;
+        profile.active_runtime_model_id = model.machine_profile->active_runtime_model_id;
+      }
+    });
   }
 
  private:
@@ -69,6 +78,25 @@ SettingsAccess in_memory_settings_access(settings::AppSettings initial) {
   access.write = [cell](const settings::AppSettings& record) {
     std::lock_guard lock(cell->mutex);
     cell->record = record;
+  };
+  access.update = [cell](const std::function<void(settings::AppSettings&)>& change) {
+    std::lock_guard lock(cell->mutex);
+    change(cell->record);
+    return cell->record;
+  };
+  return access;
+}
+
+SettingsAccess store_settings_access(std::shared_ptr<settings::SettingsStore> store) {
+  SettingsAccess access;
+  access.load_fast = [store] {
+    store->leave_profile_to_background_refresh();
+    return store->get_settings_fast();
+  };
+  access.read = [store] { return store->get_settings(); };
+  access.write = [store](const settings::AppSettings& record) { store->write_settings(record); };
+  access.update = [store](const std::function<void(settings::AppSettings&)>& change) {
+    return store->update_settings(change);
   };
   return access;
 }

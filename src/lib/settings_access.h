@@ -1,7 +1,10 @@
 #pragma once
-// How the start-up and the managers reach the settings: three calls over the
+// How the start-up and the managers reach the settings: four calls over the
 // `AppSettings` record (the application backs them with the settings store),
 // and the adapters that give each manager the slice of the record it reads.
+// The adapters change the record only through `update`, so a manager's write
+// replaces the fields it owns in the current record and nothing else, and a
+// record that could not be verified is never overwritten by one.
 //
 // The access is registered as shared state by the setup step so that code
 // holding only the application handle (the warm-up status, commands) reads
@@ -18,6 +21,10 @@
 #include "managers/model.h"
 #include "settings/app_settings.h"
 
+namespace brindlow::settings {
+class SettingsStore;
+}
+
 namespace brindlow::lib {
 
 struct SettingsAccess {
@@ -28,7 +35,16 @@ struct SettingsAccess {
   // Replaces the current settings and persists them; failures are the
   // store's to report.
   std::function<void(const settings::AppSettings&)> write;
+  // Reads, changes and writes the current settings as one step; answers the
+  // changed record. Unset: `read` then `write`.
+  std::function<settings::AppSettings(const std::function<void(settings::AppSettings&)>&)> update;
 };
+
+// The access the application runs on: the store's start-up read
+// (get_settings_fast, which leaves the machine profile of every read to the
+// background refresh the caller starts after setup), get_settings,
+// write_settings and update_settings.
+SettingsAccess store_settings_access(std::shared_ptr<settings::SettingsStore> store);
 
 // Settings that live in this process only, starting from `initial`; nothing
 // is written to disk. For tests and benchmarks of the start-up path.

@@ -55,11 +55,7 @@ SetupEnvironment desktop_setup_environment(const AppPaths& paths) {
       [](std::string_view id) { return managers::canonical_model_id(id); }};
   auto store = std::make_shared<settings::SettingsStore>(std::move(context));
   env.settings_store = store;
-  // The start-up load is the full one: missing bindings, migrations and
-  // legacy model ids are settled before any manager reads the record.
-  env.settings.load_fast = [store] { return store->load_or_create_app_settings(); };
-  env.settings.read = [store] { return store->get_settings(); };
-  env.settings.write = [store](const settings::AppSettings& s) { store->write_settings(s); };
+  env.settings = store_settings_access(store);
   auto host = os::make_pulse_host();
   if (host.is_ok()) {
     env.audio_host = std::move(host).value();

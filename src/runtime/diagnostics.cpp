@@ -26,6 +26,11 @@ bool inside(const fs::path& candidate, const fs::path& root) {
   return true;
 }
 
+bool is_regular_file(int fd) {
+  struct stat info {};
+  return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
 std::string limit_message(std::string_view purpose) {
   return with("JSON file for ", purpose, " exceeds the " + std::to_string(MAX_USER_JSON_BYTES) + " byte limit");
 }
@@ -93,8 +98,14 @@ Result<fs::path> validate_user_json_path(const AppPaths& paths, std::string_view
 }
 
 Result<std::string> read_user_json_file(const fs::path& path, std::string_view purpose) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  // Non-blocking, so a FIFO put in the file's place after the check fails
+  // here instead of waiting for a writer; only a regular file is read.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return err(std::string("Failed to read file: ") + std::strerror(errno));
+  if (!is_regular_file(fd)) {
+    ::close(fd);
+    return err(std::string("Failed to read file: not a regular file"));
+  }
   std::string text;
   char buffer[16384];
   for (;;) {
@@ -118,8 +129,20 @@ Result<std::string> read_user_json_file(const fs::path& path, std::string_view p
 }
 
 Result<void> write_user_json_file(const fs::path& path, std::string_view text) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  // Opened without blocking and emptied only once it shows as a regular
+  // file: a FIFO or device at the path is refused, never waited on or
+  // truncated.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
   if (fd < 0) return err(std::string("Failed to write file: ") + std::strerror(errno));
+  if (!is_regular_file(fd)) {
+    ::close(fd);
+    return err(std::string("Failed to write file: not a regular file"));
+  }
+  if (::ftruncate(fd, 0) != 0) {
+    const int saved = errno;
+    ::close(fd);
+    return err(std::string("Failed to write file: ") + std::strerror(saved));
+  }
   std::size_t done = 0;
   while (done < text.size()) {
     const ssize_t put = ::write(fd, text.data() + done, text.size() - done);

@@ -40,12 +40,16 @@ Result<std::filesystem::path> validate_user_json_path(const AppPaths& paths, std
                                                       std::string_view purpose);
 
 // The whole file as UTF-8 text, read through a descriptor opened without
-// following a link. Errors: "Failed to read file: <why>" (content that is not
-// UTF-8 included), the byte-limit message of validate_user_json_path.
+// following a link and without blocking, and only when that descriptor is a
+// regular file. Errors: "Failed to read file: <why>" (content that is not
+// UTF-8 and "not a regular file" included), the byte-limit message of
+// validate_user_json_path.
 Result<std::string> read_user_json_file(const std::filesystem::path& path, std::string_view purpose);
 
 // Creates or replaces the file's content, without following a link in its
-// last component. Error: "Failed to write file: <why>".
+// last component and without blocking; anything but a regular file at the
+// path is left untouched. Error: "Failed to write file: <why>" ("not a
+// regular file" included).
 Result<void> write_user_json_file(const std::filesystem::path& path, std::string_view text);
 
 }  // namespace brindlow::runtime

@@ -35,7 +35,7 @@ void hydrate_one(SecureStore& store, const std::string& account, const std::stri
   std::string fallback;
   if (auto it = keys.find(provider_id); it != keys.end()) fallback = it->second;
   if (text::trim_white_space(fallback) == CONFIGURED_PLACEHOLDER) fallback.clear();
-  std::optional<std::string> stored = store.get_secret_value(account);
+  std::optional<std::string> stored = store.get_secret_value(account, SecretRead::Remembered);
   keys[provider_id] = stored ? std::move(*stored) : std::move(fallback);
 }
 

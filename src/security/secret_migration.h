@@ -28,6 +28,8 @@ bool migrate_plaintext_secrets_to_secure_store(SecureStore& store, ApiKeyMap& po
 // cloud transcription provider from the secure store; where the store has no
 // key the map's own value stays, a placeholder becoming "". Entries of other
 // providers are left alone. Reports nothing: not a change of the record.
+// Keys this process already read or stored are answered from the secure
+// store's memory (SecretRead::Remembered), since this runs at every read.
 void hydrate_secure_secrets(SecureStore& store, const std::vector<std::string>& post_process_provider_ids,
                             ApiKeyMap& post_process_api_keys, const std::string& cloud_transcription_provider_id,
                             ApiKeyMap& cloud_transcription_api_keys);

@@ -65,17 +65,39 @@ void SecureStore::clear_keychain_failure(std::string_view account) {
   if (auto it = failures_.find(account); it != failures_.end()) failures_.erase(it);
 }
 
-std::optional<std::string> SecureStore::get_secret_value(std::string_view account_view) {
+std::optional<std::optional<std::string>> SecureStore::remembered(const std::string& account) const {
+  std::lock_guard lock(values_mutex_);
+  auto it = values_.find(account);
+  if (it == values_.end()) return std::nullopt;
+  return it->second;
+}
+
+void SecureStore::remember(const std::string& account, std::optional<std::string> value) {
+  std::lock_guard lock(values_mutex_);
+  values_[account] = std::move(value);
+}
+
+void SecureStore::forget(const std::string& account) {
+  std::lock_guard lock(values_mutex_);
+  values_.erase(account);
+}
+
+std::optional<std::string> SecureStore::get_secret_value(std::string_view account_view, SecretRead read) {
   const std::string account(account_view);
+  if (read == SecretRead::Remembered) {
+    if (auto known = remembered(account)) return std::move(*known);
+  }
   if (suppressed_now(account)) return std::nullopt;
   os::SecretReadOutcome outcome = store_->read(account);
   switch (outcome.status.kind) {
     case os::SecretStatusKind::Ok:
       clear_keychain_failure(account);
-      if (!outcome.data || !text::is_valid_utf8(*outcome.data)) return std::nullopt;
+      if (!outcome.data || !text::is_valid_utf8(*outcome.data)) outcome.data.reset();
+      remember(account, outcome.data);
       return std::move(outcome.data);
     case os::SecretStatusKind::NotFound:
       clear_keychain_failure(account);
+      remember(account, std::nullopt);
       return std::nullopt;
     default:
       remember_keychain_failure(account, status_text(outcome.status));
@@ -89,8 +111,10 @@ Result<void> SecureStore::set_secret_value(std::string_view account_view, std::s
   const os::SecretStatus status = store_->write(account, value);
   if (status.ok()) {
     clear_keychain_failure(account);
+    remember(account, std::string(value));
     return ok();
   }
+  forget(account);
   if (status.kind == os::SecretStatusKind::InvalidAttribute)
     return err("Failed to access secure store: " + status_text(status));
   remember_keychain_failure(account, status_text(status));
@@ -103,8 +127,10 @@ Result<void> SecureStore::delete_secret_value(std::string_view account_view) {
   const os::SecretStatus status = store_->remove(account);
   if (status.ok() || status.kind == os::SecretStatusKind::NotFound) {
     clear_keychain_failure(account);
+    remember(account, std::nullopt);
     return ok();
   }
+  forget(account);
   remember_keychain_failure(account, status_text(status));
   return err("Failed to delete secure value '" + account + "': " + status_text(status));
 }

@@ -11,6 +11,15 @@
 // per settings read. Writes and deletes are never suppressed and lift the
 // suppression.
 //
+// What a successful read found (a value, or no item) and what a successful
+// write or delete left is remembered per account for the life of the object.
+// A read that asks for SecretRead::Remembered is answered from that memory
+// when it knows the account: the settings fill in their API keys at every
+// read, which would otherwise cost one round trip per key to the platform
+// store. The application is the only writer of its accounts (one instance per
+// user); a key that another program changes while it runs is seen by those
+// reads at its next start. A failed write or delete forgets the account.
+//
 // Ownership: built once per process with the platform store and the clock;
 // shared by reference. Tests build a fresh one over MemorySecretStore.
 // Thread-safety: every member may be called from any thread. The failure
@@ -50,11 +59,16 @@ inline constexpr const char* CONFIGURED_PLACEHOLDER = "__configured__";
 
 inline constexpr std::chrono::seconds KEYCHAIN_FAILURE_WINDOW{600};
 
+enum class SecretRead {
+  Fresh,       // ask the platform store (unless suppressed)
+  Remembered,  // answer what this object last saw of the account, if anything
+};
+
 class SecureStore {
  public:
   SecureStore(std::shared_ptr<os::SecretStore> store, std::shared_ptr<Clock> clock);
 
-  std::optional<std::string> get_secret_value(std::string_view account);
+  std::optional<std::string> get_secret_value(std::string_view account, SecretRead read = SecretRead::Fresh);
   // Errors: "Failed to access secure store: <why>" when the account cannot be
   // addressed (empty); "Failed to write secure value '<account>': <why>".
   Result<void> set_secret_value(std::string_view account, std::string_view value);
@@ -78,10 +92,17 @@ class SecureStore {
   bool suppressed_now(const std::string& account);
   void record_failure(const std::string& account);
 
+  std::optional<std::optional<std::string>> remembered(const std::string& account) const;
+  void remember(const std::string& account, std::optional<std::string> value);
+  void forget(const std::string& account);
+
   std::shared_ptr<os::SecretStore> store_;
   std::shared_ptr<Clock> clock_;
   mutable std::mutex failures_mutex_;
   std::map<std::string, Clock::SteadyTime, std::less<>> failures_;
+  // Held only around values_, never during a store call.
+  mutable std::mutex values_mutex_;
+  std::map<std::string, std::optional<std::string>, std::less<>> values_;
 };
 
 std::string post_process_api_key_account(std::string_view provider_id);

@@ -34,7 +34,15 @@ Result<void> write_float(double v, std::string& out) {
   return ok();
 }
 
-Result<void> write_canonical(const json& value, std::string& out) {
+// As deep as any reader of the application lets a value be: a deeper one
+// cannot have come from a settings record, and writing it would recurse
+// without bound.
+constexpr int MAX_DEPTH = 128;
+
+Result<void> write_canonical(const json& value, std::string& out, int depth = 0) {
+  if ((value.is_object() || value.is_array()) && ++depth > MAX_DEPTH) {
+    return err("Failed to canonicalize settings: nested deeper than " + std::to_string(MAX_DEPTH) + " levels");
+  }
   switch (value.type()) {
     case json::value_t::object: {
       out += '{';
@@ -46,7 +54,7 @@ Result<void> write_canonical(const json& value, std::string& out) {
         first = false;
         BRINDLOW_TRY(write_canonical(json(name), out));
         out += ':';
-        BRINDLOW_TRY(write_canonical(member, out));
+        BRINDLOW_TRY(write_canonical(member, out, depth));
       }
       out += '}';
       return ok();
@@ -57,7 +65,7 @@ Result<void> write_canonical(const json& value, std::string& out) {
       for (const auto& element : value) {
         if (!first) out += ',';
         first = false;
-        BRINDLOW_TRY(write_canonical(element, out));
+        BRINDLOW_TRY(write_canonical(element, out, depth));
       }
       out += ']';
       return ok();
@@ -89,7 +97,9 @@ json canonicalize_json(const json& value) {
 Result<std::string> canonical_json_text(const json& value) {
   std::string out;
   out.reserve(128);
-  BRINDLOW_TRY(write_canonical(canonicalize_json(value), out));
+  // Written from the value itself: its objects are already in canonical
+  // order, and a copy of an overly deep value would recurse before the check.
+  BRINDLOW_TRY(write_canonical(value, out));
   return out;
 }
 

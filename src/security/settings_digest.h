@@ -20,7 +20,8 @@ namespace brindlow::security {
 nlohmann::json canonicalize_json(const nlohmann::json& value);
 
 // Error: "Failed to canonicalize settings: <why>" (a string that is not UTF-8,
-// a float that is not finite).
+// a float that is not finite, arrays and objects nested deeper than 128
+// levels).
 Result<std::string> canonical_json_text(const nlohmann::json& value);
 
 Result<std::string> settings_payload_digest(const nlohmann::json& value);

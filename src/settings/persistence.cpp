@@ -166,11 +166,20 @@ bool SettingsStore::integrity_lock_broken() const {
 }
 
 TrustVerdict SettingsStore::check_settings_value(const nlohmann::json& value) {
+  return check_settings_value(value, false);
+}
+
+TrustVerdict SettingsStore::check_settings_value(const nlohmann::json& value, bool value_is_on_disk) {
   IntegrityHold hold(*this);
   if (hold.broken()) {
     LOG.warn("Cannot verify settings integrity because the integrity lock is poisoned");
     return TrustVerdict::Rejected;
   }
+  const Result<std::string> digest = security::settings_payload_digest(value);
+  // A value this process already checked against the secure store, or stored
+  // there itself, is trusted without another round trip to it.
+  if (digest && trusted_digest_ && *digest == *trusted_digest_) return TrustVerdict::Trusted;
+
   auto& secure = *context_.secure;
   const std::optional<std::string> kept = secure.get_secret_value(SETTINGS_INTEGRITY_ACCOUNT);
   if (!kept) {
@@ -182,12 +191,17 @@ TrustVerdict SettingsStore::check_settings_value(const nlohmann::json& value) {
     LOG.warn("Rejecting settings with no protected integrity digest");
     return TrustVerdict::Rejected;
   }
-  const Result<std::string> digest = security::settings_payload_digest(value);
-  if (digest && *digest == *kept) return TrustVerdict::Trusted;
+  kept_digest_ = kept;
+  if (digest && *digest == *kept) {
+    trusted_digest_ = digest.value();
+    if (value_is_on_disk) kept_digest_on_disk_ = true;
+    return TrustVerdict::Trusted;
+  }
   if (digest) {
     const std::optional<std::string> previous = secure.get_secret_value(SETTINGS_INTEGRITY_PREVIOUS_ACCOUNT);
     if (previous && *previous == *digest) {
       LOG.info("Settings match the integrity digest kept before the last save; keeping them");
+      trusted_digest_ = digest.value();
       kept_digest_on_disk_ = false;
       return TrustVerdict::Trusted;
     }
@@ -225,18 +239,30 @@ void SettingsStore::persist_settings_payload(os::JsonFileStore& store, const App
   }
 
   auto& secure = *context_.secure;
-  const std::optional<std::string> old = secure.get_secret_value(SETTINGS_INTEGRITY_ACCOUNT);
-  // Only a digest whose file reached the disk is worth keeping: after a
-  // failed save the previous slot already holds the one on disk.
-  if (old && *old != *digest && kept_digest_on_disk_) {
+  const std::optional<std::string> old =
+      kept_digest_ ? kept_digest_ : secure.get_secret_value(SETTINGS_INTEGRITY_ACCOUNT);
+  // Only a digest whose file this process saw on disk is worth keeping: after
+  // a failed save, or when the file was never seen, the previous slot may
+  // hold the digest of the file really on disk, which must stay.
+  bool old_on_disk = kept_digest_on_disk_;
+  if (old && !old_on_disk && store.holds_disk_content()) {
+    if (const auto on_disk = store.get(SETTINGS_STORE_KEY)) {
+      const Result<std::string> disk_digest = security::settings_payload_digest(*on_disk);
+      old_on_disk = disk_digest && *disk_digest == *old;
+    }
+  }
+  if (old && *old != *digest && old_on_disk) {
     if (auto kept = secure.set_secret_value(SETTINGS_INTEGRITY_PREVIOUS_ACCOUNT, *old); !kept) {
       LOG.warn("Failed to keep the previous settings integrity digest: {}", kept.error());
     }
   }
   if (auto written = secure.set_secret_value(SETTINGS_INTEGRITY_ACCOUNT, *digest); !written) {
     LOG.error("Refusing to persist settings without integrity protection: {}", written.error());
+    kept_digest_.reset();  // the secure store may hold either digest now
     return;
   }
+  kept_digest_ = digest.value();
+  trusted_digest_ = digest.value();
   store.set(SETTINGS_STORE_KEY, std::move(value));
   auto saved = store.save();
   kept_digest_on_disk_ = saved.is_ok();
@@ -248,31 +274,47 @@ SettingsStore::Loaded SettingsStore::load_stored(bool log_parse_failure) {
   auto opened = context_.stores->open(SETTINGS_STORE_FILE);
   if (!opened) {
     LOG.error("[settings] Failed to initialize settings store: {}", opened.error());
-    loaded.settings = get_default_settings();
+    loaded.settings = session_ ? *session_ : get_default_settings();
     return loaded;
   }
   loaded.store = *opened;
+  const bool on_disk = loaded.store->holds_disk_content();
   const std::optional<nlohmann::json> value = loaded.store->get(SETTINGS_STORE_KEY);
   if (!value) {
+    session_.reset();
     loaded.settings = get_default_settings();
     loaded.needs_persist = true;
     return loaded;
   }
-  switch (check_settings_value(*value)) {
+  switch (check_settings_value(*value, on_disk)) {
     case TrustVerdict::Rejected:
+      session_.reset();
       loaded.settings = get_default_settings();
       loaded.needs_persist = true;
       return loaded;
     case TrustVerdict::Unverifiable:
-      loaded.settings = get_default_settings();
+      // This process's own changes since, kept in memory (update_settings).
+      loaded.settings = session_ ? *session_ : get_default_settings();
       return loaded;
     case TrustVerdict::Trusted:
+      session_.reset();
       break;
   }
   Result<AppSettings> read = json::from_value<AppSettings>(*value);
   if (!read) {
     if (log_parse_failure) LOG.warn("Failed to parse settings: {}", read.error());
     loaded.settings = get_default_settings();
+    // The record is the user's even when this version cannot read it: it is
+    // kept beside the store before the defaults take its place.
+    auto aside = loaded.store->set_aside(*context_.clock);
+    if (!aside) {
+      LOG.error("Stored settings cannot be read ({}) and could not be set aside ({}); running on defaults without "
+                "writing them",
+                read.error(), aside.error());
+      return loaded;
+    }
+    LOG.warn("Stored settings cannot be read ({}); kept them as '{}' and restored the defaults", read.error(),
+             aside->string());
     loaded.needs_persist = true;
     return loaded;
   }
@@ -300,17 +342,19 @@ bool SettingsStore::normalise(AppSettings& settings, bool with_profile) {
   const bool post_process = ensure_post_process_defaults(settings);
   const bool cloud = ensure_cloud_transcription_defaults(settings);
   const bool language = ensure_selected_language_default(settings);
-  const bool profile = with_profile && ensure_profile(settings);
+  const bool profile = with_profile && !profile_left_to_refresh_ && ensure_profile(settings);
   const bool script = security::sanitize_external_script_path(context_.paths, secure, settings.external_script_path);
   hydrate(settings);
   return secrets || post_process || cloud || language || profile || script;
 }
 
-AppSettings SettingsStore::read_normalised(bool with_profile) {
+AppSettings SettingsStore::read_normalised(bool with_profile, bool* stored_writable) {
   std::lock_guard transaction(transaction_mutex_);
   Loaded loaded = load_stored(false);
+  if (stored_writable) *stored_writable = loaded.store && (loaded.from_store || loaded.needs_persist);
   if (!loaded.store) return std::move(loaded.settings);
-  // Set when the digest could not be read: nothing may replace the record.
+  // Unset when the stored record could not be verified or kept: nothing may
+  // replace it.
   const bool writable = loaded.from_store || loaded.needs_persist;
   if (loaded.needs_persist) persist_settings_payload(*loaded.store, loaded.settings);
   if (normalise(loaded.settings, with_profile) && writable) {
@@ -337,8 +381,17 @@ void SettingsStore::write_settings(const AppSettings& settings) {
 
 AppSettings SettingsStore::update_settings(const std::function<void(AppSettings&)>& change) {
   std::lock_guard transaction(transaction_mutex_);
-  AppSettings settings = get_settings();
+  bool writable = false;
+  AppSettings settings = read_normalised(true, &writable);
   change(settings);
+  if (!writable) {
+    // What was read stands in for a stored record that could not be checked;
+    // writing it would put defaults over the user's record. The change holds
+    // for this process until the record can be read again.
+    LOG.warn("Settings changed while the stored settings cannot be verified; the change is kept in memory only");
+    session_ = settings;
+    return settings;
+  }
   write_settings(settings);
   return settings;
 }
@@ -401,9 +454,17 @@ std::string SettingsStore::resolve_secure_api_key(std::string_view account_prefi
 }
 
 void SettingsStore::refresh_adaptive_profile_in_background() {
+  struct ProfileBackToReads {
+    std::atomic<bool>& left;
+    ~ProfileBackToReads() { left = false; }
+  } back_to_reads{profile_left_to_refresh_};
   // Measured on a copy without the transaction, so no settings reader waits
   // for the machine to be profiled.
-  Loaded probe = load_stored(false);
+  Loaded probe;
+  {
+    std::lock_guard transaction(transaction_mutex_);
+    probe = load_stored(false);
+  }
   if (!probe.store) return;
   if (!ensure_profile(probe.settings)) return;
 

@@ -10,11 +10,25 @@
 // disk, and that file still matches the previous digest at the next start.
 //
 // get_settings answers a fresh, normalised copy with the API keys filled in
-// from the secure store; nothing is cached. A stored value whose digest is
-// really absent or really different is replaced by the defaults. When the
-// digest cannot be read at all (secure store failing, or its failure memory
-// suppressing reads), the defaults are answered in memory only and nothing is
-// written, so a locked keyring never costs the user the stored record.
+// from the secure store; no record is cached. The digest of a value this
+// process has checked against the secure store (or stored there itself) is
+// kept for the life of the object, so reading an unchanged record needs no
+// round trip to the secure store; a value with another digest is checked
+// again. A stored value whose digest is really absent or really different is
+// replaced by the defaults. When the digest cannot be read at all (secure
+// store failing, or its failure memory suppressing reads), the defaults are
+// answered in memory only and nothing is written, so a locked keyring never
+// costs the user the stored record; changes made through update_settings
+// meanwhile are kept in memory for this process and answered by later reads
+// until the stored record can be checked again.
+//
+// A trusted value that cannot be read into the record (a wrong type, a
+// number out of range, nesting too deep) is set aside beside the store file
+// ("settings_store.json.corrupt-<ms>", with a warning naming it) before the
+// defaults replace it; if it cannot be set aside, nothing is written.
+//
+// A digest is kept as the previous one only when this process saw its file
+// on disk (the file it read matched it, or its own save of it succeeded).
 //
 // Locks, always taken in this order:
 //   1. the settings transaction (recursive): every read-change-write of the
@@ -32,6 +46,7 @@
 // Log target: "brindlow_app_lib::settings::persistence" (migration messages:
 // "brindlow_app_lib::settings").
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -93,7 +108,9 @@ class SettingsStore {
 
   // Read, change and write under the settings transaction: `change` gets the
   // current record (as get_settings answers it) and edits it in place. The
-  // written record is answered. `change` may call get_settings; it must not
+  // written record is answered. Every read-change-write of the record goes
+  // through here: while the stored record cannot be verified, the change is
+  // kept in memory only. `change` may call get_settings; it must not
   // start another thread that waits for the store.
   AppSettings update_settings(const std::function<void(AppSettings&)>& change);
   // Holds the settings transaction for a sequence of calls on this store
@@ -111,6 +128,13 @@ class SettingsStore {
   // when they changed. Writes nothing when the profile is unchanged.
   void refresh_adaptive_profile_in_background();
 
+  // From now until refresh_adaptive_profile_in_background has run, every
+  // read leaves out the machine-profile step, as get_settings_fast does, so
+  // nothing on the start-up path measures the machine. The application calls
+  // this before its start-up read and starts the refresh thread after setup.
+  void leave_profile_to_background_refresh() { profile_left_to_refresh_ = true; }
+
+  // Checks a value that is not known to be the file on disk.
   TrustVerdict check_settings_value(const nlohmann::json& value);
   bool settings_value_is_trusted(const nlohmann::json& value) {
     return check_settings_value(value) == TrustVerdict::Trusted;
@@ -135,8 +159,14 @@ class SettingsStore {
 
   // The stored record as the trust rules decide it; `store` null when the
   // store could not be opened (the defaults then).
+  // Called under the settings transaction.
   Loaded load_stored(bool log_parse_failure);
-  AppSettings read_normalised(bool with_profile);
+  // `stored_writable`, when given, is told whether the stored record may be
+  // replaced (false: it could not be verified or kept).
+  AppSettings read_normalised(bool with_profile, bool* stored_writable = nullptr);
+  // `value_is_on_disk`: the value is the content of the file on disk, so a
+  // match shows the kept digest's file reached it.
+  TrustVerdict check_settings_value(const nlohmann::json& value, bool value_is_on_disk);
   // Runs the normalisers in their order; answers whether one changed the
   // record (hydration excluded).
   bool normalise(AppSettings& settings, bool with_profile);
@@ -145,11 +175,20 @@ class SettingsStore {
 
   SettingsStoreContext context_;
   std::recursive_mutex transaction_mutex_;
+  std::atomic<bool> profile_left_to_refresh_{false};
   mutable std::mutex integrity_mutex_;  // SETTINGS_INTEGRITY_LOCK
   bool integrity_broken_ = false;       // guarded by integrity_mutex_
-  // Whether the digest kept now is that of the file on disk, so that the
-  // next persist may keep it as the previous one. Guarded by integrity_mutex_.
-  bool kept_digest_on_disk_ = true;
+  // Guarded by integrity_mutex_:
+  // the digest the secure store holds as current, when this process knows it;
+  std::optional<std::string> kept_digest_;
+  // the digest of the latest value this process trusted or stored;
+  std::optional<std::string> trusted_digest_;
+  // whether the file of kept_digest_ is known to be on disk, so that the next
+  // persist may keep that digest as the previous one.
+  bool kept_digest_on_disk_ = false;
+  // The record answered while the stored one cannot be verified, with the
+  // changes made since; guarded by transaction_mutex_.
+  std::optional<AppSettings> session_;
 };
 
 // The machine-profile normaliser: refreshes a profile measured by this

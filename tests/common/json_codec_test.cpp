@@ -148,6 +148,18 @@ TEST(JsonCodec, PrimitiveTypeRulesInBothModes) {
   EXPECT_EQ(value_error<StringMap>("{\"a\":1}"),
             "invalid type: integer `1`, expected a string");
 
+  // Beyond the range of the field's width a number is a value error, never
+  // an infinity that would be stored as null.
+  for (const auto& c : std::vector<Case>{
+           {"1e39", "invalid value: floating point `1e+39`, expected f32"},
+           {"-3.5e38", "invalid value: floating point `-3.5e+38`, expected f32"},
+       }) {
+    EXPECT_EQ(value_error<float>(c.text), c.message) << c.text;
+    EXPECT_EQ(text_error<float>(c.text), c.message + " at line 1 column " + std::to_string(c.text.size())) << c.text;
+  }
+  EXPECT_EQ(*from_text<float>("3.4e38"), 3.4e38f);
+  EXPECT_EQ(*from_text<double>("1e39"), 1e39);
+
   EXPECT_EQ(*from_text<float>("1"), 1.0f);
   EXPECT_EQ(*from_text<float>("0.1"), 0.1f);
   EXPECT_EQ(*from_value<double>(nlohmann::json::parse("-3")), -3.0);

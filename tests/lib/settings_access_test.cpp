@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "os/fake/memory_secret_store.h"
+#include "security/secret_store.h"
 #include "settings/defaults.h"
+#include "settings/persistence.h"
+#include "support/fake_clock.h"
+#include "support/temp_dir.h"
 
 namespace brindlow::lib {
 namespace {
@@ -38,6 +43,41 @@ TEST(SettingsAccessAdapters, WritesChangeOnlyTheManagersOwnFields) {
   EXPECT_EQ(access.read().adaptive_machine_profile->recommended_model_id, "rec");
   EXPECT_EQ(access.read().adaptive_machine_profile->cpu_brand, "cpu");
   EXPECT_EQ(models->read().machine_profile->recommended_model_id, "rec");
+}
+
+// The speaking-rate write after each recording and the model selection,
+// made while the keyring cannot be read, must not put defaults over the
+// user's stored record.
+TEST(SettingsAccessAdapters, ManagerWritesNeverReplaceARecordThatCannotBeVerified) {
+  testing::TempDir dir;
+  auto clock = std::make_shared<testing::FakeClock>();
+  auto backend = std::make_shared<os::MemorySecretStore>();
+  auto make_store = [&] {
+    return std::make_shared<settings::SettingsStore>(settings::SettingsStoreContext{
+        std::make_shared<os::JsonStoreRegistry>(dir.path() / "data", clock),
+        std::make_shared<security::SecureStore>(backend, clock), AppPaths::under_root(dir.path()), nullptr, clock,
+        "1.0.0", nullptr});
+  };
+  settings::AppSettings mine = settings::get_default_settings();
+  mine.custom_words = {"Brindlow"};
+  mine.selected_model = "mine";
+  make_store()->write_settings(mine);
+  const std::string on_disk = testing::read_file(dir.path() / "data" / settings::SETTINGS_STORE_FILE);
+
+  backend->fail(os::MemorySecretStore::Op::Read, {os::SecretStatusKind::Failure, "locked"});
+  SettingsAccess access = store_settings_access(make_store());
+  EXPECT_TRUE(access.load_fast().custom_words.empty());
+  backend->clear_failures();  // the failure memory still answers for it
+  make_audio_settings_access(access)->write_speaking_rate_pauses({120, 340});
+  managers::ModelSettings picked;
+  picked.selected_model = "auto-picked";
+  make_model_settings_store(access)->write(picked);
+  EXPECT_EQ(access.read().speaking_rate_pauses, (std::vector<std::uint64_t>{120, 340})) << "held in memory";
+  EXPECT_EQ(testing::read_file(dir.path() / "data" / settings::SETTINGS_STORE_FILE), on_disk);
+
+  const settings::AppSettings next = make_store()->get_settings();
+  EXPECT_EQ(next.custom_words, mine.custom_words);
+  EXPECT_EQ(next.selected_model, "mine");
 }
 
 }  // namespace

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <future>
+#include <thread>
 
 #include "os/fake/memory_secret_store.h"
 #include "runtime/diagnostics.h"
@@ -173,6 +179,9 @@ TEST_F(SettingsCommandsTest, ImportErrorsStoreNothing) {
   fs::create_symlink(dir.path() / "elsewhere" / "x.json", docs / "link.json");
   testing::write_file(docs / "big.json", std::string(runtime::MAX_USER_JSON_BYTES + 1, ' '));
   fs::create_directories(docs / "folder.json");
+  ASSERT_EQ(::mkfifo((docs / "pipe.json").c_str(), 0600), 0);
+  nlohmann::json huge_volume = nlohmann::json::parse(json::to_compact(settings::get_default_settings()));
+  huge_volume["audio_feedback_volume"] = 1e39;
 
   struct Case {
     std::string path;
@@ -188,6 +197,9 @@ TEST_F(SettingsCommandsTest, ImportErrorsStoreNothing) {
        "Path for settings import must stay inside app data, config, Downloads, Documents, or Desktop"},
       {(docs / "link.json").string(), "", "Path for settings import must not be a symbolic link"},
       {(docs / "folder.json").string(), "", "Path for settings import must point to a file"},
+      {(docs / "pipe.json").string(), "", "Path for settings import must point to a file"},
+      {(docs / "huge-volume.json").string(), huge_volume.dump(),
+       "Invalid settings file: invalid value: floating point `1e+39`, expected f32 at line 1 column "},
       {(docs / "big.json").string(), "", "JSON file for settings import exceeds the 262144 byte limit"},
       {(docs / "latin1.json").string(), "{\"a\": \"\xe9\"}", "Failed to read file: "},
       {(docs / "empty-object.json").string(), "{}",
@@ -208,6 +220,50 @@ TEST_F(SettingsCommandsTest, ImportErrorsStoreNothing) {
   const CommandAnswer trailing = run("import_settings", {{"path", (docs / "two.json").string()}});
   EXPECT_NE(trailing.error.find("trailing characters"), std::string::npos) << trailing.error;
   EXPECT_EQ(testing::read_file(store_file()), before);
+}
+
+// A FIFO at the path (put there after the path check, or named by the user)
+// must neither block the main thread nor be written into.
+TEST_F(SettingsCommandsTest, FifosAreRefusedWithoutWaiting) {
+  const fs::path pipe = paths.documents_dir / "pipe.json";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  auto within_seconds = [&](auto call) {
+    auto running = std::async(std::launch::async, call);
+    if (running.wait_for(std::chrono::seconds(5)) == std::future_status::ready) return running.get();
+    // Free the blocked call so the test can end.
+    const int other = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (other >= 0) ::close(other);
+    running.wait();
+    ADD_FAILURE() << "blocked on the FIFO";
+    return Result<std::string>(err("blocked"));
+  };
+  const auto read = within_seconds([&] { return runtime::read_user_json_file(pipe, "settings import"); });
+  ASSERT_TRUE(read.is_err());
+  EXPECT_EQ(read.error(), "Failed to read file: not a regular file");
+
+  const auto exported = within_seconds([&]() -> Result<std::string> {
+    auto r = export_settings(*store, paths, pipe.string());
+    if (r.is_err()) return err(r.error());
+    return std::string("exported");
+  });
+  ASSERT_TRUE(exported.is_err()) << "no reader";
+  EXPECT_EQ(exported.error().rfind("Failed to write file: ", 0), 0u) << exported.error();
+
+  // With a reader waiting, the open succeeds and the descriptor check refuses.
+  const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const auto written = within_seconds([&]() -> Result<std::string> {
+    auto r = runtime::write_user_json_file(pipe, "{}");
+    if (r.is_err()) return err(r.error());
+    return std::string("written");
+  });
+  char byte = 0;
+  const ssize_t got = ::read(reader, &byte, 1);
+  ::close(reader);
+  ASSERT_TRUE(written.is_err());
+  EXPECT_EQ(written.error(), "Failed to write file: not a regular file");
+  EXPECT_LE(got, 0) << "nothing was written into the FIFO";
 }
 
 TEST(UserJsonPath, WritingChecksTheParentAndTheRoots) {

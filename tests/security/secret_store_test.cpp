@@ -33,6 +33,36 @@ TEST_F(SecureStoreTest, ReadsWritesAndDeletesUnchangedValues) {
   EXPECT_TRUE(store.delete_secret_value("auth.token").is_ok()) << "a missing item is success";
 }
 
+TEST_F(SecureStoreTest, RememberedReadsAnswerWhatTheLastAccessSaw) {
+  constexpr auto REMEMBERED = SecretRead::Remembered;
+  backend->put("auth.token", "t1");
+  EXPECT_EQ(store.get_secret_value("auth.token", REMEMBERED), "t1");
+  EXPECT_EQ(store.get_secret_value("auth.session", REMEMBERED), std::nullopt);
+  backend->put("auth.token", "changed by another program");
+  backend->put("auth.session", "s");
+  EXPECT_EQ(store.get_secret_value("auth.token", REMEMBERED), "t1");
+  EXPECT_EQ(store.get_secret_value("auth.session", REMEMBERED), std::nullopt);
+  EXPECT_EQ(backend->call_count(Op::Read, "auth.token"), 1u);
+  EXPECT_EQ(backend->call_count(Op::Read, "auth.session"), 1u);
+  EXPECT_EQ(store.get_secret_value("auth.token"), "changed by another program") << "a fresh read asks the store";
+  EXPECT_EQ(store.get_secret_value("auth.token", REMEMBERED), "changed by another program");
+
+  ASSERT_TRUE(store.set_secret_value("auth.token", "t2").is_ok());
+  ASSERT_TRUE(store.delete_secret_value("auth.session").is_ok());
+  EXPECT_EQ(store.get_secret_value("auth.token", REMEMBERED), "t2");
+  EXPECT_EQ(store.get_secret_value("auth.session", REMEMBERED), std::nullopt);
+  EXPECT_EQ(backend->call_count(Op::Read, "auth.token"), 2u);
+
+  // A failed write leaves the item unknown: the next read asks the store,
+  // once the failure memory lets it.
+  backend->fail(Op::Write, BROKEN, "auth.token");
+  EXPECT_TRUE(store.set_secret_value("auth.token", "t3").is_err());
+  backend->clear_failures();
+  clock->advance(KEYCHAIN_FAILURE_WINDOW);
+  EXPECT_EQ(store.get_secret_value("auth.token", REMEMBERED), "t2");
+  EXPECT_EQ(backend->call_count(Op::Read, "auth.token"), 3u);
+}
+
 TEST_F(SecureStoreTest, DataThatIsNotUtf8ReadsAsAbsentWithoutSuppression) {
   backend->put("auth.session", std::string("\xC3\x28", 2));
   EXPECT_EQ(store.get_secret_value("auth.session"), std::nullopt);

@@ -28,6 +28,17 @@ TEST(SettingsDigest, CanonicalText) {
     EXPECT_EQ(*text, c.text);
   }
   EXPECT_EQ(canonical_json_text(json(std::string("\xC3\x28", 2))).error().rfind("Failed to canonicalize settings: ", 0), 0u);
+
+  // 128 levels are written; a crafted value far deeper fails without
+  // exhausting the stack.
+  auto nested = [](int levels) {
+    json value = json::array();
+    for (int i = 1; i < levels; ++i) value = json::array({std::move(value)});
+    return value;
+  };
+  EXPECT_TRUE(canonical_json_text(nested(128)).is_ok());
+  EXPECT_EQ(settings_payload_digest(json{{"a", nested(200'000)}}).error(),
+            "Failed to canonicalize settings: nested deeper than 128 levels");
 }
 
 TEST(SettingsDigest, IsTheSha256OfTheCanonicalTextAndIgnoresLayout) {

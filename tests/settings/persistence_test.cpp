@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <stdexcept>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <future>
+#include <stdexcept>
 #include <thread>
 
 #include "common/json/codec.h"
@@ -15,6 +19,7 @@
 #include "support/log_capture.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
+#include "settings_store_scenarios.h"
 
 namespace brindlow::settings {
 namespace {
@@ -280,6 +285,113 @@ TEST_F(SettingsStoreTest, ConcurrentUpdatesThroughTheTransactionLoseNothing) {
               final_settings.whisper_mode && final_settings.auto_pause_media);
   EXPECT_EQ(final_settings.selected_model, "model-" + std::to_string(ROUNDS - 1));
   EXPECT_EQ(final_settings.voice_to_code_model, "v" + std::to_string(ROUNDS - 1));
+}
+
+TEST_F(SettingsStoreTest, AnUnchangedRecordIsReadWithoutAskingTheKeyring) {
+  auto process = start();
+  process->store.get_settings();
+  ASSERT_TRUE(process->secure->set_cloud_transcription_api_key("groq", "gsk-1").is_ok());
+  backend->clear_calls();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(process->store.get_settings().cloud_transcription_api_keys.at("groq"), "gsk-1");
+  }
+  process->store.update_settings([](AppSettings& s) { s.debug_mode = true; });
+  process->store.get_settings_fast();
+  for (const auto& call : backend->calls()) {
+    EXPECT_NE(call.op, Op::Read) << call.account;
+  }
+
+  testing::LogCapture logs;
+  auto restarted = start();
+  restarted->store.get_settings();
+  restarted->store.get_settings();
+  EXPECT_EQ(backend->call_count(Op::Read, SETTINGS_INTEGRITY_ACCOUNT), 1u) << "a new process checks once";
+}
+
+TEST_F(SettingsStoreTest, ATrustedRecordThisVersionCannotReadIsSetAsideBeforeDefaults) {
+  struct Case {
+    std::string member;
+    nlohmann::json value;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"paste_delay_ms", "slow", "invalid type: string \"slow\", expected u64"},
+      {"audio_feedback_volume", nullptr, "invalid type: null, expected f32"},
+      {"audio_feedback_volume", 1e39, "invalid value: floating point `1e+39`, expected f32"},
+  };
+  for (const Case& c : cases) {
+    start()->store.write_settings(customised());
+    nlohmann::json changed = stored();
+    changed[c.member] = c.value;
+    testing::write_file(file(), nlohmann::json{{"settings", changed}}.dump());
+    backend->put(SETTINGS_INTEGRITY_ACCOUNT, *security::settings_payload_digest(changed));  // signed, as by an older build
+    const std::string user_file = testing::read_file(file());
+
+    testing::LogCapture logs;
+    EXPECT_EQ(start()->store.get_settings().paste_delay_ms, get_default_settings().paste_delay_ms) << c.member;
+    std::optional<fs::path> aside;
+    for (const auto& entry : fs::directory_iterator(file().parent_path())) {
+      if (entry.path().filename().string().rfind("settings_store.json.corrupt-", 0) == 0) aside = entry.path();
+    }
+    ASSERT_TRUE(aside.has_value()) << c.member;
+    EXPECT_EQ(testing::read_file(*aside), user_file);
+    EXPECT_TRUE(logs.contains("Stored settings cannot be read (" + c.error + "); kept them as '" + aside->string() +
+                              "' and restored the defaults"))
+        << c.error;
+    EXPECT_EQ(stored().at("paste_delay_ms"), get_default_settings().paste_delay_ms) << "then the defaults";
+    fs::remove(*aside);
+  }
+}
+
+TEST_F(SettingsStoreTest, ACraftedDeepStoreFileNeitherCrashesNorIsLost) {
+  fs::create_directories(file().parent_path());
+  const std::string deep =
+      "{\"settings\":{\"custom_words\":" + std::string(30'000, '[') + std::string(30'000, ']') + "}}";
+  testing::write_file(file(), deep);
+  EXPECT_EQ(start()->store.get_settings().custom_words, get_default_settings().custom_words);
+  std::size_t copies = 0;
+  for (const auto& entry : fs::directory_iterator(file().parent_path())) {
+    if (entry.path().filename().string().rfind("settings_store.json.corrupt-", 0) == 0) {
+      ++copies;
+      EXPECT_EQ(testing::read_file(entry.path()), deep);
+    }
+  }
+  EXPECT_EQ(copies, 1u);
+  EXPECT_EQ(stored().size(), AppSettings::FIELD_COUNT);
+}
+
+TEST_F(SettingsStoreTest, AFifoNamedLikeTheStoreNeitherHangsTheStartNorIsReplaced) {
+  fs::create_directories(file().parent_path());
+  ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);
+  testing::LogCapture logs;
+  auto reading = std::async(std::launch::async, [&] { return start()->store.get_settings_fast(); });
+  if (reading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    const int writer = ::open(file().c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) ::close(writer);
+    FAIL() << "the start-up read blocked on the FIFO";
+  }
+  EXPECT_EQ(reading.get().paste_delay_ms, get_default_settings().paste_delay_ms);
+  EXPECT_TRUE(logs.contains("[settings] Failed to initialize settings store: Failed to read '" + file().string() +
+                            "': not a regular file"));
+  EXPECT_TRUE(fs::is_fifo(file()));
+  EXPECT_EQ(digest_writes(), 0u);
+}
+
+class SettingsStoreScenarioTest : public ::testing::Test {
+ protected:
+  scenarios::ScenarioEnv env{std::make_shared<MemorySecretStore>()};
+};
+
+TEST_F(SettingsStoreScenarioTest, AnUnsearchableDataFolderNeverResetsTheSettings) {
+  scenarios::unsearchable_folder_never_resets_the_settings(env);
+}
+
+TEST_F(SettingsStoreScenarioTest, OnlyADigestSeenOnDiskBecomesThePreviousOne) {
+  scenarios::only_a_digest_seen_on_disk_becomes_the_previous_one(env);
+}
+
+TEST_F(SettingsStoreScenarioTest, ChangesWhileTheKeyringCannotBeReadNeverReplaceTheRecord) {
+  scenarios::changes_while_unverifiable_never_replace_the_record(env);
 }
 
 }  // namespace

@@ -179,6 +179,22 @@ TEST_F(StartupTest, TheFastReadLeavesTheProfileAlone) {
   EXPECT_FALSE(fast.adaptive_machine_profile.has_value());
 }
 
+TEST_F(StartupTest, UntilTheBackgroundRefreshRanNoReadMeasuresTheMachine) {
+  auto store = start();
+  store->leave_profile_to_background_refresh();
+  EXPECT_FALSE(store->get_settings_fast().adaptive_machine_profile.has_value());
+  EXPECT_FALSE(store->get_settings().adaptive_machine_profile.has_value());
+  EXPECT_FALSE(store->update_settings([](AppSettings& s) { s.debug_mode = true; }).adaptive_machine_profile);
+  EXPECT_FALSE(store->load_or_create_app_settings().adaptive_machine_profile.has_value());
+
+  testing::LogCapture logs;
+  store->refresh_adaptive_profile_in_background();
+  EXPECT_TRUE(logs.contains("Adaptive machine profile refreshed in background"));
+  const AppSettings after = store->get_settings();
+  EXPECT_TRUE(after.adaptive_machine_profile.has_value());
+  EXPECT_TRUE(after.debug_mode);
+}
+
 TEST_F(StartupTest, BackgroundRefreshWritesOnlyWhenTheProfileChanged) {
   store_raw([](nlohmann::json&) {});
   {

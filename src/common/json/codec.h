@@ -18,6 +18,7 @@
 //   from_value<T>(value) a parsed nlohmann value
 //   to_compact(x), to_pretty(x), to_value(x)
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -132,6 +133,9 @@ struct Codec<F> {
       case Number::Type::Signed: out = static_cast<F>(n->i); break;
       case Number::Type::Float: out = static_cast<F>(n->f); break;
     }
+    // A number beyond the type's range narrows to infinity, which no JSON
+    // writer can give back: refused like an integer out of range.
+    if (!std::isfinite(out)) return r.error(invalid_value_message(Unexpected::number(*n), NAME));
     return ok();
   }
   static void write(Sink& s, F v) {
