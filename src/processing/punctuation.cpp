@@ -155,6 +155,11 @@ std::string email_layout(std::string text) {
     const std::string_view rest = trim_start(std::string_view(text).substr(*end));
     if (!rest.empty()) text = head + "\n\n" + capitalize_first(rest);
   }
+  // A text that is nothing but a formula stays whole: otherwise the shorter
+  // formula inside it would be split off ("Best regards" into "Best" and
+  // "Regards").
+  const std::string padded = " " + text;
+  if (const auto whole = EMAIL_CLOSING_RE->find(padded); whole && whole->start() == 0) return text;
   if (const auto m = EMAIL_CLOSING_RE->find(text)) {
     const std::string_view body = trim_end(std::string_view(text).substr(0, m->start()));
     if (!body.empty()) {
@@ -164,7 +169,27 @@ std::string email_layout(std::string text) {
   return text;
 }
 
+// 3 s at 16 kHz.
+constexpr std::size_t MIN_CUE_SAMPLES = 48000;
+constexpr std::size_t MIN_CUE_WORDS = 7;
+
 }  // namespace
+
+std::optional<std::span<const float>> punctuation_audio_cue(std::string_view text, AppContextCategory category,
+                                                            std::span<const float> samples) {
+  switch (category) {
+    case AppContextCategory::Document:
+    case AppContextCategory::Notes:
+    case AppContextCategory::Browser:
+    case AppContextCategory::Unknown:
+      break;
+    default:
+      return std::nullopt;
+  }
+  if (samples.size() < MIN_CUE_SAMPLES) return std::nullopt;
+  if (text::split_white_space(text::to_valid_utf8(text)).size() < MIN_CUE_WORDS) return std::nullopt;
+  return samples;
+}
 
 std::string capitalize_first(std::string_view text) {
   if (text.empty()) return {};

@@ -45,6 +45,13 @@ inline const text::LazyRegex EMAIL_CLOSING_RE{
 std::string fix_punctuation_with_audio(std::string_view text, AppContextCategory category,
                                        std::optional<std::span<const float>> samples);
 
+// What the punctuation step should pass as `samples`: the recording only for
+// prose contexts (Document, Notes, Browser, Unknown), a text of at least 7
+// words and at least 3 s of audio; nothing otherwise, so a short or
+// conversational dictation never loses its final mark to a quick stop.
+std::optional<std::span<const float>> punctuation_audio_cue(std::string_view text, AppContextCategory category,
+                                                            std::span<const float> samples);
+
 // The first character replaced by its full upper-case mapping ("ß" gives
 // "SS"); the rest unchanged.
 std::string capitalize_first(std::string_view text);

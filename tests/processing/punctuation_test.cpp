@@ -79,14 +79,32 @@ TEST(FixPunctuation, EmailLayout) {
       {AppContextCategory::Email, "merci pour tout bien cordialement", "Merci pour tout\n\nBien cordialement."},
       {AppContextCategory::Email, "good morning team the build is green cheers",
        "Good morning team,\n\nThe build is green\n\nCheers."},
-      // A salutation with nothing after it stays on its line.
+      // A salutation with nothing after it stays on its line, and a text that
+      // is only a formula is not split into two.
       {AppContextCategory::Email, "hello team, ", "Hello team,"},
+      {AppContextCategory::Email, "best regards", "Best regards."},
+      {AppContextCategory::Email, "bien cordialement", "Bien cordialement."},
+      {AppContextCategory::Email, "thanks kind regards", "Thanks\n\nKind regards."},
       // The layout is for e-mail only.
       {AppContextCategory::Document, "hello team thanks for the update best regards",
        "Hello team thanks for the update best regards."},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(fix_punctuation_with_audio(c.in, c.category, std::nullopt), c.out) << c.in;
+  }
+}
+
+TEST(PunctuationAudioCue, OnlyProseLongEnoughGetsTheAudio) {
+  const std::vector<float> three_s(48000, 0.0f);
+  const std::vector<float> short_audio(47999, 0.0f);
+  const char* seven = "one two three four five six seven";
+  const char* six = "one two three four five six";
+  EXPECT_TRUE(punctuation_audio_cue(seven, AppContextCategory::Document, three_s).has_value());
+  EXPECT_TRUE(punctuation_audio_cue(seven, AppContextCategory::Unknown, three_s).has_value());
+  EXPECT_FALSE(punctuation_audio_cue(six, AppContextCategory::Notes, three_s).has_value());
+  EXPECT_FALSE(punctuation_audio_cue(seven, AppContextCategory::Browser, short_audio).has_value());
+  for (const auto category : {AppContextCategory::Code, AppContextCategory::Email, AppContextCategory::Chat}) {
+    EXPECT_FALSE(punctuation_audio_cue(seven, category, three_s).has_value());
   }
 }
 
