@@ -1,0 +1,142 @@
+#include "processing/dictionary.h"
+
+#include <array>
+#include <utility>
+
+#include "common/logging/log.h"
+#include "common/text/unicode.h"
+
+namespace brindlow::processing::dictionary {
+namespace {
+
+const logging::Logger LOG("brindlow_app_lib::processing::dictionary");
+
+struct Row {
+  std::string_view spoken;
+  std::string_view written;
+};
+
+// Spelled-out letters come before the run-together form of the same term,
+// and "user id" before "user identifier", which it cannot match (a letter
+// follows "id").
+constexpr std::array<Row, 53> ROWS = {{
+    {"a p i", "API"},
+    {"api", "API"},
+    {"j w t", "JWT"},
+    {"jwt", "JWT"},
+    {"json web token", "JWT"},
+    {"s d k", "SDK"},
+    {"sdk", "SDK"},
+    {"c l i", "CLI"},
+    {"cli", "CLI"},
+    {"s q l", "SQL"},
+    {"sql", "SQL"},
+    {"sequel", "SQL"},
+    {"o auth", "OAuth"},
+    {"oauth", "OAuth"},
+    {"react", "React"},
+    {"qt", "Qt"},
+    {"typescript", "TypeScript"},
+    {"javascript", "JavaScript"},
+    {"node js", "Node.js"},
+    {"next js", "Next.js"},
+    {"user id", "userId"},
+    {"user identifier", "userId"},
+    {"auth token", "authToken"},
+    {"access token", "accessToken"},
+    {"refresh token", "refreshToken"},
+    {"use state", "useState"},
+    {"use effect", "useEffect"},
+    {"n p m", "npm"},
+    {"npm", "npm"},
+    {"git hub", "GitHub"},
+    {"github", "GitHub"},
+    {"sales force", "Salesforce"},
+    {"salesforce", "Salesforce"},
+    {"hub spot", "HubSpot"},
+    {"hubspot", "HubSpot"},
+    {"gain sight", "Gainsight"},
+    {"gainsight", "Gainsight"},
+    {"sales loft", "Salesloft"},
+    {"salesloft", "Salesloft"},
+    {"out reach", "Outreach"},
+    {"outreach", "Outreach"},
+    {"zo ho", "Zoho"},
+    {"zoho", "Zoho"},
+    {"gong", "Gong"},
+    {"intercom", "Intercom"},
+    {"zendesk", "Zendesk"},
+    {"linked in", "LinkedIn"},
+    {"linkedin", "LinkedIn"},
+    {"c r m", "CRM"},
+    {"crm", "CRM"},
+    {"o t e", "OTE"},
+    {"ote", "OTE"},
+    {"follow up", "follow-up"},
+}};
+
+std::vector<TermPair> build_vocabulary() {
+  std::vector<TermPair> pairs;
+  pairs.reserve(ROWS.size());
+  for (const Row& row : ROWS) {
+    if (auto pattern = build_pattern(row.spoken)) pairs.push_back({std::move(*pattern), row.written});
+  }
+  return pairs;
+}
+
+}  // namespace
+
+std::optional<text::Regex> build_pattern(std::string_view term) {
+  // Bytes that are not UTF-8 cannot be trimmed by character; they go to the
+  // engine as they are, so its refusal is what the warning reports.
+  const bool valid = text::is_valid_utf8(term);
+  const std::string_view body = valid ? text::trim_white_space(term) : term;
+  if (body.empty()) return std::nullopt;
+  const std::string pattern = R"((?i)(^|[^\pL\pN_])()" + text::escape(body) + R"()([^\pL\pN_]|$))";
+  auto compiled = text::Regex::compile(pattern);
+  if (compiled.is_err()) {
+    LOG.warn("dictionary: failed to compile pattern for '{}': {}", term, compiled.error());
+    return std::nullopt;
+  }
+  return std::move(compiled).value();
+}
+
+std::string apply_term_pair(std::string_view text, const TermPair& pair) {
+  return pair.pattern.replace_all_with(text, [&](const text::Match& m) {
+    std::string out(m.group_or_empty(1));
+    out += pair.written;
+    out += m.group_or_empty(3);
+    return out;
+  });
+}
+
+const std::vector<TermPair>& DeveloperVocabulary::get() const {
+  static const std::vector<TermPair> pairs = build_vocabulary();
+  return pairs;
+}
+
+const std::vector<std::string_view>& DeveloperVocabulary::spoken_forms() const {
+  static const std::vector<std::string_view> forms = [] {
+    std::vector<std::string_view> out;
+    for (const Row& row : ROWS) out.push_back(row.spoken);
+    return out;
+  }();
+  return forms;
+}
+
+std::string apply_developer_vocabulary(std::string_view text) {
+  const std::string lowered = text::to_lower_full(text::to_valid_utf8(text));
+  bool any = false;
+  for (const std::string_view spoken : DEVELOPER_VOCABULARY.spoken_forms()) {
+    if (lowered.find(spoken) != std::string::npos) {
+      any = true;
+      break;
+    }
+  }
+  if (!any) return std::string(text);
+  std::string out(text);
+  for (const TermPair& pair : *DEVELOPER_VOCABULARY) out = apply_term_pair(out, pair);
+  return out;
+}
+
+}  // namespace brindlow::processing::dictionary

@@ -1,0 +1,57 @@
+#pragma once
+// Whole-term patterns and the built-in developer vocabulary: technical and
+// sales-tool terms that the recogniser spells the way they sound ("a p i",
+// "git hub") respelled the way a developer writes them. The user's
+// replacement dictionary compiles its terms with the same build_pattern, so
+// both match text in exactly the same way.
+//
+// Thread-safety: everything here may be used from any thread; the vocabulary
+// is built once by its first user (others arriving meanwhile wait) and only
+// read afterwards.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/text/regex.h"
+
+namespace brindlow::processing::dictionary {
+
+// A case-insensitive pattern for `term` as a whole term. Group 1 is the start
+// of the text or the one character before the term, group 2 the term, group
+// 3 the one character after it or the end of the text; a boundary character
+// is anything but a letter, a number or "_". Nothing for a blank term, or
+// when the pattern does not compile (logged as a warning).
+std::optional<text::Regex> build_pattern(std::string_view term);
+
+struct TermPair {
+  text::Regex pattern;      // from build_pattern
+  std::string_view written; // static text
+};
+
+// Every match of the pair's pattern becomes group 1, the written form and
+// group 3: the characters around the term stay, only the term is respelled.
+// A boundary character taken as one match's group 3 cannot serve as the
+// next match's group 1 ("api api" gives "API api").
+std::string apply_term_pair(std::string_view text, const TermPair& pair);
+
+// The built-in rows in their fixed order; a row whose pattern could not be
+// built is missing.
+class DeveloperVocabulary {
+ public:
+  const std::vector<TermPair>& get() const;
+  const std::vector<TermPair>* operator->() const { return &get(); }
+  const std::vector<TermPair>& operator*() const { return get(); }
+  // The spoken forms, in row order, for the cheap pre-check below.
+  const std::vector<std::string_view>& spoken_forms() const;
+};
+
+inline const DeveloperVocabulary DEVELOPER_VOCABULARY;
+
+// The vocabulary step: when the lower-cased text contains at least one spoken
+// form as a plain substring, every row is applied in order over the whole
+// text; otherwise the text comes back unchanged.
+std::string apply_developer_vocabulary(std::string_view text);
+
+}  // namespace brindlow::processing::dictionary

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "processing/punctuation.h"
+
+namespace brindlow::processing::punctuation {
+namespace {
+
+struct Case {
+  AppContextCategory category;
+  const char* in;
+  const char* out;
+};
+
+TEST(FixPunctuation, WithoutSamples) {
+  const Case cases[] = {
+      // Code is left alone, spacing included; Chat gets spacing only.
+      {AppContextCategory::Code, "hello  world", "hello  world"},
+      {AppContextCategory::Chat, "  see you  soon !", "see you soon!"},
+      {AppContextCategory::Chat, "what time is it", "what time is it"},
+      // A final mark where the sentence is finished.
+      {AppContextCategory::Document, "what time is it", "What time is it?"},
+      {AppContextCategory::Document, "send the file", "Send the file."},
+      {AppContextCategory::Notes, "pourquoi pas", "Pourquoi pas?"},
+      {AppContextCategory::Unknown, "est-ce que tu viens", "Est-ce que tu viens?"},
+      // None after an open ending, a hedge, or a mark already there.
+      {AppContextCategory::Document, "I went to the", "I went to the"},
+      {AppContextCategory::Document, "we could meet you know", "We could meet you know"},
+      {AppContextCategory::Document, "on verra du coup", "On verra du coup"},
+      {AppContextCategory::Document, "and then anyway", "And then anyway"},
+      {AppContextCategory::Document, "okay", "Okay."},
+      {AppContextCategory::Document, "ok, ", "Ok,"},
+      {AppContextCategory::Document, "done …", "Done…"},
+      {AppContextCategory::Document, "c'est fini avec -", "C'est fini avec -"},
+      {AppContextCategory::Document, "the plan is  set ,really", "The plan is set,really."},
+      // Blank text comes back as it was.
+      {AppContextCategory::Document, "   ", "   "},
+      {AppContextCategory::Document, "", ""},
+      // The first letter takes its full upper-case form.
+      {AppContextCategory::Document, "ßtraße ist lang", "SStraße ist lang."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fix_punctuation_with_audio(c.in, c.category, std::nullopt), c.out) << c.in;
+  }
+}
+
+TEST(FixPunctuation, TrailingSilenceDecidesTheFinalMark) {
+  // One second of speech, then silence just under and just at 420 ms.
+  const auto recording = [](std::size_t silent_samples) {
+    std::vector<float> samples(16000, 0.2f);
+    samples.resize(samples.size() + silent_samples, 0.001f);  // 0.001² = 1e-6: silent
+    return samples;
+  };
+  const std::vector<float> short_pause = recording(6400);  // 400 ms
+  const std::vector<float> stop = recording(6720);         // 420 ms
+  EXPECT_EQ(fix_punctuation_with_audio("send the file now please", AppContextCategory::Document,
+                                       std::span<const float>(short_pause)),
+            "Send the file now please");
+  EXPECT_EQ(fix_punctuation_with_audio("send the file now please", AppContextCategory::Document,
+                                       std::span<const float>(stop)),
+            "Send the file now please.");
+  // All-silent audio allows the mark; an empty recording has no silence.
+  std::vector<float> all_silent(7000, 0.0f);
+  EXPECT_EQ(fix_punctuation_with_audio("why not", AppContextCategory::Document, std::span<const float>(all_silent)),
+            "Why not?");
+  std::vector<float> none;
+  EXPECT_EQ(fix_punctuation_with_audio("why not", AppContextCategory::Document, std::span<const float>(none)),
+            "Why not");
+}
+
+TEST(FixPunctuation, EmailLayout) {
+  const Case cases[] = {
+      {AppContextCategory::Email, "hello team thanks for the update best regards",
+       "Hello team,\n\nThanks for the update\n\nBest regards."},
+      {AppContextCategory::Email, "bonjour je voulais savoir", "Bonjour je voulais savoir."},
+      {AppContextCategory::Email, "bonjour, je voulais savoir", "Bonjour,\n\nJe voulais savoir."},
+      {AppContextCategory::Email, "dear anna, see attached. kind regards,", "Dear anna,\n\nSee attached.\n\nKind regards,"},
+      {AppContextCategory::Email, "merci pour tout bien cordialement", "Merci pour tout\n\nBien cordialement."},
+      {AppContextCategory::Email, "good morning team the build is green cheers",
+       "Good morning team,\n\nThe build is green\n\nCheers."},
+      // A salutation with nothing after it stays on its line, and a text that
+      // is only a formula is not split into two.
+      {AppContextCategory::Email, "hello team, ", "Hello team,"},
+      {AppContextCategory::Email, "best regards", "Best regards."},
+      {AppContextCategory::Email, "bien cordialement", "Bien cordialement."},
+      {AppContextCategory::Email, "thanks kind regards", "Thanks\n\nKind regards."},
+      // The layout is for e-mail only.
+      {AppContextCategory::Document, "hello team thanks for the update best regards",
+       "Hello team thanks for the update best regards."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fix_punctuation_with_audio(c.in, c.category, std::nullopt), c.out) << c.in;
+  }
+}
+
+TEST(PunctuationAudioCue, OnlyProseLongEnoughGetsTheAudio) {
+  const std::vector<float> three_s(48000, 0.0f);
+  const std::vector<float> short_audio(47999, 0.0f);
+  const char* seven = "one two three four five six seven";
+  const char* six = "one two three four five six";
+  EXPECT_TRUE(punctuation_audio_cue(seven, AppContextCategory::Document, three_s).has_value());
+  EXPECT_TRUE(punctuation_audio_cue(seven, AppContextCategory::Unknown, three_s).has_value());
+  EXPECT_FALSE(punctuation_audio_cue(six, AppContextCategory::Notes, three_s).has_value());
+  EXPECT_FALSE(punctuation_audio_cue(seven, AppContextCategory::Browser, short_audio).has_value());
+  for (const auto category : {AppContextCategory::Code, AppContextCategory::Email, AppContextCategory::Chat}) {
+    EXPECT_FALSE(punctuation_audio_cue(seven, category, three_s).has_value());
+  }
+}
+
+TEST(CapitalizeFirst, FullUpperCaseOfTheFirstCharacterOnly) {
+  EXPECT_EQ(capitalize_first("ßx"), "SSx");
+  EXPECT_EQ(capitalize_first("éte été"), "Éte été");
+  EXPECT_EQ(capitalize_first("already Up"), "Already Up");
+  EXPECT_EQ(capitalize_first("1st"), "1st");
+  EXPECT_EQ(capitalize_first(""), "");
+}
+
+}  // namespace
+}  // namespace brindlow::processing::punctuation
