@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <memory>
+#include <stop_token>
 
 namespace brindlow {
 
@@ -19,6 +20,12 @@ class Clock {
   virtual SteadyTime now() const = 0;
   virtual SystemTime system_now() const = 0;
   virtual void sleep_for(std::chrono::nanoseconds duration) = 0;
+  // Sleeps for `duration` unless `stop` is requested first; true when the
+  // whole duration passed. For service threads that must end at once when
+  // their owner shuts down. FakeClock holds these sleeps until the test has
+  // moved its time past their end, so a background loop never drives a
+  // test's time.
+  virtual bool sleep_unless_stopped(std::chrono::nanoseconds duration, std::stop_token stop);
 
   // The process-wide real clock; managers get it handed in at construction.
   static std::shared_ptr<Clock> real();

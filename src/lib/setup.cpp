@@ -10,6 +10,8 @@
 #include "managers/meetings.h"
 #include "managers/model.h"
 #include "managers/notes.h"
+#include "managers/transcription.h"
+#include "runtime/parakeet_diagnostics.h"
 #include "runtime/runtime_observability.h"
 #include "runtime/telemetry.h"
 #include "security/legacy_secret_purge.h"
@@ -52,6 +54,10 @@ void purge_obsolete_secrets(const SetupEnvironment& env) {
   }
 }
 
+void register_parakeet_diagnostics(const SetupContext& ctx) {
+  ctx.register_state("ParakeetDiagnosticsState", std::make_shared<runtime::ParakeetDiagnosticsState>(ctx.env.clock));
+}
+
 void register_observability(const SetupContext& ctx) {
   ctx.register_state("RuntimeObservabilityState", std::make_shared<runtime::RuntimeObservabilityState>(ctx.env.clock));
 }
@@ -69,6 +75,7 @@ void register_warmup(const SetupContext& ctx) {
 
 using StateStep = void (*)(const SetupContext&);
 constexpr StateStep SHARED_STATE_STEPS[] = {
+    register_parakeet_diagnostics,
     register_observability,
     register_telemetry,
     register_warmup,
@@ -77,6 +84,7 @@ constexpr StateStep SHARED_STATE_STEPS[] = {
 struct CoreManagers {
   std::shared_ptr<managers::audio::AudioRecordingManager> audio;
   std::shared_ptr<managers::ModelManager> model;
+  std::shared_ptr<managers::TranscriptionManager> transcription;
   std::shared_ptr<managers::HistoryManager> history;
 };
 
@@ -93,6 +101,11 @@ Result<void> create_audio_manager(const SetupContext& ctx, CoreManagers& made) {
   deps.resource_dir = ctx.env.paths.resource_dir;
   deps.lid_closed = ctx.env.lid_closed;
   deps.emit_levels = [app = ctx.app](const std::vector<float>& levels) { (void)app.emit("mic-level", levels); };
+  // The transcription manager is made after the recorder; look it up per use.
+  deps.current_model = [app = ctx.app]() -> std::optional<std::string> {
+    auto transcription = app.try_state<managers::TranscriptionManager>();
+    return transcription ? transcription->get_current_model() : std::nullopt;
+  };
   made.audio = std::make_shared<managers::audio::AudioRecordingManager>(std::move(deps));
   LOG.info("[startup] AudioRecordingManager::new — {}ms", watch.elapsed_ms());
   return ok();
@@ -105,6 +118,21 @@ Result<void> create_model_manager(const SetupContext& ctx, CoreManagers& made) {
   if (model.is_err()) return err("Failed to initialize model manager: " + model.error());
   made.model = std::move(model).value();
   LOG.info("[startup] ModelManager::new — {}ms", watch.elapsed_ms());
+  return ok();
+}
+
+Result<void> create_transcription_manager(const SetupContext& ctx, CoreManagers& made) {
+  Stopwatch watch(*ctx.env.clock);
+  managers::TranscriptionManagerDeps deps;
+  deps.app = ctx.app;
+  deps.model_manager = made.model;
+  deps.read_settings = [read = ctx.env.settings.read] { return managers::transcription_settings_of(read()); };
+  deps.data_dir = ctx.env.paths.data_dir;
+  deps.clock = ctx.env.clock;
+  auto transcription = managers::TranscriptionManager::create(std::move(deps));
+  if (transcription.is_err()) return err("Failed to initialize transcription manager: " + transcription.error());
+  made.transcription = std::move(transcription).value();
+  LOG.info("[startup] TranscriptionManager::new — {}ms", watch.elapsed_ms());
   return ok();
 }
 
@@ -125,6 +153,7 @@ Result<void> create_history_manager(const SetupContext& ctx, CoreManagers& made)
 Result<void> register_core_managers(const SetupContext& ctx, CoreManagers& made) {
   ctx.register_state("AudioRecordingManager", made.audio);
   ctx.register_state("ModelManager", made.model);
+  ctx.register_state("TranscriptionManager", made.transcription);
   ctx.register_state("HistoryManager", made.history);
   return ok();
 }
@@ -151,6 +180,7 @@ using ManagerStep = Result<void> (*)(const SetupContext&, CoreManagers&);
 constexpr ManagerStep MANAGER_STEPS[] = {
     create_audio_manager,
     create_model_manager,
+    create_transcription_manager,
     create_history_manager,
     register_core_managers,
     create_note_manager,

@@ -62,8 +62,9 @@ TEST_F(SetupStep, RegistersStateAndManagersAndLogsStartupLinesInOrder) {
   ASSERT_TRUE(outcome.is_ok()) << outcome.error();
 
   const std::vector<std::string> expected_registrations{
-      "RuntimeObservabilityState", "TranscriptionTelemetry", "StartupWarmupState", "AudioRecordingManager",
-      "ModelManager",              "HistoryManager",         "NoteManager",        "MeetingManager"};
+      "ParakeetDiagnosticsState", "RuntimeObservabilityState", "TranscriptionTelemetry", "StartupWarmupState",
+      "AudioRecordingManager",    "ModelManager",              "TranscriptionManager",   "HistoryManager",
+      "NoteManager",              "MeetingManager"};
   EXPECT_EQ(run.registered, expected_registrations);
   EXPECT_NE(run.app.try_state<managers::audio::AudioRecordingManager>(), nullptr);
   EXPECT_NE(run.app.try_state<managers::MeetingManager>(), nullptr);
@@ -75,6 +76,7 @@ TEST_F(SetupStep, RegistersStateAndManagersAndLogsStartupLinesInOrder) {
       "[startup] initialize_core_logic — start",
       "[startup] AudioRecordingManager::new — Nms",
       "[startup] ModelManager::new — Nms",
+      "[startup] TranscriptionManager::new — Nms",
       "[startup] HistoryManager::new — Nms",
       "[startup] NoteManager::new Nms",
       "[startup] MeetingManager::new Nms",
@@ -110,19 +112,19 @@ TEST_F(SetupStep, AFailingManagerEndsTheSetupBeforeAnythingLaterRuns) {
          r.env.audio_host_error = "PortAudio is not available";
        },
        "Failed to initialize recording manager: PortAudio is not available",
-       {"RuntimeObservabilityState", "TranscriptionTelemetry", "StartupWarmupState"}},
+       {"ParakeetDiagnosticsState", "RuntimeObservabilityState", "TranscriptionTelemetry", "StartupWarmupState"}},
       {"no data folder", [](SetupRun& r) { r.env.paths.data_dir.clear(); },
        "Failed to initialize model manager: ",
-       {"RuntimeObservabilityState", "TranscriptionTelemetry", "StartupWarmupState"}},
+       {"ParakeetDiagnosticsState", "RuntimeObservabilityState", "TranscriptionTelemetry", "StartupWarmupState"}},
       {"history database is a folder",
        [](SetupRun& r) { fs::create_directories(r.env.paths.data_dir / "history.db"); },
        "Failed to initialize history manager: ",
-       {"RuntimeObservabilityState", "TranscriptionTelemetry", "StartupWarmupState"}},
+       {"ParakeetDiagnosticsState", "RuntimeObservabilityState", "TranscriptionTelemetry", "StartupWarmupState"}},
       {"notes database is a folder",
        [](SetupRun& r) { fs::create_directories(r.env.paths.data_dir / "meetings.db"); },
        "Failed to initialize note manager: ",
-       {"RuntimeObservabilityState", "TranscriptionTelemetry", "StartupWarmupState", "AudioRecordingManager",
-        "ModelManager", "HistoryManager"}},
+       {"ParakeetDiagnosticsState", "RuntimeObservabilityState", "TranscriptionTelemetry", "StartupWarmupState",
+        "AudioRecordingManager", "ModelManager", "TranscriptionManager", "HistoryManager"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
