@@ -4,7 +4,9 @@
 // dictation.
 #include "managers/transcription.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <regex.h>
 
 #include <future>
 #include <thread>
@@ -600,6 +602,14 @@ TEST_F(Transcription, ShutdownWakesAndJoinsTheWatcherAtOnceOnTheRealClock) {
   EXPECT_TRUE(logs.contains("Shutting down TranscriptionManager"));
   EXPECT_TRUE(logs.contains("Idle watcher thread shutting down gracefully"));
   EXPECT_TRUE(logs.contains("Idle watcher thread joined successfully"));
+}
+
+// The recogniser's tokenizer library also defines the POSIX regex names; the
+// process must keep the C library's, which other libraries (ALSA) call.
+TEST(TranscriptionLink, PosixRegexNamesStayWithTheCLibrary) {
+  Dl_info info{};
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(&regcomp), &info), 0);
+  EXPECT_NE(std::string(info.dli_fname).find("libc.so"), std::string::npos) << info.dli_fname;
 }
 
 }  // namespace
