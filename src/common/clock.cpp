@@ -13,12 +13,18 @@ std::shared_ptr<Clock> Clock::real() {
 
 bool Clock::sleep_unless_stopped(std::chrono::nanoseconds duration, std::stop_token stop) {
   std::mutex mutex;
-  std::condition_variable_any wake;
+  std::condition_variable wake;
+  bool stopped = false;
+  // Runs at once when the stop is already requested; its destructor waits
+  // for a run on another thread to finish, so the locals outlive it.
+  std::stop_callback on_stop(stop, [&] {
+    std::lock_guard lock(mutex);
+    stopped = true;
+    wake.notify_all();
+  });
   std::unique_lock lock(mutex);
-  // Nothing but a stop request notifies this private variable; the wait
-  // with a predicate rides out spurious wake-ups until the end.
-  wake.wait_until(lock, stop, std::chrono::steady_clock::now() + duration, [] { return false; });
-  return !stop.stop_requested();
+  wake.wait_for(lock, duration, [&] { return stopped; });
+  return !stopped;
 }
 
 void SystemClock::sleep_for(std::chrono::nanoseconds duration) {

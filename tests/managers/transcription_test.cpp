@@ -109,6 +109,9 @@ class Transcription : public ::testing::Test {
       return coordinator_;
     };
     d.is_recording = [this] { return recording_.load(); };
+    // One inference thread: the runtime starts no pool of its own, whose
+    // thread exits the race detector cannot see through.
+    d.logical_processors = [] { return 1u; };
     return d;
   }
 
@@ -607,6 +610,9 @@ TEST_F(Transcription, ShutdownWakesAndJoinsTheWatcherAtOnceOnTheRealClock) {
 // The recogniser's tokenizer library also defines the POSIX regex names; the
 // process must keep the C library's, which other libraries (ALSA) call.
 TEST(TranscriptionLink, PosixRegexNamesStayWithTheCLibrary) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer's interceptor stands in for regcomp here";
+#endif
   Dl_info info{};
   ASSERT_NE(dladdr(reinterpret_cast<void*>(&regcomp), &info), 0);
   EXPECT_NE(std::string(info.dli_fname).find("libc.so"), std::string::npos) << info.dli_fname;

@@ -27,14 +27,23 @@ class FakeClock final : public Clock {
   void sleep_for(std::chrono::nanoseconds d) override { advance(d); ++sleeps_; }
 
   bool sleep_unless_stopped(std::chrono::nanoseconds d, std::stop_token stop) override {
+    bool stopped = false;  // guarded by m_
+    // Built before m_ is taken (it runs at once for a stop already
+    // requested) and destroyed after it is released (it waits for a run on
+    // the stopping thread, which needs m_).
+    std::stop_callback on_stop(stop, [&] {
+      std::lock_guard l(m_);
+      stopped = true;
+      changed_.notify_all();
+    });
     std::unique_lock l(m_);
     const SteadyTime end = steady_ + std::chrono::duration_cast<SteadyTime::duration>(d);
     auto parked = deadlines_.insert(end);
     changed_.notify_all();
-    const bool reached = changed_.wait(l, stop, [&] { return steady_ >= end; });
+    changed_.wait(l, [&] { return stopped || steady_ >= end; });
     deadlines_.erase(parked);
     changed_.notify_all();
-    return reached && !stop.stop_requested();
+    return !stopped;
   }
 
   void advance(std::chrono::nanoseconds d) {
@@ -63,7 +72,7 @@ class FakeClock final : public Clock {
 
  private:
   mutable std::mutex m_;
-  mutable std::condition_variable_any changed_;
+  mutable std::condition_variable changed_;
   SteadyTime steady_;
   SystemTime system_;
   std::multiset<SteadyTime> deadlines_;  // ends of the parked stoppable sleeps
