@@ -305,12 +305,14 @@ struct TranscriptionManager::Core : std::enable_shared_from_this<Core> {
         deps.logical_processors ? deps.logical_processors() : std::thread::hardware_concurrency();
     const std::size_t threads = execution::recogniser_thread_count(processors);
 
-    Result<Engine> built = err("no provider succeeded");  // replaced by the loader's outcome
-    try {
-      built = deps.load_engine(*folder, threads, cache_dir);
-    } catch (const std::exception& e) {
-      built = err(e.what());
-    }
+    // A throwing loader is a failed load like any other, never a dead thread.
+    Result<Engine> built = [&]() -> Result<Engine> {
+      try {
+        return deps.load_engine(*folder, threads, cache_dir);
+      } catch (const std::exception& e) {
+        return err(e.what());
+      }
+    }();
     if (built.is_err() || !built.value()) {
       const std::string why = built.is_err() ? built.error() : "the loader returned no recogniser";
       LOG.warn("Parakeet V3 provider {} failed for '{}': {}", provider, id, why);

@@ -15,6 +15,7 @@
 #include "managers/audio.h"
 #include "managers/meetings.h"
 #include "managers/notes.h"
+#include "managers/transcription.h"
 #include "shell/fake/fake_shell.h"
 #include "support/log_capture.h"
 
@@ -69,6 +70,11 @@ TEST_F(SetupStep, RegistersStateAndManagersAndLogsStartupLinesInOrder) {
   EXPECT_NE(run.app.try_state<managers::audio::AudioRecordingManager>(), nullptr);
   EXPECT_NE(run.app.try_state<managers::MeetingManager>(), nullptr);
   EXPECT_NE(run.app.try_state<SettingsAccess>(), nullptr);
+  // The engine manager reaches the windows through the shell.
+  auto transcription = run.app.try_state<managers::TranscriptionManager>();
+  ASSERT_NE(transcription, nullptr);
+  transcription->unload_model();
+  EXPECT_EQ(run.fake->events_named("model-state-changed").size(), 1u);
 
   const std::vector<std::string> expected_lines{
       "[startup] setup() — start",
