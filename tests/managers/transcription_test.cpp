@@ -98,17 +98,17 @@ class Transcription : public ::testing::Test {
     TranscriptionManagerDeps d;
     d.app = app_;
     d.model_manager = model_manager_;
-    d.read_settings = [this] {
-      std::lock_guard lock(mutex_);
-      return settings_;
+    d.read_settings = [c = c_] {
+      std::lock_guard lock(c->mutex);
+      return c->settings;
     };
     d.data_dir = paths().data_dir;
     d.clock = clock_;
-    d.coordinator_snapshot = [this] {
-      std::lock_guard lock(mutex_);
-      return coordinator_;
+    d.coordinator_snapshot = [c = c_] {
+      std::lock_guard lock(c->mutex);
+      return c->coordinator;
     };
-    d.is_recording = [this] { return recording_.load(); };
+    d.is_recording = [c = c_] { return c->recording.load(); };
     // One inference thread: the runtime starts no pool of its own, whose
     // thread exits the race detector cannot see through.
     d.logical_processors = [] { return 1u; };
@@ -125,13 +125,13 @@ class Transcription : public ::testing::Test {
   TranscriptionManager& make() { return make(deps()); }
 
   void set_timeout(ModelUnloadTimeout timeout) {
-    std::lock_guard lock(mutex_);
-    settings_.model_unload_timeout = timeout;
+    std::lock_guard lock(c_->mutex);
+    c_->settings.model_unload_timeout = timeout;
   }
   void set_operation(std::optional<std::uint64_t> id,
                      TranscriptionLifecycleState stage = TranscriptionLifecycleState::Recording) {
-    std::lock_guard lock(mutex_);
-    coordinator_ = CoordinatorSessionSnapshot{id, stage};
+    std::lock_guard lock(c_->mutex);
+    c_->coordinator = CoordinatorSessionSnapshot{id, stage};
   }
 
   std::vector<std::string> event_texts() const {
@@ -161,10 +161,15 @@ class Transcription : public ::testing::Test {
   std::shared_ptr<brindlow::testing::FakeClock> clock_ = std::make_shared<brindlow::testing::FakeClock>();
   std::shared_ptr<testing::MemorySettings> model_settings_;
   std::shared_ptr<ModelManager> model_manager_;
-  std::mutex mutex_;
-  TranscriptionSettings settings_{true, MODEL_A, ModelUnloadTimeout::Min30};
-  std::optional<CoordinatorSessionSnapshot> coordinator_;
-  std::atomic<bool> recording_{false};
+  // What the manager's hooks read; shared with them, so a timed unload still
+  // deciding after the test never reads a destroyed fixture.
+  struct Controls {
+    std::mutex mutex;
+    TranscriptionSettings settings{true, MODEL_A, ModelUnloadTimeout::Min30};
+    std::optional<CoordinatorSessionSnapshot> coordinator;
+    std::atomic<bool> recording{false};
+  };
+  std::shared_ptr<Controls> c_ = std::make_shared<Controls>();
   std::shared_ptr<TranscriptionManager> manager_;
 };
 
@@ -357,10 +362,10 @@ TEST_F(Transcription, SessionActivityTrustsAFreshOperationAndTheMicrophoneButNot
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     {
-      std::lock_guard lock(mutex_);
-      coordinator_ = c.snapshot;
+      std::lock_guard lock(c_->mutex);
+      c_->coordinator = c.snapshot;
     }
-    recording_ = c.recording;
+    c_->recording = c.recording;
     manager.state().last_activity_ms.store(manager.now_ms() - c.idle_ms);
     brindlow::testing::LogCapture logs;
     EXPECT_EQ(manager.is_transcription_session_active(), c.active);
@@ -429,13 +434,13 @@ TEST_F(Transcription, NoKeepWarmUnloadDuringADictation) {
 
   // A dictation that starts inside the keep-warm window keeps the engine.
   {
-    std::lock_guard lock(mutex_);
-    coordinator_.reset();
+    std::lock_guard lock(c_->mutex);
+    c_->coordinator.reset();
   }
   manager.maybe_unload_immediately("transcription");
   ASSERT_TRUE(clock_->wait_for_blocked_sleepers(2));
   set_operation(4);
-  recording_ = true;
+  c_->recording = true;
   clock_->advance(10s);
   ASSERT_TRUE(eventually([&] {
     return logs.contains("timed unload skipped after transcription because a transcription session is still active");
@@ -492,17 +497,17 @@ TEST_F(Transcription, TheWatcherLeavesTheEngineToALiveDictation) {
   EXPECT_TRUE(logs.contains("watcher skipped unload because a transcription session is still active"));
 
   {
-    std::lock_guard lock(mutex_);
-    coordinator_.reset();
+    std::lock_guard lock(c_->mutex);
+    c_->coordinator.reset();
   }
-  recording_ = true;
+  c_->recording = true;
   idle_at_next_tick(600'000);
   clock_->advance(10s);
   ASSERT_TRUE(clock_->wait_for_blocked_sleepers(1));
   EXPECT_TRUE(manager.is_engine_loaded());
   EXPECT_EQ(count_of("unloaded"), 0u);
 
-  recording_ = false;
+  c_->recording = false;
   manager.unload_model();
   idle_at_next_tick(600'000);
   clock_->advance(10s);
@@ -552,7 +557,8 @@ TEST_F(Transcription, BackgroundLoadRunsOnceAndHandsTheEngineToTheKeepWarmPolicy
 
   ASSERT_TRUE(clock_->wait_for_blocked_sleepers(2));
   clock_->advance(10s);
-  ASSERT_TRUE(eventually([&] { return !manager.is_engine_loaded(); }));
+  ASSERT_TRUE(eventually([&] { return count_of("unloaded") == 1; }));
+  EXPECT_FALSE(manager.is_engine_loaded());
 }
 
 TEST_F(Transcription, BackgroundLoadDuringADictationKeepsTheEngineAndAFailedOneStillWakesWaiters) {
@@ -580,8 +586,8 @@ TEST_F(Transcription, BackgroundLoadIsSkippedForTheCloudEngineOrABlankSelection)
                                                  {true, " \t ", ModelUnloadTimeout::Min30}};
   for (const auto& c : cases) {
     {
-      std::lock_guard lock(mutex_);
-      settings_ = c;
+      std::lock_guard lock(c_->mutex);
+      c_->settings = c;
     }
     brindlow::testing::LogCapture logs;
     manager.initiate_model_load();
