@@ -12,6 +12,8 @@
 #include "managers/meetings.h"
 #include "managers/model.h"
 #include "managers/notes.h"
+#include "managers/transcription.h"
+#include "runtime/parakeet_diagnostics.h"
 #include "runtime/runtime_observability.h"
 #include "runtime/telemetry.h"
 #include "security/legacy_secret_purge.h"
@@ -54,6 +56,10 @@ void purge_obsolete_secrets(const SetupEnvironment& env) {
   }
 }
 
+void register_parakeet_diagnostics(const SetupContext& ctx) {
+  ctx.register_state("ParakeetDiagnosticsState", std::make_shared<runtime::ParakeetDiagnosticsState>(ctx.env.clock));
+}
+
 void register_observability(const SetupContext& ctx) {
   ctx.register_state("RuntimeObservabilityState", std::make_shared<runtime::RuntimeObservabilityState>(ctx.env.clock));
 }
@@ -71,6 +77,7 @@ void register_warmup(const SetupContext& ctx) {
 
 using StateStep = void (*)(const SetupContext&);
 constexpr StateStep SHARED_STATE_STEPS[] = {
+    register_parakeet_diagnostics,
     register_observability,
     register_telemetry,
     register_warmup,
@@ -79,6 +86,7 @@ constexpr StateStep SHARED_STATE_STEPS[] = {
 struct CoreManagers {
   std::shared_ptr<managers::audio::AudioRecordingManager> audio;
   std::shared_ptr<managers::ModelManager> model;
+  std::shared_ptr<managers::TranscriptionManager> transcription;
   std::shared_ptr<managers::HistoryManager> history;
 };
 
@@ -106,6 +114,11 @@ Result<void> create_audio_manager(const SetupContext& ctx, CoreManagers& made) {
     runtime::emit_runtime_error_with_context(app, r.code, stage.is_ok() ? *stage : runtime::RuntimeErrorStage::Unknown,
                                              r.message, operation, r.device, r.model);
   };
+  // The transcription manager is made after the recorder; look it up per use.
+  deps.current_model = [app = ctx.app]() -> std::optional<std::string> {
+    auto transcription = app.try_state<managers::TranscriptionManager>();
+    return transcription ? transcription->get_current_model() : std::nullopt;
+  };
   made.audio = std::make_shared<managers::audio::AudioRecordingManager>(std::move(deps));
   LOG.info("[startup] AudioRecordingManager::new — {}ms", watch.elapsed_ms());
   return ok();
@@ -126,6 +139,21 @@ Result<void> create_model_manager(const SetupContext& ctx, CoreManagers& made) {
   return ok();
 }
 
+Result<void> create_transcription_manager(const SetupContext& ctx, CoreManagers& made) {
+  Stopwatch watch(*ctx.env.clock);
+  managers::TranscriptionManagerDeps deps;
+  deps.app = ctx.app;
+  deps.model_manager = made.model;
+  deps.read_settings = [read = ctx.env.settings.read] { return managers::transcription_settings_of(read()); };
+  deps.data_dir = ctx.env.paths.data_dir;
+  deps.clock = ctx.env.clock;
+  auto transcription = managers::TranscriptionManager::create(std::move(deps));
+  if (transcription.is_err()) return err("Failed to initialize transcription manager: " + transcription.error());
+  made.transcription = std::move(transcription).value();
+  LOG.info("[startup] TranscriptionManager::new — {}ms", watch.elapsed_ms());
+  return ok();
+}
+
 Result<void> create_history_manager(const SetupContext& ctx, CoreManagers& made) {
   Stopwatch watch(*ctx.env.clock);
   managers::HistoryManagerOptions options;
@@ -140,9 +168,27 @@ Result<void> create_history_manager(const SetupContext& ctx, CoreManagers& made)
   return ok();
 }
 
+// The warm-up and the model commands see the engine through these two views.
+class TranscriptionEngineControl final : public ModelEngineControl {
+ public:
+  explicit TranscriptionEngineControl(std::shared_ptr<managers::TranscriptionManager> manager)
+      : manager_(std::move(manager)) {}
+  std::optional<std::string> current_model() const override { return manager_->get_current_model(); }
+  bool engine_loaded() const override { return manager_->is_engine_loaded(); }
+  bool is_loading() const override { return manager_->is_loading(); }
+  void unload_model() override { manager_->unload_model(); }
+
+ private:
+  std::shared_ptr<managers::TranscriptionManager> manager_;
+};
+
 Result<void> register_core_managers(const SetupContext& ctx, CoreManagers& made) {
   ctx.register_state("AudioRecordingManager", made.audio);
   ctx.register_state("ModelManager", made.model);
+  ctx.register_state("TranscriptionManager", made.transcription);
+  auto engine = std::make_shared<TranscriptionEngineControl>(made.transcription);
+  ctx.register_state<ModelEngineControl>("ModelEngineControl", engine);
+  ctx.register_state<TranscriptionEngineProbe>("TranscriptionEngineProbe", engine);
   ctx.register_state("HistoryManager", made.history);
   return ok();
 }
@@ -169,6 +215,7 @@ using ManagerStep = Result<void> (*)(const SetupContext&, CoreManagers&);
 constexpr ManagerStep MANAGER_STEPS[] = {
     create_audio_manager,
     create_model_manager,
+    create_transcription_manager,
     create_history_manager,
     register_core_managers,
     create_note_manager,

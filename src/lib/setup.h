@@ -13,14 +13,14 @@
 //      flag, app context, vocabulary store, session glossary (+ clipboard
 //      watcher), local model server, voice profile, speech-model diagnostics,
 //      RuntimeObservabilityState, TranscriptionTelemetry, StartupWarmupState.
-//      Present here: the last three.
+//      Present here: the last four.
 //   4. `initialize_core_logic`: AudioRecordingManager, ModelManager,
 //      TranscriptionManager (created, timed, not yet registered), then
 //      HistoryManager, DictionaryManager, CorrectionTracker, the batch
 //      registration of those six, NoteManager and MeetingManager (each
 //      registered once made), the signal listener, the tray and login item,
-//      the TOTAL line. Present here: the audio, model, history, note and
-//      meeting managers and the signal listener.
+//      the TOTAL line. Present here: the audio, model, transcription,
+//      history, note and meeting managers and the signal listener.
 //   5. The warm-up refresh "core-logic-initialized", the "(outer)" line and
 //      the llama prefetch line; the launch decision follows in the assembly.
 //
@@ -73,7 +73,8 @@ struct SetupEnvironment {
 Result<void> setup_app(const shell::AppHandle& app, const SetupFlags& flags, const SetupEnvironment& env);
 
 // The managers and signal input; called only by `setup_app`. Errors:
-// "Failed to initialize recording manager: " (no audio host), "Failed to initialize model manager: ", "Failed to initialize history
+// "Failed to initialize recording manager: " (no audio host), "Failed to initialize model manager: ",
+// "Failed to initialize transcription manager: ", "Failed to initialize history
 // manager: ", "Failed to initialize note manager: ", "Failed to initialize
 // meeting manager: ", each followed by the manager's message.
 Result<void> initialize_core_logic(const shell::AppHandle& app, const SetupEnvironment& env);

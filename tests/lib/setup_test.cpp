@@ -11,10 +11,12 @@
 
 #include "lib/setup_env.h"
 #include "lib/shell_assembly.h"
+#include "lib/model_commands.h"
 #include "lib/startup_warmup.h"
 #include "managers/audio.h"
 #include "managers/meetings.h"
 #include "managers/notes.h"
+#include "managers/transcription.h"
 #include "runtime/runtime_observability.h"
 #include "shell/fake/fake_shell.h"
 #include "support/log_capture.h"
@@ -63,12 +65,23 @@ TEST_F(SetupStep, RegistersStateAndManagersAndLogsStartupLinesInOrder) {
   ASSERT_TRUE(outcome.is_ok()) << outcome.error();
 
   const std::vector<std::string> expected_registrations{
-      "RuntimeObservabilityState", "TranscriptionTelemetry", "StartupWarmupState", "AudioRecordingManager",
-      "ModelManager",              "HistoryManager",         "NoteManager",        "MeetingManager"};
+      "ParakeetDiagnosticsState", "RuntimeObservabilityState", "TranscriptionTelemetry", "StartupWarmupState",
+      "AudioRecordingManager",    "ModelManager",              "TranscriptionManager",   "ModelEngineControl",
+      "TranscriptionEngineProbe", "HistoryManager",            "NoteManager",            "MeetingManager"};
   EXPECT_EQ(run.registered, expected_registrations);
   EXPECT_NE(run.app.try_state<managers::audio::AudioRecordingManager>(), nullptr);
   EXPECT_NE(run.app.try_state<managers::MeetingManager>(), nullptr);
   EXPECT_NE(run.app.try_state<SettingsAccess>(), nullptr);
+  // The warm-up and the model commands reach the engine manager.
+  auto probe = run.app.try_state<TranscriptionEngineProbe>();
+  ASSERT_NE(probe, nullptr);
+  EXPECT_FALSE(probe->engine_loaded());
+  EXPECT_NE(run.app.try_state<ModelEngineControl>(), nullptr);
+  // The engine manager reaches the windows through the shell.
+  auto transcription = run.app.try_state<managers::TranscriptionManager>();
+  ASSERT_NE(transcription, nullptr);
+  transcription->unload_model();
+  EXPECT_EQ(run.fake->events_named("model-state-changed").size(), 1u);
 
   const std::vector<std::string> expected_lines{
       "[startup] setup() — start",
@@ -76,6 +89,7 @@ TEST_F(SetupStep, RegistersStateAndManagersAndLogsStartupLinesInOrder) {
       "[startup] initialize_core_logic — start",
       "[startup] AudioRecordingManager::new — Nms",
       "[startup] ModelManager::new — Nms",
+      "[startup] TranscriptionManager::new — Nms",
       "[startup] HistoryManager::new — Nms",
       "[startup] NoteManager::new Nms",
       "[startup] MeetingManager::new Nms",
@@ -133,19 +147,20 @@ TEST_F(SetupStep, AFailingManagerEndsTheSetupBeforeAnythingLaterRuns) {
          r.env.audio_host_error = "failed to start the sound server's event loop";
        },
        "Failed to initialize recording manager: failed to start the sound server's event loop",
-       {"RuntimeObservabilityState", "TranscriptionTelemetry", "StartupWarmupState"}},
+       {"ParakeetDiagnosticsState", "RuntimeObservabilityState", "TranscriptionTelemetry", "StartupWarmupState"}},
       {"no data folder", [](SetupRun& r) { r.env.paths.data_dir.clear(); },
        "Failed to initialize model manager: ",
-       {"RuntimeObservabilityState", "TranscriptionTelemetry", "StartupWarmupState"}},
+       {"ParakeetDiagnosticsState", "RuntimeObservabilityState", "TranscriptionTelemetry", "StartupWarmupState"}},
       {"history database is a folder",
        [](SetupRun& r) { fs::create_directories(r.env.paths.data_dir / "history.db"); },
        "Failed to initialize history manager: ",
-       {"RuntimeObservabilityState", "TranscriptionTelemetry", "StartupWarmupState"}},
+       {"ParakeetDiagnosticsState", "RuntimeObservabilityState", "TranscriptionTelemetry", "StartupWarmupState"}},
       {"notes database is a folder",
        [](SetupRun& r) { fs::create_directories(r.env.paths.data_dir / "meetings.db"); },
        "Failed to initialize note manager: ",
-       {"RuntimeObservabilityState", "TranscriptionTelemetry", "StartupWarmupState", "AudioRecordingManager",
-        "ModelManager", "HistoryManager"}},
+       {"ParakeetDiagnosticsState", "RuntimeObservabilityState", "TranscriptionTelemetry", "StartupWarmupState",
+        "AudioRecordingManager", "ModelManager", "TranscriptionManager", "ModelEngineControl",
+        "TranscriptionEngineProbe", "HistoryManager"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

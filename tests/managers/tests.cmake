@@ -1,1 +1,17 @@
 set(EXTRA_LIBS brindlow_os)
+
+# The transcription manager's threads (idle watcher, background load, timed
+# unloads) again under ThreadSanitizer. Only its own source is instrumented;
+# the rest comes from the libraries, and the archive's copy of the manager is
+# never pulled in because this object already defines it.
+add_executable(transcription_tsan_tests
+  "${CMAKE_SOURCE_DIR}/src/managers/transcription.cpp"
+  "${CMAKE_CURRENT_SOURCE_DIR}/managers/transcription_test.cpp")
+target_compile_options(transcription_tsan_tests PRIVATE -fsanitize=thread -O1 -g)
+target_link_options(transcription_tsan_tests PRIVATE -fsanitize=thread)
+target_link_libraries(transcription_tsan_tests PRIVATE brindlow_managers brindlow_test_support GTest::gtest_main)
+gtest_discover_tests(transcription_tsan_tests
+  TEST_PREFIX "tsan."
+  PROPERTIES LABELS unit ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1"
+  DISCOVERY_TIMEOUT 60
+  DISCOVERY_MODE PRE_TEST)

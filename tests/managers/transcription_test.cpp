@@ -1,0 +1,628 @@
+// The transcription manager over stand-in model folders, the fake shell and
+// the fake clock: what loading and unloading emit and in which order, when
+// the keep-warm unload and the idle watcher fire, and what protects a live
+// dictation.
+#include "managers/transcription.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <regex.h>
+
+#include <future>
+#include <thread>
+
+#include "common/logging/log.h"
+#include "managers/model_fixture.h"
+#include "parakeet/parakeet_tdt.h"
+#include "shell/fake/fake_shell.h"
+#include "support/fake_clock.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+#include "vendor/parakeet/standin_folder.h"
+
+namespace brindlow::managers {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using runtime::TranscriptionLifecycleState;
+using settings::ModelUnloadTimeout;
+
+constexpr const char* MODEL_A = "standin-a";
+constexpr const char* MODEL_B = "standin-b";
+
+template <class Pred>
+bool eventually(Pred pred, std::chrono::milliseconds timeout = 5000ms) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+nlohmann::ordered_json directory_entry(const std::string& id, const std::string& filename) {
+  auto e = testing::file_entry(id);
+  e["filename"] = filename;
+  e["asset_path"] = filename + ".tar.gz";
+  e["is_directory"] = true;
+  return e;
+}
+
+// A recogniser folder made of the generated stand-in models.
+void standin_folder(const fs::path& folder, bool with_encoder = true) {
+  fs::create_directories(folder);
+  for (const char* name : {"encoder-model.onnx", "decoder_joint-model.onnx", "nemo128.onnx"}) {
+    if (!with_encoder && std::string(name) == "encoder-model.onnx") continue;
+    fs::copy_file(parakeet::testing::standin(name), folder / name);
+  }
+  brindlow::testing::write_file(folder / "vocab.txt", parakeet::testing::standin_vocab_text());
+}
+
+class Transcription : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    parakeet::testing::use_test_runtime();
+    logging::FILE_LOG_LEVEL.store(5);  // the tick and start lines are made only when kept
+    shell_->set_run_main_tasks_immediately(true);
+    shell::WindowOptions main;
+    main.label = "main";
+    ASSERT_TRUE(shell_->create_window(main).is_ok());
+
+    nlohmann::ordered_json doc{{"version", 1},
+                               {"language_sets", nlohmann::ordered_json::object()},
+                               {"models",
+                                {directory_entry(MODEL_A, MODEL_A), directory_entry(MODEL_B, MODEL_B),
+                                 directory_entry("broken", "broken"), directory_entry("not-here", "not-here"),
+                                 directory_entry("evil/../x", "evil")}}};
+    brindlow::testing::write_file(root_ / "res" / "model_catalog.json", doc.dump(2));
+    standin_folder(models_dir() / MODEL_A);
+    standin_folder(models_dir() / MODEL_B);
+    standin_folder(models_dir() / "broken", /*with_encoder=*/false);
+    standin_folder(models_dir() / "evil");
+    model_settings_ = std::make_shared<testing::MemorySettings>();
+    auto made = ModelManager::create({paths(), model_settings_, "https://assets.test/models"});
+    ASSERT_TRUE(made.is_ok()) << made.error();
+    model_manager_ = *made;
+  }
+
+  void TearDown() override {
+    manager_.reset();
+    logging::FILE_LOG_LEVEL.store(saved_level_);
+  }
+
+  AppPaths paths() const { return AppPaths::under_root(root_.path(), root_ / "res"); }
+  fs::path models_dir() const { return paths().data_dir / "models"; }
+
+  TranscriptionManagerDeps deps() {
+    TranscriptionManagerDeps d;
+    d.app = app_;
+    d.model_manager = model_manager_;
+    d.read_settings = [c = c_] {
+      std::lock_guard lock(c->mutex);
+      return c->settings;
+    };
+    d.data_dir = paths().data_dir;
+    d.clock = clock_;
+    d.coordinator_snapshot = [c = c_] {
+      std::lock_guard lock(c->mutex);
+      return c->coordinator;
+    };
+    d.is_recording = [c = c_] { return c->recording.load(); };
+    // One inference thread: the runtime starts no pool of its own, whose
+    // thread exits the race detector cannot see through.
+    d.logical_processors = [] { return 1u; };
+    return d;
+  }
+
+  TranscriptionManager& make(TranscriptionManagerDeps d) {
+    auto made = TranscriptionManager::create(std::move(d));
+    EXPECT_TRUE(made.is_ok()) << made.error();
+    manager_ = std::move(made).value();
+    EXPECT_TRUE(clock_->wait_for_blocked_sleepers(1)) << "the idle watcher never parked";
+    return *manager_;
+  }
+  TranscriptionManager& make() { return make(deps()); }
+
+  void set_timeout(ModelUnloadTimeout timeout) {
+    std::lock_guard lock(c_->mutex);
+    c_->settings.model_unload_timeout = timeout;
+  }
+  void set_operation(std::optional<std::uint64_t> id,
+                     TranscriptionLifecycleState stage = TranscriptionLifecycleState::Recording) {
+    std::lock_guard lock(c_->mutex);
+    c_->coordinator = CoordinatorSessionSnapshot{id, stage};
+  }
+
+  std::vector<std::string> event_texts() const {
+    std::vector<std::string> out;
+    for (const auto& e : shell_->events_named("model-state-changed")) out.push_back(e.payload.dump());
+    return out;
+  }
+  std::vector<std::string> event_types() const {
+    std::vector<std::string> out;
+    for (const auto& e : shell_->events_named("model-state-changed")) out.push_back(e.payload["event_type"]);
+    return out;
+  }
+  std::size_t count_of(const std::string& type) const {
+    auto types = event_types();
+    return static_cast<std::size_t>(std::count(types.begin(), types.end(), type));
+  }
+
+  // Puts the last activity `idle_ms` before the watcher's next tick.
+  void idle_at_next_tick(std::uint64_t idle_ms) {
+    manager_->state().last_activity_ms.store(manager_->now_ms() + 10'000 - idle_ms);
+  }
+
+  std::uint8_t saved_level_ = logging::FILE_LOG_LEVEL.load();
+  brindlow::testing::TempDir root_;
+  std::shared_ptr<shell::fake::FakeShell> shell_ = std::make_shared<shell::fake::FakeShell>();
+  shell::AppHandle app_{shell_};
+  std::shared_ptr<brindlow::testing::FakeClock> clock_ = std::make_shared<brindlow::testing::FakeClock>();
+  std::shared_ptr<testing::MemorySettings> model_settings_;
+  std::shared_ptr<ModelManager> model_manager_;
+  // What the manager's hooks read; shared with them, so a timed unload still
+  // deciding after the test never reads a destroyed fixture.
+  struct Controls {
+    std::mutex mutex;
+    TranscriptionSettings settings{true, MODEL_A, ModelUnloadTimeout::Min30};
+    std::optional<CoordinatorSessionSnapshot> coordinator;
+    std::atomic<bool> recording{false};
+  };
+  std::shared_ptr<Controls> c_ = std::make_shared<Controls>();
+  std::shared_ptr<TranscriptionManager> manager_;
+};
+
+const std::string UNLOADED = R"({"event_type":"unloaded","model_id":null,"model_name":null,"error":null})";
+
+TEST_F(Transcription, LoadEmitsStartedThenCompletedAndASecondLoadOfTheSameModelDoesNothing) {
+  auto& manager = make();
+  ASSERT_TRUE(manager.load_model(MODEL_A).is_ok());
+  EXPECT_TRUE(manager.is_engine_loaded());
+  EXPECT_EQ(manager.get_current_model(), std::optional<std::string>(MODEL_A));
+  EXPECT_EQ(manager.get_current_model_name(), std::optional<std::string>("Name standin-a"));
+  const std::vector<std::string> expected{
+      R"({"event_type":"loading_started","model_id":"standin-a","model_name":null,"error":null})",
+      R"({"event_type":"loading_completed","model_id":"standin-a","model_name":"Name standin-a","error":null})"};
+  EXPECT_EQ(event_texts(), expected);
+  EXPECT_TRUE(fs::is_directory(paths().data_dir / "cache" / "parakeet" / MODEL_A));
+
+  brindlow::testing::LogCapture logs;
+  fs::remove_all(models_dir() / MODEL_A);  // an already-loaded model is not read again
+  ASSERT_TRUE(manager.load_model(MODEL_A).is_ok());
+  EXPECT_EQ(event_texts(), expected);
+  EXPECT_TRUE(logs.contains("Model standin-a is already loaded, skipping reload"));
+}
+
+TEST_F(Transcription, AnEngineHeldByADecodeIsLoadedAgainAndASwitchUnloadsFirst) {
+  auto& manager = make();
+  ASSERT_TRUE(manager.load_model(MODEL_A).is_ok());
+  Engine held;
+  {
+    std::lock_guard lock(manager.state().engine_mutex);
+    held = std::move(manager.state().engine);
+  }
+  ASSERT_TRUE(manager.load_model(MODEL_A).is_ok());
+  ASSERT_TRUE(manager.load_model(MODEL_B).is_ok());
+  const std::vector<std::string> expected{"loading_started", "loading_completed", "loading_started",
+                                          "loading_completed", "unloaded",        "loading_started",
+                                          "loading_completed"};
+  EXPECT_EQ(event_types(), expected);
+  EXPECT_EQ(manager.get_current_model(), std::optional<std::string>(MODEL_B));
+}
+
+TEST_F(Transcription, FailedLoadsReturnTheirTextAndEmitOnlyWhatTheEntryAllows) {
+  auto& manager = make();
+  struct Case {
+    std::string id;
+    std::string error_prefix;
+    std::vector<std::string> events;  // after a leading unload of A
+  };
+  const std::vector<Case> cases{
+      {"nobody", "Model not found: nobody",
+       {R"({"event_type":"loading_started","model_id":"nobody","model_name":null,"error":null})"}},
+      {"not-here", "Model not downloaded",
+       {R"({"event_type":"loading_started","model_id":"not-here","model_name":null,"error":null})",
+        R"({"event_type":"loading_failed","model_id":"not-here","model_name":"Name not-here","error":"Model not downloaded"})"}},
+      {"broken", "Failed to load Parakeet V3 model broken: provider cpu failed: ", {}},
+      {"evil/../x", "Model id cannot name a cache folder: evil/../x", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    ASSERT_TRUE(manager.load_model(MODEL_A).is_ok());
+    shell_->clear_emitted();
+    auto loaded = manager.load_model(c.id);
+    ASSERT_TRUE(loaded.is_err());
+    EXPECT_EQ(loaded.error().rfind(c.error_prefix, 0), 0u) << loaded.error();
+    auto texts = event_texts();
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts[0], UNLOADED);
+    if (!c.events.empty()) {
+      EXPECT_EQ(std::vector<std::string>(texts.begin() + 1, texts.end()), c.events);
+    } else {
+      // The failure text travels with the event, model name set.
+      auto events = shell_->events_named("model-state-changed");
+      ASSERT_EQ(events.size(), 3u);
+      EXPECT_EQ(events[2].payload["event_type"], "loading_failed");
+      EXPECT_EQ(events[2].payload["model_name"], "Name " + c.id);
+      EXPECT_EQ(events[2].payload["error"], loaded.error());
+    }
+    EXPECT_FALSE(manager.is_engine_loaded());
+    EXPECT_EQ(manager.get_current_model(), std::nullopt);
+  }
+  EXPECT_FALSE(fs::exists(paths().data_dir / "cache" / "parakeet" / "evil"));
+  EXPECT_FALSE(fs::exists(paths().data_dir / "cache" / "x"));
+}
+
+TEST_F(Transcription, TheMachineProfileFollowsTheResidentModelAndIsLeftAloneWithoutOne) {
+  auto& manager = make();
+  const int writes_before = model_settings_->writes();
+  ASSERT_TRUE(manager.load_model(MODEL_A).is_ok());
+  manager.unload_model();
+  EXPECT_EQ(model_settings_->writes(), writes_before);
+
+  ModelSettings with_profile;
+  with_profile.selected_model = MODEL_A;
+  with_profile.machine_profile = MachineProfileModelIds{"rec", std::nullopt, std::nullopt};
+  model_settings_->write(with_profile);
+  ASSERT_TRUE(manager.load_model(MODEL_A).is_ok());
+  EXPECT_EQ(model_settings_->read().machine_profile->active_runtime_model_id, std::optional<std::string>(MODEL_A));
+  manager.unload_model();
+  EXPECT_EQ(model_settings_->read().machine_profile->active_runtime_model_id, std::nullopt);
+  EXPECT_EQ(model_settings_->read().machine_profile->recommended_model_id, "rec");
+}
+
+TEST_F(Transcription, TheRecogniserGetsTheProcessorCountCappedAtEight) {
+  const std::vector<std::pair<unsigned, std::size_t>> cases{{12, 8}, {8, 8}, {2, 2}, {0, 4}};
+  for (auto [reported, expected] : cases) {
+    SCOPED_TRACE(reported);
+    std::size_t seen = 0;
+    std::optional<fs::path> cache;
+    auto d = deps();
+    d.logical_processors = [reported = reported] { return reported; };
+    d.load_engine = [&](const fs::path&, std::size_t threads, const std::optional<fs::path>& cache_dir) -> Result<Engine> {
+      seen = threads;
+      cache = cache_dir;
+      return err("Config error: stand-in refused");
+    };
+    auto& manager = make(std::move(d));
+    auto loaded = manager.load_model(MODEL_A);
+    ASSERT_TRUE(loaded.is_err());
+    EXPECT_EQ(loaded.error(), "Failed to load Parakeet V3 model standin-a: provider cpu failed: Config error: stand-in refused");
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(cache, paths().data_dir / "cache" / "parakeet" / MODEL_A);
+  }
+}
+
+TEST_F(Transcription, UnloadOnAnEmptyEngineStillEmitsAndLogsBothLines) {
+  auto& manager = make();
+  brindlow::testing::LogCapture logs;
+  manager.unload_model();
+  EXPECT_EQ(event_texts(), std::vector<std::string>{UNLOADED});
+  EXPECT_TRUE(logs.contains("[model-unload] unload_model start previous_model_id=None hidden_mode=false loading=false"));
+  EXPECT_TRUE(logs.contains("[model-unload] unload_model complete previous_model_id=None took_ms=0"));
+
+  ASSERT_TRUE(manager.load_model(MODEL_A).is_ok());
+  shell_->fake_window("main")->hide();
+  manager.unload_model();
+  EXPECT_TRUE(logs.contains("previous_model_id=Some(\"standin-a\") hidden_mode=true loading=false"));
+}
+
+TEST_F(Transcription, HiddenModeIsTrueUnlessTheMainWindowIsVisibleAlsoFromAWorker) {
+  auto& manager = make();
+  auto ask = [&] { return std::async(std::launch::async, [&] { return manager.should_force_background_lean_unload(); }).get(); };
+  EXPECT_FALSE(manager.should_force_background_lean_unload());
+  EXPECT_FALSE(ask());
+  shell_->fake_window("main")->hide();
+  EXPECT_TRUE(manager.should_force_background_lean_unload());
+  EXPECT_TRUE(ask());
+
+  brindlow::testing::LogCapture logs;
+  shell_->fake_window("main")->show();
+  shell_->fake_window("main")->fail_next("is_visible", "window is gone");
+  EXPECT_TRUE(ask());
+  EXPECT_TRUE(logs.contains(
+      "Falling back to aggressive unload because main window visibility could not be read: window is gone"));
+  shell_->fail_next_post("event loop has ended");
+  EXPECT_TRUE(ask());
+  EXPECT_TRUE(logs.contains("could not be read: event loop has ended"));
+
+  shell_->fake_window("main")->close();
+  auto bare = std::make_shared<shell::fake::FakeShell>();
+  auto d = deps();
+  d.app = shell::AppHandle(bare);
+  auto& without_window = make(std::move(d));
+  EXPECT_TRUE(without_window.should_force_background_lean_unload());
+}
+
+TEST_F(Transcription, SessionActivityTrustsAFreshOperationAndTheMicrophoneButNotAStaleMarker) {
+  auto& manager = make();
+  struct Case {
+    const char* name;
+    std::optional<CoordinatorSessionSnapshot> snapshot;
+    std::uint64_t idle_ms;
+    bool recording;
+    bool active;
+    const char* log;
+  };
+  const CoordinatorSessionSnapshot live{7, TranscriptionLifecycleState::Recording};
+  const std::vector<Case> cases{
+      {"fresh operation", live, 30'000, false, true,
+       "session-active=true recording_active=false operation_active=true lifecycle_state=Some(Recording) "
+       "idle_ms=30000"},
+      {"stale operation", live, 30'001, false, false,
+       "ignoring stale transcription session marker recording_active=false operation_active=true "
+       "lifecycle_state=Some(Recording) idle_ms=30001"},
+      {"stale operation while recording", live, 60'000, true, false, "ignoring stale transcription session marker"},
+      {"no operation, microphone recording", std::nullopt, 0, true, true, "treating session as active as a safety fallback"},
+      {"idle coordinator", CoordinatorSessionSnapshot{std::nullopt, TranscriptionLifecycleState::Idle}, 0, false, false,
+       "session-active=false recording_active=false operation_active=false lifecycle_state=Some(Idle)"},
+      {"no coordinator", std::nullopt, 0, false, false, "operation_active=false lifecycle_state=None"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      std::lock_guard lock(c_->mutex);
+      c_->coordinator = c.snapshot;
+    }
+    c_->recording = c.recording;
+    manager.state().last_activity_ms.store(manager.now_ms() - c.idle_ms);
+    brindlow::testing::LogCapture logs;
+    EXPECT_EQ(manager.is_transcription_session_active(), c.active);
+    EXPECT_TRUE(logs.contains(c.log));
+  }
+}
+
+TEST_F(Transcription, KeepWarmUnloadsTenSecondsAfterADictationEvenWithTimeoutNever) {
+  set_timeout(ModelUnloadTimeout::Never);
+  auto& manager = make();
+  ASSERT_TRUE(manager.load_model(MODEL_A).is_ok());
+  brindlow::testing::LogCapture logs;
+  manager.maybe_unload_immediately("coordinator-complete");
+  EXPECT_TRUE(logs.contains("[model-unload] maybe_unload_immediately context=coordinator-complete loaded=true "
+                            "should_unload_now=true hidden_mode=false setting=Never recording_active=false "
+                            "active_operation_id=None lifecycle_state=None idle_ms=0"));
+  EXPECT_TRUE(logs.contains("keeping model warm for 10000ms after coordinator-complete before timed unload"));
+  ASSERT_TRUE(clock_->wait_for_blocked_sleepers(2));
+
+  clock_->advance(9'999ms);
+  ASSERT_TRUE(clock_->wait_for_blocked_sleepers(2));
+  EXPECT_TRUE(manager.is_engine_loaded());
+
+  clock_->advance(1ms);
+  ASSERT_TRUE(eventually([&] { return count_of("unloaded") == 1; }));
+  EXPECT_FALSE(manager.is_engine_loaded());
+  EXPECT_TRUE(logs.contains("[model-unload] timed unload firing after coordinator-complete (generation=1)"));
+  EXPECT_TRUE(eventually([&] { return logs.contains("[model-unload] watcher skipped: unload timeout=Never"); }));
+}
+
+TEST_F(Transcription, OnlyTheLatestOfTwoKeepWarmWindowsFires) {
+  auto& manager = make();
+  ASSERT_TRUE(manager.load_model(MODEL_A).is_ok());
+  brindlow::testing::LogCapture logs;
+  manager.maybe_unload_immediately("first");
+  ASSERT_TRUE(clock_->wait_for_blocked_sleepers(2));
+  clock_->advance(3s);
+  manager.maybe_unload_immediately("second");
+  ASSERT_TRUE(clock_->wait_for_blocked_sleepers(3));
+
+  clock_->advance(7s);
+  ASSERT_TRUE(eventually([&] {
+    return logs.contains("[model-unload] timed unload cancelled context=first generation=1 current_generation=2");
+  }));
+  EXPECT_TRUE(manager.is_engine_loaded());
+  EXPECT_EQ(count_of("unloaded"), 0u);
+
+  clock_->advance(3s);
+  ASSERT_TRUE(eventually([&] { return count_of("unloaded") == 1; }));
+  EXPECT_TRUE(logs.contains("timed unload firing after second (generation=2)"));
+}
+
+TEST_F(Transcription, NoKeepWarmUnloadDuringADictation) {
+  auto& manager = make();
+  brindlow::testing::LogCapture logs;
+  manager.maybe_unload_immediately("coordinator-cancel");
+  EXPECT_TRUE(logs.contains("[model-unload] maybe_unload_immediately skipped context=coordinator-cancel loaded=false "
+                            "hidden_mode=false setting=Min30"));
+  EXPECT_FALSE(logs.contains("keeping model warm"));
+
+  ASSERT_TRUE(manager.load_model(MODEL_A).is_ok());
+  set_operation(3);
+  manager.maybe_unload_immediately("coordinator-fail");
+  EXPECT_TRUE(logs.contains("deferring unload after coordinator-fail because a transcription session is still active"));
+  EXPECT_EQ(clock_->blocked_sleepers(), 1u);
+
+  // A dictation that starts inside the keep-warm window keeps the engine.
+  {
+    std::lock_guard lock(c_->mutex);
+    c_->coordinator.reset();
+  }
+  manager.maybe_unload_immediately("transcription");
+  ASSERT_TRUE(clock_->wait_for_blocked_sleepers(2));
+  set_operation(4);
+  c_->recording = true;
+  clock_->advance(10s);
+  ASSERT_TRUE(eventually([&] {
+    return logs.contains("timed unload skipped after transcription because a transcription session is still active");
+  }));
+  EXPECT_TRUE(manager.is_engine_loaded());
+}
+
+TEST_F(Transcription, TheWatcherUnloadsOnlyOnceTheTimeoutIsExceeded) {
+  auto& manager = make();
+  struct Case {
+    ModelUnloadTimeout timeout;
+    std::uint64_t idle_ms;
+    bool unloads;
+  };
+  const std::vector<Case> cases{
+      {ModelUnloadTimeout::Sec5, 5'000, false},       {ModelUnloadTimeout::Sec5, 5'001, true},
+      {ModelUnloadTimeout::Immediately, 0, false},    {ModelUnloadTimeout::Immediately, 1, true},
+      {ModelUnloadTimeout::Min2, 120'000, false},     {ModelUnloadTimeout::Min2, 120'001, true},
+      {ModelUnloadTimeout::Min5, 300'001, true},      {ModelUnloadTimeout::Min10, 600'000, false},
+      {ModelUnloadTimeout::Min15, 900'001, true},     {ModelUnloadTimeout::Min30, 1'800'000, false},
+      {ModelUnloadTimeout::Hour1, 3'600'001, true},   {ModelUnloadTimeout::Never, 100'000'000, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(json::text_of(c.timeout)) + " " + std::to_string(c.idle_ms));
+    if (!manager.is_engine_loaded()) ASSERT_TRUE(manager.load_model(MODEL_A).is_ok());
+    set_timeout(c.timeout);
+    shell_->clear_emitted();
+    brindlow::testing::LogCapture logs;
+    idle_at_next_tick(c.idle_ms);
+    clock_->advance(10s);
+    ASSERT_TRUE(clock_->wait_for_blocked_sleepers(1));
+    EXPECT_EQ(manager.is_engine_loaded(), !c.unloads);
+    // The watcher's own event follows the one of the unload.
+    const std::vector<std::string> expected =
+        c.unloads ? std::vector<std::string>{UNLOADED, UNLOADED} : std::vector<std::string>{};
+    EXPECT_EQ(event_texts(), expected);
+    if (c.timeout != ModelUnloadTimeout::Never) {
+      EXPECT_TRUE(logs.contains("[model-unload] watcher tick loaded=true loading=false hidden_mode=false idle_ms=" +
+                                std::to_string(c.idle_ms)));
+    }
+  }
+}
+
+TEST_F(Transcription, TheWatcherLeavesTheEngineToALiveDictation) {
+  set_timeout(ModelUnloadTimeout::Sec5);
+  auto& manager = make();
+  ASSERT_TRUE(manager.load_model(MODEL_A).is_ok());
+  brindlow::testing::LogCapture logs;
+
+  set_operation(9);
+  idle_at_next_tick(20'000);
+  clock_->advance(10s);
+  ASSERT_TRUE(clock_->wait_for_blocked_sleepers(1));
+  EXPECT_TRUE(logs.contains("watcher skipped unload because a transcription session is still active"));
+
+  {
+    std::lock_guard lock(c_->mutex);
+    c_->coordinator.reset();
+  }
+  c_->recording = true;
+  idle_at_next_tick(600'000);
+  clock_->advance(10s);
+  ASSERT_TRUE(clock_->wait_for_blocked_sleepers(1));
+  EXPECT_TRUE(manager.is_engine_loaded());
+  EXPECT_EQ(count_of("unloaded"), 0u);
+
+  c_->recording = false;
+  manager.unload_model();
+  idle_at_next_tick(600'000);
+  clock_->advance(10s);
+  ASSERT_TRUE(clock_->wait_for_blocked_sleepers(1));
+  EXPECT_TRUE(logs.contains("watcher wanted to unload but model was already not loaded"));
+}
+
+TEST_F(Transcription, BackgroundLoadRunsOnceAndHandsTheEngineToTheKeepWarmPolicy) {
+  std::promise<void> gate;
+  std::shared_future<void> opened = gate.get_future().share();
+  std::atomic<int> loads{0};
+  auto d = deps();
+  d.load_engine = [&, real = parakeet_engine_loader()](const fs::path& folder, std::size_t threads,
+                                                       const std::optional<fs::path>& cache) {
+    ++loads;
+    opened.wait();
+    return real(folder, threads, cache);
+  };
+  auto& manager = make(std::move(d));
+  brindlow::testing::LogCapture logs;
+  manager.initiate_model_load();
+  EXPECT_TRUE(manager.is_loading());
+  ASSERT_TRUE(eventually([&] { return loads.load() == 1; }));
+  manager.initiate_model_load();  // a load is running: no second thread
+  gate.set_value();
+  manager.wait_while_loading();
+  EXPECT_EQ(loads.load(), 1);
+  EXPECT_TRUE(manager.is_engine_loaded());
+
+  const std::vector<std::string> order{
+      "[model-load] background load thread start model_id=standin-a hidden_mode=false",
+      "[model-load] background load completed model_id=standin-a operation_active=false lifecycle_state=None "
+      "should_keep_loaded=false",
+      "[model-unload] keeping model warm for 10000ms after background load completed without active recording "
+      "before timed unload",
+      "[model-load] background load thread end model_id=standin-a"};
+  std::size_t at = 0;
+  for (const auto& message : logs.messages()) {
+    if (at < order.size() && message == order[at]) ++at;
+  }
+  EXPECT_EQ(at, order.size()) << "missing in order: " << (at < order.size() ? order[at] : "");
+  EXPECT_EQ(event_types(), (std::vector<std::string>{"loading_started", "loading_completed"}));
+
+  // Loaded already: nothing to do.
+  manager.initiate_model_load();
+  EXPECT_FALSE(manager.is_loading());
+
+  ASSERT_TRUE(clock_->wait_for_blocked_sleepers(2));
+  clock_->advance(10s);
+  ASSERT_TRUE(eventually([&] { return count_of("unloaded") == 1; }));
+  EXPECT_FALSE(manager.is_engine_loaded());
+}
+
+TEST_F(Transcription, BackgroundLoadDuringADictationKeepsTheEngineAndAFailedOneStillWakesWaiters) {
+  auto& manager = make();
+  brindlow::testing::LogCapture logs;
+  set_operation(11, TranscriptionLifecycleState::PreparingMicrophone);
+  manager.initiate_model_load();
+  manager.wait_while_loading();
+  EXPECT_TRUE(logs.contains("operation_active=true lifecycle_state=Some(PreparingMicrophone) should_keep_loaded=true"));
+  EXPECT_FALSE(logs.contains("keeping model warm"));
+  EXPECT_EQ(manager.state().activity_generation.load(), 1u);
+
+  manager.unload_model();
+  fs::remove(models_dir() / MODEL_A / "encoder-model.onnx");
+  manager.initiate_model_load();
+  manager.wait_while_loading();
+  EXPECT_FALSE(manager.is_loading());
+  EXPECT_FALSE(manager.is_engine_loaded());
+  EXPECT_TRUE(logs.contains("Failed to load model: Failed to load Parakeet V3 model standin-a: provider cpu failed: "));
+}
+
+TEST_F(Transcription, BackgroundLoadIsSkippedForTheCloudEngineOrABlankSelection) {
+  auto& manager = make();
+  const std::vector<TranscriptionSettings> cases{{false, MODEL_A, ModelUnloadTimeout::Min30},
+                                                 {true, " \t ", ModelUnloadTimeout::Min30}};
+  for (const auto& c : cases) {
+    {
+      std::lock_guard lock(c_->mutex);
+      c_->settings = c;
+    }
+    brindlow::testing::LogCapture logs;
+    manager.initiate_model_load();
+    EXPECT_FALSE(manager.is_loading());
+    EXPECT_TRUE(logs.contains("[model-load] skipping background load: cloud transcription runtime"));
+  }
+  EXPECT_TRUE(event_texts().empty());
+}
+
+TEST_F(Transcription, ShutdownWakesAndJoinsTheWatcherAtOnceOnTheRealClock) {
+  auto d = deps();
+  d.clock = Clock::real();
+  auto made = TranscriptionManager::create(std::move(d));
+  ASSERT_TRUE(made.is_ok());
+  std::shared_ptr<TranscriptionManager> manager = std::move(made).value();
+  manager->maybe_unload_immediately("coordinator-complete");  // nothing loaded: no timed unload
+  brindlow::testing::LogCapture logs;
+  const auto started = std::chrono::steady_clock::now();
+  manager.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+  EXPECT_TRUE(logs.contains("Shutting down TranscriptionManager"));
+  EXPECT_TRUE(logs.contains("Idle watcher thread shutting down gracefully"));
+  EXPECT_TRUE(logs.contains("Idle watcher thread joined successfully"));
+}
+
+// The recogniser's tokenizer library also defines the POSIX regex names; the
+// process must keep the C library's, which other libraries (ALSA) call.
+TEST(TranscriptionLink, PosixRegexNamesStayWithTheCLibrary) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer's interceptor stands in for regcomp here";
+#endif
+  Dl_info info{};
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(&regcomp), &info), 0);
+  EXPECT_NE(std::string(info.dli_fname).find("libc.so"), std::string::npos) << info.dli_fname;
+}
+
+}  // namespace
+}  // namespace brindlow::managers
