@@ -2,6 +2,7 @@
 
 #include "lib/settings_commands.h"
 #include "lib/startup_warmup.h"
+#include "platform/input.h"
 
 namespace brindlow::lib {
 
@@ -29,6 +30,9 @@ std::vector<CommandEntry> registered_commands(const AppPaths& paths) {
   commands.push_back(command("check_apple_intelligence_available", CommandMode::Sync, [] { return false; }));
   // The settings record: public view, defaults, reset, export, import.
   for (auto& entry : settings_commands(paths)) commands.push_back(std::move(entry));
+  commands.push_back(command("initialize_input_simulator", CommandMode::Sync, [](const shell::AppHandle& app) {
+    return platform::commands::initialize_input_simulator(app);
+  }, app_handle()));
   commands.push_back(command(
       "get_startup_warmup_status", CommandMode::Sync,
       [](std::shared_ptr<StartupWarmupState> state) { return state->status(); },

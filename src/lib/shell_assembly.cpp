@@ -60,6 +60,8 @@ SetupEnvironment desktop_setup_environment(const AppPaths& paths) {
   env.settings.load_fast = [store] { return store->load_or_create_app_settings(); };
   env.settings.read = [store] { return store->get_settings(); };
   env.settings.write = [store](const settings::AppSettings& s) { store->write_settings(s); };
+  env.clipboard = os::make_system_clipboard();
+  env.key_synth_factory = os::make_system_key_synth_factory(clock);
   auto host = os::make_portaudio_host();
   if (host.is_ok()) {
     env.audio_host = std::move(host).value();
