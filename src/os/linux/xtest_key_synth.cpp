@@ -10,6 +10,7 @@
 #include <X11/keysym.h>
 
 #include <array>
+#include <utility>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -37,9 +38,11 @@ struct DisplayCloser {
   void operator()(Display* d) const { XCloseDisplay(d); }
 };
 
-// A character after a remapped spare key is held back this long, so that
-// clients have read the keymap change before its key event arrives.
+// A character on a freshly mapped spare key is held back this long, so that
+// clients have read the keymap change before its key event arrives; the
+// spares are unmapped only after the longer wait.
 constexpr auto REMAP_SETTLE = std::chrono::milliseconds(5);
+constexpr auto RELEASE_SETTLE = std::chrono::milliseconds(100);
 
 class XTestKeySynth final : public KeySynth {
  public:
@@ -49,7 +52,7 @@ class XTestKeySynth final : public KeySynth {
   }
 
   ~XTestKeySynth() override {
-    if (scratch_ != 0) set_scratch(NoSymbol);
+    for (const auto& entry : bound_) set_spare(entry.second, NoSymbol);
   }
 
   Result<void> key(NamedKey key, KeyDirection direction) override {
@@ -79,20 +82,19 @@ class XTestKeySynth final : public KeySynth {
   }
 
   Result<void> text(std::string_view utf8) override {
-    std::size_t i = 0;
-    while (i < utf8.size()) {
+    std::vector<char32_t> chars;
+    for (std::size_t i = 0; i < utf8.size();) {
       char32_t cp = 0;
       if (!decode(utf8, i, cp)) return err("text is not valid UTF-8");
-      BRINDLOW_TRY(type_char(cp));
+      chars.push_back(cp);
     }
-    if (scratch_ != 0) {
-      // Let the last remapped character be read before its key loses the keysym.
-      XSync(display_.get(), False);
-      clock_->sleep_for(REMAP_SETTLE);
-      set_scratch(NoSymbol);
-      scratch_ = 0;
+    Result<void> typed = ok();
+    for (char32_t cp : chars) {
+      typed = type_char(cp);
+      if (typed.is_err()) break;
     }
-    return ok();
+    release_spares();
+    return typed;
   }
 
  private:
@@ -132,8 +134,11 @@ class XTestKeySynth final : public KeySynth {
       sym = 0x01000000 | cp;
     }
     Display* d = display_.get();
+    for (const auto& [bound_sym, code] : bound_) {
+      if (bound_sym == sym) return send(code, KeyDirection::Click);
+    }
     KeyCode code = XKeysymToKeycode(d, sym);
-    if (code != 0 && code != scratch_) {
+    if (code != 0) {
       if (XkbKeycodeToKeysym(d, code, 0, 0) == sym) return send(code, KeyDirection::Click);
       if (XkbKeycodeToKeysym(d, code, 0, 1) == sym) {
         KeyCode shift = XKeysymToKeycode(d, XK_Shift_L);
@@ -144,20 +149,19 @@ class XTestKeySynth final : public KeySynth {
         return released;
       }
     }
-    if (scratch_ == 0) {
-      BRINDLOW_TRY(find_scratch());
-    } else {
-      // The previous character must be read with its keysym before the key
-      // is given the next one.
-      clock_->sleep_for(REMAP_SETTLE);
-    }
-    set_scratch(sym);
-    XSync(d, False);
+    if (spares_.empty()) BRINDLOW_TRY(find_spares());
+    // Each character outside the keymap gets a spare key of its own for the
+    // whole text: an application that reads its events late still finds
+    // every keysym in place. Only when the spares run out are they recycled.
+    if (bound_.size() == spares_.size()) release_spares();
+    code = spares_[bound_.size()];
+    set_spare(code, sym);
+    bound_.emplace_back(sym, code);
     clock_->sleep_for(REMAP_SETTLE);
-    return send(scratch_, KeyDirection::Click);
+    return send(code, KeyDirection::Click);
   }
 
-  Result<void> find_scratch() {
+  Result<void> find_spares() {
     Display* d = display_.get();
     int per_code = 0;
     int count = max_keycode_ - min_keycode_ + 1;
@@ -171,19 +175,26 @@ class XTestKeySynth final : public KeySynth {
           break;
         }
       }
-      if (empty) {
-        scratch_ = static_cast<KeyCode>(code);
-        break;
-      }
+      if (empty) spares_.push_back(static_cast<KeyCode>(code));
     }
     XFree(map);
-    if (scratch_ == 0) return err("no spare key code to type a character outside the keymap");
+    if (spares_.empty()) return err("no spare key code to type a character outside the keymap");
     return ok();
   }
 
-  void set_scratch(KeySym sym) {
+  // Gives the spare keys back their empty mapping once the applications
+  // have had time to read the last of their events.
+  void release_spares() {
+    if (bound_.empty()) return;
+    XSync(display_.get(), False);
+    clock_->sleep_for(RELEASE_SETTLE);
+    for (const auto& entry : bound_) set_spare(entry.second, NoSymbol);
+    bound_.clear();
+  }
+
+  void set_spare(KeyCode code, KeySym sym) {
     KeySym syms[2] = {sym, sym};
-    XChangeKeyboardMapping(display_.get(), scratch_, 2, syms, 1);
+    XChangeKeyboardMapping(display_.get(), code, 2, syms, 1);
     XSync(display_.get(), False);
   }
 
@@ -191,7 +202,8 @@ class XTestKeySynth final : public KeySynth {
   std::shared_ptr<Clock> clock_;
   int min_keycode_ = 8;
   int max_keycode_ = 255;
-  KeyCode scratch_ = 0;
+  std::vector<KeyCode> spares_;
+  std::vector<std::pair<KeySym, KeyCode>> bound_;
 };
 
 bool has_extension(Display* d, const char* name) {
