@@ -4,7 +4,11 @@
 // (and the paste benchmark) that need the desktop clipboard and a focused
 // text field under Xvfb.
 
+#include <fcntl.h>
 #include <gtk/gtk.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -15,11 +19,62 @@
 
 namespace brindlow::testing {
 
+// An X server of this process's own, so that keyboard focus and the
+// clipboard are not shared with tests running beside it on the common test
+// display. Started once per process (Xvfb picks a free display number and
+// reports it), DISPLAY is pointed at it, and it is stopped at exit.
+class PrivateDisplay {
+ public:
+  static bool ensure() {
+    static PrivateDisplay display;
+    return display.started_;
+  }
+
+ private:
+  PrivateDisplay() {
+    if (!std::getenv("DISPLAY") || ::access("/usr/bin/Xvfb", X_OK) != 0) return;
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(fds[0]);
+      std::string fd = std::to_string(fds[1]);
+      int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    if (pid_ < 0) {
+      ::close(fds[0]);
+      return;
+    }
+    std::string number;
+    char c;
+    while (::read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
+    ::close(fds[0]);
+    if (number.empty()) return;
+    ::setenv("DISPLAY", (":" + number).c_str(), 1);
+    started_ = true;
+  }
+  ~PrivateDisplay() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  pid_t pid_ = -1;
+  bool started_ = false;
+};
+
 class GtkEntryWindow {
  public:
   // False when there is no display to open.
   bool start() {
-    if (!std::getenv("DISPLAY")) return false;
+    if (!PrivateDisplay::ensure()) return false;
     std::promise<bool> ready;
     auto started = ready.get_future();
     thread_ = std::thread([this, &ready] {

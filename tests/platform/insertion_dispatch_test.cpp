@@ -164,7 +164,9 @@ TEST_F(DispatchTest, AFailedPasteFallsBackToTheClipboardAndReportsIt) {
     EXPECT_EQ(prof->with([](PipelineProfiler& p) { return p.error_code; }), "PASTE_FAILED");
     EXPECT_FALSE(prof->with([](PipelineProfiler& p) { return p.completed; }));
     EXPECT_EQ(coord->calls.back(), "fail 3 paste-failed");
-    if (!c.fallback_fails) EXPECT_EQ(local.clipboard->text(), "text");
+    if (!c.fallback_fails) {
+      EXPECT_EQ(local.clipboard->text(), "text");
+    }
   }
 }
 
