@@ -1,7 +1,7 @@
 // bench-libs: brindlow_platform brindlow::gtk3
 // One Ctrl+V paste under a real display (run under scripts/test-env): save
 // the clipboard, write it through GTK, send the keys through XTest, schedule
-// the restore, into a focused GTK entry. The specified waits (the 20 ms
+// the restore, into a focused GTK entry. The fixed waits (the 20 ms
 // modifier hold, the paste delay) are left out by a clock whose sleeps
 // return at once, so the figure is the paste's own cost. References in the
 // same run: the key combination alone and one clipboard write and read.
