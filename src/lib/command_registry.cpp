@@ -3,6 +3,7 @@
 #include "lib/model_commands.h"
 #include "lib/settings_commands.h"
 #include "lib/startup_warmup.h"
+#include "platform/input.h"
 
 namespace brindlow::lib {
 
@@ -32,6 +33,9 @@ std::vector<CommandEntry> registered_commands(const AppPaths& paths) {
   for (auto& entry : settings_commands(paths)) commands.push_back(std::move(entry));
   // Speech models: list, state, download, cancel, selection, deletion.
   for (auto& entry : model_commands()) commands.push_back(std::move(entry));
+  commands.push_back(command("initialize_input_simulator", CommandMode::Sync, [](const shell::AppHandle& app) {
+    return platform::commands::initialize_input_simulator(app);
+  }, app_handle()));
   commands.push_back(command(
       "get_startup_warmup_status", CommandMode::Sync,
       [](std::shared_ptr<StartupWarmupState> state) { return state->status(); },

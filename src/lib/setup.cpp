@@ -13,6 +13,7 @@
 #include "managers/model.h"
 #include "managers/notes.h"
 #include "managers/transcription.h"
+#include "platform/facilities.h"
 #include "runtime/parakeet_diagnostics.h"
 #include "runtime/runtime_observability.h"
 #include "runtime/telemetry.h"
@@ -75,12 +76,28 @@ void register_warmup(const SetupContext& ctx) {
   ctx.register_state("StartupWarmupState", std::make_shared<StartupWarmupState>(std::move(first), ctx.env.clock));
 }
 
+void register_insertion(const SetupContext& ctx) {
+  if (!ctx.env.clipboard) return;
+  auto facilities = std::make_shared<platform::InsertionFacilities>();
+  facilities->clipboard = ctx.env.clipboard;
+  facilities->key_synth_factory = ctx.env.key_synth_factory;
+  facilities->clock = ctx.env.clock;
+  facilities->read_settings = ctx.env.settings.read;
+  if (auto store = ctx.env.settings_store) {
+    facilities->open_external_script = [paths = ctx.env.paths, store](std::string_view path) {
+      return security::open_authorized_external_script(paths, store->secure(), path);
+    };
+  }
+  ctx.register_state("InsertionFacilities", std::move(facilities));
+}
+
 using StateStep = void (*)(const SetupContext&);
 constexpr StateStep SHARED_STATE_STEPS[] = {
     register_parakeet_diagnostics,
     register_observability,
     register_telemetry,
     register_warmup,
+    register_insertion,
 };
 
 struct CoreManagers {

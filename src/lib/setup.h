@@ -12,7 +12,8 @@
 //   3. Shared state, in order: coordinator, chunking handle, worker cancel
 //      flag, app context, vocabulary store, session glossary (+ clipboard
 //      watcher), local model server, voice profile, speech-model diagnostics,
-//      RuntimeObservabilityState, TranscriptionTelemetry, StartupWarmupState.
+//      RuntimeObservabilityState, TranscriptionTelemetry, StartupWarmupState,
+//      InsertionFacilities (when the environment has a clipboard).
 //      Present here: the last four.
 //   4. `initialize_core_logic`: AudioRecordingManager, ModelManager,
 //      TranscriptionManager (created, timed, not yet registered), then
@@ -36,6 +37,8 @@
 #include "lib/settings_access.h"
 #include "lib/signal_listener.h"
 #include "os/audio_host.h"
+#include "os/clipboard.h"
+#include "os/key_synth.h"
 #include "settings/persistence.h"
 #include "shell/shell.h"
 
@@ -59,6 +62,10 @@ struct SetupEnvironment {
   std::shared_ptr<settings::SettingsStore> settings_store;
   std::shared_ptr<os::AudioHost> audio_host;
   std::string audio_host_error;  // why `audio_host` is empty
+  // Text insertion's clipboard and key synthesis; insertion is not set up
+  // without a clipboard.
+  std::shared_ptr<os::Clipboard> clipboard;
+  os::KeySynthFactory key_synth_factory;
   std::shared_ptr<Clock> clock = Clock::real();
   std::string model_asset_base_url;  // empty: the build's
   // Whether the laptop lid is closed; empty: read from /proc.

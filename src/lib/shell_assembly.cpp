@@ -56,6 +56,8 @@ SetupEnvironment desktop_setup_environment(const AppPaths& paths) {
   auto store = std::make_shared<settings::SettingsStore>(std::move(context));
   env.settings_store = store;
   env.settings = store_settings_access(store);
+  env.clipboard = os::make_system_clipboard();
+  env.key_synth_factory = os::make_system_key_synth_factory(clock);
   auto host = os::make_pulse_host();
   if (host.is_ok()) {
     env.audio_host = std::move(host).value();

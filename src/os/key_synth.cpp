@@ -1,0 +1,24 @@
+#include "os/key_synth.h"
+
+namespace brindlow::os {
+
+std::string_view named_key_text(NamedKey key) {
+  switch (key) {
+    case NamedKey::Meta: return "Meta";
+    case NamedKey::Shift: return "Shift";
+    case NamedKey::Control: return "Control";
+    case NamedKey::Return: return "Return";
+  }
+  return "?";
+}
+
+std::string_view key_direction_text(KeyDirection dir) {
+  switch (dir) {
+    case KeyDirection::Press: return "press";
+    case KeyDirection::Release: return "release";
+    case KeyDirection::Click: return "click";
+  }
+  return "?";
+}
+
+}  // namespace brindlow::os

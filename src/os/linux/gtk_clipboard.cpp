@@ -1,0 +1,169 @@
+// The desktop clipboard over GTK's CLIPBOARD selection. GTK is not thread
+// safe, so every operation runs on the thread that runs the default main
+// context (the shell's main thread): directly when called there, else posted
+// and waited for. A bounded wait keeps a caller from hanging when the main
+// loop has ended or is stuck.
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "os/clipboard.h"
+
+namespace brindlow::os {
+
+namespace {
+
+constexpr auto MAIN_THREAD_WAIT = std::chrono::seconds(5);
+
+struct HtmlPayload {
+  std::string html;
+  std::string text;
+};
+
+enum TargetInfo : guint { TARGET_HTML = 1, TARGET_TEXT = 2 };
+
+void provide_html(GtkClipboard*, GtkSelectionData* data, guint info, gpointer owner) {
+  auto* payload = static_cast<HtmlPayload*>(owner);
+  if (info == TARGET_HTML) {
+    gtk_selection_data_set(data, gdk_atom_intern_static_string("text/html"), 8,
+                           reinterpret_cast<const guchar*>(payload->html.data()),
+                           static_cast<gint>(payload->html.size()));
+  } else {
+    gtk_selection_data_set_text(data, payload->text.data(), static_cast<gint>(payload->text.size()));
+  }
+}
+
+void release_html(GtkClipboard*, gpointer owner) { delete static_cast<HtmlPayload*>(owner); }
+
+template <class T>
+struct Pending {
+  std::mutex mutex;
+  std::condition_variable done;
+  std::optional<Result<T>> result;
+  std::function<Result<T>()> work;
+};
+
+template <class T>
+gboolean run_pending(gpointer data) {
+  auto* holder = static_cast<std::shared_ptr<Pending<T>>*>(data);
+  auto& pending = **holder;
+  Result<T> result = pending.work();
+  {
+    std::lock_guard lock(pending.mutex);
+    pending.result.emplace(std::move(result));
+  }
+  pending.done.notify_all();
+  return G_SOURCE_REMOVE;
+}
+
+template <class T>
+void free_pending(gpointer data) {
+  delete static_cast<std::shared_ptr<Pending<T>>*>(data);
+}
+
+template <class T>
+Result<T> on_main(std::function<Result<T>()> work) {
+  GMainContext* context = g_main_context_default();
+  if (g_main_context_is_owner(context)) return work();
+  auto pending = std::make_shared<Pending<T>>();
+  pending->work = std::move(work);
+  g_main_context_invoke_full(context, G_PRIORITY_DEFAULT, run_pending<T>, new std::shared_ptr<Pending<T>>(pending),
+                             free_pending<T>);
+  std::unique_lock lock(pending->mutex);
+  if (!pending->done.wait_for(lock, MAIN_THREAD_WAIT, [&] { return pending->result.has_value(); })) {
+    return err("the clipboard did not answer: the main loop is not running");
+  }
+  return std::move(*pending->result);
+}
+
+GtkClipboard* clipboard() { return gtk_clipboard_get(GDK_SELECTION_CLIPBOARD); }
+
+class GtkSystemClipboard final : public Clipboard {
+ public:
+  Result<std::string> read_text() override {
+    return on_main<std::string>([]() -> Result<std::string> {
+      gchar* text = gtk_clipboard_wait_for_text(clipboard());
+      if (!text) return err("the clipboard holds no text");
+      std::string out(text);
+      g_free(text);
+      return out;
+    });
+  }
+
+  Result<ClipboardImage> read_image() override {
+    return on_main<ClipboardImage>([]() -> Result<ClipboardImage> {
+      GdkPixbuf* pixbuf = gtk_clipboard_wait_for_image(clipboard());
+      if (!pixbuf) return err("the clipboard holds no image");
+      GdkPixbuf* rgba = gdk_pixbuf_get_has_alpha(pixbuf) ? g_object_ref(pixbuf) : gdk_pixbuf_add_alpha(pixbuf, FALSE, 0, 0, 0);
+      g_object_unref(pixbuf);
+      if (!rgba) return err("the clipboard image cannot be converted to RGBA");
+      ClipboardImage image;
+      image.width = static_cast<std::uint32_t>(gdk_pixbuf_get_width(rgba));
+      image.height = static_cast<std::uint32_t>(gdk_pixbuf_get_height(rgba));
+      const int stride = gdk_pixbuf_get_rowstride(rgba);
+      const guchar* pixels = gdk_pixbuf_read_pixels(rgba);
+      image.rgba.resize(std::size_t{image.width} * image.height * 4);
+      for (std::uint32_t row = 0; row < image.height; ++row) {
+        std::copy_n(pixels + std::size_t(row) * stride, std::size_t{image.width} * 4,
+                    image.rgba.data() + std::size_t(row) * image.width * 4);
+      }
+      g_object_unref(rgba);
+      return image;
+    });
+  }
+
+  Result<void> write_text(std::string_view text) override {
+    return on_main<void>([copy = std::string(text)]() -> Result<void> {
+      gtk_clipboard_set_text(clipboard(), copy.data(), static_cast<gint>(copy.size()));
+      return ok();
+    });
+  }
+
+  Result<void> write_html(std::string_view html, std::string_view alt_text) override {
+    return on_main<void>([payload = HtmlPayload{std::string(html), std::string(alt_text)}]() mutable -> Result<void> {
+      GtkTargetList* list = gtk_target_list_new(nullptr, 0);
+      gtk_target_list_add(list, gdk_atom_intern_static_string("text/html"), 0, TARGET_HTML);
+      gtk_target_list_add_text_targets(list, TARGET_TEXT);
+      gint n_targets = 0;
+      GtkTargetEntry* targets = gtk_target_table_new_from_list(list, &n_targets);
+      gtk_target_list_unref(list);
+      auto* owned = new HtmlPayload(std::move(payload));
+      // GTK releases `owned` through release_html, also when this set fails
+      // or a later write replaces it.
+      gboolean set = gtk_clipboard_set_with_data(clipboard(), targets, static_cast<guint>(n_targets), provide_html,
+                                                 release_html, owned);
+      gtk_target_table_free(targets, n_targets);
+      if (!set) return err("the clipboard refused the HTML content");
+      gtk_clipboard_set_can_store(clipboard(), nullptr, 0);
+      return ok();
+    });
+  }
+
+  Result<void> write_image(const ClipboardImage& image) override {
+    if (image.rgba.size() != std::size_t{image.width} * image.height * 4 || image.width == 0 || image.height == 0) {
+      return err("the image has " + std::to_string(image.rgba.size()) + " bytes, not " +
+                 std::to_string(std::size_t{image.width} * image.height * 4));
+    }
+    return on_main<void>([image]() -> Result<void> {
+      GBytes* bytes = g_bytes_new(image.rgba.data(), image.rgba.size());
+      GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
+                                                    static_cast<int>(image.height), static_cast<int>(image.width * 4));
+      g_bytes_unref(bytes);
+      if (!pixbuf) return err("the image cannot be handed to the clipboard");
+      gtk_clipboard_set_image(clipboard(), pixbuf);
+      g_object_unref(pixbuf);
+      return ok();
+    });
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<Clipboard> make_system_clipboard() { return std::make_shared<GtkSystemClipboard>(); }
+
+}  // namespace brindlow::os

@@ -1,0 +1,54 @@
+#pragma once
+// Paste: putting a finished text into the application that has the keyboard
+// focus, by one of six methods (clipboard and modifier+V, modifier+Shift+V,
+// Shift+Insert, typing, an external script, or the clipboard only), with
+// smart paste, the trailing space, the e-mail HTML flavour, auto-submit and
+// the optional copy left on the clipboard; and the clipboard save and
+// delayed restore around the clipboard methods.
+//
+// Threads: `paste` may be called from any thread and blocks it for the
+// configured waits and a script's run. The clipboard methods run on the main
+// thread (called elsewhere, `paste` hands itself there and waits), so the
+// clipboard's main-thread work never waits for a thread that holds the
+// keyboard. Restores run later on threads of their own and hold no lock of
+// the paste path.
+//
+// Log target: "brindlow_app_lib::platform::clipboard". Lengths in log lines
+// are UTF-8 byte lengths; the text itself is never logged.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/result.h"
+#include "platform/facilities.h"
+#include "shell/shell.h"
+
+namespace brindlow::platform::clipboard {
+
+inline constexpr std::uint64_t MIN_RESTORE_DELAY_MS = 250;
+
+// Text if the clipboard reads as text, else Image if it reads as an image,
+// else Unavailable; read errors are dropped.
+SavedClipboardContent save_clipboard_content(os::Clipboard& clipboard);
+
+// After `delay_ms`, puts `saved` back when the clipboard still holds exactly
+// `expected` and no later paste has taken the restore over; logs and drops
+// every failure. Returns at once.
+void schedule_clipboard_restore(const shell::AppHandle& app, SavedClipboardContent saved, std::string expected,
+                                std::uint64_t delay_ms);
+
+// "<span>" + the text with & < > escaped and line feeds as <br> + "</span>".
+std::string email_html_fragment(std::string_view text);
+// A complete UTF-8 HTML document around the fragment.
+std::string email_html_document(std::string_view text);
+
+// Inserts `text` as the current settings say (read once per call). Success,
+// or the first failure's message, e.g. "Failed to write to clipboard: ...",
+// "Shift+Insert paste is not supported on macOS", "Failed to send text
+// directly: ...", "External script '<path>' failed with exit code Some(3).
+// stderr: ..., stdout: ...", "Failed to copy to clipboard: ...". A failure
+// after the text went in (auto-submit, the final copy) is still a failure.
+Result<void> paste(std::string text, const shell::AppHandle& app);
+
+}  // namespace brindlow::platform::clipboard

@@ -1,0 +1,85 @@
+#pragma once
+// Text insertion over fakes: a fake shell whose main thread is the test's,
+// an in-memory clipboard, a recording keyboard, a fake clock, settings the
+// test edits, and clipboard restores kept until the test runs them.
+
+#include <fcntl.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "os/fake/fake_key_synth.h"
+#include "os/fake/memory_clipboard.h"
+#include "platform/app_context.h"
+#include "platform/facilities.h"
+#include "shell/fake/fake_shell.h"
+#include "support/fake_clock.h"
+
+namespace brindlow::testing {
+
+class FixedCategory final : public platform::AppContextCategorySource {
+ public:
+  explicit FixedCategory(std::optional<platform::AppContextCategory> category) : category_(category) {}
+  std::optional<platform::AppContextCategory> last_transcription_category() const override { return category_; }
+
+ private:
+  std::optional<platform::AppContextCategory> category_;
+};
+
+struct InsertionFixture {
+  std::shared_ptr<shell::fake::FakeShell> shell = std::make_shared<shell::fake::FakeShell>();
+  shell::AppHandle app{shell};
+  std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+  std::shared_ptr<os::MemoryClipboard> clipboard = std::make_shared<os::MemoryClipboard>();
+  std::shared_ptr<os::FakeKeyboard> keyboard = std::make_shared<os::FakeKeyboard>(clock);
+  std::shared_ptr<platform::InsertionFacilities> facilities = std::make_shared<platform::InsertionFacilities>();
+
+  std::mutex mutex;
+  settings::AppSettings settings;
+  std::deque<std::function<void()>> restores;
+
+  InsertionFixture() {
+    settings.paste_delay_ms = 0;
+    facilities->clipboard = clipboard;
+    facilities->key_synth_factory = keyboard->factory();
+    facilities->clock = clock;
+    facilities->read_settings = [this] {
+      std::lock_guard lock(mutex);
+      return settings;
+    };
+    facilities->spawn_restore = [this](std::function<void()> task) {
+      std::lock_guard lock(mutex);
+      restores.push_back(std::move(task));
+    };
+    // A script "opened" by its path, as the authorisation would open it.
+    facilities->open_external_script = [](std::string_view path) -> Result<security::ExternalScript> {
+      int fd = ::open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) return err("External script must be selected again before it can run");
+      return security::ExternalScript(fd, std::string(path));
+    };
+    app.manage(facilities);
+  }
+
+  void set_category(std::optional<platform::AppContextCategory> category) {
+    app.manage<platform::AppContextCategorySource>(std::make_shared<FixedCategory>(category));
+  }
+
+  std::size_t pending_restores() {
+    std::lock_guard lock(mutex);
+    return restores.size();
+  }
+  // Runs the oldest pending restore on this thread.
+  void run_restore() {
+    std::function<void()> task;
+    {
+      std::lock_guard lock(mutex);
+      task = std::move(restores.front());
+      restores.pop_front();
+    }
+    task();
+  }
+};
+
+}  // namespace brindlow::testing
