@@ -1,6 +1,10 @@
 // The native keyboard backend on a real X display: keys typed through XTEST
 // reach the handler as presses and releases, the registered combination is
 // kept from the focused window, and every other key still reaches it.
+//
+// Each test runs on an X server of its own: the backend sees every key of
+// its display, so keys typed by tests running in parallel on the shared
+// display would reach it too.
 
 #include <gtest/gtest.h>
 
@@ -8,9 +12,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <fcntl.h>
+#include <optional>
 #include <mutex>
 #include <thread>
 #include <tuple>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -26,6 +35,59 @@ namespace brindlow::shortcut {
 namespace {
 
 using Call = std::tuple<std::string, std::string, bool>;
+
+constexpr const char* XVFB = "/usr/bin/Xvfb";
+constexpr const char* XDOTOOL = "/usr/bin/xdotool";
+
+// An Xvfb of the test's own, which picks a free display number itself; this
+// process's DISPLAY points at it while it lives.
+class PrivateDisplay {
+ public:
+  PrivateDisplay() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    const std::string fd_text = std::to_string(fds[1]);
+    std::vector<std::string> args{XVFB, "-displayfd", fd_text, "-screen", "0", "640x480x24", "-nolisten", "tcp"};
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const int spawned = posix_spawn(&pid_, XVFB, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (spawned != 0) {
+      pid_ = -1;
+      close(fds[0]);
+      return;
+    }
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) return;
+    name_ = ":" + number;
+    if (const char* old = std::getenv("DISPLAY")) previous_ = old;
+    setenv("DISPLAY", name_.c_str(), 1);
+  }
+  ~PrivateDisplay() {
+    if (previous_) setenv("DISPLAY", previous_->c_str(), 1);
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool ok() const { return !name_.empty(); }
+  const std::string& name() const { return name_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+  std::optional<std::string> previous_;
+};
 
 class Calls {
  public:
@@ -103,9 +165,11 @@ class FocusedWindow {
 };
 
 void xdotool(const std::vector<std::string>& args) {
-  std::vector<std::string> argv{"/usr/bin/xdotool"};
+  std::vector<std::string> argv{XDOTOOL};
   argv.insert(argv.end(), args.begin(), args.end());
-  auto result = testing::run_process(argv);
+  testing::ProcessOptions options;
+  options.env["DISPLAY"] = std::getenv("DISPLAY");
+  auto result = testing::run_process(argv, options);
   ASSERT_EQ(result.exit_code, 0) << result.err;
 }
 
@@ -121,8 +185,9 @@ bool contains(const std::vector<int>& codes, int code) {
 }
 
 TEST(NativeKeyboardOnX11, RegisteredHotkeyFiresAndIsSwallowedOtherKeysPass) {
-  if (!std::getenv("BRINDLOW_TEST_DISPLAY")) GTEST_SKIP() << "needs the X display of scripts/test-env";
-  if (access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "needs xdotool";
+  if (access(XVFB, X_OK) != 0 || access(XDOTOOL, X_OK) != 0) GTEST_SKIP() << "needs Xvfb and xdotool";
+  PrivateDisplay display;
+  ASSERT_TRUE(display.ok()) << "Xvfb did not start";
 
   FocusedWindow window;
   ASSERT_TRUE(window.ok());
@@ -162,8 +227,9 @@ TEST(NativeKeyboardOnX11, RegisteredHotkeyFiresAndIsSwallowedOtherKeysPass) {
 }
 
 TEST(NativeKeyboardOnX11, HeldKeyFiresOnceAndModifierOnlyHotkeys) {
-  if (!std::getenv("BRINDLOW_TEST_DISPLAY")) GTEST_SKIP() << "needs the X display of scripts/test-env";
-  if (access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "needs xdotool";
+  if (access(XVFB, X_OK) != 0 || access(XDOTOOL, X_OK) != 0) GTEST_SKIP() << "needs Xvfb and xdotool";
+  PrivateDisplay display;
+  ASSERT_TRUE(display.ok()) << "Xvfb did not start";
 
   FocusedWindow window;
   ASSERT_TRUE(window.ok());
