@@ -82,6 +82,12 @@ class PrivateDisplay {
   }
   bool ok() const { return !name_.empty(); }
   const std::string& name() const { return name_; }
+  void kill_server() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
 
  private:
   pid_t pid_ = -1;
@@ -256,6 +262,24 @@ TEST(NativeKeyboardOnX11, HeldKeyFiresOnceAndModifierOnlyHotkeys) {
                                                    {"pause", "ctrl_right+shift", false}}));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(calls.take().size(), 2u);
+}
+
+TEST(NativeKeyboardOnX11, TheDisplayGoingAwayEndsListeningWithoutEndingTheProcess) {
+  if (access(XVFB, X_OK) != 0) GTEST_SKIP() << "needs Xvfb";
+  PrivateDisplay display;
+  ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+  Calls calls;
+  auto [state, report] = NativeKeyboardState::start(os::make_system_key_source(), calls.handler());
+  auto started = report.recv_timeout(std::chrono::seconds(2));
+  ASSERT_TRUE(started.has_value() && started->is_ok());
+  ASSERT_TRUE(state->register_binding(binding("transcribe", "alt+f6")).is_ok());
+
+  display.kill_server();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // The bindings stay manageable; they just no longer fire.
+  EXPECT_TRUE(state->register_binding(binding("cancel", "escape")).is_ok());
+  EXPECT_TRUE(state->unregister_binding(binding("transcribe", "")).is_ok());
+  state.reset();
 }
 
 }  // namespace

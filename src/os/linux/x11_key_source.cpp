@@ -207,6 +207,7 @@ class X11KeySource final : public KeySource {
     held_ = 0;
     caps_locked_ = initial_caps_lock();
     pending_release_.reset();
+    display_lost_.store(false);
     running_.store(true);
     thread_ = std::thread([this] { run(); });
     return ok();
@@ -219,7 +220,14 @@ class X11KeySource final : public KeySource {
     const char byte = 1;
     [[maybe_unused]] auto written = write(wake_write_, &byte, 1);
     thread_.join();
-    {
+    if (display_lost_.load()) {
+      // Any request on a dead connection ends the process through Xlib's
+      // I/O error handler; the connections are abandoned instead.
+      std::lock_guard grab(grab_mutex_);
+      (void)control_.release();
+      (void)data_.release();
+      grabbed_.clear();
+    } else {
       std::lock_guard grab(grab_mutex_);
       ErrorTrap trap(control_.get());
       XRecordDisableContext(control_.get(), context_);
@@ -239,7 +247,7 @@ class X11KeySource final : public KeySource {
   void set_swallowed(std::vector<SwallowedKey> keys) override {
     std::lock_guard grab(grab_mutex_);
     swallowed_ = std::move(keys);
-    if (control_) apply_grabs_locked();
+    if (control_ && !display_lost_.load()) apply_grabs_locked();
   }
 
  private:
@@ -265,7 +273,6 @@ class X11KeySource final : public KeySource {
         {ConnectionNumber(control_.get()), POLLIN, 0},
         {wake_read_, POLLIN, 0},
     };
-    bool display_lost = false;
     while (running_.load()) {
       XRecordProcessReplies(data_.get());
       flush_pending_release();
@@ -275,7 +282,7 @@ class X11KeySource final : public KeySource {
         break;
       }
       if ((fds[0].revents | fds[1].revents) & (POLLHUP | POLLERR | POLLNVAL)) {
-        display_lost = true;
+        display_lost_.store(true);
         break;
       }
       if (fds[2].revents & POLLIN) {
@@ -284,7 +291,7 @@ class X11KeySource final : public KeySource {
         }
       }
     }
-    if (display_lost) LOG.warn("The X display closed; key events stop");
+    if (display_lost_.load()) LOG.warn("The X display closed; key events stop");
     if (on_ended_) on_ended_();
   }
 
@@ -447,6 +454,7 @@ class X11KeySource final : public KeySource {
   std::mutex lifecycle_mutex_;
   std::thread thread_;
   std::atomic<bool> running_{false};
+  std::atomic<bool> display_lost_{false};
   int wake_read_ = -1;
   int wake_write_ = -1;
   DisplayPtr data_;
