@@ -1,0 +1,94 @@
+#pragma once
+// The application side of the native keyboard backend. NativeKeyboardState is
+// the shared-state object through which bindings are registered while the
+// native backend serves; all work with the hotkey manager happens on one
+// dedicated thread, which answers each command on a reply channel and turns
+// every hotkey event into a call of the shortcut handler with the binding's
+// id, its shortcut text and whether it was pressed.
+//
+// Threads: callers of register_binding/unregister_binding (serialised only
+// for the send, then each waits on its own reply without a time limit), and
+// the manager thread, which runs every handler call. Because callers wait for
+// that thread, they must never call from code the handler runs
+// synchronously: that would wait on itself.
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <variant>
+
+#include "common/channel.h"
+#include "common/result.h"
+#include "os/key_source.h"
+#include "settings/shortcuts.h"
+
+namespace brindlow::shortcut {
+
+// Called on the manager thread: binding id, shortcut text as registered,
+// pressed (true) or released.
+using ShortcutHandler = std::function<void(const std::string& binding_id, const std::string& shortcut, bool pressed)>;
+
+struct RegisterCommand {
+  std::string binding_id;
+  std::string shortcut;
+  OneshotSender<Result<void>> reply;
+};
+struct UnregisterCommand {
+  std::string binding_id;
+  OneshotSender<Result<void>> reply;
+};
+struct ShutdownCommand {};
+using ManagerCommand = std::variant<RegisterCommand, UnregisterCommand, ShutdownCommand>;
+
+// What the manager thread waits on: a command, or word that the hotkey
+// manager queued events.
+struct HotkeysPending {};
+using ManagerInput = std::variant<ManagerCommand, HotkeysPending>;
+
+// The manager thread's body. Sends exactly one start report: success once
+// the hotkey manager runs, or "Failed to create HotkeyManager: " + the
+// backend's text. Closes `commands` when it ends, so later sends fail.
+void run_native_keyboard_manager(std::shared_ptr<os::KeySource> source, ShortcutHandler handler,
+                                 std::shared_ptr<Channel<ManagerInput>> commands,
+                                 OneshotSender<Result<void>> start_report);
+
+class NativeKeyboardState {
+ public:
+  // Starts the manager thread over the source; the receiver gets its start
+  // report (the caller decides how long to wait for it).
+  static std::pair<std::shared_ptr<NativeKeyboardState>, OneshotReceiver<Result<void>>> start(
+      std::shared_ptr<os::KeySource> source, ShortcutHandler handler);
+
+  // Sends the binding's id and current shortcut; the reply unchanged, or
+  // "Failed to send register command" once the thread is gone. A binding id
+  // that is registered already is unregistered first, so its old shortcut
+  // stops being swallowed.
+  Result<void> register_binding(const settings::ShortcutBinding& binding);
+  // Unregistering a binding that is not registered succeeds.
+  Result<void> unregister_binding(const settings::ShortcutBinding& binding);
+
+  // Clears the key-recording flags, sends Shutdown and waits for the thread.
+  ~NativeKeyboardState();
+  NativeKeyboardState(const NativeKeyboardState&) = delete;
+  NativeKeyboardState& operator=(const NativeKeyboardState&) = delete;
+
+  // Key recording mode's flags.
+  std::atomic<bool> recording_active{false};
+  std::atomic<bool> recording_loop_running{false};
+
+ private:
+  NativeKeyboardState() = default;
+  Result<void> send(ManagerCommand command, OneshotReceiver<Result<void>> reply, const char* send_failure,
+                    const char* receive_failure);
+
+  std::mutex command_sender_mutex_;
+  std::shared_ptr<Channel<ManagerInput>> command_sender_;
+  std::mutex manager_thread_mutex_;
+  std::thread manager_thread_;
+};
+
+}  // namespace brindlow::shortcut

@@ -1,0 +1,286 @@
+// The native keyboard backend on a real X display: keys typed through XTEST
+// reach the handler as presses and releases, the registered combination is
+// kept from the focused window, and every other key still reaches it.
+//
+// Each test runs on an X server of its own: the backend sees every key of
+// its display, so keys typed by tests running in parallel on the shared
+// display would reach it too.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <fcntl.h>
+#include <optional>
+#include <mutex>
+#include <thread>
+#include <tuple>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "shortcut/native_keyboard.h"
+#include "support/subprocess.h"
+
+// Last: Xlib defines macros (None, Bool, Status) that clash with other headers.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+namespace brindlow::shortcut {
+namespace {
+
+using Call = std::tuple<std::string, std::string, bool>;
+
+constexpr const char* XVFB = "/usr/bin/Xvfb";
+constexpr const char* XDOTOOL = "/usr/bin/xdotool";
+
+// An Xvfb of the test's own, which picks a free display number itself; this
+// process's DISPLAY points at it while it lives.
+class PrivateDisplay {
+ public:
+  PrivateDisplay() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    const std::string fd_text = std::to_string(fds[1]);
+    std::vector<std::string> args{XVFB, "-displayfd", fd_text, "-screen", "0", "640x480x24", "-nolisten", "tcp"};
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const int spawned = posix_spawn(&pid_, XVFB, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (spawned != 0) {
+      pid_ = -1;
+      close(fds[0]);
+      return;
+    }
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) return;
+    name_ = ":" + number;
+    if (const char* old = std::getenv("DISPLAY")) previous_ = old;
+    setenv("DISPLAY", name_.c_str(), 1);
+  }
+  ~PrivateDisplay() {
+    if (previous_) setenv("DISPLAY", previous_->c_str(), 1);
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool ok() const { return !name_.empty(); }
+  const std::string& name() const { return name_; }
+  void kill_server() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+  std::optional<std::string> previous_;
+};
+
+class Calls {
+ public:
+  ShortcutHandler handler() {
+    return [this](const std::string& id, const std::string& shortcut, bool pressed) {
+      std::lock_guard lock(mutex_);
+      calls_.emplace_back(id, shortcut, pressed);
+      changed_.notify_all();
+    };
+  }
+  std::vector<Call> wait_for(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, limit, [&] { return calls_.size() >= count; });
+    return calls_;
+  }
+  std::vector<Call> take() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(calls_, {});
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Call> calls_;
+};
+
+// A focused top-level window standing in for the user's application.
+class FocusedWindow {
+ public:
+  FocusedWindow() {
+    display_ = XOpenDisplay(nullptr);
+    if (!display_) return;
+    const int screen = DefaultScreen(display_);
+    window_ = XCreateSimpleWindow(display_, RootWindow(display_, screen), 10, 10, 200, 100, 0,
+                                  BlackPixel(display_, screen), WhitePixel(display_, screen));
+    XSelectInput(display_, window_, KeyPressMask | KeyReleaseMask | StructureNotifyMask);
+    XMapWindow(display_, window_);
+    XEvent event;
+    do {
+      XNextEvent(display_, &event);
+    } while (event.type != MapNotify);
+    XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+    XSync(display_, False);
+  }
+  ~FocusedWindow() {
+    if (!display_) return;
+    XDestroyWindow(display_, window_);
+    XCloseDisplay(display_);
+  }
+  bool ok() const { return display_ != nullptr; }
+
+  int keycode(KeySym sym) const { return XKeysymToKeycode(display_, sym); }
+
+  // Key codes of the KeyPress events received until one of `until` arrives
+  // (or the time runs out).
+  std::vector<int> presses_until(int until, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+    std::vector<int> presses;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      while (XPending(display_) > 0) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        if (event.type != KeyPress) continue;
+        presses.push_back(static_cast<int>(event.xkey.keycode));
+        if (static_cast<int>(event.xkey.keycode) == until) return presses;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return presses;
+  }
+
+ private:
+  Display* display_ = nullptr;
+  Window window_ = 0;
+};
+
+void xdotool(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{XDOTOOL};
+  argv.insert(argv.end(), args.begin(), args.end());
+  testing::ProcessOptions options;
+  options.env["DISPLAY"] = std::getenv("DISPLAY");
+  auto result = testing::run_process(argv, options);
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+}
+
+settings::ShortcutBinding binding(std::string id, std::string shortcut) {
+  settings::ShortcutBinding b;
+  b.id = std::move(id);
+  b.current_binding = std::move(shortcut);
+  return b;
+}
+
+bool contains(const std::vector<int>& codes, int code) {
+  return std::find(codes.begin(), codes.end(), code) != codes.end();
+}
+
+TEST(NativeKeyboardOnX11, RegisteredHotkeyFiresAndIsSwallowedOtherKeysPass) {
+  if (access(XVFB, X_OK) != 0 || access(XDOTOOL, X_OK) != 0) GTEST_SKIP() << "needs Xvfb and xdotool";
+  PrivateDisplay display;
+  ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+
+  FocusedWindow window;
+  ASSERT_TRUE(window.ok());
+  Calls calls;
+  auto [state, report] = NativeKeyboardState::start(os::make_system_key_source(), calls.handler());
+  auto started = report.recv_timeout(std::chrono::seconds(2));
+  ASSERT_TRUE(started.has_value());
+  ASSERT_TRUE(started->is_ok()) << started->error();
+  ASSERT_TRUE(state->register_binding(binding("transcribe", "ctrl+shift+k")).is_ok());
+
+  const int k = window.keycode(XK_k);
+  const int a = window.keycode(XK_a);
+
+  xdotool({"key", "ctrl+shift+k"});
+  EXPECT_EQ(calls.wait_for(2), (std::vector<Call>{{"transcribe", "ctrl+shift+k", true},
+                                                   {"transcribe", "ctrl+shift+k", false}}));
+  xdotool({"key", "a"});
+  const auto presses = window.presses_until(a);
+  EXPECT_TRUE(contains(presses, a)) << "an unregistered key reaches the focused window";
+  EXPECT_FALSE(contains(presses, k)) << "the hotkey's key must not reach the focused window";
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(calls.take().size(), 2u) << "other keys call no handler";
+
+  // The key alone, or with a modifier set the hotkey does not name, passes.
+  xdotool({"key", "k"});
+  EXPECT_TRUE(contains(window.presses_until(k), k));
+  xdotool({"key", "ctrl+k"});
+  EXPECT_TRUE(contains(window.presses_until(k), k));
+  EXPECT_TRUE(calls.take().empty());
+
+  // Once unregistered, the combination reaches the window again.
+  ASSERT_TRUE(state->unregister_binding(binding("transcribe", "")).is_ok());
+  xdotool({"key", "ctrl+shift+k"});
+  EXPECT_TRUE(contains(window.presses_until(k), k));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(calls.take().empty());
+}
+
+TEST(NativeKeyboardOnX11, HeldKeyFiresOnceAndModifierOnlyHotkeys) {
+  if (access(XVFB, X_OK) != 0 || access(XDOTOOL, X_OK) != 0) GTEST_SKIP() << "needs Xvfb and xdotool";
+  PrivateDisplay display;
+  ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+
+  FocusedWindow window;
+  ASSERT_TRUE(window.ok());
+  Calls calls;
+  auto [state, report] = NativeKeyboardState::start(os::make_system_key_source(), calls.handler());
+  auto started = report.recv_timeout(std::chrono::seconds(2));
+  ASSERT_TRUE(started.has_value() && started->is_ok());
+  ASSERT_TRUE(state->register_binding(binding("transcribe", "alt+f6")).is_ok());
+  ASSERT_TRUE(state->register_binding(binding("pause", "ctrl_right+shift")).is_ok());
+
+  // Held past the server's auto-repeat delay.
+  xdotool({"keydown", "alt+F6"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(900));
+  xdotool({"keyup", "F6"});
+  xdotool({"keyup", "alt"});
+  EXPECT_EQ(calls.wait_for(2), (std::vector<Call>{{"transcribe", "alt+f6", true}, {"transcribe", "alt+f6", false}}));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(calls.take().size(), 2u);
+
+  // Modifier-only and side-specific: the left Control does not fire it.
+  xdotool({"key", "Control_L+Shift_L"});
+  xdotool({"key", "Control_R+Shift_L"});
+  EXPECT_EQ(calls.wait_for(2), (std::vector<Call>{{"pause", "ctrl_right+shift", true},
+                                                   {"pause", "ctrl_right+shift", false}}));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(calls.take().size(), 2u);
+}
+
+TEST(NativeKeyboardOnX11, TheDisplayGoingAwayEndsListeningWithoutEndingTheProcess) {
+  if (access(XVFB, X_OK) != 0) GTEST_SKIP() << "needs Xvfb";
+  PrivateDisplay display;
+  ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+  Calls calls;
+  auto [state, report] = NativeKeyboardState::start(os::make_system_key_source(), calls.handler());
+  auto started = report.recv_timeout(std::chrono::seconds(2));
+  ASSERT_TRUE(started.has_value() && started->is_ok());
+  ASSERT_TRUE(state->register_binding(binding("transcribe", "alt+f6")).is_ok());
+
+  display.kill_server();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // The bindings stay manageable; they just no longer fire.
+  EXPECT_TRUE(state->register_binding(binding("cancel", "escape")).is_ok());
+  EXPECT_TRUE(state->unregister_binding(binding("transcribe", "")).is_ok());
+  state.reset();
+}
+
+}  // namespace
+}  // namespace brindlow::shortcut

@@ -1,0 +1,30 @@
+# The integration test opens a plain X window of its own to see which keys
+# reach the focused application.
+set(EXTRA_LIBS brindlow::x11)
+
+# The keyboard backend's threads (listener, hotkey manager, native keyboard
+# manager) again, built with ThreadSanitizer from the same sources, so every
+# ctest run checks them for races. Only the threaded code is instrumented.
+if(NOT TARGET shortcut_tsan_tests)
+  file(GLOB shortcut_backend_sources CONFIGURE_DEPENDS
+       "${CMAKE_SOURCE_DIR}/vendor/brindlow-shortcut-backend/*.cpp"
+       "${CMAKE_SOURCE_DIR}/vendor/brindlow-shortcut-backend/*/*.cpp"
+       "${CMAKE_SOURCE_DIR}/vendor/brindlow-shortcut-backend/*/*/*.cpp")
+  add_executable(shortcut_tsan_tests
+    ${shortcut_backend_sources}
+    "${CMAKE_SOURCE_DIR}/src/os/fake/fake_key_source.cpp"
+    "${CMAKE_SOURCE_DIR}/src/shortcut/native_keyboard.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/vendor/brindlow-shortcut-backend/listener_test.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/vendor/brindlow-shortcut-backend/manager_test.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/shortcut/native_keyboard_test.cpp")
+  target_compile_options(shortcut_tsan_tests PRIVATE -fsanitize=thread -O1 -g)
+  target_link_options(shortcut_tsan_tests PRIVATE -fsanitize=thread)
+  target_include_directories(shortcut_tsan_tests PRIVATE "${CMAKE_SOURCE_DIR}/src" "${CMAKE_SOURCE_DIR}/vendor")
+  target_link_libraries(shortcut_tsan_tests PRIVATE brindlow_common brindlow::json brindlow_test_support
+                        GTest::gtest_main)
+  gtest_discover_tests(shortcut_tsan_tests
+    TEST_PREFIX "tsan."
+    PROPERTIES LABELS unit ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1"
+    DISCOVERY_TIMEOUT 60
+    DISCOVERY_MODE PRE_TEST)
+endif()
