@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all bootstrap configure build run test bench clean
+.PHONY: all bootstrap configure build run test bench build-cost clean
 
 all: build
 
@@ -32,6 +32,11 @@ test: build
 bench: build
 	@cmake --build $(BUILD_DIR) --target benchmarks -j $(JOBS)
 	@for b in $(BUILD_DIR)/bench/*_bench; do echo "== $$b"; $$b; done
+
+# A clean build in build-cost/ with the compiler cache off: its CPU seconds
+# and its ten costliest objects.
+build-cost: bootstrap
+	@JOBS=$(JOBS) scripts/build-cost
 
 clean:
 	rm -rf $(BUILD_DIR)

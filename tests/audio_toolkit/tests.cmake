@@ -2,7 +2,8 @@ set(EXTRA_LIBS brindlow_os)
 
 # The recorder and the recording manager again, built with ThreadSanitizer
 # from the same sources, so every ctest run checks their threads for races.
-# Only the threaded code is instrumented; the rest links as usual.
+# Only the threaded code is instrumented; the rest links as usual. Line
+# tables are enough for the race reports' stacks.
 set(audio_tsan_sources
   "${CMAKE_SOURCE_DIR}/src/audio_toolkit/audio/recorder.cpp"
   "${CMAKE_SOURCE_DIR}/src/audio_toolkit/audio/device.cpp"
@@ -15,7 +16,7 @@ set(audio_tsan_sources
   "${CMAKE_CURRENT_SOURCE_DIR}/audio_toolkit/audio/recorder_test.cpp"
   "${CMAKE_CURRENT_SOURCE_DIR}/managers/audio_test.cpp")
 add_executable(audio_tsan_tests ${audio_tsan_sources})
-target_compile_options(audio_tsan_tests PRIVATE -fsanitize=thread -O1 -g)
+target_compile_options(audio_tsan_tests PRIVATE -fsanitize=thread -O1 -g1)
 target_link_options(audio_tsan_tests PRIVATE -fsanitize=thread)
 target_include_directories(audio_tsan_tests PRIVATE "${CMAKE_SOURCE_DIR}/src" "${CMAKE_SOURCE_DIR}/vendor")
 target_link_libraries(audio_tsan_tests PRIVATE brindlow_common brindlow_vad brindlow::soxr brindlow::fftw3f

@@ -7,7 +7,7 @@ set(EXTRA_LIBS brindlow_os)
 add_executable(transcription_tsan_tests
   "${CMAKE_SOURCE_DIR}/src/managers/transcription.cpp"
   "${CMAKE_CURRENT_SOURCE_DIR}/managers/transcription_test.cpp")
-target_compile_options(transcription_tsan_tests PRIVATE -fsanitize=thread -O1 -g)
+target_compile_options(transcription_tsan_tests PRIVATE -fsanitize=thread -O1 -g1)
 target_link_options(transcription_tsan_tests PRIVATE -fsanitize=thread)
 target_link_libraries(transcription_tsan_tests PRIVATE brindlow_managers brindlow_test_support GTest::gtest_main)
 gtest_discover_tests(transcription_tsan_tests
