@@ -14,7 +14,7 @@
 #include "common/panic.h"
 #include "common/text/unicode.h"
 #include "platform/app_context.h"
-#include "platform/external_script_runner.h"
+#include "security/external_script.h"
 #include "platform/input.h"
 #include "platform/smart_paste.h"
 
@@ -170,10 +170,10 @@ Result<void> paste_via_external_script(const std::string& text, const AppSetting
   if ((st.st_mode & 0111) == 0) return err("External script must be executable");
 
   LOG.info("Pasting via external script: {}", path);
-  auto ran = run_external_script_bounded(script, {text}, f.external_script_time_limit,
+  auto ran = security::run_external_script_bounded(script, {text}, f.external_script_time_limit,
                                          f.external_script_output_cap_bytes);
   if (ran.is_err()) return err(ran.error());
-  const ScriptRun& run = ran.value();
+  const security::ScriptRun& run = ran.value();
   if (run.timed_out) {
     return err("External script '" + path + "' did not finish within " +
                std::to_string(f.external_script_time_limit.count()) + "ms and was stopped. stderr: " +

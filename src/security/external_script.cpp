@@ -4,13 +4,16 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "common/logging/log.h"
@@ -26,6 +29,12 @@ namespace fs = std::filesystem;
 const logging::Logger LOG("brindlow_app_lib::settings");
 
 std::string errno_text(int e) { return std::strerror(e); }
+
+void append_capped(std::string& sink, bool& truncated, const char* data, std::size_t n, std::size_t cap) {
+  const std::size_t room = sink.size() < cap ? cap - sink.size() : 0;
+  sink.append(data, std::min(n, room));
+  if (n > room) truncated = true;
+}
 std::string text_of(const fs::path& p) { return text::to_valid_utf8(p.native()); }
 
 struct CheckedPath {
@@ -211,14 +220,15 @@ bool sanitize_external_script_path(const AppPaths& paths, SecureStore& store,
   return true;
 }
 
-Result<ExternalScriptExit> run_external_script(const ExternalScript& script, const std::vector<std::string>& args) {
+Result<ScriptRun> run_external_script_bounded(const ExternalScript& script,
+                                              const std::vector<std::string>& args,
+                                              std::chrono::milliseconds time_limit, std::size_t output_cap_bytes) {
   auto fail = [&](int e) {
     return err("Failed to execute external script '" + script.canonical_path() + "': " + errno_text(e));
   };
   if (script.fd() < 0) return fail(EBADF);
 
-  std::vector<std::string> argv_storage;
-  argv_storage.push_back(script.canonical_path());
+  std::vector<std::string> argv_storage{script.canonical_path()};
   argv_storage.insert(argv_storage.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : argv_storage) argv.push_back(a.data());
@@ -238,6 +248,8 @@ Result<ExternalScriptExit> run_external_script(const ExternalScript& script, con
   const pid_t pid = ::fork();
   if (pid < 0) return fail(errno);
   if (pid == 0) {
+    // Only async-signal-safe calls between fork and exec: the parent has
+    // other threads.
     ::dup2(null_in.get(), 0);
     ::dup2(out_w.get(), 1);
     ::dup2(err_w.get(), 2);
@@ -257,38 +269,79 @@ Result<ExternalScriptExit> run_external_script(const ExternalScript& script, con
   ssize_t got;
   do got = ::read(exec_r.get(), &exec_errno, sizeof exec_errno);
   while (got < 0 && errno == EINTR);
+  if (got > 0) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return fail(exec_errno);
+  }
 
-  ExternalScriptExit result;
-  if (got <= 0) {
-    pollfd fds[2] = {{out_r.get(), POLLIN, 0}, {err_r.get(), POLLIN, 0}};
-    std::string* sinks[2] = {&result.out, &result.err};
-    int open_streams = 2;
-    char buffer[16 * 1024];
-    while (open_streams > 0) {
-      if (::poll(fds, 2, -1) < 0) {
-        if (errno == EINTR) continue;
-        break;
-      }
-      for (int i = 0; i < 2; ++i) {
-        if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-        const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-        if (n > 0) {
-          sinks[i]->append(buffer, static_cast<std::size_t>(n));
-        } else if (n == 0 || errno != EINTR) {
-          fds[i].fd = -1;
-          --open_streams;
-        }
+  ScriptRun run;
+  const auto deadline = std::chrono::steady_clock::now() + time_limit;
+  pollfd fds[2] = {{out_r.get(), POLLIN, 0}, {err_r.get(), POLLIN, 0}};
+  std::string* sinks[2] = {&run.out, &run.err};
+  bool truncated[2] = {false, false};
+  int open_streams = 2;
+  char buffer[16 * 1024];
+  bool exited = false;
+  int status = 0;
+  // A script may leave a background child holding the pipes open; the run
+  // ends when the script itself has exited and the pipes are drained, or at
+  // the deadline.
+  while (!run.timed_out) {
+    if (!exited) {
+      pid_t w = ::waitpid(pid, &status, WNOHANG);
+      if (w == pid) exited = true;
+    }
+    if (open_streams == 0 && exited) break;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      if (exited) break;  // only a leftover grandchild holds the pipes
+      run.timed_out = true;
+      break;
+    }
+    // While the script runs, wake now and then to notice its exit even
+    // when it has handed its pipes to a child.
+    int wait_ms = static_cast<int>(std::min<long long>(left.count(), open_streams == 0 || exited ? 10 : 50));
+    int ready = ::poll(fds, 2, wait_ms);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        append_capped(*sinks[i], truncated[i], buffer, static_cast<std::size_t>(n), output_cap_bytes);
+      } else if (n == 0 || errno != EINTR) {
+        fds[i].fd = -1;
+        --open_streams;
       }
     }
+    if (exited && ready == 0) break;  // exited and nothing more to read now
   }
-  int status = 0;
-  pid_t waited;
-  do waited = ::waitpid(pid, &status, 0);
-  while (waited < 0 && errno == EINTR);
-  if (got > 0) return fail(exec_errno);
-  if (waited < 0) return fail(errno);
-  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
-  return result;
+  if (run.timed_out) ::kill(pid, SIGKILL);
+  if (!exited) {
+    pid_t waited;
+    do waited = ::waitpid(pid, &status, 0);
+    while (waited < 0 && errno == EINTR);
+    if (waited < 0) return fail(errno);
+  }
+  for (int i = 0; i < 2; ++i) {
+    if (truncated[i]) sinks[i]->append(OUTPUT_TRUNCATED_MARK);
+  }
+  if (!run.timed_out && WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
+  return run;
+}
+
+
+Result<ExternalScriptExit> run_external_script(const ExternalScript& script, const std::vector<std::string>& args) {
+  // No limit a user could meet: a year of run time, every byte kept.
+  auto ran = run_external_script_bounded(script, args, std::chrono::hours(24 * 365),
+                                         std::numeric_limits<std::size_t>::max());
+  if (ran.is_err()) return std::move(ran).take_error();
+  ScriptRun& run = ran.value();
+  return ExternalScriptExit{run.exit_code, std::move(run.out), std::move(run.err)};
 }
 
 }  // namespace brindlow::security

@@ -15,6 +15,8 @@
 // U+FFFD. Log target: "brindlow_app_lib::settings".
 // Thread-safety: no state of its own; any thread.
 
+#include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -78,9 +80,29 @@ struct ExternalScriptExit {
   std::string err;
 };
 
-// Runs the opened file itself with `args` after its own path as argv[0]; no
-// shell, empty standard input, both output streams captured; waits without a
-// time limit. Error: "Failed to execute external script '<path>': <why>".
+// Runs the authorised script from the descriptor its check opened (so the
+// file that runs is the file that was checked), with one bound on its run
+// time and one on the output kept. Both output pipes are read while it runs,
+// so a chatty script cannot block on a full pipe; what exceeds the cap is
+// read and dropped. The time limit is real time: it bounds a child process.
+struct ScriptRun {
+  std::optional<int> exit_code;  // nullopt when ended by a signal
+  std::string out;  // at most the cap, then the truncation mark
+  std::string err;
+  bool timed_out = false;  // killed at the time limit
+};
+
+inline constexpr const char* OUTPUT_TRUNCATED_MARK = " [output truncated]";
+
+// Starts the script with `args` after argv[0] (its canonical path), empty
+// standard input, the environment and working directory inherited. A script
+// still running at `time_limit` is killed (SIGKILL) and reaped.
+// Error: "Failed to execute external script '<path>': <why>".
+Result<ScriptRun> run_external_script_bounded(const ExternalScript& script,
+                                              const std::vector<std::string>& args,
+                                              std::chrono::milliseconds time_limit, std::size_t output_cap_bytes);
+
+// The same without a bound: the whole output, as long as the script runs. Error: "Failed to execute external script '<path>': <why>".
 Result<ExternalScriptExit> run_external_script(const ExternalScript& script, const std::vector<std::string>& args);
 
 }  // namespace brindlow::security

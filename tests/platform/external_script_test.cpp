@@ -5,7 +5,7 @@
 
 #include "insertion_fixture.h"
 #include "platform/clipboard.h"
-#include "platform/external_script_runner.h"
+#include "security/external_script.h"
 #include "support/temp_dir.h"
 
 namespace brindlow::platform {
@@ -108,11 +108,11 @@ TEST(ExternalScriptRunner, CapsEachStreamAndKeepsReadingIt) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   security::ExternalScript opened(fd, path.string());
-  auto run = run_external_script_bounded(opened, {}, std::chrono::seconds(20), 100);
+  auto run = security::run_external_script_bounded(opened, {}, std::chrono::seconds(20), 100);
   ASSERT_TRUE(run.is_ok()) << run.error();
   EXPECT_EQ(run.value().exit_code, 4);
-  EXPECT_EQ(run.value().err, std::string(100, 'e') + OUTPUT_TRUNCATED_MARK);
-  EXPECT_EQ(run.value().out, std::string(100, 'o') + OUTPUT_TRUNCATED_MARK);
+  EXPECT_EQ(run.value().err, std::string(100, 'e') + security::OUTPUT_TRUNCATED_MARK);
+  EXPECT_EQ(run.value().out, std::string(100, 'o') + security::OUTPUT_TRUNCATED_MARK);
 }
 
 TEST(ExternalScriptRunner, ReportsAnExecFailure) {
@@ -122,7 +122,7 @@ TEST(ExternalScriptRunner, ReportsAnExecFailure) {
   ::chmod(path.c_str(), 0755);
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   security::ExternalScript opened(fd, path.string());
-  auto run = run_external_script_bounded(opened, {"x"}, std::chrono::seconds(5), 100);
+  auto run = security::run_external_script_bounded(opened, {"x"}, std::chrono::seconds(5), 100);
   ASSERT_TRUE(run.is_err());
   EXPECT_EQ(run.error(), "Failed to execute external script '" + path.string() + "': No such file or directory");
 }
