@@ -185,6 +185,12 @@ Result<void> AudioFeedback::play_sound_at_path(const fs::path& path) const {
   auto playback = std::make_shared<Playback>();
   const os::SampleFormat format = config->format;
   const std::size_t channels = std::max<std::size_t>(config->channels, 1);
+  // Decoded before the stream is built: the host may ask for data as soon
+  // as the stream exists, and a short first fill ends the sound.
+  auto decoded = decode_file(path);
+  if (decoded.is_err()) return err(decoded.error());
+  playback->samples = prepare_samples(decoded->samples, decoded->channels, decoded->sample_rate,
+                                      static_cast<std::uint16_t>(channels), config->sample_rate, volume);
   auto stream = deps_.host->build_output_stream(
       **device, *config,
       [playback, format, channels](void* data, std::size_t sample_count) -> std::size_t {
@@ -198,14 +204,6 @@ Result<void> AudioFeedback::play_sound_at_path(const fs::path& path) const {
       [](const os::StreamError&) {});
   if (stream.is_err()) return err(stream.error());
 
-  // Decoded before the stream starts: the stream ends at the first short fill.
-  auto decoded = decode_file(path);
-  if (decoded.is_err()) return err(decoded.error());
-  {
-    std::lock_guard lock(playback->mutex);
-    playback->samples = prepare_samples(decoded->samples, decoded->channels, decoded->sample_rate,
-                                        static_cast<std::uint16_t>(channels), config->sample_rate, volume);
-  }
   auto started = (*stream)->start();
   if (started.is_err()) return err(started.error());
   auto played = (*stream)->wait_until_played();

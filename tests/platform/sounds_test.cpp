@@ -175,6 +175,9 @@ TEST(FeedbackSounds, ConvertsRateAndChannelsToTheStream) {
   auto up = prepare_samples(tone, 1, 24000, 2, 48000, 1.0f);
   EXPECT_NEAR(static_cast<double>(up.size()), 9600.0, 64.0);
   EXPECT_NEAR(up[up.size() / 2], 0.25f, 0.01f);
+  std::vector<float> long_tone(10560, 0.25f);
+  auto down = prepare_samples(long_tone, 1, 48000, 2, 44100, 1.0f);
+  EXPECT_NEAR(static_cast<double>(down.size()), 2 * 9702.0, 64.0);
 }
 
 TEST(FeedbackSounds, MissingCustomSoundLogsTheErrorAndPlaysNoBuiltInOne) {
