@@ -14,6 +14,8 @@
 #include "managers/notes.h"
 #include "managers/transcription.h"
 #include "platform/facilities.h"
+#include "platform/media_control.h"
+#include "platform/sounds.h"
 #include "runtime/parakeet_diagnostics.h"
 #include "runtime/runtime_observability.h"
 #include "runtime/telemetry.h"
@@ -136,6 +138,8 @@ Result<void> create_audio_manager(const SetupContext& ctx, CoreManagers& made) {
     auto transcription = app.try_state<managers::TranscriptionManager>();
     return transcription ? transcription->get_current_model() : std::nullopt;
   };
+  if (auto system_audio = ctx.env.system_audio)
+    deps.unmute_output = [system_audio] { system_audio->set_output_muted(false); };
   made.audio = std::make_shared<managers::audio::AudioRecordingManager>(std::move(deps));
   LOG.info("[startup] AudioRecordingManager::new — {}ms", watch.elapsed_ms());
   return ok();
@@ -199,8 +203,29 @@ class TranscriptionEngineControl final : public ModelEngineControl {
   std::shared_ptr<managers::TranscriptionManager> manager_;
 };
 
+void register_sounds_and_media(const SetupContext& ctx, const CoreManagers& made) {
+  auto system_audio = ctx.env.system_audio;
+  if (!system_audio) return;
+  platform::FeedbackDeps sounds;
+  sounds.host = ctx.env.audio_host;
+  sounds.system_audio = system_audio;
+  sounds.read_settings = ctx.env.settings.read;
+  sounds.resource_dir = ctx.env.paths.resource_dir;
+  sounds.data_dir = ctx.env.paths.data_dir;
+  ctx.register_state("AudioFeedback", std::make_shared<platform::AudioFeedback>(std::move(sounds)));
+  ctx.register_state("MediaControl", std::make_shared<platform::MediaControl>(system_audio));
+  platform::MuteHooks hooks;
+  hooks.mute_while_recording = [read = ctx.env.settings.read] { return read().mute_while_recording; };
+  hooks.with_open_stream = [audio = made.audio](const std::function<bool(bool)>& step) {
+    audio->update_did_mute_if_open(step);
+  };
+  hooks.with_did_mute = [audio = made.audio](const std::function<bool(bool)>& step) { audio->update_did_mute(step); };
+  ctx.register_state("OutputMute", std::make_shared<platform::OutputMute>(system_audio, std::move(hooks)));
+}
+
 Result<void> register_core_managers(const SetupContext& ctx, CoreManagers& made) {
   ctx.register_state("AudioRecordingManager", made.audio);
+  register_sounds_and_media(ctx, made);
   ctx.register_state("ModelManager", made.model);
   ctx.register_state("TranscriptionManager", made.transcription);
   auto engine = std::make_shared<TranscriptionEngineControl>(made.transcription);

@@ -37,6 +37,7 @@
 #include "lib/settings_access.h"
 #include "lib/signal_listener.h"
 #include "os/audio_host.h"
+#include "os/system_audio.h"
 #include "os/clipboard.h"
 #include "os/key_synth.h"
 #include "settings/persistence.h"
@@ -62,6 +63,9 @@ struct SetupEnvironment {
   std::shared_ptr<settings::SettingsStore> settings_store;
   std::shared_ptr<os::AudioHost> audio_host;
   std::string audio_host_error;  // why `audio_host` is empty
+  // Output volume, mute and media players; sounds, mute and media pause
+  // are not set up without it.
+  std::shared_ptr<os::SystemAudio> system_audio;
   // Text insertion's clipboard and key synthesis; insertion is not set up
   // without a clipboard.
   std::shared_ptr<os::Clipboard> clipboard;

@@ -64,6 +64,8 @@ SetupEnvironment desktop_setup_environment(const AppPaths& paths) {
   } else {
     env.audio_host_error = host.error();
   }
+  auto system_audio = os::make_linux_system_audio();
+  if (system_audio.is_ok()) env.system_audio = std::move(system_audio).value();
   return env;
 }
 

@@ -515,6 +515,18 @@ void AudioRecordingManager::set_did_mute(bool muted) {
   did_mute_ = muted;
 }
 
+void AudioRecordingManager::update_did_mute_if_open(const std::function<bool(bool did_mute)>& step) {
+  std::lock_guard open_lock(is_open_mutex_);
+  if (!is_open_) return;
+  std::lock_guard lock(did_mute_mutex_);
+  did_mute_ = step(did_mute_);
+}
+
+void AudioRecordingManager::update_did_mute(const std::function<bool(bool did_mute)>& step) {
+  std::lock_guard lock(did_mute_mutex_);
+  did_mute_ = step(did_mute_);
+}
+
 MicrophoneMode AudioRecordingManager::mode() const {
   std::shared_lock lock(mode_mutex_);
   return mode_;

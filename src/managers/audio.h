@@ -170,6 +170,12 @@ class AudioRecordingManager {
   void set_frame_callback(audio_toolkit::audio::FrameCallback callback);
   // Set by the output mute around a recording; the stream's closing undoes it.
   void set_did_mute(bool muted);
+  // The output mute's decisions, made under the manager's own locks: `step`
+  // gets did_mute and answers its new value. The first runs only while the
+  // stream is open, holding is_open then did_mute (a stream close meanwhile
+  // waits and then undoes the mute just applied); the second holds did_mute.
+  void update_did_mute_if_open(const std::function<bool(bool did_mute)>& step);
+  void update_did_mute(const std::function<bool(bool did_mute)>& step);
 
   MicrophoneMode mode() const;
   bool is_stream_open() const;

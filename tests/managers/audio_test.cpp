@@ -383,6 +383,30 @@ TEST(RecordingManagerTest, ClosingUndoesTheOutputMuteOnce) {
   EXPECT_EQ(rig.unmutes, 1);
 }
 
+TEST(RecordingManagerTest, MuteDecisionsRunOnlyWhileTheStreamIsOpenAndTheCloseUndoesThem) {
+  Rig rig;
+  auto& manager = rig.make();
+  int steps = 0;
+  auto mute = [&](bool) {
+    ++steps;
+    return true;
+  };
+  manager.update_did_mute_if_open(mute);
+  EXPECT_EQ(steps, 0) << "closed stream: no decision";
+  ASSERT_TRUE(manager.start_microphone_stream().is_ok());
+  manager.update_did_mute_if_open(mute);
+  EXPECT_EQ(steps, 1);
+  manager.stop_microphone_stream();
+  bool seen = true;
+  manager.update_did_mute([&](bool did_mute) {
+    seen = did_mute;
+    return did_mute;
+  });
+  EXPECT_FALSE(seen) << "the close cleared the flag after unmuting";
+  std::lock_guard lock(rig.mutex);
+  EXPECT_EQ(rig.unmutes, 1);
+}
+
 TEST(SpeakingRateTest, ThresholdFromPauses) {
   struct Case {
     std::deque<std::uint64_t> pauses;

@@ -1,0 +1,108 @@
+#include "os/fake/fake_system_audio.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace brindlow::os {
+
+void FakeCommandRunner::push(Result<std::string> result) {
+  std::lock_guard lock(mutex_);
+  answers_.push_back(std::move(result));
+}
+
+std::vector<CommandCall> FakeCommandRunner::calls() const {
+  std::lock_guard lock(mutex_);
+  return calls_;
+}
+
+Result<std::string> FakeCommandRunner::run(const std::string& program, const std::vector<std::string>& args) {
+  std::lock_guard lock(mutex_);
+  calls_.push_back({program, args});
+  if (answers_.empty()) return std::string();
+  Result<std::string> answer = std::move(answers_.front());
+  answers_.pop_front();
+  return answer;
+}
+
+void FakeSystemAudio::set_muted(bool muted) {
+  std::lock_guard lock(mutex_);
+  muted_ = muted;
+}
+void FakeSystemAudio::set_volume_percent(int percent) {
+  std::lock_guard lock(mutex_);
+  volume_percent_ = percent;
+}
+void FakeSystemAudio::set_query_error(std::optional<std::string> error) {
+  std::lock_guard lock(mutex_);
+  query_error_ = std::move(error);
+}
+void FakeSystemAudio::set_unexpected_output(std::optional<std::string> output) {
+  std::lock_guard lock(mutex_);
+  unexpected_output_ = std::move(output);
+}
+void FakeSystemAudio::add_player(FakePlayer player) {
+  std::lock_guard lock(mutex_);
+  players_.push_back(std::move(player));
+}
+void FakeSystemAudio::remove_player(const std::string& instance) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(players_, [&](const FakePlayer& p) { return p.instance == instance; });
+}
+bool FakeSystemAudio::muted() const {
+  std::lock_guard lock(mutex_);
+  return muted_;
+}
+bool FakeSystemAudio::playing(const std::string& instance) const {
+  std::lock_guard lock(mutex_);
+  auto it = std::find_if(players_.begin(), players_.end(), [&](const FakePlayer& p) { return p.instance == instance; });
+  return it != players_.end() && it->playing;
+}
+std::size_t FakeSystemAudio::query_count() const {
+  std::lock_guard lock(mutex_);
+  return queries_;
+}
+std::vector<bool> FakeSystemAudio::mute_calls() const {
+  std::lock_guard lock(mutex_);
+  return mute_calls_;
+}
+std::vector<std::string> FakeSystemAudio::resume_calls() const {
+  std::lock_guard lock(mutex_);
+  return resume_calls_;
+}
+
+Result<OutputState> FakeSystemAudio::query_output() {
+  std::lock_guard lock(mutex_);
+  ++queries_;
+  if (query_error_) return err(*query_error_);
+  if (unexpected_output_) return OutputState{OutputState::Kind::Unexpected, *unexpected_output_};
+  bool silent = muted_ || volume_percent_ == 0;
+  return OutputState{silent ? OutputState::Kind::Silent : OutputState::Kind::Audible, {}};
+}
+
+void FakeSystemAudio::set_output_muted(bool muted) {
+  std::lock_guard lock(mutex_);
+  mute_calls_.push_back(muted);
+  muted_ = muted;
+}
+
+std::vector<PausedPlayer> FakeSystemAudio::pause_playing() {
+  std::lock_guard lock(mutex_);
+  std::vector<PausedPlayer> paused;
+  for (auto& player : players_) {
+    if (!player.controllable || !player.playing) continue;
+    player.playing = false;
+    paused.push_back({MediaPlayer::Playerctl, player.instance});
+  }
+  return paused;
+}
+
+void FakeSystemAudio::resume(const std::vector<PausedPlayer>& players) {
+  std::lock_guard lock(mutex_);
+  for (const auto& paused : players) {
+    resume_calls_.push_back(paused.instance);
+    for (auto& player : players_)
+      if (player.instance == paused.instance && player.controllable) player.playing = true;
+  }
+}
+
+}  // namespace brindlow::os

@@ -1,0 +1,84 @@
+#include "platform/media_control.h"
+
+#include <utility>
+
+#include "common/logging/log.h"
+
+namespace brindlow::platform {
+
+namespace {
+
+const logging::Logger MEDIA_LOG("brindlow_app_lib::platform::media_control");
+const logging::Logger AUDIO_LOG("brindlow_app_lib::managers::audio");
+
+}  // namespace
+
+std::string player_list_text(const std::vector<os::PausedPlayer>& players) {
+  std::string text = "[";
+  for (std::size_t i = 0; i < players.size(); ++i) {
+    if (i) text += ", ";
+    text += os::media_player_name(players[i].player);
+  }
+  return text + "]";
+}
+
+MediaControl::MediaControl(std::shared_ptr<os::SystemAudio> system_audio) : system_audio_(std::move(system_audio)) {}
+
+void MediaControl::pause_media() {
+  std::lock_guard lock(paused_apps_mutex_);
+  paused_apps_.clear();
+  if (system_audio_) paused_apps_ = system_audio_->pause_playing();
+  MEDIA_LOG.debug("media_control: paused {}", player_list_text(paused_apps_));
+}
+
+void MediaControl::resume_media() {
+  std::lock_guard lock(paused_apps_mutex_);
+  if (paused_apps_.empty()) return;
+  MEDIA_LOG.debug("media_control: resuming {}", player_list_text(paused_apps_));
+  std::vector<os::PausedPlayer> players = std::exchange(paused_apps_, {});
+  if (system_audio_) system_audio_->resume(players);
+}
+
+std::vector<os::PausedPlayer> MediaControl::paused_apps() const {
+  std::lock_guard lock(paused_apps_mutex_);
+  return paused_apps_;
+}
+
+OutputMute::OutputMute(std::shared_ptr<os::SystemAudio> system_audio, MuteHooks hooks)
+    : system_audio_(std::move(system_audio)), hooks_(std::move(hooks)) {}
+
+void OutputMute::set_mute(bool muted) {
+  if (system_audio_) system_audio_->set_output_muted(muted);
+}
+
+void OutputMute::apply_mute() {
+  if (!hooks_.mute_while_recording || !hooks_.mute_while_recording()) return;
+  if (!hooks_.with_open_stream) return;
+  hooks_.with_open_stream([this](bool did_mute) {
+    // A query that cannot run or reads oddly lets the mute go ahead.
+    bool silenced = false;
+    if (system_audio_) {
+      auto state = system_audio_->query_output();
+      silenced = state.is_ok() && state->kind == os::OutputState::Kind::Silent;
+    }
+    if (silenced) {
+      AUDIO_LOG.debug("System already muted by user, skipping app mute");
+      return did_mute;
+    }
+    set_mute(true);
+    AUDIO_LOG.debug("Mute applied");
+    return true;
+  });
+}
+
+void OutputMute::remove_mute() {
+  if (!hooks_.with_did_mute) return;
+  hooks_.with_did_mute([this](bool did_mute) {
+    if (!did_mute) return false;
+    set_mute(false);
+    AUDIO_LOG.debug("Mute removed");
+    return false;
+  });
+}
+
+}  // namespace brindlow::platform
