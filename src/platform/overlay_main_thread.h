@@ -24,7 +24,11 @@ T call_on_main_thread(const shell::AppHandle& app, std::function<T()> body, T fa
   auto future = promise->get_future();
   if (app.run_on_main_thread([promise, body] { promise->set_value(body()); }).is_err()) return fallback;
   if (future.wait_for(limit) != std::future_status::ready) return fallback;
-  return future.get();
+  try {
+    return future.get();
+  } catch (const std::future_error&) {
+    return fallback;  // the loop dropped the task unrun
+  }
 }
 
 // Runs `operation` on the window `label` on the main thread. On the main
