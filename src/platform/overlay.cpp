@@ -28,17 +28,20 @@ constexpr double WORK_AREA_TOLERANCE = 1.0;
 constexpr std::chrono::milliseconds FOLLOW_UP_DELAYS[] = {75ms, 200ms, 500ms};
 constexpr std::chrono::milliseconds DELAYED_HIDE = 300ms;
 
-std::atomic<bool> OVERLAY_CREATION_SCHEDULED{false};
-std::atomic<std::uint64_t> OVERLAY_VISIBILITY_EPOCH{0};
+std::shared_ptr<OverlayFacilities> facilities_of(const shell::AppHandle& app) {
+  if (auto f = app.try_state<OverlayFacilities>()) return f;
+  static const auto shared = std::make_shared<OverlayFacilities>();
+  return shared;
+}
 
 std::shared_ptr<Clock> clock_of(const shell::AppHandle& app) {
-  if (auto f = app.try_state<OverlayFacilities>(); f && f->clock) return f->clock;
-  return Clock::real();
+  auto f = facilities_of(app);
+  return f->clock ? f->clock : Clock::real();
 }
 
 OverlayPosition position_setting(const shell::AppHandle& app) {
-  if (auto f = app.try_state<OverlayFacilities>(); f && f->overlay_position) return f->overlay_position();
-  return OverlayPosition::Bottom;
+  auto f = facilities_of(app);
+  return f->overlay_position ? f->overlay_position() : OverlayPosition::Bottom;
 }
 
 std::int64_t whole_ms_since(const Clock& clock, Clock::SteadyTime start) {
@@ -52,7 +55,11 @@ void sleep_in_full(Clock& clock, std::chrono::milliseconds delay) {
   (void)clock.sleep_unless_stopped(delay, never);
 }
 
-bool is_current(std::uint64_t epoch) { return OVERLAY_VISIBILITY_EPOCH.load() == epoch; }
+bool is_current(const shell::AppHandle& app, std::uint64_t epoch) {
+  return facilities_of(app)->visibility_epoch.load() == epoch;
+}
+
+std::uint64_t next_epoch(const shell::AppHandle& app) { return facilities_of(app)->visibility_epoch.fetch_add(1) + 1; }
 
 std::int32_t nearest_i32(double v) {
   if (std::isnan(v)) return 0;
@@ -84,7 +91,7 @@ void reemit_thread(shell::AppHandle app, std::string state, std::uint64_t epoch)
   auto clock = clock_of(app);
   for (auto delay : FOLLOW_UP_DELAYS) {
     sleep_in_full(*clock, delay);
-    if (!is_current(epoch)) return;
+    if (!is_current(app, epoch)) return;
     (void)app.emit("show-overlay", state);
   }
 }
@@ -93,7 +100,7 @@ void retry_thread(shell::AppHandle app, std::string state, std::uint64_t epoch) 
   auto clock = clock_of(app);
   for (auto delay : FOLLOW_UP_DELAYS) {
     sleep_in_full(*clock, delay);
-    if (!is_current(epoch)) return;
+    if (!is_current(app, epoch)) return;
     update_overlay_position(app);
     if (overlay_exists(app)) {
       bool show_ok = false;
@@ -106,7 +113,7 @@ void retry_thread(shell::AppHandle app, std::string state, std::uint64_t epoch) 
 }
 
 void create_on_main_thread(const shell::AppHandle& app) {
-  OVERLAY_CREATION_SCHEDULED.store(false);
+  facilities_of(app)->creation_scheduled.store(false);
   if (overlay_exists(app)) return;
   auto clock = clock_of(app);
   const auto start = clock->now();
@@ -244,10 +251,11 @@ bool overlay_exists(const shell::AppHandle& app) { return app.get_window(OVERLAY
 void create_recording_overlay(const shell::AppHandle& app) {
   if (overlay_exists(app)) return;
   bool expected = false;
-  if (!OVERLAY_CREATION_SCHEDULED.compare_exchange_strong(expected, true)) return;
+  auto facilities = facilities_of(app);
+  if (!facilities->creation_scheduled.compare_exchange_strong(expected, true)) return;
   auto posted = app.run_on_main_thread([app] { create_on_main_thread(app); });
   if (posted.is_err()) {
-    OVERLAY_CREATION_SCHEDULED.store(false);
+    facilities->creation_scheduled.store(false);
     LOG.warn("Failed to schedule recording overlay creation on macOS main thread: {}", posted.error());
   }
 }
@@ -255,7 +263,7 @@ void create_recording_overlay(const shell::AppHandle& app) {
 void show_overlay_state(const shell::AppHandle& app, const std::string& state) {
   auto clock = clock_of(app);
   const auto start = clock->now();
-  const std::uint64_t epoch = OVERLAY_VISIBILITY_EPOCH.fetch_add(1) + 1;
+  const std::uint64_t epoch = next_epoch(app);
   if (position_setting(app) == OverlayPosition::None) {
     LOG.info("[overlay] show skipped state={} reason=overlay_position_none", state);
     return;
@@ -279,12 +287,12 @@ void show_overlay_state(const shell::AppHandle& app, const std::string& state) {
 }
 
 void hide_recording_overlay(const shell::AppHandle& app) {
-  const std::uint64_t epoch = OVERLAY_VISIBILITY_EPOCH.fetch_add(1) + 1;
+  const std::uint64_t epoch = next_epoch(app);
   if (!overlay_exists(app)) return;
   (void)app.emit("hide-overlay", nullptr);
   std::thread([app, epoch] {
     sleep_in_full(*clock_of(app), DELAYED_HIDE);
-    if (is_current(epoch)) {
+    if (is_current(app, epoch)) {
       (void)on_main_thread(app, [](shell::Window& w) { return w.hide(); }, OVERLAY_LABEL);
     } else {
       LOG.info("[overlay] skipped stale delayed hide");
@@ -313,7 +321,5 @@ void emit_recording_paused(const shell::AppHandle& app, bool paused) {
 void emit_action_deselected(const shell::AppHandle& app) {
   if (overlay_exists(app)) (void)app.emit("action-deselected", nullptr);
 }
-
-std::uint64_t overlay_visibility_epoch() { return OVERLAY_VISIBILITY_EPOCH.load(); }
 
 }  // namespace brindlow::platform::overlay

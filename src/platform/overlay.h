@@ -9,6 +9,7 @@
 // handed to the shell's main thread; monitor and pointer queries from other
 // threads wait for the main thread up to a second.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -28,11 +29,19 @@ inline constexpr const char* OVERLAY_PAGE = "src/overlay/index.html";
 inline constexpr double OVERLAY_WIDTH = 176;
 inline constexpr double OVERLAY_HEIGHT = 34;
 
-// Registered at start-up; without it the real clock and the bottom edge.
+// Registered at start-up; without it one process-wide instance with the real
+// clock and the bottom edge serves.
 struct OverlayFacilities {
   std::shared_ptr<Clock> clock = Clock::real();
   // Read fresh at every placement and show.
   std::function<settings::OverlayPosition()> overlay_position;
+
+  // True from the hand-over of a creation to the main thread until that
+  // creation starts: keeps concurrent callers from queueing several.
+  std::atomic<bool> creation_scheduled{false};
+  // Counted by every show and hide; a delayed action runs only while the
+  // count is still the one its call left.
+  std::atomic<std::uint64_t> visibility_epoch{0};
 };
 
 struct OverlayPoint {
@@ -70,9 +79,6 @@ void hide_recording_overlay(const shell::AppHandle& app);
 void emit_levels(const shell::AppHandle& app, const std::vector<float>& levels);
 void emit_recording_paused(const shell::AppHandle& app, bool paused);
 void emit_action_deselected(const shell::AppHandle& app);
-
-// The current visibility epoch (for tests and diagnostics).
-std::uint64_t overlay_visibility_epoch();
 
 // The overlay half of the feedback after a paste attempt.
 class OverlayInsertionFeedback : public InsertionFeedback {
