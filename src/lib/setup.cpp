@@ -15,6 +15,7 @@
 #include "managers/transcription.h"
 #include "platform/facilities.h"
 #include "platform/media_control.h"
+#include "platform/overlay.h"
 #include "platform/sounds.h"
 #include "runtime/parakeet_diagnostics.h"
 #include "runtime/runtime_observability.h"
@@ -121,7 +122,7 @@ Result<void> create_audio_manager(const SetupContext& ctx, CoreManagers& made) {
   deps.clock = ctx.env.clock;
   deps.resource_dir = ctx.env.paths.resource_dir;
   deps.lid_closed = ctx.env.lid_closed;
-  deps.emit_levels = [app = ctx.app](const std::vector<float>& levels) { (void)app.emit("mic-level", levels); };
+  deps.emit_levels = [app = ctx.app](const std::vector<float>& levels) { platform::overlay::emit_levels(app, levels); };
   // Stream loss and detector failures reach the front end as "runtime-error".
   deps.emit_runtime_error = [app = ctx.app](const managers::audio::RuntimeErrorReport& r) {
     auto stage = runtime::runtime_error_stage_from_json(shell::Json(r.stage));
@@ -264,6 +265,18 @@ constexpr ManagerStep MANAGER_STEPS[] = {
     create_meeting_manager,
 };
 
+// The recording overlay reads its placement setting fresh at every show and
+// hides after each paste attempt until the tray takes that feedback over.
+void register_overlay(const SetupContext& ctx) {
+  auto facilities = std::make_shared<platform::overlay::OverlayFacilities>();
+  facilities->clock = ctx.env.clock;
+  facilities->overlay_position = [read = ctx.env.settings.read] { return read().overlay_position; };
+  ctx.app.manage(facilities);
+  if (!ctx.app.try_state<platform::InsertionFeedback>()) {
+    ctx.app.manage<platform::InsertionFeedback>(std::make_shared<platform::overlay::OverlayInsertionFeedback>(ctx.app));
+  }
+}
+
 void start_signal_input(const SetupEnvironment& env) {
   if (!env.listen_for_signals) return;
   if (auto started = start_signal_listener(env.on_signal); started.is_err()) {
@@ -304,9 +317,12 @@ Result<void> setup_app(const shell::AppHandle& app, const SetupFlags& flags, con
   app.manage(std::make_shared<SettingsAccess>(env.settings));
   if (env.audio_host) app.manage<os::AudioHost>(env.audio_host);
   for (StateStep step : SHARED_STATE_STEPS) step(ctx);
+  register_overlay(ctx);
 
   Stopwatch outer(*env.clock);
   BRINDLOW_TRY(initialize_core_logic(app, env));
+  // Built ahead of the first dictation, so that its first show finds it.
+  if (loaded.overlay_position != settings::OverlayPosition::None) platform::overlay::create_recording_overlay(app);
   refresh_startup_warmup_status(app, "core-logic-initialized");
   LOG.info("[startup] initialize_core_logic (outer) — {}ms", outer.elapsed_ms());
   LOG.info("[startup] skipping eager llama prefetch; LLM assets remain on-demand");

@@ -46,6 +46,13 @@ struct MonitorInfo {
   bool operator==(const MonitorInfo&) const = default;
 };
 
+// The mouse pointer in the shell's desktop coordinates (logical points).
+struct CursorPosition {
+  double x = 0;
+  double y = 0;
+  bool operator==(const CursorPosition&) const = default;
+};
+
 // What a window is built with; sizes and positions in logical points. Fields
 // left at their defaults keep the shell's defaults.
 struct WindowOptions {
@@ -140,6 +147,8 @@ class Shell {
 
   virtual Result<std::vector<MonitorInfo>> available_monitors() = 0;
   virtual Result<std::optional<MonitorInfo>> primary_monitor() = 0;
+  // Main thread in the desktop shell. An error when the pointer cannot be read.
+  virtual Result<CursorPosition> cursor_position() { return err("the cursor position is unavailable"); }
 
   // Core -> pages. `emit` reaches every window's page, `emit_to` only the
   // window with that label (no such window: delivered nowhere, not an

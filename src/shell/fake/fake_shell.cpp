@@ -172,6 +172,12 @@ Result<std::optional<MonitorInfo>> FakeShell::primary_monitor() {
   return std::optional<MonitorInfo>(monitors_.front());
 }
 
+Result<CursorPosition> FakeShell::cursor_position() {
+  std::lock_guard lock(mutex_);
+  if (!cursor_) return err("the cursor position is unavailable");
+  return *cursor_;
+}
+
 Result<void> FakeShell::take_emit_failure() {
   if (emit_failure_) {
     std::string message = *emit_failure_;
@@ -266,6 +272,11 @@ std::vector<std::string> FakeShell::created_labels() const {
 void FakeShell::set_monitors(std::vector<MonitorInfo> monitors) {
   std::lock_guard lock(mutex_);
   monitors_ = std::move(monitors);
+}
+
+void FakeShell::set_cursor_position(std::optional<CursorPosition> position) {
+  std::lock_guard lock(mutex_);
+  cursor_ = position;
 }
 
 void FakeShell::set_main_thread(std::thread::id id) {

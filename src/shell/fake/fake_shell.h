@@ -80,6 +80,7 @@ class FakeShell : public Shell {
   Result<std::shared_ptr<Window>> create_window(const WindowOptions& options) override;
   Result<std::vector<MonitorInfo>> available_monitors() override;
   Result<std::optional<MonitorInfo>> primary_monitor() override;
+  Result<CursorPosition> cursor_position() override;
   Result<void> emit(const std::string& event, const Json& payload) override;
   Result<void> emit_to(const std::string& label, const std::string& event, const Json& payload) override;
   ListenerId listen(const std::string& event, EventListener listener) override;
@@ -102,6 +103,8 @@ class FakeShell : public Shell {
   std::vector<std::string> created_labels() const;
 
   void set_monitors(std::vector<MonitorInfo> monitors);  // first is primary
+  // nullopt: the pointer cannot be read (the default).
+  void set_cursor_position(std::optional<CursorPosition> position);
   void set_main_thread(std::thread::id id);
   // Runs posted main-thread tasks at once instead of queueing them.
   void set_run_main_tasks_immediately(bool immediately);
@@ -147,6 +150,7 @@ class FakeShell : public Shell {
   std::map<std::string, std::shared_ptr<FakeWindow>> windows_;
   std::vector<std::string> created_labels_;
   std::vector<MonitorInfo> monitors_;
+  std::optional<CursorPosition> cursor_;
   std::vector<EmittedEvent> emitted_;
   std::map<ListenerId, std::pair<std::string, EventListener>> listeners_;
   ListenerId next_listener_ = 1;

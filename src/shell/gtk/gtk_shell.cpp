@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "common/logging/log.h"
@@ -113,6 +114,9 @@ struct GtkShell::Impl : std::enable_shared_from_this<GtkShell::Impl> {
   std::thread::id main_thread = std::this_thread::get_id();
   WebKitWebContext* context = nullptr;
   std::map<std::string, std::unique_ptr<WindowEntry>> windows;  // main thread only
+  // The labels of `windows`, for lookups from other threads.
+  std::mutex labels_mutex;
+  std::set<std::string> live_labels;
 
   std::mutex mutex;  // guards the members below
   std::map<ListenerId, std::pair<std::string, EventListener>> listeners;
@@ -349,6 +353,8 @@ void on_destroy(GtkWidget*, gpointer data) {
   if (found != impl->windows.end() && found->second.get() == entry) {
     owned = std::move(found->second);
     impl->windows.erase(found);
+    std::lock_guard lock(impl->labels_mutex);
+    impl->live_labels.erase(label);
   }
   if (impl->config.on_window_event && !impl->tearing_down) {
     run_catching_panic([&] { impl->config.on_window_event(impl->app(), WindowEvent{label, WindowEventKind::Destroyed}); });
@@ -497,7 +503,12 @@ GtkShell::~GtkShell() {
 }
 
 std::shared_ptr<Window> GtkShell::get_window(const std::string& label) {
-  if (is_main_thread() && !impl_->find(label)) return nullptr;
+  if (is_main_thread()) {
+    if (!impl_->find(label)) return nullptr;
+  } else {
+    std::lock_guard lock(impl_->labels_mutex);
+    if (!impl_->live_labels.contains(label)) return nullptr;
+  }
   return std::make_shared<GtkWindowHandle>(impl_, label);
 }
 
@@ -581,6 +592,10 @@ Result<std::shared_ptr<Window>> GtkShell::create_window(const WindowOptions& opt
   g_signal_connect(window, "focus-out-event", G_CALLBACK(on_focus_change), entry.get());
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), entry.get());
   impl_->windows[options.label] = std::move(entry);
+  {
+    std::lock_guard lock(impl_->labels_mutex);
+    impl_->live_labels.insert(options.label);
+  }
   webkit_web_view_load_uri(view, (our_prefix() + options.page).c_str());
   if (options.visible) gtk_widget_show(window);
   return std::shared_ptr<Window>(std::make_shared<GtkWindowHandle>(impl_, options.label));
@@ -604,6 +619,16 @@ Result<std::optional<MonitorInfo>> GtkShell::primary_monitor() {
   if (!monitor && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
   if (!monitor) return std::optional<MonitorInfo>();
   return std::optional<MonitorInfo>(impl_->describe(monitor));
+}
+
+Result<CursorPosition> GtkShell::cursor_position() {
+  if (!is_main_thread()) return err("the pointer is read on the main thread");
+  GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (!pointer) return err("no pointer device");
+  CursorPosition position;
+  gdk_device_get_position_double(pointer, nullptr, &position.x, &position.y);
+  return position;
 }
 
 Result<void> GtkShell::emit(const std::string& event, const Json& payload) {

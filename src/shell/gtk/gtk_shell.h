@@ -30,6 +30,7 @@ class GtkShell : public Shell {
   Result<std::shared_ptr<Window>> create_window(const WindowOptions& options) override;
   Result<std::vector<MonitorInfo>> available_monitors() override;
   Result<std::optional<MonitorInfo>> primary_monitor() override;
+  Result<CursorPosition> cursor_position() override;
   Result<void> emit(const std::string& event, const Json& payload) override;
   Result<void> emit_to(const std::string& label, const std::string& event, const Json& payload) override;
   ListenerId listen(const std::string& event, EventListener listener) override;

@@ -1,0 +1,210 @@
+// The recording overlay as a real GTK window on an X server of its own: it
+// appears where the placement puts it, never takes the keyboard focus from
+// the focused window, and carries the hints of a floating panel.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "lib/embedded_pages.h"
+#include "platform/overlay.h"
+#include "shell/gtk/gtk_shell.h"
+#include "support/subprocess.h"
+
+namespace brindlow::assets {
+std::span<const shell::EmbeddedAsset> shell_test_assets();
+}
+
+namespace brindlow::shell {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Focus is per X server: a private one keeps other tests' windows out.
+class OwnXServer {
+ public:
+  OwnXServer() {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(fds[0]);
+      std::string fd = std::to_string(fds[1]);
+      int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    if (pid_ < 0) {
+      ::close(fds[0]);
+      return;
+    }
+    std::string number;
+    char c;
+    while (::read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
+    ::close(fds[0]);
+    if (!number.empty()) display_ = ":" + number;
+  }
+  ~OwnXServer() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::optional<std::string>& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<std::string> display_;
+};
+
+// Posts `tick` to the main thread every 50 ms until destroyed, so the test
+// steps through the loop without sleeping on the main thread.
+class Ticker {
+ public:
+  Ticker(AppHandle app, std::function<void()> tick) : app_(std::move(app)) {
+    thread_ = std::thread([this, tick = std::move(tick)] {
+      std::unique_lock lock(mutex_);
+      while (!stopped_) {
+        if (cv_.wait_for(lock, 50ms, [this] { return stopped_; })) break;
+        (void)app_.run_on_main_thread(tick);
+      }
+    });
+  }
+  ~Ticker() {
+    {
+      std::lock_guard lock(mutex_);
+      stopped_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  AppHandle app_;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool stopped_ = false;
+  std::thread thread_;
+};
+
+std::string run(const std::vector<std::string>& argv) {
+  auto result = testing::run_process(argv);
+  EXPECT_EQ(result.exit_code, 0) << argv[0] << " " << (argv.size() > 1 ? argv[1] : "") << ": " << result.err;
+  std::string out = result.out;
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+bool have_tools() {
+  for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/xprop", "/usr/bin/import"}) {
+    if (::access(tool, X_OK) != 0) return false;
+  }
+  return true;
+}
+
+TEST(OverlayWindow, AppearsAtItsPlaceWithoutTakingTheFocus) {
+  if (!std::getenv("BRINDLOW_TEST_DISPLAY")) GTEST_SKIP() << "needs scripts/test-env";
+  if (!have_tools()) GTEST_SKIP() << "needs Xvfb, xdotool, xprop and import";
+  OwnXServer server;
+  ASSERT_TRUE(server.display()) << "Xvfb did not start";
+  ::setenv("DISPLAY", server.display()->c_str(), 1);
+
+  ShellConfig config;
+  config.assets = lib::embedded_pages();
+  config.assets.add(assets::shell_test_assets());
+  config.open_external = [](const std::string&) {};
+  config.setup = [](const AppHandle& app) -> Result<void> {
+    WindowOptions focused;
+    focused.label = "main";
+    focused.page = "shell/pages/bridge.html";
+    focused.title = "overlay test focused window";
+    focused.width = 400;
+    focused.height = 200;
+    focused.x = 40;
+    focused.y = 40;
+    BRINDLOW_TRY(app->create_window(focused));
+    platform::overlay::create_recording_overlay(app);
+    return ok();
+  };
+  auto built = gtk::build_gtk_shell(std::move(config));
+  ASSERT_TRUE(built.is_ok()) << built.error();
+  auto gtk = built.value();
+  AppHandle app(gtk);
+  std::optional<platform::overlay::OverlayPoint> point;
+  bool existed = false;
+
+  const auto shot = std::filesystem::path(BRINDLOW_BINARY_DIR) / "test-artifacts" / "overlay-recording.png";
+  std::filesystem::create_directories(shot.parent_path());
+  std::filesystem::remove(shot);
+
+  std::string focus_before, focus_after, overlay_id, geometry, hints;
+  int step = 0;
+  auto next_at = std::chrono::steady_clock::now() + 1500ms;
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  Ticker ticker(app, [&] {
+        const auto now = std::chrono::steady_clock::now();
+        if (now > deadline) {
+          app->exit(3);
+          return;
+        }
+        if (now < next_at || step > 2) return;
+        if (step == 0) {
+          existed = platform::overlay::overlay_exists(app);
+          point = platform::overlay::calculate_overlay_position(app);
+          const std::string main_id = run({"/usr/bin/xdotool", "search", "--name", "^overlay test focused window$"});
+          run({"/usr/bin/xdotool", "windowfocus", "--sync", main_id});
+          focus_before = run({"/usr/bin/xdotool", "getwindowfocus"});
+          EXPECT_EQ(focus_before, main_id);
+          platform::overlay::show_overlay_state(app, "recording");
+          next_at = now + 1200ms;  // past the last re-emit, and painted
+        } else if (step == 1) {
+          platform::overlay::emit_levels(app, {0.2f, 0.6f, 0.9f, 0.4f, 0.7f, 0.3f, 0.8f, 0.5f});
+          next_at = now + 400ms;
+        } else {
+          focus_after = run({"/usr/bin/xdotool", "getwindowfocus"});
+          overlay_id = run({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "^Recording$"});
+          geometry = run({"/usr/bin/xdotool", "getwindowgeometry", overlay_id});
+          hints = run({"/usr/bin/xprop", "-id", overlay_id});
+          run({"/usr/bin/import", "-window", "root", "-crop", "176x34+552+751", "+repage", shot.string()});
+          app->exit(0);
+        }
+        ++step;
+  });
+  EXPECT_EQ(gtk->run(), 0) << "the overlay steps did not finish in time";
+
+  EXPECT_TRUE(existed) << "built at setup";
+  // The whole 1280 x 800 screen is the work area with no panels: centred,
+  // 15 points above the bottom edge.
+  EXPECT_EQ(point, (platform::overlay::OverlayPoint{552, 751}));
+  EXPECT_EQ(focus_after, focus_before) << "the overlay took the focus";
+  EXPECT_NE(focus_after, overlay_id);
+  EXPECT_NE(geometry.find("Position: 552,751"), std::string::npos) << geometry;
+  EXPECT_NE(geometry.find("Geometry: 176x34"), std::string::npos) << geometry;
+  for (const char* hint : {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR",
+                           "Client accepts input or input focus: False", "_NET_WM_DESKTOP(CARDINAL) = 4294967295",
+                           "WM_NAME(UTF8_STRING) = \"Recording\""}) {
+    EXPECT_NE(hints.find(hint), std::string::npos) << hint << " missing in\n" << hints;
+  }
+  // No decorations: the Motif hints ask for none.
+  EXPECT_NE(hints.find("_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x2, 0x0, 0x0"), std::string::npos) << hints;
+  EXPECT_TRUE(std::filesystem::exists(shot)) << "screenshot artefact";
+}
+
+}  // namespace
+}  // namespace brindlow::shell
