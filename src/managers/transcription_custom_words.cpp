@@ -1,0 +1,319 @@
+#include "managers/transcription_custom_words.h"
+
+#include <algorithm>
+#include <array>
+#include <regex>
+#include <utility>
+
+#include "common/text/unicode.h"
+
+namespace brindlow::managers {
+namespace {
+
+constexpr double MAX_THRESHOLD = 0.1;
+constexpr double SOUNDEX_BONUS = 0.3;
+constexpr std::size_t MAX_CANDIDATE_BYTES = 50;
+
+constexpr std::array<std::string_view, 47> STOP_WORDS{
+    "a",   "an",  "as",  "at",  "be",  "by",  "de",  "du",  "en",  "et",   "il",   "in",   "is",   "je",   "la",  "le",
+    "me",  "of",  "on",  "ou",  "se",  "te",  "to",  "tu",  "un",  "and",  "are",  "but",  "des",  "est",  "for", "les",
+    "lui", "que", "qui", "sur", "the", "une", "from", "nous", "plus", "pour", "vous", "with"};
+
+// Spoken names of the letters, as the recogniser spells them out.
+constexpr std::array<std::pair<std::string_view, char>, 34> LETTER_NAMES{{
+    {"ay", 'a'},  {"bee", 'b'}, {"be", 'b'},     {"cee", 'c'}, {"see", 'c'}, {"dee", 'd'},  {"ee", 'e'},
+    {"ef", 'f'},  {"eff", 'f'}, {"gee", 'g'},    {"aitch", 'h'}, {"eye", 'i'}, {"jay", 'j'}, {"kay", 'k'},
+    {"el", 'l'},  {"ell", 'l'}, {"em", 'm'},     {"en", 'n'},  {"oh", 'o'},  {"pee", 'p'},  {"cue", 'q'},
+    {"queue", 'q'}, {"ar", 'r'}, {"es", 's'},    {"ess", 's'}, {"tee", 't'}, {"you", 'u'},  {"vee", 'v'},
+    {"ex", 'x'},  {"why", 'y'}, {"wye", 'y'},    {"zed", 'z'}, {"zee", 'z'}, {"doubleu", 'w'},
+}};
+
+bool is_ascii_upper(char c) { return c >= 'A' && c <= 'Z'; }
+
+bool ascii_iequal(std::string_view a, std::string_view b) {
+  auto lower = [](char c) { return is_ascii_upper(c) ? static_cast<char>(c - 'A' + 'a') : c; };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+std::string alphanumeric_lower(std::string_view word) {
+  const std::string lowered = text::to_lower_full(word);
+  std::string out;
+  std::size_t pos = 0;
+  while (pos < lowered.size()) {
+    const char32_t c = text::next_scalar(lowered, pos);
+    if (text::is_alphanumeric(c)) text::append_utf8(out, c);
+  }
+  return out;
+}
+
+std::string alphanumeric_only(std::string_view word) {
+  std::string out;
+  std::size_t pos = 0;
+  while (pos < word.size()) {
+    const char32_t c = text::next_scalar(word, pos);
+    if (text::is_alphanumeric(c)) text::append_utf8(out, c);
+  }
+  return out;
+}
+
+bool is_stop_word(std::string_view word) {
+  const std::string core = text::ascii_lower(text::word_core(word));
+  return std::find(STOP_WORDS.begin(), STOP_WORDS.end(), core) != STOP_WORDS.end();
+}
+
+// Non-alphanumeric prefix and suffix of a word.
+std::pair<std::string_view, std::string_view> extract_punctuation(std::string_view word) {
+  const std::string_view core = text::word_core(word);
+  if (core.empty()) return {word, {}};
+  const std::size_t start = static_cast<std::size_t>(core.data() - word.data());
+  return {word.substr(0, start), word.substr(start + core.size())};
+}
+
+bool all_upper_letters(std::string_view word) {
+  if (word.empty()) return false;
+  std::size_t pos = 0;
+  while (pos < word.size()) {
+    const char32_t c = text::next_scalar(word, pos);
+    if (!text::is_alphabetic(c) || !text::is_uppercase(c)) return false;
+  }
+  return true;
+}
+
+std::string cased_like(std::string_view first_word, const std::string& merged) {
+  if (all_upper_letters(first_word)) return text::to_upper_full(merged);
+  std::size_t pos = 0;
+  const char32_t first = first_word.empty() ? U'\0' : text::next_scalar(first_word, pos);
+  if (first != U'\0' && text::is_uppercase(first) && !merged.empty()) {
+    std::size_t end = 0;
+    text::next_scalar(merged, end);
+    return text::to_upper_full(std::string_view(merged).substr(0, end)) + merged.substr(end);
+  }
+  return merged;
+}
+
+struct CompactForm {
+  std::string compact;
+  std::string soundex;
+};
+
+}  // namespace
+
+double effective_word_correction_threshold(double setting) { return std::min(setting, MAX_THRESHOLD); }
+
+std::vector<std::string> merge_custom_words(const std::vector<std::string>& custom_words,
+                                            const std::vector<std::string>& key_terms) {
+  std::vector<std::string> merged = custom_words;
+  for (const std::string& term : key_terms) {
+    if (merged.size() >= MAX_KEY_TERMS) break;
+    const std::string_view trimmed = text::trim_white_space(term);
+    if (trimmed.empty()) continue;
+    const bool present = std::any_of(merged.begin(), merged.end(),
+                                     [trimmed](const std::string& w) { return ascii_iequal(w, trimmed); });
+    if (!present) merged.emplace_back(trimmed);
+  }
+  return merged;
+}
+
+std::string soundex(std::string_view word) {
+  auto code = [](char c) -> char {
+    switch (c) {
+      case 'b': case 'f': case 'p': case 'v': return '1';
+      case 'c': case 'g': case 'j': case 'k': case 'q': case 's': case 'x': case 'z': return '2';
+      case 'd': case 't': return '3';
+      case 'l': return '4';
+      case 'm': case 'n': return '5';
+      case 'r': return '6';
+      case 'h': case 'w': return 'h';
+      default: return '0';  // vowels and y
+    }
+  };
+  std::string out;
+  char previous = 0;
+  for (const char raw : word) {
+    const char c = (raw >= 'A' && raw <= 'Z') ? static_cast<char>(raw - 'A' + 'a') : raw;
+    if (c < 'a' || c > 'z') continue;
+    const char digit = code(c);
+    if (out.empty()) {
+      out.push_back(static_cast<char>(c - 'a' + 'A'));
+      previous = digit;
+      continue;
+    }
+    // h and w do not separate equal codes; vowels do.
+    if (digit == 'h') continue;
+    if (digit != '0' && digit != previous) out.push_back(digit);
+    previous = digit;
+    if (out.size() == 4) break;
+  }
+  if (!out.empty()) out.resize(4, '0');
+  return out;
+}
+
+std::size_t levenshtein(std::string_view a, std::string_view b) {
+  if (a.size() < b.size()) std::swap(a, b);
+  std::array<std::size_t, MAX_CANDIDATE_BYTES * 2 + 2> small{};
+  std::vector<std::size_t> large;
+  std::size_t* row = small.data();
+  if (b.size() + 1 > small.size()) {
+    large.resize(b.size() + 1);
+    row = large.data();
+  }
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+std::optional<std::string> letter_name_ngram(const std::vector<std::string_view>& words) {
+  std::string letters;
+  for (const std::string_view word : words) {
+    const std::string core = text::cleaned_word_lower(word);
+    if (core.size() == 1 && core[0] >= 'a' && core[0] <= 'z') {
+      letters.push_back(core[0]);
+      continue;
+    }
+    const auto named = std::find_if(LETTER_NAMES.begin(), LETTER_NAMES.end(),
+                                    [&core](const auto& entry) { return entry.first == core; });
+    if (named == LETTER_NAMES.end()) return std::nullopt;
+    letters.push_back(named->second);
+  }
+  if (letters.empty()) return std::nullopt;
+  return letters;
+}
+
+std::string apply_custom_words(std::string_view input, const std::vector<std::string>& words, double threshold) {
+  if (words.empty()) return std::string(input);
+  std::vector<CompactForm> forms;
+  forms.reserve(words.size());
+  std::vector<std::string> acronyms;
+  std::size_t longest_run = 3;
+  for (const std::string& word : words) {
+    std::string compact = alphanumeric_lower(word);
+    std::string sound = soundex(compact);
+    forms.push_back({std::move(compact), std::move(sound)});
+    const std::string reduced = alphanumeric_only(word);
+    if (reduced.size() >= 4 && reduced.size() <= 8 && std::all_of(reduced.begin(), reduced.end(), is_ascii_upper)) {
+      acronyms.push_back(text::ascii_lower(reduced));
+      longest_run = std::max(longest_run, reduced.size());
+    }
+  }
+
+  auto best_match = [&](const std::string& candidate) -> std::optional<std::size_t> {
+    if (candidate.empty() || candidate.size() > MAX_CANDIDATE_BYTES) return std::nullopt;
+    if (candidate.size() < 3) {
+      for (std::size_t k = 0; k < forms.size(); ++k) {
+        if (forms[k].compact == candidate) return k;
+      }
+      return std::nullopt;
+    }
+    std::optional<std::size_t> best;
+    double best_score = threshold;
+    std::optional<std::string> candidate_sound;
+    for (std::size_t k = 0; k < forms.size(); ++k) {
+      const std::string& form = forms[k].compact;
+      const std::size_t longer = std::max(form.size(), candidate.size());
+      const std::size_t gap = form.size() > candidate.size() ? form.size() - candidate.size() : candidate.size() - form.size();
+      if (static_cast<double>(gap) > std::max(0.25 * static_cast<double>(longer), 2.0)) continue;
+      // The distance is at least the length gap: skip forms that cannot win.
+      if (static_cast<double>(gap) / static_cast<double>(longer) * SOUNDEX_BONUS >= best_score) continue;
+      double score = static_cast<double>(levenshtein(candidate, form)) / static_cast<double>(longer);
+      if (score * SOUNDEX_BONUS >= best_score) continue;  // cannot win even with the bonus
+      if (!candidate_sound) candidate_sound = soundex(candidate);
+      if (*candidate_sound == forms[k].soundex) score *= SOUNDEX_BONUS;
+      if (score < best_score) {
+        best_score = score;
+        best = k;
+      }
+    }
+    return best;
+  };
+
+  const std::vector<std::string_view> pieces = text::split_white_space(input);
+  std::vector<std::string> out;
+  out.reserve(pieces.size());
+  std::size_t i = 0;
+  while (i < pieces.size()) {
+    bool replaced = false;
+    for (std::size_t len = std::min(longest_run, pieces.size() - i); len >= 1 && !replaced; --len) {
+      const std::vector<std::string_view> run(pieces.begin() + static_cast<std::ptrdiff_t>(i),
+                                              pieces.begin() + static_cast<std::ptrdiff_t>(i + len));
+      std::string candidate;
+      if (len >= 2) {
+        if (auto letters = letter_name_ngram(run)) {
+          const bool acronym = std::any_of(acronyms.begin(), acronyms.end(),
+                                           [&letters](const std::string& a) { return ascii_iequal(a, *letters); });
+          if (!acronym) continue;
+          candidate = text::ascii_lower(*letters);
+        } else if (len >= 4 || std::any_of(run.begin(), run.end(), is_stop_word)) {
+          continue;
+        } else {
+          for (const std::string_view w : run) candidate += text::cleaned_word_lower(w);
+        }
+      } else {
+        candidate = text::cleaned_word_lower(run.front());
+      }
+      const auto match = best_match(candidate);
+      if (!match) continue;
+      const auto [prefix, ignored_suffix] = extract_punctuation(run.front());
+      const auto [ignored_prefix, suffix] = extract_punctuation(run.back());
+      out.push_back(std::string(prefix) + cased_like(run.front(), words[*match]) + std::string(suffix));
+      i += len;
+      replaced = true;
+    }
+    if (!replaced) {
+      out.emplace_back(pieces[i]);
+      ++i;
+    }
+  }
+  std::string result = text::join_words(out);
+
+  for (const std::string& word : words) {
+    const std::string_view merged = text::trim_white_space(word);
+    if (merged.size() < 4) continue;
+    bool has_upper = false;
+    std::size_t pos = 0;
+    while (pos < merged.size()) has_upper = text::is_uppercase(text::next_scalar(merged, pos)) || has_upper;
+    if (!has_upper) continue;
+    std::string spoken;
+    pos = 0;
+    bool first = true;
+    while (pos < merged.size()) {
+      const char32_t c = text::next_scalar(merged, pos);
+      if (!first && text::is_uppercase(c)) spoken.push_back(' ');
+      first = false;
+      if (c >= U'A' && c <= U'Z') {
+        spoken.push_back(static_cast<char>(c - U'A' + U'a'));
+      } else {
+        text::append_utf8(spoken, c);
+      }
+    }
+    const std::string_view spoken_trimmed = text::trim_white_space(spoken);
+    if (spoken_trimmed.find(' ') == std::string_view::npos) continue;
+    std::string escaped;
+    for (const char c : spoken_trimmed) {
+      if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) escaped.push_back('\\');
+      escaped.push_back(c);
+    }
+    try {
+      const std::regex pattern("\\b" + escaped + "\\b", std::regex::ECMAScript | std::regex::icase);
+      std::string replacement;
+      for (const char c : merged) {
+        if (c == '$') replacement.push_back('$');  // "$$" is a literal dollar in the format
+        replacement.push_back(c);
+      }
+      result = std::regex_replace(result, pattern, replacement);
+    } catch (const std::regex_error&) {
+      continue;
+    }
+  }
+  return result;
+}
+
+}  // namespace brindlow::managers
