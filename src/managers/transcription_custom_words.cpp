@@ -92,6 +92,29 @@ std::string cased_like(std::string_view first_word, const std::string& merged) {
   return merged;
 }
 
+// The edit distance when it is at most `bound`, else bound + 1; gives up as
+// soon as a whole row exceeds the bound, which is where most pairs of a long
+// word list part ways.
+std::size_t levenshtein_within(std::string_view a, std::string_view b, std::size_t bound) {
+  if (a.size() < b.size()) std::swap(a, b);
+  if (a.size() - b.size() > bound) return bound + 1;
+  std::array<std::size_t, 4 * MAX_CANDIDATE_BYTES + 1> row;  // only the first b.size() + 1 are used
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    std::size_t row_min = row[0];
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+      row_min = std::min(row_min, row[j]);
+    }
+    if (row_min > bound) return bound + 1;
+  }
+  return std::min(row[b.size()], bound + 1);
+}
+
 struct CompactForm {
   std::string compact;
   std::string soundex;
@@ -205,6 +228,15 @@ std::string apply_custom_words(std::string_view input, const std::vector<std::st
     }
   }
 
+  // Forms bucketed by byte length: the length window of a candidate rules
+  // out most of a long list before any distance is computed. Forms longer
+  // than the buckets can never be within the window of a 50-byte candidate.
+  constexpr std::size_t BUCKETS = 4 * MAX_CANDIDATE_BYTES;
+  std::vector<std::vector<std::size_t>> by_length(BUCKETS);
+  for (std::size_t k = 0; k < forms.size(); ++k) {
+    if (forms[k].compact.size() < BUCKETS) by_length[forms[k].compact.size()].push_back(k);
+  }
+
   auto best_match = [&](const std::string& candidate) -> std::optional<std::size_t> {
     if (candidate.empty() || candidate.size() > MAX_CANDIDATE_BYTES) return std::nullopt;
     if (candidate.size() < 3) {
@@ -215,55 +247,86 @@ std::string apply_custom_words(std::string_view input, const std::vector<std::st
     }
     std::optional<std::size_t> best;
     double best_score = threshold;
-    std::optional<std::string> candidate_sound;
-    for (std::size_t k = 0; k < forms.size(); ++k) {
-      const std::string& form = forms[k].compact;
-      const std::size_t longer = std::max(form.size(), candidate.size());
-      const std::size_t gap = form.size() > candidate.size() ? form.size() - candidate.size() : candidate.size() - form.size();
+    const std::string candidate_sound = soundex(candidate);
+    // A word of one or two bytes is only ever matched exactly: one edit on
+    // three bytes with the Soundex bonus lands a rounding error under the
+    // 0.1 cap, which would turn "okk" into "ok".
+    const std::size_t c = candidate.size();
+    const std::size_t lowest = std::max<std::size_t>(3, c - std::min(c, std::max<std::size_t>(c / 4, 2)));
+    const std::size_t highest = std::min(BUCKETS - 1, std::max(c + 2, (c * 4 + 2) / 3));
+    for (std::size_t length = lowest; length <= highest; ++length) {
+      const std::size_t longer = std::max(length, candidate.size());
+      const std::size_t gap = length > candidate.size() ? length - candidate.size() : candidate.size() - length;
       if (static_cast<double>(gap) > std::max(0.25 * static_cast<double>(longer), 2.0)) continue;
-      // The distance is at least the length gap: skip forms that cannot win.
-      if (static_cast<double>(gap) / static_cast<double>(longer) * SOUNDEX_BONUS >= best_score) continue;
-      double score = static_cast<double>(levenshtein(candidate, form)) / static_cast<double>(longer);
-      if (score * SOUNDEX_BONUS >= best_score) continue;  // cannot win even with the bonus
-      if (!candidate_sound) candidate_sound = soundex(candidate);
-      if (*candidate_sound == forms[k].soundex) score *= SOUNDEX_BONUS;
-      if (score < best_score) {
-        best_score = score;
-        best = k;
+      // The distance is at least the length gap: skip lengths that cannot win.
+      if (static_cast<double>(gap) / static_cast<double>(longer) * SOUNDEX_BONUS > best_score) continue;
+      for (const std::size_t k : by_length[length]) {
+        // Only the Soundex bonus lets a distance above threshold × length
+        // through, so most forms get the tight bound and fail within a row
+        // or two.
+        const bool same_sound = forms[k].soundex == candidate_sound;
+        const double factor = same_sound ? SOUNDEX_BONUS : 1.0;
+        const auto bound = static_cast<std::size_t>(best_score / factor * static_cast<double>(longer) + 1e-9);
+        const std::size_t distance = levenshtein_within(candidate, forms[k].compact, bound);
+        if (distance > bound) continue;
+        const double score = static_cast<double>(distance) / static_cast<double>(longer) * factor;
+        // The earliest word in list order wins a tie.
+        const bool better = best ? (score < best_score || (score == best_score && k < *best)) : score < best_score;
+        if (better) {
+          best_score = score;
+          best = k;
+        }
       }
     }
     return best;
   };
 
   const std::vector<std::string_view> pieces = text::split_white_space(input);
+  // Per-word facts, computed once instead of once per run that covers them.
+  std::vector<std::string> cleaned;
+  std::vector<char> stop;
+  std::vector<char> letter;  // the spelled letter, or 0
+  cleaned.reserve(pieces.size());
+  for (const std::string_view piece : pieces) {
+    cleaned.push_back(text::cleaned_word_lower(piece));
+    stop.push_back(is_stop_word(piece) ? 1 : 0);
+    const auto spelled = letter_name_ngram({piece});
+    letter.push_back(spelled ? spelled->front() : 0);
+  }
+
   std::vector<std::string> out;
   out.reserve(pieces.size());
   std::size_t i = 0;
+  std::string candidate;
   while (i < pieces.size()) {
     bool replaced = false;
     for (std::size_t len = std::min(longest_run, pieces.size() - i); len >= 1 && !replaced; --len) {
-      const std::vector<std::string_view> run(pieces.begin() + static_cast<std::ptrdiff_t>(i),
-                                              pieces.begin() + static_cast<std::ptrdiff_t>(i + len));
-      std::string candidate;
+      const std::size_t last = i + len - 1;
+      candidate.clear();
       if (len >= 2) {
-        if (auto letters = letter_name_ngram(run)) {
+        const bool spelled = std::all_of(letter.begin() + static_cast<std::ptrdiff_t>(i),
+                                         letter.begin() + static_cast<std::ptrdiff_t>(last + 1),
+                                         [](char c) { return c != 0; });
+        if (spelled) {
+          for (std::size_t j = i; j <= last; ++j) candidate.push_back(letter[j]);
           const bool acronym = std::any_of(acronyms.begin(), acronyms.end(),
-                                           [&letters](const std::string& a) { return ascii_iequal(a, *letters); });
+                                           [&candidate](const std::string& a) { return a == candidate; });
           if (!acronym) continue;
-          candidate = text::ascii_lower(*letters);
-        } else if (len >= 4 || std::any_of(run.begin(), run.end(), is_stop_word)) {
+        } else if (len >= 4 || std::any_of(stop.begin() + static_cast<std::ptrdiff_t>(i),
+                                           stop.begin() + static_cast<std::ptrdiff_t>(last + 1),
+                                           [](char c) { return c != 0; })) {
           continue;
         } else {
-          for (const std::string_view w : run) candidate += text::cleaned_word_lower(w);
+          for (std::size_t j = i; j <= last; ++j) candidate += cleaned[j];
         }
       } else {
-        candidate = text::cleaned_word_lower(run.front());
+        candidate = cleaned[i];
       }
       const auto match = best_match(candidate);
       if (!match) continue;
-      const auto [prefix, ignored_suffix] = extract_punctuation(run.front());
-      const auto [ignored_prefix, suffix] = extract_punctuation(run.back());
-      out.push_back(std::string(prefix) + cased_like(run.front(), words[*match]) + std::string(suffix));
+      const auto [prefix, ignored_suffix] = extract_punctuation(pieces[i]);
+      const auto [ignored_prefix, suffix] = extract_punctuation(pieces[last]);
+      out.push_back(std::string(prefix) + cased_like(pieces[i], words[*match]) + std::string(suffix));
       i += len;
       replaced = true;
     }
@@ -273,6 +336,7 @@ std::string apply_custom_words(std::string_view input, const std::vector<std::st
     }
   }
   std::string result = text::join_words(out);
+  std::string lowered_result = text::ascii_lower(result);
 
   for (const std::string& word : words) {
     const std::string_view merged = text::trim_white_space(word);
@@ -296,6 +360,9 @@ std::string apply_custom_words(std::string_view input, const std::vector<std::st
     }
     const std::string_view spoken_trimmed = text::trim_white_space(spoken);
     if (spoken_trimmed.find(' ') == std::string_view::npos) continue;
+    // Compiling a pattern costs far more than this scan; most words of a
+    // long list never occur in one dictation.
+    if (lowered_result.find(text::ascii_lower(spoken_trimmed)) == std::string::npos) continue;
     std::string escaped;
     for (const char c : spoken_trimmed) {
       if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) escaped.push_back('\\');
@@ -309,6 +376,7 @@ std::string apply_custom_words(std::string_view input, const std::vector<std::st
         replacement.push_back(c);
       }
       result = std::regex_replace(result, pattern, replacement);
+      lowered_result = text::ascii_lower(result);
     } catch (const std::regex_error&) {
       continue;
     }

@@ -682,6 +682,16 @@ struct FixedLanguage final : runtime::LanguageIdentifier {
 
 class StagedRequest : public Transcription {
  protected:
+  // A successful request starts a detached keep-warm unload; it gives up
+  // once the manager is gone but must be let go before the process exits,
+  // so the race detector does not see it outlive the statics. It is done
+  // when it drops its share of the model manager.
+  void TearDown() override {
+    manager_.reset();
+    EXPECT_TRUE(eventually([this] { return model_manager_.use_count() == 1; }));
+    Transcription::TearDown();
+  }
+
   TranscriptionManager& start(std::vector<ScriptedDecoder::Step> script, bool load = true) {
     decoder_->script = std::move(script);
     auto d = deps();
