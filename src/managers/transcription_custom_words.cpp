@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <regex>
 #include <utility>
 
@@ -118,7 +120,14 @@ std::size_t levenshtein_within(std::string_view a, std::string_view b, std::size
 struct CompactForm {
   std::string compact;
   std::string soundex;
+  std::uint64_t byte_mask = 0;  // bit (byte & 63) of every byte it holds
 };
+
+std::uint64_t byte_mask_of(std::string_view s) {
+  std::uint64_t mask = 0;
+  for (const char c : s) mask |= std::uint64_t{1} << (static_cast<unsigned char>(c) & 63);
+  return mask;
+}
 
 }  // namespace
 
@@ -220,7 +229,8 @@ std::string apply_custom_words(std::string_view input, const std::vector<std::st
   for (const std::string& word : words) {
     std::string compact = alphanumeric_lower(word);
     std::string sound = soundex(compact);
-    forms.push_back({std::move(compact), std::move(sound)});
+    const std::uint64_t mask = byte_mask_of(compact);
+    forms.push_back({std::move(compact), std::move(sound), mask});
     const std::string reduced = alphanumeric_only(word);
     if (reduced.size() >= 4 && reduced.size() <= 8 && std::all_of(reduced.begin(), reduced.end(), is_ascii_upper)) {
       acronyms.push_back(text::ascii_lower(reduced));
@@ -248,6 +258,11 @@ std::string apply_custom_words(std::string_view input, const std::vector<std::st
     std::optional<std::size_t> best;
     double best_score = threshold;
     const std::string candidate_sound = soundex(candidate);
+    // Occurrences per mask bit, for a cheap lower bound of the distance:
+    // every candidate byte whose bit the form lacks needs its own edit.
+    std::array<std::uint8_t, 64> bit_counts{};
+    for (const char ch : candidate) ++bit_counts[static_cast<unsigned char>(ch) & 63];
+    const std::uint64_t candidate_mask = byte_mask_of(candidate);
     // A word of one or two bytes is only ever matched exactly: one edit on
     // three bytes with the Soundex bonus lands a rounding error under the
     // 0.1 cap, which would turn "okk" into "ok".
@@ -267,6 +282,12 @@ std::string apply_custom_words(std::string_view input, const std::vector<std::st
         const bool same_sound = forms[k].soundex == candidate_sound;
         const double factor = same_sound ? SOUNDEX_BONUS : 1.0;
         const auto bound = static_cast<std::size_t>(best_score / factor * static_cast<double>(longer) + 1e-9);
+        std::size_t missing = 0;
+        for (std::uint64_t absent = candidate_mask & ~forms[k].byte_mask; absent != 0; absent &= absent - 1) {
+          missing += bit_counts[static_cast<std::size_t>(std::countr_zero(absent))];
+        }
+        const auto extra = static_cast<std::size_t>(std::popcount(forms[k].byte_mask & ~candidate_mask));
+        if (std::max(missing, extra) > bound) continue;
         const std::size_t distance = levenshtein_within(candidate, forms[k].compact, bound);
         if (distance > bound) continue;
         const double score = static_cast<double>(distance) / static_cast<double>(longer) * factor;

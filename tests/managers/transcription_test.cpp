@@ -854,6 +854,10 @@ TEST_F(StagedRequest, PanicUnloadsTheModelAndBacksOff) {
 
 TEST_F(StagedRequest, SecondRequestWaitsForTheFirstToReturnTheEngine) {
   auto& manager = start({{words_result("hello")}, {words_result("world")}});
+  // Only the manager is built for the race detector; the settings library's
+  // guarded static, first read by both requests' unload policy at once,
+  // would look like a race without this earlier read.
+  (void)json::display_name(settings::ModelUnloadTimeout::Min30);
   std::promise<void> entered;
   std::promise<void> release;
   auto release_future = release.get_future().share();
