@@ -168,6 +168,7 @@ Result<void> create_transcription_manager(const SetupContext& ctx, CoreManagers&
   deps.model_manager = made.model;
   deps.read_settings = [read = ctx.env.settings.read] { return managers::transcription_settings_of(read()); };
   deps.data_dir = ctx.env.paths.data_dir;
+  deps.log_dir = ctx.env.paths.log_dir;  // the speech traces
   deps.clock = ctx.env.clock;
   auto transcription = managers::TranscriptionManager::create(std::move(deps));
   if (transcription.is_err()) return err("Failed to initialize transcription manager: " + transcription.error());

@@ -77,6 +77,11 @@ TranscriptionSettings transcription_settings_of(const settings::AppSettings& rec
   out.local_engine = record.transcription_engine_mode == settings::TranscriptionEngineMode::Local;
   out.selected_model = record.selected_model;
   out.model_unload_timeout = record.model_unload_timeout;
+  out.selected_language = record.selected_language.empty() ? "en" : record.selected_language;
+  out.translate_to_english = record.translate_to_english;
+  out.custom_words = record.effective_custom_words();
+  out.word_correction_threshold = record.word_correction_threshold;
+  out.adaptive_vocabulary_enabled = record.adaptive_vocabulary_enabled;
   return out;
 }
 
@@ -97,6 +102,8 @@ TranscriptionEngineState::~TranscriptionEngineState() = default;
 struct TranscriptionManager::Core : std::enable_shared_from_this<Core> {
   explicit Core(TranscriptionManagerDeps d) : deps(std::move(d)), clock(deps.clock ? deps.clock : Clock::real()) {
     if (!deps.load_engine) deps.load_engine = parakeet_engine_loader();
+    if (!deps.decode) deps.decode = parakeet_engine_decoder();
+    if (!deps.language_identifier) deps.language_identifier = runtime::statistical_language_identifier();
   }
 
   TranscriptionManagerDeps deps;
@@ -606,6 +613,9 @@ void TranscriptionManager::wait_while_loading() const {
   std::unique_lock lock(core_->state.is_loading_mutex);
   core_->state.loading_changed.wait(lock, [&] { return !core_->state.is_loading; });
 }
+
+const TranscriptionManagerDeps& TranscriptionManager::deps() const { return core_->deps; }
+Clock& TranscriptionManager::clock() const { return *core_->clock; }
 
 TranscriptionEngineState& TranscriptionManager::state() { return core_->state; }
 const TranscriptionEngineState& TranscriptionManager::state() const { return core_->state; }

@@ -41,10 +41,13 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "common/clock.h"
 #include "common/result.h"
 #include "managers/model.h"
+#include "managers/transcription_request.h"
+#include "runtime/language_id.h"
 #include "runtime/runtime_observability.h"
 #include "settings/mod.h"
 #include "shell/shell.h"
@@ -89,6 +92,11 @@ struct TranscriptionSettings {
   bool local_engine = false;   // the on-device engine, not the cloud one
   std::string selected_model;  // as stored; trimmed where it is used
   settings::ModelUnloadTimeout model_unload_timeout = settings::ModelUnloadTimeout::Min30;
+  std::string selected_language = "en";
+  bool translate_to_english = false;
+  std::vector<std::string> custom_words;  // the effective list: own, then workspace
+  double word_correction_threshold = 0.18;
+  bool adaptive_vocabulary_enabled = false;
 };
 TranscriptionSettings transcription_settings_of(const settings::AppSettings& record);
 
@@ -125,6 +133,11 @@ struct TranscriptionManagerDeps {
   // hardware's count.
   std::function<unsigned()> logical_processors;
   EngineLoader load_engine;  // empty: parakeet_engine_loader()
+  EngineDecoder decode;      // empty: parakeet_engine_decoder()
+  // Folder of the speech traces; none: no trace files are written.
+  std::optional<std::filesystem::path> log_dir;
+  // Drift checks of the request; empty: the statistical identifier.
+  std::shared_ptr<const runtime::LanguageIdentifier> language_identifier;
 };
 
 // The shared record every copy of the manager and its threads see; the
@@ -188,10 +201,26 @@ class TranscriptionManager {
   // Sets `is_inferring` false and wakes every waiter.
   void release_inferring_slot();
 
+  // Turns one buffer of 16 kHz mono speech into final text through eight
+  // timed "stt.*" stages. Blocks (waits for a running load and for another
+  // request's decode, then decodes); never call it on the main thread. The
+  // engine is out of its slot while it decodes. Errors: "Model is not
+  // loaded for transcription.", "Transcription temporarily unavailable after
+  // repeated engine errors. Please wait {s}s before retrying.", "Model failed
+  // to load after auto-load attempt. Please check your model settings.",
+  // "Parakeet V3 transcription failed: {error}", "Transcription engine
+  // panicked: {message}. The model has been unloaded and will reload on next
+  // attempt."
+  Result<TranscriptionOutput> transcribe_detailed_request(std::vector<float> samples,
+                                                          std::optional<AppTranscriptionContext> app_context);
+
   bool is_engine_loaded() const;
   bool is_loading() const;
   // Blocks until no background load runs.
   void wait_while_loading() const;
+
+  const TranscriptionManagerDeps& deps() const;
+  Clock& clock() const;
 
   TranscriptionEngineState& state();
   const TranscriptionEngineState& state() const;

@@ -1,8 +1,14 @@
 #include "managers/transcription_confidence.h"
 
 #include <charconv>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/text/unicode.h"
 
 namespace brindlow::managers {
 
@@ -24,7 +30,97 @@ bool read_float(const nlohmann::json& j, float& out) {
   return true;
 }
 
+bool read_word(const nlohmann::json& w, ConfidenceWord& word) {
+  const nlohmann::json* text = nullptr;
+  const nlohmann::json* confidence = nullptr;
+  if (w.is_array()) {
+    if (w.size() != 2) return false;
+    text = &w[0];
+    confidence = &w[1];
+  } else if (w.is_object()) {
+    if (!w.contains("text") || !w.contains("confidence")) return false;
+    text = &w["text"];
+    confidence = &w["confidence"];
+  } else {
+    return false;
+  }
+  if (!text->is_string()) return false;
+  word.text = text->get<std::string>();
+  return read_float(*confidence, word.confidence);
+}
+
+// The JSON library keeps the last of repeated keys; the stored record is
+// ours, so a repeat means it was not written by us and is refused.
+bool has_repeated_key(std::string_view text) {
+  std::vector<std::set<std::string>> open_objects;
+  bool repeated = false;
+  nlohmann::json::parser_callback_t watch = [&](int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+    using E = nlohmann::json::parse_event_t;
+    if (event == E::object_start) {
+      open_objects.emplace_back();
+    } else if (event == E::object_end) {
+      if (!open_objects.empty()) open_objects.pop_back();
+    } else if (event == E::key && !open_objects.empty() && parsed.is_string()) {
+      if (!open_objects.back().insert(parsed.get<std::string>()).second) repeated = true;
+    }
+    return true;
+  };
+  const auto j = nlohmann::json::parse(text, watch, false);
+  return j.is_discarded() || repeated;
+}
+
 }  // namespace
+
+std::string normalize_for_mapping(std::string_view input) {
+  const std::string lowered = text::to_lower_full(input);
+  std::string out;
+  out.reserve(lowered.size());
+  bool pending_space = false;
+  std::size_t pos = 0;
+  while (pos < lowered.size()) {
+    const char32_t c = text::next_scalar(lowered, pos);
+    if (text::is_alphanumeric(c)) {
+      if (pending_space && !out.empty()) out.push_back(' ');
+      pending_space = false;
+      text::append_utf8(out, c);
+    } else {
+      pending_space = true;
+    }
+  }
+  return out;
+}
+
+std::optional<TranscriptionConfidencePayload> build_confidence_payload(const std::vector<DecodedSegment>& segments,
+                                                                      std::string_view final_text) {
+  if (segments.empty()) return std::nullopt;
+  std::string decoder_text;
+  for (const DecodedSegment& s : segments) decoder_text += s.text;
+  std::vector<ConfidenceWord> words;
+  std::vector<float> values;
+  for (const DecodedSegment& s : segments) {
+    if (!s.words) continue;
+    for (const DecodedWord& w : *s.words) {
+      const std::string_view trimmed = text::trim_white_space(w.text);
+      if (trimmed.empty()) continue;
+      const float clamped = std::clamp(w.confidence, 0.0f, 1.0f);
+      words.push_back({std::string(trimmed), clamped});
+      values.push_back(clamped);
+    }
+  }
+  for (const DecodedSegment& s : segments) {
+    if (s.confidence) values.push_back(std::clamp(*s.confidence, 0.0f, 1.0f));
+  }
+  if (values.empty()) return std::nullopt;
+  float sum = 0.0f;
+  for (const float v : values) sum += v;
+  TranscriptionConfidencePayload payload;
+  payload.engine = "whisper";
+  payload.overall_confidence = std::clamp(sum / static_cast<float>(values.size()), 0.0f, 1.0f);
+  payload.mapping_stable =
+      normalize_for_mapping(text::trim_white_space(decoder_text)) == normalize_for_mapping(final_text);
+  if (payload.mapping_stable) payload.words = std::move(words);
+  return payload;
+}
 
 nlohmann::ordered_json to_json(const TranscriptionConfidencePayload& payload) {
   nlohmann::ordered_json words = nlohmann::ordered_json::array();
@@ -48,6 +144,7 @@ std::string to_compact_json(const TranscriptionConfidencePayload& payload) {
 }
 
 std::optional<TranscriptionConfidencePayload> confidence_payload_from_json(std::string_view text) {
+  if (has_repeated_key(text)) return std::nullopt;
   const auto j = nlohmann::json::parse(text, nullptr, false);
   if (j.is_discarded() || !j.is_object()) return std::nullopt;
   for (const char* key : {"engine", "overall_confidence", "mapping_stable", "words"})
@@ -58,11 +155,8 @@ std::optional<TranscriptionConfidencePayload> confidence_payload_from_json(std::
   p.mapping_stable = j["mapping_stable"].get<bool>();
   if (!read_float(j["overall_confidence"], p.overall_confidence)) return std::nullopt;
   for (const auto& w : j["words"]) {
-    if (!w.is_object() || !w.contains("text") || !w.contains("confidence") || !w["text"].is_string())
-      return std::nullopt;
     ConfidenceWord word;
-    word.text = w["text"].get<std::string>();
-    if (!read_float(w["confidence"], word.confidence)) return std::nullopt;
+    if (!read_word(w, word)) return std::nullopt;
     p.words.push_back(std::move(word));
   }
   return p;

@@ -1,11 +1,13 @@
 set(EXTRA_LIBS brindlow_os)
 
 # The transcription manager's threads (idle watcher, background load, timed
-# unloads) again under ThreadSanitizer. Only its own source is instrumented;
-# the rest comes from the libraries, and the archive's copy of the manager is
-# never pulled in because this object already defines it.
+# unloads) again under ThreadSanitizer. Only its own sources and the log
+# capture the tests read while its threads log are instrumented; the rest
+# comes from the libraries, whose copies of these are never pulled in because
+# these objects already define them.
 add_executable(transcription_tsan_tests
   "${CMAKE_SOURCE_DIR}/src/managers/transcription.cpp"
+  "${CMAKE_CURRENT_SOURCE_DIR}/support/log_capture.cpp"
   "${CMAKE_CURRENT_SOURCE_DIR}/managers/transcription_test.cpp")
 target_compile_options(transcription_tsan_tests PRIVATE -fsanitize=thread -O1 -g1)
 target_link_options(transcription_tsan_tests PRIVATE -fsanitize=thread)

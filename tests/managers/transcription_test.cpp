@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "common/logging/log.h"
+#include "common/text/unicode.h"
 #include "managers/model_fixture.h"
 #include "parakeet/parakeet_tdt.h"
 #include "shell/fake/fake_shell.h"
@@ -611,6 +612,360 @@ TEST_F(Transcription, ShutdownWakesAndJoinsTheWatcherAtOnceOnTheRealClock) {
   EXPECT_TRUE(logs.contains("Shutting down TranscriptionManager"));
   EXPECT_TRUE(logs.contains("Idle watcher thread shutting down gracefully"));
   EXPECT_TRUE(logs.contains("Idle watcher thread joined successfully"));
+}
+
+// --- the staged request -------------------------------------------------------
+
+namespace tdt = parakeet::parakeet_tdt;
+
+// A recogniser stand-in: answers each decode from a script (a result, an
+// error, or a throw) and records what it was asked.
+struct ScriptedDecoder {
+  struct Step {
+    std::optional<tdt::TranscriptionResult> result;
+    std::string error = "decode failed";
+    bool throws = false;
+  };
+  struct Call {
+    tdt::TimestampMode mode;
+    bool blank_margin;
+    std::size_t n_samples;
+    float first_sample;
+    bool slot_empty;
+  };
+  std::mutex mutex;
+  std::vector<Step> script;
+  std::vector<Call> calls;
+  std::function<void()> during;  // runs inside every decode
+  std::function<bool()> slot_empty;
+
+  EngineDecoder decoder() {
+    return [this](tdt::ParakeetTDT&, std::vector<float> samples, tdt::TimestampMode mode,
+                  bool blank) -> Result<tdt::TranscriptionResult> {
+      if (during) during();
+      Step step;
+      {
+        std::lock_guard lock(mutex);
+        calls.push_back({mode, blank, samples.size(), samples.empty() ? 0.0f : samples.front(),
+                         slot_empty ? slot_empty() : false});
+        if (!script.empty()) {
+          step = script.front();
+          script.erase(script.begin());
+        }
+      }
+      if (step.throws) throw std::runtime_error("decoder exploded");
+      if (!step.result) return err(step.error);
+      return *step.result;
+    };
+  }
+};
+
+tdt::TranscriptionResult words_result(const std::string& text, float seconds_per_word = 0.4f,
+                                      std::optional<parakeet::decoder_tdt::DecoderStats> stats = std::nullopt) {
+  tdt::TranscriptionResult r;
+  r.text = text;
+  r.decoder_stats = stats;
+  float t = 0.0f;
+  for (const auto word : text::split_white_space(text)) {
+    r.timestamps.push_back({std::string(word), t, t + seconds_per_word * 0.8f});
+    t += seconds_per_word;
+  }
+  return r;
+}
+
+// Always answers one language, so drift cases are exact.
+struct FixedLanguage final : runtime::LanguageIdentifier {
+  std::string code;
+  explicit FixedLanguage(std::string c) : code(std::move(c)) {}
+  std::string detect_code(std::string_view) const override { return code; }
+};
+
+class StagedRequest : public Transcription {
+ protected:
+  // A successful request starts a detached keep-warm unload; it gives up
+  // once the manager is gone but must be let go before the process exits,
+  // so the race detector does not see it outlive the statics. It is done
+  // when it drops its share of the model manager.
+  void TearDown() override {
+    manager_.reset();
+    EXPECT_TRUE(eventually([this] { return model_manager_.use_count() == 1; }));
+    Transcription::TearDown();
+  }
+
+  TranscriptionManager& start(std::vector<ScriptedDecoder::Step> script, bool load = true) {
+    decoder_->script = std::move(script);
+    auto d = deps();
+    d.decode = decoder_->decoder();
+    d.log_dir = root_ / "logs";
+    d.language_identifier = std::make_shared<FixedLanguage>("en");
+    auto& manager = make(std::move(d));
+    decoder_->slot_empty = [this] { return !manager_->is_engine_loaded(); };
+    if (load) EXPECT_TRUE(manager.load_model(MODEL_A).is_ok());
+    return manager;
+  }
+  void set_language(const std::string& language) {
+    std::lock_guard lock(c_->mutex);
+    c_->settings.selected_language = language;
+  }
+  static std::vector<float> speech(std::size_t n = 32'000, float level = 0.2f) { return std::vector<float>(n, level); }
+
+  std::shared_ptr<ScriptedDecoder> decoder_ = std::make_shared<ScriptedDecoder>();
+};
+
+TEST_F(StagedRequest, EmptyAudioSucceedsWithoutTimingsOrDecode) {
+  auto& manager = start({});
+  brindlow::testing::LogCapture logs;
+  auto out = manager.transcribe_detailed_request({}, std::nullopt);
+  ASSERT_TRUE(out.is_ok());
+  EXPECT_EQ(out->text, "");
+  EXPECT_TRUE(out->stage_timings.empty());
+  EXPECT_FALSE(out->segments || out->first_pass_assessment || out->confidence_payload);
+  EXPECT_TRUE(decoder_->calls.empty());
+  EXPECT_TRUE(logs.contains("Empty audio vector"));
+}
+
+TEST_F(StagedRequest, NoModelFailsAtOnceAndLeavesTheInferringSlotFree) {
+  auto& manager = start({}, /*load=*/false);
+  auto out = manager.transcribe_detailed_request(speech(), std::nullopt);
+  ASSERT_TRUE(out.is_err());
+  EXPECT_EQ(out.error(), "Model is not loaded for transcription.");
+  std::lock_guard lock(manager.state().is_inferring_mutex);
+  EXPECT_FALSE(manager.state().is_inferring);
+}
+
+TEST_F(StagedRequest, SuccessRunsEightTimedStagesWithTheEngineOutOfItsSlot) {
+  {
+    std::lock_guard lock(c_->mutex);
+    c_->settings.custom_words = {"Kubernetes"};
+  }
+  auto& manager = start({{words_result("kubernetis runs the cluster")}});
+  decoder_->during = [this] { clock_->advance(5ms); };
+  brindlow::testing::LogCapture logs;
+  AppTranscriptionContext context{"Mail.app", "Inbox", runtime::AppContextCategory::Email};
+  auto out = manager.transcribe_detailed_request(speech(), context);
+  ASSERT_TRUE(out.is_ok()) << out.error();
+  EXPECT_EQ(out->text, "Kubernetes runs the cluster");
+
+  const std::vector<std::pair<std::string, std::optional<std::string>>> expected{
+      {"stt.wait_for_loaded_engine", std::nullopt},
+      {"stt.prepare_context", "samples=32000 app_context=true"},
+      {"stt.engine_decode", MODEL_A},
+      {"stt.apply_adaptive_vocabulary", "changed=false"},
+      {"stt.apply_custom_words", "terms=1 threshold=0.10"},
+      {"stt.finalize_engine_text", "chars=27"},
+      {"stt.filter_for_context", "chars=27"},
+      {"stt.build_confidence_payload", "available=false"},
+  };
+  ASSERT_EQ(out->stage_timings.size(), expected.size());
+  std::uint64_t previous_end = 0;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const auto& t = out->stage_timings[i];
+    EXPECT_EQ(t.step, expected[i].first);
+    EXPECT_EQ(t.detail, expected[i].second) << t.step;
+    EXPECT_GE(t.finished_at_ms, previous_end);
+    EXPECT_EQ(t.started_at_ms, t.finished_at_ms - t.duration_ms);
+    previous_end = t.finished_at_ms;
+  }
+  EXPECT_EQ(out->stage_timings[2].duration_ms, 5u);
+
+  ASSERT_TRUE(out->segments);
+  ASSERT_EQ(out->segments->size(), 4u);
+  EXPECT_EQ((*out->segments)[1].text, "runs");
+  EXPECT_FLOAT_EQ((*out->segments)[1].start_seconds, 0.4f);
+  EXPECT_FALSE((*out->segments)[1].words || (*out->segments)[1].confidence);
+  ASSERT_TRUE(out->first_pass_assessment);
+  EXPECT_EQ(out->first_pass_assessment->word_count, 4u);
+  EXPECT_FALSE(out->confidence_payload);
+
+  ASSERT_EQ(decoder_->calls.size(), 1u);
+  EXPECT_EQ(decoder_->calls[0].mode, tdt::TimestampMode::Words);
+  EXPECT_FALSE(decoder_->calls[0].blank_margin);
+  EXPECT_TRUE(decoder_->calls[0].slot_empty);
+  EXPECT_TRUE(manager.is_engine_loaded());
+  EXPECT_EQ(manager.state().consecutive_panics.load(), 0u);
+  EXPECT_TRUE(logs.contains("Transcription result [Email]: words=4 chars=27 text=[redacted]"));
+  for (const auto& m : logs.messages()) EXPECT_EQ(m.find("cluster"), std::string::npos) << m;
+}
+
+TEST_F(StagedRequest, SentenceModeFallbackGivesTextWithoutSegmentsOrAssessment) {
+  auto& manager = start({{std::nullopt, "word timing broke"}, {words_result("hello world")}});
+  auto out = manager.transcribe_detailed_request(speech(), std::nullopt);
+  ASSERT_TRUE(out.is_ok()) << out.error();
+  EXPECT_EQ(out->text, "Hello world");
+  EXPECT_FALSE(out->segments);
+  EXPECT_FALSE(out->first_pass_assessment);
+  EXPECT_EQ(out->stage_timings.size(), 8u);
+  ASSERT_EQ(decoder_->calls.size(), 2u);
+  EXPECT_EQ(decoder_->calls[1].mode, tdt::TimestampMode::Sentences);
+}
+
+TEST_F(StagedRequest, BothDecodesFailingIsAnErrorWithTheEngineBack) {
+  auto& manager = start({{std::nullopt, "first"}, {std::nullopt, "no frames"}});
+  manager.state().consecutive_panics.store(2);
+  auto out = manager.transcribe_detailed_request(speech(), std::nullopt);
+  ASSERT_TRUE(out.is_err());
+  EXPECT_EQ(out.error(), "Parakeet V3 transcription failed: no frames");
+  EXPECT_TRUE(manager.is_engine_loaded());
+  EXPECT_EQ(manager.state().consecutive_panics.load(), 0u);
+}
+
+TEST(PanicBackoff, DoublesUpToSixtySeconds) {
+  const std::vector<std::pair<std::uint64_t, std::uint64_t>> table{{1, 2},  {2, 4},  {3, 8},  {4, 16},
+                                                                   {5, 32}, {6, 60}, {7, 60}, {20, 60}};
+  for (const auto& [n, seconds] : table) EXPECT_EQ(panic_backoff_seconds(n), seconds) << n;
+}
+
+TEST_F(StagedRequest, PanicUnloadsTheModelAndBacksOff) {
+  auto& manager = start({{std::nullopt, "", true}});
+  manager.state().consecutive_panics.store(2);
+  auto out = manager.transcribe_detailed_request(speech(), std::nullopt);
+  ASSERT_TRUE(out.is_err());
+  EXPECT_EQ(out.error(),
+            "Transcription engine panicked: decoder exploded. The model has been unloaded and will reload on next "
+            "attempt.");
+  EXPECT_FALSE(manager.is_engine_loaded());
+  EXPECT_FALSE(manager.get_current_model());
+  EXPECT_EQ(manager.state().consecutive_panics.load(), 3u);
+  EXPECT_EQ(manager.state().panic_blocked_until_ms.load(), manager.now_ms() + 8'000);
+  EXPECT_EQ(event_texts().back(),
+            R"({"event_type":"unloaded","model_id":null,"model_name":null,"error":"Engine panicked: decoder exploded"})");
+  {
+    std::lock_guard lock(manager.state().is_inferring_mutex);
+    EXPECT_FALSE(manager.state().is_inferring);
+  }
+
+  ASSERT_TRUE(manager.load_model(MODEL_A).is_ok());
+  clock_->advance(3'200ms);
+  auto blocked = manager.transcribe_detailed_request(speech(), std::nullopt);
+  ASSERT_TRUE(blocked.is_err());
+  EXPECT_EQ(blocked.error(),
+            "Transcription temporarily unavailable after repeated engine errors. Please wait 5s before retrying.");
+  EXPECT_EQ(decoder_->calls.size(), 1u);
+
+  // Past the back-off a clean decode resets the count, so the next panic
+  // backs off 2 s again.
+  clock_->advance(5'000ms);
+  decoder_->script = {{words_result("hello")}, {std::nullopt, "", true}};
+  ASSERT_TRUE(manager.transcribe_detailed_request(speech(), std::nullopt).is_ok());
+  EXPECT_EQ(manager.state().consecutive_panics.load(), 0u);
+  ASSERT_TRUE(manager.transcribe_detailed_request(speech(), std::nullopt).is_err());
+  EXPECT_EQ(manager.state().panic_blocked_until_ms.load(), manager.now_ms() + 2'000);
+}
+
+TEST_F(StagedRequest, SecondRequestWaitsForTheFirstToReturnTheEngine) {
+  auto& manager = start({{words_result("hello")}, {words_result("world")}});
+  // Only the manager is built for the race detector; the settings library's
+  // guarded static, first read by both requests' unload policy at once,
+  // would look like a race without this earlier read.
+  (void)json::display_name(settings::ModelUnloadTimeout::Min30);
+  std::promise<void> entered;
+  std::promise<void> release;
+  auto release_future = release.get_future().share();
+  std::atomic<int> decodes{0};
+  decoder_->during = [&] {
+    if (decodes.fetch_add(1) == 0) {
+      entered.set_value();
+      release_future.wait();
+    }
+  };
+  auto first = std::async(std::launch::async, [&] { return manager.transcribe_detailed_request(speech(), std::nullopt); });
+  entered.get_future().wait();
+  auto second = std::async(std::launch::async, [&] { return manager.transcribe_detailed_request(speech(), std::nullopt); });
+  EXPECT_EQ(second.wait_for(50ms), std::future_status::timeout);
+  EXPECT_EQ(decodes.load(), 1);
+  release.set_value();
+  auto a = first.get();
+  auto b = second.get();
+  ASSERT_TRUE(a.is_ok() && b.is_ok());
+  EXPECT_EQ(a->text, "Hello");
+  EXPECT_EQ(b->text, "World");
+  EXPECT_EQ(decodes.load(), 2);
+}
+
+TEST_F(StagedRequest, FrenchBlankRetryIsPromotedOnlyForAddedFunctionWords) {
+  set_language("fr");
+  // 4 words over 2 s: 2.0 words per second with a narrow margin.
+  const parakeet::decoder_tdt::DecoderStats narrow{4, 0.8f, 0.4f, 0.5f, 0.1f};
+  const parakeet::decoder_tdt::DecoderStats settled{5, 0.9f, 0.9f, 0.9f, 0.9f};
+  auto& manager = start({{words_result("je pense il faut", 0.4f, narrow)},
+                         {words_result("je pense que il faut", 0.4f, settled)}});
+  brindlow::testing::LogCapture logs;
+  auto out = manager.transcribe_detailed_request(speech(32'000, 0.01f), std::nullopt);
+  ASSERT_TRUE(out.is_ok()) << out.error();
+  EXPECT_EQ(out->text, "Je pense que il faut");
+  ASSERT_EQ(decoder_->calls.size(), 2u);
+  EXPECT_TRUE(decoder_->calls[1].blank_margin);
+  // Quiet French speech is boosted before the decode: rms 0.01, peak 0.01 gives the cap 4.5.
+  EXPECT_FLOAT_EQ(decoder_->calls[0].first_sample, 0.045f);
+  EXPECT_TRUE(logs.contains("Parakeet V3 audio preprocessing selected: path=fr_rms_boost_gain_4.50 language=fr"));
+  EXPECT_TRUE(logs.contains("Parakeet French blank/nonblank retry promoted: '[redacted]' -> '[redacted]'"));
+
+  decoder_->script = {{words_result("je pense il faut", 0.4f, narrow)},
+                      {words_result("je pense qu il faut", 0.4f, settled)}};
+  auto rejected = manager.transcribe_detailed_request(speech(), std::nullopt);
+  ASSERT_TRUE(rejected.is_ok());
+  EXPECT_EQ(rejected->text, "Je pense il faut");
+  EXPECT_TRUE(logs.contains(
+      "Parakeet French blank/nonblank retry rejected: reason=non_function_addition baseline_words=4 retry_words=5"));
+}
+
+TEST_F(StagedRequest, FrenchLeadingPadRetryDecodesSilenceFirst) {
+  set_language("fr");
+  const parakeet::decoder_tdt::DecoderStats lost_start{4, 0.8f, 0.45f, 0.5f, 0.3f};
+  auto& manager = start({{words_result("pense que il faut", 0.4f, lost_start)},
+                         {words_result("je pense que il faut", 0.4f, lost_start)}});
+  auto out = manager.transcribe_detailed_request(speech(), std::nullopt);
+  ASSERT_TRUE(out.is_ok()) << out.error();
+  ASSERT_EQ(decoder_->calls.size(), 2u);
+  EXPECT_FALSE(decoder_->calls[1].blank_margin);
+  EXPECT_EQ(decoder_->calls[1].n_samples, 32'000u + 3'200u);
+  EXPECT_EQ(decoder_->calls[1].first_sample, 0.0f);
+  EXPECT_EQ(out->text, "Je pense que il faut");
+}
+
+TEST_F(StagedRequest, FailedRetryDecodeKeepsTheFirstResult) {
+  set_language("fr");
+  const parakeet::decoder_tdt::DecoderStats narrow{4, 0.8f, 0.4f, 0.5f, 0.1f};
+  auto& manager = start({{words_result("je pense il faut", 0.4f, narrow)}, {std::nullopt, "retry failed"}});
+  auto out = manager.transcribe_detailed_request(speech(), std::nullopt);
+  ASSERT_TRUE(out.is_ok());
+  EXPECT_EQ(out->text, "Je pense il faut");
+}
+
+// Reads every line of a trace with the system's Python, the way the
+// diagnostics tooling does.
+std::string python_check(const fs::path& file, const std::string& expression) {
+  const fs::path script = file.parent_path() / "check_trace.py";
+  brindlow::testing::write_file(script, "import json, sys\nfor line in open(sys.argv[1]):\n    r = json.loads(line)\n"
+                                        "    assert list(r) == sorted(r), list(r)\n    print(" + expression + ")\n");
+  const std::string command = "python3 '" + script.string() + "' '" + file.string() + "' 2>&1";
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return "popen failed";
+  char buffer[512];
+  while (fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+  pclose(pipe);
+  return output;
+}
+
+TEST_F(StagedRequest, TracesAreJsonLinesWithSortedKeysAndNoText) {
+  if (std::system("python3 -c pass >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
+  set_language("fr");
+  auto& manager = start({{words_result("we shipped the build to every customer last night")}});
+  auto out = manager.transcribe_detailed_request(speech(17'600), std::nullopt);
+  ASSERT_TRUE(out.is_ok()) << out.error();
+
+  const fs::path brain = root_ / "logs" / "parakeet-brain-trace.jsonl";
+  EXPECT_EQ(python_check(brain, "r['stage'], r['text'], r['has_language_drift'], r['model_id']"),
+            "raw_result [redacted] True standin-a\n"
+            "after_adaptive_vocabulary [redacted] True standin-a\n"
+            "after_custom_words [redacted] True standin-a\n"
+            "after_finalize_parakeet_text [redacted] True standin-a\n"
+            "after_context_filter [redacted] True standin-a\n");
+  const fs::path drift = root_ / "logs" / "parakeet-language-drift.jsonl";
+  EXPECT_EQ(python_check(drift, "r['event'], r['audio_samples'], repr(r['audio_seconds']), r['detected_language'], "
+                                "r['token_count'], r['function_word_count'], r['preview'], r['text_redacted']"),
+            "parakeet_language_drift 17600 1.100000023841858 en 9 0 [redacted] True\n");
 }
 
 // The recogniser's tokenizer library also defines the POSIX regex names; the

@@ -1,0 +1,408 @@
+#include "managers/transcription_custom_words.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <regex>
+#include <utility>
+
+#include "common/text/unicode.h"
+
+namespace brindlow::managers {
+namespace {
+
+constexpr double MAX_THRESHOLD = 0.1;
+constexpr double SOUNDEX_BONUS = 0.3;
+constexpr std::size_t MAX_CANDIDATE_BYTES = 50;
+
+constexpr std::array<std::string_view, 47> STOP_WORDS{
+    "a",   "an",  "as",  "at",  "be",  "by",  "de",  "du",  "en",  "et",   "il",   "in",   "is",   "je",   "la",  "le",
+    "me",  "of",  "on",  "ou",  "se",  "te",  "to",  "tu",  "un",  "and",  "are",  "but",  "des",  "est",  "for", "les",
+    "lui", "que", "qui", "sur", "the", "une", "from", "nous", "plus", "pour", "vous", "with"};
+
+// Spoken names of the letters, as the recogniser spells them out.
+constexpr std::array<std::pair<std::string_view, char>, 34> LETTER_NAMES{{
+    {"ay", 'a'},  {"bee", 'b'}, {"be", 'b'},     {"cee", 'c'}, {"see", 'c'}, {"dee", 'd'},  {"ee", 'e'},
+    {"ef", 'f'},  {"eff", 'f'}, {"gee", 'g'},    {"aitch", 'h'}, {"eye", 'i'}, {"jay", 'j'}, {"kay", 'k'},
+    {"el", 'l'},  {"ell", 'l'}, {"em", 'm'},     {"en", 'n'},  {"oh", 'o'},  {"pee", 'p'},  {"cue", 'q'},
+    {"queue", 'q'}, {"ar", 'r'}, {"es", 's'},    {"ess", 's'}, {"tee", 't'}, {"you", 'u'},  {"vee", 'v'},
+    {"ex", 'x'},  {"why", 'y'}, {"wye", 'y'},    {"zed", 'z'}, {"zee", 'z'}, {"doubleu", 'w'},
+}};
+
+bool is_ascii_upper(char c) { return c >= 'A' && c <= 'Z'; }
+
+bool ascii_iequal(std::string_view a, std::string_view b) {
+  auto lower = [](char c) { return is_ascii_upper(c) ? static_cast<char>(c - 'A' + 'a') : c; };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+std::string alphanumeric_lower(std::string_view word) {
+  const std::string lowered = text::to_lower_full(word);
+  std::string out;
+  std::size_t pos = 0;
+  while (pos < lowered.size()) {
+    const char32_t c = text::next_scalar(lowered, pos);
+    if (text::is_alphanumeric(c)) text::append_utf8(out, c);
+  }
+  return out;
+}
+
+std::string alphanumeric_only(std::string_view word) {
+  std::string out;
+  std::size_t pos = 0;
+  while (pos < word.size()) {
+    const char32_t c = text::next_scalar(word, pos);
+    if (text::is_alphanumeric(c)) text::append_utf8(out, c);
+  }
+  return out;
+}
+
+bool is_stop_word(std::string_view word) {
+  const std::string core = text::ascii_lower(text::word_core(word));
+  return std::find(STOP_WORDS.begin(), STOP_WORDS.end(), core) != STOP_WORDS.end();
+}
+
+// Non-alphanumeric prefix and suffix of a word.
+std::pair<std::string_view, std::string_view> extract_punctuation(std::string_view word) {
+  const std::string_view core = text::word_core(word);
+  if (core.empty()) return {word, {}};
+  const std::size_t start = static_cast<std::size_t>(core.data() - word.data());
+  return {word.substr(0, start), word.substr(start + core.size())};
+}
+
+bool all_upper_letters(std::string_view word) {
+  if (word.empty()) return false;
+  std::size_t pos = 0;
+  while (pos < word.size()) {
+    const char32_t c = text::next_scalar(word, pos);
+    if (!text::is_alphabetic(c) || !text::is_uppercase(c)) return false;
+  }
+  return true;
+}
+
+std::string cased_like(std::string_view first_word, const std::string& merged) {
+  if (all_upper_letters(first_word)) return text::to_upper_full(merged);
+  std::size_t pos = 0;
+  const char32_t first = first_word.empty() ? U'\0' : text::next_scalar(first_word, pos);
+  if (first != U'\0' && text::is_uppercase(first) && !merged.empty()) {
+    std::size_t end = 0;
+    text::next_scalar(merged, end);
+    return text::to_upper_full(std::string_view(merged).substr(0, end)) + merged.substr(end);
+  }
+  return merged;
+}
+
+// The edit distance when it is at most `bound`, else bound + 1; gives up as
+// soon as a whole row exceeds the bound, which is where most pairs of a long
+// word list part ways.
+std::size_t levenshtein_within(std::string_view a, std::string_view b, std::size_t bound) {
+  if (a.size() < b.size()) std::swap(a, b);
+  if (a.size() - b.size() > bound) return bound + 1;
+  std::array<std::size_t, 4 * MAX_CANDIDATE_BYTES + 1> row;  // only the first b.size() + 1 are used
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    std::size_t row_min = row[0];
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+      row_min = std::min(row_min, row[j]);
+    }
+    if (row_min > bound) return bound + 1;
+  }
+  return std::min(row[b.size()], bound + 1);
+}
+
+struct CompactForm {
+  std::string compact;
+  std::string soundex;
+  std::uint64_t byte_mask = 0;  // bit (byte & 63) of every byte it holds
+};
+
+std::uint64_t byte_mask_of(std::string_view s) {
+  std::uint64_t mask = 0;
+  for (const char c : s) mask |= std::uint64_t{1} << (static_cast<unsigned char>(c) & 63);
+  return mask;
+}
+
+}  // namespace
+
+double effective_word_correction_threshold(double setting) { return std::min(setting, MAX_THRESHOLD); }
+
+std::vector<std::string> merge_custom_words(const std::vector<std::string>& custom_words,
+                                            const std::vector<std::string>& key_terms) {
+  std::vector<std::string> merged = custom_words;
+  for (const std::string& term : key_terms) {
+    if (merged.size() >= MAX_KEY_TERMS) break;
+    const std::string_view trimmed = text::trim_white_space(term);
+    if (trimmed.empty()) continue;
+    const bool present = std::any_of(merged.begin(), merged.end(),
+                                     [trimmed](const std::string& w) { return ascii_iequal(w, trimmed); });
+    if (!present) merged.emplace_back(trimmed);
+  }
+  return merged;
+}
+
+std::string soundex(std::string_view word) {
+  auto code = [](char c) -> char {
+    switch (c) {
+      case 'b': case 'f': case 'p': case 'v': return '1';
+      case 'c': case 'g': case 'j': case 'k': case 'q': case 's': case 'x': case 'z': return '2';
+      case 'd': case 't': return '3';
+      case 'l': return '4';
+      case 'm': case 'n': return '5';
+      case 'r': return '6';
+      case 'h': case 'w': return 'h';
+      default: return '0';  // vowels and y
+    }
+  };
+  std::string out;
+  char previous = 0;
+  for (const char raw : word) {
+    const char c = (raw >= 'A' && raw <= 'Z') ? static_cast<char>(raw - 'A' + 'a') : raw;
+    if (c < 'a' || c > 'z') continue;
+    const char digit = code(c);
+    if (out.empty()) {
+      out.push_back(static_cast<char>(c - 'a' + 'A'));
+      previous = digit;
+      continue;
+    }
+    // h and w do not separate equal codes; vowels do.
+    if (digit == 'h') continue;
+    if (digit != '0' && digit != previous) out.push_back(digit);
+    previous = digit;
+    if (out.size() == 4) break;
+  }
+  if (!out.empty()) out.resize(4, '0');
+  return out;
+}
+
+std::size_t levenshtein(std::string_view a, std::string_view b) {
+  if (a.size() < b.size()) std::swap(a, b);
+  std::array<std::size_t, MAX_CANDIDATE_BYTES * 2 + 2> small{};
+  std::vector<std::size_t> large;
+  std::size_t* row = small.data();
+  if (b.size() + 1 > small.size()) {
+    large.resize(b.size() + 1);
+    row = large.data();
+  }
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+std::optional<std::string> letter_name_ngram(const std::vector<std::string_view>& words) {
+  std::string letters;
+  for (const std::string_view word : words) {
+    const std::string core = text::cleaned_word_lower(word);
+    if (core.size() == 1 && core[0] >= 'a' && core[0] <= 'z') {
+      letters.push_back(core[0]);
+      continue;
+    }
+    const auto named = std::find_if(LETTER_NAMES.begin(), LETTER_NAMES.end(),
+                                    [&core](const auto& entry) { return entry.first == core; });
+    if (named == LETTER_NAMES.end()) return std::nullopt;
+    letters.push_back(named->second);
+  }
+  if (letters.empty()) return std::nullopt;
+  return letters;
+}
+
+std::string apply_custom_words(std::string_view input, const std::vector<std::string>& words, double threshold) {
+  if (words.empty()) return std::string(input);
+  std::vector<CompactForm> forms;
+  forms.reserve(words.size());
+  std::vector<std::string> acronyms;
+  std::size_t longest_run = 3;
+  for (const std::string& word : words) {
+    std::string compact = alphanumeric_lower(word);
+    std::string sound = soundex(compact);
+    const std::uint64_t mask = byte_mask_of(compact);
+    forms.push_back({std::move(compact), std::move(sound), mask});
+    const std::string reduced = alphanumeric_only(word);
+    if (reduced.size() >= 4 && reduced.size() <= 8 && std::all_of(reduced.begin(), reduced.end(), is_ascii_upper)) {
+      acronyms.push_back(text::ascii_lower(reduced));
+      longest_run = std::max(longest_run, reduced.size());
+    }
+  }
+
+  // Forms bucketed by byte length: the length window of a candidate rules
+  // out most of a long list before any distance is computed. Forms longer
+  // than the buckets can never be within the window of a 50-byte candidate.
+  constexpr std::size_t BUCKETS = 4 * MAX_CANDIDATE_BYTES;
+  std::vector<std::vector<std::size_t>> by_length(BUCKETS);
+  for (std::size_t k = 0; k < forms.size(); ++k) {
+    if (forms[k].compact.size() < BUCKETS) by_length[forms[k].compact.size()].push_back(k);
+  }
+
+  auto best_match = [&](const std::string& candidate) -> std::optional<std::size_t> {
+    if (candidate.empty() || candidate.size() > MAX_CANDIDATE_BYTES) return std::nullopt;
+    if (candidate.size() < 3) {
+      for (std::size_t k = 0; k < forms.size(); ++k) {
+        if (forms[k].compact == candidate) return k;
+      }
+      return std::nullopt;
+    }
+    std::optional<std::size_t> best;
+    double best_score = threshold;
+    const std::string candidate_sound = soundex(candidate);
+    // Occurrences per mask bit, for a cheap lower bound of the distance:
+    // every candidate byte whose bit the form lacks needs its own edit.
+    std::array<std::uint8_t, 64> bit_counts{};
+    for (const char ch : candidate) ++bit_counts[static_cast<unsigned char>(ch) & 63];
+    const std::uint64_t candidate_mask = byte_mask_of(candidate);
+    // A word of one or two bytes is only ever matched exactly: one edit on
+    // three bytes with the Soundex bonus lands a rounding error under the
+    // 0.1 cap, which would turn "okk" into "ok".
+    const std::size_t c = candidate.size();
+    const std::size_t lowest = std::max<std::size_t>(3, c - std::min(c, std::max<std::size_t>(c / 4, 2)));
+    const std::size_t highest = std::min(BUCKETS - 1, std::max(c + 2, (c * 4 + 2) / 3));
+    for (std::size_t length = lowest; length <= highest; ++length) {
+      const std::size_t longer = std::max(length, candidate.size());
+      const std::size_t gap = length > candidate.size() ? length - candidate.size() : candidate.size() - length;
+      if (static_cast<double>(gap) > std::max(0.25 * static_cast<double>(longer), 2.0)) continue;
+      // The distance is at least the length gap: skip lengths that cannot win.
+      if (static_cast<double>(gap) / static_cast<double>(longer) * SOUNDEX_BONUS > best_score) continue;
+      for (const std::size_t k : by_length[length]) {
+        // Only the Soundex bonus lets a distance above threshold × length
+        // through, so most forms get the tight bound and fail within a row
+        // or two.
+        const bool same_sound = forms[k].soundex == candidate_sound;
+        const double factor = same_sound ? SOUNDEX_BONUS : 1.0;
+        const auto bound = static_cast<std::size_t>(best_score / factor * static_cast<double>(longer) + 1e-9);
+        std::size_t missing = 0;
+        for (std::uint64_t absent = candidate_mask & ~forms[k].byte_mask; absent != 0; absent &= absent - 1) {
+          missing += bit_counts[static_cast<std::size_t>(std::countr_zero(absent))];
+        }
+        const auto extra = static_cast<std::size_t>(std::popcount(forms[k].byte_mask & ~candidate_mask));
+        if (std::max(missing, extra) > bound) continue;
+        const std::size_t distance = levenshtein_within(candidate, forms[k].compact, bound);
+        if (distance > bound) continue;
+        const double score = static_cast<double>(distance) / static_cast<double>(longer) * factor;
+        // The earliest word in list order wins a tie.
+        const bool better = best ? (score < best_score || (score == best_score && k < *best)) : score < best_score;
+        if (better) {
+          best_score = score;
+          best = k;
+        }
+      }
+    }
+    return best;
+  };
+
+  const std::vector<std::string_view> pieces = text::split_white_space(input);
+  // Per-word facts, computed once instead of once per run that covers them.
+  std::vector<std::string> cleaned;
+  std::vector<char> stop;
+  std::vector<char> letter;  // the spelled letter, or 0
+  cleaned.reserve(pieces.size());
+  for (const std::string_view piece : pieces) {
+    cleaned.push_back(text::cleaned_word_lower(piece));
+    stop.push_back(is_stop_word(piece) ? 1 : 0);
+    const auto spelled = letter_name_ngram({piece});
+    letter.push_back(spelled ? spelled->front() : 0);
+  }
+
+  std::vector<std::string> out;
+  out.reserve(pieces.size());
+  std::size_t i = 0;
+  std::string candidate;
+  while (i < pieces.size()) {
+    bool replaced = false;
+    for (std::size_t len = std::min(longest_run, pieces.size() - i); len >= 1 && !replaced; --len) {
+      const std::size_t last = i + len - 1;
+      candidate.clear();
+      if (len >= 2) {
+        const bool spelled = std::all_of(letter.begin() + static_cast<std::ptrdiff_t>(i),
+                                         letter.begin() + static_cast<std::ptrdiff_t>(last + 1),
+                                         [](char c) { return c != 0; });
+        if (spelled) {
+          for (std::size_t j = i; j <= last; ++j) candidate.push_back(letter[j]);
+          const bool acronym = std::any_of(acronyms.begin(), acronyms.end(),
+                                           [&candidate](const std::string& a) { return a == candidate; });
+          if (!acronym) continue;
+        } else if (len >= 4 || std::any_of(stop.begin() + static_cast<std::ptrdiff_t>(i),
+                                           stop.begin() + static_cast<std::ptrdiff_t>(last + 1),
+                                           [](char c) { return c != 0; })) {
+          continue;
+        } else {
+          for (std::size_t j = i; j <= last; ++j) candidate += cleaned[j];
+        }
+      } else {
+        candidate = cleaned[i];
+      }
+      const auto match = best_match(candidate);
+      if (!match) continue;
+      const auto [prefix, ignored_suffix] = extract_punctuation(pieces[i]);
+      const auto [ignored_prefix, suffix] = extract_punctuation(pieces[last]);
+      out.push_back(std::string(prefix) + cased_like(pieces[i], words[*match]) + std::string(suffix));
+      i += len;
+      replaced = true;
+    }
+    if (!replaced) {
+      out.emplace_back(pieces[i]);
+      ++i;
+    }
+  }
+  std::string result = text::join_words(out);
+  std::string lowered_result = text::ascii_lower(result);
+
+  for (const std::string& word : words) {
+    const std::string_view merged = text::trim_white_space(word);
+    if (merged.size() < 4) continue;
+    bool has_upper = false;
+    std::size_t pos = 0;
+    while (pos < merged.size()) has_upper = text::is_uppercase(text::next_scalar(merged, pos)) || has_upper;
+    if (!has_upper) continue;
+    std::string spoken;
+    pos = 0;
+    bool first = true;
+    while (pos < merged.size()) {
+      const char32_t c = text::next_scalar(merged, pos);
+      if (!first && text::is_uppercase(c)) spoken.push_back(' ');
+      first = false;
+      if (c >= U'A' && c <= U'Z') {
+        spoken.push_back(static_cast<char>(c - U'A' + U'a'));
+      } else {
+        text::append_utf8(spoken, c);
+      }
+    }
+    const std::string_view spoken_trimmed = text::trim_white_space(spoken);
+    if (spoken_trimmed.find(' ') == std::string_view::npos) continue;
+    // Compiling a pattern costs far more than this scan; most words of a
+    // long list never occur in one dictation.
+    if (lowered_result.find(text::ascii_lower(spoken_trimmed)) == std::string::npos) continue;
+    std::string escaped;
+    for (const char c : spoken_trimmed) {
+      if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) escaped.push_back('\\');
+      escaped.push_back(c);
+    }
+    try {
+      const std::regex pattern("\\b" + escaped + "\\b", std::regex::ECMAScript | std::regex::icase);
+      std::string replacement;
+      for (const char c : merged) {
+        if (c == '$') replacement.push_back('$');  // "$$" is a literal dollar in the format
+        replacement.push_back(c);
+      }
+      result = std::regex_replace(result, pattern, replacement);
+      lowered_result = text::ascii_lower(result);
+    } catch (const std::regex_error&) {
+      continue;
+    }
+  }
+  return result;
+}
+
+}  // namespace brindlow::managers

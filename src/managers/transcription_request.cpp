@@ -1,0 +1,374 @@
+// The staged transcription request. Lock order: `is_loading` (released
+// before the next), then `is_inferring` and, while it is held, the engine
+// slot. The engine leaves its slot for the decode, so the slot lock is never
+// held across recognition and the loader sees an unloaded engine meanwhile.
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "common/logging/log.h"
+#include "common/text/unicode.h"
+#include "managers/transcription.h"
+#include "managers/transcription_custom_words.h"
+#include "managers/transcription_inference.h"
+#include "runtime/parakeet_text/finalize.h"
+#include "runtime/recovery/text_quality.h"
+
+namespace brindlow::managers {
+namespace {
+
+const logging::Logger LOG("brindlow_app_lib::managers::transcription");
+
+namespace tdt = parakeet::parakeet_tdt;
+namespace inference = transcription::inference;
+using SteadyTime = std::chrono::steady_clock::time_point;
+
+constexpr std::size_t SAMPLE_RATE = 16'000;
+constexpr std::size_t LEADING_PAD_SAMPLES = 3'200;  // 0.2 s of silence before a lost first word
+constexpr std::string_view REDACTED = "[redacted]";
+
+std::uint64_t whole_ms(std::chrono::steady_clock::duration d) {
+  if (d.count() < 0) return 0;
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(d).count();
+  return static_cast<std::uint64_t>(ns / 1'000'000);
+}
+
+bool is_french(std::string_view language) { return language.size() >= 2 && language.substr(0, 2) == "fr"; }
+
+// What the guarded decode hands back when it did not panic.
+struct DecodeOutcome {
+  std::string text;
+  std::optional<FirstPassAssessment> assessment;
+  std::optional<std::vector<DecodedSegment>> segments;
+};
+
+// An exception escaping the recogniser or the heuristics.
+struct EnginePanic {
+  std::string message;
+};
+
+class RequestDecode {
+ public:
+  RequestDecode(const TranscriptionManagerDeps& deps, tdt::ParakeetTDT& engine, const TranscriptionSettings& settings,
+                const std::optional<std::string>& model_id, std::size_t n_samples)
+      : deps_(deps), engine_(engine), settings_(settings), model_id_(model_id), n_samples_(n_samples) {}
+
+  Result<DecodeOutcome> run(const std::vector<float>& samples) {
+    const std::string& language = settings_.selected_language;
+    log_audio(samples);
+    PreparedDecoderAudio prepared = prepare_decoder_audio(samples, language);
+    LOG.info("Parakeet V3 audio preprocessing selected: path={} language={}", prepared.path, language);
+    engine_.boosted_token_ids = french_function_word_boost_ids(engine_.vocabulary.id_to_token, language);
+
+    auto first = decode(prepared.samples, tdt::TimestampMode::Words, false);
+    if (first.is_err()) {
+      LOG.debug("Parakeet V3 word-mode decode failed, retrying with sentence mode: {}", first.error());
+      auto sentences = deps_.decode(engine_, std::move(prepared.samples), tdt::TimestampMode::Sentences, false);
+      if (sentences.is_err()) return err("Parakeet V3 transcription failed: " + sentences.error());
+      drift_check(sentences->text);
+      return DecodeOutcome{sentences->text, std::nullopt, std::nullopt};
+    }
+    tdt::TranscriptionResult current = std::move(first).value();
+    const float seconds = static_cast<float>(samples.size()) / static_cast<float>(SAMPLE_RATE);
+
+    if (is_french(language)) {
+      FirstPassAssessment assessed = assess_parakeet_first_pass(current.text, language, current.timestamps, seconds);
+      if (blank_retry_applies(current, assessed.words_per_second)) {
+        try_retry(current, decode(prepared.samples, tdt::TimestampMode::Words, true), "blank/nonblank", seconds);
+      }
+      assessed = assess_parakeet_first_pass(current.text, language, current.timestamps, seconds);
+      if (leading_pad_retry_applies(current, assessed.words_per_second)) {
+        std::vector<float> padded(LEADING_PAD_SAMPLES, 0.0f);
+        padded.insert(padded.end(), prepared.samples.begin(), prepared.samples.end());
+        try_retry(current, decode(std::move(padded), tdt::TimestampMode::Words, false), "leading-pad", seconds);
+      }
+    }
+    drift_check(current.text);
+    FirstPassAssessment final_assessment =
+        assess_parakeet_first_pass(current.text, language, current.timestamps, seconds);
+    LOG.info("Parakeet first-pass assessment: language={} score={:.2f} words={} wps={:.2f} signals={}", language,
+             final_assessment.score, final_assessment.word_count, final_assessment.words_per_second,
+             final_assessment.signal_list());
+    std::vector<DecodedSegment> segments;
+    segments.reserve(current.timestamps.size());
+    for (const auto& t : current.timestamps) segments.push_back({t.text, std::nullopt, std::nullopt, t.start, t.end});
+    return DecodeOutcome{std::move(current.text), std::move(final_assessment), std::move(segments)};
+  }
+
+ private:
+  Result<tdt::TranscriptionResult> decode(std::vector<float> audio, tdt::TimestampMode mode, bool blank_margin) {
+    return deps_.decode(engine_, std::move(audio), mode, blank_margin);
+  }
+
+  void log_audio(const std::vector<float>& samples) const {
+    double sum_squares = 0.0;
+    float peak = 0.0f;
+    for (const float s : samples) {
+      sum_squares += static_cast<double>(s) * s;
+      peak = std::max(peak, std::fabs(s));
+    }
+    const double rms = samples.empty() ? 0.0 : std::sqrt(sum_squares / static_cast<double>(samples.size()));
+    const double duration = static_cast<double>(samples.size()) / static_cast<double>(SAMPLE_RATE);
+    LOG.info("Parakeet V3 audio preprocessing: path=raw_input language={} rms={:.5f} peak={:.3f} duration={:.2f}s",
+             settings_.selected_language, rms, peak, duration);
+  }
+
+  // The narrow-margin window where the decoder dropped short function words
+  // for the blank symbol.
+  static bool blank_retry_applies(const tdt::TranscriptionResult& r, float wps) {
+    if (!r.decoder_stats) return false;
+    const float p = r.decoder_stats->min_token_probability;
+    const float margin = r.decoder_stats->min_top2_margin;
+    if (p < 0.3f) return false;
+    return (wps >= 1.85f && wps <= 2.5f && margin <= 0.2f) ||
+           (wps >= 2.65f && wps <= 2.85f && p >= 0.5f && margin >= 0.3f && margin <= 0.35f);
+  }
+
+  // The window where the first word tends to be lost at the very start.
+  static bool leading_pad_retry_applies(const tdt::TranscriptionResult& r, float wps) {
+    if (!r.decoder_stats) return false;
+    const float p = r.decoder_stats->min_token_probability;
+    const float margin = r.decoder_stats->min_top2_margin;
+    return wps >= 1.85f && wps <= 2.2f && p >= 0.4f && p <= 0.5f && margin >= 0.25f && margin <= 0.35f;
+  }
+
+  void try_retry(tdt::TranscriptionResult& current, Result<tdt::TranscriptionResult> retry, std::string_view name,
+                 float seconds) const {
+    if (retry.is_err()) return;
+    const std::string& language = settings_.selected_language;
+    if (auto reason = french_blank_nonblank_decode_retry_rejection_reason(current.text, retry->text, language, seconds)) {
+      LOG.info("Parakeet French {} retry rejected: reason={} baseline_words={} retry_words={}", name, *reason,
+               runtime::recovery::normalized_word_tokens(current.text).size(),
+               runtime::recovery::normalized_word_tokens(retry->text).size());
+      return;
+    }
+    LOG.info("Parakeet French {} retry promoted: '{}' -> '{}'", name, REDACTED, REDACTED);
+    current = std::move(retry).value();
+  }
+
+  void drift_check(const std::string& text) const {
+    inference::check_parakeet_language_drift(text, settings_.selected_language, *deps_.language_identifier);
+    inference::record_parakeet_language_drift(deps_.log_dir, text, settings_.selected_language, n_samples_,
+                                              model_id_, *deps_.language_identifier);
+  }
+
+  const TranscriptionManagerDeps& deps_;
+  tdt::ParakeetTDT& engine_;
+  const TranscriptionSettings& settings_;
+  const std::optional<std::string>& model_id_;
+  std::size_t n_samples_;
+};
+
+}  // namespace
+
+std::string_view app_context_category_name(runtime::AppContextCategory category) {
+  using C = runtime::AppContextCategory;
+  switch (category) {
+    case C::Code: return "Code";
+    case C::Email: return "Email";
+    case C::Chat: return "Chat";
+    case C::Document: return "Document";
+    case C::Notes: return "Notes";
+    case C::Browser: return "Browser";
+    case C::Unknown: return "Unknown";
+  }
+  return "Unknown";
+}
+
+EngineDecoder parakeet_engine_decoder() {
+  return [](tdt::ParakeetTDT& engine, std::vector<float> samples, tdt::TimestampMode mode,
+            bool blank_margin_flag) -> Result<tdt::TranscriptionResult> {
+    return engine.transcribe_samples_with_config(std::move(samples), mode, blank_margin_flag).into_result();
+  };
+}
+
+void push_timing(std::vector<runtime::PipelineStepTiming>& timings, SteadyTime now, SteadyTime request_start,
+                 SteadyTime stage_start, std::string step, std::optional<std::string> detail) {
+  runtime::PipelineStepTiming t;
+  t.step = std::move(step);
+  t.detail = std::move(detail);
+  t.duration_ms = whole_ms(now - stage_start);
+  t.finished_at_ms = whole_ms(now - request_start);
+  t.started_at_ms = t.finished_at_ms > t.duration_ms ? t.finished_at_ms - t.duration_ms : 0;
+  timings.push_back(std::move(t));
+}
+
+std::uint64_t panic_backoff_seconds(std::uint64_t consecutive_panics) {
+  const std::uint64_t exponent = std::min<std::uint64_t>(consecutive_panics, 6);
+  return std::min<std::uint64_t>(std::uint64_t{1} << exponent, 60);
+}
+
+Result<TranscriptionOutput> TranscriptionManager::transcribe_detailed_request(
+    std::vector<float> samples, std::optional<AppTranscriptionContext> app_context) {
+  TranscriptionEngineState& st = state();
+  const TranscriptionManagerDeps& d = deps();
+  Clock& clk = clock();
+  st.last_activity_ms.store(now_ms());
+  const SteadyTime request_start = clk.now();
+  std::vector<runtime::PipelineStepTiming> timings;
+  auto push = [&](SteadyTime stage_start, std::string step, std::optional<std::string> detail) {
+    push_timing(timings, clk.now(), request_start, stage_start, std::move(step), std::move(detail));
+  };
+  LOG.debug("Audio vector length: {}", samples.size());
+
+  if (samples.empty()) {
+    LOG.debug("Empty audio vector");
+    maybe_unload_immediately("empty audio");
+    TranscriptionOutput out;
+    out.stage_timings = std::move(timings);
+    return out;
+  }
+
+  // stt.wait_for_loaded_engine
+  SteadyTime stage = clk.now();
+  {
+    std::unique_lock loading(st.is_loading_mutex);
+    st.loading_changed.wait(loading, [&] { return !st.is_loading; });
+  }
+  {
+    std::unique_lock inferring(st.is_inferring_mutex);
+    st.inferring_released.wait(inferring, [&] { return !st.is_inferring; });
+    std::lock_guard slot(st.engine_mutex);
+    if (!st.engine) return err("Model is not loaded for transcription.");
+    st.is_inferring = true;
+  }
+  st.last_activity_ms.store(now_ms());
+  st.activity_generation.fetch_add(1);
+  push(stage, "stt.wait_for_loaded_engine", std::nullopt);
+
+  // stt.prepare_context
+  stage = clk.now();
+  const TranscriptionSettings settings = d.read_settings();
+  const std::optional<std::string> model_id = get_current_model();
+  push(stage, "stt.prepare_context",
+       fmt::format("samples={} app_context={}", samples.size(), app_context.has_value() ? "true" : "false"));
+
+  const std::uint64_t blocked_until = st.panic_blocked_until_ms.load();
+  if (const std::uint64_t now = now_ms(); blocked_until != 0 && blocked_until > now) {
+    const std::uint64_t remaining = blocked_until - now;
+    LOG.warn("Engine panic backoff active — blocking inference for {}ms (consecutive_panics={})", remaining,
+             st.consecutive_panics.load());
+    release_inferring_slot();
+    return err(fmt::format(
+        "Transcription temporarily unavailable after repeated engine errors. Please wait {}s before retrying.",
+        remaining / 1000 + 1));
+  }
+
+  // stt.engine_decode
+  stage = clk.now();
+  Engine engine;
+  {
+    std::lock_guard slot(st.engine_mutex);
+    engine = std::move(st.engine);
+  }
+  if (!engine) {
+    release_inferring_slot();
+    return err("Model failed to load after auto-load attempt. Please check your model settings.");
+  }
+
+  const std::size_t n_samples = samples.size();
+  std::optional<Result<DecodeOutcome>> decoded;
+  std::optional<std::string> panic;
+  try {
+    RequestDecode run(d, *engine, settings, model_id, n_samples);
+    decoded.emplace(run.run(samples));
+  } catch (const std::exception& e) {
+    panic = e.what();
+  } catch (...) {
+    panic = "unknown panic";
+  }
+
+  if (panic) {
+    release_inferring_slot();
+    const std::uint64_t n = st.consecutive_panics.fetch_add(1) + 1;
+    const std::uint64_t backoff = panic_backoff_seconds(n);
+    st.panic_blocked_until_ms.store(now_ms() + backoff * 1000);
+    LOG.error("Transcription engine panicked (consecutive={}): {}. Model has been unloaded. Next attempt blocked for {}s.",
+              n, *panic, backoff);
+    {
+      std::lock_guard lock(st.current_model_mutex);
+      st.current_model.reset();
+    }
+    if (d.app) {
+      ModelStateEvent event{ModelStateEventType::Unloaded, std::nullopt, std::nullopt, "Engine panicked: " + *panic};
+      (void)d.app.emit(std::string(MODEL_STATE_CHANGED_EVENT), event.to_json());
+    }
+    engine.reset();
+    return err("Transcription engine panicked: " + *panic +
+               ". The model has been unloaded and will reload on next attempt.");
+  }
+
+  {
+    // A load that landed meanwhile is discarded: the request's own engine
+    // is the one that matches the model id it decoded with.
+    Engine displaced;
+    {
+      std::lock_guard slot(st.engine_mutex);
+      displaced = std::move(st.engine);
+      st.engine = std::move(engine);
+    }
+  }
+  st.consecutive_panics.store(0);
+  release_inferring_slot();
+  if (decoded->is_err()) return err(decoded->error());
+  DecodeOutcome outcome = std::move(*decoded).value();
+  push(stage, "stt.engine_decode", model_id.value_or("unknown"));
+
+  const std::string& language = settings.selected_language;
+  const runtime::LanguageIdentifier& identifier = *d.language_identifier;
+  auto trace = [&](std::string_view name, const std::string& text) {
+    inference::record_parakeet_brain_stage(d.log_dir, name, text, language, model_id, identifier);
+  };
+  std::string text = std::move(outcome.text);
+
+  stage = clk.now();
+  trace("raw_result", text);
+  trace("after_adaptive_vocabulary", text);
+  push(stage, "stt.apply_adaptive_vocabulary", "changed=false");
+
+  stage = clk.now();
+  const std::vector<std::string> merged = merge_custom_words(settings.custom_words, {});
+  const double threshold = effective_word_correction_threshold(settings.word_correction_threshold);
+  text = apply_custom_words(text, merged, threshold);
+  trace("after_custom_words", text);
+  push(stage, "stt.apply_custom_words", fmt::format("terms={} threshold={:.2f}", merged.size(), threshold));
+
+  stage = clk.now();
+  text = runtime::parakeet_text::finalize_parakeet_text_with_profile(text, language);
+  trace("after_finalize_parakeet_text", text);
+  push(stage, "stt.finalize_engine_text", fmt::format("chars={}", text::scalar_count(text)));
+
+  stage = clk.now();
+  trace("after_context_filter", text);
+  push(stage, "stt.filter_for_context", fmt::format("chars={}", text::scalar_count(text)));
+
+  LOG.info("Transcription completed in {}ms{}", whole_ms(clk.now() - request_start),
+           settings.translate_to_english ? " (translated)" : "");
+  if (text.empty()) {
+    LOG.info("Transcription result is empty");
+  } else {
+    const std::string_view category =
+        app_context ? app_context_category_name(app_context->category) : std::string_view("Unknown");
+    LOG.info("Transcription result [{}]: words={} chars={} text={}", category, text::split_white_space(text).size(),
+             text::scalar_count(text), REDACTED);
+  }
+  maybe_unload_immediately("transcription");
+
+  stage = clk.now();
+  std::optional<TranscriptionConfidencePayload> payload;
+  if (outcome.segments) payload = build_confidence_payload(*outcome.segments, text);
+  push(stage, "stt.build_confidence_payload", fmt::format("available={}", payload.has_value() ? "true" : "false"));
+
+  TranscriptionOutput out;
+  out.text = std::move(text);
+  out.stage_timings = std::move(timings);
+  out.confidence_payload = std::move(payload);
+  out.first_pass_assessment = std::move(outcome.assessment);
+  out.segments = std::move(outcome.segments);
+  return out;
+}
+
+}  // namespace brindlow::managers

@@ -1,0 +1,80 @@
+// Custom word correction: thresholds, runs, acronyms, case forms and the
+// camel-case pass.
+#include "managers/transcription_custom_words.h"
+
+#include <gtest/gtest.h>
+
+namespace brindlow::managers {
+namespace {
+
+TEST(CustomWords, EmptyListLeavesTheTextAlone) {
+  EXPECT_EQ(apply_custom_words("  keep   this\tspacing ", {}, 0.1), "  keep   this\tspacing ");
+}
+
+TEST(CustomWords, ThresholdIsCappedAtATenth) {
+  EXPECT_DOUBLE_EQ(effective_word_correction_threshold(0.18), 0.1);
+  EXPECT_DOUBLE_EQ(effective_word_correction_threshold(0.05), 0.05);
+}
+
+TEST(CustomWords, CorrectionTable) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string text;
+    std::string expected;
+  };
+  const std::string long_word(51, 'a');
+  const std::vector<Case> cases{
+      // Distance 1 of 10 bytes scores 0.1, which only the Soundex bonus brings under 0.1.
+      {{"Kubernetes"}, "kubernetis", "Kubernetes"},
+      {{"Kubernetes"}, "xubernetes", "xubernetes"},
+      {{"Kubernetes"}, "Kubernetis, then", "Kubernetes, then"},
+      {{"Kubernetes"}, "KUBERNETIS", "KUBERNETES"},
+      {{"Kubernetes"}, "KUBERNETIS,", "Kubernetes,"},
+      {{"NASA"}, "the n a s a launch", "the NASA launch"},
+      {{"NASA"}, "en a s a", "NASA"},
+      {{"ok"}, "OK!", "Ok!"},
+      {{"ok"}, "okk", "okk"},
+      {{"GitHub"}, "push to git hub now", "push to GitHub now"},
+      {{"GitHub"}, "Git Hub", "GitHub"},
+      {{"thecat"}, "the cat", "the cat"},
+      {{"Landover"}, "land and over", "land and over"},
+      {{"A" + long_word.substr(1)}, long_word, long_word},
+      {{"Brindlow"}, "open   brindlo  today", "open Brindlow today"},
+      // Longer runs are tried first: "brindlo now" is closer to the word than "brindlo".
+      {{"Brindlow"}, "open brindlo now", "open Brindlow"},
+      {{"Zyx"}, "   ", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(apply_custom_words(c.text, c.words, 0.1), c.expected) << c.text;
+}
+
+TEST(CustomWords, CamelCasePassRestoresSpokenPieces) {
+  // A zero threshold lets the word pass match nothing, so only the
+  // camel-case pass can restore the word.
+  EXPECT_EQ(apply_custom_words("try hub spot today", {"HubSpot"}, 0.0), "try HubSpot today");
+}
+
+TEST(CustomWords, MergedListKeepsCustomWordsAndCapsKeyTerms) {
+  EXPECT_EQ(merge_custom_words({"Alpha"}, {" alpha ", "", "  Beta "}), (std::vector<std::string>{"Alpha", "Beta"}));
+  std::vector<std::string> many(25, "w");
+  EXPECT_EQ(merge_custom_words(many, {"extra"}).size(), 25u);
+  std::vector<std::string> terms;
+  for (int i = 0; i < 30; ++i) terms.push_back("t" + std::to_string(i));
+  EXPECT_EQ(merge_custom_words({"x"}, terms).size(), MAX_KEY_TERMS);
+}
+
+TEST(CustomWords, SoundexAndDistance) {
+  const std::vector<std::pair<std::string, std::string>> codes{
+      {"robert", "R163"}, {"rupert", "R163"}, {"ashcraft", "A261"}, {"tymczak", "T522"}, {"pfister", "P236"},
+      {"a", "A000"},      {"", ""},           {"123", ""}};
+  for (const auto& [word, code] : codes) EXPECT_EQ(soundex(word), code) << word;
+  EXPECT_EQ(levenshtein("kitten", "sitting"), 3u);
+  EXPECT_EQ(levenshtein("", "abc"), 3u);
+}
+
+TEST(CustomWords, LetterNames) {
+  EXPECT_EQ(letter_name_ngram({"en", "a", "S.", "ay"}), "nasa");
+  EXPECT_FALSE(letter_name_ngram({"n", "and"}));
+}
+
+}  // namespace
+}  // namespace brindlow::managers
