@@ -1,4 +1,4 @@
-// bench-libs: brindlow_platform brindlow::gtk3
+// bench-libs: brindlow_platform brindlow_test_support brindlow::gtk3
 // One Ctrl+V paste under a real display (run under scripts/test-env): save
 // the clipboard, write it through GTK, send the keys through XTest, schedule
 // the restore, into a focused GTK entry. The fixed waits (the 20 ms

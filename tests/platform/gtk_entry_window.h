@@ -14,8 +14,11 @@
 #include <cstdlib>
 #include <functional>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
+
+#include "support/private_x_server.h"
 
 namespace brindlow::testing {
 
@@ -32,41 +35,14 @@ class PrivateDisplay {
 
  private:
   PrivateDisplay() {
-    if (!std::getenv("DISPLAY") || ::access("/usr/bin/Xvfb", X_OK) != 0) return;
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(fds[0]);
-      std::string fd = std::to_string(fds[1]);
-      int null = ::open("/dev/null", O_WRONLY);
-      ::dup2(null, 1);
-      ::dup2(null, 2);
-      ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
-              static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(fds[1]);
-    if (pid_ < 0) {
-      ::close(fds[0]);
-      return;
-    }
-    std::string number;
-    char c;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
-    ::close(fds[0]);
-    if (number.empty()) return;
-    ::setenv("DISPLAY", (":" + number).c_str(), 1);
+    if (!std::getenv("DISPLAY")) return;
+    server_.emplace();
+    if (!server_->display()) return;
+    ::setenv("DISPLAY", server_->display()->c_str(), 1);
     started_ = true;
   }
-  ~PrivateDisplay() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
 
-  pid_t pid_ = -1;
+  std::optional<PrivateXServer> server_;
   bool started_ = false;
 };
 

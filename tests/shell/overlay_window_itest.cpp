@@ -21,6 +21,7 @@
 #include "lib/embedded_pages.h"
 #include "platform/overlay.h"
 #include "shell/gtk/gtk_shell.h"
+#include "support/private_x_server.h"
 #include "support/subprocess.h"
 
 namespace brindlow::assets {
@@ -31,47 +32,6 @@ namespace brindlow::shell {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Focus is per X server: a private one keeps other tests' windows out.
-class OwnXServer {
- public:
-  OwnXServer() {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(fds[0]);
-      std::string fd = std::to_string(fds[1]);
-      int null = ::open("/dev/null", O_WRONLY);
-      ::dup2(null, 1);
-      ::dup2(null, 2);
-      ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
-              static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(fds[1]);
-    if (pid_ < 0) {
-      ::close(fds[0]);
-      return;
-    }
-    std::string number;
-    char c;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
-    ::close(fds[0]);
-    if (!number.empty()) display_ = ":" + number;
-  }
-  ~OwnXServer() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::optional<std::string>& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::optional<std::string> display_;
-};
 
 // Posts `tick` to the main thread every 50 ms until destroyed, so the test
 // steps through the loop without sleeping on the main thread.
@@ -121,7 +81,8 @@ bool have_tools() {
 TEST(OverlayWindow, AppearsAtItsPlaceWithoutTakingTheFocus) {
   if (!std::getenv("BRINDLOW_TEST_DISPLAY")) GTEST_SKIP() << "needs scripts/test-env";
   if (!have_tools()) GTEST_SKIP() << "needs Xvfb, xdotool, xprop and import";
-  OwnXServer server;
+  // Focus is per X server: a private one keeps other tests' windows out.
+  testing::PrivateXServer server;
   ASSERT_TRUE(server.display()) << "Xvfb did not start";
   ::setenv("DISPLAY", server.display()->c_str(), 1);
 

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "shortcut/native_keyboard.h"
+#include "support/private_x_server.h"
 #include "support/subprocess.h"
 
 // Last: Xlib defines macros (None, Bool, Status) that clash with other headers.
@@ -43,54 +44,21 @@ constexpr const char* XDOTOOL = "/usr/bin/xdotool";
 // process's DISPLAY points at it while it lives.
 class PrivateDisplay {
  public:
-  PrivateDisplay() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    const std::string fd_text = std::to_string(fds[1]);
-    std::vector<std::string> args{XVFB, "-displayfd", fd_text, "-screen", "0", "640x480x24", "-nolisten", "tcp"};
-    std::vector<char*> argv;
-    for (auto& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const int spawned = posix_spawn(&pid_, XVFB, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (spawned != 0) {
-      pid_ = -1;
-      close(fds[0]);
-      return;
-    }
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) return;
-    name_ = ":" + number;
+  PrivateDisplay() : server_("640x480x24") {
+    if (!server_.display()) return;
+    name_ = *server_.display();
     if (const char* old = std::getenv("DISPLAY")) previous_ = old;
     setenv("DISPLAY", name_.c_str(), 1);
   }
   ~PrivateDisplay() {
     if (previous_) setenv("DISPLAY", previous_->c_str(), 1);
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
   }
   bool ok() const { return !name_.empty(); }
   const std::string& name() const { return name_; }
-  void kill_server() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
+  void kill_server() { server_.stop(); }
 
  private:
-  pid_t pid_ = -1;
+  testing::PrivateXServer server_;
   std::string name_;
   std::optional<std::string> previous_;
 };
