@@ -17,6 +17,7 @@
 
 #include "support/pulse_module.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace brindlow::os {
 namespace {
@@ -52,15 +53,7 @@ std::optional<DeviceHandle> find_named(const std::vector<Named>& devices, const 
   return std::nullopt;
 }
 
-template <class Pred>
-bool wait_for(Pred pred, std::chrono::milliseconds limit = 3000ms) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
+using testing::wait_for;
 
 class PulseAudioHost : public ::testing::Test {
  protected:

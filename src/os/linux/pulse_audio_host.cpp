@@ -66,14 +66,14 @@ std::optional<pa_sample_format_t> pulse_format(SampleFormat format) {
   }
 }
 
-Result<pa_sample_spec> sample_spec_for(const StreamConfig& config) {
+Result<pa_sample_spec> sample_format_for(const StreamConfig& config) {
   auto format = pulse_format(config.format);
   if (!format) return err(std::string("sample format not supported: ") + std::string(sample_format_name(config.format)));
-  pa_sample_spec spec{*format, config.sample_rate, static_cast<std::uint8_t>(config.channels)};
-  if (config.channels == 0 || config.channels > PA_CHANNELS_MAX || !pa_sample_spec_valid(&spec))
+  pa_sample_spec sample_format{*format, config.sample_rate, static_cast<std::uint8_t>(config.channels)};
+  if (config.channels == 0 || config.channels > PA_CHANNELS_MAX || !pa_sample_spec_valid(&sample_format))
     return err("invalid stream configuration: " + std::to_string(config.channels) + " channels at " +
                std::to_string(config.sample_rate) + " Hz");
-  return spec;
+  return sample_format;
 }
 
 // The error a failed stream reports: the server kills a stream whose
@@ -85,13 +85,13 @@ StreamError stream_error_of(pa_stream* stream) {
   return StreamError{StreamError::Kind::BackendSpecific, context_error(context)};
 }
 
-pa_stream* new_stream(pa_context* context, const char* name, const char* role, const pa_sample_spec& spec) {
+pa_stream* new_stream(pa_context* context, const char* name, const char* role, const pa_sample_spec& sample_format) {
   pa_channel_map map;
-  pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
+  pa_channel_map_init_extend(&map, sample_format.channels, PA_CHANNEL_MAP_DEFAULT);
   pa_proplist* props = pa_proplist_new();
   pa_proplist_sets(props, PA_PROP_MEDIA_NAME, name);
   pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, role);
-  pa_stream* stream = pa_stream_new_with_proplist(context, name, &spec, &map, props);
+  pa_stream* stream = pa_stream_new_with_proplist(context, name, &sample_format, &map, props);
   pa_proplist_free(props);
   return stream;
 }
@@ -111,7 +111,7 @@ struct DeviceRecord {
   std::uint32_t index = PA_INVALID_INDEX;
   std::string name;         // the server's own name, used to connect
   std::string description;  // what the desktop's sound settings show
-  pa_sample_spec spec{};
+  pa_sample_spec sample_format{};
 };
 
 template <class Info>
@@ -120,7 +120,7 @@ DeviceRecord record_of(const Info& info) {
   r.index = info.index;
   r.name = info.name ? info.name : "";
   r.description = info.description && *info.description ? info.description : r.name;
-  r.spec = info.sample_spec;
+  r.sample_format = info.sample_spec;
   return r;
 }
 
@@ -257,6 +257,17 @@ void collect_server(pa_context*, const pa_server_info* info, void* user) {
   out->sink = info->default_sink_name ? info->default_sink_name : "";
 }
 
+// Lets a connected stream run (streams are connected corked). Not from a
+// stream callback: the wait needs the loop thread.
+Result<void> uncork(PulseConnection& connection, pa_stream* stream) {
+  if (connection.in_loop_thread()) return err(IN_CALLBACK_ERROR);
+  PulseConnection::Lock lock(connection.loop());
+  if (pa_stream_get_state(stream) != PA_STREAM_READY) return err(context_error(pa_stream_get_context(stream)));
+  if (!connection.wait_locked(pa_stream_cork(stream, 0, nullptr, nullptr)))
+    return err(context_error(pa_stream_get_context(stream)));
+  return ok();
+}
+
 class PulseInputStream final : public InputStream {
  public:
   PulseInputStream(std::shared_ptr<PulseConnection> connection, StreamDataCallback on_data,
@@ -283,8 +294,8 @@ class PulseInputStream final : public InputStream {
   }
 
   // Lock held.
-  Result<void> connect_locked(pa_context* context, const std::string& source, const pa_sample_spec& spec) {
-    stream_ = new_stream(context, "Dictation", "production", spec);
+  Result<void> connect_locked(pa_context* context, const std::string& source, const pa_sample_spec& sample_format) {
+    stream_ = new_stream(context, "Dictation", "production", sample_format);
     if (!stream_) return err(context_error(context));
     pa_stream_set_state_callback(stream_, &PulseInputStream::on_state, this);
     pa_stream_set_read_callback(stream_, &PulseInputStream::on_read, this);
@@ -294,7 +305,7 @@ class PulseInputStream final : public InputStream {
     attr.tlength = static_cast<std::uint32_t>(-1);
     attr.prebuf = static_cast<std::uint32_t>(-1);
     attr.minreq = static_cast<std::uint32_t>(-1);
-    attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(CAPTURE_FRAGMENT_MS * PA_USEC_PER_MSEC, &spec));
+    attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(CAPTURE_FRAGMENT_MS * PA_USEC_PER_MSEC, &sample_format));
     // Pinned to its device: a stream the server moved elsewhere when the
     // microphone is unplugged would record another microphone unnoticed.
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY |
@@ -306,12 +317,7 @@ class PulseInputStream final : public InputStream {
   }
 
   Result<void> start() override {
-    if (connection_->in_loop_thread()) return err(IN_CALLBACK_ERROR);
-    PulseConnection::Lock lock(connection_->loop());
-    if (pa_stream_get_state(stream_) != PA_STREAM_READY) return err(context_error(pa_stream_get_context(stream_)));
-    if (!connection_->wait_locked(pa_stream_cork(stream_, 0, nullptr, nullptr)))
-      return err(context_error(pa_stream_get_context(stream_)));
-    return ok();
+    return uncork(*connection_, stream_);
   }
 
  private:
@@ -350,13 +356,13 @@ class PulseInputStream final : public InputStream {
 class PulseOutputStream final : public OutputStream {
  public:
   PulseOutputStream(std::shared_ptr<PulseConnection> connection, StreamFillCallback fill,
-                    StreamErrorCallback on_error, const pa_sample_spec& spec)
+                    StreamErrorCallback on_error, const pa_sample_spec& sample_format)
       : connection_(std::move(connection)),
         fill_(std::move(fill)),
         on_error_(std::move(on_error)),
-        frame_bytes_(pa_frame_size(&spec)),
-        sample_bytes_(pa_sample_size(&spec)),
-        channels_(spec.channels) {}
+        frame_bytes_(pa_frame_size(&sample_format)),
+        sample_bytes_(pa_sample_size(&sample_format)),
+        channels_(sample_format.channels) {}
 
   ~PulseOutputStream() override {
     if (!stream_) return;
@@ -373,8 +379,8 @@ class PulseOutputStream final : public OutputStream {
   }
 
   // Lock held.
-  Result<void> connect_locked(pa_context* context, const std::string& sink, const pa_sample_spec& spec) {
-    stream_ = new_stream(context, "Feedback sound", "event", spec);
+  Result<void> connect_locked(pa_context* context, const std::string& sink, const pa_sample_spec& sample_format) {
+    stream_ = new_stream(context, "Feedback sound", "event", sample_format);
     if (!stream_) return err(context_error(context));
     pa_stream_set_state_callback(stream_, &PulseOutputStream::on_state, this);
     pa_stream_set_write_callback(stream_, &PulseOutputStream::on_write, this);
@@ -382,7 +388,7 @@ class PulseOutputStream final : public OutputStream {
     attr.maxlength = static_cast<std::uint32_t>(-1);
     // A short buffer: a sound starts at once and stops at once when the
     // stream is destroyed.
-    attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(PLAYBACK_BUFFER_MS * PA_USEC_PER_MSEC, &spec));
+    attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(PLAYBACK_BUFFER_MS * PA_USEC_PER_MSEC, &sample_format));
     attr.prebuf = static_cast<std::uint32_t>(-1);
     attr.minreq = static_cast<std::uint32_t>(-1);
     attr.fragsize = static_cast<std::uint32_t>(-1);
@@ -395,11 +401,7 @@ class PulseOutputStream final : public OutputStream {
   }
 
   Result<void> start() override {
-    if (connection_->in_loop_thread()) return err(IN_CALLBACK_ERROR);
-    PulseConnection::Lock lock(connection_->loop());
-    if (pa_stream_get_state(stream_) != PA_STREAM_READY) return err(context_error(pa_stream_get_context(stream_)));
-    if (!connection_->wait_locked(pa_stream_cork(stream_, 0, nullptr, nullptr)))
-      return err(context_error(pa_stream_get_context(stream_)));
+    BRINDLOW_TRY(uncork(*connection_, stream_));
     started_ = true;
     return ok();
   }
@@ -520,9 +522,9 @@ class PulseHost final : public AudioHost {
   Result<std::vector<StreamConfigRange>> supported_input_configs(DeviceHandle device) override {
     auto record = lookup_direction(device, Direction::Input);
     if (record.is_err()) return std::move(record).take_error();
-    const std::uint32_t rate = record->spec.rate;
-    std::vector<std::uint16_t> channel_counts{record->spec.channels};
-    if (record->spec.channels > 1) channel_counts.push_back(1);
+    const std::uint32_t rate = record->sample_format.rate;
+    std::vector<std::uint16_t> channel_counts{record->sample_format.channels};
+    if (record->sample_format.channels > 1) channel_counts.push_back(1);
     std::vector<StreamConfigRange> out;
     for (std::uint16_t channels : channel_counts) {
       for (SampleFormat format : {SampleFormat::F32, SampleFormat::I16})
@@ -534,13 +536,13 @@ class PulseHost final : public AudioHost {
   Result<StreamConfig> default_input_config(DeviceHandle device) override {
     auto record = lookup_direction(device, Direction::Input);
     if (record.is_err()) return std::move(record).take_error();
-    return StreamConfig{record->spec.channels, record->spec.rate, SampleFormat::F32};
+    return StreamConfig{record->sample_format.channels, record->sample_format.rate, SampleFormat::F32};
   }
 
   Result<StreamConfig> default_output_config(DeviceHandle device) override {
     auto record = lookup_direction(device, Direction::Output);
     if (record.is_err()) return std::move(record).take_error();
-    return StreamConfig{record->spec.channels, record->spec.rate, SampleFormat::F32};
+    return StreamConfig{record->sample_format.channels, record->sample_format.rate, SampleFormat::F32};
   }
 
   Result<std::optional<DeviceHandle>> find_output_device(std::string_view name) override {
@@ -561,23 +563,23 @@ class PulseHost final : public AudioHost {
   Result<std::unique_ptr<InputStream>> build_input_stream(DeviceHandle device, const StreamConfig& config,
                                                           StreamDataCallback on_data,
                                                           StreamErrorCallback on_error) override {
-    auto spec = sample_spec_for(config);
-    if (spec.is_err()) return std::move(spec).take_error();
+    auto sample_format = sample_format_for(config);
+    if (sample_format.is_err()) return std::move(sample_format).take_error();
     if (connection_->in_loop_thread()) return err(IN_CALLBACK_ERROR);
     auto stream = std::make_unique<PulseInputStream>(connection_, std::move(on_data), std::move(on_error),
-                                                     pa_frame_size(&*spec), config.channels);
-    BRINDLOW_TRY(connect(*stream, device, Direction::Input, *spec));
+                                                     pa_frame_size(&*sample_format), config.channels);
+    BRINDLOW_TRY(connect(*stream, device, Direction::Input, *sample_format));
     return std::unique_ptr<InputStream>(std::move(stream));
   }
 
   Result<std::unique_ptr<OutputStream>> build_output_stream(DeviceHandle device, const StreamConfig& config,
                                                             StreamFillCallback fill,
                                                             StreamErrorCallback on_error) override {
-    auto spec = sample_spec_for(config);
-    if (spec.is_err()) return std::move(spec).take_error();
+    auto sample_format = sample_format_for(config);
+    if (sample_format.is_err()) return std::move(sample_format).take_error();
     if (connection_->in_loop_thread()) return err(IN_CALLBACK_ERROR);
-    auto stream = std::make_unique<PulseOutputStream>(connection_, std::move(fill), std::move(on_error), *spec);
-    BRINDLOW_TRY(connect(*stream, device, Direction::Output, *spec));
+    auto stream = std::make_unique<PulseOutputStream>(connection_, std::move(fill), std::move(on_error), *sample_format);
+    BRINDLOW_TRY(connect(*stream, device, Direction::Output, *sample_format));
     return std::unique_ptr<OutputStream>(std::move(stream));
   }
 
@@ -626,7 +628,7 @@ class PulseHost final : public AudioHost {
   // caller destroys a stream that failed after this returned, so the
   // stream's destructor takes the lock afresh.
   template <class Stream>
-  Result<void> connect(Stream& stream, DeviceHandle device, Direction direction, const pa_sample_spec& spec) {
+  Result<void> connect(Stream& stream, DeviceHandle device, Direction direction, const pa_sample_spec& sample_format) {
     PulseConnection::Lock lock(connection_->loop());
     auto context = connection_->context_locked();
     if (context.is_err()) return std::move(context).take_error();
@@ -634,7 +636,7 @@ class PulseHost final : public AudioHost {
       return err(direction == Direction::Input ? "device does not support input" : "device does not support output");
     auto record = lookup_locked(*context, device);
     if (record.is_err()) return std::move(record).take_error();
-    return stream.connect_locked(*context, record->name, spec);
+    return stream.connect_locked(*context, record->name, sample_format);
   }
 
   Result<DeviceRecord> lookup(DeviceHandle device) {

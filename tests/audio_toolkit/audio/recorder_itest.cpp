@@ -24,6 +24,7 @@
 #include "support/pulse_module.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace brindlow::audio_toolkit::audio {
 namespace {
@@ -44,15 +45,7 @@ std::optional<os::DeviceHandle> input_named(os::AudioHost& host, const std::stri
   return std::nullopt;
 }
 
-template <class Pred>
-bool wait_for(Pred pred, std::chrono::milliseconds limit = 3000ms) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
+using testing::wait_for;
 
 class RecorderCaptureIntegrationTest : public ::testing::Test {
  protected:
