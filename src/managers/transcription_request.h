@@ -14,17 +14,13 @@
 #include "managers/transcription_assessment.h"
 #include "managers/transcription_confidence.h"
 #include "parakeet/parakeet_tdt.h"
+#include "runtime/app_context.h"
 #include "runtime/app_context_category.h"
 #include "runtime/runtime_observability.h"
 
 namespace brindlow::managers {
 
-// The application that had focus when the dictation started.
-struct AppTranscriptionContext {
-  std::string process_name;
-  std::string window_title;
-  runtime::AppContextCategory category = runtime::AppContextCategory::Unknown;
-};
+using runtime::AppTranscriptionContext;
 // "Code", "Email", "Chat", "Document", "Notes", "Browser", "Unknown".
 std::string_view app_context_category_name(runtime::AppContextCategory category);
 
