@@ -9,6 +9,7 @@
 // is built once by its first user (others arriving meanwhile wait) and only
 // read afterwards.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,22 @@ struct TermPair {
 // A boundary character taken as one match's group 3 cannot serve as the
 // next match's group 1 ("api api" gives "API api").
 std::string apply_term_pair(std::string_view text, const TermPair& pair);
+
+// One entry of the user's replacement dictionary, compiled for the
+// dictionary stage of post-processing.
+struct CompiledDictionaryEntry {
+  text::Regex pattern;  // build_pattern of the entry's `from` text
+  std::string to;
+};
+
+// What the dictionary stage reads of the user's replacement dictionary: the
+// compiled entries in dictionary order. The dictionary store registers itself
+// under this interface; the snapshot stays valid while the store changes.
+class CompiledDictionarySource {
+ public:
+  virtual ~CompiledDictionarySource() = default;
+  virtual std::shared_ptr<const std::vector<CompiledDictionaryEntry>> compiled_entries() const = 0;
+};
 
 // The built-in rows in their fixed order; a row whose pattern could not be
 // built is missing.
