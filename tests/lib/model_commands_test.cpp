@@ -24,8 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 using managers::ModelManager;
 using managers::ModelSettings;
-using managers::testing::file_entry;
-using managers::testing::MemorySettings;
+using managers::model_fixtures::file_entry;
+using managers::model_fixtures::MemorySettings;
 using nlohmann::ordered_json;
 using testing::LoopbackHttpServer;
 using testing::ScriptedAsset;

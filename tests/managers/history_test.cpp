@@ -22,11 +22,7 @@ using testing::sqlite_cli;
 constexpr std::int64_t NOW = 1'750'000'000;  // a fixed "now", Unix seconds
 constexpr std::int64_t DAY = 86400;
 
-std::string cli_out(const std::filesystem::path& db, const std::string& sql) {
-  auto r = sqlite_cli(db, sql);
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  return r.out;
-}
+using testing::sqlite_cli_out;
 
 TranscriptionToSave to_save(std::vector<float> samples, std::string text) {
   TranscriptionToSave input;
@@ -88,7 +84,7 @@ class HistoryTest : public ::testing::Test {
   std::filesystem::path recordings() const { return dir_.path() / "data" / "recordings"; }
 
   void insert_row(std::int64_t ts, const std::string& file_name, bool saved = false) {
-    cli_out(db(), "INSERT INTO transcription_history (file_name, timestamp, saved, title, transcription_text) "
+    sqlite_cli_out(db(), "INSERT INTO transcription_history (file_name, timestamp, saved, title, transcription_text) "
                   "VALUES ('" + file_name + "', " + std::to_string(ts) + ", " + (saved ? "1" : "0") + ", 't', 'x');");
   }
 
@@ -103,8 +99,8 @@ TEST_F(HistoryTest, FirstStartCreatesTheFoldersAndTheFullSchema) {
   testing::LogCapture logs;
   ASSERT_TRUE(make());
   EXPECT_TRUE(std::filesystem::is_directory(recordings()));
-  EXPECT_EQ(cli_out(db(), ".schema"), FRESH_SCHEMA);
-  EXPECT_EQ(cli_out(db(), "PRAGMA user_version;"), "6\n");
+  EXPECT_EQ(sqlite_cli_out(db(), ".schema"), FRESH_SCHEMA);
+  EXPECT_EQ(sqlite_cli_out(db(), "PRAGMA user_version;"), "6\n");
   EXPECT_TRUE(logs.contains("Created recordings directory: \"" + recordings().string() + "\""));
   EXPECT_TRUE(logs.contains("Database version before migration: 0"));
   EXPECT_TRUE(logs.contains("Database migrated from version 0 to 6"));
@@ -117,11 +113,11 @@ TEST_F(HistoryTest, FirstStartCreatesTheFoldersAndTheFullSchema) {
 
 TEST_F(HistoryTest, RefusesADatabaseFromANewerBuildAndLeavesItAlone) {
   std::filesystem::create_directories(db().parent_path());
-  cli_out(db(), "CREATE TABLE future (x); PRAGMA user_version = 7;");
+  sqlite_cli_out(db(), "CREATE TABLE future (x); PRAGMA user_version = 7;");
   auto m = HistoryManager::create(options());
   ASSERT_TRUE(m.is_err());
-  EXPECT_EQ(cli_out(db(), "PRAGMA user_version;"), "7\n");
-  EXPECT_EQ(cli_out(db(), ".schema"), "CREATE TABLE future (x);\n");
+  EXPECT_EQ(sqlite_cli_out(db(), "PRAGMA user_version;"), "7\n");
+  EXPECT_EQ(sqlite_cli_out(db(), ".schema"), "CREATE TABLE future (x);\n");
 }
 
 TEST_F(HistoryTest, FailsWithoutADataFolder) {
@@ -154,7 +150,7 @@ TEST_F(HistoryTest, ConvertsTheEarlierPluginsTrackingAndAppliesTheRest) {
   ASSERT_TRUE(m);
   EXPECT_TRUE(logs.contains("Migration tracking converted: user_version set to 4"));
   EXPECT_TRUE(logs.contains("Database migrated from version 4 to 6"));
-  EXPECT_EQ(cli_out(db(), "PRAGMA user_version; SELECT COUNT(*) FROM _sqlx_migrations;"), "6\n5\n");
+  EXPECT_EQ(sqlite_cli_out(db(), "PRAGMA user_version; SELECT COUNT(*) FROM _sqlx_migrations;"), "6\n5\n");
   auto entries = m->get_history_entries();
   ASSERT_TRUE(entries.is_ok()) << entries.error();
   ASSERT_EQ(entries->size(), 1u);
@@ -192,7 +188,7 @@ TEST_F(HistoryTest, EmptyTableReadsAsEmptyAndAbsent) {
 
 TEST_F(HistoryTest, MapsRowsAndDropsValuesThatDoNotFit) {
   auto m = make();
-  cli_out(db(),
+  sqlite_cli_out(db(),
           "INSERT INTO transcription_history (file_name, timestamp, saved, title, transcription_text, "
           "post_process_action_key, confidence_payload_json, model_name) VALUES "
           "('a.wav', 10, 1, 'A', 'one', 7, '{\"engine\":\"e\",\"overall_confidence\":0.5,\"mapping_stable\":true,"
@@ -238,9 +234,9 @@ TEST_F(HistoryTest, AnUnreadableColumnFailsTheWholeQuery) {
   insert_row(5, "");
   // NOT NULL cannot be broken through SQL, so the fixture rebuilds the
   // table without it, as a damaged or hand-edited file might be.
-  cli_out(db(), "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, 'title TEXT NOT NULL', "
+  sqlite_cli_out(db(), "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, 'title TEXT NOT NULL', "
                 "'title TEXT') WHERE name = 'transcription_history'; PRAGMA writable_schema = OFF;");
-  cli_out(db(), "INSERT INTO transcription_history (file_name, timestamp, title, transcription_text) "
+  sqlite_cli_out(db(), "INSERT INTO transcription_history (file_name, timestamp, title, transcription_text) "
                 "VALUES ('', 6, NULL, 'x');");
   auto all = m->get_history_entries();
   ASSERT_TRUE(all.is_err());
@@ -253,7 +249,7 @@ TEST_F(HistoryTest, StoresTheConfidencePayloadCompactlyAndClearsItOnEdit) {
   auto m = make();
   TranscriptionConfidencePayload payload{"parakeet", 0.9f, true, {{"hi \"you\"", 0.25f}, {"x", 0.1f}}};
   ASSERT_TRUE(m->save_to_database("", NOW, "T", "hi", "Hi.", "p", std::uint8_t{3}, "model", payload).is_ok());
-  EXPECT_EQ(cli_out(db(), "SELECT confidence_payload_json FROM transcription_history;"),
+  EXPECT_EQ(sqlite_cli_out(db(), "SELECT confidence_payload_json FROM transcription_history;"),
             "{\"engine\":\"parakeet\",\"overall_confidence\":0.9,\"mapping_stable\":true,\"words\":"
             "[{\"text\":\"hi \\\"you\\\"\",\"confidence\":0.25},{\"text\":\"x\",\"confidence\":0.1}]}\n");
   auto back = m->get_entry_by_id(1);
@@ -264,12 +260,12 @@ TEST_F(HistoryTest, StoresTheConfidencePayloadCompactlyAndClearsItOnEdit) {
 
   payload.overall_confidence = std::numeric_limits<float>::infinity();
   ASSERT_TRUE(m->update_transcription_text(1, "edited", payload, std::string("m2")).is_ok());
-  EXPECT_EQ(cli_out(db(), "SELECT json_extract(confidence_payload_json, '$.overall_confidence') IS NULL, "
+  EXPECT_EQ(sqlite_cli_out(db(), "SELECT json_extract(confidence_payload_json, '$.overall_confidence') IS NULL, "
                           "model_name FROM transcription_history;"), "1|m2\n");
   EXPECT_EQ((*m->get_entry_by_id(1))->confidence_payload, std::nullopt);
 
   ASSERT_TRUE(m->update_transcription_text(1, "manual", std::nullopt, std::nullopt).is_ok());
-  EXPECT_EQ(cli_out(db(), "SELECT transcription_text, confidence_payload_json IS NULL, model_name IS NULL "
+  EXPECT_EQ(sqlite_cli_out(db(), "SELECT transcription_text, confidence_payload_json IS NULL, model_name IS NULL "
                           "FROM transcription_history;"), "manual|1|1\n");
   const int before = events_;
   EXPECT_TRUE(m->update_transcription_text(99, "nobody", std::nullopt, std::nullopt).is_ok());
@@ -337,7 +333,7 @@ TEST_F(HistoryTest, SaveWithoutAudioWritesOnlyTheRow) {
   ASSERT_TRUE(m->save_transcription(input).is_ok());
   EXPECT_TRUE(std::filesystem::is_empty(recordings()));
   // NOW is 15:06:40 UTC on 15 June 2025; the fixture's zone is UTC+1.
-  EXPECT_EQ(cli_out(db(), "SELECT file_name, timestamp, saved, title, transcription_text, model_name, "
+  EXPECT_EQ(sqlite_cli_out(db(), "SELECT file_name, timestamp, saved, title, transcription_text, model_name, "
                           "post_processed_text IS NULL FROM transcription_history;"),
             "|1750000000|0|June 15, 2025 -  4:06PM|hello|parakeet|1\n");
   EXPECT_EQ(events_, 1);
@@ -354,7 +350,7 @@ TEST_F(HistoryTest, SaveWithAudioKeepsARecordingNamedAfterTheSecond) {
               r.message == "Saved WAV file: \"" + (recordings() / "brindlow-1750000000.wav").string() + "\"";
   EXPECT_TRUE(logged);
   ASSERT_TRUE(m->save_transcription(to_save({}, "b")).is_ok());  // same second
-  EXPECT_EQ(cli_out(db(), "SELECT file_name FROM transcription_history ORDER BY id;"),
+  EXPECT_EQ(sqlite_cli_out(db(), "SELECT file_name FROM transcription_history ORDER BY id;"),
             "brindlow-1750000000.wav\nbrindlow-1750000000-1.wav\n");
   const auto first = testing::read_file(recordings() / "brindlow-1750000000.wav");
   ASSERT_EQ(first.size(), 54u);
@@ -403,7 +399,7 @@ TEST_F(HistoryTest, OverlappingSavesInOneSecondEachKeepTheirOwnRecording) {
 TEST_F(HistoryTest, ARecordingNoRowReferencesIsRemoved) {
   settings_.save_audio_recordings = true;
   auto m = make();
-  cli_out(db(), "CREATE TRIGGER refuse BEFORE INSERT ON transcription_history BEGIN "
+  sqlite_cli_out(db(), "CREATE TRIGGER refuse BEFORE INSERT ON transcription_history BEGIN "
                 "SELECT RAISE(ABORT, 'disk says no'); END;");
   auto saved = m->save_transcription(to_save({0.5f}, "a"));
   ASSERT_TRUE(saved.is_err());
@@ -434,7 +430,7 @@ TEST_F(HistoryTest, RetentionDeletesOnlyUnsavedEntriesPastThePeriod) {
   auto m = make();
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.period));
-    cli_out(db(), "DELETE FROM transcription_history;");
+    sqlite_cli_out(db(), "DELETE FROM transcription_history;");
     testing::write_file(recordings() / "keep.wav", "k");
     testing::write_file(recordings() / "drop.wav", "d");
     testing::write_file(recordings() / "saved.wav", "s");
@@ -442,7 +438,7 @@ TEST_F(HistoryTest, RetentionDeletesOnlyUnsavedEntriesPastThePeriod) {
     insert_row(NOW - c.drop_age, "drop.wav");
     insert_row(NOW - 1000 * DAY, "saved.wav", true);
     ASSERT_TRUE(m->cleanup_by_time(c.period).is_ok());
-    EXPECT_EQ(cli_out(db(), "SELECT file_name FROM transcription_history ORDER BY id;"), "keep.wav\nsaved.wav\n");
+    EXPECT_EQ(sqlite_cli_out(db(), "SELECT file_name FROM transcription_history ORDER BY id;"), "keep.wav\nsaved.wav\n");
     EXPECT_TRUE(std::filesystem::exists(recordings() / "keep.wav"));
     EXPECT_FALSE(std::filesystem::exists(recordings() / "drop.wav"));
     EXPECT_TRUE(std::filesystem::exists(recordings() / "saved.wav"));
@@ -455,7 +451,7 @@ TEST_F(HistoryTest, SaveAppliesTheRetentionPeriodReadFromTheSettings) {
   insert_row(NOW - 4 * DAY, "");
   insert_row(NOW - 2 * DAY, "");
   ASSERT_TRUE(m->save_transcription(to_save({}, "new")).is_ok());
-  EXPECT_EQ(cli_out(db(), "SELECT timestamp FROM transcription_history ORDER BY id;"),
+  EXPECT_EQ(sqlite_cli_out(db(), "SELECT timestamp FROM transcription_history ORDER BY id;"),
             std::to_string(NOW - 2 * DAY) + "\n" + std::to_string(NOW) + "\n");
 }
 
@@ -468,7 +464,7 @@ TEST_F(HistoryTest, RetentionRemovesOnlyFilesInsideTheRecordingsFolder) {
   for (const char* name : {"link/victim.wav", "../history-sibling.wav", "", "gone.wav"}) insert_row(1, name);
   testing::LogCapture logs;
   ASSERT_TRUE(m->cleanup_by_time(RecordingRetentionPeriod::Weeks2).is_ok());
-  EXPECT_EQ(cli_out(db(), "SELECT COUNT(*) FROM transcription_history;"), "0\n");
+  EXPECT_EQ(sqlite_cli_out(db(), "SELECT COUNT(*) FROM transcription_history;"), "0\n");
   EXPECT_TRUE(std::filesystem::exists(outside / "victim.wav"));
   EXPECT_TRUE(std::filesystem::exists(dir_.path() / "data" / "history-sibling.wav"));
   EXPECT_FALSE(logs.contains("WAV file"));

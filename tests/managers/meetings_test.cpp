@@ -16,11 +16,7 @@ using testing::sqlite_cli;
 
 constexpr std::int64_t NOW_MS = 1'750'000'000'000;
 
-std::string cli_out(const std::filesystem::path& db, const std::string& sql) {
-  auto r = sqlite_cli(db, sql);
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  return r.out;
-}
+using testing::sqlite_cli_out;
 
 class MeetingsTest : public ::testing::Test {
  protected:
@@ -79,17 +75,17 @@ TEST_F(MeetingsTest, ASegmentNeverAttachesToANoteOrToNothing) {
     ASSERT_TRUE(appended.is_err()) << id;
     EXPECT_EQ(appended.error(), "Query returned no rows");
   }
-  EXPECT_EQ(cli_out(db(), "SELECT COUNT(*) FROM meeting_segments; SELECT transcript FROM meetings;"),
+  EXPECT_EQ(sqlite_cli_out(db(), "SELECT COUNT(*) FROM meeting_segments; SELECT transcript FROM meetings;"),
             "0\nnote text\n");
 }
 
 TEST_F(MeetingsTest, AFailedSegmentInsertLeavesTheTranscriptAlone) {
   auto meeting = meetings_->create_meeting("m", "");
-  cli_out(db(), "CREATE TRIGGER refuse BEFORE INSERT ON meeting_segments BEGIN SELECT RAISE(ABORT, 'no'); END;");
+  sqlite_cli_out(db(), "CREATE TRIGGER refuse BEFORE INSERT ON meeting_segments BEGIN SELECT RAISE(ABORT, 'no'); END;");
   auto appended = meetings_->append_segment_with_speaker(meeting->id, "lost?", 1, "");
   ASSERT_TRUE(appended.is_err());
   EXPECT_EQ(appended.error(), "no");
-  EXPECT_EQ(cli_out(db(), "SELECT transcript, updated_at FROM meetings;"), "|1750000000000\n");
+  EXPECT_EQ(sqlite_cli_out(db(), "SELECT transcript, updated_at FROM meetings;"), "|1750000000000\n");
 }
 
 TEST_F(MeetingsTest, DeletingAMeetingDeletesItsSegments) {
@@ -100,11 +96,11 @@ TEST_F(MeetingsTest, DeletingAMeetingDeletesItsSegments) {
   auto db = NoteManager::open(this->db());
   ASSERT_TRUE(db.is_ok());
   ASSERT_TRUE(db->execute("DELETE FROM meetings WHERE id = ?1 AND kind = 'meeting'", drop->id).is_ok());
-  EXPECT_EQ(cli_out(this->db(), "SELECT meeting_id FROM meeting_segments;"), std::to_string(keep->id) + "\n");
+  EXPECT_EQ(sqlite_cli_out(this->db(), "SELECT meeting_id FROM meeting_segments;"), std::to_string(keep->id) + "\n");
 }
 
 TEST_F(MeetingsTest, ListsOnlyMeetingsWithTheirSegmentsInListOrder) {
-  cli_out(db(), "INSERT INTO meetings (title, is_pinned, is_archived, created_at, updated_at, kind) VALUES "
+  sqlite_cli_out(db(), "INSERT INTO meetings (title, is_pinned, is_archived, created_at, updated_at, kind) VALUES "
                 "('archived', 1, 1, 0, 900, 'meeting'), ('plain', 0, 0, 0, 800, 'meeting'), "
                 "('pinned', 1, 0, 0, 100, 'meeting'), ('a note', 1, 0, 0, 999, 'note');"
                 "INSERT INTO meeting_segments (meeting_id, timestamp_ms, content) VALUES (2, 5, 'p');");
@@ -127,7 +123,7 @@ TEST_F(MeetingsTest, ANoteIsNotAMeeting) {
   // Edits by a note's id leave the note alone.
   EXPECT_TRUE(meetings_->update_meeting(note->id, "x", "y").is_ok());
   EXPECT_TRUE(meetings_->set_ai_fields(note->id, std::string("s"), std::nullopt).is_ok());
-  EXPECT_EQ(cli_out(db(), "SELECT title, transcript, summary FROM meetings;"), "n|c|\n");
+  EXPECT_EQ(sqlite_cli_out(db(), "SELECT title, transcript, summary FROM meetings;"), "n|c|\n");
 }
 
 TEST_F(MeetingsTest, EditsKeepWhatTheyDoNotSet) {
@@ -138,7 +134,7 @@ TEST_F(MeetingsTest, EditsKeepWhatTheyDoNotSet) {
   ASSERT_TRUE(meetings_->set_category(meeting->id, "  Sales \n").is_ok());
   set_now(NOW_MS + 3);
   ASSERT_TRUE(meetings_->set_ai_fields(meeting->id, std::nullopt, std::string("todo")).is_ok());
-  EXPECT_EQ(cli_out(db(), "SELECT title, app_name, transcript, category, summary, action_items, created_at, "
+  EXPECT_EQ(sqlite_cli_out(db(), "SELECT title, app_name, transcript, category, summary, action_items, created_at, "
                           "updated_at FROM meetings;"),
             "t2|app|text|Sales||todo|1750000000000|1750000000003\n");
 }

@@ -14,7 +14,7 @@
 #include "managers/model.h"
 #include "support/temp_dir.h"
 
-namespace brindlow::managers::testing {
+namespace brindlow::managers::model_fixtures {
 
 class MemorySettings final : public ModelSettingsStore {
  public:
@@ -105,4 +105,4 @@ class ModelFixture : public ::testing::Test {
   std::shared_ptr<MemorySettings> settings_;
 };
 
-}  // namespace brindlow::managers::testing
+}  // namespace brindlow::managers::model_fixtures

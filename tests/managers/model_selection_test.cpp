@@ -13,10 +13,10 @@
 namespace brindlow::managers {
 namespace {
 
-using testing::complete_parakeet_folder;
-using testing::file_entry;
-using testing::ModelFixture;
-using testing::parakeet_entry;
+using model_fixtures::complete_parakeet_folder;
+using model_fixtures::file_entry;
+using model_fixtures::ModelFixture;
+using model_fixtures::parakeet_entry;
 
 constexpr const char* PARAKEET = "parakeet-tdt-0.6b-v3-multilingual";
 

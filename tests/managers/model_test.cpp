@@ -13,11 +13,11 @@ namespace brindlow::managers {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::complete_parakeet_folder;
-using testing::file_entry;
-using testing::ModelFixture;
-using testing::parakeet_entry;
-using testing::sparse_file;
+using model_fixtures::complete_parakeet_folder;
+using model_fixtures::file_entry;
+using model_fixtures::ModelFixture;
+using model_fixtures::parakeet_entry;
+using model_fixtures::sparse_file;
 
 constexpr const char* PARAKEET = "parakeet-tdt-0.6b-v3-multilingual";
 
@@ -113,7 +113,7 @@ TEST_F(ModelManagerTest, BuiltinCatalogueLookupsByLegacyIdAndFileName) {
 
 TEST_F(ModelManagerTest, WithoutABaseUrlTheBuildSettingIsUsed) {
   std::filesystem::create_directories(paths().data_dir);
-  auto manager = ModelManager::create({paths(), std::make_shared<testing::MemorySettings>(), ""});
+  auto manager = ModelManager::create({paths(), std::make_shared<model_fixtures::MemorySettings>(), ""});
   ASSERT_TRUE(manager.is_ok()) << manager.error();
   const std::string url = *(*manager)->get_model_info(PARAKEET)->url;
   EXPECT_EQ(url, std::string(default_model_asset_base_url()) + "/parakeet-v3-int8.tar.gz");
@@ -329,7 +329,7 @@ TEST_F(ModelManagerTest, ConstructionFailures) {
 
   AppPaths no_home = paths();
   no_home.data_dir.clear();
-  auto missing = ModelManager::create({no_home, std::make_shared<testing::MemorySettings>(), ""});
+  auto missing = ModelManager::create({no_home, std::make_shared<model_fixtures::MemorySettings>(), ""});
   ASSERT_TRUE(missing.is_err());
   EXPECT_EQ(missing.error().rfind("Failed to get app data dir: ", 0), 0u);
 
@@ -337,7 +337,7 @@ TEST_F(ModelManagerTest, ConstructionFailures) {
   brindlow::testing::write_file(other / "data", "a file where a folder belongs");
   AppPaths blocked = paths();
   blocked.data_dir = other / "data";
-  auto not_made = ModelManager::create({blocked, std::make_shared<testing::MemorySettings>(), ""});
+  auto not_made = ModelManager::create({blocked, std::make_shared<model_fixtures::MemorySettings>(), ""});
   ASSERT_TRUE(not_made.is_err());
   EXPECT_EQ(not_made.error(), "Not a directory");
 }

@@ -16,14 +16,10 @@ using testing::sqlite_cli;
 
 constexpr std::int64_t NOW_MS = 1'750'000'000'123;
 
-std::string cli_out(const std::filesystem::path& db, const std::string& sql) {
-  auto r = sqlite_cli(db, sql);
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  return r.out;
-}
+using testing::sqlite_cli_out;
 
 std::string columns(const std::filesystem::path& db, const std::string& table) {
-  return cli_out(db, "SELECT group_concat(name, ',') FROM pragma_table_info('" + table + "');");
+  return sqlite_cli_out(db, "SELECT group_concat(name, ',') FROM pragma_table_info('" + table + "');");
 }
 
 const char* FRESH_SCHEMA =
@@ -67,7 +63,7 @@ class NotesTest : public ::testing::Test {
   std::filesystem::path backup() const { return dir_ / "notes.db.imported-backup"; }
 
   void make_legacy(const std::string& rows_sql) {
-    cli_out(legacy(),
+    sqlite_cli_out(legacy(),
             "CREATE TABLE notes (id INTEGER PRIMARY KEY, title TEXT, content TEXT, category TEXT, is_pinned "
             "INTEGER, is_archived INTEGER, summary TEXT, action_items TEXT, created_at INTEGER, updated_at "
             "INTEGER);" + rows_sql);
@@ -80,8 +76,8 @@ class NotesTest : public ::testing::Test {
 TEST_F(NotesTest, FirstStartCreatesTheWholeSchema) {
   testing::LogCapture logs;
   ASSERT_TRUE(make());
-  EXPECT_EQ(cli_out(db(), ".schema"), FRESH_SCHEMA);
-  EXPECT_EQ(cli_out(db(), "PRAGMA user_version;"), "9\n");
+  EXPECT_EQ(sqlite_cli_out(db(), ".schema"), FRESH_SCHEMA);
+  EXPECT_EQ(sqlite_cli_out(db(), "PRAGMA user_version;"), "9\n");
   EXPECT_FALSE(logs.contains("Reconciling"));
   EXPECT_FALSE(logs.contains("Archived"));
   EXPECT_TRUE(logs.contains("Initializing unified notes database at \"" + db().string() + "\""));
@@ -91,7 +87,7 @@ TEST_F(NotesTest, FirstStartCreatesTheWholeSchema) {
   testing::LogCapture second;
   ASSERT_TRUE(MeetingManager::create(options()).is_ok());
   EXPECT_FALSE(second.contains("Reconciling"));
-  EXPECT_EQ(cli_out(db(), ".schema"), FRESH_SCHEMA);
+  EXPECT_EQ(sqlite_cli_out(db(), ".schema"), FRESH_SCHEMA);
 }
 
 TEST_F(NotesTest, ReconcilesTheStoredVersionWithTheSchemaPresent) {
@@ -131,20 +127,20 @@ TEST_F(NotesTest, ReconcilesTheStoredVersionWithTheSchemaPresent) {
     SCOPED_TRACE(c.name);
     testing::TempDir dir;
     const auto path = dir / "meetings.db";
-    cli_out(path, c.fixture);
+    sqlite_cli_out(path, c.fixture);
     testing::LogCapture logs;
     auto m = NoteManager::create(NotesOptions{dir.path(), clock_});
     ASSERT_TRUE(m.is_ok()) << m.error();
     if (c.reconcile) EXPECT_TRUE(logs.contains(c.reconcile));
     else EXPECT_FALSE(logs.contains("Reconciling"));
-    EXPECT_EQ(cli_out(path, "PRAGMA user_version;"), "9\n");
+    EXPECT_EQ(sqlite_cli_out(path, "PRAGMA user_version;"), "9\n");
     EXPECT_EQ(columns(path, "meetings"), c.meeting_columns);
     EXPECT_EQ(columns(path, "meeting_segments"), c.segment_columns);
   }
 }
 
 TEST_F(NotesTest, RowsFromBeforeTheKindColumnAreMeetings) {
-  cli_out(db(), "CREATE TABLE meetings (id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT NOT NULL DEFAULT '', "
+  sqlite_cli_out(db(), "CREATE TABLE meetings (id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT NOT NULL DEFAULT '', "
                 "app_name TEXT NOT NULL DEFAULT '', transcript TEXT NOT NULL DEFAULT '', created_at INTEGER NOT "
                 "NULL, updated_at INTEGER NOT NULL); INSERT INTO meetings (title, created_at, updated_at) VALUES "
                 "('standup', 1, 2);");
@@ -159,11 +155,11 @@ TEST_F(NotesTest, RowsFromBeforeTheKindColumnAreMeetings) {
 }
 
 TEST_F(NotesTest, BothStoresRefuseAFileFromANewerBuild) {
-  cli_out(db(), "CREATE TABLE keep (x); PRAGMA user_version = 10;");
+  sqlite_cli_out(db(), "CREATE TABLE keep (x); PRAGMA user_version = 10;");
   EXPECT_TRUE(NoteManager::create(options()).is_err());
   EXPECT_TRUE(MeetingManager::create(options()).is_err());
-  EXPECT_EQ(cli_out(db(), "PRAGMA user_version;"), "10\n");
-  EXPECT_EQ(cli_out(db(), ".schema"), "CREATE TABLE keep (x);\n");
+  EXPECT_EQ(sqlite_cli_out(db(), "PRAGMA user_version;"), "10\n");
+  EXPECT_EQ(sqlite_cli_out(db(), ".schema"), "CREATE TABLE keep (x);\n");
 }
 
 TEST_F(NotesTest, ANotesFileWithNothingToImportIsOnlyArchived) {
@@ -171,7 +167,7 @@ TEST_F(NotesTest, ANotesFileWithNothingToImportIsOnlyArchived) {
     SCOPED_TRACE(fixture);
     std::filesystem::remove(backup());
     if (fixture == "EMPTY_NOTES") make_legacy("");
-    else cli_out(legacy(), fixture);
+    else sqlite_cli_out(legacy(), fixture);
     testing::LogCapture logs;
     auto m = make();
     EXPECT_FALSE(std::filesystem::exists(legacy()));
@@ -197,13 +193,13 @@ TEST_F(NotesTest, ImportsLegacyNotesInCreationOrderWhenTheStoreHasFewer) {
   ASSERT_TRUE(make());
   EXPECT_TRUE(logs.contains("Importing 4 legacy notes from \"" + legacy().string() + "\" into \"" + db().string() +
                             "\""));
-  EXPECT_EQ(cli_out(db(), "SELECT title, app_name, transcript, category, is_pinned, is_archived, summary, "
+  EXPECT_EQ(sqlite_cli_out(db(), "SELECT title, app_name, transcript, category, is_pinned, is_archived, summary, "
                           "action_items, created_at, updated_at, kind FROM meetings WHERE id > 2 ORDER BY id;"),
             "first||c1||0|1|||100|900|note\n"
             "second-a||c2a||0|0|||200|200|note\n"
             "second-b||c2b||0|0|||200|200|note\n"
             "third||c3|work|1|0|s3|a3|300|310|note\n");
-  EXPECT_EQ(cli_out(db(), "SELECT COUNT(*) FROM meetings WHERE kind = 'note';"), "6\n");
+  EXPECT_EQ(sqlite_cli_out(db(), "SELECT COUNT(*) FROM meetings WHERE kind = 'note';"), "6\n");
   EXPECT_FALSE(std::filesystem::exists(legacy()));
   EXPECT_TRUE(std::filesystem::exists(backup()));
 }
@@ -217,7 +213,7 @@ TEST_F(NotesTest, DoesNotImportWhatIsAlreadyThere) {
   testing::LogCapture logs;
   ASSERT_TRUE(make());
   EXPECT_TRUE(logs.contains("Legacy notes appear already imported (existing=3, legacy=3); archiving legacy notes DB"));
-  EXPECT_EQ(cli_out(db(), "SELECT COUNT(*) FROM meetings;"), "3\n");
+  EXPECT_EQ(sqlite_cli_out(db(), "SELECT COUNT(*) FROM meetings;"), "3\n");
   EXPECT_TRUE(std::filesystem::exists(backup()));
 }
 
@@ -226,7 +222,7 @@ TEST_F(NotesTest, AnUnreadableLegacyRowRollsTheImportBack) {
   auto m = NoteManager::create(options());
   ASSERT_TRUE(m.is_err());
   EXPECT_EQ(m.error(), "Invalid column type Null at index: 0, name: title");
-  EXPECT_EQ(cli_out(db(), "SELECT COUNT(*) FROM meetings;"), "0\n");
+  EXPECT_EQ(sqlite_cli_out(db(), "SELECT COUNT(*) FROM meetings;"), "0\n");
   EXPECT_TRUE(std::filesystem::exists(legacy()));
   EXPECT_FALSE(std::filesystem::exists(backup()));
 }
@@ -251,7 +247,7 @@ TEST_F(NotesTest, EditsChangeOnlyTheirFieldsAndUpdatedAt) {
             "\"is_archived\":false,\"summary\":\"\",\"action_items\":\"\",\"created_at\":1750000000123,"
             "\"updated_at\":1750000000123}");
   const auto row = [&] {
-    return cli_out(db(), "SELECT title, transcript, category, summary, action_items, created_at, updated_at FROM "
+    return sqlite_cli_out(db(), "SELECT title, transcript, category, summary, action_items, created_at, updated_at FROM "
                          "meetings WHERE id = 1;");
   };
   set_now(NOW_MS + 1);
@@ -269,15 +265,15 @@ TEST_F(NotesTest, EditsChangeOnlyTheirFieldsAndUpdatedAt) {
   ASSERT_TRUE(m->set_ai_fields(1, std::nullopt, std::nullopt).is_ok());
   EXPECT_EQ(row(), "T2|B2|Work|sum2|acts|1750000000123|1750000000128\n");
   // Ids that name no note succeed and touch nothing, a meeting's included.
-  cli_out(db(), "INSERT INTO meetings (title, created_at, updated_at, kind) VALUES ('m', 5, 5, 'meeting');");
+  sqlite_cli_out(db(), "INSERT INTO meetings (title, created_at, updated_at, kind) VALUES ('m', 5, 5, 'meeting');");
   EXPECT_TRUE(m->update_note(2, "x", "y").is_ok());
   EXPECT_TRUE(m->set_category(99, "x").is_ok());
-  EXPECT_EQ(cli_out(db(), "SELECT title, transcript, updated_at FROM meetings WHERE id = 2;"), "m||5\n");
+  EXPECT_EQ(sqlite_cli_out(db(), "SELECT title, transcript, updated_at FROM meetings WHERE id = 2;"), "m||5\n");
 }
 
 TEST_F(NotesTest, ListsUnarchivedThenPinnedThenNewest) {
   auto m = make();
-  cli_out(db(), "INSERT INTO meetings (title, is_pinned, is_archived, created_at, updated_at, kind) VALUES "
+  sqlite_cli_out(db(), "INSERT INTO meetings (title, is_pinned, is_archived, created_at, updated_at, kind) VALUES "
                 "('archived-pinned', 1, 1, 0, 900, 'note'), ('old', 0, 0, 0, 100, 'note'), "
                 "('pinned-old', 1, 0, 0, 50, 'note'), ('new', 0, 0, 0, 500, 'note'), "
                 "('archived', 0, 1, 0, 999, 'note'), ('a meeting', 1, 0, 0, 9999, 'meeting');");

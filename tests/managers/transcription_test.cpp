@@ -43,7 +43,7 @@ bool eventually(Pred pred, std::chrono::milliseconds timeout = 5000ms) {
 }
 
 nlohmann::ordered_json directory_entry(const std::string& id, const std::string& filename) {
-  auto e = testing::file_entry(id);
+  auto e = model_fixtures::file_entry(id);
   e["filename"] = filename;
   e["asset_path"] = filename + ".tar.gz";
   e["is_directory"] = true;
@@ -81,7 +81,7 @@ class Transcription : public ::testing::Test {
     standin_folder(models_dir() / MODEL_B);
     standin_folder(models_dir() / "broken", /*with_encoder=*/false);
     standin_folder(models_dir() / "evil");
-    model_settings_ = std::make_shared<testing::MemorySettings>();
+    model_settings_ = std::make_shared<model_fixtures::MemorySettings>();
     auto made = ModelManager::create({paths(), model_settings_, "https://assets.test/models"});
     ASSERT_TRUE(made.is_ok()) << made.error();
     model_manager_ = *made;
@@ -160,7 +160,7 @@ class Transcription : public ::testing::Test {
   std::shared_ptr<shell::fake::FakeShell> shell_ = std::make_shared<shell::fake::FakeShell>();
   shell::AppHandle app_{shell_};
   std::shared_ptr<brindlow::testing::FakeClock> clock_ = std::make_shared<brindlow::testing::FakeClock>();
-  std::shared_ptr<testing::MemorySettings> model_settings_;
+  std::shared_ptr<model_fixtures::MemorySettings> model_settings_;
   std::shared_ptr<ModelManager> model_manager_;
   // What the manager's hooks read; shared with them, so a timed unload still
   // deciding after the test never reads a destroyed fixture.

@@ -23,6 +23,7 @@
 #include "shell/gtk/gtk_shell.h"
 #include "support/private_x_server.h"
 #include "support/subprocess.h"
+#include "main_loop_ticker.h"
 
 namespace brindlow::assets {
 std::span<const shell::EmbeddedAsset> shell_test_assets();
@@ -33,35 +34,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Posts `tick` to the main thread every 50 ms until destroyed, so the test
-// steps through the loop without sleeping on the main thread.
-class Ticker {
- public:
-  Ticker(AppHandle app, std::function<void()> tick) : app_(std::move(app)) {
-    thread_ = std::thread([this, tick = std::move(tick)] {
-      std::unique_lock lock(mutex_);
-      while (!stopped_) {
-        if (cv_.wait_for(lock, 50ms, [this] { return stopped_; })) break;
-        (void)app_.run_on_main_thread(tick);
-      }
-    });
-  }
-  ~Ticker() {
-    {
-      std::lock_guard lock(mutex_);
-      stopped_ = true;
-    }
-    cv_.notify_all();
-    thread_.join();
-  }
-
- private:
-  AppHandle app_;
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  bool stopped_ = false;
-  std::thread thread_;
-};
+using testing_loop::Ticker;
 
 std::string run(const std::vector<std::string>& argv) {
   auto result = testing::run_process(argv);

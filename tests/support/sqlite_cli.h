@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "support/subprocess.h"
 
 namespace brindlow::testing {
@@ -13,6 +15,13 @@ namespace brindlow::testing {
 // A failure of the tool fails the calling test through its exit code check.
 inline ProcessResult sqlite_cli(const std::filesystem::path& db, const std::string& sql) {
   return run_process({"/usr/bin/sqlite3", "-batch", db.string(), sql});
+}
+
+// The tool's output for `sql`, failing the calling test when the tool fails.
+inline std::string sqlite_cli_out(const std::filesystem::path& db, const std::string& sql) {
+  auto r = sqlite_cli(db, sql);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  return r.out;
 }
 
 }  // namespace brindlow::testing

@@ -1,4 +1,5 @@
 #include "audio_toolkit/audio/resampler.h"
+#include "support/tone.h"
 
 #include <gtest/gtest.h>
 
@@ -32,12 +33,7 @@ std::vector<float> ramp(std::size_t n, float first) {
   return v;
 }
 
-std::vector<float> sine(double hz, double rate, std::size_t n, double amplitude = 0.5) {
-  std::vector<float> v(n);
-  for (std::size_t i = 0; i < n; ++i)
-    v[i] = static_cast<float>(amplitude * std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(i) / rate));
-  return v;
-}
+using testing::sine_wave;
 
 TEST(FrameResampler, At16kHzCutsFramesInOrder) {
   struct Case {
@@ -98,7 +94,7 @@ TEST(FrameResampler, At48kHzConvertsOnlyFullBlocks) {
   auto resampler = FrameResampler::create(48000);
   ASSERT_TRUE(resampler.is_ok());
   Frames out;
-  const auto input = sine(440.0, 48000.0, 48000);
+  const auto input = sine_wave(440.0, 48000.0, 48000);
   resampler->push(std::span<const float>(input).first(1023), out.action());
   EXPECT_TRUE(out.frames.empty());
   EXPECT_EQ(resampler->buffered_input(), 1023u);
@@ -128,7 +124,7 @@ TEST(FrameResampler, ConvertedSignalKeepsItsPitchAndLevel) {
     auto resampler = FrameResampler::create(rate);
     ASSERT_TRUE(resampler.is_ok()) << rate;
     Frames out;
-    const auto input = sine(440.0, rate, rate * 2);  // two seconds
+    const auto input = sine_wave(440.0, rate, rate * 2);  // two seconds
     for (std::size_t at = 0; at < input.size(); at += 512)
       resampler->push(std::span<const float>(input).subspan(at, std::min<std::size_t>(512, input.size() - at)),
                       out.action());
@@ -167,7 +163,7 @@ TEST(FrameResampler, FinishHandsOutTheConvertersTailAndTheNextSignalStartsClean)
     auto resampler = FrameResampler::create(rate);
     ASSERT_TRUE(resampler.is_ok()) << rate;
     Frames first;
-    const auto tone = sine(440.0, rate, rate);  // exactly one second, then it stops
+    const auto tone = sine_wave(440.0, rate, rate);  // exactly one second, then it stops
     for (std::size_t at = 0; at < tone.size(); at += 441)
       resampler->push(std::span<const float>(tone).subspan(at, std::min<std::size_t>(441, tone.size() - at)),
                       first.action());
@@ -196,7 +192,7 @@ TEST(FrameResampler, FinishWithNothingPushedSinceTheLastEmitsNothing) {
   Frames out;
   resampler->finish(out.action());
   EXPECT_TRUE(out.frames.empty());
-  resampler->push(sine(440.0, 48000.0, 4800), out.action());
+  resampler->push(sine_wave(440.0, 48000.0, 4800), out.action());
   resampler->finish(out.action());
   const std::size_t after_first = out.frames.size();
   EXPECT_EQ(after_first, 4u) << "100 ms at 16 kHz is 1,600 samples: three frames and a padded fourth";

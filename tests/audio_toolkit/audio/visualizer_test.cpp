@@ -1,4 +1,5 @@
 #include "audio_toolkit/audio/visualizer.h"
+#include "support/tone.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +13,7 @@ namespace {
 
 using Buckets = std::vector<std::pair<std::size_t, std::size_t>>;
 
-std::vector<float> sine(double hz, double rate, std::size_t n, double amplitude) {
-  std::vector<float> v(n);
-  for (std::size_t i = 0; i < n; ++i)
-    v[i] = static_cast<float>(amplitude * std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(i) / rate));
-  return v;
-}
+using testing::sine_wave;
 
 TEST(AudioVisualiser, BandEdgesAt16And48kHz) {
   const Buckets at_16k = {{12, 13}, {13, 14}, {14, 16}, {16, 20},  {20, 24},   {24, 29},   {29, 34},   {34, 41},
@@ -35,14 +31,14 @@ TEST(AudioVisualiser, BandsPastHalfTheSpectrumAreEmptyAndReadZero) {
   const Buckets clamped(16, {256, 256});
   EXPECT_EQ(AudioVisualiser::bucket_edges(600), clamped);
   AudioVisualiser low(600);
-  auto levels = low.feed(sine(100.0, 600.0, 512, 0.5));
+  auto levels = low.feed(sine_wave(100.0, 600.0, 512, 0.5));
   ASSERT_TRUE(levels.has_value());
   EXPECT_EQ(*levels, std::vector<float>(16, 0.0f));
 }
 
 TEST(AudioVisualiser, WaitsForAFullWindowAndConsumesEverything) {
   AudioVisualiser vis(16000);
-  const auto tone = sine(1000.0, 16000.0, 1000, 0.3);
+  const auto tone = sine_wave(1000.0, 16000.0, 1000, 0.3);
   const std::span<const float> all(tone);
 
   EXPECT_FALSE(vis.feed(all.first(511)).has_value());
@@ -113,7 +109,7 @@ TEST(AudioVisualiser, ToneAtABandCentrePeaksInThatBand) {
     const double hz = centre_bin * c.rate / 512.0;
     // Loud enough for the wide bands to register, quiet enough that the
     // narrow ones do not saturate at 1 (where neighbours would tie).
-    auto levels = vis.feed(sine(hz, c.rate, 512, 0.1));
+    auto levels = vis.feed(sine_wave(hz, c.rate, 512, 0.1));
     ASSERT_TRUE(levels.has_value());
     for (std::size_t band = 0; band < levels->size(); ++band) {
       if (band == c.band) continue;
@@ -145,7 +141,7 @@ TEST(AudioVisualiser, LevelsFollowTheDbScale) {
   };
   for (const auto& c : cases) {
     AudioVisualiser vis(16000);
-    auto levels = vis.feed(sine(12 * 16000.0 / 512.0, 16000.0, 512, c.amplitude));
+    auto levels = vis.feed(sine_wave(12 * 16000.0 / 512.0, 16000.0, 512, c.amplitude));
     ASSERT_TRUE(levels.has_value());
     EXPECT_NEAR((*levels)[0], c.expected, 2e-3) << "amplitude " << c.amplitude;
   }

@@ -10,13 +10,13 @@
 namespace brindlow::runtime::parakeet_text {
 namespace {
 
-struct Case {
+struct EnglishCase {
   const char* in;
   const char* out;
 };
 
 TEST(EnglishArtifacts, WholePass) {
-  const Case cases[] = {
+  const EnglishCase cases[] = {
       // Brand, stray letters.
       {"open i said", "OpenAI said"},
       {"Open  I", "OpenAI"},
@@ -106,7 +106,7 @@ TEST(EnglishArtifacts, WholePass) {
 }
 
 TEST(EnglishArtifacts, StutterPassKeepsNumberWords) {
-  const Case cases[] = {
+  const EnglishCase cases[] = {
       {"the the the cat", "the cat"},
       {"Yes, yes", "Yes,"},
       {"two two five", "two two five"},

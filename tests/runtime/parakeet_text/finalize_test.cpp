@@ -12,13 +12,13 @@
 namespace brindlow::runtime::parakeet_text {
 namespace {
 
-struct Case {
+struct FinalizeCase {
   const char* in;
   const char* language;
   const char* out;
 };
 
-void expect_all(std::initializer_list<Case> cases) {
+void expect_all(std::initializer_list<FinalizeCase> cases) {
   for (const auto& c : cases)
     EXPECT_EQ(finalize_parakeet_text_with_profile(c.in, c.language), c.out) << c.language << ": " << c.in;
 }

@@ -32,7 +32,7 @@ class SwitchValue {
   std::optional<std::string> saved_;
 };
 
-struct Case {
+struct FrenchCase {
   const char* in;
   const char* out;
 };
@@ -59,7 +59,7 @@ TEST(FrenchArtifacts, SwitchTruthTable) {
 
 TEST(FrenchArtifacts, TargetedRewritesWhenSwitchedOn) {
   SwitchValue value("1");
-  const Case cases[] = {
+  const FrenchCase cases[] = {
       {"and see the transcription rest coherent", "et voir si la transcription reste cohérente"},
       {"et ce test dans...veut voir si", "et ce test doit montrer si"},
       {"et ce test dans... veut voir si", "et ce test doit montrer si"},
@@ -80,7 +80,7 @@ TEST(FrenchArtifacts, TargetedRewritesWhenSwitchedOn) {
 
 TEST(FrenchArtifacts, ArtifactPass) {
   SwitchValue value(nullptr);
-  const Case cases[] = {
+  const FrenchCase cases[] = {
       // Double-encoded letters become plain letters; only known words get
       // their accent back.
       {"\xC3\x83\xC2\xA9tait", "etait"},
@@ -117,7 +117,7 @@ TEST(FrenchArtifacts, ReplaceFrenchWord) {
 
 TEST(FrenchRepairs, WholeBranch) {
   SwitchValue value(nullptr);
-  const Case cases[] = {
+  const FrenchCase cases[] = {
       // Question forms and elisions; inserted forms are lower case.
       {"Qu est ce que c est", "qu'est-ce que c'est"},
       {"est ce que tu viens", "est-ce que tu viens"},

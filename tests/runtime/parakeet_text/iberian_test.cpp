@@ -5,13 +5,13 @@
 namespace brindlow::runtime::parakeet_text {
 namespace {
 
-struct Case {
+struct IberianCase {
   const char* in;
   const char* out;
 };
 
 TEST(SpanishCorrections, EveryRowInOrder) {
-  const Case cases[] = {
+  const IberianCase cases[] = {
       // Names, whole words, any case.
       {"el cuadro de velasques", "el cuadro de Velázquez"},
       {"hola JABIER", "hola Javier"},
@@ -48,7 +48,7 @@ TEST(SpanishCorrections, EveryRowInOrder) {
 }
 
 TEST(PortugueseCorrections, EveryRowInOrder) {
-  const Case cases[] = {
+  const IberianCase cases[] = {
       {"micro expressoes", "microexpressões"},
       {"micro. cru expressões", "microexpressões"},
       {"MICRO EXPRESSÕES", "microexpressões"},

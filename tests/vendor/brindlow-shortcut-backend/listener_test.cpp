@@ -5,25 +5,14 @@
 #include <vector>
 
 #include "os/fake/fake_key_source.h"
+#include "raw_key_events.h"
 
 namespace brindlow::shortcuts_backend {
 namespace {
 
 using M = Modifiers;
-using os::KeyEventType;
-using os::RawKeyEvent;
+using namespace raw_keys;
 
-constexpr std::uint64_t SHIFT = os::KEY_FLAG_SHIFT;
-constexpr std::uint64_t OPTION = os::KEY_FLAG_OPTION;
-constexpr std::uint64_t COMMAND = os::KEY_FLAG_COMMAND;
-constexpr std::uint64_t FUNCTION = os::KEY_FLAG_FUNCTION;
-constexpr std::uint64_t CAPS = os::KEY_FLAG_CAPS_LOCK;
-
-RawKeyEvent flags_changed(std::uint16_t code, std::uint64_t flags = 0) {
-  return {KeyEventType::FlagsChanged, code, flags, 0};
-}
-RawKeyEvent down(std::uint16_t code, std::uint64_t flags = 0) { return {KeyEventType::KeyDown, code, flags, 0}; }
-RawKeyEvent up(std::uint16_t code, std::uint64_t flags = 0) { return {KeyEventType::KeyUp, code, flags, 0}; }
 RawKeyEvent mouse(KeyEventType type, std::uint64_t flags = 0, std::int64_t button = 0) {
   return {type, 0, flags, button};
 }
@@ -35,15 +24,15 @@ KeyEvent key_event(std::optional<Key> key, std::uint32_t held, bool is_down) {
   return {std::nullopt, Modifiers(held), is_down, key};
 }
 
-struct Step {
+struct ListenerStep {
   RawKeyEvent raw;
   bool blocked;
 };
 
-struct Case {
+struct ListenerCase {
   const char* name;
   std::vector<const char*> blocking;  // nullptr entry: no blocking set at all
-  std::vector<Step> steps;
+  std::vector<ListenerStep> steps;
   std::vector<KeyEvent> events;
 };
 
@@ -54,7 +43,7 @@ std::vector<KeyEvent> drain(KeyboardListener& listener) {
 }
 
 TEST(KeyboardListener, TurnsRawEventsIntoKeyEventsAndBlockingDecisions) {
-  const Case cases[] = {
+  const ListenerCase cases[] = {
       {"right command press and release",
        {},
        {{flags_changed(54, COMMAND), false}, {flags_changed(54, 0), false}},

@@ -7,23 +7,14 @@
 #include <vector>
 
 #include "os/fake/fake_key_source.h"
+#include "raw_key_events.h"
 
 namespace brindlow::shortcuts_backend {
 namespace {
 
-using os::KeyEventType;
-using os::RawKeyEvent;
+using namespace raw_keys;
 
-constexpr std::uint64_t SHIFT = os::KEY_FLAG_SHIFT;
-constexpr std::uint64_t CONTROL = os::KEY_FLAG_CONTROL;
-constexpr std::uint64_t OPTION = os::KEY_FLAG_OPTION;
-constexpr std::uint64_t COMMAND = os::KEY_FLAG_COMMAND;
-constexpr std::uint64_t FUNCTION = os::KEY_FLAG_FUNCTION;
 constexpr std::uint16_t F20 = 90;
-
-RawKeyEvent flags_changed(std::uint16_t code, std::uint64_t flags) { return {KeyEventType::FlagsChanged, code, flags, 0}; }
-RawKeyEvent down(std::uint16_t code, std::uint64_t flags = 0) { return {KeyEventType::KeyDown, code, flags, 0}; }
-RawKeyEvent up(std::uint16_t code, std::uint64_t flags = 0) { return {KeyEventType::KeyUp, code, flags, 0}; }
 
 HotkeyEvent pressed(std::uint32_t id) { return {HotkeyId{id}, HotkeyState::Pressed}; }
 HotkeyEvent released(std::uint32_t id) { return {HotkeyId{id}, HotkeyState::Released}; }
@@ -73,7 +64,7 @@ class Harness {
   std::unique_ptr<HotkeyManager> manager_;
 };
 
-struct Case {
+struct ManagerCase {
   const char* name;
   std::vector<const char*> hotkeys;  // registered in order: ids 0, 1, ...
   std::vector<RawKeyEvent> input;
@@ -81,7 +72,7 @@ struct Case {
 };
 
 TEST(HotkeyManager, FiresPressedAndReleasedByTheRules) {
-  const Case cases[] = {
+  const ManagerCase cases[] = {
       {"auto-repeat fires nothing until the key goes up",
        {"option+space"},
        {flags_changed(58, OPTION), down(49, OPTION), down(49, OPTION), down(49, OPTION), up(49, OPTION),
