@@ -23,17 +23,19 @@ using settings::AppSettings;
 
 enum class Write { Yes, No };
 
-// Reads the settings, lets `change` edit the record and writes it back when
+// Reads the settings, lets `change` edit the record and stores it when
 // `change` succeeds and asks for it. The settings transaction spans the read
-// and the write, so a writer on another thread cannot slip its change in
-// between and have it overwritten.
+// and the store, so a writer on another thread cannot slip its change in
+// between and have it overwritten. Storing goes through the update path,
+// which keeps a change in memory while the stored record cannot be verified
+// instead of writing over it.
 Result<void> edit_settings(const shell::AppHandle& app, const std::function<Result<Write>(AppSettings&)>& change) {
   if (auto store = app.try_state<settings::SettingsStore>()) {
     auto transaction = store->hold_transaction();
     AppSettings record = store->get_settings();
     auto outcome = change(record);
     if (outcome.is_err()) return std::move(outcome).take_error();
-    if (*outcome == Write::Yes) store->write_settings(record);
+    if (*outcome == Write::Yes) store->update_settings([&](AppSettings& current) { current = std::move(record); });
     return ok();
   }
   auto access = app.try_state<SettingsAccess>();
@@ -41,7 +43,12 @@ Result<void> edit_settings(const shell::AppHandle& app, const std::function<Resu
   AppSettings record = access->read();
   auto outcome = change(record);
   if (outcome.is_err()) return std::move(outcome).take_error();
-  if (*outcome == Write::Yes) access->write(record);
+  if (*outcome == Write::No) return ok();
+  if (access->update) {
+    access->update([&](AppSettings& current) { current = std::move(record); });
+  } else {
+    access->write(record);
+  }
   return ok();
 }
 

@@ -40,6 +40,11 @@ class LearningCommandsTest : public ::testing::Test {
       ++writes;
       write(record);
     };
+    auto update = access.update;
+    access.update = [this, update](const std::function<void(AppSettings&)>& change) {
+      ++writes;
+      return update(change);
+    };
     read = access.read;
     app.manage(std::make_shared<SettingsAccess>(access));
   }
@@ -190,32 +195,63 @@ TEST_F(LearningCommandsTest, ProfileCommandsEditTheCustomWords) {
   EXPECT_EQ(dictionary->entries().size(), 2u);
 }
 
-// With the settings store registered, the commands change the stored record.
-TEST(LearningCommandsOverTheStore, SnippetsReachTheStoredRecord) {
-  testing::TempDir dir;
-  AppPaths paths = AppPaths::under_root(dir.path());
-  std::filesystem::create_directories(paths.data_dir);
-  auto clock = std::make_shared<testing::FakeClock>();
-  auto secure = std::make_shared<security::SecureStore>(std::make_shared<os::MemorySecretStore>(), clock);
-  auto store = std::make_shared<settings::SettingsStore>(settings::SettingsStoreContext{
-      std::make_shared<os::JsonStoreRegistry>(paths.data_dir, clock), secure, paths, nullptr, clock, "1.0.0", nullptr});
-  auto fake = std::make_shared<shell::fake::FakeShell>();
-  shell::AppHandle app(fake);
-  settings::install_settings_store(app, store);
-
-  for (auto& entry : learning_commands()) {
-    if (entry.name != "add_voice_snippet") continue;
-    CommandAnswer answer;
-    shell::CommandCall call;
-    call.name = entry.name;
-    call.payload = json{{"trigger", "sig"}, {"expansion", "Best regards"}};
-    call.reply = shell::CommandReply([&answer](CommandAnswer a) { answer = std::move(a); });
-    entry.run(call, app);
-    ASSERT_TRUE(answer.ok) << answer.error;
+// Over the real settings store: the change reaches the stored record, and
+// while the stored record cannot be verified (a locked keyring) the change
+// is kept for this process without writing over the file.
+class LearningCommandsOverTheStore : public ::testing::Test {
+ protected:
+  std::shared_ptr<settings::SettingsStore> start_store() {
+    // A fresh secure store per start, as a new process has: nothing cached.
+    auto secure = std::make_shared<security::SecureStore>(backend, clock);
+    auto store = std::make_shared<settings::SettingsStore>(settings::SettingsStoreContext{
+        std::make_shared<os::JsonStoreRegistry>(paths.data_dir, clock), secure, paths, nullptr, clock, "1.0.0",
+        nullptr});
+    // A new process: the state registry keeps the first value per type.
+    fake = std::make_shared<shell::fake::FakeShell>();
+    app = shell::AppHandle(fake);
+    settings::install_settings_store(app, store);
+    return store;
   }
-  const auto stored = store->get_settings().voice_snippets;
-  ASSERT_EQ(stored.size(), 1u);
-  EXPECT_EQ(stored[0].trigger, "sig");
+  CommandAnswer add_snippet(const char* trigger) {
+    CommandAnswer answer;
+    for (auto& entry : learning_commands()) {
+      if (entry.name != "add_voice_snippet") continue;
+      shell::CommandCall call;
+      call.name = entry.name;
+      call.payload = json{{"trigger", trigger}, {"expansion", "Best regards"}};
+      call.reply = shell::CommandReply([&answer](CommandAnswer a) { answer = std::move(a); });
+      entry.run(call, app);
+    }
+    return answer;
+  }
+  std::string store_file_text() const { return testing::read_file(paths.data_dir / settings::SETTINGS_STORE_FILE); }
+
+  testing::TempDir dir;
+  AppPaths paths = [this] {
+    AppPaths p = AppPaths::under_root(dir.path());
+    std::filesystem::create_directories(p.data_dir);
+    return p;
+  }();
+  std::shared_ptr<testing::FakeClock> clock = std::make_shared<testing::FakeClock>();
+  std::shared_ptr<os::MemorySecretStore> backend = std::make_shared<os::MemorySecretStore>();
+  std::shared_ptr<shell::fake::FakeShell> fake = std::make_shared<shell::fake::FakeShell>();
+  shell::AppHandle app{fake};
+};
+
+TEST_F(LearningCommandsOverTheStore, ChangesReachTheStoredRecordButNeverOverwriteAnUnverifiedOne) {
+  auto store = start_store();
+  ASSERT_TRUE(add_snippet("sig").ok);
+  ASSERT_EQ(store->get_settings().voice_snippets.size(), 1u);
+  const std::string on_disk = store_file_text();
+  EXPECT_NE(on_disk.find("Best regards"), std::string::npos);
+
+  backend->fail(os::MemorySecretStore::Op::Read, os::SecretStatus{os::SecretStatusKind::Failure, "locked"},
+                security::SETTINGS_INTEGRITY_ACCOUNT);
+  auto locked = start_store();
+  CommandAnswer added = add_snippet("other");
+  ASSERT_TRUE(added.ok) << added.error;
+  EXPECT_EQ(store_file_text(), on_disk);
+  EXPECT_EQ(locked->get_settings().voice_snippets.back().trigger, "other");
 }
 
 }  // namespace
