@@ -9,7 +9,7 @@ namespace {
 using settings::VoiceSnippet;
 using settings::VoiceSnippets;
 
-std::string repeated(std::string_view piece, int times) {
+std::string snippet_text_of(std::string_view piece, int times) {
   std::string out;
   for (int i = 0; i < times; ++i) out += piece;
   return out;
@@ -23,13 +23,13 @@ TEST(VoiceSnippetFields, ChecksInOrderAndCountsCharacters) {
   };
   const Case cases[] = {
       {"", "", "Trigger cannot be empty"},
-      {repeated("a", 200), "x", std::nullopt},
-      {repeated("a", 201), "", "Trigger too long (201 chars, max 200)"},
-      {repeated("é", 150), "x", std::nullopt},
-      {repeated("é", 201), "x", "Trigger too long (201 chars, max 200)"},
+      {snippet_text_of("a", 200), "x", std::nullopt},
+      {snippet_text_of("a", 201), "", "Trigger too long (201 chars, max 200)"},
+      {snippet_text_of("é", 150), "x", std::nullopt},
+      {snippet_text_of("é", 201), "x", "Trigger too long (201 chars, max 200)"},
       {"hi", "", "Expansion cannot be empty"},
-      {"hi", repeated("b", 10000), std::nullopt},
-      {"hi", repeated("b", 10001), "Expansion too long (10001 chars, max 10000)"},
+      {"hi", snippet_text_of("b", 10000), std::nullopt},
+      {"hi", snippet_text_of("b", 10001), "Expansion too long (10001 chars, max 10000)"},
   };
   for (const Case& c : cases) EXPECT_EQ(validate_snippet_fields(c.trigger, c.expansion), c.message) << c.trigger;
 }

@@ -21,7 +21,7 @@
 namespace brindlow::lib {
 namespace {
 
-using nlohmann::json;
+using PayloadJson = nlohmann::json;
 using settings::AppSettings;
 using shell::CommandAnswer;
 
@@ -49,7 +49,7 @@ class LearningCommandsTest : public ::testing::Test {
     app.manage(std::make_shared<SettingsAccess>(access));
   }
 
-  CommandAnswer run(const std::string& name, json payload = json::object()) {
+  CommandAnswer run(const std::string& name, PayloadJson payload = PayloadJson::object()) {
     CommandAnswer answer;
     answer.error = "<not registered>";
     for (auto& entry : learning_commands()) {
@@ -102,19 +102,19 @@ TEST(LearningCommandRegistry, TheProgramServesEveryCommandSynchronously) {
 TEST_F(LearningCommandsTest, SnippetCommandsWriteTheSettingsOnlyWhenTheySucceed) {
   CommandAnswer added = run("add_voice_snippet", {{"trigger", " sig "}, {"expansion", "Best regards"}});
   ASSERT_TRUE(added.ok) << added.error;
-  const json snippet = json::parse(added.json_text);
+  const PayloadJson snippet = PayloadJson::parse(added.json_text);
   EXPECT_TRUE(std::regex_match(snippet["id"].get<std::string>(), std::regex("snip_[0-9a-f]{16}")));
   EXPECT_EQ(added.json_text, R"({"id":")" + snippet["id"].get<std::string>() +
                                  R"(","trigger":"sig","expansion":"Best regards"})");
   EXPECT_EQ(writes, 1);
 
-  const std::pair<const char*, json> refused[] = {
+  const std::pair<const char*, PayloadJson> refused[] = {
       {"add_voice_snippet", {{"trigger", "SIG"}, {"expansion", "x"}}},
       {"update_voice_snippet", {{"id", "snip_x"}, {"trigger", "other"}, {"expansion", "x"}}},
       {"remove_voice_snippet", {{"id", "snip_x"}}},
-      {"sync_workspace_voice_snippets", {{"snippets", json::array({{{"id", "mine"}, {"trigger", "t"}, {"expansion", "e"}}})}}},
+      {"sync_workspace_voice_snippets", {{"snippets", PayloadJson::array({{{"id", "mine"}, {"trigger", "t"}, {"expansion", "e"}}})}}},
       // An element without all three keys is refused before the body runs.
-      {"sync_workspace_voice_snippets", {{"snippets", json::array({{{"id", "workspace:a"}, {"trigger", "t"}}})}}},
+      {"sync_workspace_voice_snippets", {{"snippets", PayloadJson::array({{{"id", "workspace:a"}, {"trigger", "t"}}})}}},
   };
   for (const auto& [name, payload] : refused) {
     CommandAnswer answer = run(name, payload);
@@ -124,12 +124,12 @@ TEST_F(LearningCommandsTest, SnippetCommandsWriteTheSettingsOnlyWhenTheySucceed)
   EXPECT_EQ(writes, 1);
 
   ASSERT_TRUE(run("sync_workspace_voice_snippets",
-                  {{"snippets", json::array({{{"id", "workspace:a"}, {"trigger", "t"}, {"expansion", "e"}}})}})
+                  {{"snippets", PayloadJson::array({{{"id", "workspace:a"}, {"trigger", "t"}, {"expansion", "e"}}})}})
                   .ok);
   CommandAnswer listed = run("get_voice_snippets");
   ASSERT_TRUE(listed.ok);
-  EXPECT_EQ(json::parse(listed.json_text).size(), 2u);
-  EXPECT_EQ(json::parse(listed.json_text)[1]["id"], "workspace:a");
+  EXPECT_EQ(PayloadJson::parse(listed.json_text).size(), 2u);
+  EXPECT_EQ(PayloadJson::parse(listed.json_text)[1]["id"], "workspace:a");
   EXPECT_EQ(writes, 2);
 }
 
@@ -218,7 +218,7 @@ class LearningCommandsOverTheStore : public ::testing::Test {
       if (entry.name != "add_voice_snippet") continue;
       shell::CommandCall call;
       call.name = entry.name;
-      call.payload = json{{"trigger", trigger}, {"expansion", "Best regards"}};
+      call.payload = PayloadJson{{"trigger", trigger}, {"expansion", "Best regards"}};
       call.reply = shell::CommandReply([&answer](CommandAnswer a) { answer = std::move(a); });
       entry.run(call, app);
     }
