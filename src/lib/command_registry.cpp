@@ -1,5 +1,6 @@
 #include "lib/command_registry.h"
 
+#include "lib/learning_commands.h"
 #include "lib/model_commands.h"
 #include "lib/settings_commands.h"
 #include "lib/startup_warmup.h"
@@ -36,6 +37,8 @@ std::vector<CommandEntry> registered_commands(const AppPaths& paths) {
   commands.push_back(command("initialize_input_simulator", CommandMode::Sync, [](const shell::AppHandle& app) {
     return platform::commands::initialize_input_simulator(app);
   }, app_handle()));
+  // Voice snippets, the replacement dictionary and the correction tracker.
+  for (auto& entry : learning_commands()) commands.push_back(std::move(entry));
   commands.push_back(command(
       "get_startup_warmup_status", CommandMode::Sync,
       [](std::shared_ptr<StartupWarmupState> state) { return state->status(); },

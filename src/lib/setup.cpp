@@ -17,6 +17,8 @@
 #include "platform/media_control.h"
 #include "platform/overlay.h"
 #include "platform/sounds.h"
+#include "processing/correction_tracker.h"
+#include "processing/replacement_dictionary.h"
 #include "runtime/parakeet_diagnostics.h"
 #include "runtime/runtime_observability.h"
 #include "runtime/telemetry.h"
@@ -108,6 +110,8 @@ struct CoreManagers {
   std::shared_ptr<managers::ModelManager> model;
   std::shared_ptr<managers::TranscriptionManager> transcription;
   std::shared_ptr<managers::HistoryManager> history;
+  std::shared_ptr<processing::DictionaryManager> dictionary;
+  std::shared_ptr<processing::CorrectionTracker> corrections;
 };
 
 Result<void> create_audio_manager(const SetupContext& ctx, CoreManagers& made) {
@@ -191,6 +195,21 @@ Result<void> create_history_manager(const SetupContext& ctx, CoreManagers& made)
   return ok();
 }
 
+// Neither store can fail: an unreadable file gives an empty one.
+Result<void> create_dictionary_manager(const SetupContext& ctx, CoreManagers& made) {
+  Stopwatch watch(*ctx.env.clock);
+  made.dictionary = processing::DictionaryManager::create(ctx.env.paths.data_dir);
+  LOG.info("[startup] DictionaryManager::new — {}ms", watch.elapsed_ms());
+  return ok();
+}
+
+Result<void> create_correction_tracker(const SetupContext& ctx, CoreManagers& made) {
+  Stopwatch watch(*ctx.env.clock);
+  made.corrections = processing::CorrectionTracker::create(ctx.env.paths.data_dir);
+  LOG.info("[startup] CorrectionTracker::new — {}ms", watch.elapsed_ms());
+  return ok();
+}
+
 // The warm-up and the model commands see the engine through these two views.
 class TranscriptionEngineControl final : public ModelEngineControl {
  public:
@@ -234,6 +253,10 @@ Result<void> register_core_managers(const SetupContext& ctx, CoreManagers& made)
   ctx.register_state<ModelEngineControl>("ModelEngineControl", engine);
   ctx.register_state<TranscriptionEngineProbe>("TranscriptionEngineProbe", engine);
   ctx.register_state("HistoryManager", made.history);
+  ctx.register_state("DictionaryManager", made.dictionary);
+  // The dictionary stage of post-processing reads the compiled snapshot.
+  ctx.register_state<processing::dictionary::CompiledDictionarySource>("CompiledDictionarySource", made.dictionary);
+  ctx.register_state("CorrectionTracker", made.corrections);
   return ok();
 }
 
@@ -261,6 +284,8 @@ constexpr ManagerStep MANAGER_STEPS[] = {
     create_model_manager,
     create_transcription_manager,
     create_history_manager,
+    create_dictionary_manager,
+    create_correction_tracker,
     register_core_managers,
     create_note_manager,
     create_meeting_manager,

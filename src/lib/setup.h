@@ -21,7 +21,8 @@
 //      registration of those six, NoteManager and MeetingManager (each
 //      registered once made), the signal listener, the tray and login item,
 //      the TOTAL line. Present here: the audio, model, transcription,
-//      history, note and meeting managers and the signal listener.
+//      history, dictionary (also as its compiled snapshot source),
+//      correction, note and meeting managers and the signal listener.
 //   5. The warm-up refresh "core-logic-initialized", the "(outer)" line and
 //      the llama prefetch line; the launch decision follows in the assembly.
 //

@@ -17,6 +17,8 @@
 #include "managers/meetings.h"
 #include "managers/notes.h"
 #include "managers/transcription.h"
+#include "processing/correction_tracker.h"
+#include "processing/replacement_dictionary.h"
 #include "runtime/runtime_observability.h"
 #include "shell/fake/fake_shell.h"
 #include "support/log_capture.h"
@@ -67,7 +69,8 @@ TEST_F(SetupStep, RegistersStateAndManagersAndLogsStartupLinesInOrder) {
   const std::vector<std::string> expected_registrations{
       "ParakeetDiagnosticsState", "RuntimeObservabilityState", "TranscriptionTelemetry", "StartupWarmupState",
       "AudioRecordingManager",    "ModelManager",              "TranscriptionManager",   "ModelEngineControl",
-      "TranscriptionEngineProbe", "HistoryManager",            "NoteManager",            "MeetingManager"};
+      "TranscriptionEngineProbe", "HistoryManager",            "DictionaryManager",      "CompiledDictionarySource",
+      "CorrectionTracker",        "NoteManager",               "MeetingManager"};
   EXPECT_EQ(run.registered, expected_registrations);
   EXPECT_NE(run.app.try_state<managers::audio::AudioRecordingManager>(), nullptr);
   EXPECT_NE(run.app.try_state<managers::MeetingManager>(), nullptr);
@@ -91,6 +94,8 @@ TEST_F(SetupStep, RegistersStateAndManagersAndLogsStartupLinesInOrder) {
       "[startup] ModelManager::new — Nms",
       "[startup] TranscriptionManager::new — Nms",
       "[startup] HistoryManager::new — Nms",
+      "[startup] DictionaryManager::new — Nms",
+      "[startup] CorrectionTracker::new — Nms",
       "[startup] NoteManager::new Nms",
       "[startup] MeetingManager::new Nms",
       "[startup] skipping eager adaptive Whisper calibration; calibration remains on-demand",
@@ -109,6 +114,25 @@ TEST_F(SetupStep, RegistersStateAndManagersAndLogsStartupLinesInOrder) {
   EXPECT_GT(run.app.try_state<StartupWarmupState>()->status().updated_at_ms, 0u);
   EXPECT_EQ(run.app.try_state<managers::audio::AudioRecordingManager>()->device_resolution(),
             std::optional<std::string>("default-device"));
+}
+
+// The stores read what an earlier run left in the data folder, and the
+// dictionary stage finds the user's entries through the snapshot source.
+TEST_F(SetupStep, TheDictionaryAndCorrectionStoresOpenFromTheDataFolder) {
+  SetupRun run;
+  fs::create_directories(run.env.paths.data_dir);
+  testing::write_file(run.env.paths.data_dir / "dictionary.json", R"([{"from":"teh","to":"the"}])");
+  testing::write_file(run.env.paths.data_dir / "correction_counts.json", R"({"teh\u0000the":2})");
+  ASSERT_TRUE(run.run().is_ok());
+  auto dictionary = run.app.try_state<processing::DictionaryManager>();
+  ASSERT_NE(dictionary, nullptr);
+  auto source = run.app.try_state<processing::dictionary::CompiledDictionarySource>();
+  ASSERT_EQ(source.get(), dictionary.get());
+  ASSERT_EQ(source->compiled_entries()->size(), 1u);
+  EXPECT_EQ(source->compiled_entries()->at(0).to, "the");
+  auto tracker = run.app.try_state<processing::CorrectionTracker>();
+  ASSERT_NE(tracker, nullptr);
+  EXPECT_EQ(tracker->count_of(processing::make_key("teh", "the")), 2u);
 }
 
 TEST_F(SetupStep, ALostMicrophoneStreamReachesTheFrontEndAsARuntimeError) {
@@ -160,7 +184,8 @@ TEST_F(SetupStep, AFailingManagerEndsTheSetupBeforeAnythingLaterRuns) {
        "Failed to initialize note manager: ",
        {"ParakeetDiagnosticsState", "RuntimeObservabilityState", "TranscriptionTelemetry", "StartupWarmupState",
         "AudioRecordingManager", "ModelManager", "TranscriptionManager", "ModelEngineControl",
-        "TranscriptionEngineProbe", "HistoryManager"}},
+        "TranscriptionEngineProbe", "HistoryManager", "DictionaryManager", "CompiledDictionarySource",
+        "CorrectionTracker"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

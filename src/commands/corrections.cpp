@@ -1,0 +1,50 @@
+#include "commands/corrections.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "common/text/unicode.h"
+
+namespace brindlow::commands {
+
+const json::Record<UserProfile>& UserProfile::json_record() {
+  static const json::Record<UserProfile> RECORD("UserProfile", {
+      json::required("learned_terms", &UserProfile::learned_terms),
+      json::required("auto_synced_count", &UserProfile::auto_synced_count),
+  });
+  return RECORD;
+}
+
+UserProfile user_profile(const settings::AppSettings& record) { return UserProfile{record.custom_words, 0}; }
+
+std::uint64_t promote_dictionary_targets(std::vector<std::string>& custom_words,
+                                         const std::vector<processing::DictionaryEntry>& entries) {
+  std::unordered_set<std::string> known;
+  for (const std::string& word : custom_words) known.insert(text::to_lower_full(text::to_valid_utf8(word)));
+  std::uint64_t added = 0;
+  for (const processing::DictionaryEntry& entry : entries) {
+    const std::string valid = text::to_valid_utf8(entry.to);
+    const std::string_view target = text::trim_white_space(valid);
+    if (target.find(' ') != std::string_view::npos || target.size() < 3) continue;
+    bool has_upper = false;
+    for (std::size_t pos = 0; pos < target.size() && !has_upper;) has_upper = text::is_uppercase(text::next_scalar(target, pos));
+    if (!has_upper || known.contains(text::to_lower_full(target))) continue;
+    // The set is not extended during the scan, so two entries with one
+    // target append it twice; effective_custom_words drops the copy.
+    custom_words.emplace_back(target);
+    ++added;
+  }
+  return added;
+}
+
+void remove_profile_term(std::vector<std::string>& custom_words, std::string_view term) {
+  const std::string key = text::ascii_lower(term);
+  std::erase_if(custom_words, [&](const std::string& word) { return text::ascii_lower(word) == key; });
+}
+
+void clear_learned_terms(settings::AppSettings& record) {
+  record.custom_words.clear();
+  record.adaptive_vocabulary_enabled = false;
+}
+
+}  // namespace brindlow::commands

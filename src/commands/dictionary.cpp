@@ -1,0 +1,50 @@
+#include "commands/dictionary.h"
+
+#include <algorithm>
+
+#include "common/logging/log.h"
+#include "common/text/unicode.h"
+
+namespace brindlow::commands {
+namespace {
+
+const logging::Logger LOG("brindlow_app_lib::commands::dictionary");
+
+}  // namespace
+
+std::string export_dictionary(const processing::DictionaryManager& dictionary) {
+  return processing::dictionary_entries_text(dictionary.entries());
+}
+
+Result<void> import_dictionary(processing::DictionaryManager& dictionary, std::string_view json, bool replace) {
+  auto parsed = processing::parse_dictionary_entries(json);
+  if (parsed.is_err()) return err("JSON invalide : " + parsed.error());
+  if (replace) BRINDLOW_TRY(dictionary.clear());
+  std::size_t skipped = 0;
+  for (const processing::DictionaryEntry& entry : *parsed) {
+    auto added = dictionary.add_with_min_chars(entry.from, entry.to, processing::DICTIONARY_MIN_FROM_CHARS);
+    if (added.is_err()) {
+      LOG.debug("[dictionary] import skipped '{}': {}", entry.from, added.error());
+      ++skipped;
+    }
+  }
+  if (skipped > 0) LOG.info("[dictionary] import complete — {} entries skipped (duplicates or invalid)", skipped);
+  return ok();
+}
+
+std::vector<std::string> workspace_custom_words(const std::vector<std::string>& words) {
+  std::vector<std::string> kept;
+  std::vector<std::string> keys;
+  for (const std::string& word : words) {
+    const std::string valid = text::to_valid_utf8(word);
+    const std::string_view trimmed = text::trim_white_space(valid);
+    if (trimmed.empty()) continue;
+    std::string key = text::ascii_lower(trimmed);
+    if (std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
+    keys.push_back(std::move(key));
+    kept.emplace_back(trimmed);
+  }
+  return kept;
+}
+
+}  // namespace brindlow::commands

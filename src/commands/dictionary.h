@@ -1,0 +1,29 @@
+#pragma once
+// The bodies of the dictionary commands that do more than call the
+// DictionaryManager: import, export and the workspace's custom words.
+// Log target: "brindlow_app_lib::commands::dictionary".
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/result.h"
+#include "processing/replacement_dictionary.h"
+
+namespace brindlow::commands {
+
+// The entries in the file's form.
+std::string export_dictionary(const processing::DictionaryManager& dictionary);
+
+// Adds the entries of `json` (the file's form) one by one as manual
+// additions do, after clearing the dictionary when `replace` is set. An
+// entry that cannot be added is skipped and counted in the log; the import
+// still succeeds. Errors: "JSON invalide : <reader's message>" (nothing
+// changed), the clear's save error (nothing imported).
+Result<void> import_dictionary(processing::DictionaryManager& dictionary, std::string_view json, bool replace);
+
+// The workspace's word list as stored: trimmed, blanks dropped, and a word
+// dropped when an earlier kept one equals it ignoring ASCII case only.
+std::vector<std::string> workspace_custom_words(const std::vector<std::string>& words);
+
+}  // namespace brindlow::commands

@@ -1,0 +1,103 @@
+#pragma once
+// The user's replacement dictionary: what the recogniser writes (`from`,
+// matched as a whole term without regard to case) and the user's spelling
+// (`to`, inserted literally). Kept in "dictionary.json" in the data folder,
+// edited by the dictionary commands, and offered to the dictionary stage of
+// post-processing as an immutable snapshot of compiled patterns, so a text
+// being processed never waits for an edit and never compiles a pattern.
+//
+// Locks, always taken in this order: the entry list, then the snapshot. The
+// entry list is held across a change and the file write, so saves never
+// interleave and the file always holds a complete list. The snapshot lock is
+// held only to swap or copy the shared pointer.
+//
+// Ownership: one per process, shared and registered as itself and as
+// dictionary::CompiledDictionarySource. Thread-safety: every member may be
+// called from any thread.
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/json/record.h"
+#include "common/result.h"
+#include "processing/dictionary.h"
+
+namespace brindlow::processing {
+
+inline constexpr const char* DICTIONARY_FILE = "dictionary.json";
+// Every caller adds with this minimum length of `from`, in characters.
+inline constexpr std::size_t DICTIONARY_MIN_FROM_CHARS = 2;
+
+// JSON: {"from", "to"}, both required strings; other keys are ignored.
+struct DictionaryEntry {
+  std::string from;
+  std::string to;
+
+  static const json::Record<DictionaryEntry>& json_record();
+  bool operator==(const DictionaryEntry&) const = default;
+};
+
+// A list in the file's form. Error: the reader's message (also for text
+// that is not UTF-8).
+Result<std::vector<DictionaryEntry>> parse_dictionary_entries(std::string_view text);
+// The file's form: pretty-printed with two spaces, no trailing line break,
+// "[]" when empty.
+std::string dictionary_entries_text(const std::vector<DictionaryEntry>& entries);
+
+class DictionaryManager final : public dictionary::CompiledDictionarySource {
+ public:
+  // Reads "dictionary.json" in `data_dir` ("." when empty: no home folder).
+  // A missing, unreadable or malformed file gives an empty dictionary and is
+  // left as it is; an entry whose `from` yields no pattern is dropped. Other
+  // entries are kept exactly as stored. Never fails.
+  static std::shared_ptr<DictionaryManager> create(const std::filesystem::path& data_dir);
+
+  // A copy of every entry's `from` and `to`, in order.
+  std::vector<DictionaryEntry> entries() const;
+
+  // Trims both texts and checks, in this order: `from` empty ("Le champ
+  // 'Brindlow entend' ne peut pas être vide"), `to` empty ("Le champ
+  // 'Remplacer par' ne peut pas être vide"), `from` under `min_chars`
+  // characters ("'x' est trop court (minimum 2 caractères)"), no pattern
+  // ("Pattern invalide pour 'x'"), `from` present under Unicode lower-casing
+  // ("'x' est déjà dans le dictionnaire"). Then appends and saves; a failed
+  // save is the error, the entry stays in memory and in the snapshot.
+  Result<void> add_with_min_chars(std::string_view from, std::string_view to, std::size_t min_chars);
+  // Removes every entry whose `from` equals `from` without regard to case.
+  // Error: "'<from>' not found in dictionary" (nothing changed), or the save's.
+  Result<void> remove(std::string_view from);
+  // Replaces the `to` (trimmed; may become empty) of the first entry whose
+  // `from` equals `from` without regard to case. Errors as `remove`.
+  Result<void> update(std::string_view from, std::string_view to);
+  // Empties the list and saves "[]", also when it was empty already.
+  Result<void> clear();
+
+  std::shared_ptr<const std::vector<dictionary::CompiledDictionaryEntry>> compiled_entries() const override;
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  struct Entry {
+    std::string from;
+    std::string to;
+    std::string pattern;  // the source of build_pattern(from), recompiled per snapshot
+  };
+
+  explicit DictionaryManager(std::filesystem::path path) : path_(std::move(path)) {}
+  // Both with entries_mutex_ held.
+  void publish_snapshot_locked();
+  Result<void> save_locked() const;
+
+  const std::filesystem::path path_;
+  mutable std::mutex entries_mutex_;
+  std::vector<Entry> entries_;
+  mutable std::mutex snapshot_mutex_;
+  std::shared_ptr<const std::vector<dictionary::CompiledDictionaryEntry>> snapshot_;
+};
+
+}  // namespace brindlow::processing

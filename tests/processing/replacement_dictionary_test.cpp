@@ -1,0 +1,183 @@
+// The replacement dictionary over real files in a temporary folder.
+#include "processing/replacement_dictionary.h"
+
+#include <gtest/gtest.h>
+
+#include "support/temp_dir.h"
+
+namespace brindlow::processing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What the dictionary stage does with the snapshot: each entry in order over
+// the whole text, keeping the boundary characters around every match.
+std::string apply_user_dictionary(const DictionaryManager& dictionary, std::string text) {
+  for (const auto& entry : *dictionary.compiled_entries()) {
+    text = entry.pattern.replace_all_with(text, [&](const text::Match& m) {
+      return std::string(m.group_or_empty(1)) + entry.to + std::string(m.group_or_empty(3));
+    });
+  }
+  return text;
+}
+
+std::shared_ptr<DictionaryManager> dictionary_with(const testing::TempDir& dir,
+                                                   std::initializer_list<std::pair<const char*, const char*>> pairs) {
+  auto dictionary = DictionaryManager::create(dir.path());
+  for (const auto& [from, to] : pairs) {
+    auto added = dictionary->add_with_min_chars(from, to, DICTIONARY_MIN_FROM_CHARS);
+    EXPECT_TRUE(added.is_ok()) << from << ": " << added.error();
+  }
+  return dictionary;
+}
+
+TEST(ReplacementDictionary, AddingChecksEachRuleInOrderAndChangesNothingOnRefusal) {
+  testing::TempDir dir;
+  auto dictionary = dictionary_with(dir, {{"foo", "bar"}});
+  struct Case {
+    const char* from;
+    const char* to;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"", "", "Le champ 'Brindlow entend' ne peut pas être vide"},
+      {" \t", "x", "Le champ 'Brindlow entend' ne peut pas être vide"},
+      {"ab", "   ", "Le champ 'Remplacer par' ne peut pas être vide"},
+      {" a ", "x", "'a' est trop court (minimum 2 caractères)"},
+      {"é", "x", "'é' est trop court (minimum 2 caractères)"},
+      {"Foo", "x", "'Foo' est déjà dans le dictionnaire"},
+      {" FOO ", "x", "'FOO' est déjà dans le dictionnaire"},
+  };
+  for (const Case& c : cases) {
+    auto added = dictionary->add_with_min_chars(c.from, c.to, DICTIONARY_MIN_FROM_CHARS);
+    ASSERT_TRUE(added.is_err()) << c.from;
+    EXPECT_EQ(added.error(), c.message);
+  }
+  EXPECT_EQ(dictionary->entries(), (std::vector<DictionaryEntry>{{"foo", "bar"}}));
+  EXPECT_EQ(dictionary->compiled_entries()->size(), 1u);
+}
+
+TEST(ReplacementDictionary, StoresTrimmedTextsInTheFileFormat) {
+  testing::TempDir dir;
+  auto dictionary = dictionary_with(dir, {{"  cube ernest ", " Kubernetes "}, {"ok", "okay"}});
+  EXPECT_EQ(dictionary->entries(), (std::vector<DictionaryEntry>{{"cube ernest", "Kubernetes"}, {"ok", "okay"}}));
+  EXPECT_EQ(testing::read_file(dir / DICTIONARY_FILE),
+            "[\n  {\n    \"from\": \"cube ernest\",\n    \"to\": \"Kubernetes\"\n  },\n"
+            "  {\n    \"from\": \"ok\",\n    \"to\": \"okay\"\n  }\n]");
+  // Only the store itself is left beside it: the temporary file was renamed.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+
+  ASSERT_TRUE(dictionary->clear().is_ok());
+  EXPECT_EQ(testing::read_file(dir / DICTIONARY_FILE), "[]");
+  EXPECT_TRUE(dictionary->compiled_entries()->empty());
+  // The next start reads back what was written.
+  ASSERT_TRUE(dictionary->add_with_min_chars("teh", "the", 2).is_ok());
+  EXPECT_EQ(DictionaryManager::create(dir.path())->entries(), (std::vector<DictionaryEntry>{{"teh", "the"}}));
+}
+
+TEST(ReplacementDictionary, TheSnapshotReplacesWholeTermsWithoutRegardToCase) {
+  testing::TempDir dir;
+  struct Case {
+    const char* from;
+    const char* to;
+    const char* text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"foo", "bar", "Foo, foobar foo_x foo-y FOO.", "bar, foobar foo_x bar-y bar."},
+      // The blank taken as the first match's right boundary cannot start
+      // the second match.
+      {"foo", "bar", "foo foo", "bar foo"},
+      {"foo", "$1", "a foo b", "a $1 b"},
+      {"c++", "C++", "use c++ or cxx", "use C++ or cxx"},
+      {"a.b", "A.B", "a.b axb", "A.B axb"},
+      {"été", "summer", "ÉTÉ, été", "summer, summer"},
+  };
+  for (const Case& c : cases) {
+    testing::TempDir one;
+    auto dictionary = dictionary_with(one, {{c.from, c.to}});
+    EXPECT_EQ(apply_user_dictionary(*dictionary, c.text), c.expected) << c.text;
+  }
+  // Entries apply in order, each on the result of the one before.
+  auto chained = dictionary_with(dir, {{"teh", "the"}, {"the cat", "the dog"}});
+  EXPECT_EQ(apply_user_dictionary(*chained, "teh cat"), "the dog");
+}
+
+TEST(ReplacementDictionary, UpdateAndRemoveFindEntriesWithoutRegardToCase) {
+  testing::TempDir dir;
+  // A file written by hand can hold what additions refuse: both stay.
+  testing::write_file(dir / DICTIONARY_FILE,
+                      R"([{"from":"foo","to":"one"},{"from":"FOO","to":"two"},{"from":"x","to":"y"},)"
+                      R"({"from":"  ","to":"blank"},{"from":"keep","to":"kept","note":"ignored"}])");
+  auto dictionary = DictionaryManager::create(dir.path());
+  EXPECT_EQ(dictionary->entries(),
+            (std::vector<DictionaryEntry>{{"foo", "one"}, {"FOO", "two"}, {"x", "y"}, {"keep", "kept"}}));
+
+  ASSERT_TRUE(dictionary->update("KEEP", "   ").is_ok());
+  EXPECT_EQ(dictionary->entries().back(), (DictionaryEntry{"keep", ""}));
+  EXPECT_EQ(apply_user_dictionary(*dictionary, "we keep it"), "we  it");
+
+  ASSERT_TRUE(dictionary->remove("Foo").is_ok());
+  EXPECT_EQ(dictionary->entries(), (std::vector<DictionaryEntry>{{"x", "y"}, {"keep", ""}}));
+
+  const std::string before = testing::read_file(dir / DICTIONARY_FILE);
+  for (auto outcome : {dictionary->remove(" foo"), dictionary->update("nope", "x")}) {
+    ASSERT_TRUE(outcome.is_err());
+    EXPECT_TRUE(outcome.error().ends_with("' not found in dictionary")) << outcome.error();
+  }
+  EXPECT_EQ(dictionary->remove(" foo").error(), "' foo' not found in dictionary");
+  EXPECT_EQ(testing::read_file(dir / DICTIONARY_FILE), before);
+}
+
+TEST(ReplacementDictionary, AnUnreadableFileStartsEmptyAndStaysUntilTheNextChange) {
+  const char* files[] = {
+      "",
+      "not json",
+      R"({"from":"a","to":"b"})",
+      R"([{"from":"foo"}])",
+      R"([{"from":"foo","to":"bar","from":"baz"}])",
+      R"([{"from":"foo","to":3}])",
+      "[{\"from\":\"foo\",\"to\":\"\xff\"}]",
+      R"([{"from":"foo","to":"bar"}] trailing)",
+  };
+  for (const char* text : files) {
+    testing::TempDir dir;
+    testing::write_file(dir / DICTIONARY_FILE, text);
+    auto dictionary = DictionaryManager::create(dir.path());
+    EXPECT_TRUE(dictionary->entries().empty()) << text;
+    EXPECT_EQ(testing::read_file(dir / DICTIONARY_FILE), text);
+  }
+}
+
+TEST(ReplacementDictionary, AFailedSaveIsTheErrorButTheChangeHolds) {
+  testing::TempDir dir;
+  // A folder in the file's place cannot be replaced by a file.
+  fs::create_directories(dir / DICTIONARY_FILE);
+  auto dictionary = DictionaryManager::create(dir.path());
+  auto added = dictionary->add_with_min_chars("teh", "the", 2);
+  ASSERT_TRUE(added.is_err());
+  EXPECT_TRUE(added.error().starts_with("Failed to write dictionary: ")) << added.error();
+  EXPECT_EQ(dictionary->entries(), (std::vector<DictionaryEntry>{{"teh", "the"}}));
+  EXPECT_EQ(apply_user_dictionary(*dictionary, "teh end"), "the end");
+  // No temporary file is left behind.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST(ReplacementDictionary, ASnapshotInUseIsNotChangedByLaterEdits) {
+  testing::TempDir dir;
+  auto dictionary = dictionary_with(dir, {{"foo", "bar"}});
+  auto held = dictionary->compiled_entries();
+  ASSERT_TRUE(dictionary->add_with_min_chars("baz", "qux", 2).is_ok());
+  ASSERT_TRUE(dictionary->update("foo", "other").is_ok());
+  ASSERT_EQ(held->size(), 1u);
+  EXPECT_EQ((*held)[0].to, "bar");
+  EXPECT_EQ(dictionary->compiled_entries()->size(), 2u);
+  EXPECT_EQ(apply_user_dictionary(*dictionary, "foo baz"), "other qux");
+}
+
+TEST(ReplacementDictionary, WithoutADataFolderTheWorkingFolderHoldsTheFile) {
+  EXPECT_EQ(DictionaryManager::create({})->path(), fs::path(".") / "dictionary.json");
+}
+
+}  // namespace
+}  // namespace brindlow::processing
