@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 
 #include "common/text/unicode.h"
 #include "eval/eval_word.h"
@@ -99,21 +101,29 @@ std::string rejoin_elisions(const std::vector<std::string_view>& words) {
 // Unit-cost edit distance, two rows. When the answer only matters up to
 // `limit`, the programme stops as soon as a whole row exceeds it and
 // answers limit + 1: the joined-word rules only ever ask "at most k?".
-template <class Seq>
-std::size_t edit_distance(const Seq& a, const Seq& b, std::size_t limit = SIZE_MAX) {
-  if (a.empty()) return b.size();
-  if (b.empty()) return a.size();
-  if (limit != SIZE_MAX) {
-    const std::size_t gap = a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
-    if (gap > limit) return limit + 1;
+// Rows of short sequences live on the stack: the alignment asks this for
+// millions of word pairs.
+template <class A, class B>
+std::size_t edit_distance(const A& a, const B& b, std::size_t limit = SIZE_MAX) {
+  const std::size_t n = a.size();
+  const std::size_t m = b.size();
+  if (n == 0) return m;
+  if (m == 0) return n;
+  if (limit != SIZE_MAX && (n > m ? n - m : m - n) > limit) return limit + 1;
+  constexpr std::size_t INLINE = 64;
+  std::array<std::size_t, 2 * INLINE> inline_rows;
+  std::vector<std::size_t> heap_rows;
+  std::size_t* previous = inline_rows.data();
+  if (m + 1 > INLINE) {
+    heap_rows.resize(2 * (m + 1));
+    previous = heap_rows.data();
   }
-  std::vector<std::size_t> previous(b.size() + 1);
-  std::vector<std::size_t> current(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) previous[j] = j;
-  for (std::size_t i = 0; i < a.size(); ++i) {
+  std::size_t* current = previous + (m + 1);
+  for (std::size_t j = 0; j <= m; ++j) previous[j] = j;
+  for (std::size_t i = 0; i < n; ++i) {
     current[0] = i + 1;
     std::size_t row_min = current[0];
-    for (std::size_t j = 0; j < b.size(); ++j) {
+    for (std::size_t j = 0; j < m; ++j) {
       const std::size_t diagonal = previous[j] + (a[i] == b[j] ? 0 : 1);
       current[j + 1] = std::min({diagonal, previous[j + 1] + 1, current[j] + 1});
       row_min = std::min(row_min, current[j + 1]);
@@ -121,8 +131,76 @@ std::size_t edit_distance(const Seq& a, const Seq& b, std::size_t limit = SIZE_M
     if (row_min > limit) return limit + 1;
     std::swap(previous, current);
   }
-  return previous[b.size()];
+  return previous[m];
 }
+
+// The same distance by the bit-parallel form of the programme (Myers,
+// blocked as Hyyrö describes): 64 rows of a column advance in a few word
+// operations, so two long texts compare in a fraction of the cell-by-cell
+// time. The result is the programme's, cell for cell; rows past the end of
+// `a` in the last block only lie below the answer and never reach it.
+std::size_t bit_parallel_distance(std::u32string_view a, std::u32string_view b) {
+  using Word = std::uint64_t;
+  constexpr std::size_t W = 64;
+  const std::size_t n = a.size();
+  const std::size_t blocks = (n + W - 1) / W;
+
+  // One match mask per distinct character of `a`; characters of `b` that
+  // `a` lacks match nowhere.
+  std::unordered_map<char32_t, std::size_t> slot;
+  std::vector<Word> masks;
+  for (std::size_t i = 0; i < n; ++i) {
+    auto [it, fresh] = slot.try_emplace(a[i], masks.size());
+    if (fresh) masks.resize(masks.size() + blocks, 0);
+    masks[it->second + i / W] |= Word{1} << (i % W);
+  }
+  const std::vector<Word> no_match(blocks, 0);
+
+  std::vector<Word> pv(blocks, ~Word{0});
+  std::vector<Word> mv(blocks, 0);
+  const Word last_bit = Word{1} << ((n - 1) % W);
+  std::size_t score = n;
+  for (char32_t c : b) {
+    auto found = slot.find(c);
+    const Word* eq_row = found == slot.end() ? no_match.data() : masks.data() + found->second;
+    // The top row counts up by one per column: every column enters with +1.
+    int h_in = 1;
+    for (std::size_t k = 0; k < blocks; ++k) {
+      Word eq = eq_row[k];
+      const Word p = pv[k];
+      const Word m = mv[k];
+      const Word x_v = eq | m;
+      if (h_in < 0) eq |= 1;
+      const Word x_h = (((eq & p) + p) ^ p) | eq;
+      Word p_h = m | ~(x_h | p);
+      Word m_h = p & x_h;
+      const Word out_bit = k + 1 == blocks ? last_bit : Word{1} << (W - 1);
+      const int h_out = (p_h & out_bit) ? 1 : (m_h & out_bit) ? -1 : 0;
+      p_h <<= 1;
+      m_h <<= 1;
+      if (h_in < 0) {
+        m_h |= 1;
+      } else if (h_in > 0) {
+        p_h |= 1;
+      }
+      pv[k] = m_h | ~(x_v | p_h);
+      mv[k] = p_h & x_v;
+      h_in = h_out;
+    }
+    score = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(score) + h_in);
+  }
+  return score;
+}
+
+// Two words read as one, without building the joined text.
+struct JoinedChars {
+  std::u32string_view first;
+  std::u32string_view second;
+  std::size_t size() const { return first.size() + second.size(); }
+  char32_t operator[](std::size_t i) const {
+    return i < first.size() ? first[i] : second[i - first.size()];
+  }
+};
 
 }  // namespace
 
@@ -165,7 +243,11 @@ std::u32string normalize_chars(std::string_view text) {
   return chars;
 }
 
-std::size_t levenshtein(std::u32string_view a, std::u32string_view b) { return edit_distance(a, b); }
+std::size_t levenshtein(std::u32string_view a, std::u32string_view b) {
+  if (a.empty()) return b.size();
+  if (b.empty()) return a.size();
+  return bit_parallel_distance(a, b);
+}
 
 std::size_t word_levenshtein(const std::vector<std::string>& a, const std::vector<std::string>& b) {
   return edit_distance(a, b);
@@ -187,18 +269,18 @@ bool joined_words_match(const EvalWord& first, const EvalWord& second, const Eva
   const std::size_t joined_len = first_len + second_len;
   if (t.size() == joined_len && t.starts_with(first.bytes) && t.ends_with(second.bytes)) return true;
 
-  std::u32string joined;
-  auto joined_chars = [&]() -> const std::u32string& {
-    if (joined.empty()) {
-      joined.reserve(first.chars.size() + second.chars.size());
-      joined = first.chars;
-      joined += second.chars;
-    }
-    return joined;
-  };
+  // Every rule below allows at most three edits between the joined word and
+  // the target (the article rule's two edits on the noun included), so a
+  // larger gap in characters rules them all out before any distance.
+  const JoinedChars joined{first.chars, second.chars};
+  const std::size_t joined_chars = joined.size();
+  const std::size_t target_chars = target.chars.size();
+  if ((joined_chars > target_chars ? joined_chars - target_chars : target_chars - joined_chars) > 3) {
+    return false;
+  }
   // Distance of the joined word to the target, exact up to `limit`.
   auto joined_distance = [&](std::size_t limit) {
-    return edit_distance(joined_chars(), target.chars, limit);
+    return edit_distance(joined, std::u32string_view(target.chars), limit);
   };
   const std::size_t larger = std::max(joined_len, t.size());
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <unordered_map>
 #include <utility>
 
 #include "common/text/unicode.h"
@@ -134,6 +135,20 @@ RunMetrics measure_alignment(std::string_view reference, std::string_view output
   metrics.cer = rate(reference_chars.empty() ? 0 : levenshtein(reference_chars, output_chars),
                      reference_chars.size());
 
+  // Words as numbers: the matrix compares every reference word with every
+  // output word, and equal texts get equal numbers.
+  std::unordered_map<std::string_view, std::uint32_t> ids;
+  auto numbered = [&ids](const std::vector<std::string>& words) {
+    std::vector<std::uint32_t> out;
+    out.reserve(words.size());
+    for (const auto& w : words) {
+      out.push_back(ids.try_emplace(w, static_cast<std::uint32_t>(ids.size())).first->second);
+    }
+    return out;
+  };
+  const std::vector<std::uint32_t> rn = numbered(r);
+  const std::vector<std::uint32_t> on = numbered(o);
+
   std::vector<EvalWord> rw;
   std::vector<EvalWord> ow;
   rw.reserve(n);
@@ -150,7 +165,7 @@ RunMetrics measure_alignment(std::string_view reference, std::string_view output
   for (std::size_t j = 0; j <= m; ++j) at(0, j) = static_cast<std::uint32_t>(j);
   for (std::size_t i = 1; i <= n; ++i) {
     for (std::size_t j = 1; j <= m; ++j) {
-      std::uint32_t best = std::min({at(i - 1, j - 1) + (r[i - 1] == o[j - 1] ? 0u : 1u),
+      std::uint32_t best = std::min({at(i - 1, j - 1) + (rn[i - 1] == on[j - 1] ? 0u : 1u),
                                      at(i - 1, j) + 1, at(i, j - 1) + 1});
       if (i >= 2 && at(i - 2, j - 1) + 1 < best && joined_words_match(rw[i - 2], rw[i - 1], ow[j - 1])) {
         best = at(i - 2, j - 1) + 1;
@@ -169,7 +184,7 @@ RunMetrics measure_alignment(std::string_view reference, std::string_view output
   std::size_t j = m;
   while (i > 0 || j > 0) {
     const std::uint32_t here = at(i, j);
-    if (i > 0 && j > 0 && r[i - 1] == o[j - 1] && here == at(i - 1, j - 1)) {
+    if (i > 0 && j > 0 && rn[i - 1] == on[j - 1] && here == at(i - 1, j - 1)) {
       --i;
       --j;
     } else if (i >= 2 && j > 0 && here == at(i - 2, j - 1) + 1 &&

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -87,6 +89,48 @@ TEST(EvalLevenshtein, CountsCharactersNotBytes) {
   EXPECT_EQ(levenshtein(U"kitten", U"sitting"), 3u);
   EXPECT_EQ(word_levenshtein({"un", "deux", "trois"}, {"un", "trois", "quatre"}), 2u);
   EXPECT_EQ(word_levenshtein({}, {"un", "deux"}), 2u);
+}
+
+// The long-text distance takes a faster road; it must agree with the plain
+// cell-by-cell programme on every length around its 64-row blocks.
+std::size_t plain_edit_distance(const std::u32string& a, const std::u32string& b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min({d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1), d[i - 1][j] + 1,
+                          d[i][j - 1] + 1});
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+TEST(EvalLevenshtein, LongTextsAgreeWithThePlainProgramme) {
+  const std::u32string alphabet = U"abcé ü\u4E2D";
+  std::uint32_t state = 7;
+  auto next = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+  };
+  auto random_text = [&](std::size_t length) {
+    std::u32string t;
+    for (std::size_t i = 0; i < length; ++i) t.push_back(alphabet[next() % alphabet.size()]);
+    return t;
+  };
+  const std::vector<std::size_t> lengths = {1, 2, 63, 64, 65, 127, 128, 129, 200};
+  for (std::size_t la : lengths) {
+    for (std::size_t lb : lengths) {
+      const std::u32string a = random_text(la);
+      std::u32string b = random_text(lb);
+      EXPECT_EQ(levenshtein(a, b), plain_edit_distance(a, b)) << la << " x " << lb;
+      // A near copy: long runs of matches exercise the carries between blocks.
+      std::u32string near = a;
+      for (std::size_t i = 0; i < near.size(); i += 1 + next() % 20) near[i] = U'z';
+      if (near.size() > 3) near.erase(near.size() / 2, 2);
+      EXPECT_EQ(levenshtein(a, near), plain_edit_distance(a, near)) << la << " near";
+    }
+  }
 }
 
 struct JoinRow {
