@@ -4,6 +4,7 @@
 // that betray a damaged one. Constant data: every view points at static
 // text, nothing allocates, and the table may be read from any thread.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>

@@ -39,6 +39,9 @@ TEST(EvalNormalizeText, FoldsCaseSeparatorsAndElisions) {
       {"peut-être", "peut être"},
       {"il dit l'", "il dit l"},
       {"j'l'avion", "j lavion"},
+      // A rejoined word is not examined again: "que" made of "qu" + "e"
+      // does not start the three-word rule.
+      {"qu'e l'on", "que lon"},
       {"Bonjour,\n\nSuite", "bonjour, suite"},
       {"un\tdeux\r\ntrois\u0085quatre\u00A0cinq", "un deux trois quatre cinq"},
       {std::string("mo\0t", 4), "mot"},
@@ -155,6 +158,8 @@ TEST(EvalJoinedWordsMatch, EveryRuleAndItsLimits) {
       {"a", "base", "aba", false, "a + base, target shorter than joined"},
       {"un", "fichier", "unfichiers", true, "article rule"},
       {"un", "fichier", "unfiche", false, "article rule needs a target as long"},
+      {"un", "fichier", "unfichierxyz", true, "article rule, three edits"},
+      {"un", "fichier", "unfichierwxyz", false, "article rule, four edits"},
       {"x", "yz", "xyy", false, "one-letter first other than a"},
       {"de", "mains", "demain", false, "short non-article first gets no near match"},
       {"les", "amis", "lesami", false, "short non-article first gets no near match"},
