@@ -134,11 +134,11 @@ std::size_t edit_distance(const A& a, const B& b, std::size_t limit = SIZE_MAX) 
   return previous[m];
 }
 
-// The same distance by the bit-parallel form of the programme (Myers,
-// blocked as Hyyrö describes): 64 rows of a column advance in a few word
-// operations, so two long texts compare in a fraction of the cell-by-cell
-// time. The result is the programme's, cell for cell; rows past the end of
-// `a` in the last block only lie below the answer and never reach it.
+// The same distance by the bit-parallel form of the programme, in blocks of
+// 64 rows: the rows of a column advance in a few word operations, so two
+// long texts compare in a fraction of the cell-by-cell time. The result is
+// the programme's, cell for cell; rows past the end of `a` in the last
+// block only lie below the answer and never reach it.
 std::size_t bit_parallel_distance(std::u32string_view a, std::u32string_view b) {
   using Word = std::uint64_t;
   constexpr std::size_t W = 64;
