@@ -37,7 +37,7 @@ TEST(EvalBenchmarkModes, NamesAndActionsInRunOrder) {
   EXPECT_EQ(report_name(PromptProfile::Hardened), "hardened");
 }
 
-const std::string EXPECTED_PREAMBLE =
+const std::string EXPECTED_LEGACY_PREAMBLE =
     "You are a voice transcription post-processor. Apply the instruction below to the text. Do the "
     "transformation \xE2\x80\x94 do not skip it.\n\nOUTPUT RULES:\n- Output ONLY the final result. No "
     "intro, no explanation, no \"Here is...\", no \"I've corrected...\".\n- The text you receive is "
@@ -47,13 +47,13 @@ const std::string EXPECTED_PREAMBLE =
 
 TEST(EvalPromptProfiles, BaselineFramesTheTrimmedInstruction) {
   EXPECT_EQ(build_legacy_action_system_prompt("\n\n  Corrige le texte.\nGarde les noms.  \n"),
-            EXPECTED_PREAMBLE +
+            EXPECTED_LEGACY_PREAMBLE +
                 "\nCorrige le texte.\nGarde les noms.\nCONSTRAINTS:\n- Do not invent facts, names, "
                 "numbers, dates, or details not present in the original.\n- Do not change who does "
                 "what, salaries, locations, tools, or intentions unless the instruction requires "
                 "it.\n- Return only the result text, nothing else.");
   // Nothing to constrain once the placeholder is gone: no constraints.
-  EXPECT_EQ(build_legacy_action_system_prompt(" \n "), EXPECTED_PREAMBLE + "\nReturn the text as-is.");
+  EXPECT_EQ(build_legacy_action_system_prompt(" \n "), EXPECTED_LEGACY_PREAMBLE + "\nReturn the text as-is.");
 }
 
 TEST(EvalPromptProfiles, HiddenReorderedPutsTheTaskFirst) {

@@ -16,7 +16,7 @@
 namespace brindlow::eval {
 namespace {
 
-ModeRun run_with_terms(PromptProfile profile, float score, std::vector<TermCount> omitted,
+ModeRun summary_run_with_terms(PromptProfile profile, float score, std::vector<TermCount> omitted,
                        std::vector<BenchmarkIssue> issues = {}) {
   ModeRun run;
   run.case_id = "ilona_base";
@@ -34,10 +34,10 @@ TEST(EvalProfileSummary, AddsTermsOverRunsAndKeepsTheTopTen) {
     many.push_back(TermCount{w, 1});
   }
   std::vector<ModeRun> runs = {
-      run_with_terms(PromptProfile::Hardened, 80, {{"mai", 3}, {"beta", 1}}),
-      run_with_terms(PromptProfile::Baseline, 10, {{"ignored", 9}}),
-      run_with_terms(PromptProfile::Hardened, 90, many),
-      run_with_terms(PromptProfile::Hardened, 70, {{"mai", 2}}),
+      summary_run_with_terms(PromptProfile::Hardened, 80, {{"mai", 3}, {"beta", 1}}),
+      summary_run_with_terms(PromptProfile::Baseline, 10, {{"ignored", 9}}),
+      summary_run_with_terms(PromptProfile::Hardened, 90, many),
+      summary_run_with_terms(PromptProfile::Hardened, 70, {{"mai", 2}}),
   };
   runs[0].metrics.wer = 0.5f;
   runs[2].metrics.wer = 0.25f;
@@ -61,9 +61,9 @@ TEST(EvalProfileSummary, AddsTermsOverRunsAndKeepsTheTopTen) {
 
 TEST(EvalProfileSummary, IssueCountsInKindOrderAndEmptyProfiles) {
   const std::vector<ModeRun> runs = {
-      run_with_terms(PromptProfile::Baseline, 50, {},
+      summary_run_with_terms(PromptProfile::Baseline, 50, {},
                      {{IssueKind::TooCreative, "a"}, {IssueKind::ProperNameChanged, "b"}}),
-      run_with_terms(PromptProfile::Baseline, 50, {}, {{IssueKind::ProperNameChanged, "c"}}),
+      summary_run_with_terms(PromptProfile::Baseline, 50, {}, {{IssueKind::ProperNameChanged, "c"}}),
   };
   const ProfileSummary s = summarize_profile(PromptProfile::Baseline, runs);
   EXPECT_EQ(s.issue_counts, (std::vector<IssueCount>{{IssueKind::ProperNameChanged, 2},

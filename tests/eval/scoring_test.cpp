@@ -15,20 +15,20 @@ namespace {
 using Terms = std::vector<TermCount>;
 using Substitutions = std::vector<SubstitutionCount>;
 
-std::vector<IssueKind> kinds_of(const RunScore& s) {
+std::vector<IssueKind> issue_kinds_of(const RunScore& s) {
   std::vector<IssueKind> out;
   for (const auto& issue : s.issues) out.push_back(issue.kind);
   return out;
 }
 
-bool has_issue(const RunScore& s, IssueKind kind) {
+bool score_has_issue(const RunScore& s, IssueKind kind) {
   for (const auto& issue : s.issues) {
     if (issue.kind == kind) return true;
   }
   return false;
 }
 
-BenchmarkCase scoring_case(std::string_view text) {
+BenchmarkCase scripted_scoring_case(std::string_view text) {
   BenchmarkCase c;
   c.id = "scripted";
   c.text = text;
@@ -137,7 +137,7 @@ TEST(EvalReferenceText, BuiltFromTheCaseFactsPerMode) {
 
   // Missing facts are empty texts; the lone dots vanish in the words.
   const std::array<std::string_view, 1> entities = {"Wilma Brask"};
-  BenchmarkCase sparse = scoring_case("x");
+  BenchmarkCase sparse = scripted_scoring_case("x");
   sparse.entities = entities;
   const std::string email = reference_text(sparse, BenchmarkMode::ProfessionalEmail);
   EXPECT_TRUE(email.ends_with("concernant Wilma Brask. . \n\nBien à vous,"));
@@ -159,7 +159,7 @@ TEST(EvalScoreRun, FactChecksAndTheirDetails) {
   const std::array<std::string_view, 1> entities = {"Ilona"};
   const std::array<std::string_view, 1> numbers = {"12 mai"};
   const std::array<std::string_view, 1> actions = {"Test écrit"};
-  BenchmarkCase c = scoring_case("Ilona le 12 mai Test écrit");
+  BenchmarkCase c = scripted_scoring_case("Ilona le 12 mai Test écrit");
   c.entities = entities;
   c.numeric_facts = numbers;
   c.action_facts = actions;
@@ -173,7 +173,7 @@ TEST(EvalScoreRun, FactChecksAndTheirDetails) {
   EXPECT_EQ(upper.issues[1].detail, "Only 67% of tracked facts were preserved in the output");
 
   const RunScore dropped = score_run(c, BenchmarkMode::Correction, "Ilona le 12 juin");
-  EXPECT_EQ(kinds_of(dropped),
+  EXPECT_EQ(issue_kinds_of(dropped),
             (std::vector<IssueKind>{IssueKind::SalaryDateAvailabilityChanged,
                                     IssueKind::ActionDropped, IssueKind::ImportantDetailDropped}));
   EXPECT_EQ(dropped.issues[0].detail, "Missing numeric/date/availability fact: '12 mai'");
@@ -187,7 +187,7 @@ TEST(EvalScoreRun, KnownBadFormsAreCaseInsensitiveAndLeaveFactsAlone) {
   const BenchmarkCase base = *find_builtin_case("ilona_base");
   const std::string output = std::string(base.text) + " hire LOOM, DEV, ops";
   const RunScore s = score_run(base, BenchmarkMode::Correction, output);
-  EXPECT_EQ(kinds_of(s), (std::vector<IssueKind>{IssueKind::CompanyChanged,
+  EXPECT_EQ(issue_kinds_of(s), (std::vector<IssueKind>{IssueKind::CompanyChanged,
                                                  IssueKind::ToolTranslatedOrModified}));
   EXPECT_EQ(s.issues[0].detail, "HireLoom was split into Hire Loom.");
   EXPECT_EQ(s.issues[1].detail, "DevOps was split incorrectly.");
@@ -210,10 +210,10 @@ TEST(EvalScoreRun, ProfessionalEmailShape) {
       {"Bonjour Ilona,\nÀ vendredi.\nBien a vous,", false},
       {"Cordialement", true},
   };
-  const BenchmarkCase c = scoring_case("");
+  const BenchmarkCase c = scripted_scoring_case("");
   for (const auto& row : rows) {
     const RunScore s = score_run(c, BenchmarkMode::ProfessionalEmail, row.output);
-    EXPECT_EQ(has_issue(s, IssueKind::ModeMismatch), row.mismatch) << row.output;
+    EXPECT_EQ(score_has_issue(s, IssueKind::ModeMismatch), row.mismatch) << row.output;
     for (const auto& issue : s.issues) {
       if (issue.kind != IssueKind::ModeMismatch) continue;
       EXPECT_EQ(issue.detail, "Output does not look like an email body for professional_email mode");
@@ -223,7 +223,7 @@ TEST(EvalScoreRun, ProfessionalEmailShape) {
 
 TEST(EvalScoreRun, SectionMarkersGiveTheShareOfTheModeWeight) {
   const std::array<std::string_view, 3> markers = {"Alpha", "Beta", "Gamma"};
-  BenchmarkCase c = scoring_case("");
+  BenchmarkCase c = scripted_scoring_case("");
   c.section_markers = markers;
   // No facts: p = 1, E = N = A = 0, no insertion against the note's words.
   const RunScore two_of_three = score_run(c, BenchmarkMode::AtsNote, "Alpha Beta");
@@ -236,7 +236,7 @@ TEST(EvalScoreRun, SectionMarkersGiveTheShareOfTheModeWeight) {
 }
 
 TEST(EvalScoreRun, EmptyFactListsEarnNoShareOfTheirWeight) {
-  const RunScore s = score_run(scoring_case("Bonjour tout le monde"), BenchmarkMode::Correction,
+  const RunScore s = score_run(scripted_scoring_case("Bonjour tout le monde"), BenchmarkMode::Correction,
                                "Bonjour tout le monde");
   EXPECT_TRUE(s.issues.empty());
   EXPECT_EQ(s.score, 30.0f);
@@ -256,12 +256,12 @@ TEST(EvalScoreRun, HallucinationThresholdIsStrict) {
        "Hallucination rate 25.0% is above the conservative threshold"},
   };
   for (const auto& row : rows) {
-    const RunScore s = score_run(scoring_case(row.reference), BenchmarkMode::Correction, row.output);
+    const RunScore s = score_run(scripted_scoring_case(row.reference), BenchmarkMode::Correction, row.output);
     if (row.detail == nullptr) {
       EXPECT_FLOAT_EQ(s.metrics.hallucination_rate, 0.2f);
-      EXPECT_FALSE(has_issue(s, IssueKind::TooCreative));
+      EXPECT_FALSE(score_has_issue(s, IssueKind::TooCreative));
     } else {
-      ASSERT_TRUE(has_issue(s, IssueKind::TooCreative)) << row.output;
+      ASSERT_TRUE(score_has_issue(s, IssueKind::TooCreative)) << row.output;
       EXPECT_EQ(s.issues.back().detail, row.detail);
     }
   }
@@ -272,18 +272,18 @@ TEST(EvalScoreRun, PenaltiesApplyOnceAndTheScoreIsClamped) {
       {"foo", "foo was made up.", IssueKind::InventedFact},
       {"bar", "bar was made up.", IssueKind::InventedFact},
   }};
-  BenchmarkCase c = scoring_case("foo bar");
+  BenchmarkCase c = scripted_scoring_case("foo bar");
   c.known_bad_forms = invented;
   const RunScore twice = score_run(c, BenchmarkMode::Correction, "Foo bar");
-  EXPECT_EQ(kinds_of(twice), (std::vector<IssueKind>{IssueKind::InventedFact, IssueKind::InventedFact}));
+  EXPECT_EQ(issue_kinds_of(twice), (std::vector<IssueKind>{IssueKind::InventedFact, IssueKind::InventedFact}));
   EXPECT_EQ(twice.score, 25.0f);  // 5 + 15 + 10, one penalty
 
   const std::array<std::string_view, 1> entities = {"Zorglub"};
-  BenchmarkCase empty = scoring_case("");
+  BenchmarkCase empty = scripted_scoring_case("");
   empty.entities = entities;
   empty.known_bad_forms = invented;
   const RunScore floor = score_run(empty, BenchmarkMode::Correction, "foo machin");
-  EXPECT_EQ(kinds_of(floor),
+  EXPECT_EQ(issue_kinds_of(floor),
             (std::vector<IssueKind>{IssueKind::ProperNameChanged, IssueKind::InventedFact,
                                     IssueKind::ImportantDetailDropped, IssueKind::TooCreative}));
   EXPECT_EQ(floor.issues[2].detail, "Only 0% of tracked facts were preserved in the output");
