@@ -110,6 +110,24 @@ features::FeatureMatrix sortformer_features(std::span<const float> samples, cons
 
   using RowMajor = Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
   const Eigen::Map<const RowMajor> bank(filterbank.weights.data(), MEL_BINS, FFT_BINS);
+  // Each triangle covers a few bins only: the product over its non-zero
+  // span is the dense product (the other terms are exact zeros) at a
+  // fiftieth of the work.
+  struct Span {
+    Eigen::Index first = 0;
+    Eigen::Index size = 0;
+  };
+  std::vector<Span> spans(MEL_BINS);
+  for (std::size_t j = 0; j < MEL_BINS; ++j) {
+    Eigen::Index first = FFT_BINS, last = -1;
+    for (std::size_t k = 0; k < FFT_BINS; ++k) {
+      if (filterbank.at(j, k) != 0.0f) {
+        first = std::min<Eigen::Index>(first, static_cast<Eigen::Index>(k));
+        last = static_cast<Eigen::Index>(k);
+      }
+    }
+    if (last >= first) spans[j] = {first, last - first + 1};
+  }
   out.frames = frames;
   out.data.resize(frames * MEL_BINS);
   Plan plan;
@@ -124,13 +142,24 @@ features::FeatureMatrix sortformer_features(std::span<const float> samples, cons
       const float* src = padded.data() + (first + r) * HOP_SAMPLES;
       for (std::size_t i = 0; i < FFT_SIZE; ++i) in[i] = src[i] * window[i];
       fftwf_execute(plan.plan);
+      // The squared magnitude directly: hypot's overflow guard cannot matter
+      // for audio spectra, and it cost more than the transform itself.
       for (std::size_t k = 0; k < FFT_BINS; ++k) {
-        const float magnitude = std::hypot(spectrum[k][0], spectrum[k][1]);
-        power(static_cast<Eigen::Index>(r), static_cast<Eigen::Index>(k)) = magnitude * magnitude;
+        const float re = spectrum[k][0], im = spectrum[k][1];
+        power(static_cast<Eigen::Index>(r), static_cast<Eigen::Index>(k)) = re * re + im * im;
       }
     }
     Eigen::Map<RowMajor> mel(out.data.data() + first * MEL_BINS, static_cast<Eigen::Index>(count), MEL_BINS);
-    mel.noalias() = power.topRows(static_cast<Eigen::Index>(count)) * bank.transpose();
+    for (std::size_t j = 0; j < MEL_BINS; ++j) {
+      const auto band = static_cast<Eigen::Index>(j);
+      const Span span = spans[j];
+      if (span.size == 0) {
+        mel.col(band).setZero();
+        continue;
+      }
+      mel.col(band).noalias() = power.block(0, span.first, static_cast<Eigen::Index>(count), span.size) *
+                                bank.row(band).segment(span.first, span.size).transpose();
+    }
     mel = (mel.array() + LOG_GUARD).log().matrix();
   }
   return out;
