@@ -154,13 +154,19 @@ Outcome<std::vector<SpeakerSegment>> Sortformer::diarize(std::vector<float> samp
   const features::FeatureMatrix features = sortformer_features(samples, mel_filterbank_);
   samples = {};
 
-  std::vector<float> chunk(CHUNK_FEATURE_FRAMES * MEL_BINS);
+  constexpr std::size_t CHUNK_VALUES = CHUNK_FEATURE_FRAMES * MEL_BINS;
+  std::vector<float> padded_chunk;
   for (std::size_t first = 0; first < features.frames; first += CHUNK_FEATURE_FRAMES) {
     const std::size_t length = std::min(CHUNK_FEATURE_FRAMES, features.frames - first);
-    const auto real = features.data.begin() + static_cast<std::ptrdiff_t>(first * MEL_BINS);
-    std::copy(real, real + static_cast<std::ptrdiff_t>(length * MEL_BINS), chunk.begin());
-    std::fill(chunk.begin() + static_cast<std::ptrdiff_t>(length * MEL_BINS), chunk.end(), 0.0f);
-    PARAKEET_TRY(step(chunk, length, last_predictions_));
+    const float* real = features.data.data() + first * MEL_BINS;
+    if (length == CHUNK_FEATURE_FRAMES) {
+      // A full chunk is given to the model where it lies.
+      PARAKEET_TRY(step(std::span<const float>(real, CHUNK_VALUES), length, last_predictions_));
+      continue;
+    }
+    padded_chunk.assign(CHUNK_VALUES, 0.0f);
+    std::copy_n(real, length * MEL_BINS, padded_chunk.begin());
+    PARAKEET_TRY(step(padded_chunk, length, last_predictions_));
   }
   const std::size_t rows = last_predictions_.size() / NUM_SPEAKERS;
   const std::vector<float> smoothed = median_filter(last_predictions_, rows, median_window);

@@ -81,7 +81,10 @@ class Sortformer {
   Outcome<std::vector<SpeakerSegment>> diarize(std::vector<float> samples);
 
   static Array3 concat_axis1(const Array3& a, const Array3& b) { return sortformer::concat_axis1(a, b); }
-  std::vector<SpeakerSegment> binarize(PredsView preds) const { return sortformer::binarize(params, preds); }
+  // Segments of `preds` under this object's thresholds and durations.
+  std::vector<SpeakerSegment> binarize(PredsView preds) const {
+    return sortformer::binarize({onset, offset, pad_onset, pad_offset, min_duration_on, min_duration_off}, preds);
+  }
   static Scores boost_topk_scores(Scores scores, std::size_t k, float scale) {
     return sortformer::boost_topk_scores(std::move(scores), k, scale);
   }
@@ -91,8 +94,15 @@ class Sortformer {
   // The joined, unsmoothed chunk predictions (T' x 4) of the last diarize.
   const std::vector<float>& last_predictions() const { return last_predictions_; }
 
+  // Smoothing window in output frames (none at 0 or 1), thresholds on
+  // probabilities, paddings and durations in seconds.
   std::size_t median_window = MEDIAN_WINDOW;
-  BinarizeParams params;
+  float onset = BinarizeParams{}.onset;
+  float offset = BinarizeParams{}.offset;
+  float pad_onset = BinarizeParams{}.pad_onset;
+  float pad_offset = BinarizeParams{}.pad_offset;
+  float min_duration_on = BinarizeParams{}.min_duration_on;
+  float min_duration_off = BinarizeParams{}.min_duration_off;
 
  private:
   Outcome<void> step(std::span<const float> chunk, std::size_t length, std::vector<float>& predictions);

@@ -22,17 +22,13 @@ constexpr float LOG_GUARD = 5.9604645e-8f;  // 2^-24
 // recording while keeping the filterbank product a matrix product.
 constexpr std::size_t FRAME_BLOCK = 256;
 
-// FFTW's planner is not thread-safe and other parts of the process plan
-// their own transforms on other threads; FFTW's own planner lock covers
-// every planner call in the process once it is switched on.
+// FFTW's planner is not thread-safe, and other parts of the process plan
+// their own transforms on other threads under locks of their own. FFTW's
+// planner lock, once switched on, covers every planner call in the process,
+// theirs included.
 void make_planner_thread_safe() {
   static std::once_flag once;
   std::call_once(once, [] { fftwf_make_planner_thread_safe(); });
-}
-
-std::mutex& planner_lock() {
-  static std::mutex lock;
-  return lock;
 }
 
 struct FftwFree {
@@ -47,13 +43,11 @@ struct Plan {
 
   Plan() {
     make_planner_thread_safe();
-    std::lock_guard guard(planner_lock());
     // ESTIMATE: no trial transforms at planning time; one plan serves a
     // whole recording.
     plan = fftwf_plan_dft_r2c_1d(static_cast<int>(FFT_SIZE), input.get(), output.get(), FFTW_ESTIMATE);
   }
   ~Plan() {
-    std::lock_guard guard(planner_lock());
     if (plan) fftwf_destroy_plan(plan);
   }
   Plan(const Plan&) = delete;

@@ -21,13 +21,13 @@ std::vector<float> cache_probabilities(std::size_t n, F p) {
   return preds;
 }
 
-std::vector<std::uint64_t> index_range(std::uint64_t first, std::uint64_t end) {
+std::vector<std::uint64_t> pick_range(std::uint64_t first, std::uint64_t end) {
   std::vector<std::uint64_t> v(end - first);
   std::iota(v.begin(), v.end(), first);
   return v;
 }
 
-std::vector<std::uint64_t> joined(std::initializer_list<std::vector<std::uint64_t>> parts) {
+std::vector<std::uint64_t> joined_picks(std::initializer_list<std::vector<std::uint64_t>> parts) {
   std::vector<std::uint64_t> v;
   for (const auto& p : parts) v.insert(v.end(), p.begin(), p.end());
   return v;
@@ -72,17 +72,17 @@ TEST(SortformerCompression, PicksPerCase) {
   const std::vector<Case> cases{
       {"one speaker: the earliest frames win equal scores; silent speakers keep only their slots", n,
        cache_probabilities(n, [](std::size_t, std::size_t s) { return s == 0 ? 0.9f : 0.0f; }),
-       joined({index_range(0, 176), index_range(n, n + 3), index_range(pad + n, pad + n + 3),
-               index_range(2 * pad + n, 2 * pad + n + 3), index_range(3 * pad + n, 3 * pad + n + 3)})},
+       joined_picks({pick_range(0, 176), pick_range(n, n + 3), pick_range(pad + n, pad + n + 3),
+               pick_range(2 * pad + n, 2 * pad + n + 3), pick_range(3 * pad + n, 3 * pad + n + 3)})},
       {"two equal speakers: boosted frames of both first, then speaker 0 wins the ties", m,
        cache_probabilities(m, [](std::size_t, std::size_t s) { return s < 2 ? 0.9f : 0.0f; }),
-       joined({index_range(0, 110), index_range(m, m + 3), index_range(mpad, mpad + 66),
-               index_range(mpad + m, mpad + m + 3), index_range(2 * mpad + m, 2 * mpad + m + 3),
-               index_range(3 * mpad + m, 3 * mpad + m + 3)})},
+       joined_picks({pick_range(0, 110), pick_range(m, m + 3), pick_range(mpad, mpad + 66),
+               pick_range(mpad + m, mpad + m + 3), pick_range(2 * mpad + m, 2 * mpad + m + 3),
+               pick_range(3 * mpad + m, 3 * mpad + m + 3)})},
       {"exactly 0.5 is no candidate; the missing picks are disabled ones at the end", m,
        cache_probabilities(m, [](std::size_t t, std::size_t s) { return s == 1 ? 0.5f : (s == 0 && t < 10 ? 0.9f : 0.0f); }),
-       joined({index_range(0, 10), index_range(m, m + 3), index_range(mpad + m, mpad + m + 3),
-               index_range(2 * mpad + m, 2 * mpad + m + 3), index_range(3 * mpad + m, 3 * mpad + m + 3),
+       joined_picks({pick_range(0, 10), pick_range(m, m + 3), pick_range(mpad + m, mpad + m + 3),
+               pick_range(2 * mpad + m, 2 * mpad + m + 3), pick_range(3 * mpad + m, 3 * mpad + m + 3),
                std::vector<std::uint64_t>(166, DISABLED_PICK)})},
   };
   for (const auto& c : cases) {
@@ -159,7 +159,7 @@ TEST(SortformerCompression, NaNProbabilitiesStillRankTheOthers) {
     return s == 0 && t < 5 ? 0.9f : 0.0f;
   });
   const auto picks = compression_picks(preds, n);
-  EXPECT_EQ(std::vector<std::uint64_t>(picks.begin(), picks.begin() + 5), index_range(0, 5));
+  EXPECT_EQ(std::vector<std::uint64_t>(picks.begin(), picks.begin() + 5), pick_range(0, 5));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <random>
+#include <thread>
 
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
@@ -108,6 +109,20 @@ TEST(SortformerFeatures, SilenceIsTheLogGuardInEveryBand) {
   const features::FeatureMatrix m = sortformer_features(std::vector<float>(800, 0.0f), sortformer_mel_filterbank());
   ASSERT_EQ(m.frames, 6u);
   for (float v : m.data) ASSERT_NEAR(v, -16.6355f, 1e-4f);
+}
+
+TEST(SortformerFeatures, ConcurrentCallsPlanTheirTransformsSafely) {
+  const MelFilterbank bank = sortformer_mel_filterbank();
+  const std::vector<float> samples = noise_with_pauses(16000, 9);
+  const features::FeatureMatrix alone = sortformer_features(samples, bank);
+  std::vector<features::FeatureMatrix> results(4);
+  std::vector<std::thread> threads;
+  for (auto& result : results)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 5; ++i) result = sortformer_features(samples, bank);
+    });
+  for (auto& t : threads) t.join();
+  for (const auto& result : results) EXPECT_EQ(result.data, alone.data);
 }
 
 TEST(SortformerFeatures, EmptyInputHasNoFrames) {

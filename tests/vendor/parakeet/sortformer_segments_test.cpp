@@ -22,8 +22,8 @@ struct SpeakerTrack {
   PredsView view() const { return PredsView::row_major(values.data(), rows, NUM_SPEAKERS); }
 };
 
-float frame_start(std::size_t k) { return std::max(static_cast<float>(k) * 0.08f - 0.229f, 0.0f); }
-float frame_end(std::size_t k) { return static_cast<float>(k) * 0.08f + 0.079f; }
+float segment_start_at_frame(std::size_t k) { return std::max(static_cast<float>(k) * 0.08f - 0.229f, 0.0f); }
+float segment_end_at_frame(std::size_t k) { return static_cast<float>(k) * 0.08f + 0.079f; }
 
 TEST(SortformerBinarize, Cases) {
   struct Case {
@@ -33,29 +33,29 @@ TEST(SortformerBinarize, Cases) {
   };
   const std::vector<Case> cases{
       {"no frames", SpeakerTrack{0}, {}},
-      {"active from frame 4 to the end", SpeakerTrack{20}.set(1, 4, 20, 0.9f), {{1, 0.091f, frame_end(20)}}},
+      {"active from frame 4 to the end", SpeakerTrack{20}.set(1, 4, 20, 0.9f), {{1, 0.091f, segment_end_at_frame(20)}}},
       {"two active frames are too short", SpeakerTrack{30}.set(0, 10, 12, 0.9f), {}},
-      {"three active frames are kept", SpeakerTrack{30}.set(0, 10, 13, 0.9f), {{0, frame_start(10), frame_end(13)}}},
+      {"three active frames are kept", SpeakerTrack{30}.set(0, 10, 13, 0.9f), {{0, segment_start_at_frame(10), segment_end_at_frame(13)}}},
       {"five frames from the start are too short", SpeakerTrack{30}.set(2, 0, 5, 0.9f), {}},
-      {"six frames from the start are kept", SpeakerTrack{30}.set(2, 0, 6, 0.9f), {{2, 0.0f, frame_end(6)}}},
+      {"six frames from the start are kept", SpeakerTrack{30}.set(2, 0, 6, 0.9f), {{2, 0.0f, segment_end_at_frame(6)}}},
       {"a pause of 7 frames is closed",
-       SpeakerTrack{40}.set(3, 5, 10, 0.9f).set(3, 17, 22, 0.9f), {{3, frame_start(5), frame_end(22)}}},
+       SpeakerTrack{40}.set(3, 5, 10, 0.9f).set(3, 17, 22, 0.9f), {{3, segment_start_at_frame(5), segment_end_at_frame(22)}}},
       {"a pause of 8 frames stays",
        SpeakerTrack{40}.set(3, 5, 10, 0.9f).set(3, 18, 23, 0.9f),
-       {{3, frame_start(5), frame_end(10)}, {3, frame_start(18), frame_end(23)}}},
+       {{3, segment_start_at_frame(5), segment_end_at_frame(10)}, {3, segment_start_at_frame(18), segment_end_at_frame(23)}}},
       {"a dropped blip does not bridge a pause",
        SpeakerTrack{40}.set(0, 5, 10, 0.9f).set(0, 13, 15, 0.9f).set(0, 18, 23, 0.9f),
-       {{0, frame_start(5), frame_end(10)}, {0, frame_start(18), frame_end(23)}}},
+       {{0, segment_start_at_frame(5), segment_end_at_frame(10)}, {0, segment_start_at_frame(18), segment_end_at_frame(23)}}},
       {"between the thresholds neither starts nor ends",
-       SpeakerTrack{30}.set(1, 2, 4, 0.6f).set(1, 5, 6, 0.7f).set(1, 6, 12, 0.6f), {{1, frame_start(5), frame_end(12)}}},
+       SpeakerTrack{30}.set(1, 2, 4, 0.6f).set(1, 5, 6, 0.7f).set(1, 6, 12, 0.6f), {{1, segment_start_at_frame(5), segment_end_at_frame(12)}}},
       {"exactly onset starts and exactly offset does not end",
-       SpeakerTrack{30}.set(1, 5, 6, 0.641f).set(1, 6, 12, 0.561f), {{1, frame_start(5), frame_end(12)}}},
+       SpeakerTrack{30}.set(1, 5, 6, 0.641f).set(1, 6, 12, 0.561f), {{1, segment_start_at_frame(5), segment_end_at_frame(12)}}},
       {"NaN neither starts nor ends",
        SpeakerTrack{30}.set(0, 3, 4, NOT_A_NUMBER).set(0, 5, 10, 0.9f).set(0, 10, 12, NOT_A_NUMBER).set(0, 12, 13, 0.9f),
-       {{0, frame_start(5), frame_end(13)}}},
+       {{0, segment_start_at_frame(5), segment_end_at_frame(13)}}},
       {"ordered by start across speakers, overlaps kept",
        SpeakerTrack{40}.set(0, 10, 20, 0.9f).set(2, 4, 15, 0.9f).set(1, 10, 14, 0.9f),
-       {{2, frame_start(4), frame_end(15)}, {0, frame_start(10), frame_end(20)}, {1, frame_start(10), frame_end(14)}}},
+       {{2, segment_start_at_frame(4), segment_end_at_frame(15)}, {0, segment_start_at_frame(10), segment_end_at_frame(20)}, {1, segment_start_at_frame(10), segment_end_at_frame(14)}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -251,6 +251,13 @@ TEST(SortformerStreaming, SmoothsThenBinarisesTheJoinedPredictions) {
   segments = diariser.diarize(samples_for_frames(992));
   ASSERT_TRUE(segments.is_ok());
   EXPECT_EQ(segments->size(), 2u);
+
+  // The object's own durations decide.
+  diariser.min_duration_on = 1.0f;
+  segments = diariser.diarize(samples_for_frames(992));
+  ASSERT_TRUE(segments.is_ok());
+  ASSERT_EQ(segments->size(), 1u);
+  EXPECT_EQ((*segments)[0].speaker, 2u);
 }
 
 TEST(SortformerStreaming, ConcatJoinsFramesAndCopiesAnEmptySide) {
