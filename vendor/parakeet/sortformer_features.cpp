@@ -94,12 +94,18 @@ features::FeatureMatrix sortformer_features(std::span<const float> samples, cons
 
   std::vector<float> padded(n + 2 * EDGE_PADDING, 0.0f);
   padded[EDGE_PADDING] = samples[0];
-  for (std::size_t i = 1; i < n; ++i) padded[EDGE_PADDING + i] = samples[i] + (-PREEMPHASIS * samples[i - 1]);
+  if (n > 1) {
+    const auto rest = static_cast<Eigen::Index>(n - 1);
+    const Eigen::Map<const Eigen::ArrayXf> x(samples.data(), static_cast<Eigen::Index>(n));
+    Eigen::Map<Eigen::ArrayXf>(padded.data() + EDGE_PADDING + 1, rest) = x.tail(rest) + (-PREEMPHASIS) * x.head(rest);
+  }
 
-  float window[FFT_SIZE] = {};
+  // The periodic Hann window, centred in the 512-sample frame between 56
+  // zeros on each side.
+  Eigen::ArrayXf hann(WINDOW_SAMPLES);
   for (std::size_t i = 0; i < WINDOW_SAMPLES; ++i) {
     const float phase = 2.0f * std::numbers::pi_v<float> * static_cast<float>(i) / static_cast<float>(WINDOW_SAMPLES);
-    window[WINDOW_OFFSET + i] = 0.5f - 0.5f * std::cos(phase);
+    hann[static_cast<Eigen::Index>(i)] = 0.5f - 0.5f * std::cos(phase);
   }
 
   using RowMajor = Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
@@ -126,34 +132,41 @@ features::FeatureMatrix sortformer_features(std::span<const float> samples, cons
   out.data.resize(frames * MEL_BINS);
   Plan plan;
   RowMajor power(FRAME_BLOCK, FFT_BINS);
+  // Band-major block: each band's product writes one contiguous column.
+  Eigen::MatrixXf bands(FRAME_BLOCK, MEL_BINS);
   float* in = plan.input.get();
+  std::fill_n(in, FFT_SIZE, 0.0f);
   const fftwf_complex* spectrum = plan.output.get();
   for (std::size_t first = 0; first < frames; first += FRAME_BLOCK) {
     const std::size_t count = std::min(FRAME_BLOCK, frames - first);
     for (std::size_t r = 0; r < count; ++r) {
       // Frame t starts at padded sample 160 t, so its 512 samples always
-      // lie inside the padded signal (n + 512 long).
-      const float* src = padded.data() + (first + r) * HOP_SAMPLES;
-      for (std::size_t i = 0; i < FFT_SIZE; ++i) in[i] = src[i] * window[i];
+      // lie inside the padded signal (n + 512 long). Outside the 400 Hann
+      // samples the transform input stays zero.
+      const float* src = padded.data() + (first + r) * HOP_SAMPLES + WINDOW_OFFSET;
+      Eigen::Map<Eigen::ArrayXf>(in + WINDOW_OFFSET, WINDOW_SAMPLES) =
+          Eigen::Map<const Eigen::ArrayXf>(src, WINDOW_SAMPLES) * hann;
       fftwf_execute(plan.plan);
-      // The squared magnitude directly: hypot's overflow guard cannot matter
-      // for audio spectra, and it cost more than the transform itself.
-      for (std::size_t k = 0; k < FFT_BINS; ++k) {
-        const float re = spectrum[k][0], im = spectrum[k][1];
-        power(static_cast<Eigen::Index>(r), static_cast<Eigen::Index>(k)) = re * re + im * im;
-      }
+      // The squared magnitude directly: hypot's overflow guard cannot
+      // matter for spectra of audio samples.
+      const float* interleaved = spectrum[0];
+      const Eigen::Map<const Eigen::ArrayXf, 0, Eigen::InnerStride<2>> re(interleaved, FFT_BINS);
+      const Eigen::Map<const Eigen::ArrayXf, 0, Eigen::InnerStride<2>> im(interleaved + 1, FFT_BINS);
+      power.row(static_cast<Eigen::Index>(r)) = (re.square() + im.square()).matrix().transpose();
     }
-    Eigen::Map<RowMajor> mel(out.data.data() + first * MEL_BINS, static_cast<Eigen::Index>(count), MEL_BINS);
+    const auto rows = static_cast<Eigen::Index>(count);
     for (std::size_t j = 0; j < MEL_BINS; ++j) {
       const auto band = static_cast<Eigen::Index>(j);
       const Span span = spans[j];
       if (span.size == 0) {
-        mel.col(band).setZero();
+        bands.col(band).head(rows).setZero();
         continue;
       }
-      mel.col(band).noalias() = power.block(0, span.first, static_cast<Eigen::Index>(count), span.size) *
-                                bank.row(band).segment(span.first, span.size).transpose();
+      bands.col(band).head(rows).noalias() =
+          power.block(0, span.first, rows, span.size) * bank.row(band).segment(span.first, span.size).transpose();
     }
+    Eigen::Map<RowMajor> mel(out.data.data() + first * MEL_BINS, rows, MEL_BINS);
+    mel = bands.topRows(rows);
     mel = (mel.array() + LOG_GUARD).log().matrix();
   }
   return out;
