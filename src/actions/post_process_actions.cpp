@@ -278,7 +278,8 @@ std::optional<std::string> post_process_transcription(const shell::AppHandle& ap
       try {
         parsed = nlohmann::json::parse(**structured);
       } catch (const nlohmann::json::exception& e) {
-        LOG.warn("Failed to parse structured output JSON: {}. Using original transcription.", e.what());
+        LOG.warn("Failed to parse structured output JSON: {}. Using original transcription.",
+                 llm::json_failure_description(e));
         return std::nullopt;
       }
       if (parsed.is_object() && parsed.contains("transcription") && parsed["transcription"].is_string()) {

@@ -69,7 +69,7 @@ Result<std::string> generate_text(std::string_view api_key, std::string_view mod
   try {
     parsed = nlohmann::json::parse(response->body);
   } catch (const nlohmann::json::exception& e) {
-    return err(std::string("Failed to parse Gemini response: error decoding response body: ") + e.what());
+    return err(std::string("Failed to parse Gemini response: error decoding response body: ") + json_failure_description(e));
   }
   if (!parsed.is_object()) return err("Failed to parse Gemini response: error decoding response body: expected an object");
   const nlohmann::json* candidates = member(parsed, "candidates");
@@ -107,7 +107,7 @@ Result<std::vector<std::string>> fetch_gemini_models(std::string_view api_key) {
   try {
     parsed = nlohmann::json::parse(response->body);
   } catch (const nlohmann::json::exception& e) {
-    return err(std::string("Failed to parse Gemini response: error decoding response body: ") + e.what());
+    return err(std::string("Failed to parse Gemini response: error decoding response body: ") + json_failure_description(e));
   }
   std::vector<std::string> models;
   const nlohmann::json* list = member(parsed, "models");

@@ -53,6 +53,14 @@ void set_llm_endpoints(LlmEndpoints endpoints) {
   endpoints_slot() = std::move(endpoints);
 }
 
+std::string json_failure_description(const nlohmann::json::exception& failure) {
+  if (const auto* parse = dynamic_cast<const nlohmann::json::parse_error*>(&failure)) {
+    return "invalid JSON at byte " + std::to_string(parse->byte);
+  }
+  // Type and key errors name the kind of value, never its content.
+  return failure.what();
+}
+
 std::string loggable_url(std::string_view url) {
   const std::size_t cut = url.find_first_of("?#");
   return std::string(cut == std::string_view::npos ? url : url.substr(0, cut));
@@ -163,7 +171,7 @@ Result<std::optional<std::string>> read_chat_reply(const std::string& body) {
   try {
     parsed = nlohmann::json::parse(body);
   } catch (const nlohmann::json::exception& e) {
-    return err(std::string("Failed to parse API response: error decoding response body: ") + e.what());
+    return err(std::string("Failed to parse API response: error decoding response body: ") + json_failure_description(e));
   }
   const auto fail = [](const std::string& what) {
     return err("Failed to parse API response: error decoding response body: " + what);
@@ -252,7 +260,7 @@ Result<std::vector<std::string>> fetch_models(const settings::PostProcessProvide
   try {
     parsed = nlohmann::json::parse(response->body);
   } catch (const nlohmann::json::exception& e) {
-    return err(std::string("Failed to parse response: error decoding response body: ") + e.what());
+    return err(std::string("Failed to parse response: error decoding response body: ") + json_failure_description(e));
   }
   std::vector<std::string> models;
   if (parsed.is_array()) {

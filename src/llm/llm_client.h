@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
+#include <nlohmann/json.hpp>
 
 #include "common/http/client.h"
 #include "common/result.h"
@@ -90,6 +90,11 @@ std::string strip_reasoning_artifacts(std::string_view text);
 // "<base_url without trailing slashes>/models", or the Gemini list for
 // "gemini". The list keeps the provider's order and duplicates.
 Result<std::vector<std::string>> fetch_models(const settings::PostProcessProvider& provider, std::string api_key);
+
+// What a JSON reader's failure says without quoting the text it read (a
+// reply holds dictated text, which must not reach logs or messages):
+// "expected value at line 1 column 2".
+std::string json_failure_description(const nlohmann::json::exception& failure);
 
 // A URL as it may appear in a log line: without its query and fragment,
 // which may carry a key.

@@ -4,6 +4,7 @@
 
 #include "post_processing_fixture.h"
 #include "processing/post_processing_prompts.h"
+#include "support/log_capture.h"
 
 namespace brindlow::actions {
 namespace {
@@ -158,8 +159,13 @@ TEST_F(ActionsTest, StructuredOutputAndItsFallback) {
 
   // An unusable structured reply ends the step without a plain request; an
   // empty transcription never wipes the dictation.
-  stand_in.queue_chat_content("plain words");
-  EXPECT_FALSE(post_process_transcription(app, s, "x", std::nullopt, std::nullopt));
+  {
+    testing::LogCapture logs;
+    stand_in.queue_chat_content("plain words");
+    EXPECT_FALSE(post_process_transcription(app, s, "x", std::nullopt, std::nullopt));
+    EXPECT_TRUE(logs.contains("Failed to parse structured output JSON: invalid JSON at byte "));
+    EXPECT_FALSE(logs.contains("plain"));  // the reply is a rewrite of dictated text
+  }
   stand_in.queue_chat_content(R"({"transcription":""})");
   EXPECT_FALSE(post_process_transcription(app, s, "x", std::nullopt, std::nullopt));
   stand_in.queue_chat_content(R"({"text":"x"})");

@@ -13,7 +13,7 @@ namespace {
 using testing::LlmStandIn;
 using testing::StandInCredential;
 
-settings::PostProcessProvider provider_at(std::string id, std::string base_url) {
+settings::PostProcessProvider stand_in_provider(std::string id, std::string base_url) {
   settings::PostProcessProvider provider;
   provider.id = std::move(id);
   provider.label = provider.id;
@@ -35,13 +35,13 @@ class GeminiHostScope {
   LlmEndpoints saved_;
 };
 
-nlohmann::json transcription_schema() {
+nlohmann::json structured_output_schema() {
   return nlohmann::json::parse(R"({"type":"object","properties":{"transcription":{"type":"string",
       "description":"The cleaned and processed transcription text"}},"required":["transcription"],
       "additionalProperties":false})");
 }
 
-std::vector<std::string> member_names(const nlohmann::ordered_json& object) {
+std::vector<std::string> json_member_names(const nlohmann::ordered_json& object) {
   std::vector<std::string> names;
   for (auto it = object.begin(); it != object.end(); ++it) names.push_back(it.key());
   return names;
@@ -49,8 +49,8 @@ std::vector<std::string> member_names(const nlohmann::ordered_json& object) {
 
 TEST(ChatRequestBody, MembersFollowTheProviderAndModelRules) {
   const auto body = nlohmann::ordered_json::parse(
-      chat_completion_request_body("ollama", "qwen/qwen3-32b", "sys", "hello", transcription_schema()));
-  EXPECT_EQ(member_names(body), (std::vector<std::string>{"model", "messages", "response_format", "keep_alive",
+      chat_completion_request_body("ollama", "qwen/qwen3-32b", "sys", "hello", structured_output_schema()));
+  EXPECT_EQ(json_member_names(body), (std::vector<std::string>{"model", "messages", "response_format", "keep_alive",
                                                           "max_tokens", "temperature", "reasoning_format", "stop"}));
   EXPECT_EQ(body["keep_alive"], 300);
   EXPECT_EQ(body["stop"], nlohmann::ordered_json::array({"<|im_end|>"}));
@@ -123,11 +123,11 @@ TEST(CreateClient, CredentialHeadersByProvider) {
 TEST(ChatCompletion, KeysThatCannotBeHeadersFailBeforeAnyRequest) {
   LlmStandIn stand_in;
   for (const char* key : {"sk-\nInjected: yes", "sk-\r", "sk-\x7f"}) {
-    auto bearer = send_chat_completion_with_schema(provider_at("custom", stand_in.base_url()), key, "m", "s", "u",
+    auto bearer = send_chat_completion_with_schema(stand_in_provider("custom", stand_in.base_url()), key, "m", "s", "u",
                                                    std::nullopt);
     ASSERT_TRUE(bearer.is_err());
     EXPECT_EQ(bearer.error().rfind("Invalid authorization header value: ", 0), 0u) << bearer.error();
-    auto anthropic = send_chat_completion_with_schema(provider_at("anthropic", stand_in.base_url()), key, "m", "s",
+    auto anthropic = send_chat_completion_with_schema(stand_in_provider("anthropic", stand_in.base_url()), key, "m", "s",
                                                       "u", std::nullopt);
     ASSERT_TRUE(anthropic.is_err());
     EXPECT_EQ(anthropic.error().rfind("Invalid API key header value: ", 0), 0u) << anthropic.error();
@@ -144,7 +144,7 @@ TEST(ChatCompletion, StandInsAcceptTheRequestsOfEachCredentialStyle) {
   LlmStandIn bearer(StandInCredential::Bearer, "sk-b");
   LlmStandIn anthropic(StandInCredential::Anthropic, "sk-a");
   // Three trailing slashes go before the path is appended.
-  auto plain = send_chat_completion_with_schema(provider_at("custom", bearer.base_url() + "///"), "sk-b", "m",
+  auto plain = send_chat_completion_with_schema(stand_in_provider("custom", bearer.base_url() + "///"), "sk-b", "m",
                                                 std::nullopt, "hello", std::nullopt);
   ASSERT_TRUE(plain.is_ok()) << plain.error();
   EXPECT_EQ(plain->value_or("<none>"), "HELLO");
@@ -152,7 +152,7 @@ TEST(ChatCompletion, StandInsAcceptTheRequestsOfEachCredentialStyle) {
   EXPECT_EQ(bearer.chat_requests()[0].raw.path, "/v1/chat/completions");
   EXPECT_EQ(bearer.chat_requests()[0].body["messages"].size(), 1u);
 
-  auto with_system = send_chat_completion_with_schema(provider_at("anthropic", anthropic.base_url()), "sk-a",
+  auto with_system = send_chat_completion_with_schema(stand_in_provider("anthropic", anthropic.base_url()), "sk-a",
                                                       "claude", std::string("be brief"), "hi", std::nullopt);
   ASSERT_TRUE(with_system.is_ok()) << with_system.error();
   const auto sent = anthropic.chat_requests().at(0);
@@ -162,7 +162,7 @@ TEST(ChatCompletion, StandInsAcceptTheRequestsOfEachCredentialStyle) {
   EXPECT_EQ(sent.body["messages"][0]["content"], "be brief");
 
   // A wrong key is the service's 401, and the status is in the message.
-  auto refused = send_chat_completion_with_schema(provider_at("brindlow-cloud", bearer.base_url()), "expired", "m",
+  auto refused = send_chat_completion_with_schema(stand_in_provider("brindlow-cloud", bearer.base_url()), "expired", "m",
                                                   std::nullopt, "x", std::nullopt);
   ASSERT_TRUE(refused.is_err());
   EXPECT_EQ(refused.error().rfind("API request failed with status 401 Unauthorized: ", 0), 0u) << refused.error();
@@ -171,7 +171,7 @@ TEST(ChatCompletion, StandInsAcceptTheRequestsOfEachCredentialStyle) {
 
 TEST(ChatCompletion, ReplyShapes) {
   LlmStandIn stand_in;
-  const auto provider = provider_at("custom", stand_in.base_url());
+  const auto provider = stand_in_provider("custom", stand_in.base_url());
   struct Case {
     const char* name;
     std::function<void()> queue;
@@ -220,11 +220,11 @@ TEST(ChatCompletion, TransportFailureNamesTheStep) {
     closed_port = gone.server().port();
   }
   auto outcome = send_chat_completion_with_schema(
-      provider_at("custom", "http://127.0.0.1:" + std::to_string(closed_port) + "/v1"), "", "m", "s", "u",
+      stand_in_provider("custom", "http://127.0.0.1:" + std::to_string(closed_port) + "/v1"), "", "m", "s", "u",
       std::nullopt);
   ASSERT_TRUE(outcome.is_err());
   EXPECT_EQ(outcome.error().rfind("HTTP request failed: ", 0), 0u) << outcome.error();
-  auto empty_url = send_chat_completion_with_schema(provider_at("custom", ""), "", "m", "s", "u", std::nullopt);
+  auto empty_url = send_chat_completion_with_schema(stand_in_provider("custom", ""), "", "m", "s", "u", std::nullopt);
   ASSERT_TRUE(empty_url.is_err());
   EXPECT_EQ(empty_url.error().rfind("HTTP request failed: ", 0), 0u) << empty_url.error();
 }
@@ -246,11 +246,11 @@ TEST(StripReasoning, Cases) {
 TEST(Gemini, RequestShapeAndReplies) {
   LlmStandIn stand_in(StandInCredential::Bearer, "g-key");
   GeminiHostScope host(stand_in.root_url());
-  const auto gemini = provider_at("gemini", "http://unused.invalid");
+  const auto gemini = stand_in_provider("gemini", "http://unused.invalid");
 
   stand_in.queue_gemini_text("  hello  ");
   auto outcome = send_chat_completion_with_schema(gemini, "g-key", "gemini-stand-in", std::string("sys"), "user",
-                                                  transcription_schema());
+                                                  structured_output_schema());
   ASSERT_TRUE(outcome.is_ok()) << outcome.error();
   EXPECT_EQ(outcome->value_or("<none>"), "hello");
   const auto sent = stand_in.gemini_requests().at(0);
@@ -292,7 +292,7 @@ TEST(Gemini, RequestShapeAndReplies) {
 
 TEST(FetchModels, ListShapes) {
   LlmStandIn stand_in;
-  const auto provider = provider_at("custom", stand_in.base_url() + "///");
+  const auto provider = stand_in_provider("custom", stand_in.base_url() + "///");
   const std::pair<const char*, std::vector<std::string>> cases[] = {
       {R"({"data":[{"id":"a"},{"name":"b"},{"id":5,"name":"c"},"d",{"x":1}]})", {"a", "b", "c"}},
       {R"(["x",1,"y","x"])", {"x", "y", "x"}},
@@ -307,10 +307,10 @@ TEST(FetchModels, ListShapes) {
   }
   EXPECT_EQ(stand_in.server().request_count("/v1/models"), 4u);
 
-  stand_in.set_models_body("not json");
+  stand_in.set_models_body("secret words");
   auto broken = fetch_models(provider, "sk-test");
   ASSERT_TRUE(broken.is_err());
-  EXPECT_EQ(broken.error().rfind("Failed to parse response: ", 0), 0u);
+  EXPECT_EQ(broken.error(), "Failed to parse response: error decoding response body: invalid JSON at byte 1");
 
   auto refused = fetch_models(provider, "wrong");
   ASSERT_TRUE(refused.is_err());
@@ -323,10 +323,10 @@ TEST(FetchModels, GeminiListKeepsOnlyGeminiNames) {
   stand_in.set_gemini_models_body(
       R"({"models":[{"name":"models/gemini-2.0-flash"},{"name":"models/text-embedding-004"},)"
       R"({"name":"gemini-exp"},{"displayName":"no name"}]})");
-  auto models = fetch_models(provider_at("gemini", "http://unused.invalid"), "g-key");
+  auto models = fetch_models(stand_in_provider("gemini", "http://unused.invalid"), "g-key");
   ASSERT_TRUE(models.is_ok()) << models.error();
   EXPECT_EQ(*models, (std::vector<std::string>{"gemini-2.0-flash", "gemini-exp"}));
-  auto refused = fetch_models(provider_at("gemini", ""), "bad");
+  auto refused = fetch_models(stand_in_provider("gemini", ""), "bad");
   ASSERT_TRUE(refused.is_err());
   EXPECT_EQ(refused.error().rfind("Gemini model list request failed (400 Bad Request): ", 0), 0u);
 }

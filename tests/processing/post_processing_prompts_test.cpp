@@ -9,7 +9,7 @@ namespace {
 
 using runtime::AppContextCategory;
 
-std::size_t line_count(std::string_view block) {
+std::size_t block_line_count(std::string_view block) {
   return static_cast<std::size_t>(std::count(block.begin(), block.end(), '\n')) + 1;
 }
 
@@ -36,7 +36,7 @@ TEST(PromptBlocks, ByteLengthsAndLineCounts) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.block.size(), c.bytes) << c.name;
-    EXPECT_EQ(line_count(c.block), c.lines) << c.name;
+    EXPECT_EQ(block_line_count(c.block), c.lines) << c.name;
     EXPECT_NE(c.block.back(), '\n') << c.name;
   }
   EXPECT_EQ(CONSERVATIVE_EDITOR_PROMPT.substr(0, 2), "\n\n");
