@@ -60,6 +60,7 @@ Result<std::string> generate_text(std::string_view api_key, std::string_view mod
   request.url = models_endpoint() + "/" + std::string(model) + ":generateContent";
   request.headers = {{"Content-Type", "application/json"}, {"x-goog-api-key", std::string(api_key)}};
   request.timeout = GEMINI_GENERATE_TIMEOUT;
+  request.follow_redirects = false;  // the key header would go wherever a redirect points
   request.body = generate_content_request_body(system_prompt, user_text);
   auto response = http::send(request);
   if (response.is_err()) return err("Gemini text generation request failed: " + response.error());
@@ -99,6 +100,7 @@ Result<std::vector<std::string>> fetch_gemini_models(std::string_view api_key) {
   // The list has no limit of its own; one as long as a chat request keeps a
   // silent server from holding the settings page.
   request.timeout = CLIENT_TIMEOUT;
+  request.follow_redirects = false;
   auto response = http::send(request);
   if (response.is_err()) return err("Failed to fetch Gemini models: " + response.error());
   if (response->status < 200 || response->status > 299)

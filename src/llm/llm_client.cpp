@@ -71,6 +71,9 @@ Result<http::Response> LlmHttpClient::send(http::Request request) const {
   for (auto& header : request.headers) headers.push_back(std::move(header));
   request.headers = std::move(headers);
   request.timeout = timeout;
+  // The credential headers would follow a redirect to whatever host it
+  // names; the services answer in place, so a redirect is an answer.
+  request.follow_redirects = false;
   return http::send(request);
 }
 

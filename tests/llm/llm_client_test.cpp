@@ -317,6 +317,17 @@ TEST(FetchModels, ListShapes) {
   EXPECT_EQ(refused.error().rfind("Model list request failed (401 Unauthorized): ", 0), 0u) << refused.error();
 }
 
+TEST(FetchModels, ARedirectIsNotFollowedWithTheKey) {
+  LlmStandIn service;
+  testing::LoopbackHttpServer elsewhere;
+  elsewhere.respond_status("/v1/models", 200, "[]");
+  service.server().redirect("/moved/models", elsewhere.url("/v1/models"));
+  auto listed = fetch_models(stand_in_provider("custom", service.server().url("/moved")), "sk-test");
+  ASSERT_TRUE(listed.is_err());
+  EXPECT_EQ(listed.error().rfind("Model list request failed (302 Found): ", 0), 0u) << listed.error();
+  EXPECT_TRUE(elsewhere.requests().empty());
+}
+
 TEST(FetchModels, GeminiListKeepsOnlyGeminiNames) {
   LlmStandIn stand_in(StandInCredential::Bearer, "g-key");
   GeminiHostScope host(stand_in.root_url());
