@@ -2,6 +2,7 @@
 
 #include "lib/learning_commands.h"
 #include "lib/model_commands.h"
+#include "lib/post_processing_commands.h"
 #include "lib/settings_commands.h"
 #include "lib/startup_warmup.h"
 #include "platform/input.h"
@@ -32,6 +33,8 @@ std::vector<CommandEntry> registered_commands(const AppPaths& paths) {
   commands.push_back(command("check_apple_intelligence_available", CommandMode::Sync, [] { return false; }));
   // The settings record: public view, defaults, reset, export, import.
   for (auto& entry : settings_commands(paths)) commands.push_back(std::move(entry));
+  // Post-processing: switch, providers, prompts, actions, saved models.
+  for (auto& entry : post_processing_commands()) commands.push_back(std::move(entry));
   // Speech models: list, state, download, cancel, selection, deletion.
   for (auto& entry : model_commands()) commands.push_back(std::move(entry));
   commands.push_back(command("initialize_input_simulator", CommandMode::Sync, [](const shell::AppHandle& app) {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <typeinfo>
 
+#include "actions/post_processing.h"
 #include "common/logging/log.h"
 #include "lib/model_commands.h"
 #include "lib/startup_warmup.h"
@@ -96,6 +97,17 @@ void register_insertion(const SetupContext& ctx) {
   ctx.register_state("InsertionFacilities", std::move(facilities));
 }
 
+// The text pipeline the stop of a dictation runs between recognition and
+// insertion.
+void register_post_processing(const SetupContext& ctx) {
+  actions::post_processing::PipelineDeps deps;
+  deps.clock = ctx.env.clock;
+  deps.read_settings = ctx.env.settings.read;
+  deps.write_settings = ctx.env.settings.write;
+  ctx.register_state<runtime::PostProcessingStep>(
+      "PostProcessingStep", std::make_shared<actions::post_processing::PostProcessingPipeline>(std::move(deps)));
+}
+
 using StateStep = void (*)(const SetupContext&);
 constexpr StateStep SHARED_STATE_STEPS[] = {
     register_parakeet_diagnostics,
@@ -103,6 +115,7 @@ constexpr StateStep SHARED_STATE_STEPS[] = {
     register_telemetry,
     register_warmup,
     register_insertion,
+    register_post_processing,
 };
 
 struct CoreManagers {

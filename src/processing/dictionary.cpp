@@ -101,13 +101,32 @@ std::optional<text::Regex> build_pattern(std::string_view term) {
   return std::move(compiled).value();
 }
 
+std::string replace_whole_term(std::string_view text, const text::Regex& pattern, std::string_view written) {
+  // Offsets below refer to this copy: the engine reads invalid input as its
+  // repaired form, so the loop must walk the same bytes.
+  const std::string subject = text::to_valid_utf8(text);
+  std::string out;
+  std::size_t copied = 0;
+  std::size_t from = 0;
+  while (from <= subject.size()) {
+    auto m = pattern.find(subject, from);
+    if (!m) break;
+    const auto term = m->group(2);
+    if (!term || term->empty()) break;
+    const std::size_t term_end = static_cast<std::size_t>(term->data() - subject.data()) + term->size();
+    out.append(subject, copied, m->start() - copied);
+    out += m->group_or_empty(1);
+    out += written;
+    copied = term_end;
+    from = term_end;
+  }
+  if (copied == 0 && out.empty()) return subject;
+  out.append(subject, copied, std::string::npos);
+  return out;
+}
+
 std::string apply_term_pair(std::string_view text, const TermPair& pair) {
-  return pair.pattern.replace_all_with(text, [&](const text::Match& m) {
-    std::string out(m.group_or_empty(1));
-    out += pair.written;
-    out += m.group_or_empty(3);
-    return out;
-  });
+  return replace_whole_term(text, pair.pattern, pair.written);
 }
 
 const std::vector<TermPair>& DeveloperVocabulary::get() const {

@@ -33,9 +33,11 @@ struct TermPair {
 
 // Every match of the pair's pattern becomes group 1, the written form and
 // group 3: the characters around the term stay, only the term is respelled.
-// A boundary character taken as one match's group 3 cannot serve as the
-// next match's group 1 ("api api" gives "API api").
+// The search resumes at the boundary character after a replaced term, so
+// that character may open the next match ("api api" gives "API API").
 std::string apply_term_pair(std::string_view text, const TermPair& pair);
+// The same for any build_pattern pattern; `written` is inserted literally.
+std::string replace_whole_term(std::string_view text, const text::Regex& pattern, std::string_view written);
 
 // One entry of the user's replacement dictionary, compiled for the
 // dictionary stage of post-processing.

@@ -18,7 +18,7 @@ TEST(DeveloperVocabulary, RespellsWholeTermsOnly) {
       {"the user id field", "the userId field"},
       {"json web tokens", "json web tokens"},
       {"a json web token.", "a JWT."},
-      {"api api", "API api"},
+      {"api api", "API API"},
       {"the_api", "the_api"},
       {"(api)", "(API)"},
       {"rapid", "rapid"},

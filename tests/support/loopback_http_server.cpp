@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <regex>
 #include <stdexcept>
 
 namespace brindlow::testing {
@@ -72,7 +73,7 @@ struct LoopbackHttpServer::Impl {
 
 LoopbackHttpServer::LoopbackHttpServer() : impl_(std::make_unique<Impl>()) {
   impl_->server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
-    RecordedRequest recorded{req.method, req.path, {}};
+    RecordedRequest recorded{req.method, req.path, {}, {}};
     for (const auto& [name, value] : req.headers) recorded.headers[lower(name)] = value;
     {
       std::lock_guard lock(impl_->mutex);
@@ -154,6 +155,33 @@ void LoopbackHttpServer::redirect(const std::string& path, const std::string& ta
     res.status = status;
     res.set_header("Location", target);
   });
+}
+
+void LoopbackHttpServer::handle(const std::string& method, const std::string& path, RequestHandler handler) {
+  Impl* impl = impl_.get();
+  auto route = [impl, handler](const httplib::Request& req, httplib::Response& res) {
+    RecordedRequest recorded{req.method, req.path, {}, req.body};
+    for (const auto& [name, value] : req.headers) recorded.headers[lower(name)] = value;
+    {
+      // The pre-routing record came before the body was read.
+      std::lock_guard lock(impl->mutex);
+      for (auto it = impl->requests.rbegin(); it != impl->requests.rend(); ++it) {
+        if (it->path == req.path && it->method == req.method && it->body.empty()) {
+          it->body = req.body;
+          break;
+        }
+      }
+    }
+    ScriptedReply reply = handler(recorded);
+    res.status = reply.status;
+    res.set_content(reply.body, reply.content_type);
+  };
+  const std::string pattern = std::regex_replace(path, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+  if (method == "POST") {
+    impl->server.Post(pattern, route);
+  } else {
+    impl->server.Get(pattern, route);
+  }
 }
 
 std::vector<RecordedRequest> LoopbackHttpServer::requests() const {

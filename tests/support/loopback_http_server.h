@@ -47,8 +47,17 @@ struct RecordedRequest {
   std::string method;
   std::string path;
   std::map<std::string, std::string> headers;  // names lower-cased
+  std::string body;                            // kept for routes added with `handle`
   std::optional<std::string> header(const std::string& lower_name) const;
 };
+
+// What a route added with `handle` answers.
+struct ScriptedReply {
+  int status = 200;
+  std::string body;
+  std::string content_type = "application/json";
+};
+using RequestHandler = std::function<ScriptedReply(const RecordedRequest&)>;
 
 class LoopbackHttpServer {
  public:
@@ -65,6 +74,9 @@ class LoopbackHttpServer {
   void respond_status(const std::string& path, int status, std::string body = {});
   // `path` answers `status` with "Location: <target>" (a path or a URL).
   void redirect(const std::string& path, const std::string& target, int status = 302);
+  // `method` ("GET" or "POST") on `path` (exact) answers what `handler` makes
+  // of the request, body included; the handler runs on a server thread.
+  void handle(const std::string& method, const std::string& path, RequestHandler handler);
 
   std::vector<RecordedRequest> requests() const;
   std::size_t request_count(const std::string& path) const;

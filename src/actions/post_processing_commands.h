@@ -1,0 +1,77 @@
+#pragma once
+// Bodies of the front-end commands that edit the post-processing part of the
+// settings: the switch, providers' base URL, key and model, the active
+// provider, prompts, actions and saved models; plus the model listing of a
+// provider. Each reads the settings fresh, changes its copy, writes the
+// whole record and answers; a failed check writes nothing. None emits an
+// event. Messages are the exact texts the front end shows.
+//
+// Thread-safety: the bodies may run on any thread (the dispatcher runs all
+// but the model listing on the main thread). Log target
+// "brindlow_app_lib::commands".
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/clock.h"
+#include "common/result.h"
+#include "settings/app_settings.h"
+#include "shell/shell.h"
+
+namespace brindlow::actions::post_processing {
+
+inline constexpr const char* POST_PROCESS_BINDING_ID = "transcribe_with_post_process";
+
+// The keyboard side: registers or removes one binding's shortcut with the
+// active keyboard implementation. Registered by the shortcut owner; absent
+// means the switch only stores the setting.
+class ShortcutRegistrar {
+ public:
+  virtual ~ShortcutRegistrar() = default;
+  virtual Result<void> register_shortcut(const shell::AppHandle& app, const settings::ShortcutBinding& binding) = 0;
+  virtual Result<void> unregister_shortcut(const shell::AppHandle& app, const settings::ShortcutBinding& binding) = 0;
+};
+
+// True for "https://..." and for plain http only to "localhost" or
+// "127.0.0.1" (optionally with a numeric port, then a path), with no
+// user-info: "http://localhost:1@evil.example" is refused.
+bool is_allowed_custom_base_url(std::string_view url);
+
+Result<void> change_post_process_enabled_setting(const shell::AppHandle& app, bool enabled);
+Result<void> change_post_process_base_url_setting(const shell::AppHandle& app, const std::string& provider_id,
+                                                  const std::string& base_url);
+Result<void> change_post_process_api_key_setting(const shell::AppHandle& app, const std::string& window_label,
+                                                 const std::string& provider_id, const std::string& api_key);
+Result<void> change_post_process_model_setting(const shell::AppHandle& app, const std::string& provider_id,
+                                               const std::string& model);
+Result<void> set_post_process_provider(const shell::AppHandle& app, const std::string& provider_id);
+Result<std::vector<std::string>> fetch_post_process_models(const shell::AppHandle& app,
+                                                           const std::string& provider_id);
+
+// The id is "prompt_<milliseconds since the epoch>", moved on by one
+// millisecond while a prompt already has it.
+Result<settings::LLMPrompt> add_post_process_prompt(const shell::AppHandle& app, const Clock& clock,
+                                                    const std::string& name, const std::string& prompt);
+Result<void> update_post_process_prompt(const shell::AppHandle& app, const std::string& id, const std::string& name,
+                                        const std::string& prompt);
+Result<void> delete_post_process_prompt(const shell::AppHandle& app, const std::string& id);
+Result<void> set_post_process_selected_prompt(const shell::AppHandle& app, const std::string& id);
+
+Result<settings::PostProcessAction> add_post_process_action(const shell::AppHandle& app, std::uint8_t key,
+                                                            const std::string& name, const std::string& prompt,
+                                                            const std::optional<std::string>& model,
+                                                            const std::optional<std::string>& provider_id);
+Result<void> update_post_process_action(const shell::AppHandle& app, std::uint8_t key, const std::string& name,
+                                        const std::string& prompt, const std::optional<std::string>& model,
+                                        const std::optional<std::string>& provider_id);
+Result<void> delete_post_process_action(const shell::AppHandle& app, std::uint8_t key);
+
+Result<settings::SavedProcessingModel> add_saved_processing_model(const shell::AppHandle& app,
+                                                                  const std::string& provider_id,
+                                                                  const std::string& model_id,
+                                                                  const std::string& label);
+Result<void> delete_saved_processing_model(const shell::AppHandle& app, const std::string& id);
+
+}  // namespace brindlow::actions::post_processing

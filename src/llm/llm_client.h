@@ -1,0 +1,103 @@
+#pragma once
+// The one way the application asks a language model for text: a system
+// prompt and a user text sent to the configured provider, the reply cleaned
+// of reasoning traces. Every provider but "gemini" speaks the
+// OpenAI-compatible chat-completion dialect at its own base URL; "gemini"
+// goes through gemini_client.h. The same module lists a provider's models.
+//
+// Each call builds its own client and sends exactly one request; nothing is
+// kept between calls, nothing is retried. Calls block the calling thread
+// (run them on the asynchronous runtime) and may run concurrently.
+//
+// Errors are message texts that name the failed step and, for an HTTP
+// status outside 2xx, carry the status as "401 Unauthorized" so callers can
+// search it. An empty reply is not an error: success without text.
+//
+// Log target: "brindlow_app_lib::llm::llm_client". URLs are logged without
+// their query string; keys are never logged.
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "common/http/client.h"
+#include "common/result.h"
+#include "settings/post_processing.h"
+
+namespace brindlow::llm {
+
+// Where the requests go that no provider record names. Process-wide, set once
+// at start-up (or by a test pointing them at a stand-in server).
+struct LlmEndpoints {
+  // Sent as "Referer" and inside "User-Agent".
+  std::string website_url = "https://brindlow.app";
+  // The base before "/v1beta/models".
+  std::string gemini_api_base = "https://generativelanguage.googleapis.com";
+};
+LlmEndpoints llm_endpoints();
+void set_llm_endpoints(LlmEndpoints endpoints);
+
+inline constexpr std::chrono::seconds CLIENT_TIMEOUT{30};
+inline constexpr std::chrono::seconds GEMINI_GENERATE_TIMEOUT{60};
+inline constexpr const char* ANTHROPIC_VERSION = "2023-06-01";
+inline constexpr const char* STOP_SEQUENCE = "<|im_end|>";
+inline constexpr const char* STRUCTURED_OUTPUT_SCHEMA_NAME = "transcription_output";
+
+// The default headers and time-out every request of a client carries.
+struct LlmHttpClient {
+  std::vector<http::Header> default_headers;
+  std::chrono::milliseconds timeout{CLIENT_TIMEOUT};
+
+  // The request with the default headers put before its own.
+  Result<http::Response> send(http::Request request) const;
+};
+
+// Identification headers plus the credential: "x-api-key" and
+// "anthropic-version" for "anthropic", "Authorization: Bearer <key>" for the
+// others, nothing for an empty key. A key that cannot be a header value
+// fails here, before any request: "Invalid API key header value: ..." or
+// "Invalid authorization header value: ...".
+Result<LlmHttpClient> create_client(std::string_view provider_id, std::string_view api_key);
+
+// Success with the cleaned reply, success without text when the provider
+// gave nothing usable (no choice, no content, a reply cut at the length
+// limit, or nothing left after cleaning), or the error message.
+using ChatOutcome = Result<std::optional<std::string>>;
+
+// `json_schema` asks an OpenAI-compatible service for structured output; the
+// reply text is then returned unparsed. Ignored for "gemini".
+ChatOutcome send_chat_completion_with_schema(const settings::PostProcessProvider& provider, std::string api_key,
+                                             const std::string& model,
+                                             const std::optional<std::string>& system_prompt,
+                                             std::string user_content,
+                                             const std::optional<nlohmann::json>& json_schema);
+
+// The request body, members in the order the services expect; exposed for
+// tests of the wire shape.
+std::string chat_completion_request_body(std::string_view provider_id, std::string_view model,
+                                         const std::optional<std::string>& system_prompt,
+                                         std::string_view user_content,
+                                         const std::optional<nlohmann::json>& json_schema);
+
+// Trimmed; every closed "<think>...</think>" block removed, and an unclosed
+// "<think>" cuts the rest; trimmed again.
+std::string strip_reasoning_artifacts(std::string_view text);
+
+// "<base_url without trailing slashes>/models", or the Gemini list for
+// "gemini". The list keeps the provider's order and duplicates.
+Result<std::vector<std::string>> fetch_models(const settings::PostProcessProvider& provider, std::string api_key);
+
+// What a JSON reader's failure says without quoting the text it read (a
+// reply holds dictated text, which must not reach logs or messages):
+// "expected value at line 1 column 2".
+std::string json_failure_description(const nlohmann::json::exception& failure);
+
+// A URL as it may appear in a log line: without its query and fragment,
+// which may carry a key.
+std::string loggable_url(std::string_view url);
+
+}  // namespace brindlow::llm

@@ -1,0 +1,49 @@
+#pragma once
+// The rule stages every dictation passes before any language model: Chinese
+// script conversion, filler and self-correction removal, punctuation repair,
+// dictionary replacement and voice-snippet matching. None fails: a stage
+// that cannot run hands the text back unchanged.
+//
+// Thread-safety: every function may run on any thread; the static patterns
+// are compiled once and shared. Log target
+// "brindlow_app_lib::processing::post_processing".
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "processing/dictionary.h"
+#include "runtime/app_context.h"
+#include "settings/app_settings.h"
+
+namespace brindlow::processing::post_processing {
+
+// Converted with the "tw2sp.json" configuration for "zh-Hans" and
+// "s2twp.json" for "zh-Hant" (exact, case-sensitive); any other language
+// leaves the text as it is.
+std::string convert_chinese_variant(std::string_view text, const settings::AppSettings& settings);
+
+// A repeated opening word, a self-correction ("..., I mean X" keeps X), the
+// pure fillers and a leading discourse word removed, in at most five passes;
+// a capital first letter is restored.
+std::string remove_fillers(std::string_view text);
+
+// Punctuation for the application the text goes into; the recording is
+// consulted only for long prose dictations.
+std::string repair_punctuation(std::string_view text, const std::optional<runtime::AppTranscriptionContext>& context,
+                               std::span<const float> samples);
+
+// The built-in developer vocabulary (only when a spoken form occurs), then
+// the user's entries in dictionary order. `user_dictionary` null: no user
+// entries.
+std::string apply_dictionary(std::string_view text, const dictionary::CompiledDictionarySource* user_dictionary);
+
+// The expansion of the first snippet whose trigger matches the whole text,
+// tolerating small misrecognitions of longer words.
+std::optional<std::string> match_voice_snippet(std::string_view text, const settings::AppSettings& settings);
+
+// Edit distance counted in characters (Unicode scalar values).
+std::size_t char_levenshtein(std::string_view a, std::string_view b);
+
+}  // namespace brindlow::processing::post_processing

@@ -1,0 +1,73 @@
+#include "lib/post_processing_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "os/fake/memory_secret_store.h"
+#include "settings/persistence.h"
+#include "shell/fake/fake_shell.h"
+#include "support/fake_clock.h"
+#include "support/temp_dir.h"
+
+namespace brindlow::lib {
+namespace {
+
+class PostProcessingEntriesTest : public ::testing::Test {
+ protected:
+  PostProcessingEntriesTest() {
+    std::filesystem::create_directories(paths.data_dir);
+    settings::install_settings_store(
+        app, std::make_shared<settings::SettingsStore>(settings::SettingsStoreContext{
+                 std::make_shared<os::JsonStoreRegistry>(paths.data_dir, clock),
+                 std::make_shared<security::SecureStore>(std::make_shared<os::MemorySecretStore>(), clock), paths,
+                 nullptr, clock, "1.0.0", nullptr}));
+  }
+
+  shell::CommandAnswer run(const std::string& name, nlohmann::json payload, const std::string& window = "main") {
+    shell::CommandAnswer answer;
+    for (auto& entry : post_processing_commands(clock)) {
+      if (entry.name != name) continue;
+      shell::CommandCall call;
+      call.name = name;
+      call.payload = std::move(payload);
+      call.window_label = window;
+      call.reply = shell::CommandReply([&answer](shell::CommandAnswer a) { answer = std::move(a); });
+      entry.run(call, app);
+    }
+    return answer;
+  }
+
+  testing::TempDir dir;
+  AppPaths paths = AppPaths::under_root(dir.path());
+  std::shared_ptr<testing::FakeClock> clock = std::make_shared<testing::FakeClock>();
+  shell::AppHandle app{std::make_shared<shell::fake::FakeShell>()};
+};
+
+TEST_F(PostProcessingEntriesTest, ArgumentsDecodeByCamelCaseKey) {
+  const auto out_of_range = run("add_post_process_action", {{"key", 256}, {"name", "n"}, {"prompt", "p"}});
+  EXPECT_FALSE(out_of_range.ok);
+  EXPECT_EQ(out_of_range.error.rfind("invalid args `key` for command `add_post_process_action`: ", 0), 0u)
+      << out_of_range.error;
+
+  const auto added = run("add_post_process_action",
+                         {{"key", 9}, {"name", "n"}, {"prompt", "p"}, {"model", nullptr}, {"providerId", " "}});
+  ASSERT_TRUE(added.ok) << added.error;
+  EXPECT_EQ(nlohmann::json::parse(added.json_text)["provider_id"], nullptr);
+
+  const auto refused = run("change_post_process_api_key_setting", {{"providerId", "brindlow-cloud"}, {"apiKey", "k"}},
+                           "recording_overlay");
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.error, "Secure settings command is not available from this window");
+
+  const auto prompt = run("add_post_process_prompt", {{"name", "N"}, {"prompt", "P"}});
+  ASSERT_TRUE(prompt.ok) << prompt.error;
+  EXPECT_EQ(nlohmann::json::parse(prompt.json_text)["name"], "N");
+
+  for (const auto& entry : post_processing_commands(clock)) {
+    EXPECT_EQ(entry.mode == CommandMode::Async, entry.name == "fetch_post_process_models") << entry.name;
+  }
+}
+
+}  // namespace
+}  // namespace brindlow::lib
