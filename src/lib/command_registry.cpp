@@ -1,6 +1,8 @@
 #include "lib/command_registry.h"
 
 #include "lib/model_commands.h"
+#include "lib/personal_commands.h"
+#include "lib/runtime_diagnostics.h"
 #include "lib/settings_commands.h"
 #include "lib/startup_warmup.h"
 #include "platform/input.h"
@@ -40,6 +42,10 @@ std::vector<CommandEntry> registered_commands(const AppPaths& paths) {
       "get_startup_warmup_status", CommandMode::Sync,
       [](std::shared_ptr<StartupWarmupState> state) { return state->status(); },
       state<StartupWarmupState>("state")));
+  // Application context, voice feedback and the diagnostics snapshot.
+  for (auto& entry : app_context_commands()) commands.push_back(std::move(entry));
+  for (auto& entry : voice_feedback_commands(paths)) commands.push_back(std::move(entry));
+  for (auto& entry : diagnostics_snapshot_commands()) commands.push_back(std::move(entry));
   return commands;
 }
 

@@ -65,7 +65,7 @@ TEST_F(SetupStep, RegistersStateAndManagersAndLogsStartupLinesInOrder) {
   ASSERT_TRUE(outcome.is_ok()) << outcome.error();
 
   const std::vector<std::string> expected_registrations{
-      "ParakeetDiagnosticsState", "RuntimeObservabilityState", "TranscriptionTelemetry", "StartupWarmupState",
+      "ActiveAppContextState",    "VoiceProfileState",         "ParakeetDiagnosticsState", "RuntimeObservabilityState", "TranscriptionTelemetry", "StartupWarmupState",
       "AudioRecordingManager",    "ModelManager",              "TranscriptionManager",   "ModelEngineControl",
       "TranscriptionEngineProbe", "HistoryManager",            "NoteManager",            "MeetingManager"};
   EXPECT_EQ(run.registered, expected_registrations);
