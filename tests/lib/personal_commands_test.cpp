@@ -18,7 +18,7 @@
 namespace brindlow::lib {
 namespace {
 
-using nlohmann::json;
+using CallJson = nlohmann::json;
 
 class FixedCoordinator final : public runtime::CoordinatorDiagnosticsSource {
  public:
@@ -46,12 +46,12 @@ struct PersonalRig {
     runtime->shutdown();
   }
   // The JSON answer, or "error: " and the message.
-  std::string call(const std::string& name, json args = json::object()) {
+  std::string call(const std::string& name, CallJson args = CallJson::object()) {
     auto answer = fake->call_command(name, std::move(args), "main", std::chrono::seconds(10));
     if (!answer) return "<no answer>";
     return answer->ok ? answer->json_text : "error: " + answer->error;
   }
-  json call_json(const std::string& name, json args = json::object()) { return json::parse(call(name, std::move(args))); }
+  CallJson call_json(const std::string& name, CallJson args = CallJson::object()) { return CallJson::parse(call(name, std::move(args))); }
   template <class F>
   void edit_settings(F change) {
     env.settings.update([&](settings::AppSettings& s) { change(s); });
@@ -60,7 +60,7 @@ struct PersonalRig {
 
 TEST(AppContextCommands, CurrentContextOverridesRecentAppsAndTheSwitch) {
   PersonalRig rig;
-  const json current = rig.call_json("get_current_app_context");
+  const CallJson current = rig.call_json("get_current_app_context");
   EXPECT_EQ(current.size(), 4u);
   EXPECT_TRUE(current["process_name"].is_null());
   EXPECT_TRUE(current["window_title"].is_null());
@@ -147,7 +147,7 @@ TEST(RuntimeDiagnosticsCollection, ReadsTheRegisteredStateAndDerivesTheVerdicts)
   EXPECT_EQ(d.microphone_permission_state, runtime::MicrophonePermissionState::Unknown);
 
   // The command answers the same record as compact JSON.
-  const json answer = rig.call_json("get_runtime_diagnostics");
+  const CallJson answer = rig.call_json("get_runtime_diagnostics");
   EXPECT_EQ(answer.size(), 39u);
   EXPECT_EQ(answer["selected_microphone"], "Gone Microphone");
   EXPECT_TRUE(answer["active_voice_runtime_adjustment"].is_null());
@@ -169,17 +169,17 @@ TEST(RuntimeDiagnosticsCollection, WithoutObservabilityTheLifecycleFallsBack) {
 
 TEST(VoiceFeedbackCommands, SubmitListAndSummariseWithTheSnapshotEmbedded) {
   PersonalRig rig;
-  const json entry = rig.call_json("submit_voice_feedback_command",
+  const CallJson entry = rig.call_json("submit_voice_feedback_command",
                                    {{"input", {{"expected_text", " Hello there "}, {"actual_text", "hello their"},
                                                {"tags", {"Accent", "x"}}}}});
   EXPECT_EQ(entry["expected_text"], "Hello there");
-  EXPECT_EQ(entry["tags"], json::array({"accent"}));
+  EXPECT_EQ(entry["tags"], CallJson::array({"accent"}));
   EXPECT_EQ(entry["runtime"]["current_app_context"]["category"], "unknown");
   EXPECT_EQ(rig.call("submit_voice_feedback_command", {{"input", {{"expected_text", ""}, {"actual_text", " "}}}}),
             "error: Voice feedback requires expected_text or actual_text");
   EXPECT_EQ(rig.call("submit_voice_feedback_command", {{"input", {{"expected_text", "a"}}}}).rfind("error: ", 0), 0u);
 
-  const json listed = rig.call_json("list_voice_feedback_command");
+  const CallJson listed = rig.call_json("list_voice_feedback_command");
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_EQ(listed[0]["id"], entry["id"]);
   EXPECT_EQ(rig.call_json("list_voice_feedback_command", {{"limit", 0}}).size(), 1u);

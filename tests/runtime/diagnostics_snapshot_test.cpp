@@ -21,7 +21,7 @@ const char* const SNAPSHOT_KEYS[] = {
     "active_voice_runtime_adjustment", "recent_pipeline_profiles", "parakeet_diagnostics",
     "adaptive_machine_profile"};
 
-RuntimeDiagnostics full_snapshot() {
+RuntimeDiagnostics full_diagnostics_snapshot() {
   RuntimeDiagnostics d;
   d.captured_at_ms = 42;
   d.app_version = "0.7.36";
@@ -60,7 +60,7 @@ RuntimeDiagnostics full_snapshot() {
 }
 
 TEST(RuntimeDiagnosticsJson, ThirtyNineKeysInOrderAndBackAgainInBothForms) {
-  const RuntimeDiagnostics d = full_snapshot();
+  const RuntimeDiagnostics d = full_diagnostics_snapshot();
   const auto tree = nlohmann::ordered_json::parse(json::to_compact(d));
   std::vector<std::string> keys;
   for (const auto& [key, value] : tree.items()) keys.push_back(key);

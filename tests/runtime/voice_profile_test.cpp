@@ -28,7 +28,7 @@ std::vector<float> profile_frames(const std::string& pattern, std::size_t total_
   return samples;
 }
 
-std::string repeated_words(std::size_t n) {
+std::string profile_repeated_words(std::size_t n) {
   std::string text;
   for (std::size_t i = 0; i < n; ++i) text += "word ";
   return text;
@@ -36,7 +36,7 @@ std::string repeated_words(std::size_t n) {
 
 // One minute of speech holding `pause_frames` silent frames once, as a pause
 // of pause_frames x 20 ms.
-std::vector<float> minute_with_pause(std::size_t pause_frames) {
+std::vector<float> profile_minute_with_pause(std::size_t pause_frames) {
   std::string pattern = "x" + std::string(pause_frames, '.') + "x";
   return profile_frames(pattern, SAMPLES_PER_MINUTE);
 }
@@ -44,24 +44,24 @@ std::vector<float> minute_with_pause(std::size_t pause_frames) {
 TEST(VoiceProfileStats, FirstMeasurementIsTakenAsIsAndLaterOnesAreSmoothed) {
   VoiceProfileSegment stats;
   const auto now = Clock::SystemTime{} + std::chrono::milliseconds(5000);
-  VoiceProfile::update_stats(stats, minute_with_pause(20), repeated_words(150), {}, now);
+  VoiceProfile::update_stats(stats, profile_minute_with_pause(20), profile_repeated_words(150), {}, now);
   EXPECT_EQ(stats.sessions_count, 1u);
   EXPECT_EQ(stats.avg_words_per_minute, 150.0f);
   EXPECT_EQ(stats.avg_pause_ms, 400.0f);
   EXPECT_EQ(stats.last_updated_ms, 5000u);
 
-  VoiceProfile::update_stats(stats, minute_with_pause(30), repeated_words(110), {}, now);
+  VoiceProfile::update_stats(stats, profile_minute_with_pause(30), profile_repeated_words(110), {}, now);
   EXPECT_EQ(stats.sessions_count, 2u);
   EXPECT_EQ(stats.avg_words_per_minute, 140.0f);
   EXPECT_EQ(stats.avg_pause_ms, 450.0f);
 
   // No pause measured: the pause figure stays; nothing at all without samples or words.
-  VoiceProfile::update_stats(stats, profile_frames("", SAMPLES_PER_MINUTE), repeated_words(140), {}, now);
+  VoiceProfile::update_stats(stats, profile_frames("", SAMPLES_PER_MINUTE), profile_repeated_words(140), {}, now);
   EXPECT_EQ(stats.avg_pause_ms, 450.0f);
   EXPECT_EQ(stats.avg_words_per_minute, 140.0f);
   const VoiceProfileSegment before = stats;
   VoiceProfile::update_stats(stats, {}, "some words", {}, now + std::chrono::seconds(1));
-  VoiceProfile::update_stats(stats, minute_with_pause(20), " \u2014 ", {}, now + std::chrono::seconds(1));
+  VoiceProfile::update_stats(stats, profile_minute_with_pause(20), " \u2014 ", {}, now + std::chrono::seconds(1));
   EXPECT_EQ(stats, before);
 
   // Shorter than one frame: rate and count move, the pause does not.
@@ -70,7 +70,7 @@ TEST(VoiceProfileStats, FirstMeasurementIsTakenAsIsAndLaterOnesAreSmoothed) {
   EXPECT_EQ(stats.avg_pause_ms, 450.0f);
 
   stats.sessions_count = UINT32_MAX;
-  VoiceProfile::update_stats(stats, minute_with_pause(20), "word", {}, now);
+  VoiceProfile::update_stats(stats, profile_minute_with_pause(20), "word", {}, now);
   EXPECT_EQ(stats.sessions_count, UINT32_MAX);
 }
 
@@ -187,7 +187,7 @@ struct ProfileRig {
 TEST(VoiceProfileUpdate, UpdatesWholeAndSegmentSavesAndRecordsTheStep) {
   ProfileRig rig;
   auto profiler = std::make_shared<SharedPipelineProfiler>(PipelineProfiler(rig.clock, "transcribe", "single-shot"));
-  rig.state->update_after_dictation(rig.settings, minute_with_pause(20), repeated_words(150) + "\u00e9t\u00e9",
+  rig.state->update_after_dictation(rig.settings, profile_minute_with_pause(20), profile_repeated_words(150) + "\u00e9t\u00e9",
                                     profiler.get());
 
   const VoiceProfile after = rig.state->current();
@@ -205,7 +205,7 @@ TEST(VoiceProfileUpdate, UpdatesWholeAndSegmentSavesAndRecordsTheStep) {
 
   // The loaded model wins over the selection; an empty text still creates its segment.
   rig.loaded = "Loaded";
-  rig.state->update_after_dictation(rig.settings, minute_with_pause(20), "", nullptr);
+  rig.state->update_after_dictation(rig.settings, profile_minute_with_pause(20), "", nullptr);
   const VoiceProfile later = rig.state->current();
   ASSERT_EQ(later.segments.count("loaded:fr"), 1u);
   EXPECT_EQ(later.segments.at("loaded:fr").sessions_count, 0u);
@@ -216,7 +216,7 @@ TEST(VoiceProfileUpdate, UpdatesWholeAndSegmentSavesAndRecordsTheStep) {
 
   rig.settings.adaptive_voice_profile_enabled = false;
   auto off = std::make_shared<SharedPipelineProfiler>(PipelineProfiler(rig.clock, "transcribe", "single-shot"));
-  rig.state->update_after_dictation(rig.settings, minute_with_pause(20), "words here", off.get());
+  rig.state->update_after_dictation(rig.settings, profile_minute_with_pause(20), "words here", off.get());
   EXPECT_EQ(rig.state->current(), later);
   EXPECT_TRUE(off->with([](PipelineProfiler& p) { return p.steps.empty(); }));
 }
@@ -226,7 +226,7 @@ TEST(VoiceProfileUpdate, AFailedSaveWarnsKeepsTheUpdateAndLeavesNoTemporaryFile)
   // A folder in the file's place makes the final rename fail.
   fs::create_directories(rig.state->file() / "held");
   brindlow::testing::LogCapture logs;
-  rig.state->update_after_dictation(rig.settings, minute_with_pause(20), "first words", nullptr);
+  rig.state->update_after_dictation(rig.settings, profile_minute_with_pause(20), "first words", nullptr);
   EXPECT_TRUE(logs.contains("[voice_profile] Failed to persist profile to " + rig.state->file().string() + ": "));
   EXPECT_EQ(rig.state->current().sessions_count, 1u);
   std::vector<std::string> names;
@@ -235,7 +235,7 @@ TEST(VoiceProfileUpdate, AFailedSaveWarnsKeepsTheUpdateAndLeavesNoTemporaryFile)
 
   // The next successful save writes what memory kept.
   fs::remove_all(rig.state->file());
-  rig.state->update_after_dictation(rig.settings, minute_with_pause(20), "second words", nullptr);
+  rig.state->update_after_dictation(rig.settings, profile_minute_with_pause(20), "second words", nullptr);
   EXPECT_EQ(load_voice_profile(rig.state->file()).sessions_count, 2u);
 }
 
@@ -246,11 +246,11 @@ TEST(VoiceProfileUpdate, ReadersOverTheAppStateGetNoneWithoutTheState) {
   EXPECT_FALSE(current_voice_profile_for_context(app, "m", "en"));
   settings::AppSettings s = settings::get_default_settings();
   s.adaptive_voice_profile_enabled = true;
-  update_voice_profile(app, s, minute_with_pause(20), "words", nullptr);  // nothing to update, no crash
+  update_voice_profile(app, s, profile_minute_with_pause(20), "words", nullptr);  // nothing to update, no crash
 
   ProfileRig rig;
   app.manage(rig.state);
-  update_voice_profile(app, rig.settings, minute_with_pause(20), "words here", nullptr);
+  update_voice_profile(app, rig.settings, profile_minute_with_pause(20), "words here", nullptr);
   EXPECT_EQ(current_voice_profile(app)->sessions_count, 1u);
   EXPECT_EQ(current_voice_profile_for_context(app, "selected-model", "fr")->sessions_count, 1u);
 }
