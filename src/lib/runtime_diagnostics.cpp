@@ -34,10 +34,11 @@ void read_observability(const shell::AppHandle& app, const Clock& clock, Runtime
     out.last_lifecycle_event.timestamp_ms = runtime::unix_millis(clock.system_now());
     return;
   }
-  out.lifecycle_state = state->lifecycle_state();
-  out.last_lifecycle_event = state->last_lifecycle_event();
-  out.recent_errors = state->recent_errors();
-  out.recent_pipeline_profiles = state->recent_pipeline_profiles();
+  runtime::ObservabilityCopy copy = state->copy_all();
+  out.lifecycle_state = copy.lifecycle_state;
+  out.last_lifecycle_event = std::move(copy.last_lifecycle_event);
+  out.recent_errors = std::move(copy.recent_errors);
+  out.recent_pipeline_profiles = std::move(copy.recent_pipeline_profiles);
 }
 
 void read_coordinator(const shell::AppHandle& app, RuntimeDiagnostics& out) {

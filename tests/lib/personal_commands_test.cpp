@@ -104,7 +104,21 @@ TEST(RuntimeDiagnosticsCollection, ReadsTheRegisteredStateAndDerivesTheVerdicts)
     s.adaptive_voice_profile_enabled = true;
     s.selected_language = "fr";
   });
+  auto observability = rig.app.try_state<runtime::RuntimeObservabilityState>();
+  runtime::RuntimeErrorEvent error;
+  error.code = "PASTE_FAILED";
+  error.stage = runtime::RuntimeErrorStage::Paste;
+  observability->push_error(error);
+  runtime::PipelineProfileEvent profile;
+  profile.binding_id = "transcribe";
+  observability->push_pipeline_profile(profile);
+  observability->set_lifecycle_state(runtime::TranscriptionLifecycleState::Pasting);
   runtime::RuntimeDiagnostics d = collect_runtime_diagnostics(rig.app);
+  EXPECT_EQ(d.lifecycle_state, runtime::TranscriptionLifecycleState::Pasting);
+  ASSERT_EQ(d.recent_errors.size(), 1u);
+  EXPECT_EQ(d.recent_errors[0].code, "PASTE_FAILED");
+  ASSERT_EQ(d.recent_pipeline_profiles.size(), 1u);
+  EXPECT_EQ(d.last_lifecycle_event.detail, "startup");
   EXPECT_EQ(d.app_version, PRODUCT_VERSION);
   EXPECT_EQ(d.paste_method, "CtrlV");
   EXPECT_EQ(d.clipboard_handling, "DontModify");
@@ -122,7 +136,6 @@ TEST(RuntimeDiagnosticsCollection, ReadsTheRegisteredStateAndDerivesTheVerdicts)
   EXPECT_FALSE(d.active_voice_runtime_adjustment);
   EXPECT_FALSE(d.operation_id);
   EXPECT_FALSE(d.partial_result);
-  EXPECT_EQ(d.lifecycle_state, runtime::TranscriptionLifecycleState::Idle);
 
   // The coordinator's view; a stage without an operation is not reported.
   auto coordinator = std::make_shared<FixedCoordinator>();

@@ -28,7 +28,12 @@ RuntimeDiagnostics full_diagnostics_snapshot() {
   d.lifecycle_state = TranscriptionLifecycleState::Recording;
   d.last_lifecycle_event.state = TranscriptionLifecycleState::Recording;
   d.last_lifecycle_event.operation_id = 7;
-  d.recent_errors.push_back(RuntimeErrorEvent{"PASTE_FAILED", RuntimeErrorStage::Paste, "m", true, 7, {}, {}, 9});
+  RuntimeErrorEvent error;
+  error.code = "PASTE_FAILED";
+  error.stage = RuntimeErrorStage::Paste;
+  error.operation_id = 7;
+  error.timestamp_ms = 9;
+  d.recent_errors.push_back(error);
   d.selected_model = "m";
   d.loaded_model_id = "m";
   d.paste_method = "CtrlV";
