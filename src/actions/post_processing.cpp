@@ -10,6 +10,7 @@
 #include "processing/dictionary.h"
 #include "processing/post_processing_rules.h"
 #include "runtime/telemetry.h"
+#include "runtime/voice_profile.h"
 #include "settings/persistence.h"
 
 namespace brindlow::actions::post_processing {
@@ -108,8 +109,8 @@ runtime::ProcessedTranscription process_transcription_text(const shell::AppHandl
     const auto& context = input.app_context;
     LOG.debug("[post-process] active context: category={} process={} title={}",
               context ? "Some(" + std::string(category_name(context->category)) + ")" : std::string("None"),
-              context ? "Some(" + debug_quoted(context->process_name) + ")" : std::string("None"),
-              context ? "Some(" + debug_quoted(context->window_title) + ")" : std::string("None"));
+              debug_option(context ? context->process_name : std::nullopt),
+              debug_option(context ? context->window_title : std::nullopt));
   }
   const auto telemetry = telemetry_of(app);
   const std::uint64_t session = input.telemetry_session_id;
@@ -218,9 +219,9 @@ runtime::ProcessedTranscription process_transcription_text(const shell::AppHandl
   if (snapshot.adaptive_voice_profile_enabled) {
     const auto profile_started = clock.now();
     const std::vector<std::string> custom_words = snapshot.effective_custom_words();
-    if (auto profile = app.try_state<VoiceProfileUpdater>()) {
-      profile->update(input.samples, current, custom_words, current_model_id(app, snapshot),
-                      snapshot.selected_language);
+    if (auto profile = app.try_state<runtime::VoiceProfileState>()) {
+      profile->record_dictation(input.samples, current, custom_words, current_model_id(app, snapshot),
+                                snapshot.selected_language);
     }
     push_profile_step(input, "voice_profile_update", profile_started,
                       "enabled=true chars=" + std::to_string(text::scalar_count(current)));

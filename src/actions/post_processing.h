@@ -44,17 +44,6 @@ class LocalLlmServer {
   virtual void shutdown() = 0;
 };
 
-// The user's speaking statistics; registered by the voice-profile owner,
-// which updates the whole profile and the model-and-language segment and
-// saves it.
-class VoiceProfileUpdater {
- public:
-  virtual ~VoiceProfileUpdater() = default;
-  virtual void update(std::span<const float> samples, std::string_view final_text,
-                      const std::vector<std::string>& custom_words, std::string_view model_id,
-                      std::string_view selected_language) = 0;
-};
-
 struct ModeInputs {
   bool snippet_matched = false;
   bool voice_to_code_enabled = false;

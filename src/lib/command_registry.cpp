@@ -3,6 +3,8 @@
 #include "lib/learning_commands.h"
 #include "lib/model_commands.h"
 #include "lib/post_processing_commands.h"
+#include "lib/personal_commands.h"
+#include "lib/runtime_diagnostics.h"
 #include "lib/settings_commands.h"
 #include "lib/startup_warmup.h"
 #include "platform/input.h"
@@ -46,6 +48,10 @@ std::vector<CommandEntry> registered_commands(const AppPaths& paths) {
       "get_startup_warmup_status", CommandMode::Sync,
       [](std::shared_ptr<StartupWarmupState> state) { return state->status(); },
       state<StartupWarmupState>("state")));
+  // Application context, voice feedback and the diagnostics snapshot.
+  for (auto& entry : app_context_commands()) commands.push_back(std::move(entry));
+  for (auto& entry : voice_feedback_commands(paths)) commands.push_back(std::move(entry));
+  for (auto& entry : diagnostics_snapshot_commands()) commands.push_back(std::move(entry));
   return commands;
 }
 

@@ -20,9 +20,11 @@
 #include "platform/sounds.h"
 #include "processing/correction_tracker.h"
 #include "processing/replacement_dictionary.h"
+#include "runtime/app_context.h"
 #include "runtime/parakeet_diagnostics.h"
 #include "runtime/runtime_observability.h"
 #include "runtime/telemetry.h"
+#include "runtime/voice_profile.h"
 #include "security/legacy_secret_purge.h"
 
 namespace brindlow::lib {
@@ -61,6 +63,22 @@ void purge_obsolete_secrets(const SetupEnvironment& env) {
   } else if (purged.value() > 0) {
     LOG.warn("[security] removed {} plaintext secret file(s) left by an obsolete local build", purged.value());
   }
+}
+
+void register_app_context(const SetupContext& ctx) {
+  ctx.register_state("ActiveAppContextState", std::make_shared<runtime::ActiveAppContextState>());
+}
+
+// The profile update asks for the loaded model while it holds the profile
+// lock; the transcription manager is made later, so it is looked up per use.
+void register_voice_profile(const SetupContext& ctx) {
+  const auto file = runtime::voice_profile_file(ctx.env.paths);
+  auto loaded_model = [app = ctx.app]() -> std::optional<std::string> {
+    auto transcription = app.try_state<managers::TranscriptionManager>();
+    return transcription ? transcription->get_current_model() : std::nullopt;
+  };
+  ctx.register_state("VoiceProfileState", std::make_shared<runtime::VoiceProfileState>(
+                                              runtime::load_voice_profile(file), file, loaded_model, ctx.env.clock));
 }
 
 void register_parakeet_diagnostics(const SetupContext& ctx) {
@@ -110,6 +128,8 @@ void register_post_processing(const SetupContext& ctx) {
 
 using StateStep = void (*)(const SetupContext&);
 constexpr StateStep SHARED_STATE_STEPS[] = {
+    register_app_context,
+    register_voice_profile,
     register_parakeet_diagnostics,
     register_observability,
     register_telemetry,

@@ -14,7 +14,7 @@
 //      watcher), local model server, voice profile, speech-model diagnostics,
 //      RuntimeObservabilityState, TranscriptionTelemetry, StartupWarmupState,
 //      InsertionFacilities (when the environment has a clipboard).
-//      Present here: the last four.
+//      Present here: app context, voice profile and the last five.
 //   4. `initialize_core_logic`: AudioRecordingManager, ModelManager,
 //      TranscriptionManager (created, timed, not yet registered), then
 //      HistoryManager, DictionaryManager, CorrectionTracker, the batch

@@ -537,6 +537,11 @@ bool AudioRecordingManager::is_stream_open() const {
   return is_open_;
 }
 
+bool AudioRecordingManager::has_recorder() const {
+  std::lock_guard lock(recorder_mutex_);
+  return recorder_ != nullptr;
+}
+
 bool AudioRecordingManager::is_paused() const { return shared_->paused->load(); }
 
 std::optional<std::string> AudioRecordingManager::last_audio_error() const {

@@ -42,6 +42,7 @@
 #include "common/clock.h"
 #include "common/result.h"
 #include "os/audio_host.h"
+#include "runtime/diagnostics_snapshot_states.h"
 
 namespace brindlow::managers::audio {
 
@@ -51,9 +52,9 @@ using audio_toolkit::audio::VadHook;
 enum class MicrophoneMode { AlwaysOn = 0, OnDemand = 1 };
 std::string_view microphone_mode_name(MicrophoneMode mode);  // "AlwaysOn", "OnDemand"
 
-enum class AudioInputLevelState { Unknown = 0, Silent = 1, Weak = 2, Healthy = 3, Hot = 4 };
+using runtime::AudioInputLevelState;
 std::string_view to_json_value(AudioInputLevelState state);  // "unknown", "silent", ...
-enum class MicrophonePermissionState { Unknown, Granted, Denied };
+using runtime::MicrophonePermissionState;
 std::string_view to_json_value(MicrophonePermissionState state);  // "unknown", "granted", "denied"
 
 inline constexpr const char* VAD_MODEL_PATH = "resources/models/silero_vad_v4.onnx";
@@ -179,6 +180,8 @@ class AudioRecordingManager {
 
   MicrophoneMode mode() const;
   bool is_stream_open() const;
+  // The recorder slot holds a recorder (the microphone backend is ready).
+  bool has_recorder() const;
   bool is_paused() const;
   std::optional<std::string> last_audio_error() const;
   std::optional<std::string> device_resolution() const;

@@ -1,25 +1,16 @@
 #pragma once
-// The focused application's category as paste sees it. The application
-// context state (vocabulary, profile and app context) registers an
-// `AppContextCategorySource`; with none registered every category is Unknown.
-//
-// Thread-safety: implementations are called from the paste thread and lock
-// what they own.
-
-#include <optional>
+// The focused application's category as paste sees it: the category of the
+// last transcription context held by the shared `ActiveAppContextState`;
+// Unknown when the state is missing or holds no context yet.
 
 #include "runtime/app_context_category.h"
+#include "shell/shell.h"
 
 namespace brindlow::platform {
 
 using runtime::AppContextCategory;
 
-class AppContextCategorySource {
- public:
-  virtual ~AppContextCategorySource() = default;
-  // The category of the last transcription context the pipeline stored;
-  // nullopt when none is stored.
-  virtual std::optional<AppContextCategory> last_transcription_category() const = 0;
-};
+// Takes the state's lock briefly; callable from the paste thread.
+AppContextCategory last_transcription_category(const shell::AppHandle& app);
 
 }  // namespace brindlow::platform

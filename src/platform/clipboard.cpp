@@ -14,9 +14,23 @@
 #include "common/panic.h"
 #include "common/text/unicode.h"
 #include "platform/app_context.h"
+#include "runtime/app_context.h"
 #include "security/external_script.h"
 #include "platform/input.h"
 #include "platform/smart_paste.h"
+
+namespace brindlow::platform {
+
+AppContextCategory last_transcription_category(const shell::AppHandle& app) {
+  auto state = app.try_state<runtime::ActiveAppContextState>();
+  if (!state) return AppContextCategory::Unknown;
+  return state->with([](const runtime::ActiveAppContextSnapshot& snapshot) {
+    return snapshot.last_transcription_context ? snapshot.last_transcription_context->category
+                                               : AppContextCategory::Unknown;
+  });
+}
+
+}  // namespace brindlow::platform
 
 namespace brindlow::platform::clipboard {
 
@@ -36,12 +50,6 @@ const char* bool_text(bool value) { return value ? "true" : "false"; }
 
 bool is_clipboard_method(PasteMethod method) {
   return method == PasteMethod::CtrlV || method == PasteMethod::ShiftInsert || method == PasteMethod::CtrlShiftV;
-}
-
-AppContextCategory focused_category(const shell::AppHandle& app) {
-  auto source = app.try_state<AppContextCategorySource>();
-  if (!source) return AppContextCategory::Unknown;
-  return source->last_transcription_category().value_or(AppContextCategory::Unknown);
 }
 
 Result<std::shared_ptr<input::InputSimulatorState>> acquire_input(const shell::AppHandle& app) {
@@ -188,7 +196,7 @@ Result<void> paste_now(std::string text, const AppSettings& s, const shell::AppH
                        Clock::SteadyTime started) {
   const PasteMethod method = s.paste_method;
   const bool consults_category = method != PasteMethod::None && method != PasteMethod::CtrlShiftV;
-  const AppContextCategory category = consults_category ? focused_category(app) : AppContextCategory::Unknown;
+  const AppContextCategory category = consults_category ? last_transcription_category(app) : AppContextCategory::Unknown;
 
   const auto smart_started = f.clock->now();
   if (consults_category) text = smart_paste::adjust_for_category(text, category);

@@ -371,6 +371,18 @@ std::vector<PipelineProfileEvent> RuntimeObservabilityState::recent_pipeline_pro
   return {recent_pipeline_profiles_.begin(), recent_pipeline_profiles_.end()};
 }
 
+ObservabilityCopy RuntimeObservabilityState::copy_all() const {
+  // The documented order; released in reverse as the guards leave scope.
+  std::lock_guard stage(lifecycle_state_mutex_);
+  std::lock_guard event(last_lifecycle_event_mutex_);
+  std::lock_guard errors(recent_errors_mutex_);
+  std::lock_guard profiles(recent_pipeline_profiles_mutex_);
+  return ObservabilityCopy{lifecycle_state_,
+                           last_lifecycle_event_,
+                           {recent_errors_.begin(), recent_errors_.end()},
+                           {recent_pipeline_profiles_.begin(), recent_pipeline_profiles_.end()}};
+}
+
 void emit_quietly(const shell::AppHandle& app, const std::string& event, const Json& payload) {
   if (!app) return;
   try {

@@ -8,10 +8,10 @@
 // the Unix epoch (0 for a clock before the epoch); durations are whole
 // milliseconds of the monotonic clock.
 //
-// Thread-safety: the state's four values each have their own lock; no member
-// holds two of them at once. A reader that wants several (the diagnostics
-// snapshot) takes them in the order lifecycle state, last lifecycle event,
-// error ring, profile ring. Event emission happens after every lock here is
+// Thread-safety: the state's four values each have their own lock; only
+// `copy_all` (the diagnostics snapshot) holds more than one, taking all four
+// in the order lifecycle state, last lifecycle event, error ring, profile
+// ring. Event emission happens after every lock here is
 // released. The emit operations may be called from any thread and never fail
 // towards their caller.
 
@@ -159,6 +159,14 @@ class ActiveOperationSource {
   virtual std::optional<std::uint64_t> active_operation_id() const = 0;
 };
 
+// The four values read together, as one moment (the diagnostics snapshot).
+struct ObservabilityCopy {
+  TranscriptionLifecycleState lifecycle_state = TranscriptionLifecycleState::Idle;
+  LifecycleStateEvent last_lifecycle_event;
+  std::vector<RuntimeErrorEvent> recent_errors;                // oldest first
+  std::vector<PipelineProfileEvent> recent_pipeline_profiles;  // oldest first
+};
+
 // Created once at start-up, registered as shared state, never reset. Its
 // clock stamps every lifecycle and error event (also those emitted while it
 // is registered but about other operations).
@@ -182,6 +190,8 @@ class RuntimeObservabilityState {
   // Copies, oldest first.
   std::vector<RuntimeErrorEvent> recent_errors() const;
   std::vector<PipelineProfileEvent> recent_pipeline_profiles() const;
+  // All four under their locks, taken in the documented order.
+  ObservabilityCopy copy_all() const;
 
  private:
   std::shared_ptr<Clock> clock_;

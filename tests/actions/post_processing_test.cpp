@@ -9,6 +9,7 @@
 #include "platform/insertion_dispatch.h"
 #include "processing/post_processing_prompts.h"
 #include "runtime/telemetry.h"
+#include "runtime/voice_profile.h"
 #include "shell/fake/fake_shell.h"
 #include "support/fake_clock.h"
 #include "support/llm_stand_in.h"
@@ -26,22 +27,6 @@ class RecordingLocalServer final : public LocalLlmServer {
  public:
   void shutdown() override { ++stops; }
   int stops = 0;
-};
-
-class RecordingProfile final : public VoiceProfileUpdater {
- public:
-  void update(std::span<const float> samples, std::string_view final_text, const std::vector<std::string>& words,
-              std::string_view model_id, std::string_view language) override {
-    calls.push_back({samples.size(), std::string(final_text), words, std::string(model_id), std::string(language)});
-  }
-  struct Call {
-    std::size_t n_samples;
-    std::string text;
-    std::vector<std::string> words;
-    std::string model;
-    std::string language;
-  };
-  std::vector<Call> calls;
 };
 
 class RecordingCoordinator final : public platform::InsertionCoordinator {
@@ -244,15 +229,17 @@ TEST_F(PipelineTest, OnboardingEventFiresOnceForCodeContext) {
 }
 
 TEST_F(PipelineTest, ProfileStepsAndVoiceProfile) {
-  auto profile = std::make_shared<RecordingProfile>();
-  app.manage<VoiceProfileUpdater>(profile);
+  testing::TempDir profile_dir;
+  auto profile = std::make_shared<runtime::VoiceProfileState>(runtime::VoiceProfile{},
+                                                              profile_dir.path() / "voice_profile.json");
+  app.manage(profile);
   stored.custom_words = {"Brindlow", " brindlow "};
   run("already fine.", false);
   EXPECT_EQ(profile_steps(), (std::vector<std::string>{"post_convert_chinese_variant changed=false",
                                                         "filler_removal changed=false", "punctuation_fix changed=true",
                                                         "dictionary_replacement changed=false",
                                                         "post_process applied=false"}));
-  EXPECT_TRUE(profile->calls.empty());
+  EXPECT_EQ(profile->current().sessions_count, 0u);
 
   stored.adaptive_voice_profile_enabled = true;
   stored.selected_language = "fr";
@@ -262,11 +249,13 @@ TEST_F(PipelineTest, ProfileStepsAndVoiceProfile) {
   EXPECT_EQ(steps[9], "post_process applied=true");
   // "C'EST DéJà FAIT." (the stand-in upper-cases ASCII only): 16 characters, 18 bytes.
   EXPECT_EQ(steps[10], "voice_profile_update enabled=true chars=16");
-  ASSERT_EQ(profile->calls.size(), 1u);
-  EXPECT_EQ(profile->calls[0].n_samples, samples.size());
-  EXPECT_EQ(profile->calls[0].words, (std::vector<std::string>{"Brindlow"}));
-  EXPECT_EQ(profile->calls[0].model, "parakeet-tdt-0.6b-v3");
-  EXPECT_EQ(profile->calls[0].language, "fr");
+  // The whole profile and the segment of the loaded model and the language.
+  const runtime::VoiceProfile updated = profile->current();
+  EXPECT_EQ(updated.sessions_count, 1u);
+  const std::string key = runtime::voice_profile_segment_key("parakeet-tdt-0.6b-v3", "fr");
+  ASSERT_EQ(updated.segments.count(key), 1u);
+  EXPECT_EQ(updated.segments.at(key).sessions_count, 1u);
+  EXPECT_TRUE(std::filesystem::exists(profile->file()));
 }
 
 TEST_F(PipelineTest, TelemetryStagesInOrderWithoutText) {

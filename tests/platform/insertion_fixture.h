@@ -14,19 +14,11 @@
 #include "os/fake/memory_clipboard.h"
 #include "platform/app_context.h"
 #include "platform/facilities.h"
+#include "runtime/app_context.h"
 #include "shell/fake/fake_shell.h"
 #include "support/fake_clock.h"
 
 namespace brindlow::testing {
-
-class FixedCategory final : public platform::AppContextCategorySource {
- public:
-  explicit FixedCategory(std::optional<platform::AppContextCategory> category) : category_(category) {}
-  std::optional<platform::AppContextCategory> last_transcription_category() const override { return category_; }
-
- private:
-  std::optional<platform::AppContextCategory> category_;
-};
 
 struct InsertionFixture {
   std::shared_ptr<shell::fake::FakeShell> shell = std::make_shared<shell::fake::FakeShell>();
@@ -62,8 +54,20 @@ struct InsertionFixture {
     app.manage(facilities);
   }
 
+  // The last transcription's context carries `category`; none: no context.
   void set_category(std::optional<platform::AppContextCategory> category) {
-    app.manage<platform::AppContextCategorySource>(std::make_shared<FixedCategory>(category));
+    auto state = app.try_state<runtime::ActiveAppContextState>();
+    if (!state) {
+      state = std::make_shared<runtime::ActiveAppContextState>();
+      app.manage(state);
+    }
+    state->with([&](runtime::ActiveAppContextSnapshot& snapshot) {
+      snapshot.last_transcription_context.reset();
+      if (!category) return;
+      runtime::AppTranscriptionContext context;
+      context.category = *category;
+      snapshot.set_last_transcription_context(context);
+    });
   }
 
   std::size_t pending_restores() {
