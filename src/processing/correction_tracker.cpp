@@ -5,9 +5,10 @@
 #include <utility>
 
 #include "common/json/json.h"
+#include "common/clock.h"
 #include "common/logging/log.h"
+#include "common/store_file.h"
 #include "common/text/unicode.h"
-#include "processing/store_file.h"
 
 namespace brindlow::processing {
 namespace {
@@ -177,9 +178,15 @@ std::vector<CorrectedPair> derive_corrected_pairs(std::string_view original, std
 std::shared_ptr<CorrectionTracker> CorrectionTracker::create(const std::filesystem::path& data_dir) {
   const std::filesystem::path folder = data_dir.empty() ? std::filesystem::path(".") : data_dir;
   std::shared_ptr<CorrectionTracker> tracker(new CorrectionTracker(folder / CORRECTION_COUNTS_FILE));
-  if (auto text = read_store_file(tracker->path_); text && text::is_valid_utf8(*text)) {
-    auto parsed = json::from_text<std::map<std::string, std::uint32_t>>(*text);
-    if (parsed.is_ok()) tracker->counts_ = std::move(parsed).value();
+  if (auto text = read_store_file(tracker->path_); text.is_ok() && *text) {
+    auto parsed = text::is_valid_utf8(**text) ? json::from_text<std::map<std::string, std::uint32_t>>(**text)
+                                             : Result<std::map<std::string, std::uint32_t>>(err("not valid UTF-8"));
+    if (parsed.is_ok()) {
+      tracker->counts_ = std::move(parsed).value();
+    } else {
+      // The next correction would write over the counts learned so far.
+      set_aside_unreadable_store(tracker->path_, *Clock::real(), "holds no correction counts (" + parsed.error() + ")");
+    }
   }
   return tracker;
 }

@@ -2,9 +2,10 @@
 
 #include <utility>
 
+#include "common/clock.h"
 #include "common/json/json.h"
+#include "common/store_file.h"
 #include "common/text/unicode.h"
-#include "processing/store_file.h"
 
 namespace brindlow::processing {
 namespace {
@@ -38,13 +39,16 @@ std::string dictionary_entries_text(const std::vector<DictionaryEntry>& entries)
 std::shared_ptr<DictionaryManager> DictionaryManager::create(const std::filesystem::path& data_dir) {
   const std::filesystem::path folder = data_dir.empty() ? std::filesystem::path(".") : data_dir;
   std::shared_ptr<DictionaryManager> manager(new DictionaryManager(folder / DICTIONARY_FILE));
-  if (auto text = read_store_file(manager->path_)) {
-    if (auto parsed = parse_dictionary_entries(*text); parsed.is_ok()) {
+  if (auto text = read_store_file(manager->path_); text.is_ok() && *text) {
+    if (auto parsed = parse_dictionary_entries(**text); parsed.is_ok()) {
       for (DictionaryEntry& stored : *parsed) {
         auto pattern = dictionary::build_pattern(stored.from);
         if (!pattern) continue;
         manager->entries_.push_back({std::move(stored.from), std::move(stored.to), pattern->pattern()});
       }
+    } else {
+      // The next change would write over the user's entries: keep them.
+      set_aside_unreadable_store(manager->path_, *Clock::real(), "is not a dictionary (" + parsed.error() + ")");
     }
   }
   std::lock_guard lock(manager->entries_mutex_);

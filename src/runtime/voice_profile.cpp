@@ -1,8 +1,5 @@
 #include "runtime/voice_profile.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -17,6 +14,7 @@
 
 #include "common/json/codec.h"
 #include "common/logging/log.h"
+#include "common/store_file.h"
 #include "common/text/unicode.h"
 #include "runtime/runtime_observability.h"
 #include "settings/app_settings.h"
@@ -65,41 +63,10 @@ std::string errno_message(int code) {
   return fmt::format("{} (os error {})", std::error_code(code, std::generic_category()).message(), code);
 }
 
-Result<void> write_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return err(errno_message(errno));
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return ok();
-}
-
 // Written beside the target and renamed over it, so a crash mid-save leaves
 // the previous profile rather than half of a new one.
 Result<void> replace_file(const std::filesystem::path& file, std::string_view text) {
-  std::string tmp = file.string() + ".tmp-XXXXXX";
-  const int fd = ::mkstemp(tmp.data());
-  if (fd < 0) return err(errno_message(errno));
-  auto fail = [&](std::string why) -> Result<void> {
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    return err(std::move(why));
-  };
-  if (auto w = write_all(fd, text); w.is_err()) return fail(w.error());
-  if (::fsync(fd) != 0) return fail(errno_message(errno));
-  if (::close(fd) != 0) {
-    const int e = errno;
-    ::unlink(tmp.c_str());
-    return err(errno_message(e));
-  }
-  if (::rename(tmp.c_str(), file.c_str()) != 0) {
-    const int e = errno;
-    ::unlink(tmp.c_str());
-    return err(errno_message(e));
-  }
+  if (auto failure = replace_store_file_contents(file, text)) return err(errno_message(failure->code));
   return ok();
 }
 

@@ -139,7 +139,7 @@ TEST(CorrectionTracker, StatisticsRankTheTopFiveAndSaturateTheTotal) {
   EXPECT_EQ(learning_stats(*saturated, *dictionary).total_corrections_recorded, 4294967295u);
 }
 
-TEST(CorrectionTracker, AMalformedFileStartsEmptyAndIsLeftAlone) {
+TEST(CorrectionTracker, AMalformedFileIsSetAsideAndSurvivesTheNextCount) {
   const char* files[] = {
       R"({"a\u0000b":1} extra)",
       R"({"a\u0000b":4294967296})",
@@ -151,8 +151,12 @@ TEST(CorrectionTracker, AMalformedFileStartsEmptyAndIsLeftAlone) {
   for (const char* text : files) {
     testing::TempDir dir;
     testing::write_file(dir / CORRECTION_COUNTS_FILE, text);
-    EXPECT_TRUE(CorrectionTracker::create(dir.path())->all_counts().empty()) << text;
-    EXPECT_EQ(testing::read_file(dir / CORRECTION_COUNTS_FILE), text);
+    auto tracker = CorrectionTracker::create(dir.path());
+    EXPECT_TRUE(tracker->all_counts().empty()) << text;
+    tracker->record_correction("teh", "the");
+    const auto copies = testing::set_aside_copies(dir / CORRECTION_COUNTS_FILE);
+    ASSERT_EQ(copies.size(), 1u) << text;
+    EXPECT_EQ(testing::read_file(copies[0]), text);
   }
 }
 

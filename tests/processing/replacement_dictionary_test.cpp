@@ -129,7 +129,7 @@ TEST(ReplacementDictionary, UpdateAndRemoveFindEntriesWithoutRegardToCase) {
   EXPECT_EQ(testing::read_file(dir / DICTIONARY_FILE), before);
 }
 
-TEST(ReplacementDictionary, AnUnreadableFileStartsEmptyAndStaysUntilTheNextChange) {
+TEST(ReplacementDictionary, AnUnreadableFileIsSetAsideAndSurvivesTheNextChange) {
   const char* files[] = {
       "",
       "not json",
@@ -145,7 +145,10 @@ TEST(ReplacementDictionary, AnUnreadableFileStartsEmptyAndStaysUntilTheNextChang
     testing::write_file(dir / DICTIONARY_FILE, text);
     auto dictionary = DictionaryManager::create(dir.path());
     EXPECT_TRUE(dictionary->entries().empty()) << text;
-    EXPECT_EQ(testing::read_file(dir / DICTIONARY_FILE), text);
+    ASSERT_TRUE(dictionary->add_with_min_chars("api", "API", 2).is_ok());
+    const auto copies = testing::set_aside_copies(dir / DICTIONARY_FILE);
+    ASSERT_EQ(copies.size(), 1u) << text;
+    EXPECT_EQ(testing::read_file(copies[0]), text);
   }
 }
 

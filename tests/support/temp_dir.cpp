@@ -1,5 +1,7 @@
 #include "support/temp_dir.h"
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -30,6 +32,17 @@ void write_file(const std::filesystem::path& path, const std::string& content) {
   std::filesystem::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << content;
+}
+
+std::vector<std::filesystem::path> set_aside_copies(const std::filesystem::path& file) {
+  std::vector<std::filesystem::path> copies;
+  const std::string prefix = file.filename().string() + ".corrupt-";
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(file.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->path().filename().string().rfind(prefix, 0) == 0) copies.push_back(it->path());
+  }
+  std::sort(copies.begin(), copies.end());
+  return copies;
 }
 
 }  // namespace brindlow::testing

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace brindlow::testing {
 
@@ -22,5 +23,9 @@ class TempDir {
 
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& content);
+
+// The copies of `file` that a store moved aside as unreadable
+// ("<name>.corrupt-<ms>"), in name order.
+std::vector<std::filesystem::path> set_aside_copies(const std::filesystem::path& file);
 
 }  // namespace brindlow::testing

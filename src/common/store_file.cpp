@@ -1,0 +1,166 @@
+#include "common/store_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "common/logging/log.h"
+
+namespace brindlow {
+namespace fs = std::filesystem;
+
+namespace {
+
+const logging::Logger LOG("brindlow_app_lib::store_file");
+
+std::string errno_text(int e) { return std::strerror(e); }
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  // Closes now, answering close's errno (0 on success): a deferred write
+  // error shows only here.
+  int close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
+
+// 0 or the errno of the failed write.
+int write_all(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+std::string aside_name(const fs::path& file, const Clock& clock, int attempt) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(clock.system_now().time_since_epoch()).count();
+  std::string name = file.string() + ".corrupt-" + std::to_string(ms);
+  if (attempt > 0) name += "-" + std::to_string(attempt);
+  return name;
+}
+
+constexpr int MAX_ASIDE_ATTEMPTS = 100;
+
+}  // namespace
+
+Result<std::optional<std::string>> read_store_file(const fs::path& file) {
+  const auto failed = [&](const std::string& why) { return err("Failed to read '" + file.string() + "': " + why); };
+  Descriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (fd.get() < 0) {
+    if (errno == ENOENT) return std::optional<std::string>();
+    return failed(errno_text(errno));
+  }
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return failed(errno_text(errno));
+  if (!S_ISREG(info.st_mode)) return failed("not a regular file");
+  std::string text;
+  char buffer[16384];
+  for (;;) {
+    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return failed(errno_text(errno));
+    }
+    if (got == 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  return std::optional<std::string>(std::move(text));
+}
+
+std::optional<StoreWriteFailure> replace_store_file_contents(const fs::path& file, std::string_view text) {
+  std::string tmp = file.string() + ".tmp-XXXXXX";
+  // mkstemp creates the file 0600.
+  Descriptor fd(::mkstemp(tmp.data()));
+  if (fd.get() < 0) {
+    const int e = errno;
+    return StoreWriteFailure{StoreWriteStep::CreateTemporary, errno_text(e), e};
+  }
+  const auto fail = [&](StoreWriteStep step, int code) {
+    ::unlink(tmp.c_str());
+    return StoreWriteFailure{step, errno_text(code), code};
+  };
+  if (const int e = write_all(fd.get(), text); e != 0) return fail(StoreWriteStep::Write, e);
+  if (::fsync(fd.get()) != 0) return fail(StoreWriteStep::Write, errno);
+  if (const int e = fd.close(); e != 0) return fail(StoreWriteStep::Write, e);
+  if (::rename(tmp.c_str(), file.c_str()) != 0) return fail(StoreWriteStep::Replace, errno);
+  // The rename itself is durable only once the folder is flushed.
+  fs::path folder = file.parent_path();
+  if (folder.empty()) folder = ".";
+  Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() >= 0) ::fsync(dir.get());
+  return std::nullopt;
+}
+
+Result<void> replace_store_file(const fs::path& file, std::string_view text) {
+  if (auto failure = replace_store_file_contents(file, text)) return err(std::move(failure->reason));
+  return ok();
+}
+
+int move_store_file_aside(const fs::path& file, const Clock& clock, fs::path& aside) {
+  for (int attempt = 0; attempt < MAX_ASIDE_ATTEMPTS; ++attempt) {
+    const std::string name = aside_name(file, clock, attempt);
+    if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) {
+      aside = name;
+      return 0;
+    }
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
+}
+
+Result<fs::path> write_store_aside_copy(const fs::path& file, const Clock& clock, std::string_view text) {
+  int last = 0;
+  for (int attempt = 0; attempt < MAX_ASIDE_ATTEMPTS; ++attempt) {
+    const std::string aside = aside_name(file, clock, attempt);
+    Descriptor fd(::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (fd.get() < 0) {
+      last = errno;
+      if (last != EEXIST) break;
+      continue;
+    }
+    if (const int e = write_all(fd.get(), text); e != 0) {
+      ::unlink(aside.c_str());
+      return err(errno_text(e));
+    }
+    if (::fsync(fd.get()) != 0 || fd.close() != 0) {
+      last = errno;
+      ::unlink(aside.c_str());
+      break;
+    }
+    return fs::path(aside);
+  }
+  return err(errno_text(last));
+}
+
+bool set_aside_unreadable_store(const fs::path& file, const Clock& clock, std::string_view why) {
+  fs::path aside;
+  if (const int e = move_store_file_aside(file, clock, aside); e != 0) {
+    LOG.warn("The store file '{}' {} and could not be moved aside: {}", file.string(), why, errno_text(e));
+    return false;
+  }
+  LOG.warn("The store file '{}' {}; moved it aside to '{}' and started empty", file.string(), why, aside.string());
+  return true;
+}
+
+}  // namespace brindlow

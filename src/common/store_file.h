@@ -1,0 +1,59 @@
+#pragma once
+// Whole-file reads and replacements for the application's small store files
+// (settings, dictionary, correction counts, voice profile, vocabulary).
+//
+// A replacement is written to "<name>.tmp-XXXXXX" beside the target (created
+// 0600: the stores hold the user's own words), flushed, renamed over the
+// target, and the folder is flushed, so a crash or a full disk leaves the old
+// file or the new one, never half of one. A file that its owner cannot read
+// is moved aside as "<name>.corrupt-<ms since the epoch>" (with "-<n>" added
+// when that name is taken) rather than written over by the next save.
+//
+// Thread-safety: no state; callers serialise writes to one path themselves.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/clock.h"
+#include "common/result.h"
+
+namespace brindlow {
+
+// The whole file; nothing when it does not exist. Any other failure ("Failed
+// to read '<file>': <why>", "not a regular file" among the reasons) is an
+// error, so nothing is ever written over a file that could not be read. The
+// file is opened without blocking: a FIFO in its place cannot hang start-up.
+Result<std::optional<std::string>> read_store_file(const std::filesystem::path& file);
+
+enum class StoreWriteStep { CreateTemporary, Write, Replace };
+struct StoreWriteFailure {
+  StoreWriteStep step;
+  std::string reason;  // the system's text ("No space left on device")
+  int code = 0;        // its errno
+};
+
+// Replaces the file's content with `text`; the failure, if any. The target
+// is unchanged on failure and no temporary file is left.
+std::optional<StoreWriteFailure> replace_store_file_contents(const std::filesystem::path& file, std::string_view text);
+
+// The same with the reason alone as the error, for owners that word every
+// step's failure the same way.
+Result<void> replace_store_file(const std::filesystem::path& file, std::string_view text);
+
+// Renames `file` to a free aside name, never replacing an earlier copy.
+// Answers 0 and sets `aside`, or answers the errno of the failure (ENOENT
+// when there is no file).
+int move_store_file_aside(const std::filesystem::path& file, const Clock& clock, std::filesystem::path& aside);
+
+// Writes `text` to a free aside name beside `file`, created 0600; the name.
+Result<std::filesystem::path> write_store_aside_copy(const std::filesystem::path& file, const Clock& clock,
+                                                     std::string_view text);
+
+// Moves an unreadable store aside and logs a warning naming `why` and the
+// new name (the owner then starts empty). False when the move failed (also
+// logged): the owner should then not save over the file either.
+bool set_aside_unreadable_store(const std::filesystem::path& file, const Clock& clock, std::string_view why);
+
+}  // namespace brindlow
