@@ -3,6 +3,7 @@
 #include "lib/model_commands.h"
 #include "lib/settings_commands.h"
 #include "lib/startup_warmup.h"
+#include "lib/vocabulary_commands.h"
 #include "platform/input.h"
 
 namespace brindlow::lib {
@@ -36,6 +37,8 @@ std::vector<CommandEntry> registered_commands(const AppPaths& paths) {
   commands.push_back(command("initialize_input_simulator", CommandMode::Sync, [](const shell::AppHandle& app) {
     return platform::commands::initialize_input_simulator(app);
   }, app_handle()));
+  // Custom words and the adaptive vocabulary they teach.
+  for (auto& entry : vocabulary_commands()) commands.push_back(std::move(entry));
   commands.push_back(command(
       "get_startup_warmup_status", CommandMode::Sync,
       [](std::shared_ptr<StartupWarmupState> state) { return state->status(); },

@@ -19,7 +19,9 @@
 #include "platform/sounds.h"
 #include "runtime/parakeet_diagnostics.h"
 #include "runtime/runtime_observability.h"
+#include "runtime/session_glossary.h"
 #include "runtime/telemetry.h"
+#include "runtime/vocabulary_store.h"
 #include "security/legacy_secret_purge.h"
 
 namespace brindlow::lib {
@@ -60,6 +62,25 @@ void purge_obsolete_secrets(const SetupEnvironment& env) {
   }
 }
 
+void register_vocabulary_store(const SetupContext& ctx) {
+  auto file = runtime::vocabulary_store_file(ctx.env.paths);
+  ctx.register_state("VocabularyStoreState", runtime::VocabularyStoreState::open(std::move(file), ctx.env.clock));
+}
+
+void register_session_glossary(const SetupContext& ctx) {
+  auto glossary = std::make_shared<runtime::SessionGlossaryState>();
+  ctx.register_state("SessionGlossaryState", glossary);
+  runtime::ClipboardWatcherDeps watcher;
+  watcher.data_dir = ctx.env.paths.data_dir;
+  watcher.data_dir_error = "no home folder is known";
+  watcher.state = glossary;
+  watcher.read_settings = [read = ctx.env.settings.read] {
+    if (read) (void)read();
+  };
+  watcher.clock = ctx.env.clock;
+  runtime::spawn_clipboard_watcher(std::move(watcher));
+}
+
 void register_parakeet_diagnostics(const SetupContext& ctx) {
   ctx.register_state("ParakeetDiagnosticsState", std::make_shared<runtime::ParakeetDiagnosticsState>(ctx.env.clock));
 }
@@ -96,6 +117,8 @@ void register_insertion(const SetupContext& ctx) {
 
 using StateStep = void (*)(const SetupContext&);
 constexpr StateStep SHARED_STATE_STEPS[] = {
+    register_vocabulary_store,
+    register_session_glossary,
     register_parakeet_diagnostics,
     register_observability,
     register_telemetry,

@@ -14,7 +14,8 @@
 //      watcher), local model server, voice profile, speech-model diagnostics,
 //      RuntimeObservabilityState, TranscriptionTelemetry, StartupWarmupState,
 //      InsertionFacilities (when the environment has a clipboard).
-//      Present here: the last four.
+//      Present here: the vocabulary store, the session glossary and the
+//      last four.
 //   4. `initialize_core_logic`: AudioRecordingManager, ModelManager,
 //      TranscriptionManager (created, timed, not yet registered), then
 //      HistoryManager, DictionaryManager, CorrectionTracker, the batch
