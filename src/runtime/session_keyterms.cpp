@@ -61,9 +61,15 @@ std::vector<std::string_view> title_segments(std::string_view title) {
 }  // namespace
 
 void score_term(KeyTermTable& table, std::string_view term, std::int32_t weight) {
+  // Blanks between the quotes at an end go too, so a term of quotes and
+  // blanks alone is no term.
   std::string_view core = text::trim_white_space(term);
-  while (!core.empty() && is_quote(core.front())) core.remove_prefix(1);
-  while (!core.empty() && is_quote(core.back())) core.remove_suffix(1);
+  for (std::string_view before; before != core;) {
+    before = core;
+    while (!core.empty() && is_quote(core.front())) core.remove_prefix(1);
+    while (!core.empty() && is_quote(core.back())) core.remove_suffix(1);
+    core = text::trim_white_space(core);
+  }
   if (core.empty()) return;
   const std::string display = text::join_words(text::split_white_space(core));
   if (display.empty()) return;
