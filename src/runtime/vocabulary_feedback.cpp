@@ -159,7 +159,9 @@ std::vector<std::string> extract_session_terms(std::string_view text, const std:
     return a.display < b.display;
   });
   std::vector<std::string> terms;
-  for (std::size_t i = 0; i < ranked.size() && i < MAX_SESSION_TERMS; ++i) terms.push_back(std::move(ranked[i].display));
+  for (std::size_t i = 0; i < ranked.size() && i < MAX_SESSION_TERMS; ++i) {
+    terms.push_back(std::move(ranked[i].display));
+  }
   return terms;
 }
 

@@ -244,7 +244,9 @@ std::shared_ptr<VocabularyStoreState> VocabularyStoreState::open(std::filesystem
   if (read.is_ok()) {
     if (!*read) return std::make_shared<VocabularyStoreState>(std::move(file), VocabularyStore{}, clock);
     auto parsed = vocabulary_store_from_text(**read);
-    if (parsed.is_ok()) return std::make_shared<VocabularyStoreState>(std::move(file), std::move(parsed).value(), clock);
+    if (parsed.is_ok()) {
+      return std::make_shared<VocabularyStoreState>(std::move(file), std::move(parsed).value(), clock);
+    }
     why = "does not parse (" + parsed.error() + ")";
   } else {
     why = "cannot be read (" + read.error() + ")";
