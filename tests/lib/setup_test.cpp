@@ -8,6 +8,7 @@
 #include <fstream>
 #include <future>
 #include <regex>
+#include <thread>
 
 #include "lib/setup_env.h"
 #include "lib/shell_assembly.h"
@@ -18,6 +19,8 @@
 #include "managers/notes.h"
 #include "managers/transcription.h"
 #include "runtime/runtime_observability.h"
+#include "runtime/session_glossary.h"
+#include "runtime/vocabulary_store.h"
 #include "shell/fake/fake_shell.h"
 #include "support/log_capture.h"
 
@@ -110,6 +113,27 @@ TEST_F(SetupStep, RegistersStateAndManagersAndLogsStartupLinesInOrder) {
   EXPECT_GT(run.app.try_state<StartupWarmupState>()->status().updated_at_ms, 0u);
   EXPECT_EQ(run.app.try_state<managers::audio::AudioRecordingManager>()->device_resolution(),
             std::optional<std::string>("default-device"));
+}
+
+TEST_F(SetupStep, TheVocabularyStoreAndTheGlossaryAreReadFromTheDataFolder) {
+  SetupRun run;
+  fs::create_directories(run.env.paths.data_dir);
+  testing::write_file(run.env.paths.data_dir / "adaptive_vocabulary.json",
+                      R"({"scopes":{"global":{"vexlon":{"canonical_word":"Vexlon","observed_variants":["Vexlon"],)"
+                      R"("promotion_count":2,"last_used_at_ms":5}}}})");
+  testing::write_file(run.env.paths.data_dir / "session_glossary.json", R"(["Quorbit", "Kubernetes"])");
+  ASSERT_TRUE(run.run().is_ok());
+  auto vocabulary = run.app.try_state<runtime::VocabularyStoreState>();
+  ASSERT_NE(vocabulary, nullptr);
+  EXPECT_EQ(vocabulary->lock().store().terms_for_context(std::nullopt), std::vector<std::string>{"Vexlon"});
+  auto glossary = run.app.try_state<runtime::SessionGlossaryState>();
+  ASSERT_NE(glossary, nullptr);
+  // The watcher thread loads the glossary after the setup step.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (glossary->terms().empty() && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(glossary->terms(), (std::vector<std::string>{"Kubernetes", "Quorbit"}));
 }
 
 TEST_F(SetupStep, ALostMicrophoneStreamReachesTheFrontEndAsARuntimeError) {
