@@ -117,6 +117,18 @@ Result<void> replace_store_file(const fs::path& file, std::string_view text) {
   return ok();
 }
 
+Result<void> write_store_file(const fs::path& file, std::string_view text) {
+  auto failure = replace_store_file_contents(file, text);
+  if (!failure) return ok();
+  switch (failure->step) {
+    case StoreWriteStep::CreateTemporary:
+      return err("Failed to create a temporary file beside '" + file.string() + "': " + failure->reason);
+    case StoreWriteStep::Write: return err("Failed to write '" + file.string() + "': " + failure->reason);
+    case StoreWriteStep::Replace: break;
+  }
+  return err("Failed to replace '" + file.string() + "': " + failure->reason);
+}
+
 int move_store_file_aside(const fs::path& file, const Clock& clock, fs::path& aside) {
   for (int attempt = 0; attempt < MAX_ASIDE_ATTEMPTS; ++attempt) {
     const std::string name = aside_name(file, clock, attempt);
@@ -161,6 +173,21 @@ bool set_aside_unreadable_store(const fs::path& file, const Clock& clock, std::s
   }
   LOG.warn("The store file '{}' {}; moved it aside to '{}' and started empty", file.string(), why, aside.string());
   return true;
+}
+
+void remove_stale_temporary_files(const fs::path& file) {
+  const std::string prefix = file.filename().string() + ".tmp-";
+  const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    struct stat info {};
+    if (::lstat(it->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (::unlink(it->path().c_str()) == 0) {
+      LOG.info("Removed '{}', left by a save that did not finish", it->path().string());
+    }
+  }
 }
 
 }  // namespace brindlow

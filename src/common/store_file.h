@@ -42,6 +42,11 @@ std::optional<StoreWriteFailure> replace_store_file_contents(const std::filesyst
 // step's failure the same way.
 Result<void> replace_store_file(const std::filesystem::path& file, std::string_view text);
 
+// The same with the step in the error: "Failed to create a temporary file
+// beside '<file>': <why>", "Failed to write '<file>': <why>", "Failed to
+// replace '<file>': <why>".
+Result<void> write_store_file(const std::filesystem::path& file, std::string_view text);
+
 // Renames `file` to a free aside name, never replacing an earlier copy.
 // Answers 0 and sets `aside`, or answers the errno of the failure (ENOENT
 // when there is no file).
@@ -50,6 +55,9 @@ int move_store_file_aside(const std::filesystem::path& file, const Clock& clock,
 // Writes `text` to a free aside name beside `file`, created 0600; the name.
 Result<std::filesystem::path> write_store_aside_copy(const std::filesystem::path& file, const Clock& clock,
                                                      std::string_view text);
+
+// Removes "<name>.tmp-XXXXXX" files that a process killed mid-save left.
+void remove_stale_temporary_files(const std::filesystem::path& file);
 
 // Moves an unreadable store aside and logs a warning naming `why` and the
 // new name (the owner then starts empty). False when the move failed (also

@@ -7,6 +7,7 @@
 #include "lib/runtime_diagnostics.h"
 #include "lib/settings_commands.h"
 #include "lib/startup_warmup.h"
+#include "lib/vocabulary_commands.h"
 #include "platform/input.h"
 
 namespace brindlow::lib {
@@ -44,6 +45,8 @@ std::vector<CommandEntry> registered_commands(const AppPaths& paths) {
   }, app_handle()));
   // Voice snippets, the replacement dictionary and the correction tracker.
   for (auto& entry : learning_commands()) commands.push_back(std::move(entry));
+  // Custom words and the adaptive vocabulary they teach.
+  for (auto& entry : vocabulary_commands()) commands.push_back(std::move(entry));
   commands.push_back(command(
       "get_startup_warmup_status", CommandMode::Sync,
       [](std::shared_ptr<StartupWarmupState> state) { return state->status(); },

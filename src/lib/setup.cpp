@@ -23,8 +23,10 @@
 #include "runtime/app_context.h"
 #include "runtime/parakeet_diagnostics.h"
 #include "runtime/runtime_observability.h"
+#include "runtime/session_glossary.h"
 #include "runtime/telemetry.h"
 #include "runtime/voice_profile.h"
+#include "runtime/vocabulary_store.h"
 #include "security/legacy_secret_purge.h"
 
 namespace brindlow::lib {
@@ -54,6 +56,11 @@ struct SetupContext {
     app.manage<T>(std::move(value));
     if (env.on_registered) env.on_registered(name);
   }
+  // A registered state seen through one of the interfaces its users look up.
+  template <class View, class T>
+  void register_view(const std::shared_ptr<T>& value) const {
+    app.manage<View>(std::static_pointer_cast<View>(value));
+  }
 };
 
 void purge_obsolete_secrets(const SetupEnvironment& env) {
@@ -66,7 +73,9 @@ void purge_obsolete_secrets(const SetupEnvironment& env) {
 }
 
 void register_app_context(const SetupContext& ctx) {
-  ctx.register_state("ActiveAppContextState", std::make_shared<runtime::ActiveAppContextState>());
+  auto state = std::make_shared<runtime::ActiveAppContextState>();
+  ctx.register_state("ActiveAppContextState", state);
+  ctx.register_view<runtime::LastTranscriptionContextSource>(state);
 }
 
 // The profile update asks for the loaded model while it holds the profile
@@ -77,8 +86,31 @@ void register_voice_profile(const SetupContext& ctx) {
     auto transcription = app.try_state<managers::TranscriptionManager>();
     return transcription ? transcription->get_current_model() : std::nullopt;
   };
-  ctx.register_state("VoiceProfileState", std::make_shared<runtime::VoiceProfileState>(
-                                              runtime::load_voice_profile(file), file, loaded_model, ctx.env.clock));
+  auto profile = std::make_shared<runtime::VoiceProfileState>(
+                                              runtime::load_voice_profile(file), file, loaded_model, ctx.env.clock);
+  ctx.register_state("VoiceProfileState", profile);
+  ctx.register_view<runtime::PreferredTermsSource>(profile);
+}
+
+void register_vocabulary_store(const SetupContext& ctx) {
+  auto file = runtime::vocabulary_store_file(ctx.env.paths);
+  auto store = runtime::VocabularyStoreState::open(std::move(file), ctx.env.clock);
+  ctx.register_state("VocabularyStoreState", store);
+  ctx.register_view<runtime::VoiceFeedbackLearner>(store);
+}
+
+void register_session_glossary(const SetupContext& ctx) {
+  auto glossary = std::make_shared<runtime::SessionGlossaryState>();
+  ctx.register_state("SessionGlossaryState", glossary);
+  runtime::ClipboardWatcherDeps watcher;
+  watcher.data_dir = ctx.env.paths.data_dir;
+  watcher.data_dir_error = "no home folder is known";
+  watcher.state = glossary;
+  watcher.read_settings = [read = ctx.env.settings.read] {
+    if (read) (void)read();
+  };
+  watcher.clock = ctx.env.clock;
+  runtime::spawn_clipboard_watcher(std::move(watcher));
 }
 
 void register_parakeet_diagnostics(const SetupContext& ctx) {
@@ -129,6 +161,8 @@ void register_post_processing(const SetupContext& ctx) {
 using StateStep = void (*)(const SetupContext&);
 constexpr StateStep SHARED_STATE_STEPS[] = {
     register_app_context,
+    register_vocabulary_store,
+    register_session_glossary,
     register_voice_profile,
     register_parakeet_diagnostics,
     register_observability,

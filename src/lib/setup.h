@@ -14,7 +14,8 @@
 //      watcher), local model server, voice profile, speech-model diagnostics,
 //      RuntimeObservabilityState, TranscriptionTelemetry, StartupWarmupState,
 //      InsertionFacilities (when the environment has a clipboard).
-//      Present here: app context, voice profile and the last five.
+//      Present here: app context, vocabulary store, session glossary, voice
+//      profile and the last five.
 //   4. `initialize_core_logic`: AudioRecordingManager, ModelManager,
 //      TranscriptionManager (created, timed, not yet registered), then
 //      HistoryManager, DictionaryManager, CorrectionTracker, the batch

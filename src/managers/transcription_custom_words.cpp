@@ -21,15 +21,6 @@ constexpr std::array<std::string_view, 47> STOP_WORDS{
     "me",  "of",  "on",  "ou",  "se",  "te",  "to",  "tu",  "un",  "and",  "are",  "but",  "des",  "est",  "for", "les",
     "lui", "que", "qui", "sur", "the", "une", "from", "nous", "plus", "pour", "vous", "with"};
 
-// Spoken names of the letters, as the recogniser spells them out.
-constexpr std::array<std::pair<std::string_view, char>, 34> LETTER_NAMES{{
-    {"ay", 'a'},  {"bee", 'b'}, {"be", 'b'},     {"cee", 'c'}, {"see", 'c'}, {"dee", 'd'},  {"ee", 'e'},
-    {"ef", 'f'},  {"eff", 'f'}, {"gee", 'g'},    {"aitch", 'h'}, {"eye", 'i'}, {"jay", 'j'}, {"kay", 'k'},
-    {"el", 'l'},  {"ell", 'l'}, {"em", 'm'},     {"en", 'n'},  {"oh", 'o'},  {"pee", 'p'},  {"cue", 'q'},
-    {"queue", 'q'}, {"ar", 'r'}, {"es", 's'},    {"ess", 's'}, {"tee", 't'}, {"you", 'u'},  {"vee", 'v'},
-    {"ex", 'x'},  {"why", 'y'}, {"wye", 'y'},    {"zed", 'z'}, {"zee", 'z'}, {"doubleu", 'w'},
-}};
-
 bool is_ascii_upper(char c) { return c >= 'A' && c <= 'Z'; }
 
 bool ascii_iequal(std::string_view a, std::string_view b) {
@@ -62,14 +53,6 @@ std::string alphanumeric_only(std::string_view word) {
 bool is_stop_word(std::string_view word) {
   const std::string core = text::ascii_lower(text::word_core(word));
   return std::find(STOP_WORDS.begin(), STOP_WORDS.end(), core) != STOP_WORDS.end();
-}
-
-// Non-alphanumeric prefix and suffix of a word.
-std::pair<std::string_view, std::string_view> extract_punctuation(std::string_view word) {
-  const std::string_view core = text::word_core(word);
-  if (core.empty()) return {word, {}};
-  const std::size_t start = static_cast<std::size_t>(core.data() - word.data());
-  return {word.substr(0, start), word.substr(start + core.size())};
 }
 
 bool all_upper_letters(std::string_view word) {
@@ -203,23 +186,6 @@ std::size_t levenshtein(std::string_view a, std::string_view b) {
   return row[b.size()];
 }
 
-std::optional<std::string> letter_name_ngram(const std::vector<std::string_view>& words) {
-  std::string letters;
-  for (const std::string_view word : words) {
-    const std::string core = text::cleaned_word_lower(word);
-    if (core.size() == 1 && core[0] >= 'a' && core[0] <= 'z') {
-      letters.push_back(core[0]);
-      continue;
-    }
-    const auto named = std::find_if(LETTER_NAMES.begin(), LETTER_NAMES.end(),
-                                    [&core](const auto& entry) { return entry.first == core; });
-    if (named == LETTER_NAMES.end()) return std::nullopt;
-    letters.push_back(named->second);
-  }
-  if (letters.empty()) return std::nullopt;
-  return letters;
-}
-
 std::string apply_custom_words(std::string_view input, const std::vector<std::string>& words, double threshold) {
   if (words.empty()) return std::string(input);
   std::vector<CompactForm> forms;
@@ -345,8 +311,8 @@ std::string apply_custom_words(std::string_view input, const std::vector<std::st
       }
       const auto match = best_match(candidate);
       if (!match) continue;
-      const auto [prefix, ignored_suffix] = extract_punctuation(pieces[i]);
-      const auto [ignored_prefix, suffix] = extract_punctuation(pieces[last]);
+      const auto [prefix, ignored_suffix] = audio_toolkit::text::extract_punctuation(pieces[i]);
+      const auto [ignored_prefix, suffix] = audio_toolkit::text::extract_punctuation(pieces[last]);
       out.push_back(std::string(prefix) + cased_like(pieces[i], words[*match]) + std::string(suffix));
       i += len;
       replaced = true;

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "audio_toolkit/text.h"
+
 namespace brindlow::managers {
 
 inline constexpr std::size_t MAX_KEY_TERMS = 24;
@@ -35,8 +37,6 @@ std::string apply_custom_words(std::string_view text, const std::vector<std::str
 std::string soundex(std::string_view word);
 // Byte-wise edit distance.
 std::size_t levenshtein(std::string_view a, std::string_view b);
-// The letters a run of words spells when every word is one letter or a
-// spoken letter name ("en", "bee", ...); none otherwise.
-std::optional<std::string> letter_name_ngram(const std::vector<std::string_view>& words);
+using audio_toolkit::text::letter_name_ngram;
 
 }  // namespace brindlow::managers

@@ -16,6 +16,9 @@
 #include "managers/transcription_inference.h"
 #include "runtime/parakeet_text/finalize.h"
 #include "runtime/recovery/text_quality.h"
+#include "runtime/session_glossary.h"
+#include "runtime/session_keyterms.h"
+#include "runtime/vocabulary_store.h"
 
 namespace brindlow::managers {
 namespace {
@@ -163,6 +166,34 @@ class RequestDecode {
 };
 
 }  // namespace
+
+std::vector<std::string> request_key_terms(const shell::AppHandle& app, const TranscriptionSettings& settings,
+                                           const std::optional<AppTranscriptionContext>& context,
+                                           const std::optional<std::string>& model_id) {
+  runtime::KeyTermSources sources;
+  sources.custom_words = settings.custom_words;
+  sources.context = context;
+  sources.language = settings.selected_language;
+  if (settings.adaptive_vocabulary_enabled && app) {
+    const std::string& language = settings.selected_language;
+    if (model_id) {
+      if (auto profile = app.try_state<runtime::PreferredTermsSource>()) {
+        sources.profile_terms = profile->preferred_terms(*model_id, language);
+      }
+    }
+    if (auto vocabulary = app.try_state<runtime::VocabularyStoreState>()) {
+      auto access = vocabulary->lock();
+      sources.learned_terms = access.store().terms_for_context(context);
+      if (model_id) {
+        for (std::string& term : access.store().terms_for_session(context, *model_id, language)) {
+          sources.learned_terms.push_back(std::move(term));
+        }
+      }
+    }
+    if (auto glossary = app.try_state<runtime::SessionGlossaryState>()) sources.glossary_terms = glossary->terms();
+  }
+  return runtime::session_key_terms(sources);
+}
 
 std::string_view app_context_category_name(runtime::AppContextCategory category) {
   using C = runtime::AppContextCategory;
@@ -330,7 +361,8 @@ Result<TranscriptionOutput> TranscriptionManager::transcribe_detailed_request(
   push(stage, "stt.apply_adaptive_vocabulary", "changed=false");
 
   stage = clk.now();
-  const std::vector<std::string> merged = merge_custom_words(settings.custom_words, {});
+  const std::vector<std::string> key_terms = request_key_terms(d.app, settings, app_context, model_id);
+  const std::vector<std::string> merged = merge_custom_words(settings.custom_words, key_terms);
   const double threshold = effective_word_correction_threshold(settings.word_correction_threshold);
   text = apply_custom_words(text, merged, threshold);
   trace("after_custom_words", text);

@@ -1,11 +1,6 @@
 #include "os/json_file_store.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -50,22 +45,6 @@ bool nested_deeper_than(std::string_view text, int limit) {
     }
   }
   return false;
-}
-
-// A save in progress leaves "<name>.tmp-XXXXXX"; one still there when the
-// store opens belongs to a process that was killed mid-save.
-void remove_stale_temporary_files(const fs::path& file) {
-  const std::string prefix = file.filename().string() + ".tmp-";
-  std::error_code ec;
-  for (fs::directory_iterator it(file.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
-    struct stat info {};
-    if (::lstat(it->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-    if (::unlink(it->path().c_str()) == 0) {
-      LOG.info("Removed '{}', left by a save that did not finish", it->path().string());
-    }
-  }
 }
 
 }  // namespace
@@ -151,14 +130,7 @@ Result<void> JsonFileStore::save() {
     generation = generation_;
   }
   text += '\n';
-  if (auto failure = replace_store_file_contents(path_, text)) {
-    switch (failure->step) {
-      case StoreWriteStep::CreateTemporary:
-        return err("Failed to create a temporary file beside '" + path_.string() + "': " + failure->reason);
-      case StoreWriteStep::Write: return err("Failed to write '" + path_.string() + "': " + failure->reason);
-      case StoreWriteStep::Replace: return err("Failed to replace '" + path_.string() + "': " + failure->reason);
-    }
-  }
+  BRINDLOW_TRY(write_store_file(path_, text));
   std::lock_guard lock(mutex_);
   disk_generation_ = generation;
   return ok();

@@ -93,8 +93,23 @@ struct ActiveAppContextSnapshot {
   std::vector<AppContextOverride> list_overrides() const;
 };
 
-class ActiveAppContextState {
+// The context of the last finished transcription. The application context
+// state registers an implementation as shared state; with none registered
+// there is no context and words are learned in "global" only.
+class LastTranscriptionContextSource {
  public:
+  virtual ~LastTranscriptionContextSource() = default;
+  virtual std::optional<AppTranscriptionContext> last_transcription_context() const = 0;
+};
+
+// Also the source of the last transcription's context for custom words.
+class ActiveAppContextState final : public LastTranscriptionContextSource {
+ public:
+  std::optional<AppTranscriptionContext> last_transcription_context() const override {
+    std::lock_guard lock(mutex_);
+    return snapshot_.last_transcription_context;
+  }
+
   // Runs `use` with the state's mutex held and returns what it returns.
   template <class F>
   decltype(auto) with(F&& use) {
@@ -103,7 +118,7 @@ class ActiveAppContextState {
   }
 
  private:
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   ActiveAppContextSnapshot snapshot_;
 };
 

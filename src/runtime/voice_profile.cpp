@@ -30,7 +30,7 @@ constexpr float SMOOTHING_KEEP = 0.75f;
 constexpr float SMOOTHING_TAKE = 0.25f;
 constexpr std::uint32_t DICTATED_WEIGHT = 1;
 constexpr std::uint32_t MARKED_WEIGHT = 3;
-constexpr std::uint32_t CUSTOM_WORD_WEIGHT = 4;
+constexpr std::uint32_t PROFILE_CUSTOM_WORD_WEIGHT = 4;
 constexpr std::size_t MIN_TERM_BYTES = 4;
 
 constexpr std::string_view STOP_WORDS[] = {"that", "this", "with", "have", "from", "vous", "pour", "avec",
@@ -170,7 +170,7 @@ std::vector<std::string> preferred_terms_of(const std::vector<std::string>& word
   for (const std::string& custom : custom_words) {
     std::string_view trimmed = text::trim_white_space(custom);
     if (trimmed.empty()) continue;
-    add(std::string(trimmed), CUSTOM_WORD_WEIGHT);
+    add(std::string(trimmed), PROFILE_CUSTOM_WORD_WEIGHT);
   }
   std::stable_sort(scores.begin(), scores.end(), [](const auto& a, const auto& b) {
     if (a.second != b.second) return a.second > b.second;

@@ -41,6 +41,7 @@
 #include "common/clock.h"
 #include "common/json/record.h"
 #include "runtime/pipeline_profiler.h"
+#include "runtime/session_keyterms.h"
 
 namespace brindlow::settings {
 struct AppSettings;
@@ -116,7 +117,8 @@ VoiceProfile load_voice_profile(const std::filesystem::path& file);
 // The profile as the file holds it.
 std::string voice_profile_file_text(const VoiceProfile& profile);
 
-class VoiceProfileState {
+// Also the source of the preferred terms the session key terms rank.
+class VoiceProfileState final : public PreferredTermsSource {
  public:
   // `loaded_model` answers the id of the model the speech engine holds
   // (none when no model is loaded); it may be empty.
@@ -147,6 +149,10 @@ class VoiceProfileState {
                         std::string_view language);
 
   const std::filesystem::path& file() const { return file_; }
+
+  std::vector<std::string> preferred_terms(std::string_view model_id, std::string_view language) const override {
+    return for_context(model_id, language).preferred_terms;
+  }
 
  private:
   mutable std::mutex mutex_;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <future>
 #include <regex>
+#include <thread>
 
 #include "lib/setup_env.h"
 #include "lib/shell_assembly.h"
@@ -20,7 +21,11 @@
 #include "processing/correction_tracker.h"
 #include "processing/replacement_dictionary.h"
 #include "runtime/runtime_observability.h"
+#include "runtime/session_glossary.h"
+#include "runtime/vocabulary_store.h"
 #include "shell/fake/fake_shell.h"
+#include "runtime/voice_feedback.h"
+#include "runtime/session_keyterms.h"
 #include "support/log_capture.h"
 
 namespace brindlow::lib {
@@ -60,21 +65,36 @@ class FileLogLevelRestore : public ::testing::Test {
 
 using SetupStep = FileLogLevelRestore;
 
+// What setup registers before the core managers, in its order.
+const std::vector<std::string> SETUP_SHARED_STATES{
+    "ActiveAppContextState",    "VocabularyStoreState",      "SessionGlossaryState",   "VoiceProfileState",
+    "ParakeetDiagnosticsState", "RuntimeObservabilityState", "TranscriptionTelemetry", "StartupWarmupState",
+    "PostProcessingStep"};
+
+std::vector<std::string> with_setup_shared_states(const std::vector<std::string>& managers) {
+  std::vector<std::string> all = SETUP_SHARED_STATES;
+  all.insert(all.end(), managers.begin(), managers.end());
+  return all;
+}
+
 TEST_F(SetupStep, RegistersStateAndManagersAndLogsStartupLinesInOrder) {
   testing::LogCapture logs;
   SetupRun run;
   auto outcome = run.run();
   ASSERT_TRUE(outcome.is_ok()) << outcome.error();
 
-  const std::vector<std::string> expected_registrations{
-      "ActiveAppContextState",    "VoiceProfileState",         "ParakeetDiagnosticsState", "RuntimeObservabilityState", "TranscriptionTelemetry", "StartupWarmupState", "PostProcessingStep",
-      "AudioRecordingManager",    "ModelManager",              "TranscriptionManager",   "ModelEngineControl",
-      "TranscriptionEngineProbe", "HistoryManager",            "DictionaryManager",      "CompiledDictionarySource",
-      "CorrectionTracker",        "NoteManager",               "MeetingManager"};
+  const std::vector<std::string> expected_registrations = with_setup_shared_states(
+      {"AudioRecordingManager", "ModelManager", "TranscriptionManager", "ModelEngineControl", "TranscriptionEngineProbe",
+       "HistoryManager", "DictionaryManager", "CompiledDictionarySource", "CorrectionTracker", "NoteManager",
+       "MeetingManager"});
   EXPECT_EQ(run.registered, expected_registrations);
   EXPECT_NE(run.app.try_state<managers::audio::AudioRecordingManager>(), nullptr);
   EXPECT_NE(run.app.try_state<managers::MeetingManager>(), nullptr);
   EXPECT_NE(run.app.try_state<SettingsAccess>(), nullptr);
+  // The vocabulary, the voice profile and the context reach each other's users.
+  EXPECT_NE(run.app.try_state<runtime::VoiceFeedbackLearner>(), nullptr);
+  EXPECT_NE(run.app.try_state<runtime::PreferredTermsSource>(), nullptr);
+  EXPECT_NE(run.app.try_state<runtime::LastTranscriptionContextSource>(), nullptr);
   // The warm-up and the model commands reach the engine manager.
   auto probe = run.app.try_state<TranscriptionEngineProbe>();
   ASSERT_NE(probe, nullptr);
@@ -135,6 +155,27 @@ TEST_F(SetupStep, TheDictionaryAndCorrectionStoresOpenFromTheDataFolder) {
   EXPECT_EQ(tracker->count_of(processing::make_key("teh", "the")), 2u);
 }
 
+TEST_F(SetupStep, TheVocabularyStoreAndTheGlossaryAreReadFromTheDataFolder) {
+  SetupRun run;
+  fs::create_directories(run.env.paths.data_dir);
+  testing::write_file(run.env.paths.data_dir / "adaptive_vocabulary.json",
+                      R"({"scopes":{"global":{"vexlon":{"canonical_word":"Vexlon","observed_variants":["Vexlon"],)"
+                      R"("promotion_count":2,"last_used_at_ms":5}}}})");
+  testing::write_file(run.env.paths.data_dir / "session_glossary.json", R"(["Quorbit", "Kubernetes"])");
+  ASSERT_TRUE(run.run().is_ok());
+  auto vocabulary = run.app.try_state<runtime::VocabularyStoreState>();
+  ASSERT_NE(vocabulary, nullptr);
+  EXPECT_EQ(vocabulary->lock().store().terms_for_context(std::nullopt), std::vector<std::string>{"Vexlon"});
+  auto glossary = run.app.try_state<runtime::SessionGlossaryState>();
+  ASSERT_NE(glossary, nullptr);
+  // The watcher thread loads the glossary after the setup step.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (glossary->terms().empty() && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(glossary->terms(), (std::vector<std::string>{"Kubernetes", "Quorbit"}));
+}
+
 TEST_F(SetupStep, ALostMicrophoneStreamReachesTheFrontEndAsARuntimeError) {
   setenv("ORT_DYLIB_PATH", BRINDLOW_ORT_LIBRARY, 1);
   SetupRun run;
@@ -171,21 +212,20 @@ TEST_F(SetupStep, AFailingManagerEndsTheSetupBeforeAnythingLaterRuns) {
          r.env.audio_host_error = "failed to start the sound server's event loop";
        },
        "Failed to initialize recording manager: failed to start the sound server's event loop",
-       {"ActiveAppContextState", "VoiceProfileState", "ParakeetDiagnosticsState", "RuntimeObservabilityState", "TranscriptionTelemetry", "StartupWarmupState", "PostProcessingStep"}},
+       SETUP_SHARED_STATES},
       {"no data folder", [](SetupRun& r) { r.env.paths.data_dir.clear(); },
        "Failed to initialize model manager: ",
-       {"ActiveAppContextState", "VoiceProfileState", "ParakeetDiagnosticsState", "RuntimeObservabilityState", "TranscriptionTelemetry", "StartupWarmupState", "PostProcessingStep"}},
+       SETUP_SHARED_STATES},
       {"history database is a folder",
        [](SetupRun& r) { fs::create_directories(r.env.paths.data_dir / "history.db"); },
        "Failed to initialize history manager: ",
-       {"ActiveAppContextState", "VoiceProfileState", "ParakeetDiagnosticsState", "RuntimeObservabilityState", "TranscriptionTelemetry", "StartupWarmupState", "PostProcessingStep"}},
+       SETUP_SHARED_STATES},
       {"notes database is a folder",
        [](SetupRun& r) { fs::create_directories(r.env.paths.data_dir / "meetings.db"); },
        "Failed to initialize note manager: ",
-       {"ActiveAppContextState", "VoiceProfileState", "ParakeetDiagnosticsState", "RuntimeObservabilityState", "TranscriptionTelemetry", "StartupWarmupState", "PostProcessingStep",
-        "AudioRecordingManager", "ModelManager", "TranscriptionManager", "ModelEngineControl",
+       with_setup_shared_states({"AudioRecordingManager", "ModelManager", "TranscriptionManager", "ModelEngineControl",
         "TranscriptionEngineProbe", "HistoryManager", "DictionaryManager", "CompiledDictionarySource",
-        "CorrectionTracker"}},
+        "CorrectionTracker"})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -15,6 +15,9 @@
 #include "common/text/unicode.h"
 #include "managers/model_fixture.h"
 #include "parakeet/parakeet_tdt.h"
+#include "runtime/session_glossary.h"
+#include "runtime/session_keyterms.h"
+#include "runtime/vocabulary_store.h"
 #include "shell/fake/fake_shell.h"
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
@@ -751,7 +754,8 @@ TEST_F(StagedRequest, SuccessRunsEightTimedStagesWithTheEngineOutOfItsSlot) {
       {"stt.prepare_context", "samples=32000 app_context=true"},
       {"stt.engine_decode", MODEL_A},
       {"stt.apply_adaptive_vocabulary", "changed=false"},
-      {"stt.apply_custom_words", "terms=1 threshold=0.10"},
+      // Kubernetes, then the key terms of the application: Mail, Inbox.
+      {"stt.apply_custom_words", "terms=3 threshold=0.10"},
       {"stt.finalize_engine_text", "chars=27"},
       {"stt.filter_for_context", "chars=27"},
       {"stt.build_confidence_payload", "available=false"},
@@ -785,6 +789,40 @@ TEST_F(StagedRequest, SuccessRunsEightTimedStagesWithTheEngineOutOfItsSlot) {
   EXPECT_EQ(manager.state().consecutive_panics.load(), 0u);
   EXPECT_TRUE(logs.contains("Transcription result [Email]: words=4 chars=27 text=[redacted]"));
   for (const auto& m : logs.messages()) EXPECT_EQ(m.find("cluster"), std::string::npos) << m;
+}
+
+struct FixedProfileTerms final : runtime::PreferredTermsSource {
+  std::vector<std::string> preferred_terms(std::string_view model_id, std::string_view) const override {
+    return {std::string(model_id) == MODEL_A ? "Zentrix" : "Wrong"};
+  }
+};
+
+TEST_F(StagedRequest, LearnedGlossaryAndProfileTermsCorrectTheTextOnlyWithAdaptiveVocabulary) {
+  auto vocabulary = std::make_shared<runtime::VocabularyStoreState>(root_ / "adaptive_vocabulary.json",
+                                                                    runtime::VocabularyStore{}, clock_);
+  vocabulary->lock().store().promote({"global"}, "Vexlon", 1);
+  vocabulary->lock().store().promote({"language:en", "model_language:" + std::string(MODEL_A) + ":en"}, "Draxel", 1);
+  app_.manage(vocabulary);
+  auto glossary = std::make_shared<runtime::SessionGlossaryState>();
+  glossary->add_terms({"Quorbit"});
+  app_.manage(glossary);
+  app_.manage<runtime::PreferredTermsSource>(std::make_shared<FixedProfileTerms>());
+
+  const std::string heard = "restart vexlan quorbet draxil zentrex";
+  auto& manager = start({{words_result(heard)}, {words_result(heard)}});
+  auto off = manager.transcribe_detailed_request(speech(), std::nullopt);
+  ASSERT_TRUE(off.is_ok()) << off.error();
+  EXPECT_EQ(text::ascii_lower(off->text), heard);
+
+  {
+    std::lock_guard lock(c_->mutex);
+    c_->settings.adaptive_vocabulary_enabled = true;
+  }
+  auto on = manager.transcribe_detailed_request(speech(), std::nullopt);
+  ASSERT_TRUE(on.is_ok()) << on.error();
+  for (const char* word : {"Vexlon", "Quorbit", "Draxel", "Zentrix"}) {
+    EXPECT_NE(on->text.find(word), std::string::npos) << word << " in " << on->text;
+  }
 }
 
 TEST_F(StagedRequest, SentenceModeFallbackGivesTextWithoutSegmentsOrAssessment) {
