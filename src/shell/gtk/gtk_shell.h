@@ -39,6 +39,7 @@ class GtkShell : public Shell {
   bool is_main_thread() const override;
   void exit(int code) override;
   void restart() override;
+  Result<std::shared_ptr<TrayIcon>> create_tray_icon(const TrayIconOptions& options) override;
 
   // Replaces the command handler (the dispatcher needs the handle first).
   void set_command_handler(CommandHandler handler);
