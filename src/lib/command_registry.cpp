@@ -1,5 +1,6 @@
 #include "lib/command_registry.h"
 
+#include "lib/browser_auth.h"
 #include "lib/model_commands.h"
 #include "lib/settings_commands.h"
 #include "lib/startup_warmup.h"
@@ -40,6 +41,8 @@ std::vector<CommandEntry> registered_commands(const AppPaths& paths) {
       "get_startup_warmup_status", CommandMode::Sync,
       [](std::shared_ptr<StartupWarmupState> state) { return state->status(); },
       state<StartupWarmupState>("state")));
+  // Browser sign-in and the account credentials (main window only).
+  for (auto& entry : browser_auth_commands()) commands.push_back(std::move(entry));
   return commands;
 }
 

@@ -138,6 +138,14 @@ struct FrontendEvent {
 };
 using EventListener = std::function<void(const FrontendEvent&)>;
 
+// A later launch of the program handing its arguments (program path first)
+// and working directory to the running one; called on the main thread.
+using SecondLaunchHandler = std::function<void(const std::vector<std::string>& args, const std::string& cwd)>;
+
+// Primary: this process is the one that runs. Forwarded: another process of
+// the same user already runs and has been handed this launch; this one ends.
+enum class InstanceRole { Primary, Forwarded };
+
 // Answered by the window-event handler: whether a close request is refused.
 enum class CloseDecision { Allow, Prevent };
 
@@ -180,6 +188,13 @@ class Shell {
     return err("this shell has no status-bar icon");
   }
 
+  // Main thread. Claims `app_id` on the user's session bus. Forwarded means
+  // this launch went to the running process, whose `handler` served it.
+  // Errors: no session bus, or the claim failed.
+  virtual Result<InstanceRole> claim_single_instance(const std::string& app_id, SecondLaunchHandler handler) {
+    return err("this shell cannot tell other processes apart");
+  }
+
   // Ends the event loop with `code` after the Exit run event.
   virtual void exit(int code) = 0;
   // Starts the program anew with the same arguments, then exits.
@@ -200,6 +215,8 @@ class AppHandle {
   Shell& shell() const { return *shell_; }
   Shell* operator->() const { return shell_.get(); }
   explicit operator bool() const { return shell_ != nullptr; }
+  // For a callback the shell itself keeps, which must not keep the shell.
+  std::weak_ptr<Shell> downgrade() const { return shell_; }
 
   std::shared_ptr<Window> get_window(const std::string& label) const { return shell_->get_window(label); }
   Result<void> emit(const std::string& event, const Json& payload) const { return shell_->emit(event, payload); }

@@ -15,6 +15,7 @@
 #include "common/logging/log.h"
 #include "common/panic.h"
 #include "shell/bridge.h"
+#include "shell/gtk/gtk_single_instance.h"
 #include "shell/gtk/gtk_tray.h"
 
 namespace brindlow::shell::gtk {
@@ -145,6 +146,7 @@ struct GtkShell::Impl : std::enable_shared_from_this<GtkShell::Impl> {
   bool tearing_down = false;  // main thread: windows closing with the shell
   int exit_code = 0;
   std::optional<std::string> setup_failure;
+  std::shared_ptr<void> instance;  // the claimed bus name, kept for the process
 
   AppHandle app() { return AppHandle(std::static_pointer_cast<Shell>(self.lock())); }
   bool on_main_thread() const { return std::this_thread::get_id() == main_thread; }
@@ -790,6 +792,14 @@ int GtkShell::run() {
 Result<std::shared_ptr<TrayIcon>> GtkShell::create_tray_icon(const TrayIconOptions& options) {
   if (!is_main_thread()) return err("the status-bar icon is made on the main thread");
   return make_indicator_tray_icon(options);
+}
+
+Result<InstanceRole> GtkShell::claim_single_instance(const std::string& app_id, SecondLaunchHandler handler) {
+  if (!is_main_thread()) return err("the single instance is claimed on the main thread");
+  auto claim = claim_session_bus_instance(app_id, own_arguments(impl_->config.argv), std::move(handler));
+  if (claim.is_err()) return std::move(claim).take_error();
+  if (claim->role == InstanceRole::Primary) impl_->instance = std::move(claim->keep_alive);
+  return claim->role;
 }
 
 Result<void> GtkShell::load_html(const std::string& label, const std::string& html, const std::string& base_uri) {
