@@ -118,5 +118,19 @@ TEST(AutostartSync, FollowsTheSettingAndQuietensAnAlreadyAbsentEntry) {
   }
 }
 
+TEST(AutostartEntry, TheSchemeHandlerEntryIsValidAndClaimsTheScheme) {
+  const fs::path entry = fs::path(BRINDLOW_SOURCE_DIR) / "desktop" / "brindlow.desktop";
+  std::ifstream in(entry);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("MimeType=x-scheme-handler/brindlow;"), std::string::npos);
+  // The link reaches the program as its argument, which a second launch forwards.
+  EXPECT_NE(text.str().find("Exec=brindlow %u"), std::string::npos);
+  if (!fs::exists("/usr/bin/desktop-file-validate")) GTEST_SKIP() << "desktop-file-utils is not installed";
+  auto checked = testing::run_process({"/usr/bin/desktop-file-validate", entry.string()});
+  EXPECT_EQ(checked.exit_code, 0) << checked.out << checked.err;
+  EXPECT_EQ(checked.out + checked.err, "");
+}
+
 }  // namespace
 }  // namespace brindlow::lib

@@ -204,5 +204,44 @@ TEST(DesktopLaunchOnDisplay, FitsHidesOnCloseAndServesItsMenuOnTheBus) {
   XCloseDisplay(display);
 }
 
+TEST(DesktopLaunchOnDisplay, ASecondLaunchHandsItsArgumentsToTheFirstAndEnds) {
+  if (!std::getenv("BRINDLOW_TEST_DISPLAY")) GTEST_SKIP() << "needs the X display of scripts/test-env";
+  if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "needs the session bus of scripts/test-env";
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  testing::TempDir home;
+  LaunchedProgram first = launch_program(home);
+  ASSERT_TRUE(testing::wait_for([&] { return launch_window_viewable(display, launch_window_named(display, "Brindlow")); },
+                                30s))
+      << program_log(home);
+
+  testing::ProcessOptions options;
+  options.env["HOME"] = home.path().string();
+  options.env["XDG_DATA_HOME"] = std::nullopt;
+  options.env["XDG_CONFIG_HOME"] = std::nullopt;
+  options.timeout_seconds = 20;
+  auto toggle = testing::run_process({BRINDLOW_EXECUTABLE, "--toggle-transcription"}, options);
+  EXPECT_EQ(toggle.exit_code, 0) << toggle.out << toggle.err;
+  EXPECT_NE(toggle.out.find("[single-instance] handed this launch to the running instance"), std::string::npos)
+      << toggle.out;
+  auto link = testing::run_process({BRINDLOW_EXECUTABLE, "brindlow://auth-callback?token=tok-itest&state=nope"}, options);
+  EXPECT_EQ(link.exit_code, 0) << link.out << link.err;
+  EXPECT_EQ(::kill(first.pid, 0), 0) << "the first process keeps running";
+
+  ::kill(first.pid, SIGTERM);
+  int status = -1;
+  ASSERT_TRUE(testing::wait_for([&] { return ::waitpid(first.pid, &status, WNOHANG) == first.pid; }, 10s));
+  first.pid = -1;
+  const std::string log = program_log(home);
+  // The toggle reached the running process (no dictation control is
+  // registered in this build yet); the link met no pending sign-in.
+  EXPECT_NE(log.find("TranscriptionCoordinator not initialized"), std::string::npos) << log;
+  EXPECT_NE(log.find("[auth] deep-link callback received but no pending auth flow found"), std::string::npos) << log;
+  EXPECT_NE(log.find("Deep link auth rejected: no active login flow or state mismatch"), std::string::npos);
+  EXPECT_EQ(log.find("tok-itest"), std::string::npos) << "the token reached the log";
+  XCloseDisplay(display);
+}
+
 }  // namespace
 }  // namespace brindlow::lib
