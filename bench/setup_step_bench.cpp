@@ -38,6 +38,9 @@ lib::SetupEnvironment environment(const fs::path& root) {
   env.audio_host = host;
   env.lid_closed = [] { return false; };
   env.listen_for_signals = false;
+  // The launch's timers and microphone standby run after the step; they are
+  // not part of what is timed here.
+  env.spawn_startup_thread = [](std::function<void()>) {};
   return env;
 }
 

@@ -6,6 +6,8 @@
 
 #include "actions/post_processing.h"
 #include "common/logging/log.h"
+#include "lib/launch.h"
+#include "lib/launch_state.h"
 #include "lib/model_commands.h"
 #include "lib/startup_warmup.h"
 #include "managers/audio.h"
@@ -28,6 +30,7 @@
 #include "runtime/voice_profile.h"
 #include "runtime/vocabulary_store.h"
 #include "security/legacy_secret_purge.h"
+#include "tray/tray.h"
 
 namespace brindlow::lib {
 
@@ -358,15 +361,15 @@ constexpr ManagerStep MANAGER_STEPS[] = {
     create_meeting_manager,
 };
 
-// The recording overlay reads its placement setting fresh at every show and
-// hides after each paste attempt until the tray takes that feedback over.
+// The recording overlay reads its placement setting fresh at every show;
+// after each paste attempt it hides and the tray icon returns to idle.
 void register_overlay(const SetupContext& ctx) {
   auto facilities = std::make_shared<platform::overlay::OverlayFacilities>();
   facilities->clock = ctx.env.clock;
   facilities->overlay_position = [read = ctx.env.settings.read] { return read().overlay_position; };
   ctx.app.manage(facilities);
   if (!ctx.app.try_state<platform::InsertionFeedback>()) {
-    ctx.app.manage<platform::InsertionFeedback>(std::make_shared<platform::overlay::OverlayInsertionFeedback>(ctx.app));
+    ctx.app.manage<platform::InsertionFeedback>(std::make_shared<tray::TrayInsertionFeedback>(ctx.app));
   }
 }
 
@@ -392,6 +395,7 @@ Result<void> initialize_core_logic(const shell::AppHandle& app, const SetupEnvir
   for (ManagerStep step : MANAGER_STEPS) BRINDLOW_TRY(step(ctx, made));
   LOG.info("[startup] skipping eager adaptive Whisper calibration; calibration remains on-demand");
   start_signal_input(env);
+  initialize_tray_and_login_item(app, env);
   LOG.info("[startup] initialize_core_logic — TOTAL {}ms", total.elapsed_ms());
   return ok();
 }
@@ -407,6 +411,9 @@ Result<void> setup_app(const shell::AppHandle& app, const SetupFlags& flags, con
   logging::FILE_LOG_LEVEL.store(file_log_level_for(loaded.log_level, flags.debug));
 
   SetupContext ctx{app, env};
+  LaunchState& launch = launch_state(app);
+  launch.clock = env.clock;
+  if (env.spawn_startup_thread) launch.spawn = env.spawn_startup_thread;
   app.manage(std::make_shared<SettingsAccess>(env.settings));
   if (env.audio_host) app.manage<os::AudioHost>(env.audio_host);
   for (StateStep step : SHARED_STATE_STEPS) step(ctx);
@@ -419,6 +426,7 @@ Result<void> setup_app(const shell::AppHandle& app, const SetupFlags& flags, con
   refresh_startup_warmup_status(app, "core-logic-initialized");
   LOG.info("[startup] initialize_core_logic (outer) — {}ms", outer.elapsed_ms());
   LOG.info("[startup] skipping eager llama prefetch; LLM assets remain on-demand");
+  run_launch_decision(app, flags, loaded);
   return ok();
 }
 

@@ -23,9 +23,10 @@
 //      registered once made), the signal listener, the tray and login item,
 //      the TOTAL line. Present here: the audio, model, transcription,
 //      history, dictionary (also as its compiled snapshot source),
-//      correction, note and meeting managers and the signal listener.
-//   5. The warm-up refresh "core-logic-initialized", the "(outer)" line and
-//      the llama prefetch line; the launch decision follows in the assembly.
+//      correction, note and meeting managers, the signal listener, the tray
+//      icon and the login item.
+//   5. The warm-up refresh "core-logic-initialized", the "(outer)" line, the
+//      llama prefetch line, then the launch decision (lib/launch.h).
 //
 // Thread-safety: main thread only; runs once per process.
 #include <functional>
@@ -79,6 +80,11 @@ struct SetupEnvironment {
   // Installs the SIGUSR1/SIGUSR2 listener; off in tests that share a process.
   bool listen_for_signals = true;
   SignalHook on_signal;
+  // The program the login item starts; empty: the running executable.
+  std::filesystem::path executable;
+  // Starts each start-up thread (standby, shortcuts, launch timers); empty:
+  // a detached thread. Tests that only look at the setup step drop them.
+  std::function<void(std::function<void()>)> spawn_startup_thread;
   // Told the type name of every piece of shared state as it is registered.
   std::function<void(std::string_view)> on_registered;
 };

@@ -1,5 +1,9 @@
 #include "lib/shell_assembly.h"
 
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "common/logging/log.h"
@@ -8,6 +12,8 @@
 #include "lib/command_registry.h"
 #include "lib/embedded_pages.h"
 #include "lib/invoke_handler.h"
+#include "lib/launch.h"
+#include "lib/main_window.h"
 #include "lib/shell_plugins.h"
 #include "lib/run.h"
 #include "managers/model.h"
@@ -25,21 +31,43 @@ namespace {
 
 const logging::Logger LOG("brindlow_app_lib");
 
-shell::WindowOptions main_window_options() {
-  shell::WindowOptions options;
-  options.label = "main";
-  options.page = "desktop/index.html";
-  options.title = "Brindlow";
-  options.width = 1348;
-  options.height = 875;
-  options.min_width = 760;
-  options.min_height = 540;
-  options.visible = false;
-  options.center = true;
-  return options;
+constexpr std::size_t APP_CONTEXT_STACK_BYTES = 8 * 1024 * 1024;
+
+struct ContextBuild {
+  std::function<shell::ShellConfig()> make;
+  std::optional<shell::ShellConfig> made;
+  bool panicked = false;
+};
+
+void* build_context_on_thread(void* data) {
+  auto* build = static_cast<ContextBuild*>(data);
+  try {
+    build->made = build->make();
+  } catch (...) {
+    build->panicked = true;
+  }
+  return nullptr;
 }
 
 }  // namespace
+
+shell::ShellConfig build_app_context_on_large_stack(std::function<shell::ShellConfig()> make) {
+  ContextBuild build{std::move(make), std::nullopt, false};
+  pthread_attr_t attributes;
+  pthread_t thread;
+  bool started = pthread_attr_init(&attributes) == 0;
+  started = started && pthread_attr_setstacksize(&attributes, APP_CONTEXT_STACK_BYTES) == 0 &&
+            pthread_create(&thread, &attributes, build_context_on_thread, &build) == 0;
+  pthread_attr_destroy(&attributes);
+  if (!started) panic("unable to create thread with 8MiB stack");
+  pthread_join(thread, nullptr);
+  if (build.panicked || !build.made) {
+    std::fprintf(stderr, "creating the generated application context panicked\n");
+    std::fflush(stderr);
+    std::_Exit(101);
+  }
+  return std::move(*build.made);
+}
 
 SetupEnvironment desktop_setup_environment(const AppPaths& paths) {
   SetupEnvironment env;
@@ -74,9 +102,8 @@ shell::ShellConfig desktop_shell_config(const cli::CliArgs& cli, SetupEnvironmen
   config.assets = embedded_pages();
   config.plugins = shell_plugins();
 
-  // Until the launch sequencing joins, the main window is made hidden at
-  // once and shown when its page reports ready, so no half-drawn window shows.
   SetupFlags flags{cli.start_hidden, cli.no_tray, cli.debug};
+  config.on_page_load = handle_page_load;
   config.setup = [flags, env = std::move(env)](const shell::AppHandle& app) -> Result<void> {
     BRINDLOW_TRY(setup_app(app, flags, env));
     if (env.settings_store) {
@@ -85,29 +112,18 @@ shell::ShellConfig desktop_shell_config(const cli::CliArgs& cli, SetupEnvironmen
       std::thread([app] { run_catching_panic([&] { settings::refresh_adaptive_profile_in_background(app); }); })
           .detach();
     }
-    app.listen("desktop-ui-ready", [app](const shell::FrontendEvent&) {
-      if (auto window = app.get_window("main")) {
-        if (auto shown = window->show(); shown.is_err()) LOG.error("Failed to show window: {}", shown.error());
-        if (auto focused = window->set_focus(); focused.is_err()) {
-          LOG.error("Failed to focus window: {}", focused.error());
-        }
-      }
-    });
-    auto window = app->create_window(main_window_options());
-    if (window.is_err()) LOG.error("Failed to create main window: {}", window.error());
+    app.listen("desktop-ui-ready", [app](const shell::FrontendEvent&) { on_desktop_ui_ready(app); });
     return ok();
   };
-  // Closing a window only hides it; quitting is an explicit act.
-  config.on_window_event = [](const shell::AppHandle& app, const shell::WindowEvent& event) {
-    if (event.kind != shell::WindowEventKind::CloseRequested) return shell::CloseDecision::Allow;
-    if (auto window = app.get_window(event.label)) (void)window->hide();
-    return shell::CloseDecision::Prevent;
-  };
+  config.on_window_event = handle_window_event;
+  config.on_run_event = handle_run_event;
   return config;
 }
 
 Result<int> build_and_run_desktop_shell(const cli::CliArgs& cli, const AppPaths& paths) {
-  auto built = shell::gtk::build_gtk_shell(desktop_shell_config(cli, desktop_setup_environment(paths)));
+  shell::ShellConfig config =
+      build_app_context_on_large_stack([&] { return desktop_shell_config(cli, desktop_setup_environment(paths)); });
+  auto built = shell::gtk::build_gtk_shell(std::move(config));
   if (built.is_err()) return std::move(built).take_error();
   std::shared_ptr<shell::gtk::GtkShell> gtk = std::move(built).value();
   shell::AppHandle app(gtk);

@@ -16,6 +16,11 @@ namespace brindlow::lib {
 // Its setup step runs `setup_app` over `env`, then prepares the main window.
 shell::ShellConfig desktop_shell_config(const cli::CliArgs& cli, SetupEnvironment env);
 
+// Builds the application context (the shell configuration with its embedded
+// pages) on a thread with an 8 MiB stack and waits for it. A thread that
+// cannot be made is fatal; a build that throws ends the process with 101.
+shell::ShellConfig build_app_context_on_large_stack(std::function<shell::ShellConfig()> make);
+
 // The product's facilities: the real paths, the sound server host (empty when
 // it cannot start, with `audio_host_error` saying why) and the settings.
 SetupEnvironment desktop_setup_environment(const AppPaths& paths);

@@ -2,7 +2,11 @@
 
 #include <sys/utsname.h>
 
+#include <cstdlib>
+
+#include "common/app_paths.h"
 #include "common/logging/log.h"
+#include "lib/second_instance.h"
 
 namespace brindlow::lib {
 
@@ -22,12 +26,34 @@ shell::Plugin noop(const char* name, const char* why) {
 std::vector<shell::Plugin> shell_plugins() {
   std::vector<shell::Plugin> plugins;
   plugins.push_back(noop("deep links",
-                         "links of the brindlow scheme reach the running process as second-launch arguments"));
+                         "the desktop opens brindlow: links by starting the program with the link, and that "
+                         "launch is forwarded to the running process"));
   plugins.push_back(noop("dialogs", "file choosers are GTK dialogs opened on demand on the main thread"));
   plugins.push_back(noop("logging", "the console and file outputs were installed before the shell was built"));
   plugins.push_back(noop("non-activating panels", "panels are windows built with non_activating, which GTK keeps "
                                                   "from taking the focus"));
-  plugins.push_back(noop("single instance", "second-launch forwarding is not part of this build yet"));
+  plugins.push_back(shell::Plugin{"single instance", [](const shell::AppHandle& app) -> Result<void> {
+                                    std::weak_ptr<shell::Shell> weak = app.downgrade();
+                                    auto claimed = app->claim_single_instance(
+                                        BUNDLE_IDENTIFIER, [weak](const std::vector<std::string>& args,
+                                                                  const std::string& cwd) {
+                                          if (auto shell = weak.lock()) {
+                                            handle_second_instance(shell::AppHandle(shell), args, cwd);
+                                          }
+                                        });
+                                    if (claimed.is_err()) {
+                                      // Without a session bus the program still runs, alone.
+                                      LOG.warn("[single-instance] second launches will not be forwarded: {}",
+                                               claimed.error());
+                                      return ok();
+                                    }
+                                    if (*claimed == shell::InstanceRole::Forwarded) {
+                                      LOG.info("[single-instance] handed this launch to the running instance");
+                                      logging::flush_all();
+                                      std::exit(0);
+                                    }
+                                    return ok();
+                                  }});
   plugins.push_back(noop("file system", "pages reach files only through the core's commands"));
   plugins.push_back(noop("process", "exit and restart are served by the shell itself"));
   plugins.push_back(noop("updater", "an update check only emits check-for-updates; there is no feed to poll"));

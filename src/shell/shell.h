@@ -26,6 +26,7 @@
 #include "common/result.h"
 #include "shell/command.h"
 #include "shell/state_registry.h"
+#include "shell/tray_icon.h"
 
 namespace brindlow::shell {
 
@@ -80,6 +81,9 @@ struct WindowOptions {
   bool non_activating = false;
 };
 
+// A window's appearance, as the desktop theme gives it.
+enum class AppTheme { Dark, Light };
+
 class Window {
  public:
   virtual ~Window() = default;
@@ -100,16 +104,19 @@ class Window {
   // The screen the window is on; nullopt when the shell cannot tell.
   virtual Result<std::optional<MonitorInfo>> current_monitor() = 0;
   virtual Result<double> scale_factor() = 0;
+  // The appearance the window is drawn with; an error when it cannot be read.
+  virtual Result<AppTheme> theme() { return err("the window's appearance is unavailable"); }
 };
 
 enum class RunEvent { Ready, Reopen, ExitRequested, Exit };
 
-enum class WindowEventKind { CloseRequested, Focused, Unfocused, Destroyed };
+enum class WindowEventKind { CloseRequested, Focused, Unfocused, Destroyed, ThemeChanged };
 
 struct WindowEvent {
   std::string label;
   WindowEventKind kind = WindowEventKind::CloseRequested;
   bool focused = false;  // Focused / Unfocused
+  AppTheme theme = AppTheme::Dark;  // ThemeChanged
 };
 
 enum class PageLoadStage { Started, Finished };
@@ -131,6 +138,14 @@ struct FrontendEvent {
 };
 using EventListener = std::function<void(const FrontendEvent&)>;
 
+// A later launch of the program handing its arguments (program path first)
+// and working directory to the running one; called on the main thread.
+using SecondLaunchHandler = std::function<void(const std::vector<std::string>& args, const std::string& cwd)>;
+
+// Primary: this process is the one that runs. Forwarded: another process of
+// the same user already runs and has been handed this launch; this one ends.
+enum class InstanceRole { Primary, Forwarded };
+
 // Answered by the window-event handler: whether a close request is refused.
 enum class CloseDecision { Allow, Prevent };
 
@@ -150,8 +165,10 @@ class Shell {
   // Main thread in the desktop shell. An error when the pointer cannot be read.
   virtual Result<CursorPosition> cursor_position() { return err("the cursor position is unavailable"); }
 
-  // Core -> pages. `emit` reaches every window's page, `emit_to` only the
-  // window with that label (no such window: delivered nowhere, not an
+  // Core -> pages. `emit` reaches every window's page and the core's own
+  // listeners of that name (with an empty window label; on the main thread
+  // in the desktop shell, on the emitting thread in the fake), `emit_to` only
+  // the window with that label (no such window: delivered nowhere, not an
   // error). An error means the payload could not be sent at all.
   virtual Result<void> emit(const std::string& event, const Json& payload) = 0;
   virtual Result<void> emit_to(const std::string& label, const std::string& event, const Json& payload) = 0;
@@ -164,6 +181,19 @@ class Shell {
   // Fails when the loop has ended.
   virtual Result<void> run_on_main_thread(std::function<void()> task) = 0;
   virtual bool is_main_thread() const = 0;
+
+  // Main thread. The status-bar icon; an error when the desktop has none or
+  // the icon cannot be built. At most one per shell.
+  virtual Result<std::shared_ptr<TrayIcon>> create_tray_icon(const TrayIconOptions& options) {
+    return err("this shell has no status-bar icon");
+  }
+
+  // Main thread. Claims `app_id` on the user's session bus. Forwarded means
+  // this launch went to the running process, whose `handler` served it.
+  // Errors: no session bus, or the claim failed.
+  virtual Result<InstanceRole> claim_single_instance(const std::string& app_id, SecondLaunchHandler handler) {
+    return err("this shell cannot tell other processes apart");
+  }
 
   // Ends the event loop with `code` after the Exit run event.
   virtual void exit(int code) = 0;
@@ -185,6 +215,8 @@ class AppHandle {
   Shell& shell() const { return *shell_; }
   Shell* operator->() const { return shell_.get(); }
   explicit operator bool() const { return shell_ != nullptr; }
+  // For a callback the shell itself keeps, which must not keep the shell.
+  std::weak_ptr<Shell> downgrade() const { return shell_; }
 
   std::shared_ptr<Window> get_window(const std::string& label) const { return shell_->get_window(label); }
   Result<void> emit(const std::string& event, const Json& payload) const { return shell_->emit(event, payload); }

@@ -1,7 +1,7 @@
 #pragma once
 // A setup environment over a temporary folder: the real resource folder, a
-// fake audio host with one default microphone, settings in memory and no
-// signal handlers (tests share one process).
+// fake audio host with one default microphone, settings in memory, no
+// signal handlers (tests share one process) and no start-up threads.
 #include <memory>
 
 #include "lib/setup.h"
@@ -21,6 +21,9 @@ inline SetupEnvironment test_setup_environment(const std::filesystem::path& root
   env.audio_host = host;
   env.lid_closed = [] { return false; };
   env.listen_for_signals = false;
+  // The launch's timers and its standby would outlive the test; the launch
+  // tests drive them on a fake clock instead.
+  env.spawn_startup_thread = [](std::function<void()>) {};
   return env;
 }
 

@@ -10,7 +10,9 @@
 #include <regex>
 #include <thread>
 
+#include "lib/launch_state.h"
 #include "lib/setup_env.h"
+#include "tray/tray.h"
 #include "lib/shell_assembly.h"
 #include "lib/model_commands.h"
 #include "lib/startup_warmup.h"
@@ -121,7 +123,9 @@ TEST_F(SetupStep, RegistersStateAndManagersAndLogsStartupLinesInOrder) {
       "[startup] skipping eager adaptive Whisper calibration; calibration remains on-demand",
       "[startup] initialize_core_logic — TOTAL Nms",
       "[startup] initialize_core_logic (outer) — Nms",
-      "[startup] skipping eager llama prefetch; LLM assets remain on-demand"};
+      "[startup] skipping eager llama prefetch; LLM assets remain on-demand",
+      "[startup] skipping early startup warmup; speech engine remains on-demand",
+      "[startup] macOS interactive launch deferred until AppKit is ready"};
   EXPECT_EQ(startup_lines(logs), expected_lines);
   EXPECT_TRUE(logs.contains("[telemetry] logging to " + (run.env.paths.log_dir / "transcription_telemetry.jsonl").string()));
 
@@ -347,6 +351,57 @@ TEST(SignalListener, DeliversEachUserSignalToTheHookAndStartsOnlyOnce) {
   auto again = start_signal_listener(nullptr);
   ASSERT_TRUE(again.is_err());
   EXPECT_EQ(again.error(), "signal listener already running");
+}
+
+TEST_F(SetupStep, TheTrayIconDecidesWhetherAHiddenStartStaysLean) {
+  struct Case {
+    const char* name;
+    SetupFlags flags;
+    bool show_tray_icon;
+    bool break_pictures;
+    bool lean;
+    bool tray_ready;
+    bool icon_visible;
+    const char* line;
+  };
+  const std::vector<Case> cases{
+      {"--start-hidden with the tray built", {true, false, false}, true, false, true, true, true,
+       "[startup] background lean launch skipped early model pre-warm"},
+      {"--start-hidden --no-tray", {true, true, false}, true, false, false, true, false,
+       "Tray unavailable while launch requested hidden; forcing main window visible"},
+      {"--start-hidden with the tray setting off", {true, false, false}, false, false, false, false, false,
+       "Tray unavailable while launch requested hidden; forcing main window visible"},
+      {"--start-hidden without the pictures", {true, false, false}, true, true, false, false, false,
+       "Failed to resolve tray icon 'resources/tray_idle.png': "},
+      {"--no-tray alone: built, then hidden", {false, true, false}, true, false, false, true, false,
+       "[startup] macOS interactive launch deferred until AppKit is ready"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::LogCapture logs;
+    testing::TempDir dir;
+    settings::AppSettings initial = settings::get_default_settings();
+    initial.show_tray_icon = c.show_tray_icon;
+    auto fake = std::make_shared<shell::fake::FakeShell>();
+    shell::AppHandle app(fake);
+    SetupEnvironment env = test_setup_environment(dir.path(), initial);
+    if (c.break_pictures) env.paths.resource_dir = dir.path() / "no-resources";
+    ASSERT_TRUE(setup_app(app, c.flags, env).is_ok());
+    LaunchState& launch = launch_state(app);
+    EXPECT_EQ(launch.BACKGROUND_LEAN_LAUNCH.load(), c.lean);
+    EXPECT_EQ(launch.SHOULD_SHOW_MAIN_WINDOW_ON_READY.load(), !c.lean);
+    EXPECT_EQ(launch.TRAY_ICON_READY.load(), c.tray_ready);
+    EXPECT_TRUE(logs.contains(c.line));
+    auto tray = fake->fake_tray();
+    EXPECT_EQ(tray != nullptr && tray->visible(), c.icon_visible);
+    if (tray) {
+      ASSERT_TRUE(tray->menu());
+      EXPECT_EQ(tray->menu()->entries.front().text, "Brindlow v0.7.36");
+    }
+    EXPECT_EQ(fake->fake_window("main"), nullptr) << "no window during the setup step";
+    // The feedback after a paste now returns the tray to idle.
+    EXPECT_NE(dynamic_cast<tray::TrayInsertionFeedback*>(app.try_state<platform::InsertionFeedback>().get()), nullptr);
+  }
 }
 
 }  // namespace

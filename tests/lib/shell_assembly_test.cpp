@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
+#include <thread>
+
 #include "lib/embedded_pages.h"
 #include "lib/setup_env.h"
+#include "support/fake_clock.h"
 #include "lib/shell_plugins.h"
 #include "shell/fake/fake_shell.h"
 
@@ -58,17 +63,38 @@ TEST(ShellAssembly, TheThreePagesAreEmbeddedAndDecompress) {
   EXPECT_EQ(damaged.read("broken.html").error(), "asset broken.html is damaged");
 }
 
-TEST(ShellAssembly, SetupMakesTheMainWindowHiddenAndShowsItWhenThePageIsReady) {
+TEST(ShellAssembly, TheMainWindowIsMadeHiddenAfterReadyAndShownWhenThePageIsReady) {
   testing::TempDir dir;
-  shell::ShellConfig config = desktop_shell_config(cli::CliArgs{}, test_setup_environment(dir.path()));
+  SetupEnvironment env = test_setup_environment(dir.path());
+  auto clock = std::make_shared<testing::FakeClock>();
+  env.clock = clock;
+  // Only the launch-settle thread is run: the test moves the clock for it.
+  std::vector<std::function<void()>> threads;
+  env.spawn_startup_thread = [&threads](std::function<void()> body) { threads.push_back(std::move(body)); };
+  shell::ShellConfig config = desktop_shell_config(cli::CliArgs{}, env);
   auto fake = std::make_shared<shell::fake::FakeShell>();
   shell::AppHandle app(fake);
   ASSERT_TRUE(config.setup(app).is_ok());
+  EXPECT_EQ(fake->fake_window("main"), nullptr) << "no window before the loop is ready";
+  ASSERT_NE(fake->fake_tray(), nullptr);
+  EXPECT_EQ(fake->fake_tray()->menu()->entries.size(), 9u);
+
+  threads.clear();  // standby, shortcuts, fallback, watchdog
+  config.on_run_event(app, shell::RunEvent::Ready);
+  ASSERT_EQ(threads.size(), 1u);
+  std::thread settle(threads[0]);
+  // The speech engine's idle watcher and the session glossary's watcher wait
+  // on the same clock.
+  ASSERT_TRUE(clock->wait_for_blocked_sleepers(3));
+  clock->advance(std::chrono::milliseconds(750));
+  settle.join();
+  fake->run_pending_main_tasks();
   auto main = fake->fake_window("main");
   ASSERT_NE(main, nullptr);
   EXPECT_EQ(main->options().page, "desktop/index.html");
   EXPECT_FALSE(main->visible());
 
+  config.on_page_load(app, {"main", "brindlow-app://localhost/desktop/index.html", shell::PageLoadStage::Finished});
   fake->deliver_frontend_event("desktop-ui-ready", nullptr);
   EXPECT_TRUE(main->visible());
   EXPECT_TRUE(main->focused());
@@ -78,6 +104,26 @@ TEST(ShellAssembly, SetupMakesTheMainWindowHiddenAndShowsItWhenThePageIsReady) {
   EXPECT_EQ(decision, shell::CloseDecision::Prevent);
   EXPECT_FALSE(main->visible());
   EXPECT_NE(fake->get_window("main"), nullptr);
+}
+
+TEST(ShellAssembly, TheApplicationContextIsBuiltOnAThreadWithAnEightMebibyteStack) {
+  std::size_t stack_bytes = 0;
+  shell::ShellConfig made = build_app_context_on_large_stack([&] {
+    pthread_attr_t attributes;
+    pthread_getattr_np(pthread_self(), &attributes);
+    pthread_attr_getstacksize(&attributes, &stack_bytes);
+    pthread_attr_destroy(&attributes);
+    shell::ShellConfig config;
+    config.product_name = "made on the thread";
+    return config;
+  });
+  EXPECT_EQ(made.product_name, "made on the thread");
+  EXPECT_GE(stack_bytes, 8u * 1024 * 1024);
+}
+
+TEST(ShellAssemblyDeathTest, AContextBuildThatThrowsEndsTheProcessWith101) {
+  EXPECT_EXIT(build_app_context_on_large_stack([]() -> shell::ShellConfig { throw std::runtime_error("boom"); }),
+              ::testing::ExitedWithCode(101), "creating the generated application context panicked");
 }
 
 }  // namespace

@@ -105,6 +105,105 @@ Result<double> FakeWindow::scale_factor() {
   return shell_->monitors_.empty() ? 1.0 : shell_->monitors_.front().scale_factor;
 }
 
+Result<AppTheme> FakeWindow::theme() {
+  BRINDLOW_TRY(record("theme", "theme"));
+  std::lock_guard lock(mutex_);
+  if (!theme_) return err("the appearance cannot be read");
+  return *theme_;
+}
+
+void FakeWindow::set_theme(std::optional<AppTheme> theme) {
+  std::lock_guard lock(mutex_);
+  theme_ = theme;
+}
+
+Result<void> FakeTrayIcon::take_failure(const std::string& operation) {
+  auto found = failures_.find(operation);
+  if (found == failures_.end()) return ok();
+  std::string message = found->second;
+  failures_.erase(found);
+  return err(message);
+}
+
+Result<void> FakeTrayIcon::set_menu(const TrayMenu& menu) {
+  std::lock_guard lock(mutex_);
+  BRINDLOW_TRY(take_failure("set_menu"));
+  menu_ = menu;
+  ++menu_sets_;
+  return ok();
+}
+
+Result<void> FakeTrayIcon::set_icon(const std::filesystem::path& icon) {
+  std::lock_guard lock(mutex_);
+  BRINDLOW_TRY(take_failure("set_icon"));
+  icon_ = icon;
+  return ok();
+}
+
+Result<void> FakeTrayIcon::set_icon_as_template(bool is_template) {
+  std::lock_guard lock(mutex_);
+  BRINDLOW_TRY(take_failure("set_icon_as_template"));
+  template_ = is_template;
+  return ok();
+}
+
+Result<void> FakeTrayIcon::set_visible(bool visible) {
+  std::lock_guard lock(mutex_);
+  BRINDLOW_TRY(take_failure("set_visible"));
+  visible_ = visible;
+  return ok();
+}
+
+std::optional<TrayMenu> FakeTrayIcon::menu() const {
+  std::lock_guard lock(mutex_);
+  return menu_;
+}
+std::filesystem::path FakeTrayIcon::icon() const {
+  std::lock_guard lock(mutex_);
+  return icon_;
+}
+bool FakeTrayIcon::visible() const {
+  std::lock_guard lock(mutex_);
+  return visible_;
+}
+bool FakeTrayIcon::is_template() const {
+  std::lock_guard lock(mutex_);
+  return template_;
+}
+int FakeTrayIcon::menu_sets() const {
+  std::lock_guard lock(mutex_);
+  return menu_sets_;
+}
+void FakeTrayIcon::fail_next(const std::string& operation, const std::string& message) {
+  std::lock_guard lock(mutex_);
+  failures_[operation] = message;
+}
+void FakeTrayIcon::click(const std::string& item_id) {
+  if (options_.on_menu_event) options_.on_menu_event(item_id);
+}
+
+Result<std::shared_ptr<TrayIcon>> FakeShell::create_tray_icon(const TrayIconOptions& options) {
+  std::lock_guard lock(mutex_);
+  if (tray_failure_) {
+    std::string message = *tray_failure_;
+    tray_failure_.reset();
+    return err(message);
+  }
+  if (tray_) return err("a status-bar icon already exists");
+  tray_ = std::make_shared<FakeTrayIcon>(options);
+  return std::shared_ptr<TrayIcon>(tray_);
+}
+
+std::shared_ptr<FakeTrayIcon> FakeShell::fake_tray() const {
+  std::lock_guard lock(mutex_);
+  return tray_;
+}
+
+void FakeShell::fail_next_create_tray(const std::string& message) {
+  std::lock_guard lock(mutex_);
+  tray_failure_ = message;
+}
+
 std::vector<std::string> FakeWindow::calls() const {
   std::lock_guard lock(mutex_);
   return calls_;
@@ -188,9 +287,13 @@ Result<void> FakeShell::take_emit_failure() {
 }
 
 Result<void> FakeShell::emit(const std::string& event, const Json& payload) {
-  std::lock_guard lock(mutex_);
-  BRINDLOW_TRY(take_emit_failure());
-  emitted_.push_back(EmittedEvent{std::nullopt, event, payload});
+  {
+    std::lock_guard lock(mutex_);
+    BRINDLOW_TRY(take_emit_failure());
+    emitted_.push_back(EmittedEvent{std::nullopt, event, payload});
+  }
+  // An application-wide emit reaches the core's own listeners as well.
+  deliver_frontend_event(event, payload, "");
   return ok();
 }
 

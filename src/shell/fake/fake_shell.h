@@ -49,8 +49,11 @@ class FakeWindow : public Window {
   Result<void> set_ignore_cursor_events(bool ignore) override;
   Result<std::optional<MonitorInfo>> current_monitor() override;
   Result<double> scale_factor() override;
+  Result<AppTheme> theme() override;
 
   const WindowOptions& options() const { return options_; }
+  // nullopt: the appearance cannot be read (the default is Dark).
+  void set_theme(std::optional<AppTheme> theme);
   std::vector<std::string> calls() const;
   bool visible() const;
   bool focused() const;
@@ -69,6 +72,41 @@ class FakeWindow : public Window {
   bool visible_;
   bool focused_ = false;
   bool closed_ = false;
+  std::optional<AppTheme> theme_ = AppTheme::Dark;
+};
+
+// The status-bar icon: keeps the last menu, picture, template mode and
+// visibility, counts the calls, and can be told to fail.
+class FakeTrayIcon : public TrayIcon {
+ public:
+  explicit FakeTrayIcon(TrayIconOptions options) : options_(std::move(options)), icon_(options_.icon) {}
+
+  Result<void> set_menu(const TrayMenu& menu) override;
+  Result<void> set_icon(const std::filesystem::path& icon) override;
+  Result<void> set_icon_as_template(bool is_template) override;
+  Result<void> set_visible(bool visible) override;
+
+  std::optional<TrayMenu> menu() const;
+  std::filesystem::path icon() const;
+  bool visible() const;
+  bool is_template() const;
+  int menu_sets() const;
+  // The next call of `operation` ("set_menu", "set_icon", ...) fails.
+  void fail_next(const std::string& operation, const std::string& message);
+  // The user picks an item (the handler runs on the calling thread).
+  void click(const std::string& item_id);
+
+ private:
+  Result<void> take_failure(const std::string& operation);
+
+  TrayIconOptions options_;
+  mutable std::mutex mutex_;
+  std::optional<TrayMenu> menu_;
+  std::filesystem::path icon_;
+  bool visible_ = true;
+  bool template_ = false;
+  int menu_sets_ = 0;
+  std::map<std::string, std::string> failures_;
 };
 
 class FakeShell : public Shell {
@@ -89,6 +127,7 @@ class FakeShell : public Shell {
   bool is_main_thread() const override;
   void exit(int code) override;
   void restart() override;
+  Result<std::shared_ptr<TrayIcon>> create_tray_icon(const TrayIconOptions& options) override;
 
   // --- Test controls -------------------------------------------------------
 
@@ -138,6 +177,10 @@ class FakeShell : public Shell {
   // Once the loop has ended, posting fails with this message.
   void end_loop(const std::string& message = "event loop has ended");
 
+  // The tray icon made so far (nullptr before), and a failure for the next make.
+  std::shared_ptr<FakeTrayIcon> fake_tray() const;
+  void fail_next_create_tray(const std::string& message);
+
   std::optional<int> exit_code() const;
   int restart_count() const;
 
@@ -159,6 +202,8 @@ class FakeShell : public Shell {
   std::optional<std::string> emit_failure_;
   std::optional<std::string> post_failure_;
   std::optional<std::string> create_failure_;
+  std::optional<std::string> tray_failure_;
+  std::shared_ptr<FakeTrayIcon> tray_;
   std::optional<std::string> loop_ended_;
   std::optional<int> exit_code_;
   CommandHandler command_handler_;

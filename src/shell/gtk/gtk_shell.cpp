@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <cctype>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -14,6 +15,8 @@
 #include "common/logging/log.h"
 #include "common/panic.h"
 #include "shell/bridge.h"
+#include "shell/gtk/gtk_single_instance.h"
+#include "shell/gtk/gtk_tray.h"
 
 namespace brindlow::shell::gtk {
 
@@ -97,6 +100,20 @@ bool starts_with(const std::string& text, const std::string& prefix) { return te
 
 std::string our_prefix() { return std::string(ASSET_ORIGIN) + "/"; }
 
+// GTK has no per-window appearance: every window follows the desktop theme,
+// dark when the theme asks for it or its name says so ("Adwaita-dark").
+AppTheme desktop_theme() {
+  GtkSettings* settings = gtk_settings_get_default();
+  if (!settings) return AppTheme::Dark;
+  gboolean prefer_dark = FALSE;
+  gchar* name = nullptr;
+  g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &name, nullptr);
+  std::string theme = name ? name : "";
+  g_free(name);
+  for (auto& c : theme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return prefer_dark || theme.find("dark") != std::string::npos ? AppTheme::Dark : AppTheme::Light;
+}
+
 }  // namespace
 
 struct WindowEntry {
@@ -129,6 +146,7 @@ struct GtkShell::Impl : std::enable_shared_from_this<GtkShell::Impl> {
   bool tearing_down = false;  // main thread: windows closing with the shell
   int exit_code = 0;
   std::optional<std::string> setup_failure;
+  std::shared_ptr<void> instance;  // the claimed bus name, kept for the process
 
   AppHandle app() { return AppHandle(std::static_pointer_cast<Shell>(self.lock())); }
   bool on_main_thread() const { return std::this_thread::get_id() == main_thread; }
@@ -361,6 +379,20 @@ void on_destroy(GtkWidget*, gpointer data) {
   }
 }
 
+void on_theme_notify(GObject*, GParamSpec*, gpointer data) {
+  auto* impl = static_cast<GtkShell::Impl*>(data);
+  const auto& handler = impl->config.on_window_event;
+  if (!handler || impl->tearing_down) return;
+  const AppTheme theme = desktop_theme();
+  std::vector<std::string> labels;
+  for (const auto& [label, entry] : impl->windows) labels.push_back(label);
+  for (const auto& label : labels) {
+    WindowEvent event{label, WindowEventKind::ThemeChanged};
+    event.theme = theme;
+    run_catching_panic([&] { handler(impl->app(), event); });
+  }
+}
+
 gboolean on_setup_idle(gpointer data) {
   auto* impl = static_cast<GtkShell::Impl*>(data);
   AppHandle app = impl->app();
@@ -464,6 +496,11 @@ class GtkWindowHandle : public Window {
     }));
     return info;
   }
+  Result<AppTheme> theme() override {
+    AppTheme theme = AppTheme::Dark;
+    BRINDLOW_TRY(with([&](WindowEntry&) { theme = desktop_theme(); }));
+    return theme;
+  }
   Result<double> scale_factor() override {
     double scale = 1;
     BRINDLOW_TRY(with([&](WindowEntry& e) { scale = gtk_widget_get_scale_factor(e.window); }));
@@ -497,6 +534,9 @@ GtkShell::~GtkShell() {
     std::vector<GtkWidget*> open;
     for (auto& [label, entry] : impl_->windows) open.push_back(entry->window);
     for (GtkWidget* window : open) gtk_widget_destroy(window);
+  }
+  if (GtkSettings* settings = gtk_settings_get_default()) {
+    g_signal_handlers_disconnect_by_data(settings, impl_.get());
   }
   if (impl_->loop) g_main_loop_unref(impl_->loop);
   if (impl_->context) g_object_unref(impl_->context);
@@ -639,8 +679,22 @@ Result<void> GtkShell::emit(const std::string& event, const Json& payload) {
     return err(e.what());
   }
   std::weak_ptr<Impl> weak = impl_;
-  return impl_->post([weak, script] {
-    if (auto impl = weak.lock()) impl->deliver_event("", true, script);
+  return impl_->post([weak, script, event, payload] {
+    auto impl = weak.lock();
+    if (!impl) return;
+    impl->deliver_event("", true, script);
+    // An application-wide emit reaches the core's own listeners as well.
+    std::vector<EventListener> matching;
+    {
+      std::lock_guard lock(impl->mutex);
+      for (const auto& [id, listener] : impl->listeners) {
+        if (listener.first == event) matching.push_back(listener.second);
+      }
+    }
+    FrontendEvent core_event{event, payload, ""};
+    for (const auto& listener : matching) {
+      if (!run_catching_panic([&] { listener(core_event); })) LOG.error("[shell] a listener of {} panicked", event);
+    }
   });
 }
 
@@ -735,6 +789,19 @@ int GtkShell::run() {
   return impl_->exit_code;
 }
 
+Result<std::shared_ptr<TrayIcon>> GtkShell::create_tray_icon(const TrayIconOptions& options) {
+  if (!is_main_thread()) return err("the status-bar icon is made on the main thread");
+  return make_indicator_tray_icon(options);
+}
+
+Result<InstanceRole> GtkShell::claim_single_instance(const std::string& app_id, SecondLaunchHandler handler) {
+  if (!is_main_thread()) return err("the single instance is claimed on the main thread");
+  auto claim = claim_session_bus_instance(app_id, own_arguments(impl_->config.argv), std::move(handler));
+  if (claim.is_err()) return std::move(claim).take_error();
+  if (claim->role == InstanceRole::Primary) impl_->instance = std::move(claim->keep_alive);
+  return claim->role;
+}
+
 Result<void> GtkShell::load_html(const std::string& label, const std::string& html, const std::string& base_uri) {
   if (!is_main_thread()) return err("pages are loaded on the main thread");
   WindowEntry* entry = impl_->find(label);
@@ -817,6 +884,11 @@ Result<std::shared_ptr<GtkShell>> build_gtk_shell(ShellConfig config) {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(impl.context);
   webkit_security_manager_register_uri_scheme_as_secure(security, ASSET_SCHEME);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, ASSET_SCHEME);
+
+  if (GtkSettings* settings = gtk_settings_get_default()) {
+    g_signal_connect(settings, "notify::gtk-theme-name", G_CALLBACK(on_theme_notify), &impl);
+    g_signal_connect(settings, "notify::gtk-application-prefer-dark-theme", G_CALLBACK(on_theme_notify), &impl);
+  }
 
   AppHandle app(std::static_pointer_cast<Shell>(shell));
   for (const auto& plugin : impl.config.plugins) {

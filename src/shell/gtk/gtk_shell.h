@@ -39,6 +39,8 @@ class GtkShell : public Shell {
   bool is_main_thread() const override;
   void exit(int code) override;
   void restart() override;
+  Result<std::shared_ptr<TrayIcon>> create_tray_icon(const TrayIconOptions& options) override;
+  Result<InstanceRole> claim_single_instance(const std::string& app_id, SecondLaunchHandler handler) override;
 
   // Replaces the command handler (the dispatcher needs the handle first).
   void set_command_handler(CommandHandler handler);

@@ -1,0 +1,304 @@
+#include "lib/browser_auth.h"
+
+#include <sys/random.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "common/logging/log.h"
+#include "lib/launch_state.h"
+#include "lib/main_window.h"
+#include "security/secret_store.h"
+#include "settings/persistence.h"
+
+namespace brindlow::lib {
+
+namespace {
+
+const logging::Logger LOG("brindlow_app_lib");
+
+constexpr std::string_view STATE_ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::uint64_t STATE_REJECTION_LIMIT = 62ull << 26;  // 4,160,749,568
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Length of the valid UTF-8 sequence at `at`, or 0.
+std::size_t utf8_sequence_length(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  if (lead < 0x80) return 1;
+  std::size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (at + length > text.size()) return 0;
+  if (byte(at + 1) < low || byte(at + 1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
+  }
+  return length;
+}
+
+std::string utf8_lossy(std::string_view bytes) {
+  std::string out;
+  for (std::size_t at = 0; at < bytes.size();) {
+    std::size_t length = utf8_sequence_length(bytes, at);
+    if (length == 0) {
+      out += "\xEF\xBF\xBD";
+      ++at;
+    } else {
+      out.append(bytes.substr(at, length));
+      at += length;
+    }
+  }
+  return out;
+}
+
+std::string form_decode(std::string_view text) {
+  std::string bytes;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '+') {
+      bytes.push_back(' ');
+    } else if (c == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
+      bytes.push_back(static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2])));
+      i += 2;
+    } else {
+      bytes.push_back(c);
+    }
+  }
+  return utf8_lossy(bytes);
+}
+
+void emit_token_or_keep(const shell::AppHandle& app, const std::string& token) {
+  LaunchState& launch = launch_state(app);
+  auto emitted = app.emit_to(MAIN_WINDOW_LABEL, "deep-link-auth", shell::Json(token));
+  if (emitted.is_err() || !launch.FRONTEND_UI_READY.load()) keep_pending_deep_link_token(app, token);
+}
+
+Result<std::shared_ptr<settings::SettingsStore>> credential_store(const CallingWindow& window,
+                                                                  const shell::AppHandle& app) {
+  BRINDLOW_TRY(require_main_window(window, SECURE_CREDENTIAL_WINDOW_MESSAGE));
+  auto store = settings::settings_store(app);
+  if (!store) return err("Failed to access secure store: the store is not ready");
+  return store;
+}
+
+bool blank(std::string_view text) {
+  return text.find_first_not_of(" \t\n\r\f\v") == std::string_view::npos;
+}
+
+}  // namespace
+
+BrowserAuthState& browser_auth_state(const shell::AppHandle& app) {
+  if (auto state = app.try_state<BrowserAuthState>()) return *state;
+  app.manage(std::make_shared<BrowserAuthState>());
+  return *app.try_state<BrowserAuthState>();
+}
+
+Result<std::uint32_t> system_random_u32() {
+  std::uint32_t value = 0;
+  auto* bytes = reinterpret_cast<unsigned char*>(&value);
+  std::size_t got = 0;
+  while (got < sizeof value) {
+    ssize_t n = ::getrandom(bytes + got, sizeof value - got, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return err(std::string("getrandom failed: ") + std::strerror(errno));
+    got += static_cast<std::size_t>(n);
+  }
+  return value;
+}
+
+Result<std::string> create_browser_auth_state(const std::function<Result<std::uint32_t>()>& random_u32) {
+  std::string state;
+  state.reserve(AUTH_STATE_LENGTH);
+  while (state.size() < AUTH_STATE_LENGTH) {
+    auto value = random_u32();
+    if (value.is_err()) return std::move(value).take_error();
+    if (*value >= STATE_REJECTION_LIMIT) continue;
+    state.push_back(STATE_ALPHABET[*value >> 26]);
+  }
+  return state;
+}
+
+Result<std::string> start_browser_auth(const shell::AppHandle& app) {
+  BrowserAuthState& auth = browser_auth_state(app);
+  std::lock_guard lock(auth.mutex);
+  auto state = create_browser_auth_state(auth.random_u32 ? auth.random_u32 : system_random_u32);
+  if (state.is_err()) return err("Failed to record auth flow start");
+  auth.PENDING_AUTH_FLOW = PendingAuthFlow{*state, auth.clock->now()};
+  return std::move(state).value();
+}
+
+bool consume_pending_auth_flow(const shell::AppHandle& app, std::string_view state) {
+  BrowserAuthState& auth = browser_auth_state(app);
+  std::lock_guard lock(auth.mutex);
+  std::optional<PendingAuthFlow> flow;
+  flow.swap(auth.PENDING_AUTH_FLOW);
+  if (!flow) {
+    LOG.warn("[auth] deep-link callback received but no pending auth flow found");
+    return false;
+  }
+  auto age = auth.clock->now() - flow->created_at;
+  if (age < Clock::SteadyTime::duration::zero()) age = Clock::SteadyTime::duration::zero();
+  if (std::chrono::duration_cast<std::chrono::seconds>(age).count() > 299) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f", std::chrono::duration<double>(age).count());
+    LOG.warn("[auth] deep-link auth flow expired after {}s (limit=300s) — possible replay or delayed callback", seconds);
+    return false;
+  }
+  if (state != flow->state) {
+    // The states are one-time secrets: their values stay out of the log.
+    LOG.warn("[auth] deep-link state mismatch — possible CSRF attempt (expected {} characters, got {})",
+             flow->state.size(), state.size());
+    return false;
+  }
+  return true;
+}
+
+std::optional<ParsedUrl> parse_url(std::string_view text) {
+  auto colon = text.find(':');
+  if (colon == std::string_view::npos || colon == 0) return std::nullopt;
+  ParsedUrl url;
+  for (std::size_t i = 0; i < colon; ++i) {
+    const char c = text[i];
+    const bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    const bool allowed = alpha || (i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
+    if (!allowed) return std::nullopt;
+    url.scheme.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
+  }
+  std::string_view rest = text.substr(colon + 1);
+  if (auto hash = rest.find('#'); hash != std::string_view::npos) rest = rest.substr(0, hash);
+  if (rest.rfind("//", 0) == 0) {
+    rest.remove_prefix(2);
+    auto end = rest.find_first_of("/?");
+    std::string_view authority = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end);
+    if (auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+    if (auto port = authority.rfind(':'); port != std::string_view::npos) authority = authority.substr(0, port);
+    url.host = std::string(authority);
+  }
+  if (auto question = rest.find('?'); question != std::string_view::npos) url.query = std::string(rest.substr(question + 1));
+  return url;
+}
+
+std::vector<std::pair<std::string, std::string>> decode_form_pairs(std::string_view query) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  std::size_t start = 0;
+  while (start <= query.size()) {
+    auto end = query.find('&', start);
+    if (end == std::string_view::npos) end = query.size();
+    std::string_view segment = query.substr(start, end - start);
+    if (!segment.empty()) {
+      auto equals = segment.find('=');
+      std::string_view key = segment.substr(0, equals);
+      std::string_view value = equals == std::string_view::npos ? std::string_view() : segment.substr(equals + 1);
+      pairs.emplace_back(form_decode(key), form_decode(value));
+    }
+    start = end + 1;
+  }
+  return pairs;
+}
+
+void keep_pending_deep_link_token(const shell::AppHandle& app, const std::string& token) {
+  LaunchState& launch = launch_state(app);
+  std::lock_guard lock(launch.pending_token_mutex);
+  launch.PENDING_DEEP_LINK_TOKEN = token;
+}
+
+void handle_deep_link_urls(const shell::AppHandle& app, const std::vector<std::string>& urls) {
+  for (const auto& text : urls) {
+    auto url = parse_url(text);
+    if (!url || url->scheme != DEEP_LINK_SCHEME || url->host != AUTH_CALLBACK_HOST) continue;
+    std::optional<std::string> token;
+    std::optional<std::string> state;
+    for (auto& [key, value] : decode_form_pairs(url->query)) {
+      if (key == "token" && !token) token = value;
+      if (key == "state" && !state) state = value;
+    }
+    if (!token || !state) continue;
+    if (!consume_pending_auth_flow(app, *state)) {
+      LOG.warn("Deep link auth rejected: no active login flow or state mismatch (possible CSRF attempt)");
+      show_main_window(app);
+      return;
+    }
+    LOG.info("Deep link auth received; forwarding token before showing app");
+    emit_token_or_keep(app, *token);
+    return;
+  }
+}
+
+void on_desktop_auth_ready(const shell::AppHandle& app) {
+  LOG.info("Frontend completed desktop auth; showing main window");
+  show_main_window(app);
+}
+
+std::vector<CommandEntry> browser_auth_commands() {
+  using security::AUTH_SESSION_ACCOUNT;
+  using security::AUTH_TOKEN_ACCOUNT;
+  using Text = std::optional<std::string>;
+  std::vector<CommandEntry> commands;
+  commands.push_back(command("start_browser_auth", CommandMode::Sync,
+                             [](const shell::AppHandle& app) { return start_browser_auth(app); }, app_handle()));
+  const auto read = [](const char* account) {
+    return [account](const CallingWindow& window, const shell::AppHandle& app) -> Result<Text> {
+      auto store = credential_store(window, app);
+      if (store.is_err()) return std::move(store).take_error();
+      return (*store)->secure().get_secret_value(account);
+    };
+  };
+  commands.push_back(command("load_secure_auth_token", CommandMode::Sync, read(AUTH_TOKEN_ACCOUNT), calling_window(),
+                             app_handle()));
+  commands.push_back(command("get_secure_auth_token", CommandMode::Sync, read(AUTH_TOKEN_ACCOUNT), calling_window(),
+                             app_handle()));
+  commands.push_back(command("get_secure_auth_session", CommandMode::Sync, read(AUTH_SESSION_ACCOUNT),
+                             calling_window(), app_handle()));
+  // `blank_deletes`: a text that is only white space removes the account.
+  const auto write = [](const char* account, bool blank_deletes) {
+    return [account, blank_deletes](const CallingWindow& window, const shell::AppHandle& app,
+                                    const std::string& value) -> Result<void> {
+      auto store = credential_store(window, app);
+      if (store.is_err()) return std::move(store).take_error();
+      if (blank_deletes && blank(value)) return (*store)->secure().delete_secret_value(account);
+      return (*store)->secure().set_secret_value(account, value);
+    };
+  };
+  commands.push_back(command("store_secure_auth_token", CommandMode::Sync, write(AUTH_TOKEN_ACCOUNT, false),
+                             calling_window(), app_handle(), arg<std::string>("token")));
+  commands.push_back(command("set_secure_auth_token", CommandMode::Sync, write(AUTH_TOKEN_ACCOUNT, true),
+                             calling_window(), app_handle(), arg<std::string>("token")));
+  commands.push_back(command("set_secure_auth_session", CommandMode::Sync, write(AUTH_SESSION_ACCOUNT, true),
+                             calling_window(), app_handle(), arg<std::string>("sessionJson")));
+  const auto clear = [](const char* account) {
+    return [account](const CallingWindow& window, const shell::AppHandle& app) -> Result<void> {
+      auto store = credential_store(window, app);
+      if (store.is_err()) return std::move(store).take_error();
+      return (*store)->secure().delete_secret_value(account);
+    };
+  };
+  commands.push_back(command("clear_secure_auth_token", CommandMode::Sync, clear(AUTH_TOKEN_ACCOUNT),
+                             calling_window(), app_handle()));
+  commands.push_back(command("clear_secure_auth_session", CommandMode::Sync, clear(AUTH_SESSION_ACCOUNT),
+                             calling_window(), app_handle()));
+  return commands;
+}
+
+}  // namespace brindlow::lib

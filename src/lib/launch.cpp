@@ -1,0 +1,327 @@
+#include "lib/launch.h"
+
+#include "common/logging/log.h"
+#include "lib/autostart.h"
+#include "lib/launch_state.h"
+#include "lib/main_window.h"
+#include "lib/run.h"
+#include "lib/settings_access.h"
+#include "lib/shell_plugins.h"
+#include "managers/audio.h"
+#include "managers/transcription.h"
+#include "platform/overlay.h"
+#include "tray/tray.h"
+
+namespace brindlow::lib {
+
+namespace {
+
+const logging::Logger LOG("brindlow_app_lib");
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+settings::AppSettings current_settings(const shell::AppHandle& app) {
+  auto access = app.try_state<SettingsAccess>();
+  return access && access->read ? access->read() : settings::AppSettings{};
+}
+
+void start_launch_settle(const shell::AppHandle& app) {
+  LaunchState& launch = launch_state(app);
+  launch.start_thread([app, &launch] {
+    if (!launch.sleep(milliseconds(750))) return;
+    auto posted = app.run_on_main_thread([app] {
+      if (!find_main_window(app)) {
+        auto created = create_main_window(app);
+        if (created.is_err()) {
+          LOG.error("Failed to create main window after macOS launch settled: {}", created.error());
+          return;
+        }
+      }
+      prepare_main_window_before_show(app);
+      LOG.info("[startup] macOS launch settled; main window created hidden until frontend is ready");
+    });
+    if (posted.is_err()) LOG.error("Failed to schedule macOS main window creation: {}", posted.error());
+  });
+}
+
+void start_lean_cleanup(const shell::AppHandle& app) {
+  LaunchState& launch = launch_state(app);
+  launch.start_thread([app, &launch] {
+    if (!launch.sleep(seconds(8))) return;
+    // The window is asked on the main thread, where it lives.
+    (void)app.run_on_main_thread([app, &launch] {
+      if (!launch.BACKGROUND_LEAN_LAUNCH.load()) return;
+      auto window = find_main_window(app);
+      if (!window) return;
+      auto visible = window->is_visible();
+      if (visible.is_err() || *visible) return;
+      LOG.info("[startup] closing hidden main window after background bootstrap to free WebView RAM");
+      // The same request as the close button: refused and turned into a hide
+      // with the unload probe.
+      (void)handle_window_event(app, shell::WindowEvent{MAIN_WINDOW_LABEL, shell::WindowEventKind::CloseRequested});
+    });
+  });
+}
+
+void build_tray_icon(const shell::AppHandle& app, const SetupEnvironment& env, LaunchState& launch) {
+  const std::string name = tray::tray_icon_name(tray::TrayIconState::Idle, tray::get_current_theme(app));
+  auto path = tray::resolve_tray_resource(env.paths.resource_dir, name);
+  if (path.is_err()) {
+    launch.TRAY_ICON_READY.store(false);
+    LOG.error("Failed to resolve tray icon '{}': {}", name, path.error());
+    return;
+  }
+  shell::TrayIconOptions options;
+  options.icon = *path;
+  options.on_menu_event = [app](const std::string& id) { handle_tray_menu_event(app, id); };
+  auto icon = app->create_tray_icon(options);
+  if (icon.is_err()) {
+    launch.TRAY_ICON_READY.store(false);
+    LOG.error("Failed to build tray icon: {}", icon.error());
+    return;
+  }
+  app.manage(std::make_shared<tray::TrayIconHandle>(tray::TrayIconHandle{std::move(icon).value()}));
+  launch.TRAY_ICON_READY.store(true);
+  tray::update_tray_menu(app, tray::TrayIconState::Idle);
+}
+
+std::shared_ptr<XdgAutostart> autostart_of(const shell::AppHandle& app) { return app.try_state<XdgAutostart>(); }
+
+}  // namespace
+
+LaunchDecision decide_launch(const LaunchInputs& in) {
+  LaunchDecision decision;
+  decision.ignores_persisted_start_hidden = in.start_hidden_setting && !in.start_hidden_option;
+  const bool tray_available = !in.no_tray_option && in.show_tray_icon_setting && in.tray_icon_ready;
+  decision.tray_unavailable_warning = in.start_hidden_option && !tray_available;
+  decision.background_lean = in.start_hidden_option && tray_available;
+  return decision;
+}
+
+void initialize_tray_and_login_item(const shell::AppHandle& app, const SetupEnvironment& env) {
+  LaunchState& launch = launch_state(app);
+  auto facilities = std::make_shared<tray::TrayFacilities>();
+  facilities->resource_dir = env.paths.resource_dir;
+  facilities->read_settings = env.settings.read;
+  facilities->model_loaded = [app] {
+    auto transcription = app.try_state<managers::TranscriptionManager>();
+    return transcription && transcription->is_engine_loaded();
+  };
+  facilities->version = PRODUCT_VERSION;
+  app.manage(facilities);
+  // Activation policies do not exist on this desktop: there is nothing to
+  // switch for a hidden start with a tray icon.
+  build_tray_icon(app, env, launch);
+
+  const settings::AppSettings current = current_settings(app);
+  launch.TRAY_ICON_ENABLED.store(current.show_tray_icon);
+  if (!current.show_tray_icon) {
+    launch.TRAY_ICON_READY.store(false);
+    tray::set_tray_visibility(app, false);
+  }
+  app.listen(std::string(managers::MODEL_STATE_CHANGED_EVENT),
+             [app](const shell::FrontendEvent&) { tray::update_tray_menu(app, tray::TrayIconState::Idle); });
+
+  if (!autostart_of(app)) {
+    auto config = app.try_state<AutostartConfig>();
+    std::filesystem::path dir = env.paths.config_dir.empty() ? std::filesystem::path()
+                                                              : env.paths.config_dir.parent_path() / "autostart";
+    app.manage(std::make_shared<XdgAutostart>(dir, env.executable.empty() ? current_executable_path() : env.executable,
+                                              config ? config->args : std::vector<std::string>{"--start-hidden"}));
+  }
+  sync_autostart_state(app);
+}
+
+void sync_autostart_state(const shell::AppHandle& app) {
+  auto autostart = autostart_of(app);
+  if (!autostart) {
+    LOG.error("Failed to sync autostart setting: the login item is not set up");
+    return;
+  }
+  const bool enabled = current_settings(app).autostart_enabled;
+  Result<void> outcome = enabled ? autostart->enable() : autostart->disable();
+  if (outcome.is_ok()) return;
+  if (!enabled && outcome.error().find("os error 2") != std::string::npos) {
+    LOG.info("Autostart entry already absent while syncing disabled state; skipping noisy warning.");
+    return;
+  }
+  LOG.warn("Failed to sync autostart setting: {}", outcome.error());
+}
+
+void run_launch_decision(const shell::AppHandle& app, const SetupFlags& flags, const settings::AppSettings& loaded) {
+  LaunchState& launch = launch_state(app);
+  if (flags.no_tray) tray::set_tray_visibility(app, false);
+  LaunchInputs inputs{flags.start_hidden, flags.no_tray, loaded.start_hidden, loaded.show_tray_icon,
+                      launch.TRAY_ICON_READY.load()};
+  const LaunchDecision decision = decide_launch(inputs);
+  if (decision.ignores_persisted_start_hidden) {
+    LOG.info("Ignoring persisted start_hidden during interactive launch; autostart uses --start-hidden");
+  }
+  if (decision.tray_unavailable_warning) {
+    LOG.warn("Tray unavailable while launch requested hidden; forcing main window visible");
+  }
+  launch.BACKGROUND_LEAN_LAUNCH.store(decision.background_lean);
+  if (decision.background_lean) {
+    LOG.info("[startup] hidden tray launch detected: keeping background mode lean");
+    schedule_microphone_standby(app, BACKGROUND_LEAN_LAUNCH_REASON);
+    schedule_input_runtime_init(app, BACKGROUND_LEAN_LAUNCH_REASON);
+    LOG.info("[startup] background lean launch skipped early model pre-warm");
+    return;
+  }
+  schedule_microphone_standby(app, INTERACTIVE_LAUNCH_REASON);
+  schedule_input_runtime_init(app, INTERACTIVE_LAUNCH_REASON);
+  LOG.info("[startup] skipping early startup warmup; speech engine remains on-demand");
+  launch.MACOS_INTERACTIVE_LAUNCH_PENDING.store(true);
+  launch.SHOULD_SHOW_MAIN_WINDOW_ON_READY.store(true);
+  LOG.info("[startup] macOS interactive launch deferred until AppKit is ready");
+  start_main_window_fallback(app);
+  start_visible_launch_watchdog(app);
+}
+
+void handle_tray_menu_event(const shell::AppHandle& app, const std::string& id) {
+  if (id == "settings") {
+    show_main_window(app);
+  } else if (id == "check_updates") {
+    if (!current_settings(app).update_checks_enabled) return;
+    show_main_window(app);
+    (void)app.emit("check-for-updates", nullptr);
+  } else if (id == "copy_last_transcript") {
+    tray::copy_last_transcript(app);
+  } else if (id == "unload_model") {
+    auto transcription = app.try_state<managers::TranscriptionManager>();
+    if (!transcription || !transcription->is_engine_loaded()) {
+      LOG.warn("No model is currently loaded.");
+      return;
+    }
+    transcription->unload_model();
+    LOG.info("Model unloaded via tray.");
+  } else if (id == "cancel") {
+    if (auto control = app.try_state<tray::DictationControl>()) {
+      control->cancel_current_operation(app);
+    } else {
+      LOG.info("Cancel requested from the tray while no dictation control is registered");
+    }
+  } else if (id == "quit") {
+    app->exit(0);
+  }
+}
+
+void handle_run_event(const shell::AppHandle& app, shell::RunEvent event) {
+  LaunchState& launch = launch_state(app);
+  switch (event) {
+    case shell::RunEvent::Exit:
+      // Waiting start-up threads have nothing left to do.
+      launch.stop.request_stop();
+      break;
+    case shell::RunEvent::Reopen:
+      show_main_window(app);
+      break;
+    case shell::RunEvent::Ready:
+      if (launch.MACOS_INTERACTIVE_LAUNCH_PENDING.exchange(false)) start_launch_settle(app);
+      break;
+    case shell::RunEvent::ExitRequested:
+      break;
+  }
+}
+
+void on_desktop_ui_ready(const shell::AppHandle& app) {
+  LaunchState& launch = launch_state(app);
+  launch.FRONTEND_UI_READY.store(true);
+  std::optional<std::string> token;
+  {
+    std::lock_guard lock(launch.pending_token_mutex);
+    token.swap(launch.PENDING_DEEP_LINK_TOKEN);
+  }
+  if (token) {
+    launch.SHOULD_SHOW_MAIN_WINDOW_ON_READY.store(false);
+    LOG.info("Flushing pending deep-link auth token to frontend");
+    (void)app.emit_to(MAIN_WINDOW_LABEL, "deep-link-auth", shell::Json(*token));
+  } else if (launch.SHOULD_SHOW_MAIN_WINDOW_ON_READY.exchange(false)) {
+    LOG.info("Frontend reported ready; showing main window");
+    show_main_window(app);
+  }
+  LOG.info("[startup] skipping desktop-ui-ready warmup; speech engine remains on-demand");
+  (void)app.run_on_main_thread([app] {
+    if (current_settings(app).overlay_position != settings::OverlayPosition::None) {
+      platform::overlay::create_recording_overlay(app);
+      LOG.info("[startup] recording overlay pre-created on the macOS main thread");
+    } else {
+      LOG.info("[startup] recording overlay pre-create skipped because overlay is disabled");
+    }
+  });
+  if (launch.BACKGROUND_LEAN_LAUNCH.load()) start_lean_cleanup(app);
+}
+
+void schedule_microphone_standby(const shell::AppHandle& app, const std::string& reason) {
+  LaunchState& launch = launch_state(app);
+  launch.start_thread([app, reason, &launch] {
+    if (!launch.microphone_authorized || !launch.microphone_authorized()) {
+      LOG.info("[startup] microphone standby skipped until explicit permission grant (reason={})", reason);
+      return;
+    }
+    auto audio = app.try_state<managers::audio::AudioRecordingManager>();
+    if (!audio) {
+      LOG.warn("[startup] microphone standby skipped ({}): audio manager unavailable", reason);
+      return;
+    }
+    if (audio->is_stream_open()) {
+      LOG.info("[startup] microphone standby already active (reason={})", reason);
+      return;
+    }
+    if (auto opened = audio->start_microphone_stream(); opened.is_err()) {
+      LOG.warn("[startup] microphone standby failed (reason={}): {}", reason, opened.error());
+      return;
+    }
+    LOG.info("[startup] microphone standby ready for instant dictation (reason={})", reason);
+  });
+}
+
+void schedule_input_runtime_init(const shell::AppHandle& app, const std::string& reason) {
+  LaunchState& launch = launch_state(app);
+  launch.start_thread([app, reason, &launch] {
+    Result<void> started = launch.initialize_shortcuts ? launch.initialize_shortcuts(app)
+                                                       : Result<void>(err("the shortcut backend is not available"));
+    if (started.is_err()) {
+      LOG.warn("[startup] input runtime could not initialize shortcuts yet (reason={}): {}", reason, started.error());
+      return;
+    }
+    LOG.info("[startup] input runtime ready (reason={})", reason);
+  });
+}
+
+void start_main_window_fallback(const shell::AppHandle& app) {
+  LaunchState& launch = launch_state(app);
+  launch.start_thread([app, &launch] {
+    if (!launch.sleep(seconds(3))) return;
+    if (!launch.SHOULD_SHOW_MAIN_WINDOW_ON_READY.exchange(false)) return;
+    if (launch.MAIN_WEBVIEW_PAGE_FINISHED.load()) {
+      LOG.warn("[startup] frontend-ready event was late or missed after page load; showing main window from fallback");
+      show_main_window(app);
+      return;
+    }
+    launch.SHOULD_SHOW_MAIN_WINDOW_ON_READY.store(true, std::memory_order_release);
+    LOG.warn("[startup] main webview still not fully loaded after fallback wait; keeping window hidden to avoid "
+             "skeleton startup");
+  });
+}
+
+void start_visible_launch_watchdog(const shell::AppHandle& app) {
+  LaunchState& launch = launch_state(app);
+  launch.start_thread([app, &launch] {
+    if (!launch.sleep(seconds(20))) return;
+    if (!launch.SHOULD_SHOW_MAIN_WINDOW_ON_READY.load()) return;
+    // The window is asked on the main thread; the show follows there too.
+    (void)app.run_on_main_thread([app] {
+      auto window = find_main_window(app);
+      if (window) {
+        auto visible = window->is_visible();
+        if (visible.is_ok() && *visible) return;
+      }
+      LOG.warn("[startup] visible launch watchdog did not see a main window; forcing recovery show");
+      show_main_window(app);
+    });
+  });
+}
+
+}  // namespace brindlow::lib

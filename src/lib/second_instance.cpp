@@ -1,0 +1,88 @@
+#include "lib/second_instance.h"
+
+#include "common/logging/log.h"
+#include "lib/browser_auth.h"
+#include "lib/launch_state.h"
+#include "lib/main_window.h"
+#include "tray/tray.h"
+
+namespace brindlow::lib {
+
+namespace {
+
+const logging::Logger LOG("brindlow_app_lib");
+const logging::Logger SIGNAL_LOG("brindlow_app_lib::platform::signal_handle");
+
+constexpr std::string_view DEEP_LINK_PREFIX = "brindlow://";
+
+void handle_callback_argument(const shell::AppHandle& app, const std::string& argument) {
+  auto url = parse_url(argument);
+  if (!url || url->scheme != DEEP_LINK_SCHEME || url->host != AUTH_CALLBACK_HOST) {
+    show_main_window(app);
+    return;
+  }
+  std::optional<std::string> token;
+  std::optional<std::string> state;
+  // Here a later non-empty value wins and empty ones are ignored.
+  for (auto& [key, value] : decode_form_pairs(url->query)) {
+    if (value.empty()) continue;
+    if (key == "token") token = value;
+    if (key == "state") state = value;
+  }
+  if (!token || !state) {
+    show_main_window(app);
+    return;
+  }
+  if (!consume_pending_auth_flow(app, *state)) {
+    LOG.warn("Deep link auth rejected: no active login flow or state mismatch (possible CSRF attempt)");
+    show_main_window(app);
+    return;
+  }
+  LOG.info("Deep link auth via single-instance, forwarding token before showing app");
+  if (!launch_state(app).FRONTEND_UI_READY.load()) keep_pending_deep_link_token(app, *token);
+  if (app.emit_to(MAIN_WINDOW_LABEL, "deep-link-auth", shell::Json(*token)).is_err()) {
+    keep_pending_deep_link_token(app, *token);
+  }
+}
+
+bool has_argument(const std::vector<std::string>& args, std::string_view wanted) {
+  for (const auto& arg : args) {
+    if (arg == wanted) return true;
+  }
+  return false;
+}
+
+void send_toggle(const shell::AppHandle& app, const std::string& binding_id) {
+  auto control = app.try_state<tray::DictationControl>();
+  if (!control) {
+    SIGNAL_LOG.warn("TranscriptionCoordinator not initialized");
+    return;
+  }
+  control->send_input(binding_id, "CLI", true, false);
+}
+
+}  // namespace
+
+void handle_second_instance(const shell::AppHandle& app, const std::vector<std::string>& args, const std::string&) {
+  for (const auto& arg : args) {
+    if (arg.size() >= DEEP_LINK_PREFIX.size() && arg.rfind(DEEP_LINK_PREFIX, 0) == 0) {
+      handle_callback_argument(app, arg);
+      return;
+    }
+  }
+  if (has_argument(args, "--toggle-transcription")) {
+    send_toggle(app, "transcribe");
+  } else if (has_argument(args, "--toggle-post-process")) {
+    send_toggle(app, "transcribe_with_post_process");
+  } else if (has_argument(args, "--cancel")) {
+    if (auto control = app.try_state<tray::DictationControl>()) {
+      control->cancel_current_operation(app);
+    } else {
+      SIGNAL_LOG.warn("TranscriptionCoordinator not initialized");
+    }
+  } else {
+    show_main_window(app);
+  }
+}
+
+}  // namespace brindlow::lib

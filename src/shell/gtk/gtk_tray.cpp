@@ -1,0 +1,118 @@
+#include "shell/gtk/gtk_tray.h"
+
+#include <gtk/gtk.h>
+#include <libayatana-appindicator/app-indicator.h>
+
+#include <cctype>
+
+#include "common/logging/log.h"
+#include "common/panic.h"
+
+namespace brindlow::shell::gtk {
+
+namespace {
+
+const logging::Logger LOG("brindlow_app_lib::shell::gtk::gtk_tray");
+
+constexpr const char* DEFAULT_TRAY_ID = "brindlow";
+constexpr const char* ITEM_ID_KEY = "brindlow-item-id";
+
+// "Cmd+," -> Control+comma. The menu model speaks of the Command key; the
+// matching modifier here is Control.
+bool parse_accelerator(const std::string& text, guint& key, GdkModifierType& mods) {
+  auto plus = text.rfind('+');
+  std::string name = plus == std::string::npos ? text : text.substr(plus + 1);
+  if (name.empty()) name = "+";
+  if (name == ",") {
+    key = GDK_KEY_comma;
+  } else if (name.size() == 1) {
+    key = gdk_unicode_to_keyval(static_cast<guint32>(std::tolower(static_cast<unsigned char>(name[0]))));
+  } else {
+    key = gdk_keyval_from_name(name.c_str());
+  }
+  mods = plus == std::string::npos ? GdkModifierType(0) : GDK_CONTROL_MASK;
+  return key != 0 && key != GDK_KEY_VoidSymbol;
+}
+
+class IndicatorTrayIcon : public TrayIcon {
+ public:
+  IndicatorTrayIcon(AppIndicator* indicator, std::function<void(const std::string&)> on_menu_event)
+      : indicator_(indicator), on_menu_event_(std::move(on_menu_event)) {}
+  ~IndicatorTrayIcon() override {
+    if (indicator_) g_object_unref(indicator_);
+  }
+
+  Result<void> set_menu(const TrayMenu& menu) override {
+    GtkWidget* widget = gtk_menu_new();
+    for (const auto& entry : menu.entries) {
+      GtkWidget* item = nullptr;
+      if (entry.kind == TrayMenuEntry::Kind::Separator) {
+        item = gtk_separator_menu_item_new();
+      } else {
+        item = gtk_menu_item_new_with_label(entry.text.c_str());
+        gtk_widget_set_sensitive(item, entry.enabled);
+        g_object_set_data_full(G_OBJECT(item), ITEM_ID_KEY, g_strdup(entry.id.c_str()), g_free);
+        g_signal_connect(item, "activate", G_CALLBACK(on_activate), this);
+        guint key = 0;
+        GdkModifierType mods{};
+        if (entry.accelerator && parse_accelerator(*entry.accelerator, key, mods)) {
+          if (GtkWidget* label = gtk_bin_get_child(GTK_BIN(item)); label && GTK_IS_ACCEL_LABEL(label)) {
+            gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), key, mods);
+          }
+        }
+      }
+      gtk_widget_show(item);
+      gtk_menu_shell_append(GTK_MENU_SHELL(widget), item);
+    }
+    // The indicator takes its own reference; the previous menu goes with it.
+    app_indicator_set_menu(indicator_, GTK_MENU(widget));
+    return ok();
+  }
+
+  Result<void> set_icon(const std::filesystem::path& icon) override {
+    if (!std::filesystem::exists(icon)) return err("no such file: " + icon.string());
+    app_indicator_set_icon_full(indicator_, icon.c_str(), "Brindlow");
+    return ok();
+  }
+
+  // The desktop bar draws the picture as given: there is no recolouring.
+  Result<void> set_icon_as_template(bool) override { return ok(); }
+
+  Result<void> set_visible(bool visible) override {
+    app_indicator_set_status(indicator_, visible ? APP_INDICATOR_STATUS_ACTIVE : APP_INDICATOR_STATUS_PASSIVE);
+    return ok();
+  }
+
+ private:
+  static void on_activate(GtkMenuItem* item, gpointer data) {
+    auto* self = static_cast<IndicatorTrayIcon*>(data);
+    const char* id = static_cast<const char*>(g_object_get_data(G_OBJECT(item), ITEM_ID_KEY));
+    if (!id || !self->on_menu_event_) return;
+    std::string item_id = id;
+    if (!run_catching_panic([&] { self->on_menu_event_(item_id); })) {
+      LOG.error("[tray] the handler of menu item {} panicked", item_id);
+    }
+  }
+
+  AppIndicator* indicator_;
+  std::function<void(const std::string&)> on_menu_event_;
+};
+
+}  // namespace
+
+Result<std::shared_ptr<TrayIcon>> make_indicator_tray_icon(const TrayIconOptions& options) {
+  if (!std::filesystem::exists(options.icon)) return err("no such file: " + options.icon.string());
+  const std::string id = options.id.empty() ? DEFAULT_TRAY_ID : options.id;
+  AppIndicator* indicator =
+      app_indicator_new(id.c_str(), options.icon.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+  if (!indicator) return err("the indicator could not be created");
+  app_indicator_set_title(indicator, "Brindlow");
+  app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
+  auto icon = std::make_shared<IndicatorTrayIcon>(indicator, options.on_menu_event);
+  // An indicator shows nothing without a menu; an empty one stands in until
+  // the first real menu arrives.
+  BRINDLOW_TRY(icon->set_menu(TrayMenu{}));
+  return std::shared_ptr<TrayIcon>(icon);
+}
+
+}  // namespace brindlow::shell::gtk

@@ -1,0 +1,287 @@
+// Launch sequencing on a fake clock: the decision table, the run events, the
+// readiness report with its 3 s fallback and 20 s watchdog, the
+// background-lean launch and its clean-up, the start-up threads, and the
+// tray menu's actions. Start-up threads are real threads whose waits park
+// on the fake clock until the test moves it.
+#include "lib/launch.h"
+
+#include <gtest/gtest.h>
+
+#include "lib/launch_state.h"
+#include "lib/main_window.h"
+#include "lib/settings_access.h"
+#include "settings/defaults.h"
+#include "shell/fake/fake_shell.h"
+#include "support/fake_clock.h"
+#include "support/log_capture.h"
+#include "support/wait.h"
+#include "tray/tray.h"
+
+namespace brindlow::lib {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(LaunchDecision, HiddenLaunchIsLeanOnlyWithAnAvailableTray) {
+  struct Case {
+    LaunchInputs in;  // H, N, P, S, R
+    LaunchDecision expected;  // lean, ignores persisted, warning
+  };
+  const std::vector<Case> cases{
+      {{false, false, false, true, true}, {false, false, false}},
+      {{false, true, true, false, false}, {false, true, false}},
+      {{false, false, true, true, true}, {false, true, false}},
+      {{true, false, false, true, true}, {true, false, false}},
+      {{true, false, true, true, true}, {true, false, false}},
+      {{true, true, false, true, true}, {false, false, true}},
+      {{true, false, false, false, true}, {false, false, true}},
+      {{true, false, false, true, false}, {false, false, true}},
+  };
+  for (const auto& c : cases) {
+    const auto& i = c.in;
+    SCOPED_TRACE(::testing::Message() << "H=" << i.start_hidden_option << " N=" << i.no_tray_option
+                                      << " P=" << i.start_hidden_setting << " S=" << i.show_tray_icon_setting
+                                      << " R=" << i.tray_icon_ready);
+    EXPECT_EQ(decide_launch(c.in), c.expected);
+  }
+}
+
+// A fake shell, a fake clock and counted start-up threads.
+struct LaunchRig {
+  std::shared_ptr<shell::fake::FakeShell> fake = std::make_shared<shell::fake::FakeShell>();
+  shell::AppHandle app{fake};
+  std::shared_ptr<testing::FakeClock> clock = std::make_shared<testing::FakeClock>();
+  settings::AppSettings current = settings::get_default_settings();
+  std::shared_ptr<std::atomic<int>> running = std::make_shared<std::atomic<int>>(0);
+  LaunchState& launch = launch_state(app);
+
+  LaunchRig() {
+    launch.clock = clock;
+    launch.spawn = [running = running](std::function<void()> body) {
+      ++*running;
+      std::thread([running, body = std::move(body)] {
+        body();
+        --*running;
+      }).detach();
+    };
+    SettingsAccess access;
+    access.read = [this] { return current; };
+    app.manage(std::make_shared<SettingsAccess>(access));
+    // The overlay's pre-creation is not what these tests look at.
+    current.overlay_position = settings::OverlayPosition::None;
+  }
+  ~LaunchRig() {
+    handle_run_event(app, shell::RunEvent::Exit);
+    EXPECT_TRUE(testing::wait_for([&] { return running->load() == 0; }));
+  }
+  // Waits until exactly `n` start-up threads are alive, all parked.
+  void settle(int n) {
+    ASSERT_TRUE(testing::wait_for([&] { return running->load() == n; })) << "threads alive: " << running->load();
+    ASSERT_TRUE(clock->wait_for_blocked_sleepers(static_cast<std::size_t>(n)));
+  }
+  // Moves the clock; the woken threads finish (leaving `n` alive) and what
+  // they posted runs on the "main thread".
+  void advance(std::chrono::milliseconds by, int n) {
+    clock->advance(by);
+    settle(n);
+    fake->run_pending_main_tasks();
+  }
+  std::shared_ptr<shell::fake::FakeWindow> main() { return fake->fake_window("main"); }
+  int shows() {
+    auto window = main();
+    if (!window) return 0;
+    int n = 0;
+    for (const auto& call : window->calls()) n += call == "show";
+    return n;
+  }
+  void page_finished() {
+    handle_page_load(app, {"main", "brindlow-app://localhost/desktop/index.html", shell::PageLoadStage::Finished});
+  }
+};
+
+// The interactive launch up to the hidden window: standby and shortcut
+// threads finish at once, the fallback and the watchdog wait.
+void interactive_launch_until_window(LaunchRig& rig) {
+  run_launch_decision(rig.app, SetupFlags{}, rig.current);
+  rig.settle(2);
+  handle_run_event(rig.app, shell::RunEvent::Ready);
+  rig.settle(3);
+  rig.advance(750ms, 2);
+  ASSERT_NE(rig.main(), nullptr);
+  EXPECT_FALSE(rig.main()->visible());
+}
+
+TEST(LaunchSequence, ReadinessBeforeTheFallbackShowsOnceAndTheTimersDoNothing) {
+  testing::LogCapture logs;
+  LaunchRig rig;
+  interactive_launch_until_window(rig);
+  EXPECT_TRUE(logs.contains("[startup] macOS launch settled; main window created hidden until frontend is ready"));
+  EXPECT_TRUE(logs.contains("[startup] input runtime could not initialize shortcuts yet (reason=interactive-launch): "));
+  EXPECT_TRUE(logs.contains("[startup] microphone standby skipped (interactive-launch): audio manager unavailable"));
+  rig.page_finished();
+  on_desktop_ui_ready(rig.app);
+  EXPECT_TRUE(logs.contains("Frontend reported ready; showing main window"));
+  EXPECT_TRUE(rig.main()->visible());
+  EXPECT_TRUE(rig.launch.FRONTEND_UI_READY.load());
+  rig.advance(2250ms, 1);
+  rig.advance(17s, 0);
+  EXPECT_EQ(rig.shows(), 1);
+  EXPECT_FALSE(logs.contains("fallback"));
+  EXPECT_FALSE(logs.contains("watchdog"));
+
+  // A reload reports again: no second show.
+  on_desktop_ui_ready(rig.app);
+  EXPECT_EQ(rig.shows(), 1);
+}
+
+TEST(LaunchSequence, AFinishedPageWithoutAReportIsShownByTheFallback) {
+  testing::LogCapture logs;
+  LaunchRig rig;
+  interactive_launch_until_window(rig);
+  rig.page_finished();
+  rig.advance(2250ms, 1);
+  EXPECT_TRUE(logs.contains(
+      "[startup] frontend-ready event was late or missed after page load; showing main window from fallback"));
+  EXPECT_TRUE(rig.main()->visible());
+  EXPECT_FALSE(rig.launch.SHOULD_SHOW_MAIN_WINDOW_ON_READY.load());
+  // The late report finds the flag taken.
+  on_desktop_ui_ready(rig.app);
+  rig.advance(17s, 0);
+  EXPECT_EQ(rig.shows(), 1);
+}
+
+TEST(LaunchSequence, APageStillLoadingAtThreeSecondsWaitsForTheReportOrTheWatchdog) {
+  for (bool report_at_ten_seconds : {true, false}) {
+    SCOPED_TRACE(report_at_ten_seconds ? "report at 10 s" : "no report");
+    testing::LogCapture logs;
+    LaunchRig rig;
+    interactive_launch_until_window(rig);
+    rig.advance(2250ms, 1);
+    EXPECT_TRUE(logs.contains("[startup] main webview still not fully loaded after fallback wait; keeping window "
+                              "hidden to avoid skeleton startup"));
+    EXPECT_FALSE(rig.main()->visible());
+    EXPECT_TRUE(rig.launch.SHOULD_SHOW_MAIN_WINDOW_ON_READY.load());
+    rig.advance(7s, 1);
+    if (report_at_ten_seconds) {
+      on_desktop_ui_ready(rig.app);
+      EXPECT_TRUE(rig.main()->visible());
+    }
+    rig.advance(10s, 0);
+    EXPECT_EQ(logs.contains("[startup] visible launch watchdog did not see a main window; forcing recovery show"),
+              !report_at_ten_seconds);
+    EXPECT_TRUE(rig.main()->visible());
+    EXPECT_EQ(rig.shows(), 1);
+  }
+}
+
+TEST(LaunchSequence, AWaitingSignInTokenGoesToTheMainPageInsteadOfAShow) {
+  testing::LogCapture logs;
+  LaunchRig rig;
+  interactive_launch_until_window(rig);
+  {
+    std::lock_guard lock(rig.launch.pending_token_mutex);
+    rig.launch.PENDING_DEEP_LINK_TOKEN = "tok-123";
+  }
+  on_desktop_ui_ready(rig.app);
+  EXPECT_TRUE(logs.contains("Flushing pending deep-link auth token to frontend"));
+  auto sent = rig.fake->events_named("deep-link-auth");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].target, std::optional<std::string>("main"));
+  EXPECT_EQ(sent[0].payload, shell::Json("tok-123"));
+  EXPECT_FALSE(rig.main()->visible());
+  EXPECT_FALSE(rig.launch.PENDING_DEEP_LINK_TOKEN);
+  rig.advance(2250ms, 1);
+  rig.advance(17s, 0);
+  EXPECT_EQ(rig.shows(), 0);
+}
+
+TEST(LaunchSequence, BackgroundLeanLaunchMakesNoWindowUntilAskedAndClosesItWhenHidden) {
+  testing::LogCapture logs;
+  LaunchRig rig;
+  rig.launch.TRAY_ICON_READY = true;
+  run_launch_decision(rig.app, SetupFlags{true, false, false}, rig.current);
+  EXPECT_TRUE(logs.contains("[startup] hidden tray launch detected: keeping background mode lean"));
+  EXPECT_TRUE(rig.launch.BACKGROUND_LEAN_LAUNCH.load());
+  EXPECT_FALSE(rig.launch.SHOULD_SHOW_MAIN_WINDOW_ON_READY.load());
+  rig.settle(0);
+  EXPECT_TRUE(logs.contains("[startup] input runtime could not initialize shortcuts yet (reason=background-lean-launch)"));
+  handle_run_event(rig.app, shell::RunEvent::Ready);
+  rig.settle(0);
+  EXPECT_EQ(rig.main(), nullptr);
+
+  handle_run_event(rig.app, shell::RunEvent::Reopen);
+  ASSERT_NE(rig.main(), nullptr);
+  EXPECT_TRUE(rig.main()->visible());
+  EXPECT_TRUE(rig.launch.SHOULD_SHOW_MAIN_WINDOW_ON_READY.load());
+  on_desktop_ui_ready(rig.app);
+  EXPECT_EQ(rig.shows(), 2);
+  rig.settle(1);
+  rig.advance(8s, 0);
+  EXPECT_TRUE(rig.main()->visible()) << "a visible window is left alone";
+
+  ASSERT_TRUE(rig.main()->hide().is_ok());
+  on_desktop_ui_ready(rig.app);
+  rig.settle(1);
+  rig.advance(8s, 0);
+  rig.settle(1);  // the close started the unload probe
+  EXPECT_TRUE(logs.contains("[startup] closing hidden main window after background bootstrap to free WebView RAM"));
+  EXPECT_TRUE(logs.contains("background_lean_launch=true"));
+  EXPECT_NE(rig.main(), nullptr) << "the close is refused and the window kept";
+  rig.advance(500ms, 0);
+}
+
+TEST(LaunchSequence, MicrophoneStandbyIsSkippedWithoutPermission) {
+  testing::LogCapture logs;
+  LaunchRig rig;
+  rig.launch.microphone_authorized = [] { return false; };
+  rig.launch.initialize_shortcuts = [](const shell::AppHandle&) { return ok(); };
+  schedule_microphone_standby(rig.app, "interactive-launch");
+  schedule_input_runtime_init(rig.app, "interactive-launch");
+  rig.settle(0);
+  EXPECT_TRUE(logs.contains(
+      "[startup] microphone standby skipped until explicit permission grant (reason=interactive-launch)"));
+  EXPECT_TRUE(logs.contains("[startup] input runtime ready (reason=interactive-launch)"));
+}
+
+class RecordingDictationControl : public tray::DictationControl {
+ public:
+  void cancel_current_operation(const shell::AppHandle&) override { ++cancels; }
+  void send_input(const std::string&, const std::string&, bool, bool) override {}
+  int cancels = 0;
+};
+
+TEST(TrayMenuActions, EachItemDoesItsOneThing) {
+  testing::LogCapture logs;
+  LaunchRig rig;
+  auto control = std::make_shared<RecordingDictationControl>();
+  rig.app.manage<tray::DictationControl>(control);
+
+  rig.current.update_checks_enabled = false;
+  handle_tray_menu_event(rig.app, "check_updates");
+  EXPECT_EQ(rig.main(), nullptr);
+  EXPECT_TRUE(rig.fake->events_named("check-for-updates").empty());
+
+  handle_tray_menu_event(rig.app, "settings");
+  ASSERT_NE(rig.main(), nullptr);
+  EXPECT_TRUE(rig.main()->visible());
+
+  ASSERT_TRUE(rig.main()->hide().is_ok());
+  rig.current.update_checks_enabled = true;
+  handle_tray_menu_event(rig.app, "check_updates");
+  EXPECT_TRUE(rig.main()->visible());
+  ASSERT_EQ(rig.fake->events_named("check-for-updates").size(), 1u);
+  EXPECT_TRUE(rig.fake->events_named("check-for-updates")[0].payload.is_null());
+
+  handle_tray_menu_event(rig.app, "cancel");
+  EXPECT_EQ(control->cancels, 1);
+  handle_tray_menu_event(rig.app, "unload_model");
+  EXPECT_TRUE(logs.contains("No model is currently loaded."));
+  handle_tray_menu_event(rig.app, "version");
+  handle_tray_menu_event(rig.app, "QUIT");
+  EXPECT_FALSE(rig.fake->exit_code());
+  handle_tray_menu_event(rig.app, "quit");
+  EXPECT_EQ(rig.fake->exit_code(), std::optional<int>(0));
+}
+
+}  // namespace
+}  // namespace brindlow::lib
