@@ -4,6 +4,9 @@
 #include <chrono>
 #include <typeinfo>
 
+#include "actions/dictation_seams.h"
+#include "actions/signal_input.h"
+#include "actions/transcription_coordinator.h"
 #include "common/logging/log.h"
 #include "lib/model_commands.h"
 #include "lib/startup_warmup.h"
@@ -60,6 +63,32 @@ void purge_obsolete_secrets(const SetupEnvironment& env) {
   }
 }
 
+// The one owner of the dictation in progress, seen by the error reporter,
+// the insertion and the model commands through their own views of it.
+class CoordinatorDictationProbe final : public ActiveDictationProbe {
+ public:
+  explicit CoordinatorDictationProbe(std::shared_ptr<actions::TranscriptionCoordinator> coordinator)
+      : coordinator_(std::move(coordinator)) {}
+  std::optional<std::uint64_t> active_operation_id() const override { return coordinator_->active_operation_id(); }
+
+ private:
+  std::shared_ptr<actions::TranscriptionCoordinator> coordinator_;
+};
+
+void register_coordinator(const SetupContext& ctx) {
+  auto facilities = std::make_shared<actions::DictationFacilities>();
+  facilities->read_settings = ctx.env.settings.read;
+  facilities->write_settings = ctx.env.settings.write;
+  facilities->clock = ctx.env.clock;
+  facilities->refresh_warmup = [app = ctx.app](std::string_view reason) { refresh_startup_warmup_status(app, reason); };
+  ctx.app.manage(facilities);
+  auto coordinator = actions::TranscriptionCoordinator::create(ctx.app, ctx.env.clock);
+  ctx.register_state("TranscriptionCoordinator", coordinator);
+  ctx.app.manage<runtime::ActiveOperationSource>(coordinator);
+  ctx.app.manage<platform::InsertionCoordinator>(coordinator);
+  ctx.app.manage<ActiveDictationProbe>(std::make_shared<CoordinatorDictationProbe>(coordinator));
+}
+
 void register_parakeet_diagnostics(const SetupContext& ctx) {
   ctx.register_state("ParakeetDiagnosticsState", std::make_shared<runtime::ParakeetDiagnosticsState>(ctx.env.clock));
 }
@@ -96,6 +125,7 @@ void register_insertion(const SetupContext& ctx) {
 
 using StateStep = void (*)(const SetupContext&);
 constexpr StateStep SHARED_STATE_STEPS[] = {
+    register_coordinator,
     register_parakeet_diagnostics,
     register_observability,
     register_telemetry,
@@ -134,6 +164,11 @@ Result<void> create_audio_manager(const SetupContext& ctx, CoreManagers& made) {
     runtime::emit_runtime_error_with_context(app, r.code, stage.is_ok() ? *stage : runtime::RuntimeErrorStage::Unknown,
                                              r.message, operation, r.device, r.model);
   };
+  deps.active_operation_id = [app = ctx.app]() -> std::optional<std::string> {
+    auto coordinator = app.try_state<actions::TranscriptionCoordinator>();
+    auto id = coordinator ? coordinator->active_operation_id() : std::nullopt;
+    return id ? std::optional<std::string>(std::to_string(*id)) : std::nullopt;
+  };
   // The transcription manager is made after the recorder; look it up per use.
   deps.current_model = [app = ctx.app]() -> std::optional<std::string> {
     auto transcription = app.try_state<managers::TranscriptionManager>();
@@ -170,6 +205,12 @@ Result<void> create_transcription_manager(const SetupContext& ctx, CoreManagers&
   deps.data_dir = ctx.env.paths.data_dir;
   deps.log_dir = ctx.env.paths.log_dir;  // the speech traces
   deps.clock = ctx.env.clock;
+  deps.coordinator_snapshot = [app = ctx.app]() -> std::optional<managers::CoordinatorSessionSnapshot> {
+    auto coordinator = app.try_state<actions::TranscriptionCoordinator>();
+    if (!coordinator) return std::nullopt;
+    actions::CoordinatorState state = coordinator->current_stage();
+    return managers::CoordinatorSessionSnapshot{state.active_operation_id, state.stage};
+  };
   auto transcription = managers::TranscriptionManager::create(std::move(deps));
   if (transcription.is_err()) return err("Failed to initialize transcription manager: " + transcription.error());
   made.transcription = std::move(transcription).value();
@@ -278,9 +319,13 @@ void register_overlay(const SetupContext& ctx) {
   }
 }
 
-void start_signal_input(const SetupEnvironment& env) {
+void start_signal_input(const shell::AppHandle& app, const SetupEnvironment& env) {
   if (!env.listen_for_signals) return;
-  if (auto started = start_signal_listener(env.on_signal); started.is_err()) {
+  SignalHook hook = [app, observer = env.on_signal](int number) {
+    actions::handle_dictation_signal(app, number);
+    if (observer) observer(number);
+  };
+  if (auto started = start_signal_listener(std::move(hook)); started.is_err()) {
     LOG.error("Failed to initialize Unix signal handlers: {}", started.error());
   }
 }
@@ -299,7 +344,7 @@ Result<void> initialize_core_logic(const shell::AppHandle& app, const SetupEnvir
   CoreManagers made;
   for (ManagerStep step : MANAGER_STEPS) BRINDLOW_TRY(step(ctx, made));
   LOG.info("[startup] skipping eager adaptive Whisper calibration; calibration remains on-demand");
-  start_signal_input(env);
+  start_signal_input(app, env);
   LOG.info("[startup] initialize_core_logic — TOTAL {}ms", total.elapsed_ms());
   return ok();
 }

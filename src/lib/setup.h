@@ -14,7 +14,8 @@
 //      watcher), local model server, voice profile, speech-model diagnostics,
 //      RuntimeObservabilityState, TranscriptionTelemetry, StartupWarmupState,
 //      InsertionFacilities (when the environment has a clipboard).
-//      Present here: the last four.
+//      Present here: the coordinator (with the dictation facilities and
+//      its views for errors, insertion and model commands) and the last four.
 //   4. `initialize_core_logic`: AudioRecordingManager, ModelManager,
 //      TranscriptionManager (created, timed, not yet registered), then
 //      HistoryManager, DictionaryManager, CorrectionTracker, the batch
@@ -76,6 +77,7 @@ struct SetupEnvironment {
   std::function<bool()> lid_closed;
   // Installs the SIGUSR1/SIGUSR2 listener; off in tests that share a process.
   bool listen_for_signals = true;
+  // Told of each signal after it went to the coordinator; may be empty.
   SignalHook on_signal;
   // Told the type name of every piece of shared state as it is registered.
   std::function<void(std::string_view)> on_registered;

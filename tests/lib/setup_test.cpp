@@ -65,7 +65,7 @@ TEST_F(SetupStep, RegistersStateAndManagersAndLogsStartupLinesInOrder) {
   ASSERT_TRUE(outcome.is_ok()) << outcome.error();
 
   const std::vector<std::string> expected_registrations{
-      "ParakeetDiagnosticsState", "RuntimeObservabilityState", "TranscriptionTelemetry", "StartupWarmupState",
+      "TranscriptionCoordinator", "ParakeetDiagnosticsState", "RuntimeObservabilityState", "TranscriptionTelemetry", "StartupWarmupState",
       "AudioRecordingManager",    "ModelManager",              "TranscriptionManager",   "ModelEngineControl",
       "TranscriptionEngineProbe", "HistoryManager",            "NoteManager",            "MeetingManager"};
   EXPECT_EQ(run.registered, expected_registrations);
@@ -147,18 +147,18 @@ TEST_F(SetupStep, AFailingManagerEndsTheSetupBeforeAnythingLaterRuns) {
          r.env.audio_host_error = "failed to start the sound server's event loop";
        },
        "Failed to initialize recording manager: failed to start the sound server's event loop",
-       {"ParakeetDiagnosticsState", "RuntimeObservabilityState", "TranscriptionTelemetry", "StartupWarmupState"}},
+       {"TranscriptionCoordinator", "ParakeetDiagnosticsState", "RuntimeObservabilityState", "TranscriptionTelemetry", "StartupWarmupState"}},
       {"no data folder", [](SetupRun& r) { r.env.paths.data_dir.clear(); },
        "Failed to initialize model manager: ",
-       {"ParakeetDiagnosticsState", "RuntimeObservabilityState", "TranscriptionTelemetry", "StartupWarmupState"}},
+       {"TranscriptionCoordinator", "ParakeetDiagnosticsState", "RuntimeObservabilityState", "TranscriptionTelemetry", "StartupWarmupState"}},
       {"history database is a folder",
        [](SetupRun& r) { fs::create_directories(r.env.paths.data_dir / "history.db"); },
        "Failed to initialize history manager: ",
-       {"ParakeetDiagnosticsState", "RuntimeObservabilityState", "TranscriptionTelemetry", "StartupWarmupState"}},
+       {"TranscriptionCoordinator", "ParakeetDiagnosticsState", "RuntimeObservabilityState", "TranscriptionTelemetry", "StartupWarmupState"}},
       {"notes database is a folder",
        [](SetupRun& r) { fs::create_directories(r.env.paths.data_dir / "meetings.db"); },
        "Failed to initialize note manager: ",
-       {"ParakeetDiagnosticsState", "RuntimeObservabilityState", "TranscriptionTelemetry", "StartupWarmupState",
+       {"TranscriptionCoordinator", "ParakeetDiagnosticsState", "RuntimeObservabilityState", "TranscriptionTelemetry", "StartupWarmupState",
         "AudioRecordingManager", "ModelManager", "TranscriptionManager", "ModelEngineControl",
         "TranscriptionEngineProbe", "HistoryManager"}},
   };
