@@ -13,8 +13,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/clock.h"
+#include "common/result.h"
 #include "runtime/app_context.h"
 #include "settings/app_settings.h"
 #include "shell/shell.h"
@@ -34,6 +36,10 @@ struct DictationFacilities {
   std::function<void(std::string_view reason)> refresh_warmup;
   // How the test action names the application in its log lines.
   std::string package_name = "brindlow";
+  // The signed-in session's token for the cloud speech-to-text; an error
+  // text when the store cannot be read, none when nobody is signed in.
+  // Empty: nobody is signed in.
+  std::function<Result<std::optional<std::string>>()> read_cloud_token;
 };
 
 // The shortcuts that exist only while a dictation records (cancel, pause
@@ -56,6 +62,7 @@ class DictationTray {
   virtual ~DictationTray() = default;
   virtual void set_idle() = 0;
   virtual void set_recording() = 0;
+  virtual void set_transcribing() = 0;
 };
 
 // The local language-model server, told that post-processing is coming.
@@ -71,6 +78,36 @@ class ActiveContextStore {
  public:
   virtual ~ActiveContextStore() = default;
   virtual void set_active_context(const std::string& binding_id, const runtime::AppTranscriptionContext& context) = 0;
+  virtual std::optional<runtime::AppTranscriptionContext> active_context(const std::string& binding_id) = 0;
+  virtual void clear_active_context(const std::string& binding_id) = 0;
+  virtual void set_last_transcription_context(const runtime::AppTranscriptionContext& context) = 0;
+};
+
+// Dictations on the note, meeting and agent bindings go to their feature
+// instead of being typed. Without one registered the text is typed.
+class DictationSegmentSink {
+ public:
+  virtual ~DictationSegmentSink() = default;
+  virtual void handle_note_segment(const shell::AppHandle& app, const std::string& text) = 0;
+  virtual void handle_meeting_segment(const shell::AppHandle& app, const std::string& text) = 0;
+  // Answers the spoken question and ends the operation itself.
+  virtual void ask_agent(const shell::AppHandle& app, std::uint64_t operation_id, const std::string& text) = 0;
+};
+
+// How the recognised text of a chunked session was put together.
+struct ChunkAssemblySummary {
+  std::string text;
+  std::uint64_t total_chunks = 0;
+  std::uint64_t failed_chunks = 0;
+};
+
+// A running chunked session as the stop takes it over.
+class ChunkedSessionHandle {
+ public:
+  virtual ~ChunkedSessionHandle() = default;
+  virtual std::uint64_t session_id() const = 0;
+  // Waits for the worker and joins the chunks; blocks.
+  virtual ChunkAssemblySummary finalize(std::vector<float> samples) = 0;
 };
 
 // The spoken editing of selected text, started by the "command_mode" binding.
@@ -122,6 +159,11 @@ class ChunkedSessions {
   // Stops the worker and drops the session's handle; nothing when none runs.
   // Writes the cancel's "[cancel] step 7..." lines itself.
   virtual void cancel_session() = 0;
+  // The running session, taken out for the stop; null when none runs.
+  virtual std::unique_ptr<ChunkedSessionHandle> take_session() = 0;
+  // Removes the words of `next` that repeat the end of `assembled`.
+  virtual std::string deduplicate_boundary_n(std::string_view assembled, std::string_view next,
+                                             std::size_t max_words) = 0;
 };
 
 }  // namespace brindlow::actions

@@ -5,6 +5,7 @@
 #include <typeinfo>
 
 #include "actions/dictation_seams.h"
+#include "actions/dictation_stop.h"
 #include "actions/signal_input.h"
 #include "actions/transcription_coordinator.h"
 #include "common/logging/log.h"
@@ -81,7 +82,13 @@ void register_coordinator(const SetupContext& ctx) {
   facilities->write_settings = ctx.env.settings.write;
   facilities->clock = ctx.env.clock;
   facilities->refresh_warmup = [app = ctx.app](std::string_view reason) { refresh_startup_warmup_status(app, reason); };
+  if (auto store = ctx.env.settings_store) {
+    facilities->read_cloud_token = [store]() -> Result<std::optional<std::string>> {
+      return store->secure().get_secret_value("auth.token");
+    };
+  }
   ctx.app.manage(facilities);
+  ctx.app.manage<actions::DictationStop>(std::make_shared<actions::PipelineDictationStop>());
   auto coordinator = actions::TranscriptionCoordinator::create(ctx.app, ctx.env.clock);
   ctx.register_state("TranscriptionCoordinator", coordinator);
   ctx.app.manage<runtime::ActiveOperationSource>(coordinator);
@@ -152,6 +159,7 @@ Result<void> create_audio_manager(const SetupContext& ctx, CoreManagers& made) {
   deps.clock = ctx.env.clock;
   deps.resource_dir = ctx.env.paths.resource_dir;
   deps.lid_closed = ctx.env.lid_closed;
+  deps.create_detector = ctx.env.create_detector;
   deps.emit_levels = [app = ctx.app](const std::vector<float>& levels) { platform::overlay::emit_levels(app, levels); };
   // Stream loss and detector failures reach the front end as "runtime-error".
   deps.emit_runtime_error = [app = ctx.app](const managers::audio::RuntimeErrorReport& r) {

@@ -37,6 +37,7 @@
 #include "common/result.h"
 #include "lib/settings_access.h"
 #include "lib/signal_listener.h"
+#include "managers/audio.h"
 #include "os/audio_host.h"
 #include "os/system_audio.h"
 #include "os/clipboard.h"
@@ -75,6 +76,8 @@ struct SetupEnvironment {
   std::string model_asset_base_url;  // empty: the build's
   // Whether the laptop lid is closed; empty: read from /proc.
   std::function<bool()> lid_closed;
+  // The recorder's voice-activity detector; empty: the bundled model.
+  managers::audio::DetectorFactory create_detector;
   // Installs the SIGUSR1/SIGUSR2 listener; off in tests that share a process.
   bool listen_for_signals = true;
   // Told of each signal after it went to the coordinator; may be empty.

@@ -14,7 +14,7 @@
 #include "runtime/app_context.h"
 #include "runtime/pipeline_profiler.h"
 
-namespace brindlow {
+namespace brindlow::shell {
 class AppHandle;
 }
 
@@ -42,7 +42,7 @@ struct ProcessedTranscription {
 class PostProcessingStep {
  public:
   virtual ~PostProcessingStep() = default;
-  virtual ProcessedTranscription process_transcription_text(AppHandle& app, const PostProcessingInput& input) = 0;
+  virtual ProcessedTranscription process_transcription_text(shell::AppHandle& app, const PostProcessingInput& input) = 0;
 };
 
 }  // namespace brindlow::runtime

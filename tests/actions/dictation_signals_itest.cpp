@@ -1,7 +1,7 @@
 // The built program, started as a user would start it: SIGUSR1 and SIGUSR2
 // sent from outside reach its coordinator, which starts a dictation of the
-// signal's binding, ignores the other signal while that one records, and
-// hands the repeat of the same signal to the stop.
+// signal's binding, ignores the other signal while that one records, hands
+// the repeat of the same signal to the stop, and starts anew afterwards.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -19,8 +19,6 @@ using testing::ProcessOptions;
 using testing::run_process;
 using testing::TempDir;
 
-// What the log shows once the repeated signal reached the stop.
-constexpr const char* STOP_LINE = "No dictation stop registered; 'transcribe_with_post_process' keeps recording";
 
 std::string read_whole_file(const std::filesystem::path& path) {
   std::ifstream in(path);
@@ -44,7 +42,7 @@ TEST(DictationSignalsInTheProgram, TogglePressesFromOutsideDriveTheCoordinator) 
   // Each step waits for the line that shows the previous signal was
   // handled; the pauses keep the presses outside the debounce window.
   const std::string script = R"SH(
-    exe="$0"; log="$1"; stop_line="$2"
+    exe="$0"; log="$1"
     "$exe" --debug >/dev/null 2>&1 & pid=$!
     wait_line() {
       for _ in $(seq 1 300); do grep -qF -- "$1" "$log" 2>/dev/null && return 0; sleep 0.1; done
@@ -58,11 +56,16 @@ TEST(DictationSignalsInTheProgram, TogglePressesFromOutsideDriveTheCoordinator) 
     sleep 0.2; kill -USR2 $pid
     wait_line "Ignoring press for 'transcribe': pipeline busy" || ok=no
     sleep 0.2; kill -USR1 $pid
-    wait_line "$stop_line" || ok=no
+    wait_line "stop_transcription_action called binding=transcribe_with_post_process" || ok=no
+    # Nobody is signed in and no local model is loaded: the dictation fails
+    # and the next signal starts a new one.
+    wait_line "Brindlow Cloud transcription failed: Brindlow Cloud requires sign-in" || ok=no
+    sleep 0.2; kill -USR2 $pid
+    wait_line "[coordinator] begin_preparing op=2 binding=transcribe" || ok=no
     kill -TERM $pid; wait $pid; status=$?
     echo "ok=$ok status=$status"
   )SH";
-  auto result = run_process({"/bin/sh", "-c", script, BRINDLOW_EXECUTABLE, log.string(), STOP_LINE}, options);
+  auto result = run_process({"/bin/sh", "-c", script, BRINDLOW_EXECUTABLE, log.string()}, options);
   EXPECT_NE(result.out.find("ok=yes status=143"), std::string::npos)
       << result.out << result.err << "\n--- log ---\n" << read_whole_file(log);
 }

@@ -5,89 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include "actions/dictation_app.h"
 #include "actions/dictation_cancel.h"
-#include "actions/dictation_seams.h"
 #include "actions/signal_input.h"
-#include "actions/transcription_coordinator.h"
-#include "lib/setup.h"
-#include "lib/setup_env.h"
-#include "managers/audio.h"
-#include "os/fake/fake_system_audio.h"
-#include "shell/fake/fake_shell.h"
-#include "support/log_capture.h"
-#include "support/temp_dir.h"
 #include "support/wait.h"
 
 namespace brindlow::actions {
 namespace {
-
-using State = runtime::TranscriptionLifecycleState;
-
-class RecordingShortcutsSpy final : public RecordingShortcuts {
- public:
-  void reset_cancel_confirmation() override { calls.push_back("reset"); }
-  void register_recording_shortcuts(const settings::AppSettings&) override { calls.push_back("register"); }
-  void unregister_recording_shortcuts() override { calls.push_back("unregister"); }
-  std::vector<std::string> calls;
-};
-
-class TraySpy final : public DictationTray {
- public:
-  void set_idle() override { calls.push_back("idle"); }
-  void set_recording() override { calls.push_back("recording"); }
-  std::vector<std::string> calls;
-};
-
-// The running application over fakes: a microphone, a sound output, one
-// media player and the shortcuts and tray seams recorded.
-struct DictationApp {
-  testing::TempDir dir;
-  std::shared_ptr<shell::fake::FakeShell> fake = std::make_shared<shell::fake::FakeShell>();
-  shell::AppHandle app{fake};
-  std::shared_ptr<os::FakeSystemAudio> system_audio = std::make_shared<os::FakeSystemAudio>();
-  std::shared_ptr<RecordingShortcutsSpy> shortcuts = std::make_shared<RecordingShortcutsSpy>();
-  std::shared_ptr<TraySpy> tray = std::make_shared<TraySpy>();
-  std::shared_ptr<os::FakeAudioHost> host;
-  std::uint32_t microphone = 0;
-  testing::LogCapture logs;
-
-  explicit DictationApp(const std::function<void(settings::AppSettings&)>& adjust = nullptr) {
-    // The recorder's voice-activity model is the real one.
-    setenv("ORT_DYLIB_PATH", BRINDLOW_ORT_LIBRARY, 1);
-    settings::AppSettings initial = settings::get_default_settings();
-    initial.mute_while_recording = true;
-    initial.auto_pause_media = true;
-    if (adjust) adjust(initial);
-    lib::SetupEnvironment env = lib::test_setup_environment(dir.path(), initial);
-    host = std::make_shared<os::FakeAudioHost>();
-    microphone = host->add_device(os::FakeDevice{"Built-in Microphone"});
-    host->set_default_input(microphone);
-    env.audio_host = host;
-    env.system_audio = system_audio;
-    system_audio->add_player(os::FakePlayer{"music", true, true});
-    auto done = lib::setup_app(app, {}, env);
-    EXPECT_TRUE(done.is_ok()) << (done.is_ok() ? "" : done.error());
-    app.manage<RecordingShortcuts>(shortcuts);
-    app.manage<DictationTray>(tray);
-  }
-  ~DictationApp() {
-    if (auto recorder = this->recorder()) recorder->cancel_recording();
-    coordinator()->close();
-  }
-
-  std::shared_ptr<TranscriptionCoordinator> coordinator() const { return app.try_state<TranscriptionCoordinator>(); }
-  std::shared_ptr<managers::audio::AudioRecordingManager> recorder() const {
-    return app.try_state<managers::audio::AudioRecordingManager>();
-  }
-  State stage() const { return coordinator()->current_stage().stage; }
-  std::vector<std::string> lifecycle_details() const {
-    std::vector<std::string> out;
-    for (const auto& event : fake->events_named("transcription-lifecycle")) {
-      out.push_back(event.payload["state"].get<std::string>() + ":" + event.payload["detail"].get<std::string>());
-    }
-    return out;
-  }
-};
 
 TEST(MicrophoneErrorCode, ChosenOnTheLowerCasedText) {
   struct Case {
