@@ -24,6 +24,7 @@
 #include "shell/fake/fake_shell.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace brindlow::actions {
 
@@ -112,7 +113,9 @@ struct DictationApp {
     stop_main_loop = true;
     main_loop.join();
     if (auto recorder = this->recorder()) recorder->cancel_recording();
+    // The coordinator thread logs its end; it must not outlive the capture.
     coordinator()->close();
+    testing::wait_for([&] { return logs.contains("Transcription coordinator exited"); });
   }
 
   std::shared_ptr<TranscriptionCoordinator> coordinator() const { return app.try_state<TranscriptionCoordinator>(); }

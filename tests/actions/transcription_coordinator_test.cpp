@@ -65,7 +65,11 @@ struct CoordinatorRig {
     };
     coordinator = TranscriptionCoordinator::create(app, clock, routing);
   }
-  ~CoordinatorRig() { coordinator->close(); }
+  // The thread must be gone before the process tears down what it logs to.
+  ~CoordinatorRig() {
+    coordinator->close();
+    EXPECT_TRUE(testing::wait_for([&] { return fake.use_count() <= 2; }));
+  }
 
   void record(std::string call) {
     std::lock_guard lock(calls_mutex);
