@@ -57,6 +57,13 @@ struct CloudDictation {
     const State s = rig.stage();
     return s == State::Completed || s == State::Error || s == State::Cancelled;
   }
+  // The coordinator publishes an ending after it has recorded it.
+  bool last_detail_becomes(const std::string& expected) const {
+    return testing::wait_for([&] {
+      auto details = rig.lifecycle_details();
+      return !details.empty() && details.back() == expected;
+    });
+  }
   std::vector<managers::HistoryEntry> history() const {
     auto entries = rig.app.try_state<managers::HistoryManager>()->get_history_entries();
     return entries.is_ok() ? *entries : std::vector<managers::HistoryEntry>{};
@@ -67,7 +74,7 @@ TEST(DictationStop, ACloudDictationIsInsertedAndSavedWithItsRecording) {
   CloudDictation d({STOP_TOKEN, 200, R"({"text":" hello world "})"});
   d.dictate("transcribe", 1.5f);
   ASSERT_TRUE(testing::wait_for([&] { return d.ended(); }, std::chrono::seconds(10))) << runtime::lifecycle_state_text(d.rig.stage());
-  EXPECT_EQ(d.rig.lifecycle_details().back(), "completed:pasted");
+  EXPECT_TRUE(d.last_detail_becomes("completed:pasted")) << d.rig.lifecycle_details().back();
   const auto writes = d.rig.clipboard->writes();
   EXPECT_NE(std::find(writes.begin(), writes.end(), "text:hello world"), writes.end());
   EXPECT_EQ(d.server.transcription_uploads().size(), 1u);
@@ -123,7 +130,7 @@ TEST(DictationStop, ACloudFailureWithoutALocalModelFailsTheDictation) {
   CloudDictation d({"another-token"});
   d.dictate("transcribe", 1.5f);
   ASSERT_TRUE(testing::wait_for([&] { return d.ended(); }, std::chrono::seconds(10)));
-  EXPECT_EQ(d.rig.lifecycle_details().back(), "error:cloud-transcription-failed");
+  EXPECT_TRUE(d.last_detail_becomes("error:cloud-transcription-failed")) << d.rig.lifecycle_details().back();
   auto errors = d.rig.fake->events_named("runtime-error");
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].payload["code"], "CLOUD_TRANSCRIPTION_FAILED");
@@ -188,7 +195,7 @@ TEST(DictationStop, APartialResultIsNotInsertedButItsWordsReachTheHistory) {
   d.rig.app.manage<ChunkedSessions>(std::make_shared<ScriptedChunks>(ChunkAssemblySummary{"hello world", 3, 1}));
   d.dictate("transcribe", 1.5f);
   ASSERT_TRUE(testing::wait_for([&] { return d.ended(); }, std::chrono::seconds(10)));
-  EXPECT_EQ(d.rig.lifecycle_details().back(), "completed:partial-result-skipped");
+  EXPECT_TRUE(d.last_detail_becomes("completed:partial-result-skipped")) << d.rig.lifecycle_details().back();
   EXPECT_EQ(d.rig.fake->events_named("runtime-error").at(0).payload["code"], "TRANSCRIPTION_PARTIAL");
   EXPECT_TRUE(d.rig.clipboard->writes().empty());
   EXPECT_TRUE(d.server.transcription_uploads().empty());
@@ -205,7 +212,7 @@ TEST(DictationStop, NoChunksWithAViablePreviewIsRescuedAndInserted) {
   for (int n = 0; n < 40; ++n) stream->play(std::vector<float>(480, 0.2f));
   stop_transcription_action(d.rig.app, "transcribe", false);
   ASSERT_TRUE(testing::wait_for([&] { return d.ended(); }, std::chrono::seconds(10)));
-  EXPECT_EQ(d.rig.lifecycle_details().back(), "completed:pasted");
+  EXPECT_TRUE(d.last_detail_becomes("completed:pasted")) << d.rig.lifecycle_details().back();
   EXPECT_EQ(d.rig.fake->events_named("runtime-error").at(0).payload["code"], "NO_SPEECH_RECOVERED_FROM_PREVIEW");
   const auto writes = d.rig.clipboard->writes();
   EXPECT_NE(std::find(writes.begin(), writes.end(), "text:this is the preview text"), writes.end());
