@@ -5,7 +5,12 @@
 #include <typeinfo>
 
 #include "actions/post_processing.h"
+#include "actions/dictation_seams.h"
+#include "actions/dictation_stop.h"
+#include "actions/signal_input.h"
+#include "actions/transcription_coordinator.h"
 #include "common/logging/log.h"
+#include "lib/dictation_links.h"
 #include "lib/launch.h"
 #include "lib/launch_state.h"
 #include "lib/model_commands.h"
@@ -116,6 +121,39 @@ void register_session_glossary(const SetupContext& ctx) {
   runtime::spawn_clipboard_watcher(std::move(watcher));
 }
 
+// The one owner of the dictation in progress, seen by the error reporter,
+// the insertion and the model commands through their own views of it.
+class CoordinatorDictationProbe final : public ActiveDictationProbe {
+ public:
+  explicit CoordinatorDictationProbe(std::shared_ptr<actions::TranscriptionCoordinator> coordinator)
+      : coordinator_(std::move(coordinator)) {}
+  std::optional<std::uint64_t> active_operation_id() const override { return coordinator_->active_operation_id(); }
+
+ private:
+  std::shared_ptr<actions::TranscriptionCoordinator> coordinator_;
+};
+
+void register_coordinator(const SetupContext& ctx) {
+  auto facilities = std::make_shared<actions::DictationFacilities>();
+  facilities->read_settings = ctx.env.settings.read;
+  facilities->write_settings = ctx.env.settings.write;
+  facilities->clock = ctx.env.clock;
+  facilities->refresh_warmup = [app = ctx.app](std::string_view reason) { refresh_startup_warmup_status(app, reason); };
+  if (auto store = ctx.env.settings_store) {
+    facilities->read_cloud_token = [store]() -> Result<std::optional<std::string>> {
+      return store->secure().get_secret_value("auth.token");
+    };
+  }
+  ctx.app.manage(facilities);
+  ctx.app.manage<actions::DictationStop>(std::make_shared<actions::PipelineDictationStop>());
+  auto coordinator = actions::TranscriptionCoordinator::create(ctx.app, ctx.env.clock);
+  ctx.register_state("TranscriptionCoordinator", coordinator);
+  ctx.app.manage<runtime::ActiveOperationSource>(coordinator);
+  ctx.app.manage<platform::InsertionCoordinator>(coordinator);
+  ctx.app.manage<ActiveDictationProbe>(std::make_shared<CoordinatorDictationProbe>(coordinator));
+  register_dictation_links(ctx.app);
+}
+
 void register_parakeet_diagnostics(const SetupContext& ctx) {
   ctx.register_state("ParakeetDiagnosticsState", std::make_shared<runtime::ParakeetDiagnosticsState>(ctx.env.clock));
 }
@@ -163,6 +201,7 @@ void register_post_processing(const SetupContext& ctx) {
 
 using StateStep = void (*)(const SetupContext&);
 constexpr StateStep SHARED_STATE_STEPS[] = {
+    register_coordinator,
     register_app_context,
     register_vocabulary_store,
     register_session_glossary,
@@ -196,6 +235,7 @@ Result<void> create_audio_manager(const SetupContext& ctx, CoreManagers& made) {
   deps.clock = ctx.env.clock;
   deps.resource_dir = ctx.env.paths.resource_dir;
   deps.lid_closed = ctx.env.lid_closed;
+  deps.create_detector = ctx.env.create_detector;
   deps.emit_levels = [app = ctx.app](const std::vector<float>& levels) { platform::overlay::emit_levels(app, levels); };
   // Stream loss and detector failures reach the front end as "runtime-error".
   deps.emit_runtime_error = [app = ctx.app](const managers::audio::RuntimeErrorReport& r) {
@@ -207,6 +247,11 @@ Result<void> create_audio_manager(const SetupContext& ctx, CoreManagers& made) {
     if (parsed.ec == std::errc() && parsed.ptr == id_text.data() + id_text.size()) operation = id;
     runtime::emit_runtime_error_with_context(app, r.code, stage.is_ok() ? *stage : runtime::RuntimeErrorStage::Unknown,
                                              r.message, operation, r.device, r.model);
+  };
+  deps.active_operation_id = [app = ctx.app]() -> std::optional<std::string> {
+    auto coordinator = app.try_state<actions::TranscriptionCoordinator>();
+    auto id = coordinator ? coordinator->active_operation_id() : std::nullopt;
+    return id ? std::optional<std::string>(std::to_string(*id)) : std::nullopt;
   };
   // The transcription manager is made after the recorder; look it up per use.
   deps.current_model = [app = ctx.app]() -> std::optional<std::string> {
@@ -244,6 +289,12 @@ Result<void> create_transcription_manager(const SetupContext& ctx, CoreManagers&
   deps.data_dir = ctx.env.paths.data_dir;
   deps.log_dir = ctx.env.paths.log_dir;  // the speech traces
   deps.clock = ctx.env.clock;
+  deps.coordinator_snapshot = [app = ctx.app]() -> std::optional<managers::CoordinatorSessionSnapshot> {
+    auto coordinator = app.try_state<actions::TranscriptionCoordinator>();
+    if (!coordinator) return std::nullopt;
+    actions::CoordinatorState state = coordinator->current_stage();
+    return managers::CoordinatorSessionSnapshot{state.active_operation_id, state.stage};
+  };
   auto transcription = managers::TranscriptionManager::create(std::move(deps));
   if (transcription.is_err()) return err("Failed to initialize transcription manager: " + transcription.error());
   made.transcription = std::move(transcription).value();
@@ -373,9 +424,13 @@ void register_overlay(const SetupContext& ctx) {
   }
 }
 
-void start_signal_input(const SetupEnvironment& env) {
+void start_signal_input(const shell::AppHandle& app, const SetupEnvironment& env) {
   if (!env.listen_for_signals) return;
-  if (auto started = start_signal_listener(env.on_signal); started.is_err()) {
+  SignalHook hook = [app, observer = env.on_signal](int number) {
+    actions::handle_dictation_signal(app, number);
+    if (observer) observer(number);
+  };
+  if (auto started = start_signal_listener(std::move(hook)); started.is_err()) {
     LOG.error("Failed to initialize Unix signal handlers: {}", started.error());
   }
 }
@@ -394,7 +449,7 @@ Result<void> initialize_core_logic(const shell::AppHandle& app, const SetupEnvir
   CoreManagers made;
   for (ManagerStep step : MANAGER_STEPS) BRINDLOW_TRY(step(ctx, made));
   LOG.info("[startup] skipping eager adaptive Whisper calibration; calibration remains on-demand");
-  start_signal_input(env);
+  start_signal_input(app, env);
   initialize_tray_and_login_item(app, env);
   LOG.info("[startup] initialize_core_logic — TOTAL {}ms", total.elapsed_ms());
   return ok();

@@ -14,8 +14,9 @@
 //      watcher), local model server, voice profile, speech-model diagnostics,
 //      RuntimeObservabilityState, TranscriptionTelemetry, StartupWarmupState,
 //      InsertionFacilities (when the environment has a clipboard).
-//      Present here: app context, vocabulary store, session glossary, voice
-//      profile and the last five.
+//      Present here: the coordinator (with the dictation facilities and
+//      its views for errors, insertion and model commands), app context,
+//      vocabulary store, session glossary, voice profile and the last five.
 //   4. `initialize_core_logic`: AudioRecordingManager, ModelManager,
 //      TranscriptionManager (created, timed, not yet registered), then
 //      HistoryManager, DictionaryManager, CorrectionTracker, the batch
@@ -39,6 +40,7 @@
 #include "common/result.h"
 #include "lib/settings_access.h"
 #include "lib/signal_listener.h"
+#include "managers/audio.h"
 #include "os/audio_host.h"
 #include "os/system_audio.h"
 #include "os/clipboard.h"
@@ -77,8 +79,11 @@ struct SetupEnvironment {
   std::string model_asset_base_url;  // empty: the build's
   // Whether the laptop lid is closed; empty: read from /proc.
   std::function<bool()> lid_closed;
+  // The recorder's voice-activity detector; empty: the bundled model.
+  managers::audio::DetectorFactory create_detector;
   // Installs the SIGUSR1/SIGUSR2 listener; off in tests that share a process.
   bool listen_for_signals = true;
+  // Told of each signal after it went to the coordinator; may be empty.
   SignalHook on_signal;
   // The program the login item starts; empty: the running executable.
   std::filesystem::path executable;

@@ -1,7 +1,7 @@
 #pragma once
 // SIGUSR1 and SIGUSR2 as input: a signal handler writes the signal's number
 // into a self-pipe, and one detached thread reads it, logs it and hands it
-// to the hook (the dictation's toggle, once the coordinator takes it).
+// to the hook (start-up's hook queues the dictation toggle).
 //
 // The handlers are process-wide, so only one listener can exist per process;
 // a second `start` fails. The thread and the pipe live until the process ends.

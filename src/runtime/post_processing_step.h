@@ -42,8 +42,7 @@ struct ProcessedTranscription {
 class PostProcessingStep {
  public:
   virtual ~PostProcessingStep() = default;
-  virtual ProcessedTranscription process_transcription_text(shell::AppHandle& app,
-                                                            const PostProcessingInput& input) = 0;
+  virtual ProcessedTranscription process_transcription_text(shell::AppHandle& app, const PostProcessingInput& input) = 0;
 };
 
 }  // namespace brindlow::runtime

@@ -234,9 +234,9 @@ TEST(DesktopLaunchOnDisplay, ASecondLaunchHandsItsArgumentsToTheFirstAndEnds) {
   ASSERT_TRUE(testing::wait_for([&] { return ::waitpid(first.pid, &status, WNOHANG) == first.pid; }, 10s));
   first.pid = -1;
   const std::string log = program_log(home);
-  // The toggle reached the running process (no dictation control is
-  // registered in this build yet); the link met no pending sign-in.
-  EXPECT_NE(log.find("TranscriptionCoordinator not initialized"), std::string::npos) << log;
+  // The toggle reached the running process's coordinator, which started a
+  // dictation; the link met no pending sign-in.
+  EXPECT_NE(log.find("[coordinator] begin_preparing op=1 binding=transcribe"), std::string::npos) << log;
   EXPECT_NE(log.find("[auth] deep-link callback received but no pending auth flow found"), std::string::npos) << log;
   EXPECT_NE(log.find("Deep link auth rejected: no active login flow or state mismatch"), std::string::npos);
   EXPECT_EQ(log.find("tok-itest"), std::string::npos) << "the token reached the log";

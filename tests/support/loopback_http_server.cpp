@@ -41,6 +41,7 @@ struct LoopbackHttpServer::Impl {
   mutable std::mutex mutex;
   mutable std::condition_variable changed;
   std::vector<RecordedRequest> requests;
+  std::vector<TranscriptionUpload> uploads;
   bool released = false;
   bool shutting_down = false;
   int stalled = 0;
@@ -182,6 +183,72 @@ void LoopbackHttpServer::handle(const std::string& method, const std::string& pa
   } else {
     impl->server.Get(pattern, route);
   }
+}
+
+std::optional<std::string> TranscriptionUpload::field(const std::string& name) const {
+  for (const auto& [key, value] : fields) {
+    if (key == name) return value;
+  }
+  return std::nullopt;
+}
+
+void LoopbackHttpServer::serve_audio_transcriptions(const std::string& path, TranscriptionScript script) {
+  Impl* impl = impl_.get();
+  impl->server.Post(path, [impl, script](const httplib::Request& req, httplib::Response& res,
+                                         const httplib::ContentReader& read_content) {
+    for (const auto& [name, value] : script.headers) res.set_header(name.c_str(), value);
+    auto refuse = [&](int status, const std::string& message) {
+      res.status = status;
+      res.set_content(R"({"error":{"message":")" + message + R"(","type":"invalid_request_error"}})",
+                      "application/json");
+    };
+    if (req.get_header_value("Authorization") != "Bearer " + script.expected_token) {
+      refuse(401, "Invalid API key");
+      return;
+    }
+    if (!req.is_multipart_form_data()) {
+      refuse(400, "Expected a multipart/form-data body");
+      return;
+    }
+    // The form is read part by part in wire order, as a streaming server
+    // reads an upload.
+    TranscriptionUpload upload;
+    read_content(
+        [&](const httplib::MultipartFormData& part) {
+          upload.fields.emplace_back(part.name, std::string());
+          if (part.name == "file") {
+            upload.file_name = part.filename;
+            upload.file_content_type = part.content_type;
+          }
+          return true;
+        },
+        [&](const char* data, std::size_t length) {
+          upload.fields.back().second.append(data, length);
+          if (upload.fields.back().first == "file") upload.file_bytes.append(data, length);
+          return true;
+        });
+    {
+      std::lock_guard lock(impl->mutex);
+      impl->uploads.push_back(upload);
+    }
+    const bool wav = upload.file_bytes.size() >= 44 && upload.file_bytes.compare(0, 4, "RIFF") == 0 &&
+                     upload.file_bytes.compare(8, 4, "WAVE") == 0;
+    if (!upload.field("file") || !wav) {
+      refuse(400, "Could not process file - is it a valid media file?");
+      return;
+    }
+    if (upload.field("response_format") != std::optional<std::string>("json")) {
+      refuse(400, "response_format must be json");
+      return;
+    }
+    res.status = script.status;
+    res.set_content(script.body, "application/json");
+  });
+}
+
+std::vector<TranscriptionUpload> LoopbackHttpServer::transcription_uploads() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->uploads;
 }
 
 std::vector<RecordedRequest> LoopbackHttpServer::requests() const {

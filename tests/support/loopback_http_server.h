@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace brindlow::testing {
@@ -59,6 +60,28 @@ struct ScriptedReply {
 };
 using RequestHandler = std::function<ScriptedReply(const RecordedRequest&)>;
 
+// One upload an audio-transcription endpoint accepted, as the server read
+// its multipart form: the form fields in arrival order (the file's content
+// is its bytes), and the file's name and content type.
+struct TranscriptionUpload {
+  std::vector<std::pair<std::string, std::string>> fields;
+  std::string file_name;
+  std::string file_content_type;
+  std::string file_bytes;
+  std::optional<std::string> field(const std::string& name) const;
+};
+
+// How an OpenAI-compatible "/audio/transcriptions" endpoint answers. Like
+// the real one it refuses, with 401 and an error object, a request without
+// the expected bearer token, and with 400 one whose multipart form lacks a
+// "file" part holding a RIFF/WAVE file or a "response_format" of "json".
+struct TranscriptionScript {
+  std::string expected_token;
+  int status = 200;
+  std::string body = R"({"text":"hello world"})";
+  std::vector<std::pair<std::string, std::string>> headers;  // added to every answer
+};
+
 class LoopbackHttpServer {
  public:
   LoopbackHttpServer();
@@ -77,6 +100,11 @@ class LoopbackHttpServer {
   // `method` ("GET" or "POST") on `path` (exact) answers what `handler` makes
   // of the request, body included; the handler runs on a server thread.
   void handle(const std::string& method, const std::string& path, RequestHandler handler);
+
+  // POST `path` as an audio-transcription endpoint (see TranscriptionScript).
+  void serve_audio_transcriptions(const std::string& path, TranscriptionScript script);
+  // The uploads it accepted or refused for their form, oldest first.
+  std::vector<TranscriptionUpload> transcription_uploads() const;
 
   std::vector<RecordedRequest> requests() const;
   std::size_t request_count(const std::string& path) const;

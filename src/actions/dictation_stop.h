@@ -1,0 +1,67 @@
+#pragma once
+// The stop of a dictation and the pipeline that turns its recording into
+// inserted text.
+//
+// `stop_transcription_action` runs on the coordinator thread and returns at
+// once: it checks that the stop belongs to the recording operation, moves it
+// to stopping, gives the output mute back and spawns the pipeline on the
+// asynchronous runtime. The pipeline stops the recorder, recognises the
+// samples (the chunked session's assembly, the cloud service with the local
+// engine as fallback, or one local request with a temporary fallback model
+// and the French chunked route), repairs empty or partial results, routes
+// note, meeting and agent dictations, runs post-processing and hands the
+// text to insertion with a one-shot history job.
+//
+// Every step after a wait checks that the operation is still the active one
+// and ends silently when it is not. A pipeline that ends without finishing
+// its operation fails it with "pipeline-aborted" (unless insertion already
+// took it over).
+//
+// Log target: "brindlow_app_lib::actions::transcribe".
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <tuple>
+
+#include "actions/dictation_seams.h"
+#include "shell/shell.h"
+
+namespace brindlow::actions {
+
+// The operation is the coordinator's active one (false without a
+// coordinator).
+bool is_operation_active(const shell::AppHandle& app, std::uint64_t operation_id);
+
+// Stores the trimmed text as the operation's live preview (a blank text
+// keeps the stored one) and emits "transcription-preview" {operation_id,
+// stage, stable, text} (text null when blank), also without a coordinator.
+void emit_transcription_preview(const shell::AppHandle& app, std::uint64_t operation_id, std::string_view stage,
+                                std::string_view text);
+
+void stop_transcription_action(const shell::AppHandle& app, const std::string& binding_id, bool post_process);
+
+// What an empty result is reported as: code, lifecycle detail, message.
+struct EmptyTranscriptionReport {
+  std::string code;
+  std::string detail;
+  std::string message;
+};
+EmptyTranscriptionReport empty_transcription_error(std::span<const float> samples);
+
+// The English name the language-model correction is pointed at for a
+// drifted transcript; "the language used by the speaker" for a code it
+// does not know.
+std::string drift_language_name(std::string_view code);
+
+// The stop registered for the shortcut actions.
+class PipelineDictationStop final : public DictationStop {
+ public:
+  void stop_transcription_action(const shell::AppHandle& app, const std::string& binding_id,
+                                 bool post_process) override {
+    actions::stop_transcription_action(app, binding_id, post_process);
+  }
+};
+
+}  // namespace brindlow::actions

@@ -1,0 +1,121 @@
+#pragma once
+// TranscriptionCoordinator: the one owner of the dictation in progress (its
+// operation) and the one consumer of dictation inputs.
+//
+// Shortcut presses and releases, signals, a second launch and front-end
+// commands are queued as commands on an unbounded channel; one coordinator
+// thread reads them, drops presses that follow the last accepted press by
+// less than 30 ms, and decides from the operation's lifecycle stage whether
+// an input starts a dictation, stops it or is ignored. The start of a
+// dictation runs on that thread, so inputs that arrive meanwhile wait.
+//
+// Every stage change names an operation id; an id that is no longer the
+// active one changes nothing, so a late step of an ended or cancelled
+// dictation cannot disturb a newer one. Each successful change is published
+// as "transcription-lifecycle".
+//
+// Log target: "brindlow_app_lib::transcription_coordinator".
+// Thread-safety: every member may be called from any thread. The state has
+// one mutex, held only while its fields are read or written, except during
+// an action selection, which reads the settings and emits "action-selected"
+// under it. No event, log line or manager call happens under the lock
+// otherwise.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "common/channel.h"
+#include "common/clock.h"
+#include "common/result.h"
+#include "platform/insertion_dispatch.h"
+#include "runtime/runtime_observability.h"
+#include "shell/shell.h"
+
+namespace brindlow::actions {
+
+using runtime::TranscriptionLifecycleState;
+
+inline constexpr std::chrono::milliseconds PRESS_DEBOUNCE{30};
+
+struct InputCommand {
+  std::string binding_id;
+  std::string hotkey_string;
+  bool is_pressed = false;
+  bool push_to_talk = false;
+};
+struct SelectActionCommand {
+  std::uint8_t key = 0;
+};
+using Command = std::variant<InputCommand, SelectActionCommand>;
+
+struct CoordinatorState {
+  std::optional<std::uint64_t> active_operation_id;
+  std::optional<std::string> active_binding_id;
+  std::optional<std::string> latest_live_preview;
+  std::uint64_t next_operation_id = 1;
+  std::optional<std::uint8_t> selected_action_key;
+  bool partial_result = false;
+  TranscriptionLifecycleState stage = TranscriptionLifecycleState::Idle;
+  std::optional<TranscriptionLifecycleState> cancelled_at_stage;
+};
+
+// idle, completed, cancelled, error: a new operation may begin.
+bool is_startable(TranscriptionLifecycleState stage);
+// recording, paused.
+bool is_capturing(TranscriptionLifecycleState stage);
+
+// What the coordinator thread calls for a start or a stop; the product uses
+// the shortcut actions' map, tests their own.
+struct CoordinatorRouting {
+  std::function<void(const shell::AppHandle&, const std::string& binding_id, const std::string& shortcut)> start;
+  std::function<void(const shell::AppHandle&, const std::string& binding_id, const std::string& shortcut)> stop;
+};
+
+class TranscriptionCoordinator final : public runtime::ActiveOperationSource, public platform::InsertionCoordinator {
+ public:
+  // Creates the channel and the state and starts the coordinator thread,
+  // which ends once the coordinator is gone and its queue is drained.
+  // `routing` empty: the shortcut actions' map.
+  static std::shared_ptr<TranscriptionCoordinator> create(shell::AppHandle app, std::shared_ptr<Clock> clock,
+                                                          CoordinatorRouting routing = {});
+  ~TranscriptionCoordinator() override;
+  TranscriptionCoordinator(const TranscriptionCoordinator&) = delete;
+  TranscriptionCoordinator& operator=(const TranscriptionCoordinator&) = delete;
+
+  void send_input(std::string_view binding_id, std::string_view hotkey_string, bool is_pressed, bool push_to_talk);
+  void select_action(std::uint8_t key);
+
+  // A new operation in preparing_microphone, or "pipeline busy in state {}".
+  Result<std::uint64_t> begin_preparing(const shell::AppHandle& app, const std::string& binding_id);
+  bool transition_active(const shell::AppHandle& app, std::uint64_t operation_id, TranscriptionLifecycleState target,
+                         std::string_view detail) override;
+  bool set_paused(const shell::AppHandle& app, std::uint64_t operation_id, bool paused);
+  void complete_operation(const shell::AppHandle& app, std::uint64_t operation_id, std::string_view detail) override;
+  void fail_operation(const shell::AppHandle& app, std::uint64_t operation_id, std::string_view detail) override;
+  void notify_cancel(const shell::AppHandle& app, std::string_view detail);
+  void mark_partial_result();
+  void set_live_preview(std::uint64_t operation_id, std::string_view text);
+  std::optional<std::string> latest_live_preview(std::uint64_t operation_id) const;
+  std::optional<std::uint64_t> active_operation_id() const override;
+  std::optional<std::string> active_binding_id() const;
+  // A full copy of the state.
+  CoordinatorState current_stage() const;
+  // The stage is capturing and `binding_id` started the operation.
+  bool matches_binding_in_stage(std::string_view binding_id) const;
+  // Closes the channel: the thread handles what is queued and ends, and
+  // later inputs are refused. The process never needs it; tests do, since
+  // the thread keeps the application handle.
+  void close();
+
+ private:
+  struct Shared;
+  explicit TranscriptionCoordinator(std::shared_ptr<Shared> shared);
+  std::shared_ptr<Shared> shared_;
+};
+
+}  // namespace brindlow::actions

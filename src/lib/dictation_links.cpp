@@ -1,0 +1,76 @@
+#include "lib/dictation_links.h"
+
+#include <memory>
+#include <string>
+
+#include "actions/dictation_cancel.h"
+#include "actions/dictation_seams.h"
+#include "actions/transcription_coordinator.h"
+#include "runtime/app_context.h"
+#include "tray/tray.h"
+
+namespace brindlow::lib {
+namespace {
+
+class TrayDictationIcon final : public actions::DictationTray {
+ public:
+  explicit TrayDictationIcon(shell::AppHandle app) : app_(std::move(app)) {}
+  void set_idle() override { tray::change_tray_icon(app_, tray::TrayIconState::Idle); }
+  void set_recording() override { tray::change_tray_icon(app_, tray::TrayIconState::Recording); }
+  void set_transcribing() override { tray::change_tray_icon(app_, tray::TrayIconState::Transcribing); }
+
+ private:
+  shell::AppHandle app_;
+};
+
+class AppContextStore final : public actions::ActiveContextStore {
+ public:
+  explicit AppContextStore(shell::AppHandle app) : app_(std::move(app)) {}
+
+  void set_active_context(const std::string& binding_id, const runtime::AppTranscriptionContext& context) override {
+    with_state([&](runtime::ActiveAppContextSnapshot& s) { s.set_active_context(binding_id, context); });
+  }
+  std::optional<runtime::AppTranscriptionContext> active_context(const std::string& binding_id) override {
+    std::optional<runtime::AppTranscriptionContext> found;
+    with_state([&](runtime::ActiveAppContextSnapshot& s) { found = s.active_context_for_binding(binding_id); });
+    return found;
+  }
+  void clear_active_context(const std::string& binding_id) override {
+    with_state([&](runtime::ActiveAppContextSnapshot& s) { s.clear_active_context(binding_id); });
+  }
+  void set_last_transcription_context(const runtime::AppTranscriptionContext& context) override {
+    with_state([&](runtime::ActiveAppContextSnapshot& s) { s.set_last_transcription_context(context); });
+  }
+
+ private:
+  template <class F>
+  void with_state(F&& use) {
+    if (auto state = app_.try_state<runtime::ActiveAppContextState>()) state->with(use);
+  }
+  shell::AppHandle app_;
+};
+
+class CoordinatorControl final : public tray::DictationControl {
+ public:
+  explicit CoordinatorControl(shell::AppHandle app) : app_(std::move(app)) {}
+  void cancel_current_operation(const shell::AppHandle& app) override { actions::cancel_current_operation(app); }
+  void send_input(const std::string& binding_id, const std::string& shortcut_text, bool is_pressed,
+                  bool push_to_talk) override {
+    if (auto coordinator = app_.try_state<actions::TranscriptionCoordinator>()) {
+      coordinator->send_input(binding_id, shortcut_text, is_pressed, push_to_talk);
+    }
+  }
+
+ private:
+  shell::AppHandle app_;
+};
+
+}  // namespace
+
+void register_dictation_links(const shell::AppHandle& app) {
+  app.manage<actions::DictationTray>(std::make_shared<TrayDictationIcon>(app));
+  app.manage<actions::ActiveContextStore>(std::make_shared<AppContextStore>(app));
+  app.manage<tray::DictationControl>(std::make_shared<CoordinatorControl>(app));
+}
+
+}  // namespace brindlow::lib

@@ -1,0 +1,252 @@
+// The stop of a dictation through to insertion and the history, over the
+// real start-up with fake devices and a loopback cloud endpoint that reads
+// the upload like the real service: what is inserted, what is saved, what
+// is reported when recognition gives nothing, and what a stale stop leaves.
+#include "actions/dictation_stop.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "actions/dictation_app.h"
+#include "actions/dictation_cancel.h"
+#include "actions/dictation_start.h"
+#include "managers/history.h"
+#include "runtime/post_processing_step.h"
+#include "support/loopback_http_server.h"
+#include "support/wait.h"
+
+namespace brindlow::actions {
+namespace {
+
+constexpr const char* STOP_TOKEN = "stop-test-token";
+
+// A dictation whose speech is whatever the loopback service answers.
+struct CloudDictation {
+  testing::LoopbackHttpServer server;
+  DictationApp rig;
+
+  explicit CloudDictation(testing::TranscriptionScript script = {STOP_TOKEN},
+                          const std::function<void(settings::AppSettings&)>& adjust = nullptr,
+                          const std::function<void(const shell::AppHandle&)>& prepare = nullptr)
+      : rig([&](settings::AppSettings& s) {
+          s.post_process_providers = {
+              settings::PostProcessProvider{"brindlow-cloud", "Cloud", server.url("/llm/v1")}};
+          s.paste_delay_ms = 0;
+          s.save_audio_recordings = true;
+          if (adjust) adjust(s);
+        }, prepare) {
+    server.serve_audio_transcriptions("/llm/v1/audio/transcriptions", std::move(script));
+    rig.app.try_state<DictationFacilities>()->read_cloud_token = [] {
+      return Result<std::optional<std::string>>(std::optional<std::string>(STOP_TOKEN));
+    };
+  }
+
+  // Starts, "speaks" `seconds` of a tone into the microphone and stops.
+  void dictate(const std::string& binding, float seconds, bool post_process = false) {
+    start_transcription_action(rig.app, binding);
+    ASSERT_EQ(rig.stage(), State::Recording);
+    auto stream = rig.host->last_stream();
+    ASSERT_TRUE(stream);
+    std::vector<float> block(480);
+    for (std::size_t i = 0; i < block.size(); ++i) block[i] = 0.3f * std::sin(static_cast<float>(i) * 0.2f);
+    for (int n = 0; n < static_cast<int>(seconds * 16000 / 480); ++n) stream->play(block);
+    stop_transcription_action(rig.app, binding, post_process);
+  }
+
+  bool ended() const {
+    const State s = rig.stage();
+    return s == State::Completed || s == State::Error || s == State::Cancelled;
+  }
+  // The coordinator publishes an ending after it has recorded it.
+  bool last_detail_becomes(const std::string& expected) const {
+    return testing::wait_for([&] {
+      auto details = rig.lifecycle_details();
+      return !details.empty() && details.back() == expected;
+    });
+  }
+  std::vector<managers::HistoryEntry> history() const {
+    auto entries = rig.app.try_state<managers::HistoryManager>()->get_history_entries();
+    return entries.is_ok() ? *entries : std::vector<managers::HistoryEntry>{};
+  }
+};
+
+TEST(DictationStop, ACloudDictationIsInsertedAndSavedWithItsRecording) {
+  CloudDictation d({STOP_TOKEN, 200, R"({"text":" hello world "})"});
+  d.dictate("transcribe", 1.5f);
+  ASSERT_TRUE(testing::wait_for([&] { return d.ended(); }, std::chrono::seconds(10))) << runtime::lifecycle_state_text(d.rig.stage());
+  EXPECT_TRUE(d.last_detail_becomes("completed:pasted")) << d.rig.lifecycle_details().back();
+  const auto writes = d.rig.clipboard->writes();
+  // The registered post-processing repairs the punctuation on the way.
+  EXPECT_NE(std::find(writes.begin(), writes.end(), "text:Hello world."), writes.end());
+  EXPECT_EQ(d.server.transcription_uploads().size(), 1u);
+  EXPECT_EQ(d.rig.tray->calls, (std::vector<std::string>{"recording", "transcribing"}));
+  // The stop gives the mute and the players back.
+  EXPECT_FALSE(d.rig.system_audio->muted());
+  EXPECT_TRUE(d.rig.system_audio->playing("music"));
+
+  ASSERT_TRUE(testing::wait_for([&] { return d.history().size() == 1; }, std::chrono::seconds(5)));
+  const auto entry = d.history()[0];
+  EXPECT_EQ(entry.transcription_text, "hello world");
+  EXPECT_EQ(entry.model_name, std::optional<std::string>("Brindlow Cloud"));
+  EXPECT_EQ(entry.post_processed_text, std::optional<std::string>("Hello world."));
+  auto wav = d.rig.app.try_state<managers::HistoryManager>()->get_audio_file_path(entry.file_name);
+  ASSERT_TRUE(wav.is_ok()) << wav.error();
+  // The row may land before its recording is written out.
+  EXPECT_TRUE(testing::wait_for([&] { return std::filesystem::file_size(*wav) >= 44u + 2u * 16000u; }))
+      << std::filesystem::file_size(*wav);
+  // What was uploaded is what the microphone heard.
+  EXPECT_EQ(d.server.transcription_uploads()[0].file_bytes.size(), std::filesystem::file_size(*wav));
+  const auto preview = d.rig.fake->events_named("transcription-preview");
+  ASSERT_FALSE(preview.empty());
+  EXPECT_EQ(preview.back().payload.dump(), R"({"operation_id":1,"stage":"processing","stable":true,"text":"hello world"})");
+}
+
+class RewritingStep final : public runtime::PostProcessingStep {
+ public:
+  runtime::ProcessedTranscription process_transcription_text(shell::AppHandle&,
+                                                             const runtime::PostProcessingInput& input) override {
+    asked_post_process = input.post_process;
+    if (!input.post_process) return {input.transcription, std::nullopt, std::nullopt};
+    return {"Hello, world.", std::string("Hello, world."), std::string("fix it")};
+  }
+  bool asked_post_process = false;
+};
+
+TEST(DictationStop, ThePostProcessedTextIsInsertedAndBothTextsAreKept) {
+  auto step = std::make_shared<RewritingStep>();
+  CloudDictation d({STOP_TOKEN, 200, R"({"text":"hello world"})"}, nullptr,
+                   [&](const shell::AppHandle& app) { app.manage<runtime::PostProcessingStep>(step); });
+  d.dictate("transcribe_with_post_process", 1.5f, /*post_process=*/true);
+  ASSERT_TRUE(testing::wait_for([&] { return d.ended(); }, std::chrono::seconds(10)));
+  EXPECT_TRUE(step->asked_post_process);
+  const auto writes = d.rig.clipboard->writes();
+  EXPECT_NE(std::find(writes.begin(), writes.end(), "text:Hello, world."), writes.end());
+  ASSERT_TRUE(testing::wait_for([&] { return d.history().size() == 1; }, std::chrono::seconds(5)));
+  EXPECT_EQ(d.history()[0].transcription_text, "hello world");
+  EXPECT_EQ(d.history()[0].post_processed_text, std::optional<std::string>("Hello, world."));
+  EXPECT_EQ(d.history()[0].post_process_prompt, std::optional<std::string>("fix it"));
+}
+
+TEST(DictationStop, ACloudFailureWithoutALocalModelFailsTheDictation) {
+  CloudDictation d({"another-token"});
+  d.dictate("transcribe", 1.5f);
+  ASSERT_TRUE(testing::wait_for([&] { return d.ended(); }, std::chrono::seconds(10)));
+  EXPECT_TRUE(d.last_detail_becomes("error:cloud-transcription-failed")) << d.rig.lifecycle_details().back();
+  auto errors = d.rig.fake->events_named("runtime-error");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].payload["code"], "CLOUD_TRANSCRIPTION_FAILED");
+  EXPECT_EQ(errors[0].payload["message"].get<std::string>().rfind(
+                "Brindlow Cloud transcription failed: Brindlow Cloud transcription failed with status 401 Unauthorized: ", 0),
+            0u);
+  EXPECT_TRUE(d.rig.clipboard->writes().empty());
+  auto profiles = d.rig.fake->events_named("pipeline-profile");
+  ASSERT_EQ(profiles.size(), 1u);
+  EXPECT_EQ(profiles[0].payload["error_code"], "CLOUD_TRANSCRIPTION_FAILED");
+}
+
+TEST(DictationStop, AStopForAnotherBindingOrAfterACancelChangesNothing) {
+  CloudDictation d;
+  start_transcription_action(d.rig.app, "transcribe");
+  stop_transcription_action(d.rig.app, "transcribe_with_post_process", true);
+  EXPECT_TRUE(d.rig.logs.contains("stop_transcription_action: binding_id mismatch — received='transcribe_with_post_process' "
+                                  "active=Some(\"transcribe\"); stop signal dropped (diagnostic)"));
+  EXPECT_EQ(d.rig.stage(), State::Recording);
+  EXPECT_TRUE(d.rig.recorder()->is_recording());
+
+  cancel_current_operation(d.rig.app);
+  d.rig.fake->clear_emitted();
+  stop_transcription_action(d.rig.app, "transcribe", false);
+  EXPECT_TRUE(d.rig.logs.contains("Ignoring stop for 'transcribe' without active operation"));
+  EXPECT_TRUE(d.rig.fake->emitted().empty());
+  EXPECT_TRUE(d.server.transcription_uploads().empty());
+}
+
+// A chunked session whose assembly the test decides.
+class ScriptedChunks final : public ChunkedSessions {
+ public:
+  explicit ScriptedChunks(ChunkAssemblySummary summary) : summary_(std::move(summary)) {}
+  std::optional<ChunkProfileSummary> profile_for(const shell::AppHandle&, const std::optional<managers::ModelInfo>&,
+                                                 std::string_view) override {
+    return std::nullopt;
+  }
+  void start_session(const shell::AppHandle&, const ChunkedSessionStart&) override {}
+  void cancel_session() override {}
+  std::unique_ptr<ChunkedSessionHandle> take_session() override {
+    class Handle final : public ChunkedSessionHandle {
+     public:
+      explicit Handle(ChunkAssemblySummary s) : s_(std::move(s)) {}
+      std::uint64_t session_id() const override { return 77; }
+      ChunkAssemblySummary finalize(std::vector<float>) override { return s_; }
+
+     private:
+      ChunkAssemblySummary s_;
+    };
+    return std::make_unique<Handle>(summary_);
+  }
+  std::string deduplicate_boundary_n(std::string_view, std::string_view next, std::size_t) override {
+    return std::string(next);
+  }
+
+ private:
+  ChunkAssemblySummary summary_;
+};
+
+TEST(DictationStop, APartialResultIsNotInsertedButItsWordsReachTheHistory) {
+  CloudDictation d;
+  d.rig.app.manage<ChunkedSessions>(std::make_shared<ScriptedChunks>(ChunkAssemblySummary{"hello world", 3, 1}));
+  d.dictate("transcribe", 1.5f);
+  ASSERT_TRUE(testing::wait_for([&] { return d.ended(); }, std::chrono::seconds(10)));
+  EXPECT_TRUE(d.last_detail_becomes("completed:partial-result-skipped")) << d.rig.lifecycle_details().back();
+  EXPECT_EQ(d.rig.fake->events_named("runtime-error").at(0).payload["code"], "TRANSCRIPTION_PARTIAL");
+  EXPECT_TRUE(d.rig.clipboard->writes().empty());
+  EXPECT_TRUE(d.server.transcription_uploads().empty());
+  ASSERT_TRUE(testing::wait_for([&] { return d.history().size() == 1; }, std::chrono::seconds(5)));
+  EXPECT_EQ(d.history()[0].transcription_text, "hello world");
+}
+
+TEST(DictationStop, NoChunksWithAViablePreviewIsRescuedAndInserted) {
+  CloudDictation d;
+  d.rig.app.manage<ChunkedSessions>(std::make_shared<ScriptedChunks>(ChunkAssemblySummary{"", 0, 0}));
+  start_transcription_action(d.rig.app, "transcribe");
+  emit_transcription_preview(d.rig.app, 1, "chunk", "this is the preview text");
+  auto stream = d.rig.host->last_stream();
+  for (int n = 0; n < 40; ++n) stream->play(std::vector<float>(480, 0.2f));
+  stop_transcription_action(d.rig.app, "transcribe", false);
+  ASSERT_TRUE(testing::wait_for([&] { return d.ended(); }, std::chrono::seconds(10)));
+  EXPECT_TRUE(d.last_detail_becomes("completed:pasted")) << d.rig.lifecycle_details().back();
+  EXPECT_EQ(d.rig.fake->events_named("runtime-error").at(0).payload["code"], "NO_SPEECH_RECOVERED_FROM_PREVIEW");
+  const auto writes = d.rig.clipboard->writes();
+  EXPECT_NE(std::find(writes.begin(), writes.end(), "text:This is the preview text."), writes.end());
+  const auto profile = d.rig.fake->events_named("pipeline-profile");
+  ASSERT_FALSE(profile.empty());
+  EXPECT_NE(profile.back().payload.dump().find("source=no_speech chars=24"), std::string::npos);
+}
+
+TEST(DictationStop, AnEmptyResultIsReportedByWhatTheMicrophoneHeard) {
+  struct Case {
+    std::size_t samples;
+    float level;
+    const char* code;
+    const char* message;
+  };
+  const Case cases[] = {
+      {12800, 0.5f, "NO_SPEECH_DETECTED", "No speech detected in the captured audio; paste skipped"},
+      {16000, 0.02f, "AUDIO_CAPTURED_EMPTY_TRANSCRIPT",
+       "Audio signal was captured (1.0s, rms 0.0200, peak 0.0200), but transcription returned empty output; paste skipped"},
+      {16000, 0.005f, "AUDIO_CAPTURED_EMPTY_TRANSCRIPT",
+       "Audio signal was captured (1.0s, rms 0.0050, peak 0.0050), but transcription returned empty output; paste skipped"},
+      {0, 0.0f, "NO_SPEECH_DETECTED", "No speech detected in the captured audio; paste skipped"},
+  };
+  for (const auto& c : cases) {
+    const std::vector<float> samples(c.samples, c.level);
+    const auto report = empty_transcription_error(samples);
+    EXPECT_EQ(report.code, c.code) << c.samples;
+    EXPECT_EQ(report.message, c.message);
+  }
+  EXPECT_EQ(drift_language_name("fr-CA"), "French");
+  EXPECT_EQ(drift_language_name("xx"), "the language used by the speaker");
+}
+
+}  // namespace
+}  // namespace brindlow::actions
