@@ -239,7 +239,8 @@ TEST(NativeKeyboardOnX11, TheDisplayGoingAwayEndsListeningWithoutEndingTheProces
   Calls calls;
   auto [state, report] = NativeKeyboardState::start(os::make_system_key_source(), calls.handler());
   auto started = report.recv_timeout(std::chrono::seconds(2));
-  ASSERT_TRUE(started.has_value() && started->is_ok());
+  ASSERT_TRUE(started.has_value()) << "the key source did not report its start";
+  ASSERT_TRUE(started->is_ok()) << started->error();
   ASSERT_TRUE(state->register_binding(binding("transcribe", "alt+f6")).is_ok());
 
   display.kill_server();
