@@ -9,6 +9,7 @@
 #include "actions/dictation_stop.h"
 #include "actions/signal_input.h"
 #include "actions/transcription_coordinator.h"
+#include "commands/corrections.h"
 #include "common/logging/log.h"
 #include "lib/dictation_links.h"
 #include "lib/launch.h"
@@ -100,11 +101,23 @@ void register_voice_profile(const SetupContext& ctx) {
   ctx.register_view<runtime::PreferredTermsSource>(profile);
 }
 
+// What "clear adaptive learning" empties: the learned terms of every scope,
+// saved at once so a crash afterwards does not bring them back.
+class VocabularyStoreReset final : public commands::AdaptiveVocabularyReset {
+ public:
+  explicit VocabularyStoreReset(std::shared_ptr<runtime::VocabularyStoreState> store) : store_(std::move(store)) {}
+  void clear_adaptive_vocabulary() override { store_->lock().clear(); }
+
+ private:
+  std::shared_ptr<runtime::VocabularyStoreState> store_;
+};
+
 void register_vocabulary_store(const SetupContext& ctx) {
   auto file = runtime::vocabulary_store_file(ctx.env.paths);
   auto store = runtime::VocabularyStoreState::open(std::move(file), ctx.env.clock);
   ctx.register_state("VocabularyStoreState", store);
   ctx.register_view<runtime::VoiceFeedbackLearner>(store);
+  ctx.register_view<commands::AdaptiveVocabularyReset>(std::make_shared<VocabularyStoreReset>(store));
 }
 
 void register_session_glossary(const SetupContext& ctx) {

@@ -10,6 +10,7 @@
 #include <regex>
 #include <thread>
 
+#include "commands/corrections.h"
 #include "lib/launch_state.h"
 #include "lib/setup_env.h"
 #include "tray/tray.h"
@@ -170,6 +171,12 @@ TEST_F(SetupStep, TheVocabularyStoreAndTheGlossaryAreReadFromTheDataFolder) {
   auto vocabulary = run.app.try_state<runtime::VocabularyStoreState>();
   ASSERT_NE(vocabulary, nullptr);
   EXPECT_EQ(vocabulary->lock().store().terms_for_context(std::nullopt), std::vector<std::string>{"Vexlon"});
+  // Clearing the adaptive learning reaches this same store and its file.
+  auto reset = run.app.try_state<commands::AdaptiveVocabularyReset>();
+  ASSERT_NE(reset, nullptr);
+  reset->clear_adaptive_vocabulary();
+  EXPECT_TRUE(vocabulary->lock().store().terms_for_context(std::nullopt).empty());
+  EXPECT_EQ(testing::read_file(run.env.paths.data_dir / "adaptive_vocabulary.json").find("Vexlon"), std::string::npos);
   auto glossary = run.app.try_state<runtime::SessionGlossaryState>();
   ASSERT_NE(glossary, nullptr);
   // The watcher thread loads the glossary after the setup step.
