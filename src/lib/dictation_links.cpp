@@ -7,6 +7,7 @@
 #include "actions/dictation_seams.h"
 #include "actions/transcription_coordinator.h"
 #include "runtime/app_context.h"
+#include "runtime/diagnostics_snapshot.h"
 #include "tray/tray.h"
 
 namespace brindlow::lib {
@@ -65,12 +66,34 @@ class CoordinatorControl final : public tray::DictationControl {
   shell::AppHandle app_;
 };
 
+// The snapshot's view of the coordinator: one copy of its state, taken
+// under its lock, so the operation, stage and partial flag agree.
+class CoordinatorDiagnostics final : public runtime::CoordinatorDiagnosticsSource {
+ public:
+  explicit CoordinatorDiagnostics(shell::AppHandle app) : app_(std::move(app)) {}
+  runtime::CoordinatorDiagnostics coordinator_diagnostics() const override {
+    runtime::CoordinatorDiagnostics out;
+    auto coordinator = app_.try_state<actions::TranscriptionCoordinator>();
+    if (!coordinator) return out;
+    const actions::CoordinatorState state = coordinator->current_stage();
+    out.operation_id = state.active_operation_id;
+    if (state.active_operation_id) out.active_stage = state.stage;
+    out.partial_result = state.partial_result;
+    out.cancelled_at_stage = state.cancelled_at_stage;
+    return out;
+  }
+
+ private:
+  shell::AppHandle app_;
+};
+
 }  // namespace
 
 void register_dictation_links(const shell::AppHandle& app) {
   app.manage<actions::DictationTray>(std::make_shared<TrayDictationIcon>(app));
   app.manage<actions::ActiveContextStore>(std::make_shared<AppContextStore>(app));
   app.manage<tray::DictationControl>(std::make_shared<CoordinatorControl>(app));
+  app.manage<runtime::CoordinatorDiagnosticsSource>(std::make_shared<CoordinatorDiagnostics>(app));
 }
 
 }  // namespace brindlow::lib

@@ -7,10 +7,10 @@
 
 namespace brindlow::lib {
 
-// Registers the tray icon's dictation states, the per-binding context store
-// and the tray's dictation control (cancel, forwarded toggles). The states
-// they reach are looked up on each call, so their registration order does
-// not matter.
+// Registers the tray icon's dictation states, the per-binding context store,
+// the tray's dictation control (cancel, forwarded toggles) and the
+// coordinator's part of the diagnostics snapshot. The states they reach are
+// looked up on each call, so their registration order does not matter.
 void register_dictation_links(const shell::AppHandle& app);
 
 }  // namespace brindlow::lib

@@ -8,6 +8,7 @@
 #include "actions/dictation_app.h"
 #include "actions/dictation_cancel.h"
 #include "actions/signal_input.h"
+#include "runtime/diagnostics_snapshot.h"
 #include "support/wait.h"
 
 namespace brindlow::actions {
@@ -43,6 +44,13 @@ TEST(DictationStart, TheCloudEngineRecordsWithoutModelChecks) {
   EXPECT_FALSE(rig.system_audio->playing("music"));
   EXPECT_EQ(rig.system_audio->mute_calls(), (std::vector<bool>{true}));
   EXPECT_TRUE(rig.fake->events_named("transcription-warmup-blocked").empty());
+  // The diagnostics snapshot sees the same operation and stage.
+  auto diagnostics = rig.app.try_state<runtime::CoordinatorDiagnosticsSource>();
+  ASSERT_NE(diagnostics, nullptr);
+  const runtime::CoordinatorDiagnostics seen = diagnostics->coordinator_diagnostics();
+  EXPECT_EQ(seen.operation_id, rig.coordinator()->active_operation_id());
+  EXPECT_TRUE(seen.operation_id.has_value());
+  EXPECT_EQ(seen.active_stage, State::Recording);
   // A second start while recording is refused by the coordinator's stage.
   start_transcription_action(rig.app, "transcribe");
   EXPECT_TRUE(rig.logs.contains("Skipping transcription start for 'transcribe': pipeline busy in state Recording"));

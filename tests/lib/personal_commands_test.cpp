@@ -34,8 +34,12 @@ struct PersonalRig {
   SetupEnvironment env = test_setup_environment(dir.path());
   std::unique_ptr<AsyncRuntime> runtime = std::make_unique<AsyncRuntime>(AsyncRuntime::Options{1, 1});
   std::unique_ptr<CommandDispatcher> dispatcher;
+  // Stands in for the coordinator's view; registered before start-up, so
+  // start-up keeps it.
+  std::shared_ptr<FixedCoordinator> coordinator = std::make_shared<FixedCoordinator>();
 
   PersonalRig() {
+    app.manage<runtime::CoordinatorDiagnosticsSource>(coordinator);
     auto set_up = setup_app(app, SetupFlags{}, env);
     EXPECT_TRUE(set_up.is_ok()) << set_up.error();
     dispatcher = std::make_unique<CommandDispatcher>(app, runtime.get(), registered_commands(env.paths));
@@ -138,11 +142,9 @@ TEST(RuntimeDiagnosticsCollection, ReadsTheRegisteredStateAndDerivesTheVerdicts)
   EXPECT_FALSE(d.partial_result);
 
   // The coordinator's view; a stage without an operation is not reported.
-  auto coordinator = std::make_shared<FixedCoordinator>();
-  coordinator->value.active_stage = runtime::TranscriptionLifecycleState::Recording;
-  coordinator->value.partial_result = true;
-  coordinator->value.cancelled_at_stage = runtime::TranscriptionLifecycleState::Paused;
-  rig.app.manage<runtime::CoordinatorDiagnosticsSource>(coordinator);
+  rig.coordinator->value.active_stage = runtime::TranscriptionLifecycleState::Recording;
+  rig.coordinator->value.partial_result = true;
+  rig.coordinator->value.cancelled_at_stage = runtime::TranscriptionLifecycleState::Paused;
   rig.app.try_state<runtime::ActiveAppContextState>()->with([](runtime::ActiveAppContextSnapshot& snap) {
     snap.set_last_transcription_context(runtime::AppTranscriptionContext{});
   });
