@@ -76,9 +76,9 @@ void BM_ChatRequestAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_ChatRequestAlone)->Unit(benchmark::kMicrosecond);
 
-void BM_PipelineWithStandardPrompt(benchmark::State& state) {
+void run_pipeline(benchmark::State& state, bool post_process) {
   PipelineSetup setup;
-  setup.input.post_process = true;
+  setup.input.post_process = post_process;
   for (auto _ : state) {
     // One profile per dictation, as the stop of a dictation makes it.
     state.PauseTiming();
@@ -88,20 +88,11 @@ void BM_PipelineWithStandardPrompt(benchmark::State& state) {
     benchmark::DoNotOptimize(out);
   }
 }
+
+void BM_PipelineWithStandardPrompt(benchmark::State& state) { run_pipeline(state, true); }
 BENCHMARK(BM_PipelineWithStandardPrompt)->Unit(benchmark::kMicrosecond);
 
-void BM_PipelineRuleStagesOnly(benchmark::State& state) {
-  PipelineSetup setup;
-  setup.input.post_process = false;
-  for (auto _ : state) {
-    // One profile per dictation, as the stop of a dictation makes it.
-    state.PauseTiming();
-    setup.fresh_profile();
-    state.ResumeTiming();
-    auto out = process_transcription_text(setup.app, setup.input, setup.deps);
-    benchmark::DoNotOptimize(out);
-  }
-}
+void BM_PipelineRuleStagesOnly(benchmark::State& state) { run_pipeline(state, false); }
 BENCHMARK(BM_PipelineRuleStagesOnly)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

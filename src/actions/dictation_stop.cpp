@@ -22,6 +22,7 @@
 #include "platform/media_control.h"
 #include "platform/overlay.h"
 #include "platform/sounds.h"
+#include "runtime/app_context_category.h"
 #include "runtime/pipeline_profiler.h"
 #include "runtime/post_processing_step.h"
 #include "runtime/recovery/decisions.h"
@@ -84,20 +85,6 @@ std::size_t word_count(std::string_view text) {
     in_word = !space;
   }
   return n;
-}
-
-std::string_view category_name(runtime::AppContextCategory category) {
-  using C = runtime::AppContextCategory;
-  switch (category) {
-    case C::Code: return "Code";
-    case C::Email: return "Email";
-    case C::Chat: return "Chat";
-    case C::Document: return "Document";
-    case C::Notes: return "Notes";
-    case C::Browser: return "Browser";
-    case C::Unknown: break;
-  }
-  return "Unknown";
 }
 
 void tray_idle(const shell::AppHandle& app) {
@@ -590,7 +577,7 @@ class Pipeline {
     LOG.info("[post-process] finalize {}: ctx={} title={} post_process_enabled={} shortcut_post_process={} "
              "llm_auto_mode={} auto_llm_triggered={} email_ctx_triggered={} effective_post_process={}",
              duration_only ? "preview-rescue" : "auto-paste",
-             job_.app_context ? "Some(" + std::string(category_name(job_.app_context->category)) + ")"
+             job_.app_context ? "Some(" + std::string(runtime::app_context_category_text(job_.app_context->category)) + ")"
                               : std::string("None"),
              job_.app_context ? std::string("Some([redacted])") : std::string("None"), job_.settings.post_process_enabled,
              job_.post_process, job_.settings.llm_auto_mode, auto_llm, email_ctx, effective_post_process);

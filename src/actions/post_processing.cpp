@@ -9,6 +9,7 @@
 #include "platform/overlay.h"
 #include "processing/dictionary.h"
 #include "processing/post_processing_rules.h"
+#include "runtime/app_context_category.h"
 #include "runtime/telemetry.h"
 #include "runtime/voice_profile.h"
 #include "settings/persistence.h"
@@ -21,19 +22,6 @@ namespace rules = processing::post_processing;
 using runtime::AppContextCategory;
 
 const logging::Logger LOG("brindlow_app_lib::actions::post_processing");
-
-std::string_view category_name(AppContextCategory category) {
-  switch (category) {
-    case AppContextCategory::Code: return "Code";
-    case AppContextCategory::Email: return "Email";
-    case AppContextCategory::Chat: return "Chat";
-    case AppContextCategory::Document: return "Document";
-    case AppContextCategory::Notes: return "Notes";
-    case AppContextCategory::Browser: return "Browser";
-    case AppContextCategory::Unknown: return "Unknown";
-  }
-  return "Unknown";
-}
 
 const char* flag(bool value) { return value ? "true" : "false"; }
 
@@ -108,7 +96,7 @@ runtime::ProcessedTranscription process_transcription_text(const shell::AppHandl
   if (LOG.enabled(logging::Level::Debug)) {
     const auto& context = input.app_context;
     LOG.debug("[post-process] active context: category={} process={} title={}",
-              context ? "Some(" + std::string(category_name(context->category)) + ")" : std::string("None"),
+              context ? "Some(" + std::string(runtime::app_context_category_text(context->category)) + ")" : std::string("None"),
               debug_option(context ? context->process_name : std::nullopt),
               debug_option(context ? context->window_title : std::nullopt));
   }

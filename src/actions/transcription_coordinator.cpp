@@ -244,27 +244,18 @@ EndedOperation end_locked(CoordinatorState& s, State final_stage) {
 
 void TranscriptionCoordinator::complete_operation(const shell::AppHandle& app, std::uint64_t operation_id,
                                                   std::string_view detail) {
-  EndedOperation ended;
-  {
-    std::unique_lock lock(shared_->mutex);
-    CoordinatorState& s = shared_->state;
-    if (s.active_operation_id != operation_id) {
-      const auto active = s.active_operation_id;
-      const auto stage = s.stage;
-      lock.unlock();
-      LOG.warn("[coordinator] complete_operation ignored op={} detail={} active_op={} state={}", operation_id, detail,
-               operation_debug(active), runtime::lifecycle_state_text(stage));
-      return;
-    }
-    ended = end_locked(s, State::Completed);
-  }
-  LOG.info("[coordinator] complete_operation op={} binding={} detail={}", operation_id, binding_debug(ended.binding_id),
-           detail);
-  finish_ended_operation(app, ended, State::Completed, "coordinator-complete", detail, true);
+  end_operation(app, operation_id, detail, State::Completed);
 }
 
 void TranscriptionCoordinator::fail_operation(const shell::AppHandle& app, std::uint64_t operation_id,
                                               std::string_view detail) {
+  end_operation(app, operation_id, detail, State::Error);
+}
+
+void TranscriptionCoordinator::end_operation(const shell::AppHandle& app, std::uint64_t operation_id,
+                                             std::string_view detail, State final_stage) {
+  const bool completed = final_stage == State::Completed;
+  const std::string_view caller = completed ? "complete_operation" : "fail_operation";
   EndedOperation ended;
   {
     std::unique_lock lock(shared_->mutex);
@@ -273,15 +264,16 @@ void TranscriptionCoordinator::fail_operation(const shell::AppHandle& app, std::
       const auto active = s.active_operation_id;
       const auto stage = s.stage;
       lock.unlock();
-      LOG.warn("[coordinator] fail_operation ignored op={} detail={} active_op={} state={}", operation_id, detail,
+      LOG.warn("[coordinator] {} ignored op={} detail={} active_op={} state={}", caller, operation_id, detail,
                operation_debug(active), runtime::lifecycle_state_text(stage));
       return;
     }
-    ended = end_locked(s, State::Error);
+    ended = end_locked(s, final_stage);
   }
-  LOG.info("[coordinator] fail_operation op={} binding={} detail={}", operation_id, binding_debug(ended.binding_id),
+  LOG.info("[coordinator] {} op={} binding={} detail={}", caller, operation_id, binding_debug(ended.binding_id),
            detail);
-  finish_ended_operation(app, ended, State::Error, "coordinator-fail", detail, false);
+  finish_ended_operation(app, ended, final_stage, completed ? "coordinator-complete" : "coordinator-fail", detail,
+                         completed);
 }
 
 void TranscriptionCoordinator::notify_cancel(const shell::AppHandle& app, std::string_view detail) {

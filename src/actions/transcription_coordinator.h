@@ -115,6 +115,9 @@ class TranscriptionCoordinator final : public runtime::ActiveOperationSource, pu
  private:
   struct Shared;
   explicit TranscriptionCoordinator(std::shared_ptr<Shared> shared);
+  // Completed or Error: ends the operation when it is still the active one.
+  void end_operation(const shell::AppHandle& app, std::uint64_t operation_id, std::string_view detail,
+                     TranscriptionLifecycleState final_stage);
   std::shared_ptr<Shared> shared_;
 };
 

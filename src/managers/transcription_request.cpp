@@ -195,20 +195,6 @@ std::vector<std::string> request_key_terms(const shell::AppHandle& app, const Tr
   return runtime::session_key_terms(sources);
 }
 
-std::string_view app_context_category_name(runtime::AppContextCategory category) {
-  using C = runtime::AppContextCategory;
-  switch (category) {
-    case C::Code: return "Code";
-    case C::Email: return "Email";
-    case C::Chat: return "Chat";
-    case C::Document: return "Document";
-    case C::Notes: return "Notes";
-    case C::Browser: return "Browser";
-    case C::Unknown: return "Unknown";
-  }
-  return "Unknown";
-}
-
 EngineDecoder parakeet_engine_decoder() {
   return [](tdt::ParakeetTDT& engine, std::vector<float> samples, tdt::TimestampMode mode,
             bool blank_margin_flag) -> Result<tdt::TranscriptionResult> {
@@ -383,7 +369,7 @@ Result<TranscriptionOutput> TranscriptionManager::transcribe_detailed_request(
     LOG.info("Transcription result is empty");
   } else {
     const std::string_view category =
-        app_context ? app_context_category_name(app_context->category) : std::string_view("Unknown");
+        app_context ? runtime::app_context_category_text(app_context->category) : std::string_view("Unknown");
     LOG.info("Transcription result [{}]: words={} chars={} text={}", category, text::split_white_space(text).size(),
              text::scalar_count(text), REDACTED);
   }

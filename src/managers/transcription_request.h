@@ -22,9 +22,6 @@
 namespace brindlow::managers {
 
 using runtime::AppTranscriptionContext;
-// "Code", "Email", "Chat", "Document", "Notes", "Browser", "Unknown".
-std::string_view app_context_category_name(runtime::AppContextCategory category);
-
 struct TranscriptionSettings;
 
 // The request's session key terms, best first, at most 24: the settings'
