@@ -6,6 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <limits>
+
+#include "common/json/writer.h"
 #include "history_rows.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
@@ -245,6 +248,31 @@ TEST(HistoryExportReaders, PythonJsonReadsTheRecordsInFieldOrderAndWritesTheSame
   EXPECT_EQ(result["confidence"], 0.9);
   EXPECT_TRUE(result["second_payload"].is_null());
   EXPECT_EQ(result["text"], plain.transcription_text);
+}
+
+TEST(HistoryExportJson, EqualsTheRecordsFrontEndFormPrettyPrinted) {
+  managers::HistoryEntry full;
+  full.id = 42;
+  full.file_name = "brindlow-1700000000.wav";
+  full.timestamp = -5;
+  full.saved = true;
+  full.title = "Titre \"cit\u00e9\"";
+  full.transcription_text = "ligne\nsuivante\u0002";
+  full.post_processed_text = "";
+  full.post_process_prompt = "Rends-le poli";
+  full.post_process_action_key = 255;
+  full.model_name = "parakeet";
+  full.confidence_payload = managers::TranscriptionConfidencePayload{
+      "whisper", 0.1f, false, {{"a", 1e-7f}, {"b", std::numeric_limits<float>::quiet_NaN()}, {"c", 0.0f}}};
+  managers::HistoryEntry bare;
+  bare.id = 1;
+  bare.confidence_payload = managers::TranscriptionConfidencePayload{"parakeet", 0.9f, true, {}};
+  managers::HistoryEntry none;
+  const std::vector<managers::HistoryEntry> entries{full, bare, none};
+
+  nlohmann::ordered_json array = nlohmann::ordered_json::array();
+  for (const auto& entry : entries) array.push_back(managers::to_json(entry));
+  EXPECT_EQ(export_history_text(entries, HistoryExportLayout::Json), json::pretty_text(array));
 }
 
 TEST(HistoryExportFailure, UnreadableDatabaseGivesItsMessage) {
