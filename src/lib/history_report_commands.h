@@ -5,6 +5,7 @@
 // report also reads the correction tracker, the replacement dictionary and
 // the settings. None of them writes anything.
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 

@@ -16,8 +16,8 @@ using testing::HISTORY_NOW;
 using testing::HistoryRow;
 using testing::HistoryRowsDb;
 
-constexpr std::int64_t DAY = 86'400;
-constexpr std::int64_t WEEK = 604'800;
+constexpr std::int64_t REPORT_DAY_S = 86'400;
+constexpr std::int64_t REPORT_WEEK_S = 604'800;
 constexpr std::int64_t MONDAY_0030 = 1'797'208'200;      // 2026-12-14 00:30 UTC
 constexpr std::int64_t SUNDAY_2330 = 1'797'204'600;      // 2026-12-13 23:30 UTC
 constexpr std::int64_t TUESDAY_MIDNIGHT = 1'797'292'800;  // 2026-12-15 00:00 UTC
@@ -155,14 +155,14 @@ TEST(WeeklyReportHistory, EmptyHistoryStillShowsTheVocabularyInFieldOrder) {
 
 TEST(WeeklyReportHistory, WeeksAreRollingAndTheBoundsInclusive) {
   HistoryRowsDb db;
-  db.insert_at(HISTORY_NOW - WEEK, "un deux trois");     // this week
-  db.insert_at(HISTORY_NOW + DAY, "demain");              // dated ahead: this week
-  db.insert_at(HISTORY_NOW - WEEK - 1, "a b");            // last week
-  db.insert_at(HISTORY_NOW - 2 * WEEK, "c d e f");        // last week's first second
-  db.insert_at(HISTORY_NOW - 2 * WEEK - 1, "trop vieux");  // neither
-  db.insert_at(HISTORY_NOW - 2 * WEEK + 10, "g");          // last week
+  db.insert_at(HISTORY_NOW - REPORT_WEEK_S, "un deux trois");     // this week
+  db.insert_at(HISTORY_NOW + REPORT_DAY_S, "demain");              // dated ahead: this week
+  db.insert_at(HISTORY_NOW - REPORT_WEEK_S - 1, "a b");            // last week
+  db.insert_at(HISTORY_NOW - 2 * REPORT_WEEK_S, "c d e f");        // last week's first second
+  db.insert_at(HISTORY_NOW - 2 * REPORT_WEEK_S - 1, "trop vieux");  // neither
+  db.insert_at(HISTORY_NOW - 2 * REPORT_WEEK_S + 10, "g");          // last week
   const WeeklyReport r = report_of(db);
-  EXPECT_EQ(r.period_start_ts, HISTORY_NOW - WEEK);
+  EXPECT_EQ(r.period_start_ts, HISTORY_NOW - REPORT_WEEK_S);
   EXPECT_EQ(r.period_end_ts, HISTORY_NOW);
   EXPECT_EQ(r.sessions_this_week, 2);
   EXPECT_EQ(r.words_this_week, 4);
@@ -239,8 +239,8 @@ TEST(WeeklyReportHistory, UnreadableRowsAreSkippedOnlyWhereTheirValueIsRead) {
 TEST(WeeklyReportHistory, RowsBefore1970WithNegativeIndexesAreSkipped) {
   HistoryRowsDb db;
   db.insert_at(-7'201);     // slot index -1: no slot; weekday index 3
-  db.insert_at(-4 * DAY);   // weekday index -1: no weekday; slot 0
-  const WeeklyReport r = report_of(db, {}, DAY);
+  db.insert_at(-4 * REPORT_DAY_S);   // weekday index -1: no weekday; slot 0
+  const WeeklyReport r = report_of(db, {}, REPORT_DAY_S);
   EXPECT_EQ(r.sessions_this_week, 2);
   EXPECT_EQ(r.daily_sessions, (std::vector<std::int64_t>{0, 0, 0, 1, 0, 0, 0}));
   EXPECT_EQ(r.peak_hour_label, "0h \u2013 2h");
