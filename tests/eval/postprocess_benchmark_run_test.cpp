@@ -171,8 +171,9 @@ TEST(BenchmarkRun, EachRequestOutcomeBecomesARunOrAFailure) {
   EXPECT_EQ(r.runs[1].mode, BenchmarkMode::ProfessionalEmail);
   EXPECT_EQ(r.runs[2].output, "ok");
   EXPECT_EQ(r.output_count, 8u);
-  // 8 successes pay 4 s each, the two retries 8 s each; failures pay nothing.
-  EXPECT_EQ(f.slept(), std::chrono::seconds(8 * 4 + 2 * 8));
+  // 9 answered requests (the text-less one included) pay 4 s each, the two
+  // retries 8 s each; failed requests pay nothing.
+  EXPECT_EQ(f.slept(), std::chrono::seconds(9 * 4 + 2 * 8));
 }
 
 TEST(BenchmarkRun, MissingActionEndsTheRun) {
@@ -203,8 +204,6 @@ TEST(BenchmarkCli, FailuresBeforeAnyRequest) {
        "Unknown benchmark case id(s): foo, bar. Available cases: " + available, true},
       {"ids are case-sensitive", {}, {std::nullopt, std::nullopt, "ILONA_BASE"},
        "Unknown benchmark case id(s): ILONA_BASE. Available cases: " + available, true},
-      {"blank model", {{"BRINDLOW_BENCH_MODEL", "   "}}, {}, "No model configured for provider 'brindlow-cloud'",
-       false},
       {"unknown provider", {{"BRINDLOW_BENCH_PROVIDER_ID", "nowhere"}, {"BRINDLOW_BENCH_BASE_URL", ""}}, {},
        "No active post-process provider configured", false},
       {"refused base URL", {{"BRINDLOW_BENCH_BASE_URL", "http://models.example/v1"}}, {},

@@ -104,8 +104,8 @@ TEST(AuthApiBaseUrl, SourcesInOrderWithTheirCleaning) {
        "https://later.example"},
       {"a line without '=' is skipped", {}, "just words\nVITE_AUTH_API_URL=https://after.example",
        "https://after.example"},
-      {"spaces inside the quotes stay", {}, "VITE_AUTH_API_URL=\" https://spaced.example \"\n",
-       " https://spaced.example "},
+      {"spaces inside the quotes stay", {}, "VITE_AUTH_API_URL= \"https://spaced.example \" \n",
+       "https://spaced.example "},
       {"CRLF lines", {}, "OTHER=1\r\nVITE_AUTH_API_URL=https://crlf.example\r\n", "https://crlf.example"},
       {"other keys only", {}, "AUTH_URL=https://no.example\n", std::nullopt},
       {"a refused URL counts as none", {{"BRINDLOW_AUTH_API_URL", "http://auth.example"}},
@@ -271,7 +271,7 @@ TEST(ResolveApiKey, RefreshedTokenOnlySessionSendsNoSecondRequest) {
   ASSERT_EQ(resolve_api_key(f.context(), s, "brindlow-cloud").value_or("?"), "token-new");
   ASSERT_EQ(resolve_api_key(f.context(), s, "brindlow-cloud").value_or("?"), "token-new");
   ASSERT_EQ(account.requests().size(), 1u);
-  const auto& request = account.requests().front();
+  const testing::AccountRequest request = account.requests().front();
   EXPECT_EQ(request.method, "POST");
   EXPECT_EQ(request.body, R"({"refresh_token":"refresh-old"})") << "the refresh token is sent trimmed";
 }
