@@ -1,17 +1,48 @@
 #include "lib/entry_points.h"
 
+#include "eval/postprocess_benchmark/benchmark_cli.h"
+#include "eval/postprocess_benchmark/cloud_sanity.h"
+#include "eval/postprocess_benchmark/eval_context.h"
+#include "eval/postprocess_benchmark/history_probe.h"
 #include "lib/shell_assembly.h"
 
 namespace brindlow::lib {
+namespace {
+
+namespace bench = eval::postprocess_benchmark;
+
+// The evaluation body runs as one task on the runtime made for it; the
+// entry waits for its answer. A task that panicked answers nothing.
+template <class F>
+Result<std::string> run_on(AsyncRuntime& runtime, F body) {
+  auto answer = runtime.run_blocking(std::move(body)).recv();
+  if (!answer) return err("the evaluation task ended without an answer");
+  return std::move(*answer);
+}
+
+}  // namespace
 
 EntryPoints default_entry_points() {
   EntryPoints entry;
-  auto missing_eval = [](const cli::CliArgs&, AsyncRuntime&) -> Result<std::string> {
-    return err("the evaluation tool is not part of this build");
+  entry.run_benchmark = [](const cli::CliArgs& args, AsyncRuntime& runtime) {
+    bench::BenchmarkCliArgs options{args.postprocess_benchmark_output, args.postprocess_benchmark_models,
+                                    args.postprocess_benchmark_cases};
+    return run_on(runtime, [options] {
+      return bench::run_cli(bench::EvalContext::from_process(AppPaths::from_environment()), options);
+    });
   };
-  entry.run_benchmark = missing_eval;
-  entry.run_cloud_sanity = missing_eval;
-  entry.run_probe = missing_eval;
+  entry.run_cloud_sanity = [](const cli::CliArgs&, AsyncRuntime& runtime) {
+    return run_on(runtime, [] {
+      return bench::run_cloud_sanity_cli(bench::EvalContext::from_process(AppPaths::from_environment()));
+    });
+  };
+  entry.run_probe = [](const cli::CliArgs& args, AsyncRuntime& runtime) {
+    const std::int64_t id = args.postprocess_probe_history_id.value_or(0);
+    const std::optional<std::string> output = args.postprocess_probe_output;
+    return run_on(runtime, [id, output] {
+      return bench::run_probe_cli(bench::EvalContext::from_process(AppPaths::from_environment()), id, output);
+    });
+  };
   entry.build_and_run_shell = build_and_run_desktop_shell;
   return entry;
 }

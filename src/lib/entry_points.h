@@ -27,8 +27,9 @@ struct EntryPoints {
   std::function<Result<int>(const cli::CliArgs&, const AppPaths&)> build_and_run_shell;
 };
 
-// What this build provides: the desktop shell; the evaluation modes, not yet
-// in the build, answer an error that says so.
+// What this build provides: the desktop shell and the three evaluation modes
+// of the post-processing evaluation tool, over the real clock, the platform
+// secret store, the process environment and the current folder.
 EntryPoints default_entry_points();
 
 }  // namespace brindlow::lib

@@ -32,7 +32,8 @@ Result<Connection> Connection::open(const std::filesystem::path& path, const Ope
   if (name.find('\0') != std::string::npos) return err("nul byte found in provided data at position: " + std::to_string(name.find('\0')));
   sqlite3* raw = nullptr;
   // No SQLITE_OPEN_URI: a stored path must never be read as "file:" options.
-  const int rc = sqlite3_open_v2(name.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  const int mode = options.read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  const int rc = sqlite3_open_v2(name.c_str(), &raw, mode | SQLITE_OPEN_NOMUTEX, nullptr);
   Connection connection(raw);
   if (rc != SQLITE_OK) {
     Error e = error_of(raw);

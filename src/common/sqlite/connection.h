@@ -38,13 +38,17 @@ struct OpenOptions {
   int busy_timeout_ms = 5000;
   // Off in the library's default build; stores with ON DELETE CASCADE need it.
   bool foreign_keys = false;
+  // Opens an existing file for reading only: a missing file fails instead of
+  // being created, and any write fails with the library's read-only error.
+  bool read_only = false;
 };
 
 class Statement;
 
 class Connection {
  public:
-  // Opens `path` read-write, creating the file when missing. No pragma is run
+  // Opens `path` read-write, creating the file when missing (or read-only, see
+  // OpenOptions::read_only). No pragma is run
   // and the schema is not touched. A path holding a NUL byte is refused.
   static Result<Connection> open(const std::filesystem::path& path, const OpenOptions& options = {});
 

@@ -1,0 +1,143 @@
+#include "eval/postprocess_benchmark/benchmark_cli.h"
+
+#include <algorithm>
+
+#include "common/json/writer.h"
+#include "common/text/unicode.h"
+#include "eval/postprocess_benchmark/credentials.h"
+#include "eval/postprocess_benchmark/model_run.h"
+
+namespace brindlow::eval::postprocess_benchmark {
+namespace {
+
+std::string joined(const std::vector<std::string>& texts) {
+  std::string out;
+  for (const auto& t : texts) {
+    if (!out.empty()) out += ", ";
+    out += t;
+  }
+  return out;
+}
+
+Result<std::vector<BenchmarkCase>> select_cases(const std::optional<std::string>& option) {
+  const std::vector<std::string> requested = parse_csv_list(option);
+  if (requested.empty()) return std::vector<BenchmarkCase>(BUILTIN_BENCHMARK_CASES.begin(), BUILTIN_BENCHMARK_CASES.end());
+  std::vector<BenchmarkCase> selected;
+  std::vector<std::string> unknown;
+  for (const auto& id : requested) {
+    if (auto found = find_builtin_case(id)) selected.push_back(*found);
+    else unknown.push_back(id);
+  }
+  if (unknown.empty()) return selected;
+  std::vector<std::string> available;
+  for (const BenchmarkCase& c : BUILTIN_BENCHMARK_CASES) available.emplace_back(c.id);
+  return err("Unknown benchmark case id(s): " + joined(unknown) + ". Available cases: " + joined(available));
+}
+
+Result<void> prepare_output_folder(const EvalContext& context, const std::filesystem::path& folder) {
+  auto created = create_folder(context, folder);
+  if (created.is_err())
+    return err("Failed to create benchmark output directory '" + folder.string() + "': " + created.error());
+  return ok();
+}
+
+std::filesystem::path folder_of(const std::string& path) { return std::filesystem::path(path).parent_path(); }
+
+}  // namespace
+
+std::vector<std::string> parse_csv_list(const std::optional<std::string>& value) {
+  std::vector<std::string> items;
+  if (!value) return items;
+  std::string_view rest = *value;
+  while (true) {
+    const std::size_t comma = rest.find(',');
+    const std::string_view piece = text::trim_white_space(rest.substr(0, comma));
+    if (!piece.empty()) items.emplace_back(piece);
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  return items;
+}
+
+std::string comparison_report_pretty_json(const BenchmarkComparisonReport& report) {
+  json::TextWriter writer(json::Style::Pretty);
+  writer.begin_object();
+  writer.key("provider_id");
+  writer.string(report.provider_id);
+  writer.key("case_ids");
+  writer.begin_array();
+  for (const auto& id : report.case_ids) writer.string(id);
+  writer.end_array();
+  writer.key("models");
+  writer.begin_array();
+  for (const auto& model : report.models) write_benchmark_report(writer, model);
+  writer.end_array();
+  writer.end_object();
+  return writer.take();
+}
+
+Result<std::string> run_cli(const EvalContext& context, const BenchmarkCliArgs& args) {
+  auto loaded = load_benchmark_settings(context);
+  if (loaded.is_err()) return std::move(loaded).take_error();
+  settings::AppSettings settings = std::move(loaded).value();
+  add_missing_benchmark_actions(settings);
+
+  auto provider_it = std::find_if(settings.post_process_providers.begin(), settings.post_process_providers.end(),
+                                  [&](const auto& p) { return p.id == settings.post_process_provider_id; });
+  if (provider_it == settings.post_process_providers.end()) return err("No active post-process provider configured");
+  const settings::PostProcessProvider provider = *provider_it;
+
+  auto model_entry = settings.post_process_models.find(provider.id);
+  if (model_entry == settings.post_process_models.end() || text::trim_white_space(model_entry->second).empty())
+    return err("No model configured for provider '" + provider.id + "'");
+  const std::string configured_model = model_entry->second;
+
+  auto api_key = resolve_api_key(context, settings, provider.id);
+  if (api_key.is_err()) return std::move(api_key).take_error();
+
+  auto cases = select_cases(args.postprocess_benchmark_cases);
+  if (cases.is_err()) return std::move(cases).take_error();
+
+  std::vector<std::string> models = parse_csv_list(args.postprocess_benchmark_models);
+  if (models.empty()) models.push_back(configured_model);
+
+  // The folder is made before the first request: a path that cannot be
+  // written must not cost a paid run.
+  const std::filesystem::path folder = args.postprocess_benchmark_output
+                                           ? folder_of(*args.postprocess_benchmark_output)
+                                           : std::filesystem::path(REPORT_FOLDER);
+  if (auto prepared = prepare_output_folder(context, folder); prepared.is_err()) return err(prepared.error());
+
+  if (models.size() == 1) {
+    auto report = run_benchmark_for_model(context, api_key.value(), models.front(), cases.value(), settings, provider);
+    if (report.is_err()) return std::move(report).take_error();
+    const std::string path = args.postprocess_benchmark_output
+                                 ? *args.postprocess_benchmark_output
+                                 : std::string(REPORT_FOLDER) + "/postprocess-benchmark-" +
+                                       report_timestamp(*context.clock) + ".json";
+    if (auto prepared = prepare_output_folder(context, folder_of(path)); prepared.is_err()) return err(prepared.error());
+    auto written = write_report_file(context, path, benchmark_report_pretty_json(report.value()));
+    if (written.is_err()) return err("Failed to write benchmark report '" + path + "': " + written.error());
+    return path;
+  }
+
+  BenchmarkComparisonReport comparison;
+  comparison.provider_id = provider.id;
+  for (const BenchmarkCase& c : cases.value()) comparison.case_ids.emplace_back(c.id);
+  for (const std::string& model : models) {
+    context.print("=== Benchmark model: " + model + " ===\n");
+    auto report = run_benchmark_for_model(context, api_key.value(), model, cases.value(), settings, provider);
+    if (report.is_err()) return std::move(report).take_error();
+    comparison.models.push_back(std::move(report).value());
+  }
+  const std::string path = args.postprocess_benchmark_output
+                               ? *args.postprocess_benchmark_output
+                               : std::string(REPORT_FOLDER) + "/postprocess-benchmark-comparison-" +
+                                     report_timestamp(*context.clock) + ".json";
+  if (auto prepared = prepare_output_folder(context, folder_of(path)); prepared.is_err()) return err(prepared.error());
+  auto written = write_report_file(context, path, comparison_report_pretty_json(comparison));
+  if (written.is_err()) return err("Failed to write benchmark comparison report '" + path + "': " + written.error());
+  return path;
+}
+
+}  // namespace brindlow::eval::postprocess_benchmark

@@ -1,0 +1,86 @@
+#pragma once
+// What the three command-line modes of the evaluation tool (the benchmark,
+// the cloud sanity check and the history probe) take from the process: the
+// clock their pauses sleep on, the secret store, the environment, the folder
+// relative paths start from, the data folder holding "history.db", where
+// progress lines go, and the request time-outs. The entry builds one from the
+// running process; tests build one over a fake clock, an in-memory secret
+// store and a scripted environment.
+//
+// Thread-safety: a context is read, never changed, by the operations it is
+// handed to; its members must be safe to call from the calling thread.
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/app_paths.h"
+#include "common/clock.h"
+#include "common/result.h"
+
+namespace brindlow::os {
+class SecretStore;
+}
+
+namespace brindlow::eval::postprocess_benchmark {
+
+// Pacing of the chat requests: after every success, and before every retry
+// of a rate-limited request.
+inline constexpr std::chrono::seconds SUCCESS_PAUSE{4};
+inline constexpr std::chrono::seconds RATE_LIMIT_PAUSE{8};
+inline constexpr int MAX_RATE_LIMIT_RETRIES = 5;
+
+inline constexpr std::chrono::seconds AUTH_REFRESH_TIMEOUT{15};
+inline constexpr std::chrono::seconds CLOUD_SANITY_TIMEOUT{30};
+
+struct EvalContext {
+  std::shared_ptr<Clock> clock;
+  std::shared_ptr<os::SecretStore> secrets;
+  // The raw bytes of an environment variable, or nothing when it is unset.
+  std::function<std::optional<std::string>(std::string_view name)> env;
+  // Where relative report paths and "../.env" start from; empty: the
+  // process's current folder.
+  std::filesystem::path working_dir;
+  // The application's data folder, which holds "history.db".
+  std::filesystem::path data_dir;
+  // Progress lines ("[n/total] ...", "=== Benchmark model: ..."), each
+  // ending in a line feed; standard output in the program.
+  std::function<void(std::string_view)> print;
+  std::chrono::milliseconds auth_refresh_timeout{AUTH_REFRESH_TIMEOUT};
+  std::chrono::milliseconds cloud_sanity_timeout{CLOUD_SANITY_TIMEOUT};
+
+  // The real clock, the platform secret store of the application's service,
+  // the process environment, the current folder, the data folder of
+  // `paths` and standard output.
+  static EvalContext from_process(const AppPaths& paths);
+
+  // `path` as the process should open it: relative paths below working_dir.
+  std::filesystem::path resolve(const std::filesystem::path& path) const;
+};
+
+// The secret store as the evaluation tool reads it: a value, nothing when
+// the account has no item (or data that is not UTF-8), or the store's
+// failure as "Failed to access secure store: <why>".
+Result<std::optional<std::string>> read_secret(const EvalContext& context, std::string_view account);
+// Error: "Failed to write secure value '<account>': <why>".
+Result<void> write_secret(const EvalContext& context, std::string_view account, std::string_view value);
+
+// Creates `folder` (as resolved) with its missing ancestors; nothing to do
+// for an empty one. The error is the system's text.
+Result<void> create_folder(const EvalContext& context, const std::filesystem::path& folder);
+
+// Writes `text` to `path` (created or truncated), nothing added. The error is
+// the system's text.
+Result<void> write_report_file(const EvalContext& context, const std::filesystem::path& path, std::string_view text);
+
+// "%Y%m%d-%H%M%S" of the clock's current UTC time.
+std::string report_timestamp(const Clock& clock);
+
+// Folder of the default report names, relative to the working folder.
+inline constexpr const char* REPORT_FOLDER = "evals/postprocess";
+
+}  // namespace brindlow::eval::postprocess_benchmark

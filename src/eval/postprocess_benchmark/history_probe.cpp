@@ -1,0 +1,205 @@
+#include "eval/postprocess_benchmark/history_probe.h"
+
+#include <algorithm>
+
+#include "common/json/record.h"
+#include "common/sqlite/connection.h"
+#include "common/text/unicode.h"
+#include "eval/benchmark_modes.h"
+#include "eval/postprocess_benchmark/credentials.h"
+#include "eval/postprocess_benchmark/model_run.h"
+#include "processing/post_processing_prompts.h"
+
+namespace brindlow::eval::postprocess_benchmark {
+namespace {
+
+namespace pp = processing::post_processing;
+
+constexpr const char* HISTORY_QUERY =
+    "SELECT id, title, transcription_text, post_processed_text, post_process_prompt, post_process_action_key "
+    "FROM transcription_history WHERE id = ?1";
+constexpr const char* FALLBACK_ACTION_NAME = "Corriger";
+
+struct HistoryRow {
+  std::int64_t id = 0;
+  std::string title;
+  std::string transcription_text;
+  std::optional<std::string> post_processed_text;
+  std::optional<std::string> post_process_prompt;
+  std::optional<std::int64_t> post_process_action_key;
+};
+
+Result<HistoryRow> read_row(sqlite::Statement& statement) {
+  auto has_row = statement.step();
+  if (has_row.is_err()) return std::move(has_row).take_error();
+  if (!has_row.value()) return err(sqlite::NO_ROWS_MESSAGE);
+  HistoryRow row;
+  auto id = statement.get_int64(0);
+  if (id.is_err()) return std::move(id).take_error();
+  row.id = id.value();
+  auto title = statement.get_text(1);
+  if (title.is_err()) return std::move(title).take_error();
+  row.title = std::move(title).value();
+  auto text = statement.get_text(2);
+  if (text.is_err()) return std::move(text).take_error();
+  row.transcription_text = std::move(text).value();
+  auto processed = statement.get_optional_text(3);
+  if (processed.is_err()) return std::move(processed).take_error();
+  row.post_processed_text = std::move(processed).value();
+  auto prompt = statement.get_optional_text(4);
+  if (prompt.is_err()) return std::move(prompt).take_error();
+  row.post_process_prompt = std::move(prompt).value();
+  auto key = statement.get_optional_int64(5);
+  if (key.is_err()) return std::move(key).take_error();
+  row.post_process_action_key = key.value();
+  return row;
+}
+
+Result<HistoryRow> load_history_row(const EvalContext& context, std::int64_t history_id) {
+  const std::filesystem::path db_path = context.data_dir / "history.db";
+  sqlite::OpenOptions options;
+  options.read_only = true;
+  auto connection = sqlite::Connection::open(db_path, options);
+  if (connection.is_err())
+    return err("Failed to open history db '" + db_path.string() + "': " + connection.error());
+  auto statement = connection.value().prepare(HISTORY_QUERY);
+  if (statement.is_err()) return err("Failed to prepare history query: " + statement.error());
+  auto row = [&]() -> Result<HistoryRow> {
+    auto bound = statement.value().bind(1, history_id);
+    if (bound.is_err()) return std::move(bound).take_error();
+    return read_row(statement.value());
+  }();
+  if (row.is_err()) return err("Failed to load history entry " + std::to_string(history_id) + ": " + row.error());
+  return row;
+}
+
+enum class PromptPair { Action, Standard };
+
+struct ProbePrompts {
+  std::string instruction;
+  PromptPair pair = PromptPair::Standard;
+};
+
+Result<ProbePrompts> choose_prompts(const HistoryRow& row, const settings::AppSettings& settings) {
+  if (row.post_process_prompt && !text::trim_white_space(*row.post_process_prompt).empty()) {
+    return ProbePrompts{std::string(text::trim_white_space(*row.post_process_prompt)),
+                        row.post_process_action_key ? PromptPair::Action : PromptPair::Standard};
+  }
+  const auto& actions = settings.post_process_actions;
+  if (row.post_process_action_key) {
+    auto action = std::find_if(actions.begin(), actions.end(), [&](const settings::PostProcessAction& a) {
+      return static_cast<std::int64_t>(a.key) == *row.post_process_action_key;
+    });
+    if (action != actions.end()) return ProbePrompts{pp::build_system_prompt(action->prompt), PromptPair::Action};
+  }
+  auto fallback = std::find_if(actions.begin(), actions.end(),
+                               [](const settings::PostProcessAction& a) { return a.name == FALLBACK_ACTION_NAME; });
+  if (fallback == actions.end()) return err(std::string("Post-process action '") + FALLBACK_ACTION_NAME + "' not found");
+  return ProbePrompts{pp::build_system_prompt(fallback->prompt), PromptPair::Standard};
+}
+
+Result<std::string> probe_once(const EvalContext& context, const std::string& system_prompt,
+                               const settings::PostProcessProvider& provider, const std::string& api_key,
+                               const std::string& model, const std::string& text, const char* empty_message) {
+  auto reply = send_with_retry(context, system_prompt, provider, api_key, model, text);
+  if (reply.is_err()) return std::move(reply).take_error();
+  if (!reply.value()) return err(empty_message);
+  return clean_reply(*reply.value());
+}
+
+Result<void> prepare_probe_folder(const EvalContext& context, const std::filesystem::path& folder) {
+  auto created = create_folder(context, folder);
+  if (created.is_err())
+    return err("Failed to create probe output directory '" + folder.string() + "': " + created.error());
+  return ok();
+}
+
+}  // namespace
+
+const json::Record<HistoryProbeReport>& HistoryProbeReport::json_record() {
+  static const json::Record<HistoryProbeReport> RECORD("HistoryProbeReport", {
+      json::required("history_id", &HistoryProbeReport::history_id),
+      json::required("title", &HistoryProbeReport::title),
+      json::optional("post_process_action_key", &HistoryProbeReport::post_process_action_key),
+      json::required("prompt", &HistoryProbeReport::prompt),
+      json::required("provider_id", &HistoryProbeReport::provider_id),
+      json::required("model", &HistoryProbeReport::model),
+      json::required("transcription_text", &HistoryProbeReport::transcription_text),
+      json::optional("existing_post_processed_text", &HistoryProbeReport::existing_post_processed_text),
+      json::required("baseline_output", &HistoryProbeReport::baseline_output),
+      json::required("hardened_output", &HistoryProbeReport::hardened_output),
+  });
+  return RECORD;
+}
+
+std::string default_probe_report_path(const EvalContext& context, std::int64_t history_id) {
+  return std::string(REPORT_FOLDER) + "/postprocess-probe-history-" + std::to_string(history_id) + "-" +
+         report_timestamp(*context.clock) + ".json";
+}
+
+Result<std::string> run_probe_cli(const EvalContext& context, std::int64_t history_id,
+                                  const std::optional<std::string>& output_path) {
+  auto row = load_history_row(context, history_id);
+  if (row.is_err()) return std::move(row).take_error();
+
+  auto loaded = load_benchmark_settings(context);
+  if (loaded.is_err()) return std::move(loaded).take_error();
+  settings::AppSettings settings = std::move(loaded).value();
+  add_missing_benchmark_actions(settings);
+
+  auto provider_it = std::find_if(settings.post_process_providers.begin(), settings.post_process_providers.end(),
+                                  [&](const auto& p) { return p.id == settings.post_process_provider_id; });
+  if (provider_it == settings.post_process_providers.end()) return err("No active post-process provider configured");
+  const settings::PostProcessProvider provider = *provider_it;
+
+  auto model_entry = settings.post_process_models.find(provider.id);
+  if (model_entry == settings.post_process_models.end() || text::trim_white_space(model_entry->second).empty())
+    return err("No model configured for provider '" + provider.id + "'");
+  const std::string model = model_entry->second;
+
+  auto api_key = resolve_api_key(context, settings, provider.id);
+  if (api_key.is_err()) return std::move(api_key).take_error();
+
+  auto prompts = choose_prompts(row.value(), settings);
+  if (prompts.is_err()) return std::move(prompts).take_error();
+  const std::string& instruction = prompts.value().instruction;
+  const bool action_pair = prompts.value().pair == PromptPair::Action;
+  const std::string baseline_prompt =
+      action_pair ? build_legacy_action_system_prompt(instruction) : pp::build_system_prompt(instruction);
+  const std::string hardened_prompt = action_pair ? pp::build_action_system_prompt(instruction)
+                                                  : pp::build_standard_post_process_system_prompt(instruction);
+
+  // The folder is made before the first request: a path that cannot be
+  // written must not cost a paid request.
+  const std::filesystem::path folder =
+      output_path ? std::filesystem::path(*output_path).parent_path() : std::filesystem::path(REPORT_FOLDER);
+  if (auto prepared = prepare_probe_folder(context, folder); prepared.is_err()) return err(prepared.error());
+
+  const HistoryRow& entry = row.value();
+  auto baseline = probe_once(context, baseline_prompt, provider, api_key.value(), model, entry.transcription_text,
+                             "Baseline probe returned an empty result");
+  if (baseline.is_err()) return std::move(baseline).take_error();
+  auto hardened = probe_once(context, hardened_prompt, provider, api_key.value(), model, entry.transcription_text,
+                             "Hardened probe returned an empty result");
+  if (hardened.is_err()) return std::move(hardened).take_error();
+
+  HistoryProbeReport report{entry.id,
+                            entry.title,
+                            entry.post_process_action_key,
+                            instruction,
+                            provider.id,
+                            model,
+                            entry.transcription_text,
+                            entry.post_processed_text,
+                            std::move(baseline).value(),
+                            std::move(hardened).value()};
+
+  const std::string path = output_path ? *output_path : default_probe_report_path(context, history_id);
+  if (auto prepared = prepare_probe_folder(context, std::filesystem::path(path).parent_path()); prepared.is_err())
+    return err(prepared.error());
+  auto written = write_report_file(context, path, json::to_pretty(report));
+  if (written.is_err()) return err("Failed to write probe report '" + path + "': " + written.error());
+  return path;
+}
+
+}  // namespace brindlow::eval::postprocess_benchmark
