@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "actions/post_process_actions.h"
+#include "common/http/client.h"
 #include "common/logging/log.h"
 #include "common/text/unicode.h"
 #include "llm/llm_client.h"
@@ -39,28 +40,9 @@ std::string normalize_base_url(std::string_view url) {
   return std::string(trimmed);
 }
 
-bool all_digits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 }  // namespace
 
-bool is_allowed_custom_base_url(std::string_view url) {
-  static constexpr std::string_view HTTPS = "https://";
-  static constexpr std::string_view HTTP = "http://";
-  if (url.substr(0, HTTPS.size()) == HTTPS) return true;
-  if (url.substr(0, HTTP.size()) != HTTP) return false;
-  const std::string_view rest = url.substr(HTTP.size());
-  const std::string_view authority = rest.substr(0, rest.find('/'));
-  // Anything that would make a URL parser read a different host ("user@",
-  // a query or a fragment right after the host) is refused outright.
-  if (authority.find_first_of("@?#\\") != std::string_view::npos) return false;
-  const std::size_t colon = authority.find(':');
-  const std::string_view host = authority.substr(0, colon);
-  if (host != "localhost" && host != "127.0.0.1") return false;
-  if (colon == std::string_view::npos) return true;
-  return all_digits(authority.substr(colon + 1));
-}
+bool is_allowed_custom_base_url(std::string_view url) { return http::is_https_or_local_http_url(url); }
 
 Result<void> change_post_process_enabled_setting(const shell::AppHandle& app, bool enabled) {
   settings::AppSettings s = settings::get_settings(app);

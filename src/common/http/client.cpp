@@ -366,6 +366,22 @@ bool is_loopback_host(std::string_view host) {
   return false;
 }
 
+bool is_https_or_local_http_url(std::string_view url) {
+  static constexpr std::string_view HTTPS = "https://";
+  static constexpr std::string_view HTTP = "http://";
+  if (url.substr(0, HTTPS.size()) == HTTPS) return true;
+  if (url.substr(0, HTTP.size()) != HTTP) return false;
+  const std::string_view rest = url.substr(HTTP.size());
+  const std::string_view authority = rest.substr(0, rest.find('/'));
+  if (authority.find_first_of("@?#\\") != std::string_view::npos) return false;
+  const std::size_t colon = authority.find(':');
+  const std::string_view host = authority.substr(0, colon);
+  if (host != "localhost" && host != "127.0.0.1") return false;
+  if (colon == std::string_view::npos) return true;
+  const std::string_view port = authority.substr(colon + 1);
+  return !port.empty() && std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 Result<Response> send(const Request& request) {
   Transfer transfer;
   std::string body;

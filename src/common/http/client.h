@@ -81,6 +81,11 @@ struct UrlParts {
 Result<UrlParts> parse_url(std::string_view url);
 // "localhost", 127.0.0.0/8 or ::1.
 bool is_loopback_host(std::string_view host);
+// Where a credential may be sent: any https URL, or http to exactly
+// "localhost" or "127.0.0.1" (an optional numeric port). An http authority
+// holding "@", "?", "#" or a backslash is refused outright, since a URL parser
+// could read another host from it ("http://localhost:1@evil.example").
+bool is_https_or_local_http_url(std::string_view url);
 
 // Sends the request and reads the whole body into memory.
 Result<Response> send(const Request& request);

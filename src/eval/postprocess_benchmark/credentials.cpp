@@ -33,10 +33,6 @@ std::string_view without_surrounding(std::string_view text, char c) {
   return without_trailing(text, c);
 }
 
-bool all_digits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 // Drops every double-quoted part of a reader message (with the blank before
 // it): "invalid type: string \"abc\", expected ..." names the token when a
 // session was stored as a bare string.
@@ -184,21 +180,12 @@ std::string serialize_stored_cloud_session(const StoredCloudSession& session) { 
 
 bool is_allowed_eval_base_url(std::string_view url) {
   static constexpr std::string_view HTTPS = "https://";
-  static constexpr std::string_view HTTP = "http://";
   if (url.substr(0, HTTPS.size()) == HTTPS) {
     // user-info would hand the host part of the URL to someone else's reading.
     const std::string_view rest = url.substr(HTTPS.size());
     return rest.substr(0, rest.find_first_of("/?#")).find('@') == std::string_view::npos;
   }
-  if (url.substr(0, HTTP.size()) != HTTP) return false;
-  const std::string_view rest = url.substr(HTTP.size());
-  const std::string_view authority = rest.substr(0, rest.find('/'));
-  if (authority.find_first_of("@?#\\") != std::string_view::npos) return false;
-  const std::size_t colon = authority.find(':');
-  const std::string_view host = authority.substr(0, colon);
-  if (host != "localhost" && host != "127.0.0.1") return false;
-  if (colon == std::string_view::npos) return true;
-  return all_digits(authority.substr(colon + 1));
+  return http::is_https_or_local_http_url(url);
 }
 
 std::optional<std::string> usable_env(const EvalContext& context, std::string_view name) {
