@@ -92,21 +92,24 @@ class LlamaServerTest : public ::testing::Test {
     EXPECT_TRUE(testing::wait_for([] { return !port_answers(); })) << "the stand-in outlived the test";
   }
 
+  // A route keeps its first script, so each new file gets a path of its own.
   void set_archive(const std::vector<testing::ArchiveEntry>& entries, bool chunked = false) {
     archive_ = testing::build_tar_gz(entries, 1);
-    downloads_.serve("/llama.tar.gz", asset_of(archive_, chunked));
+    archive_path_ = "/llama-" + std::to_string(++n_assets_) + ".tar.gz";
+    downloads_.serve(archive_path_, asset_of(archive_, chunked));
   }
   void set_model(std::string bytes, bool chunked = false) {
     model_ = std::move(bytes);
-    downloads_.serve("/model.gguf", asset_of(model_, chunked));
+    model_path_ = "/model-" + std::to_string(++n_assets_) + ".gguf";
+    downloads_.serve(model_path_, asset_of(model_, chunked));
   }
 
   LlamaServerConfig config() {
     LlamaServerConfig c;
     c.data_dir = root_ / "brindlow-llm";
-    c.archive_url = downloads_.url("/llama.tar.gz");
+    c.archive_url = downloads_.url(archive_path_);
     c.archive_sha256 = security::sha256_hex(archive_);
-    c.model_url = downloads_.url("/model.gguf");
+    c.model_url = downloads_.url(model_path_);
     c.model_sha256 = security::sha256_hex(model_);
     return c;
   }
@@ -155,6 +158,9 @@ class LlamaServerTest : public ::testing::Test {
   LoopbackHttpServer downloads_;
   std::string archive_;
   std::string model_;
+  std::string archive_path_;
+  std::string model_path_;
+  int n_assets_ = 0;
   std::shared_ptr<LlamaServer> server_;
   std::mutex mutex_;
   std::vector<SetupProgress> events_;
@@ -233,7 +239,7 @@ TEST_F(LlamaServerTest, FirstSetupInstallsBothFilesLaunchesAndReportsEachStep) {
   ASSERT_TRUE(server.ensure_llama_server().is_ok());
   EXPECT_EQ(events(), (std::vector<SetupProgress>{{"done", 100, PRET}}));
   EXPECT_EQ(stand_in_lines("argv").size(), 1u);
-  EXPECT_EQ(downloads_.request_count("/model.gguf"), 1u);
+  EXPECT_EQ(downloads_.request_count(model_path_), 1u);
 
   auto status = server.status();
   EXPECT_TRUE(status.binary_ready && status.model_ready && status.server_running);
@@ -263,11 +269,15 @@ TEST_F(LlamaServerTest, ReplyWithoutLengthCountsAgainstTheFallbackSizes) {
   auto& server = make();
   ASSERT_TRUE(server.ensure_llama_server().is_ok());
   for (const auto& e : events_of("binary")) {
-    if (e.pct > 0) EXPECT_TRUE(std::regex_match(e.label, std::regex(R"(Moteur \d+ MB / 30 MB)"))) << e.label;
+    if (e.pct > 0) {
+      EXPECT_TRUE(std::regex_match(e.label, std::regex(R"(Moteur \d+ MB / 30 MB)"))) << e.label;
+    }
   }
   const auto model = events_of("model");
   ASSERT_EQ(model.size(), 2u) << "5 MiB of 450 MiB is 1 %";
-  EXPECT_EQ(model[1], (SetupProgress{"model", 1, "Mod\xC3\xA8le 5 MB / 450 MB"}));
+  // 1 % is reached at 4.5 MiB, shown in whole MiB.
+  EXPECT_EQ(model[1].pct, 1);
+  EXPECT_EQ(model[1].label, "Mod\xC3\xA8le 4 MB / 450 MB");
 }
 
 TEST_F(LlamaServerTest, ProgressStaysAt99WhenTheBodyOutgrowsTheFallback) {
@@ -346,8 +356,8 @@ TEST_F(LlamaServerTest, DigestMismatchRemovesTheFileAndTheNextCallDownloadsAgain
 
   auto& fixed = make();
   ASSERT_TRUE(fixed.ensure_llama_server().is_ok());
-  EXPECT_EQ(downloads_.request_count("/model.gguf"), 2u);
-  EXPECT_EQ(downloads_.request_count("/llama.tar.gz"), 0u) << "the program was already there";
+  EXPECT_EQ(downloads_.request_count(model_path_), 2u);
+  EXPECT_EQ(downloads_.request_count(archive_path_), 0u) << "the program was already there";
 }
 
 TEST_F(LlamaServerTest, StalledTransferFailsAfterTheStallLimitButASlowOneFinishes) {
@@ -540,11 +550,12 @@ TEST_F(LlamaCommandsTest, SetupEmitsProgressEventsAndTheViewsStartAndStopTheServ
 }
 
 TEST_F(LlamaCommandsTest, SetupFailureIsTheCommandsError) {
-  downloads_.respond_status("/llama.tar.gz", 500);
+  archive_path_ = "/failing.tar.gz";
+  downloads_.respond_status(archive_path_, 500);
   wire(data_dir());
   auto answer = call("setup_llama_server");
   EXPECT_FALSE(answer.first);
-  EXPECT_EQ(answer.second, "HTTP 500 Internal Server Error downloading " + downloads_.url("/llama.tar.gz"));
+  EXPECT_EQ(answer.second, "HTTP 500 Internal Server Error downloading " + downloads_.url(archive_path_));
 }
 
 TEST(LocalServerCommandRegistry, TheProgramServesAllSevenCommandsAsynchronously) {

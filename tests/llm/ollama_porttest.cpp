@@ -112,7 +112,7 @@ TEST_F(OllamaProgramTest, PullReportsEveryLineOfBothStreamsAndTheEnd) {
   auto got = events();
   ASSERT_GE(got.size(), 6u);
   EXPECT_EQ(got.front(), std::make_pair(std::string("ollama-pull-progress"),
-                                        nlohmann::ordered_json{{"pct", 0}, {"label", DEMARRAGE_PREFIX + "qwen3:0.6b\xE2\x80\xA6"}}.dump()));
+                                        nlohmann::ordered_json{{"label", DEMARRAGE_PREFIX + "qwen3:0.6b\xE2\x80\xA6"}, {"pct", 0}}.dump()));
   EXPECT_EQ(got.back(), std::make_pair(std::string("ollama-pull-done"), std::string(R"("qwen3:0.6b")")));
   // The stream order between stdout and stderr is the program's; compare as sets of labels.
   std::map<std::string, int> progress;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <thread>
 
 #include "common/json/json.h"
@@ -59,9 +60,19 @@ class OllamaStatusTest : public ::testing::Test {
     c.server_address = "http://127.0.0.1:" + std::to_string(server_.port());
     return c;
   }
-  void tags_answer(int status, std::string body) {
-    server_.handle("GET", "/api/tags", [status, body](const RecordedRequest&) { return ScriptedReply{status, body}; });
+  // One route whose answer the test changes (a route keeps its first handler).
+  void SetUp() override {
+    server_.handle("GET", "/api/tags", [this](const RecordedRequest&) {
+      std::lock_guard lock(mutex_);
+      return reply_;
+    });
   }
+  void tags_answer(int status, std::string body) {
+    std::lock_guard lock(mutex_);
+    reply_ = ScriptedReply{status, std::move(body)};
+  }
+  std::mutex mutex_;
+  ScriptedReply reply_;
   LoopbackHttpServer server_;
 };
 
@@ -113,11 +124,13 @@ TEST_F(OllamaStatusTest, NoServerAndASilentOneAreUnavailableWithinTheTimeout) {
   EXPECT_EQ(json::to_compact(*status), R"({"available":false,"models":[]})");
   EXPECT_TRUE(logs.contains("Ollama not reachable: "));
 
-  server_.handle("GET", "/api/tags", [](const RecordedRequest&) {
+  LoopbackHttpServer silent;
+  silent.handle("GET", "/api/tags", [](const RecordedRequest&) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     return ScriptedReply{200, R"({"models":[]})"};
   });
   auto c = config();
+  c.server_address = "http://127.0.0.1:" + std::to_string(silent.port());
   c.status_timeout = std::chrono::milliseconds(300);
   const auto started = std::chrono::steady_clock::now();
   auto slow = check_ollama_status(c);
