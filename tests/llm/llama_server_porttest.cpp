@@ -20,6 +20,7 @@
 #include "common/runtime.h"
 #include "lib/command_registry.h"
 #include "lib/invoke_handler.h"
+#include "lib/launch.h"
 #include "lib/local_model_commands.h"
 #include "actions/dictation_seams.h"
 #include "actions/post_processing.h"
@@ -556,6 +557,19 @@ TEST_F(LlamaCommandsTest, SetupFailureIsTheCommandsError) {
   auto answer = call("setup_llama_server");
   EXPECT_FALSE(answer.first);
   EXPECT_EQ(answer.second, "HTTP 500 Internal Server Error downloading " + downloads_.url(archive_path_));
+}
+
+TEST(LocalServerExit, TheApplicationsExitStopsTheOwnedServer) {
+  auto shell = std::make_shared<shell::fake::FakeShell>();
+  shell::AppHandle app(shell);
+  auto state = std::make_shared<LlamaServerState>();
+  app.manage(state);
+  auto child = spawn_child("/bin/sleep", {"30"}, SpawnOptions{});
+  ASSERT_TRUE(child.is_ok()) << child.error();
+  state->store(child->child);
+  lib::handle_run_event(app, shell::RunEvent::Exit);
+  EXPECT_FALSE(state->holds_child());
+  EXPECT_TRUE(process_gone(child->child.pid));
 }
 
 TEST(LocalServerCommandRegistry, TheProgramServesAllSevenCommandsAsynchronously) {
