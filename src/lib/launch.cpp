@@ -7,6 +7,7 @@
 #include "lib/run.h"
 #include "lib/settings_access.h"
 #include "lib/shell_plugins.h"
+#include "llm/llama_server.h"
 #include "managers/audio.h"
 #include "managers/transcription.h"
 #include "platform/overlay.h"
@@ -213,6 +214,8 @@ void handle_run_event(const shell::AppHandle& app, shell::RunEvent event) {
     case shell::RunEvent::Exit:
       // Waiting start-up threads have nothing left to do.
       launch.stop.request_stop();
+      // The local language-model server is our child: it must not outlive us.
+      if (auto server = app.try_state<llm::llama_server::LlamaServerState>()) server->shutdown();
       break;
     case shell::RunEvent::Reopen:
       show_main_window(app);

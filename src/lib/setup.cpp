@@ -15,6 +15,7 @@
 #include "lib/history_report_commands.h"
 #include "lib/launch.h"
 #include "lib/launch_state.h"
+#include "lib/local_model_commands.h"
 #include "lib/model_commands.h"
 #include "lib/startup_warmup.h"
 #include "managers/audio.h"
@@ -213,12 +214,20 @@ void register_post_processing(const SetupContext& ctx) {
       "PostProcessingStep", std::make_shared<actions::post_processing::PostProcessingPipeline>(std::move(deps)));
 }
 
+// The local language-model server: started by dictations and the setup
+// command, stopped after each language-model step and at exit.
+void register_local_model_server(const SetupContext& ctx) {
+  ctx.register_state("LlamaServerState", install_local_model_server(
+      ctx.app, llm::llama_server::LlamaServerConfig::for_build(ctx.env.paths)));
+}
+
 using StateStep = void (*)(const SetupContext&);
 constexpr StateStep SHARED_STATE_STEPS[] = {
     register_coordinator,
     register_app_context,
     register_vocabulary_store,
     register_session_glossary,
+    register_local_model_server,
     register_voice_profile,
     register_parakeet_diagnostics,
     register_observability,

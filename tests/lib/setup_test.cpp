@@ -71,7 +71,7 @@ using SetupStep = FileLogLevelRestore;
 
 // What setup registers before the core managers, in its order.
 const std::vector<std::string> SETUP_SHARED_STATES{
-    "TranscriptionCoordinator", "ActiveAppContextState",    "VocabularyStoreState",      "SessionGlossaryState",   "VoiceProfileState",
+    "TranscriptionCoordinator", "ActiveAppContextState",    "VocabularyStoreState",      "SessionGlossaryState",   "LlamaServerState", "VoiceProfileState",
     "ParakeetDiagnosticsState", "RuntimeObservabilityState", "TranscriptionTelemetry", "StartupWarmupState",
     "PostProcessingStep"};
 

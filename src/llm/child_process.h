@@ -1,0 +1,75 @@
+#pragma once
+// The child processes of the local language-model servers: the downloaded
+// server program and the user's command-line tool. A thin layer over
+// posix_spawn with the few stream set-ups those callers need; nothing here
+// goes through a shell, so arguments reach the program as given.
+//
+// Ownership: a `ChildProcess` is a process id plus, once collected, its exit
+// status; it does not kill or reap on destruction (the owner decides). Pipe
+// descriptors handed out by `spawn_child` belong to the caller.
+//
+// Thread-safety: a ChildProcess is a value; guard it where it is shared.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+#include "common/result.h"
+
+namespace brindlow::llm {
+
+// How a child ended, as collected by waitpid.
+struct ExitStatus {
+  std::optional<int> code;  // set when the program exited
+  int signal = 0;           // set when a signal ended it
+  bool success() const { return code && *code == 0; }
+  // "exit status: 3", or "signal: 9 (SIGKILL)".
+  std::string text() const;
+};
+
+struct ChildProcess {
+  pid_t pid = -1;
+  std::optional<ExitStatus> exit;  // once collected
+};
+
+enum class ChildStdio {
+  Null,     // connected to the null device
+  Inherit,  // the application's own
+  Pipe,     // a pipe whose other end the caller reads
+};
+
+struct SpawnOptions {
+  ChildStdio in = ChildStdio::Null;
+  ChildStdio out = ChildStdio::Null;
+  ChildStdio err = ChildStdio::Null;
+  // Look the program up in PATH when it names no folder.
+  bool search_path = false;
+};
+
+struct SpawnedChild {
+  ChildProcess child;
+  int out_fd = -1;  // the read ends, when asked for
+  int err_fd = -1;
+};
+
+// The error is the system's text ("No such file or directory (os error 2)").
+Result<SpawnedChild> spawn_child(const std::string& program, const std::vector<std::string>& args,
+                                 const SpawnOptions& options);
+
+// Without blocking: the status when the child has ended (collected into
+// `child.exit`), nullopt while it runs. The error is the system's text.
+Result<std::optional<ExitStatus>> try_wait(ChildProcess& child);
+
+// Blocks until the child ends, retrying when a signal interrupts the wait.
+Result<ExitStatus> wait_for(ChildProcess& child);
+
+// SIGKILL unless the exit is already collected, then the blocking wait.
+void kill_and_reap(ChildProcess& child);
+
+// "<strerror> (os error N)".
+std::string os_error_text(int code);
+
+}  // namespace brindlow::llm

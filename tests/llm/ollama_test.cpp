@@ -1,0 +1,163 @@
+// The Ollama commands' parts that need no program and no fixed port: the
+// status query against a loopback server, the warm-up without a server,
+// and the reading of the pull's output.
+#include "llm/ollama.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <thread>
+
+#include "common/json/json.h"
+#include "support/log_capture.h"
+#include "support/loopback_http_server.h"
+
+namespace brindlow::llm::ollama {
+namespace {
+
+using testing::LoopbackHttpServer;
+using testing::RecordedRequest;
+using testing::ScriptedReply;
+
+TEST(OllamaPullOutput, PercentageIsTheNumberBeforeTheFirstPercentSign) {
+  struct Case {
+    const char* line;
+    int pct;
+  } cases[] = {
+      {"pulling 8eeb52dfb3bb:  45% \xE2\x96\x95\xE2\x96\x88 180 MB", 45},
+      {"pulling 8eeb52dfb3bb: 100%", 100},
+      {"pulling 8eeb52dfb3bb: 300%", 0},
+      {"pulling x: 255%", 255},
+      {"pulling x: 256%", 0},
+      {"45% at the start", 0},
+      {"no percentage here", 0},
+      {"tab\t+7% and 9%", 7},
+      {"blank then word abc%", 0},
+      {"space before sign  %", 0},
+      {"first 12% second 50%", 12},
+      {"weird 1a%", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pull_percentage(c.line), c.pct) << c.line;
+}
+
+TEST(OllamaPullOutput, EscapesAreStrippedAndLinesSplitAtReturnsAndNewlines) {
+  EXPECT_EQ(strip_terminal_escapes("\x1b[?25l\x1b[2Kpulling 45%\x1b[0m\x1b]0;title\x07 done\x1b" "7"), "pulling 45% done");
+  EXPECT_EQ(strip_terminal_escapes("a\x1b]8;;http://x\x1b\\link\x1b]8;;\x1b\\b"), "alinkb");
+  EXPECT_EQ(strip_terminal_escapes("tail\x1b"), "tail");
+
+  PullLineSplitter splitter;
+  EXPECT_EQ(splitter.feed("pulling manifest\r\npull"), (std::vector<std::string>{"pulling manifest"}));
+  EXPECT_EQ(splitter.feed("ing 10%\rpulling 20%\r\r\n"), (std::vector<std::string>{"pulling 10%", "pulling 20%"}));
+  EXPECT_EQ(splitter.feed("success"), std::vector<std::string>{});
+  EXPECT_EQ(splitter.finish(), std::optional<std::string>("success"));
+  EXPECT_EQ(splitter.finish(), std::nullopt);
+}
+
+class OllamaStatusTest : public ::testing::Test {
+ protected:
+  OllamaConfig config() const {
+    OllamaConfig c;
+    c.server_address = "http://127.0.0.1:" + std::to_string(server_.port());
+    return c;
+  }
+  // One route whose answer the test changes (a route keeps its first handler).
+  void SetUp() override {
+    server_.handle("GET", "/api/tags", [this](const RecordedRequest&) {
+      std::lock_guard lock(mutex_);
+      return reply_;
+    });
+  }
+  void tags_answer(int status, std::string body) {
+    std::lock_guard lock(mutex_);
+    reply_ = ScriptedReply{status, std::move(body)};
+  }
+  std::mutex mutex_;
+  ScriptedReply reply_;
+  LoopbackHttpServer server_;
+};
+
+TEST_F(OllamaStatusTest, RepliesBecomeAvailabilityAndModelSizes) {
+  struct Case {
+    int status;
+    std::string body;
+    std::string answer;
+  } cases[] = {
+      {200, R"({"models":[]})", R"({"available":true,"models":[]})"},
+      {200, R"({"models":[{"name":"a","size":1073741824,"digest":"x"},{"name":"b"},{"name":"c","size":null},{"name":"d","size":536870912}],"extra":1})",
+       R"({"available":true,"models":[{"name":"a","size_gb":1.0},{"name":"b","size_gb":0.0},{"name":"c","size_gb":0.0},{"name":"d","size_gb":0.5}]})"},
+      {200, R"({"models":[{"size":1}]})", R"({"available":true,"models":[]})"},
+      {200, R"({"models":[{"name":"a","size":-1}]})", R"({"available":true,"models":[]})"},
+      {200, R"({"models":[{"name":"a","size":1.5}]})", R"({"available":true,"models":[]})"},
+      {200, R"({"other":[]})", R"({"available":true,"models":[]})"},
+      {200, "not json", R"({"available":true,"models":[]})"},
+      {500, R"({"models":[]})", R"({"available":false,"models":[]})"},
+      {404, "", R"({"available":false,"models":[]})"},
+  };
+  for (const auto& c : cases) {
+    tags_answer(c.status, c.body);
+    auto status = check_ollama_status(config());
+    ASSERT_TRUE(status.is_ok()) << status.error();
+    EXPECT_EQ(json::to_compact(*status), c.answer) << c.body;
+  }
+}
+
+TEST_F(OllamaStatusTest, LogsWhatItFound) {
+  testing::LogCapture logs;
+  tags_answer(200, R"({"models":[]})");
+  ASSERT_TRUE(check_ollama_status(config()).is_ok());
+  EXPECT_TRUE(logs.contains("Checking Ollama availability at " + config().server_address + "/api/tags"));
+  EXPECT_TRUE(logs.contains("Ollama available, 0 models found"));
+  tags_answer(503, "");
+  ASSERT_TRUE(check_ollama_status(config()).is_ok());
+  EXPECT_TRUE(logs.contains("Ollama responded with status 503 Service Unavailable"));
+  tags_answer(200, R"({"models":{}})");
+  ASSERT_TRUE(check_ollama_status(config()).is_ok());
+  EXPECT_TRUE(logs.contains("Ollama responded but JSON parse failed: "));
+}
+
+TEST_F(OllamaStatusTest, NoServerAndASilentOneAreUnavailableWithinTheTimeout) {
+  OllamaConfig closed;
+  closed.server_address = "http://127.0.0.1:9";
+  testing::LogCapture logs;
+  auto status = check_ollama_status(closed);
+  ASSERT_TRUE(status.is_ok());
+  EXPECT_EQ(json::to_compact(*status), R"({"available":false,"models":[]})");
+  EXPECT_TRUE(logs.contains("Ollama not reachable: "));
+
+  LoopbackHttpServer silent;
+  silent.handle("GET", "/api/tags", [](const RecordedRequest&) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    return ScriptedReply{200, R"({"models":[]})"};
+  });
+  auto c = config();
+  c.server_address = "http://127.0.0.1:" + std::to_string(silent.port());
+  c.status_timeout = std::chrono::milliseconds(300);
+  const auto started = std::chrono::steady_clock::now();
+  auto slow = check_ollama_status(c);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1200));
+  ASSERT_TRUE(slow.is_ok());
+  EXPECT_FALSE(slow->available);
+}
+
+TEST_F(OllamaStatusTest, WarmupSendsOneTokenRequestAndIgnoresTheOutcome) {
+  std::string body;
+  server_.handle("POST", "/v1/chat/completions", [&body](const RecordedRequest& r) {
+    body = r.body;
+    return ScriptedReply{500, "{}"};
+  });
+  testing::LogCapture logs;
+  EXPECT_TRUE(warmup_ollama_model("qwen3:0.6b", config()).is_ok());
+  EXPECT_EQ(body, R"({"model":"qwen3:0.6b","messages":[{"role":"user","content":"hi"}],"max_tokens":1,"keep_alive":300})");
+  const auto requests = server_.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].header("content-type"), std::optional<std::string>("application/json"));
+  EXPECT_TRUE(logs.contains("[ollama] warming up model: qwen3:0.6b"));
+  EXPECT_TRUE(logs.contains("[ollama] warmup done for qwen3:0.6b"));
+
+  OllamaConfig closed;
+  closed.server_address = "http://127.0.0.1:9";
+  EXPECT_TRUE(warmup_ollama_model("m", closed).is_ok());
+}
+
+}  // namespace
+}  // namespace brindlow::llm::ollama
