@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "lib/command_registry.h"
+#include "lib/setup_env.h"
 #include "shell/fake/fake_shell.h"
 #include "support/temp_dir.h"
 
@@ -42,10 +43,7 @@ struct TableAnswers {
   }
 };
 
-std::string answer_message(const CommandAnswer& answer) {
-  auto parsed = nlohmann::json::parse(answer.text, nullptr, false);
-  return parsed.is_string() ? parsed.get<std::string>() : answer.text;
-}
+std::string answer_message(const CommandAnswer& answer) { return answer.ok ? answer.json_text : answer.error; }
 
 TEST(CommandTable, Holds205UniqueNamesWithTheirModesAndRestrictions) {
   const auto& table = command_table();
@@ -135,8 +133,12 @@ TEST(CommandTable, BodiesThatDisagreeWithTheirRowAreReportedAndNotServed) {
   }
 }
 
+// Every row as the running program serves it: after the setup step, so the
+// shared state the bodies ask for is there and only the payload can fail.
 class ServedRows : public ::testing::Test {
  protected:
+  ServedRows() { EXPECT_TRUE(setup_app(app, SetupFlags{}, env).is_ok()); }
+
   CommandAnswer call(const std::string& name, nlohmann::json payload, const std::string& window) {
     shell::CommandCall c;
     c.name = name;
@@ -153,11 +155,12 @@ class ServedRows : public ::testing::Test {
   }
 
   testing::TempDir dir;
-  AppPaths paths = AppPaths::under_root(dir.path());
+  SetupEnvironment env = test_setup_environment(dir.path());
   std::shared_ptr<shell::fake::FakeShell> fake = std::make_shared<shell::fake::FakeShell>();
+  shell::AppHandle app{fake};
   AsyncRuntime runtime{AsyncRuntime::Options{2, 2}};
-  std::vector<CommandEntry> served = registered_commands(paths);
-  CommandDispatcher dispatcher{shell::AppHandle(fake), &runtime, registered_commands(paths)};
+  std::vector<CommandEntry> served = registered_commands(env.paths);
+  CommandDispatcher dispatcher{app, &runtime, registered_commands(env.paths)};
   TableAnswers answers;
 };
 

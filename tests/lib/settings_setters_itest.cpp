@@ -85,12 +85,12 @@ class SettersOnTheKeyring : public ::testing::Test {
 TEST_F(SettersOnTheKeyring, TheCloudKeyIsInTheKeyringAndTheFileHoldsAnEmptyEntry) {
   const std::string account = "settings.cloud_transcription_api_key.groq";
   auto stored = call("change_cloud_transcription_api_key_setting", {{"providerId", "groq"}, {"apiKey", "gsk-itest"}});
-  ASSERT_TRUE(stored.ok) << stored.text;
+  ASSERT_TRUE(stored.ok) << stored.error;
   EXPECT_EQ(lookup(account), "gsk-itest");
   EXPECT_EQ(python_reads("s['cloud_transcription_api_keys']"), "{\"groq\": \"\"}\n");
 
   auto cleared = call("change_cloud_transcription_api_key_setting", {{"providerId", "groq"}, {"apiKey", "  "}});
-  ASSERT_TRUE(cleared.ok) << cleared.text;
+  ASSERT_TRUE(cleared.ok) << cleared.error;
   EXPECT_EQ(lookup(account).rfind("<exit", 0), 0u);
   EXPECT_EQ(python_reads("s['cloud_transcription_api_keys']"), "{\"groq\": \"\"}\n");
 }
@@ -105,12 +105,12 @@ TEST_F(SettersOnTheKeyring, TheScriptAuthorisationIsInTheKeyringBesideTheCanonic
   const std::string canonical = fs::canonical(script).string();
 
   auto set = call("change_external_script_path_setting", {{"path", script.string()}});
-  ASSERT_TRUE(set.ok) << set.text;
+  ASSERT_TRUE(set.ok) << set.error;
   EXPECT_EQ(lookup(security::EXTERNAL_SCRIPT_AUTHORIZATION_ACCOUNT), *security::external_script_authorization(canonical));
   EXPECT_EQ(python_reads("s['external_script_path']"), nlohmann::json(canonical).dump() + "\n");
 
   auto cleared = call("change_external_script_path_setting", {{"path", nullptr}});
-  ASSERT_TRUE(cleared.ok) << cleared.text;
+  ASSERT_TRUE(cleared.ok) << cleared.error;
   EXPECT_EQ(lookup(security::EXTERNAL_SCRIPT_AUTHORIZATION_ACCOUNT).rfind("<exit", 0), 0u);
   EXPECT_EQ(python_reads("s['external_script_path']"), "null\n");
 }

@@ -60,8 +60,8 @@ class SettingsSetters : public ::testing::Test {
     return answer;
   }
   void expect_null(const CommandAnswer& answer) {
-    EXPECT_TRUE(answer.ok) << answer.text;
-    EXPECT_EQ(answer.text, "null");
+    EXPECT_TRUE(answer.ok) << answer.error;
+    EXPECT_EQ(answer.json_text, "null");
   }
   std::vector<std::string> shortcut_warnings() const {
     std::vector<std::string> out;
@@ -199,7 +199,7 @@ TEST_F(SettingsSetters, RefusalsLeaveTheStoreFileByteIdentical) {
     const bool from_overlay = c.message == SECURE_SETTINGS_WINDOW_MESSAGE;
     const CommandAnswer answer = call(c.command, c.payload, from_overlay ? "overlay" : "main");
     EXPECT_FALSE(answer.ok);
-    const std::string text = nlohmann::json::parse(answer.text).get<std::string>();
+    const std::string text = answer.error;
     if (c.message.empty()) {
       EXPECT_EQ(text.rfind("invalid args `", 0), 0u) << text;
     } else {
@@ -222,7 +222,7 @@ TEST_F(SettingsSetters, AdaptiveSwitchesStoreOffWhateverTheySay) {
 
 TEST_F(SettingsSetters, CloudKeyGoesToTheSecretStoreAndTheRecordKeepsAnEmptyEntry) {
   const std::string account = "settings.cloud_transcription_api_key.groq";
-  auto text_of = [](const CommandAnswer& a) { return nlohmann::json::parse(a.text).get<std::string>(); };
+  auto text_of = [](const CommandAnswer& a) { return a.error; };
   EXPECT_EQ(text_of(call("change_cloud_transcription_api_key_setting", {{"providerId", "openai"}, {"apiKey", "k"}})),
             "Cloud transcription provider 'openai' not found");
   EXPECT_EQ(text_of(call("change_cloud_transcription_api_key_setting", {{"providerId", "Groq"}, {"apiKey", "k"}})),
@@ -243,7 +243,7 @@ TEST_F(SettingsSetters, CloudKeyGoesToTheSecretStoreAndTheRecordKeepsAnEmptyEntr
   const CommandAnswer refused =
       call("change_cloud_transcription_api_key_setting", {{"providerId", "groq"}, {"apiKey", "gsk-2"}});
   EXPECT_FALSE(refused.ok);
-  EXPECT_NE(text_of(refused).find("locked"), std::string::npos) << refused.text;
+  EXPECT_NE(text_of(refused).find("locked"), std::string::npos) << refused.error;
   EXPECT_EQ(setter_file_bytes(store_file()), before);
   backend->clear_failures();
 }
@@ -271,7 +271,7 @@ TEST_F(SettingsSetters, ExternalScriptPathAndItsAuthorisationChangeTogether) {
   const std::string expected_error = security::validate_external_script_path(paths, outside.string()).error();
   const CommandAnswer refused = call("change_external_script_path_setting", {{"path", outside.string()}});
   EXPECT_FALSE(refused.ok);
-  EXPECT_EQ(nlohmann::json::parse(refused.text).get<std::string>(), expected_error);
+  EXPECT_EQ(refused.error, expected_error);
   EXPECT_EQ(stored_json()["external_script_path"], canonical);
   EXPECT_EQ(backend->stored(account), *security::external_script_authorization(canonical));
 
@@ -356,7 +356,9 @@ TEST_F(SettingsSetters, TrayRowsUpdateTheFlagTheIconAndTheIdleMenu) {
   std::vector<std::string> ids;
   for (const auto& e : menu->entries) {
     ids.push_back(e.id);
-    if (e.id == "quit") EXPECT_EQ(e.text, "Quitter");
+    if (e.id == "quit") {
+      EXPECT_EQ(e.text, "Quitter");
+    }
   }
   EXPECT_EQ(std::count(ids.begin(), ids.end(), "cancel"), 0);
   EXPECT_EQ(std::count(ids.begin(), ids.end(), "quit"), 1);
@@ -371,7 +373,7 @@ TEST_F(SettingsSetters, SetterCallsAndAnotherThreadsWritesLoseNoChange) {
   });
   for (int i = 0; i < N; ++i) {
     const CommandAnswer answer = call("change_audio_feedback_volume_setting", {{"volume", i}});
-    ASSERT_TRUE(answer.ok) << answer.text;
+    ASSERT_TRUE(answer.ok) << answer.error;
     ASSERT_EQ(store->get_settings().audio_feedback_volume, static_cast<float>(i));
   }
   writer.join();
