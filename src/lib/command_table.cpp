@@ -13,8 +13,8 @@ constexpr WindowRule ANY = WindowRule::AnyWindow;
 // The commands that read or write secrets.
 constexpr WindowRule MAIN_ONLY = WindowRule::MainWindowOnly;
 
-ArgSpec req(std::string_view key, ArgKind kind) { return ArgSpec{key, kind, false}; }
-ArgSpec opt(std::string_view key, ArgKind kind) { return ArgSpec{key, kind, true}; }
+PayloadArg req(std::string_view key, ArgKind kind) { return PayloadArg{key, kind, false}; }
+PayloadArg opt(std::string_view key, ArgKind kind) { return PayloadArg{key, kind, true}; }
 
 std::vector<CommandRow> build_table() {
   // The order is the front end's command catalogue order. The input
@@ -228,7 +228,7 @@ std::vector<CommandRow> build_table() {
   };
 }
 
-std::string describe_args(const std::vector<ArgSpec>& args) {
+std::string describe_args(const std::vector<PayloadArg>& args) {
   if (args.empty()) return "none";
   std::string text;
   for (const auto& a : args) {

@@ -24,7 +24,7 @@ struct CommandRow {
   std::string_view name;
   CommandMode mode = CommandMode::Sync;
   WindowRule window = WindowRule::AnyWindow;
-  std::vector<ArgSpec> args;
+  std::vector<PayloadArg> args;
 };
 
 // All rows, in declaration order.

@@ -201,11 +201,11 @@ enum class ArgKind : std::uint8_t {
   Named,
 };
 
-struct ArgSpec {
+struct PayloadArg {
   std::string_view key;
   ArgKind kind = ArgKind::Text;
   bool optional = false;
-  friend bool operator==(const ArgSpec&, const ArgSpec&) = default;
+  friend bool operator==(const PayloadArg&, const PayloadArg&) = default;
 };
 
 namespace detail {
@@ -259,8 +259,8 @@ struct Arg {
     if (value.is_err()) return err(invalid_args_message(key, in.name, value.error()));
     return value;
   }
-  ArgSpec spec() const {
-    return ArgSpec{key, detail::arg_kind_of<typename detail::Unwrapped<T>::Type>(), IsOptional<T>::value};
+  PayloadArg shape() const {
+    return PayloadArg{key, detail::arg_kind_of<typename detail::Unwrapped<T>::Type>(), IsOptional<T>::value};
   }
   void describe(CommandEntry& entry) const;
 };
@@ -311,13 +311,13 @@ struct CommandEntry {
   std::function<void(shell::CommandCall&, const shell::AppHandle&)> run;
   // The payload arguments in decoding order, and whether the body is handed
   // the calling window; the registry checks both against its table.
-  std::vector<ArgSpec> args;
+  std::vector<PayloadArg> args;
   bool takes_calling_window = false;
 };
 
 template <class T>
 void Arg<T>::describe(CommandEntry& entry) const {
-  entry.args.push_back(spec());
+  entry.args.push_back(shape());
 }
 inline void WindowParam::describe(CommandEntry& entry) const { entry.takes_calling_window = true; }
 

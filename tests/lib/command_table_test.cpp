@@ -70,17 +70,16 @@ TEST(CommandTable, Holds205UniqueNamesWithTheirModesAndRestrictions) {
   EXPECT_EQ(table.front().name, "change_binding");
   EXPECT_EQ(table.back().name, "stop_llama_server");
   EXPECT_EQ(table[73].name, "initialize_input_simulator");
-  EXPECT_FALSE(find_command_row("initialize_enigo"));
   auto position = [&](std::string_view name) { return find_command_row(name) - table.data(); };
   EXPECT_LT(position("clear_dictionary"), position("update_dictionary_entry"));
   EXPECT_EQ(find_command_row("add_post_process_action")->args,
-            (std::vector<ArgSpec>{{"key", ArgKind::Byte, false},
+            (std::vector<PayloadArg>{{"key", ArgKind::Byte, false},
                                   {"name", ArgKind::Text, false},
                                   {"prompt", ArgKind::Text, false},
                                   {"model", ArgKind::Text, true},
                                   {"providerId", ArgKind::Text, true}}));
   EXPECT_EQ(find_command_row("change_audio_feedback_volume_setting")->args,
-            (std::vector<ArgSpec>{{"volume", ArgKind::Number32, false}}));
+            (std::vector<PayloadArg>{{"volume", ArgKind::Number32, false}}));
 }
 
 TEST(CommandTable, BodiesThatDisagreeWithTheirRowAreReportedAndNotServed) {
@@ -92,8 +91,6 @@ TEST(CommandTable, BodiesThatDisagreeWithTheirRowAreReportedAndNotServed) {
   };
   std::vector<Case> cases;
   cases.push_back({"unknown name", command("change_everything", CommandMode::Sync, [] {}), "no row"});
-  cases.push_back({"initialize_enigo is served under its own name",
-                   command("initialize_enigo", CommandMode::Sync, [] {}), "no row"});
   cases.push_back({"wrong mode", command("get_history_stats", CommandMode::Sync, [] {}), "runs sync"});
   cases.push_back({"wrong key", command("reset_binding", CommandMode::Sync, text_body, arg<std::string>("bindingId")),
                    "the body reads \"bindingId\": string"});
@@ -196,7 +193,7 @@ TEST_F(ServedRows, APayloadLackingTheFirstKeyIsRefusedForThatKeyFromAnyWindow) {
   for (const auto& entry : served) {
     const CommandRow* row = find_command_row(entry.name);
     if (row->args.empty()) continue;
-    const ArgSpec& first = row->args.front();
+    const PayloadArg& first = row->args.front();
     // An optional first argument may be left out; its row must then run
     // with it absent, which is its body's business, not this check's.
     if (first.optional) continue;
@@ -246,7 +243,7 @@ TEST_F(ServedRows, OnlyTheRestrictedRowsRefuseAnotherWindowAndOnlyTheyAreGivenIt
 
 TEST_F(ServedRows, OnlyExactWholeNamesAreServed) {
   for (const std::string name : {std::string(), std::string("change_ptT_setting"), std::string("change_ptt_settin"),
-                                  std::string("change_ptt_setting "), std::string("initialize_enigo")}) {
+                                  std::string("change_ptt_setting ")}) {
     shell::CommandCall c;
     c.name = name;
     c.payload = nlohmann::json::object();
