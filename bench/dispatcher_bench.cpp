@@ -2,10 +2,17 @@
 // Command dispatch: the name match alone, match plus decoding of a small
 // command with a trivial body (the body's own cost is not the dispatcher's),
 // and a registered command answering a ten-field record, written through the
-// record codec.
+// record codec. With every row of the command table registered: the name
+// match in the most crowded length bucket (hit on its last name, and a miss
+// of the same length) beside one std::hash of the same name as reference.
+// Target: both matches under 100 ns.
 #include <benchmark/benchmark.h>
 
+#include <functional>
+#include <map>
+
 #include "lib/command_registry.h"
+#include "lib/command_table.h"
 #include "lib/invoke_handler.h"
 #include "lib/startup_warmup.h"
 #include "shell/fake/fake_shell.h"
@@ -95,6 +102,75 @@ void BM_DispatchRecordAnswer(benchmark::State& state) {
   benchmark::DoNotOptimize(bytes);
 }
 BENCHMARK(BM_DispatchRecordAnswer);
+
+// One trivial body per table row, so every bucket is as full as it will be.
+std::vector<CommandEntry> every_row() {
+  std::vector<CommandEntry> commands;
+  for (const auto& row : command_table()) {
+    commands.push_back(command(std::string(row.name), row.mode, [] {}));
+  }
+  return commands;
+}
+
+// The length shared by most names, and the last of them in table order
+// (the dispatcher scans a bucket in registration order).
+struct CrowdedBucket {
+  std::string last;
+  std::string missing;
+  std::size_t size = 0;
+};
+CrowdedBucket crowded_bucket() {
+  std::map<std::size_t, std::vector<std::string_view>> by_length;
+  for (const auto& row : command_table()) by_length[row.name.size()].push_back(row.name);
+  CrowdedBucket worst;
+  for (const auto& [length, names] : by_length) {
+    if (names.size() <= worst.size) continue;
+    worst.size = names.size();
+    worst.last = std::string(names.back());
+    // Same length, differs only in the last byte: every candidate is compared.
+    worst.missing = worst.last;
+    worst.missing.back() = worst.missing.back() == 'z' ? 'y' : 'z';
+  }
+  return worst;
+}
+
+struct FullTable {
+  std::shared_ptr<shell::fake::FakeShell> fake = std::make_shared<shell::fake::FakeShell>();
+  AsyncRuntime runtime{AsyncRuntime::Options{1, 1}};
+  CommandDispatcher dispatcher{shell::AppHandle(fake), &runtime, every_row()};
+  CrowdedBucket bucket = crowded_bucket();
+};
+
+void BM_FullTableWorstBucketHit(benchmark::State& state) {
+  FullTable f;
+  std::string_view name = f.bucket.last;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(name);
+    benchmark::DoNotOptimize(f.dispatcher.find(name));
+  }
+  state.counters["bucket_names"] = static_cast<double>(f.bucket.size);
+}
+BENCHMARK(BM_FullTableWorstBucketHit);
+
+void BM_FullTableUnknownName(benchmark::State& state) {
+  FullTable f;
+  std::string_view name = f.bucket.missing;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(name);
+    benchmark::DoNotOptimize(f.dispatcher.find(name));
+  }
+}
+BENCHMARK(BM_FullTableUnknownName);
+
+void BM_ReferenceHashOfTheName(benchmark::State& state) {
+  const std::string name = crowded_bucket().last;
+  std::string_view view = name;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(view);
+    benchmark::DoNotOptimize(std::hash<std::string_view>{}(view));
+  }
+}
+BENCHMARK(BM_ReferenceHashOfTheName);
 
 }  // namespace
 }  // namespace brindlow::lib

@@ -1,6 +1,7 @@
 #include "lib/command_registry.h"
 #include "lib/browser_auth.h"
 #include "lib/history_report_commands.h"
+#include "lib/command_table.h"
 
 #include "lib/learning_commands.h"
 #include "lib/local_model_commands.h"
@@ -9,6 +10,7 @@
 #include "lib/personal_commands.h"
 #include "lib/runtime_diagnostics.h"
 #include "lib/settings_commands.h"
+#include "lib/settings_setters.h"
 #include "lib/startup_warmup.h"
 #include "lib/vocabulary_commands.h"
 #include "platform/input.h"
@@ -39,6 +41,8 @@ std::vector<CommandEntry> registered_commands(const AppPaths& paths) {
   commands.push_back(command("check_apple_intelligence_available", CommandMode::Sync, [] { return false; }));
   // The settings record: public view, defaults, reset, export, import.
   for (auto& entry : settings_commands(paths)) commands.push_back(std::move(entry));
+  // The thirty single-field setters of the settings pages.
+  for (auto& entry : settings_setter_commands(paths)) commands.push_back(std::move(entry));
   // Post-processing: switch, providers, prompts, actions, saved models.
   for (auto& entry : post_processing_commands()) commands.push_back(std::move(entry));
   // Speech models: list, state, download, cancel, selection, deletion.
@@ -64,7 +68,8 @@ std::vector<CommandEntry> registered_commands(const AppPaths& paths) {
   for (auto& entry : local_model_commands()) commands.push_back(std::move(entry));
   // Browser sign-in and the account credentials (main window only).
   for (auto& entry : browser_auth_commands()) commands.push_back(std::move(entry));
-  return commands;
+  // Served in the table's order, each body checked against its row.
+  return served_in_table_order(std::move(commands));
 }
 
 }  // namespace brindlow::lib

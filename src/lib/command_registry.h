@@ -1,7 +1,9 @@
 #pragma once
-// The front-end commands this build serves, in declaration order. Commands
-// join the list as their bodies are built; a name not listed is answered by
-// the shell as not found.
+// The front-end commands this build serves. Feature lists hand in their
+// bodies in any order; each is checked against its row of the command table
+// (lib/command_table.h) and served in the table's order. A row without a
+// body stays unregistered and is answered by the shell as not found; a body
+// that disagrees with the table throws std::logic_error (a build fault).
 
 #include <vector>
 

@@ -72,6 +72,16 @@ Result<double> json_to_f64(const Json& value, const char* type_name) {
   return value.get<double>();
 }
 
+Result<float> json_to_f32(const Json& value) {
+  auto wide = json_to_f64(value, "f32");
+  if (wide.is_err()) return std::move(wide).take_error();
+  const auto narrow = static_cast<float>(*wide);
+  if (!std::isfinite(narrow)) {
+    return err("invalid value: floating point `" + value.dump() + "`, expected a finite f32");
+  }
+  return narrow;
+}
+
 }  // namespace detail
 
 CommandDispatcher::CommandDispatcher(shell::AppHandle app, AsyncRuntime* runtime, std::vector<CommandEntry> commands)

@@ -106,6 +106,10 @@ std::string describe_json(const Json& value);
 Result<std::int64_t> json_to_i64(const Json& value);
 Result<std::uint64_t> json_to_u64(const Json& value, std::uint64_t max, const char* type_name);
 Result<double> json_to_f64(const Json& value, const char* type_name);
+// A number narrowed to 32 bits. A value beyond the float range would become
+// an infinity, which no stored record can hold (it is written as null and
+// the whole record then fails to read back), so it is refused here.
+Result<float> json_to_f32(const Json& value);
 }  // namespace detail
 
 template <>
@@ -146,11 +150,7 @@ struct JsonArg<double> {
 };
 template <>
 struct JsonArg<float> {
-  static Result<float> from(const Json& value) {
-    auto wide = detail::json_to_f64(value, "f32");
-    if (wide.is_err()) return std::move(wide).take_error();
-    return static_cast<float>(*wide);
-  }
+  static Result<float> from(const Json& value) { return detail::json_to_f32(value); }
 };
 template <>
 struct JsonArg<std::vector<std::string>> {
@@ -187,6 +187,52 @@ struct IsOptional : std::false_type {};
 template <class T>
 struct IsOptional<std::optional<T>> : std::true_type {};
 
+// What a payload argument accepts, as the command table lists it; Named is
+// a record or an enumeration read by its codec.
+enum class ArgKind : std::uint8_t {
+  Text,
+  Boolean,
+  Integer,          // signed 64-bit
+  UnsignedInteger,  // unsigned 64-bit
+  Byte,             // integer 0-255
+  Number,           // 64-bit float
+  Number32,         // 32-bit float
+  TextList,
+  Named,
+};
+
+struct PayloadArg {
+  std::string_view key;
+  ArgKind kind = ArgKind::Text;
+  bool optional = false;
+  friend bool operator==(const PayloadArg&, const PayloadArg&) = default;
+};
+
+namespace detail {
+template <class T>
+constexpr ArgKind arg_kind_of() {
+  if constexpr (std::is_same_v<T, std::string>) return ArgKind::Text;
+  else if constexpr (std::is_same_v<T, bool>) return ArgKind::Boolean;
+  else if constexpr (std::is_same_v<T, std::int64_t>) return ArgKind::Integer;
+  else if constexpr (std::is_same_v<T, std::uint64_t>) return ArgKind::UnsignedInteger;
+  else if constexpr (std::is_same_v<T, std::uint8_t>) return ArgKind::Byte;
+  else if constexpr (std::is_same_v<T, double>) return ArgKind::Number;
+  else if constexpr (std::is_same_v<T, float>) return ArgKind::Number32;
+  else if constexpr (std::is_same_v<T, std::vector<std::string>>) return ArgKind::TextList;
+  else return ArgKind::Named;
+}
+template <class T>
+struct Unwrapped {
+  using Type = T;
+};
+template <class T>
+struct Unwrapped<std::optional<T>> {
+  using Type = T;
+};
+}  // namespace detail
+
+struct CommandEntry;
+
 // A payload argument read from the member `key`.
 template <class T>
 struct Arg {
@@ -213,6 +259,10 @@ struct Arg {
     if (value.is_err()) return err(invalid_args_message(key, in.name, value.error()));
     return value;
   }
+  PayloadArg shape() const {
+    return PayloadArg{key, detail::arg_kind_of<typename detail::Unwrapped<T>::Type>(), IsOptional<T>::value};
+  }
+  void describe(CommandEntry& entry) const;
 };
 template <class T>
 Arg<T> arg(const char* key) {
@@ -222,6 +272,7 @@ Arg<T> arg(const char* key) {
 struct AppHandleParam {
   using Value = shell::AppHandle;
   Result<shell::AppHandle> supply(const Invocation& in) const { return in.app; }
+  void describe(CommandEntry&) const {}
 };
 inline AppHandleParam app_handle() { return {}; }
 
@@ -231,6 +282,7 @@ struct WindowParam {
     if (!in.call.window_label) return err(NOT_A_WINDOW_MESSAGE);
     return CallingWindow{*in.call.window_label, in.app.get_window(*in.call.window_label)};
   }
+  void describe(CommandEntry& entry) const;
 };
 inline WindowParam calling_window() { return {}; }
 
@@ -244,6 +296,7 @@ struct StateParam {
     if (!value) return err(missing_state_message(key, in.name));
     return value;
   }
+  void describe(CommandEntry&) const {}
 };
 template <class T>
 StateParam<T> state(const char* key) {
@@ -256,7 +309,23 @@ struct CommandEntry {
   CommandMode mode = CommandMode::Sync;
   // Decodes, runs and answers; called on the thread the mode says.
   std::function<void(shell::CommandCall&, const shell::AppHandle&)> run;
+  // The payload arguments in decoding order, and whether the body is handed
+  // the calling window; the registry checks both against its table.
+  std::vector<PayloadArg> args;
+  bool takes_calling_window = false;
 };
+
+template <class T>
+void Arg<T>::describe(CommandEntry& entry) const {
+  entry.args.push_back(shape());
+}
+inline void WindowParam::describe(CommandEntry& entry) const { entry.takes_calling_window = true; }
+
+// For entries built by hand: records what the listed parameters read.
+template <class... Params>
+void describe_params(CommandEntry& entry, const Params&... params) {
+  (params.describe(entry), ...);
+}
 
 namespace detail {
 
@@ -337,6 +406,7 @@ CommandEntry command(std::string name, CommandMode mode, Body body, Params... pa
   CommandEntry entry;
   entry.name = name;
   entry.mode = mode;
+  describe_params(entry, params...);
   entry.run = [name = std::move(name), body = std::move(body), params = std::make_tuple(params...)](
                   shell::CommandCall& call, const shell::AppHandle& app) mutable {
     std::tuple<std::optional<typename Params::Value>...> values;

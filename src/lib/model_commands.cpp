@@ -42,6 +42,7 @@ CommandEntry manager_command(std::string name, bool with_id, Body body) {
   CommandEntry entry;
   entry.name = name;
   entry.mode = CommandMode::Async;
+  if (with_id) describe_params(entry, arg<std::string>("modelId"));
   entry.run = [name, with_id, body](shell::CommandCall& call, const shell::AppHandle& app) {
     Invocation in{name, call, app};
     std::string id;

@@ -1,0 +1,245 @@
+#include "lib/settings_setters.h"
+
+#include "common/json/enumeration.h"
+#include "common/logging/log.h"
+#include "common/text/unicode.h"
+#include "lib/autostart.h"
+#include "lib/launch_state.h"
+#include "platform/overlay.h"
+#include "security/external_script.h"
+#include "settings/defaults.h"
+#include "settings/persistence.h"
+#include "tray/tray.h"
+
+namespace brindlow::lib {
+namespace {
+
+using settings::AppSettings;
+
+// The enumerated setters sit beside the shortcut commands in the front
+// end's settings code and log as that module.
+const logging::Logger SHORTCUT_LOG("brindlow_app_lib::shortcut");
+
+constexpr const char* SECURE_STORE_MISSING = "Failed to access secure store: the settings store is not available";
+
+template <class Change>
+Result<void> change(const shell::AppHandle& app, Change edit) {
+  settings::update_settings(app, [&edit](AppSettings& s) { edit(s); });
+  return ok();
+}
+
+void announce(const shell::AppHandle& app, const char* setting, bool value) {
+  (void)app.emit(SETTINGS_CHANGED_EVENT, shell::Json{{"setting", setting}, {"value", value}});
+}
+
+// Exact, case-sensitive match against the value texts; aliases a reader
+// may accept elsewhere are not choices a page offers.
+template <class E>
+E enumerated_or(const std::string& text, E fallback, const char* what) {
+  const auto& table = json_enum_table(E{});
+  const auto& texts = table.texts();
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (texts[i] == text) return static_cast<E>(i);
+  }
+  SHORTCUT_LOG.warn("Invalid {} '{}', defaulting to {}", what, text, table.text(fallback));
+  return fallback;
+}
+
+// A boolean field with no follow-up.
+template <bool AppSettings::*Field>
+CommandEntry switch_setter(const char* name) {
+  return command(
+      name, CommandMode::Sync,
+      [](const shell::AppHandle& app, bool enabled) { return change(app, [&](AppSettings& s) { s.*Field = enabled; }); },
+      app_handle(), arg<bool>("enabled"));
+}
+
+// A boolean field that the front end hears about.
+template <bool AppSettings::*Field>
+CommandEntry announced_switch_setter(const char* name, const char* setting) {
+  return command(
+      name, CommandMode::Sync,
+      [setting](const shell::AppHandle& app, bool enabled) {
+        auto outcome = change(app, [&](AppSettings& s) { s.*Field = enabled; });
+        announce(app, setting, enabled);
+        return outcome;
+      },
+      app_handle(), arg<bool>("enabled"));
+}
+
+// A switch the front end may not turn on yet: the argument must still be a
+// boolean, but off is stored whatever it says.
+template <bool AppSettings::*Field>
+CommandEntry disabled_switch_setter(const char* name) {
+  return command(
+      name, CommandMode::Sync,
+      [](const shell::AppHandle& app, bool) { return change(app, [](AppSettings& s) { s.*Field = false; }); },
+      app_handle(), arg<bool>("enabled"));
+}
+
+template <class E, E AppSettings::*Field>
+CommandEntry enumerated_setter(const char* name, const char* key, const char* what, E fallback) {
+  return command(
+      name, CommandMode::Sync,
+      [what, fallback](const shell::AppHandle& app, const std::string& text) {
+        const E value = enumerated_or(text, fallback, what);
+        return change(app, [&](AppSettings& s) { s.*Field = value; });
+      },
+      app_handle(), arg<std::string>(key));
+}
+
+Result<void> change_autostart_setting(const shell::AppHandle& app, bool enabled) {
+  auto outcome = change(app, [&](AppSettings& s) { s.autostart_enabled = enabled; });
+  if (auto login_item = app.try_state<XdgAutostart>()) {
+    auto done = enabled ? login_item->enable() : login_item->disable();
+    if (done.is_err()) SHORTCUT_LOG.debug("login item not changed: {}", done.error());
+  }
+  announce(app, "autostart_enabled", enabled);
+  return outcome;
+}
+
+Result<void> change_groq_transcription_model_setting(const shell::AppHandle& app, const std::string& model) {
+  const std::string trimmed(text::trim_white_space(model));
+  if (trimmed.empty()) return err(GROQ_MODEL_EMPTY_MESSAGE);
+  return change(app, [&](AppSettings& s) { s.groq_transcription_model = trimmed; });
+}
+
+Result<void> change_cloud_transcription_api_key_setting(const shell::AppHandle& app, const CallingWindow& window,
+                                                        const std::string& provider_id, const std::string& api_key) {
+  BRINDLOW_TRY(require_main_window(window, SECURE_SETTINGS_WINDOW_MESSAGE));
+  if (provider_id != "groq") return err("Cloud transcription provider '" + provider_id + "' not found");
+  auto store = settings::settings_store(app);
+  if (!store) return err(SECURE_STORE_MISSING);
+  // The key lives in the secret store only; the record's entry just shows
+  // that the provider has one, set or cleared.
+  BRINDLOW_TRY(store->secure().set_cloud_transcription_api_key(provider_id, api_key));
+  return change(app, [&](AppSettings& s) { s.cloud_transcription_api_keys[provider_id] = ""; });
+}
+
+// The stored path and its authorisation change together: every check and
+// the secret run first, the record last.
+Result<void> change_external_script_path_setting(const shell::AppHandle& app, const AppPaths& paths,
+                                                 const std::optional<std::string>& path) {
+  auto store = settings::settings_store(app);
+  if (!store) return err(SECURE_STORE_MISSING);
+  const std::string trimmed = path ? std::string(text::trim_white_space(*path)) : std::string();
+  if (trimmed.empty()) {
+    BRINDLOW_TRY(store->secure().delete_secret_value(security::EXTERNAL_SCRIPT_AUTHORIZATION_ACCOUNT));
+    return change(app, [](AppSettings& s) { s.external_script_path.reset(); });
+  }
+  auto canonical = security::validate_external_script_path(paths, trimmed);
+  if (!canonical) return err(canonical.error());
+  auto authorization = security::external_script_authorization(*canonical);
+  if (!authorization) return err(authorization.error());
+  BRINDLOW_TRY(store->secure().set_secret_value(security::EXTERNAL_SCRIPT_AUTHORIZATION_ACCOUNT, *authorization));
+  return change(app, [&](AppSettings& s) { s.external_script_path = *canonical; });
+}
+
+}  // namespace
+
+std::vector<CommandEntry> settings_setter_commands(const AppPaths& paths) {
+  using settings::AutoSubmitKey;
+  using settings::ClipboardHandling;
+  using settings::OverlayPosition;
+  using settings::PasteMethod;
+  using settings::SoundTheme;
+  using settings::TypingTool;
+  std::vector<CommandEntry> c;
+  c.push_back(switch_setter<&AppSettings::push_to_talk>("change_ptt_setting"));
+  c.push_back(switch_setter<&AppSettings::audio_feedback>("change_audio_feedback_setting"));
+  c.push_back(command(
+      "change_audio_feedback_volume_setting", CommandMode::Sync,
+      [](const shell::AppHandle& app, float volume) {
+        return change(app, [&](AppSettings& s) { s.audio_feedback_volume = volume; });
+      },
+      app_handle(), arg<float>("volume")));
+  c.push_back(enumerated_setter<SoundTheme, &AppSettings::sound_theme>("change_sound_theme_setting", "theme",
+                                                                       "sound theme", SoundTheme::Marimba));
+  c.push_back(announced_switch_setter<&AppSettings::start_hidden>("change_start_hidden_setting", "start_hidden"));
+  c.push_back(command("change_autostart_setting", CommandMode::Sync, &change_autostart_setting, app_handle(),
+                      arg<bool>("enabled")));
+  c.push_back(switch_setter<&AppSettings::translate_to_english>("change_translate_to_english_setting"));
+  c.push_back(command(
+      "change_selected_language_setting", CommandMode::Sync,
+      [](const shell::AppHandle& app, const std::string& language) {
+        const std::string normalised = settings::normalize_selected_language(language);
+        return change(app, [&](AppSettings& s) { s.selected_language = normalised; });
+      },
+      app_handle(), arg<std::string>("language")));
+  c.push_back(command(
+      "change_overlay_position_setting", CommandMode::Sync,
+      [](const shell::AppHandle& app, const std::string& text) {
+        const OverlayPosition position = enumerated_or(text, OverlayPosition::Bottom, "overlay position");
+        auto outcome = change(app, [&](AppSettings& s) { s.overlay_position = position; });
+        platform::overlay::update_overlay_position(app);
+        return outcome;
+      },
+      app_handle(), arg<std::string>("position")));
+  c.push_back(announced_switch_setter<&AppSettings::debug_mode>("change_debug_mode_setting", "debug_mode"));
+  c.push_back(command(
+      "change_word_correction_threshold_setting", CommandMode::Sync,
+      [](const shell::AppHandle& app, double threshold) {
+        return change(app, [&](AppSettings& s) { s.word_correction_threshold = threshold; });
+      },
+      app_handle(), arg<double>("threshold")));
+  c.push_back(switch_setter<&AppSettings::save_audio_recordings>("change_save_audio_recordings_setting"));
+  c.push_back(
+      disabled_switch_setter<&AppSettings::adaptive_vocabulary_enabled>("change_adaptive_vocabulary_enabled_setting"));
+  c.push_back(disabled_switch_setter<&AppSettings::adaptive_voice_profile_enabled>(
+      "change_adaptive_voice_profile_enabled_setting"));
+  c.push_back(enumerated_setter<PasteMethod, &AppSettings::paste_method>("change_paste_method_setting", "method",
+                                                                         "paste method", PasteMethod::CtrlV));
+  c.push_back(enumerated_setter<TypingTool, &AppSettings::typing_tool>("change_typing_tool_setting", "tool",
+                                                                       "typing tool", TypingTool::Auto));
+  c.push_back(command(
+      "change_external_script_path_setting", CommandMode::Sync,
+      [paths](const shell::AppHandle& app, const std::optional<std::string>& path) {
+        return change_external_script_path_setting(app, paths, path);
+      },
+      app_handle(), arg<std::optional<std::string>>("path")));
+  c.push_back(enumerated_setter<ClipboardHandling, &AppSettings::clipboard_handling>(
+      "change_clipboard_handling_setting", "handling", "clipboard handling", ClipboardHandling::DontModify));
+  c.push_back(switch_setter<&AppSettings::auto_submit>("change_auto_submit_setting"));
+  c.push_back(enumerated_setter<AutoSubmitKey, &AppSettings::auto_submit_key>(
+      "change_auto_submit_key_setting", "key", "auto submit key", AutoSubmitKey::Enter));
+  c.push_back(switch_setter<&AppSettings::experimental_enabled>("change_experimental_enabled_setting"));
+  // Decoded as the enumeration itself: an unknown mode is refused as an
+  // invalid argument rather than replaced.
+  c.push_back(command(
+      "change_transcription_engine_mode_setting", CommandMode::Sync,
+      [](const shell::AppHandle& app, settings::TranscriptionEngineMode mode) {
+        return change(app, [&](AppSettings& s) { s.transcription_engine_mode = mode; });
+      },
+      app_handle(), arg<settings::TranscriptionEngineMode>("mode")));
+  c.push_back(command("change_groq_transcription_model_setting", CommandMode::Sync,
+                      &change_groq_transcription_model_setting, app_handle(), arg<std::string>("model")));
+  c.push_back(command("change_cloud_transcription_api_key_setting", CommandMode::Sync,
+                      &change_cloud_transcription_api_key_setting, app_handle(), calling_window(),
+                      arg<std::string>("providerId"), arg<std::string>("apiKey")));
+  c.push_back(switch_setter<&AppSettings::mute_while_recording>("change_mute_while_recording_setting"));
+  c.push_back(switch_setter<&AppSettings::append_trailing_space>("change_append_trailing_space_setting"));
+  c.push_back(command(
+      "change_app_language_setting", CommandMode::Sync,
+      [](const shell::AppHandle& app, const std::string& language) {
+        auto outcome = change(app, [&](AppSettings& s) { s.app_language = language; });
+        // Labels from the new choice, not from a re-read of the settings.
+        tray::update_tray_menu(app, tray::TrayIconState::Idle, language);
+        return outcome;
+      },
+      app_handle(), arg<std::string>("language")));
+  c.push_back(announced_switch_setter<&AppSettings::update_checks_enabled>("change_update_checks_setting",
+                                                                           "update_checks_enabled"));
+  c.push_back(command(
+      "change_show_tray_icon_setting", CommandMode::Sync,
+      [](const shell::AppHandle& app, bool enabled) {
+        auto outcome = change(app, [&](AppSettings& s) { s.show_tray_icon = enabled; });
+        launch_state(app).TRAY_ICON_ENABLED.store(enabled);
+        tray::set_tray_visibility(app, enabled);
+        return outcome;
+      },
+      app_handle(), arg<bool>("enabled")));
+  c.push_back(switch_setter<&AppSettings::wake_word_enabled>("change_wake_word_enabled_setting"));
+  return c;
+}
+
+}  // namespace brindlow::lib

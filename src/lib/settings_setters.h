@@ -1,0 +1,28 @@
+#pragma once
+// The thirty settings setters of the front end's settings pages. Each one
+// changes one field through update_settings (a read-change-write under the
+// settings transaction, so a change made by another thread at the same
+// time is kept) and answers null; secret-store steps run before the record
+// is touched, so a refused secret leaves the record as it was. Follow-ups
+// (the login item, the overlay's place, the tray icon and menu,
+// "settings-changed") run after the write; their failures are not reported.
+//
+// An enumerated text that names no value is no error: the row's default is
+// stored and a warning logged under "brindlow_app_lib::shortcut".
+//
+// Threads: all run on the main thread (synchronous commands).
+
+#include <vector>
+
+#include "common/app_paths.h"
+#include "lib/invoke_handler.h"
+
+namespace brindlow::lib {
+
+inline constexpr const char* SETTINGS_CHANGED_EVENT = "settings-changed";
+inline constexpr const char* GROQ_MODEL_EMPTY_MESSAGE = "Groq transcription model cannot be empty";
+
+// `paths` locates the folder external scripts must live in.
+std::vector<CommandEntry> settings_setter_commands(const AppPaths& paths);
+
+}  // namespace brindlow::lib
