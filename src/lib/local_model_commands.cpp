@@ -65,6 +65,7 @@ CommandEntry waiting_command(std::string name, bool with_model,
   CommandEntry entry;
   entry.name = name;
   entry.mode = CommandMode::Async;
+  if (with_model) describe_params(entry, arg<std::string>("model"));
   entry.run = [name, with_model, body](shell::CommandCall& call, const shell::AppHandle& app) {
     std::string model;
     if (with_model) {
