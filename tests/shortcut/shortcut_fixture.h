@@ -89,8 +89,11 @@ class ShortcutFixture {
     return done();
   }
 
+  // Threads that hold the application (the coordinator's, a cancel's) use
+  // the fixture's counters and the log: wait for them to let go first.
   ~ShortcutFixture() {
     if (coordinator) coordinator->close();
+    eventually([&] { return shell.use_count() <= 2; });
   }
 
   std::shared_ptr<shell::fake::FakeShell> shell = std::make_shared<shell::fake::FakeShell>();
