@@ -14,6 +14,7 @@
 #include "lib/startup_warmup.h"
 #include "lib/vocabulary_commands.h"
 #include "platform/input.h"
+#include "shortcut/startup.h"
 
 namespace brindlow::lib {
 
@@ -49,6 +50,9 @@ std::vector<CommandEntry> registered_commands(const AppPaths& paths) {
   for (auto& entry : model_commands()) commands.push_back(std::move(entry));
   commands.push_back(command("initialize_input_simulator", CommandMode::Sync, [](const shell::AppHandle& app) {
     return platform::commands::initialize_input_simulator(app);
+  }, app_handle()));
+  commands.push_back(command("initialize_shortcuts", CommandMode::Async, [](const shell::AppHandle& app) {
+    return shortcut::initialize_shortcuts(app);
   }, app_handle()));
   // Voice snippets, the replacement dictionary and the correction tracker.
   for (auto& entry : learning_commands()) commands.push_back(std::move(entry));

@@ -17,6 +17,7 @@
 #include "lib/launch_state.h"
 #include "lib/local_model_commands.h"
 #include "lib/model_commands.h"
+#include "lib/shortcut_links.h"
 #include "lib/startup_warmup.h"
 #include "managers/audio.h"
 #include "managers/history.h"
@@ -497,6 +498,7 @@ Result<void> setup_app(const shell::AppHandle& app, const SetupFlags& flags, con
   if (env.audio_host) app.manage<os::AudioHost>(env.audio_host);
   for (StateStep step : SHARED_STATE_STEPS) step(ctx);
   register_overlay(ctx);
+  register_shortcut_links(app, {env.settings, env.settings_store, env.key_source_factory, env.global_shortcuts, env.clock});
 
   Stopwatch outer(*env.clock);
   BRINDLOW_TRY(initialize_core_logic(app, env));

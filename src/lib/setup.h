@@ -45,6 +45,8 @@
 #include "os/system_audio.h"
 #include "os/clipboard.h"
 #include "os/key_synth.h"
+#include "os/global_shortcuts.h"
+#include "os/key_source.h"
 #include "settings/persistence.h"
 #include "shell/shell.h"
 
@@ -90,6 +92,11 @@ struct SetupEnvironment {
   // Starts each start-up thread (standby, shortcuts, launch timers); empty:
   // a detached thread. Tests that only look at the setup step drop them.
   std::function<void(std::function<void()>)> spawn_startup_thread;
+  // The native keyboard backend's event source, made afresh for each start;
+  // empty: only the global-shortcut facility serves.
+  std::function<std::shared_ptr<os::KeySource>()> key_source_factory;
+  // The shell's global-shortcut facility; null: no plug-in registration.
+  std::shared_ptr<os::GlobalShortcuts> global_shortcuts;
   // Told the type name of every piece of shared state as it is registered.
   std::function<void(std::string_view)> on_registered;
 };

@@ -86,6 +86,8 @@ SetupEnvironment desktop_setup_environment(const AppPaths& paths) {
   env.settings = store_settings_access(store);
   env.clipboard = os::make_system_clipboard();
   env.key_synth_factory = os::make_system_key_synth_factory(clock);
+  env.key_source_factory = [] { return os::make_system_key_source(); };
+  env.global_shortcuts = os::make_system_global_shortcuts();
   auto host = os::make_pulse_host();
   if (host.is_ok()) {
     env.audio_host = std::move(host).value();

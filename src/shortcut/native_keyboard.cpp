@@ -156,6 +156,16 @@ Result<void> NativeKeyboardState::unregister_binding(const settings::ShortcutBin
               "Failed to send unregister command", "Failed to receive unregister response");
 }
 
+void NativeKeyboardState::abandon() {
+  {
+    std::lock_guard lock(command_sender_mutex_);
+    if (command_sender_) command_sender_->close();
+    command_sender_.reset();
+  }
+  std::lock_guard lock(manager_thread_mutex_);
+  if (manager_thread_.joinable()) manager_thread_.detach();
+}
+
 NativeKeyboardState::~NativeKeyboardState() {
   recording_active.store(false);
   recording_loop_running.store(false);

@@ -71,6 +71,11 @@ class NativeKeyboardState {
   // Unregistering a binding that is not registered succeeds.
   Result<void> unregister_binding(const settings::ShortcutBinding& binding);
 
+  // Gives up on a manager thread that has not reported its start in time:
+  // closes its command channel (a late start then finds it closed and
+  // ends) and lets it run out on its own; later sends fail.
+  void abandon();
+
   // Clears the key-recording flags, sends Shutdown and waits for the thread.
   ~NativeKeyboardState();
   NativeKeyboardState(const NativeKeyboardState&) = delete;

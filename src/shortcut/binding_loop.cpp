@@ -1,0 +1,70 @@
+#include "shortcut/binding_loop.h"
+
+#include <cctype>
+#include <vector>
+
+#include "common/text/unicode.h"
+#include "settings/defaults.h"
+#include "shortcut/facilities.h"
+
+namespace brindlow::shortcut {
+
+namespace {
+
+bool equals_ascii_case_insensitive(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void register_default_bindings(const shell::AppHandle& app, const BindingLoopBackend& backend) {
+  const settings::AppSettings defaults = settings::get_default_settings();
+  settings::AppSettings current = load_or_create_settings(app);
+  std::vector<std::string> registered_here;  // lower-cased, trimmed
+  auto held = [&](const std::string& candidate) {
+    for (const auto& text : registered_here)
+      if (equals_ascii_case_insensitive(text, candidate)) return true;
+    return backend.is_held && backend.is_held(candidate);
+  };
+  for (const auto& [id, default_binding] : defaults.bindings) {
+    if (id == "cancel") continue;
+    if (id == "transcribe_with_post_process" && !current.post_process_enabled) continue;
+    auto stored = current.bindings.find(id);
+    const settings::ShortcutBinding binding = stored != current.bindings.end() ? stored->second : default_binding;
+    const std::string_view trimmed = text::trim_white_space(binding.current_binding);
+    if (trimmed.empty()) continue;
+    auto registered = backend.register_binding(binding);
+    if (registered.is_ok()) {
+      registered_here.emplace_back(trimmed);
+      continue;
+    }
+
+    if (id == "transcribe") {
+      std::optional<std::string> taken;
+      for (const char* candidate : PRIMARY_FALLBACK_SHORTCUTS) {
+        if (equals_ascii_case_insensitive(candidate, trimmed) || held(candidate)) continue;
+        settings::ShortcutBinding fallback = binding;
+        fallback.current_binding = candidate;
+        if (backend.register_binding(fallback).is_ok()) {
+          current.bindings[id] = fallback;
+          registered_here.emplace_back(candidate);
+          taken = candidate;
+          break;
+        }
+      }
+      if (taken) {
+        write_settings(app, current);
+        backend.log->warn("{}", fmt::format(fmt::runtime(backend.fallback_message), binding.current_binding,
+                                             registered.error(), *taken));
+        continue;
+      }
+    }
+    backend.log->error("{}", fmt::format(fmt::runtime(backend.registration_error), id, registered.error()));
+  }
+}
+
+}  // namespace brindlow::shortcut

@@ -1,0 +1,39 @@
+#pragma once
+// The start-up registration of every default binding, shared by both
+// keyboard backends; they differ in the registration call and in their log
+// lines. "cancel" is left out (it exists only while a dictation records),
+// "transcribe_with_post_process" too while post-processing is off, and a
+// binding without a shortcut is skipped. When "transcribe" cannot be
+// registered, the primary fallback list is tried in order and the first
+// candidate that registers is written to the settings; a candidate another
+// binding holds already is passed over.
+
+#include <functional>
+#include <string>
+
+#include "common/logging/log.h"
+#include "common/result.h"
+#include "settings/shortcuts.h"
+#include "shell/shell.h"
+
+namespace brindlow::shortcut {
+
+inline constexpr const char* PRIMARY_FALLBACK_SHORTCUTS[] = {"option+space", "cmd+shift+space", "ctrl+space",
+                                                              "ctrl+alt+space"};
+
+struct BindingLoopBackend {
+  std::function<Result<void>(const settings::ShortcutBinding&)> register_binding;
+  // Whether a fallback candidate is held already (for another binding): such
+  // a candidate is skipped, since its presses would keep reaching that
+  // binding. Empty: the loop only knows what it registered itself.
+  std::function<bool(const std::string& shortcut)> is_held;
+  const logging::Logger* log = nullptr;
+  // Placeholders: failed shortcut, its error, the candidate that registered.
+  const char* fallback_message = "";
+  // Placeholders: binding id, error.
+  const char* registration_error = "";
+};
+
+void register_default_bindings(const shell::AppHandle& app, const BindingLoopBackend& backend);
+
+}  // namespace brindlow::shortcut

@@ -1,0 +1,49 @@
+#include "shortcut/facilities.h"
+
+#include <thread>
+
+#include "common/panic.h"
+#include "common/runtime.h"
+#include "settings/persistence.h"
+#include "shortcut/native_keyboard.h"
+
+namespace brindlow::shortcut {
+
+std::shared_ptr<const ShortcutFacilities> shortcut_facilities(const shell::AppHandle& app) {
+  if (auto registered = app.try_state<ShortcutFacilities>()) return registered;
+  static const auto DEFAULTS = std::make_shared<const ShortcutFacilities>();
+  return DEFAULTS;
+}
+
+settings::AppSettings read_settings(const shell::AppHandle& app) {
+  auto f = shortcut_facilities(app);
+  return f->read_settings ? f->read_settings() : settings::get_settings(app);
+}
+
+settings::AppSettings load_or_create_settings(const shell::AppHandle& app) {
+  auto f = shortcut_facilities(app);
+  if (f->load_or_create_settings) return f->load_or_create_settings();
+  if (f->read_settings) return f->read_settings();
+  return settings::load_or_create_app_settings(app);
+}
+
+void write_settings(const shell::AppHandle& app, const settings::AppSettings& record) {
+  auto f = shortcut_facilities(app);
+  if (f->write_settings) f->write_settings(record);
+  else settings::write_settings(app, record);
+}
+
+void spawn_task(const shell::AppHandle& app, std::function<void()> task) {
+  auto f = shortcut_facilities(app);
+  if (f->spawn_task) return f->spawn_task(std::move(task));
+  if (auto runtime = app.try_state<AsyncRuntime>()) return runtime->spawn(std::move(task));
+  std::thread([task = std::move(task)] { run_catching_panic(task); }).detach();
+}
+
+std::shared_ptr<NativeKeyboardState> serving_native_state(const shell::AppHandle& app,
+                                                          const settings::AppSettings& record) {
+  if (record.keyboard_implementation != settings::KeyboardImplementation::NativeKeyboard) return nullptr;
+  return app.try_state<NativeKeyboardState>();
+}
+
+}  // namespace brindlow::shortcut

@@ -1,0 +1,118 @@
+#include "shortcut/recording_shortcuts.h"
+
+#include <set>
+#include <string>
+
+#include "common/logging/log.h"
+#include "shortcut/facilities.h"
+#include "shortcut/handler.h"
+#include "shortcut/native_keyboard.h"
+#include "shortcut/plugin_impl.h"
+#include "shortcut/registration.h"
+
+namespace brindlow::shortcut {
+
+namespace {
+
+const logging::Logger NATIVE_LOG("brindlow_app_lib::shortcut::native_keyboard");
+const logging::Logger PLUGIN_LOG("brindlow_app_lib::shortcut::plugin_impl");
+
+// The stored binding of `id` when it carries a shortcut.
+std::optional<settings::ShortcutBinding> bound(const settings::AppSettings& record, const std::string& id) {
+  auto found = record.bindings.find(id);
+  if (found == record.bindings.end() || found->second.current_binding.empty()) return std::nullopt;
+  return found->second;
+}
+
+void register_stored(const shell::AppHandle& app, const settings::AppSettings& record, const std::string& id) {
+  if (auto binding = bound(record, id)) (void)register_shortcut(app, *binding);
+}
+
+void register_actions(const shell::AppHandle& app, const settings::AppSettings& record) {
+  auto native = serving_native_state(app, record);
+  for (const auto& binding : action_shortcut_bindings(record.post_process_actions)) {
+    if (native) {
+      if (auto done = native->register_binding(binding); done.is_err())
+        NATIVE_LOG.error("Failed to register action shortcut '{}': {}", binding.id, done.error());
+    } else if (auto done = plugin_impl::register_shortcut(app, binding); done.is_err()) {
+      PLUGIN_LOG.error("Failed to register action shortcut: {}", done.error());
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<settings::ShortcutBinding> action_shortcut_bindings(const std::vector<settings::PostProcessAction>& actions) {
+  std::vector<settings::ShortcutBinding> out;
+  std::set<std::uint8_t> used;
+  for (const auto& action : actions) {
+    if (action.key == 0 || action.key > 9 || !used.insert(action.key).second) continue;
+    const std::string k = std::to_string(action.key);
+    out.push_back(settings::ShortcutBinding{"action_" + k, action.name, "Action " + k, "ctrl+" + k, "ctrl+" + k});
+  }
+  return out;
+}
+
+void register_cancel_shortcut(const shell::AppHandle& app) { register_stored(app, read_settings(app), "cancel"); }
+
+void register_pause_shortcut(const shell::AppHandle& app) { register_stored(app, read_settings(app), "pause"); }
+
+void register_action_shortcuts(const shell::AppHandle& app) { register_actions(app, read_settings(app)); }
+
+void unregister_cancel_shortcut(const shell::AppHandle& app) {
+  const bool native = serving_native_state(app, read_settings(app)) != nullptr;
+  spawn_task(app, [app, native] {
+    auto binding = bound(read_settings(app), "cancel");
+    if (!binding) return;
+    if (!native) {
+      (void)plugin_impl::unregister_shortcut(app, *binding);
+    } else if (auto state = app.try_state<NativeKeyboardState>()) {
+      (void)state->unregister_binding(*binding);
+    }
+  });
+}
+
+void unregister_pause_shortcut(const shell::AppHandle& app) {
+  if (auto binding = bound(read_settings(app), "pause")) (void)unregister_shortcut(app, *binding);
+}
+
+void unregister_action_shortcuts(const shell::AppHandle& app) {
+  const settings::AppSettings record = read_settings(app);
+  auto native = serving_native_state(app, record);
+  for (const auto& binding : action_shortcut_bindings(record.post_process_actions)) {
+    if (native) (void)native->unregister_binding(binding);
+    else (void)plugin_impl::unregister_shortcut(app, binding);
+  }
+}
+
+AppRecordingShortcuts::AppRecordingShortcuts(shell::AppHandle app) : shell_(app.downgrade()) {}
+
+std::optional<shell::AppHandle> AppRecordingShortcuts::app() const {
+  auto shell = shell_.lock();
+  if (!shell) return std::nullopt;
+  return shell::AppHandle(std::move(shell));
+}
+
+void AppRecordingShortcuts::reset_cancel_confirmation() {
+  if (auto handle = app()) handler::reset_cancel_confirmation(*handle);
+}
+
+// The start hands in the settings it has just read, so the three
+// registrations see one record.
+void AppRecordingShortcuts::register_recording_shortcuts(const settings::AppSettings& settings) {
+  auto handle = app();
+  if (!handle) return;
+  register_stored(*handle, settings, "cancel");
+  register_stored(*handle, settings, "pause");
+  register_actions(*handle, settings);
+}
+
+void AppRecordingShortcuts::unregister_recording_shortcuts() {
+  auto handle = app();
+  if (!handle) return;
+  unregister_cancel_shortcut(*handle);
+  unregister_pause_shortcut(*handle);
+  unregister_action_shortcuts(*handle);
+}
+
+}  // namespace brindlow::shortcut

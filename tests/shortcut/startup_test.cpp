@@ -1,0 +1,195 @@
+#include "shortcut/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "os/fake/fake_key_source.h"
+#include "shortcut/native_keyboard.h"
+#include "shortcut_fixture.h"
+#include "support/log_capture.h"
+
+namespace brindlow::shortcut {
+namespace {
+
+using testing_support::ShortcutFixture;
+using settings::KeyboardImplementation;
+
+// A key source that takes its time to start, like a backend stuck waiting
+// for the system.
+class SlowKeySource final : public os::KeySource {
+ public:
+  explicit SlowKeySource(std::chrono::milliseconds delay) : delay_(delay) {}
+  bool is_trusted() override { return true; }
+  Result<void> start(os::KeyEventHandler on_event, std::function<void()> on_ended) override {
+    std::this_thread::sleep_for(delay_);
+    return inner_.start(std::move(on_event), std::move(on_ended));
+  }
+  void stop() override { inner_.stop(); }
+  void set_swallowed(std::vector<os::SwallowedKey> keys) override { inner_.set_swallowed(std::move(keys)); }
+
+ private:
+  std::chrono::milliseconds delay_;
+  os::FakeKeySource inner_;
+};
+
+void use_plugin(ShortcutFixture& f) {
+  f.change_settings([](settings::AppSettings& s) { s.keyboard_implementation = KeyboardImplementation::Shell; });
+}
+
+TEST(ShortcutStartup, PluginRegistersTheDefaultBindingsOnce) {
+  for (bool post_process : {false, true}) {
+    SCOPED_TRACE(post_process);
+    ShortcutFixture f;
+    use_plugin(f);
+    f.change_settings([&](settings::AppSettings& s) { s.post_process_enabled = post_process; });
+    testing::LogCapture logs;
+    ASSERT_TRUE(initialize_shortcuts(f.app).is_ok());
+    std::vector<std::string> expected{"alt+space", "ctrl+alt+c", "ctrl+alt+w", "f6"};
+    if (post_process) expected.push_back("alt+shift+space");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(f.hotkeys->registered(), expected);  // never "escape": cancel waits for a dictation
+    EXPECT_TRUE(logs.contains("Shortcuts initialized successfully"));
+    EXPECT_TRUE(f.app.try_state<ShortcutsInitialized>());
+
+    ASSERT_TRUE(initialize_shortcuts(f.app).is_ok());
+    EXPECT_TRUE(logs.contains("Shortcuts already initialized"));
+    EXPECT_EQ(f.hotkeys->calls().size(), expected.size());
+  }
+}
+
+TEST(ShortcutStartup, NativeBackendServesWhenItStarts) {
+  ShortcutFixture f;
+  auto source = std::make_shared<os::FakeKeySource>();
+  f.facilities->key_source = [source] { return source; };
+  testing::LogCapture logs;
+  ASSERT_TRUE(initialize_shortcuts(f.app).is_ok());
+  EXPECT_TRUE(logs.contains("Native macOS shortcuts initialized after Accessibility grant"));
+  EXPECT_TRUE(f.app.try_state<NativeKeyboardState>());
+  EXPECT_TRUE(f.app.try_state<ShortcutsInitialized>());
+  EXPECT_FALSE(source->swallowed().empty());
+  EXPECT_TRUE(f.hotkeys->registered().empty());
+}
+
+TEST(ShortcutStartup, NativeFailureFallsBackToThePluginAndIsRetried) {
+  ShortcutFixture f;
+  auto source = std::make_shared<os::FakeKeySource>();
+  source->set_trusted(false);
+  f.facilities->key_source = [source] { return source; };
+  auto first = initialize_shortcuts(f.app);
+  ASSERT_TRUE(first.is_err());
+  EXPECT_EQ(first.error().rfind("Failed to create HotkeyManager: ", 0), 0u) << first.error();
+  EXPECT_FALSE(f.app.try_state<NativeKeyboardState>());
+  EXPECT_FALSE(f.app.try_state<ShortcutsInitialized>());
+  EXPECT_FALSE(f.hotkeys->registered().empty());
+  EXPECT_EQ(f.settings().keyboard_implementation, KeyboardImplementation::NativeKeyboard);
+
+  // Granted later: the plug-in's shortcuts are handed over to the native backend.
+  source->set_trusted(true);
+  ASSERT_TRUE(initialize_shortcuts(f.app).is_ok());
+  EXPECT_TRUE(f.app.try_state<NativeKeyboardState>());
+  EXPECT_TRUE(f.hotkeys->registered().empty());
+  auto calls = f.hotkeys->calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "unregister_all"), 2);
+}
+
+TEST(ShortcutStartup, PluginUnregistrationFailureStopsTheRetry) {
+  ShortcutFixture f;
+  f.hotkeys->fail_unregister_all("display gone");
+  auto result = initialize_shortcuts(f.app);
+  ASSERT_TRUE(result.is_err());
+  EXPECT_EQ(result.error(), "Failed to unregister shell plug-in shortcuts before the native retry: display gone");
+  EXPECT_EQ(f.hotkeys->calls(), (std::vector<std::string>{"unregister_all"}));
+}
+
+TEST(ShortcutStartup, SlowNativeStartTimesOutAndThePluginServes) {
+  ShortcutFixture f;
+  f.facilities->native_start_wait = std::chrono::milliseconds(50);
+  f.facilities->key_source = [] { return std::make_shared<SlowKeySource>(std::chrono::milliseconds(400)); };
+  const auto begun = std::chrono::steady_clock::now();
+  auto result = initialize_shortcuts(f.app);
+  EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::milliseconds(350));
+  ASSERT_TRUE(result.is_err());
+  EXPECT_EQ(result.error(), "Native keyboard backend timed out while initializing; falling back to the shell plug-in");
+  EXPECT_FALSE(f.app.try_state<NativeKeyboardState>());
+  EXPECT_FALSE(f.hotkeys->registered().empty());
+  // The abandoned thread ends by itself once its start completes.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+}
+
+TEST(ShortcutStartup, TranscribeFallbackChain) {
+  const struct {
+    const char* stored;
+    std::vector<std::string> failing;  // text forms the facility refuses
+    std::vector<std::string> tried;    // in order, after the stored one
+    std::optional<std::string> written;
+  } cases[] = {
+      {" CTRL+Space ", {"ctrl+space", "alt+space"}, {"alt+space", "shift+super+space"}, "cmd+shift+space"},
+      {"ctrl+space", {"ctrl+space", "alt+space", "shift+super+space", "ctrl+alt+space"},
+       {"alt+space", "shift+super+space", "ctrl+alt+space"}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    ShortcutFixture f;
+    use_plugin(f);
+    f.change_settings([&](settings::AppSettings& s) {
+      s.bindings["transcribe"].current_binding = c.stored;
+      s.post_process_enabled = false;
+    });
+    for (const auto& text : c.failing) f.hotkeys->fail_register(text, "refused " + text);
+    testing::LogCapture logs;
+    ASSERT_TRUE(initialize_shortcuts(f.app).is_ok());
+    std::vector<std::string> tried;
+    bool after_stored = false;
+    for (const auto& call : f.hotkeys->calls()) {
+      if (call == "register ctrl+space") after_stored = true;
+      else if (after_stored && call.find("space") != std::string::npos) tried.push_back(call.substr(9));
+    }
+    EXPECT_EQ(tried, c.tried);
+    if (c.written) {
+      EXPECT_EQ(f.writes(), 1);
+      EXPECT_EQ(f.settings().bindings["transcribe"].current_binding, *c.written);
+      EXPECT_TRUE(logs.contains(std::string("Primary transcription shortcut '") + c.stored +
+                                "' failed during init (Couldn't register shortcut '" + c.stored +
+                                "': refused ctrl+space). Using fallback '" + *c.written + "'."));
+    } else {
+      EXPECT_EQ(f.writes(), 0);
+      EXPECT_TRUE(logs.contains("Failed to register shortcut transcribe during init: Couldn't register shortcut "
+                                "'ctrl+space': refused ctrl+space"));
+    }
+  }
+}
+
+TEST(ShortcutStartup, FallbackCandidateHeldByAnotherBindingIsSkipped) {
+  ShortcutFixture f;
+  use_plugin(f);
+  f.change_settings([](settings::AppSettings& s) {
+    s.bindings["transcribe"].current_binding = "ctrl+space";
+    s.bindings["pause"].current_binding = "option+space";
+  });
+  f.hotkeys->fail_register("ctrl+space", "refused");
+  ASSERT_TRUE(initialize_shortcuts(f.app).is_ok());
+  EXPECT_EQ(f.settings().bindings["transcribe"].current_binding, "cmd+shift+space");
+  // option+space still belongs to pause.
+  testing::LogCapture logs;
+  f.hotkeys->fire("alt+space", os::HotKeyState::Pressed);
+  EXPECT_FALSE(logs.contains("TranscriptionCoordinator is not initialized"));
+}
+
+TEST(ShortcutStartup, ConcurrentCallsInitialiseOnce) {
+  ShortcutFixture f;
+  use_plugin(f);
+  f.hotkeys->set_register_delay(std::chrono::milliseconds(5));
+  std::vector<std::thread> callers;
+  std::atomic<int> failures{0};
+  for (int i = 0; i < 4; ++i)
+    callers.emplace_back([&] {
+      if (initialize_shortcuts(f.app).is_err()) ++failures;
+    });
+  for (auto& t : callers) t.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(f.hotkeys->calls().size(), 4u);  // the four bound defaults, once
+}
+
+}  // namespace
+}  // namespace brindlow::shortcut
