@@ -1,6 +1,7 @@
 #include "lib/command_registry.h"
 #include "lib/browser_auth.h"
 
+#include "lib/history_commands.h"
 #include "lib/learning_commands.h"
 #include "lib/model_commands.h"
 #include "lib/post_processing_commands.h"
@@ -56,6 +57,8 @@ std::vector<CommandEntry> registered_commands(const AppPaths& paths) {
   for (auto& entry : app_context_commands()) commands.push_back(std::move(entry));
   for (auto& entry : voice_feedback_commands(paths)) commands.push_back(std::move(entry));
   for (auto& entry : diagnostics_snapshot_commands()) commands.push_back(std::move(entry));
+  // History entries, audio-file import, re-transcription and rewrite.
+  for (auto& entry : history_commands()) commands.push_back(std::move(entry));
   // Browser sign-in and the account credentials (main window only).
   for (auto& entry : browser_auth_commands()) commands.push_back(std::move(entry));
   return commands;
