@@ -78,6 +78,12 @@ class HistoryCommandsFixture : public ::testing::Test, protected actions::post_p
   // The real manager over stand-in model folders; `selected` is loaded.
   void make_transcription(const std::optional<std::string>& selected = std::string("standin-a")) {
     parakeet::testing::use_test_runtime();
+    // A visible main window: without one the manager counts the app as in
+    // the background and waits out a lean-unload delay after each request.
+    fake_shell->set_run_main_tasks_immediately(true);
+    shell::WindowOptions main;
+    main.label = "main";
+    ASSERT_TRUE(fake_shell->create_window(main).is_ok());
     const AppPaths model_paths = AppPaths::under_root(dir.path(), dir.path() / "res");
     nlohmann::ordered_json models = nlohmann::ordered_json::array();
     for (const char* id : {"standin-a", "standin-b", "broken"}) {
