@@ -3,6 +3,7 @@
 #include "lib/history_report_commands.h"
 #include "lib/command_table.h"
 
+#include "lib/history_commands.h"
 #include "lib/learning_commands.h"
 #include "lib/local_model_commands.h"
 #include "lib/model_commands.h"
@@ -70,6 +71,8 @@ std::vector<CommandEntry> registered_commands(const AppPaths& paths) {
   for (auto& entry : history_report_commands()) commands.push_back(std::move(entry));
   // The local language-model servers: own server setup and stop, Ollama.
   for (auto& entry : local_model_commands()) commands.push_back(std::move(entry));
+  // History entries, audio-file import, re-transcription and rewrite.
+  for (auto& entry : history_commands()) commands.push_back(std::move(entry));
   // Browser sign-in and the account credentials (main window only).
   for (auto& entry : browser_auth_commands()) commands.push_back(std::move(entry));
   // Served in the table's order, each body checked against its row.

@@ -106,7 +106,7 @@ void FrameResampler::flush_converter(const FrameAction& on_frame) {
   soxr_clear(c.handle);
 }
 
-void FrameResampler::finish(const FrameAction& on_frame) {
+void FrameResampler::finish(const FrameAction& on_frame, LastFrame last) {
   if (resampler_ && !in_buf_.empty()) {
     in_buf_.resize(CHUNK_IN, 0.0f);
     convert_block(on_frame);
@@ -114,7 +114,7 @@ void FrameResampler::finish(const FrameAction& on_frame) {
   if (resampler_ && fed_since_finish_) flush_converter(on_frame);
   fed_since_finish_ = false;
   if (!pending_.empty()) {
-    pending_.resize(FRAME_SAMPLES, 0.0f);
+    if (last == LastFrame::PadWithZeros) pending_.resize(FRAME_SAMPLES, 0.0f);
     on_frame(pending_);
     pending_.clear();
   }

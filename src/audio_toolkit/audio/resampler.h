@@ -30,9 +30,14 @@ class FrameResampler {
   static constexpr std::size_t CHUNK_IN = 1024;
   static constexpr std::size_t FRAME_SAMPLES = 480;
 
-  // Called once per completed frame with exactly FRAME_SAMPLES samples; the
-  // view is valid only during the call.
+  // Called once per completed frame with exactly FRAME_SAMPLES samples (the
+  // last frame of finish(LastFrame::Short) may be shorter); the view is
+  // valid only during the call.
   using FrameAction = std::function<void(std::span<const float>)>;
+
+  // How finish() ends the partial frame: the recorder works in whole frames,
+  // a file decoder wants the signal without samples it never had.
+  enum class LastFrame { PadWithZeros, Short };
 
   // Error "Failed to create resampler" when no converter can be made for the
   // rate (0, for one).
@@ -49,10 +54,11 @@ class FrameResampler {
 
   // Ends the signal: completes the partial input block with zeros and
   // converts it, drains what the converter's delay still holds, then
-  // completes the partial frame with zeros; every sample pushed so far has
-  // then been emitted. Afterwards both buffers and the converter are empty
-  // and the next push starts a new signal and a new frame.
-  void finish(const FrameAction& on_frame);
+  // completes the partial frame with zeros (LastFrame::Short hands it out as
+  // it is); every sample pushed so far has then been emitted. Afterwards
+  // both buffers and the converter are empty and the next push starts a new
+  // signal and a new frame.
+  void finish(const FrameAction& on_frame, LastFrame last = LastFrame::PadWithZeros);
 
   // Samples waiting for a full input block (always 0 at 16 kHz) and for a
   // full frame.

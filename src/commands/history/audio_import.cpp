@@ -1,0 +1,318 @@
+#include "commands/history/audio_import.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <span>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "audio_toolkit/audio/resampler.h"
+#include "common/text/unicode.h"
+
+namespace brindlow::commands::history {
+namespace {
+
+namespace fs = std::filesystem;
+using audio_toolkit::audio::FrameResampler;
+
+constexpr std::uint16_t FORMAT_PCM = 1;
+constexpr std::uint16_t FORMAT_IEEE_FLOAT = 3;
+constexpr std::uint16_t FORMAT_EXTENSIBLE = 0xFFFE;
+// Samples are read in blocks of this many bytes: a multiple of every sample
+// width (1 to 4 bytes), so no sample straddles two blocks.
+constexpr std::size_t READ_BLOCK_BYTES = 12 * 65536;
+
+std::string os_error_text(int code) {
+  return fmt::format("{} (os error {})", std::generic_category().message(code), code);
+}
+std::string os_error_text(const std::error_code& ec) { return fmt::format("{} (os error {})", ec.message(), ec.value()); }
+
+std::string not_a_file_message(const fs::path& path) {
+  return fmt::format("Audio import '{}' must point to a file", path.string());
+}
+std::string too_large_message(const fs::path& path) {
+  return fmt::format("Audio import '{}' exceeds the {} byte limit", path.string(), MAX_IMPORT_FILE_BYTES);
+}
+
+std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint32_t le32(const unsigned char* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+
+  // Reads up to `size` bytes, fewer only at the end of the file.
+  Result<std::size_t> read_up_to(void* out, std::size_t size) {
+    auto* bytes = static_cast<unsigned char*>(out);
+    std::size_t got = 0;
+    while (got < size) {
+      const ssize_t n = ::read(fd_, bytes + got, size - got);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return err(os_error_text(errno));
+      }
+      if (n == 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    offset_ += got;
+    return got;
+  }
+  // Reads exactly `size` bytes; the end of the file before that is `eof_message`.
+  Result<void> read_exact(void* out, std::size_t size, const char* eof_message) {
+    auto got = read_up_to(out, size);
+    if (got.is_err()) return std::move(got).take_error();
+    if (*got != size) return err(eof_message);
+    return ok();
+  }
+  Result<void> skip(std::uint64_t size) {
+    if (::lseek(fd_, static_cast<off_t>(size), SEEK_CUR) < 0) return err(os_error_text(errno));
+    offset_ += size;
+    return ok();
+  }
+  std::uint64_t offset() const { return offset_; }
+
+ private:
+  int fd_;
+  std::uint64_t offset_ = 0;
+};
+
+enum class SampleKind { Integer, Float };
+
+struct WavHeader {
+  std::uint16_t format_tag = 0;  // the extensible sub-format's tag when extensible
+  std::uint16_t channels = 0;
+  std::uint32_t sample_rate_hz = 0;
+  std::uint16_t bits_per_sample = 0;
+  std::uint64_t data_bytes = 0;
+};
+
+// Reads the RIFF header and the chunks up to the start of "data", leaving the
+// descriptor at the first sample byte.
+Result<WavHeader> read_header(Descriptor& file, std::uint64_t file_bytes) {
+  constexpr const char* SHORT_HEADER = "Invalid WAV file: unexpected end of file in the header";
+  unsigned char riff[12];
+  BRINDLOW_TRY(file.read_exact(riff, sizeof riff, "Invalid WAV file: no RIFF tag found"));
+  if (std::memcmp(riff, "RIFF", 4) != 0) return err("Invalid WAV file: no RIFF tag found");
+  if (std::memcmp(riff + 8, "WAVE", 4) != 0) return err("Invalid WAV file: no WAVE tag found");
+
+  WavHeader header;
+  bool have_format = false;
+  for (;;) {
+    unsigned char chunk[8];
+    auto got = file.read_up_to(chunk, sizeof chunk);
+    if (got.is_err()) return std::move(got).take_error();
+    if (*got == 0) return err("Invalid WAV file: no data chunk found");
+    if (*got != sizeof chunk) return err(SHORT_HEADER);
+    const std::uint32_t size = le32(chunk + 4);
+    if (std::memcmp(chunk, "fmt ", 4) == 0) {
+      if (size < 16) return err("Invalid WAV file: fmt chunk is too short");
+      std::array<unsigned char, 40> fmt_bytes{};
+      const std::size_t keep = std::min<std::size_t>(size, fmt_bytes.size());
+      BRINDLOW_TRY(file.read_exact(fmt_bytes.data(), keep, SHORT_HEADER));
+      BRINDLOW_TRY(file.skip(size - keep + (size & 1u)));
+      header.format_tag = le16(&fmt_bytes[0]);
+      header.channels = le16(&fmt_bytes[2]);
+      header.sample_rate_hz = le32(&fmt_bytes[4]);
+      header.bits_per_sample = le16(&fmt_bytes[14]);
+      if (header.format_tag == FORMAT_EXTENSIBLE) {
+        if (keep < 40) return err("Invalid WAV file: extensible fmt chunk is too short");
+        // The sub-format GUID begins with the plain format tag.
+        header.format_tag = le16(&fmt_bytes[24]);
+      }
+      have_format = true;
+    } else if (std::memcmp(chunk, "data", 4) == 0) {
+      if (!have_format) return err("Invalid WAV file: data chunk before fmt chunk");
+      if (size > file_bytes - std::min(file_bytes, file.offset())) {
+        return err("Invalid WAV file: data chunk is longer than the file");
+      }
+      header.data_bytes = size;
+      return header;
+    } else {
+      BRINDLOW_TRY(file.skip(static_cast<std::uint64_t>(size) + (size & 1u)));
+    }
+  }
+}
+
+// Appends the down-mixed samples of whole interleaved values; `state` carries
+// a frame that continues into the next block.
+struct DownMix {
+  std::uint16_t channels = 1;
+  float sum = -0.0f;
+  std::uint16_t filled = 0;
+  std::vector<float>* out = nullptr;
+
+  void add(float value) {
+    if (channels == 1) {
+      out->push_back(value);
+      return;
+    }
+    sum += value;
+    if (++filled == channels) {
+      out->push_back(sum / static_cast<float>(channels));
+      sum = -0.0f;
+      filled = 0;
+    }
+  }
+  // A frame cut short by the end of the data still counts all channels.
+  void finish() {
+    if (filled > 0) out->push_back(sum / static_cast<float>(channels));
+    filled = 0;
+  }
+};
+
+template <class Convert>
+void convert_block(const unsigned char* bytes, std::size_t count, std::size_t width, DownMix& mix, Convert convert) {
+  for (std::size_t i = 0; i < count; ++i) mix.add(convert(bytes + i * width));
+}
+
+Result<void> decode_samples(Descriptor& file, const WavHeader& header, SampleKind kind, std::vector<float>& mono) {
+  const std::size_t width = header.bits_per_sample / 8u;
+  const std::uint64_t count = header.data_bytes / width;
+  DownMix mix{header.channels, -0.0f, 0, &mono};
+  std::vector<unsigned char> block(READ_BLOCK_BYTES);
+  std::uint64_t left = count;
+  while (left > 0) {
+    const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(left, READ_BLOCK_BYTES / width));
+    BRINDLOW_TRY(file.read_exact(block.data(), take * width, "Invalid WAV file: unexpected end of file in the samples"));
+    const unsigned char* p = block.data();
+    if (kind == SampleKind::Float) {
+      convert_block(p, take, 4, mix, [](const unsigned char* s) {
+        float v;
+        const std::uint32_t bits = le32(s);
+        std::memcpy(&v, &bits, sizeof v);
+        return v;
+      });
+    } else if (width == 1) {
+      convert_block(p, take, 1, mix, [](const unsigned char* s) { return (static_cast<float>(*s) - 128.0f) / 128.0f; });
+    } else if (width == 2) {
+      convert_block(p, take, 2, mix,
+                    [](const unsigned char* s) { return static_cast<float>(static_cast<std::int16_t>(le16(s))) / 32768.0f; });
+    } else if (width == 3) {
+      convert_block(p, take, 3, mix, [](const unsigned char* s) {
+        std::int32_t v = static_cast<std::int32_t>(s[0] | (s[1] << 8) | (s[2] << 16));
+        if (v & 0x800000) v -= 0x1000000;
+        return static_cast<float>(v) / 8388608.0f;
+      });
+    } else {
+      convert_block(p, take, 4, mix, [](const unsigned char* s) {
+        return static_cast<float>(static_cast<std::int32_t>(le32(s))) / 2147483648.0f;
+      });
+    }
+    left -= take;
+  }
+  mix.finish();
+  return ok();
+}
+
+}  // namespace
+
+Result<fs::path> validate_importable_audio_path(std::string_view path) {
+  const std::string trimmed(text::trim_white_space(path));
+  if (trimmed.empty()) return err("Audio file path is empty");
+  if (trimmed.front() != '/') return err("Audio file path must be absolute");
+  std::error_code ec;
+  const fs::path resolved = fs::canonical(fs::path(trimmed), ec);
+  if (ec) return err(fmt::format("Failed to resolve audio file path '{}': {}", trimmed, os_error_text(ec)));
+  const fs::file_status status = fs::status(resolved, ec);
+  if (ec) return err(fmt::format("Failed to read audio file metadata '{}': {}", resolved.string(), os_error_text(ec)));
+  if (!fs::is_regular_file(status)) return err(not_a_file_message(resolved));
+  const std::uintmax_t size = fs::file_size(resolved, ec);
+  if (ec) return err(fmt::format("Failed to read audio file metadata '{}': {}", resolved.string(), os_error_text(ec)));
+  if (size > MAX_IMPORT_FILE_BYTES) return err(too_large_message(resolved));
+  const std::string name = resolved.filename().string();
+  const auto dot = name.rfind('.');
+  const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+  const std::string lowered = text::ascii_lower(extension);
+  if (dot == std::string::npos || !text::is_valid_utf8(extension) || (lowered != "wav" && lowered != "wave")) {
+    return err(fmt::format("Audio import '{}' must be a WAV file", resolved.string()));
+  }
+  return resolved;
+}
+
+Result<std::vector<float>> load_external_audio_file(const fs::path& path) {
+  // Non-blocking, so a FIFO put in the file's place cannot hang the import
+  // waiting for a writer; the checks below refuse it.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return err(os_error_text(errno));
+  Descriptor file(fd);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    return err(fmt::format("Failed to read audio file metadata '{}': {}", path.string(), os_error_text(errno)));
+  }
+  if (!S_ISREG(info.st_mode)) return err(not_a_file_message(path));
+  const auto file_bytes = static_cast<std::uint64_t>(info.st_size);
+  if (file_bytes > MAX_IMPORT_FILE_BYTES) return err(too_large_message(path));
+
+  auto header = read_header(file, file_bytes);
+  if (header.is_err()) return std::move(header).take_error();
+  if (header->channels == 0) return err("Invalid WAV file: channel count is 0");
+  if (header->sample_rate_hz == 0) return err("Invalid WAV file: sample rate is 0");
+  SampleKind kind;
+  if (header->format_tag == FORMAT_IEEE_FLOAT) {
+    if (header->bits_per_sample != 32) {
+      return err(fmt::format("Invalid WAV file: unsupported float sample width of {} bits", header->bits_per_sample));
+    }
+    kind = SampleKind::Float;
+  } else if (header->format_tag == FORMAT_PCM) {
+    if (header->bits_per_sample == 0) return err("Invalid WAV file: bits per sample is 0");
+    const std::uint16_t bits = header->bits_per_sample;
+    if (bits != 8 && bits != 16 && bits != 24 && bits != 32) return err(fmt::format("Unsupported bit depth: {}", bits));
+    kind = SampleKind::Integer;
+  } else {
+    return err(fmt::format("Invalid WAV file: unsupported format tag {:#06x}", header->format_tag));
+  }
+
+  const std::uint64_t sample_count = header->data_bytes / (header->bits_per_sample / 8u);
+  const std::uint64_t mono_length = (sample_count + header->channels - 1) / header->channels;
+  // 128-bit, since a length near the byte limit times 16,000 passes 2^64
+  // only at absurd rates, but the product of two 32-bit-bounded values
+  // should never be trusted to fit.
+  const auto expected_16k = static_cast<std::uint64_t>(static_cast<unsigned __int128>(mono_length) *
+                                                       IMPORT_OUTPUT_RATE_HZ / header->sample_rate_hz);
+  if (expected_16k > MAX_IMPORT_SAMPLES_16K) {
+    return err(fmt::format("Audio import '{}' exceeds the {} sample limit at 16 kHz", path.string(),
+                           MAX_IMPORT_SAMPLES_16K));
+  }
+
+  std::vector<float> mono;
+  mono.reserve(mono_length);
+  BRINDLOW_TRY(decode_samples(file, *header, kind, mono));
+  if (header->sample_rate_hz == IMPORT_OUTPUT_RATE_HZ || mono.empty()) return mono;
+
+  auto resampler = FrameResampler::create(header->sample_rate_hz);
+  if (resampler.is_err()) return std::move(resampler).take_error();
+  std::vector<float> converted;
+  converted.reserve(expected_16k + FrameResampler::CHUNK_IN);
+  const auto append = [&converted](std::span<const float> frame) {
+    converted.insert(converted.end(), frame.begin(), frame.end());
+  };
+  resampler->push(mono, append);
+  // The flush hands out what the converter's delay still holds: without it
+  // the last tens of milliseconds (all of a very short file) would be lost.
+  resampler->finish(append, FrameResampler::LastFrame::Short);
+  return converted;
+}
+
+std::string imported_file_name(const fs::path& resolved) {
+  const fs::path last = resolved.filename();
+  const std::string name = last.string();
+  if (name.empty() || name == "." || name == ".." || !text::is_valid_utf8(name)) return "file";
+  return name;
+}
+
+}  // namespace brindlow::commands::history

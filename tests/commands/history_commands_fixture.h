@@ -1,0 +1,131 @@
+#pragma once
+// A real history database and recordings folder in a temp dir, a real
+// settings store, the fake shell (events), the language-model stand-ins
+// and, on request, the real TranscriptionManager over two stand-in models
+// ("standin-a", "standin-b") and a "broken" one that fails to load.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "actions/post_processing_fixture.h"
+#include "managers/history.h"
+#include "managers/model.h"
+#include "managers/transcription.h"
+#include "settings/persistence.h"
+#include "support/sqlite_cli.h"
+#include "vendor/parakeet/standin_folder.h"
+
+namespace brindlow::commands::history::testing_support {
+
+namespace fs = std::filesystem;
+
+inline constexpr std::int64_t FIXTURE_NOW = 1'750'000'000;
+
+class MemoryModelSettings final : public managers::ModelSettingsStore {
+ public:
+  managers::ModelSettings read() const override {
+    std::lock_guard lock(mutex_);
+    return current_;
+  }
+  void write(const managers::ModelSettings& settings) override {
+    std::lock_guard lock(mutex_);
+    current_ = settings;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  managers::ModelSettings current_;
+};
+
+class HistoryCommandsFixture : public ::testing::Test, protected actions::post_processing_tests::PostProcessingFixture {
+ protected:
+  HistoryCommandsFixture() {
+    clock->set_system_time(Clock::SystemTime{} + std::chrono::seconds(FIXTURE_NOW));
+    managers::HistoryManagerOptions options;
+    options.data_dir = paths.data_dir;
+    options.clock = clock;
+    options.read_settings = [a = app] {
+      const auto s = settings::get_settings(a);
+      return managers::HistorySettings{s.save_audio_recordings, s.recording_retention_period};
+    };
+    options.emit_history_updated = [a = app] { return a.emit("history-updated", nullptr); };
+    auto made = managers::HistoryManager::create(std::move(options));
+    EXPECT_TRUE(made.is_ok()) << made.error();
+    history = *made;
+  }
+
+  ~HistoryCommandsFixture() override { transcription.reset(); }
+
+  fs::path db() const { return history->db_path(); }
+  fs::path recordings() const { return history->recordings_dir(); }
+  std::size_t updates() const { return fake_shell->events_named("history-updated").size(); }
+
+  // Inserts a row with the sqlite3 tool; returns its id.
+  std::int64_t insert_row(const std::string& file_name, std::int64_t timestamp = FIXTURE_NOW, bool saved = false,
+                          const std::string& text = "some text") {
+    const auto out = testing::sqlite_cli_out(
+        db(), "INSERT INTO transcription_history (file_name, timestamp, saved, title, transcription_text, model_name, "
+              "confidence_payload_json) VALUES ('" + file_name + "', " + std::to_string(timestamp) + ", " +
+                  (saved ? "1" : "0") + ", 't', '" + text + "', 'Old model', '{}'); SELECT last_insert_rowid();");
+    return std::stoll(out);
+  }
+  std::string sql(const std::string& query) const { return testing::sqlite_cli_out(db(), query); }
+
+  // The real manager over stand-in model folders; `selected` is loaded.
+  void make_transcription(const std::optional<std::string>& selected = std::string("standin-a")) {
+    parakeet::testing::use_test_runtime();
+    // A visible main window: without one the manager counts the app as in
+    // the background and waits out a lean-unload delay after each request.
+    fake_shell->set_run_main_tasks_immediately(true);
+    shell::WindowOptions main;
+    main.label = "main";
+    ASSERT_TRUE(fake_shell->create_window(main).is_ok());
+    const AppPaths model_paths = AppPaths::under_root(dir.path(), dir.path() / "res");
+    nlohmann::ordered_json models = nlohmann::ordered_json::array();
+    for (const char* id : {"standin-a", "standin-b", "broken"}) {
+      models.push_back({{"id", id}, {"name", std::string("Name ") + id}, {"description", "d"}, {"filename", id},
+                        {"asset_path", std::string(id) + ".tar.gz"}, {"size_mb", 1}, {"is_directory", true},
+                        {"engine_type", "Parakeet"}, {"accuracy_score", 0.5}, {"speed_score", 0.5},
+                        {"supports_translation", false}, {"is_recommended", true},
+                        {"supported_languages", {"en"}}});
+      const fs::path folder = model_paths.data_dir / "models" / id;
+      fs::create_directories(folder);
+      for (const char* name : {"encoder-model.onnx", "decoder_joint-model.onnx", "nemo128.onnx"}) {
+        if (std::string(id) == "broken" && std::string(name) == "encoder-model.onnx") continue;
+        fs::copy_file(parakeet::testing::standin(name), folder / name, fs::copy_options::overwrite_existing);
+      }
+      testing::write_file(folder / "vocab.txt", parakeet::testing::standin_vocab_text());
+    }
+    nlohmann::ordered_json doc{{"version", 1}, {"language_sets", nlohmann::ordered_json::object()}, {"models", models}};
+    testing::write_file(dir.path() / "res" / "model_catalog.json", doc.dump(2));
+    auto model_manager =
+        managers::ModelManager::create({model_paths, std::make_shared<MemoryModelSettings>(), "https://assets.test/m"});
+    ASSERT_TRUE(model_manager.is_ok()) << model_manager.error();
+    managers::TranscriptionManagerDeps deps;
+    deps.app = app;
+    deps.model_manager = *model_manager;
+    deps.read_settings = [] {
+      managers::TranscriptionSettings s;
+      s.local_engine = true;
+      s.selected_model = "standin-a";
+      return s;
+    };
+    deps.data_dir = model_paths.data_dir;
+    deps.clock = clock;
+    deps.is_recording = [] { return false; };
+    deps.logical_processors = [] { return 1u; };
+    auto made = managers::TranscriptionManager::create(std::move(deps));
+    ASSERT_TRUE(made.is_ok()) << made.error();
+    transcription = *made;
+    if (selected) ASSERT_TRUE(transcription->load_model(*selected).is_ok());
+  }
+
+  std::shared_ptr<managers::HistoryManager> history;
+  std::shared_ptr<managers::TranscriptionManager> transcription;
+};
+
+}  // namespace brindlow::commands::history::testing_support
