@@ -120,7 +120,7 @@ std::string deduplicate_boundary_n(std::string_view previous, std::string_view n
 }
 
 ChunkSender::ChunkSender(std::shared_ptr<ChunkChannel> channel)
-    : guard_(std::make_shared<Guard>(Guard{std::move(channel)})) {}
+    : guard_(std::make_shared<Guard>(std::move(channel))) {}
 
 bool ChunkSender::send(ChunkItem item) const { return guard_->channel->send(std::move(item)); }
 

@@ -101,8 +101,11 @@ class ChunkSender {
 
  private:
   struct Guard {
-    std::shared_ptr<ChunkChannel> channel;
+    explicit Guard(std::shared_ptr<ChunkChannel> c) : channel(std::move(c)) {}
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
     ~Guard() { channel->close(); }
+    std::shared_ptr<ChunkChannel> channel;
   };
   std::shared_ptr<Guard> guard_;
 };
@@ -154,6 +157,9 @@ struct ChunkSession {
   std::atomic<std::uint64_t> failed_chunks{0};
   std::mutex counters_mutex;
   ChunkSessionCounters counters;
+  // Wakes the sampler from its tick sleep once the recording has stopped,
+  // so the final assembly does not wait out the rest of a tick.
+  StopSignal sampler_wake;
 
   ChunkDispatchState read_dispatch();
   ChunkSessionCounters read_counters();

@@ -103,8 +103,10 @@ std::string assemble_chunk_texts(std::vector<ChunkResult> results, bool is_parak
 ChunkAssemblyResult finalize_chunks(ChunkingHandle& handle, std::vector<float> recording) {
   const std::shared_ptr<ChunkSession> session = handle.session();
   ChunkSession& s = *session;
-  // The sampler leaves its loop once recording stopped; after the join the
-  // dispatch state is final, so the tail starts where the last cut ended.
+  // The recorder has stopped, so the sampler's next look would end it
+  // anyway; after the join the dispatch state is final and the tail starts
+  // where the last cut ended.
+  s.sampler_wake.request_stop();
   handle.join_sampler();
   const ChunkDispatchState state = s.read_dispatch();
 

@@ -217,14 +217,16 @@ bool ChunkSampler::look_at(const RecordingView& snapshot) {
   return true;
 }
 
-void run_chunk_sampler(ChunkSampler& sampler, ChunkRecordingSource& source, Clock& clock, std::uint64_t session_id) {
+void run_chunk_sampler(ChunkSampler& sampler, ChunkRecordingSource& source, Clock& clock, std::uint64_t session_id,
+                       StopSignal& wake) {
   const auto thread_start = clock.now();
   long long last_warning_s = 0;
   auto elapsed_s = [&] {
     return std::chrono::duration_cast<std::chrono::seconds>(clock.now() - thread_start).count();
   };
   for (;;) {
-    clock.sleep_for(SAMPLER_TICK);
+    // Woken only once the recording has stopped: nothing is left to look at.
+    if (!clock.sleep_unless_stopped(SAMPLER_TICK, wake)) break;
     const long long elapsed = elapsed_s();
     if (elapsed >= STUCK_WARNING_AFTER_S && elapsed - last_warning_s > STUCK_WARNING_EVERY_S) {
       LOG.warn("[sampler] session_id={} still running after {}s ({} chunks dispatched) — possible stuck session "

@@ -68,7 +68,9 @@ class ChunkSampler {
 
 // The sampler thread's loop: sleeps a tick, warns about a session that runs
 // suspiciously long, and looks at the recording until recording stops, the
-// source fails or the worker is gone.
-void run_chunk_sampler(ChunkSampler& sampler, ChunkRecordingSource& source, Clock& clock, std::uint64_t session_id);
+// source fails or the worker is gone. `wake` cuts the current sleep short
+// and ends the loop.
+void run_chunk_sampler(ChunkSampler& sampler, ChunkRecordingSource& source, Clock& clock, std::uint64_t session_id,
+                       StopSignal& wake);
 
 }  // namespace brindlow::actions::chunking

@@ -131,7 +131,7 @@ void AppChunkedSessions::start_session(const shell::AppHandle& app, const Chunke
     sampler = std::thread([session, sender, source, instant = start.session_instant] {
       run_catching_panic([&] {
         ChunkSampler body(session, sender, instant);
-        run_chunk_sampler(body, *source, *session->clock, session->session_id);
+        run_chunk_sampler(body, *source, *session->clock, session->session_id, session->sampler_wake);
       });
     });
   } catch (const std::system_error& e) {

@@ -274,7 +274,9 @@ TEST_P(TenMinuteDictation, EveryWordArrivesExactlyOnce) {
   {
     ScriptedRecorder recorder(speech.audio, *f.clock, *f.session, c.in_step);
     ChunkSampler sampler(f.session, sender, f.clock->now());
-    run_chunk_sampler(sampler, recorder, *f.clock, f.session->session_id);
+    fixture::drive_ticks(*f.clock, SAMPLER_TICK, [&] {
+      run_chunk_sampler(sampler, recorder, *f.clock, f.session->session_id, f.session->sampler_wake);
+    });
     EXPECT_GT(sampler.chunks_dispatched(), 10u) << c.name;
   }
   auto result = finalize_chunks(handle, speech.audio);

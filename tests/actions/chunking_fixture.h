@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -65,6 +66,21 @@ struct SessionFixture {
   std::shared_ptr<runtime::TranscriptionTelemetry> telemetry;
   std::shared_ptr<ChunkSession> session;
 };
+
+// Runs `body` on its own thread and moves the fake clock on by `tick` each
+// time the body sleeps on it, until the body returns: the sampler's ticks
+// come from the test, never from the sampler itself.
+inline void drive_ticks(testing::FakeClock& clock, std::chrono::milliseconds tick, const std::function<void()>& body) {
+  std::atomic<bool> done{false};
+  std::thread runner([&] {
+    body();
+    done = true;
+  });
+  while (!done) {
+    if (clock.wait_for_blocked_sleepers(1, std::chrono::milliseconds(20))) clock.advance(tick);
+  }
+  runner.join();
+}
 
 inline managers::DecodedSegment segment(std::string text, float start_seconds) {
   managers::DecodedSegment s;

@@ -195,7 +195,8 @@ TEST(ChunkSamplerLoop, WarnsOfALongSessionFromFiveMinutesOnAtMostOnceAMinute) {
   fixture::SessionFixture f(FOURTEEN_S);
   ChunkSampler sampler(f.session, ChunkSender(f.session->channel), f.clock->now());
   TimedSource source(*f.clock, std::chrono::seconds(425));
-  run_chunk_sampler(sampler, source, *f.clock, 77);
+  fixture::drive_ticks(*f.clock, SAMPLER_TICK,
+                       [&] { run_chunk_sampler(sampler, source, *f.clock, 77, f.session->sampler_wake); });
 
   int warnings = 0;
   for (const auto& message : logs.messages()) {
@@ -211,8 +212,20 @@ TEST(ChunkSamplerLoop, AFailedSnapshotEndsTheLoop) {
   fixture::SessionFixture f(FOURTEEN_S);
   ChunkSampler sampler(f.session, ChunkSender(f.session->channel), f.clock->now());
   TimedSource source(*f.clock, std::chrono::seconds(60), true);
-  run_chunk_sampler(sampler, source, *f.clock, 1);
+  fixture::drive_ticks(*f.clock, SAMPLER_TICK,
+                       [&] { run_chunk_sampler(sampler, source, *f.clock, 1, f.session->sampler_wake); });
   EXPECT_EQ(source.snapshots, 1);
+}
+
+TEST(ChunkSamplerLoop, AWakeEndsTheLoopWithoutAnotherLook) {
+  fixture::SessionFixture f(FOURTEEN_S);
+  ChunkSampler sampler(f.session, ChunkSender(f.session->channel), f.clock->now());
+  TimedSource source(*f.clock, std::chrono::seconds(60));
+  std::thread loop([&] { run_chunk_sampler(sampler, source, *f.clock, 1, f.session->sampler_wake); });
+  ASSERT_TRUE(f.clock->wait_for_blocked_sleepers(1));
+  f.session->sampler_wake.request_stop();
+  loop.join();
+  EXPECT_EQ(source.snapshots, 0);
 }
 
 }  // namespace
