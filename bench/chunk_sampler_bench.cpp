@@ -1,7 +1,9 @@
 // bench-libs: brindlow_actions
 // One tick of the chunk sampler on a 5, 30 and 60-minute recording: the look
 // at the recording and the cut decision (the pause test over the last
-// 600 ms; the monologue has no pause, so no chunk is cut). The sampler
+// 600 ms). Earlier cuts have consumed all but the last 10 s and the
+// monologue has no pause, so no chunk is cut: the tick every 200 ms of a
+// long dictation. The sampler
 // shares the recorder's blocks; the reference in the same run is the tick
 // that takes a copy of the whole recording as its snapshot instead, the
 // cost the shared view removes. Target: a tick under 5 ms at 60 minutes.
@@ -47,6 +49,7 @@ void BM_SamplerTickSharedView(benchmark::State& state) {
   SharedRecording recording;
   recording.append(audio);
   auto session = bench_session();
+  session->dispatch.dispatched_samples = audio.size() - 160'000;
   ChunkSampler sampler(session, ChunkSender(session->channel), Clock::real()->now());
   for (auto _ : state) {
     auto view = recording.view();
@@ -63,11 +66,12 @@ void BM_ReferenceSamplerTickCopiedSnapshot(benchmark::State& state) {
   const std::vector<float> audio = monologue(n);
   RecordingBuffer buffer(n, 16'000);
   buffer.append(audio);
+  const std::size_t dispatched = n - 160'000;
   for (auto _ : state) {
     std::vector<float> copy = buffer.copy();
     double sum = 0.0;
     for (std::size_t i = copy.size() - 9'600; i < copy.size(); ++i) sum += static_cast<double>(copy[i]) * copy[i];
-    benchmark::DoNotOptimize(sum / 9'600.0 < 0.00001);
+    benchmark::DoNotOptimize(copy.size() - dispatched >= 24'000 && sum / 9'600.0 < 0.00001);
   }
   state.counters["recording_min"] = static_cast<double>(state.range(0));
 }
