@@ -17,7 +17,7 @@ namespace brindlow::actions::chunking {
 namespace {
 
 const logging::Logger LOG("brindlow_app_lib::actions::chunking");
-const logging::Logger CANCEL_LOG("brindlow_app_lib::actions::transcribe");
+const logging::Logger CANCEL_LOG("brindlow_app_lib::actions::cancel");
 
 class ManagerChunkTranscriber final : public ChunkTranscriber {
  public:
