@@ -92,8 +92,9 @@ struct StopRig {
     env.create_detector = [](const std::string&) -> Result<std::unique_ptr<audio_toolkit::vad::VoiceActivityDetector>> {
       return std::unique_ptr<audio_toolkit::vad::VoiceActivityDetector>(std::make_unique<LoudIsSpeech>());
     };
-    (void)lib::setup_app(app, {}, env);
+    // Before start-up: the first registration of a type is the one kept.
     app.manage<actions::ChunkedSessions>(std::make_shared<AssembledChunks>());
+    (void)lib::setup_app(app, {}, env);
     app.try_state<platform::InsertionFacilities>()->clock = std::make_shared<NoWaitClock>();
     app.manage(std::shared_ptr<AsyncRuntime>(&runtime, [](AsyncRuntime*) {}));
     main_loop = std::thread([this] {

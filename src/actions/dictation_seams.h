@@ -18,6 +18,7 @@
 #include "common/clock.h"
 #include "common/result.h"
 #include "runtime/app_context.h"
+#include "runtime/parakeet_diagnostics.h"
 #include "settings/app_settings.h"
 #include "shell/shell.h"
 
@@ -99,6 +100,9 @@ struct ChunkAssemblySummary {
   std::string text;
   std::uint64_t total_chunks = 0;
   std::uint64_t failed_chunks = 0;
+  // A Parakeet session's counts for its diagnostics record; none otherwise.
+  std::optional<runtime::ParakeetSessionCounters> counters;
+  std::uint64_t assembled_word_count = 0;
 };
 
 // A running chunked session as the stop takes it over.

@@ -236,6 +236,15 @@ class Pipeline {
     }
     push_step_since("chunk_finalize_and_assemble", t_transcribe,
                     fmt::format("chunks={} failed_chunks={}", assembly.total_chunks, assembly.failed_chunks));
+    if (assembly.counters) {
+      // Closes the diagnostics record the start of the session opened.
+      auto diagnostics = job_.app.try_state<runtime::ParakeetDiagnosticsState>();
+      auto record = diagnostics ? diagnostics->finish_session(session_id, *assembly.counters, samples.size(),
+                                                              assembly.assembled_word_count)
+                                : std::nullopt;
+      auto telemetry = job_.app.try_state<runtime::TranscriptionTelemetry>();
+      if (record && telemetry) telemetry->log_session_quality_summary(session_id, *record);
+    }
     if (!is_operation_active(job_.app, job_.operation_id)) return std::nullopt;
     LOG.debug("Chunked assembly done: {} chunks, chars={}, words={}", assembly.total_chunks, char_count(assembly.text),
               word_count(assembly.text));

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <typeinfo>
 
+#include "actions/chunking_sessions.h"
 #include "actions/post_processing.h"
 #include "actions/dictation_seams.h"
 #include "actions/dictation_stop.h"
@@ -162,6 +163,7 @@ void register_coordinator(const SetupContext& ctx) {
   }
   ctx.app.manage(facilities);
   ctx.app.manage<actions::DictationStop>(std::make_shared<actions::PipelineDictationStop>());
+  ctx.app.manage<actions::ChunkedSessions>(std::make_shared<actions::chunking::AppChunkedSessions>());
   auto coordinator = actions::TranscriptionCoordinator::create(ctx.app, ctx.env.clock);
   ctx.register_state("TranscriptionCoordinator", coordinator);
   ctx.app.manage<runtime::ActiveOperationSource>(coordinator);

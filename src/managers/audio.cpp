@@ -426,6 +426,12 @@ Result<std::vector<float>> AudioRecordingManager::snapshot_recording() {
   return recorder_->snapshot();
 }
 
+Result<audio_toolkit::audio::RecordingView> AudioRecordingManager::snapshot_recording_view() {
+  std::lock_guard recorder_lock(recorder_mutex_);
+  if (!recorder_) return err("Recorder not available");
+  return recorder_->view();
+}
+
 bool AudioRecordingManager::toggle_pause() {
   bool was = shared_->paused->load();
   while (!shared_->paused->compare_exchange_weak(was, !was)) {

@@ -155,6 +155,9 @@ class AudioRecordingManager {
   void cancel_recording();
   // The samples recorded so far, for the dictation's chunk sampler.
   Result<std::vector<float>> snapshot_recording();
+  // The same samples shared instead of copied. Error "Recorder not
+  // available" without a recorder, else the recorder's.
+  Result<audio_toolkit::audio::RecordingView> snapshot_recording_view();
 
   bool toggle_pause();
   bool is_recording() const;

@@ -145,7 +145,8 @@ TEST(DictationCancel, ThrowsTheRecordingAwayAndGivesMuteAndMediaBack) {
       "[cancel] step 1: start", "[cancel] step 2: reset_cancel_confirmation done",
       "[cancel] step 3: shortcuts unregistered", "[cancel] step 4a: notifying coordinator",
       "[cancel] step 4b: coordinator notified", "[cancel] step 5: cancelling audio recording...",
-      "[cancel] step 6: audio recording cancelled", "[cancel] step 7: no ActiveWorkerCancelFlag in state",
+      "[cancel] step 6: audio recording cancelled", "[cancel] step 7a: found ActiveWorkerCancelFlag, locking...",
+      "[cancel] step 7b: no active worker flag (no chunking session)",
       "[cancel] step 8: updating tray + hiding overlay...", "[cancel] step 9: tray + overlay done",
       "[cancel] step 10: maybe_unload_immediately...", "[cancel] step 11: DONE"};
   std::vector<std::string> logged;

@@ -193,8 +193,10 @@ class ScriptedChunks final : public ChunkedSessions {
 };
 
 TEST(DictationStop, APartialResultIsNotInsertedButItsWordsReachTheHistory) {
-  CloudDictation d;
-  d.rig.app.manage<ChunkedSessions>(std::make_shared<ScriptedChunks>(ChunkAssemblySummary{"hello world", 3, 1}));
+  // Registered before start-up, whose own chunked sessions would be kept otherwise.
+  CloudDictation d({STOP_TOKEN}, nullptr, [](const shell::AppHandle& app) {
+    app.manage<ChunkedSessions>(std::make_shared<ScriptedChunks>(ChunkAssemblySummary{"hello world", 3, 1}));
+  });
   d.dictate("transcribe", 1.5f);
   ASSERT_TRUE(testing::wait_for([&] { return d.ended(); }, std::chrono::seconds(10)));
   EXPECT_TRUE(d.last_detail_becomes("completed:partial-result-skipped")) << d.rig.lifecycle_details().back();
@@ -206,8 +208,10 @@ TEST(DictationStop, APartialResultIsNotInsertedButItsWordsReachTheHistory) {
 }
 
 TEST(DictationStop, NoChunksWithAViablePreviewIsRescuedAndInserted) {
-  CloudDictation d;
-  d.rig.app.manage<ChunkedSessions>(std::make_shared<ScriptedChunks>(ChunkAssemblySummary{"", 0, 0}));
+  // Registered before start-up, whose own chunked sessions would be kept otherwise.
+  CloudDictation d({STOP_TOKEN}, nullptr, [](const shell::AppHandle& app) {
+    app.manage<ChunkedSessions>(std::make_shared<ScriptedChunks>(ChunkAssemblySummary{"", 0, 0}));
+  });
   start_transcription_action(d.rig.app, "transcribe");
   emit_transcription_preview(d.rig.app, 1, "chunk", "this is the preview text");
   auto stream = d.rig.host->last_stream();

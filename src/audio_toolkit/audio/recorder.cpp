@@ -127,6 +127,7 @@ class Consumer {
     const float rms = frame_rms(frame);
     if (!vad_) {
       recorded_.append(frame);
+      if (shared_) shared_->append(frame);
       return;
     }
     std::lock_guard lock(vad_->mutex);
@@ -137,12 +138,18 @@ class Consumer {
       return;
     }
     const bool speech = result->is_speech();
-    if (speech) recorded_.append(result->samples);
+    if (speech) {
+      recorded_.append(result->samples);
+      if (shared_) shared_->append(result->samples);
+    }
     fire_vad_cb(c_.vad_cb, !speech, rms);
     fire_vad_cb(c_.speaking_rate_cb, !speech, rms);
   }
 
-  void cap_recording() { recorded_.trim_to_limit(); }
+  void cap_recording() {
+    recorded_.trim_to_limit();
+    if (shared_) shared_->trim_to_limit(MAX_RECORDED_SAMPLES);
+  }
 
   // False on Shutdown.
   bool carry_out(Cmd cmd) {
@@ -158,11 +165,21 @@ class Consumer {
         }
         resampler_.finish(drain_frame_);
         std::vector<float> out = recorded_.take();
+        shared_.reset();
         cmd.reply.send(std::move(out));
         return true;
       }
       case Cmd::Tag::Snapshot:
         cmd.reply.send(recorded_.copy());
+        return true;
+      case Cmd::Tag::View:
+        if (!shared_) {
+          // Only a recording someone watches pays for the second store.
+          shared_ = std::make_shared<SharedRecording>();
+          const std::vector<float> so_far = recorded_.copy();
+          shared_->append(so_far);
+        }
+        cmd.view_reply.send(shared_->view());
         return true;
       case Cmd::Tag::Shutdown: return false;
     }
@@ -171,6 +188,7 @@ class Consumer {
 
   void start() {
     recorded_.clear();
+    shared_.reset();
     recording_ = true;
     visualiser_.reset();
     if (vad_) {
@@ -200,6 +218,8 @@ class Consumer {
   FrameResampler::FrameAction per_frame_;
   FrameResampler::FrameAction drain_frame_;
   RecordingBuffer recorded_{MAX_RECORDED_SAMPLES, RECORDING_HEADROOM_SAMPLES};
+  // The same samples as recorded_, kept from the first view on.
+  std::shared_ptr<SharedRecording> shared_;
   std::deque<std::vector<float>> prebuffer_;
   std::vector<float> gained_;
   bool recording_ = false;
@@ -430,6 +450,17 @@ Result<std::vector<float>> AudioRecorder::request(Cmd::Tag tag) {
 Result<std::vector<float>> AudioRecorder::stop() { return request(Cmd::Tag::Stop); }
 
 Result<std::vector<float>> AudioRecorder::snapshot() { return request(Cmd::Tag::Snapshot); }
+
+Result<RecordingView> AudioRecorder::view() {
+  if (!cmd_tx_) return err(SEND_ERROR_TEXT);
+  auto [reply_tx, reply_rx] = oneshot<RecordingView>();
+  Cmd cmd{Cmd::Tag::View};
+  cmd.view_reply = std::move(reply_tx);
+  if (!send(std::move(cmd))) return err(SEND_ERROR_TEXT);
+  auto view = reply_rx.recv();
+  if (!view) return err(RECV_ERROR_TEXT);
+  return std::move(*view);
+}
 
 void AudioRecorder::close() {
   if (cmd_tx_) {

@@ -32,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio_toolkit/audio/shared_recording.h"
 #include "audio_toolkit/vad.h"
 #include "common/channel.h"
 #include "common/clock.h"
@@ -137,9 +138,10 @@ struct RecorderCollaborators {
 // A command to the worker. Stop and Snapshot carry the reply's sender;
 // dropping a command unanswered closes its reply.
 struct Cmd {
-  enum class Tag { Start = 0, Stop = 1, Snapshot = 2, Shutdown = 3 };
+  enum class Tag { Start = 0, Stop = 1, Snapshot = 2, Shutdown = 3, View = 4 };
   Tag tag = Tag::Start;
   OneshotSender<std::vector<float>> reply{nullptr};  // empty for Start and Shutdown
+  OneshotSender<RecordingView> view_reply{nullptr};  // View only
 };
 
 class AudioRecorder {
@@ -170,6 +172,11 @@ class AudioRecorder {
   // A copy of the samples recorded so far; the recording goes on. Errors as
   // for stop().
   Result<std::vector<float>> snapshot();
+
+  // The samples recorded so far as a shared view instead of a copy; the
+  // recording goes on. The first view of a recording copies it once, later
+  // ones cost a pointer per 2 s block. Errors as for stop().
+  Result<RecordingView> view();
 
   // Ends the worker and waits for it; the recorder can be opened again.
   void close();

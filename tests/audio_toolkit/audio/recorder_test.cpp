@@ -385,6 +385,30 @@ TEST(RecorderCaptureTest, PastTheCapSnapshotAndStopAnswerTheNewestSamplesInOrder
   }
 }
 
+TEST(RecorderCaptureTest, ViewHoldsWhatTheSnapshotHoldsAndOutlivesTheRecording) {
+  Rig rig;
+  auto& recorder = rig.open();
+  rig.start();
+  rig.play(numbered(0, 96'000));
+  auto first = recorder.view();
+  ASSERT_TRUE(first.is_ok());
+  EXPECT_EQ(first->to_vector(), *recorder.snapshot()) << "the first view copies what was recorded before it";
+  rig.play(numbered(96'000, 48'000));
+  auto second = recorder.view();
+  ASSERT_TRUE(second.is_ok());
+  EXPECT_EQ(second->to_vector(), *recorder.snapshot());
+  EXPECT_EQ(first->size(), 96'000u) << "a view does not grow with the recording";
+
+  auto stopped = recorder.stop();
+  ASSERT_TRUE(stopped.is_ok());
+  EXPECT_EQ(second->to_vector(), *stopped);
+  rig.start();
+  auto fresh = recorder.view();
+  ASSERT_TRUE(fresh.is_ok());
+  EXPECT_TRUE(fresh->empty()) << "a new recording starts a new view";
+  EXPECT_EQ(second->copy_range(143'990, 144'000), numbered(143'990, 10));
+}
+
 TEST(RecorderCaptureTest, SnapshotAfterStopAndStopWhileIdle) {
   Rig rig;
   auto& recorder = rig.open();
