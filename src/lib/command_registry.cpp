@@ -52,7 +52,7 @@ std::vector<CommandEntry> registered_commands(const AppPaths& paths) {
   commands.push_back(command("initialize_input_simulator", CommandMode::Sync, [](const shell::AppHandle& app) {
     return platform::commands::initialize_input_simulator(app);
   }, app_handle()));
-  commands.push_back(command("initialize_shortcuts", CommandMode::Async, [](const shell::AppHandle& app) {
+  commands.push_back(command("initialize_shortcuts", CommandMode::Sync, [](const shell::AppHandle& app) {
     return shortcut::initialize_shortcuts(app);
   }, app_handle()));
   // Voice snippets, the replacement dictionary and the correction tracker.

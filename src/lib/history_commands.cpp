@@ -63,6 +63,7 @@ CommandEntry read_recording_audio_command() {
   CommandEntry entry;
   entry.name = "read_recording_audio";
   entry.mode = CommandMode::Async;
+  describe_params(entry, arg<std::string>("fileName"));
   entry.run = [name = entry.name](shell::CommandCall& call, const shell::AppHandle& app) {
     Invocation in{name, call, app};
     auto history = state<HistoryManager>(HISTORY_KEY).supply(in);

@@ -167,7 +167,6 @@ TEST(DictationCancel, ThrowsTheRecordingAwayAndGivesMuteAndMediaBack) {
 TEST(DictationCancel, ACancelDuringTheStartLeavesNothingRecording) {
   // The cancel comes from the tray while the start still runs: the start
   // finds its operation gone when it would move it to recording.
-  DictationApp rig;
   class CancellingPrewarm final : public LocalModelServerPrewarm {
    public:
     explicit CancellingPrewarm(shell::AppHandle app) : app_(std::move(app)) {}
@@ -176,7 +175,10 @@ TEST(DictationCancel, ACancelDuringTheStartLeavesNothingRecording) {
    private:
     shell::AppHandle app_;
   };
-  rig.app.manage<LocalModelServerPrewarm>(std::make_shared<CancellingPrewarm>(rig.app));
+  // Registered before start-up, which keeps the first registration.
+  DictationApp rig(nullptr, [](const shell::AppHandle& app) {
+    app.manage<LocalModelServerPrewarm>(std::make_shared<CancellingPrewarm>(app));
+  });
   auto stored = rig.app.try_state<DictationFacilities>()->read_settings();
   stored.post_process_enabled = true;
   rig.app.try_state<DictationFacilities>()->write_settings(stored);

@@ -8,6 +8,7 @@ set(audio_tsan_sources
   "${CMAKE_SOURCE_DIR}/src/audio_toolkit/audio/recorder.cpp"
   "${CMAKE_SOURCE_DIR}/src/audio_toolkit/audio/device.cpp"
   "${CMAKE_SOURCE_DIR}/src/audio_toolkit/audio/resampler.cpp"
+  "${CMAKE_SOURCE_DIR}/src/audio_toolkit/audio/shared_recording.cpp"
   "${CMAKE_SOURCE_DIR}/src/audio_toolkit/audio/visualizer.cpp"
   "${CMAKE_SOURCE_DIR}/src/audio_toolkit/vad/smoothed.cpp"
   "${CMAKE_SOURCE_DIR}/src/audio_toolkit/vad/silero.cpp"

@@ -18,6 +18,8 @@
 namespace brindlow::commands::history {
 namespace {
 
+namespace fs = std::filesystem;
+
 using parakeet::testing::score_audio;
 using parakeet::testing::Step;
 using testing_support::FIXTURE_NOW;
