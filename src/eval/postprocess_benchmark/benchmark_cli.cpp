@@ -77,23 +77,12 @@ std::string comparison_report_pretty_json(const BenchmarkComparisonReport& repor
 }
 
 Result<std::string> run_cli(const EvalContext& context, const BenchmarkCliArgs& args) {
-  auto loaded = load_benchmark_settings(context);
-  if (loaded.is_err()) return std::move(loaded).take_error();
-  settings::AppSettings settings = std::move(loaded).value();
-  add_missing_benchmark_actions(settings);
-
-  auto provider_it = std::find_if(settings.post_process_providers.begin(), settings.post_process_providers.end(),
-                                  [&](const auto& p) { return p.id == settings.post_process_provider_id; });
-  if (provider_it == settings.post_process_providers.end()) return err("No active post-process provider configured");
-  const settings::PostProcessProvider provider = *provider_it;
-
-  auto model_entry = settings.post_process_models.find(provider.id);
-  if (model_entry == settings.post_process_models.end() || text::trim_white_space(model_entry->second).empty())
-    return err("No model configured for provider '" + provider.id + "'");
-  const std::string configured_model = model_entry->second;
-
-  auto api_key = resolve_api_key(context, settings, provider.id);
-  if (api_key.is_err()) return std::move(api_key).take_error();
+  auto loaded_target = load_benchmark_target(context);
+  if (loaded_target.is_err()) return std::move(loaded_target).take_error();
+  const BenchmarkTarget target = std::move(loaded_target).value();
+  const settings::AppSettings& settings = target.settings;
+  const settings::PostProcessProvider& provider = target.provider;
+  const std::string& configured_model = target.model;
 
   auto cases = select_cases(args.postprocess_benchmark_cases);
   if (cases.is_err()) return std::move(cases).take_error();
@@ -109,7 +98,7 @@ Result<std::string> run_cli(const EvalContext& context, const BenchmarkCliArgs& 
   if (auto prepared = prepare_output_folder(context, folder); prepared.is_err()) return err(prepared.error());
 
   if (models.size() == 1) {
-    auto report = run_benchmark_for_model(context, api_key.value(), models.front(), cases.value(), settings, provider);
+    auto report = run_benchmark_for_model(context, target.api_key, models.front(), cases.value(), settings, provider);
     if (report.is_err()) return std::move(report).take_error();
     const std::string path = args.postprocess_benchmark_output
                                  ? *args.postprocess_benchmark_output
@@ -126,7 +115,7 @@ Result<std::string> run_cli(const EvalContext& context, const BenchmarkCliArgs& 
   for (const BenchmarkCase& c : cases.value()) comparison.case_ids.emplace_back(c.id);
   for (const std::string& model : models) {
     context.print("=== Benchmark model: " + model + " ===\n");
-    auto report = run_benchmark_for_model(context, api_key.value(), model, cases.value(), settings, provider);
+    auto report = run_benchmark_for_model(context, target.api_key, model, cases.value(), settings, provider);
     if (report.is_err()) return std::move(report).take_error();
     comparison.models.push_back(std::move(report).value());
   }

@@ -142,23 +142,12 @@ Result<std::string> run_probe_cli(const EvalContext& context, std::int64_t histo
   auto row = load_history_row(context, history_id);
   if (row.is_err()) return std::move(row).take_error();
 
-  auto loaded = load_benchmark_settings(context);
-  if (loaded.is_err()) return std::move(loaded).take_error();
-  settings::AppSettings settings = std::move(loaded).value();
-  add_missing_benchmark_actions(settings);
-
-  auto provider_it = std::find_if(settings.post_process_providers.begin(), settings.post_process_providers.end(),
-                                  [&](const auto& p) { return p.id == settings.post_process_provider_id; });
-  if (provider_it == settings.post_process_providers.end()) return err("No active post-process provider configured");
-  const settings::PostProcessProvider provider = *provider_it;
-
-  auto model_entry = settings.post_process_models.find(provider.id);
-  if (model_entry == settings.post_process_models.end() || text::trim_white_space(model_entry->second).empty())
-    return err("No model configured for provider '" + provider.id + "'");
-  const std::string model = model_entry->second;
-
-  auto api_key = resolve_api_key(context, settings, provider.id);
-  if (api_key.is_err()) return std::move(api_key).take_error();
+  auto loaded_target = load_benchmark_target(context);
+  if (loaded_target.is_err()) return std::move(loaded_target).take_error();
+  const BenchmarkTarget target = std::move(loaded_target).value();
+  const settings::AppSettings& settings = target.settings;
+  const settings::PostProcessProvider& provider = target.provider;
+  const std::string& model = target.model;
 
   auto prompts = choose_prompts(row.value(), settings);
   if (prompts.is_err()) return std::move(prompts).take_error();
@@ -176,10 +165,10 @@ Result<std::string> run_probe_cli(const EvalContext& context, std::int64_t histo
   if (auto prepared = prepare_probe_folder(context, folder); prepared.is_err()) return err(prepared.error());
 
   const HistoryRow& entry = row.value();
-  auto baseline = probe_once(context, baseline_prompt, provider, api_key.value(), model, entry.transcription_text,
+  auto baseline = probe_once(context, baseline_prompt, provider, target.api_key, model, entry.transcription_text,
                              "Baseline probe returned an empty result");
   if (baseline.is_err()) return std::move(baseline).take_error();
-  auto hardened = probe_once(context, hardened_prompt, provider, api_key.value(), model, entry.transcription_text,
+  auto hardened = probe_once(context, hardened_prompt, provider, target.api_key, model, entry.transcription_text,
                              "Hardened probe returned an empty result");
   if (hardened.is_err()) return std::move(hardened).take_error();
 

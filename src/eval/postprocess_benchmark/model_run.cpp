@@ -1,8 +1,10 @@
 #include "eval/postprocess_benchmark/model_run.h"
 
+#include <algorithm>
 #include <array>
 
 #include "common/text/unicode.h"
+#include "eval/postprocess_benchmark/credentials.h"
 #include "llm/llm_client.h"
 #include "processing/post_processing_prompts.h"
 #include "settings/builtin_post_process.h"
@@ -106,6 +108,29 @@ void add_missing_benchmark_actions(settings::AppSettings& settings) {
     action.prompt = std::string(earlier.back());
     settings.post_process_actions.push_back(std::move(action));
   }
+}
+
+Result<BenchmarkTarget> load_benchmark_target(const EvalContext& context) {
+  auto loaded = load_benchmark_settings(context);
+  if (loaded.is_err()) return std::move(loaded).take_error();
+  BenchmarkTarget target{std::move(loaded).value(), {}, {}, {}};
+  settings::AppSettings& settings = target.settings;
+  add_missing_benchmark_actions(settings);
+
+  auto provider_it = std::find_if(settings.post_process_providers.begin(), settings.post_process_providers.end(),
+                                  [&](const auto& p) { return p.id == settings.post_process_provider_id; });
+  if (provider_it == settings.post_process_providers.end()) return err("No active post-process provider configured");
+  target.provider = *provider_it;
+
+  auto model_entry = settings.post_process_models.find(target.provider.id);
+  if (model_entry == settings.post_process_models.end() || text::trim_white_space(model_entry->second).empty())
+    return err("No model configured for provider '" + target.provider.id + "'");
+  target.model = model_entry->second;
+
+  auto api_key = resolve_api_key(context, settings, target.provider.id);
+  if (api_key.is_err()) return std::move(api_key).take_error();
+  target.api_key = std::move(api_key).value();
+  return target;
 }
 
 }  // namespace brindlow::eval::postprocess_benchmark

@@ -54,4 +54,16 @@ Result<BenchmarkReport> run_benchmark_for_model(const EvalContext& context, cons
 // and that key. The built-in defaults hold none of them.
 void add_missing_benchmark_actions(settings::AppSettings& settings);
 
+// What a benchmark run or a probe sends to: the benchmark settings with the
+// missing actions added, the active provider, its model and its key.
+struct BenchmarkTarget {
+  settings::AppSettings settings;
+  settings::PostProcessProvider provider;
+  std::string model;
+  std::string api_key;
+};
+// "No active post-process provider configured", "No model configured for
+// provider '{id}'", or the settings' and the key's own errors.
+Result<BenchmarkTarget> load_benchmark_target(const EvalContext& context);
+
 }  // namespace brindlow::eval::postprocess_benchmark
