@@ -30,7 +30,7 @@ void put32(std::string& out, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
 
-struct WavSpec {
+struct WavLayout {
   std::uint16_t tag = 1;
   std::uint16_t channels = 1;
   std::uint32_t rate = 16000;
@@ -38,22 +38,22 @@ struct WavSpec {
   bool extensible = false;
 };
 
-// A RIFF file with a "fmt " chunk as `spec` says, a "LIST" chunk to skip and
+// A RIFF file with a "fmt " chunk as `layout` says, a "LIST" chunk to skip and
 // the given sample bytes.
-std::string wav_file(const WavSpec& spec, const std::string& data) {
+std::string wav_file(const WavLayout& layout, const std::string& data) {
   std::string fmt;
-  put16(fmt, spec.extensible ? 0xFFFE : spec.tag);
-  put16(fmt, spec.channels);
-  put32(fmt, spec.rate);
-  const std::uint16_t align = static_cast<std::uint16_t>(spec.channels * ((spec.bits + 7) / 8));
-  put32(fmt, spec.rate * align);
+  put16(fmt, layout.extensible ? 0xFFFE : layout.tag);
+  put16(fmt, layout.channels);
+  put32(fmt, layout.rate);
+  const std::uint16_t align = static_cast<std::uint16_t>(layout.channels * ((layout.bits + 7) / 8));
+  put32(fmt, layout.rate * align);
   put16(fmt, align);
-  put16(fmt, spec.bits);
-  if (spec.extensible) {
+  put16(fmt, layout.bits);
+  if (layout.extensible) {
     put16(fmt, 22);
-    put16(fmt, spec.bits);
+    put16(fmt, layout.bits);
     put32(fmt, 0);
-    put16(fmt, spec.tag);
+    put16(fmt, layout.tag);
     fmt += std::string("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
   }
   std::string body = "WAVE";
@@ -188,7 +188,7 @@ TEST_F(AudioImport, FifoGivenToTheDecoderIsRefusedWithoutBlocking) {
 TEST_F(AudioImport, SamplesConvertByFormat) {
   struct Case {
     std::string name;
-    WavSpec spec;
+    WavLayout layout;
     std::string data;
     std::vector<float> expected;
   };
@@ -211,7 +211,7 @@ TEST_F(AudioImport, SamplesConvertByFormat) {
       {"empty at 44.1 kHz", {1, 1, 44100, 16}, "", {}},
   };
   for (const auto& c : cases) {
-    const auto path = write(c.name + ".wav", wav_file(c.spec, c.data));
+    const auto path = write(c.name + ".wav", wav_file(c.layout, c.data));
     auto decoded = load_external_audio_file(path);
     ASSERT_TRUE(decoded.is_ok()) << c.name << ": " << decoded.error();
     EXPECT_EQ(*decoded, c.expected) << c.name;
