@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "common/logging/log.h"
+#include "os/linux/x11_error_trap.h"
 #include "os/global_shortcuts.h"
 
 namespace brindlow::os {
@@ -34,34 +35,13 @@ namespace {
 
 const logging::Logger LOG("brindlow_app_lib::os::linux::x11_global_shortcuts");
 
-// Protocol errors of our connection are counted while a grab is made (a
-// combination another client holds answers BadAccess); errors of other
-// connections go on to the handler installed before.
-std::mutex TRAP_MUTEX;
-Display* TRAP_DISPLAY = nullptr;
-int TRAP_ERRORS = 0;
-XErrorHandler TRAP_PREVIOUS = nullptr;
-
-int trap_handler(Display* display, XErrorEvent* error) {
-  if (display == TRAP_DISPLAY) {
-    ++TRAP_ERRORS;
-    return 0;
-  }
-  return TRAP_PREVIOUS ? TRAP_PREVIOUS(display, error) : 0;
-}
-
-// Runs `calls` on `display` and answers how many protocol errors they raised.
+// Runs `calls` on `display` and answers how many protocol errors they raised
+// (a combination another client holds answers BadAccess).
 template <class F>
 int count_x_errors(Display* display, F&& calls) {
-  std::lock_guard trap(TRAP_MUTEX);
-  TRAP_DISPLAY = display;
-  TRAP_ERRORS = 0;
-  TRAP_PREVIOUS = XSetErrorHandler(trap_handler);
+  X11ErrorTrap trap(display);
   calls();
-  XSync(display, False);
-  XSetErrorHandler(TRAP_PREVIOUS);
-  TRAP_DISPLAY = nullptr;
-  return TRAP_ERRORS;
+  return trap.errors(display);
 }
 
 KeySym keysym_of(const std::string& key) {

@@ -38,6 +38,7 @@
 
 #include "common/logging/log.h"
 #include "os/key_source.h"
+#include "os/linux/x11_error_trap.h"
 
 namespace brindlow::os {
 
@@ -101,44 +102,6 @@ std::uint64_t modifier_flag(std::uint16_t mac) {
   }
 }
 constexpr std::uint16_t MAC_CAPS_LOCK = 57;
-
-// Xlib reports protocol errors through one process-wide handler. Grabs are
-// made with this trap in place, so a combination another client holds
-// (BadAccess) is counted instead of ending the process; errors of other
-// connections go on to the handler that was installed before.
-std::mutex TRAP_MUTEX;
-Display* TRAP_DISPLAY = nullptr;
-int TRAP_ERRORS = 0;
-XErrorHandler TRAP_PREVIOUS = nullptr;
-
-int trap_handler(Display* display, XErrorEvent* error) {
-  if (display == TRAP_DISPLAY) {
-    ++TRAP_ERRORS;
-    return 0;
-  }
-  return TRAP_PREVIOUS ? TRAP_PREVIOUS(display, error) : 0;
-}
-
-class ErrorTrap {
- public:
-  explicit ErrorTrap(Display* display) : lock_(TRAP_MUTEX) {
-    TRAP_DISPLAY = display;
-    TRAP_ERRORS = 0;
-    TRAP_PREVIOUS = XSetErrorHandler(trap_handler);
-  }
-  ~ErrorTrap() {
-    XSetErrorHandler(TRAP_PREVIOUS);
-    TRAP_DISPLAY = nullptr;
-  }
-  // Errors so far, after a round trip.
-  int errors(Display* display) {
-    XSync(display, False);
-    return TRAP_ERRORS;
-  }
-
- private:
-  std::lock_guard<std::mutex> lock_;
-};
 
 struct DisplayCloser {
   void operator()(Display* display) const {
@@ -229,7 +192,7 @@ class X11KeySource final : public KeySource {
       grabbed_.clear();
     } else {
       std::lock_guard grab(grab_mutex_);
-      ErrorTrap trap(control_.get());
+      X11ErrorTrap trap(control_.get());
       XRecordDisableContext(control_.get(), context_);
       XRecordFreeContext(control_.get(), context_);
       ungrab_all_locked();
@@ -419,7 +382,7 @@ class X11KeySource final : public KeySource {
   void apply_grabs_locked() {
     Display* display = control_.get();
     const Window root = DefaultRootWindow(display);
-    ErrorTrap trap(display);
+    X11ErrorTrap trap(display);
     ungrab_all_locked();
     const unsigned int variants[] = {0, LockMask, numlock_mask_, LockMask | numlock_mask_};
     for (const auto& key : swallowed_) {
