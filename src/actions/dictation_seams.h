@@ -84,13 +84,20 @@ class ActiveContextStore {
   virtual void set_last_transcription_context(const runtime::AppTranscriptionContext& context) = 0;
 };
 
-// Dictations on the note, meeting and agent bindings go to their feature
-// instead of being typed. Without one registered the text is typed.
+// Dictations on the note and meeting bindings go to their feature instead
+// of being typed. Without one registered the text is typed.
 class DictationSegmentSink {
  public:
   virtual ~DictationSegmentSink() = default;
   virtual void handle_note_segment(const shell::AppHandle& app, const std::string& text) = 0;
   virtual void handle_meeting_segment(const shell::AppHandle& app, const std::string& text) = 0;
+};
+
+// Dictations on the agent binding are questions for the language model.
+// Without one registered the text is typed.
+class AgentQuestionSink {
+ public:
+  virtual ~AgentQuestionSink() = default;
   // Answers the spoken question and ends the operation itself.
   virtual void ask_agent(const shell::AppHandle& app, std::uint64_t operation_id, const std::string& text) = 0;
 };

@@ -663,13 +663,16 @@ class Pipeline {
   bool route_segment(const std::string& text) {
     const std::string& binding = job_.binding_id;
     if (binding != "agent_key" && binding != "meeting_key" && binding != "note_key") return false;
+    if (binding == "agent_key") {
+      auto agent = job_.app.try_state<AgentQuestionSink>();
+      if (!agent) return false;
+      close_visibly(job_.app);
+      agent->ask_agent(job_.app, job_.operation_id, text);
+      return true;
+    }
     auto sink = job_.app.try_state<DictationSegmentSink>();
     if (!sink) return false;
     close_visibly(job_.app);
-    if (binding == "agent_key") {
-      sink->ask_agent(job_.app, job_.operation_id, text);
-      return true;
-    }
     auto c = coordinator();
     if (binding == "meeting_key") {
       sink->handle_meeting_segment(job_.app, text);
