@@ -1,0 +1,162 @@
+#include "common/catalogue/catalogue.h"
+
+#include <array>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "common/catalogue/declaration_sites.h"
+
+namespace brindlow::catalogue {
+
+namespace {
+
+template <class T>
+bool same_pointee(const std::shared_ptr<const T>& a, const std::shared_ptr<const T>& b) {
+  if (a == b) return true;
+  if (!a || !b) return false;
+  return *a == *b;
+}
+
+TypeDescription of_kind(TypeKind kind) {
+  TypeDescription d;
+  d.kind = kind;
+  return d;
+}
+
+}  // namespace
+
+std::string_view primitive_name(PrimitiveKind kind) {
+  static constexpr std::array<std::string_view, 17> NAMES = {
+      "i8",  "i16",  "i32",  "i64", "i128", "isize", "u8",   "u16",    "u32",
+      "u64", "u128", "usize", "f32", "f64",  "bool",  "char", "String",
+  };
+  return NAMES[static_cast<std::size_t>(kind)];
+}
+
+std::string_view kind_name(TypeKind kind) {
+  static constexpr std::array<std::string_view, 12> NAMES = {
+      "Any", "Unknown", "Primitive", "Literal", "List", "Map", "Nullable", "Struct", "Enum", "Tuple", "Reference",
+      "Generic",
+  };
+  return NAMES[static_cast<std::size_t>(kind)];
+}
+
+TypeKey type_key(std::string_view name) {
+  // FNV-1a: any value fixed per type will do, and this one needs no state.
+  std::uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : name) {
+    hash ^= c;
+    hash *= 1099511628211ull;
+  }
+  return TypeKey{name, hash};
+}
+
+bool TypeDescription::operator==(const TypeDescription& other) const {
+  return kind == other.kind && primitive == other.primitive && parts == other.parts &&
+         fixed_length == other.fixed_length && unique == other.unique && text == other.text &&
+         same_pointee(struct_definition, other.struct_definition) &&
+         same_pointee(enum_definition, other.enum_definition) && same_pointee(reference, other.reference);
+}
+
+const NamedTypeEntry* TypeRegistry::find(std::string_view name) const {
+  auto it = entries_.lower_bound(TypeKey{name, 0});
+  for (; it != entries_.end() && it->first.name == name; ++it) {
+    if (it->second) return &*it->second;
+  }
+  return nullptr;
+}
+
+void TypeRegistry::put(NamedTypeEntry entry) {
+  TypeKey key = entry.key;
+  entries_.insert_or_assign(key, std::optional<NamedTypeEntry>(std::move(entry)));
+}
+
+TypeDescription describe_reference(TypeRegistry& registry, const NamedType& type) {
+  const TypeKey key = type_key(type.name);
+  if (!registry.contains(key)) {
+    registry.insert_placeholder(key);
+    NamedTypeEntry entry;
+    entry.name = type.name;
+    entry.documentation = type.documentation;
+    entry.key = key;
+    DeclarationSite site = type.site;
+    if (site.line == 0) site = declaration_site(type.site.file, type.name);
+    entry.site = fmt::format("{}:{}:{}", site.file, site.line, site.column);
+    entry.definition = type.describe_inline(registry);
+    registry.put(std::move(entry));
+  }
+  TypeDescription d = of_kind(TypeKind::Reference);
+  d.reference = std::make_shared<const TypeReference>(TypeReference{type.name, key, {}});
+  return d;
+}
+
+TypeDescription primitive(PrimitiveKind kind) {
+  TypeDescription d = of_kind(TypeKind::Primitive);
+  d.primitive = kind;
+  return d;
+}
+
+TypeDescription string_type() { return primitive(PrimitiveKind::String); }
+
+TypeDescription list_of(TypeDescription element) {
+  TypeDescription d = of_kind(TypeKind::List);
+  d.parts.push_back(std::move(element));
+  return d;
+}
+
+TypeDescription map_of(TypeDescription key, TypeDescription value) {
+  TypeDescription d = of_kind(TypeKind::Map);
+  d.parts.push_back(std::move(key));
+  d.parts.push_back(std::move(value));
+  return d;
+}
+
+TypeDescription nullable(TypeDescription inner) {
+  TypeDescription d = of_kind(TypeKind::Nullable);
+  d.parts.push_back(std::move(inner));
+  return d;
+}
+
+TypeDescription tuple_of(std::vector<TypeDescription> elements) {
+  TypeDescription d = of_kind(TypeKind::Tuple);
+  d.parts = std::move(elements);
+  return d;
+}
+
+TypeDescription unit_type() { return tuple_of({}); }
+
+TypeDescription record_definition(std::string_view name, std::vector<FieldSpec> fields) {
+  StructDescription s;
+  s.name = name;
+  s.key = type_key(name);
+  s.fields.kind = FieldSetKind::Named;
+  s.fields.named.reserve(fields.size());
+  for (auto& spec : fields) {
+    FieldDescription f;
+    f.documentation = spec.documentation;
+    f.type = std::move(spec.type);
+    f.optional = spec.optional;
+    s.fields.named.push_back(NamedField{spec.name, std::move(f)});
+  }
+  TypeDescription d = of_kind(TypeKind::Struct);
+  d.struct_definition = std::make_shared<const StructDescription>(std::move(s));
+  return d;
+}
+
+TypeDescription enum_definition(std::string_view name, std::vector<VariantSpec> variants) {
+  EnumDescription e;
+  e.name = name;
+  e.key = type_key(name);
+  e.variants.reserve(variants.size());
+  for (const auto& spec : variants) {
+    VariantDescription v;
+    v.documentation = spec.documentation;
+    e.variants.push_back(NamedVariant{spec.name, std::move(v)});
+  }
+  TypeDescription d = of_kind(TypeKind::Enum);
+  d.enum_definition = std::make_shared<const EnumDescription>(std::move(e));
+  return d;
+}
+
+}  // namespace brindlow::catalogue
