@@ -3,6 +3,7 @@
 #include <chrono>
 #include <variant>
 
+#include "common/catalogue/catalogue.h"
 #include "common/debug_text.h"
 #include "common/logging/log.h"
 #include "common/text/unicode.h"
@@ -197,6 +198,49 @@ const json::Record<StartupWarmupStatus>& StartupWarmupStatus::json_record() {
       json::required("updated_at_ms", &S::updated_at_ms),
   });
   return RECORD;
+}
+
+namespace {
+
+using catalogue::FieldSpec;
+using catalogue::PrimitiveKind;
+
+const catalogue::NamedType STARTUP_WARMUP_PHASE_TYPE{
+    "StartupWarmupPhase", "", {"src/lib/startup_warmup.h"}, [](catalogue::TypeRegistry&) {
+      return catalogue::enum_definition("StartupWarmupPhase", {{"idle"}, {"preparing"}, {"ready"}, {"failed"}});
+    }};
+
+const catalogue::NamedType STARTUP_WARMUP_REASON_TYPE{
+    "StartupWarmupReason", "", {"src/lib/startup_warmup.h"}, [](catalogue::TypeRegistry&) {
+      return catalogue::enum_definition("StartupWarmupReason",
+                                        {{"no_model_selected"}, {"model_not_downloaded"}, {"preparing_microphone"},
+                                         {"preparing_model"}, {"ready"}, {"microphone_error"}, {"model_error"}});
+    }};
+
+catalogue::TypeDescription describe_startup_warmup_status(catalogue::TypeRegistry& registry) {
+  const auto flag = [] { return catalogue::primitive(PrimitiveKind::Bool); };
+  return catalogue::record_definition(
+      "StartupWarmupStatus",
+      {
+          FieldSpec{"phase", catalogue::describe_reference(registry, STARTUP_WARMUP_PHASE_TYPE)},
+          FieldSpec{"reason", catalogue::describe_reference(registry, STARTUP_WARMUP_REASON_TYPE)},
+          FieldSpec{"can_record", flag()},
+          FieldSpec{"microphone_checked", flag()},
+          FieldSpec{"microphone_ready", flag()},
+          FieldSpec{"model_ready", flag()},
+          FieldSpec{"blocking_reason", catalogue::nullable(catalogue::string_type())},
+          FieldSpec{"message", catalogue::string_type()},
+          FieldSpec{"detail", catalogue::nullable(catalogue::string_type())},
+          FieldSpec{"updated_at_ms", catalogue::primitive(PrimitiveKind::U64)},
+      });
+}
+
+}  // namespace
+
+const catalogue::NamedType& startup_warmup_status_type() {
+  static const catalogue::NamedType TYPE{
+      "StartupWarmupStatus", "", {"src/lib/startup_warmup.h"}, &describe_startup_warmup_status};
+  return TYPE;
 }
 
 // Parsed back from the record's own text so the event and the command answer

@@ -28,6 +28,10 @@
 #include "common/json/record.h"
 #include "shell/shell.h"
 
+namespace brindlow::catalogue {
+struct NamedType;
+}
+
 namespace brindlow::lib {
 
 enum class StartupWarmupPhase { Idle, Preparing, Ready, Failed };
@@ -63,6 +67,10 @@ struct StartupWarmupStatus {
   shell::Json to_json() const;
   bool operator==(const StartupWarmupStatus&) const = default;
 };
+
+// The record's description for the front-end catalogue; its phase and
+// reason are described inside it.
+const catalogue::NamedType& startup_warmup_status_type();
 
 // The settings a computation starts from, read once.
 struct WarmupSnapshot {

@@ -1,0 +1,178 @@
+// Each boundary type's catalogue description against the JSON its own
+// writer and reader produce. The C++ types are listed once, below.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/catalogue/catalogue.h"
+#include "common/json/enumeration.h"
+#include "lib/invoke_handler.h"
+#include "lib/startup_warmup.h"
+#include "support/catalogue_oracle.h"
+
+namespace brindlow {
+namespace {
+
+using catalogue::TypeKind;
+using catalogue::TypeRegistry;
+using Ordered = nlohmann::ordered_json;
+
+struct RecordCase {
+  std::string name;
+  const catalogue::NamedType& (*type)();
+  // A value-initialised instance, written as the dispatcher answers.
+  std::function<std::string()> default_answer;
+  // Reads `text` and writes the value back; none when the reader refuses it.
+  std::function<std::optional<std::string>(const std::string&)> round_trip;
+};
+
+template <class T>
+RecordCase record_case(std::string name, const catalogue::NamedType& (*type)()) {
+  return RecordCase{std::move(name), type, [] { return lib::detail::answer_text(T{}); },
+                    [](const std::string& text) -> std::optional<std::string> {
+                      auto value = json::from_text<T>(text);
+                      if (!value) return std::nullopt;
+                      return lib::detail::answer_text(*value);
+                    }};
+}
+
+struct EnumCase {
+  std::string name;
+  std::vector<std::string_view> texts;  // the values' JSON texts, in declaration order
+};
+
+template <class E>
+EnumCase enum_case(std::string name) {
+  return EnumCase{std::move(name), json_enum_table(E{}).texts()};
+}
+
+const std::vector<RecordCase>& record_cases() {
+  static const std::vector<RecordCase> CASES = {
+      record_case<lib::StartupWarmupStatus>("StartupWarmupStatus", &lib::startup_warmup_status_type),
+  };
+  return CASES;
+}
+
+const std::vector<EnumCase>& enum_cases() {
+  static const std::vector<EnumCase> CASES = {
+      enum_case<lib::StartupWarmupPhase>("StartupWarmupPhase"),
+      enum_case<lib::StartupWarmupReason>("StartupWarmupReason"),
+  };
+  return CASES;
+}
+
+// Every listed record described into one registry, as start-up does.
+const TypeRegistry& all_types() {
+  static const TypeRegistry REGISTRY = [] {
+    TypeRegistry registry;
+    for (const auto& c : record_cases()) catalogue::describe_reference(registry, c.type());
+    return registry;
+  }();
+  return REGISTRY;
+}
+
+// The problems the oracle finds with one record's description; empty when
+// the description and the type agree.
+std::vector<std::string> record_problems(const TypeRegistry& registry, const RecordCase& c,
+                                         const catalogue::TypeDescription& reference) {
+  std::vector<std::string> problems;
+  const Ordered written = Ordered::parse(c.default_answer());
+  for (auto& e : testing::conformance_errors(registry, reference, written)) problems.push_back("default: " + e);
+
+  const Ordered document = testing::generate_document(registry, reference);
+  for (auto& e : testing::conformance_errors(registry, reference, document)) problems.push_back("generated: " + e);
+  const std::string text = document.dump();
+  auto back = c.round_trip(text);
+  if (!back) {
+    problems.push_back("reader refused the generated " + text);
+  } else if (*back != text) {
+    problems.push_back("round trip changed " + text + " into " + *back);
+  }
+  for (const auto& refused : testing::refused_documents(registry, reference, document)) {
+    if (c.round_trip(refused.document.dump())) problems.push_back("reader accepted " + refused.what);
+  }
+  return problems;
+}
+
+TEST(CatalogueTypes, EveryRecordAgreesWithItsWriterAndReader) {
+  for (const auto& c : record_cases()) {
+    TypeRegistry registry;
+    auto reference = catalogue::describe_reference(registry, c.type());
+    ASSERT_EQ(reference.kind, TypeKind::Reference) << c.name;
+    EXPECT_EQ(reference.reference->name, c.name);
+    for (const auto& problem : record_problems(registry, c, reference)) ADD_FAILURE() << c.name << ": " << problem;
+  }
+}
+
+TEST(CatalogueTypes, EveryEnumerationListsItsValuesTexts) {
+  const auto& registry = all_types();
+  for (const auto& c : enum_cases()) {
+    const auto* entry = registry.find(c.name);
+    ASSERT_NE(entry, nullptr) << c.name << " is not reached from any listed record";
+    ASSERT_EQ(entry->definition.kind, TypeKind::Enum) << c.name;
+    std::vector<std::string_view> variants;
+    for (const auto& v : entry->definition.enum_definition->variants) variants.push_back(v.name);
+    EXPECT_EQ(variants, c.texts) << c.name;
+  }
+}
+
+TEST(CatalogueTypes, EverySiteLineDeclaresItsType) {
+  for (const auto& [key, entry] : all_types().entries()) {
+    ASSERT_TRUE(entry.has_value()) << key.name << " left as a placeholder";
+    const auto colon = entry->site.find(':');
+    ASSERT_NE(colon, std::string::npos) << entry->site;
+    const std::string file = entry->site.substr(0, colon);
+    const auto line = std::stoul(entry->site.substr(colon + 1));
+    ASSERT_GT(line, 0u) << key.name << " has no declaration in " << file;
+    std::ifstream header(std::string(BRINDLOW_SOURCE_DIR) + "/" + file);
+    std::string text;
+    for (unsigned long i = 0; i < line; ++i) std::getline(header, text);
+    EXPECT_NE(text.find(" " + std::string(key.name)), std::string::npos) << entry->site << " reads: " << text;
+  }
+}
+
+// The oracle itself: a description with a planted fault must be caught.
+TEST(CatalogueTypes, OracleCatchesAPlantedWrongOrderWidthAndVariant) {
+  const RecordCase& status = record_cases().front();
+  TypeRegistry registry;
+  auto reference = catalogue::describe_reference(registry, status.type());
+  const auto* entry = registry.find(status.name);
+  ASSERT_NE(entry, nullptr);
+  const auto& good = *entry->definition.struct_definition;
+
+  auto with_fields = [&](std::vector<catalogue::NamedField> fields) {
+    catalogue::StructDescription planted = good;
+    planted.fields.named = std::move(fields);
+    TypeRegistry copy = registry;
+    catalogue::NamedTypeEntry replaced = *entry;
+    replaced.definition.struct_definition = std::make_shared<const catalogue::StructDescription>(std::move(planted));
+    copy.put(std::move(replaced));
+    return record_problems(copy, status, reference);
+  };
+
+  auto swapped = good.fields.named;
+  std::swap(swapped[2], swapped[3]);
+  EXPECT_FALSE(with_fields(swapped).empty()) << "two fields swapped";
+
+  auto narrow = good.fields.named;
+  narrow.back().field.type = catalogue::primitive(catalogue::PrimitiveKind::U8);  // updated_at_ms as u8
+  EXPECT_FALSE(with_fields(narrow).empty()) << "a width too narrow";
+  auto wide = good.fields.named;
+  wide.back().field.type = catalogue::primitive(catalogue::PrimitiveKind::I8);
+  EXPECT_FALSE(with_fields(wide).empty()) << "a signed width";
+
+  // A variant list missing the value a reader writes for the default.
+  TypeRegistry copy = registry;
+  catalogue::NamedTypeEntry phase = *copy.find("StartupWarmupPhase");
+  phase.definition = catalogue::enum_definition("StartupWarmupPhase", {{"preparing"}, {"ready"}, {"failed"}});
+  copy.put(std::move(phase));
+  EXPECT_FALSE(record_problems(copy, status, reference).empty()) << "a variant missing";
+}
+
+}  // namespace
+}  // namespace brindlow
