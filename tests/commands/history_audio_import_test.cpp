@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "audio_toolkit/audio/resampler.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
 #include "support/tone.h"
@@ -219,6 +220,49 @@ TEST_F(AudioImport, SamplesConvertByFormat) {
   // The sum starts from negative zero, so cancelling channels give +0.0.
   auto cancel = load_external_audio_file(dir_.path() / "stereo cancels.wav");
   EXPECT_FALSE(std::signbit((*cancel)[0]));
+}
+
+// Files longer than one read block: frames cut by a block boundary, and a
+// converter fed block by block, give what the whole signal in one piece gives.
+TEST_F(AudioImport, LongFilesDecodeAcrossReadBlocksAsInOnePiece) {
+  const auto value_at = [](std::size_t i) { return static_cast<std::int16_t>((i * 7919) % 65536 - 32768); };
+  // Five channels: 393,216 values per block is no whole number of frames.
+  const std::size_t frames = 100'003;
+  std::vector<std::int16_t> five(frames * 5);
+  for (std::size_t i = 0; i < five.size(); ++i) five[i] = value_at(i);
+  auto decoded = load_external_audio_file(write("five.wav", wav_file({1, 5, 16000, 16}, pcm16(five))));
+  ASSERT_TRUE(decoded.is_ok()) << decoded.error();
+  ASSERT_EQ(decoded->size(), frames);
+  std::size_t mismatches = 0;
+  for (std::size_t f = 0; f < frames; ++f) {
+    float sum = -0.0f;
+    for (std::size_t c = 0; c < 5; ++c) sum += static_cast<float>(five[f * 5 + c]) / 32768.0f;
+    if ((*decoded)[f] != sum / 5.0f) ++mismatches;
+  }
+  EXPECT_EQ(mismatches, 0u);
+
+  // Stereo at 44.1 kHz over two read blocks, against the converter given
+  // the down-mixed signal at once.
+  const std::size_t stereo_frames = 250'000;
+  std::vector<std::int16_t> stereo(stereo_frames * 2);
+  std::vector<float> mono(stereo_frames);
+  for (std::size_t f = 0; f < stereo_frames; ++f) {
+    stereo[2 * f] = static_cast<std::int16_t>(std::lround(std::sin(f * 0.05) * 12000.0));
+    stereo[2 * f + 1] = value_at(f) / 4;
+    mono[f] = (-0.0f + static_cast<float>(stereo[2 * f]) / 32768.0f + static_cast<float>(stereo[2 * f + 1]) / 32768.0f) /
+              2.0f;
+  }
+  auto converted = load_external_audio_file(write("long44.wav", wav_file({1, 2, 44100, 16}, pcm16(stereo))));
+  ASSERT_TRUE(converted.is_ok()) << converted.error();
+  auto resampler = audio_toolkit::audio::FrameResampler::create(44100);
+  ASSERT_TRUE(resampler.is_ok());
+  std::vector<float> reference;
+  const auto append = [&reference](std::span<const float> frame) {
+    reference.insert(reference.end(), frame.begin(), frame.end());
+  };
+  resampler->push(mono, append);
+  resampler->finish(append, audio_toolkit::audio::FrameResampler::LastFrame::Short);
+  EXPECT_EQ(*converted, reference);
 }
 
 TEST_F(AudioImport, HeaderAndReaderErrors) {

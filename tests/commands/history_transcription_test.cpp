@@ -256,6 +256,16 @@ class Rewrite : public HistoryCommandsFixture {
                                 {7, "Second", std::nullopt, "Never used", std::nullopt, std::nullopt}};
     });
   }
+
+  // The record as the pipeline hands it over, pointing at the stand-in: the
+  // stored settings cannot name a provider other than the built-in one.
+  settings::AppSettings with_actions() const {
+    auto record = snapshot();
+    record.post_process_actions = {{7, "First", std::nullopt, "Shorten", std::nullopt, std::nullopt},
+                                   {7, "Second", std::nullopt, "Never used", std::nullopt, std::nullopt},
+                                   {9, "Formal", std::nullopt, "Be formal", "stand-in-big", "custom"}};
+    return record;
+  }
 };
 
 TEST_F(Rewrite, ClearingRemovesTheRewriteAndKeepsTheTranscript) {
@@ -285,13 +295,58 @@ TEST_F(Rewrite, ChecksComeInOrderAndChangeNothing) {
     ASSERT_TRUE(result.is_err());
     EXPECT_EQ(result.error(), c.expected);
   }
-  // The service refuses: no rewrite.
+  // The stored settings keep only the built-in cloud provider, and nobody
+  // is signed in: nothing is asked of any service.
+  auto unsigned_in = apply_history_post_process_action(app, *history, full, 7);
+  ASSERT_TRUE(unsigned_in.is_err());
+  EXPECT_EQ(unsigned_in.error(), "NO_AI_MODEL_CONFIGURED");
+  EXPECT_TRUE(stand_in.chat_requests().empty());
+  // The service refuses, or answers only white space: no rewrite either.
   stand_in.queue_chat_raw(500, R"({"error":{"message":"down"}})");
-  auto refused = apply_history_post_process_action(app, *history, full, 7);
-  ASSERT_TRUE(refused.is_err());
-  EXPECT_EQ(refused.error(), "NO_AI_MODEL_CONFIGURED");
+  stand_in.queue_chat_content(" \n\t ");
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    auto refused = apply_history_post_process_action(app, *history, with_actions(), full, 7);
+    ASSERT_TRUE(refused.is_err()) << attempt;
+    EXPECT_EQ(refused.error(), "NO_AI_MODEL_CONFIGURED");
+  }
+  EXPECT_EQ(stand_in.chat_requests().size(), 2u);
   EXPECT_EQ(sql("SELECT COUNT(*) FROM transcription_history WHERE post_processed_text IS NOT NULL"), "0\n");
   EXPECT_EQ(updates(), 0u);
+}
+
+TEST_F(Rewrite, RewriteOfTheTranscriptIsStoredBesideIt) {
+  const auto id = insert_row("", FIXTURE_NOW, false, " hello there ");
+  sql("UPDATE transcription_history SET post_processed_text = 'Older rewrite', post_process_prompt = 'old', "
+      "post_process_action_key = 3");
+  // No answer queued: the stand-in upper-cases the user text it was sent,
+  // so the answer shows the source was the trimmed transcript.
+  auto first = apply_history_post_process_action(app, *history, with_actions(), id, 7);
+  ASSERT_TRUE(first.is_ok()) << first.error();
+  EXPECT_EQ(*first, "HELLO THERE");
+  EXPECT_EQ(sql("SELECT transcription_text, post_processed_text, post_process_prompt, post_process_action_key "
+                "FROM transcription_history"),
+            " hello there |HELLO THERE|Shorten|7\n");
+  // The first action of a key wins; the model is the provider's.
+  auto requests = stand_in.chat_requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].body["model"], "stand-in-small");
+  EXPECT_NE(requests[0].body["messages"][0]["content"].get<std::string>().find("Shorten"), std::string::npos);
+  EXPECT_EQ(requests[0].body["messages"].back()["content"], "hello there");
+
+  // An action naming its own model; the answer is stored trimmed.
+  stand_in.queue_chat_content("  Hi there.\n");
+  auto second = apply_history_post_process_action(app, *history, with_actions(), id, 9);
+  ASSERT_TRUE(second.is_ok()) << second.error();
+  EXPECT_EQ(*second, "Hi there.");
+  EXPECT_EQ(sql("SELECT transcription_text, post_processed_text, post_process_prompt, post_process_action_key "
+                "FROM transcription_history"),
+            " hello there |Hi there.|Be formal|9\n");
+  requests = stand_in.chat_requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].body["model"], "stand-in-big");
+  EXPECT_EQ(requests[1].body["messages"].back()["content"], "hello there");
+  EXPECT_EQ(updates(), 2u);
+  EXPECT_TRUE(stand_in.refusals().empty());
 }
 
 }  // namespace

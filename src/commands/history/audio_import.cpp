@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <system_error>
 
@@ -148,74 +149,118 @@ Result<WavHeader> read_header(Descriptor& file, std::uint64_t file_bytes) {
   }
 }
 
-// Appends the down-mixed samples of whole interleaved values; `state` carries
-// a frame that continues into the next block.
-struct DownMix {
-  std::uint16_t channels = 1;
-  float sum = -0.0f;
-  std::uint16_t filled = 0;
-  std::vector<float>* out = nullptr;
+// Averages interleaved channels into mono, one block at a time. A frame cut
+// by the end of a block is carried into the next one, so any channel count
+// works with any block size.
+class DownMix {
+ public:
+  explicit DownMix(std::uint16_t channels) : channels_(channels) {}
 
-  void add(float value) {
-    if (channels == 1) {
-      out->push_back(value);
-      return;
+  // The mono samples of `interleaved` (plus a frame carried from before),
+  // written to `out`, which holds at least interleaved.size() / channels + 1;
+  // returns how many were written.
+  std::size_t mix(std::span<const float> interleaved, float* out) {
+    const std::size_t ch = channels_;
+    const auto divisor = static_cast<float>(channels_);
+    std::size_t i = 0;
+    std::size_t n = 0;
+    while (filled_ > 0 && i < interleaved.size()) {
+      sum_ += interleaved[i++];
+      if (++filled_ == ch) {
+        out[n++] = sum_ / divisor;
+        sum_ = -0.0f;
+        filled_ = 0;
+      }
     }
-    sum += value;
-    if (++filled == channels) {
-      out->push_back(sum / static_cast<float>(channels));
-      sum = -0.0f;
-      filled = 0;
+    if (ch == 2) {
+      // The common stereo case, kept free of the inner loop.
+      for (; i + 2 <= interleaved.size(); i += 2) out[n++] = (-0.0f + interleaved[i] + interleaved[i + 1]) / divisor;
+    } else {
+      for (; i + ch <= interleaved.size(); i += ch) {
+        float sum = -0.0f;
+        for (std::size_t c = 0; c < ch; ++c) sum += interleaved[i + c];
+        out[n++] = sum / divisor;
+      }
     }
+    for (; i < interleaved.size(); ++i, ++filled_) sum_ += interleaved[i];
+    return n;
   }
   // A frame cut short by the end of the data still counts all channels.
-  void finish() {
-    if (filled > 0) out->push_back(sum / static_cast<float>(channels));
-    filled = 0;
+  std::size_t finish(float* out) {
+    if (filled_ == 0) return 0;
+    out[0] = sum_ / static_cast<float>(channels_);
+    sum_ = -0.0f;
+    filled_ = 0;
+    return 1;
   }
+
+ private:
+  std::uint16_t channels_;
+  float sum_ = -0.0f;
+  std::size_t filled_ = 0;
 };
 
 template <class Convert>
-void convert_block(const unsigned char* bytes, std::size_t count, std::size_t width, DownMix& mix, Convert convert) {
-  for (std::size_t i = 0; i < count; ++i) mix.add(convert(bytes + i * width));
+void convert_values(const unsigned char* bytes, std::size_t count, std::size_t width, float* out, Convert convert) {
+  for (std::size_t i = 0; i < count; ++i) out[i] = convert(bytes + i * width);
 }
 
-Result<void> decode_samples(Descriptor& file, const WavHeader& header, SampleKind kind, std::vector<float>& mono) {
+void convert_block(const unsigned char* p, std::size_t take, std::size_t width, SampleKind kind, float* out) {
+  if (kind == SampleKind::Float) {
+    convert_values(p, take, 4, out, [](const unsigned char* s) {
+      float v;
+      const std::uint32_t bits = le32(s);
+      std::memcpy(&v, &bits, sizeof v);
+      return v;
+    });
+  } else if (width == 1) {
+    convert_values(p, take, 1, out, [](const unsigned char* s) { return (static_cast<float>(*s) - 128.0f) / 128.0f; });
+  } else if (width == 2) {
+    convert_values(p, take, 2, out, [](const unsigned char* s) {
+      return static_cast<float>(static_cast<std::int16_t>(le16(s))) / 32768.0f;
+    });
+  } else if (width == 3) {
+    convert_values(p, take, 3, out, [](const unsigned char* s) {
+      std::int32_t v = static_cast<std::int32_t>(s[0] | (s[1] << 8) | (s[2] << 16));
+      if (v & 0x800000) v -= 0x1000000;
+      return static_cast<float>(v) / 8388608.0f;
+    });
+  } else {
+    convert_values(p, take, 4, out, [](const unsigned char* s) {
+      return static_cast<float>(static_cast<std::int32_t>(le32(s))) / 2147483648.0f;
+    });
+  }
+}
+
+// Hands the mono samples to `sink` a block at a time, so a file that needs
+// converting never exists whole at its own rate in memory (ten minutes of
+// 44.1 kHz is 106 MB of floats before the converter shrinks it).
+template <class Sink>
+Result<void> decode_samples(Descriptor& file, const WavHeader& header, SampleKind kind, Sink&& sink) {
   const std::size_t width = header.bits_per_sample / 8u;
   const std::uint64_t count = header.data_bytes / width;
-  DownMix mix{header.channels, -0.0f, 0, &mono};
+  const std::size_t block_values = READ_BLOCK_BYTES / width;
+  DownMix mix(header.channels);
   std::vector<unsigned char> block(READ_BLOCK_BYTES);
+  std::vector<float> values(block_values);
+  std::vector<float> mono(header.channels == 1 ? 0 : block_values / header.channels + 1);
   std::uint64_t left = count;
   while (left > 0) {
-    const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(left, READ_BLOCK_BYTES / width));
+    const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(left, block_values));
     BRINDLOW_TRY(file.read_exact(block.data(), take * width, "Invalid WAV file: unexpected end of file in the samples"));
-    const unsigned char* p = block.data();
-    if (kind == SampleKind::Float) {
-      convert_block(p, take, 4, mix, [](const unsigned char* s) {
-        float v;
-        const std::uint32_t bits = le32(s);
-        std::memcpy(&v, &bits, sizeof v);
-        return v;
-      });
-    } else if (width == 1) {
-      convert_block(p, take, 1, mix, [](const unsigned char* s) { return (static_cast<float>(*s) - 128.0f) / 128.0f; });
-    } else if (width == 2) {
-      convert_block(p, take, 2, mix,
-                    [](const unsigned char* s) { return static_cast<float>(static_cast<std::int16_t>(le16(s))) / 32768.0f; });
-    } else if (width == 3) {
-      convert_block(p, take, 3, mix, [](const unsigned char* s) {
-        std::int32_t v = static_cast<std::int32_t>(s[0] | (s[1] << 8) | (s[2] << 16));
-        if (v & 0x800000) v -= 0x1000000;
-        return static_cast<float>(v) / 8388608.0f;
-      });
+    convert_block(block.data(), take, width, kind, values.data());
+    if (header.channels == 1) {
+      sink(std::span<const float>(values.data(), take));
     } else {
-      convert_block(p, take, 4, mix, [](const unsigned char* s) {
-        return static_cast<float>(static_cast<std::int32_t>(le32(s))) / 2147483648.0f;
-      });
+      const std::size_t n = mix.mix(std::span<const float>(values.data(), take), mono.data());
+      if (n > 0) sink(std::span<const float>(mono.data(), n));
     }
     left -= take;
   }
-  mix.finish();
+  if (header.channels != 1) {
+    float last = 0.0f;
+    if (mix.finish(&last) > 0) sink(std::span<const float>(&last, 1));
+  }
   return ok();
 }
 
@@ -289,19 +334,38 @@ Result<std::vector<float>> load_external_audio_file(const fs::path& path) {
                            MAX_IMPORT_SAMPLES_16K));
   }
 
-  std::vector<float> mono;
-  mono.reserve(mono_length);
-  BRINDLOW_TRY(decode_samples(file, *header, kind, mono));
-  if (header->sample_rate_hz == IMPORT_OUTPUT_RATE_HZ || mono.empty()) return mono;
+  if (header->sample_rate_hz == IMPORT_OUTPUT_RATE_HZ) {
+    std::vector<float> mono;
+    mono.reserve(mono_length);
+    BRINDLOW_TRY(decode_samples(file, *header, kind, [&mono](std::span<const float> block) {
+      mono.insert(mono.end(), block.begin(), block.end());
+    }));
+    return mono;
+  }
 
-  auto resampler = FrameResampler::create(header->sample_rate_hz);
-  if (resampler.is_err()) return std::move(resampler).take_error();
+  // Made at the first sample: a file without samples converts to nothing
+  // and never needs a converter.
+  std::optional<FrameResampler> resampler;
   std::vector<float> converted;
-  converted.reserve(expected_16k + FrameResampler::CHUNK_IN);
   const auto append = [&converted](std::span<const float> frame) {
     converted.insert(converted.end(), frame.begin(), frame.end());
   };
-  resampler->push(mono, append);
+  std::optional<std::string> failure;
+  BRINDLOW_TRY(decode_samples(file, *header, kind, [&](std::span<const float> block) {
+    if (failure) return;
+    if (!resampler) {
+      auto made = FrameResampler::create(header->sample_rate_hz);
+      if (made.is_err()) {
+        failure = made.error();
+        return;
+      }
+      resampler.emplace(std::move(made).value());
+      converted.reserve(expected_16k + FrameResampler::CHUNK_IN);
+    }
+    resampler->push(block, append);
+  }));
+  if (failure) return err(*failure);
+  if (!resampler) return converted;
   // The flush hands out what the converter's delay still holds: without it
   // the last tens of milliseconds (all of a very short file) would be lost.
   resampler->finish(append, FrameResampler::LastFrame::Short);

@@ -48,6 +48,39 @@ Result<std::vector<float>> read_recording_samples(const std::filesystem::path& p
   return samples;
 }
 
+// The steps after the entry lookup, on the entry as it was read.
+Result<std::string> rewrite_entry(const shell::AppHandle& app, const managers::HistoryManager& history,
+                                  const managers::HistoryEntry& entry, const settings::AppSettings& record,
+                                  std::uint8_t action_key) {
+  const std::int64_t id = entry.id;
+  std::optional<settings::PostProcessAction> action;
+  for (const auto& candidate : record.post_process_actions) {
+    if (candidate.key == action_key) {
+      action = candidate;
+      break;
+    }
+  }
+  if (!action) return err("ACTION_NOT_FOUND");
+  const std::string source(text::trim_white_space(entry.transcription_text));
+  if (source.empty()) return err("EMPTY_HISTORY_ENTRY");
+
+  const auto rewrite = actions::process_action(app, record, source, action->prompt, action->model, action->provider_id);
+  if (!rewrite) return err("NO_AI_MODEL_CONFIGURED");
+  const std::string trimmed(text::trim_white_space(*rewrite));
+  if (trimmed.empty()) return err("NO_AI_MODEL_CONFIGURED");
+
+  auto db = history.open_connection();
+  if (db.is_err()) return std::move(db).take_error();
+  auto updated = db->execute(
+      "UPDATE transcription_history SET post_processed_text = ?1, post_process_prompt = ?2, "
+      "post_process_action_key = ?3 WHERE id = ?4",
+      trimmed, action->prompt, action->key, id);
+  if (updated.is_err()) return std::move(updated).take_error();
+  HISTORY_LOG.debug("Updated post-processed text for entry {}", id);
+  announce_history_updated(app);
+  return trimmed;
+}
+
 }  // namespace
 
 Result<std::string> reprocess_history_entry(const managers::HistoryManager& history,
@@ -82,33 +115,17 @@ Result<std::string> apply_history_post_process_action(const shell::AppHandle& ap
   auto entry = history.get_entry_by_id(id);
   if (entry.is_err()) return std::move(entry).take_error();
   if (!*entry) return err("HISTORY_ENTRY_NOT_FOUND");
-  const settings::AppSettings record = settings::get_settings(app);
-  std::optional<settings::PostProcessAction> action;
-  for (const auto& candidate : record.post_process_actions) {
-    if (candidate.key == action_key) {
-      action = candidate;
-      break;
-    }
-  }
-  if (!action) return err("ACTION_NOT_FOUND");
-  const std::string source(text::trim_white_space((*entry)->transcription_text));
-  if (source.empty()) return err("EMPTY_HISTORY_ENTRY");
+  return rewrite_entry(app, history, **entry, settings::get_settings(app), action_key);
+}
 
-  const auto rewrite = actions::process_action(app, record, source, action->prompt, action->model, action->provider_id);
-  if (!rewrite) return err("NO_AI_MODEL_CONFIGURED");
-  const std::string trimmed(text::trim_white_space(*rewrite));
-  if (trimmed.empty()) return err("NO_AI_MODEL_CONFIGURED");
-
-  auto db = history.open_connection();
-  if (db.is_err()) return std::move(db).take_error();
-  auto updated = db->execute(
-      "UPDATE transcription_history SET post_processed_text = ?1, post_process_prompt = ?2, "
-      "post_process_action_key = ?3 WHERE id = ?4",
-      trimmed, action->prompt, action->key, id);
-  if (updated.is_err()) return std::move(updated).take_error();
-  HISTORY_LOG.debug("Updated post-processed text for entry {}", id);
-  announce_history_updated(app);
-  return trimmed;
+Result<std::string> apply_history_post_process_action(const shell::AppHandle& app,
+                                                      const managers::HistoryManager& history,
+                                                      const settings::AppSettings& record, std::int64_t id,
+                                                      std::uint8_t action_key) {
+  auto entry = history.get_entry_by_id(id);
+  if (entry.is_err()) return std::move(entry).take_error();
+  if (!*entry) return err("HISTORY_ENTRY_NOT_FOUND");
+  return rewrite_entry(app, history, **entry, record, action_key);
 }
 
 Result<void> clear_history_post_process_action(const shell::AppHandle& app, const managers::HistoryManager& history,

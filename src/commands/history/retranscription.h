@@ -17,6 +17,7 @@
 #include "common/result.h"
 #include "managers/history.h"
 #include "managers/transcription.h"
+#include "settings/app_settings.h"
 #include "shell/shell.h"
 
 namespace brindlow::commands::history {
@@ -37,9 +38,19 @@ Result<std::string> reprocess_history_entry(const managers::HistoryManager& hist
 
 // Errors, whole: "HISTORY_ENTRY_NOT_FOUND", "ACTION_NOT_FOUND",
 // "EMPTY_HISTORY_ENTRY", "NO_AI_MODEL_CONFIGURED"; else the database's text.
-// Returns the stored (trimmed) rewrite.
+// Returns the stored (trimmed) rewrite. Reads the settings record at the
+// start (after the entry lookup) and works on that copy.
 Result<std::string> apply_history_post_process_action(const shell::AppHandle& app,
                                                       const managers::HistoryManager& history, std::int64_t id,
+                                                      std::uint8_t action_key);
+
+// The same with the settings record given: the action list, the providers,
+// the models and the keys all come from `record`. The stored settings
+// keep only the built-in provider at its build-time address, so this is the
+// way to run a rewrite against another service (a loopback stand-in).
+Result<std::string> apply_history_post_process_action(const shell::AppHandle& app,
+                                                      const managers::HistoryManager& history,
+                                                      const settings::AppSettings& record, std::int64_t id,
                                                       std::uint8_t action_key);
 
 // Sets the three rewrite columns to NULL; an unknown id succeeds.
