@@ -14,15 +14,14 @@
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "common/app_paths.h"
 #include "common/clock.h"
-#include "common/json/writer.h"
 #include "common/json/codec.h"
+#include "common/json/writer.h"
 #include "common/wav.h"
 #include "os/secret_store.h"
 #include "security/secret_store.h"
@@ -266,7 +265,8 @@ TEST_F(FirstDictationInTheProgram, ASignalledDictationIsTypedIntoTheFocusedField
 
   const auto status = program.stop(SIGTERM, 20s);
   ASSERT_TRUE(status.has_value()) << "the program did not end on SIGTERM" << diagnostics();
-  EXPECT_TRUE(WIFSIGNALED(*status) || WIFEXITED(*status));
+  // Nothing ended it before (a crash after the paste would show here).
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << "wait status " << *status;
   (void)target.stop(SIGTERM, 5s);
 }
 
