@@ -1,0 +1,125 @@
+// The first dictation over fakes, with the real speech engine: the fake
+// microphone "speaks" the pilot-tone stand-in's waveform, the stand-in
+// models installed as the downloaded local model decode it, the finishing
+// cleans it, the fake clipboard and keyboard receive it, and the history
+// keeps it with its recording.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "actions/dictation_app.h"
+#include "actions/dictation_start.h"
+#include "actions/dictation_stop.h"
+#include "common/wav.h"
+#include "managers/history.h"
+#include "managers/model.h"
+#include "parakeet/ort_runtime.h"
+#include "support/first_dictation_standin.h"
+#include "support/sqlite_cli.h"
+#include "support/wait.h"
+
+namespace brindlow::actions {
+namespace {
+
+using namespace std::chrono_literals;
+
+// What the finishing makes of the stand-in's "uh the brendlow dictation works.".
+constexpr const char* LOCAL_FIRST_DICTATION_TEXT = "The Brindlow dictation works.";
+
+// The pilot at the capture stream's rate, by linear interpolation.
+std::vector<float> pilot_at_rate(std::uint32_t rate_hz) {
+  const std::vector<float> pilot = testing::first_dictation_pilot_samples();
+  if (rate_hz == 16000) return pilot;
+  const double step = 16000.0 / rate_hz;
+  std::vector<float> out;
+  for (double t = 0; t + 1 < static_cast<double>(pilot.size()); t += step) {
+    const auto i = static_cast<std::size_t>(t);
+    const double f = t - static_cast<double>(i);
+    out.push_back(static_cast<float>(pilot[i] * (1 - f) + pilot[i + 1] * f));
+  }
+  return out;
+}
+
+struct LocalFirstDictation {
+  DictationApp rig{[](settings::AppSettings& s) {
+    s.transcription_engine_mode = settings::TranscriptionEngineMode::Local;
+    s.selected_model = std::string(managers::PARAKEET_V3_MODEL_ID);
+    s.save_audio_recordings = true;
+    s.paste_delay_ms = 0;
+  }};
+
+  LocalFirstDictation() {
+    auto models = rig.app.try_state<managers::ModelManager>();
+    EXPECT_TRUE(models);
+    const auto info = models->get_model_info(managers::PARAKEET_V3_MODEL_ID);
+    EXPECT_TRUE(info);
+    testing::install_first_dictation_model(models->model_path(*info).parent_path(), info->filename);
+    models->update_download_status();
+  }
+
+  std::vector<managers::HistoryEntry> history() const {
+    auto entries = rig.app.try_state<managers::HistoryManager>()->get_history_entries();
+    return entries.is_ok() ? *entries : std::vector<managers::HistoryEntry>{};
+  }
+};
+
+TEST(FirstDictation, TheSpokenSentenceIsDecodedCleanedInsertedAndSavedWithItsRecording) {
+  // The build's speech runtime, where the program would find its bundled one.
+  setenv(parakeet::ORT_DYLIB_PATH_ENV, BRINDLOW_ORT_LIBRARY, 1);
+  LocalFirstDictation d;
+  start_transcription_action(d.rig.app, "transcribe");
+  ASSERT_EQ(d.rig.stage(), State::Recording);
+  auto stream = d.rig.host->last_stream();
+  ASSERT_TRUE(stream);
+  const auto channels = stream->config().channels;
+  const std::vector<float> mono = pilot_at_rate(stream->config().sample_rate);
+  // Blocks of 10 ms, each sample on every channel, as a device delivers them.
+  const std::size_t block_frames = stream->config().sample_rate / 100;
+  for (std::size_t at = 0; at < mono.size(); at += block_frames) {
+    std::vector<float> block;
+    for (std::size_t i = at; i < std::min(at + block_frames, mono.size()); ++i) block.insert(block.end(), channels, mono[i]);
+    ASSERT_TRUE(stream->play(block));
+  }
+  stop_transcription_action(d.rig.app, "transcribe", false);
+
+  // The first use loads the model, which takes its time on a busy machine.
+  ASSERT_TRUE(testing::wait_for([&] {
+    const State s = d.rig.stage();
+    return s == State::Completed || s == State::Error || s == State::Cancelled;
+  }, 120s)) << runtime::lifecycle_state_text(d.rig.stage());
+  // The coordinator publishes an ending after it has recorded it.
+  EXPECT_TRUE(testing::wait_for([&] {
+    const auto details = d.rig.lifecycle_details();
+    return !details.empty() && details.back() == "completed:pasted";
+  })) << ::testing::PrintToString(d.rig.lifecycle_details());
+  for (const auto& error : d.rig.fake->events_named("runtime-error")) ADD_FAILURE() << error.payload.dump();
+  const auto writes = d.rig.clipboard->writes();
+  EXPECT_NE(std::find(writes.begin(), writes.end(), std::string("text:") + LOCAL_FIRST_DICTATION_TEXT), writes.end())
+      << ::testing::PrintToString(writes);
+  // Then the paste chord into the focused window (V by its key position).
+  EXPECT_EQ(d.rig.keyboard->lines(), (std::vector<std::string>{"press Control", "click 9", "release Control"}));
+
+  ASSERT_TRUE(testing::wait_for([&] { return d.history().size() == 1; }, 10s));
+  const auto entry = d.history()[0];
+  EXPECT_EQ(entry.transcription_text, LOCAL_FIRST_DICTATION_TEXT);
+  EXPECT_EQ(entry.post_processed_text, std::nullopt);
+  EXPECT_EQ(entry.model_name, std::optional<std::string>("Brindlow Native"));
+  auto path = d.rig.app.try_state<managers::HistoryManager>()->get_audio_file_path(entry.file_name);
+  ASSERT_TRUE(path.is_ok()) << path.error();
+  auto wav = wav::read_pcm16_file(*path);
+  ASSERT_TRUE(wav.is_ok()) << wav.error();
+  EXPECT_EQ(wav->format.sample_rate_hz, 16000u);
+  // Everything the voice detector kept of the pilot's tones, 0.4 s of lead
+  // and tail silence at most left out.
+  EXPECT_GE(wav->samples.size(), testing::first_dictation_pilot_samples().size() - 2 * 6400);
+  // What another SQLite reader sees of the row.
+  EXPECT_EQ(testing::sqlite_cli_out(d.rig.dir.path() / "data" / BUNDLE_IDENTIFIER / "history.db",
+                                    "SELECT transcription_text, file_name FROM transcription_history"),
+            std::string(LOCAL_FIRST_DICTATION_TEXT) + "|" + entry.file_name + "\n");
+}
+
+}  // namespace
+}  // namespace brindlow::actions

@@ -1,0 +1,274 @@
+// The first dictation of the built program, the way a user meets it: a
+// downloaded model folder (the pilot-tone stand-in) and a saved settings
+// record that selects it, a text field focused on the display, SIGUSR2 to
+// start, the stand-in's sentence spoken into the microphone, SIGUSR2 to
+// stop. The cleaned sentence must land in the focused field and in the
+// history with its recording.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/app_paths.h"
+#include "common/clock.h"
+#include "common/json/codec.h"
+#include "common/json/writer.h"
+#include "common/wav.h"
+#include "os/secret_store.h"
+#include "security/secret_store.h"
+#include "security/settings_digest.h"
+#include "settings/app_settings.h"
+#include "settings/defaults.h"
+#include "settings/persistence.h"
+#include "support/first_dictation_standin.h"
+#include "support/sqlite_cli.h"
+#include "support/subprocess.h"
+#include "support/temp_dir.h"
+#include "support/wait.h"
+
+namespace brindlow::lib {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// What the program's clean-up makes of the stand-in's raw sentence
+// ("uh the brendlow dictation works."): the filler goes, the product name is
+// repaired, the sentence gets its capital.
+constexpr const char* FIRST_DICTATION_CLEANED = "The Brindlow dictation works.";
+constexpr const char* FIRST_DICTATION_TARGET_TITLE = "first-dictation-target";
+
+// A program left running in the background, its output in a file; killed
+// and reaped when it goes out of scope if it has not ended by then.
+class FirstDictationChild {
+ public:
+  FirstDictationChild(const std::vector<std::string>& argv, const std::map<std::string, std::optional<std::string>>& env,
+                      const fs::path& output) {
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      for (const auto& [name, value] : env) {
+        if (value) {
+          ::setenv(name.c_str(), value->c_str(), 1);
+        } else {
+          ::unsetenv(name.c_str());
+        }
+      }
+      FILE* out = std::freopen(output.c_str(), "w", stdout);
+      (void)out;
+      ::dup2(::fileno(stdout), 2);
+      std::vector<char*> args;
+      for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      ::execv(args[0], args.data());
+      ::_exit(127);
+    }
+  }
+  ~FirstDictationChild() {
+    if (pid_ > 0 && !status_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  FirstDictationChild(const FirstDictationChild&) = delete;
+  FirstDictationChild& operator=(const FirstDictationChild&) = delete;
+
+  pid_t pid() const { return pid_; }
+  bool running() {
+    if (status_) return false;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
+    return !status_;
+  }
+  // The wait status once the program ended within `limit`.
+  std::optional<int> stop(int signal, std::chrono::milliseconds limit) {
+    if (running()) ::kill(pid_, signal);
+    testing::wait_for([&] { return !running(); }, limit);
+    return status_;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+// A GTK window holding one text entry, which writes what it holds to a file
+// at every change: the focused field of another application.
+constexpr const char* FIRST_DICTATION_TARGET_SCRIPT = R"PY(
+import sys, gi
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gtk
+out, title = sys.argv[1], sys.argv[2]
+window = Gtk.Window(title=title)
+entry = Gtk.Entry()
+window.add(entry)
+def changed(e):
+    with open(out + ".part", "w") as f:
+        f.write(e.get_text())
+    import os
+    os.replace(out + ".part", out)
+entry.connect("changed", changed)
+window.connect("destroy", Gtk.main_quit)
+window.show_all()
+Gtk.main()
+)PY";
+
+class FirstDictationInTheProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("BRINDLOW_TEST_DISPLAY")) GTEST_SKIP() << "needs the X display of scripts/test-env";
+    if (!std::getenv("BRINDLOW_TEST_PULSE")) GTEST_SKIP() << "needs the sound server of scripts/test-env";
+    if (!std::getenv("BRINDLOW_TEST_KEYRING")) GTEST_SKIP() << "needs the Secret Service of scripts/test-env";
+    for (const char* tool : {"/usr/bin/espeak-ng", "/usr/bin/sox", "/usr/bin/paplay", "/usr/bin/sqlite3",
+                             "/usr/bin/xdotool"}) {
+      if (!fs::exists(tool)) GTEST_SKIP() << tool << " is not installed";
+    }
+    auto gtk = testing::run_process(
+        {"/usr/bin/python3", "-c", "import gi; gi.require_version('Gtk', '3.0'); from gi.repository import Gtk"});
+    if (gtk.exit_code != 0) GTEST_SKIP() << "python3 cannot load GTK 3 for the target window: " << gtk.err;
+    secure = std::make_shared<security::SecureStore>(os::make_system_secret_store(security::SECURE_STORE_SERVICE),
+                                                     Clock::real());
+  }
+  void TearDown() override {
+    // The keyring outlives the test: leave no digest for the next program.
+    if (!secure) return;
+    (void)secure->delete_secret_value(security::SETTINGS_INTEGRITY_ACCOUNT);
+    (void)secure->delete_secret_value(security::SETTINGS_INTEGRITY_PREVIOUS_ACCOUNT);
+  }
+
+  // The record a user who chose the local model has saved, written as the
+  // store writes it, with its digest in the keyring.
+  void save_settings() {
+    settings::AppSettings s = settings::get_default_settings();
+    s.transcription_engine_mode = settings::TranscriptionEngineMode::Local;
+    s.selected_model = "parakeet-tdt-0.6b-v3-multilingual";
+    s.save_audio_recordings = true;
+    const nlohmann::json value = json::to_value(s);
+    fs::create_directories(paths.data_dir);
+    testing::write_file(paths.data_dir / settings::SETTINGS_STORE_FILE,
+                        json::pretty_text(nlohmann::json{{settings::SETTINGS_STORE_KEY, value}}) + "\n");
+    fs::permissions(paths.data_dir / settings::SETTINGS_STORE_FILE, fs::perms::owner_read | fs::perms::owner_write,
+                    fs::perm_options::replace);
+    auto digest = security::settings_payload_digest(value);
+    ASSERT_TRUE(digest.is_ok()) << digest.error();
+    auto stored = secure->set_secret_value(security::SETTINGS_INTEGRITY_ACCOUNT, *digest);
+    ASSERT_TRUE(stored.is_ok()) << stored.error();
+    (void)secure->delete_secret_value(security::SETTINGS_INTEGRITY_PREVIOUS_ACCOUNT);
+  }
+
+  // The pilot with a voice over it: the voice-activity model keeps speech
+  // only, and the pilot's 45 Hz alone is not speech to it.
+  fs::path spoken_pilot() {
+    const fs::path voice = dir / "voice.wav";
+    const fs::path voice16 = dir / "voice16.wav";
+    const fs::path mixed = dir / "spoken.wav";
+    auto spoken = testing::run_process(
+        {"/usr/bin/espeak-ng", "-w", voice.string(),
+         "this is a short test of the dictation, spoken over the pilot tone so that the voice detector keeps every "
+         "frame of it until the end"});
+    EXPECT_EQ(spoken.exit_code, 0) << spoken.err;
+    const double pilot_seconds = static_cast<double>(testing::first_dictation_pilot_samples().size()) / 16000.0;
+    auto resampled = testing::run_process({"/usr/bin/sox", "-V1", voice.string(), "-r", "16000", "-c", "1", "-b",
+                                           "16", voice16.string(), "trim", "0", std::to_string(pilot_seconds)});
+    EXPECT_EQ(resampled.exit_code, 0) << resampled.err;
+    auto length = testing::run_process({"/usr/bin/soxi", "-D", voice16.string()});
+    // A shorter voice would leave the sentence's end to the detector's mercy.
+    EXPECT_GE(std::stod(length.out.empty() ? "0" : length.out), pilot_seconds - 0.01) << length.out;
+    auto mix = testing::run_process({"/usr/bin/sox", "-V1", "-m", "-v", "1", testing::first_dictation_pilot_wav().string(),
+                                     "-v", "0.5", voice16.string(), mixed.string()});
+    EXPECT_EQ(mix.exit_code, 0) << mix.err;
+    return mixed;
+  }
+
+  std::string log_text() const { return testing::read_file(paths.log_dir / "brindlow.log"); }
+  bool log_has(const std::string& line) const {
+    std::error_code ec;
+    if (!fs::exists(paths.log_dir / "brindlow.log", ec)) return false;
+    return log_text().find(line) != std::string::npos;
+  }
+  std::string diagnostics() const {
+    return "\n--- program output ---\n" + testing::read_file(dir / "program.out") + "\n--- log ---\n" + log_text();
+  }
+
+  testing::TempDir dir;
+  AppPaths paths = AppPaths::under_root(dir.path());
+  std::shared_ptr<security::SecureStore> secure;
+};
+
+TEST_F(FirstDictationInTheProgram, ASignalledDictationIsTypedIntoTheFocusedFieldAndKeptInTheHistory) {
+  testing::install_first_dictation_model(paths.data_dir / "models", "parakeet-tdt-0.6b-v3-int8");
+  save_settings();
+  const fs::path speech = spoken_pilot();
+  const std::map<std::string, std::optional<std::string>> env{
+      {"HOME", paths.home_dir.string()},
+      {"XDG_DATA_HOME", (dir.path() / "data").string()},
+      {"XDG_CONFIG_HOME", (dir.path() / "config").string()},
+  };
+  fs::create_directories(paths.home_dir);
+
+  const fs::path typed = dir / "typed.txt";
+  FirstDictationChild target({"/usr/bin/python3", "-c", FIRST_DICTATION_TARGET_SCRIPT, typed.string(),
+                              FIRST_DICTATION_TARGET_TITLE},
+                             {}, dir / "target.out");
+  auto found = testing::run_process({"/usr/bin/xdotool", "search", "--sync", "--name", FIRST_DICTATION_TARGET_TITLE});
+  ASSERT_EQ(found.exit_code, 0) << found.err << testing::read_file(dir / "target.out");
+  const std::string window = found.out.substr(0, found.out.find('\n'));
+
+  // Hidden, as it starts at login: an opened main window would take the focus.
+  FirstDictationChild program({BRINDLOW_EXECUTABLE, "--start-hidden", "--debug"}, env, dir / "program.out");
+  ASSERT_TRUE(testing::wait_for([&] { return log_has("Signal handlers registered (SIGUSR1, SIGUSR2)"); }, 60s))
+      << diagnostics();
+  auto focused = testing::run_process({"/usr/bin/xdotool", "windowfocus", "--sync", window});
+  ASSERT_EQ(focused.exit_code, 0) << focused.err;
+
+  ::kill(program.pid(), SIGUSR2);
+  ASSERT_TRUE(testing::wait_for([&] { return log_has("Recording started in"); }, 20s)) << diagnostics();
+  std::this_thread::sleep_for(300ms);
+  auto played = testing::run_process({"/usr/bin/paplay", "-d", "vsink", speech.string()});
+  ASSERT_EQ(played.exit_code, 0) << played.err;
+  std::this_thread::sleep_for(300ms);
+  ::kill(program.pid(), SIGUSR2);
+
+  // The model loads while the user speaks; a slow machine may still be at it.
+  const fs::path db = paths.data_dir / "history.db";
+  auto rows = [&] {
+    std::error_code ec;
+    if (!fs::exists(db, ec)) return std::string();
+    return testing::sqlite_cli(db, "SELECT file_name, transcription_text, post_processed_text IS NULL, model_name "
+                                   "FROM transcription_history")
+        .out;
+  };
+  ASSERT_TRUE(testing::wait_for([&] { return !rows().empty(); }, 90s)) << diagnostics();
+  const std::string row = rows();
+  const std::string file_name = row.substr(0, row.find('|'));
+  EXPECT_EQ(row, file_name + "|" + FIRST_DICTATION_CLEANED + "|1|Brindlow Native\n") << diagnostics();
+  EXPECT_EQ(file_name.rfind("brindlow-", 0), 0u) << row;
+
+  // The recording holds at least what was played, at the store's format.
+  auto wav = wav::read_pcm16_file(paths.data_dir / "recordings" / file_name);
+  ASSERT_TRUE(wav.is_ok()) << wav.error();
+  EXPECT_EQ(wav->format.sample_rate_hz, 16000u);
+  EXPECT_EQ(wav->format.channels, 1u);
+  EXPECT_GE(wav->samples.size(), testing::first_dictation_pilot_samples().size());
+
+  EXPECT_TRUE(testing::wait_for([&] { return testing::read_file(typed) == FIRST_DICTATION_CLEANED; }, 10s))
+      << "typed: '" << testing::read_file(typed) << "'" << diagnostics();
+  EXPECT_TRUE(testing::wait_for([&] { return log_has("detail=pasted"); }, 5s)) << diagnostics();
+
+  const auto status = program.stop(SIGTERM, 20s);
+  ASSERT_TRUE(status.has_value()) << "the program did not end on SIGTERM" << diagnostics();
+  // Nothing ended it before (a crash after the paste would show here).
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << "wait status " << *status;
+  (void)target.stop(SIGTERM, 5s);
+}
+
+}  // namespace
+}  // namespace brindlow::lib
