@@ -1,5 +1,7 @@
 #include "managers/model.h"
 
+#include "common/catalogue/catalogue.h"
+
 #include <system_error>
 #include <utility>
 
@@ -460,6 +462,42 @@ Result<void> ModelManager::delete_model(const std::string& model_id) {
   }
   emit_event("model-deleted", json::to_compact(model_id));
   return ok();
+}
+
+const catalogue::NamedType& engine_type_type() {
+  static const catalogue::NamedType TYPE{
+      "EngineType", "", {"src/managers/model.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::enum_definition("EngineType", {{"Parakeet"}});
+      }};
+  return TYPE;
+}
+
+const catalogue::NamedType& model_info_type() {
+  static const catalogue::NamedType TYPE{
+      "ModelInfo", "", {"src/managers/model.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::record_definition("ModelInfo", {
+            {"id", catalogue::string_type()},
+            {"name", catalogue::string_type()},
+            {"description", catalogue::string_type()},
+            {"filename", catalogue::string_type()},
+            {"url", catalogue::nullable(catalogue::string_type())},
+            {"expected_etag", catalogue::nullable(catalogue::string_type())},
+            {"expected_sha256", catalogue::nullable(catalogue::string_type())},
+            {"size_mb", catalogue::primitive(catalogue::PrimitiveKind::U64)},
+            {"is_downloaded", catalogue::primitive(catalogue::PrimitiveKind::Bool)},
+            {"is_downloading", catalogue::primitive(catalogue::PrimitiveKind::Bool)},
+            {"partial_size", catalogue::primitive(catalogue::PrimitiveKind::U64)},
+            {"is_directory", catalogue::primitive(catalogue::PrimitiveKind::Bool)},
+            {"engine_type", catalogue::describe_reference(registry, engine_type_type())},
+            {"accuracy_score", catalogue::primitive(catalogue::PrimitiveKind::F32)},
+            {"speed_score", catalogue::primitive(catalogue::PrimitiveKind::F32)},
+            {"supports_translation", catalogue::primitive(catalogue::PrimitiveKind::Bool)},
+            {"is_recommended", catalogue::primitive(catalogue::PrimitiveKind::Bool)},
+            {"supported_languages", catalogue::list_of(catalogue::string_type())},
+            {"is_custom", catalogue::primitive(catalogue::PrimitiveKind::Bool)},
+        });
+      }};
+  return TYPE;
 }
 
 }  // namespace brindlow::managers

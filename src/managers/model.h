@@ -42,6 +42,10 @@
 #include "common/json/json.h"
 #include "common/result.h"
 
+namespace brindlow::catalogue {
+struct NamedType;
+}
+
 namespace brindlow::managers {
 
 enum class EngineType : std::uint8_t { Parakeet };
@@ -288,5 +292,9 @@ class ModelManager {
   std::function<void(const std::string&, const std::string&)> emit_;
   std::shared_ptr<Clock> clock_;
 };
+
+// Descriptions for the front-end catalogue.
+const catalogue::NamedType& engine_type_type();
+const catalogue::NamedType& model_info_type();
 
 }  // namespace brindlow::managers

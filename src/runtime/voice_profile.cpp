@@ -1,5 +1,7 @@
 #include "runtime/voice_profile.h"
 
+#include "common/catalogue/catalogue.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -336,6 +338,48 @@ const json::Record<VoiceRuntimeAdjustment>& VoiceRuntimeAdjustment::json_record(
       json::optional("reason", &A::reason),
   });
   return RECORD;
+}
+
+const catalogue::NamedType& voice_profile_segment_type() {
+  static const catalogue::NamedType TYPE{
+      "VoiceProfileSegment", "", {"src/runtime/voice_profile.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::record_definition("VoiceProfileSegment", {
+            {"sessions_count", catalogue::primitive(catalogue::PrimitiveKind::U32), "", true},
+            {"avg_words_per_minute", catalogue::primitive(catalogue::PrimitiveKind::F32), "", true},
+            {"avg_pause_ms", catalogue::primitive(catalogue::PrimitiveKind::F32), "", true},
+            {"preferred_terms", catalogue::list_of(catalogue::string_type()), "", true},
+            {"last_updated_ms", catalogue::nullable(catalogue::primitive(catalogue::PrimitiveKind::U64)), "", true},
+        });
+      }};
+  return TYPE;
+}
+
+const catalogue::NamedType& voice_profile_type() {
+  static const catalogue::NamedType TYPE{
+      "VoiceProfile", "", {"src/runtime/voice_profile.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::record_definition("VoiceProfile", {
+            {"sessions_count", catalogue::primitive(catalogue::PrimitiveKind::U32), "", true},
+            {"avg_words_per_minute", catalogue::primitive(catalogue::PrimitiveKind::F32), "", true},
+            {"avg_pause_ms", catalogue::primitive(catalogue::PrimitiveKind::F32), "", true},
+            {"preferred_terms", catalogue::list_of(catalogue::string_type()), "", true},
+            {"last_updated_ms", catalogue::nullable(catalogue::primitive(catalogue::PrimitiveKind::U64)), "", true},
+            {"segments", catalogue::map_of(catalogue::string_type(), catalogue::describe_reference(registry, voice_profile_segment_type())), "", true},
+        });
+      }};
+  return TYPE;
+}
+
+const catalogue::NamedType& voice_runtime_adjustment_type() {
+  static const catalogue::NamedType TYPE{
+      "VoiceRuntimeAdjustment", "", {"src/runtime/voice_profile.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::record_definition("VoiceRuntimeAdjustment", {
+            {"adjusted_chunk_seconds", catalogue::primitive(catalogue::PrimitiveKind::U8)},
+            {"adjusted_overlap_ms", catalogue::primitive(catalogue::PrimitiveKind::U16)},
+            {"vad_hangover_frames_delta", catalogue::primitive(catalogue::PrimitiveKind::I8)},
+            {"reason", catalogue::nullable(catalogue::string_type())},
+        });
+      }};
+  return TYPE;
 }
 
 }  // namespace brindlow::runtime

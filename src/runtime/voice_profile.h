@@ -47,6 +47,10 @@ namespace brindlow::settings {
 struct AppSettings;
 }
 
+namespace brindlow::catalogue {
+struct NamedType;
+}
+
 namespace brindlow::runtime {
 
 inline constexpr std::size_t MAX_PREFERRED_TERMS = 24;
@@ -188,5 +192,10 @@ struct VoiceRuntimeAdjustment {
   static const json::Record<VoiceRuntimeAdjustment>& json_record();
   bool operator==(const VoiceRuntimeAdjustment&) const = default;
 };
+
+// Descriptions for the front-end catalogue.
+const catalogue::NamedType& voice_profile_segment_type();
+const catalogue::NamedType& voice_profile_type();
+const catalogue::NamedType& voice_runtime_adjustment_type();
 
 }  // namespace brindlow::runtime

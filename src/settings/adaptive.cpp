@@ -1,5 +1,7 @@
 #include "settings/adaptive.h"
 
+#include "common/catalogue/catalogue.h"
+
 namespace brindlow::settings {
 
 const json::EnumTable<MachineTier>& json_enum_table(MachineTier) {
@@ -88,6 +90,89 @@ const json::Record<AdaptiveMachineProfile>& AdaptiveMachineProfile::json_record(
       json::defaulted("active_runtime_model_id", &P::active_runtime_model_id),
   });
   return RECORD;
+}
+
+const catalogue::NamedType& machine_tier_type() {
+  static const catalogue::NamedType TYPE{
+      "MachineTier", "", {"src/settings/adaptive.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::enum_definition("MachineTier", {{"low"}, {"medium"}, {"high"}});
+      }};
+  return TYPE;
+}
+
+const catalogue::NamedType& gpu_kind_type() {
+  static const catalogue::NamedType TYPE{
+      "GpuKind", "", {"src/settings/adaptive.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::enum_definition("GpuKind", {{"none"}, {"integrated"}, {"dedicated"}, {"unknown"}});
+      }};
+  return TYPE;
+}
+
+const catalogue::NamedType& npu_kind_type() {
+  static const catalogue::NamedType TYPE{
+      "NpuKind", "", {"src/settings/adaptive.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::enum_definition("NpuKind", {{"none"}, {"qualcomm"}, {"intel"}, {"amd"}, {"unknown"}});
+      }};
+  return TYPE;
+}
+
+const catalogue::NamedType& power_mode_type() {
+  static const catalogue::NamedType TYPE{
+      "PowerMode", "", {"src/settings/adaptive.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::enum_definition("PowerMode", {{"normal"}, {"saver"}, {"unknown"}});
+      }};
+  return TYPE;
+}
+
+const catalogue::NamedType& machine_score_details_type() {
+  static const catalogue::NamedType TYPE{
+      "MachineScoreDetails", "", {"src/settings/adaptive.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::record_definition("MachineScoreDetails", {
+            {"ram_score", catalogue::primitive(catalogue::PrimitiveKind::U8), "", true},
+            {"cpu_threads_score", catalogue::primitive(catalogue::PrimitiveKind::U8), "", true},
+            {"cpu_family_score", catalogue::primitive(catalogue::PrimitiveKind::U8), "", true},
+            {"gpu_prebench_bonus", catalogue::primitive(catalogue::PrimitiveKind::F32), "", true},
+            {"npu_prebench_bonus", catalogue::primitive(catalogue::PrimitiveKind::F32), "", true},
+            {"low_power_penalty", catalogue::primitive(catalogue::PrimitiveKind::F32), "", true},
+            {"power_penalty", catalogue::primitive(catalogue::PrimitiveKind::F32), "", true},
+            {"thermal_penalty", catalogue::primitive(catalogue::PrimitiveKind::F32), "", true},
+            {"final_score", catalogue::primitive(catalogue::PrimitiveKind::F32), "", true},
+            {"tier_reason", catalogue::string_type(), "", true},
+        });
+      }};
+  return TYPE;
+}
+
+const catalogue::NamedType& adaptive_machine_profile_type() {
+  static const catalogue::NamedType TYPE{
+      "AdaptiveMachineProfile", "", {"src/settings/adaptive.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::record_definition("AdaptiveMachineProfile", {
+            {"profile_schema_version", catalogue::primitive(catalogue::PrimitiveKind::U16), "", true},
+            {"app_version", catalogue::string_type(), "", true},
+            {"backend_version", catalogue::string_type(), "", true},
+            {"machine_score_details", catalogue::describe_reference(registry, machine_score_details_type()), "", true},
+            {"machine_tier", catalogue::describe_reference(registry, machine_tier_type())},
+            {"cpu_brand", catalogue::string_type()},
+            {"logical_cores", catalogue::primitive(catalogue::PrimitiveKind::U8)},
+            {"total_memory_gb", catalogue::primitive(catalogue::PrimitiveKind::U16)},
+            {"low_power_cpu", catalogue::primitive(catalogue::PrimitiveKind::Bool)},
+            {"gpu_detected", catalogue::primitive(catalogue::PrimitiveKind::Bool), "", true},
+            {"gpu_kind", catalogue::describe_reference(registry, gpu_kind_type()), "", true},
+            {"gpu_name", catalogue::nullable(catalogue::string_type()), "", true},
+            {"npu_detected", catalogue::primitive(catalogue::PrimitiveKind::Bool), "", true},
+            {"npu_kind", catalogue::describe_reference(registry, npu_kind_type()), "", true},
+            {"npu_name", catalogue::nullable(catalogue::string_type()), "", true},
+            {"copilot_plus_detected", catalogue::primitive(catalogue::PrimitiveKind::Bool), "", true},
+            {"on_battery", catalogue::nullable(catalogue::primitive(catalogue::PrimitiveKind::Bool)), "", true},
+            {"power_mode", catalogue::describe_reference(registry, power_mode_type()), "", true},
+            {"thermal_degraded", catalogue::primitive(catalogue::PrimitiveKind::Bool), "", true},
+            {"runtime_power_snapshot_at", catalogue::nullable(catalogue::primitive(catalogue::PrimitiveKind::U64)), "", true},
+            {"recommended_model_id", catalogue::string_type()},
+            {"secondary_model_id", catalogue::nullable(catalogue::string_type())},
+            {"active_runtime_model_id", catalogue::nullable(catalogue::string_type()), "", true},
+        });
+      }};
+  return TYPE;
 }
 
 }  // namespace brindlow::settings

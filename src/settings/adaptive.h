@@ -16,6 +16,10 @@
 #include "common/json/enumeration.h"
 #include "common/json/record.h"
 
+namespace brindlow::catalogue {
+struct NamedType;
+}
+
 namespace brindlow::settings {
 
 enum class MachineTier : std::uint8_t { Low, Medium, High };
@@ -79,5 +83,13 @@ struct AdaptiveMachineProfile {
   static const json::Record<AdaptiveMachineProfile>& json_record();
   bool operator==(const AdaptiveMachineProfile&) const = default;
 };
+
+// Descriptions for the front-end catalogue.
+const catalogue::NamedType& machine_tier_type();
+const catalogue::NamedType& gpu_kind_type();
+const catalogue::NamedType& npu_kind_type();
+const catalogue::NamedType& power_mode_type();
+const catalogue::NamedType& machine_score_details_type();
+const catalogue::NamedType& adaptive_machine_profile_type();
 
 }  // namespace brindlow::settings

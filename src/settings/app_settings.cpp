@@ -1,5 +1,7 @@
 #include "settings/app_settings.h"
 
+#include "common/catalogue/catalogue.h"
+
 #include "common/text/unicode.h"
 #include "settings/builtin_post_process.h"
 #include "settings/defaults.h"
@@ -120,6 +122,84 @@ std::vector<std::string> AppSettings::effective_custom_words() const {
   take(custom_words);
   take(workspace_custom_words);
   return result;
+}
+
+const catalogue::NamedType& app_settings_type() {
+  static const catalogue::NamedType TYPE{
+      "AppSettings", "", {"src/settings/app_settings.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::record_definition("AppSettings", {
+            {"settings_version", catalogue::primitive(catalogue::PrimitiveKind::U32), " Schema version used to drive forward migrations.\n Never set this manually — it is managed by `migrate_settings`.", true},
+            {"bindings", catalogue::map_of(catalogue::string_type(), catalogue::describe_reference(registry, shortcut_binding_type()))},
+            {"push_to_talk", catalogue::primitive(catalogue::PrimitiveKind::Bool)},
+            {"audio_feedback", catalogue::primitive(catalogue::PrimitiveKind::Bool)},
+            {"audio_feedback_volume", catalogue::primitive(catalogue::PrimitiveKind::F32), "", true},
+            {"sound_theme", catalogue::describe_reference(registry, sound_theme_type()), "", true},
+            {"start_hidden", catalogue::primitive(catalogue::PrimitiveKind::Bool), "", true},
+            {"autostart_enabled", catalogue::primitive(catalogue::PrimitiveKind::Bool), "", true},
+            {"update_checks_enabled", catalogue::primitive(catalogue::PrimitiveKind::Bool), "", true},
+            {"selected_model", catalogue::string_type(), "", true},
+            {"transcription_engine_mode", catalogue::describe_reference(registry, transcription_engine_mode_type()), "", true},
+            {"cloud_transcription_provider_id", catalogue::string_type(), "", true},
+            {"groq_transcription_model", catalogue::string_type(), "", true},
+            {"cloud_transcription_api_keys", catalogue::map_of(catalogue::string_type(), catalogue::string_type()), "", true},
+            {"always_on_microphone", catalogue::primitive(catalogue::PrimitiveKind::Bool), "", true},
+            {"wake_word_enabled", catalogue::primitive(catalogue::PrimitiveKind::Bool), " When true, Brindlow listens for the wake word \"dictate\" in the\n background and starts a hands-free recording session automatically.\n Requires the microphone stream to be open (AlwaysOn mode recommended).", true},
+            {"speaking_rate_pauses", catalogue::list_of(catalogue::primitive(catalogue::PrimitiveKind::U64)), " Sliding window of the last observed inter-word pause durations (ms).\n Accumulated across all recording modes to calibrate the adaptive\n silence threshold for wake-word auto-stop.", true},
+            {"recording_mode", catalogue::describe_reference(registry, recording_mode_type()), " Canonical recording mode — supersedes the `push_to_talk` and\n `always_on_microphone` boolean pair. Populated from those booleans\n on first load via settings migration (T11). New code should read this\n field; old code continues to use the booleans until migration is done.", true},
+            {"selected_microphone", catalogue::nullable(catalogue::string_type()), "", true},
+            {"selected_microphone_index", catalogue::nullable(catalogue::string_type()), "", true},
+            {"clamshell_microphone", catalogue::nullable(catalogue::string_type()), "", true},
+            {"clamshell_microphone_index", catalogue::nullable(catalogue::string_type()), "", true},
+            {"selected_output_device", catalogue::nullable(catalogue::string_type()), "", true},
+            {"translate_to_english", catalogue::primitive(catalogue::PrimitiveKind::Bool), "", true},
+            {"selected_language", catalogue::string_type(), "", true},
+            {"overlay_position", catalogue::describe_reference(registry, overlay_position_type()), "", true},
+            {"debug_mode", catalogue::primitive(catalogue::PrimitiveKind::Bool), "", true},
+            {"log_level", catalogue::describe_reference(registry, log_level_type()), "", true},
+            {"custom_words", catalogue::list_of(catalogue::string_type()), "", true},
+            {"workspace_custom_words", catalogue::list_of(catalogue::string_type()), "", true},
+            {"adaptive_vocabulary_enabled", catalogue::primitive(catalogue::PrimitiveKind::Bool), "", true},
+            {"adaptive_voice_profile_enabled", catalogue::primitive(catalogue::PrimitiveKind::Bool), "", true},
+            {"model_unload_timeout", catalogue::describe_reference(registry, model_unload_timeout_type()), "", true},
+            {"word_correction_threshold", catalogue::primitive(catalogue::PrimitiveKind::F64), "", true},
+            {"recording_retention_period", catalogue::describe_reference(registry, recording_retention_period_type()), "", true},
+            {"save_audio_recordings", catalogue::primitive(catalogue::PrimitiveKind::Bool), " When false, audio is never written to disk — only the transcription text is saved.\n Saves significant disk space (WAV at 16 kHz 16-bit ≈ 32 KB/s).", true},
+            {"paste_method", catalogue::describe_reference(registry, paste_method_type()), "", true},
+            {"clipboard_handling", catalogue::describe_reference(registry, clipboard_handling_type()), "", true},
+            {"auto_submit", catalogue::primitive(catalogue::PrimitiveKind::Bool), "", true},
+            {"auto_submit_key", catalogue::describe_reference(registry, auto_submit_key_type()), "", true},
+            {"post_process_enabled", catalogue::primitive(catalogue::PrimitiveKind::Bool), "", true},
+            {"llm_auto_mode", catalogue::primitive(catalogue::PrimitiveKind::Bool), " When true, LLM post-processing fires automatically whenever the\n session glossary signals a code context (≥ 3 extracted identifiers).", true},
+            {"post_process_provider_id", catalogue::string_type(), "", true},
+            {"post_process_providers", catalogue::list_of(catalogue::describe_reference(registry, post_process_provider_type())), "", true},
+            {"post_process_api_keys", catalogue::map_of(catalogue::string_type(), catalogue::string_type()), "", true},
+            {"post_process_models", catalogue::map_of(catalogue::string_type(), catalogue::string_type()), "", true},
+            {"post_process_prompts", catalogue::list_of(catalogue::describe_reference(registry, llm_prompt_type())), "", true},
+            {"post_process_selected_prompt_id", catalogue::nullable(catalogue::string_type()), "", true},
+            {"mute_while_recording", catalogue::primitive(catalogue::PrimitiveKind::Bool), "", true},
+            {"append_trailing_space", catalogue::primitive(catalogue::PrimitiveKind::Bool), "", true},
+            {"app_language", catalogue::string_type(), "", true},
+            {"experimental_enabled", catalogue::primitive(catalogue::PrimitiveKind::Bool), "", true},
+            {"keyboard_implementation", catalogue::describe_reference(registry, keyboard_implementation_type()), "", true},
+            {"show_tray_icon", catalogue::primitive(catalogue::PrimitiveKind::Bool), "", true},
+            {"paste_delay_ms", catalogue::primitive(catalogue::PrimitiveKind::U64), "", true},
+            {"typing_tool", catalogue::describe_reference(registry, typing_tool_type()), "", true},
+            {"external_script_path", catalogue::nullable(catalogue::string_type())},
+            {"post_process_actions", catalogue::list_of(catalogue::describe_reference(registry, post_process_action_type())), "", true},
+            {"saved_processing_models", catalogue::list_of(catalogue::describe_reference(registry, saved_processing_model_type())), "", true},
+            {"adaptive_profile_applied", catalogue::primitive(catalogue::PrimitiveKind::Bool), "", true},
+            {"adaptive_machine_profile", catalogue::nullable(catalogue::describe_reference(registry, adaptive_machine_profile_type())), "", true},
+            {"app_context_enabled", catalogue::primitive(catalogue::PrimitiveKind::Bool), " Whether the automatic app-context feature is enabled globally.", true},
+            {"whisper_mode", catalogue::primitive(catalogue::PrimitiveKind::Bool), " Boost microphone gain for whisper / low-volume recording.", true},
+            {"voice_snippets", catalogue::list_of(catalogue::describe_reference(registry, voice_snippet_type())), " Voice snippets: short trigger phrases → long expansions.", true},
+            {"auto_learn_dictionary", catalogue::primitive(catalogue::PrimitiveKind::Bool), " Automatically learn word corrections from clipboard changes after paste.", true},
+            {"auto_pause_media", catalogue::primitive(catalogue::PrimitiveKind::Bool), " Automatically pause media players (Spotify, etc.) during recording.", true},
+            {"voice_to_code_enabled", catalogue::primitive(catalogue::PrimitiveKind::Bool), " When true, dictation in code editors is sent to a local LLM (Ollama)\n and the result is pasted as formatted code instead of raw text.", true},
+            {"voice_to_code_model", catalogue::string_type(), " Model name to use for Voice-to-Code (e.g. \"devstral\", \"ministral-3:8b\").\n Applies to the \"ollama\" provider.", true},
+            {"voice_to_code_onboarding_done", catalogue::primitive(catalogue::PrimitiveKind::Bool), " Set to true after the Voice-to-Code discovery prompt has been shown\n once, so it never appears again.", true},
+        });
+      }};
+  return TYPE;
 }
 
 }  // namespace brindlow::settings

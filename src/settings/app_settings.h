@@ -38,6 +38,10 @@
 #include "settings/shortcuts.h"
 #include "settings/ui.h"
 
+namespace brindlow::catalogue {
+struct NamedType;
+}
+
 namespace brindlow::settings {
 
 struct AppSettings {
@@ -124,5 +128,8 @@ struct AppSettings {
   // folding ASCII letters only dropped (the first spelling wins).
   std::vector<std::string> effective_custom_words() const;
 };
+
+// Descriptions for the front-end catalogue.
+const catalogue::NamedType& app_settings_type();
 
 }  // namespace brindlow::settings

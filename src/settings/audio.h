@@ -9,6 +9,10 @@
 #include "common/json/enumeration.h"
 #include "common/json/record.h"
 
+namespace brindlow::catalogue {
+struct NamedType;
+}
+
 namespace brindlow::settings {
 
 enum class SoundTheme : std::uint8_t { Marimba, Pop, Custom };
@@ -32,5 +36,10 @@ struct VoiceSnippet {
 };
 
 using VoiceSnippets = std::vector<VoiceSnippet>;
+
+// Descriptions for the front-end catalogue.
+const catalogue::NamedType& sound_theme_type();
+const catalogue::NamedType& typing_tool_type();
+const catalogue::NamedType& voice_snippet_type();
 
 }  // namespace brindlow::settings

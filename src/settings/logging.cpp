@@ -1,5 +1,7 @@
 #include "settings/logging.h"
 
+#include "common/catalogue/catalogue.h"
+
 #include <array>
 #include <string>
 
@@ -32,6 +34,14 @@ std::optional<LogLevel> log_level_from_text(std::string_view text) {
 std::optional<LogLevel> log_level_from_number(std::uint64_t number) {
   if (number < 1 || number > 5) return std::nullopt;
   return static_cast<LogLevel>(number - 1);
+}
+
+const catalogue::NamedType& log_level_type() {
+  static const catalogue::NamedType TYPE{
+      "LogLevel", "", {"src/settings/logging.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::enum_definition("LogLevel", {{"trace"}, {"debug"}, {"info"}, {"warn"}, {"error"}});
+      }};
+  return TYPE;
 }
 
 }  // namespace brindlow::settings

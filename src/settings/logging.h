@@ -16,6 +16,10 @@
 
 #include "common/json/codec.h"
 
+namespace brindlow::catalogue {
+struct NamedType;
+}
+
 namespace brindlow::settings {
 
 enum class LogLevel : std::uint8_t { Trace, Debug, Info, Warn, Error };
@@ -25,6 +29,9 @@ std::string_view log_level_text(LogLevel level);
 std::optional<LogLevel> log_level_from_text(std::string_view text);
 // 1 trace .. 5 error.
 std::optional<LogLevel> log_level_from_number(std::uint64_t number);
+
+// Descriptions for the front-end catalogue.
+const catalogue::NamedType& log_level_type();
 
 }  // namespace brindlow::settings
 

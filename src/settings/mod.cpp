@@ -1,5 +1,7 @@
 #include "settings/mod.h"
 
+#include "common/catalogue/catalogue.h"
+
 namespace brindlow::settings {
 
 const json::EnumTable<TranscriptionEngineMode>& json_enum_table(TranscriptionEngineMode) {
@@ -38,6 +40,22 @@ std::optional<std::uint64_t> idle_limit_ms(ModelUnloadTimeout timeout) {
     case ModelUnloadTimeout::Sec5: return 5'000;
   }
   return std::nullopt;
+}
+
+const catalogue::NamedType& transcription_engine_mode_type() {
+  static const catalogue::NamedType TYPE{
+      "TranscriptionEngineMode", "", {"src/settings/mod.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::enum_definition("TranscriptionEngineMode", {{"local"}, {"groq_cloud"}});
+      }};
+  return TYPE;
+}
+
+const catalogue::NamedType& model_unload_timeout_type() {
+  static const catalogue::NamedType TYPE{
+      "ModelUnloadTimeout", "", {"src/settings/mod.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::enum_definition("ModelUnloadTimeout", {{"never"}, {"immediately"}, {"min2"}, {"min5"}, {"min10"}, {"min15"}, {"min30"}, {"hour1"}, {"sec5"}});
+      }};
+  return TYPE;
 }
 
 }  // namespace brindlow::settings

@@ -9,6 +9,10 @@
 
 #include "common/json/enumeration.h"
 
+namespace brindlow::catalogue {
+struct NamedType;
+}
+
 namespace brindlow::settings {
 
 enum class TranscriptionEngineMode : std::uint8_t {
@@ -34,5 +38,9 @@ const json::EnumTable<ModelUnloadTimeout>& json_enum_table(ModelUnloadTimeout);
 // Idle time in milliseconds after which the model is unloaded; nothing for
 // Never (no unloading for inactivity), 0 for Immediately.
 std::optional<std::uint64_t> idle_limit_ms(ModelUnloadTimeout timeout);
+
+// Descriptions for the front-end catalogue.
+const catalogue::NamedType& transcription_engine_mode_type();
+const catalogue::NamedType& model_unload_timeout_type();
 
 }  // namespace brindlow::settings

@@ -19,6 +19,10 @@
 
 #include "common/json/record.h"
 
+namespace brindlow::catalogue {
+struct NamedType;
+}
+
 namespace brindlow::settings {
 
 // Text keyed by text: the API-key and model maps. Member order when written
@@ -78,5 +82,11 @@ struct SavedProcessingModel {
   static const json::Record<SavedProcessingModel>& json_record();
   bool operator==(const SavedProcessingModel&) const = default;
 };
+
+// Descriptions for the front-end catalogue.
+const catalogue::NamedType& post_process_provider_type();
+const catalogue::NamedType& llm_prompt_type();
+const catalogue::NamedType& post_process_action_type();
+const catalogue::NamedType& saved_processing_model_type();
 
 }  // namespace brindlow::settings

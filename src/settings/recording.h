@@ -5,6 +5,10 @@
 
 #include "common/json/enumeration.h"
 
+namespace brindlow::catalogue {
+struct NamedType;
+}
+
 namespace brindlow::settings {
 
 enum class RecordingMode : std::uint8_t {
@@ -23,5 +27,9 @@ const json::EnumTable<RecordingRetentionPeriod>& json_enum_table(RecordingRetent
 RecordingRetentionPeriod effective_retention(RecordingRetentionPeriod period);
 // Span of the effective period in seconds (3, 14 or 90 days).
 std::uint64_t retention_seconds(RecordingRetentionPeriod period);
+
+// Descriptions for the front-end catalogue.
+const catalogue::NamedType& recording_mode_type();
+const catalogue::NamedType& recording_retention_period_type();
 
 }  // namespace brindlow::settings

@@ -1,5 +1,7 @@
 #include "settings/shortcuts.h"
 
+#include "common/catalogue/catalogue.h"
+
 namespace brindlow::settings {
 
 const json::Record<ShortcutBinding>& ShortcutBinding::json_record() {
@@ -45,6 +47,20 @@ BindingsMap default_bindings() {
     map.emplace(row.id, ShortcutBinding{row.id, row.name, row.description, row.shortcut, row.shortcut});
   }
   return map;
+}
+
+const catalogue::NamedType& shortcut_binding_type() {
+  static const catalogue::NamedType TYPE{
+      "ShortcutBinding", "", {"src/settings/shortcuts.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::record_definition("ShortcutBinding", {
+            {"id", catalogue::string_type()},
+            {"name", catalogue::string_type()},
+            {"description", catalogue::string_type()},
+            {"default_binding", catalogue::string_type()},
+            {"current_binding", catalogue::string_type()},
+        });
+      }};
+  return TYPE;
 }
 
 }  // namespace brindlow::settings

@@ -6,6 +6,10 @@
 
 #include "common/json/record.h"
 
+namespace brindlow::catalogue {
+struct NamedType;
+}
+
 namespace brindlow::settings {
 
 // A plain value record. Shortcut texts are not validated here (the shortcut
@@ -33,5 +37,8 @@ using BindingsMap = std::map<std::string, ShortcutBinding>;
 // The twelve bindings of the default settings, built fresh on every call,
 // each with `current_binding` equal to `default_binding`.
 BindingsMap default_bindings();
+
+// Descriptions for the front-end catalogue.
+const catalogue::NamedType& shortcut_binding_type();
 
 }  // namespace brindlow::settings

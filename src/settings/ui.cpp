@@ -1,5 +1,7 @@
 #include "settings/ui.h"
 
+#include "common/catalogue/catalogue.h"
+
 namespace brindlow::settings {
 
 const json::EnumTable<OverlayPosition>& json_enum_table(OverlayPosition) {
@@ -46,6 +48,46 @@ const json::EnumTable<KeyboardImplementation>& json_enum_table(KeyboardImplement
       {"native_keyboard", KeyboardImplementation::NativeKeyboard},
   });
   return TABLE;
+}
+
+const catalogue::NamedType& overlay_position_type() {
+  static const catalogue::NamedType TYPE{
+      "OverlayPosition", "", {"src/settings/ui.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::enum_definition("OverlayPosition", {{"none"}, {"top"}, {"bottom"}});
+      }};
+  return TYPE;
+}
+
+const catalogue::NamedType& paste_method_type() {
+  static const catalogue::NamedType TYPE{
+      "PasteMethod", "", {"src/settings/ui.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::enum_definition("PasteMethod", {{"ctrl_v"}, {"direct"}, {"none"}, {"shift_insert"}, {"ctrl_shift_v"}, {"external_script"}});
+      }};
+  return TYPE;
+}
+
+const catalogue::NamedType& clipboard_handling_type() {
+  static const catalogue::NamedType TYPE{
+      "ClipboardHandling", "", {"src/settings/ui.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::enum_definition("ClipboardHandling", {{"dont_modify"}, {"copy_to_clipboard"}});
+      }};
+  return TYPE;
+}
+
+const catalogue::NamedType& auto_submit_key_type() {
+  static const catalogue::NamedType TYPE{
+      "AutoSubmitKey", "", {"src/settings/ui.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::enum_definition("AutoSubmitKey", {{"enter"}, {"ctrl_enter"}, {"cmd_enter"}});
+      }};
+  return TYPE;
+}
+
+const catalogue::NamedType& keyboard_implementation_type() {
+  static const catalogue::NamedType TYPE{
+      "KeyboardImplementation", "", {"src/settings/ui.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::enum_definition("KeyboardImplementation", {{"shell"}, {"native_keyboard"}});
+      }};
+  return TYPE;
 }
 
 }  // namespace brindlow::settings

@@ -7,6 +7,10 @@
 
 #include "common/json/enumeration.h"
 
+namespace brindlow::catalogue {
+struct NamedType;
+}
+
 namespace brindlow::settings {
 
 enum class OverlayPosition : std::uint8_t { None, Top, Bottom };
@@ -25,5 +29,12 @@ const json::EnumTable<AutoSubmitKey>& json_enum_table(AutoSubmitKey);
 // native keyboard back end ("native_keyboard").
 enum class KeyboardImplementation : std::uint8_t { Shell, NativeKeyboard };
 const json::EnumTable<KeyboardImplementation>& json_enum_table(KeyboardImplementation);
+
+// Descriptions for the front-end catalogue.
+const catalogue::NamedType& overlay_position_type();
+const catalogue::NamedType& paste_method_type();
+const catalogue::NamedType& clipboard_handling_type();
+const catalogue::NamedType& auto_submit_key_type();
+const catalogue::NamedType& keyboard_implementation_type();
 
 }  // namespace brindlow::settings

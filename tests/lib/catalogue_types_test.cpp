@@ -13,6 +13,9 @@
 #include "common/json/enumeration.h"
 #include "lib/invoke_handler.h"
 #include "lib/startup_warmup.h"
+#include "managers/model.h"
+#include "runtime/voice_profile.h"
+#include "settings/app_settings.h"
 #include "support/catalogue_oracle.h"
 
 namespace brindlow {
@@ -43,17 +46,40 @@ RecordCase record_case(std::string name, const catalogue::NamedType& (*type)()) 
 
 struct EnumCase {
   std::string name;
-  std::vector<std::string_view> texts;  // the values' JSON texts, in declaration order
+  std::vector<std::string> texts;  // the values' JSON texts, in declaration order
 };
 
+// Each of the `count` values written as the dispatcher answers it.
 template <class E>
+EnumCase enum_case(std::string name, std::size_t count) {
+  EnumCase c{std::move(name), {}};
+  for (std::size_t i = 0; i < count; ++i) {
+    c.texts.push_back(Ordered::parse(lib::detail::answer_text(static_cast<E>(i))).template get<std::string>());
+  }
+  return c;
+}
+
+template <json::HasEnumTable E>
 EnumCase enum_case(std::string name) {
-  return EnumCase{std::move(name), json_enum_table(E{}).texts()};
+  return enum_case<E>(std::move(name), json_enum_table(E{}).size());
 }
 
 const std::vector<RecordCase>& record_cases() {
   static const std::vector<RecordCase> CASES = {
       record_case<lib::StartupWarmupStatus>("StartupWarmupStatus", &lib::startup_warmup_status_type),
+      record_case<settings::ShortcutBinding>("ShortcutBinding", &settings::shortcut_binding_type),
+      record_case<settings::PostProcessProvider>("PostProcessProvider", &settings::post_process_provider_type),
+      record_case<settings::LLMPrompt>("LLMPrompt", &settings::llm_prompt_type),
+      record_case<settings::PostProcessAction>("PostProcessAction", &settings::post_process_action_type),
+      record_case<settings::SavedProcessingModel>("SavedProcessingModel", &settings::saved_processing_model_type),
+      record_case<settings::VoiceSnippet>("VoiceSnippet", &settings::voice_snippet_type),
+      record_case<settings::MachineScoreDetails>("MachineScoreDetails", &settings::machine_score_details_type),
+      record_case<settings::AdaptiveMachineProfile>("AdaptiveMachineProfile", &settings::adaptive_machine_profile_type),
+      record_case<managers::ModelInfo>("ModelInfo", &managers::model_info_type),
+      record_case<runtime::VoiceProfileSegment>("VoiceProfileSegment", &runtime::voice_profile_segment_type),
+      record_case<runtime::VoiceProfile>("VoiceProfile", &runtime::voice_profile_type),
+      record_case<runtime::VoiceRuntimeAdjustment>("VoiceRuntimeAdjustment", &runtime::voice_runtime_adjustment_type),
+      record_case<settings::AppSettings>("AppSettings", &settings::app_settings_type),
   };
   return CASES;
 }
@@ -62,6 +88,23 @@ const std::vector<EnumCase>& enum_cases() {
   static const std::vector<EnumCase> CASES = {
       enum_case<lib::StartupWarmupPhase>("StartupWarmupPhase"),
       enum_case<lib::StartupWarmupReason>("StartupWarmupReason"),
+      enum_case<managers::EngineType>("EngineType"),
+      enum_case<settings::SoundTheme>("SoundTheme"),
+      enum_case<settings::TypingTool>("TypingTool"),
+      enum_case<settings::TranscriptionEngineMode>("TranscriptionEngineMode"),
+      enum_case<settings::ModelUnloadTimeout>("ModelUnloadTimeout"),
+      enum_case<settings::RecordingMode>("RecordingMode"),
+      enum_case<settings::RecordingRetentionPeriod>("RecordingRetentionPeriod"),
+      enum_case<settings::OverlayPosition>("OverlayPosition"),
+      enum_case<settings::PasteMethod>("PasteMethod"),
+      enum_case<settings::ClipboardHandling>("ClipboardHandling"),
+      enum_case<settings::AutoSubmitKey>("AutoSubmitKey"),
+      enum_case<settings::KeyboardImplementation>("KeyboardImplementation"),
+      enum_case<settings::LogLevel>("LogLevel", 5),
+      enum_case<settings::MachineTier>("MachineTier"),
+      enum_case<settings::GpuKind>("GpuKind"),
+      enum_case<settings::NpuKind>("NpuKind"),
+      enum_case<settings::PowerMode>("PowerMode"),
   };
   return CASES;
 }
@@ -115,8 +158,8 @@ TEST(CatalogueTypes, EveryEnumerationListsItsValuesTexts) {
     const auto* entry = registry.find(c.name);
     ASSERT_NE(entry, nullptr) << c.name << " is not reached from any listed record";
     ASSERT_EQ(entry->definition.kind, TypeKind::Enum) << c.name;
-    std::vector<std::string_view> variants;
-    for (const auto& v : entry->definition.enum_definition->variants) variants.push_back(v.name);
+    std::vector<std::string> variants;
+    for (const auto& v : entry->definition.enum_definition->variants) variants.emplace_back(v.name);
     EXPECT_EQ(variants, c.texts) << c.name;
   }
 }
