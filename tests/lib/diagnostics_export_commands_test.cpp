@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -16,6 +17,7 @@
 
 #include "os/fake/memory_secret_store.h"
 #include "runtime/diagnostics.h"
+#include "runtime/diagnostics_snapshot.h"
 #include "settings/copies.h"
 #include "settings/persistence.h"
 #include "shell/fake/fake_shell.h"
@@ -31,6 +33,7 @@ namespace fs = std::filesystem;
 using shell::CommandAnswer;
 
 const char* const WEST_OF_UTC = "America/New_York";
+const char* const ZIPINFO = "/usr/bin/zipinfo";
 
 // Prints, as JSON, what zipfile sees: testzip's verdict and, per entry in
 // order, the name, method, date, system, mode, extra bytes, flags and the
@@ -217,7 +220,8 @@ TEST_F(DiagnosticsExportTest, PackageHoldsTheFiveNewestLogsWithFixedEntryMetadat
   const std::string snapshot_hex = entries[0]["data"];
   EXPECT_EQ(snapshot_hex.rfind(hex_of("{\n  \"captured_at_ms\": "), 0), 0u);
 
-  const auto listing = testing::run_process({"zipinfo", target.string()}, {.env = {{"TZ", WEST_OF_UTC}}});
+  if (!fs::exists(ZIPINFO)) GTEST_SKIP() << "zipinfo is missing: scripts/bootstrap installs the unzip package";
+  const auto listing = testing::run_process({ZIPINFO, target.string()}, {.env = {{"TZ", WEST_OF_UTC}}});
   ASSERT_EQ(listing.exit_code, 0) << listing.err;
   std::size_t lines = 0;
   std::istringstream in(listing.out);
