@@ -2,6 +2,7 @@
 #include "lib/browser_auth.h"
 #include "lib/history_report_commands.h"
 #include "lib/command_table.h"
+#include "lib/diagnostics_export_commands.h"
 
 #include "lib/history_commands.h"
 #include "lib/learning_commands.h"
@@ -67,6 +68,7 @@ std::vector<CommandEntry> registered_commands(const AppPaths& paths) {
   for (auto& entry : app_context_commands()) commands.push_back(std::move(entry));
   for (auto& entry : voice_feedback_commands(paths)) commands.push_back(std::move(entry));
   for (auto& entry : diagnostics_snapshot_commands()) commands.push_back(std::move(entry));
+  for (auto& entry : diagnostics_export_commands(paths)) commands.push_back(std::move(entry));
   // History export, statistics and the weekly report.
   for (auto& entry : history_report_commands()) commands.push_back(std::move(entry));
   // The local language-model servers: own server setup and stop, Ollama.

@@ -1,6 +1,7 @@
 #include "runtime/diagnostics_snapshot.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "common/json/codec.h"
 #include "common/json/enumeration.h"
@@ -14,77 +15,108 @@ constexpr float SILENT_BELOW = 0.003f;
 constexpr float WEAK_BELOW = 0.012f;
 constexpr float HOT_ABOVE = 0.85f;
 
-// The records below were given nlohmann readers before the field tables;
-// a nested value is collected into a tree and handed to them.
-Result<void> read_tree(json::Reader& r, shell::Json& out) {
-  auto kind = r.peek();
-  BRINDLOW_TRY(kind);
-  switch (*kind) {
-    case json::Kind::Null:
-      BRINDLOW_TRY(r.read_null());
-      out = nullptr;
-      return ok();
-    case json::Kind::Bool: {
-      auto v = r.read_bool();
-      BRINDLOW_TRY(v);
-      out = *v;
-      return ok();
-    }
-    case json::Kind::Number: {
-      auto n = r.read_number();
-      BRINDLOW_TRY(n);
-      switch (n->type) {
-        case json::Number::Type::Unsigned: out = n->u; break;
-        case json::Number::Type::Signed: out = n->i; break;
-        case json::Number::Type::Float: out = n->f; break;
-      }
-      return ok();
-    }
-    case json::Kind::String: {
-      auto v = r.read_string();
-      BRINDLOW_TRY(v);
-      out = std::string(*v);
-      return ok();
-    }
-    case json::Kind::Array: {
-      BRINDLOW_TRY(r.begin_array());
-      out = shell::Json::array();
-      while (true) {
-        auto more = r.has_element();
-        BRINDLOW_TRY(more);
-        if (!*more) return ok();
-        shell::Json element;
-        BRINDLOW_TRY(read_tree(r, element));
-        out.push_back(std::move(element));
-      }
-    }
-    case json::Kind::Object: {
-      BRINDLOW_TRY(r.begin_object());
-      out = shell::Json::object();
-      std::string name;
-      while (true) {
-        auto key = r.next_key();
-        BRINDLOW_TRY(key);
-        if (!*key) return ok();
-        name.assign(**key);
-        shell::Json member;
-        BRINDLOW_TRY(read_tree(r, member));
-        out[name] = std::move(member);
-      }
-    }
-    case json::Kind::Other: break;
+// The snapshot's own measurements. The writer puts null where a value is
+// not finite; reading that back as NaN (written as null again) keeps one
+// bad measurement from hiding the whole snapshot, and with it a
+// voice-feedback report. Any other non-number still fails as "f32".
+struct MeasuredF32 {
+  static Result<void> read(json::Reader& r, float& out) {
+    auto kind = r.peek();
+    BRINDLOW_TRY(kind);
+    if (*kind != json::Kind::Null) return json::Codec<float>::read(r, out);
+    BRINDLOW_TRY(r.read_null());
+    out = std::numeric_limits<float>::quiet_NaN();
+    return ok();
   }
-  return r.invalid_type("a JSON value");
+  static void write(json::Sink& s, float value) { s.float32(value); }
+};
+
+// The observability records are written by their own JSON builders (the
+// event payloads); these tables only read them back, straight from text.
+// A step's array form follows its declaration order, not its key order.
+const json::Record<LifecycleStateEvent>& lifecycle_event_record() {
+  using E = LifecycleStateEvent;
+  static const json::Record<E> RECORD("LifecycleStateEvent", {
+      json::required("state", &E::state),
+      json::optional("operation_id", &E::operation_id),
+      json::optional("binding_id", &E::binding_id),
+      json::optional("detail", &E::detail),
+      json::required("recoverable", &E::recoverable),
+      json::required("timestamp_ms", &E::timestamp_ms),
+  });
+  return RECORD;
 }
 
-template <class T, class F>
-Result<void> read_through_tree(json::Reader& r, T& out, F from_json) {
-  shell::Json tree;
-  BRINDLOW_TRY(read_tree(r, tree));
-  auto value = from_json(tree);
-  if (value.is_err()) return r.error(value.error());
-  out = std::move(value).value();
-  return ok();
+const json::Record<RuntimeErrorEvent>& runtime_error_record() {
+  using E = RuntimeErrorEvent;
+  static const json::Record<E> RECORD("RuntimeErrorEvent", {
+      json::required("code", &E::code),
+      json::required("stage", &E::stage),
+      json::required("message", &E::message),
+      json::required("recoverable", &E::recoverable),
+      json::optional("operation_id", &E::operation_id),
+      json::optional("device_name", &E::device_name),
+      json::optional("model_id", &E::model_id),
+      json::required("timestamp_ms", &E::timestamp_ms),
+  });
+  return RECORD;
+}
+
+struct StepCodec {
+  static Result<void> read(json::Reader& r, PipelineStepTiming& out);
+};
+
+const json::Record<PipelineStepTiming>& step_record() {
+  using S = PipelineStepTiming;
+  static const json::Record<S> RECORD("PipelineStepTiming", {
+      json::required("step", &S::step),
+      json::optional("detail", &S::detail),
+      json::required("duration_ms", &S::duration_ms),
+      json::required("started_at_ms", &S::started_at_ms),
+      json::required("finished_at_ms", &S::finished_at_ms),
+  });
+  return RECORD;
+}
+
+Result<void> StepCodec::read(json::Reader& r, PipelineStepTiming& out) { return step_record().read(r, out); }
+
+struct StepsCodec {
+  static Result<void> read(json::Reader& r, std::vector<PipelineStepTiming>& out) {
+    auto kind = r.peek();
+    BRINDLOW_TRY(kind);
+    if (*kind != json::Kind::Array) return r.invalid_type("a sequence");
+    BRINDLOW_TRY(r.begin_array());
+    out.clear();
+    while (true) {
+      auto more = r.has_element();
+      BRINDLOW_TRY(more);
+      if (!*more) return ok();
+      BRINDLOW_TRY(StepCodec::read(r, out.emplace_back()));
+    }
+  }
+  static void write(json::Sink& s, const std::vector<PipelineStepTiming>& steps) {
+    s.begin_array();
+    for (const auto& step : steps) json::write_value(s, to_json(step));
+    s.end_array();
+  }
+};
+
+const json::Record<PipelineProfileEvent>& profile_record() {
+  using P = PipelineProfileEvent;
+  static const json::Record<P> RECORD("PipelineProfileEvent", {
+      json::required("binding_id", &P::binding_id),
+      json::required("created_at_ms", &P::created_at_ms),
+      json::required("path", &P::path),
+      json::optional("model_id", &P::model_id),
+      json::optional("model_name", &P::model_name),
+      json::optional("audio_duration_ms", &P::audio_duration_ms),
+      json::required("transcription_chars", &P::transcription_chars),
+      json::required("total_duration_ms", &P::total_duration_ms),
+      json::required("completed", &P::completed),
+      json::optional("error_code", &P::error_code),
+      json::required<StepsCodec>("steps", &P::steps),
+  });
+  return RECORD;
 }
 
 using Session = ParakeetSessionDiagnostics;
@@ -112,10 +144,10 @@ const json::Record<Session>& session_record() {
       json::required("chunk_candidates_sent", &Session::chunk_candidates_sent),
       json::required("output_words", &Session::output_words),
       json::required("finalization_recoveries", &Session::finalization_recoveries),
-      json::required("duration_secs", &Session::duration_secs),
-      json::required("audio_to_word_ratio", &Session::audio_to_word_ratio),
+      json::required<MeasuredF32>("duration_secs", &Session::duration_secs),
+      json::required<MeasuredF32>("audio_to_word_ratio", &Session::audio_to_word_ratio),
       json::required("estimated_issue", &Session::estimated_issue),
-      json::required("quality_risk_score", &Session::quality_risk_score),
+      json::required<MeasuredF32>("quality_risk_score", &Session::quality_risk_score),
       json::required("assembled_preview", &Session::assembled_preview),
       json::required("last_updated_ms", &Session::last_updated_ms),
   });
@@ -167,6 +199,22 @@ const json::EnumTable<TranscriptionLifecycleState>& json_enum_table(Transcriptio
   return TABLE;
 }
 
+const json::EnumTable<RuntimeErrorStage>& json_enum_table(RuntimeErrorStage) {
+  using S = RuntimeErrorStage;
+  static const json::EnumTable<S> TABLE({
+      {"capture", S::Capture},
+      {"vad", S::Vad},
+      {"transcription", S::Transcription},
+      {"post_process", S::PostProcess},
+      {"paste", S::Paste},
+      {"shortcut", S::Shortcut},
+      {"model", S::Model},
+      {"system", S::System},
+      {"unknown", S::Unknown},
+  });
+  return TABLE;
+}
+
 const json::EnumTable<AudioInputLevelState>& json_enum_table(AudioInputLevelState) {
   using L = AudioInputLevelState;
   static const json::EnumTable<L> TABLE({
@@ -213,8 +261,8 @@ const json::Record<RuntimeDiagnostics>& RuntimeDiagnostics::json_record() {
       json::required("selected_microphone_available", &D::selected_microphone_available),
       json::required("microphone_permission_state", &D::microphone_permission_state),
       json::required("input_level_state", &D::input_level_state),
-      json::required("input_energy_ema", &D::input_energy_ema),
-      json::required("input_peak_energy", &D::input_peak_energy),
+      json::required<MeasuredF32>("input_energy_ema", &D::input_energy_ema),
+      json::required<MeasuredF32>("input_peak_energy", &D::input_peak_energy),
       json::optional("adaptive_silence_threshold_ms", &D::adaptive_silence_threshold_ms),
       json::optional("operation_id", &D::operation_id),
       json::optional("active_stage", &D::active_stage),
@@ -259,22 +307,21 @@ MicrophonePermissionState microphone_permission_state_for(const std::optional<st
 namespace brindlow::json {
 
 Result<void> Codec<runtime::LifecycleStateEvent>::read(Reader& r, runtime::LifecycleStateEvent& out) {
-  return runtime::read_through_tree(r, out, [](const shell::Json& v) { return runtime::lifecycle_state_event_from_json(v); });
+  return runtime::lifecycle_event_record().read(r, out);
 }
 void Codec<runtime::LifecycleStateEvent>::write(Sink& s, const runtime::LifecycleStateEvent& value) {
   write_value(s, runtime::to_json(value));
 }
 
 Result<void> Codec<runtime::RuntimeErrorEvent>::read(Reader& r, runtime::RuntimeErrorEvent& out) {
-  return runtime::read_through_tree(r, out, [](const shell::Json& v) { return runtime::runtime_error_event_from_json(v); });
+  return runtime::runtime_error_record().read(r, out);
 }
 void Codec<runtime::RuntimeErrorEvent>::write(Sink& s, const runtime::RuntimeErrorEvent& value) {
   write_value(s, runtime::to_json(value));
 }
 
 Result<void> Codec<runtime::PipelineProfileEvent>::read(Reader& r, runtime::PipelineProfileEvent& out) {
-  return runtime::read_through_tree(r, out,
-                                    [](const shell::Json& v) { return runtime::pipeline_profile_event_from_json(v); });
+  return runtime::profile_record().read(r, out);
 }
 void Codec<runtime::PipelineProfileEvent>::write(Sink& s, const runtime::PipelineProfileEvent& value) {
   write_value(s, runtime::to_json(value));

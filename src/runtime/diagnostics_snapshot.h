@@ -9,9 +9,11 @@
 //
 // JSON: one object of the 39 keys in declaration order (compact for the
 // command and the voice-feedback log, pretty for exports), absent values as
-// null, non-finite floats as null. Reading takes the object (unknown keys
-// skipped, the 23 non-optional keys required) or an array of all 39 values
-// by position; nested records follow their own rules.
+// null, non-finite floats as null. Reading, in one pass from text, takes
+// the object (unknown keys skipped, the 23 non-optional keys required) or
+// an array of all 39 values by position; nested records follow their own
+// rules. The five measured floats (input energy and peak, a session's
+// duration, audio-to-word ratio and risk score) read null back as NaN.
 //
 // The record owns copies of everything; it is a plain value.
 
@@ -32,6 +34,7 @@ namespace brindlow::runtime {
 
 const json::EnumTable<ParakeetFailureMode>& json_enum_table(ParakeetFailureMode);
 const json::EnumTable<TranscriptionLifecycleState>& json_enum_table(TranscriptionLifecycleState);
+const json::EnumTable<RuntimeErrorStage>& json_enum_table(RuntimeErrorStage);
 
 struct RuntimeDiagnostics {
   std::uint64_t captured_at_ms = 0;

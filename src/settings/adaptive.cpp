@@ -62,8 +62,10 @@ const json::Record<MachineScoreDetails>& MachineScoreDetails::json_record() {
 
 const json::Record<AdaptiveMachineProfile>& AdaptiveMachineProfile::json_record() {
   using P = AdaptiveMachineProfile;
-  // The optional fields before the last one are positional in the array
-  // form, so an array needs 22 elements at least.
+  // Only "secondary_model_id" is optional without a default, so it stays
+  // positional in the array form and an array needs 22 elements at least;
+  // the other optional fields are defaulted to absent, as a profile from
+  // before they existed reads.
   static const json::Record<P> RECORD("AdaptiveMachineProfile", {
       json::defaulted("profile_schema_version", &P::profile_schema_version),
       json::defaulted("app_version", &P::app_version),
@@ -76,15 +78,15 @@ const json::Record<AdaptiveMachineProfile>& AdaptiveMachineProfile::json_record(
       json::required("low_power_cpu", &P::low_power_cpu),
       json::defaulted("gpu_detected", &P::gpu_detected),
       json::defaulted("gpu_kind", &P::gpu_kind, GpuKind::Unknown),
-      json::optional("gpu_name", &P::gpu_name),
+      json::defaulted("gpu_name", &P::gpu_name),
       json::defaulted("npu_detected", &P::npu_detected),
       json::defaulted("npu_kind", &P::npu_kind, NpuKind::Unknown),
-      json::optional("npu_name", &P::npu_name),
+      json::defaulted("npu_name", &P::npu_name),
       json::defaulted("copilot_plus_detected", &P::copilot_plus_detected),
-      json::optional("on_battery", &P::on_battery),
+      json::defaulted("on_battery", &P::on_battery),
       json::defaulted("power_mode", &P::power_mode, PowerMode::Unknown),
       json::defaulted("thermal_degraded", &P::thermal_degraded),
-      json::optional("runtime_power_snapshot_at", &P::runtime_power_snapshot_at),
+      json::defaulted("runtime_power_snapshot_at", &P::runtime_power_snapshot_at),
       json::required("recommended_model_id", &P::recommended_model_id),
       json::optional("secondary_model_id", &P::secondary_model_id),
       json::defaulted("active_runtime_model_id", &P::active_runtime_model_id),

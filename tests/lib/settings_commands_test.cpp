@@ -192,7 +192,7 @@ TEST_F(SettingsCommandsTest, ImportErrorsStoreNothing) {
       {"   ", "", "Missing path for settings import"},
       {"relative/in.json", "", "Path for settings import must be absolute"},
       {(docs / "in.JSON").string(), "", "Path for settings import must point to a .json file"},
-      {(docs / "absent.json").string(), "", "Failed to resolve path for settings import: "},
+      {(docs / "absent.json").string(), "", "Failed to resolve path for settings import '" + (docs / "absent.json").string() + "': "},
       {(dir.path() / "elsewhere" / "x.json").string(), "",
        "Path for settings import must stay inside app data, config, Downloads, Documents, or Desktop"},
       {(docs / "link.json").string(), "", "Path for settings import must not be a symbolic link"},
@@ -269,14 +269,14 @@ TEST_F(SettingsCommandsTest, FifosAreRefusedWithoutWaiting) {
 TEST(UserJsonPath, WritingChecksTheParentAndTheRoots) {
   testing::TempDir dir;
   AppPaths paths = AppPaths::under_root(dir.path());
-  EXPECT_EQ(runtime::validate_user_json_path(paths, "/a/b.json", runtime::JsonPathUse::Write, "settings export")
+  EXPECT_EQ(runtime::validate_user_json_path(AppPaths{}, "/a/b.json", runtime::JsonPathUse::Write, "settings export")
                 .error(),
             "No writable roots are available for settings export");
   fs::create_directories(paths.downloads_dir);
   EXPECT_EQ(runtime::validate_user_json_path(paths, (paths.downloads_dir / "no" / "x.json").string(),
                                              runtime::JsonPathUse::Write, "settings export")
                 .error()
-                .rfind("Failed to resolve parent directory for settings export: ", 0),
+                .rfind("Failed to resolve parent directory for settings export '" + (paths.downloads_dir / "no").string() + "': ", 0),
             0u);
   auto resolved = runtime::validate_user_json_path(paths, (paths.downloads_dir / "x.json").string(),
                                                    runtime::JsonPathUse::Write, "settings export");
