@@ -213,14 +213,14 @@ TEST(MaintenanceCommands, TogglePauseFlipsTheRecordingAndItsStage) {
   EXPECT_FALSE(rig.logged("set_paused returned false"));
 }
 
-TEST(MaintenanceCommands, APauseWithoutAnOperationOrOverlayPausesTheRecorderAlone) {
+TEST(MaintenanceCommands, APauseWithoutAnOperationPausesTheRecorderAlone) {
   DeviceRig rig;
   ASSERT_TRUE(rig.recorder()->try_start_recording("transcribe"));
   EXPECT_EQ(rig.call("toggle_pause"), "true");
   EXPECT_TRUE(rig.recorder()->is_paused());
   EXPECT_EQ(rig.coordinator()->current_stage().stage, TranscriptionLifecycleState::Idle);
-  EXPECT_TRUE(rig.fake->events_named("recording-paused").empty());
   EXPECT_TRUE(rig.fake->events_named("transcription-lifecycle").empty());
+  EXPECT_EQ(rig.fake->events_named("recording-paused").size(), 1u);
 }
 
 TEST(MaintenanceCommands, SetLogLevelTakesNamesAndNumbersAndRefusesTheRest) {
@@ -411,7 +411,7 @@ TEST(MicrophoneSelectionCommands, ARefusedMicrophoneLeavesThePreviousOneInTheSto
   EXPECT_EQ(answer.rfind("error: Failed to update selected device: Failed to open recorder: ", 0), 0u) << answer;
   EXPECT_EQ(rig.warmup_events(), 0u);
   const auto python = testing::run_process(
-      {"python3", "-c",
+      {"/usr/bin/python3", "-c",
        "import json,sys; s=json.load(open(sys.argv[1]))['settings']; "
        "print(s['selected_microphone'], s['selected_microphone_index'], s['selected_language'])",
        (rig.env.paths.data_dir / settings::SETTINGS_STORE_FILE).string()});
@@ -510,8 +510,10 @@ TEST(ModelStatusCommands, TimeoutStatusAndUnload) {
   EXPECT_EQ(rig.settings().model_unload_timeout, settings::ModelUnloadTimeout::Sec5);
   const std::string refused = rig.call("set_model_unload_timeout", {{"timeout", "min_5"}});
   EXPECT_EQ(refused.rfind("error: invalid args `timeout` for command `set_model_unload_timeout`: ", 0), 0u) << refused;
-  const std::string file = testing::read_file(rig.env.paths.data_dir / settings::SETTINGS_STORE_FILE);
-  EXPECT_NE(file.find(R"("model_unload_timeout":"sec5")"), std::string::npos);
+  const auto python = testing::run_process(
+      {"/usr/bin/python3", "-c", "import json,sys; print(json.load(open(sys.argv[1]))['settings']['model_unload_timeout'])",
+       (rig.env.paths.data_dir / settings::SETTINGS_STORE_FILE).string()});
+  EXPECT_EQ(python.out, "sec5\n") << python.err;
 
   EXPECT_EQ(rig.call("get_model_load_status"), R"({"is_loaded":false,"current_model":null})");
   EXPECT_EQ(rig.call("unload_model_manually"), "null");
@@ -548,16 +550,16 @@ TEST(TriggerCommands, TriggerQueuesAUiPressForTheTrimmedBinding) {
 
 TEST(TriggerCommands, ToggleStartsFromAStartableStageAndStopsOnlyItsOwnBinding) {
   DeviceRig rig;
+  // The start runs inside the command: on the fake microphone it records.
   EXPECT_EQ(rig.call("toggle_transcription_binding", {{"bindingId", " transcribe "}}), R"("starting")");
-  EXPECT_FALSE(rig.fake->events_named("transcription-lifecycle").empty());
-  // The start ran to its own end (no model is installed here): a startable stage again.
-  ASSERT_TRUE(actions::is_startable(rig.coordinator()->current_stage().stage));
-
-  rig.operation_in("transcribe", TranscriptionLifecycleState::Recording);
+  ASSERT_EQ(rig.coordinator()->current_stage().stage, TranscriptionLifecycleState::Recording);
+  EXPECT_EQ(rig.coordinator()->active_binding_id(), "transcribe");
+  EXPECT_TRUE(rig.recorder()->is_recording());
   EXPECT_EQ(rig.call("toggle_transcription_binding", {{"bindingId", "agent_key"}}),
             R"(error: Pipeline busy in state Recording)");
   EXPECT_EQ(rig.call("toggle_transcription_binding", {{"bindingId", "transcribe"}}), R"("stopping")");
   rig.coordinator()->fail_operation(rig.app, *rig.coordinator()->active_operation_id(), "test");
+  rig.recorder()->cancel_recording();
 
   // The post-processing binding stops with its own flag, as its shortcut does.
   rig.operation_in("transcribe_with_post_process", TranscriptionLifecycleState::Transcribing);
@@ -572,6 +574,8 @@ TEST(TriggerCommands, ToggleStartsFromAStartableStageAndStopsOnlyItsOwnBinding) 
   rig.coordinator()->complete_operation(rig.app, *rig.coordinator()->active_operation_id(), "pasted");
   ASSERT_EQ(rig.coordinator()->current_stage().stage, TranscriptionLifecycleState::Completed);
   EXPECT_EQ(rig.call("toggle_transcription_binding", {{"bindingId", "transcribe"}}), R"("starting")");
+  EXPECT_EQ(rig.coordinator()->active_binding_id(), "transcribe");
+  rig.recorder()->cancel_recording();
 }
 
 TEST(TriggerCommands, WithoutACoordinatorTheTriggerOnlyWarnsAndTheToggleRefuses) {
