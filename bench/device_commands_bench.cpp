@@ -1,7 +1,7 @@
 // bench-libs: brindlow_lib
 // The device list and the microphone selection through the dispatcher,
-// with 10 input sources, beside one settings read of the same store (the
-// reference measured in the same run). Both commands hold the main thread:
+// with 10 input sources, beside one settings read and one settings write of
+// the same store (the references measured in the same run). Both commands hold the main thread:
 // target under 10 ms a call.
 //
 // The fake host runs everywhere; with BRINDLOW_TEST_PULSE set (under
@@ -144,6 +144,18 @@ void BM_reference_settings_read(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(bench.store->get_settings());
 }
 
+// The write every selection makes: one update of the store file.
+void BM_reference_settings_write(benchmark::State& state) {
+  DeviceBench bench(fake_host_with_sources());
+  bool flag = false;
+  for (auto _ : state) {
+    flag = !flag;
+    benchmark::DoNotOptimize(bench.store->update_settings([flag](settings::AppSettings& s) {
+      s.selected_microphone_index = flag ? "0" : "1";
+    }));
+  }
+}
+
 void BM_get_available_microphones_fake(benchmark::State& state) { list_microphones(state, fake_host_with_sources()); }
 void BM_set_selected_microphone_fake(benchmark::State& state) { select_microphone(state, fake_host_with_sources()); }
 
@@ -157,6 +169,7 @@ void BM_set_selected_microphone_pulse(benchmark::State& state) {
 }
 
 BENCHMARK(BM_reference_settings_read)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_reference_settings_write)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_get_available_microphones_fake)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_set_selected_microphone_fake)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_get_available_microphones_pulse)->Unit(benchmark::kMicrosecond);
