@@ -72,6 +72,8 @@ auto with_audio(const shell::AppHandle& app, std::shared_ptr<AudioRecordingManag
   return body(*ctx);
 }
 
+// Payload arguments are declared before shared state, so a call that lacks
+// one is refused for it whatever is registered.
 auto recorder_state() { return state<AudioRecordingManager>("manager"); }
 auto host_state() { return state<os::AudioHost>("host"); }
 
@@ -122,20 +124,20 @@ void add_maintenance_commands(std::vector<CommandEntry>& out) {
 void add_microphone_mode_commands(std::vector<CommandEntry>& out) {
   out.push_back(command(
       "update_microphone_mode", CommandMode::Sync,
-      [](const shell::AppHandle& app, std::shared_ptr<AudioRecordingManager> recorder, bool always_on) {
+      [](const shell::AppHandle& app, bool always_on, std::shared_ptr<AudioRecordingManager> recorder) {
         return with_audio(app, std::move(recorder), [&](const auto& ctx) {
           return audio_commands::update_microphone_mode(ctx, always_on);
         });
       },
-      app_handle(), recorder_state(), arg<bool>("alwaysOn")));
+      app_handle(), arg<bool>("alwaysOn"), recorder_state()));
   out.push_back(command(
       "change_recording_mode", CommandMode::Sync,
-      [](const shell::AppHandle& app, std::shared_ptr<AudioRecordingManager> recorder, settings::RecordingMode mode) {
+      [](const shell::AppHandle& app, settings::RecordingMode mode, std::shared_ptr<AudioRecordingManager> recorder) {
         return with_audio(app, std::move(recorder), [&](const auto& ctx) {
           return audio_commands::change_recording_mode(ctx, mode);
         });
       },
-      app_handle(), recorder_state(), arg<settings::RecordingMode>("mode")));
+      app_handle(), arg<settings::RecordingMode>("mode"), recorder_state()));
   out.push_back(command(
       "get_microphone_mode", CommandMode::Sync,
       [](const shell::AppHandle& app) -> Result<bool> {
@@ -151,11 +153,11 @@ template <Result<void> (*Set)(const audio_commands::AudioCommandContext&, const 
 CommandEntry microphone_setter(const char* name) {
   return command(
       name, CommandMode::Sync,
-      [](const shell::AppHandle& app, std::shared_ptr<AudioRecordingManager> recorder,
-         std::shared_ptr<os::AudioHost>, const std::string& selector) {
+      [](const shell::AppHandle& app, const std::string& selector, std::shared_ptr<AudioRecordingManager> recorder,
+         std::shared_ptr<os::AudioHost>) {
         return with_audio(app, std::move(recorder), [&](const auto& ctx) { return Set(ctx, selector); });
       },
-      app_handle(), recorder_state(), host_state(), arg<std::string>("deviceName"));
+      app_handle(), arg<std::string>("deviceName"), recorder_state(), host_state());
 }
 
 template <std::string (*Get)(const audio_commands::AudioCommandContext&)>
@@ -181,12 +183,12 @@ void add_device_commands(std::vector<CommandEntry>& out) {
       host_state()));
   out.push_back(command(
       "set_selected_output_device", CommandMode::Sync,
-      [](const shell::AppHandle& app, std::shared_ptr<os::AudioHost>, const std::string& selector) {
+      [](const shell::AppHandle& app, const std::string& selector, std::shared_ptr<os::AudioHost>) {
         return with_audio(app, nullptr, [&](const auto& ctx) {
           return audio_commands::set_selected_output_device(ctx, selector);
         });
       },
-      app_handle(), host_state(), arg<std::string>("deviceName")));
+      app_handle(), arg<std::string>("deviceName"), host_state()));
   out.push_back(command(
       "get_selected_output_device", CommandMode::Sync,
       [](const shell::AppHandle& app) -> Result<std::string> {
@@ -202,10 +204,10 @@ void add_device_commands(std::vector<CommandEntry>& out) {
 void add_recorder_commands(std::vector<CommandEntry>& out) {
   out.push_back(command(
       "play_test_sound", CommandMode::Async,
-      [](std::shared_ptr<platform::AudioFeedback> feedback, const std::string& sound_type) {
+      [](const std::string& sound_type, std::shared_ptr<platform::AudioFeedback> feedback) {
         feedback->play_test_sound(sound_type);
       },
-      state<platform::AudioFeedback>("feedback"), arg<std::string>("soundType")));
+      arg<std::string>("soundType"), state<platform::AudioFeedback>("feedback")));
   out.push_back(command(
       "check_custom_sounds", CommandMode::Sync,
       [](std::shared_ptr<platform::AudioFeedback> feedback) {
