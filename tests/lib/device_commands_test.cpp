@@ -492,6 +492,24 @@ TEST(RecorderCommands, CustomSoundsArePresentWhenAnythingIsAtTheirPath) {
   EXPECT_EQ(rig.call("check_custom_sounds"), R"({"start":false,"stop":true})");
 }
 
+TEST(RecorderCommands, TheTestSoundPlaysOnTheOutputAsynchronously) {
+  DeviceRig rig;
+  os::FakeDevice speakers{"Speakers"};
+  speakers.input = false;
+  speakers.output = true;
+  rig.host->set_default_output(rig.host->add_device(speakers));
+  // The user's own start sound, so the test needs no built resource folder.
+  fs::copy_file(fs::path(BRINDLOW_BINARY_DIR) / "resources" / "pop_start.wav",
+                rig.env.paths.data_dir / "custom_start.wav");
+  rig.edit_settings([](settings::AppSettings& s) { s.sound_theme = settings::SoundTheme::Custom; });
+  EXPECT_EQ(rig.call("play_test_sound", {{"soundType", "bell"}}), "null");
+  EXPECT_TRUE(rig.logged("Unknown sound type: bell"));
+  EXPECT_FALSE(rig.host->last_output());
+  EXPECT_EQ(rig.call("play_test_sound", {{"soundType", "start"}}), "null");
+  ASSERT_TRUE(rig.host->last_output());
+  EXPECT_GT(rig.host->last_output()->samples_played(), 0u);
+}
+
 TEST(RecorderCommands, IsLaptopAsksThePowerSupplies) {
   auto supplies = std::make_shared<os::FakePowerSupplies>();
   DeviceRig rig(Store::InMemory, [&](const shell::AppHandle& app) { app.manage<os::PowerSupplies>(supplies); });
