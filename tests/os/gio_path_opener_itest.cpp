@@ -4,11 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <glib.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 
 #include "os/path_opener.h"
 #include "support/temp_dir.h"
