@@ -4,6 +4,7 @@
 #include "lib/command_table.h"
 #include "lib/diagnostics_export_commands.h"
 
+#include "lib/device_commands.h"
 #include "lib/history_commands.h"
 #include "lib/learning_commands.h"
 #include "lib/local_model_commands.h"
@@ -77,6 +78,8 @@ std::vector<CommandEntry> registered_commands(const AppPaths& paths) {
   for (auto& entry : history_commands()) commands.push_back(std::move(entry));
   // Browser sign-in and the account credentials (main window only).
   for (auto& entry : browser_auth_commands()) commands.push_back(std::move(entry));
+  // Folders, maintenance, audio devices, model status and binding triggers.
+  for (auto& entry : device_commands(paths)) commands.push_back(std::move(entry));
   // Served in the table's order, each body checked against its row.
   return served_in_table_order(std::move(commands));
 }

@@ -7,6 +7,7 @@
 #include "common/app_paths.h"
 #include "common/logging/log.h"
 #include "lib/second_instance.h"
+#include "os/path_opener.h"
 
 namespace brindlow::lib {
 
@@ -66,7 +67,12 @@ std::vector<shell::Plugin> shell_plugins() {
                                   }});
   plugins.push_back(noop("clipboard", "the GTK clipboard is used directly on the main thread"));
   plugins.push_back(noop("permissions", "this platform asks no permission for the microphone or key events"));
-  plugins.push_back(noop("opener", "links leaving our pages open through the desktop's default handler"));
+  // Links leaving our pages go to the desktop's handler through the shell;
+  // the folder commands reach the same handler through this opener.
+  plugins.push_back(shell::Plugin{"opener", [](const shell::AppHandle& app) -> Result<void> {
+                                    app.manage<os::PathOpener>(os::make_gio_path_opener());
+                                    return ok();
+                                  }});
   plugins.push_back(noop("key-value store", "stores are our own JSON files, opened by the parts that own them"));
   plugins.push_back(noop("global shortcuts", "the keyboard-shortcut subsystem registers its shortcuts later"));
   plugins.push_back(shell::Plugin{"autostart", [](const shell::AppHandle& app) -> Result<void> {

@@ -1,0 +1,179 @@
+// bench-libs: brindlow_lib
+// The device list and the microphone selection through the dispatcher,
+// with 10 input sources, beside one settings read and one settings write of
+// the same store (the references measured in the same run). Both commands hold the main thread:
+// target under 10 ms a call.
+//
+// The fake host runs everywhere; with BRINDLOW_TEST_PULSE set (under
+// scripts/test-env) the same two commands also run against the real sound
+// server with 10 null sinks loaded, whose monitors are the sources.
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "lib/device_commands.h"
+#include "lib/invoke_handler.h"
+#include "lib/settings_access.h"
+#include "managers/audio.h"
+#include "os/fake/fake_audio_host.h"
+#include "os/fake/memory_secret_store.h"
+#include "settings/persistence.h"
+#include "shell/fake/fake_shell.h"
+
+namespace brindlow::lib {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int SOURCES = 10;
+
+struct DeviceBench {
+  explicit DeviceBench(std::shared_ptr<os::AudioHost> audio_host) : host(std::move(audio_host)) {
+    std::string pattern = (fs::temp_directory_path() / "brindlow-device-bench-XXXXXX").string();
+    root = mkdtemp(pattern.data());
+    paths = AppPaths::under_root(root);
+    fs::create_directories(paths.data_dir);
+    auto clock = Clock::real();
+    store = std::make_shared<settings::SettingsStore>(settings::SettingsStoreContext{
+        std::make_shared<os::JsonStoreRegistry>(paths.data_dir, clock),
+        std::make_shared<security::SecureStore>(std::make_shared<os::MemorySecretStore>(), clock), paths, nullptr,
+        clock, "1.0.0", nullptr});
+    settings::install_settings_store(app, store);
+    store->write_settings(store->get_settings());
+    app.manage<os::AudioHost>(host);
+    managers::audio::AudioManagerDeps deps;
+    deps.host = host;
+    deps.settings = make_audio_settings_access(store_settings_access(store));
+    deps.lid_closed = [] { return false; };
+    app.manage(std::make_shared<managers::audio::AudioRecordingManager>(std::move(deps)));
+    // Made last: the folder commands copy the paths when they are built.
+    dispatcher = std::make_unique<CommandDispatcher>(app, &runtime, device_commands(paths));
+  }
+  ~DeviceBench() {
+    runtime.shutdown();
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+  bool call(const char* name, nlohmann::json payload, bool& ok) {
+    shell::CommandCall c;
+    c.name = name;
+    c.payload = std::move(payload);
+    c.window_label = "main";
+    c.reply = shell::CommandReply([&ok](shell::CommandAnswer a) { ok = a.ok; });
+    return dispatcher->invoke_handler(std::move(c));
+  }
+
+  fs::path root;
+  AppPaths paths;
+  std::shared_ptr<os::AudioHost> host;
+  std::shared_ptr<shell::fake::FakeShell> fake = std::make_shared<shell::fake::FakeShell>();
+  shell::AppHandle app{fake};
+  std::shared_ptr<settings::SettingsStore> store;
+  AsyncRuntime runtime{AsyncRuntime::Options{1, 1}};
+  std::unique_ptr<CommandDispatcher> dispatcher;
+};
+
+std::shared_ptr<os::AudioHost> fake_host_with_sources() {
+  auto host = std::make_shared<os::FakeAudioHost>();
+  for (int i = 0; i < SOURCES; ++i) host->add_device(os::FakeDevice{"Source " + std::to_string(i)});
+  host->set_default_input(0);
+  return host;
+}
+
+// The 10 null sinks of the real server, loaded for the program's run.
+struct NullSinks {
+  NullSinks() {
+    for (int i = 0; i < SOURCES; ++i) {
+      const std::string name = "bench_src_" + std::to_string(::getpid()) + "_" + std::to_string(i);
+      std::string command = "/usr/bin/pactl load-module module-null-sink sink_name=" + name;
+      FILE* out = ::popen(command.c_str(), "r");
+      if (!out) continue;
+      char line[64] = {};
+      if (std::fgets(line, sizeof line, out)) modules.push_back(std::string(line).substr(0, std::string(line).find('\n')));
+      ::pclose(out);
+    }
+  }
+  ~NullSinks() {
+    for (const auto& index : modules) std::system(("/usr/bin/pactl unload-module " + index).c_str());
+  }
+  std::vector<std::string> modules;
+};
+
+std::shared_ptr<os::AudioHost> pulse_host(benchmark::State& state, std::unique_ptr<NullSinks>& sinks) {
+  if (!std::getenv("BRINDLOW_TEST_PULSE")) {
+    state.SkipWithError("needs the PulseAudio server of scripts/test-env");
+    return nullptr;
+  }
+  sinks = std::make_unique<NullSinks>();
+  if (sinks->modules.size() != SOURCES) {
+    state.SkipWithError("pactl could not load the null sinks");
+    return nullptr;
+  }
+  auto host = os::make_pulse_host();
+  if (host.is_err()) {
+    state.SkipWithError(host.error().c_str());
+    return nullptr;
+  }
+  return std::move(host).value();
+}
+
+void list_microphones(benchmark::State& state, std::shared_ptr<os::AudioHost> host) {
+  DeviceBench bench(std::move(host));
+  bool ok = false;
+  for (auto _ : state) benchmark::DoNotOptimize(bench.call("get_available_microphones", nlohmann::json::object(), ok));
+  if (!ok) state.SkipWithError("the list failed");
+}
+
+// Alternates between two sources so every call writes the store file.
+void select_microphone(benchmark::State& state, std::shared_ptr<os::AudioHost> host) {
+  DeviceBench bench(std::move(host));
+  bool ok = false;
+  int next = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(bench.call("set_selected_microphone", {{"deviceName", std::to_string(next)}}, ok));
+    next ^= 1;
+  }
+  if (!ok) state.SkipWithError("the selection failed");
+}
+
+void BM_reference_settings_read(benchmark::State& state) {
+  DeviceBench bench(fake_host_with_sources());
+  for (auto _ : state) benchmark::DoNotOptimize(bench.store->get_settings());
+}
+
+// The write every selection makes: one update of the store file.
+void BM_reference_settings_write(benchmark::State& state) {
+  DeviceBench bench(fake_host_with_sources());
+  bool flag = false;
+  for (auto _ : state) {
+    flag = !flag;
+    benchmark::DoNotOptimize(bench.store->update_settings([flag](settings::AppSettings& s) {
+      s.selected_microphone_index = flag ? "0" : "1";
+    }));
+  }
+}
+
+void BM_get_available_microphones_fake(benchmark::State& state) { list_microphones(state, fake_host_with_sources()); }
+void BM_set_selected_microphone_fake(benchmark::State& state) { select_microphone(state, fake_host_with_sources()); }
+
+void BM_get_available_microphones_pulse(benchmark::State& state) {
+  std::unique_ptr<NullSinks> sinks;
+  if (auto host = pulse_host(state, sinks)) list_microphones(state, std::move(host));
+}
+void BM_set_selected_microphone_pulse(benchmark::State& state) {
+  std::unique_ptr<NullSinks> sinks;
+  if (auto host = pulse_host(state, sinks)) select_microphone(state, std::move(host));
+}
+
+BENCHMARK(BM_reference_settings_read)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_reference_settings_write)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_get_available_microphones_fake)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_set_selected_microphone_fake)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_get_available_microphones_pulse)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_set_selected_microphone_pulse)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace brindlow::lib

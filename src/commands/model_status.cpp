@@ -1,0 +1,86 @@
+#include "commands/model_status.h"
+
+#include <array>
+
+#include "actions/dictation_seams.h"
+#include "actions/dictation_start.h"
+#include "actions/dictation_stop.h"
+#include "actions/transcription_coordinator.h"
+#include "common/logging/log.h"
+#include "common/text/unicode.h"
+#include "managers/transcription.h"
+
+namespace brindlow::commands::transcription {
+namespace {
+
+const logging::Logger SIGNAL_LOG("brindlow_app_lib::platform::signal_handle");
+
+using runtime::TranscriptionLifecycleState;
+
+constexpr std::array<std::string_view, 11> STAGE_NAMES = {
+    "Idle",       "PreparingMicrophone", "Recording", "Paused",    "Stopping", "Transcribing",
+    "Processing", "Pasting",             "Completed", "Cancelled", "Error",
+};
+
+// The flag the binding's own shortcut action stops with (shortcut_actions):
+// only the post-processing dictation binding rewrites its text.
+bool stops_with_post_processing(std::string_view binding_id) { return binding_id == "transcribe_with_post_process"; }
+
+}  // namespace
+
+const json::Record<ModelLoadStatus>& ModelLoadStatus::json_record() {
+  static const json::Record<ModelLoadStatus> RECORD("ModelLoadStatus", {
+      json::required("is_loaded", &ModelLoadStatus::is_loaded),
+      json::optional("current_model", &ModelLoadStatus::current_model),
+  });
+  return RECORD;
+}
+
+ModelLoadStatus get_model_load_status(const managers::TranscriptionManager& manager) {
+  ModelLoadStatus status;
+  status.is_loaded = manager.is_engine_loaded();
+  status.current_model = manager.get_current_model();
+  return status;
+}
+
+std::string_view stage_display_name(TranscriptionLifecycleState stage) {
+  const auto position = static_cast<std::size_t>(stage);
+  return position < STAGE_NAMES.size() ? STAGE_NAMES[position] : std::string_view("Idle");
+}
+
+Result<void> trigger_transcription_binding(const shell::AppHandle& app, std::string_view binding_id) {
+  const std::string_view id = text::trim_white_space(binding_id);
+  if (id.empty()) return err(MISSING_BINDING_ID);
+  if (auto coordinator = app.try_state<actions::TranscriptionCoordinator>()) {
+    coordinator->send_input(id, UI_INPUT_SOURCE, true, false);
+  } else {
+    SIGNAL_LOG.warn("TranscriptionCoordinator not initialized");
+  }
+  return ok();
+}
+
+Result<std::string> toggle_transcription_binding(const shell::AppHandle& app, std::string_view binding_id) {
+  const std::string id(text::trim_white_space(binding_id));
+  if (id.empty()) return err(MISSING_BINDING_ID);
+  auto coordinator = app.try_state<actions::TranscriptionCoordinator>();
+  if (!coordinator) return err(COORDINATOR_MISSING);
+  // One copy under the coordinator's lock: stage and binding belong to the
+  // same moment.
+  const actions::CoordinatorState state = coordinator->current_stage();
+  if (actions::is_startable(state.stage)) {
+    actions::start_transcription_action(app, id);
+    return std::string("starting");
+  }
+  if (state.active_binding_id == id) {
+    const bool post_process = stops_with_post_processing(id);
+    if (auto stopper = app.try_state<actions::DictationStop>()) {
+      stopper->stop_transcription_action(app, id, post_process);
+    } else {
+      actions::stop_transcription_action(app, id, post_process);
+    }
+    return std::string("stopping");
+  }
+  return err("Pipeline busy in state " + std::string(stage_display_name(state.stage)));
+}
+
+}  // namespace brindlow::commands::transcription

@@ -1,0 +1,153 @@
+// The device commands against the sound server of scripts/test-env: a null
+// sink loaded while the application runs shows in the next list, and once
+// selected its monitor is what a dictation records; the access probe opens
+// the real default source, and fails with its warning on a dead server.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+
+#include "lib/command_registry.h"
+#include "lib/device_commands.h"
+#include "lib/setup_env.h"
+#include "managers/audio.h"
+#include "shell/fake/fake_shell.h"
+#include "support/log_capture.h"
+#include "support/pulse_module.h"
+#include "support/subprocess.h"
+#include "support/temp_dir.h"
+
+namespace brindlow::lib {
+namespace {
+
+using CallJson = nlohmann::json;
+
+class EveryFrameIsSpeech final : public audio_toolkit::vad::VoiceActivityDetector {
+ public:
+  Result<audio_toolkit::vad::VadFrame> push_frame(std::span<const float> frame) override {
+    return audio_toolkit::vad::VadFrame::speech(frame);
+  }
+};
+
+struct PulseDeviceRig {
+  testing::TempDir dir;
+  testing::LogCapture logs;
+  std::shared_ptr<shell::fake::FakeShell> fake = std::make_shared<shell::fake::FakeShell>();
+  shell::AppHandle app{fake};
+  SetupEnvironment env = test_setup_environment(dir.path());
+  std::unique_ptr<AsyncRuntime> runtime = std::make_unique<AsyncRuntime>(AsyncRuntime::Options{1, 1});
+  std::unique_ptr<CommandDispatcher> dispatcher;
+
+  explicit PulseDeviceRig(std::shared_ptr<os::AudioHost> host) {
+    env.audio_host = std::move(host);
+    env.create_detector = [](const std::string&) -> Result<std::unique_ptr<audio_toolkit::vad::VoiceActivityDetector>> {
+      return std::unique_ptr<audio_toolkit::vad::VoiceActivityDetector>(std::make_unique<EveryFrameIsSpeech>());
+    };
+    fake->set_run_main_tasks_immediately(true);
+    auto set_up = setup_app(app, SetupFlags{}, env);
+    EXPECT_TRUE(set_up.is_ok()) << set_up.error();
+    dispatcher = std::make_unique<CommandDispatcher>(app, runtime.get(), registered_commands(env.paths));
+    fake->set_command_handler([this](shell::CommandCall&& call) { return dispatcher->invoke_handler(std::move(call)); });
+  }
+  ~PulseDeviceRig() {
+    fake->set_command_handler(nullptr);
+    runtime->shutdown();
+    if (auto recorder = this->recorder()) recorder->stop_microphone_stream();
+  }
+  std::string call(const std::string& name, CallJson args = CallJson::object()) {
+    auto answer = fake->call_command(name, std::move(args), "main", std::chrono::seconds(20));
+    if (!answer) return "<no answer>";
+    return answer->ok ? answer->json_text : "error: " + answer->error;
+  }
+  std::shared_ptr<managers::audio::AudioRecordingManager> recorder() const {
+    return app.try_state<managers::audio::AudioRecordingManager>();
+  }
+};
+
+double rms(const std::vector<float>& samples) {
+  double sum = 0;
+  for (float s : samples) sum += static_cast<double>(s) * s;
+  return samples.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(samples.size()));
+}
+
+class PulseDeviceCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("BRINDLOW_TEST_PULSE")) GTEST_SKIP() << "needs the PulseAudio server of scripts/test-env";
+  }
+};
+
+TEST_F(PulseDeviceCommands, ANewSinkIsListedAndWhenSelectedItsMonitorIsRecorded) {
+  auto host = os::make_pulse_host();
+  ASSERT_TRUE(host.is_ok()) << host.error();
+  PulseDeviceRig rig(std::move(host).value());
+
+  const std::string sink_name = testing::unique_device_name("brindlow_selected_mic");
+  const std::string description = testing::unique_device_name("SelectedMic");
+  const std::string monitor = "Monitor of " + description;
+  const auto before = CallJson::parse(rig.call("get_available_microphones"));
+  for (const auto& entry : before) ASSERT_NE(entry["name"], monitor);
+
+  testing::PulseModule sink(
+      {"module-null-sink", "sink_name=" + sink_name, "sink_properties=device.description=" + description});
+  ASSERT_TRUE(sink.loaded());
+  const auto listed = CallJson::parse(rig.call("get_available_microphones"));
+  ASSERT_EQ(listed[0]["index"], "default");
+  std::string index;
+  for (const auto& entry : listed) {
+    if (entry["name"] == monitor) index = entry["index"];
+  }
+  ASSERT_FALSE(index.empty()) << listed.dump();
+
+  ASSERT_EQ(rig.call("set_selected_microphone", {{"deviceName", index}}), "null");
+  EXPECT_EQ(rig.env.settings.read().selected_microphone, monitor);
+  EXPECT_EQ(rig.call("get_selected_microphone"), CallJson(index).dump());
+
+  const auto tone = rig.dir / "tone.wav";
+  auto made = testing::run_process({"/usr/bin/sox", "-n", "-r", "48000", "-c", "1", tone.string(), "synth", "1.2",
+                                    "sine", "440", "gain", "-6"});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  ASSERT_TRUE(rig.recorder()->try_start_recording("transcribe"));
+  // Played into the new sink only: the default source hears nothing of it.
+  auto played = testing::run_process({"/usr/bin/paplay", "-d", sink_name, tone.string()});
+  ASSERT_EQ(played.exit_code, 0) << played.err;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  auto samples = rig.recorder()->stop_recording("transcribe");
+  ASSERT_TRUE(samples.has_value());
+  EXPECT_GT(rms(*samples), 0.05) << "the tone did not reach the recording";
+  EXPECT_EQ(rig.call("probe_microphone_access"), "true");
+}
+
+TEST_F(PulseDeviceCommands, TheProbeIsFalseWithItsWarningWhenTheServerIsGone) {
+  const char* kept = std::getenv("PULSE_SERVER");
+  const std::string previous = kept ? kept : "";
+  testing::TempDir dir;
+  ::setenv("PULSE_SERVER", ("unix:" + (dir / "no-server").string()).c_str(), 1);
+  // The host connects at its first use, so the address stays set until the
+  // probe has run.
+  auto host = os::make_pulse_host();
+  ASSERT_TRUE(host.is_ok()) << host.error();
+
+  testing::LogCapture logs;
+  auto fake = std::make_shared<shell::fake::FakeShell>();
+  shell::AppHandle app{fake};
+  app.manage<os::AudioHost>(std::move(host).value());
+  AsyncRuntime runtime(AsyncRuntime::Options{1, 1});
+  CommandDispatcher dispatcher(app, &runtime, device_commands(AppPaths{}));
+  fake->set_command_handler([&](shell::CommandCall&& call) { return dispatcher.invoke_handler(std::move(call)); });
+  auto answer = fake->call_command("probe_microphone_access", CallJson::object(), "main", std::chrono::seconds(20));
+  ASSERT_TRUE(answer && answer->ok);
+  EXPECT_EQ(answer->json_text, "false");
+  EXPECT_TRUE(logs.contains("[mic-probe] Failed to open input device: "));
+  if (kept) {
+    ::setenv("PULSE_SERVER", previous.c_str(), 1);
+  } else {
+    ::unsetenv("PULSE_SERVER");
+  }
+  fake->set_command_handler(nullptr);
+  runtime.shutdown();
+}
+
+}  // namespace
+}  // namespace brindlow::lib
