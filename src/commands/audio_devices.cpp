@@ -1,5 +1,7 @@
 #include "commands/audio_devices.h"
 
+#include "common/catalogue/catalogue.h"
+
 #include "audio_toolkit/audio/device.h"
 #include "audio_toolkit/audio/recorder.h"
 #include "common/logging/log.h"
@@ -234,5 +236,28 @@ bool probe_microphone_access(const std::shared_ptr<os::AudioHost>& host) {
 }
 
 Result<bool> is_laptop(const os::PowerSupplies& supplies) { return supplies.has_system_battery(); }
+
+const catalogue::NamedType& audio_device_type() {
+  static const catalogue::NamedType TYPE{
+      "AudioDevice", "", {"src/commands/audio_devices.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::record_definition("AudioDevice", {
+            {"index", catalogue::string_type()},
+            {"name", catalogue::string_type()},
+            {"is_default", catalogue::primitive(catalogue::PrimitiveKind::Bool)},
+        });
+      }};
+  return TYPE;
+}
+
+const catalogue::NamedType& custom_sounds_type() {
+  static const catalogue::NamedType TYPE{
+      "CustomSounds", "", {"src/commands/audio_devices.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::record_definition("CustomSounds", {
+            {"start", catalogue::primitive(catalogue::PrimitiveKind::Bool)},
+            {"stop", catalogue::primitive(catalogue::PrimitiveKind::Bool)},
+        });
+      }};
+  return TYPE;
+}
 
 }  // namespace brindlow::commands::audio

@@ -31,6 +31,10 @@ namespace brindlow::managers::audio {
 class AudioRecordingManager;
 }
 
+namespace brindlow::catalogue {
+struct NamedType;
+}
+
 namespace brindlow::commands::audio {
 
 inline constexpr const char* MICROPHONE_MODE_REQUESTER = "microphone-mode-changed";
@@ -110,5 +114,9 @@ bool probe_microphone_access(const std::shared_ptr<os::AudioHost>& host);
 
 // Error: the supplies' own text when they cannot be read.
 Result<bool> is_laptop(const os::PowerSupplies& supplies);
+
+// Descriptions for the front-end catalogue.
+const catalogue::NamedType& audio_device_type();
+const catalogue::NamedType& custom_sounds_type();
 
 }  // namespace brindlow::commands::audio

@@ -1,5 +1,7 @@
 #include "commands/model_status.h"
 
+#include "common/catalogue/catalogue.h"
+
 #include <array>
 
 #include "actions/dictation_seams.h"
@@ -81,6 +83,17 @@ Result<std::string> toggle_transcription_binding(const shell::AppHandle& app, st
     return std::string("stopping");
   }
   return err("Pipeline busy in state " + std::string(stage_display_name(state.stage)));
+}
+
+const catalogue::NamedType& model_load_status_type() {
+  static const catalogue::NamedType TYPE{
+      "ModelLoadStatus", "", {"src/commands/model_status.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::record_definition("ModelLoadStatus", {
+            {"is_loaded", catalogue::primitive(catalogue::PrimitiveKind::Bool)},
+            {"current_model", catalogue::nullable(catalogue::string_type())},
+        });
+      }};
+  return TYPE;
 }
 
 }  // namespace brindlow::commands::transcription

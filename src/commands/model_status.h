@@ -21,6 +21,10 @@ namespace brindlow::managers {
 class TranscriptionManager;
 }
 
+namespace brindlow::catalogue {
+struct NamedType;
+}
+
 namespace brindlow::commands::transcription {
 
 inline constexpr const char* MISSING_BINDING_ID = "Missing binding id";
@@ -50,5 +54,8 @@ Result<void> trigger_transcription_binding(const shell::AppHandle& app, std::str
 // MISSING_BINDING_ID; COORDINATOR_MISSING; "Pipeline busy in state " + the
 // stage's name while another binding's operation runs.
 Result<std::string> toggle_transcription_binding(const shell::AppHandle& app, std::string_view binding_id);
+
+// Descriptions for the front-end catalogue.
+const catalogue::NamedType& model_load_status_type();
 
 }  // namespace brindlow::commands::transcription

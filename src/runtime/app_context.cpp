@@ -1,5 +1,7 @@
 #include "runtime/app_context.h"
 
+#include "common/catalogue/catalogue.h"
+
 #include <algorithm>
 
 #include "common/text/unicode.h"
@@ -138,6 +140,36 @@ std::vector<AppContextOverride> ActiveAppContextSnapshot::list_overrides() const
   out.reserve(overrides.size());
   for (const auto& [key, category] : overrides) out.push_back(AppContextOverride{key, category});
   return out;
+}
+
+const catalogue::NamedType& app_context_category_type() {
+  static const catalogue::NamedType TYPE{
+      "AppContextCategory", "", {"src/runtime/app_context_category.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::enum_definition("AppContextCategory", {{"code", " Code editors, IDEs, terminals"}, {"email", " Email clients and webmail"}, {"chat", " Chat / messaging apps"}, {"document", " Traditional document editors (Word, LibreOffice)"}, {"notes", " Notes and PKM apps (Notion, Obsidian, Logseq…)"}, {"browser", " Web browsers (category refined further via window title)"}, {"unknown", " App not recognised — neutral behaviour"}});
+      }};
+  return TYPE;
+}
+
+const catalogue::NamedType& code_language_type() {
+  static const catalogue::NamedType TYPE{
+      "CodeLanguage", "", {"src/runtime/app_context_category.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::enum_definition("CodeLanguage", {{"rust"}, {"python"}, {"java_script"}, {"type_script"}, {"go"}, {"java"}, {"c_sharp"}, {"cpp"}, {"html"}, {"css"}, {"shell"}, {"json"}, {"toml"}, {"yaml"}, {"markdown"}});
+      }};
+  return TYPE;
+}
+
+const catalogue::NamedType& app_transcription_context_type() {
+  static const catalogue::NamedType TYPE{
+      "AppTranscriptionContext", "", {"src/runtime/app_context.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::record_definition("AppTranscriptionContext", {
+            {"process_name", catalogue::nullable(catalogue::string_type()), " Stable process identifier: `.exe` filename on Windows (e.g. `\"code.exe\"`)."},
+            {"window_title", catalogue::nullable(catalogue::string_type()), " Window title at capture time."},
+            {"category", catalogue::describe_reference(registry, app_context_category_type())},
+            {"code_language", catalogue::nullable(catalogue::describe_reference(registry, code_language_type())), " Detected coding language (only set when category == Code).", true},
+            {"detected_at_ms", catalogue::primitive(catalogue::PrimitiveKind::U64)},
+        });
+      }};
+  return TYPE;
 }
 
 }  // namespace brindlow::runtime

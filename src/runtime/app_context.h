@@ -35,6 +35,10 @@
 #include "common/json/record.h"
 #include "runtime/app_context_category.h"
 
+namespace brindlow::catalogue {
+struct NamedType;
+}
+
 namespace brindlow::runtime {
 
 const json::EnumTable<AppContextCategory>& json_enum_table(AppContextCategory);
@@ -121,6 +125,9 @@ class ActiveAppContextState final : public LastTranscriptionContextSource {
   mutable std::mutex mutex_;
   ActiveAppContextSnapshot snapshot_;
 };
+
+// Descriptions for the front-end catalogue.
+const catalogue::NamedType& app_transcription_context_type();
 
 }  // namespace brindlow::runtime
 

@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <string_view>
 
+namespace brindlow::catalogue {
+struct NamedType;
+}
+
 namespace brindlow::runtime {
 
 // Declaration order is part of the contract: Code, Email, Chat, Document,
@@ -36,5 +40,9 @@ enum class CodeLanguage : std::uint8_t {
 
 // The value's name as logs and derived keys print it: "Code", "Email", ...
 std::string_view app_context_category_text(AppContextCategory category);
+
+// Descriptions for the front-end catalogue.
+const catalogue::NamedType& app_context_category_type();
+const catalogue::NamedType& code_language_type();
 
 }  // namespace brindlow::runtime

@@ -1,5 +1,7 @@
 #include "runtime/diagnostics_snapshot.h"
 
+#include "common/catalogue/catalogue.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -300,6 +302,207 @@ MicrophonePermissionState microphone_permission_state_for(const std::optional<st
     }
   }
   return microphone_available ? MicrophonePermissionState::Granted : MicrophonePermissionState::Unknown;
+}
+
+const catalogue::NamedType& transcription_lifecycle_state_type() {
+  static const catalogue::NamedType TYPE{
+      "TranscriptionLifecycleState", "", {"src/runtime/runtime_observability.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::enum_definition("TranscriptionLifecycleState", {{"idle"}, {"preparing_microphone"}, {"recording"}, {"paused"}, {"stopping"}, {"transcribing"}, {"processing"}, {"pasting"}, {"completed"}, {"cancelled"}, {"error"}});
+      }};
+  return TYPE;
+}
+
+const catalogue::NamedType& runtime_error_stage_type() {
+  static const catalogue::NamedType TYPE{
+      "RuntimeErrorStage", "", {"src/runtime/runtime_observability.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::enum_definition("RuntimeErrorStage", {{"capture"}, {"vad"}, {"transcription"}, {"post_process"}, {"paste"}, {"shortcut"}, {"model"}, {"system"}, {"unknown"}});
+      }};
+  return TYPE;
+}
+
+const catalogue::NamedType& lifecycle_state_event_type() {
+  static const catalogue::NamedType TYPE{
+      "LifecycleStateEvent", "", {"src/runtime/runtime_observability.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::record_definition("LifecycleStateEvent", {
+            {"state", catalogue::describe_reference(registry, transcription_lifecycle_state_type())},
+            {"operation_id", catalogue::nullable(catalogue::primitive(catalogue::PrimitiveKind::U64))},
+            {"binding_id", catalogue::nullable(catalogue::string_type())},
+            {"detail", catalogue::nullable(catalogue::string_type())},
+            {"recoverable", catalogue::primitive(catalogue::PrimitiveKind::Bool)},
+            {"timestamp_ms", catalogue::primitive(catalogue::PrimitiveKind::U64)},
+        });
+      }};
+  return TYPE;
+}
+
+const catalogue::NamedType& runtime_error_event_type() {
+  static const catalogue::NamedType TYPE{
+      "RuntimeErrorEvent", "", {"src/runtime/runtime_observability.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::record_definition("RuntimeErrorEvent", {
+            {"code", catalogue::string_type()},
+            {"stage", catalogue::describe_reference(registry, runtime_error_stage_type())},
+            {"message", catalogue::string_type()},
+            {"recoverable", catalogue::primitive(catalogue::PrimitiveKind::Bool)},
+            {"operation_id", catalogue::nullable(catalogue::primitive(catalogue::PrimitiveKind::U64))},
+            {"device_name", catalogue::nullable(catalogue::string_type())},
+            {"model_id", catalogue::nullable(catalogue::string_type())},
+            {"timestamp_ms", catalogue::primitive(catalogue::PrimitiveKind::U64)},
+        });
+      }};
+  return TYPE;
+}
+
+const catalogue::NamedType& pipeline_step_timing_type() {
+  static const catalogue::NamedType TYPE{
+      "PipelineStepTiming", "", {"src/runtime/runtime_observability.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::record_definition("PipelineStepTiming", {
+            {"step", catalogue::string_type()},
+            {"duration_ms", catalogue::primitive(catalogue::PrimitiveKind::U64)},
+            {"started_at_ms", catalogue::primitive(catalogue::PrimitiveKind::U64)},
+            {"finished_at_ms", catalogue::primitive(catalogue::PrimitiveKind::U64)},
+            {"detail", catalogue::nullable(catalogue::string_type())},
+        });
+      }};
+  return TYPE;
+}
+
+const catalogue::NamedType& pipeline_profile_event_type() {
+  static const catalogue::NamedType TYPE{
+      "PipelineProfileEvent", "", {"src/runtime/runtime_observability.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::record_definition("PipelineProfileEvent", {
+            {"binding_id", catalogue::string_type()},
+            {"created_at_ms", catalogue::primitive(catalogue::PrimitiveKind::U64)},
+            {"path", catalogue::string_type()},
+            {"model_id", catalogue::nullable(catalogue::string_type())},
+            {"model_name", catalogue::nullable(catalogue::string_type())},
+            {"audio_duration_ms", catalogue::nullable(catalogue::primitive(catalogue::PrimitiveKind::U64))},
+            {"transcription_chars", catalogue::primitive(catalogue::PrimitiveKind::Usize)},
+            {"total_duration_ms", catalogue::primitive(catalogue::PrimitiveKind::U64)},
+            {"completed", catalogue::primitive(catalogue::PrimitiveKind::Bool)},
+            {"error_code", catalogue::nullable(catalogue::string_type())},
+            {"steps", catalogue::list_of(catalogue::describe_reference(registry, pipeline_step_timing_type()))},
+        });
+      }};
+  return TYPE;
+}
+
+const catalogue::NamedType& parakeet_failure_mode_type() {
+  static const catalogue::NamedType TYPE{
+      "ParakeetFailureMode", "", {"src/runtime/parakeet_quality.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::enum_definition("ParakeetFailureMode", {{"healthy"}, {"underchunking_long_utterance"}, {"overtrim_overlap"}, {"missing_word_timestamps"}, {"retry_recovered_chunk"}, {"final_chunk_hallucination"}, {"low_audio_density"}, {"boundary_word_loss"}});
+      }};
+  return TYPE;
+}
+
+const catalogue::NamedType& parakeet_session_diagnostics_type() {
+  static const catalogue::NamedType TYPE{
+      "ParakeetSessionDiagnostics", "", {"src/runtime/parakeet_quality.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::record_definition("ParakeetSessionDiagnostics", {
+            {"session_id", catalogue::primitive(catalogue::PrimitiveKind::U64)},
+            {"operation_id", catalogue::nullable(catalogue::primitive(catalogue::PrimitiveKind::U64))},
+            {"binding_id", catalogue::string_type()},
+            {"model_id", catalogue::string_type()},
+            {"model_name", catalogue::nullable(catalogue::string_type())},
+            {"provider", catalogue::string_type()},
+            {"selected_language", catalogue::string_type()},
+            {"device_name", catalogue::nullable(catalogue::string_type())},
+            {"recording_mode", catalogue::string_type()},
+            {"chunk_interval_samples", catalogue::primitive(catalogue::PrimitiveKind::Usize)},
+            {"chunk_overlap_samples", catalogue::primitive(catalogue::PrimitiveKind::Usize)},
+            {"total_chunks", catalogue::primitive(catalogue::PrimitiveKind::Usize)},
+            {"empty_chunks", catalogue::primitive(catalogue::PrimitiveKind::Usize)},
+            {"retry_chunks", catalogue::primitive(catalogue::PrimitiveKind::Usize)},
+            {"filtered_chunks", catalogue::primitive(catalogue::PrimitiveKind::Usize)},
+            {"trimmed_words_total", catalogue::primitive(catalogue::PrimitiveKind::Usize)},
+            {"chunks_without_word_timestamps", catalogue::primitive(catalogue::PrimitiveKind::Usize)},
+            {"chunk_candidates_rejected", catalogue::primitive(catalogue::PrimitiveKind::Usize)},
+            {"chunk_candidates_sent", catalogue::primitive(catalogue::PrimitiveKind::Usize)},
+            {"output_words", catalogue::primitive(catalogue::PrimitiveKind::Usize)},
+            {"finalization_recoveries", catalogue::primitive(catalogue::PrimitiveKind::Usize)},
+            {"duration_secs", catalogue::primitive(catalogue::PrimitiveKind::F32)},
+            {"audio_to_word_ratio", catalogue::primitive(catalogue::PrimitiveKind::F32)},
+            {"estimated_issue", catalogue::describe_reference(registry, parakeet_failure_mode_type())},
+            {"quality_risk_score", catalogue::primitive(catalogue::PrimitiveKind::F32)},
+            {"assembled_preview", catalogue::string_type()},
+            {"last_updated_ms", catalogue::primitive(catalogue::PrimitiveKind::U64)},
+        });
+      }};
+  return TYPE;
+}
+
+const catalogue::NamedType& parakeet_diagnostics_snapshot_type() {
+  static const catalogue::NamedType TYPE{
+      "ParakeetDiagnosticsSnapshot", "", {"src/runtime/parakeet_diagnostics.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::record_definition("ParakeetDiagnosticsSnapshot", {
+            {"active_session", catalogue::nullable(catalogue::describe_reference(registry, parakeet_session_diagnostics_type()))},
+            {"recent_sessions", catalogue::list_of(catalogue::describe_reference(registry, parakeet_session_diagnostics_type()))},
+        });
+      }};
+  return TYPE;
+}
+
+const catalogue::NamedType& microphone_permission_state_type() {
+  static const catalogue::NamedType TYPE{
+      "MicrophonePermissionState", "", {"src/runtime/diagnostics_snapshot_states.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::enum_definition("MicrophonePermissionState", {{"unknown"}, {"granted"}, {"denied"}});
+      }};
+  return TYPE;
+}
+
+const catalogue::NamedType& audio_input_level_state_type() {
+  static const catalogue::NamedType TYPE{
+      "AudioInputLevelState", "", {"src/runtime/diagnostics_snapshot_states.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::enum_definition("AudioInputLevelState", {{"unknown"}, {"silent"}, {"weak"}, {"healthy"}, {"hot"}});
+      }};
+  return TYPE;
+}
+
+const catalogue::NamedType& runtime_diagnostics_type() {
+  static const catalogue::NamedType TYPE{
+      "RuntimeDiagnostics", "", {"src/runtime/diagnostics_snapshot.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::record_definition("RuntimeDiagnostics", {
+            {"captured_at_ms", catalogue::primitive(catalogue::PrimitiveKind::U64)},
+            {"app_version", catalogue::string_type()},
+            {"lifecycle_state", catalogue::describe_reference(registry, transcription_lifecycle_state_type())},
+            {"last_lifecycle_event", catalogue::describe_reference(registry, lifecycle_state_event_type())},
+            {"recent_errors", catalogue::list_of(catalogue::describe_reference(registry, runtime_error_event_type()))},
+            {"selected_model", catalogue::string_type()},
+            {"loaded_model_id", catalogue::nullable(catalogue::string_type())},
+            {"loaded_model_name", catalogue::nullable(catalogue::string_type())},
+            {"model_loaded", catalogue::primitive(catalogue::PrimitiveKind::Bool)},
+            {"paste_method", catalogue::string_type()},
+            {"clipboard_handling", catalogue::string_type()},
+            {"selected_language", catalogue::string_type()},
+            {"selected_microphone", catalogue::nullable(catalogue::string_type())},
+            {"selected_output_device", catalogue::nullable(catalogue::string_type())},
+            {"is_recording", catalogue::primitive(catalogue::PrimitiveKind::Bool)},
+            {"is_paused", catalogue::primitive(catalogue::PrimitiveKind::Bool)},
+            {"microphone_stream_open", catalogue::primitive(catalogue::PrimitiveKind::Bool)},
+            {"microphone_backend_ready", catalogue::primitive(catalogue::PrimitiveKind::Bool)},
+            {"selected_microphone_available", catalogue::primitive(catalogue::PrimitiveKind::Bool)},
+            {"microphone_permission_state", catalogue::describe_reference(registry, microphone_permission_state_type())},
+            {"input_level_state", catalogue::describe_reference(registry, audio_input_level_state_type())},
+            {"input_energy_ema", catalogue::primitive(catalogue::PrimitiveKind::F32)},
+            {"input_peak_energy", catalogue::primitive(catalogue::PrimitiveKind::F32)},
+            {"adaptive_silence_threshold_ms", catalogue::nullable(catalogue::primitive(catalogue::PrimitiveKind::U64))},
+            {"operation_id", catalogue::nullable(catalogue::primitive(catalogue::PrimitiveKind::U64))},
+            {"active_stage", catalogue::nullable(catalogue::describe_reference(registry, transcription_lifecycle_state_type()))},
+            {"last_audio_error", catalogue::nullable(catalogue::string_type())},
+            {"partial_result", catalogue::primitive(catalogue::PrimitiveKind::Bool)},
+            {"device_resolution", catalogue::nullable(catalogue::string_type())},
+            {"cancelled_at_stage", catalogue::nullable(catalogue::describe_reference(registry, transcription_lifecycle_state_type()))},
+            {"current_app_context", catalogue::nullable(catalogue::describe_reference(registry, app_transcription_context_type()))},
+            {"last_transcription_app_context", catalogue::nullable(catalogue::describe_reference(registry, app_transcription_context_type()))},
+            {"adaptive_voice_profile_enabled", catalogue::primitive(catalogue::PrimitiveKind::Bool)},
+            {"adaptive_voice_profile", catalogue::nullable(catalogue::describe_reference(registry, voice_profile_type()))},
+            {"active_voice_profile_segment", catalogue::nullable(catalogue::describe_reference(registry, voice_profile_segment_type()))},
+            {"active_voice_runtime_adjustment", catalogue::nullable(catalogue::describe_reference(registry, voice_runtime_adjustment_type()))},
+            {"recent_pipeline_profiles", catalogue::list_of(catalogue::describe_reference(registry, pipeline_profile_event_type()))},
+            {"parakeet_diagnostics", catalogue::describe_reference(registry, parakeet_diagnostics_snapshot_type())},
+            {"adaptive_machine_profile", catalogue::nullable(catalogue::describe_reference(registry, settings::adaptive_machine_profile_type()))},
+        });
+      }};
+  return TYPE;
 }
 
 }  // namespace brindlow::runtime

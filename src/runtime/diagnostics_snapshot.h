@@ -30,6 +30,10 @@
 #include "runtime/voice_profile.h"
 #include "settings/adaptive.h"
 
+namespace brindlow::catalogue {
+struct NamedType;
+}
+
 namespace brindlow::runtime {
 
 const json::EnumTable<ParakeetFailureMode>& json_enum_table(ParakeetFailureMode);
@@ -107,6 +111,9 @@ class CoordinatorDiagnosticsSource {
   // Read under the coordinator's state lock; never fails.
   virtual CoordinatorDiagnostics coordinator_diagnostics() const = 0;
 };
+
+// Descriptions for the front-end catalogue.
+const catalogue::NamedType& runtime_diagnostics_type();
 
 }  // namespace brindlow::runtime
 

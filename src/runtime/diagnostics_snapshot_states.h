@@ -10,6 +10,10 @@ template <class E>
 class EnumTable;
 }
 
+namespace brindlow::catalogue {
+struct NamedType;
+}
+
 namespace brindlow::runtime {
 
 // Declaration order is fixed; JSON texts "unknown", "silent", "weak",
@@ -20,5 +24,9 @@ enum class MicrophonePermissionState : std::uint8_t { Unknown, Granted, Denied }
 
 const json::EnumTable<AudioInputLevelState>& json_enum_table(AudioInputLevelState);
 const json::EnumTable<MicrophonePermissionState>& json_enum_table(MicrophonePermissionState);
+
+// Descriptions for the front-end catalogue.
+const catalogue::NamedType& microphone_permission_state_type();
+const catalogue::NamedType& audio_input_level_state_type();
 
 }  // namespace brindlow::runtime

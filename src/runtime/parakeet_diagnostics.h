@@ -27,6 +27,10 @@
 #include "common/clock.h"
 #include "runtime/parakeet_quality.h"
 
+namespace brindlow::catalogue {
+struct NamedType;
+}
+
 namespace brindlow::runtime {
 
 inline constexpr std::size_t MAX_RECENT_PARAKEET_SESSIONS = 20;
@@ -101,5 +105,8 @@ class ParakeetDiagnosticsState {
   std::deque<ParakeetSessionDiagnostics> recent_sessions_;
   std::unordered_map<std::uint64_t, ParakeetSessionDiagnostics> active_sessions_;
 };
+
+// Descriptions for the front-end catalogue.
+const catalogue::NamedType& parakeet_diagnostics_snapshot_type();
 
 }  // namespace brindlow::runtime

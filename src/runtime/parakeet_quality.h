@@ -9,6 +9,10 @@
 #include <string>
 #include <string_view>
 
+namespace brindlow::catalogue {
+struct NamedType;
+}
+
 namespace brindlow::runtime {
 
 // Declaration order is the order of the JSON names below.
@@ -57,5 +61,9 @@ struct ParakeetSessionDiagnostics {
   std::string assembled_preview;
   std::uint64_t last_updated_ms = 0;
 };
+
+// Descriptions for the front-end catalogue.
+const catalogue::NamedType& parakeet_failure_mode_type();
+const catalogue::NamedType& parakeet_session_diagnostics_type();
 
 }  // namespace brindlow::runtime

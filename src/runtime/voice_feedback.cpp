@@ -1,5 +1,7 @@
 #include "runtime/voice_feedback.h"
 
+#include "common/catalogue/catalogue.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -253,6 +255,53 @@ Result<VoiceFeedbackSummary> summarize_voice_feedback(const AppPaths& paths, std
   summary.top_input_levels = top_counts(levels, TOP_INPUT_LEVELS);
   summary.top_issues = top_counts(issues, TOP_ISSUES);
   return summary;
+}
+
+const catalogue::NamedType& voice_feedback_input_type() {
+  static const catalogue::NamedType TYPE{
+      "VoiceFeedbackInput", "", {"src/runtime/voice_feedback.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::record_definition("VoiceFeedbackInput", {
+            {"expected_text", catalogue::string_type()},
+            {"actual_text", catalogue::string_type()},
+            {"notes", catalogue::nullable(catalogue::string_type()), "", true},
+            {"selected_language", catalogue::nullable(catalogue::string_type()), "", true},
+            {"tags", catalogue::list_of(catalogue::string_type()), "", true},
+            {"keep_audio_reference", catalogue::primitive(catalogue::PrimitiveKind::Bool), "", true},
+        });
+      }};
+  return TYPE;
+}
+
+const catalogue::NamedType& voice_feedback_entry_type() {
+  static const catalogue::NamedType TYPE{
+      "VoiceFeedbackEntry", "", {"src/runtime/voice_feedback.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::record_definition("VoiceFeedbackEntry", {
+            {"id", catalogue::string_type()},
+            {"created_at_ms", catalogue::primitive(catalogue::PrimitiveKind::U64)},
+            {"expected_text", catalogue::string_type()},
+            {"actual_text", catalogue::string_type()},
+            {"notes", catalogue::nullable(catalogue::string_type())},
+            {"selected_language", catalogue::nullable(catalogue::string_type())},
+            {"tags", catalogue::list_of(catalogue::string_type())},
+            {"keep_audio_reference", catalogue::primitive(catalogue::PrimitiveKind::Bool)},
+            {"runtime", catalogue::describe_reference(registry, runtime_diagnostics_type())},
+        });
+      }};
+  return TYPE;
+}
+
+const catalogue::NamedType& voice_feedback_summary_type() {
+  static const catalogue::NamedType TYPE{
+      "VoiceFeedbackSummary", "", {"src/runtime/voice_feedback.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::record_definition("VoiceFeedbackSummary", {
+            {"total_entries", catalogue::primitive(catalogue::PrimitiveKind::Usize)},
+            {"top_languages", catalogue::list_of(catalogue::tuple_of({catalogue::string_type(), catalogue::primitive(catalogue::PrimitiveKind::Usize)}))},
+            {"top_tags", catalogue::list_of(catalogue::tuple_of({catalogue::string_type(), catalogue::primitive(catalogue::PrimitiveKind::Usize)}))},
+            {"top_input_levels", catalogue::list_of(catalogue::tuple_of({catalogue::string_type(), catalogue::primitive(catalogue::PrimitiveKind::Usize)}))},
+            {"top_issues", catalogue::list_of(catalogue::tuple_of({catalogue::string_type(), catalogue::primitive(catalogue::PrimitiveKind::Usize)}))},
+        });
+      }};
+  return TYPE;
 }
 
 }  // namespace brindlow::runtime

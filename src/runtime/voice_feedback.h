@@ -34,6 +34,10 @@ namespace brindlow::settings {
 struct AppSettings;
 }
 
+namespace brindlow::catalogue {
+struct NamedType;
+}
+
 namespace brindlow::runtime {
 
 inline constexpr std::size_t MAX_FEEDBACK_TEXT_CHARS = 8000;
@@ -130,6 +134,11 @@ std::vector<FeedbackCount> top_counts(const std::map<std::string, std::uint64_t>
 
 // Over the newest max(limit, 1000) entries (1000 without a limit).
 Result<VoiceFeedbackSummary> summarize_voice_feedback(const AppPaths& paths, std::optional<std::uint64_t> limit);
+
+// Descriptions for the front-end catalogue.
+const catalogue::NamedType& voice_feedback_input_type();
+const catalogue::NamedType& voice_feedback_entry_type();
+const catalogue::NamedType& voice_feedback_summary_type();
 
 }  // namespace brindlow::runtime
 

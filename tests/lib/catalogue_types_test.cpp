@@ -13,7 +13,12 @@
 #include "common/json/enumeration.h"
 #include "lib/invoke_handler.h"
 #include "lib/startup_warmup.h"
+#include "commands/audio_devices.h"
+#include "commands/model_status.h"
 #include "managers/model.h"
+#include "runtime/app_context.h"
+#include "runtime/diagnostics_snapshot.h"
+#include "runtime/voice_feedback.h"
 #include "runtime/voice_profile.h"
 #include "settings/app_settings.h"
 #include "support/catalogue_oracle.h"
@@ -79,6 +84,20 @@ const std::vector<RecordCase>& record_cases() {
       record_case<runtime::VoiceProfileSegment>("VoiceProfileSegment", &runtime::voice_profile_segment_type),
       record_case<runtime::VoiceProfile>("VoiceProfile", &runtime::voice_profile_type),
       record_case<runtime::VoiceRuntimeAdjustment>("VoiceRuntimeAdjustment", &runtime::voice_runtime_adjustment_type),
+      record_case<runtime::LifecycleStateEvent>("LifecycleStateEvent", &runtime::lifecycle_state_event_type),
+      record_case<runtime::RuntimeErrorEvent>("RuntimeErrorEvent", &runtime::runtime_error_event_type),
+      record_case<runtime::PipelineStepTiming>("PipelineStepTiming", &runtime::pipeline_step_timing_type),
+      record_case<runtime::PipelineProfileEvent>("PipelineProfileEvent", &runtime::pipeline_profile_event_type),
+      record_case<runtime::ParakeetSessionDiagnostics>("ParakeetSessionDiagnostics", &runtime::parakeet_session_diagnostics_type),
+      record_case<runtime::ParakeetDiagnosticsSnapshot>("ParakeetDiagnosticsSnapshot", &runtime::parakeet_diagnostics_snapshot_type),
+      record_case<runtime::AppTranscriptionContext>("AppTranscriptionContext", &runtime::app_transcription_context_type),
+      record_case<runtime::RuntimeDiagnostics>("RuntimeDiagnostics", &runtime::runtime_diagnostics_type),
+      record_case<runtime::VoiceFeedbackInput>("VoiceFeedbackInput", &runtime::voice_feedback_input_type),
+      record_case<runtime::VoiceFeedbackEntry>("VoiceFeedbackEntry", &runtime::voice_feedback_entry_type),
+      record_case<runtime::VoiceFeedbackSummary>("VoiceFeedbackSummary", &runtime::voice_feedback_summary_type),
+      record_case<commands::audio::AudioDevice>("AudioDevice", &commands::audio::audio_device_type),
+      record_case<commands::audio::CustomSounds>("CustomSounds", &commands::audio::custom_sounds_type),
+      record_case<commands::transcription::ModelLoadStatus>("ModelLoadStatus", &commands::transcription::model_load_status_type),
       record_case<settings::AppSettings>("AppSettings", &settings::app_settings_type),
   };
   return CASES;
@@ -88,6 +107,13 @@ const std::vector<EnumCase>& enum_cases() {
   static const std::vector<EnumCase> CASES = {
       enum_case<lib::StartupWarmupPhase>("StartupWarmupPhase"),
       enum_case<lib::StartupWarmupReason>("StartupWarmupReason"),
+      enum_case<runtime::TranscriptionLifecycleState>("TranscriptionLifecycleState"),
+      enum_case<runtime::RuntimeErrorStage>("RuntimeErrorStage"),
+      enum_case<runtime::ParakeetFailureMode>("ParakeetFailureMode"),
+      enum_case<runtime::MicrophonePermissionState>("MicrophonePermissionState"),
+      enum_case<runtime::AudioInputLevelState>("AudioInputLevelState"),
+      enum_case<runtime::AppContextCategory>("AppContextCategory"),
+      enum_case<runtime::CodeLanguage>("CodeLanguage"),
       enum_case<managers::EngineType>("EngineType"),
       enum_case<settings::SoundTheme>("SoundTheme"),
       enum_case<settings::TypingTool>("TypingTool"),
@@ -177,6 +203,41 @@ TEST(CatalogueTypes, EverySiteLineDeclaresItsType) {
     for (unsigned long i = 0; i < line; ++i) std::getline(header, text);
     EXPECT_NE(text.find(" " + std::string(key.name)), std::string::npos) << entry->site << " reads: " << text;
   }
+}
+
+TEST(CatalogueTypes, AFirstReferenceRegistersTheTypeWithEveryTypeItContains) {
+  struct Case {
+    const char* name;
+    std::size_t entries;
+  };
+  const Case cases[] = {
+      {"AppSettings", 25}, {"RuntimeDiagnostics", 24}, {"VoiceFeedbackEntry", 25}, {"AdaptiveMachineProfile", 6},
+      {"AppTranscriptionContext", 3}, {"VoiceProfile", 2}, {"ParakeetDiagnosticsSnapshot", 3}, {"AudioDevice", 1},
+  };
+  for (const auto& c : cases) {
+    const RecordCase* found = nullptr;
+    for (const auto& r : record_cases()) found = r.name == c.name ? &r : found;
+    ASSERT_NE(found, nullptr) << c.name;
+    TypeRegistry registry;
+    auto first = catalogue::describe_reference(registry, found->type());
+    EXPECT_EQ(registry.size(), c.entries) << c.name;
+    EXPECT_EQ(catalogue::describe_reference(registry, found->type()), first) << c.name;
+    EXPECT_EQ(registry.size(), c.entries) << c.name << " after a second reference";
+  }
+
+  // A nested type already there is kept as it was, and referred to by key.
+  TypeRegistry registry;
+  catalogue::NamedTypeEntry planted;
+  planted.name = "ShortcutBinding";
+  planted.key = catalogue::type_key("ShortcutBinding");
+  planted.site = "planted";
+  planted.definition = catalogue::record_definition("ShortcutBinding", {});
+  registry.put(planted);
+  catalogue::describe_reference(registry, settings::app_settings_type());
+  EXPECT_EQ(registry.find("ShortcutBinding")->site, "planted");
+  const auto& bindings = registry.find("AppSettings")->definition.struct_definition->fields.named.at(1);
+  EXPECT_EQ(bindings.name, "bindings");
+  EXPECT_EQ(bindings.field.type->parts.at(1).reference->key, planted.key);
 }
 
 // The oracle itself: a description with a planted fault must be caught.
