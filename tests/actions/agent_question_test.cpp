@@ -87,7 +87,7 @@ TEST(AgentQuestion, ProblemsAreShownInTheWindowNotRaised) {
        {R"({"question":"q","response":null,"error":null})"}, "Agent mode LLM error: "},
       {"no usable answer", [](AgentRig& r) { r.llm.queue_chat_content(std::nullopt); },
        {R"({"question":"q","response":null,"error":null})",
-        R"({"question":"q","response":"(No response from AI)","error":null})"},
+        R"json({"question":"q","response":"(No response from AI)","error":null})json"},
        "Agent mode: processing question (1 chars)"},
   };
   for (const auto& c : cases) {
