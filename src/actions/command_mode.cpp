@@ -209,7 +209,16 @@ void CommandMode::run(const shell::AppHandle& app) const {
   clock.sleep_for(START_WAIT);
   const std::string previous = read_clipboard_text(app);
 
+  // The key synthesis is made lazily, by the pages or by the first paste;
+  // the copy needs it just as a paste does, so it is made here when missing.
   auto input = app.try_state<platform::input::InputSimulatorState>();
+  if (!input) {
+    LOG.info("Command mode: key synthesis is not set up yet; creating it on demand");
+    if (auto created = platform::commands::initialize_input_simulator(app); created.is_err()) {
+      LOG.warn("Command mode: {}", created.error());
+    }
+    input = app.try_state<platform::input::InputSimulatorState>();
+  }
   if (!input) {
     emit_error(app, "Syst\xC3\xA8me d'entr\xC3\xA9" "e non initialis\xC3\xA9.");
     return;

@@ -291,7 +291,7 @@ TEST(CommandModeRun, FailuresBeforeTheRecordingSendOnlyTheError) {
     const char* expected_error;
   };
   const Case cases[] = {
-      {"no key synthesis yet", false, std::nullopt, "word", true, "Système d'entrée non initialisé."},
+      {"key synthesis cannot be made", false, std::nullopt, "word", true, "Système d'entrée non initialisé."},
       {"nothing copied, clipboard empty", true, std::nullopt, std::nullopt, true,
        "Sélectionne du texte avant d'utiliser le Command Mode."},
       {"only blanks copied", true, std::nullopt, " \n\t", true,
@@ -305,6 +305,7 @@ TEST(CommandModeRun, FailuresBeforeTheRecordingSendOnlyTheError) {
   };
   for (const auto& c : cases) {
     CommandRig rig(c.with_input);
+    if (!c.with_input) rig.fx.keyboard->refuse_creation("the display has no XTEST extension");
     if (c.previous_clipboard) rig.fx.clipboard->set_text(*c.previous_clipboard);
     *rig.selection = c.copied;
     rig.recorder->accept_start = c.recorder_accepts;
@@ -440,8 +441,8 @@ TEST(CommandModeStart, TheBindingStartsTheRegisteredRunner) {
       {"brindlow-cloud", "Impossible de capturer le texte sélectionné — sélectionne du texte puis réessaie."},
   };
   for (const auto& c : cases) {
+    // No key synthesis yet: the run makes it, as the first paste would.
     DictationApp d([&](settings::AppSettings& s) { s.post_process_provider_id = c.provider_id; });
-    ASSERT_TRUE(platform::commands::initialize_input_simulator(d.app).is_ok());
     d.clipboard->set_text("clip");
     ActionMap actions;
     actions.find("command_mode")->start(d.app, "command_mode", "ctrl+alt+c");
