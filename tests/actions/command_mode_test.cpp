@@ -371,7 +371,9 @@ TEST(CommandModeRun, FailuresAfterTheRecordingAlsoFinish) {
     c.arrange(rig);
     rig.run();
     EXPECT_EQ(rig.events(), c.expected_events) << c.what;
-    if (!c.expected_log.empty()) EXPECT_TRUE(rig.logs.contains(c.expected_log)) << c.what;
+    if (!c.expected_log.empty()) {
+      EXPECT_TRUE(rig.logs.contains(c.expected_log)) << c.what;
+    }
     if (std::string(c.what) != "the paste cannot write the clipboard") {
       EXPECT_TRUE(rig.pasted_texts().empty()) << c.what;
     }
