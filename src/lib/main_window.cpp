@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "actions/agent_question.h"
 #include "common/logging/log.h"
 #include "lib/cli.h"
 #include "lib/launch_state.h"
@@ -154,6 +155,7 @@ shell::CloseDecision handle_window_event(const shell::AppHandle& app, const shel
 }
 
 void handle_page_load(const shell::AppHandle& app, const shell::PageLoadEvent& event) {
+  actions::agent::handle_agent_page_load(app, event);
   if (event.label != MAIN_WINDOW_LABEL) return;
   LaunchState& launch = launch_state(app);
   const bool finished = event.stage == shell::PageLoadStage::Finished;

@@ -4,7 +4,9 @@
 #include <chrono>
 #include <typeinfo>
 
+#include "actions/agent_question.h"
 #include "actions/chunking_sessions.h"
+#include "actions/command_mode.h"
 #include "actions/post_processing.h"
 #include "actions/dictation_seams.h"
 #include "actions/dictation_stop.h"
@@ -224,6 +226,16 @@ void register_local_model_server(const SetupContext& ctx) {
       ctx.app, llm::llama_server::LlamaServerConfig::for_build(ctx.env.paths)));
 }
 
+// Spoken editing of the selected text and spoken questions for the agent
+// window, both answered by the post-processing provider.
+void register_command_mode_and_agent(const SetupContext& ctx) {
+  actions::command_mode::CommandModeDeps deps;
+  deps.clock = ctx.env.clock;
+  deps.read_settings = ctx.env.settings.read;
+  ctx.app.manage<actions::CommandModeRunner>(std::make_shared<actions::command_mode::CommandMode>(std::move(deps)));
+  ctx.app.manage<actions::AgentQuestionSink>(std::make_shared<actions::agent::AgentQuestion>(ctx.env.settings.read));
+}
+
 using StateStep = void (*)(const SetupContext&);
 constexpr StateStep SHARED_STATE_STEPS[] = {
     register_coordinator,
@@ -238,6 +250,7 @@ constexpr StateStep SHARED_STATE_STEPS[] = {
     register_warmup,
     register_insertion,
     register_post_processing,
+    register_command_mode_and_agent,
 };
 
 struct CoreManagers {

@@ -126,6 +126,14 @@ class GtkEntryWindow {
   void clear() {
     call([this] { gtk_entry_set_text(GTK_ENTRY(entry_), ""); });
   }
+  // Puts `text` in the entry and selects the characters [start, end).
+  void set_text_selecting(const std::string& text, int start, int end) {
+    call([&] {
+      gtk_entry_set_text(GTK_ENTRY(entry_), text.c_str());
+      gtk_widget_grab_focus(entry_);
+      gtk_editable_select_region(GTK_EDITABLE(entry_), start, end);
+    });
+  }
   // Waits until the entry holds `expected`; answers what it holds then.
   std::string wait_for_text(const std::string& expected, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
     const auto until = std::chrono::steady_clock::now() + limit;

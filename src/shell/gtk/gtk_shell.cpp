@@ -820,6 +820,35 @@ std::optional<std::string> GtkShell::page_title(const std::string& label) {
   return std::string(title);
 }
 
+void GtkShell::evaluate_text(const std::string& label, const std::string& script,
+                             std::function<void(std::optional<std::string>)> done) {
+  WindowEntry* entry = is_main_thread() ? impl_->find(label) : nullptr;
+  if (!entry) {
+    done(std::nullopt);
+    return;
+  }
+  using Done = std::function<void(std::optional<std::string>)>;
+  auto* heap = new Done(std::move(done));
+  webkit_web_view_evaluate_javascript(
+      entry->view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Done> callback(static_cast<Done*>(data));
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        std::optional<std::string> text;
+        if (value) {
+          if (char* chars = jsc_value_to_string(value)) {
+            text = chars;
+            g_free(chars);
+          }
+          g_object_unref(value);
+        }
+        if (error) g_error_free(error);
+        (*callback)(std::move(text));
+      },
+      heap);
+}
+
 namespace {
 
 void serve_asset(WebKitURISchemeRequest* request, gpointer data) {

@@ -14,7 +14,10 @@
 // and must call `run`. Everything in the Shell interface documented as
 // any-thread may be called from other threads.
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "shell/builder.h"
 #include "shell/shell.h"
@@ -55,6 +58,11 @@ class GtkShell : public Shell {
   Result<void> load_html(const std::string& label, const std::string& html, const std::string& base_uri);
   // Main thread: the page title of a window's web view.
   std::optional<std::string> page_title(const std::string& label);
+  // Main thread: runs `script` in a window's page and hands its value, as
+  // text, to `done` on the main thread; nullopt when there is no such
+  // window or the script failed. For tests that read what a page shows.
+  void evaluate_text(const std::string& label, const std::string& script,
+                     std::function<void(std::optional<std::string>)> done);
 
   struct Impl;
 
