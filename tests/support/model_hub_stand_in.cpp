@@ -1,0 +1,52 @@
+#include "support/model_hub_stand_in.h"
+
+#include <memory>
+#include <stdexcept>
+
+#include "support/subprocess.h"
+#include "support/temp_dir.h"
+
+namespace brindlow::testing {
+
+ModelHubStandIn::ModelHubStandIn(std::filesystem::path model_file) {
+  bytes_ = read_file(model_file);
+  // The digest the build would carry for the file this hub serves.
+  auto sum = run_process({"/usr/bin/sha256sum", model_file.string()});
+  if (sum.exit_code != 0 || sum.out.size() < 64) throw std::runtime_error("sha256sum failed: " + sum.err);
+  sha256_ = sum.out.substr(0, 64);
+  serve_model();
+}
+
+std::filesystem::path ModelHubStandIn::default_model_file() {
+  return std::filesystem::path(BRINDLOW_TEST_MODELS_DIR) / "sortformer" / "diar_sortformer_4spk_v2.onnx";
+}
+
+void ModelHubStandIn::serve_model(std::chrono::milliseconds chunk_delay) {
+  ScriptedAsset asset;
+  asset.body = std::make_shared<const std::string>(bytes_);
+  asset.chunk_delay = chunk_delay;
+  if (chunk_delay.count() > 0) {
+    asset.chunked = true;
+    asset.chunk_bytes = 16 * 1024;
+  }
+  server_.serve(MODEL_ROUTE, std::move(asset));
+}
+
+void ModelHubStandIn::serve_bytes(std::string bytes) {
+  ScriptedAsset asset;
+  asset.body = std::make_shared<const std::string>(std::move(bytes));
+  server_.serve(MODEL_ROUTE, std::move(asset));
+}
+
+void ModelHubStandIn::respond_status(int status) { server_.respond_status(MODEL_ROUTE, status, "not here"); }
+
+void ModelHubStandIn::stall_after(std::size_t bytes) {
+  ScriptedAsset asset;
+  asset.body = std::make_shared<const std::string>(bytes_);
+  asset.chunked = true;
+  asset.chunk_bytes = 4096;
+  asset.stall_after_bytes = bytes;
+  server_.serve(MODEL_ROUTE, std::move(asset));
+}
+
+}  // namespace brindlow::testing
