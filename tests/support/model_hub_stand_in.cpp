@@ -27,7 +27,9 @@ void ModelHubStandIn::serve_model(std::chrono::milliseconds chunk_delay) {
   asset.chunk_delay = chunk_delay;
   if (chunk_delay.count() > 0) {
     asset.chunked = true;
-    asset.chunk_bytes = 16 * 1024;
+    // The stand-in model is about a kilobyte: small pieces make the
+    // answer last long enough for a second client to ask meanwhile.
+    asset.chunk_bytes = 128;
   }
   server_.serve(MODEL_ROUTE, std::move(asset));
 }
@@ -44,7 +46,7 @@ void ModelHubStandIn::stall_after(std::size_t bytes) {
   ScriptedAsset asset;
   asset.body = std::make_shared<const std::string>(bytes_);
   asset.chunked = true;
-  asset.chunk_bytes = 4096;
+  asset.chunk_bytes = 128;
   asset.stall_after_bytes = bytes;
   server_.serve(MODEL_ROUTE, std::move(asset));
 }
