@@ -28,7 +28,7 @@ using managers::DecodedSegment;
 using managers::TranscriptionOutput;
 
 // 09:05:00 UTC on 14 December 2026.
-constexpr std::int64_t IMPORT_NOW_S = 1'797'238'700;
+constexpr std::int64_t IMPORT_NOW_S = 1'797'239'100;
 
 void sox_tone_wav(const fs::path& path, double seconds) {
   auto made = testing::run_process({"/usr/bin/sox", "-V1", "-n", "-r", "16000", "-c", "1", "-b", "16", path.string(),

@@ -21,6 +21,18 @@ std::filesystem::path ModelHubStandIn::default_model_file() {
   return std::filesystem::path(BRINDLOW_TEST_MODELS_DIR) / "sortformer" / "diar_sortformer_4spk_v2.onnx";
 }
 
+const std::string& ModelHubStandIn::next_route() {
+  route_ = "/diarization/v" + std::to_string(routes_.size() + 1) + "/diar_sortformer_4spk_v2.onnx";
+  routes_.push_back(route_);
+  return route_;
+}
+
+std::size_t ModelHubStandIn::download_count() const {
+  std::size_t total = 0;
+  for (const auto& route : routes_) total += server_.request_count(route);
+  return total;
+}
+
 void ModelHubStandIn::serve_model(std::chrono::milliseconds chunk_delay) {
   ScriptedAsset asset;
   asset.body = std::make_shared<const std::string>(bytes_);
@@ -31,16 +43,16 @@ void ModelHubStandIn::serve_model(std::chrono::milliseconds chunk_delay) {
     // answer last long enough for a second client to ask meanwhile.
     asset.chunk_bytes = 128;
   }
-  server_.serve(MODEL_ROUTE, std::move(asset));
+  server_.serve(next_route(), std::move(asset));
 }
 
 void ModelHubStandIn::serve_bytes(std::string bytes) {
   ScriptedAsset asset;
   asset.body = std::make_shared<const std::string>(std::move(bytes));
-  server_.serve(MODEL_ROUTE, std::move(asset));
+  server_.serve(next_route(), std::move(asset));
 }
 
-void ModelHubStandIn::respond_status(int status) { server_.respond_status(MODEL_ROUTE, status, "not here"); }
+void ModelHubStandIn::respond_status(int status) { server_.respond_status(next_route(), status, "not here"); }
 
 void ModelHubStandIn::stall_after(std::size_t bytes) {
   ScriptedAsset asset;
@@ -48,7 +60,7 @@ void ModelHubStandIn::stall_after(std::size_t bytes) {
   asset.chunked = true;
   asset.chunk_bytes = 128;
   asset.stall_after_bytes = bytes;
-  server_.serve(MODEL_ROUTE, std::move(asset));
+  server_.serve(next_route(), std::move(asset));
 }
 
 }  // namespace brindlow::testing

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/loopback_http_server.h"
 
@@ -18,14 +19,15 @@ namespace brindlow::testing {
 
 class ModelHubStandIn {
  public:
-  static constexpr const char* MODEL_ROUTE = "/diarization/diar_sortformer_4spk_v2.onnx";
 
   // Serves `model_file` (default: the generated stand-in diariser).
   explicit ModelHubStandIn(std::filesystem::path model_file = default_model_file());
 
   static std::filesystem::path default_model_file();
 
-  std::string model_url() const { return server_.url(MODEL_ROUTE); }
+  // The address of the answer scripted last: the server keeps the first
+  // route of a path, so every scripting call gets a path of its own.
+  std::string model_url() const { return server_.url(route_); }
   // The bytes of the real answer and their SHA-256 (lower-case hex).
   const std::string& model_bytes() const { return bytes_; }
   const std::string& model_sha256() const { return sha256_; }
@@ -38,10 +40,15 @@ class ModelHubStandIn {
   bool wait_for_stall(std::chrono::milliseconds timeout) const { return server_.wait_for_stall(timeout); }
   void release_stall() { server_.release_stall(); }
 
-  std::size_t download_count() const { return server_.request_count(MODEL_ROUTE); }
+  // Requests to every route scripted so far.
+  std::size_t download_count() const;
 
  private:
+  const std::string& next_route();
+
   std::string bytes_;
+  std::string route_;
+  std::vector<std::string> routes_;
   std::string sha256_;
   LoopbackHttpServer server_;
 };
