@@ -8,6 +8,7 @@
 #include "lib/history_commands.h"
 #include "lib/learning_commands.h"
 #include "lib/local_model_commands.h"
+#include "lib/meeting_ai_commands.h"
 #include "lib/model_commands.h"
 #include "lib/post_processing_commands.h"
 #include "lib/personal_commands.h"
@@ -80,6 +81,8 @@ std::vector<CommandEntry> registered_commands(const AppPaths& paths) {
   for (auto& entry : browser_auth_commands()) commands.push_back(std::move(entry));
   // Folders, maintenance, audio devices, model status and binding triggers.
   for (auto& entry : device_commands(paths)) commands.push_back(std::move(entry));
+  // Meeting audio import with speakers; AI titles, summaries, actions, chapters.
+  for (auto& entry : meeting_ai_commands(paths)) commands.push_back(std::move(entry));
   // Served in the table's order, each body checked against its row.
   return served_in_table_order(std::move(commands));
 }

@@ -227,4 +227,30 @@ Result<void> MeetingManager::set_ai_fields(std::int64_t id, const std::optional<
   return ok();
 }
 
+// ---- Title-only writes (AI titles) ----
+
+namespace {
+
+Result<void> update_title_of_kind(const std::filesystem::path& db_path, std::int64_t id, const std::string& title,
+                                  const Clock& clock, const char* kind) {
+  auto db = NoteManager::open(db_path);
+  if (db.is_err()) return std::move(db).take_error();
+  auto changed = db->execute("UPDATE meetings SET title = ?1, updated_at = ?2 WHERE id = ?3 AND kind = ?4", title,
+                             unix_millis(clock), id, kind);
+  if (changed.is_err()) return std::move(changed).take_error();
+  return ok();
+}
+
+}  // namespace
+
+Result<void> update_meeting_title(const MeetingManager& meetings, std::int64_t id, const std::string& title,
+                                  const Clock& clock) {
+  return update_title_of_kind(meetings.db_path(), id, title, clock, "meeting");
+}
+
+Result<void> update_note_title(const NoteManager& notes, std::int64_t id, const std::string& title,
+                               const Clock& clock) {
+  return update_title_of_kind(notes.db_path(), id, title, clock, "note");
+}
+
 }  // namespace brindlow::managers

@@ -88,4 +88,14 @@ class MeetingManager {
   std::filesystem::path db_path_;
 };
 
+// ---- Title-only writes (AI titles) ----
+// Sets the title and updated_at (from `clock`) of one meeting or one note,
+// leaving its text as it is now, so a segment dictated while a title was
+// being made is not undone. An id of no row of that kind changes nothing and
+// succeeds. Errors: the SQLite library's message text.
+Result<void> update_meeting_title(const MeetingManager& meetings, std::int64_t id, const std::string& title,
+                                  const Clock& clock);
+Result<void> update_note_title(const NoteManager& notes, std::int64_t id, const std::string& title,
+                               const Clock& clock);
+
 }  // namespace brindlow::managers

@@ -1,0 +1,265 @@
+#include "commands/meeting_ai.h"
+
+#include <array>
+#include <optional>
+
+#include "actions/post_process_actions.h"
+#include "common/text/unicode.h"
+#include "settings/persistence.h"
+
+namespace brindlow::commands::meeting_ai {
+namespace {
+
+struct Instructions {
+  std::string_view english;
+  std::string_view french;
+};
+
+// Indexed by AiTask. The French texts stay without accents.
+constexpr std::array<Instructions, 7> INSTRUCTIONS{{
+    {"Generate a very short and clear title for this meeting. Maximum 6 words. No quotes, no ending punctuation, "
+     "return only the title. ${output}",
+     "Genere un titre tres court et clair pour cette reunion. Maximum 6 mots. Pas de guillemets, pas de ponctuation "
+     "finale, retourne uniquement le titre. ${output}"},
+    {"Summarize this meeting into essential bullets with decisions, action items, and key information. No "
+     "introduction. ${output}",
+     "Resume cette reunion en points essentiels avec decisions, actions et informations importantes. Pas "
+     "d'introduction. ${output}"},
+    {"Extract the concrete decisions, action items, and follow-ups from this meeting. Return only a concise markdown "
+     "checklist with one line per action. If no action is clear, return '- No clear actions'. ${output}",
+     "Extrait les decisions, actions et suivis concrets de cette reunion. Retourne uniquement une checklist markdown "
+     "concise avec une ligne par action. Si aucune action n'est claire, retourne '- Aucune action claire'. ${output}"},
+    {"For each chapter below, generate a very short and clear 2-5 word title. Return exactly one line per chapter, in "
+     "the same order, without numbering, bullets, or ending punctuation. ${output}",
+     "Pour chaque chapitre ci-dessous, genere un titre tres court et clair de 2 a 5 mots. Retourne exactement une "
+     "ligne par chapitre, dans le meme ordre, sans numerotation, sans puces, sans ponctuation finale. ${output}"},
+    {"Generate a very short and clear title for this note. Maximum 6 words. No quotes, no ending punctuation, return "
+     "only the title. ${output}",
+     "Genere un titre tres court et clair pour cette note. Maximum 6 mots. Pas de guillemets, pas de ponctuation "
+     "finale, retourne uniquement le titre. ${output}"},
+    {"Summarize the following text into clear, actionable bullet points. Keep only the essential information. Do not "
+     "add any introduction. ${output}",
+     "Resume le texte suivant en points clairs et actionnables. Garde uniquement l'essentiel. N'ajoute aucune "
+     "introduction. ${output}"},
+    {"Extract only the actions, tasks, or follow-ups implied by the following text. Return a concise markdown "
+     "checklist with one line per action. If there are no clear actions, return '- No clear actions'. ${output}",
+     "Extrait uniquement les actions, taches ou suivis implicites du texte suivant. Retourne une checklist concise en "
+     "markdown avec une ligne par action. Si aucune action n'existe, retourne '- Aucune action claire'. ${output}"},
+}};
+
+constexpr std::int64_t CHAPTER_GAP_MS = 90'000;
+constexpr std::size_t CHAPTER_MAX_SEGMENTS = 4;
+constexpr std::size_t CHAPTER_MAX_BYTES = 260;
+constexpr std::size_t CHAPTER_TITLE_WORDS = 6;
+
+std::string_view strip_char(std::string_view text, char c) {
+  while (!text.empty() && text.front() == c) text.remove_prefix(1);
+  while (!text.empty() && text.back() == c) text.remove_suffix(1);
+  return text;
+}
+
+std::string_view strip_quotes(std::string_view text) { return strip_char(strip_char(text, '"'), '\''); }
+
+// The record a member works on, found by listing every record of its kind.
+struct Record {
+  std::int64_t id = 0;
+  std::string text;  // a meeting's transcript, a note's content
+  std::vector<managers::MeetingSegmentEntry> segments;
+};
+
+Result<Record> find_meeting(const AiContext& context, std::int64_t id) {
+  auto all = context.meetings->get_meetings();
+  if (all.is_err()) return std::move(all).take_error();
+  for (auto& meeting : *all) {
+    if (meeting.id == id) return Record{meeting.id, std::move(meeting.transcript), std::move(meeting.segments)};
+  }
+  return err("MEETING_NOT_FOUND");
+}
+
+Result<Record> find_note(const AiContext& context, std::int64_t id) {
+  auto all = context.notes->get_notes();
+  if (all.is_err()) return std::move(all).take_error();
+  for (auto& note : *all) {
+    if (note.id == id) return Record{note.id, std::move(note.content), {}};
+  }
+  return err("NOTE_NOT_FOUND");
+}
+
+Result<void> require_provider(const settings::AppSettings& settings) {
+  for (const auto& provider : settings.post_process_providers) {
+    if (provider.id == settings.post_process_provider_id) return ok();
+  }
+  return err("NO_AI_PROVIDER_CONFIGURED");
+}
+
+enum class Kind { Meeting, Note };
+enum class Cleaning { Title, Trim };
+enum class Target { Title, Summary, ActionItems };
+
+struct Member {
+  AiTask task;
+  Kind kind;
+  Cleaning cleaning;
+  Target target;
+  const char* failure;
+};
+
+// Read, check, ask, clean, store: every member but the chapter titles.
+Result<std::string> run_member(const AiContext& context, const Member& member, std::int64_t id) {
+  auto record = member.kind == Kind::Meeting ? find_meeting(context, id) : find_note(context, id);
+  if (record.is_err()) return std::move(record).take_error();
+  const std::string text(text::trim_white_space(record->text));
+  if (text.empty()) return err(member.kind == Kind::Meeting ? "MEETING_EMPTY" : "NOTE_EMPTY");
+
+  const auto settings = settings::get_settings(context.app);
+  BRINDLOW_TRY(require_provider(settings));
+  const auto instruction = instruction_for(member.task, settings.selected_language);
+  auto reply = actions::process_action(context.app, settings, text, instruction, std::nullopt, std::nullopt);
+  if (!reply) return err(member.failure);
+
+  const std::string cleaned =
+      member.cleaning == Cleaning::Title ? clean_title(*reply) : std::string(text::trim_white_space(*reply));
+  if (cleaned.empty()) return err(member.failure);
+
+  if (member.target == Target::Title) {
+    BRINDLOW_TRY(member.kind == Kind::Meeting ? managers::update_meeting_title(*context.meetings, id, cleaned,
+                                                                              *context.clock)
+                                              : managers::update_note_title(*context.notes, id, cleaned,
+                                                                            *context.clock));
+    return cleaned;
+  }
+  std::optional<std::string> summary, action_items;
+  (member.target == Target::Summary ? summary : action_items) = cleaned;
+  BRINDLOW_TRY(member.kind == Kind::Meeting ? context.meetings->set_ai_fields(id, summary, action_items)
+                                            : context.notes->set_ai_fields(id, summary, action_items));
+  return std::move(*reply);
+}
+
+}  // namespace
+
+std::string_view instruction_for(AiTask task, std::string_view selected_language) {
+  const auto& pair = INSTRUCTIONS[static_cast<std::size_t>(task)];
+  return selected_language.substr(0, 2) == "fr" ? pair.french : pair.english;
+}
+
+std::string clean_title(std::string_view reply) { return std::string(strip_quotes(text::trim_white_space(reply))); }
+
+std::vector<std::string> parse_chapter_titles(std::string_view reply) {
+  const std::string valid = text::is_valid_utf8(reply) ? std::string(reply) : text::to_valid_utf8(reply);
+  std::vector<std::string> out;
+  std::string_view rest = valid;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    line = text::trim_white_space(line);
+    // Numbering and bullets the model added despite being asked not to:
+    // "1. ", "2) ", "- ". A title that starts with a number loses it too.
+    std::size_t pos = 0;
+    while (pos < line.size()) {
+      std::size_t next = pos;
+      const char32_t c = text::next_scalar(line, next);
+      if (!(text::is_numeric(c) || c == U'.' || c == U')' || c == U'-')) break;
+      pos = next;
+    }
+    line = strip_quotes(text::trim_white_space(line.substr(pos)));
+    if (!line.empty()) out.emplace_back(line);
+  }
+  return out;
+}
+
+std::vector<ChapterText> chapters_for_titles(const std::vector<managers::MeetingSegmentEntry>& segments) {
+  std::vector<ChapterText> chapters;
+  std::vector<std::string_view> group_texts;
+  std::size_t group_size = 0;
+  std::size_t group_bytes = 0;
+  std::int64_t last_ms = 0;
+  auto close = [&] {
+    ChapterText chapter;
+    for (auto piece : group_texts) {
+      if (!chapter.text.empty()) chapter.text += ' ';
+      chapter.text += piece;
+    }
+    const auto words = text::split_white_space(chapter.text);
+    for (std::size_t i = 0; i < words.size() && i < CHAPTER_TITLE_WORDS; ++i) {
+      if (i) chapter.title += ' ';
+      chapter.title += words[i];
+    }
+    if (chapter.title.empty()) chapter.title = "Chapitre";
+    chapters.push_back(std::move(chapter));
+    group_texts.clear();
+    group_size = 0;
+    group_bytes = 0;
+  };
+  for (const auto& segment : segments) {
+    if (group_size > 0) {
+      // Wrapping subtraction, like the signed 64-bit difference it stands for.
+      const auto gap = static_cast<std::int64_t>(static_cast<std::uint64_t>(segment.timestamp_ms) -
+                                                 static_cast<std::uint64_t>(last_ms));
+      if (gap > CHAPTER_GAP_MS || group_size >= CHAPTER_MAX_SEGMENTS || group_bytes > CHAPTER_MAX_BYTES) close();
+    }
+    const auto trimmed = text::trim_white_space(segment.content);
+    if (!trimmed.empty()) group_texts.push_back(trimmed);
+    group_bytes += trimmed.size();
+    ++group_size;
+    last_ms = segment.timestamp_ms;
+  }
+  if (group_size > 0) close();
+  return chapters;
+}
+
+Result<std::string> generate_meeting_title(const AiContext& context, std::int64_t id) {
+  return run_member(context, {AiTask::MeetingTitle, Kind::Meeting, Cleaning::Title, Target::Title,
+                              "Failed to generate title"}, id);
+}
+
+Result<std::string> summarize_meeting(const AiContext& context, std::int64_t id) {
+  return run_member(context, {AiTask::MeetingSummary, Kind::Meeting, Cleaning::Trim, Target::Summary,
+                              "Failed to generate summary"}, id);
+}
+
+Result<std::string> extract_meeting_actions(const AiContext& context, std::int64_t id) {
+  return run_member(context, {AiTask::MeetingActions, Kind::Meeting, Cleaning::Trim, Target::ActionItems,
+                              "Failed to extract actions"}, id);
+}
+
+Result<std::string> generate_note_title(const AiContext& context, std::int64_t id) {
+  return run_member(context, {AiTask::NoteTitle, Kind::Note, Cleaning::Title, Target::Title,
+                              "Failed to generate title"}, id);
+}
+
+Result<std::string> summarize_note(const AiContext& context, std::int64_t id) {
+  return run_member(context, {AiTask::NoteSummary, Kind::Note, Cleaning::Trim, Target::Summary,
+                              "Failed to generate summary"}, id);
+}
+
+Result<std::string> extract_note_actions(const AiContext& context, std::int64_t id) {
+  return run_member(context, {AiTask::NoteActions, Kind::Note, Cleaning::Trim, Target::ActionItems,
+                              "Failed to extract actions"}, id);
+}
+
+Result<std::vector<std::string>> generate_meeting_chapter_titles(const AiContext& context, std::int64_t id) {
+  auto record = find_meeting(context, id);
+  if (record.is_err()) return std::move(record).take_error();
+  const auto chapters = chapters_for_titles(record->segments);
+  if (chapters.empty()) return std::vector<std::string>{};
+
+  const auto settings = settings::get_settings(context.app);
+  BRINDLOW_TRY(require_provider(settings));
+  const auto instruction = instruction_for(AiTask::MeetingChapterTitles, settings.selected_language);
+  std::string request;
+  for (std::size_t i = 0; i < chapters.size(); ++i) {
+    if (i) request += '\n';
+    request += std::to_string(i + 1) + ". " + chapters[i].text;
+  }
+  auto reply = actions::process_action(context.app, settings, request, instruction, std::nullopt, std::nullopt);
+  if (!reply) return err("Failed to generate chapter titles");
+
+  auto titles = parse_chapter_titles(*reply);
+  titles.resize(std::min(titles.size(), chapters.size()));
+  for (std::size_t i = titles.size(); i < chapters.size(); ++i) titles.push_back(chapters[i].title);
+  return titles;
+}
+
+}  // namespace brindlow::commands::meeting_ai
