@@ -49,20 +49,24 @@ std::string export_date_text(std::int64_t unix_ms) {
 }
 
 Result<NoteEntry> duplicate_note(const NoteManager& notes, std::int64_t id) {
-  auto db = NoteManager::open(notes.db_path());
-  if (db.is_err()) return std::move(db).take_error();
-  auto statement = db->prepare(
-      "SELECT title, transcript, category, summary, action_items FROM meetings WHERE id = ?1 AND kind = ?2 LIMIT 1");
-  if (statement.is_err()) return std::move(statement).take_error();
-  BRINDLOW_TRY(statement->bind_all(id, "note"));
-  auto row = statement->step();
-  if (row.is_err()) return std::move(row).take_error();
-  if (!*row) return err(sqlite::NO_ROWS_MESSAGE);
   std::string fields[5];
-  for (int i = 0; i < 5; ++i) {
-    auto value = statement->get_text(i);
-    if (value.is_err()) return std::move(value).take_error();
-    fields[i] = std::move(*value);
+  {
+    // Read and let go of the row before writing: a statement that is still
+    // open holds the file's read lock, and the writes below would wait on it.
+    auto db = NoteManager::open(notes.db_path());
+    if (db.is_err()) return std::move(db).take_error();
+    auto statement = db->prepare(
+        "SELECT title, transcript, category, summary, action_items FROM meetings WHERE id = ?1 AND kind = ?2 LIMIT 1");
+    if (statement.is_err()) return std::move(statement).take_error();
+    BRINDLOW_TRY(statement->bind_all(id, "note"));
+    auto row = statement->step();
+    if (row.is_err()) return std::move(row).take_error();
+    if (!*row) return err(sqlite::NO_ROWS_MESSAGE);
+    for (int i = 0; i < 5; ++i) {
+      auto value = statement->get_text(i);
+      if (value.is_err()) return std::move(value).take_error();
+      fields[i] = std::move(*value);
+    }
   }
   auto& [title, transcript, category, summary, action_items] = fields;
   const std::string trimmed_title = trim_white_space(title);

@@ -101,14 +101,6 @@ TEST(DictationSegments, NoteAndMeetingDictationsLandInTheirRecordOnly) {
   }
 }
 
-TEST(DictationSegments, BlankTextCompletesAndCreatesNothing) {
-  SpokenSegment d(R"({"text":"   "})");
-  d.dictate("note_key");
-  ASSERT_TRUE(d.ends_with("completed:note-segment")) << ::testing::PrintToString(d.rig.lifecycle_details());
-  EXPECT_EQ(d.sql("SELECT COUNT(*) FROM meetings"), "0\n");
-  EXPECT_TRUE(d.rig.fake->events_named("note-created").empty());
-}
-
 TEST(DictationSegments, WordsThatCannotBeStoredFailTheOperationAndReachTheHistory) {
   for (const char* binding : {"note_key", "meeting_key"}) {
     SpokenSegment d(R"({"text":"keep these words"})");

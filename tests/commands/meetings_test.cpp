@@ -180,7 +180,7 @@ TEST_F(MeetingCommandsTest, ACopyKeepsTextsSegmentsAndSpeakersButNotTheFlags) {
 
 TEST_F(MeetingCommandsTest, CopyingSomethingThatIsNoMeetingFailsAndCreatesNothing) {
   sql("INSERT INTO meetings (title, created_at, updated_at, kind) VALUES ('A note', 0, 0, 'note')");
-  for (std::int64_t id : {std::int64_t{999}, std::stoll(sql("SELECT id FROM meetings"))}) {
+  for (std::int64_t id : {std::int64_t{999}, static_cast<std::int64_t>(std::stoll(sql("SELECT id FROM meetings")))}) {
     auto copy = duplicate_meeting(*meetings_, id);
     ASSERT_TRUE(copy.is_err()) << id;
     EXPECT_EQ(copy.error(), "Query returned no rows");

@@ -79,7 +79,7 @@ TEST_F(NoteCommandsTest, ACopyCarriesTheTextsButNotTheFlagsAndDropsBlankAiFields
 TEST_F(NoteCommandsTest, CopyingSomethingThatIsNoNoteFailsAndWritesNothing) {
   sql("INSERT INTO meetings (title, created_at, updated_at, kind) VALUES ('A meeting', 0, 0, 'meeting')");
   const std::string meeting_id = sql("SELECT id FROM meetings WHERE kind = 'meeting'");
-  for (std::int64_t id : {std::int64_t{999}, std::stoll(meeting_id)}) {
+  for (std::int64_t id : {std::int64_t{999}, static_cast<std::int64_t>(std::stoll(meeting_id))}) {
     auto copy = duplicate_note(*notes_, id);
     ASSERT_TRUE(copy.is_err()) << id;
     EXPECT_EQ(copy.error(), "Query returned no rows");
