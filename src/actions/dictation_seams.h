@@ -85,12 +85,14 @@ class ActiveContextStore {
 };
 
 // Dictations on the note and meeting bindings go to their feature instead
-// of being typed. Without one registered the text is typed.
+// of being typed. Without one registered the text is typed. An error means
+// the text was not stored: the stop fails the operation and keeps the words
+// as an ordinary history entry.
 class DictationSegmentSink {
  public:
   virtual ~DictationSegmentSink() = default;
-  virtual void handle_note_segment(const shell::AppHandle& app, const std::string& text) = 0;
-  virtual void handle_meeting_segment(const shell::AppHandle& app, const std::string& text) = 0;
+  virtual Result<void> handle_note_segment(const shell::AppHandle& app, const std::string& text) = 0;
+  virtual Result<void> handle_meeting_segment(const shell::AppHandle& app, const std::string& text) = 0;
 };
 
 // Dictations on the agent binding are questions for the language model.

@@ -563,7 +563,7 @@ class Pipeline {
              model);
     }
 
-    if (route_segment(text)) return;
+    if (route_segment(result, text)) return;
 
     bool duration_only = false;
     if (brindlow::text::trim_white_space(text).empty()) {
@@ -660,7 +660,7 @@ class Pipeline {
   }
 
   // Note, meeting and agent dictations go to their feature when it exists.
-  bool route_segment(const std::string& text) {
+  bool route_segment(const FinalTranscription& result, const std::string& text) {
     const std::string& binding = job_.binding_id;
     if (binding != "agent_key" && binding != "meeting_key" && binding != "note_key") return false;
     if (binding == "agent_key") {
@@ -674,13 +674,16 @@ class Pipeline {
     if (!sink) return false;
     close_visibly(job_.app);
     auto c = coordinator();
-    if (binding == "meeting_key") {
-      sink->handle_meeting_segment(job_.app, text);
-      if (c) c->complete_operation(job_.app, job_.operation_id, "meeting-segment");
-    } else {
-      sink->handle_note_segment(job_.app, text);
-      if (c) c->complete_operation(job_.app, job_.operation_id, "note-segment");
+    const bool meeting = binding == "meeting_key";
+    auto stored = meeting ? sink->handle_meeting_segment(job_.app, text) : sink->handle_note_segment(job_.app, text);
+    const std::string detail = meeting ? "meeting-segment" : "note-segment";
+    if (stored.is_ok()) {
+      if (c) c->complete_operation(job_.app, job_.operation_id, detail);
+      return true;
     }
+    // The note or meeting did not take the words; the history keeps them.
+    if (c) c->fail_operation(job_.app, job_.operation_id, detail + "-failed");
+    save_history_now(result, text);
     return true;
   }
 

@@ -10,6 +10,7 @@
 #include "lib/local_model_commands.h"
 #include "lib/meeting_ai_commands.h"
 #include "lib/model_commands.h"
+#include "lib/notes_commands.h"
 #include "lib/post_processing_commands.h"
 #include "lib/personal_commands.h"
 #include "lib/runtime_diagnostics.h"
@@ -83,6 +84,9 @@ std::vector<CommandEntry> registered_commands(const AppPaths& paths) {
   for (auto& entry : device_commands(paths)) commands.push_back(std::move(entry));
   // Meeting audio import with speakers; AI titles, summaries, actions, chapters.
   for (auto& entry : meeting_ai_commands(paths)) commands.push_back(std::move(entry));
+  // Notes and meetings: lists, copies, edits, search, export, dictation targets.
+  for (auto& entry : note_commands()) commands.push_back(std::move(entry));
+  for (auto& entry : meeting_commands()) commands.push_back(std::move(entry));
   // Served in the table's order, each body checked against its row.
   return served_in_table_order(std::move(commands));
 }

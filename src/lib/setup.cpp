@@ -10,6 +10,7 @@
 #include "actions/post_processing.h"
 #include "actions/dictation_seams.h"
 #include "actions/dictation_stop.h"
+#include "actions/dictation_segments.h"
 #include "actions/signal_input.h"
 #include "actions/transcription_coordinator.h"
 #include "commands/corrections.h"
@@ -513,6 +514,8 @@ Result<void> setup_app(const shell::AppHandle& app, const SetupFlags& flags, con
   if (env.audio_host) app.manage<os::AudioHost>(env.audio_host);
   for (StateStep step : SHARED_STATE_STEPS) step(ctx);
   register_overlay(ctx);
+  // Note and meeting dictation: the segment sink, both targets, the process list.
+  actions::register_dictation_segments(app, os::make_process_list());
   register_shortcut_links(app, {env.settings, env.settings_store, env.key_source_factory, env.global_shortcuts, env.clock});
 
   Stopwatch outer(*env.clock);

@@ -52,6 +52,8 @@ Result<MeetingSegmentEntry> read_segment(const sqlite::Statement& row) {
 
 }  // namespace
 
+Result<MeetingEntry> read_meeting_row(const sqlite::Statement& row) { return read_meeting(row); }
+
 nlohmann::ordered_json to_json(const MeetingSegmentEntry& s) {
   nlohmann::ordered_json j;
   j["id"] = s.id;

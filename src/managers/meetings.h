@@ -50,6 +50,11 @@ struct MeetingEntry {
 
 nlohmann::ordered_json to_json(const MeetingSegmentEntry& segment);
 nlohmann::ordered_json to_json(const MeetingEntry& meeting);
+// Reads the current row of a statement whose columns are those of
+// get_meetings, in that order (id, title, app_name, transcript, category,
+// is_pinned, is_archived, summary, action_items, created_at, updated_at);
+// the segments are left empty.
+Result<MeetingEntry> read_meeting_row(const sqlite::Statement& row);
 
 class MeetingManager {
  public:

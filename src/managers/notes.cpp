@@ -103,6 +103,8 @@ const std::vector<std::string_view> MEETINGS_SCHEMA_STEPS = {
     "ALTER TABLE meeting_segments ADD COLUMN speaker TEXT NOT NULL DEFAULT '';",
 };
 
+Result<NoteEntry> read_note_row(const sqlite::Statement& row) { return read_note(row); }
+
 nlohmann::ordered_json to_json(const NoteEntry& n) {
   nlohmann::ordered_json j;
   j["id"] = n.id;

@@ -42,6 +42,10 @@ struct NoteEntry {
 };
 
 nlohmann::ordered_json to_json(const NoteEntry& note);
+// Reads the current row of a statement whose columns are those of
+// get_notes, in that order: id, title, transcript, category, is_pinned,
+// is_archived, summary, action_items, created_at, updated_at.
+Result<NoteEntry> read_note_row(const sqlite::Statement& row);
 
 struct NotesOptions {
   // The application data folder; empty when it could not be resolved.

@@ -1,0 +1,223 @@
+#include "commands/meetings.h"
+
+#include <optional>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "commands/notes.h"
+#include "common/sqlite/connection.h"
+#include "common/text/unicode.h"
+
+namespace brindlow::commands {
+
+namespace {
+
+using managers::MeetingEntry;
+using managers::MeetingManager;
+using managers::MeetingSegmentEntry;
+using managers::NoteManager;
+using managers::trim_white_space;
+
+constexpr std::int64_t CHAPTER_GAP_MS = 90'000;
+constexpr std::size_t CHAPTER_MAX_SEGMENTS = 3;  // a fourth joins, a fifth opens the next
+constexpr std::size_t CHAPTER_MAX_BYTES = 260;
+constexpr std::size_t CHAPTER_TITLE_WORDS = 6;
+
+std::optional<std::string> unless_blank(const std::string& value) {
+  if (trim_white_space(value).empty()) return std::nullopt;
+  return value;
+}
+
+MeetingChapter close_chapter(std::span<const MeetingSegmentEntry> group) {
+  MeetingChapter chapter;
+  for (const MeetingSegmentEntry& segment : group) {
+    const std::string content = trim_white_space(segment.content);
+    if (content.empty()) continue;
+    if (!chapter.text.empty()) chapter.text += ' ';
+    chapter.text += content;
+  }
+  auto words = text::split_white_space(chapter.text);
+  if (words.size() > CHAPTER_TITLE_WORDS) words.resize(CHAPTER_TITLE_WORDS);
+  chapter.title = words.empty() ? std::string("Chapitre") : text::join_words(words);
+  chapter.start_ms = group.front().timestamp_ms;
+  chapter.end_ms = group.back().timestamp_ms;
+  return chapter;
+}
+
+Result<void> run_meeting_update(const MeetingManager& meetings, std::string_view sql, std::int64_t flag,
+                                std::int64_t id) {
+  auto db = NoteManager::open(meetings.db_path());
+  if (db.is_err()) return std::move(db).take_error();
+  auto changed = db->execute(sql, flag, id);
+  if (changed.is_err()) return std::move(changed).take_error();
+  return ok();
+}
+
+}  // namespace
+
+std::vector<MeetingChapter> build_meeting_chapters(std::span<const MeetingSegmentEntry> segments) {
+  std::vector<MeetingChapter> chapters;
+  std::size_t first = 0;
+  std::size_t group_bytes = 0;
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    const std::size_t group_size = i - first;
+    if (group_size > 0) {
+      const std::int64_t gap = segments[i].timestamp_ms - segments[i - 1].timestamp_ms;
+      if (gap > CHAPTER_GAP_MS || group_size > CHAPTER_MAX_SEGMENTS || group_bytes > CHAPTER_MAX_BYTES) {
+        chapters.push_back(close_chapter(segments.subspan(first, group_size)));
+        first = i;
+        group_bytes = 0;
+      }
+    }
+    group_bytes += trim_white_space(segments[i].content).size();
+  }
+  if (first < segments.size()) chapters.push_back(close_chapter(segments.subspan(first)));
+  return chapters;
+}
+
+std::string chapter_time_text(std::int64_t offset_ms) {
+  if (offset_ms < 0) offset_ms = 0;
+  return fmt::format("{:02}:{:02}", offset_ms / 60'000, offset_ms / 1'000 % 60);
+}
+
+Result<MeetingEntry> duplicate_meeting(const MeetingManager& meetings, std::int64_t id) {
+  auto db = NoteManager::open(meetings.db_path());
+  if (db.is_err()) return std::move(db).take_error();
+  auto segments = MeetingManager::load_segments(*db, id);
+  if (segments.is_err()) return std::move(segments).take_error();
+  std::string fields[6];
+  {
+    auto statement = db->prepare(
+        "SELECT title, app_name, transcript, category, summary, action_items FROM meetings WHERE id = ?1 AND kind = "
+        "'meeting' LIMIT 1");
+    if (statement.is_err()) return std::move(statement).take_error();
+    BRINDLOW_TRY(statement->bind(1, id));
+    auto row = statement->step();
+    if (row.is_err()) return std::move(row).take_error();
+    if (!*row) return err(sqlite::NO_ROWS_MESSAGE);
+    for (int i = 0; i < 6; ++i) {
+      auto value = statement->get_text(i);
+      if (value.is_err()) return std::move(value).take_error();
+      fields[i] = std::move(*value);
+    }
+  }
+  auto& [title, app_name, transcript, category, summary, action_items] = fields;
+  const std::string trimmed_title = trim_white_space(title);
+  const std::string copy_title = (trimmed_title.empty() ? std::string("Reunion") : trimmed_title) + " (copie)";
+
+  auto created = meetings.create_meeting(copy_title, app_name);
+  if (created.is_err()) return std::move(created).take_error();
+  const std::int64_t copy_id = created->id;
+  BRINDLOW_TRY(meetings.update_meeting(copy_id, copy_title, transcript));
+  BRINDLOW_TRY(meetings.set_category(copy_id, category));
+  BRINDLOW_TRY(meetings.set_ai_fields(copy_id, unless_blank(summary), unless_blank(action_items)));
+  // The speaker goes along: a copy of an imported meeting must still say
+  // who spoke.
+  for (const MeetingSegmentEntry& segment : *segments) {
+    auto inserted = db->execute(
+        "INSERT INTO meeting_segments (meeting_id, timestamp_ms, content, speaker) VALUES (?1, ?2, ?3, ?4)", copy_id,
+        segment.timestamp_ms, segment.content, segment.speaker);
+    if (inserted.is_err()) return std::move(inserted).take_error();
+  }
+  auto copied = MeetingManager::load_segments(*db, copy_id);
+  if (copied.is_err()) return std::move(copied).take_error();
+  MeetingEntry copy = std::move(*created);
+  copy.transcript = transcript;
+  copy.category = category;
+  copy.summary = summary;
+  copy.action_items = action_items;
+  copy.segments = std::move(*copied);
+  return copy;
+}
+
+Result<void> set_meeting_pinned(const MeetingManager& meetings, std::int64_t id, bool pinned) {
+  return run_meeting_update(meetings, "UPDATE meetings SET is_pinned = ?1 WHERE id = ?2 AND kind = 'meeting'",
+                            pinned ? 1 : 0, id);
+}
+
+Result<void> set_meeting_archived(const MeetingManager& meetings, std::int64_t id, bool archived) {
+  return run_meeting_update(meetings, "UPDATE meetings SET is_archived = ?1 WHERE id = ?2 AND kind = 'meeting'",
+                            archived ? 1 : 0, id);
+}
+
+Result<void> delete_meeting(const MeetingManager& meetings, std::int64_t id) {
+  auto db = NoteManager::open(meetings.db_path());
+  if (db.is_err()) return std::move(db).take_error();
+  auto changed = db->execute("DELETE FROM meetings WHERE id = ?1 AND kind = 'meeting'", id);
+  if (changed.is_err()) return std::move(changed).take_error();
+  return ok();
+}
+
+Result<std::vector<MeetingEntry>> search_meetings(const MeetingManager& meetings, const std::string& query) {
+  auto db = NoteManager::open(meetings.db_path());
+  if (db.is_err()) return std::move(db).take_error();
+  std::vector<MeetingEntry> found;
+  {
+    auto statement = db->prepare(
+        "SELECT id, title, app_name, transcript, category, is_pinned, is_archived, summary, action_items, created_at, "
+        "updated_at FROM meetings WHERE kind = 'meeting' AND (title LIKE ?1 OR transcript LIKE ?1 OR category LIKE ?1 "
+        "OR summary LIKE ?1 OR action_items LIKE ?1) ORDER BY is_archived ASC, is_pinned DESC, updated_at DESC");
+    if (statement.is_err()) return std::move(statement).take_error();
+    BRINDLOW_TRY(statement->bind(1, "%" + query + "%"));
+    for (;;) {
+      auto row = statement->step();
+      if (row.is_err()) return std::move(row).take_error();
+      if (!*row) break;
+      auto meeting = managers::read_meeting_row(*statement);
+      if (meeting.is_err()) return std::move(meeting).take_error();
+      found.push_back(std::move(*meeting));
+    }
+  }
+  for (MeetingEntry& meeting : found) {
+    auto segments = MeetingManager::load_segments(*db, meeting.id);
+    if (segments.is_err()) return std::move(segments).take_error();
+    meeting.segments = std::move(*segments);
+  }
+  return found;
+}
+
+std::string meeting_export_text(const MeetingEntry& meeting, std::string_view format) {
+  const bool markdown = format == "md";
+  std::string title = trim_white_space(meeting.title);
+  if (title.empty()) title = "Reunion";
+  std::string app = trim_white_space(meeting.app_name);
+  if (app.empty()) app = "-";
+  const std::string date = export_date_text(meeting.updated_at);
+  const std::string category = trim_white_space(meeting.category);
+  const std::string summary = trim_white_space(meeting.summary);
+  const std::string actions = trim_white_space(meeting.action_items);
+
+  std::string out = markdown ? "# " + title + "\n\n*Derniere mise a jour : " + date + "*\n\n*Application : " + app +
+                                   "*\n\n"
+                             : title + "\n" + date + "\n" + app + "\n\n";
+  if (!category.empty()) out += markdown ? "*Categorie : " + category + "*\n\n" : "Categorie: " + category + "\n\n";
+  const auto chapters = build_meeting_chapters(meeting.segments);
+  if (!chapters.empty()) {
+    const std::int64_t base = meeting.segments.front().timestamp_ms;
+    out += markdown ? "## Chapitres\n\n" : "CHAPITRES\n";
+    for (std::size_t i = 0; i < chapters.size(); ++i) {
+      const MeetingChapter& chapter = chapters[i];
+      if (i > 0) out += "\n";
+      const std::string time = chapter_time_text(chapter.start_ms - base);
+      out += markdown ? "- **" + time + "** " + chapter.title + "  \n  " + chapter.text
+                      : "[" + time + "] " + chapter.title + "\n" + chapter.text + "\n";
+    }
+    out += "\n\n";
+  }
+  if (!summary.empty()) out += (markdown ? "## Resume\n\n" : "RESUME\n") + summary + "\n\n";
+  if (!actions.empty()) out += (markdown ? "## Actions\n\n" : "ACTIONS\n") + actions + "\n\n";
+  out += meeting.transcript;
+  return out;
+}
+
+Result<std::string> export_meeting(const MeetingManager& meetings, std::int64_t id, std::string_view format) {
+  auto all = meetings.get_meetings();
+  if (all.is_err()) return std::move(all).take_error();
+  for (const MeetingEntry& meeting : *all) {
+    if (meeting.id == id) return meeting_export_text(meeting, format);
+  }
+  return err("MEETING_NOT_FOUND");
+}
+
+}  // namespace brindlow::commands

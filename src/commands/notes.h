@@ -1,0 +1,44 @@
+#pragma once
+// The note commands' bodies over NoteManager: copy, pin, archive, delete,
+// search and export. Each opens its own connection (NoteManager::open) for
+// the statements it runs itself. Errors are the database's message text
+// unless a fixed text is named. Any thread.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/result.h"
+#include "managers/notes.h"
+
+namespace brindlow::commands {
+
+// A copy titled "<trimmed title> (copie)" ("Copie" for a blank title) with
+// the source's content, category, summary and action items, neither pinned
+// nor archived. Error: "Query returned no rows" when no note has the id.
+// Without a transaction: rows written before a failing step stay.
+Result<managers::NoteEntry> duplicate_note(const managers::NoteManager& notes, std::int64_t id);
+
+// The flags only; updated_at stays. An id that names no note changes nothing.
+Result<void> set_note_pinned(const managers::NoteManager& notes, std::int64_t id, bool pinned);
+Result<void> set_note_archived(const managers::NoteManager& notes, std::int64_t id, bool archived);
+Result<void> delete_note(const managers::NoteManager& notes, std::int64_t id);
+
+// Notes whose title, content, category, summary or action items contain
+// `query` in SQLite's LIKE sense: "%" and "_" in it are wildcards, ASCII
+// letters match in any case, and "" matches every note. List order of
+// get_notes.
+Result<std::vector<managers::NoteEntry>> search_notes(const managers::NoteManager& notes, const std::string& query);
+
+// The document for one note: markdown when `format` is exactly "md", plain
+// text for every other value.
+std::string note_export_text(const managers::NoteEntry& note, std::string_view format);
+// Error: "NOTE_NOT_FOUND" when no note has the id.
+Result<std::string> export_note(const managers::NoteManager& notes, std::int64_t id, std::string_view format);
+
+// UTC "%Y-%m-%d %H:%M:%S" of `unix_ms` (floored to whole seconds); empty
+// when the date lies outside the calendar the exports can write.
+std::string export_date_text(std::int64_t unix_ms);
+
+}  // namespace brindlow::commands
