@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "actions/post_process_actions.h"
+#include "commands/meetings.h"
 #include "common/text/unicode.h"
 #include "settings/persistence.h"
 
@@ -46,11 +47,6 @@ constexpr std::array<Instructions, 7> INSTRUCTIONS{{
      "Extrait uniquement les actions, taches ou suivis implicites du texte suivant. Retourne une checklist concise en "
      "markdown avec une ligne par action. Si aucune action n'existe, retourne '- Aucune action claire'. ${output}"},
 }};
-
-constexpr std::int64_t CHAPTER_GAP_MS = 90'000;
-constexpr std::size_t CHAPTER_MAX_SEGMENTS = 4;
-constexpr std::size_t CHAPTER_MAX_BYTES = 260;
-constexpr std::size_t CHAPTER_TITLE_WORDS = 6;
 
 std::string_view strip_char(std::string_view text, char c) {
   while (!text.empty() && text.front() == c) text.remove_prefix(1);
@@ -171,41 +167,9 @@ std::vector<std::string> parse_chapter_titles(std::string_view reply) {
 
 std::vector<ChapterText> chapters_for_titles(const std::vector<managers::MeetingSegmentEntry>& segments) {
   std::vector<ChapterText> chapters;
-  std::vector<std::string_view> group_texts;
-  std::size_t group_size = 0;
-  std::size_t group_bytes = 0;
-  std::int64_t last_ms = 0;
-  auto close = [&] {
-    ChapterText chapter;
-    for (auto piece : group_texts) {
-      if (!chapter.text.empty()) chapter.text += ' ';
-      chapter.text += piece;
-    }
-    const auto words = text::split_white_space(chapter.text);
-    for (std::size_t i = 0; i < words.size() && i < CHAPTER_TITLE_WORDS; ++i) {
-      if (i) chapter.title += ' ';
-      chapter.title += words[i];
-    }
-    if (chapter.title.empty()) chapter.title = "Chapitre";
-    chapters.push_back(std::move(chapter));
-    group_texts.clear();
-    group_size = 0;
-    group_bytes = 0;
-  };
-  for (const auto& segment : segments) {
-    if (group_size > 0) {
-      // Wrapping subtraction, like the signed 64-bit difference it stands for.
-      const auto gap = static_cast<std::int64_t>(static_cast<std::uint64_t>(segment.timestamp_ms) -
-                                                 static_cast<std::uint64_t>(last_ms));
-      if (gap > CHAPTER_GAP_MS || group_size >= CHAPTER_MAX_SEGMENTS || group_bytes > CHAPTER_MAX_BYTES) close();
-    }
-    const auto trimmed = text::trim_white_space(segment.content);
-    if (!trimmed.empty()) group_texts.push_back(trimmed);
-    group_bytes += trimmed.size();
-    ++group_size;
-    last_ms = segment.timestamp_ms;
+  for (auto& chapter : commands::build_meeting_chapters(segments)) {
+    chapters.push_back(ChapterText{std::move(chapter.title), std::move(chapter.text)});
   }
-  if (group_size > 0) close();
   return chapters;
 }
 

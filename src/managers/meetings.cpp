@@ -1,5 +1,6 @@
 #include "managers/meetings.h"
 
+#include <unordered_map>
 #include <utility>
 
 #include "common/debug_text.h"
@@ -171,10 +172,25 @@ Result<std::vector<MeetingEntry>> MeetingManager::get_meetings() const {
     if (meeting.is_err()) return std::move(meeting).take_error();
     meetings.push_back(std::move(*meeting));
   }
-  for (auto& meeting : meetings) {
-    auto segments = load_segments(*db, meeting.id);
-    if (segments.is_err()) return std::move(segments).take_error();
-    meeting.segments = std::move(*segments);
+  // One pass over the segments: a query per meeting scans the whole segment
+  // table each time (meeting_id has no index), which for a long list of
+  // meetings held the page for seconds.
+  std::unordered_map<std::int64_t, std::size_t> position;
+  position.reserve(meetings.size());
+  for (std::size_t i = 0; i < meetings.size(); ++i) position.emplace(meetings[i].id, i);
+  auto segments = db->prepare(
+      "SELECT id, meeting_id, timestamp_ms, content, COALESCE(speaker, '') as speaker FROM meeting_segments "
+      "ORDER BY meeting_id ASC, timestamp_ms ASC, id ASC");
+  if (segments.is_err()) return std::move(segments).take_error();
+  for (;;) {
+    auto row = segments->step();
+    if (row.is_err()) return std::move(row).take_error();
+    if (!*row) break;
+    auto segment = read_segment(*segments);
+    if (segment.is_err()) return std::move(segment).take_error();
+    if (auto it = position.find(segment->meeting_id); it != position.end()) {
+      meetings[it->second].segments.push_back(std::move(*segment));
+    }
   }
   return meetings;
 }

@@ -86,7 +86,6 @@ const std::vector<RecordCase>& record_cases() {
       record_case<runtime::VoiceRuntimeAdjustment>("VoiceRuntimeAdjustment", &runtime::voice_runtime_adjustment_type),
       record_case<runtime::LifecycleStateEvent>("LifecycleStateEvent", &runtime::lifecycle_state_event_type),
       record_case<runtime::RuntimeErrorEvent>("RuntimeErrorEvent", &runtime::runtime_error_event_type),
-      record_case<runtime::PipelineStepTiming>("PipelineStepTiming", &runtime::pipeline_step_timing_type),
       record_case<runtime::PipelineProfileEvent>("PipelineProfileEvent", &runtime::pipeline_profile_event_type),
       record_case<runtime::ParakeetSessionDiagnostics>("ParakeetSessionDiagnostics", &runtime::parakeet_session_diagnostics_type),
       record_case<runtime::ParakeetDiagnosticsSnapshot>("ParakeetDiagnosticsSnapshot", &runtime::parakeet_diagnostics_snapshot_type),
