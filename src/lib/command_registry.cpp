@@ -1,5 +1,6 @@
 #include "lib/command_registry.h"
 #include "lib/browser_auth.h"
+#include "lib/binding_commands.h"
 #include "lib/history_report_commands.h"
 #include "lib/command_table.h"
 
@@ -75,6 +76,8 @@ std::vector<CommandEntry> registered_commands(const AppPaths& paths) {
   for (auto& entry : history_commands()) commands.push_back(std::move(entry));
   // Browser sign-in and the account credentials (main window only).
   for (auto& entry : browser_auth_commands()) commands.push_back(std::move(entry));
+  // Shortcut bindings, key recording and the keyboard implementation switch.
+  for (auto& entry : binding_commands()) commands.push_back(std::move(entry));
   // Served in the table's order, each body checked against its row.
   return served_in_table_order(std::move(commands));
 }
