@@ -81,8 +81,11 @@ Result<ImplementationChangeResult> change_keyboard_implementation_setting(const 
   LOG.info("Switching keyboard implementation from {} to {}", name_of(old), name_of(wanted));
 
   if (old == KeyboardImplementation::NativeKeyboard) native_keyboard::end_key_recording(app);
+  // "pause" and "cancel" leave the old backend too: start-up holds "pause"
+  // until the first dictation ends, and a dictation running now holds both.
+  // Left behind, the old backend would keep firing them beside the new one,
+  // and two pause presses per key press cancel each other out.
   for (const auto& [id, binding] : before.bindings) {
-    if (per_recording(id)) continue;
     if (auto removed = unregister_with(app, old, binding); removed.is_err())
       LOG.warn("Failed to unregister shortcut '{}' during switch: {}", id, removed.error());
   }

@@ -5,8 +5,8 @@
 // is checked against the new backend (reset to its default combination when
 // rejected) and registered with it. When the native backend cannot start,
 // the choice goes back to the shell plug-in, which then holds the bindings.
-// "pause" and "cancel" are left out throughout (they exist only while a
-// dictation records).
+// "pause" and "cancel" leave the old backend with the others but are not
+// registered with the new one (a dictation registers them).
 //
 // A switch away from the native backend also ends key recording mode, whose
 // stop command would refuse to run once the native backend is not chosen.

@@ -140,6 +140,8 @@ TEST(KeyboardImplementationSwitch, FirstNativeStartRegistersEverythingItself) {
   EXPECT_TRUE(f.changes().empty());
   EXPECT_TRUE(f.app.try_state<NativeKeyboardState>());
   EXPECT_EQ(get_keyboard_implementation(f.app), "native_keyboard");
+  // "f6" included: start-up held the pause key, and a plug-in grab left
+  // behind would fire pause a second time on every press.
   EXPECT_TRUE(f.hotkeys->registered().empty());
   EXPECT_EQ(f.last_source()->swallowed().size(), 5u);  // transcribe, with post-processing, command, whisper, pause
 }
