@@ -38,9 +38,9 @@ settings::AppSettings update_settings(const shell::AppHandle& app,
   auto f = shortcut_facilities(app);
   if (f->update_settings) return f->update_settings(change);
   if (f->read_settings || f->write_settings) {
-    settings::AppSettings record = read_settings(app);
+    settings::AppSettings record = shortcut::read_settings(app);
     change(record);
-    write_settings(app, record);
+    shortcut::write_settings(app, record);
     return record;
   }
   return settings::update_settings(app, change);

@@ -133,6 +133,10 @@ TEST(KeyRecordingOnX11, KeysReachTheFocusedMainWindowOnly) {
   if (!std::getenv("BRINDLOW_TEST_DISPLAY")) GTEST_SKIP() << "needs the X display of scripts/test-env";
   if (access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "needs xdotool";
 
+  // Before the shell: the shell's state keeps the facilities that read it.
+  std::mutex settings_mutex;
+  settings::AppSettings stored = settings::get_default_settings();
+
   shell::ShellConfig config;
   config.assets.add(assets::shortcut_test_assets());
   config.open_external = [](const std::string&) {};
@@ -149,8 +153,6 @@ TEST(KeyRecordingOnX11, KeysReachTheFocusedMainWindowOnly) {
   auto gtk = built.value();
   AppHandle app(gtk);
 
-  std::mutex settings_mutex;
-  settings::AppSettings stored = settings::get_default_settings();
   auto facilities = std::make_shared<ShortcutFacilities>();
   facilities->read_settings = [&] {
     std::lock_guard lock(settings_mutex);
