@@ -74,6 +74,9 @@ class PressCounter {
 void use_real_backends(ShortcutFixture& f) {
   f.facilities->key_source = [] { return os::make_system_key_source(); };
   f.facilities->global_shortcuts = os::make_system_global_shortcuts();
+  // A loaded test machine can take longer than the product's 2 s to start
+  // the native backend; the plug-in fallback is not what these cases test.
+  f.facilities->native_start_wait = std::chrono::seconds(15);
   f.add_coordinator();
 }
 

@@ -165,6 +165,8 @@ TEST(KeyRecordingOnX11, KeysReachTheFocusedMainWindowOnly) {
   facilities->key_source = [] { return os::make_system_key_source(); };
   facilities->global_shortcuts = os::make_system_global_shortcuts();
   facilities->spawn_task = [](std::function<void()> task) { task(); };
+  // A loaded test machine can take longer than the product's 2 s.
+  facilities->native_start_wait = std::chrono::seconds(15);
   app.manage(facilities);
 
   SeenKeys seen;
