@@ -1,5 +1,6 @@
 #include "lib/command_registry.h"
 #include "lib/browser_auth.h"
+#include "lib/binding_commands.h"
 #include "lib/history_report_commands.h"
 #include "lib/command_table.h"
 #include "lib/diagnostics_export_commands.h"
@@ -87,6 +88,8 @@ std::vector<CommandEntry> registered_commands(const AppPaths& paths) {
   // Notes and meetings: lists, copies, edits, search, export, dictation targets.
   for (auto& entry : note_commands()) commands.push_back(std::move(entry));
   for (auto& entry : meeting_commands()) commands.push_back(std::move(entry));
+  // Shortcut bindings, key recording and the keyboard implementation switch.
+  for (auto& entry : binding_commands()) commands.push_back(std::move(entry));
   // Served in the table's order, each body checked against its row.
   return served_in_table_order(std::move(commands));
 }

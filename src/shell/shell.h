@@ -106,6 +106,9 @@ class Window {
   virtual Result<double> scale_factor() = 0;
   // The appearance the window is drawn with; an error when it cannot be read.
   virtual Result<AppTheme> theme() { return err("the window's appearance is unavailable"); }
+  // Whether the window holds the keyboard focus of the desktop (keys typed
+  // now go to it); an error when the shell cannot tell.
+  virtual Result<bool> has_focus() { return err("the window's keyboard focus is unavailable"); }
 };
 
 enum class RunEvent { Ready, Reopen, ExitRequested, Exit };

@@ -33,6 +33,19 @@ void write_settings(const shell::AppHandle& app, const settings::AppSettings& re
   else settings::write_settings(app, record);
 }
 
+settings::AppSettings update_settings(const shell::AppHandle& app,
+                                      const std::function<void(settings::AppSettings&)>& change) {
+  auto f = shortcut_facilities(app);
+  if (f->update_settings) return f->update_settings(change);
+  if (f->read_settings || f->write_settings) {
+    settings::AppSettings record = shortcut::read_settings(app);
+    change(record);
+    shortcut::write_settings(app, record);
+    return record;
+  }
+  return settings::update_settings(app, change);
+}
+
 void spawn_task(const shell::AppHandle& app, std::function<void()> task) {
   auto f = shortcut_facilities(app);
   if (f->spawn_task) return f->spawn_task(std::move(task));

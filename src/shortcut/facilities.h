@@ -27,6 +27,9 @@ struct ShortcutFacilities {
   std::function<settings::AppSettings()> read_settings;
   std::function<settings::AppSettings()> load_or_create_settings;
   std::function<void(const settings::AppSettings&)> write_settings;
+  // Read, change and write as one step; empty: the registered store's
+  // update, or read_settings and write_settings when those are given.
+  std::function<settings::AppSettings(const std::function<void(settings::AppSettings&)>&)> update_settings;
   // A fresh key source for each start of the native backend; empty: the
   // native backend cannot start on this machine.
   std::function<std::shared_ptr<os::KeySource>()> key_source;
@@ -51,6 +54,10 @@ std::shared_ptr<const ShortcutFacilities> shortcut_facilities(const shell::AppHa
 settings::AppSettings read_settings(const shell::AppHandle& app);
 settings::AppSettings load_or_create_settings(const shell::AppHandle& app);
 void write_settings(const shell::AppHandle& app, const settings::AppSettings& settings);
+// Changes only what `change` edits on the current record, so a write made by
+// another thread meanwhile is kept; answers the written record.
+settings::AppSettings update_settings(const shell::AppHandle& app,
+                                      const std::function<void(settings::AppSettings&)>& change);
 void spawn_task(const shell::AppHandle& app, std::function<void()> task);
 
 // The native state when the native backend serves: the setting asks for it

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "brindlow-shortcut-backend/listener.h"
 #include "brindlow-shortcut-backend/manager.h"
 #include "brindlow-shortcut-backend/types/hotkey.h"
 #include "common/logging/log.h"
@@ -122,6 +123,8 @@ void run_native_keyboard_manager(std::shared_ptr<os::KeySource> source, Shortcut
   thread.stop();
 }
 
+NativeKeyboardState::NativeKeyboardState() = default;
+
 std::pair<std::shared_ptr<NativeKeyboardState>, OneshotReceiver<Result<void>>> NativeKeyboardState::start(
     std::shared_ptr<os::KeySource> source, ShortcutHandler handler) {
   std::shared_ptr<NativeKeyboardState> state(new NativeKeyboardState());
@@ -168,7 +171,11 @@ void NativeKeyboardState::abandon() {
 
 NativeKeyboardState::~NativeKeyboardState() {
   recording_active.store(false);
-  recording_loop_running.store(false);
+  {
+    std::lock_guard lock(recording_mutex);
+    if (recording_loop_running) recording_loop_running->store(false);
+    recording_listener.reset();
+  }
   {
     std::lock_guard lock(command_sender_mutex_);
     if (command_sender_) command_sender_->send(ManagerInput(ManagerCommand(ShutdownCommand{})));

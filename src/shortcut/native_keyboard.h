@@ -26,6 +26,10 @@
 #include "os/key_source.h"
 #include "settings/shortcuts.h"
 
+namespace brindlow::shortcuts_backend {
+class KeyboardListener;
+}
+
 namespace brindlow::shortcut {
 
 // Called on the manager thread: binding id, shortcut text as registered,
@@ -81,12 +85,21 @@ class NativeKeyboardState {
   NativeKeyboardState(const NativeKeyboardState&) = delete;
   NativeKeyboardState& operator=(const NativeKeyboardState&) = delete;
 
-  // Key recording mode's flags.
+  // Key recording mode (shortcut/key_recording.h): set by a start, cleared
+  // by a stop.
   std::atomic<bool> recording_active{false};
-  std::atomic<bool> recording_loop_running{false};
+  // Guards the two below; the recording thread holds it for one receive
+  // without waiting at a time.
+  std::mutex recording_mutex;
+  // The running flag of the current recording thread. Each start hands its
+  // thread a flag of its own, so a stop and a quick new start can never
+  // leave the earlier thread running beside the new one.
+  std::shared_ptr<std::atomic<bool>> recording_loop_running;
+  // The listener that feeds recording mode; empty while the mode is off.
+  std::unique_ptr<shortcuts_backend::KeyboardListener> recording_listener;
 
  private:
-  NativeKeyboardState() = default;
+  NativeKeyboardState();
   Result<void> send(ManagerCommand command, OneshotReceiver<Result<void>> reply, const char* send_failure,
                     const char* receive_failure);
 

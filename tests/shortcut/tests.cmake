@@ -2,6 +2,14 @@
 # reach the focused application.
 set(EXTRA_LIBS brindlow::x11)
 
+# The key recording test shows a page of its own in the desktop shell's main
+# window, which hands the recorded keys back to the core.
+if(NOT TARGET brindlow_shortcut_test_pages)
+  brindlow_embed_pages(brindlow_shortcut_test_pages FUNCTION shortcut_test_assets
+    FILES shortcut/pages/keys.html=shortcut/pages/keys.html)
+endif()
+list(APPEND EXTRA_LIBS brindlow_shortcut_test_pages)
+
 # The keyboard backend's threads (listener, hotkey manager, native keyboard
 # manager) again, built with ThreadSanitizer from the same sources, so every
 # ctest run checks them for races. Only the threaded code is instrumented.

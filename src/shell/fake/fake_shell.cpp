@@ -216,6 +216,19 @@ bool FakeWindow::focused() const {
   std::lock_guard lock(mutex_);
   return focused_;
 }
+void FakeWindow::set_focused(bool focused) {
+  std::lock_guard lock(mutex_);
+  focused_ = focused;
+}
+
+// Not recorded among the calls: the key recording asks before every event it
+// forwards, which would drown the calls a test looks for.
+Result<bool> FakeWindow::has_focus() {
+  std::lock_guard lock(mutex_);
+  if (closed_) return err("window not found");
+  return focused_;
+}
+
 bool FakeWindow::closed() const {
   std::lock_guard lock(mutex_);
   return closed_;

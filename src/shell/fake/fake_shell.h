@@ -50,6 +50,7 @@ class FakeWindow : public Window {
   Result<std::optional<MonitorInfo>> current_monitor() override;
   Result<double> scale_factor() override;
   Result<AppTheme> theme() override;
+  Result<bool> has_focus() override;
 
   const WindowOptions& options() const { return options_; }
   // nullopt: the appearance cannot be read (the default is Dark).
@@ -57,6 +58,8 @@ class FakeWindow : public Window {
   std::vector<std::string> calls() const;
   bool visible() const;
   bool focused() const;
+  // The user moves the keyboard focus to (true) or away from this window.
+  void set_focused(bool focused);
   bool closed() const;
   // The next call of `operation` ("show", "set_focus", ...) fails with `message`.
   void fail_next(const std::string& operation, const std::string& message);

@@ -501,6 +501,11 @@ class GtkWindowHandle : public Window {
     BRINDLOW_TRY(with([&](WindowEntry&) { theme = desktop_theme(); }));
     return theme;
   }
+  Result<bool> has_focus() override {
+    bool active = false;
+    BRINDLOW_TRY(with([&](WindowEntry& e) { active = gtk_window_is_active(GTK_WINDOW(e.window)); }));
+    return active;
+  }
   Result<double> scale_factor() override {
     double scale = 1;
     BRINDLOW_TRY(with([&](WindowEntry& e) { scale = gtk_widget_get_scale_factor(e.window); }));

@@ -1,0 +1,131 @@
+#include "shortcut/binding_commands.h"
+
+#include "common/logging/log.h"
+#include "common/text/unicode.h"
+#include "settings/defaults.h"
+#include "shortcut/facilities.h"
+#include "shortcut/registration.h"
+
+namespace brindlow::shortcut {
+
+namespace {
+
+const logging::Logger LOG("brindlow_app_lib::shortcut");
+
+bool is_blank(std::string_view text) { return text::trim_white_space(text).empty(); }
+
+// Registered only while a dictation records (the per-recording shortcuts).
+bool is_store_only(const std::string& id) { return id == "pause" || id == "cancel"; }
+
+BindingResponse failed(std::string message) { return BindingResponse{false, std::nullopt, std::move(message)}; }
+
+void store_binding(const shell::AppHandle& app, const settings::ShortcutBinding& binding) {
+  update_settings(app, [&](settings::AppSettings& record) { record.bindings[binding.id] = binding; });
+}
+
+}  // namespace
+
+const json::Record<BindingResponse>& BindingResponse::json_record() {
+  static const json::Record<BindingResponse> RECORD("BindingResponse", {
+      json::required("success", &BindingResponse::success),
+      json::optional("binding", &BindingResponse::binding),
+      json::optional("error", &BindingResponse::error),
+  });
+  return RECORD;
+}
+
+Result<BindingResponse> change_binding(const shell::AppHandle& app, const std::string& id,
+                                       const std::string& binding) {
+  if (is_blank(binding)) return err("Binding cannot be empty");
+  const settings::AppSettings current = read_settings(app);
+  settings::ShortcutBinding updated;
+  if (auto stored = current.bindings.find(id); stored != current.bindings.end()) {
+    updated = stored->second;
+  } else {
+    const settings::BindingsMap defaults = settings::get_default_settings().bindings;
+    auto known = defaults.find(id);
+    if (known == defaults.end()) {
+      std::string message = "Binding with id '" + id + "' not found in defaults";
+      LOG.warn("change_binding error: {}", message);
+      return failed(std::move(message));
+    }
+    LOG.warn("Binding '{}' not found in settings, creating from defaults", id);
+    updated = known->second;
+  }
+  // Also when the binding came from the defaults: registering "escape" here
+  // would hold it outside every dictation, and the native backend would keep
+  // it from every other application.
+  if (is_store_only(id)) {
+    updated.current_binding = binding;
+    store_binding(app, updated);
+    return BindingResponse{true, updated, std::nullopt};
+  }
+
+  if (auto removed = unregister_shortcut(app, updated); removed.is_err()) {
+    LOG.error("change_binding error: Failed to unregister shortcut: {}", removed.error());
+  }
+  if (auto valid = validate_shortcut_for_implementation(binding, current.keyboard_implementation); valid.is_err()) {
+    LOG.warn("change_binding validation error: {}", valid.error());
+    return std::move(valid).take_error();
+  }
+  updated.current_binding = binding;
+  if (auto registered = register_shortcut(app, updated); registered.is_err()) {
+    std::string message = "Failed to register shortcut: " + registered.error();
+    LOG.error("change_binding error: {}", message);
+    return failed(std::move(message));
+  }
+  store_binding(app, updated);
+  return BindingResponse{true, updated, std::nullopt};
+}
+
+Result<BindingResponse> reset_binding(const shell::AppHandle& app, const std::string& id) {
+  const settings::BindingsMap current = read_settings(app).bindings;
+  settings::ShortcutBinding binding;
+  if (auto stored = current.find(id); stored != current.end()) {
+    binding = stored->second;
+  } else {
+    const settings::BindingsMap defaults = settings::get_default_settings().bindings;
+    if (auto known = defaults.find(id); known != defaults.end()) binding = known->second;
+    else binding = settings::ShortcutBinding{id, id, "", "", ""};
+  }
+  if (!is_blank(binding.default_binding)) return change_binding(app, id, binding.default_binding);
+
+  if (!is_blank(binding.current_binding)) (void)unregister_shortcut(app, binding);
+  std::optional<settings::ShortcutBinding> cleared;
+  update_settings(app, [&](settings::AppSettings& record) {
+    cleared.reset();
+    auto entry = record.bindings.find(id);
+    if (entry == record.bindings.end()) return;
+    entry->second.current_binding.clear();
+    cleared = entry->second;
+  });
+  return BindingResponse{true, std::move(cleared), std::nullopt};
+}
+
+namespace {
+
+enum class Edit { Suspend, Resume };
+
+Result<void> edit_registration(const shell::AppHandle& app, const std::string& id, Edit edit) {
+  const settings::BindingsMap bindings = read_settings(app).bindings;
+  auto entry = bindings.find(id);
+  if (entry == bindings.end() || is_blank(entry->second.current_binding)) return ok();
+  auto done = edit == Edit::Suspend ? unregister_shortcut(app, entry->second) : register_shortcut(app, entry->second);
+  if (done.is_err()) {
+    if (edit == Edit::Suspend) LOG.error("suspend_binding error for id '{}': {}", id, done.error());
+    else LOG.error("resume_binding error for id '{}': {}", id, done.error());
+  }
+  return done;
+}
+
+}  // namespace
+
+Result<void> suspend_binding(const shell::AppHandle& app, const std::string& id) {
+  return edit_registration(app, id, Edit::Suspend);
+}
+
+Result<void> resume_binding(const shell::AppHandle& app, const std::string& id) {
+  return edit_registration(app, id, Edit::Resume);
+}
+
+}  // namespace brindlow::shortcut

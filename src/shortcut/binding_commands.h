@@ -1,0 +1,58 @@
+#pragma once
+// The settings page's commands on one binding. change_binding replaces a
+// binding's combination, moves its registration in the serving backend and
+// saves it; reset_binding puts a binding back to its default combination;
+// suspend_binding and resume_binding take a binding's combination out of the
+// serving backend while the user records new keys, and put it back.
+//
+// "pause" and "cancel" are only stored: they are registered while a
+// dictation records, never from here.
+//
+// Settings are changed through update_settings, which touches only the
+// binding concerned, so a change another thread made meanwhile is kept.
+//
+// Log target "brindlow_app_lib::shortcut". Threads: the main thread (the
+// commands are synchronous); never the native manager thread, whose reply a
+// native (un)registration waits for.
+
+#include <optional>
+#include <string>
+
+#include "common/json/record.h"
+#include "common/result.h"
+#include "settings/shortcuts.h"
+#include "shell/shell.h"
+
+namespace brindlow::shortcut {
+
+// JSON {"success", "binding", "error"}: the saved binding on success, the
+// failure message otherwise; the other member is null.
+struct BindingResponse {
+  bool success = false;
+  std::optional<settings::ShortcutBinding> binding;
+  std::optional<std::string> error;
+
+  static const json::Record<BindingResponse>& json_record();
+  bool operator==(const BindingResponse&) const = default;
+};
+
+// Errors (the call fails): "Binding cannot be empty" for a blank `binding`,
+// and the serving backend's validation text for a combination it cannot
+// serve (the old combination then stays unregistered). An unknown id and a
+// registration failure answer `success` false instead. `binding` is stored
+// as given, blanks included.
+Result<BindingResponse> change_binding(const shell::AppHandle& app, const std::string& id,
+                                       const std::string& binding);
+
+// A binding with a default combination: what change_binding answers for
+// it. Otherwise its combination is unregistered and cleared; an id known
+// nowhere changes nothing and answers `binding` null. Never fails on that
+// path.
+Result<BindingResponse> reset_binding(const shell::AppHandle& app, const std::string& id);
+
+// An unknown or unbound id succeeds and does nothing; a backend failure is
+// the error. Neither changes the settings.
+Result<void> suspend_binding(const shell::AppHandle& app, const std::string& id);
+Result<void> resume_binding(const shell::AppHandle& app, const std::string& id);
+
+}  // namespace brindlow::shortcut

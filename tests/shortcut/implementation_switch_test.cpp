@@ -1,0 +1,208 @@
+#include "shortcut/implementation_switch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+#include "common/json/codec.h"
+#include "os/fake/fake_key_source.h"
+#include "shortcut/key_recording.h"
+#include "shortcut/native_keyboard.h"
+#include "shortcut/startup.h"
+#include "shortcut_fixture.h"
+#include "support/log_capture.h"
+
+namespace brindlow::shortcut {
+namespace {
+
+using settings::KeyboardImplementation;
+using testing_support::ShortcutFixture;
+
+// The unbound defaults: every backend refuses an empty combination, so a
+// switch lists them (and resets them to their empty default).
+const std::vector<std::string> UNBOUND_IDS{"agent_key",   "copy_latest_history", "meeting_key",
+                                           "note_key",    "show_history",        "toggle_language"};
+
+class SwitchFixture : public ShortcutFixture {
+ public:
+  SwitchFixture() {
+    facilities->key_source = [this]() -> std::shared_ptr<os::KeySource> {
+      std::lock_guard lock(sources_mutex_);
+      ++sources_made_;
+      auto made = std::make_shared<os::FakeKeySource>();
+      made->set_trusted(native_trusted_);
+      last_ = made;
+      return made;
+    };
+    shell->set_run_main_tasks_immediately(true);
+  }
+
+  void store(KeyboardImplementation implementation) {
+    change_settings([&](settings::AppSettings& s) { s.keyboard_implementation = implementation; });
+  }
+  void refuse_native() {
+    std::lock_guard lock(sources_mutex_);
+    native_trusted_ = false;
+  }
+  int sources_made() {
+    std::lock_guard lock(sources_mutex_);
+    return sources_made_;
+  }
+  std::shared_ptr<os::FakeKeySource> last_source() {
+    std::lock_guard lock(sources_mutex_);
+    return last_;
+  }
+  bool plugin_holds(const std::string& text) const {
+    auto held = hotkeys->registered();
+    return std::find(held.begin(), held.end(), text) != held.end();
+  }
+  std::vector<shell::fake::EmittedEvent> changes() const { return shell->events_named("settings-changed"); }
+
+  // Types option+space on the native source.
+  static void press_dictation_keys(os::FakeKeySource& keys) {
+    keys.flags_changed(58, os::KEY_FLAG_OPTION);
+    keys.key_down(49, os::KEY_FLAG_OPTION);
+    keys.key_up(49, os::KEY_FLAG_OPTION);
+    keys.flags_changed(58, 0);
+  }
+
+ private:
+  std::mutex sources_mutex_;
+  int sources_made_ = 0;
+  bool native_trusted_ = true;
+  std::shared_ptr<os::FakeKeySource> last_;
+};
+
+TEST(KeyboardImplementationSwitch, SameImplementationDoesNothing) {
+  for (auto implementation : {KeyboardImplementation::Shell, KeyboardImplementation::NativeKeyboard}) {
+    SwitchFixture f;
+    f.store(implementation);
+    const std::string text(json::text_of(implementation));
+    EXPECT_EQ(get_keyboard_implementation(f.app), text);
+    auto answer = change_keyboard_implementation_setting(f.app, text);
+    ASSERT_TRUE(answer.is_ok());
+    EXPECT_EQ(json::to_compact(answer.value()), R"({"success":true,"reset_bindings":[]})");
+    EXPECT_EQ(f.writes(), 0);
+    EXPECT_TRUE(f.shell->emitted().empty());
+    EXPECT_TRUE(f.hotkeys->calls().empty());
+    EXPECT_EQ(f.sources_made(), 0);
+  }
+}
+
+TEST(KeyboardImplementationSwitch, UnknownTextMovesTheBindingsToThePlugin) {
+  SwitchFixture f;
+  ASSERT_TRUE(initialize_shortcuts(f.app).is_ok());
+  auto native_keys = f.last_source();
+  ASSERT_FALSE(native_keys->swallowed().empty());
+  // The plug-in cannot serve fn: reset to the default combination.
+  f.change_settings([](settings::AppSettings& s) { s.bindings["whisper_mode"].current_binding = "fn+w"; });
+  testing::LogCapture logs;
+
+  auto answer = change_keyboard_implementation_setting(f.app, "foo");
+  ASSERT_TRUE(answer.is_ok()) << answer.error();
+  std::vector<std::string> expected_reset = UNBOUND_IDS;
+  expected_reset.insert(expected_reset.begin() + 6, "whisper_mode");
+  EXPECT_EQ(answer.value().reset_bindings, expected_reset);
+  EXPECT_TRUE(logs.contains("Switching keyboard implementation from NativeKeyboard to Shell"));
+  EXPECT_TRUE(logs.contains("Keyboard implementation switched to Shell"));
+  EXPECT_TRUE(logs.contains("Shortcut 'whisper_mode' (fn+w) is invalid for Shell: "));
+
+  EXPECT_EQ(get_keyboard_implementation(f.app), "shell");
+  EXPECT_EQ(f.settings().bindings.at("whisper_mode").current_binding, "ctrl+alt+w");
+  EXPECT_TRUE(native_keys->swallowed().empty()) << "the native backend let go of every binding";
+  for (const char* held : {"alt+space", "ctrl+alt+c", "ctrl+alt+w"}) EXPECT_TRUE(f.plugin_holds(held)) << held;
+  EXPECT_FALSE(f.plugin_holds("alt+shift+space")) << "post-processing is off";
+  EXPECT_FALSE(f.plugin_holds("escape"));
+  EXPECT_FALSE(f.plugin_holds("f6"));
+
+  auto changes = f.changes();
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_FALSE(changes[0].target) << "to every window";
+  shell::Json expected = shell::Json::object();
+  expected["setting"] = "keyboard_implementation";
+  expected["value"] = "foo";
+  expected["reset_bindings"] = expected_reset;
+  EXPECT_EQ(changes[0].payload, expected);
+}
+
+TEST(KeyboardImplementationSwitch, FirstNativeStartRegistersEverythingItself) {
+  SwitchFixture f;
+  f.store(KeyboardImplementation::Shell);
+  f.change_settings([](settings::AppSettings& s) { s.post_process_enabled = true; });
+  ASSERT_TRUE(initialize_shortcuts(f.app).is_ok());
+  ASSERT_TRUE(f.plugin_holds("alt+shift+space"));
+
+  auto answer = change_keyboard_implementation_setting(f.app, "native_keyboard");
+  ASSERT_TRUE(answer.is_ok()) << answer.error();
+  EXPECT_TRUE(answer.value().reset_bindings.empty()) << "unbound bindings are the native start's business";
+  EXPECT_TRUE(f.changes().empty());
+  EXPECT_TRUE(f.app.try_state<NativeKeyboardState>());
+  EXPECT_EQ(get_keyboard_implementation(f.app), "native_keyboard");
+  // "f6" included: start-up held the pause key, and a plug-in grab left
+  // behind would fire pause a second time on every press.
+  EXPECT_TRUE(f.hotkeys->registered().empty());
+  EXPECT_EQ(f.last_source()->swallowed().size(), 5u);  // transcribe, with post-processing, command, whisper, pause
+}
+
+TEST(KeyboardImplementationSwitch, FailedNativeStartRevertsToThePlugin) {
+  SwitchFixture f;
+  f.store(KeyboardImplementation::Shell);
+  ASSERT_TRUE(initialize_shortcuts(f.app).is_ok());
+  f.refuse_native();
+  f.add_coordinator();
+  testing::LogCapture logs;
+
+  auto answer = change_keyboard_implementation_setting(f.app, "native_keyboard");
+  ASSERT_TRUE(answer.is_err());
+  const std::string prefix = "Failed to initialize native keyboard backend: ";
+  EXPECT_EQ(answer.error().rfind(prefix, 0), 0u) << answer.error();
+  EXPECT_NE(answer.error().find("reverted to the shell's global-shortcut plug-in"), std::string::npos);
+  EXPECT_TRUE(logs.contains(prefix));
+  EXPECT_EQ(get_keyboard_implementation(f.app), "shell");
+  EXPECT_FALSE(f.app.try_state<NativeKeyboardState>());
+
+  ASSERT_TRUE(f.plugin_holds("alt+space"));
+  ASSERT_TRUE(f.hotkeys->fire("alt+space", os::HotKeyState::Pressed));
+  EXPECT_TRUE(ShortcutFixture::eventually([&] { return f.starts.load() == 1; }));
+}
+
+TEST(KeyboardImplementationSwitch, NativeToPluginToNativeKeepsTheDictationShortcut) {
+  SwitchFixture f;
+  f.add_coordinator();
+  ASSERT_TRUE(initialize_shortcuts(f.app).is_ok());
+  auto native_keys = f.last_source();
+
+  ASSERT_TRUE(change_keyboard_implementation_setting(f.app, "shell").is_ok());
+  ASSERT_TRUE(f.hotkeys->fire("alt+space", os::HotKeyState::Pressed));
+  ASSERT_TRUE(ShortcutFixture::eventually([&] { return f.starts.load() == 1; }));
+  f.hotkeys->fire("alt+space", os::HotKeyState::Released);
+  f.clock->advance(std::chrono::seconds(1));
+
+  auto back = change_keyboard_implementation_setting(f.app, "native_keyboard");
+  ASSERT_TRUE(back.is_ok()) << back.error();
+  EXPECT_EQ(f.sources_made(), 1) << "the native backend kept running and is not started again";
+  EXPECT_EQ(back.value().reset_bindings, UNBOUND_IDS);
+  EXPECT_TRUE(f.hotkeys->registered().empty()) << "the plug-in let go of every binding";
+  SwitchFixture::press_dictation_keys(*native_keys);
+  EXPECT_TRUE(ShortcutFixture::eventually([&] { return f.stops.load() == 1; }));
+}
+
+TEST(KeyboardImplementationSwitch, LeavingTheNativeBackendEndsKeyRecording) {
+  SwitchFixture f;
+  ASSERT_TRUE(initialize_shortcuts(f.app).is_ok());
+  shell::WindowOptions main;
+  main.label = "main";
+  ASSERT_TRUE(f.shell->create_window(main).is_ok());
+  ASSERT_TRUE(native_keyboard::start_native_keyboard_recording(f.app, "transcribe").is_ok());
+  auto recording_keys = f.last_source();
+  ASSERT_TRUE(recording_keys->running());
+
+  ASSERT_TRUE(change_keyboard_implementation_setting(f.app, "shell").is_ok());
+  EXPECT_FALSE(f.app.try_state<NativeKeyboardState>()->recording_active.load());
+  EXPECT_FALSE(recording_keys->running()) << "no listener is left watching the keyboard";
+}
+
+}  // namespace
+}  // namespace brindlow::shortcut
