@@ -107,7 +107,7 @@ Result<std::string> run_member(const AiContext& context, const Member& member, s
   const std::string text(text::trim_white_space(record->text));
   if (text.empty()) return err(member.kind == Kind::Meeting ? "MEETING_EMPTY" : "NOTE_EMPTY");
 
-  const auto settings = settings::get_settings(context.app);
+  const auto settings = context.settings ? context.settings() : settings::get_settings(context.app);
   BRINDLOW_TRY(require_provider(settings));
   const auto instruction = instruction_for(member.task, settings.selected_language);
   auto reply = actions::process_action(context.app, settings, text, instruction, std::nullopt, std::nullopt);
@@ -209,7 +209,7 @@ Result<std::vector<std::string>> generate_meeting_chapter_titles(const AiContext
   const auto chapters = chapters_for_titles(record->segments);
   if (chapters.empty()) return std::vector<std::string>{};
 
-  const auto settings = settings::get_settings(context.app);
+  const auto settings = context.settings ? context.settings() : settings::get_settings(context.app);
   BRINDLOW_TRY(require_provider(settings));
   const auto instruction = instruction_for(AiTask::MeetingChapterTitles, settings.selected_language);
   std::string request;

@@ -18,6 +18,7 @@
 // post-processing log.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,6 +28,7 @@
 #include "common/result.h"
 #include "managers/meetings.h"
 #include "managers/notes.h"
+#include "settings/app_settings.h"
 #include "shell/shell.h"
 
 namespace brindlow::commands::meeting_ai {
@@ -36,6 +38,10 @@ struct AiContext {
   std::shared_ptr<const managers::MeetingManager> meetings;
   std::shared_ptr<const managers::NoteManager> notes;
   std::shared_ptr<Clock> clock = Clock::real();  // updated_at of title writes
+  // The settings record the requests use; the stored one when empty. Tools
+  // and tests that point the requests at another service hand it in here,
+  // since the stored record keeps only the built-in providers.
+  std::function<settings::AppSettings()> settings;
 };
 
 // The seven members of the family; the table lives in the .cpp.

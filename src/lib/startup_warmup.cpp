@@ -202,7 +202,7 @@ const json::Record<StartupWarmupStatus>& StartupWarmupStatus::json_record() {
 
 namespace {
 
-using catalogue::FieldSpec;
+using catalogue::FieldDefinition;
 using catalogue::PrimitiveKind;
 
 const catalogue::NamedType STARTUP_WARMUP_PHASE_TYPE{
@@ -222,16 +222,16 @@ catalogue::TypeDescription describe_startup_warmup_status(catalogue::TypeRegistr
   return catalogue::record_definition(
       "StartupWarmupStatus",
       {
-          FieldSpec{"phase", catalogue::describe_reference(registry, STARTUP_WARMUP_PHASE_TYPE)},
-          FieldSpec{"reason", catalogue::describe_reference(registry, STARTUP_WARMUP_REASON_TYPE)},
-          FieldSpec{"can_record", flag()},
-          FieldSpec{"microphone_checked", flag()},
-          FieldSpec{"microphone_ready", flag()},
-          FieldSpec{"model_ready", flag()},
-          FieldSpec{"blocking_reason", catalogue::nullable(catalogue::string_type())},
-          FieldSpec{"message", catalogue::string_type()},
-          FieldSpec{"detail", catalogue::nullable(catalogue::string_type())},
-          FieldSpec{"updated_at_ms", catalogue::primitive(PrimitiveKind::U64)},
+          FieldDefinition{"phase", catalogue::describe_reference(registry, STARTUP_WARMUP_PHASE_TYPE)},
+          FieldDefinition{"reason", catalogue::describe_reference(registry, STARTUP_WARMUP_REASON_TYPE)},
+          FieldDefinition{"can_record", flag()},
+          FieldDefinition{"microphone_checked", flag()},
+          FieldDefinition{"microphone_ready", flag()},
+          FieldDefinition{"model_ready", flag()},
+          FieldDefinition{"blocking_reason", catalogue::nullable(catalogue::string_type())},
+          FieldDefinition{"message", catalogue::string_type()},
+          FieldDefinition{"detail", catalogue::nullable(catalogue::string_type())},
+          FieldDefinition{"updated_at_ms", catalogue::primitive(PrimitiveKind::U64)},
       });
 }
 

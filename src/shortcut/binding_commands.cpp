@@ -1,5 +1,7 @@
 #include "shortcut/binding_commands.h"
 
+#include "common/catalogue/catalogue.h"
+
 #include "common/logging/log.h"
 #include "common/text/unicode.h"
 #include "settings/defaults.h"
@@ -126,6 +128,18 @@ Result<void> suspend_binding(const shell::AppHandle& app, const std::string& id)
 
 Result<void> resume_binding(const shell::AppHandle& app, const std::string& id) {
   return edit_registration(app, id, Edit::Resume);
+}
+
+const catalogue::NamedType& binding_response_type() {
+  static const catalogue::NamedType TYPE{
+      "BindingResponse", "", {"src/shortcut/binding_commands.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::record_definition("BindingResponse", {
+            {"success", catalogue::primitive(catalogue::PrimitiveKind::Bool)},
+            {"binding", catalogue::nullable(catalogue::describe_reference(registry, settings::shortcut_binding_type()))},
+            {"error", catalogue::nullable(catalogue::string_type())},
+        });
+      }};
+  return TYPE;
 }
 
 }  // namespace brindlow::shortcut

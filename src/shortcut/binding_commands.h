@@ -23,6 +23,10 @@
 #include "settings/shortcuts.h"
 #include "shell/shell.h"
 
+namespace brindlow::catalogue {
+struct NamedType;
+}
+
 namespace brindlow::shortcut {
 
 // JSON {"success", "binding", "error"}: the saved binding on success, the
@@ -54,5 +58,8 @@ Result<BindingResponse> reset_binding(const shell::AppHandle& app, const std::st
 // the error. Neither changes the settings.
 Result<void> suspend_binding(const shell::AppHandle& app, const std::string& id);
 Result<void> resume_binding(const shell::AppHandle& app, const std::string& id);
+
+// Descriptions for the front-end catalogue.
+const catalogue::NamedType& binding_response_type();
 
 }  // namespace brindlow::shortcut

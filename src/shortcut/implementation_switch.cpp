@@ -1,5 +1,7 @@
 #include "shortcut/implementation_switch.h"
 
+#include "common/catalogue/catalogue.h"
+
 #include <memory>
 
 #include "common/json/enumeration.h"
@@ -135,6 +137,17 @@ Result<ImplementationChangeResult> change_keyboard_implementation_setting(const 
   (void)app.emit("settings-changed", payload);
   LOG.info("Keyboard implementation switched to {}", name_of(wanted));
   return result;
+}
+
+const catalogue::NamedType& implementation_change_result_type() {
+  static const catalogue::NamedType TYPE{
+      "ImplementationChangeResult", " Result of changing keyboard implementation", {"src/shortcut/implementation_switch.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::record_definition("ImplementationChangeResult", {
+            {"success", catalogue::primitive(catalogue::PrimitiveKind::Bool)},
+            {"reset_bindings", catalogue::list_of(catalogue::string_type()), " List of binding IDs that were reset to defaults due to incompatibility"},
+        });
+      }};
+  return TYPE;
 }
 
 }  // namespace brindlow::shortcut

@@ -21,6 +21,10 @@
 #include "common/result.h"
 #include "shell/shell.h"
 
+namespace brindlow::catalogue {
+struct NamedType;
+}
+
 namespace brindlow::shortcut {
 
 // JSON {"success", "reset_bindings"}: success is true in every answer; the
@@ -43,5 +47,8 @@ std::string get_keyboard_implementation(const shell::AppHandle& app);
 // saying the plug-in serves again).
 Result<ImplementationChangeResult> change_keyboard_implementation_setting(const shell::AppHandle& app,
                                                                           const std::string& implementation);
+
+// Descriptions for the front-end catalogue.
+const catalogue::NamedType& implementation_change_result_type();
 
 }  // namespace brindlow::shortcut

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -20,19 +21,20 @@ using managers::MeetingSegmentEntry;
 class MeetingAiTest : public ::testing::Test, protected actions::post_processing_tests::PostProcessingFixture {
  protected:
   void SetUp() override {
-    // Stored settings are normalised on read to the built-in provider list,
-    // so the stand-in provider record never becomes the active provider and
-    // no reply reaches these commands yet.
-    GTEST_SKIP() << "no way yet to make the language-model stand-in the active provider";
     ASSERT_TRUE(secure->set_secret_value(security::post_process_api_key_account("custom"), "sk-test").is_ok());
-    settings::update_settings(app, [&](settings::AppSettings& s) {
+    // The stored record keeps only the built-in providers; the stand-in is
+    // handed in the way a tool would.
+    context.settings = [this] {
+      auto s = settings::get_settings(app);
       const auto snap = snapshot();
       s.post_process_providers = snap.post_process_providers;
       s.post_process_provider_id = snap.post_process_provider_id;
       s.post_process_models = snap.post_process_models;
       s.post_process_api_keys = snap.post_process_api_keys;
-      s.selected_language = "en";
-    });
+      s.selected_language = language_;
+      for (const auto& change : tweaks_) change(s);
+      return s;
+    };
     auto m = managers::MeetingManager::create({paths.data_dir, clock});
     ASSERT_TRUE(m.is_ok()) << m.error();
     meetings = *m;
@@ -74,13 +76,15 @@ class MeetingAiTest : public ::testing::Test, protected actions::post_processing
   std::string sent_user() const {
     return stand_in.chat_requests().back().body["messages"][1]["content"].get<std::string>();
   }
-  void set_language(const std::string& language) {
-    settings::update_settings(app, [&](settings::AppSettings& s) { s.selected_language = language; });
-  }
+  void set_language(const std::string& language) { language_ = language; }
+  // A change to the record the requests use, on top of the earlier ones.
+  void tweak(std::function<void(settings::AppSettings&)> change) { tweaks_.push_back(std::move(change)); }
 
   std::shared_ptr<managers::MeetingManager> meetings;
   std::shared_ptr<managers::NoteManager> notes;
   AiContext context;
+  std::string language_ = "en";
+  std::vector<std::function<void(settings::AppSettings&)>> tweaks_;
 };
 
 TEST(MeetingAiText, LanguageChoiceTitleCleaningAndChapterLines) {
@@ -145,7 +149,7 @@ TEST_F(MeetingAiTest, ChecksRunInOrderAndSendNothing) {
   const auto blank_note = note_with("  \n ");
   const auto full_note = note_with("Buy milk");
   // No provider configured at all: emptiness is still reported first.
-  settings::update_settings(app, [](settings::AppSettings& s) { s.post_process_provider_id = "gone"; });
+  tweak([](settings::AppSettings& s) { s.post_process_provider_id = "gone"; });
   struct Case {
     Result<std::string> (*member)(const AiContext&, std::int64_t);
     std::int64_t id;
@@ -169,7 +173,7 @@ TEST_F(MeetingAiTest, ChecksRunInOrderAndSendNothing) {
   ASSERT_TRUE(chapters.is_err());
   EXPECT_EQ(chapters.error(), "NO_AI_PROVIDER_CONFIGURED");
   // A listed provider without a model reaches the runner, which gives up.
-  settings::update_settings(app, [](settings::AppSettings& s) {
+  tweak([](settings::AppSettings& s) {
     s.post_process_provider_id = "custom";
     s.post_process_models.erase("custom");
   });
@@ -272,7 +276,7 @@ TEST_F(MeetingAiTest, ChapterTitlesAreFittedToTheChaptersAndNothingIsWritten) {
 
   const std::size_t requests = stand_in.chat_requests().size();
   const auto empty = meeting_with({});
-  settings::update_settings(app, [](settings::AppSettings& s) { s.post_process_provider_id = "gone"; });
+  tweak([](settings::AppSettings& s) { s.post_process_provider_id = "gone"; });
   auto none = generate_meeting_chapter_titles(context, empty);
   ASSERT_TRUE(none.is_ok()) << none.error();
   EXPECT_TRUE(none->empty());
@@ -291,7 +295,7 @@ TEST_F(MeetingAiTest, ASegmentDictatedWhileTheTitleIsMadeSurvivesTheTitleWrite) 
         200, R"({"id":"c1","object":"chat.completion","model":"stand-in-small","choices":[{"index":0,)"
              R"("message":{"role":"assistant","content":"Held title"},"finish_reason":"stop"}]})"};
   });
-  settings::update_settings(app, [&](settings::AppSettings& s) {
+  tweak([&](settings::AppSettings& s) {
     for (auto& provider : s.post_process_providers) {
       if (provider.id == "custom") provider.base_url = held.url("/v1");
     }
@@ -324,7 +328,7 @@ TEST_F(MeetingAiTest, ARecordDeletedDuringTheRequestIsNoError) {
         200, R"({"id":"c2","object":"chat.completion","model":"stand-in-small","choices":[{"index":0,)"
              R"("message":{"role":"assistant","content":"Gone"},"finish_reason":"stop"}]})"};
   });
-  settings::update_settings(app, [&](settings::AppSettings& s) {
+  tweak([&](settings::AppSettings& s) {
     for (auto& provider : s.post_process_providers) {
       if (provider.id == "custom") provider.base_url = held.url("/v1");
     }

@@ -21,6 +21,8 @@
 #include "runtime/voice_feedback.h"
 #include "runtime/voice_profile.h"
 #include "settings/app_settings.h"
+#include "shortcut/binding_commands.h"
+#include "shortcut/implementation_switch.h"
 #include "support/catalogue_oracle.h"
 
 namespace brindlow {
@@ -97,6 +99,9 @@ const std::vector<RecordCase>& record_cases() {
       record_case<commands::audio::AudioDevice>("AudioDevice", &commands::audio::audio_device_type),
       record_case<commands::audio::CustomSounds>("CustomSounds", &commands::audio::custom_sounds_type),
       record_case<commands::transcription::ModelLoadStatus>("ModelLoadStatus", &commands::transcription::model_load_status_type),
+      record_case<shortcut::BindingResponse>("BindingResponse", &shortcut::binding_response_type),
+      record_case<shortcut::ImplementationChangeResult>("ImplementationChangeResult",
+                                                        &shortcut::implementation_change_result_type),
       record_case<settings::AppSettings>("AppSettings", &settings::app_settings_type),
   };
   return CASES;
@@ -211,7 +216,7 @@ TEST(CatalogueTypes, AFirstReferenceRegistersTheTypeWithEveryTypeItContains) {
   };
   const Case cases[] = {
       {"AppSettings", 25}, {"RuntimeDiagnostics", 24}, {"VoiceFeedbackEntry", 25}, {"AdaptiveMachineProfile", 6},
-      {"AppTranscriptionContext", 3}, {"VoiceProfile", 2}, {"ParakeetDiagnosticsSnapshot", 3}, {"AudioDevice", 1},
+      {"AppTranscriptionContext", 3}, {"VoiceProfile", 2}, {"ParakeetDiagnosticsSnapshot", 3}, {"AudioDevice", 1}, {"BindingResponse", 2},
   };
   for (const auto& c : cases) {
     const RecordCase* found = nullptr;
@@ -237,6 +242,45 @@ TEST(CatalogueTypes, AFirstReferenceRegistersTheTypeWithEveryTypeItContains) {
   const auto& bindings = registry.find("AppSettings")->definition.struct_definition->fields.named.at(1);
   EXPECT_EQ(bindings.name, "bindings");
   EXPECT_EQ(bindings.field.type->parts.at(1).reference->key, planted.key);
+}
+
+// Every boundary type of the listed commands' answers, counted once.
+TEST(CatalogueTypes, TheListedTypesAreEveryBoundaryRecordAndEnumeration) {
+  std::size_t records = 0, fields = 0, enumerations = 0, variants = 0;
+  for (const auto& [key, entry] : all_types().entries()) {
+    if (entry->definition.kind == TypeKind::Struct) {
+      ++records;
+      fields += entry->definition.struct_definition->fields.named.size();
+    } else {
+      ++enumerations;
+      variants += entry->definition.enum_definition->variants.size();
+    }
+  }
+  EXPECT_EQ(records, 30u);
+  EXPECT_EQ(fields, 308u);
+  EXPECT_EQ(enumerations, 26u);
+  EXPECT_EQ(variants, 133u);
+  EXPECT_EQ(enum_cases().size(), 26u) << "every enumeration has its values checked";
+}
+
+TEST(CatalogueTypes, DocumentationKeepsItsBlanksEmptyLinesAndCharacters) {
+  const auto* mode = all_types().find("RecordingMode");
+  ASSERT_NE(mode, nullptr);
+  EXPECT_EQ(mode->documentation,
+            " How the user starts and stops a recording session.\n\n Replaces the two booleans `push_to_talk` and "
+            "`always_on_microphone` that\n previously co-existed and could produce an ambiguous combined state.\n\n "
+            "## Migration (T11)\n - Old `push_to_talk = true`         \u2192 `RecordingMode::PushToTalk`\n - Old "
+            "`always_on_microphone = true`  \u2192 `RecordingMode::AlwaysOn`\n - Both `false`                       "
+            "\u2192 `RecordingMode::Toggle`");
+  const auto& variants = mode->definition.enum_definition->variants;
+  ASSERT_EQ(variants.size(), 3u);
+  EXPECT_EQ(variants[2].variant.documentation,
+            " Microphone is always listening; VAD decides when a utterance starts/ends.");
+  const auto* category = all_types().find("AppContextCategory");
+  ASSERT_NE(category, nullptr);
+  EXPECT_EQ(category->definition.enum_definition->variants[4].variant.documentation,
+            " Notes and PKM apps (Notion, Obsidian, Logseq\u2026)");
+  EXPECT_EQ(all_types().find("KeyboardImplementation")->definition.enum_definition->variants[0].name, "shell");
 }
 
 // The oracle itself: a description with a planted fault must be caught.

@@ -126,33 +126,33 @@ TypeDescription tuple_of(std::vector<TypeDescription> elements) {
 
 TypeDescription unit_type() { return tuple_of({}); }
 
-TypeDescription record_definition(std::string_view name, std::vector<FieldSpec> fields) {
+TypeDescription record_definition(std::string_view name, std::vector<FieldDefinition> fields) {
   StructDescription s;
   s.name = name;
   s.key = type_key(name);
   s.fields.kind = FieldSetKind::Named;
   s.fields.named.reserve(fields.size());
-  for (auto& spec : fields) {
+  for (auto& given : fields) {
     FieldDescription f;
-    f.documentation = spec.documentation;
-    f.type = std::move(spec.type);
-    f.optional = spec.optional;
-    s.fields.named.push_back(NamedField{spec.name, std::move(f)});
+    f.documentation = given.documentation;
+    f.type = std::move(given.type);
+    f.optional = given.optional;
+    s.fields.named.push_back(NamedField{given.name, std::move(f)});
   }
   TypeDescription d = of_kind(TypeKind::Struct);
   d.struct_definition = std::make_shared<const StructDescription>(std::move(s));
   return d;
 }
 
-TypeDescription enum_definition(std::string_view name, std::vector<VariantSpec> variants) {
+TypeDescription enum_definition(std::string_view name, std::vector<VariantDefinition> variants) {
   EnumDescription e;
   e.name = name;
   e.key = type_key(name);
   e.variants.reserve(variants.size());
-  for (const auto& spec : variants) {
+  for (const auto& given : variants) {
     VariantDescription v;
-    v.documentation = spec.documentation;
-    e.variants.push_back(NamedVariant{spec.name, std::move(v)});
+    v.documentation = given.documentation;
+    e.variants.push_back(NamedVariant{given.name, std::move(v)});
   }
   TypeDescription d = of_kind(TypeKind::Enum);
   d.enum_definition = std::make_shared<const EnumDescription>(std::move(e));

@@ -239,19 +239,19 @@ TypeDescription tuple_of(std::vector<TypeDescription> elements);
 TypeDescription unit_type();  // `()`
 
 // Building definitions.
-struct FieldSpec {
+struct FieldDefinition {
   std::string_view name;
   TypeDescription type;
   std::string_view documentation = {};
   bool optional = false;
 };
-TypeDescription record_definition(std::string_view name, std::vector<FieldSpec> fields);
+TypeDescription record_definition(std::string_view name, std::vector<FieldDefinition> fields);
 
-struct VariantSpec {
+struct VariantDefinition {
   std::string_view name;
   std::string_view documentation = {};
 };
-TypeDescription enum_definition(std::string_view name, std::vector<VariantSpec> variants);
+TypeDescription enum_definition(std::string_view name, std::vector<VariantDefinition> variants);
 
 // "Struct" for a record, "Enum" for an enumeration, and so on: for messages.
 std::string_view kind_name(TypeKind kind);
