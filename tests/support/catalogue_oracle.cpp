@@ -258,10 +258,16 @@ std::vector<RefusedDocument> refused_documents(const TypeRegistry& registry, con
     const std::string name(f.name);
     const TypeDescription& field_type = resolve(registry, *f.field.type);
     const bool is_nullable = field_type.kind == TypeKind::Nullable;
+    // Writers put null for a float that is not finite, and readers that
+    // take their own output back accept it.
+    const bool is_float = field_type.kind == TypeKind::Primitive &&
+                          (field_type.primitive == PrimitiveKind::F32 || field_type.primitive == PrimitiveKind::F64);
     if (!is_nullable) {
-      Value copy = document;
-      copy[name] = nullptr;
-      refused.push_back({"null for `" + name + "`", std::move(copy)});
+      if (!is_float) {
+        Value copy = document;
+        copy[name] = nullptr;
+        refused.push_back({"null for `" + name + "`", std::move(copy)});
+      }
       if (!f.field.optional) {
         Value without = document;
         without.erase(name);

@@ -33,7 +33,8 @@ struct RefusedDocument {
 };
 
 // Copies of `document` (a record generated for `type`) that a reader must
-// refuse: null in each field that is not nullable, each key removed that is
+// refuse: null in each field that is not nullable (floats aside: null is
+// the writers' form of a value that is not finite), each key removed that is
 // neither optional nor nullable, each integer field one past its width.
 std::vector<RefusedDocument> refused_documents(const catalogue::TypeRegistry& registry,
                                                const catalogue::TypeDescription& type,

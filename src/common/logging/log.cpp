@@ -73,8 +73,9 @@ class DispatchSink final : public spdlog::sinks::sink {
 };
 
 std::shared_ptr<DispatchSink> dispatch_sink() {
-  static const auto sink = std::make_shared<DispatchSink>();
-  return sink;
+  // Never destroyed, for the same reason as the loggers.
+  static const auto* const sink = new std::shared_ptr<DispatchSink>(std::make_shared<DispatchSink>());
+  return *sink;
 }
 
 std::shared_ptr<spdlog::logger> logger_for(const std::string& target) {
@@ -86,6 +87,10 @@ std::shared_ptr<spdlog::logger> logger_for(const std::string& target) {
   logger->set_level(spdlog::level::trace);
   logger->flush_on(spdlog::level::trace);
   spdlog::register_logger(logger);
+  // Loggers live until the process is gone: a detached worker may still log
+  // while static destructors run at exit, after the registry has let go.
+  static auto* const kept = new std::vector<std::shared_ptr<spdlog::logger>>();
+  kept->push_back(logger);
   return logger;
 }
 
