@@ -41,12 +41,12 @@ void fill_meetings(const std::filesystem::path& db_path) {
   for (int m = 0; m < MEETINGS; ++m) {
     meeting->reset();
     (void)meeting->bind_all("Weekly sync " + std::to_string(m), transcript,
-                            std::int64_t{1'750'000'000'000} + m * 3'600'000);
+                            std::int64_t{1'750'000'000'000} + std::int64_t{m} * 3'600'000);
     (void)meeting->run();
     const std::int64_t id = db->last_insert_rowid();
     for (int s = 0; s < SEGMENTS_PER_MEETING; ++s) {
       segment->reset();
-      (void)segment->bind_all(id, std::int64_t{1'750'000'000'000} + m * 3'600'000 + s * 10'000, line);
+      (void)segment->bind_all(id, std::int64_t{1'750'000'000'000} + std::int64_t{m} * 3'600'000 + s * 10'000, line);
       (void)segment->run();
     }
   }
