@@ -184,8 +184,7 @@ Result<std::vector<MeetingSegmentEntry>> MeetingManager::append_segments_with_sp
     BRINDLOW_TRY(insert->bind_all(meeting_id, segment.timestamp_ms, segment.content, segment.speaker));
     BRINDLOW_TRY(insert->run());
     insert->reset();
-    stored.push_back(
-        MeetingSegmentEntry{db->last_insert_rowid(), meeting_id, segment.timestamp_ms, segment.content, segment.speaker});
+    stored.push_back({db->last_insert_rowid(), meeting_id, segment.timestamp_ms, segment.content, segment.speaker});
   }
   BRINDLOW_TRY(transaction->commit());
   return stored;
