@@ -1,5 +1,6 @@
 #include "commands/meeting_import.h"
 
+#include <algorithm>
 #include <ctime>
 #include <limits>
 #include <optional>
@@ -126,11 +127,11 @@ Result<managers::MeetingEntry> transcribe_audio_to_meeting(const MeetingImportCo
   auto meeting = context.meetings->create_meeting(import_title(*resolved, context.clock->system_now()), "import");
   if (meeting.is_err()) return std::move(meeting).take_error();
   const std::int64_t base_ms = meeting->created_at;
-  if (segments.empty()) {
-    BRINDLOW_TRY(context.meetings->append_segment_with_speaker(meeting->id, output->text, base_ms, ""));
-  }
+  std::vector<managers::MeetingSegmentEntry> rows;
+  rows.reserve(std::max<std::size_t>(segments.size(), 1));
+  if (segments.empty()) rows.push_back({0, meeting->id, base_ms, output->text, ""});
   for (const auto& segment : segments) {
-    const std::string text(text::trim_white_space(segment.text));
+    std::string text(text::trim_white_space(segment.text));
     if (text.empty()) continue;
     const std::int64_t offset_ms = history::seconds_to_ms(segment.start_seconds);
     // A saturated offset must not wrap the sum into the past.
@@ -138,10 +139,13 @@ Result<managers::MeetingEntry> transcribe_audio_to_meeting(const MeetingImportCo
     if (__builtin_add_overflow(base_ms, offset_ms, &timestamp_ms)) {
       timestamp_ms = offset_ms > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
     }
-    BRINDLOW_TRY(context.meetings->append_segment_with_speaker(
-        meeting->id, text + "\n", timestamp_ms,
-        speaker_label(segment.start_seconds, segment.end_seconds, *spans)));
+    text += '\n';
+    rows.push_back({0, meeting->id, timestamp_ms, std::move(text),
+                    speaker_label(segment.start_seconds, segment.end_seconds, *spans)});
   }
+  // One transaction for the lot: a sync per segment made the rows cost many
+  // times the two model runs.
+  BRINDLOW_TRY(context.meetings->append_segments_with_speaker(meeting->id, rows));
   return context.meetings->get_meeting_by_id(meeting->id);
 }
 

@@ -9,7 +9,8 @@
 // Threads: the check and the decoding run on the caller's thread (a runtime
 // worker); the transcription and the diarisation each run on the runtime's
 // blocking pool, one after the other. Nothing is written to the database
-// before both have succeeded.
+// before both have succeeded; the segments then go in with one transaction,
+// so a failed store leaves the new meeting without any of them.
 // Log target: "brindlow_app_lib::commands::meetings".
 
 #include <filesystem>

@@ -157,6 +157,39 @@ Result<MeetingSegmentEntry> MeetingManager::append_segment_with_speaker(std::int
   return segment;
 }
 
+Result<std::vector<MeetingSegmentEntry>> MeetingManager::append_segments_with_speaker(
+    std::int64_t meeting_id, const std::vector<MeetingSegmentEntry>& segments) const {
+  std::vector<MeetingSegmentEntry> stored;
+  if (segments.empty()) return stored;
+  auto db = NoteManager::open(db_path_);
+  if (db.is_err()) return std::move(db).take_error();
+  auto transaction = sqlite::Transaction::begin(*db);
+  if (transaction.is_err()) return std::move(transaction).take_error();
+  // One concatenation gives the transcript the appends one by one would.
+  std::size_t length = 0;
+  for (const auto& segment : segments) length += segment.content.size();
+  std::string appended;
+  appended.reserve(length);
+  for (const auto& segment : segments) appended += segment.content;
+  auto changed = db->execute(
+      "UPDATE meetings SET transcript = transcript || ?1, updated_at = ?2 WHERE id = ?3 AND kind = 'meeting'",
+      appended, now_ms(), meeting_id);
+  if (changed.is_err()) return std::move(changed).take_error();
+  if (*changed == 0) return err(sqlite::NO_ROWS_MESSAGE);
+  auto insert = db->prepare(
+      "INSERT INTO meeting_segments (meeting_id, timestamp_ms, content, speaker) VALUES (?1, ?2, ?3, ?4)");
+  if (insert.is_err()) return std::move(insert).take_error();
+  stored.reserve(segments.size());
+  for (const auto& segment : segments) {
+    BRINDLOW_TRY(insert->bind_all(meeting_id, segment.timestamp_ms, segment.content, segment.speaker));
+    BRINDLOW_TRY(insert->run());
+    insert->reset();
+    stored.push_back({db->last_insert_rowid(), meeting_id, segment.timestamp_ms, segment.content, segment.speaker});
+  }
+  BRINDLOW_TRY(transaction->commit());
+  return stored;
+}
+
 Result<std::vector<MeetingEntry>> MeetingManager::get_meetings() const {
   auto db = NoteManager::open(db_path_);
   if (db.is_err()) return std::move(db).take_error();

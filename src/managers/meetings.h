@@ -76,6 +76,11 @@ class MeetingManager {
   Result<MeetingSegmentEntry> append_segment_with_speaker(std::int64_t meeting_id, const std::string& content,
                                                           std::int64_t timestamp_ms,
                                                           const std::string& speaker) const;
+  // The same as appending each segment in turn, on one connection in one
+  // transaction: all are stored or none, and a long import pays for one
+  // sync to disk instead of one per segment. An empty list writes nothing.
+  Result<std::vector<MeetingSegmentEntry>> append_segments_with_speaker(
+      std::int64_t meeting_id, const std::vector<MeetingSegmentEntry>& segments) const;
   // Unarchived first, then pinned first, then newest updated_at first.
   Result<std::vector<MeetingEntry>> get_meetings() const;
   Result<MeetingEntry> get_meeting_by_id(std::int64_t id) const;

@@ -64,7 +64,11 @@ class MeetingAiTest : public ::testing::Test, protected actions::post_processing
   }
   managers::MeetingEntry meeting(std::int64_t id) { return *meetings->get_meeting_by_id(id); }
   managers::NoteEntry note(std::int64_t id) {
-    for (auto& n : *notes->get_notes()) {
+    // The listing is kept in a local: a range-for over `*notes->get_notes()`
+    // walks a list whose Result is already gone.
+    auto listed = notes->get_notes();
+    EXPECT_TRUE(listed.is_ok()) << listed.error();
+    for (auto& n : *listed) {
       if (n.id == id) return n;
     }
     ADD_FAILURE() << "no note " << id;
@@ -143,51 +147,132 @@ TEST(MeetingAiText, ChaptersSplitOnGapSizeAndLength) {
   EXPECT_TRUE(chapters_for_titles({}).empty());
 }
 
-TEST_F(MeetingAiTest, ChecksRunInOrderAndSendNothing) {
+// Every member behind one signature; the chapter titles joined by '|'.
+using MeetingAiMemberFn = std::function<Result<std::string>(const AiContext&, std::int64_t)>;
+struct MeetingAiMember {
+  const char* name;
+  MeetingAiMemberFn run;
+  bool meeting;
+  const char* failure;  // its own text when the runner gives nothing
+  bool writes;
+};
+
+std::vector<MeetingAiMember> meeting_ai_members() {
+  const auto chapters = [](const AiContext& c, std::int64_t id) -> Result<std::string> {
+    auto titles = generate_meeting_chapter_titles(c, id);
+    if (titles.is_err()) return std::move(titles).take_error();
+    std::string joined;
+    for (const auto& t : *titles) joined += (joined.empty() ? "" : "|") + t;
+    return joined;
+  };
+  return {
+      {"generate_meeting_title", generate_meeting_title, true, "Failed to generate title", true},
+      {"summarize_meeting", summarize_meeting, true, "Failed to generate summary", true},
+      {"extract_meeting_actions", extract_meeting_actions, true, "Failed to extract actions", true},
+      {"generate_meeting_chapter_titles", chapters, true, "Failed to generate chapter titles", false},
+      {"generate_note_title", generate_note_title, false, "Failed to generate title", true},
+      {"summarize_note", summarize_note, false, "Failed to generate summary", true},
+      {"extract_note_actions", extract_note_actions, false, "Failed to extract actions", true},
+  };
+}
+
+TEST_F(MeetingAiTest, EveryFailureOfEveryMemberInTheOrderTheChecksRun) {
   const auto blank_meeting = meeting_with({" \n", "\n"});
   const auto full_meeting = meeting_with({"We agreed."});
   const auto blank_note = note_with("  \n ");
   const auto full_note = note_with("Buy milk");
-  // No provider configured at all: emptiness is still reported first.
-  tweak([](settings::AppSettings& s) { s.post_process_provider_id = "gone"; });
+  const auto members = meeting_ai_members();
+  const auto stored = [&] {
+    return managers::to_json(meeting(full_meeting)).dump() + managers::to_json(note(full_note)).dump();
+  };
+  const std::string before = stored();
   struct Case {
-    Result<std::string> (*member)(const AiContext&, std::int64_t);
-    std::int64_t id;
-    const char* expected;
+    const char* why;
+    std::int64_t meeting_id, note_id;
+    // Per member kind; the chapter titles have no emptiness check.
+    const char* meeting_expected;
+    const char* chapters_expected;
+    const char* note_expected;
   };
-  const Case cases[] = {
-      {generate_meeting_title, 424242, "MEETING_NOT_FOUND"},
-      {summarize_meeting, full_note, "MEETING_NOT_FOUND"},
-      {generate_note_title, full_meeting, "NOTE_NOT_FOUND"},
-      {extract_meeting_actions, blank_meeting, "MEETING_EMPTY"},
-      {summarize_note, blank_note, "NOTE_EMPTY"},
-      {generate_meeting_title, full_meeting, "NO_AI_PROVIDER_CONFIGURED"},
-      {extract_note_actions, full_note, "NO_AI_PROVIDER_CONFIGURED"},
+  const auto run_cases = [&](const char* stage, std::initializer_list<Case> cases) {
+    for (const auto& c : cases) {
+      for (const auto& m : members) {
+        const bool chapters = std::string_view(m.name) == "generate_meeting_chapter_titles";
+        const char* expected = !m.meeting ? c.note_expected : chapters ? c.chapters_expected : c.meeting_expected;
+        if (std::string_view(expected) == "own") expected = m.failure;
+        auto result = m.run(context, m.meeting ? c.meeting_id : c.note_id);
+        ASSERT_TRUE(result.is_err()) << stage << ": " << m.name << ", " << c.why << " gave " << *result;
+        EXPECT_EQ(result.error(), expected) << stage << ": " << m.name << ", " << c.why;
+      }
+    }
   };
-  for (const auto& c : cases) {
-    auto result = c.member(context, c.id);
-    ASSERT_TRUE(result.is_err()) << c.expected;
-    EXPECT_EQ(result.error(), c.expected);
+
+  // No listed provider: the record checks come first, then the provider.
+  for (const auto& providers : {std::string("listed, not active"), std::string("none listed")}) {
+    tweaks_.clear();
+    tweak([&](settings::AppSettings& s) {
+      s.post_process_provider_id = "gone";
+      if (providers == "none listed") s.post_process_providers.clear();
+    });
+    run_cases(providers.c_str(), {
+        {"a missing id", 424242, 424242, "MEETING_NOT_FOUND", "MEETING_NOT_FOUND", "NOTE_NOT_FOUND"},
+        {"the other kind's id", full_note, full_meeting, "MEETING_NOT_FOUND", "MEETING_NOT_FOUND", "NOTE_NOT_FOUND"},
+        {"blank text", blank_meeting, blank_note, "MEETING_EMPTY", "NO_AI_PROVIDER_CONFIGURED", "NOTE_EMPTY"},
+        {"text", full_meeting, full_note, "NO_AI_PROVIDER_CONFIGURED", "NO_AI_PROVIDER_CONFIGURED",
+         "NO_AI_PROVIDER_CONFIGURED"},
+    });
   }
-  auto chapters = generate_meeting_chapter_titles(context, full_meeting);
-  ASSERT_TRUE(chapters.is_err());
-  EXPECT_EQ(chapters.error(), "NO_AI_PROVIDER_CONFIGURED");
-  // A listed provider without a model reaches the runner, which gives up.
-  tweak([](settings::AppSettings& s) {
-    s.post_process_provider_id = "custom";
-    s.post_process_models.erase("custom");
-  });
-  auto no_model = generate_meeting_title(context, full_meeting);
-  ASSERT_TRUE(no_model.is_err());
-  EXPECT_EQ(no_model.error(), "Failed to generate title");
+
+  // An active provider byte for byte only: a near match is no provider.
+  tweaks_.clear();
+  tweak([](settings::AppSettings& s) { s.post_process_provider_id = "Custom"; });
+  run_cases("case differs", {{"text", full_meeting, full_note, "NO_AI_PROVIDER_CONFIGURED",
+                              "NO_AI_PROVIDER_CONFIGURED", "NO_AI_PROVIDER_CONFIGURED"}});
+
+  // A listed provider without a model passes the check; the runner gives up.
+  tweaks_.clear();
+  tweak([](settings::AppSettings& s) { s.post_process_models.erase("custom"); });
+  run_cases("no model", {{"text", full_meeting, full_note, "own", "own", "own"}});
   EXPECT_TRUE(stand_in.chat_requests().empty());
-  EXPECT_EQ(meeting(full_meeting).title, "Old title");
+
+  // The service fails: each member's own text.
+  tweaks_.clear();
+  for (int i = 0; i < 7; ++i) stand_in.queue_chat_raw(500, R"({"error":{"message":"down"}})");
+  run_cases("service down", {{"text", full_meeting, full_note, "own", "own", "own"}});
+  EXPECT_EQ(stand_in.chat_requests().size(), 7u);
+  EXPECT_EQ(stored(), before);
+
+  // A refused write: the store's text unchanged; the chapter titles write
+  // nothing and still succeed.
+  auto db = managers::NoteManager::open(meetings->db_path());
+  ASSERT_TRUE(db.is_ok());
+  ASSERT_TRUE(db->execute_batch("CREATE TRIGGER refuse_ai_writes BEFORE UPDATE ON meetings BEGIN "
+                                "SELECT RAISE(ABORT, 'writes refused'); END;").is_ok());
+  for (const auto& m : members) {
+    stand_in.queue_chat_content("Reply");
+    auto result = m.run(context, m.meeting ? full_meeting : full_note);
+    if (m.writes) {
+      ASSERT_TRUE(result.is_err()) << m.name;
+      EXPECT_EQ(result.error(), "writes refused") << m.name;
+    } else {
+      ASSERT_TRUE(result.is_ok()) << m.name << ": " << result.error();
+      EXPECT_EQ(*result, "Reply");
+    }
+  }
+  EXPECT_EQ(stored(), before);
+
+  // A listing that fails ends every member with the store's text, before
+  // the id is looked at.
+  ASSERT_TRUE(db->execute_batch("ALTER TABLE meetings RENAME COLUMN summary TO summary_before;").is_ok());
+  const std::size_t requests = stand_in.chat_requests().size();
+  run_cases("listing fails", {{"a missing id", 424242, 424242, "no such column: summary", "no such column: summary",
+                               "no such column: summary"},
+                              {"text", full_meeting, full_note, "no such column: summary",
+                               "no such column: summary", "no such column: summary"}});
+  EXPECT_EQ(stand_in.chat_requests().size(), requests);
 }
 
 TEST_F(MeetingAiTest, TitlesAreCleanedStoredAndAQuoteOnlyReplyKeepsTheOldOne) {
-  // Not yet agreeing: the note written by the command is not found by the
-  // note list, and the runner hands back a trimmed reply.
-  GTEST_SKIP() << "note title and summary writes still being checked";
   const auto id = meeting_with({"  Budget talk.\n", "Next quarter.\n"});
   stand_in.queue_chat_content("\"Budget Review\"\n");
   auto title = generate_meeting_title(context, id);
@@ -217,11 +302,12 @@ TEST_F(MeetingAiTest, TitlesAreCleanedStoredAndAQuoteOnlyReplyKeepsTheOldOne) {
 }
 
 TEST_F(MeetingAiTest, SummaryAndActionsAreStoredTrimmedAndReturnedWholeWithoutTouchingEachOther) {
-  // Not yet agreeing: the note written by the command is not found by the
-  // note list, and the runner hands back a trimmed reply.
-  GTEST_SKIP() << "note title and summary writes still being checked";
   const auto id = meeting_with({"We ship Friday."});
-  stand_in.queue_chat_content("\n- Ship Friday\n");
+  // The chat client trims what the service sends, so white space reaches
+  // the command only from behind the zero-width characters the runner
+  // removes after it: a byte-order mark before the empty first line, a zero
+  // width space after the last line feed.
+  stand_in.queue_chat_content("\xEF\xBB\xBF\n- Ship Friday\n\xE2\x80\x8B");
   auto summary = summarize_meeting(context, id);
   ASSERT_TRUE(summary.is_ok()) << summary.error();
   EXPECT_EQ(*summary, "\n- Ship Friday\n");

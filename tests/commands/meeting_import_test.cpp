@@ -204,6 +204,24 @@ TEST_F(MeetingImportTest, NoSegmentListStoresTheWholeTextButBlankSegmentsStoreNo
   EXPECT_EQ(blanks->transcript, "");
 }
 
+TEST_F(MeetingImportTest, ARefusedSegmentLeavesTheNewMeetingWithNoneOfThem) {
+  script.segments = std::vector<DecodedSegment>{timed("Kept?", 0.0f, 1.0f), timed("Refused", 1.0f, 2.0f),
+                                                timed("After", 2.0f, 3.0f)};
+  auto db = managers::NoteManager::open(meetings->db_path());
+  ASSERT_TRUE(db.is_ok());
+  ASSERT_TRUE(db->execute_batch("CREATE TRIGGER refuse_import_segment BEFORE INSERT ON meeting_segments WHEN "
+                                "NEW.content = 'Refused' || char(10) BEGIN SELECT RAISE(ABORT, 'segment refused'); "
+                                "END;").is_ok());
+  auto refused = transcribe_audio_to_meeting(context(), wav.string());
+  ASSERT_TRUE(refused.is_err());
+  EXPECT_EQ(refused.error(), "segment refused");
+  auto all = meetings->get_meetings();
+  ASSERT_TRUE(all.is_ok()) << all.error();
+  ASSERT_EQ(all->size(), 1u);
+  EXPECT_TRUE(all->front().segments.empty());
+  EXPECT_EQ(all->front().transcript, "");
+}
+
 TEST_F(MeetingImportTest, FailuresBeforeTheMeetingLeaveNoMeetingAndFetchNothing) {
   const fs::path silence = dir.path() / "quiet.wav";
   python_silence_wav(silence);

@@ -88,6 +88,68 @@ TEST_F(MeetingsTest, AFailedSegmentInsertLeavesTheTranscriptAlone) {
   EXPECT_EQ(sqlite_cli_out(db(), "SELECT transcript, updated_at FROM meetings;"), "|1750000000000\n");
 }
 
+TEST_F(MeetingsTest, ABatchStoresWhatOneAppendAtATimeWouldInOneGo) {
+  auto one_by_one = meetings_->create_meeting("single", "");
+  auto batched = meetings_->create_meeting("batch", "");
+  ASSERT_TRUE(one_by_one.is_ok() && batched.is_ok());
+  const std::vector<MeetingSegmentEntry> rows = {
+      {0, 0, 5000, "later.\n", "Speaker 2"}, {0, 0, 1000, "early.\n", ""}, {0, 0, 1000, "tie.\n", "Speaker 1"}};
+  set_now(NOW_MS + 10);
+  for (const auto& row : rows) {
+    ASSERT_TRUE(meetings_->append_segment_with_speaker(one_by_one->id, row.content, row.timestamp_ms, row.speaker)
+                    .is_ok());
+  }
+  auto stored = meetings_->append_segments_with_speaker(batched->id, rows);
+  ASSERT_TRUE(stored.is_ok()) << stored.error();
+  ASSERT_EQ(stored->size(), 3u);
+  // The returned rows carry their new ids, in the order given.
+  EXPECT_EQ(to_json((*stored)[2]).dump(), "{\"id\":6,\"meeting_id\":2,\"timestamp_ms\":1000,\"content\":\"tie.\\n\","
+                                          "\"speaker\":\"Speaker 1\"}");
+  auto single = meetings_->get_meeting_by_id(one_by_one->id);
+  auto batch = meetings_->get_meeting_by_id(batched->id);
+  ASSERT_TRUE(single.is_ok() && batch.is_ok());
+  EXPECT_EQ(batch->transcript, "later.\nearly.\ntie.\n");
+  EXPECT_EQ(batch->transcript, single->transcript);
+  EXPECT_EQ(batch->updated_at, NOW_MS + 10);
+  ASSERT_EQ(batch->segments.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(batch->segments[i].content, single->segments[i].content) << i;
+    EXPECT_EQ(batch->segments[i].speaker, single->segments[i].speaker) << i;
+    EXPECT_EQ(batch->segments[i].timestamp_ms, single->segments[i].timestamp_ms) << i;
+  }
+
+  // Nothing to add writes nothing, not even updated_at.
+  set_now(NOW_MS + 20);
+  auto none = meetings_->append_segments_with_speaker(batched->id, {});
+  ASSERT_TRUE(none.is_ok()) << none.error();
+  EXPECT_TRUE(none->empty());
+  EXPECT_EQ(meetings_->get_meeting_by_id(batched->id)->updated_at, NOW_MS + 10);
+}
+
+TEST_F(MeetingsTest, ABatchIsStoredWholeOrNotAtAll) {
+  auto meeting = meetings_->create_meeting("m", "");
+  auto note = notes_->create_note("n", "note text");
+  ASSERT_TRUE(meeting.is_ok() && note.is_ok());
+  const std::vector<MeetingSegmentEntry> rows = {{0, 0, 1, "kept?\n", ""}, {0, 0, 2, "refused\n", ""},
+                                                 {0, 0, 3, "after\n", ""}};
+  for (std::int64_t id : {note->id, std::int64_t{42}}) {
+    auto stray = meetings_->append_segments_with_speaker(id, rows);
+    ASSERT_TRUE(stray.is_err()) << id;
+    EXPECT_EQ(stray.error(), "Query returned no rows");
+  }
+  // The second insert is refused: the first must not stay behind, nor the
+  // transcript grow.
+  sqlite_cli_out(db(), "CREATE TRIGGER refuse BEFORE INSERT ON meeting_segments WHEN NEW.content = 'refused' || "
+                       "char(10) BEGIN SELECT RAISE(ABORT, 'no'); END;");
+  set_now(NOW_MS + 10);
+  auto refused = meetings_->append_segments_with_speaker(meeting->id, rows);
+  ASSERT_TRUE(refused.is_err());
+  EXPECT_EQ(refused.error(), "no");
+  EXPECT_EQ(sqlite_cli_out(db(), "SELECT COUNT(*) FROM meeting_segments; SELECT transcript, updated_at FROM meetings "
+                                 "ORDER BY id;"),
+            "0\n|1750000000000\nnote text|1750000000000\n");
+}
+
 TEST_F(MeetingsTest, DeletingAMeetingDeletesItsSegments) {
   auto keep = meetings_->create_meeting("keep", "");
   auto drop = meetings_->create_meeting("drop", "");
