@@ -46,49 +46,19 @@ namespace {
 
 // Issue counts travel as a list of two-element arrays, never as an object
 // keyed by kind: [["proper_name_changed", 3], ["too_creative", 1]].
-struct IssueCountsCodec {
-  static Result<void> read(json::Reader& r, std::vector<IssueCount>& out) {
-    auto kind = r.peek();
-    BRINDLOW_TRY(kind);
-    if (*kind != json::Kind::Array) return r.invalid_type("a sequence");
-    BRINDLOW_TRY(r.begin_array());
-    out.clear();
-    while (true) {
-      auto more = r.has_element();
-      BRINDLOW_TRY(more);
-      if (!*more) return ok();
-      auto element = r.peek();
-      BRINDLOW_TRY(element);
-      if (*element != json::Kind::Array) return r.invalid_type("a tuple of 2 elements");
-      BRINDLOW_TRY(r.begin_array());
-      IssueCount pair;
-      for (int position = 0; position < 2; ++position) {
-        auto present = r.has_element();
-        BRINDLOW_TRY(present);
-        if (!*present) return r.error(json::invalid_length_message(position, "a tuple of size 2"));
-        if (position == 0) {
-          BRINDLOW_TRY(json::read(r, pair.first));
-        } else {
-          BRINDLOW_TRY(json::read(r, pair.second));
-        }
-      }
-      auto extra = r.has_element();
-      BRINDLOW_TRY(extra);
-      if (*extra) return r.too_many_elements();
-      out.push_back(pair);
-    }
+// One issue count travels as a [kind, count] pair.
+struct IssueCountCodec {
+  static Result<void> read(json::Reader& r, IssueCount& out) {
+    return json::read_pair(r, out.first, out.second, "a tuple of 2 elements");
   }
-  static void write(json::Sink& s, const std::vector<IssueCount>& counts) {
+  static void write(json::Sink& s, const IssueCount& count) {
     s.begin_array();
-    for (const auto& [kind, count] : counts) {
-      s.begin_array();
-      s.string(json_enum_table(kind).text(kind));
-      s.unsigned_integer(count);
-      s.end_array();
-    }
+    s.string(json_enum_table(count.first).text(count.first));
+    s.unsigned_integer(count.second);
     s.end_array();
   }
 };
+using IssueCountsCodec = json::SequenceCodec<std::vector<IssueCount>, IssueCountCodec>;
 
 // Counts added per term over the runs, highest first, then by text; the
 // first TOP_TERMS_COUNT kept.

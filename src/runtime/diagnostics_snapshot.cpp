@@ -66,6 +66,7 @@ const json::Record<RuntimeErrorEvent>& runtime_error_record() {
 
 struct StepCodec {
   static Result<void> read(json::Reader& r, PipelineStepTiming& out);
+  static void write(json::Sink& s, const PipelineStepTiming& step) { json::write_value(s, to_json(step)); }
 };
 
 const json::Record<PipelineStepTiming>& step_record() {
@@ -82,26 +83,7 @@ const json::Record<PipelineStepTiming>& step_record() {
 
 Result<void> StepCodec::read(json::Reader& r, PipelineStepTiming& out) { return step_record().read(r, out); }
 
-struct StepsCodec {
-  static Result<void> read(json::Reader& r, std::vector<PipelineStepTiming>& out) {
-    auto kind = r.peek();
-    BRINDLOW_TRY(kind);
-    if (*kind != json::Kind::Array) return r.invalid_type("a sequence");
-    BRINDLOW_TRY(r.begin_array());
-    out.clear();
-    while (true) {
-      auto more = r.has_element();
-      BRINDLOW_TRY(more);
-      if (!*more) return ok();
-      BRINDLOW_TRY(StepCodec::read(r, out.emplace_back()));
-    }
-  }
-  static void write(json::Sink& s, const std::vector<PipelineStepTiming>& steps) {
-    s.begin_array();
-    for (const auto& step : steps) json::write_value(s, to_json(step));
-    s.end_array();
-  }
-};
+using StepsCodec = json::SequenceCodec<std::vector<PipelineStepTiming>, StepCodec>;
 
 const json::Record<PipelineProfileEvent>& profile_record() {
   using P = PipelineProfileEvent;

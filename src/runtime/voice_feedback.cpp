@@ -309,20 +309,7 @@ const catalogue::NamedType& voice_feedback_summary_type() {
 namespace brindlow::json {
 
 Result<void> Codec<runtime::FeedbackCount>::read(Reader& r, runtime::FeedbackCount& out) {
-  auto kind = r.peek();
-  BRINDLOW_TRY(kind);
-  if (*kind != Kind::Array) return r.invalid_type("a tuple of size 2");
-  BRINDLOW_TRY(r.begin_array());
-  for (int i = 0; i < 2; ++i) {
-    auto more = r.has_element();
-    BRINDLOW_TRY(more);
-    if (!*more) return r.error(invalid_length_message(static_cast<std::size_t>(i), "a tuple of size 2"));
-    BRINDLOW_TRY(i == 0 ? json::read(r, out.key) : json::read(r, out.count));
-  }
-  auto more = r.has_element();
-  BRINDLOW_TRY(more);
-  if (*more) return r.too_many_elements();
-  return ok();
+  return read_pair(r, out.key, out.count);
 }
 
 void Codec<runtime::FeedbackCount>::write(Sink& s, const runtime::FeedbackCount& value) {

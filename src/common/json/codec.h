@@ -169,9 +169,11 @@ struct Codec<std::optional<T>> {
   }
 };
 
-template <class T, class A>
-struct Codec<std::vector<T, A>> {
-  static Result<void> read(Reader& r, std::vector<T, A>& out) {
+// A sequence whose elements `ElementCodec` reads and writes: a field whose
+// elements have rules of their own names this with its element codec.
+template <class Vector, class ElementCodec = Codec<typename Vector::value_type>>
+struct SequenceCodec {
+  static Result<void> read(Reader& r, Vector& out) {
     auto kind = r.peek();
     BRINDLOW_TRY(kind);
     if (*kind != Kind::Array) return r.invalid_type("a sequence");
@@ -181,15 +183,42 @@ struct Codec<std::vector<T, A>> {
       auto more = r.has_element();
       BRINDLOW_TRY(more);
       if (!*more) return ok();
-      BRINDLOW_TRY(Codec<T>::read(r, out.emplace_back()));
+      BRINDLOW_TRY(ElementCodec::read(r, out.emplace_back()));
     }
   }
-  static void write(Sink& s, const std::vector<T, A>& v) {
+  static void write(Sink& s, const Vector& v) {
     s.begin_array();
-    for (const auto& element : v) Codec<T>::write(s, element);
+    for (const auto& element : v) ElementCodec::write(s, element);
     s.end_array();
   }
 };
+
+template <class T, class A>
+struct Codec<std::vector<T, A>> : SequenceCodec<std::vector<T, A>> {};
+
+// A two-element array read into `first` and `second` by their codecs;
+// `expected` names the shape in the messages ("a tuple of size 2").
+template <class A, class B>
+Result<void> read_pair(Reader& r, A& first, B& second, std::string_view expected = "a tuple of size 2") {
+  auto kind = r.peek();
+  BRINDLOW_TRY(kind);
+  if (*kind != Kind::Array) return r.invalid_type(expected);
+  BRINDLOW_TRY(r.begin_array());
+  for (std::size_t position = 0; position < 2; ++position) {
+    auto present = r.has_element();
+    BRINDLOW_TRY(present);
+    if (!*present) return r.error(invalid_length_message(position, "a tuple of size 2"));
+    if (position == 0) {
+      BRINDLOW_TRY(Codec<A>::read(r, first));
+    } else {
+      BRINDLOW_TRY(Codec<B>::read(r, second));
+    }
+  }
+  auto extra = r.has_element();
+  BRINDLOW_TRY(extra);
+  if (*extra) return r.too_many_elements();
+  return ok();
+}
 
 // Maps keyed by text, whatever the container.
 template <class M>
