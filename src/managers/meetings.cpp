@@ -1,5 +1,7 @@
 #include "managers/meetings.h"
 
+#include "common/catalogue/catalogue.h"
+
 #include <unordered_map>
 #include <utility>
 
@@ -165,28 +167,38 @@ Result<std::vector<MeetingSegmentEntry>> MeetingManager::append_segments_with_sp
   if (db.is_err()) return std::move(db).take_error();
   auto transaction = sqlite::Transaction::begin(*db);
   if (transaction.is_err()) return std::move(transaction).take_error();
-  // One concatenation gives the transcript the appends one by one would.
-  std::size_t length = 0;
-  for (const auto& segment : segments) length += segment.content.size();
-  std::string appended;
-  appended.reserve(length);
-  for (const auto& segment : segments) appended += segment.content;
-  auto changed = db->execute(
-      "UPDATE meetings SET transcript = transcript || ?1, updated_at = ?2 WHERE id = ?3 AND kind = 'meeting'",
-      appended, now_ms(), meeting_id);
-  if (changed.is_err()) return std::move(changed).take_error();
-  if (*changed == 0) return err(sqlite::NO_ROWS_MESSAGE);
+  // The meeting is checked first; its transcript grows at the end by the
+  // text of the segments that went in.
+  auto found = db->execute("UPDATE meetings SET updated_at = ?1 WHERE id = ?2 AND kind = 'meeting'", now_ms(),
+                           meeting_id);
+  if (found.is_err()) return std::move(found).take_error();
+  if (*found == 0) return err(sqlite::NO_ROWS_MESSAGE);
   auto insert = db->prepare(
       "INSERT INTO meeting_segments (meeting_id, timestamp_ms, content, speaker) VALUES (?1, ?2, ?3, ?4)");
   if (insert.is_err()) return std::move(insert).take_error();
   stored.reserve(segments.size());
+  std::optional<Error> refused;
+  std::size_t length = 0;
   for (const auto& segment : segments) {
-    BRINDLOW_TRY(insert->bind_all(meeting_id, segment.timestamp_ms, segment.content, segment.speaker));
-    BRINDLOW_TRY(insert->run());
+    auto bound = insert->bind_all(meeting_id, segment.timestamp_ms, segment.content, segment.speaker);
+    auto ran = bound.is_ok() ? insert->run() : std::move(bound);
+    if (ran.is_err()) {
+      refused = std::move(ran).take_error();
+      break;
+    }
     insert->reset();
     stored.push_back({db->last_insert_rowid(), meeting_id, segment.timestamp_ms, segment.content, segment.speaker});
+    length += segment.content.size();
+  }
+  if (!stored.empty()) {
+    std::string appended;
+    appended.reserve(length);
+    for (const auto& segment : stored) appended += segment.content;
+    auto grown = db->execute("UPDATE meetings SET transcript = transcript || ?1 WHERE id = ?2", appended, meeting_id);
+    if (grown.is_err()) return std::move(grown).take_error();
   }
   BRINDLOW_TRY(transaction->commit());
+  if (refused) return std::move(*refused);
   return stored;
 }
 
@@ -302,6 +314,41 @@ Result<void> update_meeting_title(const MeetingManager& meetings, std::int64_t i
 Result<void> update_note_title(const NoteManager& notes, std::int64_t id, const std::string& title,
                                const Clock& clock) {
   return update_title_of_kind(notes.db_path(), id, title, clock, "note");
+}
+
+const catalogue::NamedType& meeting_entry_type() {
+  static const catalogue::NamedType TYPE{
+      "MeetingEntry", "", {"src/managers/meetings.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::record_definition("MeetingEntry", {
+            {"id", catalogue::primitive(catalogue::PrimitiveKind::I64)},
+            {"title", catalogue::string_type()},
+            {"app_name", catalogue::string_type()},
+            {"transcript", catalogue::string_type()},
+            {"category", catalogue::string_type()},
+            {"is_pinned", catalogue::primitive(catalogue::PrimitiveKind::Bool)},
+            {"is_archived", catalogue::primitive(catalogue::PrimitiveKind::Bool)},
+            {"summary", catalogue::string_type()},
+            {"action_items", catalogue::string_type()},
+            {"segments", catalogue::list_of(catalogue::describe_reference(registry, meeting_segment_entry_type()))},
+            {"created_at", catalogue::primitive(catalogue::PrimitiveKind::I64)},
+            {"updated_at", catalogue::primitive(catalogue::PrimitiveKind::I64)},
+        });
+      }};
+  return TYPE;
+}
+
+const catalogue::NamedType& meeting_segment_entry_type() {
+  static const catalogue::NamedType TYPE{
+      "MeetingSegmentEntry", "", {"src/managers/meetings.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::record_definition("MeetingSegmentEntry", {
+            {"id", catalogue::primitive(catalogue::PrimitiveKind::I64)},
+            {"meeting_id", catalogue::primitive(catalogue::PrimitiveKind::I64)},
+            {"timestamp_ms", catalogue::primitive(catalogue::PrimitiveKind::I64)},
+            {"content", catalogue::string_type()},
+            {"speaker", catalogue::string_type()},
+        });
+      }};
+  return TYPE;
 }
 
 }  // namespace brindlow::managers

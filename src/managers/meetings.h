@@ -23,6 +23,10 @@
 #include "common/sqlite/connection.h"
 #include "managers/notes.h"
 
+namespace brindlow::catalogue {
+struct NamedType;
+}
+
 namespace brindlow::managers {
 
 struct MeetingSegmentEntry {
@@ -77,8 +81,10 @@ class MeetingManager {
                                                           std::int64_t timestamp_ms,
                                                           const std::string& speaker) const;
   // The same as appending each segment in turn, on one connection in one
-  // transaction: all are stored or none, and a long import pays for one
-  // sync to disk instead of one per segment. An empty list writes nothing.
+  // transaction, so a long import pays for one sync to disk instead of one
+  // per segment. As with appends one by one, a refused segment ends the
+  // batch with its error and keeps the segments before it (and their text in
+  // the transcript). An empty list writes nothing.
   Result<std::vector<MeetingSegmentEntry>> append_segments_with_speaker(
       std::int64_t meeting_id, const std::vector<MeetingSegmentEntry>& segments) const;
   // Unarchived first, then pinned first, then newest updated_at first.
@@ -107,5 +113,9 @@ Result<void> update_meeting_title(const MeetingManager& meetings, std::int64_t i
                                   const Clock& clock);
 Result<void> update_note_title(const NoteManager& notes, std::int64_t id, const std::string& title,
                                const Clock& clock);
+
+// Descriptions for the front-end catalogue.
+const catalogue::NamedType& meeting_entry_type();
+const catalogue::NamedType& meeting_segment_entry_type();
 
 }  // namespace brindlow::managers

@@ -204,7 +204,7 @@ TEST_F(MeetingImportTest, NoSegmentListStoresTheWholeTextButBlankSegmentsStoreNo
   EXPECT_EQ(blanks->transcript, "");
 }
 
-TEST_F(MeetingImportTest, ARefusedSegmentLeavesTheNewMeetingWithNoneOfThem) {
+TEST_F(MeetingImportTest, ARefusedSegmentLeavesTheNewMeetingWithTheSegmentsBeforeIt) {
   script.segments = std::vector<DecodedSegment>{timed("Kept?", 0.0f, 1.0f), timed("Refused", 1.0f, 2.0f),
                                                 timed("After", 2.0f, 3.0f)};
   auto db = managers::NoteManager::open(meetings->db_path());
@@ -218,8 +218,9 @@ TEST_F(MeetingImportTest, ARefusedSegmentLeavesTheNewMeetingWithNoneOfThem) {
   auto all = meetings->get_meetings();
   ASSERT_TRUE(all.is_ok()) << all.error();
   ASSERT_EQ(all->size(), 1u);
-  EXPECT_TRUE(all->front().segments.empty());
-  EXPECT_EQ(all->front().transcript, "");
+  ASSERT_EQ(all->front().segments.size(), 1u);
+  EXPECT_EQ(all->front().segments.front().content, "Kept?\n");
+  EXPECT_EQ(all->front().transcript, "Kept?\n");
 }
 
 TEST_F(MeetingImportTest, FailuresBeforeTheMeetingLeaveNoMeetingAndFetchNothing) {

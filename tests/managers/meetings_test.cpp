@@ -126,7 +126,7 @@ TEST_F(MeetingsTest, ABatchStoresWhatOneAppendAtATimeWouldInOneGo) {
   EXPECT_EQ(meetings_->get_meeting_by_id(batched->id)->updated_at, NOW_MS + 10);
 }
 
-TEST_F(MeetingsTest, ABatchIsStoredWholeOrNotAtAll) {
+TEST_F(MeetingsTest, ARefusedSegmentEndsTheBatchKeepingTheOnesBeforeIt) {
   auto meeting = meetings_->create_meeting("m", "");
   auto note = notes_->create_note("n", "note text");
   ASSERT_TRUE(meeting.is_ok() && note.is_ok());
@@ -137,8 +137,8 @@ TEST_F(MeetingsTest, ABatchIsStoredWholeOrNotAtAll) {
     ASSERT_TRUE(stray.is_err()) << id;
     EXPECT_EQ(stray.error(), "Query returned no rows");
   }
-  // The second insert is refused: the first must not stay behind, nor the
-  // transcript grow.
+  // The second insert is refused: the first stays with its text in the
+  // transcript, as appends one by one would leave it; the third never runs.
   sqlite_cli_out(db(), "CREATE TRIGGER refuse BEFORE INSERT ON meeting_segments WHEN NEW.content = 'refused' || "
                        "char(10) BEGIN SELECT RAISE(ABORT, 'no'); END;");
   set_now(NOW_MS + 10);
@@ -147,7 +147,7 @@ TEST_F(MeetingsTest, ABatchIsStoredWholeOrNotAtAll) {
   EXPECT_EQ(refused.error(), "no");
   EXPECT_EQ(sqlite_cli_out(db(), "SELECT COUNT(*) FROM meeting_segments; SELECT transcript, updated_at FROM meetings "
                                  "ORDER BY id;"),
-            "0\n|1750000000000\nnote text|1750000000000\n");
+            "1\nkept?\n|1750000000010\nnote text|1750000000000\n");
 }
 
 TEST_F(MeetingsTest, DeletingAMeetingDeletesItsSegments) {
