@@ -4,12 +4,17 @@
 // first window. "FirstStart" runs on an empty data folder (databases and
 // folders are created), "Restart" on one a previous start left behind.
 // Target: under 150 ms per setup on the development machine.
+//
+// "ExportCommands" builds the command catalogue into an empty registry, as
+// start-up does once before the setup step; it is measured in the same run
+// so its cost reads as a share of the step (target: under 2 %).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <filesystem>
 #include <unistd.h>
 
+#include "lib/command_catalogue.h"
 #include "lib/setup.h"
 #include "os/fake/fake_audio_host.h"
 #include "settings/defaults.h"
@@ -69,6 +74,16 @@ void run_setup(benchmark::State& state, bool reuse_folder) {
 void BM_SetupStepFirstStart(benchmark::State& state) { run_setup(state, false); }
 void BM_SetupStepRestart(benchmark::State& state) { run_setup(state, true); }
 
+void BM_ExportCommands(benchmark::State& state) {
+  for (auto _ : state) {
+    catalogue::TypeRegistry registry;
+    auto commands = lib::export_commands(registry);
+    benchmark::DoNotOptimize(commands.data());
+    benchmark::DoNotOptimize(registry.size());
+  }
+}
+
+BENCHMARK(BM_ExportCommands)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SetupStepFirstStart)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_SetupStepRestart)->Unit(benchmark::kMillisecond)->Iterations(20);
 

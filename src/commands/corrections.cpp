@@ -1,5 +1,7 @@
 #include "commands/corrections.h"
 
+#include "common/catalogue/catalogue.h"
+
 #include <algorithm>
 #include <unordered_set>
 
@@ -45,6 +47,19 @@ void remove_profile_term(std::vector<std::string>& custom_words, std::string_vie
 void clear_learned_terms(settings::AppSettings& record) {
   record.custom_words.clear();
   record.adaptive_vocabulary_enabled = false;
+}
+
+const catalogue::NamedType& user_profile_type() {
+  static const catalogue::NamedType TYPE{
+      "UserProfile", " The user's learned vocabulary profile.", {"src/commands/corrections.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::record_definition("UserProfile", {
+            {"learned_terms", catalogue::list_of(catalogue::string_type()),
+             " Words the model knows to look for (custom_words in settings)."},
+            {"auto_synced_count", catalogue::primitive(catalogue::PrimitiveKind::Usize),
+             " How many of those were synced automatically from the dictionary."},
+        });
+      }};
+  return TYPE;
 }
 
 }  // namespace brindlow::commands

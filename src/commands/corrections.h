@@ -13,6 +13,10 @@
 #include "processing/replacement_dictionary.h"
 #include "settings/app_settings.h"
 
+namespace brindlow::catalogue {
+struct NamedType;
+}
+
 namespace brindlow::commands {
 
 struct UserProfile {
@@ -45,5 +49,8 @@ class AdaptiveVocabularyReset {
   virtual ~AdaptiveVocabularyReset() = default;
   virtual void clear_adaptive_vocabulary() = 0;
 };
+
+// Descriptions for the front-end catalogue.
+const catalogue::NamedType& user_profile_type();
 
 }  // namespace brindlow::commands

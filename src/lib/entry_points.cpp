@@ -43,6 +43,7 @@ EntryPoints default_entry_points() {
       return bench::run_probe_cli(bench::EvalContext::from_process(AppPaths::from_environment()), id, output);
     });
   };
+  entry.build_catalogue = build_command_catalogue;
   entry.build_and_run_shell = build_and_run_desktop_shell;
   return entry;
 }

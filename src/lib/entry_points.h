@@ -10,6 +10,7 @@
 #include "common/result.h"
 #include "common/runtime.h"
 #include "lib/cli.h"
+#include "lib/command_catalogue.h"
 
 namespace brindlow::lib {
 
@@ -20,6 +21,10 @@ struct EntryPoints {
   std::function<Result<std::string>(const cli::CliArgs&, AsyncRuntime&)> run_benchmark;
   std::function<Result<std::string>(const cli::CliArgs&, AsyncRuntime&)> run_cloud_sanity;
   std::function<Result<std::string>(const cli::CliArgs&, AsyncRuntime&)> run_probe;
+
+  // Builds the description of the front-end protocol, once, before the
+  // shell; the caller keeps it until the process ends.
+  std::function<CommandCatalogue()> build_catalogue;
 
   // Builds the window shell with its plug-ins and runs its event loop. An
   // error is a failed build (the loop never started); otherwise the loop's

@@ -233,6 +233,18 @@ struct Unwrapped<std::optional<T>> {
 
 struct CommandEntry;
 
+// Reads one payload member as the command's own parameter would and keeps
+// nothing: the mismatch text, or none when the member would be accepted.
+// Lets a check try the dispatcher's decoders without running any body.
+using ArgDecoder = std::optional<std::string> (*)(const Json& member);
+
+template <class T>
+std::optional<std::string> decode_only(const Json& member) {
+  auto value = JsonArg<T>::from(member);
+  if (value.is_err()) return value.error();
+  return std::nullopt;
+}
+
 // A payload argument read from the member `key`.
 template <class T>
 struct Arg {
@@ -312,12 +324,15 @@ struct CommandEntry {
   // The payload arguments in decoding order, and whether the body is handed
   // the calling window; the registry checks both against its table.
   std::vector<PayloadArg> args;
+  // One per payload argument, in the same order.
+  std::vector<ArgDecoder> decoders;
   bool takes_calling_window = false;
 };
 
 template <class T>
 void Arg<T>::describe(CommandEntry& entry) const {
   entry.args.push_back(shape());
+  entry.decoders.push_back(&decode_only<T>);
 }
 inline void WindowParam::describe(CommandEntry& entry) const { entry.takes_calling_window = true; }
 

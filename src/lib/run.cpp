@@ -109,6 +109,12 @@ int run(const cli::CliArgs& cli, const EntryPoints& entry, const AppPaths& paths
 
   resolve_ort_dylib_path(current_executable_path());
 
+  // Nothing reads the catalogue after this; it is built here, once, so that
+  // the description of every command and type exists for the whole run.
+  CommandCatalogue catalogue;
+  if (entry.build_catalogue) catalogue = entry.build_catalogue();
+  LOG.debug("[startup] command catalogue: {} commands, {} types", catalogue.commands.size(), catalogue.types.size());
+
   Result<int> loop = entry.build_and_run_shell(cli, paths);
   if (loop.is_err()) {
     std::string message = std::string("Error while building ") + PRODUCT_NAME + " application: " + loop.error();

@@ -1,5 +1,7 @@
 #include "llm/llama_server.h"
 
+#include "common/catalogue/catalogue.h"
+
 #include <algorithm>
 #include <archive.h>
 #include <archive_entry.h>
@@ -500,6 +502,19 @@ LlamaServerStatus LlamaServer::status() const {
   status.model_ready = is_model_ready();
   status.server_running = is_server_healthy();
   return status;
+}
+
+const catalogue::NamedType& llama_server_status_type() {
+  static const catalogue::NamedType TYPE{
+      "LlamaServerStatus", "", {"src/llm/llama_server.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::record_definition("LlamaServerStatus", {
+            {"binary_ready", catalogue::primitive(catalogue::PrimitiveKind::Bool)},
+            {"model_ready", catalogue::primitive(catalogue::PrimitiveKind::Bool)},
+            {"server_running", catalogue::primitive(catalogue::PrimitiveKind::Bool)},
+            {"port", catalogue::primitive(catalogue::PrimitiveKind::U16)},
+        });
+      }};
+  return TYPE;
 }
 
 }  // namespace brindlow::llm::llama_server

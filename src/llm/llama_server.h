@@ -36,6 +36,10 @@
 #include "common/result.h"
 #include "llm/child_process.h"
 
+namespace brindlow::catalogue {
+struct NamedType;
+}
+
 namespace brindlow::json {
 template <class T>
 class Record;
@@ -165,5 +169,8 @@ class LlamaServer : public std::enable_shared_from_this<LlamaServer> {
   std::mutex setup_mutex_;
   std::mutex launch_mutex_;
 };
+
+// Descriptions for the front-end catalogue.
+const catalogue::NamedType& llama_server_status_type();
 
 }  // namespace brindlow::llm::llama_server

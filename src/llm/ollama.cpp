@@ -1,5 +1,7 @@
 #include "llm/ollama.h"
 
+#include "common/catalogue/catalogue.h"
+
 #include <cctype>
 #include <cerrno>
 #include <poll.h>
@@ -283,6 +285,28 @@ std::optional<std::string> PullLineSplitter::finish() {
   std::string rest = std::move(pending_);
   pending_.clear();
   return rest;
+}
+
+const catalogue::NamedType& ollama_model_info_type() {
+  static const catalogue::NamedType TYPE{
+      "OllamaModelInfo", "", {"src/llm/ollama.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::record_definition("OllamaModelInfo", {
+            {"name", catalogue::string_type()},
+            {"size_gb", catalogue::primitive(catalogue::PrimitiveKind::F32)},
+        });
+      }};
+  return TYPE;
+}
+
+const catalogue::NamedType& ollama_status_type() {
+  static const catalogue::NamedType TYPE{
+      "OllamaStatus", "", {"src/llm/ollama.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::record_definition("OllamaStatus", {
+            {"available", catalogue::primitive(catalogue::PrimitiveKind::Bool)},
+            {"models", catalogue::list_of(catalogue::describe_reference(registry, ollama_model_info_type()))},
+        });
+      }};
+  return TYPE;
 }
 
 }  // namespace brindlow::llm::ollama

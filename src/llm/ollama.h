@@ -21,6 +21,10 @@
 
 #include "common/result.h"
 
+namespace brindlow::catalogue {
+struct NamedType;
+}
+
 namespace brindlow::json {
 template <class T>
 class Record;
@@ -97,5 +101,9 @@ class PullLineSplitter {
  private:
   std::string pending_;
 };
+
+// Descriptions for the front-end catalogue.
+const catalogue::NamedType& ollama_model_info_type();
+const catalogue::NamedType& ollama_status_type();
 
 }  // namespace brindlow::llm::ollama

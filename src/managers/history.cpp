@@ -1,5 +1,7 @@
 #include "managers/history.h"
 
+#include "common/catalogue/catalogue.h"
+
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -436,6 +438,26 @@ Result<void> HistoryManager::cleanup_by_time(RecordingRetentionPeriod period) co
   }
   LOG.debug("Cleaned up {} old history entries based on retention period", deleted);
   return ok();
+}
+
+const catalogue::NamedType& history_entry_type() {
+  static const catalogue::NamedType TYPE{
+      "HistoryEntry", "", {"src/managers/history.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::record_definition("HistoryEntry", {
+            {"id", catalogue::primitive(catalogue::PrimitiveKind::I64)},
+            {"file_name", catalogue::string_type()},
+            {"timestamp", catalogue::primitive(catalogue::PrimitiveKind::I64)},
+            {"saved", catalogue::primitive(catalogue::PrimitiveKind::Bool)},
+            {"title", catalogue::string_type()},
+            {"transcription_text", catalogue::string_type()},
+            {"post_processed_text", catalogue::nullable(catalogue::string_type())},
+            {"post_process_prompt", catalogue::nullable(catalogue::string_type())},
+            {"post_process_action_key", catalogue::nullable(catalogue::primitive(catalogue::PrimitiveKind::U8))},
+            {"model_name", catalogue::nullable(catalogue::string_type())},
+            {"confidence_payload", catalogue::nullable(catalogue::describe_reference(registry, transcription_confidence_payload_type()))},
+        });
+      }};
+  return TYPE;
 }
 
 }  // namespace brindlow::managers

@@ -28,6 +28,10 @@
 #include "managers/transcription_confidence.h"
 #include "settings/recording.h"
 
+namespace brindlow::catalogue {
+struct NamedType;
+}
+
 namespace brindlow::sqlite { class Connection; }
 
 namespace brindlow::managers {
@@ -163,5 +167,8 @@ bool is_plain_relative_name(const std::string& file_name);
 
 // The ordered schema steps of "history.db".
 extern const std::vector<std::string_view> HISTORY_SCHEMA_STEPS;
+
+// Descriptions for the front-end catalogue.
+const catalogue::NamedType& history_entry_type();
 
 }  // namespace brindlow::managers

@@ -1,5 +1,7 @@
 #include "managers/notes.h"
 
+#include "common/catalogue/catalogue.h"
+
 #include <chrono>
 #include <system_error>
 #include <utility>
@@ -381,6 +383,25 @@ Result<void> NoteManager::set_ai_fields(std::int64_t id, const std::optional<std
       summary, action_items, now_ms(), id, "note");
   if (changed.is_err()) return std::move(changed).take_error();
   return ok();
+}
+
+const catalogue::NamedType& note_entry_type() {
+  static const catalogue::NamedType TYPE{
+      "NoteEntry", "", {"src/managers/notes.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::record_definition("NoteEntry", {
+            {"id", catalogue::primitive(catalogue::PrimitiveKind::I64)},
+            {"title", catalogue::string_type()},
+            {"content", catalogue::string_type()},
+            {"category", catalogue::string_type()},
+            {"is_pinned", catalogue::primitive(catalogue::PrimitiveKind::Bool)},
+            {"is_archived", catalogue::primitive(catalogue::PrimitiveKind::Bool)},
+            {"summary", catalogue::string_type()},
+            {"action_items", catalogue::string_type()},
+            {"created_at", catalogue::primitive(catalogue::PrimitiveKind::I64)},
+            {"updated_at", catalogue::primitive(catalogue::PrimitiveKind::I64)},
+        });
+      }};
+  return TYPE;
 }
 
 }  // namespace brindlow::managers

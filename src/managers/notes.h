@@ -26,6 +26,10 @@
 #include "common/result.h"
 #include "common/sqlite/connection.h"
 
+namespace brindlow::catalogue {
+struct NamedType;
+}
+
 namespace brindlow::managers {
 
 struct NoteEntry {
@@ -109,5 +113,8 @@ class NoteManager {
 std::int64_t unix_millis(const Clock& clock);
 // Trims Unicode White_Space from both ends of UTF-8 text.
 std::string trim_white_space(std::string_view text);
+
+// Descriptions for the front-end catalogue.
+const catalogue::NamedType& note_entry_type();
 
 }  // namespace brindlow::managers

@@ -1,5 +1,7 @@
 #include "managers/transcription_confidence.h"
 
+#include "common/catalogue/catalogue.h"
+
 #include <charconv>
 #include <algorithm>
 #include <cmath>
@@ -160,6 +162,30 @@ std::optional<TranscriptionConfidencePayload> confidence_payload_from_json(std::
     p.words.push_back(std::move(word));
   }
   return p;
+}
+
+const catalogue::NamedType& transcription_confidence_payload_type() {
+  static const catalogue::NamedType TYPE{
+      "TranscriptionConfidencePayload", "", {"src/managers/transcription_confidence.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::record_definition("TranscriptionConfidencePayload", {
+            {"engine", catalogue::string_type()},
+            {"overall_confidence", catalogue::primitive(catalogue::PrimitiveKind::F32)},
+            {"mapping_stable", catalogue::primitive(catalogue::PrimitiveKind::Bool)},
+            {"words", catalogue::list_of(catalogue::describe_reference(registry, confidence_word_type()))},
+        });
+      }};
+  return TYPE;
+}
+
+const catalogue::NamedType& confidence_word_type() {
+  static const catalogue::NamedType TYPE{
+      "ConfidenceWord", "", {"src/managers/transcription_confidence.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::record_definition("ConfidenceWord", {
+            {"text", catalogue::string_type()},
+            {"confidence", catalogue::primitive(catalogue::PrimitiveKind::F32)},
+        });
+      }};
+  return TYPE;
 }
 
 }  // namespace brindlow::managers

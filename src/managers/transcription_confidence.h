@@ -9,6 +9,10 @@
 
 #include <nlohmann/json.hpp>
 
+namespace brindlow::catalogue {
+struct NamedType;
+}
+
 namespace brindlow::managers {
 
 struct ConfidenceWord {
@@ -60,5 +64,9 @@ std::string to_compact_json(const TranscriptionConfidencePayload& payload);
 // nothing. A word is an object with "text" and "confidence" in any order or
 // a two-element array [text, confidence].
 std::optional<TranscriptionConfidencePayload> confidence_payload_from_json(std::string_view text);
+
+// Descriptions for the front-end catalogue.
+const catalogue::NamedType& transcription_confidence_payload_type();
+const catalogue::NamedType& confidence_word_type();
 
 }  // namespace brindlow::managers

@@ -1,5 +1,7 @@
 #include "processing/correction_tracker.h"
 
+#include "common/catalogue/catalogue.h"
+
 #include <algorithm>
 #include <limits>
 #include <utility>
@@ -258,6 +260,56 @@ LearningStats learning_stats(const CorrectionTracker& tracker, const DictionaryM
   }
   stats.dictionary_entries = dictionary.entries().size();
   return stats;
+}
+
+const catalogue::NamedType& correction_suggestion_type() {
+  static const catalogue::NamedType TYPE{
+      "CorrectionSuggestion", " A suggested dictionary entry derived from a user correction.", {"src/processing/correction_tracker.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::record_definition("CorrectionSuggestion", {
+            {"from", catalogue::string_type(),
+             " The original (wrong) word or phrase."},
+            {"to", catalogue::string_type(),
+             " The corrected word or phrase."},
+            {"count", catalogue::primitive(catalogue::PrimitiveKind::U32),
+             " How many times this exact correction has been recorded (including this one, if `record` was called)."},
+            {"already_in_dict", catalogue::primitive(catalogue::PrimitiveKind::Bool),
+             " True if `from` is already in the dictionary."},
+            {"auto_add", catalogue::primitive(catalogue::PrimitiveKind::Bool),
+             " True if the count has reached the auto-add threshold."},
+        });
+      }};
+  return TYPE;
+}
+
+const catalogue::NamedType& top_correction_type() {
+  static const catalogue::NamedType TYPE{
+      "TopCorrection", " A single entry in the top-corrections list.", {"src/processing/correction_tracker.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::record_definition("TopCorrection", {
+            {"from", catalogue::string_type()},
+            {"to", catalogue::string_type()},
+            {"count", catalogue::primitive(catalogue::PrimitiveKind::U32)},
+        });
+      }};
+  return TYPE;
+}
+
+const catalogue::NamedType& learning_stats_type() {
+  static const catalogue::NamedType TYPE{
+      "LearningStats", " Aggregated stats about what Brindlow has learned from user corrections.", {"src/processing/correction_tracker.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::record_definition("LearningStats", {
+            {"total_corrections_recorded", catalogue::primitive(catalogue::PrimitiveKind::U32),
+             " Total number of correction events recorded (may include repeated pairs)."},
+            {"distinct_corrections", catalogue::primitive(catalogue::PrimitiveKind::Usize),
+             " Number of distinct (from, to) pairs seen at least once."},
+            {"dictionary_entries", catalogue::primitive(catalogue::PrimitiveKind::Usize),
+             " Total entries in the user dictionary (manual + auto-learned)."},
+            {"auto_learned_pairs", catalogue::primitive(catalogue::PrimitiveKind::Usize),
+             " Pairs that have reached the auto-add threshold (≥ AUTO_ADD_THRESHOLD)."},
+            {"top_corrections", catalogue::list_of(catalogue::describe_reference(registry, top_correction_type())),
+             " Top 5 most-corrected pairs, sorted by count descending."},
+        });
+      }};
+  return TYPE;
 }
 
 }  // namespace brindlow::processing

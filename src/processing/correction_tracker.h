@@ -27,6 +27,10 @@
 #include "common/json/record.h"
 #include "processing/replacement_dictionary.h"
 
+namespace brindlow::catalogue {
+struct NamedType;
+}
+
 namespace brindlow::processing {
 
 inline constexpr const char* CORRECTION_COUNTS_FILE = "correction_counts.json";
@@ -120,5 +124,10 @@ std::vector<CorrectionSuggestion> analyze_correction(const CorrectionTracker& tr
                                                      std::string_view corrected);
 
 LearningStats learning_stats(const CorrectionTracker& tracker, const DictionaryManager& dictionary);
+
+// Descriptions for the front-end catalogue.
+const catalogue::NamedType& correction_suggestion_type();
+const catalogue::NamedType& top_correction_type();
+const catalogue::NamedType& learning_stats_type();
 
 }  // namespace brindlow::processing

@@ -1,5 +1,7 @@
 #include "processing/replacement_dictionary.h"
 
+#include "common/catalogue/catalogue.h"
+
 #include <utility>
 
 #include "common/clock.h"
@@ -140,6 +142,17 @@ Result<void> DictionaryManager::save_locked() const {
   auto written = replace_store_file(path_, dictionary_entries_text(list));
   if (written.is_err()) return err("Failed to write dictionary: " + written.error());
   return ok();
+}
+
+const catalogue::NamedType& dictionary_entry_type() {
+  static const catalogue::NamedType TYPE{
+      "DictionaryEntry", "", {"src/processing/replacement_dictionary.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::record_definition("DictionaryEntry", {
+            {"from", catalogue::string_type()},
+            {"to", catalogue::string_type()},
+        });
+      }};
+  return TYPE;
 }
 
 }  // namespace brindlow::processing

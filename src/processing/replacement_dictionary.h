@@ -27,6 +27,10 @@
 #include "common/result.h"
 #include "processing/dictionary.h"
 
+namespace brindlow::catalogue {
+struct NamedType;
+}
+
 namespace brindlow::processing {
 
 inline constexpr const char* DICTIONARY_FILE = "dictionary.json";
@@ -99,5 +103,8 @@ class DictionaryManager final : public dictionary::CompiledDictionarySource {
   mutable std::mutex snapshot_mutex_;
   std::shared_ptr<const std::vector<dictionary::CompiledDictionaryEntry>> snapshot_;
 };
+
+// Descriptions for the front-end catalogue.
+const catalogue::NamedType& dictionary_entry_type();
 
 }  // namespace brindlow::processing

@@ -129,6 +129,10 @@ class ActiveAppContextState final : public LastTranscriptionContextSource {
 // Descriptions for the front-end catalogue.
 const catalogue::NamedType& app_transcription_context_type();
 
+// Descriptions for the front-end catalogue.
+const catalogue::NamedType& recent_app_entry_type();
+const catalogue::NamedType& app_context_override_type();
+
 }  // namespace brindlow::runtime
 
 namespace brindlow::json {

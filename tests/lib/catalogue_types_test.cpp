@@ -14,6 +14,18 @@
 #include "lib/invoke_handler.h"
 #include "lib/startup_warmup.h"
 #include "commands/audio_devices.h"
+#include "commands/corrections.h"
+#include "commands/history/file_transcription.h"
+#include "commands/history/stats.h"
+#include "commands/report/weekly_report.h"
+#include "llm/llama_server.h"
+#include "llm/ollama.h"
+#include "managers/history.h"
+#include "managers/meetings.h"
+#include "managers/notes.h"
+#include "managers/transcription_confidence.h"
+#include "processing/correction_tracker.h"
+#include "processing/replacement_dictionary.h"
 #include "commands/model_status.h"
 #include "managers/model.h"
 #include "runtime/app_context.h"
@@ -49,6 +61,14 @@ RecordCase record_case(std::string name, const catalogue::NamedType& (*type)()) 
                       if (!value) return std::nullopt;
                       return lib::detail::answer_text(*value);
                     }};
+}
+
+// A record the dispatcher answers through its own JSON function and that
+// no command reads back: only what it writes is checked.
+template <class T>
+RecordCase written_case(std::string name, const catalogue::NamedType& (*type)(),
+                        std::function<std::optional<std::string>(const std::string&)> round_trip = {}) {
+  return RecordCase{std::move(name), type, [] { return to_json(T{}).dump(); }, std::move(round_trip)};
 }
 
 struct EnumCase {
@@ -103,6 +123,43 @@ const std::vector<RecordCase>& record_cases() {
       record_case<shortcut::ImplementationChangeResult>("ImplementationChangeResult",
                                                         &shortcut::implementation_change_result_type),
       record_case<settings::AppSettings>("AppSettings", &settings::app_settings_type),
+      record_case<commands::HistoryStats>("HistoryStats", &commands::history_stats_type),
+      record_case<commands::history::AudioTranscriptSegment>("AudioTranscriptSegment",
+                                                             &commands::history::audio_transcript_segment_type),
+      record_case<commands::history::AudioTranscriptionDetail>("AudioTranscriptionDetail",
+                                                               &commands::history::audio_transcription_detail_type),
+      record_case<processing::DictionaryEntry>("DictionaryEntry", &processing::dictionary_entry_type),
+      record_case<processing::CorrectionSuggestion>("CorrectionSuggestion", &processing::correction_suggestion_type),
+      record_case<processing::TopCorrection>("TopCorrection", &processing::top_correction_type),
+      record_case<processing::LearningStats>("LearningStats", &processing::learning_stats_type),
+      record_case<commands::UserProfile>("UserProfile", &commands::user_profile_type),
+      record_case<commands::WeeklyInsight>("WeeklyInsight", &commands::weekly_insight_type),
+      record_case<commands::WeeklyReport>("WeeklyReport", &commands::weekly_report_type),
+      record_case<runtime::RecentAppEntry>("RecentAppEntry", &runtime::recent_app_entry_type),
+      record_case<runtime::AppContextOverride>("AppContextOverride", &runtime::app_context_override_type),
+      record_case<llm::ollama::OllamaModelInfo>("OllamaModelInfo", &llm::ollama::ollama_model_info_type),
+      record_case<llm::ollama::OllamaStatus>("OllamaStatus", &llm::ollama::ollama_status_type),
+      record_case<llm::llama_server::LlamaServerStatus>("LlamaServerStatus",
+                                                        &llm::llama_server::llama_server_status_type),
+      written_case<managers::HistoryEntry>("HistoryEntry", &managers::history_entry_type),
+      written_case<managers::TranscriptionConfidencePayload>(
+          "TranscriptionConfidencePayload", &managers::transcription_confidence_payload_type,
+          [](const std::string& text) -> std::optional<std::string> {
+            auto payload = managers::confidence_payload_from_json(text);
+            if (!payload) return std::nullopt;
+            return managers::to_compact_json(*payload);
+          }),
+      // A word is written only inside its payload.
+      RecordCase{"ConfidenceWord", &managers::confidence_word_type,
+                 [] {
+                   managers::TranscriptionConfidencePayload payload;
+                   payload.words.emplace_back();
+                   return managers::to_json(payload)["words"][0].dump();
+                 },
+                 {}},
+      written_case<managers::NoteEntry>("NoteEntry", &managers::note_entry_type),
+      written_case<managers::MeetingEntry>("MeetingEntry", &managers::meeting_entry_type),
+      written_case<managers::MeetingSegmentEntry>("MeetingSegmentEntry", &managers::meeting_segment_entry_type),
   };
   return CASES;
 }
@@ -159,6 +216,7 @@ std::vector<std::string> record_problems(const TypeRegistry& registry, const Rec
 
   const Ordered document = testing::generate_document(registry, reference);
   for (auto& e : testing::conformance_errors(registry, reference, document)) problems.push_back("generated: " + e);
+  if (!c.round_trip) return problems;
   const std::string text = document.dump();
   auto back = c.round_trip(text);
   if (!back) {
@@ -256,8 +314,8 @@ TEST(CatalogueTypes, TheListedTypesAreEveryBoundaryRecordAndEnumeration) {
       variants += entry->definition.enum_definition->variants.size();
     }
   }
-  EXPECT_EQ(records, 30u);
-  EXPECT_EQ(fields, 308u);
+  EXPECT_EQ(records, 51u);
+  EXPECT_EQ(fields, 409u);
   EXPECT_EQ(enumerations, 26u);
   EXPECT_EQ(variants, 133u);
   EXPECT_EQ(enum_cases().size(), 26u) << "every enumeration has its values checked";

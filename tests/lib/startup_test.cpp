@@ -103,6 +103,10 @@ TEST(RunEvaluationModes, FirstSelectedModeWinsAndFailureExitsWithOne) {
     calls.push_back("shell");
     return 0;
   };
+  entry.build_catalogue = [&] {
+    calls.push_back("catalogue");
+    return CommandCatalogue{};
+  };
   TempDir dir;
   const AppPaths paths = AppPaths::under_root(dir.path());
 
@@ -154,6 +158,25 @@ TEST(RunShellBuild, AFailedBuildIsRecordedAndExitsNonZeroAndTheLoopCodeIsKept) {
 
   entry.build_and_run_shell = [](const cli::CliArgs&, const AppPaths&) -> Result<int> { return 7; };
   EXPECT_EQ(run(cli::CliArgs{}, entry, paths), 7);
+}
+
+TEST(RunShellBuild, TheCatalogueIsBuiltOnceBeforeTheShell) {
+  TempDir dir;
+  const AppPaths paths = AppPaths::under_root(dir.path());
+  EntryPoints entry = default_entry_points();
+  std::vector<std::string> calls;
+  auto real = entry.build_catalogue;
+  entry.build_catalogue = [&] {
+    CommandCatalogue catalogue = real();
+    calls.push_back("catalogue of " + std::to_string(catalogue.commands.size()));
+    return catalogue;
+  };
+  entry.build_and_run_shell = [&](const cli::CliArgs&, const AppPaths&) -> Result<int> {
+    calls.push_back("shell");
+    return 0;
+  };
+  EXPECT_EQ(run(cli::CliArgs{}, entry, paths), 0);
+  EXPECT_EQ(calls, (std::vector<std::string>{"catalogue of 205", "shell"}));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "commands/history/file_transcription.h"
 
+#include "common/catalogue/catalogue.h"
+
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -160,6 +162,29 @@ Result<AudioTranscriptionDetail> transcribe_audio_file_detailed(const FileTransc
   detail.segments = detail_segments(transcript->output.segments, transcript->text);
   detail.text = std::move(transcript->text);
   return detail;
+}
+
+const catalogue::NamedType& audio_transcript_segment_type() {
+  static const catalogue::NamedType TYPE{
+      "AudioTranscriptSegment", "", {"src/commands/history/file_transcription.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::record_definition("AudioTranscriptSegment", {
+            {"start_ms", catalogue::primitive(catalogue::PrimitiveKind::I64)},
+            {"end_ms", catalogue::primitive(catalogue::PrimitiveKind::I64)},
+            {"text", catalogue::string_type()},
+        });
+      }};
+  return TYPE;
+}
+
+const catalogue::NamedType& audio_transcription_detail_type() {
+  static const catalogue::NamedType TYPE{
+      "AudioTranscriptionDetail", "", {"src/commands/history/file_transcription.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::record_definition("AudioTranscriptionDetail", {
+            {"text", catalogue::string_type()},
+            {"segments", catalogue::list_of(catalogue::describe_reference(registry, audio_transcript_segment_type()))},
+        });
+      }};
+  return TYPE;
 }
 
 }  // namespace brindlow::commands::history

@@ -27,6 +27,10 @@
 #include "managers/transcription.h"
 #include "shell/shell.h"
 
+namespace brindlow::catalogue {
+struct NamedType;
+}
+
 namespace brindlow::commands::history {
 
 struct AudioTranscriptSegment {
@@ -79,5 +83,9 @@ struct FileTranscriptionContext {
 Result<std::string> transcribe_audio_file(const FileTranscriptionContext& context, const std::string& path);
 Result<AudioTranscriptionDetail> transcribe_audio_file_detailed(const FileTranscriptionContext& context,
                                                                 const std::string& path);
+
+// Descriptions for the front-end catalogue.
+const catalogue::NamedType& audio_transcript_segment_type();
+const catalogue::NamedType& audio_transcription_detail_type();
 
 }  // namespace brindlow::commands::history

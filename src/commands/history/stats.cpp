@@ -1,5 +1,7 @@
 #include "commands/history/stats.h"
 
+#include "common/catalogue/catalogue.h"
+
 #include "common/sqlite/connection.h"
 #include "managers/notes.h"
 #include "runtime/text_counts.h"
@@ -90,6 +92,20 @@ Result<HistoryStats> get_history_stats(const std::filesystem::path& db_path, std
   if (model.is_err()) return std::move(model).take_error();
   stats.most_used_model = std::move(*model);
   return stats;
+}
+
+const catalogue::NamedType& history_stats_type() {
+  static const catalogue::NamedType TYPE{
+      "HistoryStats", "", {"src/commands/history/stats.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::record_definition("HistoryStats", {
+            {"total_entries", catalogue::primitive(catalogue::PrimitiveKind::I64)},
+            {"total_words", catalogue::primitive(catalogue::PrimitiveKind::I64)},
+            {"entries_today", catalogue::primitive(catalogue::PrimitiveKind::I64)},
+            {"entries_this_week", catalogue::primitive(catalogue::PrimitiveKind::I64)},
+            {"most_used_model", catalogue::nullable(catalogue::string_type())},
+        });
+      }};
+  return TYPE;
 }
 
 }  // namespace brindlow::commands

@@ -14,6 +14,10 @@
 #include "common/json/record.h"
 #include "common/result.h"
 
+namespace brindlow::catalogue {
+struct NamedType;
+}
+
 namespace brindlow::commands {
 
 struct HistoryStats {
@@ -32,5 +36,8 @@ struct HistoryStats {
 // current UTC time in whole seconds. Errors: the database's message text,
 // also for a transcript that is not text.
 Result<HistoryStats> get_history_stats(const std::filesystem::path& db_path, std::int64_t now_unix_seconds);
+
+// Descriptions for the front-end catalogue.
+const catalogue::NamedType& history_stats_type();
 
 }  // namespace brindlow::commands

@@ -1,5 +1,7 @@
 #include "commands/report/weekly_report.h"
 
+#include "common/catalogue/catalogue.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -295,6 +297,45 @@ Result<WeeklyReport> get_weekly_report(const std::filesystem::path& db_path, std
   report.dictionary_entries = figures.dictionary_entries;
   report.insights = weekly_insights(report);
   return report;
+}
+
+const catalogue::NamedType& weekly_insight_type() {
+  static const catalogue::NamedType TYPE{
+      "WeeklyInsight", " A single actionable insight derived from the weekly data.", {"src/commands/report/weekly_report.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::record_definition("WeeklyInsight", {
+            {"kind", catalogue::string_type(),
+             " Machine-readable category: \"peak_time\" | \"growth\" | \"decline\" |\n"
+             " \"learning\" | \"habit\" | \"milestone\""},
+            {"message", catalogue::string_type(),
+             " Human-readable message body, in French, localised in the core so the\n"
+             " frontend only has to render it."},
+            {"value", catalogue::nullable(catalogue::primitive(catalogue::PrimitiveKind::F32)),
+             " Optional numeric value powering the message (e.g. \"+23%\", \"9h\")."},
+        });
+      }};
+  return TYPE;
+}
+
+const catalogue::NamedType& weekly_report_type() {
+  static const catalogue::NamedType TYPE{
+      "WeeklyReport", " Full weekly report returned to the frontend.", {"src/commands/report/weekly_report.h"}, [](catalogue::TypeRegistry& registry) {
+        return catalogue::record_definition("WeeklyReport", {
+            {"period_start_ts", catalogue::primitive(catalogue::PrimitiveKind::I64)},
+            {"period_end_ts", catalogue::primitive(catalogue::PrimitiveKind::I64)},
+            {"sessions_this_week", catalogue::primitive(catalogue::PrimitiveKind::I64)},
+            {"sessions_last_week", catalogue::primitive(catalogue::PrimitiveKind::I64)},
+            {"words_this_week", catalogue::primitive(catalogue::PrimitiveKind::I64)},
+            {"words_last_week", catalogue::primitive(catalogue::PrimitiveKind::I64)},
+            {"avg_words_per_session", catalogue::primitive(catalogue::PrimitiveKind::I64)},
+            {"daily_sessions", catalogue::list_of(catalogue::primitive(catalogue::PrimitiveKind::I64))},
+            {"peak_hour_label", catalogue::nullable(catalogue::string_type())},
+            {"corrections_total", catalogue::primitive(catalogue::PrimitiveKind::U32)},
+            {"profile_terms", catalogue::primitive(catalogue::PrimitiveKind::Usize)},
+            {"dictionary_entries", catalogue::primitive(catalogue::PrimitiveKind::Usize)},
+            {"insights", catalogue::list_of(catalogue::describe_reference(registry, weekly_insight_type()))},
+        });
+      }};
+  return TYPE;
 }
 
 }  // namespace brindlow::commands

@@ -23,6 +23,10 @@
 #include "common/json/record.h"
 #include "common/result.h"
 
+namespace brindlow::catalogue {
+struct NamedType;
+}
+
 namespace brindlow::commands {
 
 struct WeeklyInsight {
@@ -77,5 +81,9 @@ std::vector<WeeklyInsight> weekly_insights(const WeeklyReport& report);
 // loop is skipped instead.
 Result<WeeklyReport> get_weekly_report(const std::filesystem::path& db_path, std::int64_t now_unix_seconds,
                                        const std::function<WeeklyVocabularyFigures()>& read_vocabulary);
+
+// Descriptions for the front-end catalogue.
+const catalogue::NamedType& weekly_insight_type();
+const catalogue::NamedType& weekly_report_type();
 
 }  // namespace brindlow::commands
