@@ -1,4 +1,4 @@
-// bench-libs: brindlow_lib
+// bench-libs: brindlow_lib brindlow::pulse
 // The device list and the microphone selection through the dispatcher,
 // with 10 input sources, beside one settings read and one settings write of
 // the same store (the references measured in the same run). Both commands hold the main thread:
@@ -6,8 +6,14 @@
 //
 // The fake host runs everywhere; with BRINDLOW_TEST_PULSE set (under
 // scripts/test-env) the same two commands also run against the real sound
-// server with 10 null sinks loaded, whose monitors are the sources.
+// server with 10 null sinks loaded, whose monitors are the sources. Beside
+// them, the floor any host pays on that server in the same run: one bare
+// server-information round trip, and the bare source list with the server
+// information asked together, each over a connection of libpulse's own.
+// A listing costs about one of the latter; the selection about one listing
+// plus the settings write.
 #include <benchmark/benchmark.h>
+#include <pulse/pulseaudio.h>
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -120,6 +126,80 @@ std::shared_ptr<os::AudioHost> pulse_host(benchmark::State& state, std::unique_p
   return std::move(host).value();
 }
 
+// A bare libpulse connection on a threaded main loop, as the host makes
+// one, for the reference round trips.
+class RawPulse {
+ public:
+  RawPulse() {
+    loop_ = pa_threaded_mainloop_new();
+    if (!loop_ || pa_threaded_mainloop_start(loop_) < 0) return;
+    pa_threaded_mainloop_lock(loop_);
+    context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "device-bench-reference");
+    pa_context_set_state_callback(context_, &RawPulse::wake, this);
+    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOFLAGS, nullptr) >= 0) {
+      while (PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)) && pa_context_get_state(context_) != PA_CONTEXT_READY)
+        pa_threaded_mainloop_wait(loop_);
+      ready_ = pa_context_get_state(context_) == PA_CONTEXT_READY;
+    }
+    pa_threaded_mainloop_unlock(loop_);
+  }
+  ~RawPulse() {
+    if (!loop_) return;
+    pa_threaded_mainloop_lock(loop_);
+    if (context_) {
+      pa_context_set_state_callback(context_, nullptr, nullptr);
+      pa_context_disconnect(context_);
+      pa_context_unref(context_);
+    }
+    pa_threaded_mainloop_unlock(loop_);
+    pa_threaded_mainloop_stop(loop_);
+    pa_threaded_mainloop_free(loop_);
+  }
+  RawPulse(const RawPulse&) = delete;
+  RawPulse& operator=(const RawPulse&) = delete;
+
+  bool ready() const { return ready_; }
+
+  // One round trip: the server information.
+  bool server_info() {
+    pa_threaded_mainloop_lock(loop_);
+    bool answered = wait(pa_context_get_server_info(context_, &RawPulse::on_server, this));
+    pa_threaded_mainloop_unlock(loop_);
+    return answered;
+  }
+
+  // The source list and the server information, sent together.
+  bool sources_with_server_info() {
+    pa_threaded_mainloop_lock(loop_);
+    pa_operation* info = pa_context_get_server_info(context_, &RawPulse::on_server, this);
+    pa_operation* list = pa_context_get_source_info_list(context_, &RawPulse::on_source, this);
+    const bool answered = wait(info) & wait(list);
+    pa_threaded_mainloop_unlock(loop_);
+    return answered;
+  }
+
+  std::size_t sources_seen = 0;
+
+ private:
+  static void wake(pa_context*, void* self) { pa_threaded_mainloop_signal(static_cast<RawPulse*>(self)->loop_, 0); }
+  static void on_server(pa_context*, const pa_server_info*, void* self) { wake(nullptr, self); }
+  static void on_source(pa_context*, const pa_source_info* info, int eol, void* self) {
+    if (eol == 0 && info) ++static_cast<RawPulse*>(self)->sources_seen;
+    wake(nullptr, self);
+  }
+  bool wait(pa_operation* op) {
+    if (!op) return false;
+    while (pa_operation_get_state(op) == PA_OPERATION_RUNNING) pa_threaded_mainloop_wait(loop_);
+    const bool done = pa_operation_get_state(op) == PA_OPERATION_DONE;
+    pa_operation_unref(op);
+    return done;
+  }
+
+  pa_threaded_mainloop* loop_ = nullptr;
+  pa_context* context_ = nullptr;
+  bool ready_ = false;
+};
+
 void list_microphones(benchmark::State& state, std::shared_ptr<os::AudioHost> host) {
   DeviceBench bench(std::move(host));
   bool ok = false;
@@ -168,10 +248,29 @@ void BM_set_selected_microphone_pulse(benchmark::State& state) {
   if (auto host = pulse_host(state, sinks)) select_microphone(state, std::move(host));
 }
 
+void BM_reference_pulse_server_info(benchmark::State& state) {
+  std::unique_ptr<NullSinks> sinks;
+  if (!pulse_host(state, sinks)) return;
+  RawPulse raw;
+  if (!raw.ready()) return state.SkipWithError("no connection to the sound server");
+  for (auto _ : state) benchmark::DoNotOptimize(raw.server_info());
+}
+
+void BM_reference_pulse_source_list(benchmark::State& state) {
+  std::unique_ptr<NullSinks> sinks;
+  if (!pulse_host(state, sinks)) return;
+  RawPulse raw;
+  if (!raw.ready()) return state.SkipWithError("no connection to the sound server");
+  for (auto _ : state) benchmark::DoNotOptimize(raw.sources_with_server_info());
+  state.counters["sources"] = static_cast<double>(raw.sources_seen) / static_cast<double>(state.iterations());
+}
+
 BENCHMARK(BM_reference_settings_read)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_reference_settings_write)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_get_available_microphones_fake)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_set_selected_microphone_fake)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_reference_pulse_server_info)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_reference_pulse_source_list)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_get_available_microphones_pulse)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_set_selected_microphone_pulse)->Unit(benchmark::kMicrosecond);
 

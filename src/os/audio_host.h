@@ -119,9 +119,32 @@ class OutputStream {
   virtual Result<void> wait_until_played() = 0;
 };
 
+enum class DeviceDirection { Input, Output };
+
+// One device of a listing.
+struct DeviceDescription {
+  DeviceHandle device;               // is_default false
+  std::optional<std::string> name;   // nothing when the host cannot read it
+};
+
+// Every device of one direction as one answer: what the device lists and
+// the selector resolutions need.
+struct DeviceListing {
+  std::vector<DeviceDescription> devices;  // in device order
+  // The name of the system default device of this direction; nothing when
+  // there is none or its name cannot be read.
+  std::optional<std::string> default_name;
+};
+
 class AudioHost {
  public:
   virtual ~AudioHost() = default;
+
+  // The devices of one direction, in the order of devices(), with their
+  // names and the default's name. A host that can read all of it in one
+  // exchange with the audio system overrides this; the base answer is
+  // made of the calls below. Error: the enumeration's text (devices()).
+  virtual Result<DeviceListing> describe_devices(DeviceDirection direction);
 
   // The system's default devices (is_default set), or nothing when there is
   // none or it cannot be read.

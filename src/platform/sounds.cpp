@@ -68,14 +68,40 @@ Result<DecodedSound> decode_file(const fs::path& path) {
   return sound;
 }
 
+bool follows_system_default(const std::optional<std::string>& selected) {
+  // "default" is what the selection command stores as nothing; "Default" is
+  // the name of the lists' leading entry, stored by older front ends.
+  return !selected || selected->empty() || *selected == "default" || *selected == "Default";
+}
+
+// The stored selector is what the front end sent to the selection command:
+// a device's index among the outputs or its name. An index wins over a
+// device whose name is the same text, as it does for the microphones, so a
+// selection by index still finds its device when two outputs share a name.
 Result<std::optional<os::DeviceHandle>> choose_device(os::AudioHost& host, const std::optional<std::string>& selected) {
-  if (!selected || *selected == "Default") {
+  if (follows_system_default(selected)) {
     LOG.debug("Using default device");
     return host.default_output_device();
   }
-  auto found = host.find_output_device(*selected);
-  if (found.is_err()) return err(found.error());
-  if (*found) return *found;
+  auto listing = host.describe_devices(os::DeviceDirection::Output);
+  if (listing.is_err()) return err(listing.error());
+  const auto& devices = listing->devices;
+  for (std::size_t i = 0; i < devices.size(); ++i) {
+    if (std::to_string(i) == *selected) return std::optional<os::DeviceHandle>(devices[i].device);
+  }
+  const os::DeviceDescription* first = nullptr;
+  std::size_t matches = 0;
+  for (const auto& device : devices) {
+    if (device.name != *selected) continue;
+    if (!first) first = &device;
+    ++matches;
+  }
+  if (first) {
+    // The selection command accepted the first of them; it is still the
+    // best guess, but the user should pick by index.
+    if (matches > 1) LOG.warn("Device name '{}' is ambiguous ({} matching devices), using the first", *selected, matches);
+    return std::optional<os::DeviceHandle>(first->device);
+  }
   LOG.warn("Device '{}' not found, using default device", *selected);
   return host.default_output_device();
 }

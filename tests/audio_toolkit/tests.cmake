@@ -12,6 +12,7 @@ set(audio_tsan_sources
   "${CMAKE_SOURCE_DIR}/src/audio_toolkit/audio/visualizer.cpp"
   "${CMAKE_SOURCE_DIR}/src/audio_toolkit/vad/smoothed.cpp"
   "${CMAKE_SOURCE_DIR}/src/audio_toolkit/vad/silero.cpp"
+  "${CMAKE_SOURCE_DIR}/src/os/audio_host.cpp"
   "${CMAKE_SOURCE_DIR}/src/os/fake/fake_audio_host.cpp"
   "${CMAKE_SOURCE_DIR}/src/managers/audio.cpp"
   "${CMAKE_CURRENT_SOURCE_DIR}/audio_toolkit/audio/recorder_test.cpp"

@@ -419,6 +419,24 @@ TEST(MicrophoneSelectionCommands, ARefusedMicrophoneLeavesThePreviousOneInTheSto
   EXPECT_EQ(python.out, "Built-in Microphone 0 fr\n");
 }
 
+TEST(MicrophoneSelectionCommands, TheResolutionTheReopeningAndTheWarmUpShareOneListing) {
+  DeviceRig rig;
+  rig.host->add_device(os::FakeDevice{"Studio"});
+  ASSERT_EQ(rig.call("start_microphone_level_test"), "null");
+  const std::size_t before = rig.host->listings_made();
+  EXPECT_EQ(rig.call("set_selected_microphone", {{"deviceName", "Studio"}}), "null");
+  ASSERT_TRUE(rig.recorder()->is_stream_open());
+  ASSERT_TRUE(rig.host->last_stream());
+  EXPECT_EQ(rig.host->last_stream()->device().id, 1u) << "the stream was reopened on the new device";
+  EXPECT_EQ(rig.warmup_events(), 1u);
+  EXPECT_EQ(rig.host->listings_made() - before, 1u);
+  // The next command lists afresh.
+  EXPECT_EQ(rig.call("get_selected_microphone"), R"("1")");
+  EXPECT_EQ(rig.host->listings_made() - before, 1u) << "a stored index is answered without a listing";
+  EXPECT_EQ(rig.call("get_available_microphones").find("Studio") != std::string::npos, true);
+  EXPECT_EQ(rig.host->listings_made() - before, 2u);
+}
+
 TEST(OutputDeviceCommands, TheSelectorIsStoredAsGivenOnceADeviceHasIt) {
   DeviceRig rig;
   os::FakeDevice speakers{"Speakers"};
@@ -508,6 +526,32 @@ TEST(RecorderCommands, TheTestSoundPlaysOnTheOutputAsynchronously) {
   EXPECT_EQ(rig.call("play_test_sound", {{"soundType", "start"}}), "null");
   ASSERT_TRUE(rig.host->last_output());
   EXPECT_GT(rig.host->last_output()->samples_played(), 0u);
+}
+
+// Two outputs of one name: the index the front end sent picks the second,
+// and the feedback sound plays there, not on the first of that name.
+TEST(RecorderCommands, TheTestSoundPlaysOnTheOutputTheSelectionNamed) {
+  DeviceRig rig;
+  os::FakeDevice twin{"Twin"};
+  twin.input = false;
+  twin.output = true;
+  const std::uint32_t first = rig.host->add_device(twin);
+  const std::uint32_t second = rig.host->add_device(twin);
+  rig.host->set_default_output(first);
+  fs::copy_file(fs::path(BRINDLOW_BINARY_DIR) / "resources" / "pop_start.wav",
+                rig.env.paths.data_dir / "custom_start.wav");
+  rig.edit_settings([](settings::AppSettings& s) { s.sound_theme = settings::SoundTheme::Custom; });
+  struct Case {
+    const char* selector;
+    std::uint32_t device;
+  } cases[] = {{"1", second}, {"0", first}, {"Twin", first}, {"default", first}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.selector);
+    ASSERT_EQ(rig.call("set_selected_output_device", {{"deviceName", c.selector}}), "null");
+    EXPECT_EQ(rig.call("play_test_sound", {{"soundType", "start"}}), "null");
+    ASSERT_TRUE(rig.host->last_output());
+    EXPECT_EQ(rig.host->last_output()->device().id, c.device);
+  }
 }
 
 TEST(RecorderCommands, IsLaptopAsksThePowerSupplies) {

@@ -136,6 +136,41 @@ TEST_F(PulseAudioHost, DefaultsAreTheServersAndSourceAndSinkIdsNeverClash) {
   EXPECT_EQ(common(*devices, *again), common(*again, *devices));
 }
 
+// The one-exchange listing answers what the per-device calls of the base
+// listing find, also for two devices of one description.
+TEST_F(PulseAudioHost, OneListingDescribesWhatThePerDeviceCallsFind) {
+  const std::string description = testing::unique_device_name("Twin");
+  testing::PulseModule first({"module-null-sink", "sink_name=" + testing::unique_device_name("brindlow_twin_a"),
+                              "sink_properties=device.description=" + description});
+  testing::PulseModule second({"module-null-sink", "sink_name=" + testing::unique_device_name("brindlow_twin_b"),
+                               "sink_properties=device.description=" + description});
+  ASSERT_TRUE(first.loaded() && second.loaded());
+  struct Case {
+    DeviceDirection direction;
+    std::string twin_name;
+    std::string default_name;
+  } cases[] = {{DeviceDirection::Input, "Monitor of " + description, "Monitor of Null Output"},
+               {DeviceDirection::Output, description, "Null Output"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.twin_name);
+    auto quick = host->describe_devices(c.direction);
+    auto base = host->AudioHost::describe_devices(c.direction);
+    ASSERT_TRUE(quick.is_ok()) << quick.error();
+    ASSERT_TRUE(base.is_ok()) << base.error();
+    ASSERT_EQ(quick->devices.size(), base->devices.size());
+    std::size_t twins = 0;
+    for (std::size_t i = 0; i < quick->devices.size(); ++i) {
+      EXPECT_EQ(quick->devices[i].device, base->devices[i].device) << i;
+      EXPECT_EQ(quick->devices[i].name, base->devices[i].name) << i;
+      EXPECT_FALSE(quick->devices[i].device.is_default);
+      if (quick->devices[i].name == c.twin_name) ++twins;
+    }
+    EXPECT_EQ(twins, 2u);
+    EXPECT_EQ(quick->default_name, base->default_name);
+    EXPECT_EQ(quick->default_name, c.default_name);
+  }
+}
+
 TEST_F(PulseAudioHost, CaptureComesInSmallFragmentsUntilTheDeviceGoesThenReportsOnce) {
   const std::string description = testing::unique_device_name("Unplug");
   testing::PulseModule sink({"module-null-sink", "sink_name=" + testing::unique_device_name("brindlow_unplug"),

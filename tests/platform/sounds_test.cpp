@@ -149,6 +149,52 @@ TEST(FeedbackSounds, PlaysOnTheSelectedOutputDevice) {
   }
 }
 
+// The stored selector is what the selection command accepted: an index
+// among the outputs or a name. Outputs here, by position: 0 "Speakers",
+// 1 and 2 "Twin", 3 a device named "0", 4 one whose name cannot be read;
+// the input-only "Mic" has no position.
+TEST(FeedbackSounds, TheStoredSelectorFindsItsOutputByIndexFirstThenByName) {
+  constexpr std::uint32_t SPEAKERS_ID = 0, TWIN_A = 2, TWIN_B = 3, NAMED_ZERO = 4, NAMELESS = 5;
+  struct Case {
+    std::optional<std::string> selected;
+    std::uint32_t device;
+    std::string log;
+  } cases[] = {
+      {"2", TWIN_B, ""},
+      {"1", TWIN_A, ""},
+      {"0", SPEAKERS_ID, ""},  // the index, not the device named "0"
+      {"3", NAMED_ZERO, ""},
+      {"4", NAMELESS, ""},
+      {"Twin", TWIN_A, "Device name 'Twin' is ambiguous (2 matching devices), using the first"},
+      {"Speakers", SPEAKERS_ID, ""},
+      {"default", TWIN_B, "Using default device"},
+      {"", TWIN_B, "Using default device"},
+      {"5", TWIN_B, "Device '5' not found, using default device"},
+      {"Mic", TWIN_B, "Device 'Mic' not found, using default device"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.selected.value_or("none"));
+    testing::LogCapture logs;
+    SoundsFixture f;
+    f.host->set_devices({
+        os::FakeDevice{.name = "Speakers", .input = false, .output = true},
+        os::FakeDevice{.name = "Mic"},
+        os::FakeDevice{.name = "Twin", .input = false, .output = true},
+        os::FakeDevice{.name = "Twin", .input = false, .output = true},
+        os::FakeDevice{.name = "0", .input = false, .output = true},
+        os::FakeDevice{.name = "Broken", .input = false, .output = true, .name_fails = true},
+    });
+    f.host->set_default_output(TWIN_B);
+    f.settings.selected_output_device = c.selected;
+    auto played = f.feedback().play_sound_at_path(f.resources() / "pop_start.wav");
+    ASSERT_TRUE(played.is_ok()) << played.error();
+    ASSERT_NE(f.host->last_output(), nullptr);
+    EXPECT_EQ(f.host->last_output()->device().id, c.device);
+    if (!c.log.empty()) EXPECT_TRUE(logs.contains(c.log)) << c.log;
+    if (c.log.empty()) EXPECT_FALSE(logs.contains("not found")) << "no fallback to the default";
+  }
+}
+
 TEST(FeedbackSounds, VolumeScalesAndSamplesAreClipped) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   struct Case {

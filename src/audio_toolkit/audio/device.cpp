@@ -8,26 +8,48 @@ namespace brindlow::audio_toolkit::audio {
 
 namespace {
 
-Result<std::vector<DeviceInfo>> list_devices(os::AudioHost& host, bool input) {
-  std::optional<std::string> default_name;
-  if (auto def = input ? host.default_input_device() : host.default_output_device()) {
-    if (auto name = host.device_name(*def); name.is_ok()) default_name = std::move(*name);
-  }
-  auto devices = host.devices();
-  if (devices.is_err()) return std::move(devices).take_error();
+struct RememberedListing {
+  const os::AudioHost* host = nullptr;
+  bool input = false;
+  std::vector<DeviceInfo> devices;
+};
+
+}  // namespace
+
+struct DeviceListingScope::Listings {
+  std::vector<RememberedListing> lists;
+};
+
+namespace {
+
+// The lists of the scope open on this thread; null outside any scope.
+thread_local DeviceListingScope::Listings* remembered = nullptr;
+
+Result<std::vector<DeviceInfo>> describe(os::AudioHost& host, bool input) {
+  auto listing = host.describe_devices(input ? os::DeviceDirection::Input : os::DeviceDirection::Output);
+  if (listing.is_err()) return std::move(listing).take_error();
   std::vector<DeviceInfo> out;
-  for (auto handle : *devices) {
-    if (!(input ? host.supports_input(handle) : host.supports_output(handle))) continue;
-    handle.is_default = false;
-    auto name = host.device_name(handle);
+  out.reserve(listing->devices.size());
+  for (auto& described : listing->devices) {
     DeviceInfo info;
     info.index = std::to_string(out.size());
-    info.name = name.is_ok() ? std::move(*name) : std::string("Unknown");
-    info.is_default = default_name.has_value() && *default_name == info.name;
-    info.device = handle;
+    info.name = described.name ? std::move(*described.name) : std::string("Unknown");
+    info.is_default = listing->default_name.has_value() && *listing->default_name == info.name;
+    info.device = described.device;
+    info.device.is_default = false;
     out.push_back(std::move(info));
   }
   return out;
+}
+
+Result<std::vector<DeviceInfo>> list_devices(os::AudioHost& host, bool input) {
+  if (!remembered) return describe(host, input);
+  for (const auto& entry : remembered->lists) {
+    if (entry.host == &host && entry.input == input) return entry.devices;
+  }
+  auto listed = describe(host, input);
+  if (listed.is_ok()) remembered->lists.push_back(RememberedListing{&host, input, *listed});
+  return listed;
 }
 
 }  // namespace
@@ -38,6 +60,16 @@ std::string AudioDevice::to_json() const {
   j["name"] = name;
   j["is_default"] = is_default;
   return j.dump();
+}
+
+DeviceListingScope::DeviceListingScope() {
+  if (remembered) return;
+  owned_ = std::make_unique<Listings>();
+  remembered = owned_.get();
+}
+
+DeviceListingScope::~DeviceListingScope() {
+  if (owned_) remembered = nullptr;
 }
 
 Result<std::vector<DeviceInfo>> list_input_devices(os::AudioHost& host) { return list_devices(host, true); }

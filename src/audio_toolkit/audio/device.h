@@ -8,6 +8,7 @@
 //
 // Thread-safety: stateless; safe from any thread the host allows (all).
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,6 +39,27 @@ struct AudioDevice {
 // Error: the host's enumeration error text.
 Result<std::vector<DeviceInfo>> list_input_devices(os::AudioHost& host);
 Result<std::vector<DeviceInfo>> list_output_devices(os::AudioHost& host);
+
+// While one lives on a thread, the lists above made on that thread answer
+// the first successful list of each host and direction again instead of
+// asking the audio system anew. For one operation that resolves a device
+// several times in a row (the selection, the recorder reopening on it, the
+// readiness check after), so all of them see one and the same listing and
+// the audio system is asked once. A scope inside another adds nothing: the
+// outer one's lists stay in use until it ends. Keep it short: a device
+// plugged in meanwhile is not seen.
+class DeviceListingScope {
+ public:
+  DeviceListingScope();
+  ~DeviceListingScope();
+  DeviceListingScope(const DeviceListingScope&) = delete;
+  DeviceListingScope& operator=(const DeviceListingScope&) = delete;
+
+  struct Listings;  // the lists kept, opaque
+
+ private:
+  std::unique_ptr<Listings> owned_;  // empty for a scope inside another
+};
 
 // (name, index) of the input device a selector names: an index text wins
 // over a device whose name is the same text; otherwise exactly one device

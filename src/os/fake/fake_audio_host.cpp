@@ -205,6 +205,13 @@ std::size_t FakeAudioHost::streams_built() const {
   return streams_.size();
 }
 
+std::size_t FakeAudioHost::listings_made() const { return listings_.load(); }
+
+Result<DeviceListing> FakeAudioHost::describe_devices(DeviceDirection direction) {
+  ++listings_;
+  return AudioHost::describe_devices(direction);
+}
+
 const FakeDevice* FakeAudioHost::find_locked(DeviceHandle device) const {
   if (device.id >= devices_.size()) return nullptr;
   return &devices_[device.id];

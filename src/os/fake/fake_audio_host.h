@@ -135,11 +135,15 @@ class FakeAudioHost final : public AudioHost {
   std::shared_ptr<FakeStream> last_stream() const;
   // Streams built so far (also those since dropped).
   std::size_t streams_built() const;
+  // Calls of describe_devices so far, either direction, failed ones too.
+  std::size_t listings_made() const;
   // The most recent playback stream built on any device, or nothing.
   std::shared_ptr<FakeOutput> last_output() const;
 
   std::optional<DeviceHandle> default_input_device() override;
   std::optional<DeviceHandle> default_output_device() override;
+  // The base listing, counted.
+  Result<DeviceListing> describe_devices(DeviceDirection direction) override;
   Result<std::vector<DeviceHandle>> devices() override;
   bool supports_input(DeviceHandle device) override;
   bool supports_output(DeviceHandle device) override;
@@ -167,6 +171,7 @@ class FakeAudioHost final : public AudioHost {
   std::optional<std::string> enumeration_error_;
   std::vector<std::shared_ptr<FakeStream>> streams_;
   std::vector<std::shared_ptr<FakeOutput>> outputs_;
+  std::atomic<std::size_t> listings_{0};
 };
 
 }  // namespace brindlow::os

@@ -1,7 +1,9 @@
 // AudioHost over libpulse's threaded main loop.
 //
 // Every query is a round trip to the server made at the time of the call,
-// so the device list follows hot-plugging without a restart. The server
+// so the device list follows hot-plugging without a restart. A listing is
+// one round trip, however many devices there are: the requests it needs go
+// out together over the one connection and are awaited together. The server
 // numbers sources and sinks in two separate index spaces (source 0 and
 // sink 0 both exist); a device id is the server's index shifted left by
 // one with the low bit set for sinks. Indexes are never reused while the
@@ -493,17 +495,52 @@ class PulseHost final : public AudioHost {
     PulseConnection::Lock lock(connection_->loop());
     auto context = connection_->context_locked();
     if (context.is_err()) return std::move(context).take_error();
+    // Both lists are asked for before either answer is awaited.
+    Collected sources;
+    Collected sinks;
+    pa_operation* source_op = start_list_locked(*context, Direction::Input, sources);
+    pa_operation* sink_op = start_list_locked(*context, Direction::Output, sinks);
+    const bool sources_answered = connection_->wait_locked(source_op);
+    const bool sinks_answered = connection_->wait_locked(sink_op);
+    if (!sources_answered || !sinks_answered || sources.failed || sinks.failed) return err(context_error(*context));
     std::vector<DeviceHandle> out;
-    for (Direction direction : {Direction::Input, Direction::Output}) {
-      auto records = list_locked(*context, direction);
-      if (records.is_err()) return std::move(records).take_error();
+    for (auto [direction, found] : {std::pair{Direction::Input, &sources}, std::pair{Direction::Output, &sinks}}) {
       std::vector<std::uint32_t> ids;
-      for (const auto& r : *records)
+      for (const auto& r : found->records)
         if (r.index <= MAX_INDEX) ids.push_back(device_id(direction, r.index));
       std::sort(ids.begin(), ids.end());
       for (std::uint32_t id : ids) out.push_back(DeviceHandle{id, false});
     }
     return out;
+  }
+
+  // The whole list and the server's defaults go out as two requests
+  // before either answer is awaited, so the caller waits for one exchange
+  // with the server whatever the number of devices.
+  Result<DeviceListing> describe_devices(DeviceDirection wanted) override {
+    if (connection_->in_loop_thread()) return err(IN_CALLBACK_ERROR);
+    const Direction direction = wanted == DeviceDirection::Input ? Direction::Input : Direction::Output;
+    PulseConnection::Lock lock(connection_->loop());
+    auto context = connection_->context_locked();
+    if (context.is_err()) return std::move(context).take_error();
+    ServerDefaults defaults;
+    pa_operation* server_op = pa_context_get_server_info(*context, &collect_server, &defaults);
+    Collected found;
+    pa_operation* list_op = start_list_locked(*context, direction, found);
+    const bool server_answered = connection_->wait_locked(server_op);
+    if (!connection_->wait_locked(list_op) || found.failed) return err(context_error(*context));
+    std::sort(found.records.begin(), found.records.end(),
+              [](const DeviceRecord& a, const DeviceRecord& b) { return a.index < b.index; });
+    const std::string& default_name = direction == Direction::Input ? defaults.source : defaults.sink;
+    DeviceListing listing;
+    listing.devices.reserve(found.records.size());
+    for (auto& r : found.records) {
+      if (r.index > MAX_INDEX) continue;
+      if (server_answered && !default_name.empty() && r.name == default_name) listing.default_name = r.description;
+      listing.devices.push_back(
+          DeviceDescription{DeviceHandle{device_id(direction, r.index), false}, std::move(r.description)});
+    }
+    return listing;
   }
 
   bool supports_input(DeviceHandle device) override {
@@ -603,12 +640,18 @@ class PulseHost final : public AudioHost {
     return DeviceHandle{device_id(direction, found.records[0].index), true};
   }
 
+  // Sends the list request; the answer lands in `found`, which must live
+  // until the operation has been waited for. Lock held.
+  static pa_operation* start_list_locked(pa_context* context, Direction direction, Collected& found) {
+    return direction == Direction::Input
+               ? pa_context_get_source_info_list(context, &collect<pa_source_info>, &found)
+               : pa_context_get_sink_info_list(context, &collect<pa_sink_info>, &found);
+  }
+
   Result<std::vector<DeviceRecord>> list_locked(pa_context* context, Direction direction) {
     Collected found;
-    pa_operation* op = direction == Direction::Input
-                           ? pa_context_get_source_info_list(context, &collect<pa_source_info>, &found)
-                           : pa_context_get_sink_info_list(context, &collect<pa_sink_info>, &found);
-    if (!connection_->wait_locked(op) || found.failed) return err(context_error(context));
+    if (!connection_->wait_locked(start_list_locked(context, direction, found)) || found.failed)
+      return err(context_error(context));
     return std::move(found.records);
   }
 
