@@ -219,21 +219,12 @@ TEST(CommandCatalogue, EachBlockRegistersTheTypesItFirstUses) {
     EXPECT_EQ(registry.size(), block.types_after) << "block ending with " << commands.back().name;
     before = commands.size();
   }
-  std::size_t records = 0, fields = 0, enumerations = 0, variants = 0;
-  for (const auto& [key, entry] : registry.entries()) {
-    ASSERT_TRUE(entry) << key.name << " is left a placeholder";
-    if (entry->definition.kind == TypeKind::Struct) {
-      ++records;
-      fields += entry->definition.struct_definition->fields.named.size();
-    } else {
-      ++enumerations;
-      variants += entry->definition.enum_definition->variants.size();
-    }
-  }
-  EXPECT_EQ(records, 51u);
-  EXPECT_EQ(fields, 409u);
-  EXPECT_EQ(enumerations, 26u);
-  EXPECT_EQ(variants, 133u);
+  const auto counts = testing::count_types(registry);
+  EXPECT_EQ(counts.placeholders, 0u);
+  EXPECT_EQ(counts.records, 51u);
+  EXPECT_EQ(counts.fields, 409u);
+  EXPECT_EQ(counts.enumerations, 26u);
+  EXPECT_EQ(counts.variants, 133u);
   std::vector<std::string_view> first;
   for (const auto& [key, entry] : registry.entries()) {
     if (first.size() < 4) first.push_back(key.name);

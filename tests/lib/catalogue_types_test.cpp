@@ -304,20 +304,11 @@ TEST(CatalogueTypes, AFirstReferenceRegistersTheTypeWithEveryTypeItContains) {
 
 // Every boundary type of the listed commands' answers, counted once.
 TEST(CatalogueTypes, TheListedTypesAreEveryBoundaryRecordAndEnumeration) {
-  std::size_t records = 0, fields = 0, enumerations = 0, variants = 0;
-  for (const auto& [key, entry] : all_types().entries()) {
-    if (entry->definition.kind == TypeKind::Struct) {
-      ++records;
-      fields += entry->definition.struct_definition->fields.named.size();
-    } else {
-      ++enumerations;
-      variants += entry->definition.enum_definition->variants.size();
-    }
-  }
-  EXPECT_EQ(records, 51u);
-  EXPECT_EQ(fields, 409u);
-  EXPECT_EQ(enumerations, 26u);
-  EXPECT_EQ(variants, 133u);
+  const auto counts = testing::count_types(all_types());
+  EXPECT_EQ(counts.records, 51u);
+  EXPECT_EQ(counts.fields, 409u);
+  EXPECT_EQ(counts.enumerations, 26u);
+  EXPECT_EQ(counts.variants, 133u);
   EXPECT_EQ(enum_cases().size(), 26u) << "every enumeration has its values checked";
 }
 

@@ -288,4 +288,20 @@ std::vector<RefusedDocument> refused_documents(const TypeRegistry& registry, con
   return refused;
 }
 
+TypeCounts count_types(const catalogue::TypeRegistry& registry) {
+  TypeCounts counts;
+  for (const auto& [key, entry] : registry.entries()) {
+    if (!entry) {
+      ++counts.placeholders;
+    } else if (entry->definition.kind == catalogue::TypeKind::Struct) {
+      ++counts.records;
+      counts.fields += entry->definition.struct_definition->fields.named.size();
+    } else {
+      ++counts.enumerations;
+      counts.variants += entry->definition.enum_definition->variants.size();
+    }
+  }
+  return counts;
+}
+
 }  // namespace brindlow::testing

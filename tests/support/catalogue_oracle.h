@@ -27,6 +27,16 @@ std::vector<std::string> conformance_errors(const catalogue::TypeRegistry& regis
 nlohmann::ordered_json generate_document(const catalogue::TypeRegistry& registry,
                                          const catalogue::TypeDescription& type);
 
+// How much a registry describes; placeholders are not counted.
+struct TypeCounts {
+  std::size_t records = 0;
+  std::size_t fields = 0;
+  std::size_t enumerations = 0;
+  std::size_t variants = 0;
+  std::size_t placeholders = 0;
+};
+TypeCounts count_types(const catalogue::TypeRegistry& registry);
+
 struct RefusedDocument {
   std::string what;  // "null for `phase`", "`count` one past u8", ...
   nlohmann::ordered_json document;
