@@ -74,8 +74,7 @@ void TypeRegistry::put(NamedTypeEntry entry) {
 
 TypeDescription describe_reference(TypeRegistry& registry, const NamedType& type) {
   const TypeKey key = type_key(type.name);
-  if (!registry.contains(key)) {
-    registry.insert_placeholder(key);
+  if (registry.insert_placeholder(key)) {
     NamedTypeEntry entry;
     entry.name = type.name;
     entry.documentation = type.documentation;

@@ -199,7 +199,8 @@ class TypeRegistry {
   // The entry of the type named `name`; none for a placeholder or an unknown name.
   const NamedTypeEntry* find(std::string_view name) const;
 
-  void insert_placeholder(const TypeKey& key) { entries_.emplace(key, std::nullopt); }
+  // False when the key is already there, with an entry or a placeholder.
+  bool insert_placeholder(const TypeKey& key) { return entries_.emplace(key, std::nullopt).second; }
   // Puts the entry in place of its placeholder, inserting it if the key is gone.
   void put(NamedTypeEntry entry);
 
