@@ -1,5 +1,6 @@
 // Each boundary type's catalogue description against the JSON its own
-// writer and reader produce. The C++ types are listed once, below.
+// writer and reader produce (the writer alone for the records that only go
+// out to the front end). The C++ types are listed once, below.
 
 #include <gtest/gtest.h>
 
@@ -17,17 +18,17 @@
 #include "commands/corrections.h"
 #include "commands/history/file_transcription.h"
 #include "commands/history/stats.h"
+#include "commands/model_status.h"
 #include "commands/report/weekly_report.h"
 #include "llm/llama_server.h"
 #include "llm/ollama.h"
 #include "managers/history.h"
 #include "managers/meetings.h"
+#include "managers/model.h"
 #include "managers/notes.h"
 #include "managers/transcription_confidence.h"
 #include "processing/correction_tracker.h"
 #include "processing/replacement_dictionary.h"
-#include "commands/model_status.h"
-#include "managers/model.h"
 #include "runtime/app_context.h"
 #include "runtime/diagnostics_snapshot.h"
 #include "runtime/voice_feedback.h"
@@ -50,7 +51,11 @@ struct RecordCase {
   // A value-initialised instance, written as the dispatcher answers.
   std::function<std::string()> default_answer;
   // Reads `text` and writes the value back; none when the reader refuses it.
+  // Empty for a type that the front end only receives and nothing reads.
   std::function<std::optional<std::string>(const std::string&)> round_trip;
+  // A value with every nullable set, every list filled and integers at their
+  // member's limits, as its writer puts it; empty when the default suffices.
+  std::function<std::string()> filled_answer = {};
 };
 
 template <class T>
@@ -63,12 +68,83 @@ RecordCase record_case(std::string name, const catalogue::NamedType& (*type)()) 
                     }};
 }
 
-// A record the dispatcher answers through its own JSON function and that
-// no command reads back: only what it writes is checked.
+// A record that crosses the boundary through its `to_json` alone.
 template <class T>
-RecordCase written_case(std::string name, const catalogue::NamedType& (*type)(),
-                        std::function<std::optional<std::string>(const std::string&)> round_trip = {}) {
-  return RecordCase{std::move(name), type, [] { return to_json(T{}).dump(); }, std::move(round_trip)};
+RecordCase catalogue_types_writer_case(std::string name, const catalogue::NamedType& (*type)(), T (*filled)()) {
+  return RecordCase{std::move(name), type, [] { return managers::to_json(T{}).dump(); }, {},
+                    [filled] { return managers::to_json(filled()).dump(); }};
+}
+
+managers::TranscriptionConfidencePayload catalogue_types_filled_payload() {
+  return {"parakeet", 0.75f, true, {{"bonjour", 0.5f}, {"", 1.0f}}};
+}
+
+// The payload is read back as the history stores it: compact text.
+RecordCase catalogue_types_payload_case() {
+  using managers::TranscriptionConfidencePayload;
+  return RecordCase{"TranscriptionConfidencePayload", &managers::transcription_confidence_payload_type,
+                    [] { return managers::to_compact_json(TranscriptionConfidencePayload{}); },
+                    [](const std::string& text) -> std::optional<std::string> {
+                      auto payload = managers::confidence_payload_from_json(text);
+                      if (!payload) return std::nullopt;
+                      return managers::to_compact_json(*payload);
+                    },
+                    [] { return managers::to_compact_json(catalogue_types_filled_payload()); }};
+}
+
+// A word has no reader or writer of its own: it travels inside a payload.
+RecordCase catalogue_types_word_case() {
+  using managers::TranscriptionConfidencePayload;
+  return RecordCase{"ConfidenceWord", &managers::confidence_word_type,
+                    [] { return managers::to_json(TranscriptionConfidencePayload{"", 0.0f, true, {{}}})["words"][0].dump(); },
+                    [](const std::string& text) -> std::optional<std::string> {
+                      Ordered payload = managers::to_json(TranscriptionConfidencePayload{});
+                      payload["words"].push_back(Ordered::parse(text));
+                      auto read = managers::confidence_payload_from_json(payload.dump());
+                      if (!read || read->words.size() != 1) return std::nullopt;
+                      return managers::to_json(*read)["words"][0].dump();
+                    }};
+}
+
+managers::HistoryEntry catalogue_types_filled_history_entry() {
+  managers::HistoryEntry e;
+  e.id = INT64_MAX;
+  e.file_name = "brindlow-1.wav";
+  e.timestamp = INT64_MIN;
+  e.saved = true;
+  e.title = "title";
+  e.transcription_text = "text";
+  e.post_processed_text = "processed";
+  e.post_process_prompt = "prompt";
+  e.post_process_action_key = UINT8_MAX;
+  e.model_name = "model";
+  e.confidence_payload = catalogue_types_filled_payload();
+  return e;
+}
+
+managers::NoteEntry catalogue_types_filled_note() {
+  return {INT64_MAX, "title", "content", "category", true, true, "summary", "items", INT64_MIN, INT64_MAX};
+}
+
+managers::MeetingSegmentEntry catalogue_types_filled_segment() {
+  return {INT64_MAX, INT64_MIN, INT64_MAX, "content", "speaker"};
+}
+
+managers::MeetingEntry catalogue_types_filled_meeting() {
+  managers::MeetingEntry m;
+  m.id = INT64_MAX;
+  m.title = "title";
+  m.app_name = "app";
+  m.transcript = "transcript";
+  m.category = "category";
+  m.is_pinned = true;
+  m.is_archived = true;
+  m.summary = "summary";
+  m.action_items = "items";
+  m.segments = {catalogue_types_filled_segment(), {}};
+  m.created_at = INT64_MIN;
+  m.updated_at = INT64_MAX;
+  return m;
 }
 
 struct EnumCase {
@@ -139,27 +215,13 @@ const std::vector<RecordCase>& record_cases() {
       record_case<runtime::AppContextOverride>("AppContextOverride", &runtime::app_context_override_type),
       record_case<llm::ollama::OllamaModelInfo>("OllamaModelInfo", &llm::ollama::ollama_model_info_type),
       record_case<llm::ollama::OllamaStatus>("OllamaStatus", &llm::ollama::ollama_status_type),
-      record_case<llm::llama_server::LlamaServerStatus>("LlamaServerStatus",
-                                                        &llm::llama_server::llama_server_status_type),
-      written_case<managers::HistoryEntry>("HistoryEntry", &managers::history_entry_type),
-      written_case<managers::TranscriptionConfidencePayload>(
-          "TranscriptionConfidencePayload", &managers::transcription_confidence_payload_type,
-          [](const std::string& text) -> std::optional<std::string> {
-            auto payload = managers::confidence_payload_from_json(text);
-            if (!payload) return std::nullopt;
-            return managers::to_compact_json(*payload);
-          }),
-      // A word is written only inside its payload.
-      RecordCase{"ConfidenceWord", &managers::confidence_word_type,
-                 [] {
-                   managers::TranscriptionConfidencePayload payload;
-                   payload.words.emplace_back();
-                   return managers::to_json(payload)["words"][0].dump();
-                 },
-                 {}},
-      written_case<managers::NoteEntry>("NoteEntry", &managers::note_entry_type),
-      written_case<managers::MeetingEntry>("MeetingEntry", &managers::meeting_entry_type),
-      written_case<managers::MeetingSegmentEntry>("MeetingSegmentEntry", &managers::meeting_segment_entry_type),
+      record_case<llm::llama_server::LlamaServerStatus>("LlamaServerStatus", &llm::llama_server::llama_server_status_type),
+      catalogue_types_writer_case("HistoryEntry", &managers::history_entry_type, &catalogue_types_filled_history_entry),
+      catalogue_types_payload_case(),
+      catalogue_types_word_case(),
+      catalogue_types_writer_case("NoteEntry", &managers::note_entry_type, &catalogue_types_filled_note),
+      catalogue_types_writer_case("MeetingEntry", &managers::meeting_entry_type, &catalogue_types_filled_meeting),
+      catalogue_types_writer_case("MeetingSegmentEntry", &managers::meeting_segment_entry_type, &catalogue_types_filled_segment),
   };
   return CASES;
 }
@@ -213,6 +275,10 @@ std::vector<std::string> record_problems(const TypeRegistry& registry, const Rec
   std::vector<std::string> problems;
   const Ordered written = Ordered::parse(c.default_answer());
   for (auto& e : testing::conformance_errors(registry, reference, written)) problems.push_back("default: " + e);
+  if (c.filled_answer) {
+    const Ordered filled = Ordered::parse(c.filled_answer());
+    for (auto& e : testing::conformance_errors(registry, reference, filled)) problems.push_back("filled: " + e);
+  }
 
   const Ordered document = testing::generate_document(registry, reference);
   for (auto& e : testing::conformance_errors(registry, reference, document)) problems.push_back("generated: " + e);
@@ -275,6 +341,8 @@ TEST(CatalogueTypes, AFirstReferenceRegistersTheTypeWithEveryTypeItContains) {
   const Case cases[] = {
       {"AppSettings", 25}, {"RuntimeDiagnostics", 24}, {"VoiceFeedbackEntry", 25}, {"AdaptiveMachineProfile", 6},
       {"AppTranscriptionContext", 3}, {"VoiceProfile", 2}, {"ParakeetDiagnosticsSnapshot", 3}, {"AudioDevice", 1}, {"BindingResponse", 2},
+      {"HistoryEntry", 3}, {"MeetingEntry", 2}, {"NoteEntry", 1}, {"AudioTranscriptionDetail", 2}, {"LearningStats", 2},
+      {"WeeklyReport", 2}, {"OllamaStatus", 2}, {"RecentAppEntry", 2}, {"AppContextOverride", 2}, {"HistoryStats", 1},
   };
   for (const auto& c : cases) {
     const RecordCase* found = nullptr;
@@ -286,6 +354,18 @@ TEST(CatalogueTypes, AFirstReferenceRegistersTheTypeWithEveryTypeItContains) {
     EXPECT_EQ(catalogue::describe_reference(registry, found->type()), first) << c.name;
     EXPECT_EQ(registry.size(), c.entries) << c.name << " after a second reference";
   }
+
+  // The two app-context records share the one category entry.
+  TypeRegistry contexts;
+  catalogue::describe_reference(contexts, runtime::recent_app_entry_type());
+  catalogue::describe_reference(contexts, runtime::app_context_override_type());
+  EXPECT_EQ(contexts.size(), 3u);
+  const auto category_of = [&](std::string_view record) {
+    return contexts.find(record)->definition.struct_definition->fields.named.at(record == "RecentAppEntry" ? 2 : 1)
+        .field.type->reference->key;
+  };
+  EXPECT_EQ(category_of("RecentAppEntry"), catalogue::type_key("AppContextCategory"));
+  EXPECT_EQ(category_of("AppContextOverride"), catalogue::type_key("AppContextCategory"));
 
   // A nested type already there is kept as it was, and referred to by key.
   TypeRegistry registry;
@@ -329,6 +409,12 @@ TEST(CatalogueTypes, DocumentationKeepsItsBlanksEmptyLinesAndCharacters) {
   ASSERT_NE(category, nullptr);
   EXPECT_EQ(category->definition.enum_definition->variants[4].variant.documentation,
             " Notes and PKM apps (Notion, Obsidian, Logseq\u2026)");
+  const auto& insight = all_types().find("WeeklyInsight")->definition.struct_definition->fields.named;
+  EXPECT_EQ(insight.at(0).field.documentation,
+            " Machine-readable category: \"peak_time\" | \"growth\" | \"decline\" |\n \"learning\" | \"habit\" | "
+            "\"milestone\"");
+  EXPECT_EQ(all_types().find("LearningStats")->definition.struct_definition->fields.named.at(3).field.documentation,
+            " Pairs that have reached the auto-add threshold (\u2265 AUTO_ADD_THRESHOLD).");
   EXPECT_EQ(all_types().find("KeyboardImplementation")->definition.enum_definition->variants[0].name, "shell");
 }
 
