@@ -76,6 +76,7 @@ class StoppingSession final : public ChunkedSessionHandle {
       counters.chunk_candidates_sent = c.chunk_candidates_sent;
       counters.finalization_recoveries = c.finalization_recoveries;
       summary.counters = counters;
+      summary.tail = {c.final_chunk_samples, c.final_chunk_words, c.empty_background_chunks};
     }
     return summary;
   }

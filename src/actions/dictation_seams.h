@@ -19,6 +19,7 @@
 #include "common/result.h"
 #include "runtime/app_context.h"
 #include "runtime/parakeet_diagnostics.h"
+#include "runtime/recovery/decisions.h"
 #include "settings/app_settings.h"
 #include "shell/shell.h"
 
@@ -111,6 +112,8 @@ struct ChunkAssemblySummary {
   std::uint64_t failed_chunks = 0;
   // A Parakeet session's counts for its diagnostics record; none otherwise.
   std::optional<runtime::ParakeetSessionCounters> counters;
+  // With the counters: what the English full-audio recovery decides on.
+  runtime::recovery::ChunkTailFigures tail;
   std::uint64_t assembled_word_count = 0;
 };
 

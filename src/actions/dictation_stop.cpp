@@ -39,6 +39,7 @@ const logging::Logger LOG("brindlow_app_lib::actions::transcribe");
 using State = runtime::TranscriptionLifecycleState;
 using Profiler = std::shared_ptr<runtime::SharedPipelineProfiler>;
 constexpr float SAMPLE_RATE = 16000.0f;
+constexpr std::size_t FULL_AUDIO_PADDING_SAMPLES = 4000;  // 250 ms
 
 enum class FinalOutcome { Normal, NoSpeech, Partial };
 
@@ -221,6 +222,45 @@ class Pipeline {
     return std::string(next);
   }
 
+  // An English assembly that lost its ending or left seam artefacts is
+  // transcribed again whole; the new text replaces it only when the
+  // recovery rules say it is better.
+  void english_full_audio_recovery(ChunkAssemblySummary& assembly, const std::vector<float>& samples,
+                                   std::uint64_t session_id) {
+    const std::string language = read_settings().selected_language;
+    if (!runtime::recovery::should_attempt_english_full_audio_recovery(language, assembly.text, samples.size(),
+                                                                       assembly.tail)) {
+      return;
+    }
+    const auto t = job_.clock->now();
+    // A quarter second of silence lets the decoder finish the last word.
+    std::vector<float> padded;
+    padded.reserve(samples.size() + FULL_AUDIO_PADDING_SAMPLES);
+    padded.assign(samples.begin(), samples.end());
+    padded.resize(samples.size() + FULL_AUDIO_PADDING_SAMPLES, 0.0f);
+    auto full = job_.transcription->transcribe_detailed_request(std::move(padded), job_.app_context);
+    if (full.is_err()) {
+      LOG.warn("Parakeet full-audio recovery failed: {}", full.error());
+      push_step_since("parakeet_full_audio_recovery", t, std::string("failed"));
+      return;
+    }
+    auto promoted = runtime::recovery::full_audio_recovery_candidate(assembly.text, full->text, samples.size());
+    if (!promoted) {
+      push_step_since("parakeet_full_audio_recovery", t, std::string("rejected"));
+      return;
+    }
+    LOG.info("Promoting Parakeet full-audio recovery after empty chunk: {} -> {} words", word_count(assembly.text),
+             word_count(*promoted));
+    assembly.counters->finalization_recoveries += 1;
+    assembly.assembled_word_count = word_count(*promoted);
+    if (auto telemetry = job_.app.try_state<runtime::TranscriptionTelemetry>()) {
+      telemetry->log_text_transform(session_id, "full_audio_recovery", assembly.text, *promoted);
+      telemetry->log_session_text_stage(session_id, "after_full_audio_recovery", *promoted);
+    }
+    assembly.text = std::move(*promoted);
+    push_step_since("parakeet_full_audio_recovery", t, std::string("promoted"));
+  }
+
   std::optional<FinalTranscription> chunked_route(std::vector<float> samples) {
     const auto t_transcribe = job_.clock->now();
     const std::uint64_t session_id = job_.chunking->session_id();
@@ -233,6 +273,9 @@ class Pipeline {
       if (auto value = std::move(reply).recv()) assembly = std::move(*value);
     } else {
       run_catching_panic([&] { assembly = handle->finalize(std::move(copy)); });
+    }
+    if (assembly.counters && is_operation_active(job_.app, job_.operation_id)) {
+      english_full_audio_recovery(assembly, samples, session_id);
     }
     push_step_since("chunk_finalize_and_assemble", t_transcribe,
                     fmt::format("chunks={} failed_chunks={}", assembly.total_chunks, assembly.failed_chunks));

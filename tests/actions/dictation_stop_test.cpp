@@ -11,6 +11,7 @@
 #include "actions/dictation_app.h"
 #include "actions/dictation_cancel.h"
 #include "actions/dictation_start.h"
+#include "actions/scripted_chunks.h"
 #include "managers/history.h"
 #include "runtime/post_processing_step.h"
 #include "support/loopback_http_server.h"
@@ -162,36 +163,6 @@ TEST(DictationStop, AStopForAnotherBindingOrAfterACancelChangesNothing) {
   EXPECT_TRUE(d.server.transcription_uploads().empty());
 }
 
-// A chunked session whose assembly the test decides.
-class ScriptedChunks final : public ChunkedSessions {
- public:
-  explicit ScriptedChunks(ChunkAssemblySummary summary) : summary_(std::move(summary)) {}
-  std::optional<ChunkProfileSummary> profile_for(const shell::AppHandle&, const std::optional<managers::ModelInfo>&,
-                                                 std::string_view) override {
-    return std::nullopt;
-  }
-  void start_session(const shell::AppHandle&, const ChunkedSessionStart&) override {}
-  void cancel_session() override {}
-  std::unique_ptr<ChunkedSessionHandle> take_session() override {
-    class Handle final : public ChunkedSessionHandle {
-     public:
-      explicit Handle(ChunkAssemblySummary s) : s_(std::move(s)) {}
-      std::uint64_t session_id() const override { return 77; }
-      ChunkAssemblySummary finalize(std::vector<float>) override { return s_; }
-
-     private:
-      ChunkAssemblySummary s_;
-    };
-    return std::make_unique<Handle>(summary_);
-  }
-  std::string deduplicate_boundary_n(std::string_view, std::string_view next, std::size_t) override {
-    return std::string(next);
-  }
-
- private:
-  ChunkAssemblySummary summary_;
-};
-
 TEST(DictationStop, APartialResultIsNotInsertedButItsWordsReachTheHistory) {
   // Registered before start-up, whose own chunked sessions would be kept otherwise.
   CloudDictation d({STOP_TOKEN}, nullptr, [](const shell::AppHandle& app) {
@@ -205,6 +176,33 @@ TEST(DictationStop, APartialResultIsNotInsertedButItsWordsReachTheHistory) {
   EXPECT_TRUE(d.server.transcription_uploads().empty());
   ASSERT_TRUE(testing::wait_for([&] { return d.history().size() == 1; }, std::chrono::seconds(5)));
   EXPECT_EQ(d.history()[0].transcription_text, "hello world");
+}
+
+// A sparse English assembly is transcribed again whole; when that fails
+// (no local model here) the assembly stands, and French is never retried.
+TEST(DictationStop, ASparseEnglishAssemblyTriesTheWholeRecordingAndKeepsItsTextWhenThatFails) {
+  for (const char* language : {"en", "fr"}) {
+    SCOPED_TRACE(language);
+    ChunkAssemblySummary sparse{"hello there", 3, 0};
+    sparse.counters = runtime::ParakeetSessionCounters{};
+    sparse.tail = {5 * 16000, 3, 1};  // a 5 s final chunk, three words, an empty chunk
+    CloudDictation d(
+        {STOP_TOKEN}, [&](settings::AppSettings& s) { s.selected_language = language; },
+        [&](const shell::AppHandle& app) { app.manage<ChunkedSessions>(std::make_shared<ScriptedChunks>(sparse)); });
+    d.dictate("transcribe", 10.0f);
+    ASSERT_TRUE(testing::wait_for([&] { return d.ended(); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(d.last_detail_becomes("completed:pasted")) << d.rig.lifecycle_details().back();
+    const auto writes = d.rig.clipboard->writes();
+    EXPECT_NE(std::find(writes.begin(), writes.end(), "text:Hello there."), writes.end())
+        << ::testing::PrintToString(writes);
+    const auto profile = d.rig.fake->events_named("pipeline-profile");
+    ASSERT_FALSE(profile.empty());
+    const std::string steps = profile.back().payload.dump();
+    const bool english = std::string(language) == "en";
+    EXPECT_EQ(steps.find("\"parakeet_full_audio_recovery\"") != std::string::npos, english) << steps;
+    EXPECT_EQ(d.rig.logs.contains("Parakeet full-audio recovery failed: "), english);
+    EXPECT_TRUE(d.server.transcription_uploads().empty()) << "the recovery never goes to the cloud";
+  }
 }
 
 TEST(DictationStop, NoChunksWithAViablePreviewIsRescuedAndInserted) {

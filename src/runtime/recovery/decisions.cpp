@@ -87,6 +87,36 @@ std::optional<std::string> splice_tail(std::string_view assembled, std::string_v
 
 }  // namespace
 
+bool should_attempt_english_full_audio_recovery(std::string_view language, std::string_view assembled,
+                                                std::size_t sample_count, const ChunkTailFigures& tail) {
+  if (language != "en" && !language.starts_with("en-")) return false;
+  const float t = duration_secs(sample_count);
+  const float wps = static_cast<float>(word_count(assembled)) / std::max(t, 0.1f);
+  const float f = static_cast<float>(tail.final_chunk_samples) / static_cast<float>(SAMPLE_RATE_HZ);
+  const float fw = static_cast<float>(tail.final_chunk_words);
+  const bool short_tail = f >= 1.0f && f <= 4.5f && fw < 2.0f && wps <= 2.2f;
+  const bool sparse_with_empty = wps <= 1.2f && tail.empty_background_chunks != 0;
+  bool tail_rule = false;
+  if (f >= 4.0f && fw / std::max(f, 0.1f) <= 0.18f) {
+    tail_rule = short_tail || wps <= 1.8f || (tail.final_chunk_words == 0 && f >= 2.0f && wps <= 2.3f);
+  } else if (tail.final_chunk_words != 0) {
+    tail_rule = short_tail;
+  } else if (f >= 2.0f) {
+    tail_rule = short_tail || wps <= 2.3f;
+  } else {
+    tail_rule = short_tail;
+  }
+  if ((sparse_with_empty || tail_rule) && t >= 6.0f && t <= 35.0f) return true;
+  if (t >= 30.0f && tail_rule) return true;
+  // The detectors read the whole text: asked only for recordings long
+  // enough for their artefacts to matter.
+  if (t >= 12.0f && (has_stranded_english_modal_determiner(assembled) || has_orphan_english_word_fragment(assembled) ||
+                     has_english_stutter_fragment_before_gerund(assembled))) {
+    return true;
+  }
+  return t >= 24.0f && has_stranded_english_sentence_tail(assembled);
+}
+
 std::optional<std::string> full_audio_recovery_candidate(std::string_view assembled, std::string_view full_audio,
                                                          std::size_t sample_count) {
   const std::size_t a = word_count(assembled);

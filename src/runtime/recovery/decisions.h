@@ -10,6 +10,7 @@
 // durations are sample counts over 16,000 in f32.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,20 @@
 namespace brindlow::runtime::recovery {
 
 inline constexpr std::size_t SAMPLE_RATE_HZ = 16000;
+
+// What a chunk assembly knows about its last chunk and its empty chunks.
+struct ChunkTailFigures {
+  std::uint64_t final_chunk_samples = 0;
+  std::uint64_t final_chunk_words = 0;
+  std::uint64_t empty_background_chunks = 0;
+};
+
+// Whether an English chunk assembly looks broken enough to transcribe the
+// whole recording again: a sparse text with empty chunks, a final chunk that
+// gave (almost) no words for its length, or one of the seam artefacts the
+// English detectors know. Only for "en" and "en-…".
+bool should_attempt_english_full_audio_recovery(std::string_view language, std::string_view assembled,
+                                                std::size_t sample_count, const ChunkTailFigures& tail);
 
 // The full-audio text when it should replace the assembled text: it grew,
 // it fixed one of the seam artefacts the detectors know, or its tail can be

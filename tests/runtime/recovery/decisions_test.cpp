@@ -72,6 +72,41 @@ TEST(FullAudioRecovery, PromotesTextsThatFixAnArtefact) {
   }
 }
 
+TEST(EnglishFullAudioRecovery, AttemptedForASparseOrBrokenAssemblyOfAnEnglishDictation) {
+  // Twelve words of ordinary speech, no artefact the detectors know.
+  const char* twelve = "please send the report to the whole team before the meeting starts";
+  const char* modal = "we should the review plan for the next release together";
+  const char* tail = "this is the part of the plan that we can talk about the rest of it with.";
+  struct Case {
+    const char* label;
+    const char* language;
+    const char* text;
+    double seconds;
+    ChunkTailFigures figures;  // final chunk samples, its words, empty background chunks
+    bool attempted;
+  } cases[] = {
+      {"sparse with an empty chunk", "en", "hello there", 10, {secs(5), 3, 1}, true},
+      {"sparse without an empty chunk", "en", "hello there", 10, {secs(5), 3, 0}, false},
+      {"short tail with no words", "en", twelve, 10, {secs(2), 0, 0}, true},
+      {"short tail but a dense text", "en", twelve, 5, {secs(2), 0, 0}, false},  // 2.4 words/s, and under 6 s
+      {"long final chunk almost empty", "en-US", twelve, 34, {secs(10), 1, 0}, true},
+      {"too long for the sparse rule", "en", "hello there", 36, {secs(5), 3, 1}, false},
+      {"the tail rule past 30 s", "en", twelve, 40, {secs(10), 1, 0}, true},
+      {"healthy final chunk", "en", twelve, 10, {secs(3), 8, 0}, false},
+      {"modal artefact from 12 s", "en", modal, 12, {secs(3), 8, 0}, true},
+      {"modal artefact before 12 s", "en", modal, 11.9, {secs(3), 8, 0}, false},
+      {"sentence tail from 24 s", "en", tail, 24, {secs(3), 8, 0}, true},
+      {"sentence tail before 24 s", "en", tail, 23, {secs(3), 8, 0}, false},
+      {"French is never asked", "fr", "hello there", 10, {secs(5), 3, 1}, false},
+      {"nor a language that only starts like English", "eng", "hello there", 10, {secs(5), 3, 1}, false},
+      {"nor auto", "auto", "hello there", 10, {secs(5), 3, 1}, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(should_attempt_english_full_audio_recovery(c.language, c.text, secs(c.seconds), c.figures), c.attempted)
+        << c.label;
+  }
+}
+
 TEST(MicroDither, TwentySecondsOfFrenchAndDeterministic) {
   const std::vector<float> twenty(secs(20), 0.25f);
   const std::vector<float> just_under(319840, 0.25f);  // 19.99 s
