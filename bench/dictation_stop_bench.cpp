@@ -61,7 +61,10 @@ class AssembledChunks final : public actions::ChunkedSessions {
      public:
       std::uint64_t session_id() const override { return 1; }
       actions::ChunkAssemblySummary finalize(std::vector<float>) override {
-        return {"this is what the speaker said in ten seconds of dictation", 5, 0};
+        actions::ChunkAssemblySummary summary;
+        summary.text = "this is what the speaker said in ten seconds of dictation";
+        summary.total_chunks = 5;
+        return summary;
       }
     };
     return std::make_unique<Done>();

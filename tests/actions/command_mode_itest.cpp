@@ -23,6 +23,16 @@
 #include "support/llm_stand_in.h"
 
 namespace brindlow::actions::command_mode {
+
+// The chat stand-in as the one provider.
+inline settings::PostProcessProvider command_mode_custom_provider(const std::string& base_url) {
+  settings::PostProcessProvider provider;
+  provider.id = "custom";
+  provider.label = "Custom";
+  provider.base_url = base_url;
+  return provider;
+}
+
 namespace {
 
 // Speech heard from 600 ms to 700 ms after the hook is installed, reported
@@ -86,7 +96,7 @@ class DesktopCommandMode : public ::testing::Test {
           fx.shell.get());
     });
     fx.settings.paste_method = settings::PasteMethod::CtrlV;
-    fx.settings.post_process_providers = {settings::PostProcessProvider{"custom", "Custom", llm.base_url()}};
+    fx.settings.post_process_providers = {command_mode_custom_provider(llm.base_url())};
     fx.settings.post_process_provider_id = "custom";
     fx.settings.post_process_models = {{"custom", "stand-in-small"}};
     fx.settings.post_process_api_keys = {{"custom", "sk-test"}};
@@ -134,7 +144,7 @@ TEST(DesktopAgentWindow, TheAnswerAppearsInTheAgentWindowsPage) {
   testing::LlmStandIn llm;
   llm.queue_chat_content("Forty-two.");
   settings::AppSettings settings;
-  settings.post_process_providers = {settings::PostProcessProvider{"custom", "Custom", llm.base_url()}};
+  settings.post_process_providers = {command_mode::command_mode_custom_provider(llm.base_url())};
   settings.post_process_provider_id = "custom";
   settings.post_process_models = {{"custom", "stand-in-small"}};
   settings.post_process_api_keys = {{"custom", "sk-test"}};

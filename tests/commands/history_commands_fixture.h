@@ -121,7 +121,9 @@ class HistoryCommandsFixture : public ::testing::Test, protected actions::post_p
     auto made = managers::TranscriptionManager::create(std::move(deps));
     ASSERT_TRUE(made.is_ok()) << made.error();
     transcription = *made;
-    if (selected) ASSERT_TRUE(transcription->load_model(*selected).is_ok());
+    if (selected) {
+      ASSERT_TRUE(transcription->load_model(*selected).is_ok());
+    }
   }
 
   std::shared_ptr<managers::HistoryManager> history;

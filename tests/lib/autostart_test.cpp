@@ -104,7 +104,9 @@ TEST(AutostartSync, FollowsTheSettingAndQuietensAnAlreadyAbsentEntry) {
     fs::path folder = dir.path() / "autostart";
     if (c.folder_is_a_file) std::ofstream(folder) << "x";
     auto autostart = std::make_shared<XdgAutostart>(folder, "/usr/bin/brindlow", std::vector<std::string>{"--start-hidden"});
-    if (c.entry_before) ASSERT_TRUE(autostart->enable().is_ok());
+    if (c.entry_before) {
+      ASSERT_TRUE(autostart->enable().is_ok());
+    }
     app.manage(autostart);
     sync_autostart_state(app);
     EXPECT_EQ(autostart->is_enabled(), c.entry_after);

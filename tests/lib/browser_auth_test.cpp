@@ -96,7 +96,9 @@ TEST(BrowserAuthFlow, ExpiresAtThreeHundredSecondsAndIsUsedUpByEveryCallback) {
     const std::string state = rig.start();
     rig.clock->advance(c.age);
     EXPECT_EQ(consume_pending_auth_flow(rig.app, c.right_state ? state : state.substr(1)), c.accepted);
-    if (c.warning) EXPECT_TRUE(logs.contains(c.warning));
+    if (c.warning) {
+      EXPECT_TRUE(logs.contains(c.warning));
+    }
     // Whatever the answer, the flow is gone: the right state now fails too.
     EXPECT_FALSE(consume_pending_auth_flow(rig.app, state));
     EXPECT_TRUE(logs.contains("[auth] deep-link callback received but no pending auth flow found"));

@@ -242,7 +242,7 @@ TEST_F(ServedRows, OnlyTheRestrictedRowsRefuseAnotherWindowAndOnlyTheyAreGivenIt
 }
 
 TEST_F(ServedRows, OnlyExactWholeNamesAreServed) {
-  for (const std::string name : {std::string(), std::string("change_ptT_setting"), std::string("change_ptt_settin"),
+  for (const std::string& name : {std::string(), std::string("change_ptT_setting"), std::string("change_ptt_settin"),
                                   std::string("change_ptt_setting ")}) {
     shell::CommandCall c;
     c.name = name;

@@ -161,7 +161,9 @@ void arrange(WarmupRig& rig, Mic mic, Model model) {
   if (mic != Mic::NoDevice) rig.add_default_microphone();
   if (mic != Mic::NoManager) {
     auto& audio = rig.add_audio_manager();
-    if (mic == Mic::StreamOpen) ASSERT_TRUE(audio.start_microphone_stream().is_ok());
+    if (mic == Mic::StreamOpen) {
+      ASSERT_TRUE(audio.start_microphone_stream().is_ok());
+    }
   }
   if (model >= Model::NotDownloaded) rig.add_model_manager(model != Model::NotDownloaded);
   if (model == Model::Loaded) rig.app.manage<TranscriptionEngineProbe>(std::make_shared<FakeEngine>(LOCAL_ID, true));

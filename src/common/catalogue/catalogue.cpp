@@ -73,7 +73,7 @@ void TypeRegistry::put(NamedTypeEntry entry) {
 }
 
 TypeDescription describe_reference(TypeRegistry& registry, const NamedType& type) {
-  const TypeKey key = type_key(type.name);
+  const TypeKey key = type.reference.key;
   if (registry.insert_placeholder(key)) {
     NamedTypeEntry entry;
     entry.name = type.name;
@@ -86,7 +86,8 @@ TypeDescription describe_reference(TypeRegistry& registry, const NamedType& type
     registry.put(std::move(entry));
   }
   TypeDescription d = of_kind(TypeKind::Reference);
-  d.reference = std::make_shared<const TypeReference>(TypeReference{type.name, key, {}});
+  // Aliasing an empty owner: no allocation here, no count to keep on copies.
+  d.reference = std::shared_ptr<const TypeReference>(std::shared_ptr<const void>(), &type.reference);
   return d;
 }
 
@@ -125,25 +126,27 @@ TypeDescription tuple_of(std::vector<TypeDescription> elements) {
 
 TypeDescription unit_type() { return tuple_of({}); }
 
-TypeDescription record_definition(std::string_view name, std::vector<FieldDefinition> fields) {
+// The fields are copied once, straight from the caller's list into the
+// definition: the catalogue is hundreds of these at start-up.
+TypeDescription record_definition(std::string_view name, std::initializer_list<FieldDefinition> fields) {
   StructDescription s;
   s.name = name;
   s.key = type_key(name);
   s.fields.kind = FieldSetKind::Named;
   s.fields.named.reserve(fields.size());
-  for (auto& given : fields) {
-    FieldDescription f;
-    f.documentation = given.documentation;
-    f.type = std::move(given.type);
-    f.optional = given.optional;
-    s.fields.named.push_back(NamedField{given.name, std::move(f)});
+  for (const auto& given : fields) {
+    NamedField& field = s.fields.named.emplace_back();
+    field.name = given.name;
+    field.field.documentation = given.documentation;
+    field.field.type = given.type;
+    field.field.optional = given.optional;
   }
   TypeDescription d = of_kind(TypeKind::Struct);
   d.struct_definition = std::make_shared<const StructDescription>(std::move(s));
   return d;
 }
 
-TypeDescription enum_definition(std::string_view name, std::vector<VariantDefinition> variants) {
+TypeDescription enum_definition(std::string_view name, std::initializer_list<VariantDefinition> variants) {
   EnumDescription e;
   e.name = name;
   e.key = type_key(name);

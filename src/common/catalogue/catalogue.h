@@ -12,6 +12,7 @@
 // documentation texts are constants of the program, held as views.
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -217,12 +218,16 @@ struct DeclarationSite {
 };
 
 // What a boundary type offers the catalogue: its constant description.
+// Every reference to the type shares `reference` without owning it, so a
+// NamedType must outlive the descriptions that refer to it (they are
+// function-local constants of the program).
 struct NamedType {
   std::string_view name;
   std::string_view documentation;
   DeclarationSite site;
   // Builds the definition, registering the named types its fields use.
   TypeDescription (*describe_inline)(TypeRegistry& registry) = nullptr;
+  TypeReference reference{name, type_key(name), {}};
 };
 
 // Registers `type` on its first reference and answers a Reference to it.
@@ -246,13 +251,13 @@ struct FieldDefinition {
   std::string_view documentation = {};
   bool optional = false;
 };
-TypeDescription record_definition(std::string_view name, std::vector<FieldDefinition> fields);
+TypeDescription record_definition(std::string_view name, std::initializer_list<FieldDefinition> fields);
 
 struct VariantDefinition {
   std::string_view name;
   std::string_view documentation = {};
 };
-TypeDescription enum_definition(std::string_view name, std::vector<VariantDefinition> variants);
+TypeDescription enum_definition(std::string_view name, std::initializer_list<VariantDefinition> variants);
 
 // "Struct" for a record, "Enum" for an enumeration, and so on: for messages.
 std::string_view kind_name(TypeKind kind);
