@@ -51,7 +51,8 @@ void clear_learned_terms(settings::AppSettings& record) {
 
 const catalogue::NamedType& user_profile_type() {
   static const catalogue::NamedType TYPE{
-      "UserProfile", " The user's learned vocabulary profile.", {"src/commands/corrections.h"}, [](catalogue::TypeRegistry& registry) {
+      "UserProfile", " The user's learned vocabulary profile.", {"src/commands/corrections.h"},
+      [](catalogue::TypeRegistry& registry) {
         return catalogue::record_definition("UserProfile", {
             {"learned_terms", catalogue::list_of(catalogue::string_type()),
              " Words the model knows to look for (custom_words in settings)."},

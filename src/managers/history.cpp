@@ -454,7 +454,8 @@ const catalogue::NamedType& history_entry_type() {
             {"post_process_prompt", catalogue::nullable(catalogue::string_type())},
             {"post_process_action_key", catalogue::nullable(catalogue::primitive(catalogue::PrimitiveKind::U8))},
             {"model_name", catalogue::nullable(catalogue::string_type())},
-            {"confidence_payload", catalogue::nullable(catalogue::describe_reference(registry, transcription_confidence_payload_type()))},
+            {"confidence_payload",
+             catalogue::nullable(catalogue::describe_reference(registry, transcription_confidence_payload_type()))},
         });
       }};
   return TYPE;

@@ -166,7 +166,8 @@ std::optional<TranscriptionConfidencePayload> confidence_payload_from_json(std::
 
 const catalogue::NamedType& transcription_confidence_payload_type() {
   static const catalogue::NamedType TYPE{
-      "TranscriptionConfidencePayload", "", {"src/managers/transcription_confidence.h"}, [](catalogue::TypeRegistry& registry) {
+      "TranscriptionConfidencePayload", "", {"src/managers/transcription_confidence.h"},
+      [](catalogue::TypeRegistry& registry) {
         return catalogue::record_definition("TranscriptionConfidencePayload", {
             {"engine", catalogue::string_type()},
             {"overall_confidence", catalogue::primitive(catalogue::PrimitiveKind::F32)},

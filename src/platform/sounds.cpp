@@ -99,7 +99,9 @@ Result<std::optional<os::DeviceHandle>> choose_device(os::AudioHost& host, const
   if (first) {
     // The selection command accepted the first of them; it is still the
     // best guess, but the user should pick by index.
-    if (matches > 1) LOG.warn("Device name '{}' is ambiguous ({} matching devices), using the first", *selected, matches);
+    if (matches > 1) {
+      LOG.warn("Device name '{}' is ambiguous ({} matching devices), using the first", *selected, matches);
+    }
     return std::optional<os::DeviceHandle>(first->device);
   }
   LOG.warn("Device '{}' not found, using default device", *selected);

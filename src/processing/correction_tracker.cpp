@@ -264,7 +264,9 @@ LearningStats learning_stats(const CorrectionTracker& tracker, const DictionaryM
 
 const catalogue::NamedType& correction_suggestion_type() {
   static const catalogue::NamedType TYPE{
-      "CorrectionSuggestion", " A suggested dictionary entry derived from a user correction.", {"src/processing/correction_tracker.h"}, [](catalogue::TypeRegistry& registry) {
+      "CorrectionSuggestion", " A suggested dictionary entry derived from a user correction.",
+      {"src/processing/correction_tracker.h"},
+      [](catalogue::TypeRegistry& registry) {
         return catalogue::record_definition("CorrectionSuggestion", {
             {"from", catalogue::string_type(),
              " The original (wrong) word or phrase."},
@@ -283,7 +285,8 @@ const catalogue::NamedType& correction_suggestion_type() {
 
 const catalogue::NamedType& top_correction_type() {
   static const catalogue::NamedType TYPE{
-      "TopCorrection", " A single entry in the top-corrections list.", {"src/processing/correction_tracker.h"}, [](catalogue::TypeRegistry& registry) {
+      "TopCorrection", " A single entry in the top-corrections list.", {"src/processing/correction_tracker.h"},
+      [](catalogue::TypeRegistry& registry) {
         return catalogue::record_definition("TopCorrection", {
             {"from", catalogue::string_type()},
             {"to", catalogue::string_type()},
@@ -295,7 +298,9 @@ const catalogue::NamedType& top_correction_type() {
 
 const catalogue::NamedType& learning_stats_type() {
   static const catalogue::NamedType TYPE{
-      "LearningStats", " Aggregated stats about what Brindlow has learned from user corrections.", {"src/processing/correction_tracker.h"}, [](catalogue::TypeRegistry& registry) {
+      "LearningStats", " Aggregated stats about what Brindlow has learned from user corrections.",
+      {"src/processing/correction_tracker.h"},
+      [](catalogue::TypeRegistry& registry) {
         return catalogue::record_definition("LearningStats", {
             {"total_corrections_recorded", catalogue::primitive(catalogue::PrimitiveKind::U32),
              " Total number of correction events recorded (may include repeated pairs)."},

@@ -174,7 +174,9 @@ const catalogue::NamedType& app_transcription_context_type() {
 
 const catalogue::NamedType& recent_app_entry_type() {
   static const catalogue::NamedType TYPE{
-      "RecentAppEntry", " Entry in the \"recently detected apps\" list (last N dictation sessions).", {"src/runtime/app_context.h"}, [](catalogue::TypeRegistry& registry) {
+      "RecentAppEntry", " Entry in the \"recently detected apps\" list (last N dictation sessions).",
+      {"src/runtime/app_context.h"},
+      [](catalogue::TypeRegistry& registry) {
         return catalogue::record_definition("RecentAppEntry", {
             {"process_name", catalogue::string_type()},
             {"window_title", catalogue::nullable(catalogue::string_type())},
@@ -187,7 +189,8 @@ const catalogue::NamedType& recent_app_entry_type() {
 
 const catalogue::NamedType& app_context_override_type() {
   static const catalogue::NamedType TYPE{
-      "AppContextOverride", " User-defined category override for a specific process.", {"src/runtime/app_context.h"}, [](catalogue::TypeRegistry& registry) {
+      "AppContextOverride", " User-defined category override for a specific process.", {"src/runtime/app_context.h"},
+      [](catalogue::TypeRegistry& registry) {
         return catalogue::record_definition("AppContextOverride", {
             {"process_name", catalogue::string_type(),
              " Same key format as `AppTranscriptionContext::process_name`."},

@@ -166,7 +166,8 @@ Result<AudioTranscriptionDetail> transcribe_audio_file_detailed(const FileTransc
 
 const catalogue::NamedType& audio_transcript_segment_type() {
   static const catalogue::NamedType TYPE{
-      "AudioTranscriptSegment", "", {"src/commands/history/file_transcription.h"}, [](catalogue::TypeRegistry& registry) {
+      "AudioTranscriptSegment", "", {"src/commands/history/file_transcription.h"},
+      [](catalogue::TypeRegistry& registry) {
         return catalogue::record_definition("AudioTranscriptSegment", {
             {"start_ms", catalogue::primitive(catalogue::PrimitiveKind::I64)},
             {"end_ms", catalogue::primitive(catalogue::PrimitiveKind::I64)},
@@ -178,7 +179,8 @@ const catalogue::NamedType& audio_transcript_segment_type() {
 
 const catalogue::NamedType& audio_transcription_detail_type() {
   static const catalogue::NamedType TYPE{
-      "AudioTranscriptionDetail", "", {"src/commands/history/file_transcription.h"}, [](catalogue::TypeRegistry& registry) {
+      "AudioTranscriptionDetail", "", {"src/commands/history/file_transcription.h"},
+      [](catalogue::TypeRegistry& registry) {
         return catalogue::record_definition("AudioTranscriptionDetail", {
             {"text", catalogue::string_type()},
             {"segments", catalogue::list_of(catalogue::describe_reference(registry, audio_transcript_segment_type()))},

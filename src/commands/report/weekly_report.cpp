@@ -301,7 +301,9 @@ Result<WeeklyReport> get_weekly_report(const std::filesystem::path& db_path, std
 
 const catalogue::NamedType& weekly_insight_type() {
   static const catalogue::NamedType TYPE{
-      "WeeklyInsight", " A single actionable insight derived from the weekly data.", {"src/commands/report/weekly_report.h"}, [](catalogue::TypeRegistry& registry) {
+      "WeeklyInsight", " A single actionable insight derived from the weekly data.",
+      {"src/commands/report/weekly_report.h"},
+      [](catalogue::TypeRegistry& registry) {
         return catalogue::record_definition("WeeklyInsight", {
             {"kind", catalogue::string_type(),
              " Machine-readable category: \"peak_time\" | \"growth\" | \"decline\" |\n"
@@ -318,7 +320,8 @@ const catalogue::NamedType& weekly_insight_type() {
 
 const catalogue::NamedType& weekly_report_type() {
   static const catalogue::NamedType TYPE{
-      "WeeklyReport", " Full weekly report returned to the frontend.", {"src/commands/report/weekly_report.h"}, [](catalogue::TypeRegistry& registry) {
+      "WeeklyReport", " Full weekly report returned to the frontend.", {"src/commands/report/weekly_report.h"},
+      [](catalogue::TypeRegistry& registry) {
         return catalogue::record_definition("WeeklyReport", {
             {"period_start_ts", catalogue::primitive(catalogue::PrimitiveKind::I64)},
             {"period_end_ts", catalogue::primitive(catalogue::PrimitiveKind::I64)},
