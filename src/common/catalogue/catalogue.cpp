@@ -1,9 +1,8 @@
 #include "common/catalogue/catalogue.h"
 
 #include <array>
+#include <charconv>
 #include <utility>
-
-#include <fmt/format.h>
 
 #include "common/catalogue/declaration_sites.h"
 
@@ -22,6 +21,20 @@ TypeDescription of_kind(TypeKind kind) {
   TypeDescription d;
   d.kind = kind;
   return d;
+}
+
+// "<file>:<line>:<column>", built by hand: start-up writes one per type.
+std::string site_text(const DeclarationSite& site) {
+  std::array<char, 24> numbers{};
+  char* end = std::to_chars(numbers.data(), numbers.data() + numbers.size(), site.line).ptr;
+  *end++ = ':';
+  end = std::to_chars(end, numbers.data() + numbers.size(), site.column).ptr;
+  std::string text;
+  text.reserve(site.file.size() + 1 + static_cast<std::size_t>(end - numbers.data()));
+  text.append(site.file);
+  text.push_back(':');
+  text.append(numbers.data(), end);
+  return text;
 }
 
 }  // namespace
@@ -81,7 +94,7 @@ TypeDescription describe_reference(TypeRegistry& registry, const NamedType& type
     entry.key = key;
     DeclarationSite site = type.site;
     if (site.line == 0) site = declaration_site(type.site.file, type.name);
-    entry.site = fmt::format("{}:{}:{}", site.file, site.line, site.column);
+    entry.site = site_text(site);
     entry.definition = type.describe_inline(registry);
     registry.put(std::move(entry));
   }
