@@ -17,6 +17,7 @@
 
 #include "audio_toolkit/audio/resampler.h"
 #include "commands/history/audio_import.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -42,9 +43,7 @@ struct ImportFixture {
   std::vector<float> mono;  // what the decoder hands the converter
 
   ImportFixture() {
-    std::string pattern = (fs::temp_directory_path() / "brindlow-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    dir = pattern;
+    dir = brindlow::bench::make_scratch_dir("bench");
     wav = dir / "ten-minutes.wav";
     std::vector<std::int16_t> data(FRAMES * CHANNELS);
     mono.resize(FRAMES);

@@ -28,6 +28,7 @@
 #include "os/fake/memory_secret_store.h"
 #include "settings/persistence.h"
 #include "shell/fake/fake_shell.h"
+#include "support/scratch.h"
 
 namespace brindlow::lib {
 namespace {
@@ -38,8 +39,7 @@ constexpr int SOURCES = 10;
 
 struct DeviceBench {
   explicit DeviceBench(std::shared_ptr<os::AudioHost> audio_host) : host(std::move(audio_host)) {
-    std::string pattern = (fs::temp_directory_path() / "brindlow-device-bench-XXXXXX").string();
-    root = mkdtemp(pattern.data());
+    root = brindlow::bench::make_scratch_dir("device-bench");
     paths = AppPaths::under_root(root);
     fs::create_directories(paths.data_dir);
     auto clock = Clock::real();

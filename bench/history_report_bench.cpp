@@ -14,6 +14,7 @@
 #include "commands/history/stats.h"
 #include "commands/report/weekly_report.h"
 #include "common/sqlite/connection.h"
+#include "support/scratch.h"
 #include "managers/history.h"
 
 namespace {
@@ -59,9 +60,7 @@ double time_read(const managers::HistoryManager& manager) {
 Fixture& fixture() {
   static Fixture made = [] {
     Fixture f;
-    std::string pattern = (std::filesystem::temp_directory_path() / "brindlow-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    f.dir = pattern;
+    f.dir = bench::make_scratch_dir("bench");
     managers::HistoryManagerOptions options;
     options.data_dir = f.dir;
     auto manager = managers::HistoryManager::create(options);
@@ -82,19 +81,7 @@ Fixture& fixture() {
 template <class Body>
 void measure(benchmark::State& state, Body body) {
   Fixture& f = fixture();
-  double body_seconds = 0;
-  double read_seconds = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    body(f);
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.SetIterationTime(elapsed);
-    body_seconds += elapsed;
-    state.PauseTiming();
-    read_seconds += time_read(*f.manager);
-    state.ResumeTiming();
-  }
-  state.counters["ratio_to_read"] = read_seconds > 0 ? body_seconds / read_seconds : 0;
+  bench::measure_beside_reference(state, [&] { body(f); }, [&] { return time_read(*f.manager); });
   state.counters["rows"] = static_cast<double>(ROWS);
 }
 

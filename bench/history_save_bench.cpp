@@ -14,6 +14,7 @@
 #include "common/clock.h"
 #include "common/sqlite/connection.h"
 #include "managers/history.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -32,11 +33,7 @@ class SteppingClock final : public Clock {
   mutable std::atomic<std::int64_t> seconds_{0};
 };
 
-std::filesystem::path make_temp_dir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "brindlow-bench-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) std::abort();
-  return pattern;
-}
+std::filesystem::path make_temp_dir() { return brindlow::bench::make_scratch_dir("bench"); }
 
 void fill_history(const std::filesystem::path& db_path, std::int64_t rows) {
   auto db = sqlite::Connection::open(db_path);

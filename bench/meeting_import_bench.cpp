@@ -32,6 +32,8 @@
 #include "managers/transcription.h"
 #include "parakeet/ort_runtime.h"
 #include "shell/fake/fake_shell.h"
+#include "support/scratch.h"
+#include "support/standin_speech_model.h"
 
 namespace {
 
@@ -39,22 +41,9 @@ namespace fs = std::filesystem;
 using namespace brindlow;
 using SteadyClock = std::chrono::steady_clock;
 
-constexpr const char* MODEL_ID = "standin-tdt";
-const char* VOCAB =
-    "\xE2\x96\x81hello 0\n, 1\n\xE2\x96\x81world 2\n\xE2\x96\x81it 3\n's 4\n\xE2\x96\x81good 5\n<unk> 6\n3 7\n"
-    "\xE2\x96\x81page 8\n\xE2\x96\x81"
-    "B 9\n. 10\n\xE2\x96\x81how 11\n? 12\n\xE2\x96\x81well 13\n\xE2\x96\x81-based 14\n<blk> 15\n";
+using bench::NoModelSettings;
+constexpr const char* MODEL_ID = bench::STANDIN_MODEL_ID;
 
-class NoSettings final : public managers::ModelSettingsStore {
- public:
-  managers::ModelSettings read() const override { return {}; }
-  void write(const managers::ModelSettings&) override {}
-};
-
-fs::path make_temp_root(const char* tag) {
-  std::string pattern = (fs::temp_directory_path() / (std::string("brindlow-") + tag + "-XXXXXX")).string();
-  return mkdtemp(pattern.data());
-}
 
 void put(std::string& out, std::uint32_t v, int n) {
   for (int i = 0; i < n; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
@@ -90,41 +79,19 @@ void write_sixty_second_wav(const fs::path& path) {
   std::ofstream(path, std::ios::binary) << out << data;
 }
 
-bool runtime_ready(benchmark::State& state) {
-  setenv(parakeet::ORT_DYLIB_PATH_ENV, BRINDLOW_ORT_LIBRARY, 0);
-  if (auto loaded = parakeet::load_ort_api(); loaded.is_err()) {
-    state.SkipWithError(loaded.error().c_str());
-    return false;
-  }
-  return true;
-}
 
 void BM_ImportSixtySecondMeeting(benchmark::State& state) {
-  if (!runtime_ready(state)) return;
-  const fs::path root = make_temp_root("meeting-import-bench");
+  if (!bench::speech_runtime_ready(state)) return;
+  const fs::path root = bench::make_scratch_dir("meeting-import-bench");
   const AppPaths paths = AppPaths::under_root(root, root / "res");
-  fs::create_directories(paths.resource_dir);
-  fs::create_directories(paths.data_dir);
-  nlohmann::ordered_json entry{{"id", MODEL_ID},        {"name", "Stand-in"},          {"description", "d"},
-                               {"filename", MODEL_ID},  {"asset_path", "x.tar.gz"},    {"size_mb", 1},
-                               {"is_directory", true},  {"engine_type", "Parakeet"},   {"accuracy_score", 0.5},
-                               {"speed_score", 0.5},    {"supports_translation", false},
-                               {"is_recommended", true}, {"supported_languages", {"en"}}};
-  nlohmann::ordered_json doc{{"version", 1}, {"language_sets", nlohmann::ordered_json::object()}, {"models", {entry}}};
-  std::ofstream(paths.resource_dir / "model_catalog.json") << doc.dump(2);
-  const fs::path folder = paths.data_dir / "models" / MODEL_ID;
-  fs::create_directories(folder);
+  bench::install_standin_speech_model(paths);
   const fs::path standins = fs::path(BRINDLOW_TEST_MODELS_DIR);
-  for (const char* name : {"encoder-model.onnx", "decoder_joint-model.onnx", "nemo128.onnx"}) {
-    fs::copy_file(standins / "parakeet" / name, folder / name);
-  }
-  std::ofstream(folder / "vocab.txt") << VOCAB;
   const fs::path diariser = managers::sortformer_model_path(paths.data_dir);
   fs::copy_file(standins / "sortformer" / "diar_sortformer_4spk_v2.onnx", diariser);
   const fs::path wav = root / "Sixty seconds.wav";
   write_sixty_second_wav(wav);
 
-  auto model = managers::ModelManager::create({paths, std::make_shared<NoSettings>(), "https://assets.test"});
+  auto model = managers::ModelManager::create({paths, std::make_shared<NoModelSettings>(), "https://assets.test"});
   auto meetings = managers::MeetingManager::create({paths.data_dir});
   if (model.is_err() || meetings.is_err()) {
     state.SkipWithError("managers could not be created");
@@ -199,7 +166,7 @@ BENCHMARK(BM_ImportSixtySecondMeeting)->Unit(benchmark::kMillisecond)->Iteration
 // One 120 MB file of random bytes shared by the two measurements.
 const fs::path& big_model_file() {
   static const fs::path path = [] {
-    const fs::path root = make_temp_root("diarization-verify-bench");
+    const fs::path root = bench::make_scratch_dir("diarization-verify-bench");
     const fs::path file = root / "diar_sortformer_4spk_v2.onnx";
     std::mt19937_64 random(7);
     std::vector<std::uint64_t> block(1 << 17);

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "common/sqlite/connection.h"
+#include "support/scratch.h"
 #include "managers/meetings.h"
 
 namespace {
@@ -77,9 +78,7 @@ double time_read(const managers::MeetingManager& manager) {
 Fixture& fixture() {
   static Fixture made = [] {
     Fixture f;
-    std::string pattern = (std::filesystem::temp_directory_path() / "brindlow-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    f.dir = pattern;
+    f.dir = bench::make_scratch_dir("bench");
     auto manager = managers::MeetingManager::create(managers::NotesOptions{f.dir});
     if (manager.is_err()) std::abort();
     f.manager = *manager;
@@ -96,19 +95,7 @@ Fixture& fixture() {
 template <class Body>
 void measure(benchmark::State& state, Body body) {
   Fixture& f = fixture();
-  double body_seconds = 0;
-  double read_seconds = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    body(f);
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.SetIterationTime(elapsed);
-    body_seconds += elapsed;
-    state.PauseTiming();
-    read_seconds += time_read(*f.manager);
-    state.ResumeTiming();
-  }
-  state.counters["ratio_to_read"] = read_seconds > 0 ? body_seconds / read_seconds : 0;
+  bench::measure_beside_reference(state, [&] { body(f); }, [&] { return time_read(*f.manager); });
   state.counters["meetings"] = MEETINGS;
   state.counters["segments"] = MEETINGS * SEGMENTS_PER_MEETING;
 }

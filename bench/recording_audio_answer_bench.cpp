@@ -16,6 +16,7 @@
 #include "commands/history/entries.h"
 #include "common/wav.h"
 #include "managers/history.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -29,9 +30,7 @@ struct RecordingFixture {
   std::shared_ptr<managers::HistoryManager> history;
 
   RecordingFixture() {
-    std::string pattern = (fs::temp_directory_path() / "brindlow-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    dir = pattern;
+    dir = brindlow::bench::make_scratch_dir("bench");
     managers::HistoryManagerOptions options;
     options.data_dir = dir;
     options.read_settings = [] {

@@ -13,6 +13,7 @@
 #include "os/fake/memory_secret_store.h"
 #include "settings/persistence.h"
 #include "shell/fake/fake_shell.h"
+#include "support/scratch.h"
 
 namespace brindlow::lib {
 namespace {
@@ -21,8 +22,7 @@ namespace fs = std::filesystem;
 
 struct StoreOnDisk {
   StoreOnDisk() {
-    std::string pattern = (fs::temp_directory_path() / "brindlow-setter-bench-XXXXXX").string();
-    root = mkdtemp(pattern.data());
+    root = brindlow::bench::make_scratch_dir("setter-bench");
     paths = AppPaths::under_root(root);
     fs::create_directories(paths.data_dir);
     auto clock = Clock::real();

@@ -8,14 +8,11 @@
 #include <string>
 
 #include "runtime/telemetry.h"
+#include "support/scratch.h"
 
 namespace {
 
-std::filesystem::path make_temp_dir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "brindlow-telemetry-bench-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) std::abort();
-  return pattern;
-}
+std::filesystem::path make_temp_dir() { return brindlow::bench::make_scratch_dir("telemetry-bench"); }
 
 void BM_TelemetryChunkResultRecord(benchmark::State& state) {
   const auto dir = make_temp_dir();
