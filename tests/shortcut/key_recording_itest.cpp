@@ -22,6 +22,7 @@
 #include "shortcut/key_recording.h"
 #include "shortcut/native_keyboard.h"
 #include "shortcut/startup.h"
+#include "support/focused_x_window.h"
 #include "support/subprocess.h"
 
 // Last: Xlib defines macros (None, Bool, Status) that clash with other headers.
@@ -87,33 +88,9 @@ void xdotool_key(const std::string& keys) {
 
 // A plain top-level window of another client that takes the keyboard focus,
 // standing in for the user's other application.
-class OtherApplication {
+class OtherApplication : public testing::FocusedXWindow {
  public:
-  OtherApplication() {
-    display_ = XOpenDisplay(nullptr);
-    if (!display_) return;
-    const int screen = DefaultScreen(display_);
-    window_ = XCreateSimpleWindow(display_, RootWindow(display_, screen), 700, 500, 200, 100, 0,
-                                  BlackPixel(display_, screen), WhitePixel(display_, screen));
-    XSelectInput(display_, window_, StructureNotifyMask);
-    XMapWindow(display_, window_);
-    XEvent event;
-    do {
-      XNextEvent(display_, &event);
-    } while (event.type != MapNotify);
-    XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
-    XSync(display_, False);
-  }
-  ~OtherApplication() {
-    if (!display_) return;
-    XDestroyWindow(display_, window_);
-    XCloseDisplay(display_);
-  }
-  bool ok() const { return display_ != nullptr; }
-
- private:
-  Display* display_ = nullptr;
-  ::Window window_ = 0;
+  OtherApplication() : FocusedXWindow(700, 500, NoEventMask) {}
 };
 
 shell::WindowOptions page_window(const std::string& label, double x) {

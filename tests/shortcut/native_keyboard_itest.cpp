@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "shortcut/native_keyboard.h"
+#include "support/focused_x_window.h"
 #include "support/private_x_server.h"
 #include "support/subprocess.h"
 
@@ -89,53 +90,9 @@ class Calls {
 };
 
 // A focused top-level window standing in for the user's application.
-class FocusedWindow {
+class FocusedWindow : public testing::FocusedXWindow {
  public:
-  FocusedWindow() {
-    display_ = XOpenDisplay(nullptr);
-    if (!display_) return;
-    const int screen = DefaultScreen(display_);
-    window_ = XCreateSimpleWindow(display_, RootWindow(display_, screen), 10, 10, 200, 100, 0,
-                                  BlackPixel(display_, screen), WhitePixel(display_, screen));
-    XSelectInput(display_, window_, KeyPressMask | KeyReleaseMask | StructureNotifyMask);
-    XMapWindow(display_, window_);
-    XEvent event;
-    do {
-      XNextEvent(display_, &event);
-    } while (event.type != MapNotify);
-    XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
-    XSync(display_, False);
-  }
-  ~FocusedWindow() {
-    if (!display_) return;
-    XDestroyWindow(display_, window_);
-    XCloseDisplay(display_);
-  }
-  bool ok() const { return display_ != nullptr; }
-
-  int keycode(KeySym sym) const { return XKeysymToKeycode(display_, sym); }
-
-  // Key codes of the KeyPress events received until one of `until` arrives
-  // (or the time runs out).
-  std::vector<int> presses_until(int until, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-    std::vector<int> presses;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-      while (XPending(display_) > 0) {
-        XEvent event;
-        XNextEvent(display_, &event);
-        if (event.type != KeyPress) continue;
-        presses.push_back(static_cast<int>(event.xkey.keycode));
-        if (static_cast<int>(event.xkey.keycode) == until) return presses;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return presses;
-  }
-
- private:
-  Display* display_ = nullptr;
-  Window window_ = 0;
+  FocusedWindow() : FocusedXWindow(10, 10, KeyPressMask | KeyReleaseMask) {}
 };
 
 void xdotool(const std::vector<std::string>& args) {
