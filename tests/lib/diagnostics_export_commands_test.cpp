@@ -25,6 +25,7 @@
 #include "support/log_capture.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
+#include "lib/listed_command.h"
 
 namespace brindlow::lib {
 namespace {
@@ -87,17 +88,7 @@ class DiagnosticsExportTest : public ::testing::Test {
   }
 
   CommandAnswer run(const std::string& name, nlohmann::json payload) {
-    CommandAnswer answer;
-    for (auto& entry : diagnostics_export_commands(paths)) {
-      if (entry.name != name) continue;
-      shell::CommandCall call;
-      call.name = name;
-      call.payload = std::move(payload);
-      call.window_label = "main";
-      call.reply = shell::CommandReply([&answer](CommandAnswer a) { answer = std::move(a); });
-      entry.run(call, app);
-    }
-    return answer;
+    return testing::run_listed_command(diagnostics_export_commands(paths), name, std::move(payload), app);
   }
 
   CommandAnswer export_package(const fs::path& target, const std::string& report) {

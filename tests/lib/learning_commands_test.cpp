@@ -17,6 +17,7 @@
 #include "shell/fake/fake_shell.h"
 #include "support/fake_clock.h"
 #include "support/temp_dir.h"
+#include "lib/listed_command.h"
 
 namespace brindlow::lib {
 namespace {
@@ -50,18 +51,7 @@ class LearningCommandsTest : public ::testing::Test {
   }
 
   CommandAnswer run(const std::string& name, PayloadJson payload = PayloadJson::object()) {
-    CommandAnswer answer;
-    answer.error = "<not registered>";
-    for (auto& entry : learning_commands()) {
-      if (entry.name != name) continue;
-      shell::CommandCall call;
-      call.name = name;
-      call.payload = std::move(payload);
-      call.window_label = "main";
-      call.reply = shell::CommandReply([&answer](CommandAnswer a) { answer = std::move(a); });
-      entry.run(call, app);
-    }
-    return answer;
+    return testing::run_listed_command(learning_commands(), name, std::move(payload), app);
   }
   void with_stores() {
     dictionary = processing::DictionaryManager::create(dir.path());
@@ -213,16 +203,9 @@ class LearningCommandsOverTheStore : public ::testing::Test {
     return store;
   }
   CommandAnswer add_snippet(const char* trigger) {
-    CommandAnswer answer;
-    for (auto& entry : learning_commands()) {
-      if (entry.name != "add_voice_snippet") continue;
-      shell::CommandCall call;
-      call.name = entry.name;
-      call.payload = PayloadJson{{"trigger", trigger}, {"expansion", "Best regards"}};
-      call.reply = shell::CommandReply([&answer](CommandAnswer a) { answer = std::move(a); });
-      entry.run(call, app);
-    }
-    return answer;
+    return testing::run_listed_command(learning_commands(), "add_voice_snippet",
+                                       PayloadJson{{"trigger", trigger}, {"expansion", "Best regards"}}, app,
+                                       std::nullopt);
   }
   std::string store_file_text() const { return testing::read_file(paths.data_dir / settings::SETTINGS_STORE_FILE); }
 

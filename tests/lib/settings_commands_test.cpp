@@ -20,6 +20,7 @@
 #include "support/log_capture.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
+#include "lib/listed_command.h"
 
 namespace brindlow::lib {
 namespace {
@@ -40,17 +41,7 @@ class SettingsCommandsTest : public ::testing::Test {
   }
 
   CommandAnswer run(const std::string& name, nlohmann::json payload = nlohmann::json::object()) {
-    CommandAnswer answer;
-    for (auto& entry : settings_commands(paths)) {
-      if (entry.name != name) continue;
-      shell::CommandCall call;
-      call.name = name;
-      call.payload = std::move(payload);
-      call.window_label = "main";
-      call.reply = shell::CommandReply([&answer](CommandAnswer a) { answer = std::move(a); });
-      entry.run(call, app);
-    }
-    return answer;
+    return testing::run_listed_command(settings_commands(paths), name, std::move(payload), app);
   }
   fs::path store_file() const { return paths.data_dir / settings::SETTINGS_STORE_FILE; }
 
