@@ -90,7 +90,8 @@ TEST(BindingCommandsOnX11, ChangedCombinationReplacesTheOldOne) {
     ShortcutFixture f;
     f.change_settings([&](settings::AppSettings& s) { s.keyboard_implementation = implementation; });
     use_real_backends(f);
-    ASSERT_TRUE(initialize_shortcuts(f.app).is_ok());
+    auto initialized = initialize_shortcuts(f.app);
+    ASSERT_TRUE(initialized.is_ok()) << initialized.error();
     ASSERT_EQ(f.app.try_state<NativeKeyboardState>() != nullptr, native);
 
     auto answer = change_binding(f.app, "transcribe", "ctrl+shift+k");

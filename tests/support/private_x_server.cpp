@@ -23,7 +23,11 @@ PrivateXServer::PrivateXServer(const std::string& screen) {
   // Xvfb writes the display number it chose to this descriptor once it
   // accepts connections, so no free number has to be guessed.
   const std::string fd_text = std::to_string(fds[1]);
-  std::vector<std::string> args{XVFB, "-displayfd", fd_text, "-screen", "0", screen, "-nolisten", "tcp"};
+  // -noreset: by default the server regenerates when its last client
+  // leaves and resets the connections that arrive meanwhile, so a test
+  // whose first client (a capability probe) disconnects would lose the next
+  // one. A desktop's server always has clients and never does this.
+  std::vector<std::string> args{XVFB, "-displayfd", fd_text, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
