@@ -7,8 +7,10 @@
 namespace brindlow {
 
 std::shared_ptr<Clock> Clock::real() {
-  static const std::shared_ptr<Clock> clock = std::make_shared<SystemClock>();
-  return clock;
+  // Never destroyed: detached workers sleep on it and may still ask for it
+  // while the process runs its exit handlers.
+  static const auto* const clock = new std::shared_ptr<Clock>(std::make_shared<SystemClock>());
+  return *clock;
 }
 
 void StopSignal::request_stop() {

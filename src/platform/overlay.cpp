@@ -30,8 +30,10 @@ constexpr std::chrono::milliseconds DELAYED_HIDE = 300ms;
 
 std::shared_ptr<OverlayFacilities> facilities_of(const shell::AppHandle& app) {
   if (auto f = app.try_state<OverlayFacilities>()) return f;
-  static const auto shared = std::make_shared<OverlayFacilities>();
-  return shared;
+  // Never destroyed: a delayed overlay thread may still read it while the
+  // process runs its exit handlers.
+  static const auto* const shared = new std::shared_ptr<OverlayFacilities>(std::make_shared<OverlayFacilities>());
+  return *shared;
 }
 
 std::shared_ptr<Clock> clock_of(const shell::AppHandle& app) {
@@ -87,20 +89,32 @@ void post_show(const shell::AppHandle& app, bool& show_ok) {
   show_ok = on_main_thread(app, [](shell::Window& w) { return w.show(); }, OVERLAY_LABEL).is_ok();
 }
 
-void reemit_thread(shell::AppHandle app, std::string state, std::uint64_t epoch) {
-  auto clock = clock_of(app);
+// The delayed threads hold the shell weakly: they sleep up to three quarters
+// of a second, and a strong handle would make the last of them the one that
+// destroys the shell and everything registered on it, on a detached thread,
+// possibly while the process is already running its exit handlers.
+std::optional<shell::AppHandle> still_running(const std::weak_ptr<shell::Shell>& weak) {
+  if (auto shell = weak.lock()) return shell::AppHandle(std::move(shell));
+  return std::nullopt;
+}
+
+void reemit_thread(std::weak_ptr<shell::Shell> weak, std::shared_ptr<Clock> clock, std::string state,
+                   std::uint64_t epoch) {
   for (auto delay : FOLLOW_UP_DELAYS) {
     sleep_in_full(*clock, delay);
-    if (!is_current(app, epoch)) return;
-    (void)app.emit("show-overlay", state);
+    auto app = still_running(weak);
+    if (!app || !is_current(*app, epoch)) return;
+    (void)app->emit("show-overlay", state);
   }
 }
 
-void retry_thread(shell::AppHandle app, std::string state, std::uint64_t epoch) {
-  auto clock = clock_of(app);
+void retry_thread(std::weak_ptr<shell::Shell> weak, std::shared_ptr<Clock> clock, std::string state,
+                  std::uint64_t epoch) {
   for (auto delay : FOLLOW_UP_DELAYS) {
     sleep_in_full(*clock, delay);
-    if (!is_current(app, epoch)) return;
+    auto held = still_running(weak);
+    if (!held || !is_current(*held, epoch)) return;
+    const shell::AppHandle& app = *held;
     update_overlay_position(app);
     if (overlay_exists(app)) {
       bool show_ok = false;
@@ -277,12 +291,12 @@ void show_overlay_state(const shell::AppHandle& app, const std::string& state) {
     bool show_ok = false;
     post_show(app, show_ok);
     bool emit_ok = app.emit("show-overlay", state).is_ok();
-    std::thread(reemit_thread, app, state, epoch).detach();
+    std::thread(reemit_thread, app.downgrade(), clock, state, epoch).detach();
     LOG.info("[overlay] show state={} elapsed_ms={} show_ok={} emit_ok={}", state, whole_ms_since(*clock, start), show_ok,
              emit_ok);
   } else {
     LOG.warn("[overlay] show failed state={} reason=window_missing elapsed_ms={}", state, whole_ms_since(*clock, start));
-    std::thread(retry_thread, app, state, epoch).detach();
+    std::thread(retry_thread, app.downgrade(), clock, state, epoch).detach();
   }
 }
 
@@ -290,10 +304,12 @@ void hide_recording_overlay(const shell::AppHandle& app) {
   const std::uint64_t epoch = next_epoch(app);
   if (!overlay_exists(app)) return;
   (void)app.emit("hide-overlay", nullptr);
-  std::thread([app, epoch] {
-    sleep_in_full(*clock_of(app), DELAYED_HIDE);
-    if (is_current(app, epoch)) {
-      (void)on_main_thread(app, [](shell::Window& w) { return w.hide(); }, OVERLAY_LABEL);
+  std::thread([weak = app.downgrade(), clock = clock_of(app), epoch] {
+    sleep_in_full(*clock, DELAYED_HIDE);
+    auto app = still_running(weak);
+    if (!app) return;
+    if (is_current(*app, epoch)) {
+      (void)on_main_thread(*app, [](shell::Window& w) { return w.hide(); }, OVERLAY_LABEL);
     } else {
       LOG.info("[overlay] skipped stale delayed hide");
     }
