@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all bootstrap configure build run test bench build-cost clean
+.PHONY: all bootstrap configure build app run test bench build-cost clean
 
 all: build
 
@@ -16,8 +16,13 @@ configure: bootstrap
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# The application alone: a first start need not wait for the test programs
+# and benchmarks.
+app: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target brindlow
+
 # Starts the application; on a machine without a display it starts one.
-run: build
+run: app
 	@if [ -z "$${DISPLAY:-}" ]; then \
 	  echo "No display found: starting the application on a virtual display (Xvfb)"; \
 	  exec xvfb-run -a -s "-screen 0 1280x800x24" ./$(BUILD_DIR)/brindlow $(ARGS); \
