@@ -12,6 +12,7 @@
 #include "common/text/unicode.h"
 #include "managers/audio.h"
 #include "managers/history.h"
+#include "processing/post_processing_prompts.h"
 #include "managers/model.h"
 #include "managers/model_selection.h"
 #include "managers/transcription.h"
@@ -535,7 +536,7 @@ class Pipeline {
       }
     }
     if (managers::transcription::inference::has_language_drift(result.output.text, language)) {
-      std::string name = drift_language_name(language);
+      std::string name(processing::post_processing::language_code_to_name(language));
       LOG.debug("[drift] language drift on final transcription — forcing LLM correction to {}", name);
       out.drift_target = std::move(name);
     }
@@ -770,20 +771,6 @@ EmptyTranscriptionReport empty_transcription_error(std::span<const float> sample
                         duration, rms, peak)};
   }
   return {"NO_SPEECH_DETECTED", "no-speech", "No speech detected in the captured audio; paste skipped"};
-}
-
-std::string drift_language_name(std::string_view code) {
-  static constexpr std::pair<std::string_view, std::string_view> NAMES[] = {
-      {"ar", "Arabic"},  {"zh", "Chinese"},  {"de", "German"},     {"en", "English"},  {"fr", "French"},
-      {"hi", "Hindi"},   {"it", "Italian"},  {"ja", "Japanese"},   {"ko", "Korean"},   {"nl", "Dutch"},
-      {"pt", "Portuguese"}, {"ru", "Russian"}, {"es", "Spanish"}, {"sv", "Swedish"},  {"tr", "Turkish"},
-      {"vi", "Vietnamese"}};
-  const std::string lower = brindlow::text::ascii_lower(brindlow::text::trim_white_space(code));
-  const std::string_view base = std::string_view(lower).substr(0, lower.find_first_of("-_"));
-  for (const auto& [key, name] : NAMES) {
-    if (key == base) return std::string(name);
-  }
-  return "the language used by the speaker";
 }
 
 void stop_transcription_action(const shell::AppHandle& app, const std::string& binding_id, bool post_process) {

@@ -50,11 +50,6 @@ struct EmptyTranscriptionReport {
 };
 EmptyTranscriptionReport empty_transcription_error(std::span<const float> samples);
 
-// The English name the language-model correction is pointed at for a
-// drifted transcript; "the language used by the speaker" for a code it
-// does not know.
-std::string drift_language_name(std::string_view code);
-
 // The stop registered for the shortcut actions.
 class PipelineDictationStop final : public DictationStop {
  public:

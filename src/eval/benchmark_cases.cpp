@@ -124,25 +124,10 @@ constexpr std::array<BenchmarkCase, 7> CASES = {{
      ACTION_AND_EXPERIENCE_MARKERS, {}},
 }};
 
-constexpr std::array<std::string_view, ISSUE_KIND_COUNT> ISSUE_KIND_NAMES = {
-    "proper_name_changed",
-    "company_changed",
-    "tool_translated_or_modified",
-    "salary_date_availability_changed",
-    "action_dropped",
-    "invented_fact",
-    "important_detail_dropped",
-    "mode_mismatch",
-    "too_creative",
-};
 
 }  // namespace
 
 constinit const std::span<const BenchmarkCase> BUILTIN_BENCHMARK_CASES = CASES;
-
-std::string_view issue_kind_name(IssueKind kind) {
-  return ISSUE_KIND_NAMES[static_cast<std::size_t>(kind)];
-}
 
 std::optional<BenchmarkCase> find_builtin_case(std::string_view id) {
   for (const auto& c : CASES) {

@@ -42,6 +42,8 @@ const json::EnumTable<IssueKind>& json_enum_table(IssueKind) {
   return TABLE;
 }
 
+std::string_view issue_kind_name(IssueKind kind) { return json_enum_table(kind).text(kind); }
+
 namespace {
 
 // Issue counts travel as a list of two-element arrays, never as an object

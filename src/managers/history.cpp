@@ -153,16 +153,6 @@ nlohmann::ordered_json to_json(const HistoryEntry& e) {
   return j;
 }
 
-std::int64_t retention_period_seconds(RecordingRetentionPeriod period) {
-  switch (period) {
-    case RecordingRetentionPeriod::Days3: return 3 * 86400;
-    case RecordingRetentionPeriod::Weeks2: return 14 * 86400;
-    case RecordingRetentionPeriod::PreserveLimit:
-    case RecordingRetentionPeriod::Months3: return 90 * 86400;
-  }
-  return 90 * 86400;
-}
-
 std::optional<std::tm> system_local_time(std::int64_t unix_seconds) {
   const auto t = static_cast<std::time_t>(unix_seconds);
   if (static_cast<std::int64_t>(t) != unix_seconds) return std::nullopt;
@@ -398,7 +388,7 @@ Result<void> HistoryManager::cleanup_by_time(RecordingRetentionPeriod period) co
   if (db.is_err()) return std::move(db).take_error();
   const std::int64_t now =
       std::chrono::duration_cast<std::chrono::seconds>(options_.clock->system_now().time_since_epoch()).count();
-  const std::int64_t cutoff = now - retention_period_seconds(period);
+  const std::int64_t cutoff = now - static_cast<std::int64_t>(settings::retention_seconds(period));
   auto statement = db->prepare("SELECT id, file_name FROM transcription_history WHERE saved = 0 AND timestamp < ?1");
   if (statement.is_err()) return std::move(statement).take_error();
   BRINDLOW_TRY(statement->bind_all(cutoff));

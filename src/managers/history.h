@@ -55,10 +55,6 @@ nlohmann::ordered_json to_json(const HistoryEntry& entry);
 
 using settings::RecordingRetentionPeriod;
 
-// Seconds a period keeps unsaved entries; PreserveLimit counts as Months3,
-// which is what every caller passes for it.
-std::int64_t retention_period_seconds(RecordingRetentionPeriod period);
-
 // What the history reads of the settings, fresh at each use.
 struct HistorySettings {
   bool save_audio_recordings = false;

@@ -191,7 +191,7 @@ std::string remove_fillers(std::string_view text) {
   for (int pass = 0; pass < MAX_FILLER_PASSES; ++pass) {
     const std::string t1 = filler::normalize_whitespace(drop_repeated_opening_word(t));
     const std::string t2 = cut_self_correction(t1);
-    const std::string t3 = filler::normalize_whitespace(filler::PURE_FILLER_RE->replace_all_literal(t2, ""));
+    const std::string t3 = filler::remove_pure_fillers(t2);
     t4 = drop_leading_discourse_word(t3);
     if (t4 == t) break;
     t = t4;

@@ -198,20 +198,6 @@ void copy_last_transcript(const shell::AppHandle& app) {
   LOG.info("Copied last transcript to clipboard via tray.");
 }
 
-TrayIconState tray_state_for_lifecycle(runtime::TranscriptionLifecycleState state) {
-  using runtime::TranscriptionLifecycleState;
-  switch (state) {
-    case TranscriptionLifecycleState::PreparingMicrophone:
-    case TranscriptionLifecycleState::Recording:
-    case TranscriptionLifecycleState::Paused:
-    case TranscriptionLifecycleState::Stopping: return TrayIconState::Recording;
-    case TranscriptionLifecycleState::Transcribing:
-    case TranscriptionLifecycleState::Processing:
-    case TranscriptionLifecycleState::Pasting: return TrayIconState::Transcribing;
-    default: return TrayIconState::Idle;
-  }
-}
-
 void TrayInsertionFeedback::hide_recording_overlay() { platform::overlay::hide_recording_overlay(app_); }
 
 void TrayInsertionFeedback::set_tray_idle() { change_tray_icon(app_, TrayIconState::Idle); }

@@ -98,11 +98,6 @@ void set_tray_visibility(const shell::AppHandle& app, bool visible);
 // one clipboard write.
 void copy_last_transcript(const shell::AppHandle& app);
 
-// The icon a dictation stage calls for: the stages from preparing the
-// microphone to stopping record, those from transcribing to pasting
-// transcribe, every other stage is idle.
-TrayIconState tray_state_for_lifecycle(runtime::TranscriptionLifecycleState state);
-
 // After every paste attempt: the overlay hides and the icon returns to idle.
 class TrayInsertionFeedback : public platform::InsertionFeedback {
  public:

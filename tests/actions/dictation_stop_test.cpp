@@ -246,8 +246,6 @@ TEST(DictationStop, AnEmptyResultIsReportedByWhatTheMicrophoneHeard) {
     EXPECT_EQ(report.code, c.code) << c.samples;
     EXPECT_EQ(report.message, c.message);
   }
-  EXPECT_EQ(drift_language_name("fr-CA"), "French");
-  EXPECT_EQ(drift_language_name("xx"), "the language used by the speaker");
 }
 
 }  // namespace

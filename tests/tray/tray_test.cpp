@@ -96,26 +96,6 @@ TEST(TrayIconPictures, NamesByStateAndThemeAndResolutionInsideTheFolder) {
   EXPECT_TRUE(resolve_tray_resource("", "resources/tray_idle.png").is_err());
 }
 
-TEST(TrayIconPictures, LifecycleStagesMapToThreePictures) {
-  using runtime::TranscriptionLifecycleState;
-  const std::vector<std::pair<TranscriptionLifecycleState, TrayIconState>> cases{
-      {TranscriptionLifecycleState::Idle, TrayIconState::Idle},
-      {TranscriptionLifecycleState::PreparingMicrophone, TrayIconState::Recording},
-      {TranscriptionLifecycleState::Recording, TrayIconState::Recording},
-      {TranscriptionLifecycleState::Paused, TrayIconState::Recording},
-      {TranscriptionLifecycleState::Stopping, TrayIconState::Recording},
-      {TranscriptionLifecycleState::Transcribing, TrayIconState::Transcribing},
-      {TranscriptionLifecycleState::Processing, TrayIconState::Transcribing},
-      {TranscriptionLifecycleState::Pasting, TrayIconState::Transcribing},
-      {TranscriptionLifecycleState::Completed, TrayIconState::Idle},
-      {TranscriptionLifecycleState::Cancelled, TrayIconState::Idle},
-      {TranscriptionLifecycleState::Error, TrayIconState::Idle},
-  };
-  for (const auto& [stage, expected] : cases) {
-    EXPECT_EQ(tray_state_for_lifecycle(stage), expected) << static_cast<int>(stage);
-  }
-}
-
 struct TrayRig {
   std::shared_ptr<shell::fake::FakeShell> fake = std::make_shared<shell::fake::FakeShell>();
   shell::AppHandle app{fake};
