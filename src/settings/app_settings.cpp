@@ -24,7 +24,7 @@ const json::Record<AppSettings>& AppSettings::json_record() {
       json::defaulted("update_checks_enabled", &S::update_checks_enabled),
       json::defaulted("selected_model", &S::selected_model),
       json::defaulted("transcription_engine_mode", &S::transcription_engine_mode,
-                      TranscriptionEngineMode::GroqCloud),
+                      default_transcription_engine_mode),
       json::defaulted("cloud_transcription_provider_id", &S::cloud_transcription_provider_id,
                       default_cloud_transcription_provider_id),
       json::defaulted("groq_transcription_model", &S::groq_transcription_model, default_groq_transcription_model),

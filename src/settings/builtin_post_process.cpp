@@ -269,6 +269,14 @@ constexpr std::string_view ACTION_5_EARLIER[] = {ACTION_5_ENGLISH, ACTION_5_FREN
 
 std::string_view cloud_api_host() { return BRINDLOW_CLOUD_HOST; }
 
+bool is_placeholder_host(std::string_view host) {
+  constexpr std::string_view RESERVED = ".invalid";
+  return host == RESERVED.substr(1) ||
+         (host.size() > RESERVED.size() && host.substr(host.size() - RESERVED.size()) == RESERVED);
+}
+
+bool cloud_host_is_placeholder() { return is_placeholder_host(cloud_api_host()); }
+
 std::string cloud_llm_base_url() {
   std::string url = "https://";
   url += cloud_api_host();

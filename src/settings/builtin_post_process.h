@@ -22,6 +22,10 @@ inline constexpr std::string_view OUTDATED_CLOUD_LLM_MODEL = "llama-3.1-8b-insta
 
 // The host of the cloud service, fixed when building (BRINDLOW_CLOUD_HOST).
 std::string_view cloud_api_host();
+// True for a reserved name that never resolves ("invalid" or under it): a
+// build with such a cloud host can neither sign in nor reach the service.
+bool is_placeholder_host(std::string_view host);
+bool cloud_host_is_placeholder();
 // "https://<host>/llm/v1".
 std::string cloud_llm_base_url();
 

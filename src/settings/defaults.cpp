@@ -12,6 +12,7 @@ AppSettings get_default_settings() {
   AppSettings s;
   s.settings_version = DEFAULT_SETTINGS_VERSION;
   s.bindings = default_bindings();
+  s.transcription_engine_mode = default_transcription_engine_mode();
   s.cloud_transcription_provider_id = default_cloud_transcription_provider_id();
   s.groq_transcription_model = default_groq_transcription_model();
   s.cloud_transcription_api_keys = default_cloud_transcription_api_keys();
@@ -25,6 +26,10 @@ AppSettings get_default_settings() {
   s.app_language = default_app_language();
   s.post_process_actions = default_post_process_actions();
   return s;
+}
+
+TranscriptionEngineMode default_transcription_engine_mode() {
+  return cloud_host_is_placeholder() ? TranscriptionEngineMode::Local : TranscriptionEngineMode::GroqCloud;
 }
 
 std::string default_cloud_transcription_provider_id() { return std::string(GROQ_PROVIDER_ID); }

@@ -30,6 +30,9 @@ inline constexpr std::uint32_t DEFAULT_SETTINGS_VERSION = 2;
 AppSettings get_default_settings();
 
 std::string default_cloud_transcription_provider_id();  // "groq"
+// The on-device engine in a build whose cloud host is a placeholder (its
+// cloud route can never work there), else the cloud service.
+TranscriptionEngineMode default_transcription_engine_mode();
 std::string default_groq_transcription_model();         // "whisper-large-v3"
 TextMap default_cloud_transcription_api_keys();         // {"groq": ""}
 std::string default_selected_language();                // "en"

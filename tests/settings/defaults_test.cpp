@@ -90,6 +90,20 @@ TEST(BuiltinPostProcess, PromptsAndActionsByteForByte) {
   EXPECT_NE(prompts[0].prompt.find("source \xE2\x80\x94 never translate"), std::string::npos);
 }
 
+TEST(DefaultSettings, APlaceholderCloudHostStartsOnTheDevice) {
+  const std::pair<const char*, bool> hosts[] = {
+      {"cloud.brindlow.invalid", true}, {"invalid", true},        {"a.b.invalid", true},
+      {"cloud.brindlow.com", false},    {"notinvalid", false},    {"x.invalid.com", false},
+      {".invalid.", false},             {"", false},
+  };
+  for (const auto& [host, placeholder] : hosts) EXPECT_EQ(is_placeholder_host(host), placeholder) << host;
+  // The cloud route needs a sign-in at the cloud host: a build that cannot
+  // reach it would fail every first dictation with "requires sign-in".
+  EXPECT_EQ(default_transcription_engine_mode(),
+            is_placeholder_host(cloud_api_host()) ? TranscriptionEngineMode::Local : TranscriptionEngineMode::GroqCloud);
+  EXPECT_EQ(get_default_settings().transcription_engine_mode, default_transcription_engine_mode());
+}
+
 TEST(DefaultSettings, TheDefaultRecord) {
   const AppSettings s = get_default_settings();
   EXPECT_EQ(s.settings_version, 2u);
@@ -97,7 +111,7 @@ TEST(DefaultSettings, TheDefaultRecord) {
   EXPECT_EQ(s.model_unload_timeout, ModelUnloadTimeout::Min5);
   EXPECT_FALSE(s.audio_feedback);
   EXPECT_FALSE(s.push_to_talk);
-  EXPECT_EQ(s.transcription_engine_mode, TranscriptionEngineMode::GroqCloud);
+  EXPECT_EQ(s.transcription_engine_mode, default_transcription_engine_mode());
   EXPECT_EQ(s.cloud_transcription_provider_id, "groq");
   EXPECT_EQ(s.groq_transcription_model, "whisper-large-v3");
   EXPECT_EQ(s.cloud_transcription_api_keys, (TextMap{{"groq", ""}}));
