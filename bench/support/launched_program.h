@@ -19,8 +19,6 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 namespace brindlow::bench {
 
 // User plus system CPU ticks of a process so far, from /proc/<pid>/stat;

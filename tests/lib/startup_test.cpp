@@ -241,6 +241,8 @@ TEST(RunShellBuild, AFailedBuildIsRecordedAndExitsNonZeroAndTheLoopCodeIsKept) {
   TempDir dir;
   const AppPaths paths = AppPaths::under_root(dir.path());
   EntryPoints entry = default_entry_points();
+  // The session bus's name is not this test's to claim.
+  entry.hand_to_running_instance = nullptr;
   entry.build_and_run_shell = [](const cli::CliArgs&, const AppPaths&) -> Result<int> {
     return err("failed to initialize GTK: cannot open display (DISPLAY is not set)");
   };
@@ -263,6 +265,7 @@ TEST(RunShellBuild, TheCatalogueIsBuiltOnceBeforeTheShell) {
   TempDir dir;
   const AppPaths paths = AppPaths::under_root(dir.path());
   EntryPoints entry = default_entry_points();
+  entry.hand_to_running_instance = nullptr;
   std::vector<std::string> calls;
   auto real = entry.build_catalogue;
   entry.build_catalogue = [&] {
