@@ -5,7 +5,8 @@
 // worker's cost per block, which must not grow once a recording passes its
 // 300 s cap (compare the 301 s figure with the 10 s one of the same run), and,
 // under scripts/test-env, what an open stream costs while nobody dictates,
-// beside parecord on the same source (target: within 1 % of a core).
+// beside parecord on the same source, for the bare recorder and for the
+// whole application with its web processes (target: within 1 % of a core).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -28,6 +29,8 @@
 #include "audio_toolkit/audio/recorder.h"
 #include "os/audio_host.h"
 #include "os/fake/fake_audio_host.h"
+#include "support/launched_program.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -145,24 +148,6 @@ BENCHMARK(BM_recording_block_cost_at_length)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 
-// User plus system CPU ticks of a process so far, from /proc/<pid>/stat.
-long long cpu_ticks(const std::string& pid) {
-  std::ifstream in("/proc/" + pid + "/stat");
-  std::string line;
-  std::getline(in, line);
-  const auto after_name = line.rfind(')');
-  if (after_name == std::string::npos) return -1;
-  std::istringstream fields(line.substr(after_name + 2));
-  std::string field;
-  long long utime = 0, stime = 0;
-  // Fields after the name start at the state (3rd); utime is the 14th.
-  for (int n = 3; n <= 15 && fields >> field; ++n) {
-    if (n == 14) utime = std::stoll(field);
-    if (n == 15) stime = std::stoll(field);
-  }
-  return utime + stime;
-}
-
 // One iteration: 10 s with the recorder's stream open on the default source
 // and not recording, while parecord captures the same source; the counters are
 // the two processes' shares of one core over the same 10 s.
@@ -183,15 +168,8 @@ void BM_idle_open_stream_cpu_beside_parecord(benchmark::State& state) {
     state.SkipWithError("open failed");
     return;
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  char arg0[] = "/usr/bin/parecord", arg1[] = "--raw", arg2[] = "-d", arg3[] = "vsink.monitor";
-  char* argv[] = {arg0, arg1, arg2, arg3, nullptr};
-  pid_t parecord = 0;
-  const bool spawned = posix_spawn(&parecord, arg0, &actions, nullptr, argv, environ) == 0;
-  posix_spawn_file_actions_destroy(&actions);
-  if (!spawned) {
+  const pid_t parecord = bench::spawn_parecord();
+  if (parecord < 0) {
     state.SkipWithError("parecord cannot start");
     return;
   }
@@ -202,9 +180,10 @@ void BM_idle_open_stream_cpu_beside_parecord(benchmark::State& state) {
   const double ticks_per_s = static_cast<double>(sysconf(_SC_CLK_TCK));
   constexpr double SECONDS = 10.0;
   for (auto _ : state) {
-    const long long own_before = cpu_ticks("self"), parecord_before = cpu_ticks(parecord_pid);
+    const long long own_before = bench::cpu_ticks("self"), parecord_before = bench::cpu_ticks(parecord_pid);
     std::this_thread::sleep_for(std::chrono::duration<double>(SECONDS));
-    const long long own = cpu_ticks("self") - own_before, parecord_used = cpu_ticks(parecord_pid) - parecord_before;
+    const long long own = bench::cpu_ticks("self") - own_before,
+                    parecord_used = bench::cpu_ticks(parecord_pid) - parecord_before;
     state.SetIterationTime(SECONDS);
     state.counters["app_ticks"] = static_cast<double>(own);
     state.counters["parecord_ticks"] = static_cast<double>(parecord_used);
@@ -216,5 +195,52 @@ void BM_idle_open_stream_cpu_beside_parecord(benchmark::State& state) {
   recorder.close();
 }
 BENCHMARK(BM_idle_open_stream_cpu_beside_parecord)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// One iteration: 10 s of the whole application as a user gets it (its
+// start-up standby has opened the stream; its web processes count too),
+// idle, while parecord captures the same source over the same 10 s. The
+// figure that matters is app_minus_parecord_core_pct (target: at most 1).
+void BM_idle_application_cpu_beside_parecord(benchmark::State& state) {
+  if (!std::getenv("BRINDLOW_TEST_PULSE") || !std::getenv("BRINDLOW_TEST_DISPLAY")) {
+    state.SkipWithError("needs the display and sound server of scripts/test-env");
+    return;
+  }
+  const auto home = bench::make_scratch_dir("idle-app");
+  bench::LaunchedProgram app(BRINDLOW_EXECUTABLE, home);
+  if (!app.wait_for_output("Microphone stream initialized", std::chrono::seconds(60))) {
+    state.SkipWithError("the application did not open its microphone stream");
+    return;
+  }
+  const pid_t parecord = bench::spawn_parecord();
+  if (parecord < 0) {
+    state.SkipWithError("parecord cannot start");
+    return;
+  }
+  // The start-up work (windows, pages, the warm-up) is over well before this,
+  // and both streams take their latency at the null sink's next wake-up.
+  std::this_thread::sleep_for(std::chrono::seconds(8));
+  const std::string parecord_pid = std::to_string(parecord);
+  const double ticks_per_s = static_cast<double>(sysconf(_SC_CLK_TCK));
+  constexpr double SECONDS = 10.0;
+  for (auto _ : state) {
+    const auto app_before = bench::tree_ticks(app.pid());
+    const long long parecord_before = bench::cpu_ticks(parecord_pid);
+    std::this_thread::sleep_for(std::chrono::duration<double>(SECONDS));
+    const long long app_used = bench::ticks_between(app_before, bench::tree_ticks(app.pid()));
+    const long long parecord_used = bench::cpu_ticks(parecord_pid) - parecord_before;
+    state.SetIterationTime(SECONDS);
+    state.counters["app_tree_ticks"] = static_cast<double>(app_used);
+    state.counters["app_processes"] = static_cast<double>(bench::process_tree(app.pid()).size());
+    state.counters["parecord_ticks"] = static_cast<double>(parecord_used);
+    state.counters["app_core_pct"] = 100.0 * static_cast<double>(app_used) / (SECONDS * ticks_per_s);
+    state.counters["parecord_core_pct"] = 100.0 * static_cast<double>(parecord_used) / (SECONDS * ticks_per_s);
+    state.counters["app_minus_parecord_core_pct"] =
+        100.0 * static_cast<double>(app_used - parecord_used) / (SECONDS * ticks_per_s);
+  }
+  kill(parecord, SIGTERM);
+  waitpid(parecord, nullptr, 0);
+  std::filesystem::remove_all(home);
+}
+BENCHMARK(BM_idle_application_cpu_beside_parecord)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -215,15 +215,13 @@ std::string get_selected_output_device(const AudioCommandContext& ctx) {
 
 Result<void> start_microphone_level_test(const AudioCommandContext& ctx) {
   if (ctx.recorder->is_recording()) return err("Cannot test microphone while recording is active");
-  auto started = ctx.recorder->start_microphone_stream();
+  auto started = ctx.recorder->start_level_test();
   if (started.is_err()) return err("Failed to start microphone test: " + started.error());
   return ok();
 }
 
 void stop_microphone_level_test(const AudioCommandContext& ctx) {
-  if (ctx.recorder->is_recording()) return;
-  if (ctx.settings.read().always_on_microphone) return;
-  ctx.recorder->stop_microphone_stream();
+  ctx.recorder->stop_level_test(ctx.settings.read().always_on_microphone);
 }
 
 bool probe_microphone_access(const std::shared_ptr<os::AudioHost>& host) {

@@ -224,25 +224,40 @@ void keep_pending_deep_link_token(const shell::AppHandle& app, const std::string
   launch.PENDING_DEEP_LINK_TOKEN = token;
 }
 
-void handle_deep_link_urls(const shell::AppHandle& app, const std::vector<std::string>& urls) {
-  for (const auto& text : urls) {
-    auto url = parse_url(text);
-    if (!url || url->scheme != DEEP_LINK_SCHEME || url->host != AUTH_CALLBACK_HOST) continue;
-    std::optional<std::string> token;
-    std::optional<std::string> state;
-    for (auto& [key, value] : decode_form_pairs(url->query)) {
+AuthCallbackOutcome handle_auth_callback(const shell::AppHandle& app, std::string_view text,
+                                         AuthCallbackParameters rule, std::string_view accepted_message) {
+  auto url = parse_url(text);
+  if (!url || url->scheme != DEEP_LINK_SCHEME || url->host != AUTH_CALLBACK_HOST) return AuthCallbackOutcome::NotACallback;
+  std::optional<std::string> token;
+  std::optional<std::string> state;
+  for (auto& [key, value] : decode_form_pairs(url->query)) {
+    if (rule == AuthCallbackParameters::FirstOfEach) {
       if (key == "token" && !token) token = value;
       if (key == "state" && !state) state = value;
+    } else if (!value.empty()) {
+      if (key == "token") token = value;
+      if (key == "state") state = value;
     }
-    if (!token || !state) continue;
-    if (!consume_pending_auth_flow(app, *state)) {
-      LOG.warn("Deep link auth rejected: no active login flow or state mismatch (possible CSRF attempt)");
-      show_main_window(app);
-      return;
+  }
+  if (!token || !state) return AuthCallbackOutcome::Incomplete;
+  if (!consume_pending_auth_flow(app, *state)) {
+    LOG.warn("Deep link auth rejected: no active login flow or state mismatch (possible CSRF attempt)");
+    return AuthCallbackOutcome::Refused;
+  }
+  LOG.info("{}", accepted_message);
+  emit_token_or_keep(app, *token);
+  return AuthCallbackOutcome::Accepted;
+}
+
+void handle_deep_link_urls(const shell::AppHandle& app, const std::vector<std::string>& urls) {
+  for (const auto& text : urls) {
+    switch (handle_auth_callback(app, text, AuthCallbackParameters::FirstOfEach,
+                                 "Deep link auth received; forwarding token before showing app")) {
+      case AuthCallbackOutcome::NotACallback:
+      case AuthCallbackOutcome::Incomplete: continue;
+      case AuthCallbackOutcome::Refused: show_main_window(app); return;
+      case AuthCallbackOutcome::Accepted: return;
     }
-    LOG.info("Deep link auth received; forwarding token before showing app");
-    emit_token_or_keep(app, *token);
-    return;
   }
 }
 

@@ -76,6 +76,21 @@ std::optional<ParsedUrl> parse_url(std::string_view text);
 // invalid UTF-8 replaced by U+FFFD.
 std::vector<std::pair<std::string, std::string>> decode_form_pairs(std::string_view query);
 
+// How a callback's query names its token and state: the first pair of each
+// key (the deep-link plug-in's URLs), or the last pair with a value (a
+// second launch's argument).
+enum class AuthCallbackParameters { FirstOfEach, LastNonEmpty };
+enum class AuthCallbackOutcome { NotACallback, Incomplete, Refused, Accepted };
+
+// One callback URL, however it reached the process: anything but a
+// "brindlow://auth-callback" URL with both a token and a state is left
+// alone; otherwise the pending flow is checked (and used up), a refusal is
+// logged, and an accepted token goes to the main window as "deep-link-auth"
+// and is kept until the front end is ready, after `accepted_message` is
+// logged. Showing the window is the caller's choice.
+AuthCallbackOutcome handle_auth_callback(const shell::AppHandle& app, std::string_view url,
+                                         AuthCallbackParameters rule, std::string_view accepted_message);
+
 // The deep-link plug-in's URLs: the first "brindlow://auth-callback" URL
 // carrying both "token" and "state" (first of each) is checked and ends the
 // handling. An accepted token goes to the main window as "deep-link-auth"

@@ -44,7 +44,11 @@ EntryPoints default_entry_points() {
     });
   };
   entry.build_catalogue = build_command_catalogue;
-  entry.build_and_run_shell = build_and_run_desktop_shell;
+  auto instance = make_desktop_instance();
+  entry.hand_to_running_instance = [instance] { return hand_to_running_instance(*instance); };
+  entry.build_and_run_shell = [instance](const cli::CliArgs& cli, const AppPaths& paths) {
+    return build_and_run_desktop_shell(cli, paths, instance);
+  };
   return entry;
 }
 

@@ -26,6 +26,13 @@ struct EntryPoints {
   // shell; the caller keeps it until the process ends.
   std::function<CommandCatalogue()> build_catalogue;
 
+  // Claims the single-instance name on the main thread before anything
+  // heavy exists. True: a running instance took this launch's arguments and
+  // this process ends; false: this process is the one instance (or there is
+  // no bus to claim on). An error: the name is held by a process that does
+  // not answer; this one must not start beside it. Empty: no claim here.
+  std::function<Result<bool>()> hand_to_running_instance;
+
   // Builds the window shell with its plug-ins and runs its event loop. An
   // error is a failed build (the loop never started); otherwise the loop's
   // exit code.

@@ -10,6 +10,7 @@
 #include "llm/llama_server.h"
 #include "managers/audio.h"
 #include "managers/transcription.h"
+#include "platform/media_control.h"
 #include "platform/overlay.h"
 #include "tray/tray.h"
 
@@ -216,6 +217,10 @@ void handle_run_event(const shell::AppHandle& app, shell::RunEvent event) {
       launch.stop.request_stop();
       // The local language-model server is our child: it must not outlive us.
       if (auto server = app.try_state<llm::llama_server::LlamaServerState>()) server->shutdown();
+      // A quit or a termination signal during a recording must not leave the
+      // output muted or the players paused.
+      if (auto mute = app.try_state<platform::OutputMute>()) mute->unmute_remembered();
+      if (auto media = app.try_state<platform::MediaControl>()) media->resume_media();
       break;
     case shell::RunEvent::Reopen:
       show_main_window(app);

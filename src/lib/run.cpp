@@ -101,11 +101,29 @@ int run(const cli::CliArgs& cli, const EntryPoints& entry, const AppPaths& paths
   logging::ConsoleFilter console = logging::console_filter_from_env(
       filter_env ? std::optional<std::string>(filter_env) : std::nullopt, &filter_warning);
   std::vector<std::shared_ptr<logging::Sink>> sinks{std::make_shared<logging::ConsoleSink>(std::move(console))};
+  logging::install_sinks(sinks);
+  if (!filter_warning.empty()) LOG.warn("{}", filter_warning);
+
+  // The name is claimed before anything heavy is built, and before the log
+  // file is opened: a launch that only forwards its arguments must neither
+  // pay for the whole program nor write into the running one's log.
+  if (entry.hand_to_running_instance) {
+    Result<bool> forwarded = entry.hand_to_running_instance();
+    if (forwarded.is_err()) {
+      LOG.error("[single-instance] not starting a second instance: {}", forwarded.error());
+      logging::flush_all();
+      return 1;
+    }
+    if (forwarded.value()) {
+      LOG.info("[single-instance] handed this launch to the running instance");
+      logging::flush_all();
+      return 0;
+    }
+  }
   if (!paths.log_dir.empty()) {
     sinks.push_back(std::make_shared<logging::FileSink>(paths.log_dir / logging::LOG_FILE_NAME));
+    logging::install_sinks(sinks);
   }
-  logging::install_sinks(std::move(sinks));
-  if (!filter_warning.empty()) LOG.warn("{}", filter_warning);
 
   resolve_ort_dylib_path(current_executable_path());
 

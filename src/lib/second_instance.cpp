@@ -2,7 +2,6 @@
 
 #include "common/logging/log.h"
 #include "lib/browser_auth.h"
-#include "lib/launch_state.h"
 #include "lib/main_window.h"
 #include "tray/tray.h"
 
@@ -16,32 +15,12 @@ const logging::Logger SIGNAL_LOG("brindlow_app_lib::platform::signal_handle");
 constexpr std::string_view DEEP_LINK_PREFIX = "brindlow://";
 
 void handle_callback_argument(const shell::AppHandle& app, const std::string& argument) {
-  auto url = parse_url(argument);
-  if (!url || url->scheme != DEEP_LINK_SCHEME || url->host != AUTH_CALLBACK_HOST) {
+  // The main window comes forward later, when the front end reports it has
+  // taken the token ("desktop-auth-ready").
+  if (handle_auth_callback(app, argument, AuthCallbackParameters::LastNonEmpty,
+                           "Deep link auth via single-instance, forwarding token before showing app") !=
+      AuthCallbackOutcome::Accepted) {
     show_main_window(app);
-    return;
-  }
-  std::optional<std::string> token;
-  std::optional<std::string> state;
-  // Here a later non-empty value wins and empty ones are ignored.
-  for (auto& [key, value] : decode_form_pairs(url->query)) {
-    if (value.empty()) continue;
-    if (key == "token") token = value;
-    if (key == "state") state = value;
-  }
-  if (!token || !state) {
-    show_main_window(app);
-    return;
-  }
-  if (!consume_pending_auth_flow(app, *state)) {
-    LOG.warn("Deep link auth rejected: no active login flow or state mismatch (possible CSRF attempt)");
-    show_main_window(app);
-    return;
-  }
-  LOG.info("Deep link auth via single-instance, forwarding token before showing app");
-  if (!launch_state(app).FRONTEND_UI_READY.load()) keep_pending_deep_link_token(app, *token);
-  if (app.emit_to(MAIN_WINDOW_LABEL, "deep-link-auth", shell::Json(*token)).is_err()) {
-    keep_pending_deep_link_token(app, *token);
   }
 }
 

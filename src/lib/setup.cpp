@@ -20,6 +20,7 @@
 #include "lib/launch.h"
 #include "lib/launch_state.h"
 #include "lib/local_model_commands.h"
+#include "lib/main_window.h"
 #include "lib/model_commands.h"
 #include "lib/shortcut_links.h"
 #include "lib/startup_warmup.h"
@@ -276,7 +277,13 @@ Result<void> create_audio_manager(const SetupContext& ctx, CoreManagers& made) {
   deps.resource_dir = ctx.env.paths.resource_dir;
   deps.lid_closed = ctx.env.lid_closed;
   deps.create_detector = ctx.env.create_detector;
-  deps.emit_levels = [app = ctx.app](const std::vector<float>& levels) { platform::overlay::emit_levels(app, levels); };
+  // A recording's levels are drawn by the overlay, the level test's by the
+  // main window's settings page.
+  deps.emit_levels = [app = ctx.app](const std::vector<float>& levels, managers::audio::LevelAudience audience) {
+    platform::overlay::emit_levels(app, levels,
+                                   audience == managers::audio::LevelAudience::Recording ? platform::overlay::OVERLAY_LABEL
+                                                                                        : MAIN_WINDOW_LABEL);
+  };
   // Stream loss and detector failures reach the front end as "runtime-error".
   deps.emit_runtime_error = [app = ctx.app](const managers::audio::RuntimeErrorReport& r) {
     auto stage = runtime::runtime_error_stage_from_json(shell::Json(r.stage));
@@ -298,8 +305,11 @@ Result<void> create_audio_manager(const SetupContext& ctx, CoreManagers& made) {
     auto transcription = app.try_state<managers::TranscriptionManager>();
     return transcription ? transcription->get_current_model() : std::nullopt;
   };
-  if (auto system_audio = ctx.env.system_audio)
-    deps.unmute_output = [system_audio] { system_audio->set_output_muted(false); };
+  // The output mute is made after the recorder; it knows which output it
+  // muted.
+  deps.unmute_output = [app = ctx.app] {
+    if (auto mute = app.try_state<platform::OutputMute>()) mute->unmute_remembered();
+  };
   made.audio = std::make_shared<managers::audio::AudioRecordingManager>(std::move(deps));
   LOG.info("[startup] AudioRecordingManager::new — {}ms", watch.elapsed_ms());
   return ok();
@@ -402,7 +412,18 @@ void register_sounds_and_media(const SetupContext& ctx, const CoreManagers& made
     audio->update_did_mute_if_open(step);
   };
   hooks.with_did_mute = [audio = made.audio](const std::function<bool(bool)>& step) { audio->update_did_mute(step); };
-  ctx.register_state("OutputMute", std::make_shared<platform::OutputMute>(system_audio, std::move(hooks)));
+  std::shared_ptr<os::JsonFileStore> mute_state;
+  if (!ctx.env.paths.data_dir.empty()) {
+    auto opened = os::JsonFileStore::open(ctx.env.paths.data_dir / platform::OUTPUT_MUTE_STATE_FILE, *ctx.env.clock);
+    if (opened.is_ok()) {
+      mute_state = std::move(opened).value();
+    } else {
+      LOG.warn("[startup] the output mute will not be remembered across a crash: {}", opened.error());
+    }
+  }
+  auto mute = std::make_shared<platform::OutputMute>(system_audio, std::move(hooks), std::move(mute_state));
+  mute->repair_left_behind();
+  ctx.register_state("OutputMute", mute);
 }
 
 Result<void> register_core_managers(const SetupContext& ctx, CoreManagers& made) {

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -9,6 +10,7 @@
 #include "common/logging/log.h"
 #include "common/panic.h"
 #include "common/runtime.h"
+#include "lib/browser_auth.h"
 #include "lib/command_registry.h"
 #include "lib/embedded_pages.h"
 #include "lib/invoke_handler.h"
@@ -24,6 +26,7 @@
 #include "settings/defaults.h"
 #include "settings/persistence.h"
 #include "shell/gtk/gtk_shell.h"
+#include "shell/gtk/gtk_single_instance.h"
 
 namespace brindlow::lib {
 
@@ -115,6 +118,7 @@ shell::ShellConfig desktop_shell_config(const cli::CliArgs& cli, SetupEnvironmen
           .detach();
     }
     app.listen("desktop-ui-ready", [app](const shell::FrontendEvent&) { on_desktop_ui_ready(app); });
+    app.listen("desktop-auth-ready", [app](const shell::FrontendEvent&) { on_desktop_auth_ready(app); });
     return ok();
   };
   config.on_window_event = handle_window_event;
@@ -122,9 +126,47 @@ shell::ShellConfig desktop_shell_config(const cli::CliArgs& cli, SetupEnvironmen
   return config;
 }
 
-Result<int> build_and_run_desktop_shell(const cli::CliArgs& cli, const AppPaths& paths) {
+struct DesktopInstance {
+  std::optional<shell::gtk::InstanceClaim> claim;
+};
+
+std::shared_ptr<DesktopInstance> make_desktop_instance() { return std::make_shared<DesktopInstance>(); }
+
+Result<bool> hand_to_running_instance(DesktopInstance& instance) {
+  auto claim = shell::gtk::claim_session_bus_name(BUNDLE_IDENTIFIER, shell::gtk::own_arguments({}));
+  if (claim.is_err()) return std::move(claim).take_error();
+  const bool forwarded = claim->role == shell::InstanceRole::Forwarded;
+  instance.claim = std::move(claim).value();
+  return forwarded;
+}
+
+Result<int> build_and_run_desktop_shell(const cli::CliArgs& cli, const AppPaths& paths,
+                                        std::shared_ptr<DesktopInstance> instance) {
   shell::ShellConfig config =
       build_app_context_on_large_stack([&] { return desktop_shell_config(cli, desktop_setup_environment(paths)); });
+  // The links the desktop opened this first instance with; later ones come
+  // with second launches.
+  std::vector<std::string> links;
+  const std::vector<std::string> args = shell::gtk::own_arguments({});
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (args[i].rfind(std::string(DEEP_LINK_SCHEME) + "://", 0) == 0) links.push_back(args[i]);
+  }
+  if (!links.empty()) {
+    config.setup = [setup = std::move(config.setup), links](const shell::AppHandle& app) -> Result<void> {
+      BRINDLOW_TRY(setup(app));
+      handle_deep_link_urls(app, links);
+      return ok();
+    };
+  }
+  if (instance && instance->claim) {
+    config.claim_single_instance = [instance](const std::string&,
+                                              shell::SecondLaunchHandler handler) -> Result<shell::InstanceRole> {
+      // Without a bus the program runs alone; the plug-in says so.
+      if (!instance->claim->without_bus.empty()) return err(instance->claim->without_bus);
+      shell::gtk::serve_second_launches(*instance->claim, std::move(handler));
+      return instance->claim->role;
+    };
+  }
   auto built = shell::gtk::build_gtk_shell(std::move(config));
   if (built.is_err()) return std::move(built).take_error();
   std::shared_ptr<shell::gtk::GtkShell> gtk = std::move(built).value();
@@ -141,6 +183,13 @@ Result<int> build_and_run_desktop_shell(const cli::CliArgs& cli, const AppPaths&
   int code = gtk->run();
   gtk->set_command_handler(nullptr);
   runtime.shutdown();
+  if (const int signo = gtk->ending_signal()) {
+    // The exit steps have run; whoever sent the signal sees the process end
+    // by it, as it would have without the orderly exit.
+    logging::flush_all();
+    std::signal(signo, SIG_DFL);
+    std::raise(signo);
+  }
   return code;
 }
 

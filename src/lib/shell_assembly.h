@@ -3,6 +3,8 @@
 // copy of the command line, the setup step, the window handlers and the
 // command dispatcher; then runs the event loop.
 
+#include <memory>
+
 #include "common/app_paths.h"
 #include "common/result.h"
 #include "lib/cli.h"
@@ -25,8 +27,22 @@ shell::ShellConfig build_app_context_on_large_stack(std::function<shell::ShellCo
 // it cannot start, with `audio_host_error` saying why) and the settings.
 SetupEnvironment desktop_setup_environment(const AppPaths& paths);
 
+// The single-instance name this process claimed before its shell existed;
+// the shell's single-instance plug-in adopts it.
+struct DesktopInstance;
+std::shared_ptr<DesktopInstance> make_desktop_instance();
+
+// Main thread. Claims the application's name on the session bus into
+// `instance`: true when a running instance took this launch (the caller
+// ends), false when this process is the primary or runs alone without a
+// bus. Error: the running instance does not answer (or the bus refused).
+Result<bool> hand_to_running_instance(DesktopInstance& instance);
+
 // An error is a failed build (the loop never started); otherwise the loop's
 // exit code. A failed setup step ends the process ("Failed to setup app: ").
-Result<int> build_and_run_desktop_shell(const cli::CliArgs& cli, const AppPaths& paths);
+// With a claimed `instance` the shell serves second launches on that claim;
+// without one the shell claims the name itself.
+Result<int> build_and_run_desktop_shell(const cli::CliArgs& cli, const AppPaths& paths,
+                                        std::shared_ptr<DesktopInstance> instance = nullptr);
 
 }  // namespace brindlow::lib

@@ -1,9 +1,11 @@
 #include "lib/startup_crash.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -46,36 +48,73 @@ std::size_t format_u64(unsigned long long value, char* out) {
   return n;
 }
 
-void fatal_signal_handler(int signo) {
-  if (g_signal_record_path[0] != '\0') {
-    int fd = ::open(g_signal_record_path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      struct timespec ts {};
-      clock_gettime(CLOCK_REALTIME, &ts);
-      char buf[256];
-      std::size_t n = 0;
-      auto put = [&](const char* s) {
-        std::size_t len = std::strlen(s);
-        std::memcpy(buf + n, s, len);
-        n += len;
-      };
-      put("[SystemTime { tv_sec: ");
-      n += format_u64(static_cast<unsigned long long>(ts.tv_sec), buf + n);
-      put(", tv_nsec: ");
-      n += format_u64(static_cast<unsigned long long>(ts.tv_nsec), buf + n);
-      put(" }] fatal signal ");
-      n += format_u64(static_cast<unsigned long long>(signo), buf + n);
-      put(" (");
-      const char* name = sigabbrev_np(signo);
-      put(name ? name : "?");
-      put(")\n");
-      write_all(fd, buf, n);
-      ::close(fd);
-    }
-  }
-  // SA_RESETHAND restored the default action: re-raise so the process ends
-  // the way it would have without us.
+constexpr int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+
+// The first fatal signal of the process, 0 before. Whoever claims it writes
+// the record; every later entry (another thread's fault, a handler installed
+// after ours calling us again, our own re-raise) only ends the process.
+std::atomic<int> g_fatal_signal{0};
+
+// The actions in place before ours, to chain to.
+struct sigaction g_previous_actions[NSIG];
+
+void write_signal_record(int signo) {
+  if (g_signal_record_path[0] == '\0') return;
+  int fd = ::open(g_signal_record_path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return;
+  struct timespec ts {};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  char buf[256];
+  std::size_t n = 0;
+  auto put = [&](const char* s) {
+    std::size_t len = std::strlen(s);
+    std::memcpy(buf + n, s, len);
+    n += len;
+  };
+  put("[SystemTime { tv_sec: ");
+  n += format_u64(static_cast<unsigned long long>(ts.tv_sec), buf + n);
+  put(", tv_nsec: ");
+  n += format_u64(static_cast<unsigned long long>(ts.tv_nsec), buf + n);
+  put(" }] fatal signal ");
+  n += format_u64(static_cast<unsigned long long>(signo), buf + n);
+  put(" (");
+  const char* name = sigabbrev_np(signo);
+  put(name ? name : "?");
+  put(")\n");
+  write_all(fd, buf, n);
+  ::close(fd);
+}
+
+// The default action, whoever called us: a handler installed after ours may
+// call us as a plain function, so the kernel's reset-on-entry never happened
+// and the signal may be blocked in this thread. Setting the default and
+// unblocking before the re-raise makes it final.
+[[noreturn]] void end_by_default_action(int signo) {
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  ::sigaction(signo, &fallback, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signo);
+  ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
   ::raise(signo);
+  // Not reached for these signals; the process must not run on regardless.
+  ::_exit(128 + signo);
+}
+
+void fatal_signal_handler(int signo, siginfo_t* info, void* context) {
+  int expected = 0;
+  if (!g_fatal_signal.compare_exchange_strong(expected, signo)) end_by_default_action(signo);
+  write_signal_record(signo);
+  // A handler that was there before ours gets its turn, once.
+  const struct sigaction& previous = g_previous_actions[signo];
+  if (previous.sa_flags & SA_SIGINFO) {
+    if (previous.sa_sigaction) previous.sa_sigaction(signo, info, context);
+  } else if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN && previous.sa_handler) {
+    previous.sa_handler(signo);
+  }
+  end_by_default_action(signo);
 }
 
 [[noreturn]] void on_terminate() {
@@ -133,10 +172,15 @@ void install_startup_panic_hook() {
     }
   }
   struct sigaction action {};
-  action.sa_handler = fatal_signal_handler;
-  action.sa_flags = SA_RESETHAND;
+  action.sa_sigaction = fatal_signal_handler;
+  action.sa_flags = SA_SIGINFO;
   sigemptyset(&action.sa_mask);
-  for (int signo : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigaction(signo, &action, nullptr);
+  for (int signo : FATAL_SIGNALS) {
+    struct sigaction previous {};
+    if (::sigaction(signo, &action, &previous) == 0 && previous.sa_sigaction != fatal_signal_handler) {
+      g_previous_actions[signo] = previous;
+    }
+  }
 }
 
 }  // namespace brindlow::lib

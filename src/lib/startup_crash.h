@@ -20,7 +20,11 @@ std::string startup_crash_record(std::chrono::system_clock::time_point now, cons
 void append_startup_crash_record(const std::string& message);
 
 // Makes every panic append a record before the previous hook runs, and turns
-// an uncaught exception or a fatal signal into a record too. Exit status 101.
+// an uncaught exception (exit status 101) or a fatal signal into a record
+// too. A fatal signal writes exactly one record for the life of the process,
+// then the handler that was there before ours runs and the process ends by
+// the signal's default action; a handler installed later that calls ours,
+// or a fault in another thread meanwhile, only ends the process.
 void install_startup_panic_hook();
 
 }  // namespace brindlow::lib

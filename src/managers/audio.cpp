@@ -66,6 +66,9 @@ void store_f32(std::atomic<std::uint32_t>& cell, float v) {
 // that the callbacks never keep the recorder itself alive.
 struct AudioRecordingManager::Shared {
   std::shared_ptr<std::atomic<bool>> paused = std::make_shared<std::atomic<bool>>(false);
+  // Who wants level vectors now; with neither, the level callback sends none.
+  std::atomic<bool> recording_levels{false};
+  std::atomic<bool> level_test{false};
   mutable std::mutex last_audio_error_mutex;
   std::optional<std::string> last_audio_error;
   mutable std::mutex device_resolution_mutex;
@@ -282,10 +285,20 @@ Result<void> AudioRecordingManager::start_microphone_stream() {
                                                                       VAD_HANGOVER_FRAMES, VAD_ONSET_FRAMES);
   c.level_cb = [shared = shared_, emit = deps_.emit_levels](const std::vector<float>& levels) {
     if (!emit) return;
+    // An open stream nobody looks at sends nothing: every vector costs a
+    // wake-up of the page that shows it.
+    LevelAudience audience = LevelAudience::Recording;
+    if (shared->recording_levels.load(std::memory_order_relaxed)) {
+      audience = LevelAudience::Recording;
+    } else if (shared->level_test.load(std::memory_order_relaxed)) {
+      audience = LevelAudience::LevelTest;
+    } else {
+      return;
+    }
     if (shared->paused->load())
-      emit(std::vector<float>(levels.size(), 0.0f));
+      emit(std::vector<float>(levels.size(), 0.0f), audience);
     else
-      emit(levels);
+      emit(levels, audience);
   };
   c.error_cb = [shared = shared_, deps = deps_](RecorderErrorKind kind, const std::string& message) {
     shared->set_last_error(message);
@@ -329,7 +342,7 @@ void AudioRecordingManager::stop_stream_holding_binding(std::optional<std::strin
       std::lock_guard active_lock(recording_active_mutex_);
       if (recording_active_) {
         (void)recorder_->stop();
-        recording_active_ = false;
+        set_recording_active(false);
         binding.reset();
       }
       recorder_->close();
@@ -343,6 +356,19 @@ void AudioRecordingManager::stop_microphone_stream() {
   // The binding comes first, as in a start, so the two never wait on each
   // other in opposite orders.
   std::unique_lock binding_lock(recording_binding_mutex_);
+  stop_stream_holding_binding(recording_binding_);
+}
+
+Result<void> AudioRecordingManager::start_level_test() {
+  BRINDLOW_TRY(start_microphone_stream());
+  shared_->level_test.store(true, std::memory_order_relaxed);
+  return ok();
+}
+
+void AudioRecordingManager::stop_level_test(bool keep_stream_open) {
+  shared_->level_test.store(false, std::memory_order_relaxed);
+  std::unique_lock binding_lock(recording_binding_mutex_);
+  if (recording_binding_ || keep_stream_open) return;
   stop_stream_holding_binding(recording_binding_);
 }
 
@@ -365,7 +391,7 @@ bool AudioRecordingManager::try_start_recording(const std::string& binding_id) {
   if (recorder_ && recorder_->is_open() && recorder_->start().is_ok()) {
     {
       std::lock_guard active_lock(recording_active_mutex_);
-      recording_active_ = true;
+      set_recording_active(true);
     }
     recording_binding_ = binding_id;
     LOG.debug("Recording started for binding {}", binding_id);
@@ -397,7 +423,7 @@ std::optional<std::vector<float>> AudioRecordingManager::stop_recording(const st
       LOG.error("Recorder not available");
     }
     std::lock_guard active_lock(recording_active_mutex_);
-    recording_active_ = false;
+    set_recording_active(false);
   }
   {
     std::lock_guard lock(shared_->pauses_mutex);
@@ -417,7 +443,12 @@ void AudioRecordingManager::cancel_recording() {
   std::lock_guard recorder_lock(recorder_mutex_);
   std::lock_guard active_lock(recording_active_mutex_);
   if (recorder_ && recording_active_) (void)recorder_->stop();
-  recording_active_ = false;
+  set_recording_active(false);
+}
+
+void AudioRecordingManager::set_recording_active(bool active) {
+  recording_active_ = active;
+  shared_->recording_levels.store(active, std::memory_order_relaxed);
 }
 
 Result<std::vector<float>> AudioRecordingManager::snapshot_recording() {

@@ -104,6 +104,9 @@ struct RuntimeErrorReport {
 using DetectorFactory =
     std::function<Result<std::unique_ptr<audio_toolkit::vad::VoiceActivityDetector>>(const std::string& model_path)>;
 
+// Who a level vector is for.
+enum class LevelAudience { Recording, LevelTest };
+
 struct AudioManagerDeps {
   std::shared_ptr<os::AudioHost> host;
   std::shared_ptr<AudioSettingsAccess> settings;
@@ -114,7 +117,9 @@ struct AudioManagerDeps {
   DetectorFactory create_detector;
   // Whether the laptop lid is closed. Default: lid_closed_from_proc().
   std::function<bool()> lid_closed;
-  std::function<void(const std::vector<float>& levels)> emit_levels;          // "mic-level"
+  // "mic-level", only while someone looks at the levels: the recording's
+  // overlay, or the front end's level test. An idle open stream sends none.
+  std::function<void(const std::vector<float>& levels, LevelAudience audience)> emit_levels;
   std::function<void(const RuntimeErrorReport& report)> emit_runtime_error;  // may be empty
   std::function<std::optional<std::string>()> active_operation_id;           // may be empty
   std::function<std::optional<std::string>()> current_model;                 // may be empty
@@ -144,6 +149,15 @@ class AudioRecordingManager {
   Result<void> start_microphone_stream();
   // Closes the stream; a recording in progress is discarded.
   void stop_microphone_stream();
+
+  // The front end's level test: opens the stream like start_microphone_stream
+  // (same errors) and sends levels for the test until it ends.
+  Result<void> start_level_test();
+  // Ends the level test and closes the stream, unless a recording runs or
+  // `keep_stream_open` (the always-on mode) says otherwise. The recording is
+  // checked and the stream closed under one lock, so a dictation starting
+  // meanwhile is never cut off.
+  void stop_level_test(bool keep_stream_open);
 
   // False when another binding records or the stream/recorder cannot start
   // (last_audio_error then says why).
@@ -197,6 +211,8 @@ class AudioRecordingManager {
  private:
   struct Shared;
   void stop_stream_holding_binding(std::optional<std::string>& binding);
+  // Holds recording_active's lock.
+  void set_recording_active(bool active);
 
   AudioManagerDeps deps_;
   std::shared_ptr<Shared> shared_;  // the cells the recorder's callbacks share

@@ -11,6 +11,7 @@
 // waits for its answer with no time limit.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,20 @@ class SystemAudio {
   virtual Result<OutputState> query_output() = 0;
   // Mutes (true) or unmutes the output; failures are ignored.
   virtual void set_output_muted(bool muted) = 0;
+  // Mutes the output that is the default now and answers its name, so that
+  // exactly this output is unmuted later, whatever the default has become.
+  // "" where outputs have no names (the default is then meant); nullopt
+  // when nothing could be muted.
+  virtual std::optional<std::string> mute_default_output() {
+    set_output_muted(true);
+    return std::string();
+  }
+  // Unmutes the output of that name ("": the default); a missing output or
+  // a failure is ignored.
+  virtual void unmute_output(const std::string& name) {
+    (void)name;
+    set_output_muted(false);
+  }
   // Pauses every player that is playing now and answers those it paused,
   // in query order; a player that cannot be asked counts as not playing.
   virtual std::vector<PausedPlayer> pause_playing() = 0;

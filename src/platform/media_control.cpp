@@ -11,6 +11,8 @@ namespace {
 const logging::Logger MEDIA_LOG("brindlow_app_lib::platform::media_control");
 const logging::Logger AUDIO_LOG("brindlow_app_lib::managers::audio");
 
+constexpr const char* MUTED_OUTPUT_KEY = "muted_output";
+
 }  // namespace
 
 std::string player_list_text(const std::vector<os::PausedPlayer>& players) {
@@ -44,8 +46,38 @@ std::vector<os::PausedPlayer> MediaControl::paused_apps() const {
   return paused_apps_;
 }
 
-OutputMute::OutputMute(std::shared_ptr<os::SystemAudio> system_audio, MuteHooks hooks)
-    : system_audio_(std::move(system_audio)), hooks_(std::move(hooks)) {}
+OutputMute::OutputMute(std::shared_ptr<os::SystemAudio> system_audio, MuteHooks hooks,
+                       std::shared_ptr<os::JsonFileStore> state)
+    : system_audio_(std::move(system_audio)), hooks_(std::move(hooks)), state_(std::move(state)) {}
+
+void OutputMute::remember(std::optional<std::string> output) {
+  std::lock_guard lock(muted_output_mutex_);
+  muted_output_ = std::move(output);
+  if (!state_) return;
+  state_->set(MUTED_OUTPUT_KEY, muted_output_ ? nlohmann::json(*muted_output_) : nlohmann::json(nullptr));
+  if (auto saved = state_->save(); saved.is_err()) AUDIO_LOG.warn("Failed to record the output mute: {}", saved.error());
+}
+
+void OutputMute::unmute_remembered() {
+  std::optional<std::string> output;
+  {
+    std::lock_guard lock(muted_output_mutex_);
+    output = muted_output_;
+  }
+  if (!output) return;
+  if (system_audio_) system_audio_->unmute_output(*output);
+  remember(std::nullopt);
+}
+
+void OutputMute::repair_left_behind() {
+  if (!state_) return;
+  auto left = state_->get(MUTED_OUTPUT_KEY);
+  if (!left || !left->is_string()) return;
+  const std::string output = left->get<std::string>();
+  AUDIO_LOG.info("Undoing the output mute an earlier run left on '{}'", output);
+  if (system_audio_) system_audio_->unmute_output(output);
+  remember(std::nullopt);
+}
 
 void OutputMute::set_mute(bool muted) {
   if (system_audio_) system_audio_->set_output_muted(muted);
@@ -65,7 +97,9 @@ void OutputMute::apply_mute() {
       AUDIO_LOG.debug("System already muted by user, skipping app mute");
       return did_mute;
     }
-    set_mute(true);
+    auto muted = system_audio_ ? system_audio_->mute_default_output() : std::nullopt;
+    if (!muted) return did_mute;
+    remember(muted);
     AUDIO_LOG.debug("Mute applied");
     return true;
   });
@@ -75,7 +109,7 @@ void OutputMute::remove_mute() {
   if (!hooks_.with_did_mute) return;
   hooks_.with_did_mute([this](bool did_mute) {
     if (!did_mute) return false;
-    set_mute(false);
+    unmute_remembered();
     AUDIO_LOG.debug("Mute removed");
     return false;
   });

@@ -15,9 +15,11 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "os/json_file_store.h"
 #include "os/system_audio.h"
 
 namespace brindlow::platform {
@@ -53,17 +55,37 @@ struct MuteHooks {
   std::function<void(const std::function<bool(bool did_mute)>& step)> with_did_mute;
 };
 
+// The output this application muted, kept by name: unmuting "the default"
+// would miss it once the user switched outputs during the recording. The
+// name is also kept in a state file (key "muted_output"), so a mute left
+// behind by a process that could not undo it (a crash, a kill) is undone
+// at the next start.
+inline constexpr const char* OUTPUT_MUTE_STATE_FILE = "output_mute_state.json";
+
 class OutputMute {
  public:
-  OutputMute(std::shared_ptr<os::SystemAudio> system_audio, MuteHooks hooks);
+  // `state` may be null: nothing outlives the process then.
+  OutputMute(std::shared_ptr<os::SystemAudio> system_audio, MuteHooks hooks,
+             std::shared_ptr<os::JsonFileStore> state = nullptr);
 
   void set_mute(bool muted);
   void apply_mute();
   void remove_mute();
+  // Unmutes the output this object muted, if any, and forgets it. Takes no
+  // lock of the manager: the stream close calls it holding did_mute.
+  void unmute_remembered();
+  // At start: undoes a mute that the state file says an earlier process
+  // left behind, and clears the record.
+  void repair_left_behind();
 
  private:
+  void remember(std::optional<std::string> output);
+
   std::shared_ptr<os::SystemAudio> system_audio_;
   MuteHooks hooks_;
+  std::shared_ptr<os::JsonFileStore> state_;
+  std::mutex muted_output_mutex_;  // a leaf
+  std::optional<std::string> muted_output_;
 };
 
 }  // namespace brindlow::platform

@@ -316,7 +316,10 @@ void hide_recording_overlay(const shell::AppHandle& app) {
   }).detach();
 }
 
-void emit_levels(const shell::AppHandle& app, const std::vector<float>& levels) {
+void emit_levels(const shell::AppHandle& app, const std::vector<float>& levels, const std::string& window) {
+  // Fifty vectors a second: each goes once, and only to the window that
+  // draws it; a window that does not exist costs nothing.
+  if (!app.get_window(window)) return;
   shell::Json payload = shell::Json::array();
   for (float level : levels) {
     if (std::isfinite(level)) {
@@ -325,9 +328,7 @@ void emit_levels(const shell::AppHandle& app, const std::vector<float>& levels) 
       payload.push_back(nullptr);
     }
   }
-  (void)app.emit("mic-level", payload);
-  // The overlay's own emission; like every emission here it reaches every window.
-  if (overlay_exists(app)) (void)app.emit("mic-level", payload);
+  (void)app.emit_to(window, "mic-level", payload);
 }
 
 void emit_recording_paused(const shell::AppHandle& app, bool paused) {

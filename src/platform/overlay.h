@@ -76,7 +76,9 @@ void create_recording_overlay(const shell::AppHandle& app);
 
 void show_overlay_state(const shell::AppHandle& app, const std::string& state);
 void hide_recording_overlay(const shell::AppHandle& app);
-void emit_levels(const shell::AppHandle& app, const std::vector<float>& levels);
+// "mic-level" once, to `window` alone, when that window exists.
+void emit_levels(const shell::AppHandle& app, const std::vector<float>& levels,
+                 const std::string& window = OVERLAY_LABEL);
 void emit_recording_paused(const shell::AppHandle& app, bool paused);
 void emit_action_deselected(const shell::AppHandle& app);
 

@@ -37,36 +37,140 @@ struct SndfileCloser {
   void operator()(SNDFILE* file) const { sf_close(file); }
 };
 
-struct DecodedSound {
-  std::vector<float> samples;  // interleaved
-  std::uint16_t channels = 1;
-  std::uint32_t sample_rate = 0;
+struct SoxrDeleter {
+  void operator()(soxr_t resampler) const { soxr_delete(resampler); }
 };
 
-Result<DecodedSound> decode_file(const fs::path& path) {
+// Fails like a decode of the whole file would, before any stream exists.
+Result<void> probe_readable(const fs::path& path) {
   // Tried first on its own so a missing or unreadable file reports the
   // system's own error rather than the decoder's.
   if (std::FILE* probe = std::fopen(path.c_str(), "rb")) {
     std::fclose(probe);
-  } else {
-    return err(std::strerror(errno));
+    return ok();
   }
-  SF_INFO info{};
-  // The format is probed from the content, never from the name.
-  std::unique_ptr<SNDFILE, SndfileCloser> file(sf_open(path.c_str(), SFM_READ, &info));
-  if (!file) return err(sf_strerror(nullptr));
-  if (info.channels <= 0 || info.samplerate <= 0) return err("unsupported sound file layout");
-  DecodedSound sound;
-  sound.channels = static_cast<std::uint16_t>(info.channels);
-  sound.sample_rate = static_cast<std::uint32_t>(info.samplerate);
-  std::vector<float> block(4096 * static_cast<std::size_t>(info.channels));
-  while (true) {
-    sf_count_t frames = sf_readf_float(file.get(), block.data(), 4096);
-    if (frames <= 0) break;
-    sound.samples.insert(sound.samples.end(), block.begin(), block.begin() + frames * info.channels);
-  }
-  return sound;
+  return err(std::strerror(errno));
 }
+
+// A sound file decoded, mapped to the output's channels and rate and
+// scaled a block at a time while it plays: a long custom sound costs a few
+// blocks of memory, never the whole file in floats (several copies of it).
+class StreamedSound {
+ public:
+  static constexpr std::size_t BLOCK_FRAMES = 4096;
+
+  static Result<std::unique_ptr<StreamedSound>> open(const fs::path& path, std::uint16_t to_channels,
+                                                     std::uint32_t to_rate, float volume) {
+    BRINDLOW_TRY(probe_readable(path));
+    auto sound = std::unique_ptr<StreamedSound>(new StreamedSound());
+    SF_INFO info{};
+    // The format is probed from the content, never from the name.
+    sound->file_.reset(sf_open(path.c_str(), SFM_READ, &info));
+    if (!sound->file_) return err(sf_strerror(nullptr));
+    if (info.channels <= 0 || info.samplerate <= 0) return err("unsupported sound file layout");
+    sound->from_channels_ = static_cast<std::size_t>(info.channels);
+    sound->to_channels_ = std::max<std::size_t>(to_channels, 1);
+    sound->gain_ = effective_volume(volume);
+    const auto from_rate = static_cast<std::uint32_t>(info.samplerate);
+    if (from_rate != to_rate) {
+      soxr_error_t error = nullptr;
+      sound->resampler_.reset(soxr_create(from_rate, to_rate, static_cast<unsigned>(sound->to_channels_), &error,
+                                          nullptr, nullptr, nullptr));
+      if (!sound->resampler_ || error) return err(std::string("cannot convert the sound's rate: ") + (error ? error : ""));
+      sound->ratio_ = static_cast<double>(to_rate) / from_rate;
+    }
+    return sound;
+  }
+
+  // Fills `out` with up to `count` samples, whole frames; fewer only at the
+  // end of the sound.
+  std::size_t read(float* out, std::size_t count) {
+    count = count / to_channels_ * to_channels_;
+    std::size_t done = 0;
+    while (done < count) {
+      if (pending_at_ == pending_.size() && !refill()) break;
+      const std::size_t n = std::min(count - done, pending_.size() - pending_at_);
+      std::memcpy(out + done, pending_.data() + pending_at_, n * sizeof(float));
+      pending_at_ += n;
+      done += n;
+    }
+    return done;
+  }
+
+ private:
+  StreamedSound() = default;
+
+  // The next converted block into pending_; false once nothing is left.
+  bool refill() {
+    pending_.clear();
+    pending_at_ = 0;
+    while (pending_.empty()) {
+      if (finished_) return false;
+      std::size_t frames = 0;
+      if (!file_done_) {
+        block_.resize(BLOCK_FRAMES * from_channels_);
+        const sf_count_t got = sf_readf_float(file_.get(), block_.data(), static_cast<sf_count_t>(BLOCK_FRAMES));
+        frames = got > 0 ? static_cast<std::size_t>(got) : 0;
+        if (frames == 0) file_done_ = true;
+      }
+      map_channels(frames);
+      if (!resampler_) {
+        pending_.swap(mapped_);
+        if (file_done_) finished_ = true;
+      } else {
+        resample(frames);
+      }
+    }
+    for (float& sample : pending_) sample = std::clamp(sample * gain_, -1.0f, 1.0f);
+    return true;
+  }
+
+  void map_channels(std::size_t frames) {
+    mapped_.resize(frames * to_channels_);
+    if (from_channels_ == to_channels_) {
+      std::copy(block_.begin(), block_.begin() + static_cast<std::ptrdiff_t>(frames * from_channels_), mapped_.begin());
+      return;
+    }
+    // Other layouts are mixed down and spread evenly, so nothing is lost.
+    for (std::size_t f = 0; f < frames; ++f) {
+      float sum = 0.0f;
+      for (std::size_t c = 0; c < from_channels_; ++c) sum += block_[f * from_channels_ + c];
+      const float mono = sum / static_cast<float>(from_channels_);
+      for (std::size_t c = 0; c < to_channels_; ++c) mapped_[f * to_channels_ + c] = mono;
+    }
+  }
+
+  // Converts `frames` mapped frames; with none left in the file, drains what
+  // the converter still holds.
+  void resample(std::size_t frames) {
+    const std::size_t capacity = static_cast<std::size_t>(std::ceil(static_cast<double>(BLOCK_FRAMES) * ratio_)) + 64;
+    pending_.resize(capacity * to_channels_);
+    std::size_t produced = 0;
+    if (frames > 0) {
+      std::size_t consumed = 0;
+      soxr_error_t error = soxr_process(resampler_.get(), mapped_.data(), frames, &consumed, pending_.data(), capacity,
+                                        &produced);
+      if (error) finished_ = true;
+    } else {
+      soxr_error_t error = soxr_process(resampler_.get(), nullptr, 0, nullptr, pending_.data(), capacity, &produced);
+      if (error || produced == 0) finished_ = true;
+    }
+    pending_.resize(produced * to_channels_);
+  }
+
+  std::unique_ptr<SNDFILE, SndfileCloser> file_;
+  std::unique_ptr<soxr, SoxrDeleter> resampler_;
+  std::size_t from_channels_ = 1;
+  std::size_t to_channels_ = 1;
+  double ratio_ = 1.0;
+  float gain_ = 1.0f;
+  std::vector<float> block_;
+  std::vector<float> mapped_;
+  std::vector<float> pending_;
+  std::size_t pending_at_ = 0;
+  bool file_done_ = false;
+  bool finished_ = false;
+};
 
 bool follows_system_default(const std::optional<std::string>& selected) {
   // "default" is what the selection command stores as nothing; "Default" is
@@ -108,53 +212,21 @@ Result<std::optional<os::DeviceHandle>> choose_device(os::AudioHost& host, const
   return host.default_output_device();
 }
 
-void write_samples(void* out, const std::vector<float>& source, std::size_t offset, std::size_t count,
-                   os::SampleFormat format) {
-  if (format == os::SampleFormat::F32) {
-    std::memcpy(out, source.data() + offset, count * sizeof(float));
-    return;
-  }
+// The next `count` samples of `sound` into the stream's buffer; answers how
+// many were written.
+std::size_t fill_from(StreamedSound& sound, std::vector<float>& scratch, void* out, std::size_t count,
+                      os::SampleFormat format) {
+  if (format == os::SampleFormat::F32) return sound.read(static_cast<float*>(out), count);
+  scratch.resize(count);
+  const std::size_t got = sound.read(scratch.data(), count);
   auto* dst = static_cast<std::int16_t*>(out);
-  for (std::size_t i = 0; i < count; ++i) dst[i] = static_cast<std::int16_t>(std::lround(source[offset + i] * 32767.0f));
+  for (std::size_t i = 0; i < got; ++i) dst[i] = static_cast<std::int16_t>(std::lround(scratch[i] * 32767.0f));
+  return got;
 }
 
 }  // namespace
 
 float effective_volume(float stored) { return std::isnan(stored) || stored < 0.0f ? 0.0f : stored; }
-
-std::vector<float> prepare_samples(const std::vector<float>& samples, std::uint16_t from_channels,
-                                   std::uint32_t from_rate, std::uint16_t to_channels, std::uint32_t to_rate,
-                                   float volume) {
-  const std::size_t frames = from_channels ? samples.size() / from_channels : 0;
-  std::vector<float> mapped;
-  if (from_channels == to_channels) {
-    mapped.assign(samples.begin(), samples.begin() + frames * from_channels);
-  } else {
-    // Other layouts are mixed down and spread evenly, so nothing is lost.
-    mapped.resize(frames * to_channels);
-    for (std::size_t f = 0; f < frames; ++f) {
-      float sum = 0.0f;
-      for (std::size_t c = 0; c < from_channels; ++c) sum += samples[f * from_channels + c];
-      const float mono = sum / static_cast<float>(from_channels);
-      for (std::size_t c = 0; c < to_channels; ++c) mapped[f * to_channels + c] = mono;
-    }
-  }
-  std::vector<float> out;
-  if (from_rate == to_rate || frames == 0) {
-    out = std::move(mapped);
-  } else {
-    const std::size_t out_frames =
-        static_cast<std::size_t>(std::ceil(static_cast<double>(frames) * to_rate / from_rate)) + 16;
-    out.resize(out_frames * to_channels);
-    std::size_t done = 0;
-    soxr_error_t error = soxr_oneshot(from_rate, to_rate, to_channels, mapped.data(), frames, nullptr, out.data(),
-                                      out_frames, &done, nullptr, nullptr, nullptr);
-    out.resize(error ? 0 : done * to_channels);
-  }
-  const float gain = effective_volume(volume);
-  for (float& s : out) s = std::clamp(s * gain, -1.0f, 1.0f);
-  return out;
-}
 
 AudioFeedback::AudioFeedback(FeedbackDeps deps) : deps_(std::move(deps)) {
   if (!deps_.spawn) deps_.spawn = [](std::function<void()> work) { std::thread(std::move(work)).detach(); };
@@ -207,27 +279,22 @@ Result<void> AudioFeedback::play_sound_at_path(const fs::path& path) const {
 
   struct Playback {
     std::mutex mutex;
-    std::vector<float> samples;
-    std::size_t position = 0;
+    std::unique_ptr<StreamedSound> sound;
+    std::vector<float> scratch;
   };
   auto playback = std::make_shared<Playback>();
   const os::SampleFormat format = config->format;
   const std::size_t channels = std::max<std::size_t>(config->channels, 1);
-  // Decoded before the stream is built: the host may ask for data as soon
-  // as the stream exists, and a short first fill ends the sound.
-  auto decoded = decode_file(path);
-  if (decoded.is_err()) return err(decoded.error());
-  playback->samples = prepare_samples(decoded->samples, decoded->channels, decoded->sample_rate,
-                                      static_cast<std::uint16_t>(channels), config->sample_rate, volume);
+  // Opened before the stream is built: the host may ask for data as soon as
+  // the stream exists, and a short first fill ends the sound.
+  auto sound = StreamedSound::open(path, static_cast<std::uint16_t>(channels), config->sample_rate, volume);
+  if (sound.is_err()) return err(sound.error());
+  playback->sound = std::move(sound).value();
   auto stream = deps_.host->build_output_stream(
       **device, *config,
-      [playback, format, channels](void* data, std::size_t sample_count) -> std::size_t {
+      [playback, format](void* data, std::size_t sample_count) -> std::size_t {
         std::lock_guard lock(playback->mutex);
-        std::size_t left = playback->samples.size() - playback->position;
-        std::size_t count = std::min(left, sample_count) / channels * channels;
-        write_samples(data, playback->samples, playback->position, count, format);
-        playback->position += count;
-        return count;
+        return fill_from(*playback->sound, playback->scratch, data, sample_count, format);
       },
       [](const os::StreamError&) {});
   if (stream.is_err()) return err(stream.error());

@@ -48,12 +48,6 @@ struct FeedbackDeps {
 // silence rather than an inverted or undefined signal.
 float effective_volume(float stored);
 
-// Converts interleaved frames at `from_rate` with `from_channels` to
-// `to_channels` at `to_rate`, applies `volume` and clips to [-1, 1].
-std::vector<float> prepare_samples(const std::vector<float>& samples, std::uint16_t from_channels,
-                                   std::uint32_t from_rate, std::uint16_t to_channels, std::uint32_t to_rate,
-                                   float volume);
-
 class AudioFeedback {
  public:
   explicit AudioFeedback(FeedbackDeps deps);

@@ -32,6 +32,10 @@ struct ShellConfig {
   std::vector<Plugin> plugins;
   // The program's own arguments, for restart.
   std::vector<std::string> argv;
+  // Answers the single-instance plug-in when the program claimed its name
+  // before building the shell (the claim is kept by whoever made it); empty:
+  // the shell claims the name itself.
+  std::function<Result<InstanceRole>(const std::string& app_id, SecondLaunchHandler handler)> claim_single_instance;
 
   // Installed by the core; all are called on the main thread.
   CommandHandler command_handler;

@@ -204,23 +204,43 @@ TEST(DesktopLaunchOnDisplay, FitsHidesOnCloseAndServesItsMenuOnTheBus) {
   XCloseDisplay(display);
 }
 
+// A first instance on the test display in a home of its own; second
+// launches are given the same home.
+struct RunningFirstInstance {
+  Display* display = XOpenDisplay(nullptr);
+  testing::TempDir home;
+  LaunchedProgram program = launch_program(home);
+
+  RunningFirstInstance() {
+    if (display) XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  }
+  ~RunningFirstInstance() {
+    if (display) XCloseDisplay(display);
+  }
+  bool main_window_shown() {
+    return display && testing::wait_for(
+                          [&] { return launch_window_viewable(display, launch_window_named(display, "Brindlow")); }, 30s);
+  }
+  testing::ProcessOptions second_launch(int timeout_seconds) const {
+    testing::ProcessOptions options;
+    options.env["HOME"] = home.path().string();
+    options.env["XDG_DATA_HOME"] = std::nullopt;
+    options.env["XDG_CONFIG_HOME"] = std::nullopt;
+    options.timeout_seconds = timeout_seconds;
+    return options;
+  }
+};
+
 TEST(DesktopLaunchOnDisplay, ASecondLaunchHandsItsArgumentsToTheFirstAndEnds) {
   if (!std::getenv("BRINDLOW_TEST_DISPLAY")) GTEST_SKIP() << "needs the X display of scripts/test-env";
   if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "needs the session bus of scripts/test-env";
-  Display* display = XOpenDisplay(nullptr);
-  ASSERT_NE(display, nullptr);
-  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-  testing::TempDir home;
-  LaunchedProgram first = launch_program(home);
-  ASSERT_TRUE(testing::wait_for([&] { return launch_window_viewable(display, launch_window_named(display, "Brindlow")); },
-                                30s))
-      << program_log(home);
+  RunningFirstInstance running;
+  ASSERT_NE(running.display, nullptr);
+  const testing::TempDir& home = running.home;
+  LaunchedProgram& first = running.program;
+  ASSERT_TRUE(running.main_window_shown()) << program_log(home);
 
-  testing::ProcessOptions options;
-  options.env["HOME"] = home.path().string();
-  options.env["XDG_DATA_HOME"] = std::nullopt;
-  options.env["XDG_CONFIG_HOME"] = std::nullopt;
-  options.timeout_seconds = 20;
+  const testing::ProcessOptions options = running.second_launch(20);
   auto toggle = testing::run_process({BRINDLOW_EXECUTABLE, "--toggle-transcription"}, options);
   EXPECT_EQ(toggle.exit_code, 0) << toggle.out << toggle.err;
   EXPECT_NE(toggle.out.find("[single-instance] handed this launch to the running instance"), std::string::npos)
@@ -240,7 +260,35 @@ TEST(DesktopLaunchOnDisplay, ASecondLaunchHandsItsArgumentsToTheFirstAndEnds) {
   EXPECT_NE(log.find("[auth] deep-link callback received but no pending auth flow found"), std::string::npos) << log;
   EXPECT_NE(log.find("Deep link auth rejected: no active login flow or state mismatch"), std::string::npos);
   EXPECT_EQ(log.find("tok-itest"), std::string::npos) << "the token reached the log";
-  XCloseDisplay(display);
+  // The forwarding launches never opened the running instance's log file.
+  const std::string file_log =
+      testing::read_file(home.path() / ".local/share/com.brindlow.desktop/logs/brindlow.log");
+  EXPECT_NE(file_log.find("[coordinator] begin_preparing"), std::string::npos) << "the first instance's own lines";
+  EXPECT_EQ(file_log.find("handed this launch"), std::string::npos) << file_log.substr(0, 2000);
+}
+
+// A first instance that holds the name but does not answer (stopped here)
+// must not get a second primary beside it: the launch fails, says why, and
+// neither builds the program nor opens a stream.
+TEST(DesktopLaunchOnDisplay, ASecondLaunchAgainstAnOwnerThatDoesNotAnswerFailsAndStartsNothing) {
+  if (!std::getenv("BRINDLOW_TEST_DISPLAY")) GTEST_SKIP() << "needs the X display of scripts/test-env";
+  if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "needs the session bus of scripts/test-env";
+  RunningFirstInstance running;
+  ASSERT_NE(running.display, nullptr);
+  LaunchedProgram& first = running.program;
+  ASSERT_TRUE(running.main_window_shown()) << program_log(running.home);
+  ASSERT_EQ(::kill(first.pid, SIGSTOP), 0);
+
+  auto toggle = testing::run_process({BRINDLOW_EXECUTABLE, "--toggle-transcription"}, running.second_launch(40));
+  ::kill(first.pid, SIGCONT);
+  EXPECT_EQ(toggle.exit_code, 1) << toggle.out << toggle.err;
+  EXPECT_NE(toggle.out.find("[single-instance] not starting a second instance: the running instance does not answer "
+                            "on the session bus"),
+            std::string::npos)
+      << toggle.out;
+  EXPECT_EQ(toggle.out.find("Microphone stream initialized"), std::string::npos) << toggle.out;
+  EXPECT_EQ(toggle.out.find("[startup]"), std::string::npos) << "the second launch built the program: " << toggle.out;
+  EXPECT_EQ(::kill(first.pid, 0), 0) << "the first process keeps running";
 }
 
 }  // namespace

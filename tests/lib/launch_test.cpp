@@ -10,6 +10,8 @@
 #include "lib/launch_state.h"
 #include "lib/main_window.h"
 #include "lib/settings_access.h"
+#include "os/fake/fake_system_audio.h"
+#include "platform/media_control.h"
 #include "settings/defaults.h"
 #include "shell/fake/fake_shell.h"
 #include "support/fake_clock.h"
@@ -281,6 +283,33 @@ TEST(TrayMenuActions, EachItemDoesItsOneThing) {
   EXPECT_FALSE(rig.fake->exit_code());
   handle_tray_menu_event(rig.app, "quit");
   EXPECT_EQ(rig.fake->exit_code(), std::optional<int>(0));
+}
+
+// Quitting (from the tray or by a termination signal, which takes the same
+// road) during a recording leaves neither the output muted nor the players
+// paused.
+TEST(LaunchSequence, TheExitUndoesTheOutputMuteAndResumesThePausedPlayers) {
+  LaunchRig rig;
+  auto system = std::make_shared<os::FakeSystemAudio>();
+  system->add_player({"radio", true});
+  bool did_mute = false;
+  platform::MuteHooks hooks;
+  hooks.mute_while_recording = [] { return true; };
+  hooks.with_open_stream = [&](const std::function<bool(bool)>& step) { did_mute = step(did_mute); };
+  hooks.with_did_mute = [&](const std::function<bool(bool)>& step) { did_mute = step(did_mute); };
+  auto mute = std::make_shared<platform::OutputMute>(system, hooks);
+  auto media = std::make_shared<platform::MediaControl>(system);
+  rig.app.manage(mute);
+  rig.app.manage(media);
+  media->pause_media();
+  mute->apply_mute();
+  ASSERT_TRUE(system->muted());
+  ASSERT_FALSE(system->playing("radio"));
+  system->set_default_output("Headphones");  // switched during the recording
+
+  handle_run_event(rig.app, shell::RunEvent::Exit);
+  EXPECT_FALSE(system->muted("Speakers"));
+  EXPECT_TRUE(system->playing("radio"));
 }
 
 }  // namespace

@@ -104,6 +104,10 @@ TEST(ShellAssembly, TheMainWindowIsMadeHiddenAfterReadyAndShownWhenThePageIsRead
   EXPECT_EQ(decision, shell::CloseDecision::Prevent);
   EXPECT_FALSE(main->visible());
   EXPECT_NE(fake->get_window("main"), nullptr);
+
+  // A sign-in the front end has finished brings the window forward.
+  fake->deliver_frontend_event("desktop-auth-ready", nullptr);
+  EXPECT_TRUE(main->visible());
 }
 
 TEST(ShellAssembly, TheApplicationContextIsBuiltOnAThreadWithAnEightMebibyteStack) {

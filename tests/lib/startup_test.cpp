@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <thread>
 
@@ -55,6 +59,101 @@ TEST(StartupCrashHookDeathTest, PanicOnAThreadAppendsARecordThenCallsThePrevious
   const std::string both = read_file(log);
   EXPECT_EQ(both.rfind(content, 0), 0u);
   EXPECT_NE(both.find("second\n", content.size()), std::string::npos);
+}
+
+// A handler installed after ours that hands every signal on by calling the
+// earlier handler as a plain function, as a web engine's fault handler does.
+struct sigaction g_chained_to;
+
+void later_chaining_handler(int signo, siginfo_t* info, void* context) {
+  if (g_chained_to.sa_flags & SA_SIGINFO) {
+    g_chained_to.sa_sigaction(signo, info, context);
+  } else if (g_chained_to.sa_handler != SIG_DFL && g_chained_to.sa_handler != SIG_IGN) {
+    g_chained_to.sa_handler(signo);
+  }
+}
+
+void install_later_chaining_handler(int signo) {
+  struct sigaction action {};
+  action.sa_sigaction = later_chaining_handler;
+  action.sa_flags = SA_SIGINFO;
+  sigemptyset(&action.sa_mask);
+  sigaction(signo, &action, &g_chained_to);
+}
+
+void fault_with_null_write() {
+  struct rlimit no_core {0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
+  // Read through a volatile pointer so the compiler cannot turn the store
+  // into a trap instruction of its own (that would be SIGILL).
+  volatile int* volatile nowhere = nullptr;
+  *nowhere = 1;
+}
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
+// Each fault must end the process by the signal with one record, however it
+// reaches the handler: straight from the kernel, through a handler installed
+// later that calls ours (where a reset-on-entry never applies and a re-raise
+// would come back to us for ever), from two threads at once, or as a signal
+// sent from outside.
+TEST(StartupCrashHookDeathTest, AFatalSignalWritesOneRecordAndEndsTheProcessByThatSignal) {
+  struct Case {
+    const char* name;
+    int signo;
+    void (*crash)();
+  };
+  const Case cases[] = {
+      {"null write", SIGSEGV, [] { fault_with_null_write(); }},
+      {"null write under a later handler that chains to ours", SIGSEGV,
+       [] {
+         install_later_chaining_handler(SIGSEGV);
+         fault_with_null_write();
+       }},
+      {"kill from outside under a later chaining handler", SIGSEGV,
+       [] {
+         install_later_chaining_handler(SIGSEGV);
+         struct rlimit no_core {0, 0};
+         setrlimit(RLIMIT_CORE, &no_core);
+         ::kill(::getpid(), SIGSEGV);
+         for (;;) pause();
+       }},
+      {"two threads fault at once", SIGSEGV,
+       [] {
+         std::thread([] { fault_with_null_write(); }).detach();
+         fault_with_null_write();
+       }},
+      {"bus error raised under a later chaining handler", SIGBUS,
+       [] {
+         install_later_chaining_handler(SIGBUS);
+         struct rlimit no_core {0, 0};
+         setrlimit(RLIMIT_CORE, &no_core);
+         ::raise(SIGBUS);
+         for (;;) pause();
+       }},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const auto log = dir / ".local/share/com.brindlow.desktop/logs/startup-crash.log";
+    EXPECT_EXIT(
+        {
+          setenv("HOME", dir.path().c_str(), 1);
+          unsetenv("XDG_DATA_HOME");
+          install_startup_panic_hook();
+          c.crash();
+        },
+        ::testing::KilledBySignal(c.signo), "")
+        << c.name;
+    const std::string content = read_file(log);
+    const std::string record = std::string(" }] fatal signal ") + std::to_string(c.signo) + " (" +
+                               sigabbrev_np(c.signo) + ")\n";
+    EXPECT_EQ(count_of(content, "[SystemTime { tv_sec: "), 1u) << c.name << ":\n" << content;
+    EXPECT_EQ(count_of(content, record), 1u) << c.name << ":\n" << content;
+  }
 }
 
 TEST(StartupCrashHook, MissingHomeSwallowsTheRecord) {
@@ -142,6 +241,8 @@ TEST(RunShellBuild, AFailedBuildIsRecordedAndExitsNonZeroAndTheLoopCodeIsKept) {
   TempDir dir;
   const AppPaths paths = AppPaths::under_root(dir.path());
   EntryPoints entry = default_entry_points();
+  // The session bus's name is not this test's to claim.
+  entry.hand_to_running_instance = nullptr;
   entry.build_and_run_shell = [](const cli::CliArgs&, const AppPaths&) -> Result<int> {
     return err("failed to initialize GTK: cannot open display (DISPLAY is not set)");
   };
@@ -164,6 +265,7 @@ TEST(RunShellBuild, TheCatalogueIsBuiltOnceBeforeTheShell) {
   TempDir dir;
   const AppPaths paths = AppPaths::under_root(dir.path());
   EntryPoints entry = default_entry_points();
+  entry.hand_to_running_instance = nullptr;
   std::vector<std::string> calls;
   auto real = entry.build_catalogue;
   entry.build_catalogue = [&] {

@@ -71,6 +71,7 @@ struct Rig {
   std::optional<std::string> detector_error;
   std::mutex mutex;
   std::vector<std::vector<float>> levels;
+  std::vector<LevelAudience> audiences;
   std::vector<RuntimeErrorReport> reports;
   int unmutes = 0;
   std::unique_ptr<AudioRecordingManager> manager;
@@ -96,9 +97,10 @@ struct Rig {
           std::make_unique<LoudnessVad>(detector_fails.load()));
     };
     deps.lid_closed = [this] { return lid_closed.load(); };
-    deps.emit_levels = [this](const std::vector<float>& l) {
+    deps.emit_levels = [this](const std::vector<float>& l, LevelAudience audience) {
       std::lock_guard lock(mutex);
       levels.push_back(l);
+      audiences.push_back(audience);
     };
     deps.emit_runtime_error = [this](const RuntimeErrorReport& r) {
       std::lock_guard lock(mutex);
@@ -370,6 +372,58 @@ TEST(RecordingManagerTest, LevelsAreZeroedWhilePaused) {
   std::lock_guard lock(rig.mutex);
   EXPECT_NE(rig.levels[0], std::vector<float>(16, 0.0f));
   EXPECT_EQ(rig.levels[1], std::vector<float>(16, 0.0f));
+}
+
+// Levels cost the page that draws them a wake-up each: an open stream sends
+// them only while a recording or the level test runs, for that audience.
+TEST(RecordingManagerTest, LevelsFlowOnlyWhileARecordingOrTheLevelTestRuns) {
+  Rig rig;
+  auto& manager = rig.make();
+  auto level_count = [&] {
+    std::lock_guard lock(rig.mutex);
+    return rig.levels.size();
+  };
+  ASSERT_TRUE(manager.start_microphone_stream().is_ok());
+  ASSERT_TRUE(rig.play_tone(512));
+  // The worker has taken the tone once a snapshot behind it is answered.
+  ASSERT_TRUE(manager.snapshot_recording().is_ok());
+  EXPECT_EQ(level_count(), 0u) << "an idle open stream sent levels";
+
+  ASSERT_TRUE(rig.start("a"));
+  ASSERT_TRUE(rig.play_tone(512));
+  ASSERT_TRUE(eventually([&] { return level_count() == 1; }));
+  ASSERT_TRUE(manager.stop_recording("a").has_value());
+  ASSERT_TRUE(rig.play_tone(512));
+  ASSERT_TRUE(manager.snapshot_recording().is_ok());
+  EXPECT_EQ(level_count(), 1u) << "levels went on after the recording";
+
+  ASSERT_TRUE(manager.start_level_test().is_ok());
+  ASSERT_TRUE(rig.play_tone(512));
+  ASSERT_TRUE(eventually([&] { return level_count() == 2; }));
+  manager.stop_level_test(/*keep_stream_open=*/true);
+  EXPECT_TRUE(manager.is_stream_open()) << "the always-on stream stays open";
+  ASSERT_TRUE(rig.play_tone(512));
+  ASSERT_TRUE(manager.snapshot_recording().is_ok());
+  EXPECT_EQ(level_count(), 2u) << "levels went on after the level test";
+  std::lock_guard lock(rig.mutex);
+  EXPECT_EQ(rig.audiences, (std::vector<LevelAudience>{LevelAudience::Recording, LevelAudience::LevelTest}));
+}
+
+// The end of a level test must not cut off a dictation that began during it.
+TEST(RecordingManagerTest, EndingTheLevelTestKeepsARecordingAndItsStream) {
+  Rig rig;
+  auto& manager = rig.make();
+  ASSERT_TRUE(manager.start_level_test().is_ok());
+  ASSERT_TRUE(rig.start("a"));
+  manager.stop_level_test(/*keep_stream_open=*/false);
+  EXPECT_TRUE(manager.is_stream_open());
+  EXPECT_TRUE(manager.is_recording());
+  ASSERT_TRUE(rig.play(16000, 0.5f));
+  auto kept = manager.stop_recording("a");
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_GE(kept->size(), 16000u);
+  manager.stop_level_test(/*keep_stream_open=*/false);
+  EXPECT_FALSE(manager.is_stream_open()) << "with nothing recording, the on-demand stream closes";
 }
 
 TEST(RecordingManagerTest, ClosingUndoesTheOutputMuteOnce) {

@@ -5,7 +5,9 @@
 #include <mutex>
 
 #include "os/fake/fake_system_audio.h"
+#include "support/fake_clock.h"
 #include "support/log_capture.h"
+#include "support/temp_dir.h"
 
 namespace brindlow::platform {
 namespace {
@@ -124,6 +126,65 @@ TEST(OutputMute, MutesAndUnmutesOnlyWhatItMuted) {
     if (!c.log.empty()) EXPECT_TRUE(logs.contains(c.log));
     if (c.mute_calls.size() == 2) EXPECT_TRUE(logs.contains("Mute removed"));
   }
+}
+
+// The mute follows the output it was put on: a switch of the default output
+// during the recording must neither unmute the new default nor leave the
+// old one muted.
+TEST(OutputMute, UnmutesTheOutputItMutedAfterTheDefaultChanged) {
+  auto system = std::make_shared<FakeSystemAudio>();
+  ManagerFlags flags;
+  OutputMute mute(system, flags.hooks());
+  mute.apply_mute();
+  ASSERT_TRUE(system->muted("Speakers"));
+  system->set_default_output("Headphones");
+  system->set_muted(true);  // the user's own mute on the new default
+  mute.remove_mute();
+  EXPECT_FALSE(system->muted("Speakers"));
+  EXPECT_TRUE(system->muted("Headphones")) << "the user's mute of another output was undone";
+  // The stream close takes the same road.
+  system->set_default_output("Speakers");
+  mute.apply_mute();
+  mute.unmute_remembered();
+  mute.unmute_remembered();
+  EXPECT_FALSE(system->muted("Speakers"));
+  EXPECT_EQ(system->mute_calls(), (std::vector<bool>{true, false, true, false}));
+}
+
+// A process that ends without undoing its mute (a crash, a kill) leaves the
+// name in the state file; the next start undoes exactly that mute.
+TEST(OutputMute, TheNextStartUndoesAMuteLeftBehind) {
+  testing::TempDir dir;
+  testing::FakeClock clock;
+  const auto file = dir / OUTPUT_MUTE_STATE_FILE;
+  auto system = std::make_shared<FakeSystemAudio>();
+  {
+    ManagerFlags flags;
+    OutputMute crashed(system, flags.hooks(), os::JsonFileStore::open(file, clock).value());
+    crashed.apply_mute();
+    // ... and the process ends here, muted.
+  }
+  ASSERT_TRUE(system->muted("Speakers"));
+  system->set_default_output("Headphones");
+  {
+    ManagerFlags flags;
+    OutputMute next(system, flags.hooks(), os::JsonFileStore::open(file, clock).value());
+    next.repair_left_behind();
+  }
+  EXPECT_FALSE(system->muted("Speakers"));
+  EXPECT_FALSE(system->muted("Headphones"));
+  // Repaired once: a later start finds nothing to undo.
+  ManagerFlags flags;
+  OutputMute later(system, flags.hooks(), os::JsonFileStore::open(file, clock).value());
+  later.repair_left_behind();
+  EXPECT_EQ(system->mute_calls(), (std::vector<bool>{true, false}));
+
+  // A mute undone in time leaves nothing behind either.
+  later.apply_mute();
+  later.remove_mute();
+  OutputMute after_clean_exit(system, flags.hooks(), os::JsonFileStore::open(file, clock).value());
+  after_clean_exit.repair_left_behind();
+  EXPECT_EQ(system->mute_calls(), (std::vector<bool>{true, false, true, false}));
 }
 
 }  // namespace

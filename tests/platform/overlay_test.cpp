@@ -318,18 +318,16 @@ TEST_F(OverlayTest, EmittersBeforeAndAfterTheOverlayExists) {
   emit_recording_paused(app_, true);
   emit_action_deselected(app_);
   emit_levels(app_, {0.5f, std::nanf(""), INFINITY});
-  ASSERT_EQ(shell_->emitted().size(), 1u);
-  EXPECT_EQ(shell_->emitted()[0].name, "mic-level");
-  EXPECT_EQ(shell_->emitted()[0].payload, shell::Json::parse("[0.5,null,null]"));
+  EXPECT_TRUE(shell_->emitted().empty()) << "no window draws the levels yet";
 
   create_recording_overlay(app_);
   shell_->clear_emitted();
-  emit_levels(app_, {0.25f});
+  emit_levels(app_, {0.25f, std::nanf(""), INFINITY});
   emit_recording_paused(app_, false);
   emit_action_deselected(app_);
+  // Levels go once, to the overlay alone.
   const std::vector<EmittedEvent> expected{
-      {std::nullopt, "mic-level", shell::Json::parse("[0.25]")},
-      {std::nullopt, "mic-level", shell::Json::parse("[0.25]")},
+      {std::string(OVERLAY_LABEL), "mic-level", shell::Json::parse("[0.25,null,null]")},
       {std::nullopt, "recording-paused", false},
       {std::nullopt, "action-deselected", nullptr},
   };

@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <fstream>
 #include <mutex>
+
+#include <unistd.h>
 
 #include "common/wav.h"
 #include "os/fake/fake_audio_host.h"
@@ -213,17 +216,77 @@ TEST(FeedbackSounds, VolumeScalesAndSamplesAreClipped) {
   }
 }
 
+// sox makes the files a mono writer cannot (two channels that differ) and
+// long ones without holding them in this process's memory.
+std::string sox_program() { return access("/usr/bin/sox", X_OK) == 0 ? "/usr/bin/sox" : ""; }
+
+bool run_sox(const std::vector<std::string>& args) {
+  std::string line;
+  for (const auto& arg : args) line += " '" + arg + "'";
+  return std::system((sox_program() + line + " 2>/dev/null").c_str()) == 0;
+}
+
 TEST(FeedbackSounds, ConvertsRateAndChannelsToTheStream) {
-  std::vector<float> stereo{0.2f, 0.4f, 0.2f, 0.4f};
-  auto mono = prepare_samples(stereo, 2, 48000, 1, 48000, 1.0f);
-  EXPECT_EQ(mono, (std::vector<float>{0.3f, 0.3f}));
-  std::vector<float> tone(2400, 0.25f);
-  auto up = prepare_samples(tone, 1, 24000, 2, 48000, 1.0f);
-  EXPECT_NEAR(static_cast<double>(up.size()), 9600.0, 64.0);
-  EXPECT_NEAR(up[up.size() / 2], 0.25f, 0.01f);
-  std::vector<float> long_tone(10560, 0.25f);
-  auto down = prepare_samples(long_tone, 1, 48000, 2, 44100, 1.0f);
-  EXPECT_NEAR(static_cast<double>(down.size()), 2 * 9702.0, 64.0);
+  if (sox_program().empty()) GTEST_SKIP() << "sox is needed to make the sound files (scripts/bootstrap installs it)";
+  SoundsFixture f;
+  const auto left = f.dir / "left.wav", right = f.dir / "right.wav", stereo = f.data() / "stereo.wav";
+  ASSERT_TRUE(wav::write_pcm16_file(left, std::vector<float>(4800, 0.2f), 48000, wav::CreateMode::Truncate).is_ok());
+  ASSERT_TRUE(wav::write_pcm16_file(right, std::vector<float>(4800, 0.4f), 48000, wav::CreateMode::Truncate).is_ok());
+  ASSERT_TRUE(run_sox({"-M", left.string(), right.string(), stereo.string()}));
+  const auto slow = f.data() / "slow.wav", plain = f.data() / "plain.wav";
+  ASSERT_TRUE(wav::write_pcm16_file(slow, std::vector<float>(2400, 0.25f), 24000, wav::CreateMode::Truncate).is_ok());
+  ASSERT_TRUE(wav::write_pcm16_file(plain, std::vector<float>(10560, 0.25f), 48000, wav::CreateMode::Truncate).is_ok());
+  os::FakeDevice cd{.name = "CD Out", .input = false, .output = true};
+  cd.output_config = {2, 44100, os::SampleFormat::F32};
+  f.host->add_device(cd);
+  struct Case {
+    const char* what;
+    fs::path file;
+    const char* output;
+    double samples;  // expected count, within 64
+    float middle;    // the value in the middle of the sound
+  } cases[] = {
+      {"two channels mixed down to one", stereo, "USB Headset", 4800, 0.3f},
+      {"24 kHz mono up to 48 kHz stereo", slow, "Speakers", 9600, 0.25f},
+      {"48 kHz mono down to 44.1 kHz stereo", plain, "CD Out", 2 * 9702.0, 0.25f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    f.settings.selected_output_device = c.output;
+    ASSERT_TRUE(f.feedback().play_sound_at_path(c.file).is_ok());
+    const auto played = f.played();
+    EXPECT_NEAR(static_cast<double>(played.size()), c.samples, 64.0);
+    ASSERT_FALSE(played.empty());
+    EXPECT_NEAR(played[played.size() / 2], c.middle, 0.01f);
+  }
+}
+
+// A long custom sound plays from the file a block at a time: decoding it
+// whole cost several times its size in resident memory.
+TEST(FeedbackSounds, ALongSoundPlaysWithoutHoldingItInMemory) {
+  if (sox_program().empty()) GTEST_SKIP() << "sox is needed to make the sound file (scripts/bootstrap installs it)";
+  SoundsFixture f;
+  // Two minutes at 48 kHz: an 11.5 MB file, over 100 MB once decoded,
+  // spread to two channels and converted whole.
+  const auto file = f.data() / "custom_start.wav";
+  ASSERT_TRUE(run_sox({"-n", "-r", "48000", "-c", "1", "-b", "16", file.string(), "synth", "120", "sine", "440",
+                       "gain", "-6"}));
+  os::FakeDevice out{.name = "Line Out", .input = false, .output = true};
+  out.output_config = {2, 44100, os::SampleFormat::I16};  // counted, not kept, by the fake
+  f.host->add_device(out);
+  f.settings.selected_output_device = "Line Out";
+  auto peak_resident_kb = [] {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+      if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return -1L;
+  };
+  const long before = peak_resident_kb();
+  ASSERT_GT(before, 0);
+  ASSERT_TRUE(f.feedback().play_sound_at_path(file).is_ok());
+  EXPECT_NEAR(static_cast<double>(f.host->last_output()->samples_played()), 2.0 * 120 * 44100, 2.0 * 44100 / 10);
+  EXPECT_LT(peak_resident_kb() - before, 16 * 1024) << "kB of peak resident memory added by one playback";
 }
 
 TEST(FeedbackSounds, MissingCustomSoundLogsTheErrorAndPlaysNoBuiltInOne) {

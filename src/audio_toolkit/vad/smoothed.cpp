@@ -20,6 +20,7 @@ Result<VadFrame> SmoothedVad::push_frame(std::span<const float> frame) {
   slot.assign(frame.begin(), frame.end());
   frame_buffer_.push_back(std::move(slot));
   while (frame_buffer_.size() > prefill_frames_ + 1) frame_buffer_.pop_front();
+  if (unreturned_frames_ < frame_buffer_.size()) ++unreturned_frames_;
 
   auto voiced = inner_->is_voice(frame);
   if (voiced.is_err()) return std::move(voiced).take_error();
@@ -27,10 +28,12 @@ Result<VadFrame> SmoothedVad::push_frame(std::span<const float> frame) {
   if (in_speech_) {
     if (*voiced) {
       hangover_counter_ = hangover_frames_;
+      unreturned_frames_ = 0;
       return VadFrame::speech(frame);
     }
     if (hangover_counter_ > 0) {
       --hangover_counter_;
+      unreturned_frames_ = 0;
       return VadFrame::speech(frame);
     }
     in_speech_ = false;
@@ -47,7 +50,14 @@ Result<VadFrame> SmoothedVad::push_frame(std::span<const float> frame) {
   hangover_counter_ = hangover_frames_;
   onset_counter_ = 0;
   speech_buffer_.clear();
-  for (const auto& kept : frame_buffer_) speech_buffer_.insert(speech_buffer_.end(), kept.begin(), kept.end());
+  // Only the frames not yet handed out: after a short pause the lead-in
+  // still holds hangover frames the caller already has, and a recording
+  // must never hold a moment twice.
+  for (auto kept = frame_buffer_.end() - static_cast<std::ptrdiff_t>(unreturned_frames_); kept != frame_buffer_.end();
+       ++kept) {
+    speech_buffer_.insert(speech_buffer_.end(), kept->begin(), kept->end());
+  }
+  unreturned_frames_ = 0;
   return VadFrame::speech(speech_buffer_);
 }
 
@@ -56,6 +66,7 @@ void SmoothedVad::reset() {
   speech_buffer_.clear();
   hangover_counter_ = 0;
   onset_counter_ = 0;
+  unreturned_frames_ = 0;
   in_speech_ = false;
 }
 

@@ -2,7 +2,7 @@
 // Smooths a raw detector so a recording keeps whole words: speech starts
 // after `onset_frames` consecutive voiced frames and then carries the
 // `prefill_frames` frames before it (the first syllable is usually quieter
-// than the threshold), and stays on for `hangover_frames` unvoiced frames
+// than the threshold) that were not already returned as speech, and stays on for `hangover_frames` unvoiced frames
 // after the last voiced one (the tail of a word, short pauses).
 //
 // Frames are 480 samples; with the app's values (20, 20, 1) the lead-in and
@@ -44,6 +44,8 @@ class SmoothedVad final : public VoiceActivityDetector {
   std::size_t onset_frames_;
   std::size_t hangover_counter_ = 0;
   std::size_t onset_counter_ = 0;
+  // The newest frames of frame_buffer_ that no speech result carried yet.
+  std::size_t unreturned_frames_ = 0;
   bool in_speech_ = false;
 };
 

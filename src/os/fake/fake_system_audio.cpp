@@ -26,7 +26,12 @@ Result<std::string> FakeCommandRunner::run(const std::string& program, const std
 
 void FakeSystemAudio::set_muted(bool muted) {
   std::lock_guard lock(mutex_);
-  muted_ = muted;
+  muted_by_output_[default_output_] = muted;
+}
+void FakeSystemAudio::set_default_output(const std::string& name) {
+  std::lock_guard lock(mutex_);
+  muted_by_output_.try_emplace(name, false);
+  default_output_ = name;
 }
 void FakeSystemAudio::set_volume_percent(int percent) {
   std::lock_guard lock(mutex_);
@@ -50,7 +55,12 @@ void FakeSystemAudio::remove_player(const std::string& instance) {
 }
 bool FakeSystemAudio::muted() const {
   std::lock_guard lock(mutex_);
-  return muted_;
+  return muted_by_output_.at(default_output_);
+}
+bool FakeSystemAudio::muted(const std::string& output) const {
+  std::lock_guard lock(mutex_);
+  auto it = muted_by_output_.find(output);
+  return it != muted_by_output_.end() && it->second;
 }
 bool FakeSystemAudio::playing(const std::string& instance) const {
   std::lock_guard lock(mutex_);
@@ -75,14 +85,28 @@ Result<OutputState> FakeSystemAudio::query_output() {
   ++queries_;
   if (query_error_) return err(*query_error_);
   if (unexpected_output_) return OutputState{OutputState::Kind::Unexpected, *unexpected_output_};
-  bool silent = muted_ || volume_percent_ == 0;
+  bool silent = muted_by_output_.at(default_output_) || volume_percent_ == 0;
   return OutputState{silent ? OutputState::Kind::Silent : OutputState::Kind::Audible, {}};
 }
 
 void FakeSystemAudio::set_output_muted(bool muted) {
   std::lock_guard lock(mutex_);
   mute_calls_.push_back(muted);
-  muted_ = muted;
+  muted_by_output_[default_output_] = muted;
+}
+
+std::optional<std::string> FakeSystemAudio::mute_default_output() {
+  std::lock_guard lock(mutex_);
+  mute_calls_.push_back(true);
+  muted_by_output_[default_output_] = true;
+  return default_output_;
+}
+
+void FakeSystemAudio::unmute_output(const std::string& name) {
+  std::lock_guard lock(mutex_);
+  mute_calls_.push_back(false);
+  auto it = muted_by_output_.find(name.empty() ? default_output_ : name);
+  if (it != muted_by_output_.end()) it->second = false;
 }
 
 std::vector<PausedPlayer> FakeSystemAudio::pause_playing() {

@@ -8,6 +8,8 @@
 // Thread-safety: all members lock; any thread may call them.
 
 #include <deque>
+#include <map>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -49,21 +51,28 @@ class FakeSystemAudio final : public SystemAudio {
   void set_unexpected_output(std::optional<std::string> output);
   void add_player(FakePlayer player);
   void remove_player(const std::string& instance);
+  // Outputs have names; the first default is "Speakers". Another name adds
+  // that output, unmuted, and makes it the default.
+  void set_default_output(const std::string& name);
 
-  bool muted() const;
+  bool muted() const;  // the default output's
+  bool muted(const std::string& output) const;
   bool playing(const std::string& instance) const;
   std::size_t query_count() const;
-  std::vector<bool> mute_calls() const;              // each set_output_muted argument
+  std::vector<bool> mute_calls() const;              // each mute (true) or unmute (false) asked
   std::vector<std::string> resume_calls() const;     // each instance resumed
 
   Result<OutputState> query_output() override;
   void set_output_muted(bool muted) override;
+  std::optional<std::string> mute_default_output() override;
+  void unmute_output(const std::string& name) override;
   std::vector<PausedPlayer> pause_playing() override;
   void resume(const std::vector<PausedPlayer>& players) override;
 
  private:
   mutable std::mutex mutex_;
-  bool muted_ = false;
+  std::map<std::string, bool> muted_by_output_{{"Speakers", false}};
+  std::string default_output_ = "Speakers";
   int volume_percent_ = 50;
   std::optional<std::string> query_error_;
   std::optional<std::string> unexpected_output_;

@@ -78,15 +78,31 @@ class PulseOutput {
     return state;
   }
 
-  void set_default_sink_mute(bool muted) {
+  // The sink that was muted or unmuted (by name), or nothing when there was
+  // none to reach. An empty `sink` means the default one.
+  std::optional<std::string> set_sink_mute(const std::string& sink, bool muted) {
     Locked lock(loop_.get());
-    if (connect_locked().is_err()) return;
-    auto name = default_sink_locked();
-    if (name.is_err()) return;
-    auto callback = [](pa_context*, int, void* data) {
-      pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(data), 0);
+    if (connect_locked().is_err()) return std::nullopt;
+    std::string name = sink;
+    if (name.empty()) {
+      auto found = default_sink_locked();
+      if (found.is_err()) return std::nullopt;
+      name = *found;
+    }
+    struct Done {
+      pa_threaded_mainloop* loop;
+      int success = 0;
+    } done{loop_.get()};
+    auto callback = [](pa_context*, int success, void* data) {
+      auto* d = static_cast<Done*>(data);
+      d->success = success;
+      pa_threaded_mainloop_signal(d->loop, 0);
     };
-    (void)wait_locked(pa_context_set_sink_mute_by_name(context_, name->c_str(), muted ? 1 : 0, callback, loop_.get()));
+    if (wait_locked(pa_context_set_sink_mute_by_name(context_, name.c_str(), muted ? 1 : 0, callback, &done)).is_err() ||
+        !done.success) {
+      return std::nullopt;
+    }
+    return name;
   }
 
  private:
@@ -206,7 +222,9 @@ class LinuxSystemAudio final : public SystemAudio {
     return OutputState{silent ? OutputState::Kind::Silent : OutputState::Kind::Audible, {}};
   }
 
-  void set_output_muted(bool muted) override { pulse_->set_default_sink_mute(muted); }
+  void set_output_muted(bool muted) override { (void)pulse_->set_sink_mute("", muted); }
+  std::optional<std::string> mute_default_output() override { return pulse_->set_sink_mute("", true); }
+  void unmute_output(const std::string& name) override { (void)pulse_->set_sink_mute(name, false); }
 
   std::vector<PausedPlayer> pause_playing() override {
     std::vector<PausedPlayer> paused;

@@ -13,7 +13,9 @@
 // converts to 16 kHz with its own high-quality converter, and the server
 // resamples nothing. Data comes in fragments of CAPTURE_FRAGMENT_MS, inside
 // the 10 to 30 ms the recorder's 30 ms frames want, so an open stream wakes
-// the process about 50 times a second and costs well under 1 % of a core.
+// the process about 50 times a second. What that costs the whole application
+// beside parecord on the same source is measured by audio_capture_bench
+// (BM_idle_application_cpu_beside_parecord), not assumed.
 //
 // A playback stream is not pinned: when its device goes away the server
 // moves it to the default output, so a sound still ends.

@@ -1,7 +1,10 @@
 #include "shell/gtk/gtk_shell.h"
 
 #include <gtk/gtk.h>
+#include <glib-unix.h>
 #include <webkit2/webkit2.h>
+
+#include <csignal>
 
 #include <atomic>
 #include <cctype>
@@ -145,6 +148,7 @@ struct GtkShell::Impl : std::enable_shared_from_this<GtkShell::Impl> {
   std::atomic<bool> exiting{false};
   bool tearing_down = false;  // main thread: windows closing with the shell
   int exit_code = 0;
+  int ending_signal = 0;  // SIGTERM or SIGINT that ended the loop, else 0
   std::optional<std::string> setup_failure;
   std::shared_ptr<void> instance;  // the claimed bus name, kept for the process
 
@@ -787,12 +791,30 @@ int GtkShell::run() {
   if (!is_main_thread()) panic("the shell's loop must run on the thread that built it");
   impl_->loop = g_main_loop_new(nullptr, FALSE);
   g_idle_add(on_setup_idle, impl_.get());
+  // A termination signal takes the same road as a quit, so the exit steps
+  // (undoing the output mute, resuming paused players) run; the caller then
+  // ends the process by the signal.
+  const std::weak_ptr<Impl> weak = impl_;
+  auto on_termination = [](gpointer data) -> gboolean {
+    auto* request = static_cast<std::pair<std::weak_ptr<Impl>, int>*>(data);
+    if (auto impl = request->first.lock()) {
+      if (!impl->ending_signal) impl->ending_signal = request->second;
+      if (auto self = impl->self.lock()) self->exit(128 + request->second);
+    }
+    return G_SOURCE_CONTINUE;
+  };
+  for (int signo : {SIGTERM, SIGINT}) {
+    g_unix_signal_add_full(G_PRIORITY_HIGH, signo, on_termination, new std::pair<std::weak_ptr<Impl>, int>(weak, signo),
+                           [](gpointer data) { delete static_cast<std::pair<std::weak_ptr<Impl>, int>*>(data); });
+  }
   // An exit asked for before the loop started ends it as soon as it runs.
   if (!impl_->exiting) g_main_loop_run(impl_->loop);
   impl_->loop_ended = true;
   if (impl_->setup_failure) panic("Failed to setup app: " + *impl_->setup_failure);
   return impl_->exit_code;
 }
+
+int GtkShell::ending_signal() const { return impl_->ending_signal; }
 
 Result<std::shared_ptr<TrayIcon>> GtkShell::create_tray_icon(const TrayIconOptions& options) {
   if (!is_main_thread()) return err("the status-bar icon is made on the main thread");
@@ -801,8 +823,10 @@ Result<std::shared_ptr<TrayIcon>> GtkShell::create_tray_icon(const TrayIconOptio
 
 Result<InstanceRole> GtkShell::claim_single_instance(const std::string& app_id, SecondLaunchHandler handler) {
   if (!is_main_thread()) return err("the single instance is claimed on the main thread");
+  if (impl_->config.claim_single_instance) return impl_->config.claim_single_instance(app_id, std::move(handler));
   auto claim = claim_session_bus_instance(app_id, own_arguments(impl_->config.argv), std::move(handler));
   if (claim.is_err()) return std::move(claim).take_error();
+  if (!claim->without_bus.empty()) return err(claim->without_bus);
   if (claim->role == InstanceRole::Primary) impl_->instance = std::move(claim->keep_alive);
   return claim->role;
 }

@@ -51,6 +51,9 @@ class GtkShell : public Shell {
   // Runs the event loop until `exit`; returns the exit code. A failed setup
   // step ends the process with a panic.
   int run();
+  // After `run`: the termination signal (SIGTERM, SIGINT) that ended the
+  // loop through the ordinary exit, or 0.
+  int ending_signal() const;
 
   // Main thread: shows literal HTML in a window under `base_uri`, outside
   // our asset origin (for pages the shell makes itself, and for tests of the

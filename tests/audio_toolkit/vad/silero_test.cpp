@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -128,13 +129,12 @@ class RealModelTest : public SileroVadTest {
       GTEST_SKIP() << "voice-activity model missing at " << REAL_MODEL << " (run scripts/bootstrap)";
   }
 
-  static std::vector<float> spoken_sentence(const testing::TempDir& dir, const std::string& espeak,
-                                            const std::string& sox) {
+  static std::vector<float> spoken_sentence(
+      const testing::TempDir& dir, const std::string& espeak, const std::string& sox,
+      const std::string& text = "The quick brown fox jumps over the lazy dog near the river bank.") {
     const auto wav = dir / "speech.wav";
     const auto raw = dir / "speech.f32";
-    auto spoken = testing::run_process(
-        {espeak, "-v", "en", "-s", "150", "-w", wav.string(),
-         "The quick brown fox jumps over the lazy dog near the river bank."});
+    auto spoken = testing::run_process({espeak, "-v", "en", "-s", "150", "-w", wav.string(), text});
     if (spoken.exit_code != 0) return {};
     auto converted = testing::run_process({sox, wav.string(), "-t", "raw", "-r", "16000", "-c", "1", "-e",
                                            "floating-point", "-b", "32", raw.string()});
@@ -186,6 +186,65 @@ TEST_F(RealModelTest, SpokenSentenceIsSpeechAndSilenceIsNoise) {
     if (k >= 10 && result->is_speech()) ++trailing_voiced;
   }
   EXPECT_EQ(trailing_voiced, 0u);
+}
+
+// Continuous speech with short pauses, through the detector and the
+// smoothing the recorder uses: a pause longer than the hangover but shorter
+// than the lead-in ends speech, and the next word's lead-in would reach back
+// over frames the hangover already returned. Every returned frame must be a
+// frame of the input, each at most once and in order, so the recording is
+// never longer than what was played.
+TEST_F(RealModelTest, ShortPausesNeverReturnAFrameTwice) {
+  const std::string espeak = find_tool("espeak-ng");
+  const std::string sox = find_tool("sox");
+  if (espeak.empty() || sox.empty())
+    GTEST_SKIP() << "espeak-ng and sox are needed to make the speech sample (scripts/bootstrap installs them)";
+  testing::TempDir dir;
+  const char* phrases[] = {"Please send the report to the whole team today.",
+                           "We will meet again on Monday morning at nine.",
+                           "Bring the slides and the budget numbers with you."};
+  constexpr std::size_t FRAME = 480;
+  std::vector<float> played;
+  const std::size_t pauses_ms[] = {750, 950};
+  for (std::size_t i = 0; i < 3; ++i) {
+    auto phrase = spoken_sentence(dir, espeak, sox, phrases[i]);
+    ASSERT_GT(phrase.size(), 16000u) << "espeak-ng or sox produced no audio";
+    played.insert(played.end(), phrase.begin(), phrase.end());
+    if (i < 2) played.insert(played.end(), pauses_ms[i] * 16, 0.0f);
+  }
+  played.resize(played.size() / FRAME * FRAME);
+  const std::size_t n_frames = played.size() / FRAME;
+  // Sample 0 of each frame carries the frame's number (a value too small to
+  // hear), so a returned frame names the input frame it came from.
+  for (std::size_t k = 0; k < n_frames; ++k) played[k * FRAME] = 1e-6f * static_cast<float>(k + 1);
+
+  auto inner = SileroVad::create(REAL_MODEL, 0.28f);
+  ASSERT_TRUE(inner.is_ok()) << inner.error();
+  SmoothedVad vad(std::make_unique<SileroVad>(std::move(*inner)), 20, 20, 1);
+  std::vector<float> returned;
+  std::size_t onsets = 0;
+  bool was_speech = false;
+  for (std::size_t k = 0; k < n_frames; ++k) {
+    auto result = vad.push_frame(std::span<const float>(played).subspan(k * FRAME, FRAME));
+    ASSERT_TRUE(result.is_ok()) << result.error();
+    if (result->is_speech() && !was_speech) ++onsets;
+    was_speech = result->is_speech();
+    if (result->is_speech()) returned.insert(returned.end(), result->samples.begin(), result->samples.end());
+  }
+  // Speech was detected, and the pauses did end it (else nothing is tested).
+  ASSERT_GE(onsets, 2u) << "the pauses never ended speech";
+  EXPECT_LE(returned.size(), played.size());
+  ASSERT_EQ(returned.size() % FRAME, 0u);
+  long last = -1;
+  for (std::size_t at = 0; at < returned.size(); at += FRAME) {
+    const long k = std::lround(returned[at] / 1e-6f) - 1;
+    ASSERT_GE(k, 0) << "returned frame " << at / FRAME << " is not an input frame";
+    ASSERT_GT(k, last) << "input frame " << k << " returned again after frame " << last;
+    ASSERT_TRUE(std::equal(returned.begin() + static_cast<long>(at), returned.begin() + static_cast<long>(at + FRAME),
+                           played.begin() + k * static_cast<long>(FRAME)))
+        << "returned frame differs from input frame " << k;
+    last = k;
+  }
 }
 
 }  // namespace
