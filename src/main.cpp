@@ -9,9 +9,11 @@
 #include "lib/cli.h"
 #include "lib/entry_points.h"
 #include "lib/run.h"
+#include "lib/signal_listener.h"
 #include "lib/startup_crash.h"
 
 int main(int argc, char** argv) {
+  brindlow::lib::prepare_process_signals();
   brindlow::lib::install_startup_panic_hook();
   try {
     // Window restoration and saved window state are macOS facilities; this

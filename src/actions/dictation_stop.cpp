@@ -267,14 +267,11 @@ class Pipeline {
     const std::uint64_t session_id = job_.chunking->session_id();
     std::shared_ptr<ChunkedSessionHandle> handle(std::move(job_.chunking));
     ChunkAssemblySummary assembly;
-    auto runtime = job_.app.try_state<AsyncRuntime>();
+    // The pipeline already runs where blocking is allowed; a second task
+    // awaited from here could queue behind the very pipelines that wait on
+    // it. A failed assembly counts as an empty one.
     auto copy = samples;
-    if (runtime) {
-      auto reply = runtime->run_blocking([handle, copy = std::move(copy)]() mutable { return handle->finalize(std::move(copy)); });
-      if (auto value = std::move(reply).recv()) assembly = std::move(*value);
-    } else {
-      run_catching_panic([&] { assembly = handle->finalize(std::move(copy)); });
-    }
+    if (!run_catching_panic([&] { assembly = handle->finalize(std::move(copy)); })) assembly = ChunkAssemblySummary{};
     if (assembly.counters && is_operation_active(job_.app, job_.operation_id)) {
       english_full_audio_recovery(assembly, samples, session_id);
     }
@@ -331,7 +328,7 @@ class Pipeline {
         emit_transcription_preview(job_.app, job_.operation_id, "processing", result.output.text);
         return result;
       }
-      const bool has_local = job_.transcription->get_current_model().has_value();
+      const bool has_local = local_fallback_ready(current);
       push_step_since("transcribe_brindlow_cloud", t_transcribe,
                       std::string(has_local ? "failed_local_fallback" : "failed_no_local_fallback"));
       if (!has_local) {
@@ -349,6 +346,27 @@ class Pipeline {
     }
     return local_route(std::move(samples), current, audio_seconds, t_transcribe,
                        OverrideInputs{current_model, model_info});
+  }
+
+  // Whether a local engine can take over a failed cloud request: one is
+  // loaded or loading, or the selected model is on disk and loads now (in
+  // cloud mode nothing else would load it, and the recording is here).
+  bool local_fallback_ready(const settings::AppSettings& current) {
+    if (job_.transcription->get_current_model().has_value() || job_.transcription->is_loading()) return true;
+    const std::string id(brindlow::text::trim_white_space(current.selected_model));
+    auto models = job_.app.try_state<managers::ModelManager>();
+    if (id.empty() || !models) return false;
+    const auto info = models->get_model_info(id);
+    if (!info || !info->is_downloaded) return false;
+    LOG.info("Brindlow Cloud transcription failed; loading local model '{}' to transcribe the recording", id);
+    const auto t = job_.clock->now();
+    auto loaded = job_.transcription->load_model(id);
+    if (loaded.is_err()) {
+      LOG.warn("Failed to load local model '{}' for the cloud fallback: {}", id, loaded.error());
+      return false;
+    }
+    push_step_since("load_local_fallback_model", t, id);
+    return true;
   }
 
   struct OverrideInputs {
@@ -774,6 +792,18 @@ EmptyTranscriptionReport empty_transcription_error(std::span<const float> sample
 }
 
 void stop_transcription_action(const shell::AppHandle& app, const std::string& binding_id, bool post_process) {
+  // Only a recording can stop. A second stop once the first took the
+  // recording (a press while transcribing) would find no samples and fail
+  // the dictation whose text is on its way; one while the start is still
+  // preparing the microphone would take away the shortcuts it registers.
+  if (auto coordinator = app.try_state<TranscriptionCoordinator>()) {
+    const CoordinatorState state = coordinator->current_stage();
+    if (state.active_operation_id && !is_capturing(state.stage)) {
+      LOG.debug("Ignoring stop for '{}': operation {} is {}, not recording", binding_id, *state.active_operation_id,
+                runtime::lifecycle_state_text(state.stage));
+      return;
+    }
+  }
   if (auto shortcuts = app.try_state<RecordingShortcuts>()) {
     shortcuts->reset_cancel_confirmation();
     shortcuts->unregister_recording_shortcuts();
@@ -828,8 +858,11 @@ void stop_transcription_action(const shell::AppHandle& app, const std::string& b
 
   auto pipeline = std::make_shared<Pipeline>(std::move(job));
   auto task = [pipeline] { pipeline->run(); };
+  // The pipeline waits on the model, the cloud and the language model; on
+  // the short-task pool two such waits would hold back every command and
+  // the cancel shortcut queued behind them.
   if (auto runtime = app.try_state<AsyncRuntime>()) {
-    runtime->spawn(std::move(task));
+    runtime->spawn_blocking(std::move(task));
   } else {
     std::thread([task] { run_catching_panic(task); }).detach();
   }

@@ -6,9 +6,10 @@
 // each recogniser segment labelled with the speaker whose span overlaps it
 // most, and the meeting stored through the MeetingManager.
 //
-// Threads: the check and the decoding run on the caller's thread (a runtime
-// worker); the transcription and the diarisation each run on the runtime's
-// blocking pool, one after the other. Nothing is written to the database
+// Threads: the check and the decoding run on the caller's thread (the
+// command runs on the blocking pool); the transcription and the diarisation
+// run on the runtime given here, one after the other, or on the caller's
+// thread without one. Nothing is written to the database
 // before both have succeeded; the segments then go in with one transaction,
 // so a failed store leaves the new meeting without any of them.
 // Log target: "brindlow_app_lib::commands::meetings".

@@ -2,7 +2,7 @@
 
 #include "commands/meeting_ai.h"
 #include "commands/meeting_import.h"
-#include "common/runtime.h"
+#include "lib/blocking_commands.h"
 #include "managers/meetings.h"
 #include "managers/notes.h"
 #include "managers/transcription.h"
@@ -37,47 +37,49 @@ Result<nlohmann::ordered_json> meeting_answer(Result<managers::MeetingEntry> mee
 }
 
 // A meeting member: the body over the meeting store alone.
+// The members wait on a language model: on the blocking pool.
 template <class F>
 CommandEntry meeting_member(const char* name, F body) {
-  return command(
+  return on_blocking_pool(command(
       name, CommandMode::Async,
       [body](const shell::AppHandle& app, MeetingsPtr meetings, std::int64_t id) {
         return body(ai_context(app, std::move(meetings), nullptr), id);
       },
-      app_handle(), state<MeetingManager>(MEETINGS_KEY), arg<std::int64_t>("id"));
+      app_handle(), state<MeetingManager>(MEETINGS_KEY), arg<std::int64_t>("id")));
 }
 
 template <class F>
 CommandEntry note_member(const char* name, F body) {
-  return command(
+  return on_blocking_pool(command(
       name, CommandMode::Async,
       [body](const shell::AppHandle& app, NotesPtr notes, std::int64_t id) {
         return body(ai_context(app, nullptr, std::move(notes)), id);
       },
-      app_handle(), state<NoteManager>(NOTES_KEY), arg<std::int64_t>("id"));
+      app_handle(), state<NoteManager>(NOTES_KEY), arg<std::int64_t>("id")));
 }
 
 }  // namespace
 
 std::vector<CommandEntry> meeting_ai_commands(const AppPaths& paths) {
   std::vector<CommandEntry> out;
-  // The decoding runs on the worker; transcription and diarisation go to
-  // the blocking pool inside the body.
-  out.push_back(command(
+  // The whole import (decoding, the model wait, a diariser download,
+  // transcription and diarisation) runs on the blocking pool, one step after
+  // the other on the same thread: a task awaited from there could queue
+  // behind the very tasks that wait on it.
+  out.push_back(on_blocking_pool(command(
       "transcribe_audio_to_meeting", CommandMode::Async,
-      [data_dir = paths.data_dir](const shell::AppHandle& app, MeetingsPtr meetings,
-                                  std::shared_ptr<TranscriptionManager> transcription, std::string path) {
+      [data_dir = paths.data_dir](MeetingsPtr meetings, std::shared_ptr<TranscriptionManager> transcription,
+                                  std::string path) {
         import::MeetingImportContext context;
         context.meetings = std::move(meetings);
         context.transcribe = [transcription](std::vector<float> samples) {
           return transcription->transcribe_detailed_request(std::move(samples), std::nullopt);
         };
         context.data_dir = data_dir;
-        context.runtime = app.try_state<AsyncRuntime>();
         return meeting_answer(import::transcribe_audio_to_meeting(context, path));
       },
-      app_handle(), state<MeetingManager>(MEETINGS_KEY), state<TranscriptionManager>(TRANSCRIPTION_KEY),
-      arg<std::string>("path")));
+      state<MeetingManager>(MEETINGS_KEY), state<TranscriptionManager>(TRANSCRIPTION_KEY),
+      arg<std::string>("path"))));
   out.push_back(meeting_member("generate_meeting_title", ai::generate_meeting_title));
   out.push_back(meeting_member("summarize_meeting", ai::summarize_meeting));
   out.push_back(meeting_member("extract_meeting_actions", ai::extract_meeting_actions));

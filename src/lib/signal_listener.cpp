@@ -1,11 +1,13 @@
 #include "lib/signal_listener.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -40,15 +42,29 @@ const char* signal_name(int number) {
   return "signal";
 }
 
+sigset_t dictation_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGUSR1);
+  sigaddset(&set, SIGUSR2);
+  return set;
+}
+
 }  // namespace
 
-Result<void> start_signal_listener(SignalHook hook) {
-  if (LISTENER_STARTED.exchange(true)) return err("signal listener already running");
+int jsc_gc_signal() { return SIGRTMIN + 6; }
+
+namespace {
+
+std::atomic<int> SIGNAL_PIPE_READ{-1};
+
+// The pipe and the handlers, once per process. Called from `main` before
+// any thread of ours exists and again by the listener's start, both on the
+// main thread.
+Result<void> install_signal_pipe() {
+  if (SIGNAL_PIPE_READ.load() >= 0) return ok();
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) {
-    LISTENER_STARTED = false;
-    return err(system_error("failed to create signal pipe"));
-  }
+  if (::pipe2(fds, O_CLOEXEC) != 0) return err(system_error("failed to create signal pipe"));
   // A full pipe must never block the handler; a dropped toggle is harmless.
   ::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) | O_NONBLOCK);
   SIGNAL_PIPE_WRITE = fds[1];
@@ -64,12 +80,42 @@ Result<void> start_signal_listener(SignalHook hook) {
     SIGNAL_PIPE_WRITE = -1;
     ::close(fds[0]);
     ::close(fds[1]);
-    LISTENER_STARTED = false;
     return err(message);
+  }
+  SIGNAL_PIPE_READ = fds[0];
+  return ok();
+}
+
+}  // namespace
+
+void prepare_process_signals() {
+  // The web processes inherit the environment, so their engines move too.
+  // An empty value names no signal and would leave the engine on SIGUSR1.
+  const char* chosen = std::getenv(JSC_GC_SIGNAL_ENV);
+  if (!chosen || !*chosen) ::setenv(JSC_GC_SIGNAL_ENV, std::to_string(jsc_gc_signal()).c_str(), 1);
+  const sigset_t blocked = dictation_signals();
+  ::pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+  // A library's own thread started before `main` (the JavaScript engine's
+  // allocator starts one) keeps an open mask: a signal the system hands it
+  // lands in the pipe, to wait there for the listener like a blocked one.
+  // Should this fail, the listener's start tries again and reports it.
+  (void)install_signal_pipe();
+}
+
+Result<void> start_signal_listener(SignalHook hook) {
+  if (LISTENER_STARTED.exchange(true)) return err("signal listener already running");
+  if (auto installed = install_signal_pipe(); installed.is_err()) {
+    LISTENER_STARTED = false;
+    return installed;
   }
   LOG.debug("Signal handlers registered (SIGUSR1, SIGUSR2)");
   try {
-    std::thread([read_fd = fds[0], hook = std::move(hook)] {
+    std::thread([read_fd = SIGNAL_PIPE_READ.load(), hook = std::move(hook)] {
+      // Every thread of ours keeps the two blocked (the mask start-up set
+      // before it started any), so they are delivered here, where the
+      // handler only writes the pipe.
+      const sigset_t wanted = dictation_signals();
+      ::pthread_sigmask(SIG_UNBLOCK, &wanted, nullptr);
       for (;;) {
         unsigned char byte = 0;
         ssize_t got = ::read(read_fd, &byte, 1);

@@ -13,9 +13,30 @@ namespace brindlow::lib {
 
 using SignalHook = std::function<void(int signal_number)>;
 
-// Installs the handlers and starts the reading thread. Errors: "signal
-// listener already running", or the system's text when the pipe or a
-// handler cannot be set up (nothing stays installed then).
+// The environment variable WebKit's JavaScript engine reads for the signal
+// that suspends its threads during a collection.
+inline constexpr const char* JSC_GC_SIGNAL_ENV = "JSC_SIGNAL_FOR_GC";
+
+// The real-time signal the engine gets unless the user's environment names
+// one: SIGRTMIN + 6 (40 with glibc), which nothing else here uses.
+int jsc_gc_signal();
+
+// The process's first step, before any thread exists (threads inherit the
+// mask) and before any WebKit code runs:
+// - WebKit's engine suspends threads with SIGUSR1 unless told otherwise, and
+//   that is a dictation toggle here: it is given `jsc_gc_signal()` through
+//   JSC_SIGNAL_FOR_GC, unless the environment already names one there.
+// - SIGUSR1 and SIGUSR2 are blocked, and their handlers installed, so one
+//   that arrives during start-up waits for the listener instead of ending
+//   the process. Programs the process starts get an empty mask back
+//   (common/child_signals.h).
+void prepare_process_signals();
+
+// Installs the handlers and starts the reading thread, which takes the
+// signals blocked by `prepare_process_signals` (one that waited meanwhile
+// arrives then). Errors: "signal listener already running", or the system's
+// text when the pipe or a handler cannot be set up (nothing stays installed
+// then).
 Result<void> start_signal_listener(SignalHook hook);
 
 }  // namespace brindlow::lib

@@ -9,6 +9,8 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "common/child_signals.h"
+
 extern char** environ;
 
 namespace brindlow::llm {
@@ -86,9 +88,10 @@ Result<SpawnedChild> spawn_child(const std::string& program, const std::vector<s
   argv.push_back(nullptr);
 
   pid_t pid = -1;
+  const UnblockedSpawnAttributes attributes;
   const int spawned = options.search_path
-                          ? ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ)
-                          : ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+                          ? ::posix_spawnp(&pid, program.c_str(), &actions, attributes.get(), argv.data(), environ)
+                          : ::posix_spawn(&pid, program.c_str(), &actions, attributes.get(), argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close_fd(out_pipe[1]);
   close_fd(err_pipe[1]);

@@ -39,6 +39,31 @@ std::uint64_t whole_ms(std::chrono::steady_clock::duration d) {
   return static_cast<std::uint64_t>(ns / 1'000'000);
 }
 
+// Longest a request waits for a running load and another request's decode
+// together: a cold load of the largest model with its session optimisation
+// takes well under a minute on a slow machine.
+constexpr std::chrono::seconds ENGINE_WAIT_LIMIT{120};
+
+// How often a bounded wait looks at the manager's clock again; the clock
+// may be a test's, which moves without waking anyone.
+constexpr std::chrono::milliseconds ENGINE_WAIT_POLL{100};
+
+// Waits on `changed` until `ready` holds or the clock reaches `deadline`;
+// false on time-out.
+template <class Ready>
+bool wait_until_ready(std::unique_lock<std::mutex>& lock, std::condition_variable& changed, const Clock& clock,
+                      SteadyTime deadline, Ready ready) {
+  while (!ready()) {
+    if (clock.now() >= deadline) return false;
+    changed.wait_for(lock, ENGINE_WAIT_POLL);
+  }
+  return true;
+}
+
+std::string engine_wait_timeout_text(std::string_view what) {
+  return fmt::format("Timed out after {}s waiting for {}.", ENGINE_WAIT_LIMIT.count(), what);
+}
+
 bool is_french(std::string_view language) { return language.size() >= 2 && language.substr(0, 2) == "fr"; }
 
 // What the guarded decode hands back when it did not panic.
@@ -239,15 +264,24 @@ Result<TranscriptionOutput> TranscriptionManager::transcribe_detailed_request(
     return out;
   }
 
-  // stt.wait_for_loaded_engine
+  // stt.wait_for_loaded_engine: bounded, so that a load or a decode that
+  // never returns fails this request (and the dictation keeps its
+  // recording) instead of holding it for good.
   SteadyTime stage = clk.now();
+  const SteadyTime deadline = stage + ENGINE_WAIT_LIMIT;
   {
     std::unique_lock loading(st.is_loading_mutex);
-    st.loading_changed.wait(loading, [&] { return !st.is_loading; });
+    if (!wait_until_ready(loading, st.loading_changed, clk, deadline, [&] { return !st.is_loading; })) {
+      LOG.warn("Speech model still loading after {}s; giving up on this request", ENGINE_WAIT_LIMIT.count());
+      return err(engine_wait_timeout_text("the speech model to load"));
+    }
   }
   {
     std::unique_lock inferring(st.is_inferring_mutex);
-    st.inferring_released.wait(inferring, [&] { return !st.is_inferring; });
+    if (!wait_until_ready(inferring, st.inferring_released, clk, deadline, [&] { return !st.is_inferring; })) {
+      LOG.warn("Speech engine still busy after {}s; giving up on this request", ENGINE_WAIT_LIMIT.count());
+      return err(engine_wait_timeout_text("the speech engine to finish another transcription"));
+    }
     std::lock_guard slot(st.engine_mutex);
     if (!st.engine) return err("Model is not loaded for transcription.");
     st.is_inferring = true;

@@ -16,6 +16,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "common/child_signals.h"
 #include "common/logging/log.h"
 #include "security/sha256.h"
 #include "common/text/unicode.h"
@@ -256,6 +257,7 @@ Result<ScriptRun> run_external_script_bounded(const ExternalScript& script,
     // An interpreter named by "#!" opens the script through /dev/fd, so the
     // descriptor has to survive the exec.
     ::fcntl(script.fd(), F_SETFD, 0);
+    unblock_all_signals_in_child();
     ::fexecve(script.fd(), argv.data(), environ);
     const int e = errno;
     (void)!::write(exec_w.get(), &e, sizeof e);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 
 #include "actions/dictation_app.h"
 #include "actions/dictation_cancel.h"
@@ -161,6 +162,66 @@ TEST(DictationStop, AStopForAnotherBindingOrAfterACancelChangesNothing) {
   EXPECT_TRUE(d.rig.logs.contains("Ignoring stop for 'transcribe' without active operation"));
   EXPECT_TRUE(d.rig.fake->emitted().empty());
   EXPECT_TRUE(d.server.transcription_uploads().empty());
+}
+
+// Only a recording stops: a second press while the text is on its way (or
+// while the start still opens the microphone) leaves the dictation alone.
+TEST(DictationStop, OnlyARecordingOrPausedDictationStops) {
+  CloudDictation d({STOP_TOKEN, 200, R"({"text":"hello world"})"});
+  const State ignored[] = {State::PreparingMicrophone, State::Stopping, State::Transcribing, State::Processing,
+                           State::Pasting};
+  for (State stage : ignored) {
+    SCOPED_TRACE(runtime::lifecycle_state_text(stage));
+    start_transcription_action(d.rig.app, "transcribe");
+    ASSERT_EQ(d.rig.stage(), State::Recording);
+    const std::uint64_t op = *d.rig.coordinator()->active_operation_id();
+    d.rig.coordinator()->transition_active(d.rig.app, op, stage, "test");
+    d.rig.shortcuts->calls.clear();
+    stop_transcription_action(d.rig.app, "transcribe", false);
+    EXPECT_TRUE(d.rig.logs.contains(fmt::format("Ignoring stop for 'transcribe': operation {} is {}, not recording", op,
+                                                runtime::lifecycle_state_text(stage))));
+    EXPECT_EQ(d.rig.stage(), stage);
+    EXPECT_TRUE(d.rig.recorder()->is_recording());
+    EXPECT_TRUE(d.rig.shortcuts->calls.empty()) << ::testing::PrintToString(d.rig.shortcuts->calls);
+    d.rig.coordinator()->fail_operation(d.rig.app, op, "test");
+    d.rig.recorder()->cancel_recording();
+  }
+  EXPECT_TRUE(d.server.transcription_uploads().empty());
+
+  // A paused dictation stops like a recording one.
+  start_transcription_action(d.rig.app, "transcribe");
+  auto stream = d.rig.host->last_stream();
+  ASSERT_TRUE(stream);
+  for (int n = 0; n < 50; ++n) stream->play(std::vector<float>(480, 0.3f));
+  d.rig.coordinator()->transition_active(d.rig.app, *d.rig.coordinator()->active_operation_id(), State::Paused, "test");
+  stop_transcription_action(d.rig.app, "transcribe", false);
+  ASSERT_TRUE(testing::wait_for([&] { return d.ended(); }, std::chrono::seconds(10)));
+  EXPECT_TRUE(d.last_detail_becomes("completed:pasted")) << d.rig.lifecycle_details().back();
+  EXPECT_EQ(d.server.transcription_uploads().size(), 1u);
+}
+
+// The pipeline waits on the cloud, the model and the language model; none
+// of that may need the short-task pool, where the commands and the cancel
+// shortcut run and where other waits may hold every worker.
+TEST(DictationStop, ThePipelineFinishesWhileEveryShortTaskWorkerIsHeld) {
+  CloudDictation d({STOP_TOKEN, 200, R"({"text":"hello world"})"});
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<int> held{0};
+  for (int i = 0; i < 2; ++i) {  // the rig's runtime has two workers
+    d.rig.runtime->spawn([&held, released] {
+      ++held;
+      released.wait();
+    });
+  }
+  ASSERT_TRUE(testing::wait_for([&] { return held.load() == 2; }));
+  d.dictate("transcribe", 1.5f);
+  const bool ended = testing::wait_for([&] { return d.ended(); }, std::chrono::seconds(10));
+  release.set_value();
+  ASSERT_TRUE(ended) << runtime::lifecycle_state_text(d.rig.stage());
+  EXPECT_TRUE(d.last_detail_becomes("completed:pasted")) << d.rig.lifecycle_details().back();
+  const auto writes = d.rig.clipboard->writes();
+  EXPECT_NE(std::find(writes.begin(), writes.end(), "text:Hello world."), writes.end());
 }
 
 TEST(DictationStop, APartialResultIsNotInsertedButItsWordsReachTheHistory) {

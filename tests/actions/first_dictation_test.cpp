@@ -16,8 +16,10 @@
 #include "common/wav.h"
 #include "managers/history.h"
 #include "managers/model.h"
+#include "managers/transcription.h"
 #include "parakeet/ort_runtime.h"
 #include "support/first_dictation_standin.h"
+#include "support/loopback_http_server.h"
 #include "support/sqlite_cli.h"
 #include "support/wait.h"
 
@@ -44,14 +46,16 @@ std::vector<float> pilot_at_rate(std::uint32_t rate_hz) {
 }
 
 struct LocalFirstDictation {
-  DictationApp rig{[](settings::AppSettings& s) {
-    s.transcription_engine_mode = settings::TranscriptionEngineMode::Local;
-    s.selected_model = std::string(managers::PARAKEET_V3_MODEL_ID);
-    s.save_audio_recordings = true;
-    s.paste_delay_ms = 0;
-  }};
+  DictationApp rig;
 
-  LocalFirstDictation() {
+  explicit LocalFirstDictation(const std::function<void(settings::AppSettings&)>& adjust = nullptr)
+      : rig([&](settings::AppSettings& s) {
+          s.transcription_engine_mode = settings::TranscriptionEngineMode::Local;
+          s.selected_model = std::string(managers::PARAKEET_V3_MODEL_ID);
+          s.save_audio_recordings = true;
+          s.paste_delay_ms = 0;
+          if (adjust) adjust(s);
+        }) {
     auto models = rig.app.try_state<managers::ModelManager>();
     EXPECT_TRUE(models);
     const auto info = models->get_model_info(managers::PARAKEET_V3_MODEL_ID);
@@ -64,37 +68,47 @@ struct LocalFirstDictation {
     auto entries = rig.app.try_state<managers::HistoryManager>()->get_history_entries();
     return entries.is_ok() ? *entries : std::vector<managers::HistoryEntry>{};
   }
+
+  // Starts, "speaks" the pilot into the fake microphone and stops.
+  void dictate_pilot() {
+    start_transcription_action(rig.app, "transcribe");
+    ASSERT_EQ(rig.stage(), State::Recording);
+    auto stream = rig.host->last_stream();
+    ASSERT_TRUE(stream);
+    const auto channels = stream->config().channels;
+    const std::vector<float> mono = pilot_at_rate(stream->config().sample_rate);
+    // Blocks of 10 ms, each sample on every channel, as a device delivers them.
+    const std::size_t block_frames = stream->config().sample_rate / 100;
+    for (std::size_t at = 0; at < mono.size(); at += block_frames) {
+      std::vector<float> block;
+      for (std::size_t i = at; i < std::min(at + block_frames, mono.size()); ++i) {
+        block.insert(block.end(), channels, mono[i]);
+      }
+      ASSERT_TRUE(stream->play(block));
+    }
+    stop_transcription_action(rig.app, "transcribe", false);
+  }
+
+  // The first use loads the model, which takes its time on a busy machine.
+  bool ends_with(const std::string& detail) const {
+    const bool ended = testing::wait_for([&] {
+      const State s = rig.stage();
+      return s == State::Completed || s == State::Error || s == State::Cancelled;
+    }, 120s);
+    // The coordinator publishes an ending after it has recorded it.
+    return ended && testing::wait_for([&] {
+      const auto details = rig.lifecycle_details();
+      return !details.empty() && details.back() == detail;
+    });
+  }
 };
 
 TEST(FirstDictation, TheSpokenSentenceIsDecodedCleanedInsertedAndSavedWithItsRecording) {
   // The build's speech runtime, where the program would find its bundled one.
   setenv(parakeet::ORT_DYLIB_PATH_ENV, BRINDLOW_ORT_LIBRARY, 1);
   LocalFirstDictation d;
-  start_transcription_action(d.rig.app, "transcribe");
-  ASSERT_EQ(d.rig.stage(), State::Recording);
-  auto stream = d.rig.host->last_stream();
-  ASSERT_TRUE(stream);
-  const auto channels = stream->config().channels;
-  const std::vector<float> mono = pilot_at_rate(stream->config().sample_rate);
-  // Blocks of 10 ms, each sample on every channel, as a device delivers them.
-  const std::size_t block_frames = stream->config().sample_rate / 100;
-  for (std::size_t at = 0; at < mono.size(); at += block_frames) {
-    std::vector<float> block;
-    for (std::size_t i = at; i < std::min(at + block_frames, mono.size()); ++i) block.insert(block.end(), channels, mono[i]);
-    ASSERT_TRUE(stream->play(block));
-  }
-  stop_transcription_action(d.rig.app, "transcribe", false);
-
-  // The first use loads the model, which takes its time on a busy machine.
-  ASSERT_TRUE(testing::wait_for([&] {
-    const State s = d.rig.stage();
-    return s == State::Completed || s == State::Error || s == State::Cancelled;
-  }, 120s)) << runtime::lifecycle_state_text(d.rig.stage());
-  // The coordinator publishes an ending after it has recorded it.
-  EXPECT_TRUE(testing::wait_for([&] {
-    const auto details = d.rig.lifecycle_details();
-    return !details.empty() && details.back() == "completed:pasted";
-  })) << ::testing::PrintToString(d.rig.lifecycle_details());
+  d.dictate_pilot();
+  ASSERT_TRUE(d.ends_with("completed:pasted")) << ::testing::PrintToString(d.rig.lifecycle_details());
   for (const auto& error : d.rig.fake->events_named("runtime-error")) ADD_FAILURE() << error.payload.dump();
   const auto writes = d.rig.clipboard->writes();
   EXPECT_NE(std::find(writes.begin(), writes.end(), std::string("text:") + LOCAL_FIRST_DICTATION_TEXT), writes.end())
@@ -119,6 +133,34 @@ TEST(FirstDictation, TheSpokenSentenceIsDecodedCleanedInsertedAndSavedWithItsRec
   EXPECT_EQ(testing::sqlite_cli_out(d.rig.dir.path() / "data" / BUNDLE_IDENTIFIER / "history.db",
                                     "SELECT transcription_text, file_name FROM transcription_history"),
             std::string(LOCAL_FIRST_DICTATION_TEXT) + "|" + entry.file_name + "\n");
+}
+
+// In cloud mode nothing loads the local model; when the cloud fails, the
+// downloaded model that is selected takes the recording instead.
+TEST(FirstDictation, AFailedCloudRequestIsTranscribedByTheDownloadedModel) {
+  setenv(parakeet::ORT_DYLIB_PATH_ENV, BRINDLOW_ORT_LIBRARY, 1);
+  testing::LoopbackHttpServer server;
+  server.serve_audio_transcriptions("/llm/v1/audio/transcriptions",
+                                    {"the-token", 500, R"({"error":{"message":"upstream down"}})"});
+  LocalFirstDictation d([&](settings::AppSettings& s) {
+    s.transcription_engine_mode = settings::TranscriptionEngineMode::GroqCloud;
+    s.post_process_providers = {settings::PostProcessProvider{"brindlow-cloud", "Cloud", server.url("/llm/v1")}};
+  });
+  d.rig.app.try_state<DictationFacilities>()->read_cloud_token = [] {
+    return Result<std::optional<std::string>>(std::optional<std::string>("the-token"));
+  };
+  auto transcription = d.rig.app.try_state<managers::TranscriptionManager>();
+  ASSERT_FALSE(transcription->get_current_model());
+  d.dictate_pilot();
+  ASSERT_TRUE(d.ends_with("completed:pasted")) << ::testing::PrintToString(d.rig.lifecycle_details());
+  EXPECT_EQ(server.transcription_uploads().size(), 1u);
+  EXPECT_TRUE(d.rig.logs.contains("Brindlow Cloud transcription failed, falling back to local engine: "));
+  const auto writes = d.rig.clipboard->writes();
+  EXPECT_NE(std::find(writes.begin(), writes.end(), std::string("text:") + LOCAL_FIRST_DICTATION_TEXT), writes.end())
+      << ::testing::PrintToString(writes);
+  ASSERT_TRUE(testing::wait_for([&] { return d.history().size() == 1; }, 10s));
+  EXPECT_EQ(d.history()[0].transcription_text, LOCAL_FIRST_DICTATION_TEXT);
+  EXPECT_EQ(d.history()[0].model_name, std::optional<std::string>("Brindlow Native"));
 }
 
 }  // namespace

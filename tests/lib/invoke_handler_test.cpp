@@ -6,13 +6,16 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <future>
 #include <new>
 #include <mutex>
 #include <thread>
 
 #include "common/json/enumeration.h"
 #include "common/json/record.h"
+#include "common/runtime.h"
 #include "lib/command_registry.h"
+#include "lib/meeting_ai_commands.h"
 #include "lib/startup_warmup.h"
 #include "shell/fake/fake_shell.h"
 
@@ -417,6 +420,51 @@ TEST(DispatcherNameMatch, AllocatesNothing) {
   EXPECT_EQ(hit->name, known);
   EXPECT_EQ(miss, nullptr);
   EXPECT_EQ(long_miss, nullptr);
+}
+
+// The meeting AI commands and the meeting import wait on a language model,
+// the speech model and a diariser download: their bodies run on the
+// blocking pool, never on the short-task worker the stop of a dictation and
+// every other command share.
+TEST(BlockingPoolCommands, TheMeetingAiCommandsAndTheImportAnswerFromTheBlockingPool) {
+  auto fake = std::make_shared<shell::fake::FakeShell>();
+  shell::AppHandle app{fake};
+  auto runtime = std::make_shared<AsyncRuntime>(AsyncRuntime::Options{1, 1});
+  app.manage(runtime);
+  const auto worker = runtime->run([] { return std::this_thread::get_id(); }).recv();
+  const auto blocking = runtime->run_blocking([] { return std::this_thread::get_id(); }).recv();
+  ASSERT_TRUE(worker && blocking);
+  CommandDispatcher dispatcher(app, runtime.get(), meeting_ai_commands(AppPaths{}));
+  const std::pair<const char*, Json> calls[] = {
+      {"transcribe_audio_to_meeting", Json{{"path", "/nonexistent.wav"}}},
+      {"generate_meeting_title", Json{{"id", 1}}},
+      {"summarize_meeting", Json{{"id", 1}}},
+      {"extract_meeting_actions", Json{{"id", 1}}},
+      {"generate_meeting_chapter_titles", Json{{"id", 1}}},
+      {"generate_note_title", Json{{"id", 1}}},
+      {"summarize_note", Json{{"id", 1}}},
+      {"extract_note_actions", Json{{"id", 1}}},
+  };
+  for (const auto& [name, payload] : calls) {
+    SCOPED_TRACE(name);
+    std::promise<std::pair<std::thread::id, CommandAnswer>> answered;
+    CommandCall call;
+    call.name = name;
+    call.payload = payload;
+    call.window_label = "main";
+    call.reply = shell::CommandReply([&answered](CommandAnswer answer) {
+      answered.set_value({std::this_thread::get_id(), std::move(answer)});
+    });
+    ASSERT_TRUE(dispatcher.invoke_handler(std::move(call)));
+    auto future = answered.get_future();
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    auto [thread, answer] = future.get();
+    // Without the managers registered the body answers at once, from
+    // wherever it runs.
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(thread, *blocking) << (thread == *worker ? "answered on the short-task worker" : "another thread");
+  }
+  runtime->shutdown();
 }
 
 }  // namespace

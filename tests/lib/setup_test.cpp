@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <csignal>
+#include <cstdlib>
+#include <optional>
 #include <fstream>
 #include <future>
 #include <regex>
@@ -362,6 +366,45 @@ TEST(SignalListener, DeliversEachUserSignalToTheHookAndStartsOnlyOnce) {
   auto again = start_signal_listener(nullptr);
   ASSERT_TRUE(again.is_err());
   EXPECT_EQ(again.error(), "signal listener already running");
+}
+
+// The first step of the process: the engine's collector signal unless the
+// environment chose one, and the two dictation signals blocked.
+TEST(ProcessSignals, TheCollectorGetsARealTimeSignalUnlessChosenAndTheTogglesAreBlocked) {
+  const char* saved = std::getenv(JSC_GC_SIGNAL_ENV);
+  const std::optional<std::string> before = saved ? std::optional<std::string>(saved) : std::nullopt;
+  sigset_t original;
+  ::pthread_sigmask(SIG_SETMASK, nullptr, &original);
+  struct Case {
+    std::optional<std::string> preset;
+    std::string expected;
+  };
+  const Case cases[] = {{std::nullopt, std::to_string(SIGRTMIN + 6)}, {"41", "41"}, {"", std::to_string(SIGRTMIN + 6)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.preset.value_or("unset"));
+    if (c.preset) {
+      ::setenv(JSC_GC_SIGNAL_ENV, c.preset->c_str(), 1);
+    } else {
+      ::unsetenv(JSC_GC_SIGNAL_ENV);
+    }
+    prepare_process_signals();
+    const char* value = std::getenv(JSC_GC_SIGNAL_ENV);
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(std::string(value), c.expected);
+    sigset_t now;
+    ::pthread_sigmask(SIG_SETMASK, nullptr, &now);
+    EXPECT_EQ(sigismember(&now, SIGUSR1), 1);
+    EXPECT_EQ(sigismember(&now, SIGUSR2), 1);
+    ::pthread_sigmask(SIG_SETMASK, &original, nullptr);
+  }
+  EXPECT_EQ(jsc_gc_signal(), SIGRTMIN + 6);
+  EXPECT_GT(jsc_gc_signal(), SIGRTMIN);
+  EXPECT_LE(jsc_gc_signal(), SIGRTMAX);
+  if (before) {
+    ::setenv(JSC_GC_SIGNAL_ENV, before->c_str(), 1);
+  } else {
+    ::unsetenv(JSC_GC_SIGNAL_ENV);
+  }
 }
 
 TEST_F(SetupStep, TheTrayIconDecidesWhetherAHiddenStartStaysLean) {

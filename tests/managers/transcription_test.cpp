@@ -920,6 +920,51 @@ TEST_F(StagedRequest, SecondRequestWaitsForTheFirstToReturnTheEngine) {
   EXPECT_EQ(decodes.load(), 2);
 }
 
+// A load or a decode that never ends must not hold a dictation for good:
+// the wait gives up once its limit has passed on the manager's clock.
+TEST_F(StagedRequest, AnEngineThatNeverBecomesFreeFailsTheRequestAfterTheWaitLimit) {
+  auto& manager = start({{words_result("hello")}});
+  constexpr auto LIMIT = 120s;
+  struct Case {
+    const char* name;
+    std::mutex& mutex;
+    bool& flag;
+    std::condition_variable& changed;
+    std::string error;
+  };
+  auto& st = manager.state();
+  const Case cases[] = {
+      {"a load that never ends", st.is_loading_mutex, st.is_loading, st.loading_changed,
+       "Timed out after 120s waiting for the speech model to load."},
+      {"a decode that never gives the engine back", st.is_inferring_mutex, st.is_inferring, st.inferring_released,
+       "Timed out after 120s waiting for the speech engine to finish another transcription."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      std::lock_guard lock(c.mutex);
+      c.flag = true;
+    }
+    auto request = std::async(std::launch::async, [&] { return manager.transcribe_detailed_request(speech(), std::nullopt); });
+    EXPECT_EQ(request.wait_for(50ms), std::future_status::timeout);
+    clock_->advance(LIMIT - 1s);
+    c.changed.notify_all();
+    EXPECT_EQ(request.wait_for(50ms), std::future_status::timeout) << "gave up before the limit";
+    clock_->advance(1s);
+    ASSERT_EQ(request.wait_for(10s), std::future_status::ready);
+    auto out = request.get();
+    ASSERT_TRUE(out.is_err());
+    EXPECT_EQ(out.error(), c.error);
+    std::lock_guard lock(c.mutex);
+    c.flag = false;
+  }
+  EXPECT_TRUE(decoder_->calls.empty());
+  // Once free again the engine serves the next request.
+  auto out = manager.transcribe_detailed_request(speech(), std::nullopt);
+  ASSERT_TRUE(out.is_ok()) << out.error();
+  EXPECT_EQ(out->text, "Hello");
+}
+
 TEST_F(StagedRequest, FrenchBlankRetryIsPromotedOnlyForAddedFunctionWords) {
   set_language("fr");
   // 4 words over 2 s: 2.0 words per second with a narrow margin.

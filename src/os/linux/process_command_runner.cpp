@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/child_signals.h"
 #include "os/system_audio.h"
 
 extern char** environ;
@@ -61,7 +62,8 @@ class ProcessCommandRunner final : public CommandRunner {
     for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     pid_t pid = 0;
-    int spawned = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    const UnblockedSpawnAttributes attributes;
+    int spawned = posix_spawnp(&pid, program.c_str(), &actions, attributes.get(), argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(pipe_fds[1]);
     if (spawned != 0) {

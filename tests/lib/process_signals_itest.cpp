@@ -1,0 +1,132 @@
+// The dictation signals of the built program against what else in the
+// process uses signals: one sent while the program is still starting waits
+// for its listener instead of ending the process, and WebKit's JavaScript
+// engine, collecting without pause, neither feeds the listener phantom
+// toggles nor freezes the main thread.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "support/subprocess.h"
+#include "support/temp_dir.h"
+
+namespace brindlow {
+namespace {
+
+using testing::ProcessOptions;
+using testing::run_process;
+using testing::TempDir;
+
+std::string whole_file(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// What each script starts with: the program's path and log, and a wait for
+// a log line (bounded, one look every 0.1 s).
+constexpr const char* SCRIPT_PRELUDE = R"SH(
+exe="$0"; log="$1"
+wait_line() {
+  for _ in $(seq 1 600); do grep -qF -- "$1" "$log" 2>/dev/null && return 0; sleep 0.1; done
+  echo "missing: $1"; return 1
+}
+count_lines() { grep -cF -- "$1" "$log" 2>/dev/null || true; }
+)SH";
+
+struct ProgramRun {
+  TempDir home;
+  std::filesystem::path log = home.path() / ".local/share/com.brindlow.desktop/logs/brindlow.log";
+
+  testing::ProcessResult run(const std::string& script, int timeout_seconds) {
+    ProcessOptions options;
+    options.env["HOME"] = home.path().string();
+    options.env["XDG_DATA_HOME"] = std::nullopt;
+    options.env["XDG_CONFIG_HOME"] = std::nullopt;
+    options.timeout_seconds = timeout_seconds;
+    return run_process({"/bin/sh", "-c", std::string(SCRIPT_PRELUDE) + script, BRINDLOW_EXECUTABLE, log.string()},
+                       options);
+  }
+  std::string diagnostics(const testing::ProcessResult& result) const {
+    return result.out + result.err + "\n--- log ---\n" + whole_file(log);
+  }
+};
+
+bool needs_desktop() {
+  return !std::getenv("BRINDLOW_TEST_DISPLAY") || !std::getenv("BRINDLOW_TEST_PULSE");
+}
+
+// A launcher shortcut pressed during autostart: SIGUSR2 once the program
+// runs threads, long before it listens.
+TEST(ProcessSignals, ASignalDuringStartUpWaitsForTheListener) {
+  if (needs_desktop()) GTEST_SKIP() << "needs the X display and sound server of scripts/test-env";
+  ProgramRun program;
+  const std::string script = R"SH(
+"$exe" --start-hidden --debug >/dev/null 2>&1 & pid=$!
+for _ in $(seq 1 2000); do
+  [ "$(ls /proc/$pid/task 2>/dev/null | wc -l)" -ge 2 ] && break
+  sleep 0.005
+done
+early=yes; grep -qF "Signal handlers registered" "$log" 2>/dev/null && early=no
+kill -USR2 $pid
+ok=yes
+wait_line "Signal handlers registered (SIGUSR1, SIGUSR2)" || ok=no
+wait_line "Received SIGUSR2 (12)" || ok=no
+wait_line "[coordinator] begin_preparing op=1 binding=transcribe" || ok=no
+kill -TERM $pid; wait $pid; status=$?
+echo "early=$early ok=$ok status=$status"
+)SH";
+  auto result = program.run(script, 90);
+  EXPECT_NE(result.out.find("early=yes ok=yes status=143"), std::string::npos) << program.diagnostics(result);
+}
+
+// With the collector running all the time the engine suspends its threads
+// without pause; were that SIGUSR1, each suspension would reach the
+// listener as a toggle and the collector would wait for good.
+TEST(ProcessSignals, TheJavaScriptCollectorNeitherTogglesDictationsNorFreezesTheMainThread) {
+  if (needs_desktop()) GTEST_SKIP() << "needs the X display and sound server of scripts/test-env";
+  ProgramRun program;
+  // A second launch is answered on the main thread of the running one:
+  // each that ends is a command the main thread took and answered.
+  const std::string script = R"SH(
+JSC_collectContinuously=true "$exe" --debug >/dev/null 2>&1 & pid=$!
+ok=yes
+wait_line "Signal handlers registered (SIGUSR1, SIGUSR2)" || ok=no
+kill -USR2 $pid
+wait_line "Recording started in" || ok=no
+answered=0; asked=0; started=$(date +%s)
+while [ $(( $(date +%s) - started )) -lt 30 ]; do
+  asked=$((asked + 1))
+  if timeout 20 "$exe" --start-hidden >/dev/null 2>&1; then answered=$((answered + 1)); fi
+  sleep 1
+done
+usr1=$(count_lines "Received SIGUSR1 (10)")
+usr2=$(count_lines "Received SIGUSR2 (12)")
+operations=$(count_lines "[coordinator] begin_preparing op=")
+# The web processes run engines of their own and inherit the setting.
+gc=$(for c in $(pgrep -P $pid); do tr '\0' '\n' < /proc/$c/environ; done | grep '^JSC_SIGNAL_FOR_GC=' | sort -u | tr '\n' ' ')
+kill -TERM $pid; wait $pid; status=$?
+echo "ok=$ok answered=$answered/$asked usr1=$usr1 usr2=$usr2 operations=$operations gc=$gc status=$status"
+)SH";
+  auto result = program.run(script, 150);
+  const std::string out = result.out;
+  const auto answered_at = out.find("answered=");
+  ASSERT_NE(answered_at, std::string::npos) << program.diagnostics(result);
+  const std::string answered = out.substr(answered_at + 9, out.find(' ', answered_at) - answered_at - 9);
+  const std::string yes = answered.substr(0, answered.find('/'));
+  const std::string asked = answered.substr(answered.find('/') + 1);
+  EXPECT_EQ(yes, asked) << "second launches left unanswered\n" << program.diagnostics(result);
+  // A second launch takes seconds on a loaded machine; a few over the 30 s
+  // are enough, since a frozen loop answers none after it froze.
+  EXPECT_GE(std::atoi(asked.c_str()), 2) << program.diagnostics(result);
+  EXPECT_NE(out.find("ok=yes"), std::string::npos) << program.diagnostics(result);
+  EXPECT_NE(out.find("usr1=0 usr2=1 operations=1 gc=JSC_SIGNAL_FOR_GC=40  status=143"), std::string::npos)
+      << program.diagnostics(result);
+}
+
+}  // namespace
+}  // namespace brindlow
