@@ -1,10 +1,14 @@
 // bench-libs: brindlow_runtime
 // Cost of the English clean-up pass on dictation-sized texts. Target: under
-// 100 µs for a 300-character text once the patterns are compiled.
+// 100 µs for a 300-character text once the patterns are compiled. Reference in
+// the same run: splitting the same text into words and joining them again,
+// the least any word-level pass costs, so figures compare across machines as
+// a ratio.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "common/text/unicode.h"
 #include "runtime/parakeet_text/english.h"
 
 namespace {
@@ -35,5 +39,15 @@ void BM_NormalizeEnglishArtifacts(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_NormalizeEnglishArtifacts)->Arg(50)->Arg(300)->Arg(10'000)->Unit(benchmark::kMicrosecond);
+
+void BM_SplitAndJoinReference(benchmark::State& state) {
+  const auto text = text_of_length(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    auto out = brindlow::text::join_words(brindlow::text::split_white_space(text));
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_SplitAndJoinReference)->Arg(300)->Arg(10'000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -55,6 +55,18 @@ void BM_FinalizeEnglish(benchmark::State& state) {
 }
 BENCHMARK(BM_FinalizeEnglish)->Unit(benchmark::kMicrosecond);
 
+// 100 KB of number words that no rule consumes, through the English
+// finalisation. Target: within 50 times BM_FinalizeEnglish (the 300-character
+// sentence) of the same run: the work per word is bounded, whatever the run.
+void BM_FinalizeEnglishNumberWords100KB(benchmark::State& state, const char* words) {
+  run(state, text_of_length(words, 100'000),
+      [](const std::string& t) { return finalize_parakeet_text_with_profile(t, "en"); });
+}
+BENCHMARK_CAPTURE(BM_FinalizeEnglishNumberWords100KB, thousand, "thousand ")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FinalizeEnglishNumberWords100KB, twenty, "twenty ")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FinalizeEnglishNumberWords100KB, mixed, "twenty one hundred forty thousand eleven ")
+    ->Unit(benchmark::kMicrosecond);
+
 void BM_EnglishArtifactsOnly(benchmark::State& state) {
   run(state, text_of_length(ENGLISH_SENTENCE, 300),
       [](const std::string& t) { return normalize_parakeet_english_artifacts(t); });

@@ -90,7 +90,10 @@ std::optional<text::Regex> build_pattern(std::string_view term) {
   // Bytes that are not UTF-8 cannot be trimmed by character; they go to the
   // engine as they are, so its refusal is what the warning reports.
   const bool valid = text::is_valid_utf8(term);
-  const std::string_view body = valid ? text::trim_white_space(term) : term;
+  // Terms and texts are compared in NFC, so a term typed with combining
+  // accents still finds the word the recogniser wrote precomposed.
+  const std::string composed = valid ? text::to_nfc(term) : std::string(term);
+  const std::string_view body = valid ? text::trim_white_space(composed) : std::string_view(composed);
   if (body.empty()) return std::nullopt;
   const std::string pattern = R"((?i)(^|[^\pL\pN_])()" + text::escape(body) + R"()([^\pL\pN_]|$))";
   auto compiled = text::Regex::compile(pattern);

@@ -211,7 +211,8 @@ std::string apply_dictionary(std::string_view text, const dictionary::CompiledDi
   std::shared_ptr<const std::vector<dictionary::CompiledDictionaryEntry>> entries;
   if (user_dictionary) entries = user_dictionary->compiled_entries();
   if (text.empty()) return std::string(text);
-  std::string r = dictionary::apply_developer_vocabulary(text);
+  // In NFC, as the terms are (build_pattern), so the encoding of an accent never decides a match.
+  std::string r = dictionary::apply_developer_vocabulary(text::to_valid_nfc(text));
   if (entries) {
     for (const auto& entry : *entries) r = dictionary::replace_whole_term(r, entry.pattern, entry.to);
   }

@@ -162,8 +162,17 @@ std::string email_layout(std::string text) {
   if (const auto whole = EMAIL_CLOSING_RE->find(padded); whole && whole->start() == 0) return text;
   if (const auto m = EMAIL_CLOSING_RE->find(text)) {
     const std::string_view body = trim_end(std::string_view(text).substr(0, m->start()));
-    if (!body.empty()) {
-      text = std::string(body) + "\n\n" + capitalize_first(text::trim_white_space(m->text()));
+    // A formula is a closing only as a sentence of its own or at the start of
+    // the last line; as the tail of a sentence it is the sentence's own words
+    // ("I did my best", "give them my kind regards").
+    const std::string_view formula = text::trim_white_space(m->text());
+    const std::string_view gap = std::string_view(text).substr(
+        body.size(), static_cast<std::size_t>(formula.data() - text.data()) - body.size());
+    const bool own_line = gap.find('\n') != std::string_view::npos;
+    const bool own_sentence = body.ends_with(".") || body.ends_with("!") || body.ends_with("?") ||
+                              body.ends_with("\u2026");
+    if (!body.empty() && (own_line || own_sentence)) {
+      text = std::string(body) + "\n\n" + capitalize_first(formula);
     }
   }
   return text;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/text/regex.h"
+#include "support/log_capture.h"
 
 namespace brindlow::text {
 namespace {
@@ -124,6 +125,34 @@ TEST(TextRegex, EscapeMatchesItsLiteral) {
   const auto exact = re("^" + escape(tricky) + "$");
   EXPECT_TRUE(exact.is_match(tricky));
   EXPECT_FALSE(exact.is_match("aXb*c (d) [e] {f} $g ^h | i\\j + k? é"));
+}
+
+// A repetition deeper than the JIT's stack is still matched, at any length the
+// rules can be handed; a search the engine gives up on keeps the text, says so
+// once per pattern, and never logs the text itself.
+TEST(TextRegex, DeepRepetitionsMatchAndEngineErrorsAreReported) {
+  const auto run = re(R"(\s*([.!?])(?:\s*[.!?])+$)");
+  for (const std::size_t marks : {1'000u, 2'000u, 100'000u}) {
+    const std::string text = "Done" + std::string(marks, '!');
+    EXPECT_EQ(run.replace_first(text, "$1"), "Done!") << marks;
+    EXPECT_EQ(run.find_all(text).size(), 1u) << marks;
+  }
+
+  testing::LogCapture log;
+  const auto catastrophic = re(R"(^(a+)+b$)");
+  // The "b" at the end defeats the required-character shortcut.
+  const std::string secret = std::string(40, 'a') + "cb";
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(catastrophic.replace_all(secret, "x"), secret);
+    EXPECT_FALSE(catastrophic.is_match(secret));
+  }
+  const auto records = log.records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].level, logging::Level::Warn);
+  EXPECT_NE(records[0].message.find("^(a+)+b$"), std::string::npos) << records[0].message;
+  EXPECT_NE(records[0].message.find("42 bytes"), std::string::npos) << records[0].message;
+  EXPECT_EQ(records[0].message.find(secret), std::string::npos);
+  EXPECT_TRUE(catastrophic.is_match("aab"));
 }
 
 TEST(TextRegex, CompileErrorNamesTheReason) {

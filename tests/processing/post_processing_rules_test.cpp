@@ -111,6 +111,11 @@ TEST(ApplyDictionary, VocabularyThenUserEntries) {
   EXPECT_EQ(apply_dictionary("open brindlo app, check the api cost", &user),
             "open the Brindlow app, check the API $1 cost");
   EXPECT_EQ(apply_dictionary("brindlo brindlo", &user), "Brindlow Brindlow");
+
+  // Accents match whichever way each side encodes them: precomposed or as
+  // combining marks, in the entry or in the text.
+  FixedDictionary accents({{"jose\u0301", "José García"}, {"zoé", "Zoé Martin"}});
+  EXPECT_EQ(apply_dictionary("ask jos\u00E9 and zoe\u0301", &accents), "ask José García and Zoé Martin");
 }
 
 TEST(MatchVoiceSnippet, Tolerance) {

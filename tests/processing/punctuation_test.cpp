@@ -71,20 +71,28 @@ TEST(FixPunctuation, TrailingSilenceDecidesTheFinalMark) {
 
 TEST(FixPunctuation, EmailLayout) {
   const Case cases[] = {
-      {AppContextCategory::Email, "hello team thanks for the update best regards",
-       "Hello team,\n\nThanks for the update\n\nBest regards."},
+      {AppContextCategory::Email, "hello team thanks for the update. best regards",
+       "Hello team,\n\nThanks for the update.\n\nBest regards."},
       {AppContextCategory::Email, "bonjour je voulais savoir", "Bonjour je voulais savoir."},
       {AppContextCategory::Email, "bonjour, je voulais savoir", "Bonjour,\n\nJe voulais savoir."},
       {AppContextCategory::Email, "dear anna, see attached. kind regards,", "Dear anna,\n\nSee attached.\n\nKind regards,"},
-      {AppContextCategory::Email, "merci pour tout bien cordialement", "Merci pour tout\n\nBien cordialement."},
-      {AppContextCategory::Email, "good morning team the build is green cheers",
-       "Good morning team,\n\nThe build is green\n\nCheers."},
+      {AppContextCategory::Email, "merci pour tout ! bien cordialement", "Merci pour tout!\n\nBien cordialement."},
+      {AppContextCategory::Email, "good morning team the build is green. cheers",
+       "Good morning team,\n\nThe build is green.\n\nCheers."},
+      {AppContextCategory::Email, "see you soon\nbest", "See you soon\n\nBest."},
+      // A formula is a closing only as a sentence of its own or at the start
+      // of the last line, never as the tail of a sentence.
+      {AppContextCategory::Email, "I did my best", "I did my best."},
+      {AppContextCategory::Email, "give them my kind regards", "Give them my kind regards."},
+      {AppContextCategory::Email, "hello team thanks for the update best regards",
+       "Hello team,\n\nThanks for the update best regards."},
+      {AppContextCategory::Email, "thanks kind regards", "Thanks kind regards."},
+      {AppContextCategory::Email, "we tried, best", "We tried, best."},
       // A salutation with nothing after it stays on its line, and a text that
       // is only a formula is not split into two.
       {AppContextCategory::Email, "hello team, ", "Hello team,"},
       {AppContextCategory::Email, "best regards", "Best regards."},
       {AppContextCategory::Email, "bien cordialement", "Bien cordialement."},
-      {AppContextCategory::Email, "thanks kind regards", "Thanks\n\nKind regards."},
       // The layout is for e-mail only.
       {AppContextCategory::Document, "hello team thanks for the update best regards",
        "Hello team thanks for the update best regards."},

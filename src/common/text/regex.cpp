@@ -6,16 +6,23 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/logging/log.h"
 #include "common/text/unicode.h"
 
 namespace brindlow::text {
 
 struct Regex::Code {
   pcre2_code* code = nullptr;
+  std::string pattern;  // a copy: the Regex's own moves with it
+  // An engine error is reported once per pattern: the rules run on every
+  // dictation, and one line is enough to find the pattern that needs work.
+  mutable std::atomic<bool> error_reported{false};
   ~Code() { pcre2_code_free(code); }
 };
 
 namespace {
+
+const logging::Logger LOG("brindlow_app_lib::text::regex");
 
 struct MatchDataDeleter {
   void operator()(pcre2_match_data* md) const { pcre2_match_data_free(md); }
@@ -80,7 +87,9 @@ Result<Regex> Regex::compile(std::string_view pattern) {
 }
 
 Regex::Regex(std::string pattern, std::unique_ptr<Code> code)
-    : pattern_(std::move(pattern)), code_(std::move(code)) {}
+    : pattern_(std::move(pattern)), code_(std::move(code)) {
+  code_->pattern = pattern_;
+}
 Regex::Regex(Regex&&) noexcept = default;
 Regex& Regex::operator=(Regex&&) noexcept = default;
 Regex::~Regex() = default;
@@ -93,12 +102,36 @@ std::size_t Regex::group_count() const {
 
 namespace {
 
-// Runs one search of valid `subject` from `start`; fills `out` on success.
-bool search(pcre2_code* code, pcre2_match_data* md, std::string_view subject, std::size_t start,
-            std::vector<std::pair<std::size_t, std::size_t>>& spans) {
-  const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(),
-                             start, PCRE2_NO_UTF_CHECK, md, nullptr);
-  if (rc < 0) return false;
+int run_match(const pcre2_code* code, pcre2_match_data* md, std::string_view subject, std::size_t start,
+              uint32_t options) {
+  return pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), start,
+                     PCRE2_NO_UTF_CHECK | options, md, nullptr);
+}
+
+}  // namespace
+
+// Runs one search of valid `subject` from `start`; fills `spans` on success.
+// The JIT's fixed machine stack runs out on long repetitions (a run of a
+// thousand "!" at the end of a text); the interpreter keeps its backtracking
+// state on the heap and finds the same match, so such a search is simply
+// done again without the JIT. Any other engine error (a match or memory
+// limit) is logged, once per pattern, and counts as no match: the text is
+// then kept as it is.
+bool Regex::search(std::string_view subject, std::size_t start, void* match_data,
+                   std::vector<std::pair<std::size_t, std::size_t>>& spans) const {
+  auto* md = static_cast<pcre2_match_data*>(match_data);
+  int rc = run_match(code_->code, md, subject, start, 0);
+  if (rc == PCRE2_ERROR_JIT_STACKLIMIT) rc = run_match(code_->code, md, subject, start, PCRE2_NO_JIT);
+  if (rc < 0) {
+    if (rc != PCRE2_ERROR_NOMATCH && !code_->error_reported.exchange(true, std::memory_order_acq_rel)) {
+      PCRE2_UCHAR buffer[256];
+      pcre2_get_error_message(rc, buffer, sizeof buffer);
+      // The subject is dictated text: only its size goes to the log.
+      LOG.warn("pattern {} failed on a text of {} bytes, which is kept unchanged: {}", code_->pattern,
+               subject.size(), reinterpret_cast<const char*>(buffer));
+    }
+    return false;
+  }
   const uint32_t pairs = pcre2_get_ovector_count(md);
   const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
   spans.clear();
@@ -112,8 +145,6 @@ bool search(pcre2_code* code, pcre2_match_data* md, std::string_view subject, st
   return true;
 }
 
-}  // namespace
-
 bool Regex::is_match(std::string_view subject) const { return find(subject).has_value(); }
 
 std::optional<Match> Regex::find(std::string_view subject, std::size_t start) const {
@@ -126,7 +157,7 @@ std::optional<Match> Regex::find(std::string_view subject, std::size_t start) co
   }
   if (start > m.subject_.size()) return std::nullopt;
   MatchData md(pcre2_match_data_create_from_pattern(code_->code, nullptr));
-  if (!search(code_->code, md.get(), m.subject_, start, m.spans_)) return std::nullopt;
+  if (!search(m.subject_, start, md.get(), m.spans_)) return std::nullopt;
   return m;
 }
 
@@ -144,7 +175,7 @@ std::vector<Match> Regex::find_all(std::string_view raw) const {
     Match m;
     m.subject_ = subject;
     m.storage_ = storage;
-    if (!search(code_->code, md.get(), subject, pos, m.spans_)) break;
+    if (!search(subject, pos, md.get(), m.spans_)) break;
     pos = m.end() > m.start() ? m.end() : next_char_end(subject, m.end());
     all.push_back(std::move(m));
   }
@@ -163,7 +194,7 @@ std::string Regex::replace_impl(std::string_view raw, std::size_t limit,
   Match m;
   m.subject_ = subject;
   while (done < limit && pos <= subject.size() &&
-         search(code_->code, md.get(), subject, pos, m.spans_)) {
+         search(subject, pos, md.get(), m.spans_)) {
     if (out.empty()) out.reserve(subject.size() + 16);
     out.append(subject.substr(copied, m.start() - copied));
     emit(m, out);

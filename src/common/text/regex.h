@@ -16,7 +16,10 @@
 //     a lone "$" included, is literal.
 //
 // Subjects that are not valid UTF-8 are read with each bad sequence replaced
-// by U+FFFD (see text/unicode.h), so no input can make a match fail.
+// by U+FFFD (see text/unicode.h), so no input can make a match fail. A
+// repetition too deep for the JIT's stack is matched again by the
+// interpreter; an engine error beyond that (a match limit) is logged once per
+// pattern at warning level and counts as no match, so the text stays as it is.
 //
 // Thread-safety: a compiled Regex is immutable and may be used from any number
 // of threads at once; each call allocates its own match data.
@@ -98,6 +101,8 @@ class Regex {
  private:
   struct Code;
   Regex(std::string pattern, std::unique_ptr<Code> code);
+  bool search(std::string_view subject, std::size_t start, void* match_data,
+              std::vector<std::pair<std::size_t, std::size_t>>& spans) const;
   std::string replace_impl(std::string_view subject, std::size_t limit,
                            const std::function<void(const Match&, std::string&)>& emit) const;
 

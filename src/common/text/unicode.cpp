@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <unicode/bytestream.h>
 #include <unicode/locid.h>
+#include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
 namespace brindlow::text {
@@ -220,6 +222,37 @@ bool is_ascii(std::string_view text) {
   return true;
 }
 }  // namespace
+
+bool is_nfc(std::string_view text) {
+  if (is_ascii(text)) return true;
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+  if (U_FAILURE(status)) return true;
+  const bool normalized =
+      nfc->isNormalizedUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), status);
+  return U_FAILURE(status) || normalized;
+}
+
+std::string to_nfc(std::string_view text) {
+  if (is_nfc(text)) return std::string(text);
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+  if (U_FAILURE(status)) return std::string(text);
+  const icu::StringPiece piece(text.data(), static_cast<int32_t>(text.size()));
+  std::string out;
+  out.reserve(text.size());
+  icu::StringByteSink<std::string> sink(&out);
+  nfc->normalizeUTF8(0, piece, sink, nullptr, status);
+  // The composition data is built into the library; should it ever be
+  // missing, the text as it came is still the right words.
+  if (U_FAILURE(status)) return std::string(text);
+  return out;
+}
+
+std::string to_valid_nfc(std::string_view text) {
+  if (is_valid_utf8(text)) return to_nfc(text);
+  return to_nfc(to_valid_utf8(text));
+}
 
 std::string to_lower_full(std::string_view text) {
   if (is_ascii(text)) return ascii_lower(text);

@@ -24,6 +24,15 @@ bool is_valid_utf8(std::string_view text);
 // returned unchanged.
 std::string to_valid_utf8(std::string_view text);
 
+// Valid UTF-8 `text` in Unicode Normalization Form C: a letter typed or
+// received as a base and a combining mark ("e" + U+0301) becomes the one
+// precomposed character ("é"), so the same word has the same bytes whatever
+// its source. Text already in NFC (all ASCII text is) comes back unchanged.
+std::string to_nfc(std::string_view text);
+bool is_nfc(std::string_view text);
+// to_valid_utf8, then to_nfc: the form in which text enters the rules.
+std::string to_valid_nfc(std::string_view text);
+
 // Decodes the code point starting at byte `pos` of valid UTF-8 and moves `pos`
 // past it. `pos` must be below text.size().
 char32_t next_scalar(std::string_view text, std::size_t& pos);

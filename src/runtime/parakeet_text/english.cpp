@@ -8,14 +8,32 @@
 #include "common/text/unicode.h"
 #include "runtime/parakeet_text/numbers.h"
 #include "runtime/parakeet_text/patterns.h"
+#include "runtime/parakeet_text/switches.h"
 
 namespace brindlow::runtime::parakeet_text {
 namespace {
 
+constexpr const char* SWITCH_VARIABLE = "BRINDLOW_ENABLE_TARGETED_ENGLISH_PARAKEET_REWRITES";
+
+enum class Reach : unsigned char {
+  // The pattern holds a non-word or a phrase no grammatical sentence has
+  // ("mombian", "fast earth speech"): it only ever meets the recogniser's
+  // mistake, so it always runs.
+  ALWAYS,
+  // The pattern is also an ordinary grammatical phrase ("my old place", "I
+  // still catch the bus", "Chen King", "an answer engine"): rewriting it
+  // would corrupt what the speaker said, so it runs only when the targeted
+  // rewrites are switched on.
+  TARGETED,
+};
+
 struct Step {
   const text::LazyRegex& pattern;
   const char* replacement;
+  Reach reach = Reach::ALWAYS;
 };
+
+constexpr Reach TARGETED = Reach::TARGETED;
 
 // Applied in this order, each to the output of the one before; the order
 // matters (the wireless and frequency forms must be written before the
@@ -34,29 +52,29 @@ const std::array<Step, 41> PATTERN_STEPS = {{
     {GHZ_WORD_58_PATTERN, "5.8GHz"},
     {SINGLE_LETTER_NOISE_PATTERN, "$1"},
     {VIABLE_TRANSCRIPTION_PATTERN, "reliable the transcription"},
-    {AND_UNSTABLE_PATTERN, "understandable"},
+    {AND_UNSTABLE_PATTERN, "understandable", TARGETED},  // "slow and unstable"
     {BACKGROUND_NOSE_PATTERN, "background noise"},
     {TO_ON_PURPOSE_PATTERN, "on purpose"},
-    {TRANSCRIPTS_STAY_PATTERN, "transcript stays"},
-    {MISS_YOUR_ROOM_PATTERN, "messy room"},
-    {STILL_CATCH_PATTERN, "still catches"},
+    {TRANSCRIPTS_STAY_PATTERN, "transcript stays", TARGETED},  // "the transcripts stay local"
+    {MISS_YOUR_ROOM_PATTERN, "messy room", TARGETED},          // "I miss your room"
+    {STILL_CATCH_PATTERN, "still catches", TARGETED},          // "I still catch the bus"
     {FAST_EARTH_PATTERN, "faster speech"},
     {REGUL_RIGHT_ORDER_PATTERN, "in the right order"},
-    {TESTING_THIS_VOICE_PATTERN, "testing this sentence with"},
+    {TESTING_THIS_VOICE_PATTERN, "testing this sentence with", TARGETED},  // "testing this voice with a new mic"
     {MOMBIAN_SOUND_CHANGE_PATTERN, "a small amount of ambient sound changes"},
-    {BROKEN_SENTENCE_ENDING_PATTERN, "broken sentence endings"},
-    {ANSWER_ENGINE_PATTERN, "entire ending"},
-    {IN_ONE_END_PATTERN, "in one continuous flow$1"},
-    {FURTHER_THE_MICROPHONE_PATTERN, "farther from the microphone"},
+    {BROKEN_SENTENCE_ENDING_PATTERN, "broken sentence endings", TARGETED},  // "a broken sentence ending"
+    {ANSWER_ENGINE_PATTERN, "entire ending", TARGETED},                     // "an answer engine"
+    {IN_ONE_END_PATTERN, "in one continuous flow$1", TARGETED},             // "we did it all in one."
+    {FURTHER_THE_MICROPHONE_PATTERN, "farther from the microphone", TARGETED},  // "to further the microphone project"
     {LESS_IN_IDEAL_PATTERN, "a less ideal setup"},
-    {STOPS_AND_WE_START_PATTERN, "stops and restarts"},
-    {CHEN_KING_PATTERN, "chunking"},
-    {NO_NO_SO_WE_SEND_PATTERN, "no, sorry, send"},
-    {ENGLISH_STRAY_THE_BEFORE_CHECK_WHETHER_APP_PATTERN, "$1 $2 whether the $3 "},
-    {OLD_PLACE_PATTERN, "odd places"},
-    {REGULAR_PLACE_CLEAR_VOICE_PATTERN, "regular pace with a clear voice"},
+    {STOPS_AND_WE_START_PATTERN, "stops and restarts", TARGETED},  // "the music stops and we start again"
+    {CHEN_KING_PATTERN, "chunking", TARGETED},                     // a name
+    {NO_NO_SO_WE_SEND_PATTERN, "no, sorry, send", TARGETED},      // "no no, so we send it Monday"
+    {ENGLISH_STRAY_THE_BEFORE_CHECK_WHETHER_APP_PATTERN, "$1 $2 whether the $3 ", TARGETED},  // "and the test whether text wraps"
+    {OLD_PLACE_PATTERN, "odd places", TARGETED},  // "my old place"
+    {REGULAR_PLACE_CLEAR_VOICE_PATTERN, "regular pace with a clear voice", TARGETED},  // "a regular place with a clear voice"
     {PRONUNCH_PATTERN, "pronunciation"},
-    {DROPS_ON_THE_MICROPHONE_PATTERN, "drops once the microphone"},
+    {DROPS_ON_THE_MICROPHONE_PATTERN, "drops once the microphone", TARGETED},  // "water drops on the microphone"
     {ENGLISH_MISSING_TO_AFTER_SEND_PATTERN, "$1 $2 to $3"},
     {ENGLISH_MISSING_IS_BEFORE_COMPARATIVE_PATTERN, "$1 is $2 $3 than"},
     {ENGLISH_MISSING_A_BEFORE_ADJECTIVE_ROOM_PATTERN, "$1 a $2 room"},
@@ -65,7 +83,7 @@ const std::array<Step, 41> PATTERN_STEPS = {{
 }};
 
 // Number words repeat on purpose ("two two five"); dropping one would change
-// the number.
+// the number. Numerals ("1 1 1 2") are kept for the same reason.
 constexpr std::array<std::string_view, 30> REPEATABLE_WORDS = {
     "zero",     "one",     "two",       "three",     "four",     "five",     "six",
     "seven",    "eight",   "nine",      "ten",       "eleven",   "twelve",   "thirteen",
@@ -156,7 +174,7 @@ std::string remove_stuttered_words(std::string_view input) {
     const bool opens = core.data() != word.data();
     const bool repeatable =
         std::find(REPEATABLE_WORDS.begin(), REPEATABLE_WORDS.end(), lower) != REPEATABLE_WORDS.end() ||
-        (is_zero_word(lower) && numeric_zero[k]);
+        (is_zero_word(lower) && numeric_zero[k]) || is_numeral(core);
     // A word that opens with punctuation (a quote, a bracket) starts
     // something new; a repeat after a gap whose punctuation would have to
     // jump over the gap stays too.
@@ -183,9 +201,13 @@ std::string remove_stuttered_words(std::string_view input) {
   return out;
 }
 
+bool targeted_english_rewrites_enabled() { return environment_switch_on(SWITCH_VARIABLE); }
+
 std::string normalize_parakeet_english_artifacts(std::string_view input) {
-  std::string out = text::to_valid_utf8(input);
-  for (const auto& step : PATTERN_STEPS) out = step.pattern->replace_all(out, step.replacement);
+  std::string out = text::to_valid_nfc(input);
+  const bool targeted = targeted_english_rewrites_enabled();
+  for (const auto& step : PATTERN_STEPS)
+    if (step.reach == Reach::ALWAYS || targeted) out = step.pattern->replace_all(out, step.replacement);
   // Stutters are judged on whole words, so the filler removal must already
   // have run; spaces before punctuation close up only after the words that
   // carried them are joined.

@@ -5,7 +5,11 @@
 // punctuation and spoken numbers.
 //
 // Pure and thread-safe; never fails. Input that is not valid UTF-8 is read
-// with U+FFFD in place of each bad sequence.
+// with U+FFFD in place of each bad sequence. The only outside input is the
+// environment variable "BRINDLOW_ENABLE_TARGETED_ENGLISH_PARAKEET_REWRITES",
+// read afresh on every call: the phrase repairs whose pattern is also ordinary
+// grammatical English ("my old place" for "my odd places", "Chen King" for
+// "chunking") run only when it is on.
 
 #include <string>
 #include <string_view>
@@ -15,6 +19,11 @@ namespace brindlow::runtime::parakeet_text {
 // The cleaned text; words come back joined by single spaces (line breaks
 // included), and an empty or all-space input gives the empty text.
 std::string normalize_parakeet_english_artifacts(std::string_view text);
+
+// True when the targeted English rewrites are switched on: the variable is
+// set, holds valid UTF-8 and, trimmed and ASCII lower-cased, is "1", "on",
+// "yes" or "true".
+bool targeted_english_rewrites_enabled();
 
 // The stutter pass on its own: a word whose lower-cased core repeats the
 // previous core is dropped, unless it is a number word ("two two five" stays

@@ -1,5 +1,6 @@
 #include "runtime/parakeet_text/finalize.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "runtime/parakeet_text/english.h"
 #include "runtime/parakeet_text/french.h"
 #include "runtime/parakeet_text/iberian.h"
+#include "runtime/parakeet_text/numbers.h"
 #include "runtime/parakeet_text/patterns.h"
 
 namespace brindlow::runtime::parakeet_text {
@@ -45,8 +47,79 @@ std::string apply_steps(std::string text, const auto& steps) {
   return text;
 }
 
+// The word that ends before byte `pos`, skipping white space; `pos` moves to
+// its first byte. Empty at the start of the text.
+std::string_view word_before(std::string_view text, std::size_t& pos) {
+  std::size_t end = pos;
+  while (end > 0) {
+    std::size_t k = end;
+    if (!text::is_white_space(text::previous_scalar(text, k))) break;
+    end = k;
+  }
+  std::size_t begin = end;
+  while (begin > 0) {
+    std::size_t k = begin;
+    if (text::is_white_space(text::previous_scalar(text, k))) break;
+    begin = k;
+  }
+  pos = begin;
+  return text.substr(begin, end - begin);
+}
+
+// The word that starts at or after byte `pos`, skipping white space; `pos`
+// moves past it. Empty at the end of the text.
+std::string_view word_after(std::string_view text, std::size_t& pos) {
+  std::size_t begin = pos;
+  while (begin < text.size()) {
+    std::size_t k = begin;
+    if (!text::is_white_space(text::next_scalar(text, k))) break;
+    begin = k;
+  }
+  std::size_t end = begin;
+  while (end < text.size()) {
+    std::size_t k = end;
+    if (text::is_white_space(text::next_scalar(text, k))) break;
+    end = k;
+  }
+  pos = end;
+  return text.substr(begin, end - begin);
+}
+
+bool is_single_letter(std::string_view word) {
+  const auto core = text::word_core(word);
+  return core.size() == 1 && ((core[0] >= 'a' && core[0] <= 'z') || (core[0] >= 'A' && core[0] <= 'Z'));
+}
+
+bool is_letter_number_name(std::string_view word) {
+  const auto lower = text::ascii_lower(text::word_core(word));
+  return std::find(NUMBER_NAMES.begin(), NUMBER_NAMES.end(), lower) != NUMBER_NAMES.end();
+}
+
+// "a" and "I" before a number word are the article and the pronoun ("give it
+// a seven", "take a ten minute break", "I one hundred percent agree"), not a
+// letter code. They are a letter only where spelled letters stand beside
+// them ("b one a two", "a one b"), or, for "a", where the recogniser wrote a
+// capital inside a sentence ("paper size A four"): a capital that opens a
+// sentence says nothing.
+bool is_article_or_pronoun(std::string_view text, const text::Match& m) {
+  const auto letter = m.group_or_empty(1);
+  if (letter != "a" && letter != "A" && letter != "i" && letter != "I") return false;
+  std::size_t pos = m.start();
+  const auto previous = word_before(text, pos);
+  const auto second_previous = word_before(text, pos);
+  std::size_t next = m.end();
+  const auto following = word_after(text, next);
+  const bool spelled = is_single_letter(previous) || is_single_letter(following) ||
+                       (is_letter_number_name(previous) && is_single_letter(second_previous));
+  if (spelled) return false;
+  if (letter != "A") return true;
+  return previous.empty() || previous.ends_with(".") || previous.ends_with("!") || previous.ends_with("?") ||
+         previous.ends_with("\u2026");
+}
+
 // "v three" is "V3", "a four" is "A4".
-std::string letter_and_number(const text::Match& m) {
+std::string letter_and_number(std::string_view text, const text::Match& m) {
+  if (is_article_or_pronoun(text, m)) return std::string(m.text());
   const auto number = text::ascii_lower(m.group_or_empty(2));
   for (std::size_t k = 0; k < NUMBER_NAMES.size(); ++k)
     if (number == NUMBER_NAMES[k]) return text::to_upper_full(m.group_or_empty(1)) + std::string(NUMERALS[k]);
@@ -59,7 +132,9 @@ std::string repair_names(std::string text, std::string_view language) {
   text = GITHUB_SPLIT_PATTERN->replace_all(text, "GitHub");
   text = OPENAI_SPLIT_PATTERN->replace_all(text, "OpenAI");
   text = BRINDLOW_VARIANT_PATTERN->replace_all(text, "Brindlow");
-  text = LETTER_NUM_WORD_PATTERN->replace_all_with(text, letter_and_number);
+  // The text is valid UTF-8 here, so the match offsets are offsets into it.
+  text = LETTER_NUM_WORD_PATTERN->replace_all_with(
+      text, [&text](const text::Match& m) { return letter_and_number(text, m); });
   if (language == "fr") text = TODAY_FR_PATTERN->replace_all(text, "aujourd'hui");
   // "v tree" is the model's version only where the model is named.
   if (text.find("Parakeet") != std::string::npos) text = V3_PATTERN->replace_all(text, "V3");
@@ -109,7 +184,8 @@ std::string collapse_repeated_words(std::string_view input) {
   for (std::size_t i = 0; i < words.size();) {
     const auto key = text::cleaned_word_lower(words[i]);
     std::size_t end = i + 1;
-    if (!key.empty())
+    // A repeated numeral is part of a code or a phone number ("06 06 06 12").
+    if (!key.empty() && !is_numeral(words[i]))
       while (end < words.size() && !has_sentence_mark(trailing_of(words[end - 1])) &&
              text::cleaned_word_lower(words[end]) == key)
         ++end;
@@ -134,7 +210,7 @@ std::string collapse_repeated_words(std::string_view input) {
 }
 
 std::string finalize_parakeet_text_with_profile(std::string_view input, std::string_view language) {
-  std::string out = repair_names(text::to_valid_utf8(input), language);
+  std::string out = repair_names(text::to_valid_nfc(input), language);
   out = run_language_branch(std::move(out), language);
 
   out = MULTILINGUAL_STANDALONE_FILLER_PATTERN->replace_all(out, "$1$2");

@@ -4,9 +4,11 @@
 // removes fillers, trailing noise and repeated words, closes up spaces and
 // capitalises the first letter.
 //
-// Pure and thread-safe (the French branch reads one environment variable, see
-// french.h); nothing fails. Input that is not valid UTF-8 is read with U+FFFD
-// in place of each bad sequence.
+// Pure and thread-safe (the English and French branches each read one
+// environment variable, see english.h and french.h); nothing fails. Input
+// that is not valid UTF-8 is read with U+FFFD in place of each bad sequence,
+// and the text is put in NFC before any rule sees it, so a word compares the
+// same whether its accents came precomposed or as combining marks.
 
 #include <string>
 #include <string_view>
@@ -21,7 +23,8 @@ std::string finalize_parakeet_text_with_profile(std::string_view text, std::stri
 
 // The repeated-word step of the tail on its own: in a text of three or more
 // words, a run of three or more words with the same key (the core,
-// lower-cased) is reduced to its first word. A run never reaches past a
+// lower-cased) is reduced to its first word; numerals ("06 06 06") are never
+// collapsed, being digits of a code or a number. A run never reaches past a
 // sentence mark (. ? ! ; :), and the punctuation after the run's last word
 // stays ("No, no, no." gives "No."). Texts of fewer than three words come
 // back as they are; otherwise words are joined by single spaces.

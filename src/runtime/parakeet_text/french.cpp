@@ -1,7 +1,6 @@
 #include "runtime/parakeet_text/french.h"
 
 #include <array>
-#include <cstdlib>
 #include <optional>
 #include <span>
 #include <utility>
@@ -9,6 +8,7 @@
 
 #include "common/text/unicode.h"
 #include "runtime/parakeet_text/patterns.h"
+#include "runtime/parakeet_text/switches.h"
 
 namespace brindlow::runtime::parakeet_text {
 namespace {
@@ -176,15 +176,10 @@ std::string replace_french_word(std::string_view text, std::string_view wrong, s
   return pattern->replace_all_literal(text, right);
 }
 
-bool targeted_french_rewrites_enabled() {
-  const char* value = std::getenv(SWITCH_VARIABLE);
-  if (value == nullptr || !text::is_valid_utf8(value)) return false;
-  const auto setting = text::ascii_lower(text::trim_white_space(value));
-  return setting == "1" || setting == "on" || setting == "yes" || setting == "true";
-}
+bool targeted_french_rewrites_enabled() { return environment_switch_on(SWITCH_VARIABLE); }
 
 std::string normalize_parakeet_french_artifacts(std::string_view input) {
-  std::string out = text::to_valid_utf8(input);
+  std::string out = text::to_valid_nfc(input);
   for (const auto& step : MOJIBAKE_STEPS) out = step.pattern->replace_all(out, step.replacement);
   out = RESTABLE_PATTERN->replace_all(out, "reste stable");
   out = PARCE_QUE_LA_VRAIE_VIE_PATTERN->replace_all(out, "parce que dans la vraie vie");

@@ -71,7 +71,7 @@ const std::array<Step, 22> PORTUGUESE_STEPS = {{
 }};
 
 std::string apply_steps(std::string_view input, std::span<const Step> steps) {
-  std::string out = text::to_valid_utf8(input);
+  std::string out = text::to_valid_nfc(input);
   for (const auto& step : steps) out = step.pattern->replace_all(out, step.replacement);
   return out;
 }

@@ -120,6 +120,11 @@ struct Walk {
   bool overflow = false;
 };
 
+// The longest cardinal the grammar has, "nine hundred ninety nine thousand
+// nine hundred ninety nine", takes eight words; a run of number words far
+// longer than that is a list or noise, never one number.
+constexpr std::size_t MAX_NUMBER_WORDS = 16;
+
 std::optional<Walk> walk_number_sequence(WordSpan words, std::size_t start) {
   if (start >= words.size()) return std::nullopt;
   std::uint64_t total = 0, current = 0;
@@ -265,10 +270,14 @@ Affixes affixes_of(std::string_view word) {
 // three"), and joining them would change what was said.
 class Scan {
  public:
-  explicit Scan(const Words& words) : words_(words), affixes_(words.size()), run_end_(words.size()) {
+  explicit Scan(const Words& words)
+      : words_(words), affixes_(words.size()), run_end_(words.size()), number_words_(words.size()) {
     for (std::size_t k = 0; k < words.size(); ++k) affixes_[k] = affixes_of(words[k]);
-    for (std::size_t k = words.size(); k-- > 0;)
-      run_end_[k] = k + 1 < words.size() && joint_is_open(k) ? run_end_[k + 1] : k + 1;
+    for (std::size_t k = words.size(); k-- > 0;) {
+      const bool open = k + 1 < words.size() && joint_is_open(k);
+      run_end_[k] = open ? run_end_[k + 1] : k + 1;
+      if (number_word_value(words[k], false)) number_words_[k] = 1 + (open ? number_words_[k + 1] : 0);
+    }
   }
 
   const Words& words() const { return words_; }
@@ -277,6 +286,8 @@ class Scan {
   // clue word) and its own run.
   WordSpan run(std::size_t k) const { return WordSpan(words_).first(run_end_[k]); }
   std::size_t run_end(std::size_t k) const { return run_end_[k]; }
+  // How many number words follow one another from `k` inside its run.
+  std::size_t number_words(std::size_t k) const { return number_words_[k]; }
   // True when nothing but white space stands between words `k` and `k + 1`.
   bool joint_is_open(std::size_t k) const {
     return affixes_[k].trailing.empty() && affixes_[k + 1].leading.empty();
@@ -286,6 +297,7 @@ class Scan {
   const Words& words_;
   std::vector<Affixes> affixes_;
   std::vector<std::size_t> run_end_;
+  std::vector<std::size_t> number_words_;
 };
 
 std::optional<Token> try_date(const Scan& scan, std::size_t i) {
@@ -335,17 +347,29 @@ std::optional<Token> try_twelve_hour(WordSpan words, std::size_t i) {
   return Token{std::to_string(*h) + ":" + two_digits(minutes->value) + " " + suffix, minutes->count + 2};
 }
 
-std::optional<Token> try_clock(WordSpan words, std::size_t i) {
-  const auto h = plain_value(words[i], false);
-  if (!h || *h < 1 || *h > 23) return std::nullopt;
-  const auto minutes = minute_sequence(words, i + 1);
+// A clock time whose hour takes `hour_words` words from `i`.
+std::optional<Token> clock_with_hour(WordSpan words, std::size_t i, std::uint64_t h, std::size_t hour_words) {
+  const auto minutes = minute_sequence(words, i + hour_words);
   if (!minutes || minutes->value < 10 || minutes->value > 59) return std::nullopt;
-  const std::size_t after = i + 1 + minutes->count;
+  const std::size_t after = i + hour_words + minutes->count;
   if (after < words.size()) {
     const auto core = word_core(words[after]);
     if (is_am_pm(core) || digit_word_value(core) || number_word_value(core, false)) return std::nullopt;
   }
-  return Token{std::to_string(*h) + ":" + two_digits(minutes->value), minutes->count + 1};
+  return Token{std::to_string(h) + ":" + two_digits(minutes->value), hour_words + minutes->count};
+}
+
+std::optional<Token> try_clock(WordSpan words, std::size_t i) {
+  const auto h = plain_value(words[i], false);
+  if (!h || *h < 1 || *h > 23) return std::nullopt;
+  if (auto token = clock_with_hour(words, i, *h, 1)) return token;
+  // The hours 21 to 23 are spoken in two words ("at twenty three fifty
+  // nine"); read alone, "twenty" would be left as a word and "three fifty
+  // nine" taken for 3:59.
+  if (*h != 20 || i + 1 >= words.size()) return std::nullopt;
+  const auto unit = plain_value(words[i + 1], false);
+  if (!unit || *unit < 1 || *unit > 3) return std::nullopt;
+  return clock_with_hour(words, i, 20 + *unit, 2);
 }
 
 bool is_ordinal(std::string_view core) {
@@ -466,6 +490,19 @@ std::optional<SequenceValue> parse_year_sequence(const Words& words, std::size_t
   return year_sequence(words, start);
 }
 
+bool is_numeral(std::string_view word) {
+  const auto core = word_core(word);
+  bool digit = false;
+  for (std::size_t pos = 0; pos < core.size();) {
+    const char32_t c = text::next_scalar(core, pos);
+    if (text::is_numeric(c))
+      digit = true;
+    else if (c != U'.' && c != U',' && c != U':' && c != U'/' && c != U'-')
+      return false;
+  }
+  return digit;
+}
+
 bool is_numeric_context_clue(std::string_view lower_core) {
   return contains(CONTEXT_CLUES, lower_core);
 }
@@ -482,7 +519,11 @@ std::string convert_spoken_numbers(std::string_view input) {
     if (!token) token = try_twelve_hour(run, i);
     if (!token) token = try_clock(run, i);
     if (!token) {
-      const auto walk = walk_number_sequence(run, i);
+      // A run of number words too long to be one number gives no sequence
+      // here; its last words are still read when the walk reaches them. This
+      // bounds the work per word: walking every long run from each of its
+      // words made the pass quadratic.
+      const auto walk = scan.number_words(i) <= MAX_NUMBER_WORDS ? walk_number_sequence(run, i) : std::nullopt;
       if (walk && walk->overflow) {
         // Too large to write as digits: the whole run stays as spoken.
         for (std::size_t k = 0; k < walk->parsed.count; ++k) tokens.emplace_back(words[i + k]);

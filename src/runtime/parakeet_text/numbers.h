@@ -49,6 +49,11 @@ std::optional<SequenceValue> parse_minute_sequence(const Words& words, std::size
 // "twenty nineteen" (2019, 2), "twenty twenty four" (2024, 3).
 std::optional<SequenceValue> parse_year_sequence(const Words& words, std::size_t start);
 
+// True for a word whose core is written in digits, with at most the
+// separators ".,:/-" between them ("7", "06", "10:30", "1,000"): a numeral.
+// Repeated numerals are digits of a code or a phone number, never a stutter.
+bool is_numeral(std::string_view word);
+
 // True for the lower-cased cores that announce a code ("room", "pin", ...),
 // after which even two digit words are read as digits.
 bool is_numeric_context_clue(std::string_view lower_core);

@@ -62,11 +62,13 @@ std::string token_of(std::string_view piece) {
   return out;
 }
 
-// Runs `body` over valid UTF-8, repairing the input only when it needs it.
+// Runs `body` over valid UTF-8 in NFC, repairing the input only when it needs
+// it: a word must give the same token whether its accents came precomposed
+// or as combining marks.
 template <class F>
 auto with_valid_utf8(std::string_view text, F&& body) {
-  if (text::is_valid_utf8(text)) return body(text);
-  const std::string repaired = text::to_valid_utf8(text);
+  if (text::is_valid_utf8(text) && text::is_nfc(text)) return body(text);
+  const std::string repaired = text::to_valid_nfc(text);
   return body(std::string_view(repaired));
 }
 

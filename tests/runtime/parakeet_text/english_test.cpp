@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <barrier>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -15,7 +16,10 @@ struct EnglishCase {
   const char* out;
 };
 
+constexpr const char* TARGETED_SWITCH = "BRINDLOW_ENABLE_TARGETED_ENGLISH_PARAKEET_REWRITES";
+
 TEST(EnglishArtifacts, WholePass) {
+  ::unsetenv(TARGETED_SWITCH);
   const EnglishCase cases[] = {
       // Brand, stray letters.
       {"open i said", "OpenAI said"},
@@ -25,15 +29,11 @@ TEST(EnglishArtifacts, WholePass) {
       {"so m then w now", "so then now"},
       {"if you", "if you"},
       // Misheard phrases, case-insensitive, at word boundaries.
-      {"I tested it in one.", "I tested it in one continuous flow."},
       {"in one. And more", "in one. And more"},
+      {"Numbers 1 1 1 2 and 06 06 06", "Numbers 1 1 1 2 and 06 06 06"},
       {"Background nose again", "background noise again"},
       {"small amount of mombian sound changes", "a small amount of ambient sound changes"},
-      {"the chen king works", "the chunking works"},
-      {"No no so we send it", "no, sorry, send it"},
-      {"and the check whether app works", "and check whether the app works"},
       {"pronunch test, pronunciation", "pronunciation test, pronunciation"},
-      {"sit further the microphone", "sit farther from the microphone"},
       // Missing small words.
       {"send the report the client", "send the report to the client"},
       {"forward it the product team today", "forward it to the product team today"},
@@ -105,6 +105,50 @@ TEST(EnglishArtifacts, WholePass) {
   for (const auto& c : cases) EXPECT_EQ(normalize_parakeet_english_artifacts(c.in), c.out) << c.in;
 }
 
+// A phrase repair whose pattern is also ordinary grammatical English runs only
+// behind the switch; one whose pattern holds a non-word or an impossible
+// phrase always runs.
+TEST(EnglishArtifacts, TargetedRewritesOnlyWhenSwitchedOn) {
+  struct SwitchCase {
+    const char* in;
+    const char* off;
+    const char* on;
+  };
+  const SwitchCase cases[] = {
+      {"my old place", "my old place", "my odd places"},
+      {"I still catch the bus", "I still catch the bus", "I still catches the bus"},
+      {"an answer engine", "an answer engine", "an entire ending"},
+      {"the transcripts stay local", "the transcripts stay local", "the transcript stays local"},
+      {"Chen King called", "Chen King called", "chunking called"},
+      {"slow and unstable", "slow and unstable", "slow understandable"},
+      {"I miss your room", "I miss your room", "I messy room"},
+      {"we did it all in one.", "we did it all in one.", "we did it all in one continuous flow."},
+      {"water drops on the microphone", "water drops on the microphone", "water drops once the microphone"},
+      {"sit further the microphone", "sit further the microphone", "sit farther from the microphone"},
+      {"No no so we send it", "No so we send it", "no, sorry, send it"},
+      {"and the check whether app works", "and the check whether app works", "and check whether the app works"},
+      // Always on.
+      {"small amount of mombian sound changes", "a small amount of ambient sound changes",
+       "a small amount of ambient sound changes"},
+      {"pronunch", "pronunciation", "pronunciation"},
+      {"background nose", "background noise", "background noise"},
+      {"fast earth speech", "faster speech", "faster speech"},
+      {"this more reliable than", "this is more reliable than", "this is more reliable than"},
+  };
+  for (const char* off : {static_cast<const char*>(nullptr), "0", "off", "maybe"}) {
+    if (off) ::setenv(TARGETED_SWITCH, off, 1); else ::unsetenv(TARGETED_SWITCH);
+    EXPECT_FALSE(targeted_english_rewrites_enabled()) << (off ? off : "unset");
+    for (const auto& c : cases) EXPECT_EQ(normalize_parakeet_english_artifacts(c.in), c.off) << c.in;
+  }
+  // Read on every call: no restart needed.
+  for (const char* on : {"1", " TRUE ", "on", "yes"}) {
+    ::setenv(TARGETED_SWITCH, on, 1);
+    EXPECT_TRUE(targeted_english_rewrites_enabled()) << on;
+    for (const auto& c : cases) EXPECT_EQ(normalize_parakeet_english_artifacts(c.in), c.on) << c.in;
+  }
+  ::unsetenv(TARGETED_SWITCH);
+}
+
 TEST(EnglishArtifacts, StutterPassKeepsNumberWords) {
   const EnglishCase cases[] = {
       {"the the the cat", "the cat"},
@@ -120,6 +164,9 @@ TEST(EnglishArtifacts, StutterPassKeepsNumberWords) {
       {"Well well! well", "Well! well"},
       {"yes (yes) no", "yes (yes) no"},
       {"thousand thousand", "thousand thousand"},
+      {"code 1 1 1 2", "code 1 1 1 2"},
+      {"call 06 06 06 12 34", "call 06 06 06 12 34"},
+      {"at 10:30 10:30", "at 10:30 10:30"},
   };
   for (const auto& c : cases) EXPECT_EQ(remove_stuttered_words(c.in), c.out) << c.in;
 }

@@ -29,9 +29,23 @@ TEST(FinalizeParakeetText, NameRepairs) {
       {"the parakeet de v trois", "fr", "The Parakeet V3"},
       {"git hub and open ai", "de", "GitHub and OpenAI"},
       {"I use brindlo and Brendlow", "de", "I use Brindlow and Brindlow"},
-      {"a four sheet", "de", "A4 sheet"},
-      {"i need a one", "de", "I need A1"},
-      {"a four sheet", "en", "A4 sheet"},
+      // A letter before a number word is a code; the article "a" and the
+      // pronoun "I" are words, unless spelled letters stand beside them or
+      // the recogniser wrote "A" as a capital inside a sentence.
+      {"paper size A four", "de", "Paper size A4"},
+      {"paper size A four", "en", "Paper size A4"},
+      {"b one a two", "de", "B1 A2"},
+      {"press b a one", "de", "Press b A1"},
+      {"a one b", "de", "A1 b"},
+      {"give it a seven", "en", "Give it a seven"},
+      {"give it a seven", "de", "Give it a seven"},
+      {"take a ten minute break", "en", "Take a 10 minute break"},
+      {"take a ten minute break", "de", "Take a ten minute break"},
+      {"i need a one", "de", "I need a one"},
+      {"a four sheet", "de", "A four sheet"},
+      {"Done. A four sheet", "de", "Done. A four sheet"},
+      {"and I one hundred percent agree", "de", "And I one hundred percent agree"},
+      {"and i two", "de", "And i two"},
       // A letter after an apostrophe is part of its word.
       {"it's two thirty pm", "en", "It's 2:30 pm"},
       {"it\u2019s two", "de", "It\u2019s two"},
@@ -96,8 +110,14 @@ TEST(FinalizeParakeetText, CommonTail) {
       {"Wait\u2026", "de", "Wait\u2026"},
       {"Done. .", "de", "Done."},
       {"ok, mm-hmm", "de", "Ok"},
-      // Repeated words.
+      // Repeated words; a numeral is never collapsed, in any language.
       {"the the the cat", "de", "The cat"},
+      {"the the the cat", "en", "The cat"},
+      {"code 1 1 1 2", "de", "Code 1 1 1 2"},
+      {"code 1 1 1 2", "en", "Code 1 1 1 2"},
+      {"mon numéro est le 06 06 06 12 34", "fr", "Mon numéro est le 06 06 06 12 34"},
+      {"at 10:30, 10:30, 10:30", "es", "At 10:30, 10:30, 10:30"},
+      {"A4 A4 A4 paper", "de", "A4 paper"},
       {"very very good", "de", "Very very good"},
       {"No, no, no.", "de", "No."},
       {"No. No. No.", "de", "No. No. No."},
@@ -110,6 +130,30 @@ TEST(FinalizeParakeetText, CommonTail) {
       {"ßx", "de", "SSx"},
       {"3 pommes", "de", "3 pommes"},
       {"\xFF" "abc", "de", "\uFFFD" "abc"},
+      // A final run of marks is cut at any length.
+      {("Done" + std::string(2'000, '!')).c_str(), "de", "Done!"},
+      {("Done" + std::string(100'000, '?')).c_str(), "en", "Done?"},
+  });
+}
+
+// 24-hour times spoken with a two-word hour keep the hour whole.
+TEST(FinalizeParakeetText, TwoWordHours) {
+  expect_all({
+      {"at twenty three fifty nine", "en", "At 23:59"},
+      {"twenty two twenty two", "en", "22:22"},
+      {"at twenty one thirty", "en", "At 21:30"},
+      {"at eighteen twenty five", "en", "At 18:25"},
+      {"at twenty fifteen", "en", "At 20:15"},
+  });
+}
+
+// The same word arrives precomposed or as a letter and a combining mark; the
+// rules see one spelling.
+TEST(FinalizeParakeetText, TextIsComposedBeforeTheRules) {
+  expect_all({
+      {"cafe\u0301 cafe\u0301 cafe\u0301 ici", "de", "Café ici"},
+      {"e\u0301lan", "de", "\u00C9lan"},
+      {"le probleme de se\u0301curite\u0301", "fr", "Le problème de sécurité"},
   });
 }
 

@@ -119,6 +119,13 @@ TEST(SpokenNumbers, WordLevelConversion) {
       {"five thirty", "5:30"},
       {"seven oh five", "705"},
       {"twenty twenty four", "20:24"},
+      // The hours 21 to 23 take two words.
+      {"at twenty three fifty nine", "at 23:59"},
+      {"twenty two twenty two", "22:22"},
+      {"at twenty one thirty", "at 21:30"},
+      {"at twenty-three fifteen", "at 23:15"},
+      {"at eighteen twenty five", "at 18:25"},
+      {"twenty one", "twenty one"},
       // Counts before unit words; nothing else takes a count.
       {"three hundred and five", "three hundred and five"},
       {"twenty five apps", "25 apps"},
@@ -155,6 +162,15 @@ TEST(SpokenNumbers, WordLevelConversion) {
       // Too large to write as digits: the run stays as spoken.
       {"one hundred hundred hundred hundred hundred hundred hundred hundred hundred hundred dollars",
        "one hundred hundred hundred hundred hundred hundred hundred hundred hundred hundred dollars"},
+      // Runs of number words far longer than any number are kept as spoken,
+      // however long; their last words are still read.
+      {"thousand thousand thousand thousand thousand thousand thousand thousand thousand thousand thousand "
+       "thousand thousand thousand thousand thousand thousand thousand thousand thousand dollars",
+       "thousand thousand thousand thousand 16000 dollars"},
+      {"twenty twenty twenty twenty twenty twenty twenty twenty twenty twenty twenty twenty twenty twenty "
+       "twenty twenty twenty twenty twenty twenty",
+       "twenty twenty twenty twenty twenty twenty twenty twenty twenty twenty twenty twenty twenty twenty "
+       "twenty twenty twenty twenty 20:20"},
       // Layout: words are rejoined with single spaces.
       {"", ""},
       {" \n ", ""},

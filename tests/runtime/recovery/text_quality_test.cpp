@@ -17,6 +17,8 @@ TEST(NormalizedWordTokens, KeepsLettersAndDigitsLowerCased) {
   EXPECT_EQ(normalized_word_tokens("İstanbul ΟΔΟΣ ½"), (Tokens{"i\u0307stanbul", "οδοσ", "½"}));
   EXPECT_TRUE(normalized_word_tokens(" \t\n ").empty());
   EXPECT_EQ(normalized_word_tokens("ok\xff go"), (Tokens{"ok", "go"}));
+  // A decomposed accent gives the same token as the precomposed letter.
+  EXPECT_EQ(normalized_word_tokens("cafe\u0301 caf\u00E9 CAFE\u0301"), (Tokens{"café", "café", "café"}));
   EXPECT_EQ(word_count("Hello, World!  -- it's"), 4u);
 }
 
