@@ -328,7 +328,7 @@ TEST_F(VocabularyState, AFileThatCannotBeReadOrMovedIsNeverWritten) {
   }
   brindlow::testing::LogCapture logs;
   auto state = open();
-  EXPECT_TRUE(logs.contains("will not be written this session"));
+  EXPECT_TRUE(logs.contains("could not be moved aside"));
   state->lock().store().promote({"global"}, "Vexlon", 1);
   state->lock().save();
   EXPECT_TRUE(fs::is_directory(file()));
