@@ -190,7 +190,7 @@ std::vector<CommandRow> build_table() {
       {"clear_dictionary", Sync, ANY, {}},
       {"update_dictionary_entry", Sync, ANY, {req("from", K::Text), req("to", K::Text)}},
       {"export_dictionary", Sync, ANY, {}},
-      {"import_dictionary", Sync, ANY, {req("json", K::Text), req("replace", K::Boolean)}},
+      {"import_dictionary", Async, ANY, {req("json", K::Text), req("replace", K::Boolean)}},
       {"sync_workspace_custom_words", Sync, ANY, {req("words", K::TextList)}},
       {"analyze_correction", Sync, ANY, {req("original", K::Text), req("corrected", K::Text)}},
       {"record_correction", Sync, ANY, {req("from", K::Text), req("to", K::Text), req("addToDict", K::Boolean)}},

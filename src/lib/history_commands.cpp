@@ -31,22 +31,6 @@ Result<nlohmann::ordered_json> entries_answer(Result<std::vector<managers::Histo
   return entries_json(*entries);
 }
 
-// Moves the call onto the blocking pool before anything is decoded; without
-// a registered runtime it runs where it arrived.
-CommandEntry on_blocking_pool(CommandEntry entry) {
-  auto inner = std::move(entry.run);
-  entry.run = [inner](shell::CommandCall& call, const shell::AppHandle& app) {
-    auto runtime = app.try_state<AsyncRuntime>();
-    if (!runtime) {
-      inner(call, app);
-      return;
-    }
-    auto owned = std::make_shared<shell::CommandCall>(std::move(call));
-    runtime->spawn_blocking([inner, owned, app] { run_catching_panic([&] { inner(*owned, app); }); });
-  };
-  return entry;
-}
-
 history::FileTranscriptionContext import_context(const shell::AppHandle& app, HistoryPtr history,
                                                  std::shared_ptr<TranscriptionManager> transcription) {
   history::FileTranscriptionContext context;

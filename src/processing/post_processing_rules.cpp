@@ -212,9 +212,7 @@ std::string apply_dictionary(std::string_view text, const dictionary::CompiledDi
   if (user_dictionary) entries = user_dictionary->compiled_entries();
   if (text.empty()) return std::string(text);
   std::string r = dictionary::apply_developer_vocabulary(text);
-  if (entries) {
-    for (const auto& entry : *entries) r = dictionary::replace_whole_term(r, entry.pattern, entry.to);
-  }
+  if (entries) r = dictionary::apply_compiled_dictionary(r, *entries);
   return r;
 }
 
