@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 
 #include "managers/meetings.h"
 #include "managers/notes.h"
@@ -175,6 +176,46 @@ TEST_F(NotesTest, ANotesFileWithNothingToImportIsOnlyArchived) {
     EXPECT_TRUE(logs.contains("Archived legacy notes DB from \"" + legacy().string() + "\" to \"" +
                               backup().string() + "\""));
     EXPECT_TRUE(m->get_notes()->empty());
+  }
+}
+
+TEST_F(NotesTest, AnUnreadableLegacyFileIsSetAsideAndStartUpGoesOn) {
+  struct Case {
+    const char* name;
+    std::function<void()> make_fixture;
+  };
+  const Case cases[] = {
+      {"random bytes", [&] {
+         std::string noise;
+         for (int i = 0; i < 5000; ++i) noise.push_back(static_cast<char>((i * 131 + 17) % 251));
+         testing::write_file(legacy(), noise);
+       }},
+      {"a database header over garbage", [&] {
+         testing::write_file(legacy(), std::string("SQLite format 3\0", 16) + std::string(4080, '\x7f'));
+       }},
+      {"notes without the columns read", [&] {
+         sqlite_cli_out(legacy(), "CREATE TABLE notes (id INTEGER PRIMARY KEY); INSERT INTO notes VALUES (1);");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(dir_.path());
+    std::filesystem::create_directories(dir_.path());
+    c.make_fixture();
+    const std::string before = testing::read_file(legacy());
+    testing::LogCapture logs;
+    auto m = make();
+    ASSERT_TRUE(m);
+    EXPECT_TRUE(m->get_notes()->empty());
+    EXPECT_FALSE(std::filesystem::exists(legacy()));
+    const auto copies = testing::set_aside_copies(legacy());
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(testing::read_file(copies[0]), before) << "the old file is kept whole";
+    EXPECT_TRUE(logs.contains("moved it aside to \"" + copies[0].string() + "\" and started without it"));
+    // The next start finds nothing left to import.
+    testing::LogCapture second;
+    ASSERT_TRUE(make());
+    EXPECT_FALSE(second.contains("legacy notes DB"));
   }
 }
 
