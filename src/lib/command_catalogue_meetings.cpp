@@ -11,7 +11,7 @@ void describe_meeting_and_learning_commands(CatalogueBuilder& b) {
   b.sync_command("get_meetings", {}, fallible(list_of(b.ref(managers::meeting_entry_type()))));
   b.sync_command("create_meeting", {{"title", text()}, {"app_name", text()}},
                  fallible(b.ref(managers::meeting_entry_type())));
-  b.sync_command("duplicate_meeting", {{"id", primitive(K::I64)}}, fallible(b.ref(managers::meeting_entry_type())));
+  b.async_command("duplicate_meeting", {{"id", primitive(K::I64)}}, fallible(b.ref(managers::meeting_entry_type())));
   b.sync_command("update_meeting", {{"id", primitive(K::I64)}, {"title", text()}, {"transcript", text()}},
                  fallible(unit_type()));
   b.sync_command("set_meeting_pinned", {{"id", primitive(K::I64)}, {"pinned", primitive(K::Bool)}},

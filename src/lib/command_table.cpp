@@ -168,7 +168,7 @@ std::vector<CommandRow> build_table() {
       {"set_active_note", Sync, ANY, {opt("id", K::Integer)}},
       {"get_meetings", Sync, ANY, {}},
       {"create_meeting", Sync, ANY, {req("title", K::Text), req("appName", K::Text)}},
-      {"duplicate_meeting", Sync, ANY, {req("id", K::Integer)}},
+      {"duplicate_meeting", Async, ANY, {req("id", K::Integer)}},
       {"update_meeting", Sync, ANY, {req("id", K::Integer), req("title", K::Text), req("transcript", K::Text)}},
       {"set_meeting_pinned", Sync, ANY, {req("id", K::Integer), req("pinned", K::Boolean)}},
       {"set_meeting_archived", Sync, ANY, {req("id", K::Integer), req("archived", K::Boolean)}},
