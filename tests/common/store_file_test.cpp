@@ -112,12 +112,8 @@ TEST(StoreFileLoad, EveryOwnerCleansUpSetsAsideAndRefusesToWriteOverWhatItCouldN
   testing::FakeClock clock;
   const fs::path file = dir / "store.json";
   testing::write_file(file, "bad");
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(clock.system_now().time_since_epoch()).count();
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = file.string() + ".corrupt-" + std::to_string(ms);
-    if (attempt > 0) name += "-" + std::to_string(attempt);
-    fs::create_directories(name);
-  }
+  testing::occupy_aside_names(
+      file, std::chrono::duration_cast<std::chrono::milliseconds>(clock.system_now().time_since_epoch()).count());
   StoreFile store(file);
   EXPECT_FALSE(store.load(clock, [](std::string_view) -> Result<void> { return err("not mine"); }));
   EXPECT_FALSE(store.writable());

@@ -156,12 +156,9 @@ TEST_F(SettingsStoreTest, UntrustedSettingsThatCannotBeSetAsideAreNotOverwritten
   const std::string edited = nlohmann::json{{"settings", tampered}}.dump();
   testing::write_file(file(), edited);
   // Every aside name is taken, so the file cannot be moved out of the way.
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(clock->system_now().time_since_epoch()).count();
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = file().string() + ".untrusted-" + std::to_string(ms);
-    if (attempt > 0) name += "-" + std::to_string(attempt);
-    fs::create_directories(name);
-  }
+  testing::occupy_aside_names(
+      file(), std::chrono::duration_cast<std::chrono::milliseconds>(clock->system_now().time_since_epoch()).count(),
+      "untrusted");
   testing::LogCapture logs;
   EXPECT_EQ(start()->store.get_settings().paste_delay_ms, get_default_settings().paste_delay_ms);
   EXPECT_TRUE(logs.contains("Untrusted settings could not be set aside"));
