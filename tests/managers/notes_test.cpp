@@ -258,13 +258,15 @@ TEST_F(NotesTest, DoesNotImportWhatIsAlreadyThere) {
   EXPECT_TRUE(std::filesystem::exists(backup()));
 }
 
-TEST_F(NotesTest, AnUnreadableLegacyRowRollsTheImportBack) {
+TEST_F(NotesTest, AnUnreadableLegacyRowRollsTheImportBackAndSetsTheFileAside) {
   make_legacy("INSERT INTO notes VALUES (1,'ok','','',0,0,'','',1,1),(2,NULL,'','',0,0,'','',2,2);");
+  testing::LogCapture logs;
   auto m = NoteManager::create(options());
-  ASSERT_TRUE(m.is_err());
-  EXPECT_EQ(m.error(), "Invalid column type Null at index: 0, name: title");
+  ASSERT_TRUE(m.is_ok()) << m.error();
+  EXPECT_TRUE(logs.contains("cannot be read (Invalid column type Null at index: 0, name: title)"));
   EXPECT_EQ(sqlite_cli_out(db(), "SELECT COUNT(*) FROM meetings;"), "0\n");
-  EXPECT_TRUE(std::filesystem::exists(legacy()));
+  EXPECT_FALSE(std::filesystem::exists(legacy()));
+  EXPECT_EQ(testing::set_aside_copies(legacy()).size(), 1u);
   EXPECT_FALSE(std::filesystem::exists(backup()));
 }
 

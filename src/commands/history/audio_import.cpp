@@ -183,15 +183,15 @@ Result<WavHeader> read_header(Descriptor& descriptor, std::uint64_t file_bytes) 
   WavHeader header;
   bool have_format = false;
   for (std::size_t chunks = 0;; ++chunks) {
-    if (chunks == MAX_HEADER_CHUNKS) {
-      return err(fmt::format("Invalid WAV file: more than {} chunks before the data", MAX_HEADER_CHUNKS));
-    }
     unsigned char chunk[8];
     auto got = file.read_up_to(chunk, sizeof chunk);
     if (got.is_err()) return std::move(got).take_error();
     if (*got == 0) return err("Invalid WAV file: no data chunk found");
     if (*got != sizeof chunk) return err(SHORT_HEADER);
     const std::uint32_t size = le32(chunk + 4);
+    if (chunks == MAX_HEADER_CHUNKS && std::memcmp(chunk, "data", 4) != 0) {
+      return err(fmt::format("Invalid WAV file: more than {} chunks before the data", MAX_HEADER_CHUNKS));
+    }
     if (std::memcmp(chunk, "fmt ", 4) == 0) {
       if (size < 16) return err("Invalid WAV file: fmt chunk is too short");
       std::array<unsigned char, 40> fmt_bytes{};
