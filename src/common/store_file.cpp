@@ -182,8 +182,11 @@ std::error_code create_private_folders(const fs::path& folder) {
   if (auto parent = folder.parent_path(); !parent.empty() && parent != folder) {
     if (auto failed = create_private_folders(parent)) return failed;
   }
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {errno, std::generic_category()};
-  return {};
+  if (::mkdir(folder.c_str(), 0700) == 0) return {};
+  const int e = errno;
+  // Made meanwhile by someone else is fine; a file in its place is not.
+  if (e == EEXIST && fs::is_directory(folder, ec)) return {};
+  return {e == EEXIST ? ENOTDIR : e, std::generic_category()};
 }
 
 void remove_stale_temporary_files(const fs::path& file) {
