@@ -129,7 +129,7 @@ void BM_UnpackOnly(benchmark::State& state) {
     fs::create_directories(target);
     int fd = ::open(file.c_str(), O_RDONLY);
     state.ResumeTiming();
-    auto result = brindlow::managers::extract_archive_safely(fd, target);
+    auto result = brindlow::managers::extract_archive_safely(fd, target, {1ull << 40, 1u << 20});
     ::close(fd);
     if (result.is_err()) state.SkipWithError(result.error().c_str());
   }

@@ -308,9 +308,6 @@ class Pipeline {
     const bool cloud = current.transcription_engine_mode == settings::TranscriptionEngineMode::GroqCloud ||
                        brindlow::text::trim_white_space(current.selected_model).empty();
     const std::optional<std::string> current_model = job_.transcription->get_current_model();
-    auto models = job_.app.try_state<managers::ModelManager>();
-    std::optional<managers::ModelInfo> model_info =
-        current_model && models ? models->get_model_info(*current_model) : std::nullopt;
     auto t_transcribe = job_.clock->now();
 
     if (cloud) {
@@ -345,7 +342,7 @@ class Pipeline {
       return local_route(std::move(samples), current, audio_seconds, t_transcribe, std::nullopt);
     }
     return local_route(std::move(samples), current, audio_seconds, t_transcribe,
-                       OverrideInputs{current_model, model_info});
+                       OverrideInputs{current_model});
   }
 
   // Whether a local engine can take over a failed cloud request: one is
@@ -371,7 +368,6 @@ class Pipeline {
 
   struct OverrideInputs {
     std::optional<std::string> current_model;
-    std::optional<managers::ModelInfo> model_info;
   };
 
   // Loads a model that handles the selected language when the user's does
@@ -379,31 +375,25 @@ class Pipeline {
   std::optional<std::string> apply_model_override(const OverrideInputs& in, const settings::AppSettings& current) {
     auto models = job_.app.try_state<managers::ModelManager>();
     if (!models) return std::nullopt;
-    managers::ModelOverrideSettings override_settings{current.selected_language, current.translate_to_english};
-    auto override = managers::resolve_runtime_model_override(in.model_info, *models, override_settings);
-    if (override && override->model.id != in.current_model) {
-      const auto t = job_.clock->now();
-      LOG.info("{}. Temporarily switching from Parakeet V3 to '{}' ({})", override->reason, override->model.name,
-               override->model.id);
-      auto loaded = job_.transcription->load_model(override->model.id);
-      if (loaded.is_err()) {
-        LOG.warn("Failed to load fallback model '{}' after Parakeet V3 compatibility check: {}", override->model.id,
-                 loaded.error());
-        return std::nullopt;
-      }
-      profiler_->with([&](runtime::PipelineProfiler& p) {
-        p.set_model(override->model.id, override->model.name);
-        p.push_step_since("model_switch_runtime_override", t, override->reason);
-      });
-      return in.current_model;
+    // Only the local route comes here, so the engine is never the cloud one.
+    const managers::RuntimeModelInputs inputs{false, current.selected_model, in.current_model,
+                                              {current.selected_language, current.translate_to_english}};
+    const managers::RuntimeModelPlan plan = managers::plan_runtime_model(inputs, *models);
+    if (plan.warning) LOG.warn("{}", *plan.warning);
+    if (!plan.switch_to) return std::nullopt;
+    const managers::ModelOverride& chosen = *plan.switch_to;
+    const auto t = job_.clock->now();
+    LOG.info("{}", managers::switch_log_line(chosen));
+    auto loaded = job_.transcription->load_model(chosen.model.id);
+    if (loaded.is_err()) {
+      LOG.warn("{}", managers::fallback_load_failed_line(chosen.model.id, loaded.error()));
+      return std::nullopt;
     }
-    if (!override && in.model_info && managers::is_parakeet_v3_model_id(in.model_info->id) &&
-        current.selected_language != "auto" &&
-        !managers::model_supports_selected_language(in.model_info->supported_languages, current.selected_language)) {
-      LOG.warn("Parakeet V3 is being used with unsupported language '{}', and no downloaded fallback model was available.",
-               current.selected_language);
-    }
-    return std::nullopt;
+    profiler_->with([&](runtime::PipelineProfiler& p) {
+      p.set_model(chosen.model.id, chosen.model.name);
+      p.push_step_since("model_switch_runtime_override", t, chosen.reason);
+    });
+    return in.current_model;
   }
 
   void restore_model(const std::optional<std::string>& previous) {
@@ -411,7 +401,7 @@ class Pipeline {
     const auto t = job_.clock->now();
     auto restored = job_.transcription->load_model(*previous);
     if (restored.is_err()) {
-      LOG.warn("Failed to restore original model: {}", restored.error());
+      LOG.warn("{}", managers::restore_failed_line(restored.error()));
       return;
     }
     profiler_->with([&](runtime::PipelineProfiler& p) {

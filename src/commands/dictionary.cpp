@@ -19,15 +19,12 @@ std::string export_dictionary(const processing::DictionaryManager& dictionary) {
 Result<void> import_dictionary(processing::DictionaryManager& dictionary, std::string_view json, bool replace) {
   auto parsed = processing::parse_dictionary_entries(json);
   if (parsed.is_err()) return err("JSON invalide : " + parsed.error());
-  if (replace) BRINDLOW_TRY(dictionary.clear());
-  std::size_t skipped = 0;
-  for (const processing::DictionaryEntry& entry : *parsed) {
-    auto added = dictionary.add_with_min_chars(entry.from, entry.to, processing::DICTIONARY_MIN_FROM_CHARS);
-    if (added.is_err()) {
-      LOG.debug("[dictionary] import skipped '{}': {}", entry.from, added.error());
-      ++skipped;
-    }
+  auto skipped_entries = dictionary.add_all(*parsed, replace, processing::DICTIONARY_MIN_FROM_CHARS);
+  if (skipped_entries.is_err()) return std::move(skipped_entries).take_error();
+  for (const auto& entry : *skipped_entries) {
+    LOG.debug("[dictionary] import skipped '{}': {}", entry.from, entry.message);
   }
+  const std::size_t skipped = skipped_entries->size();
   if (skipped > 0) LOG.info("[dictionary] import complete — {} entries skipped (duplicates or invalid)", skipped);
   return ok();
 }

@@ -15,11 +15,12 @@ namespace brindlow::commands {
 // The entries in the file's form.
 std::string export_dictionary(const processing::DictionaryManager& dictionary);
 
-// Adds the entries of `json` (the file's form) one by one as manual
-// additions do, after clearing the dictionary when `replace` is set. An
-// entry that cannot be added is skipped and counted in the log; the import
-// still succeeds. Errors: "JSON invalide : <reader's message>" (nothing
-// changed), the clear's save error (nothing imported).
+// Adds the entries of `json` (the file's form) as manual additions do,
+// after clearing the dictionary when `replace` is set, with one snapshot and
+// one save for the whole import. An entry that cannot be added is skipped
+// and counted in the log; the import still succeeds. Errors: "JSON invalide
+// : <reader's message>" (nothing changed), the save's error (the entries
+// stay in memory). Slow for large texts: run it off the main thread.
 Result<void> import_dictionary(processing::DictionaryManager& dictionary, std::string_view json, bool replace);
 
 // The workspace's word list as stored: trimmed, blanks dropped, and a word

@@ -1,5 +1,6 @@
 #include "commands/meetings.h"
 
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -23,6 +24,15 @@ constexpr std::int64_t CHAPTER_GAP_MS = 90'000;
 constexpr std::size_t CHAPTER_MAX_SEGMENTS = 3;  // a fourth joins, a fifth opens the next
 constexpr std::size_t CHAPTER_MAX_BYTES = 260;
 constexpr std::size_t CHAPTER_TITLE_WORDS = 6;
+
+// later - earlier, held at the ends of the 64-bit range: stored timestamps
+// come from files and clocks that can hold anything, and a signed overflow
+// is undefined.
+std::int64_t saturating_difference(std::int64_t later, std::int64_t earlier) {
+  std::int64_t difference = 0;
+  if (!__builtin_sub_overflow(later, earlier, &difference)) return difference;
+  return later > earlier ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+}
 
 std::optional<std::string> unless_blank(const std::string& value) {
   if (trim_white_space(value).empty()) return std::nullopt;
@@ -63,7 +73,7 @@ std::vector<MeetingChapter> build_meeting_chapters(std::span<const MeetingSegmen
   for (std::size_t i = 0; i < segments.size(); ++i) {
     const std::size_t group_size = i - first;
     if (group_size > 0) {
-      const std::int64_t gap = segments[i].timestamp_ms - segments[i - 1].timestamp_ms;
+      const std::int64_t gap = saturating_difference(segments[i].timestamp_ms, segments[i - 1].timestamp_ms);
       if (gap > CHAPTER_GAP_MS || group_size > CHAPTER_MAX_SEGMENTS || group_bytes > CHAPTER_MAX_BYTES) {
         chapters.push_back(close_chapter(segments.subspan(first, group_size)));
         first = i;
@@ -106,23 +116,44 @@ Result<MeetingEntry> duplicate_meeting(const MeetingManager& meetings, std::int6
   const std::string trimmed_title = trim_white_space(title);
   const std::string copy_title = (trimmed_title.empty() ? std::string("Reunion") : trimmed_title) + " (copie)";
 
-  auto created = meetings.create_meeting(copy_title, app_name);
-  if (created.is_err()) return std::move(created).take_error();
-  const std::int64_t copy_id = created->id;
-  BRINDLOW_TRY(meetings.update_meeting(copy_id, copy_title, transcript));
-  BRINDLOW_TRY(meetings.set_category(copy_id, category));
-  BRINDLOW_TRY(meetings.set_ai_fields(copy_id, unless_blank(summary), unless_blank(action_items)));
-  // The speaker goes along: a copy of an imported meeting must still say
-  // who spoke.
-  for (const MeetingSegmentEntry& segment : *segments) {
+  // One transaction on one connection: a meeting of thousands of segments
+  // is copied in one commit instead of one per row, and a failure part-way
+  // leaves no half copy.
+  const std::int64_t now = meetings.now_ms();
+  std::int64_t copy_id = 0;
+  {
+    auto transaction = sqlite::Transaction::begin(*db);
+    if (transaction.is_err()) return std::move(transaction).take_error();
     auto inserted = db->execute(
-        "INSERT INTO meeting_segments (meeting_id, timestamp_ms, content, speaker) VALUES (?1, ?2, ?3, ?4)", copy_id,
-        segment.timestamp_ms, segment.content, segment.speaker);
+        "INSERT INTO meetings (title, app_name, transcript, category, summary, action_items, created_at, updated_at, "
+        "kind) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 'meeting')",
+        copy_title, app_name, transcript, trim_white_space(category), unless_blank(summary).value_or(""),
+        unless_blank(action_items).value_or(""), now, now);
     if (inserted.is_err()) return std::move(inserted).take_error();
+    copy_id = db->last_insert_rowid();
+    // The speaker goes along: a copy of an imported meeting must still say
+    // who spoke.
+    auto insert = db->prepare(
+        "INSERT INTO meeting_segments (meeting_id, timestamp_ms, content, speaker) VALUES (?1, ?2, ?3, ?4)");
+    if (insert.is_err()) return std::move(insert).take_error();
+    for (const MeetingSegmentEntry& segment : *segments) {
+      insert->reset();
+      BRINDLOW_TRY(insert->bind(1, copy_id));
+      BRINDLOW_TRY(insert->bind(2, segment.timestamp_ms));
+      BRINDLOW_TRY(insert->bind(3, segment.content));
+      BRINDLOW_TRY(insert->bind(4, segment.speaker));
+      BRINDLOW_TRY(insert->run());
+    }
+    BRINDLOW_TRY(transaction->commit());
   }
   auto copied = MeetingManager::load_segments(*db, copy_id);
   if (copied.is_err()) return std::move(copied).take_error();
-  MeetingEntry copy = std::move(*created);
+  MeetingEntry copy;
+  copy.id = copy_id;
+  copy.title = copy_title;
+  copy.app_name = app_name;
+  copy.created_at = now;
+  copy.updated_at = now;
   copy.transcript = transcript;
   copy.category = category;
   copy.summary = summary;
@@ -199,7 +230,7 @@ std::string meeting_export_text(const MeetingEntry& meeting, std::string_view fo
     for (std::size_t i = 0; i < chapters.size(); ++i) {
       const MeetingChapter& chapter = chapters[i];
       if (i > 0) out += "\n";
-      const std::string time = chapter_time_text(chapter.start_ms - base);
+      const std::string time = chapter_time_text(saturating_difference(chapter.start_ms, base));
       out += markdown ? "- **" + time + "** " + chapter.title + "  \n  " + chapter.text
                       : "[" + time + "] " + chapter.title + "\n" + chapter.text + "\n";
     }

@@ -53,9 +53,9 @@ int write_all(int fd, std::string_view data) {
   return 0;
 }
 
-std::string aside_name(const fs::path& file, const Clock& clock, int attempt) {
+std::string aside_name(const fs::path& file, const Clock& clock, int attempt, AsideReason reason) {
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(clock.system_now().time_since_epoch()).count();
-  std::string name = file.string() + ".corrupt-" + std::to_string(ms);
+  std::string name = file.string() + (reason == AsideReason::Untrusted ? ".untrusted-" : ".corrupt-") + std::to_string(ms);
   if (attempt > 0) name += "-" + std::to_string(attempt);
   return name;
 }
@@ -129,9 +129,9 @@ Result<void> write_store_file(const fs::path& file, std::string_view text) {
   return err("Failed to replace '" + file.string() + "': " + failure->reason);
 }
 
-int move_store_file_aside(const fs::path& file, const Clock& clock, fs::path& aside) {
+int move_store_file_aside(const fs::path& file, const Clock& clock, fs::path& aside, AsideReason reason) {
   for (int attempt = 0; attempt < MAX_ASIDE_ATTEMPTS; ++attempt) {
-    const std::string name = aside_name(file, clock, attempt);
+    const std::string name = aside_name(file, clock, attempt, reason);
     if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) {
       aside = name;
       return 0;
@@ -141,10 +141,11 @@ int move_store_file_aside(const fs::path& file, const Clock& clock, fs::path& as
   return EEXIST;
 }
 
-Result<fs::path> write_store_aside_copy(const fs::path& file, const Clock& clock, std::string_view text) {
+Result<fs::path> write_store_aside_copy(const fs::path& file, const Clock& clock, std::string_view text,
+                                        AsideReason reason) {
   int last = 0;
   for (int attempt = 0; attempt < MAX_ASIDE_ATTEMPTS; ++attempt) {
-    const std::string aside = aside_name(file, clock, attempt);
+    const std::string aside = aside_name(file, clock, attempt, reason);
     Descriptor fd(::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (fd.get() < 0) {
       last = errno;
@@ -175,6 +176,19 @@ bool set_aside_unreadable_store(const fs::path& file, const Clock& clock, std::s
   return true;
 }
 
+std::error_code create_private_folders(const fs::path& folder) {
+  std::error_code ec;
+  if (folder.empty() || fs::is_directory(folder, ec)) return {};
+  if (auto parent = folder.parent_path(); !parent.empty() && parent != folder) {
+    if (auto failed = create_private_folders(parent)) return failed;
+  }
+  if (::mkdir(folder.c_str(), 0700) == 0) return {};
+  const int e = errno;
+  // Made meanwhile by someone else is fine; a file in its place is not.
+  if (e == EEXIST && fs::is_directory(folder, ec)) return {};
+  return {e == EEXIST ? ENOTDIR : e, std::generic_category()};
+}
+
 void remove_stale_temporary_files(const fs::path& file) {
   const std::string prefix = file.filename().string() + ".tmp-";
   const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
@@ -188,6 +202,27 @@ void remove_stale_temporary_files(const fs::path& file) {
       LOG.info("Removed '{}', left by a save that did not finish", it->path().string());
     }
   }
+}
+
+bool StoreFile::load(const Clock& clock, const std::function<Result<void>(std::string_view)>& parse) {
+  remove_stale_temporary_files(file_);
+  auto read = read_store_file(file_);
+  std::string why;
+  if (read.is_ok()) {
+    if (!*read) return false;
+    auto parsed = parse(**read);
+    if (parsed.is_ok()) return true;
+    why = "does not parse (" + parsed.error() + ")";
+  } else {
+    why = "cannot be read (" + read.error() + ")";
+  }
+  writable_ = set_aside_unreadable_store(file_, clock, why);
+  return false;
+}
+
+Result<void> StoreFile::replace(std::string_view text) const {
+  if (!writable_) return err("'" + file_.string() + "' could not be read or moved aside; it is kept as it is");
+  return replace_store_file(file_, text);
 }
 
 }  // namespace brindlow

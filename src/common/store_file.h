@@ -12,6 +12,7 @@
 // Thread-safety: no state; callers serialise writes to one path themselves.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,14 +48,24 @@ Result<void> replace_store_file(const std::filesystem::path& file, std::string_v
 // replace '<file>': <why>".
 Result<void> write_store_file(const std::filesystem::path& file, std::string_view text);
 
+// Why a file is set aside, which names the copy: "<name>.corrupt-<ms>" for
+// a file that cannot be read, "<name>.untrusted-<ms>" for one whose content
+// may not be believed.
+enum class AsideReason { Corrupt, Untrusted };
+
 // Renames `file` to a free aside name, never replacing an earlier copy.
 // Answers 0 and sets `aside`, or answers the errno of the failure (ENOENT
 // when there is no file).
-int move_store_file_aside(const std::filesystem::path& file, const Clock& clock, std::filesystem::path& aside);
+int move_store_file_aside(const std::filesystem::path& file, const Clock& clock, std::filesystem::path& aside,
+                          AsideReason reason = AsideReason::Corrupt);
 
 // Writes `text` to a free aside name beside `file`, created 0600; the name.
 Result<std::filesystem::path> write_store_aside_copy(const std::filesystem::path& file, const Clock& clock,
-                                                     std::string_view text);
+                                                     std::string_view text, AsideReason reason = AsideReason::Corrupt);
+
+// Creates `folder` and any missing parent, each new one 0700 (folders that
+// exist keep their mode); the error of the first failure.
+std::error_code create_private_folders(const std::filesystem::path& folder);
 
 // Removes "<name>.tmp-XXXXXX" files that a process killed mid-save left.
 void remove_stale_temporary_files(const std::filesystem::path& file);
@@ -63,5 +74,34 @@ void remove_stale_temporary_files(const std::filesystem::path& file);
 // new name (the owner then starts empty). False when the move failed (also
 // logged): the owner should then not save over the file either.
 bool set_aside_unreadable_store(const std::filesystem::path& file, const Clock& clock, std::string_view why);
+
+// One store file as its owner sees it, from the start of a session to each
+// save: every JSON store that keeps the user's words goes through it, so a
+// killed save, an unreadable file or a corrupt one is handled the same way
+// everywhere. Thread-safety: as the functions above; `load` runs once,
+// before the owner is shared.
+class StoreFile {
+ public:
+  explicit StoreFile(std::filesystem::path file) : file_(std::move(file)) {}
+
+  // Removes the temporary files of saves that did not finish, reads the
+  // file and hands its text to `parse`, whose error says why the text is not
+  // the store's. No file: `parse` is not called. A file that cannot be read
+  // or parsed is moved aside (set_aside_unreadable_store) and the owner
+  // starts empty; when even the move fails, later saves are refused so the
+  // file is never written over. True when `parse` took the text.
+  bool load(const Clock& clock, const std::function<Result<void>(std::string_view)>& parse);
+
+  // replace_store_file, or "'<file>' could not be read or moved aside; it is
+  // kept as it is" after a failed load.
+  Result<void> replace(std::string_view text) const;
+
+  const std::filesystem::path& path() const { return file_; }
+  bool writable() const { return writable_; }
+
+ private:
+  std::filesystem::path file_;
+  bool writable_ = true;
+};
 
 }  // namespace brindlow

@@ -11,7 +11,7 @@ void describe_meeting_and_learning_commands(CatalogueBuilder& b) {
   b.sync_command("get_meetings", {}, fallible(list_of(b.ref(managers::meeting_entry_type()))));
   b.sync_command("create_meeting", {{"title", text()}, {"app_name", text()}},
                  fallible(b.ref(managers::meeting_entry_type())));
-  b.sync_command("duplicate_meeting", {{"id", primitive(K::I64)}}, fallible(b.ref(managers::meeting_entry_type())));
+  b.async_command("duplicate_meeting", {{"id", primitive(K::I64)}}, fallible(b.ref(managers::meeting_entry_type())));
   b.sync_command("update_meeting", {{"id", primitive(K::I64)}, {"title", text()}, {"transcript", text()}},
                  fallible(unit_type()));
   b.sync_command("set_meeting_pinned", {{"id", primitive(K::I64)}, {"pinned", primitive(K::Bool)}},
@@ -40,7 +40,7 @@ void describe_meeting_and_learning_commands(CatalogueBuilder& b) {
   b.sync_command("update_dictionary_entry", {{"from", text()}, {"to", text()}}, fallible(unit_type()));
   b.sync_command("clear_dictionary", {}, fallible(unit_type()));
   b.sync_command("export_dictionary", {}, fallible(text()));
-  b.sync_command("import_dictionary", {{"json", text()}, {"replace", primitive(K::Bool)}}, fallible(unit_type()));
+  b.async_command("import_dictionary", {{"json", text()}, {"replace", primitive(K::Bool)}}, fallible(unit_type()));
   b.sync_command("sync_workspace_custom_words", {{"words", list_of(text())}}, fallible(unit_type()));
   b.sync_command("analyze_correction", {{"original", text()}, {"corrected", text()}},
                  fallible(list_of(b.ref(processing::correction_suggestion_type()))),

@@ -1,6 +1,8 @@
 #include "lib/invoke_handler.h"
 
 #include "common/json/reader.h"
+#include "common/panic.h"
+#include "common/runtime.h"
 
 #include <cassert>
 #include <cmath>
@@ -122,6 +124,20 @@ bool CommandDispatcher::invoke_handler(shell::CommandCall&& call) const {
   auto app = app_;
   runtime_->spawn([entry, owned, app] { entry->run(*owned, app); });
   return true;
+}
+
+CommandEntry on_blocking_pool(CommandEntry entry) {
+  auto inner = std::move(entry.run);
+  entry.run = [inner](shell::CommandCall& call, const shell::AppHandle& app) {
+    auto runtime = app.try_state<AsyncRuntime>();
+    if (!runtime) {
+      inner(call, app);
+      return;
+    }
+    auto owned = std::make_shared<shell::CommandCall>(std::move(call));
+    runtime->spawn_blocking([inner, owned, app] { run_catching_panic([&] { inner(*owned, app); }); });
+  };
+  return entry;
 }
 
 }  // namespace brindlow::lib

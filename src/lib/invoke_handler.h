@@ -442,6 +442,11 @@ CommandEntry command(std::string name, CommandMode mode, Body body, Params... pa
   return entry;
 }
 
+// The same entry with its whole run (decoding included) moved onto the
+// runtime's blocking pool, for a body that waits on files, the network or a
+// model; without a registered runtime it runs where it arrived.
+CommandEntry on_blocking_pool(CommandEntry entry);
+
 class CommandDispatcher {
  public:
   // `runtime` runs the asynchronous commands and must outlive the dispatcher.

@@ -146,12 +146,14 @@ void add_dictionary_commands(std::vector<CommandEntry>& out) {
       "export_dictionary", CommandMode::Sync,
       [](std::shared_ptr<DictionaryManager> dictionary) { return commands::export_dictionary(*dictionary); },
       state<DictionaryManager>(KEY)));
-  out.push_back(command(
-      "import_dictionary", CommandMode::Sync,
+  // Thousands of entries are checked and compiled, and the file written:
+  // off the main thread, and off the short-task pool a dictation needs.
+  out.push_back(on_blocking_pool(command(
+      "import_dictionary", CommandMode::Async,
       [](std::shared_ptr<DictionaryManager> dictionary, std::string json, bool replace) {
         return commands::import_dictionary(*dictionary, json, replace);
       },
-      state<DictionaryManager>(KEY), arg<std::string>("json"), arg<bool>("replace")));
+      state<DictionaryManager>(KEY), arg<std::string>("json"), arg<bool>("replace"))));
   out.push_back(command(
       "sync_workspace_custom_words", CommandMode::Sync,
       [](const shell::AppHandle& app, std::vector<std::string> words) {

@@ -95,10 +95,11 @@ std::vector<CommandEntry> meeting_commands() {
       "create_meeting", CommandMode::Sync,
       [](Meetings m, std::string title, std::string app_name) { return single(m->create_meeting(title, app_name)); },
       meetings, arg<std::string>("title"), arg<std::string>("appName")));
-  c.push_back(command(
-      "duplicate_meeting", CommandMode::Sync,
+  // A meeting can hold thousands of segments: copied off the main thread.
+  c.push_back(on_blocking_pool(command(
+      "duplicate_meeting", CommandMode::Async,
       [](Meetings m, std::int64_t id) { return single(commands::duplicate_meeting(*m, id)); }, meetings,
-      arg<std::int64_t>("id")));
+      arg<std::int64_t>("id"))));
   c.push_back(command(
       "update_meeting", CommandMode::Sync,
       [](Meetings m, std::int64_t id, std::string title, std::string transcript) {

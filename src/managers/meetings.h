@@ -95,10 +95,12 @@ class MeetingManager {
   Result<void> set_category(std::int64_t id, const std::string& category) const;
   Result<void> set_ai_fields(std::int64_t id, const std::optional<std::string>& summary,
                              const std::optional<std::string>& action_items) const;
+  // The store's clock, in ms since the epoch, for writers that build their
+  // own statements.
+  std::int64_t now_ms() const { return unix_millis(*clock_); }
 
  private:
   explicit MeetingManager(NotesOptions options);
-  std::int64_t now_ms() const { return unix_millis(*clock_); }
 
   std::shared_ptr<Clock> clock_;
   std::filesystem::path db_path_;

@@ -6,8 +6,10 @@
 #include <openssl/evp.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <system_error>
 #include <vector>
@@ -168,7 +170,15 @@ Result<void> verify_file_sha256(const ModelInfo& model, const fs::path& path) {
 
 // ------------------------------------------------------------------ extraction
 
-Result<void> extract_archive_safely(int archive_fd, const fs::path& target_dir) {
+ExtractionLimits extraction_limits_for(const ModelInfo& model) {
+  const std::uint64_t from_catalogue =
+      model.size_mb > (std::numeric_limits<std::uint64_t>::max() >> 20) / UNPACKED_SIZE_FACTOR
+          ? std::numeric_limits<std::uint64_t>::max()
+          : (model.size_mb << 20) * UNPACKED_SIZE_FACTOR;
+  return {std::max(from_catalogue, MIN_UNPACKED_LIMIT_BYTES), MAX_ARCHIVE_ENTRIES};
+}
+
+Result<void> extract_archive_safely(int archive_fd, const fs::path& target_dir, const ExtractionLimits& limits) {
   // Entries are placed under the target's real path: the secure-symlink
   // check refuses any link on the way, so a linked data folder (a home on
   // another disk) must not look like an escape.
@@ -190,11 +200,17 @@ Result<void> extract_archive_safely(int archive_fd, const fs::path& target_dir) 
     return err(archive_text(reader.get()));
   }
 
+  const auto too_large = [&] { return err("archive unpacks to more than " + std::to_string(limits.max_total_bytes) + " bytes"); };
+  std::uint64_t n_entries = 0;
+  std::uint64_t written = 0;
   for (;;) {
     archive_entry* entry = nullptr;
     int status = archive_read_next_header(reader.get(), &entry);
     if (status == ARCHIVE_EOF) break;
     if (status < ARCHIVE_WARN) return err(archive_text(reader.get()));
+    if (++n_entries > limits.max_entries) {
+      return err("archive holds more than " + std::to_string(limits.max_entries) + " entries");
+    }
 
     const char* raw = archive_entry_pathname(entry);
     const std::string name = raw ? raw : "";
@@ -205,7 +221,19 @@ Result<void> extract_archive_safely(int archive_fd, const fs::path& target_dir) 
     if (archive_entry_hardlink(entry) || archive_entry_filetype(entry) == AE_IFLNK) {
       return err("archive contains unsupported link entry '" + shown + "'");
     }
+    const auto type = archive_entry_filetype(entry);
+    if (type != AE_IFREG && type != AE_IFDIR) return err("archive contains unsupported entry '" + shown + "'");
     if (parts->empty()) continue;  // "a//" and the like name the target itself
+    // The declared size is checked before anything is written, the bytes
+    // written as they come (a size the archive leaves unset bounds nothing).
+    if (type == AE_IFREG && archive_entry_size_is_set(entry) != 0 &&
+        static_cast<std::uint64_t>(std::max<la_int64_t>(archive_entry_size(entry), 0)) >
+            limits.max_total_bytes - written) {
+      return too_large();
+    }
+    // Modes come from us, not the archive: the folder check and the loader
+    // must be able to read what was installed, and nothing else need.
+    archive_entry_set_perm(entry, type == AE_IFDIR ? 0700 : 0600);
 
     fs::path destination = root;
     for (const auto& part : *parts) destination /= part;
@@ -230,6 +258,8 @@ Result<void> extract_archive_safely(int archive_fd, const fs::path& target_dir) 
         status = archive_read_data_block(reader.get(), &block, &size, &offset);
         if (status == ARCHIVE_EOF) break;
         if (status < ARCHIVE_WARN) return err(archive_text(reader.get()));
+        if (size > limits.max_total_bytes - written) return too_large();
+        written += size;
         if (archive_write_data_block(writer.get(), block, size, offset) < ARCHIVE_WARN) {
           return err(archive_text(writer.get()));
         }
@@ -379,12 +409,10 @@ Result<void> ModelManager::download_model(const std::string& model_id) {
     offset = ec ? 0 : size;
   }
   // A partial file that is already the whole asset (kept after a failed
-  // unpack) would get 416 for every range request: install it as it is.
+  // unpack) is found by the server's 416 to its range request (below): it is
+  // hashed only then, never before every resume.
   bool complete_partial = false;
-  if (offset > 0 && model.expected_sha256 && verify_file_sha256(model, partial).is_ok()) {
-    LOG.info("Partial download of model {} is already complete ({} bytes), installing it", model_id, offset);
-    complete_partial = true;
-  } else if (offset > 0) {
+  if (offset > 0) {
     LOG.info("Resuming download of model {} from byte {}", model_id, offset);
   } else {
     LOG.info("Starting fresh download of model {} from {}", model_id, *model.url);
@@ -400,22 +428,23 @@ Result<void> ModelManager::download_model(const std::string& model_id) {
     emit_event("model-download-progress", json::to_compact(progress));
   };
 
-  if (complete_partial) {
-    emit_progress(offset, offset, true);
-  } else {
-    // 6.-12. Request and transfer; a server that ignores the range makes
-    // one more, plain request.
+  // 6.-12. Request and transfer; a server that ignores the range makes one
+  // more, plain request, and so does a partial file the server says is at
+  // or past the asset's end without being the asset.
+  std::uint64_t total = 0;
+  std::uint64_t downloaded = 0;
+  FdCloser file;
+  {
     std::optional<std::string> failure;
     bool restart = false;
+    std::optional<std::string> range_refused;  // the 416's Content-Range, possibly empty
     bool cancelled = false;
-    std::uint64_t total = 0;
-    std::uint64_t downloaded = 0;
-    FdCloser file;
     Clock::SteadyTime last_event{};
 
     for (int attempt = 0; attempt < 2; ++attempt) {
       failure.reset();
       restart = false;
+      range_refused.reset();
       http::Request request;
       request.url = *model.url;
       if (offset > 0) request.headers.push_back({"Range", "bytes=" + std::to_string(offset) + "-"});
@@ -428,6 +457,10 @@ Result<void> ModelManager::download_model(const std::string& model_id) {
         }
         if (offset > 0 && head.status == 200) {
           restart = true;
+          return false;
+        }
+        if (offset > 0 && head.status == 416) {
+          range_refused = head.header_text("content-range").value_or("");
           return false;
         }
         if (head.status < 200 || head.status > 299) {
@@ -480,12 +513,32 @@ Result<void> ModelManager::download_model(const std::string& model_id) {
       }
       if (result.is_err()) return std::move(result).take_error();
       if (failure) return err(*failure);
-      if (!restart) break;
-      LOG.warn("Server doesn't support range requests for model {}, restarting download", model_id);
+      if (range_refused) {
+        // "bytes */<length>": only a partial of exactly that length can be
+        // the asset; without the header the digest decides alone.
+        const std::string whole = "bytes */" + std::to_string(offset);
+        const bool may_be_complete = range_refused->empty() || range_refused->rfind("bytes */", 0) != 0 ||
+                                     *range_refused == whole;
+        if (may_be_complete && model.expected_sha256 && verify_file_sha256(model, partial).is_ok()) {
+          LOG.info("Partial download of model {} is already complete ({} bytes), installing it", model_id, offset);
+          complete_partial = true;
+          break;
+        }
+        LOG.warn("Partial download of model {} ({} bytes) is not the start of the asset, starting over", model_id,
+                 offset);
+      } else if (restart) {
+        LOG.warn("Server doesn't support range requests for model {}, restarting download", model_id);
+      } else {
+        break;
+      }
       remove_quietly(partial);
       offset = 0;
     }
+  }
 
+  if (complete_partial) {
+    emit_progress(offset, offset, true);
+  } else {
     // 12. End of the body.
     emit_progress(downloaded, total, true);
     file.close();
@@ -564,7 +617,8 @@ Result<void> ModelManager::install_directory_model(const ModelInfo& model, const
     emit_event("model-extraction-failed", payload.dump());
   };
 
-  if (auto unpacked = extract_archive_safely(archive_file.fd, extracting); unpacked.is_err()) {
+  if (auto unpacked = extract_archive_safely(archive_file.fd, extracting, extraction_limits_for(model));
+      unpacked.is_err()) {
     const std::string message = "Failed to extract archive: " + unpacked.error();
     archive_file.close();
     remove_all_quietly(extracting);
@@ -594,18 +648,11 @@ Result<void> ModelManager::install_directory_model(const ModelInfo& model, const
   if (ec) return err(ec.message());
   if (folders == 1) content_root = only_folder;
 
-  if (fs::exists(fs::symlink_status(target, ec))) {
-    fs::remove_all(target, ec);
-    if (ec) return err(ec.message());
-  }
-  fs::rename(content_root, target, ec);
-  if (ec) return err(ec.message());
-  if (content_root != extracting) remove_all_quietly(extracting);
-
-  if (auto valid = validate_directory_model_contents(model.id, target); valid.is_err()) {
+  // Checked before the folder takes the model's name: a folder in place is
+  // one the status reports as downloaded.
+  if (auto valid = validate_directory_model_contents(model.id, content_root); valid.is_err()) {
     const std::string message = "Extracted model files are invalid for '" + id + "': " + valid.error();
     LOG.warn("{}", message);
-    remove_all_quietly(target);
     remove_all_quietly(extracting);
     set_downloading_state_for_filename(model.filename, false);
     {
@@ -616,13 +663,23 @@ Result<void> ModelManager::install_directory_model(const ModelInfo& model, const
     return err(message);
   }
 
+  if (fs::exists(fs::symlink_status(target, ec))) {
+    fs::remove_all(target, ec);
+    if (ec) return err(ec.message());
+  }
+  fs::rename(content_root, target, ec);
+  if (ec) return err(ec.message());
+  if (content_root != extracting) remove_all_quietly(extracting);
+  // Gone before the extraction is over: with the partial still there the
+  // model would read as downloaded while its path is refused.
+  remove_quietly(partial);
+
   LOG.info("Successfully extracted archive for model: {}", id);
   {
     std::lock_guard lock(extracting_models_->mutex);
     extracting_models_->ids.erase(model.id);
   }
   emit_event("model-extraction-completed", json_string(id));
-  remove_quietly(partial);
   return ok();
 }
 

@@ -45,12 +45,31 @@ Result<void> verify_file_sha256(const ModelInfo& model, const std::filesystem::p
 // SHA-256 of a whole file as 64 lower-case hex digits.
 Result<std::string> sha256_file_hex(const std::filesystem::path& path);
 
+// What one archive may unpack to. The catalogue's size is that of the
+// download; a model's files compress little, so a few times that is room
+// enough, and the floor keeps tiny entries workable.
+struct ExtractionLimits {
+  std::uint64_t max_total_bytes = 0;
+  std::uint64_t max_entries = 0;
+};
+inline constexpr std::uint64_t UNPACKED_SIZE_FACTOR = 4;
+inline constexpr std::uint64_t MIN_UNPACKED_LIMIT_BYTES = 64ull << 20;
+inline constexpr std::uint64_t MAX_ARCHIVE_ENTRIES = 10'000;
+// UNPACKED_SIZE_FACTOR times `size_mb` MiB (at least the floor) and
+// MAX_ARCHIVE_ENTRIES.
+ExtractionLimits extraction_limits_for(const ModelInfo& model);
+
 // Unpacks the gzip-compressed tar archive read from `archive_fd` into
 // `target_dir` (which must exist). Entry names must be relative paths of
-// plain components; links are refused; every entry lands inside the target.
-// Errors: "archive contains an unsafe path '{name}'", "archive contains
-// unsupported link entry '{name}'", "archive entry escaped extraction
-// directory '{name}'", or the archive reader's own text.
-Result<void> extract_archive_safely(int archive_fd, const std::filesystem::path& target_dir);
+// plain components; only regular files and folders are accepted (links,
+// devices and FIFOs are refused); every entry lands inside the target,
+// folders 0700 and files 0600 whatever the archive says. Errors: "archive
+// contains an unsafe path '{name}'", "archive contains unsupported link entry
+// '{name}'", "archive contains unsupported entry '{name}'", "archive entry
+// escaped extraction directory '{name}'", "archive holds more than {n}
+// entries", "archive unpacks to more than {n} bytes", or the archive
+// reader's own text.
+Result<void> extract_archive_safely(int archive_fd, const std::filesystem::path& target_dir,
+                                    const ExtractionLimits& limits);
 
 }  // namespace brindlow::managers

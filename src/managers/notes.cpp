@@ -3,6 +3,7 @@
 #include "common/catalogue/catalogue.h"
 
 #include <chrono>
+#include <cstring>
 #include <system_error>
 #include <utility>
 
@@ -11,6 +12,7 @@
 #include "common/debug_text.h"
 #include "common/logging/log.h"
 #include "common/sqlite/schema_steps.h"
+#include "common/store_file.h"
 
 namespace brindlow::managers {
 
@@ -238,15 +240,43 @@ Result<std::shared_ptr<NoteManager>> NoteManager::create(NotesOptions options) {
 Result<bool> NoteManager::import_legacy_notes() const {
   std::error_code ec;
   if (!std::filesystem::exists(legacy_db_path_, ec)) return false;
+  // What goes wrong reading the old file is the old file's fault: it is set
+  // aside and start-up goes on. Failures of the unified database still stop
+  // start-up, since nothing could be kept there.
+  std::optional<std::string> legacy_error;
+  auto imported = import_legacy_rows(legacy_error);
+  if (legacy_error) {
+    set_aside_unreadable_legacy_db(*legacy_error);
+    return false;
+  }
+  return imported;
+}
+
+void NoteManager::set_aside_unreadable_legacy_db(const std::string& why) const {
+  std::filesystem::path aside;
+  if (const int e = move_store_file_aside(legacy_db_path_, *clock_, aside); e != 0) {
+    LOG.warn("The legacy notes DB {} cannot be read ({}) and could not be moved aside: {}", quoted(legacy_db_path_),
+             why, std::strerror(e));
+    return;
+  }
+  LOG.warn("The legacy notes DB {} cannot be read ({}); moved it aside to {} and started without it",
+           quoted(legacy_db_path_), why, quoted(aside));
+}
+
+Result<bool> NoteManager::import_legacy_rows(std::optional<std::string>& legacy_error) const {
+  const auto legacy_failed = [&](std::string why) -> Result<bool> {
+    legacy_error = std::move(why);
+    return false;
+  };
   auto legacy = open(legacy_db_path_);
-  if (legacy.is_err()) return std::move(legacy).take_error();
+  if (legacy.is_err()) return legacy_failed(legacy.error());
   auto has_notes = table_exists(*legacy, "notes");
-  if (has_notes.is_err()) return std::move(has_notes).take_error();
+  if (has_notes.is_err()) return legacy_failed(has_notes.error());
   if (!*has_notes) {
     return true;
   }
   auto legacy_count = count_rows(*legacy, "SELECT COUNT(*) FROM notes", std::nullopt);
-  if (legacy_count.is_err()) return std::move(legacy_count).take_error();
+  if (legacy_count.is_err()) return legacy_failed(legacy_count.error());
   if (*legacy_count == 0) {
     return true;
   }
@@ -267,7 +297,7 @@ Result<bool> NoteManager::import_legacy_notes() const {
   auto rows = legacy->prepare(
       "SELECT title, content, category, is_pinned, is_archived, summary, action_items, created_at, updated_at "
       "FROM notes ORDER BY created_at ASC, id ASC");
-  if (rows.is_err()) return std::move(rows).take_error();
+  if (rows.is_err()) return legacy_failed(rows.error());
   {
     auto db = open(db_path_);
     if (db.is_err()) return std::move(db).take_error();
@@ -279,7 +309,7 @@ Result<bool> NoteManager::import_legacy_notes() const {
     if (insert.is_err()) return std::move(insert).take_error();
     for (;;) {
       auto row = rows->step();
-      if (row.is_err()) return std::move(row).take_error();
+      if (row.is_err()) return legacy_failed(row.error());
       if (!*row) break;
       insert->reset();
       // Texts at 0, 1, 2, 5, 6 and integers at 3, 4, 7, 8, bound in order.
@@ -287,11 +317,11 @@ Result<bool> NoteManager::import_legacy_notes() const {
         const bool is_text = column <= 2 || column == 5 || column == 6;
         if (is_text) {
           auto text = rows->get_text(column);
-          if (text.is_err()) return std::move(text).take_error();
+          if (text.is_err()) return legacy_failed(text.error());
           BRINDLOW_TRY(insert->bind(column + 1, *text));
         } else {
           auto number = rows->get_int64(column);
-          if (number.is_err()) return std::move(number).take_error();
+          if (number.is_err()) return legacy_failed(number.error());
           BRINDLOW_TRY(insert->bind(column + 1, *number));
         }
       }

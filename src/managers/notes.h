@@ -103,6 +103,10 @@ class NoteManager {
   std::int64_t now_ms() const;
   // True when "notes.db" is dealt with and should be archived.
   Result<bool> import_legacy_notes() const;
+  // The import itself; a failure reading the legacy file goes to
+  // `legacy_error` (the answer is then false), others are the error.
+  Result<bool> import_legacy_rows(std::optional<std::string>& legacy_error) const;
+  void set_aside_unreadable_legacy_db(const std::string& why) const;
 
   std::shared_ptr<Clock> clock_;
   std::filesystem::path db_path_;

@@ -50,9 +50,9 @@ bool nested_deeper_than(std::string_view text, int limit) {
 }  // namespace
 
 Result<std::shared_ptr<JsonFileStore>> JsonFileStore::open(const fs::path& file, const Clock& clock) {
-  std::error_code ec;
-  fs::create_directories(file.parent_path(), ec);
-  if (ec) return err("Failed to create the folder of '" + file.string() + "': " + ec.message());
+  if (const std::error_code ec = create_private_folders(file.parent_path())) {
+    return err("Failed to create the folder of '" + file.string() + "': " + ec.message());
+  }
   std::shared_ptr<JsonFileStore> store(new JsonFileStore(file));
   remove_stale_temporary_files(file);
 
@@ -99,18 +99,18 @@ bool JsonFileStore::holds_disk_content() const {
   return generation_ == disk_generation_;
 }
 
-Result<fs::path> JsonFileStore::set_aside(const Clock& clock) {
+Result<fs::path> JsonFileStore::set_aside(const Clock& clock, AsideReason reason) {
   std::lock_guard lock(mutex_);
   const auto failed = [&](const std::string& why) { return err("Failed to set '" + path_.string() + "' aside: " + why); };
   fs::path aside;
   bool moved_file = false;
   if (generation_ == disk_generation_) {
-    const int e = move_store_file_aside(path_, clock, aside);
+    const int e = move_store_file_aside(path_, clock, aside, reason);
     if (e != 0 && e != ENOENT) return failed(errno_text(e));
     moved_file = e == 0;
   }
   if (!moved_file) {
-    auto copy = write_store_aside_copy(path_, clock, values_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+    auto copy = write_store_aside_copy(path_, clock, values_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n", reason);
     if (copy.is_err()) return failed(copy.error());
     aside = *copy;
   }

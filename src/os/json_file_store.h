@@ -36,6 +36,7 @@
 
 #include "common/clock.h"
 #include "common/result.h"
+#include "common/store_file.h"
 
 namespace brindlow::os {
 
@@ -59,7 +60,7 @@ class JsonFileStore {
   // store holds; otherwise the values in memory are written to the new name
   // and the file is left alone. Answers where the copy went. Error: "Failed
   // to set '<file>' aside: <why>"; the store is then unchanged.
-  Result<std::filesystem::path> set_aside(const Clock& clock);
+  Result<std::filesystem::path> set_aside(const Clock& clock, AsideReason reason = AsideReason::Corrupt);
 
   // Whether the values are those of the file on disk: read when the store was
   // opened, or written by the latest save, with nothing set since.

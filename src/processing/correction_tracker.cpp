@@ -180,16 +180,15 @@ std::vector<CorrectedPair> derive_corrected_pairs(std::string_view original, std
 std::shared_ptr<CorrectionTracker> CorrectionTracker::create(const std::filesystem::path& data_dir) {
   const std::filesystem::path folder = data_dir.empty() ? std::filesystem::path(".") : data_dir;
   std::shared_ptr<CorrectionTracker> tracker(new CorrectionTracker(folder / CORRECTION_COUNTS_FILE));
-  if (auto text = read_store_file(tracker->path_); text.is_ok() && *text) {
-    auto parsed = text::is_valid_utf8(**text) ? json::from_text<std::map<std::string, std::uint32_t>>(**text)
-                                             : Result<std::map<std::string, std::uint32_t>>(err("not valid UTF-8"));
-    if (parsed.is_ok()) {
-      tracker->counts_ = std::move(parsed).value();
-    } else {
-      // The next correction would write over the counts learned so far.
-      set_aside_unreadable_store(tracker->path_, *Clock::real(), "holds no correction counts (" + parsed.error() + ")");
-    }
-  }
+  // An unreadable file is set aside: the next correction would write over
+  // the counts learned so far.
+  tracker->file_.load(*Clock::real(), [&](std::string_view text) -> Result<void> {
+    if (!text::is_valid_utf8(text)) return err("not valid UTF-8");
+    auto parsed = json::from_text<std::map<std::string, std::uint32_t>>(text);
+    if (parsed.is_err()) return err("no correction counts: " + parsed.error());
+    tracker->counts_ = std::move(parsed).value();
+    return ok();
+  });
   return tracker;
 }
 
@@ -204,7 +203,7 @@ std::uint32_t CorrectionTracker::record_correction(std::string_view from, std::s
   std::uint32_t& count = counts_[make_key(from, to)];
   if (count < COUNT_MAX) ++count;
   const std::uint32_t now = count;
-  auto written = replace_store_file(path_, json::to_compact(counts_));
+  auto written = file_.replace(json::to_compact(counts_));
   if (written.is_err()) LOG.warn("correction_tracker: failed to persist counts: {}", written.error());
   return now;
 }

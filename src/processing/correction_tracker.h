@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "common/json/record.h"
+#include "common/store_file.h"
 #include "processing/replacement_dictionary.h"
 
 namespace brindlow::catalogue {
@@ -107,12 +108,12 @@ class CorrectionTracker {
   std::uint32_t record_correction(std::string_view from, std::string_view to);
   std::map<std::string, std::uint32_t> all_counts() const;
 
-  const std::filesystem::path& path() const { return path_; }
+  const std::filesystem::path& path() const { return file_.path(); }
 
  private:
-  explicit CorrectionTracker(std::filesystem::path path) : path_(std::move(path)) {}
+  explicit CorrectionTracker(std::filesystem::path path) : file_(std::move(path)) {}
 
-  const std::filesystem::path path_;
+  StoreFile file_;
   mutable std::mutex mutex_;
   std::map<std::string, std::uint32_t> counts_;
 };

@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include <unicode/uchar.h>
+
 #include "common/logging/log.h"
 #include "common/text/unicode.h"
 
@@ -84,6 +86,25 @@ std::vector<TermPair> build_vocabulary() {
   return pairs;
 }
 
+// Simple (one character for one) Unicode case folding: the relation by which
+// the patterns' "(?i)" matches, so two texts such a pattern takes as equal
+// fold to the same bytes. Input must be valid UTF-8.
+std::string fold_case_simple(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    const unsigned char byte = static_cast<unsigned char>(text[pos]);
+    if (byte < 0x80) {
+      out.push_back(byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : static_cast<char>(byte));
+      ++pos;
+      continue;
+    }
+    const auto folded = u_foldCase(static_cast<UChar32>(text::next_scalar(text, pos)), U_FOLD_CASE_DEFAULT);
+    text::append_utf8(out, static_cast<char32_t>(folded));
+  }
+  return out;
+}
+
 }  // namespace
 
 std::optional<text::Regex> build_pattern(std::string_view term) {
@@ -125,6 +146,32 @@ std::string replace_whole_term(std::string_view text, const text::Regex& pattern
   }
   if (copied == 0 && out.empty()) return subject;
   out.append(subject, copied, std::string::npos);
+  return out;
+}
+
+std::optional<CompiledDictionaryEntry> compile_dictionary_entry(std::string_view from, std::string to) {
+  auto pattern = build_pattern(from);
+  if (!pattern) return std::nullopt;
+  CompiledDictionaryEntry entry{std::make_shared<const text::Regex>(std::move(*pattern)), std::move(to), {}};
+  // build_pattern trims only valid text; other text keeps no pre-check.
+  if (text::is_valid_utf8(from)) entry.folded_term = fold_case_simple(text::trim_white_space(from));
+  return entry;
+}
+
+std::string apply_compiled_dictionary(std::string_view text, const std::vector<CompiledDictionaryEntry>& entries) {
+  // The patterns match without regard to case by simple case folding, so a
+  // term absent from the folded text cannot match: with thousands of
+  // entries and a dictation that holds a handful, the search is what costs.
+  if (entries.empty()) return std::string(text);
+  std::string out = text::to_valid_utf8(text);
+  std::string folded = fold_case_simple(out);
+  for (const CompiledDictionaryEntry& entry : entries) {
+    if (!entry.folded_term.empty() && folded.find(entry.folded_term) == std::string::npos) continue;
+    std::string next = replace_whole_term(out, *entry.pattern, entry.to);
+    if (next == out) continue;
+    out = std::move(next);
+    folded = fold_case_simple(out);
+  }
   return out;
 }
 

@@ -34,17 +34,31 @@ struct TermPair {
 // Every match of the pair's pattern becomes group 1, the written form and
 // group 3: the characters around the term stay, only the term is respelled.
 // The search resumes at the boundary character after a replaced term, so
-// that character may open the next match ("api api" gives "API API").
+// that character may open the next match: "api api" gives "API API" and,
+// with foo -> bar, "foo foo foo" gives "bar bar bar". Resuming after the
+// boundary instead would leave every second repeat of a term unreplaced,
+// which no user asking for "every foo" means.
 std::string apply_term_pair(std::string_view text, const TermPair& pair);
 // The same for any build_pattern pattern; `written` is inserted literally.
 std::string replace_whole_term(std::string_view text, const text::Regex& pattern, std::string_view written);
 
 // One entry of the user's replacement dictionary, compiled for the
-// dictionary stage of post-processing.
+// dictionary stage of post-processing. The pattern is compiled once, when
+// the entry comes in, and shared by every snapshot that holds the entry.
 struct CompiledDictionaryEntry {
-  text::Regex pattern;  // build_pattern of the entry's `from` text
+  std::shared_ptr<const text::Regex> pattern;  // build_pattern of the entry's `from` text
   std::string to;
+  // The term under simple case folding: text that does not contain it
+  // cannot match, so the stage skips the pattern. Empty: always try.
+  std::string folded_term;
 };
+
+// The entry for `from` and `to`; nothing when build_pattern gives none.
+std::optional<CompiledDictionaryEntry> compile_dictionary_entry(std::string_view from, std::string to);
+
+// The user's entries in order over `text`, each on the result of the one
+// before, as replace_whole_term does.
+std::string apply_compiled_dictionary(std::string_view text, const std::vector<CompiledDictionaryEntry>& entries);
 
 // What the dictionary stage reads of the user's replacement dictionary: the
 // compiled entries in dictionary order. The dictionary store registers itself

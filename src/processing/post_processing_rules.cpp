@@ -213,9 +213,7 @@ std::string apply_dictionary(std::string_view text, const dictionary::CompiledDi
   if (text.empty()) return std::string(text);
   // In NFC, as the terms are (build_pattern), so the encoding of an accent never decides a match.
   std::string r = dictionary::apply_developer_vocabulary(text::to_valid_nfc(text));
-  if (entries) {
-    for (const auto& entry : *entries) r = dictionary::replace_whole_term(r, entry.pattern, entry.to);
-  }
+  if (entries) r = dictionary::apply_compiled_dictionary(r, *entries);
   return r;
 }
 

@@ -2,11 +2,12 @@
 
 #include "common/catalogue/catalogue.h"
 
+#include <algorithm>
+#include <unordered_set>
 #include <utility>
 
 #include "common/clock.h"
 #include "common/json/json.h"
-#include "common/store_file.h"
 #include "common/text/unicode.h"
 
 namespace brindlow::processing {
@@ -20,6 +21,10 @@ std::string trimmed(std::string_view text) {
 }
 
 std::string not_found_message(std::string_view from) { return "'" + std::string(from) + "' not found in dictionary"; }
+
+std::string duplicate_message(std::string_view term) {
+  return "'" + std::string(term) + "' est déjà dans le dictionnaire";
+}
 
 }  // namespace
 
@@ -41,18 +46,20 @@ std::string dictionary_entries_text(const std::vector<DictionaryEntry>& entries)
 std::shared_ptr<DictionaryManager> DictionaryManager::create(const std::filesystem::path& data_dir) {
   const std::filesystem::path folder = data_dir.empty() ? std::filesystem::path(".") : data_dir;
   std::shared_ptr<DictionaryManager> manager(new DictionaryManager(folder / DICTIONARY_FILE));
-  if (auto text = read_store_file(manager->path_); text.is_ok() && *text) {
-    if (auto parsed = parse_dictionary_entries(**text); parsed.is_ok()) {
-      for (DictionaryEntry& stored : *parsed) {
-        auto pattern = dictionary::build_pattern(stored.from);
-        if (!pattern) continue;
-        manager->entries_.push_back({std::move(stored.from), std::move(stored.to), pattern->pattern()});
-      }
-    } else {
-      // The next change would write over the user's entries: keep them.
-      set_aside_unreadable_store(manager->path_, *Clock::real(), "is not a dictionary (" + parsed.error() + ")");
+  // An unreadable file is set aside: the next change would write over the
+  // user's entries.
+  manager->file_.load(*Clock::real(), [&](std::string_view text) -> Result<void> {
+    auto parsed = parse_dictionary_entries(text);
+    if (parsed.is_err()) return err("not a dictionary: " + parsed.error());
+    manager->entries_.reserve(parsed->size());
+    for (DictionaryEntry& stored : *parsed) {
+      auto compiled = dictionary::compile_dictionary_entry(stored.from, std::move(stored.to));
+      if (!compiled) continue;
+      std::string key = lower(stored.from);
+      manager->entries_.push_back({std::move(stored.from), std::move(key), std::move(*compiled)});
     }
-  }
+    return ok();
+  });
   std::lock_guard lock(manager->entries_mutex_);
   manager->publish_snapshot_locked();
   return manager;
@@ -62,36 +69,71 @@ std::vector<DictionaryEntry> DictionaryManager::entries() const {
   std::lock_guard lock(entries_mutex_);
   std::vector<DictionaryEntry> out;
   out.reserve(entries_.size());
-  for (const Entry& entry : entries_) out.push_back({entry.from, entry.to});
+  for (const Entry& entry : entries_) out.push_back({entry.from, entry.compiled.to});
   return out;
 }
 
-Result<void> DictionaryManager::add_with_min_chars(std::string_view from, std::string_view to, std::size_t min_chars) {
-  const std::string term = trimmed(from);
-  const std::string replacement = trimmed(to);
+Result<DictionaryManager::Entry> DictionaryManager::checked_entry(std::string_view from, std::string_view to,
+                                                                  std::size_t min_chars) {
+  std::string term = trimmed(from);
+  std::string replacement = trimmed(to);
   if (term.empty()) return err("Le champ 'Brindlow entend' ne peut pas être vide");
   if (replacement.empty()) return err("Le champ 'Remplacer par' ne peut pas être vide");
   if (text::scalar_count(term) < min_chars) {
     return err("'" + term + "' est trop court (minimum " + std::to_string(min_chars) + " caractères)");
   }
-  auto pattern = dictionary::build_pattern(term);
-  if (!pattern) return err("Pattern invalide pour '" + term + "'");
+  auto compiled = dictionary::compile_dictionary_entry(term, std::move(replacement));
+  if (!compiled) return err("Pattern invalide pour '" + term + "'");
+  std::string key = lower(term);
+  return Entry{std::move(term), std::move(key), std::move(*compiled)};
+}
 
+Result<void> DictionaryManager::add_with_min_chars(std::string_view from, std::string_view to, std::size_t min_chars) {
+  auto entry = checked_entry(from, to, min_chars);
+  if (entry.is_err()) return std::move(entry).take_error();
   std::lock_guard lock(entries_mutex_);
-  const std::string key = lower(term);
-  for (const Entry& entry : entries_) {
-    if (lower(entry.from) == key) return err("'" + term + "' est déjà dans le dictionnaire");
+  for (const Entry& existing : entries_) {
+    if (existing.key == entry->key) return err(duplicate_message(entry->from));
   }
-  entries_.push_back({term, replacement, pattern->pattern()});
+  entries_.push_back(std::move(entry).value());
   publish_snapshot_locked();
   return save_locked();
+}
+
+Result<std::vector<DictionaryManager::SkippedEntry>> DictionaryManager::add_all(
+    const std::vector<DictionaryEntry>& incoming, bool replace, std::size_t min_chars) {
+  // Checked and compiled before the list is locked: that is where an import
+  // spends its time, and edits and snapshots meanwhile need not wait.
+  std::vector<Result<Entry>> checked;
+  checked.reserve(incoming.size());
+  for (const DictionaryEntry& given : incoming) checked.push_back(checked_entry(given.from, given.to, min_chars));
+
+  std::lock_guard lock(entries_mutex_);
+  if (replace) entries_.clear();
+  std::unordered_set<std::string> keys;
+  keys.reserve(entries_.size() + incoming.size());
+  for (const Entry& existing : entries_) keys.insert(existing.key);
+  std::vector<SkippedEntry> skipped;
+  for (std::size_t i = 0; i < incoming.size(); ++i) {
+    Result<Entry>& entry = checked[i];
+    if (entry.is_err()) {
+      skipped.push_back({incoming[i].from, entry.error()});
+    } else if (!keys.insert(entry->key).second) {
+      skipped.push_back({incoming[i].from, duplicate_message(entry->from)});
+    } else {
+      entries_.push_back(std::move(entry).value());
+    }
+  }
+  publish_snapshot_locked();
+  BRINDLOW_TRY(save_locked());
+  return skipped;
 }
 
 Result<void> DictionaryManager::remove(std::string_view from) {
   std::lock_guard lock(entries_mutex_);
   const std::string key = lower(from);
   const auto before = entries_.size();
-  std::erase_if(entries_, [&](const Entry& entry) { return lower(entry.from) == key; });
+  std::erase_if(entries_, [&](const Entry& entry) { return entry.key == key; });
   if (entries_.size() == before) return err(not_found_message(from));
   publish_snapshot_locked();
   return save_locked();
@@ -101,9 +143,9 @@ Result<void> DictionaryManager::update(std::string_view from, std::string_view t
   const std::string replacement = trimmed(to);
   std::lock_guard lock(entries_mutex_);
   const std::string key = lower(from);
-  auto found = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return lower(e.from) == key; });
+  auto found = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.key == key; });
   if (found == entries_.end()) return err(not_found_message(from));
-  found->to = replacement;
+  found->compiled.to = replacement;
   publish_snapshot_locked();
   return save_locked();
 }
@@ -121,16 +163,11 @@ std::shared_ptr<const std::vector<dictionary::CompiledDictionaryEntry>> Dictiona
 }
 
 void DictionaryManager::publish_snapshot_locked() {
-  // A compiled pattern is owned by one snapshot, and a snapshot in use by a
-  // text stage must stay as it is: each new one compiles the stored pattern
-  // sources again. That happens only on an edit, never on the text path.
+  // The compiled patterns are immutable and shared; a snapshot in use by a
+  // text stage keeps its own list, so a later edit never changes it.
   auto next = std::make_shared<std::vector<dictionary::CompiledDictionaryEntry>>();
   next->reserve(entries_.size());
-  for (const Entry& entry : entries_) {
-    auto compiled = text::Regex::compile(entry.pattern);
-    // The same source compiled when the entry came in; it cannot fail now.
-    if (compiled.is_ok()) next->push_back({std::move(compiled).value(), entry.to});
-  }
+  for (const Entry& entry : entries_) next->push_back(entry.compiled);
   std::lock_guard lock(snapshot_mutex_);
   snapshot_ = std::move(next);
 }
@@ -138,8 +175,8 @@ void DictionaryManager::publish_snapshot_locked() {
 Result<void> DictionaryManager::save_locked() const {
   std::vector<DictionaryEntry> list;
   list.reserve(entries_.size());
-  for (const Entry& entry : entries_) list.push_back({entry.from, entry.to});
-  auto written = replace_store_file(path_, dictionary_entries_text(list));
+  for (const Entry& entry : entries_) list.push_back({entry.from, entry.compiled.to});
+  auto written = file_.replace(dictionary_entries_text(list));
   if (written.is_err()) return err("Failed to write dictionary: " + written.error());
   return ok();
 }

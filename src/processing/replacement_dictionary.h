@@ -25,6 +25,7 @@
 
 #include "common/json/record.h"
 #include "common/result.h"
+#include "common/store_file.h"
 #include "processing/dictionary.h"
 
 namespace brindlow::catalogue {
@@ -81,23 +82,37 @@ class DictionaryManager final : public dictionary::CompiledDictionarySource {
   // Empties the list and saves "[]", also when it was empty already.
   Result<void> clear();
 
+  struct SkippedEntry {
+    std::string from;  // as given
+    std::string message;  // what add_with_min_chars would have answered
+  };
+  // Adds every entry of `incoming` as add_with_min_chars would, in order and
+  // also checked against each other, after emptying the list when `replace`
+  // is set; then publishes one snapshot and saves once. Answers the entries
+  // left out. A failed save is the error ("Failed to write dictionary:
+  // ..."); the change stays in memory and in the snapshot, as for one add.
+  Result<std::vector<SkippedEntry>> add_all(const std::vector<DictionaryEntry>& incoming, bool replace,
+                                            std::size_t min_chars);
+
   std::shared_ptr<const std::vector<dictionary::CompiledDictionaryEntry>> compiled_entries() const override;
 
-  const std::filesystem::path& path() const { return path_; }
+  const std::filesystem::path& path() const { return file_.path(); }
 
  private:
   struct Entry {
     std::string from;
-    std::string to;
-    std::string pattern;  // the source of build_pattern(from), recompiled per snapshot
+    std::string key;  // `from` under full lower-casing, for the duplicate and lookup rules
+    dictionary::CompiledDictionaryEntry compiled;  // shared with every snapshot
   };
 
-  explicit DictionaryManager(std::filesystem::path path) : path_(std::move(path)) {}
+  explicit DictionaryManager(std::filesystem::path path) : file_(std::move(path)) {}
+  // An entry that passes every check of add_with_min_chars but the duplicate one.
+  static Result<Entry> checked_entry(std::string_view from, std::string_view to, std::size_t min_chars);
   // Both with entries_mutex_ held.
   void publish_snapshot_locked();
   Result<void> save_locked() const;
 
-  const std::filesystem::path path_;
+  StoreFile file_;
   mutable std::mutex entries_mutex_;
   std::vector<Entry> entries_;
   mutable std::mutex snapshot_mutex_;

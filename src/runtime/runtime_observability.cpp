@@ -47,32 +47,6 @@ Error invalid_type(const Json& value, std::string_view expected) {
   return err(fmt::format("invalid type: {}, expected {}", describe(value), expected));
 }
 
-Result<std::uint64_t> read_u64(const Json& value) {
-  if (value.is_number_unsigned()) return value.get<std::uint64_t>();
-  if (value.is_number_integer()) {
-    return err(fmt::format("invalid value: integer `{}`, expected u64", value.dump()));
-  }
-  return invalid_type(value, "u64");
-}
-
-Result<std::string> read_string(const Json& value) {
-  if (!value.is_string()) return invalid_type(value, "a string");
-  return value.get<std::string>();
-}
-
-Result<bool> read_bool(const Json& value) {
-  if (!value.is_boolean()) return invalid_type(value, "a boolean");
-  return value.get<bool>();
-}
-
-template <class T, class Read>
-Result<std::optional<T>> read_optional(const Json& value, Read read) {
-  if (value.is_null()) return std::optional<T>();
-  auto inner = read(value);
-  if (!inner) return std::move(inner).take_error();
-  return std::optional<T>(std::move(*inner));
-}
-
 template <std::size_t N>
 Result<std::size_t> read_variant(const Json& value, const std::array<std::string_view, N>& names,
                                  std::string_view enum_name) {
@@ -92,61 +66,6 @@ Result<std::size_t> read_variant(const Json& value, const std::array<std::string
   return err(fmt::format("unknown variant `{}`, expected one of {}", name, expected));
 }
 
-// One field of a record: its key, whether it may be missing, and how its
-// value is stored into the record under construction.
-struct FieldSpec {
-  std::string_view name;
-  bool required;
-  std::function<Result<void>(const Json&)> read;
-};
-
-template <class Read, class Store>
-std::function<Result<void>(const Json&)> field(Read read, Store store) {
-  return [read, store](const Json& value) -> Result<void> {
-    auto parsed = read(value);
-    if (!parsed) return std::move(parsed).take_error();
-    store(std::move(*parsed));
-    return {};
-  };
-}
-
-Result<void> read_record(const Json& value, std::string_view struct_name, const std::vector<FieldSpec>& fields) {
-  if (value.is_array()) {
-    if (value.size() != fields.size()) {
-      return err(fmt::format("invalid length {}, expected struct {} with {} elements", value.size(), struct_name,
-                             fields.size()));
-    }
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-      auto stored = fields[i].read(value[i]);
-      if (!stored) return stored;
-    }
-    return {};
-  }
-  if (!value.is_object()) return invalid_type(value, fmt::format("struct {}", struct_name));
-  for (const auto& field : fields) {
-    auto found = value.find(std::string(field.name));
-    if (found == value.end()) {
-      if (field.required) return err(fmt::format("missing field `{}`", field.name));
-      continue;
-    }
-    auto stored = field.read(*found);
-    if (!stored) return stored;
-  }
-  return {};
-}
-
-auto lifecycle_reader() {
-  return [](const Json& v) { return lifecycle_state_from_json(v); };
-}
-auto stage_reader() {
-  return [](const Json& v) { return runtime_error_stage_from_json(v); };
-}
-auto opt_string() {
-  return [](const Json& v) { return read_optional<std::string>(v, read_string); };
-}
-auto opt_u64() {
-  return [](const Json& v) { return read_optional<std::uint64_t>(v, read_u64); };
-}
 
 }  // namespace
 
@@ -225,94 +144,12 @@ Json to_json(const PipelineProfileEvent& event) {
   return out;
 }
 
-Result<TranscriptionLifecycleState> lifecycle_state_from_json(const Json& value) {
-  auto index = read_variant(value, LIFECYCLE_JSON_NAMES, "TranscriptionLifecycleState");
-  if (!index) return std::move(index).take_error();
-  return static_cast<TranscriptionLifecycleState>(*index);
-}
-
 Result<RuntimeErrorStage> runtime_error_stage_from_json(const Json& value) {
   auto index = read_variant(value, STAGE_JSON_NAMES, "RuntimeErrorStage");
   if (!index) return std::move(index).take_error();
   return static_cast<RuntimeErrorStage>(*index);
 }
 
-Result<LifecycleStateEvent> lifecycle_state_event_from_json(const Json& value) {
-  LifecycleStateEvent e;
-  std::vector<FieldSpec> fields{
-      {"state", true, field(lifecycle_reader(), [&](auto v) { e.state = v; })},
-      {"operation_id", false, field(opt_u64(), [&](auto v) { e.operation_id = v; })},
-      {"binding_id", false, field(opt_string(), [&](auto v) { e.binding_id = std::move(v); })},
-      {"detail", false, field(opt_string(), [&](auto v) { e.detail = std::move(v); })},
-      {"recoverable", true, field(read_bool, [&](auto v) { e.recoverable = v; })},
-      {"timestamp_ms", true, field(read_u64, [&](auto v) { e.timestamp_ms = v; })},
-  };
-  auto read = read_record(value, "LifecycleStateEvent", fields);
-  if (!read) return std::move(read).take_error();
-  return e;
-}
-
-Result<RuntimeErrorEvent> runtime_error_event_from_json(const Json& value) {
-  RuntimeErrorEvent e;
-  std::vector<FieldSpec> fields{
-      {"code", true, field(read_string, [&](auto v) { e.code = std::move(v); })},
-      {"stage", true, field(stage_reader(), [&](auto v) { e.stage = v; })},
-      {"message", true, field(read_string, [&](auto v) { e.message = std::move(v); })},
-      {"recoverable", true, field(read_bool, [&](auto v) { e.recoverable = v; })},
-      {"operation_id", false, field(opt_u64(), [&](auto v) { e.operation_id = v; })},
-      {"device_name", false, field(opt_string(), [&](auto v) { e.device_name = std::move(v); })},
-      {"model_id", false, field(opt_string(), [&](auto v) { e.model_id = std::move(v); })},
-      {"timestamp_ms", true, field(read_u64, [&](auto v) { e.timestamp_ms = v; })},
-  };
-  auto read = read_record(value, "RuntimeErrorEvent", fields);
-  if (!read) return std::move(read).take_error();
-  return e;
-}
-
-Result<PipelineStepTiming> pipeline_step_timing_from_json(const Json& value) {
-  PipelineStepTiming s;
-  // Declaration order, which is what the array form follows.
-  std::vector<FieldSpec> fields{
-      {"step", true, field(read_string, [&](auto v) { s.step = std::move(v); })},
-      {"detail", false, field(opt_string(), [&](auto v) { s.detail = std::move(v); })},
-      {"duration_ms", true, field(read_u64, [&](auto v) { s.duration_ms = v; })},
-      {"started_at_ms", true, field(read_u64, [&](auto v) { s.started_at_ms = v; })},
-      {"finished_at_ms", true, field(read_u64, [&](auto v) { s.finished_at_ms = v; })},
-  };
-  auto read = read_record(value, "PipelineStepTiming", fields);
-  if (!read) return std::move(read).take_error();
-  return s;
-}
-
-Result<PipelineProfileEvent> pipeline_profile_event_from_json(const Json& value) {
-  PipelineProfileEvent e;
-  auto read_steps = [](const Json& v) -> Result<std::vector<PipelineStepTiming>> {
-    if (!v.is_array()) return invalid_type(v, "a sequence");
-    std::vector<PipelineStepTiming> steps;
-    for (const auto& item : v) {
-      auto step = pipeline_step_timing_from_json(item);
-      if (!step) return std::move(step).take_error();
-      steps.push_back(std::move(*step));
-    }
-    return steps;
-  };
-  std::vector<FieldSpec> fields{
-      {"binding_id", true, field(read_string, [&](auto v) { e.binding_id = std::move(v); })},
-      {"created_at_ms", true, field(read_u64, [&](auto v) { e.created_at_ms = v; })},
-      {"path", true, field(read_string, [&](auto v) { e.path = std::move(v); })},
-      {"model_id", false, field(opt_string(), [&](auto v) { e.model_id = std::move(v); })},
-      {"model_name", false, field(opt_string(), [&](auto v) { e.model_name = std::move(v); })},
-      {"audio_duration_ms", false, field(opt_u64(), [&](auto v) { e.audio_duration_ms = v; })},
-      {"transcription_chars", true, field(read_u64, [&](auto v) { e.transcription_chars = v; })},
-      {"total_duration_ms", true, field(read_u64, [&](auto v) { e.total_duration_ms = v; })},
-      {"completed", true, field(read_bool, [&](auto v) { e.completed = v; })},
-      {"error_code", false, field(opt_string(), [&](auto v) { e.error_code = std::move(v); })},
-      {"steps", true, field(read_steps, [&](auto v) { e.steps = std::move(v); })},
-  };
-  auto read = read_record(value, "PipelineProfileEvent", fields);
-  if (!read) return std::move(read).take_error();
-  return e;
-}
 
 std::string pipeline_profile_summary(const PipelineProfileEvent& event) {
   std::string steps;

@@ -136,20 +136,11 @@ Json to_json(const RuntimeErrorEvent& event);
 Json to_json(const PipelineStepTiming& step);
 Json to_json(const PipelineProfileEvent& event);
 
-// Readers for stored records: an object keyed by field name (unknown keys
-// skipped, null or missing optional keys absent) or an array of the fields
-// in declaration order. Errors name the problem: "missing field `message`",
-// "invalid length 3, expected struct RuntimeErrorEvent with 8 elements",
-// "invalid type: string, expected struct LifecycleStateEvent",
-// "unknown variant `Recording`, expected one of `idle`, ...".
-// Repeated keys are caught by the text reader, not here: a parsed value
-// holds each key once.
-Result<TranscriptionLifecycleState> lifecycle_state_from_json(const Json& value);
+// The stage of a stored error record: its name ("capture") or that name as
+// the key of a one-key object with a null value. Errors: "invalid type: ...,
+// expected enum RuntimeErrorStage", "unknown variant `Capture`, expected one
+// of `capture`, ...".
 Result<RuntimeErrorStage> runtime_error_stage_from_json(const Json& value);
-Result<LifecycleStateEvent> lifecycle_state_event_from_json(const Json& value);
-Result<RuntimeErrorEvent> runtime_error_event_from_json(const Json& value);
-Result<PipelineStepTiming> pipeline_step_timing_from_json(const Json& value);
-Result<PipelineProfileEvent> pipeline_profile_event_from_json(const Json& value);
 
 // "Pipeline profile [chunked] model=Some(\"m\") total=2310ms steps=a=12ms, b=3ms"
 std::string pipeline_profile_summary(const PipelineProfileEvent& event);

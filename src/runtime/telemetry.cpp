@@ -1,8 +1,10 @@
 #include "runtime/telemetry.h"
 
+#include "common/store_file.h"
 #include "common/text/unicode.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -163,12 +165,14 @@ std::shared_ptr<TranscriptionTelemetry> TranscriptionTelemetry::open(
     return std::shared_ptr<TranscriptionTelemetry>(new TranscriptionTelemetry(std::nullopt, -1, clock));
   }
   std::filesystem::path path = *log_dir / TELEMETRY_FILE_NAME;
-  std::error_code ignored;
-  std::filesystem::create_directories(*log_dir, ignored);
+  create_private_folders(*log_dir);
 
   // Append only, never truncate: the log outlives restarts.
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  // It holds words the user dictated: for the user alone, also when an
+  // earlier version made it readable by others.
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) LOG.warn("[telemetry] failed to open log file: {}", path.string());
+  if (fd >= 0) ::fchmod(fd, 0600);
   APP_LOG.info("[telemetry] logging to {}", path.string());
   return std::shared_ptr<TranscriptionTelemetry>(new TranscriptionTelemetry(path, fd, std::move(clock)));
 }

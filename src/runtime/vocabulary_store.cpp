@@ -238,30 +238,17 @@ VocabularyStoreState::VocabularyStoreState(std::filesystem::path file, Vocabular
 std::shared_ptr<VocabularyStoreState> VocabularyStoreState::open(std::filesystem::path file,
                                                                  std::shared_ptr<Clock> clock) {
   if (!clock) clock = Clock::real();
-  remove_stale_temporary_files(file);
-  auto read = read_store_file(file);
-  std::string why;
-  if (read.is_ok()) {
-    if (!*read) return std::make_shared<VocabularyStoreState>(std::move(file), VocabularyStore{}, clock);
-    auto parsed = vocabulary_store_from_text(**read);
-    if (parsed.is_ok()) {
-      return std::make_shared<VocabularyStoreState>(std::move(file), std::move(parsed).value(), clock);
-    }
-    why = "does not parse (" + parsed.error() + ")";
-  } else {
-    why = "cannot be read (" + read.error() + ")";
-  }
-  // Start empty, but keep the learned terms on disk for the user: a save
-  // would otherwise replace them with the empty store.
-  std::filesystem::path aside;
-  if (const int e = move_store_file_aside(file, *clock, aside); e != 0) {
-    LOG.warn("The vocabulary file '{}' {} and could not be moved aside ({}); it will not be written this session",
-             file.string(), why, std::strerror(e));
-    return std::make_shared<VocabularyStoreState>(std::move(file), VocabularyStore{}, clock, false);
-  }
-  LOG.warn("The vocabulary file '{}' {}; moved it aside to '{}' and started empty", file.string(), why,
-           aside.string());
-  return std::make_shared<VocabularyStoreState>(std::move(file), VocabularyStore{}, clock);
+  // Start empty on a file that cannot be read, but keep the learned terms
+  // on disk for the user: a save would otherwise replace them.
+  StoreFile store_file(file);
+  VocabularyStore store;
+  store_file.load(*clock, [&](std::string_view text) -> Result<void> {
+    auto parsed = vocabulary_store_from_text(text);
+    if (parsed.is_err()) return std::move(parsed).take_error();
+    store = std::move(parsed).value();
+    return ok();
+  });
+  return std::make_shared<VocabularyStoreState>(std::move(file), std::move(store), clock, store_file.writable());
 }
 
 void VocabularyStoreState::Access::save() {

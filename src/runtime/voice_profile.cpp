@@ -226,16 +226,17 @@ std::filesystem::path voice_profile_file(const AppPaths& paths) {
 }
 
 VoiceProfile load_voice_profile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return {};
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) return {};
-  const std::string text = buffer.str();
-  if (!text::is_valid_utf8(text)) return {};
-  auto profile = json::from_text<VoiceProfile>(text);
-  if (profile.is_err()) return {};
-  return std::move(profile).value();
+  // A profile that does not parse is set aside rather than replaced by the
+  // first save of a fresh one.
+  VoiceProfile loaded;
+  StoreFile(file).load(*Clock::real(), [&](std::string_view text) -> Result<void> {
+    if (!text::is_valid_utf8(text)) return err("not valid UTF-8");
+    auto profile = json::from_text<VoiceProfile>(text);
+    if (profile.is_err()) return std::move(profile).take_error();
+    loaded = std::move(profile).value();
+    return ok();
+  });
+  return loaded;
 }
 
 std::string voice_profile_file_text(const VoiceProfile& profile) { return json::to_pretty(profile); }

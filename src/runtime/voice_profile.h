@@ -116,7 +116,9 @@ std::string voice_profile_segment_key(std::string_view model, std::string_view l
 std::filesystem::path voice_profile_file(const AppPaths& paths);
 
 // The file's profile; the default for a missing, unreadable, non-UTF-8 or
-// malformed file. Logs nothing.
+// malformed file. Temporary files of saves that did not finish are removed;
+// an unreadable or malformed file is moved aside with a warning naming the
+// copy, so the next save cannot replace what the user had.
 VoiceProfile load_voice_profile(const std::filesystem::path& file);
 // The profile as the file holds it.
 std::string voice_profile_file_text(const VoiceProfile& profile);

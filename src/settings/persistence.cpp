@@ -287,11 +287,21 @@ SettingsStore::Loaded SettingsStore::load_stored(bool log_parse_failure) {
     return loaded;
   }
   switch (check_settings_value(*value, on_disk)) {
-    case TrustVerdict::Rejected:
+    case TrustVerdict::Rejected: {
       session_.reset();
       loaded.settings = get_default_settings();
+      // The file may be the user's own edit: nothing of it is believed, but
+      // it is kept beside the store before the defaults take its place.
+      auto aside = loaded.store->set_aside(*context_.clock, AsideReason::Untrusted);
+      if (!aside) {
+        LOG.error("Untrusted settings could not be set aside ({}); running on defaults without writing them",
+                  aside.error());
+        return loaded;
+      }
+      LOG.warn("Kept the untrusted settings as '{}'; none of them is used", aside->string());
       loaded.needs_persist = true;
       return loaded;
+    }
     case TrustVerdict::Unverifiable:
       // This process's own changes since, kept in memory (update_settings).
       loaded.settings = session_ ? *session_ : get_default_settings();

@@ -297,16 +297,86 @@ TEST_F(AudioImport, HeaderAndReaderErrors) {
   }
 }
 
-TEST_F(AudioImport, LowRateHeaderCannotAskForUnboundedMemory) {
-  // 1 MB of 8-bit samples at 1 Hz would be 16 billion samples at 16 kHz.
-  const auto path = write("slow.wav", wav_file({1, 1, 1, 8}, std::string(1'000'000, '\x80')));
-  auto decoded = load_external_audio_file(path);
-  ASSERT_TRUE(decoded.is_err());
-  EXPECT_EQ(decoded.error(), "Audio import '" + path.string() + "' exceeds the 536870912 sample limit at 16 kHz");
-  // A few samples at 1 Hz are fine and come out 16,000 times longer.
-  auto few = load_external_audio_file(write("few.wav", wav_file({1, 1, 1, 8}, std::string(4, '\x80'))));
-  ASSERT_TRUE(few.is_ok()) << few.error();
-  EXPECT_GE(few->size(), 4u * 16000u);
+// A RIFF file whose "fmt " chunk is followed by `n_empty` empty chunks and
+// then the data.
+std::string wav_with_empty_chunks(std::size_t n_empty, const std::string& data) {
+  std::string file = wav_file({}, data);
+  const std::size_t data_at = file.find("data");
+  std::string junk;
+  for (std::size_t i = 0; i < n_empty; ++i) junk += std::string("JUNK\0\0\0\0", 8);
+  file.insert(data_at, junk);
+  return file;
+}
+
+TEST_F(AudioImport, HostileFilesAreRefusedBeforeTheyCostMemoryOrTime) {
+  std::string lying_data = wav_file({}, pcm16({1, 2}));
+  lying_data.replace(lying_data.size() - 8, 4, "\xFF\xFF\xFF\xFF");
+  std::string lying_chunk = wav_file({}, pcm16({1, 2}));
+  lying_chunk.replace(lying_chunk.find("LIST") + 4, 4, "\xF0\xFF\xFF\xFF");
+  // 33,554,432 samples at 1 kHz are exactly the sample limit at 16 kHz, but
+  // the converter's zero padding and flush add to it: refused. The data is
+  // a hole in a sparse file, so the case costs no disk.
+  std::string at_limit_header = wav_file({1, 1, 1000, 8}, "");
+  const std::uint32_t limit_bytes = 33'554'432;
+  at_limit_header.replace(at_limit_header.size() - 4, 4, std::string(reinterpret_cast<const char*>(&limit_bytes), 4));
+  const auto padded = write("padded.wav", at_limit_header);
+  ASSERT_EQ(run_process({"/usr/bin/truncate", "-s", std::to_string(at_limit_header.size() + limit_bytes),
+                         padded.string()})
+                .exit_code,
+            0);
+  const auto fifo = dir_.path() / "fifo.wav";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink(fifo, dir_.path() / "to-fifo.wav");
+  fs::create_symlink("/dev/zero", dir_.path() / "to-zero.wav");
+  fs::create_symlink(dir_.path() / "loop.wav", dir_.path() / "loop.wav");
+
+  struct Case {
+    std::string name;
+    std::string bytes;  // empty: the file is already in place
+    std::string expected;  // "" when it decodes
+  };
+  const std::vector<Case> cases{
+      // 33,550 samples declaring 1 Hz would expand to 540 million.
+      {"one-hertz.wav", wav_file({1, 1, 1, 16}, pcm16(std::vector<std::int16_t>(33'550, 100))),
+       "Invalid WAV file: sample rate of 1 Hz is outside 1000 to 768000 Hz"},
+      {"seven-hertz.wav", wav_file({1, 2, 7, 16}, pcm16({1, 2})),
+       "Invalid WAV file: sample rate of 7 Hz is outside 1000 to 768000 Hz"},
+      {"below.wav", wav_file({1, 1, 999, 16}, pcm16({1})),
+       "Invalid WAV file: sample rate of 999 Hz is outside 1000 to 768000 Hz"},
+      {"above.wav", wav_file({3, 1, 768001, 32}, f32({0.5f})),
+       "Invalid WAV file: sample rate of 768001 Hz is outside 1000 to 768000 Hz"},
+      {"lowest.wav", wav_file({1, 1, 1000, 16}, pcm16({100, 200, 300})), ""},
+      {"highest.wav", wav_file({1, 1, 768000, 16}, pcm16(std::vector<std::int16_t>(4800, 50))), ""},
+      {"padded.wav", "",
+       "Audio import '" + padded.string() + "' exceeds the 536870912 sample limit at 16 kHz"},
+      {"chunk-flood.wav", wav_with_empty_chunks(1'000'000, pcm16({1})),
+       "Invalid WAV file: more than 256 chunks before the data"},
+      // fmt, LIST and 254 more: the last one allowed.
+      {"many-chunks.wav", wav_with_empty_chunks(254, pcm16({1, 2})), ""},
+      {"lying-data.wav", lying_data, "Invalid WAV file: data chunk is longer than the file"},
+      {"lying-chunk.wav", lying_chunk, "Invalid WAV file: no data chunk found"},
+      {"fifo.wav", "", "Audio import '" + fifo.string() + "' must point to a file"},
+      {"to-fifo.wav", "", "Audio import '" + (dir_.path() / "to-fifo.wav").string() + "' must point to a file"},
+      {"to-zero.wav", "", "Audio import '" + (dir_.path() / "to-zero.wav").string() + "' must point to a file"},
+      {"loop.wav", "", "Too many levels of symbolic links (os error 40)"},
+  };
+  for (const Case& c : cases) {
+    const fs::path path = c.bytes.empty() ? dir_.path() / c.name : write(c.name, c.bytes);
+    auto decoded = load_external_audio_file(path);
+    if (c.expected.empty()) {
+      ASSERT_TRUE(decoded.is_ok()) << c.name << ": " << decoded.error();
+      EXPECT_FALSE(decoded->empty()) << c.name;
+    } else {
+      ASSERT_TRUE(decoded.is_err()) << c.name;
+      EXPECT_EQ(decoded.error(), c.expected) << c.name;
+    }
+  }
+  // At the lowest rate a few samples come out 16 times longer, padding and
+  // flush included, never more than one converter block beyond that.
+  auto lowest = load_external_audio_file(dir_.path() / "lowest.wav");
+  ASSERT_TRUE(lowest.is_ok());
+  EXPECT_GE(lowest->size(), 3u * 16u);
+  EXPECT_LE(lowest->size(), 2u * 1024u * 16u + 480u);
 }
 
 TEST_F(AudioImport, FilesFromOutsideToolsDecodeToTheirSignal) {

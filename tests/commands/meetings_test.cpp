@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 
 #include "support/fake_clock.h"
 #include "support/sqlite_cli.h"
@@ -64,6 +65,14 @@ TEST(MeetingChapters, GroupsByGapSizeAndLengthLookingAtTheGroupBeforeEachSegment
       {"blank segments still fill a chapter",
        {{0, " "}, {1, " "}, {2, " "}, {3, " "}, {4, "late"}},
        {"0-3:Chapitre|", "4-4:late|late"}},
+      // Timestamps at the ends of the range: the gap saturates instead of
+      // wrapping round to a small or negative one.
+      {"the widest gap splits",
+       {{std::numeric_limits<std::int64_t>::min(), "a"}, {std::numeric_limits<std::int64_t>::max(), "b"}},
+       {"-9223372036854775808--9223372036854775808:a|a", "9223372036854775807-9223372036854775807:b|b"}},
+      {"a gap below the range stays",
+       {{std::numeric_limits<std::int64_t>::max(), "a"}, {std::numeric_limits<std::int64_t>::min(), "b"}},
+       {"9223372036854775807--9223372036854775808:a b|a b"}},
       {"eight words give a six-word title",
        {{0, " one two\u00a0three "}, {1, "four  five six\u2003seven eight"}},
        {"0-1:one two three four five six|one two\u00a0three four  five six\u2003seven eight"}},
@@ -78,6 +87,16 @@ TEST(MeetingChapters, TimesAreMinutesAndSecondsWithoutWrapping) {
   const std::pair<std::int64_t, const char*> cases[] = {
       {0, "00:00"}, {-5'000, "00:00"}, {999, "00:00"}, {95'400, "01:35"}, {7'500'000, "125:00"}, {7'627'000, "127:07"}};
   for (const auto& [ms, text] : cases) EXPECT_EQ(chapter_time_text(ms), text) << ms;
+}
+
+TEST(MeetingExport, ChapterTimesOfExtremeTimestampsSaturate) {
+  MeetingEntry m;
+  m.title = "t";
+  m.segments = timed_segments({{std::numeric_limits<std::int64_t>::min(), "first"},
+                               {std::numeric_limits<std::int64_t>::max(), "last"}});
+  const std::string text = meeting_export_text(m, "MD");
+  EXPECT_NE(text.find("[00:00] first\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("[153722867280912:55] last\n"), std::string::npos) << text;
 }
 
 TEST(MeetingExport, BareMeetingGivesTheHeaderThenTheTranscript) {
@@ -186,6 +205,19 @@ TEST_F(MeetingCommandsTest, CopyingSomethingThatIsNoMeetingFailsAndCreatesNothin
     EXPECT_EQ(copy.error(), "Query returned no rows");
   }
   EXPECT_EQ(sql("SELECT COUNT(*) FROM meetings"), "1\n");
+}
+
+TEST_F(MeetingCommandsTest, ACopyThatFailsPartWayLeavesNothingBehind) {
+  const MeetingEntry source = meeting("Long");
+  for (int i = 0; i < 50; ++i) segment(source.id, "line " + std::to_string(i), i * 1'000, "");
+  segment(source.id, "boom", 60'000, "");
+  sql("CREATE TRIGGER refuse BEFORE INSERT ON meeting_segments WHEN NEW.content = 'boom' "
+      "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+  auto copy = duplicate_meeting(*meetings_, source.id);
+  ASSERT_TRUE(copy.is_err());
+  EXPECT_NE(copy.error().find("refused"), std::string::npos) << copy.error();
+  EXPECT_EQ(sql("SELECT COUNT(*) FROM meetings"), "1\n");
+  EXPECT_EQ(sql("SELECT COUNT(*) FROM meeting_segments"), "51\n");
 }
 
 TEST_F(MeetingCommandsTest, FlagsLeaveUpdatedAtAndDeleteTakesTheSegments) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+
 #include "support/fake_clock.h"
 #include "support/temp_dir.h"
 
@@ -63,6 +66,83 @@ TEST(StoreFileAside, NeverReplacesAnEarlierCopy) {
   EXPECT_EQ(second.string(), first.string() + "-1");
   fs::path none;
   EXPECT_EQ(move_store_file_aside(file, clock, none), ENOENT);
+}
+
+TEST(StoreFileLoad, EveryOwnerCleansUpSetsAsideAndRefusesToWriteOverWhatItCouldNotKeep) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> plant;  // before the load
+    bool parse_fails;
+    bool parsed;         // the load's answer
+    bool aside;          // a ".corrupt-" copy holds what was there
+    bool writable;
+  };
+  const Case cases[] = {
+      {"no file", [](const fs::path&) {}, false, false, false, true},
+      {"a good file", [](const fs::path& f) { testing::write_file(f, "good"); }, false, true, false, true},
+      {"a file the owner cannot parse", [](const fs::path& f) { testing::write_file(f, "bad"); }, true, false, true,
+       true},
+      {"a folder in its place", [](const fs::path& f) { fs::create_directories(f / "inside"); }, false, false, true,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    testing::FakeClock clock;
+    const fs::path file = dir / "store.json";
+    c.plant(file);
+    testing::write_file(dir / "store.json.tmp-AbC123", "half a save");
+    StoreFile store(file);
+    std::optional<std::string> seen;
+    const bool parsed = store.load(clock, [&](std::string_view text) -> Result<void> {
+      seen = std::string(text);
+      if (c.parse_fails) return err("not mine");
+      return ok();
+    });
+    EXPECT_EQ(parsed, c.parsed);
+    EXPECT_FALSE(fs::exists(dir / "store.json.tmp-AbC123"));
+    EXPECT_EQ(testing::set_aside_copies(file).size(), c.aside ? 1u : 0u);
+    EXPECT_EQ(store.writable(), c.writable);
+    ASSERT_TRUE(store.replace("new").is_ok());
+    EXPECT_EQ(testing::read_file(file), "new");
+  }
+
+  // When the copy cannot be made, nothing is ever written over the file.
+  testing::TempDir dir;
+  testing::FakeClock clock;
+  const fs::path file = dir / "store.json";
+  testing::write_file(file, "bad");
+  testing::occupy_aside_names(
+      file, std::chrono::duration_cast<std::chrono::milliseconds>(clock.system_now().time_since_epoch()).count());
+  StoreFile store(file);
+  EXPECT_FALSE(store.load(clock, [](std::string_view) -> Result<void> { return err("not mine"); }));
+  EXPECT_FALSE(store.writable());
+  auto refused = store.replace("new");
+  ASSERT_TRUE(refused.is_err());
+  EXPECT_EQ(refused.error(), "'" + file.string() + "' could not be read or moved aside; it is kept as it is");
+  EXPECT_EQ(testing::read_file(file), "bad");
+}
+
+TEST(StoreFileAside, TheNameSaysWhyAndPrivateFoldersAreTheUsersAlone) {
+  testing::TempDir dir;
+  testing::FakeClock clock;
+  const fs::path file = dir / "settings.json";
+  testing::write_file(file, "edited");
+  fs::path aside;
+  ASSERT_EQ(move_store_file_aside(file, clock, aside, AsideReason::Untrusted), 0);
+  EXPECT_EQ(aside.filename().string().rfind("settings.json.untrusted-", 0), 0u) << aside;
+  auto copy = write_store_aside_copy(file, clock, "memory", AsideReason::Untrusted);
+  ASSERT_TRUE(copy.is_ok());
+  EXPECT_EQ(copy->string(), aside.string() + "-1");
+
+  ASSERT_FALSE(create_private_folders(dir / "a" / "b"));
+  for (const fs::path& folder : {dir / "a", dir / "a" / "b"}) {
+    EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all) << folder;
+  }
+  fs::permissions(dir / "a", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  ASSERT_FALSE(create_private_folders(dir / "a"));
+  EXPECT_EQ(fs::status(dir / "a").permissions(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec)
+      << "a folder that exists keeps its mode";
 }
 
 }  // namespace

@@ -75,12 +75,17 @@ class LearningCommandsTest : public ::testing::Test {
   std::shared_ptr<processing::CorrectionTracker> tracker;
 };
 
-TEST(LearningCommandRegistry, TheProgramServesEveryCommandSynchronously) {
+TEST(LearningCommandRegistry, TheProgramServesEveryCommandButTheImportSynchronously) {
   auto commands = registered_commands(AppPaths{});
+  auto import = std::find_if(commands.begin(), commands.end(),
+                             [](const CommandEntry& e) { return e.name == "import_dictionary"; });
+  ASSERT_NE(import, commands.end());
+  // Thousands of entries and a file write must not hold the window.
+  EXPECT_EQ(import->mode, CommandMode::Async);
   for (auto name : {"get_voice_snippets", "add_voice_snippet", "update_voice_snippet", "remove_voice_snippet",
                     "sync_workspace_voice_snippets", "get_dictionary", "add_dictionary_entry",
                     "remove_dictionary_entry", "update_dictionary_entry", "clear_dictionary", "export_dictionary",
-                    "import_dictionary", "sync_workspace_custom_words", "analyze_correction", "record_correction",
+                    "sync_workspace_custom_words", "analyze_correction", "record_correction",
                     "get_learning_stats", "get_user_profile", "sync_dictionary_to_profile", "remove_profile_term",
                     "clear_adaptive_learning"}) {
     auto found = std::find_if(commands.begin(), commands.end(), [&](const CommandEntry& e) { return e.name == name; });

@@ -63,6 +63,8 @@ TEST(NotesCommands, EveryNoteAndMeetingCommandIsServed) {
         "detect_active_meeting_app", "close_meeting", "set_active_meeting"}) {
     EXPECT_NE(rig.dispatcher->find(name), nullptr) << name;
   }
+  // A copy of thousands of segments must not hold the window.
+  EXPECT_EQ(rig.dispatcher->find("duplicate_meeting")->mode, CommandMode::Async);
 }
 
 TEST(NotesCommands, NotesTravelInRecordOrderAndArgumentsAreReadByKey) {

@@ -186,13 +186,6 @@ TEST_F(DownloadTest, FailedResponsesKeepThePartialFile) {
   } cases[] = {
       {"404", std::nullopt, [](LoopbackHttpServer& s) { s.respond_status("/models/m.bin", 404, "no"); },
        "Failed to download model: HTTP 404 Not Found"},
-      {"416", std::nullopt,
-       [&](LoopbackHttpServer& s) {
-         auto a = asset_of(body);
-         a.range = RangeMode::Refuse;
-         s.serve("/models/m.bin", a);
-       },
-       "Failed to download model: HTTP 416 Range Not Satisfiable"},
       {"missing etag beats the status", "\"v1\"",
        [](LoopbackHttpServer& s) { s.respond_status("/models/m.bin", 404); }, "Missing ETag header for m"},
       {"control byte in etag", "\"v1\"",
@@ -227,6 +220,51 @@ TEST_F(DownloadTest, FailedResponsesKeepThePartialFile) {
     EXPECT_FALSE(manager->get_model_info("m")->is_downloading);
     EXPECT_FALSE(manager->is_downloading("m"));
     EXPECT_TRUE(events().empty());
+  }
+}
+
+TEST_F(DownloadTest, APartialTheServerCannotResumeIsCheckedOnceThenReplaced) {
+  const std::string body = bytes_of(40'000);
+  std::string same_length_wrong = body;
+  same_length_wrong[100] = static_cast<char>(same_length_wrong[100] ^ 1);
+  struct Case {
+    const char* name;
+    std::string partial;
+    RangeMode range;
+    bool installed_from_partial;  // no second request
+  };
+  const Case cases[] = {
+      {"longer than the asset", body + "trailing bytes", RangeMode::Honour, false},
+      {"the asset's length, wrong bytes", same_length_wrong, RangeMode::Honour, false},
+      {"the whole asset", body, RangeMode::Honour, true},
+      {"a true prefix the server will not resume", body.substr(0, 999), RangeMode::Refuse, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopbackHttpServer server;
+    auto asset = asset_of(body);
+    asset.range = c.range;
+    server.serve("/models/m.bin", asset);
+    events_.clear();
+    auto manager = start({with_sha(file_entry("m"), body)}, {}, server.url("/models"));
+    brindlow::testing::write_file(models_dir() / "m.bin.partial", c.partial);
+    brindlow::testing::LogCapture logs;
+
+    auto result = manager->download_model("m");
+    ASSERT_TRUE(result.is_ok()) << result.error();
+    EXPECT_EQ(brindlow::testing::read_file(models_dir() / "m.bin"), body);
+    EXPECT_FALSE(fs::exists(models_dir() / "m.bin.partial"));
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), c.installed_from_partial ? 1u : 2u);
+    EXPECT_EQ(requests[0].header("range"), "bytes=" + std::to_string(c.partial.size()) + "-");
+    if (!c.installed_from_partial) {
+      EXPECT_FALSE(requests[1].header("range"));
+      EXPECT_TRUE(logs.contains("is not the start of the asset, starting over"));
+    } else {
+      EXPECT_TRUE(logs.contains("is already complete (40000 bytes), installing it"));
+    }
+    EXPECT_EQ(events().back().name, "model-download-complete");
+    fs::remove(models_dir() / "m.bin");
   }
 }
 
@@ -516,6 +554,65 @@ TEST_F(DownloadTest, UnsafeArchivesInstallNothing) {
   }
 }
 
+TEST_F(DownloadTest, UnpackingAcceptsOnlyFilesAndFoldersWithinItsLimits) {
+  using Kind = ArchiveEntry::Kind;
+  ArchiveEntry locked = D("pkg/locked/");
+  locked.mode = 0;
+  ArchiveEntry unreadable = F("pkg/locked/a.txt", "A");
+  unreadable.mode = 0;
+  std::vector<ArchiveEntry> many;
+  for (int i = 0; i <= 10'000; ++i) many.push_back(F("f" + std::to_string(i), ""));
+  // The catalogue says 1 MB: the floor of 64 MiB applies. Zeros compress
+  // about a thousandfold, so 65 MiB travel in a small archive.
+  const std::string big(65u << 20, '\0');
+  struct Case {
+    const char* name;
+    std::vector<ArchiveEntry> entries;
+    std::string message;  // "" when it installs
+  };
+  const Case cases[] = {
+      {"fifo", {F("a.txt", "A"), brindlow::testing::special_entry_of("pipe", Kind::Fifo)},
+       "Failed to extract archive: archive contains unsupported entry 'pipe'"},
+      {"device", {brindlow::testing::special_entry_of("null", Kind::CharDevice)},
+       "Failed to extract archive: archive contains unsupported entry 'null'"},
+      {"too many entries", many, "Failed to extract archive: archive holds more than 10000 entries"},
+      {"too large", {F("pkg/zeros.bin", big)}, "Failed to extract archive: archive unpacks to more than 67108864 bytes"},
+      {"modes from the archive are not kept", {D("pkg/"), locked, unreadable}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    events_.clear();
+    const std::string archive = build_tar_gz(c.entries, 1);
+    LoopbackHttpServer server;
+    server.serve("/models/d.tar.gz", asset_of(archive));
+    auto manager = start({with_sha(dir_entry("d"), archive)}, {}, server.url("/models"));
+    // When the extraction is reported done, the folder is in place and the
+    // partial already gone.
+    std::optional<bool> partial_at_completion;
+    on_event_ = [&](const std::string& name) {
+      if (name == "model-extraction-completed") partial_at_completion = fs::exists(models_dir() / "d.partial");
+    };
+    auto result = manager->download_model("d");
+    on_event_ = nullptr;
+    if (c.message.empty()) {
+      ASSERT_TRUE(result.is_ok()) << result.error();
+      EXPECT_EQ(partial_at_completion, std::optional<bool>(false));
+      EXPECT_EQ(fs::status(models_dir() / "d" / "locked").permissions(), fs::perms::owner_all);
+      EXPECT_EQ(fs::status(models_dir() / "d" / "locked" / "a.txt").permissions(),
+                fs::perms::owner_read | fs::perms::owner_write);
+      EXPECT_FALSE(fs::exists(models_dir() / "d.partial"));
+    } else {
+      ASSERT_TRUE(result.is_err());
+      EXPECT_EQ(result.error(), c.message);
+      EXPECT_FALSE(fs::exists(models_dir() / "d"));
+      EXPECT_FALSE(fs::exists(models_dir() / "d.extracting"));
+      EXPECT_FALSE(fs::exists(root_ / "pipe"));
+    }
+    fs::remove_all(models_dir());
+    fs::create_directories(models_dir());
+  }
+}
+
 TEST_F(DownloadTest, InvalidUnpackedModelIsRemovedAndARetryReusesTheCompletePartial) {
   // A Parakeet folder must hold its five files; this archive lacks them.
   const std::string archive = build_tar_gz({F("pkg/config.json", "{\"a\": 1}")});
@@ -524,7 +621,7 @@ TEST_F(DownloadTest, InvalidUnpackedModelIsRemovedAndARetryReusesTheCompletePart
   const std::string expected =
       "Extracted model files are invalid for 'parakeet-tdt-0.6b-v3-multilingual': missing required file "
       "'encoder-model.int8.onnx' in " +
-      (models_dir() / "parakeet-tdt-0.6b-v3-int8").string();
+      (models_dir() / "parakeet-tdt-0.6b-v3-int8.extracting" / "pkg").string();
 
   auto first = manager->download_model("parakeet-tdt-0.6b-v3-multilingual");
   ASSERT_TRUE(first.is_err());
@@ -536,8 +633,10 @@ TEST_F(DownloadTest, InvalidUnpackedModelIsRemovedAndARetryReusesTheCompletePart
   events_.clear();
   auto retry = manager->download_model("parakeet-tdt-0.6b-v3-multilingual");
   ASSERT_TRUE(retry.is_err());
-  EXPECT_EQ(retry.error(), expected);  // not "HTTP 416": no range request for a complete file
-  EXPECT_EQ(server_.requests().size(), 1u);
+  EXPECT_EQ(retry.error(), expected);  // not "HTTP 416": the server's refusal shows the partial complete
+  const auto requests = server_.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].header("range"), "bytes=" + std::to_string(archive.size()) + "-");
   EXPECT_EQ(event_names(), (std::vector<std::string>{"model-download-progress", "model-extraction-started",
                                                      "model-extraction-failed"}));
 }

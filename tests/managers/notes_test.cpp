@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 
 #include "managers/meetings.h"
 #include "managers/notes.h"
@@ -178,6 +179,46 @@ TEST_F(NotesTest, ANotesFileWithNothingToImportIsOnlyArchived) {
   }
 }
 
+TEST_F(NotesTest, AnUnreadableLegacyFileIsSetAsideAndStartUpGoesOn) {
+  struct Case {
+    const char* name;
+    std::function<void()> make_fixture;
+  };
+  const Case cases[] = {
+      {"random bytes", [&] {
+         std::string noise;
+         for (int i = 0; i < 5000; ++i) noise.push_back(static_cast<char>((i * 131 + 17) % 251));
+         testing::write_file(legacy(), noise);
+       }},
+      {"a database header over garbage", [&] {
+         testing::write_file(legacy(), std::string("SQLite format 3\0", 16) + std::string(4080, '\x7f'));
+       }},
+      {"notes without the columns read", [&] {
+         sqlite_cli_out(legacy(), "CREATE TABLE notes (id INTEGER PRIMARY KEY); INSERT INTO notes VALUES (1);");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(dir_.path());
+    std::filesystem::create_directories(dir_.path());
+    c.make_fixture();
+    const std::string before = testing::read_file(legacy());
+    testing::LogCapture logs;
+    auto m = make();
+    ASSERT_TRUE(m);
+    EXPECT_TRUE(m->get_notes()->empty());
+    EXPECT_FALSE(std::filesystem::exists(legacy()));
+    const auto copies = testing::set_aside_copies(legacy());
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(testing::read_file(copies[0]), before) << "the old file is kept whole";
+    EXPECT_TRUE(logs.contains("moved it aside to \"" + copies[0].string() + "\" and started without it"));
+    // The next start finds nothing left to import.
+    testing::LogCapture second;
+    ASSERT_TRUE(make());
+    EXPECT_FALSE(second.contains("legacy notes DB"));
+  }
+}
+
 TEST_F(NotesTest, ImportsLegacyNotesInCreationOrderWhenTheStoreHasFewer) {
   {
     auto m = make();
@@ -217,13 +258,15 @@ TEST_F(NotesTest, DoesNotImportWhatIsAlreadyThere) {
   EXPECT_TRUE(std::filesystem::exists(backup()));
 }
 
-TEST_F(NotesTest, AnUnreadableLegacyRowRollsTheImportBack) {
+TEST_F(NotesTest, AnUnreadableLegacyRowRollsTheImportBackAndSetsTheFileAside) {
   make_legacy("INSERT INTO notes VALUES (1,'ok','','',0,0,'','',1,1),(2,NULL,'','',0,0,'','',2,2);");
+  testing::LogCapture logs;
   auto m = NoteManager::create(options());
-  ASSERT_TRUE(m.is_err());
-  EXPECT_EQ(m.error(), "Invalid column type Null at index: 0, name: title");
+  ASSERT_TRUE(m.is_ok()) << m.error();
+  EXPECT_TRUE(logs.contains("cannot be read (Invalid column type Null at index: 0, name: title)"));
   EXPECT_EQ(sqlite_cli_out(db(), "SELECT COUNT(*) FROM meetings;"), "0\n");
-  EXPECT_TRUE(std::filesystem::exists(legacy()));
+  EXPECT_FALSE(std::filesystem::exists(legacy()));
+  EXPECT_EQ(testing::set_aside_copies(legacy()).size(), 1u);
   EXPECT_FALSE(std::filesystem::exists(backup()));
 }
 

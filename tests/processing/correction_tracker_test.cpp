@@ -160,6 +160,16 @@ TEST(CorrectionTracker, AMalformedFileIsSetAsideAndSurvivesTheNextCount) {
   }
 }
 
+TEST(CorrectionTracker, StartUpRemovesTheTemporaryFilesOfKilledSaves) {
+  testing::TempDir dir;
+  testing::write_file(dir / CORRECTION_COUNTS_FILE, R"({"teh\u0000the":2})");
+  testing::write_file(dir / (std::string(CORRECTION_COUNTS_FILE) + ".tmp-q1W2e3"), R"({"teh\u0000the":3)");
+  auto tracker = CorrectionTracker::create(dir.path());
+  EXPECT_EQ(tracker->all_counts().size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(dir / (std::string(CORRECTION_COUNTS_FILE) + ".tmp-q1W2e3")));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
+}
+
 TEST(CorrectionTracker, AFailedSaveIsLoggedAndTheCountStands) {
   testing::TempDir dir;
   fs::create_directories(dir / CORRECTION_COUNTS_FILE);

@@ -85,7 +85,7 @@ class FixedDictionary : public dictionary::CompiledDictionarySource {
  public:
   explicit FixedDictionary(std::vector<std::pair<std::string, std::string>> entries) {
     auto compiled = std::make_shared<std::vector<dictionary::CompiledDictionaryEntry>>();
-    for (auto& [from, to] : entries) compiled->push_back({*dictionary::build_pattern(from), to});
+    for (auto& [from, to] : entries) compiled->push_back(*dictionary::compile_dictionary_entry(from, to));
     entries_ = compiled;
   }
   std::shared_ptr<const std::vector<dictionary::CompiledDictionaryEntry>> compiled_entries() const override {

@@ -10,15 +10,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What the dictionary stage does with the snapshot: each entry in order over
-// the whole text, keeping the boundary characters around every match.
-std::string apply_user_dictionary(const DictionaryManager& dictionary, std::string text) {
-  for (const auto& entry : *dictionary.compiled_entries()) {
-    text = entry.pattern.replace_all_with(text, [&](const text::Match& m) {
-      return std::string(m.group_or_empty(1)) + entry.to + std::string(m.group_or_empty(3));
-    });
-  }
-  return text;
+// The dictionary stage's own function over the current snapshot.
+std::string apply_user_dictionary(const DictionaryManager& dictionary, std::string_view text) {
+  return dictionary::apply_compiled_dictionary(text, *dictionary.compiled_entries());
 }
 
 std::shared_ptr<DictionaryManager> dictionary_with(const testing::TempDir& dir,
@@ -85,13 +79,20 @@ TEST(ReplacementDictionary, TheSnapshotReplacesWholeTermsWithoutRegardToCase) {
   };
   const Case cases[] = {
       {"foo", "bar", "Foo, foobar foo_x foo-y FOO.", "bar, foobar foo_x bar-y bar."},
-      // The blank taken as the first match's right boundary cannot start
-      // the second match.
-      {"foo", "bar", "foo foo", "bar foo"},
+      // The blank after a replaced term may open the next match: every
+      // repeat is replaced, not every second one.
+      {"foo", "bar", "foo foo", "bar bar"},
+      {"foo", "bar", "foo foo foo", "bar bar bar"},
       {"foo", "$1", "a foo b", "a $1 b"},
       {"c++", "C++", "use c++ or cxx", "use C++ or cxx"},
       {"a.b", "A.B", "a.b axb", "A.B axb"},
       {"été", "summer", "ÉTÉ, été", "summer, summer"},
+      // Characters that only case folding relates to the term (the long s,
+      // the Kelvin sign) still match: the stage's pre-check folds as the
+      // patterns do.
+      {"sk", "x", "\u017F\u212A and SK", "x and x"},
+      {"straße", "road", "STRAßE", "road"},
+      {"ab", "x", "no match here", "no match here"},
   };
   for (const Case& c : cases) {
     testing::TempDir one;
@@ -176,6 +177,63 @@ TEST(ReplacementDictionary, ASnapshotInUseIsNotChangedByLaterEdits) {
   EXPECT_EQ((*held)[0].to, "bar");
   EXPECT_EQ(dictionary->compiled_entries()->size(), 2u);
   EXPECT_EQ(apply_user_dictionary(*dictionary, "foo baz"), "other qux");
+}
+
+TEST(ReplacementDictionary, AddingManyChecksLikeOneAddAndPublishesThemTogether) {
+  struct Case {
+    bool replace;
+    std::vector<DictionaryEntry> incoming;
+    std::vector<DictionaryEntry> kept;
+    std::vector<std::string> skipped;  // "from: message"
+  };
+  const Case cases[] = {
+      {false,
+       {{" foo ", "bar"}, {"FOO", "x"}, {"a", "b"}, {"keep", "k"}, {"ok", "  "}, {"", ""}, {"été", "summer"}},
+       {{"keep", "kept"}, {"foo", "bar"}, {"été", "summer"}},
+       {"FOO: 'FOO' est déjà dans le dictionnaire", "a: 'a' est trop court (minimum 2 caractères)",
+        "keep: 'keep' est déjà dans le dictionnaire", "ok: Le champ 'Remplacer par' ne peut pas être vide",
+        ": Le champ 'Brindlow entend' ne peut pas être vide"}},
+      // Replacing: the earlier entries no longer count as duplicates.
+      {true, {{"KEEP", "new"}, {"Été", "x"}, {"ÉTÉ", "y"}}, {{"KEEP", "new"}, {"Été", "x"}},
+       {"ÉTÉ: 'ÉTÉ' est déjà dans le dictionnaire"}},
+      {true, {{"x", "y"}}, {}, {"x: 'x' est trop court (minimum 2 caractères)"}},
+  };
+  for (const Case& c : cases) {
+    testing::TempDir dir;
+    auto dictionary = dictionary_with(dir, {{"keep", "kept"}});
+    auto held = dictionary->compiled_entries();
+    auto outcome = dictionary->add_all(c.incoming, c.replace, DICTIONARY_MIN_FROM_CHARS);
+    ASSERT_TRUE(outcome.is_ok()) << outcome.error();
+    std::vector<std::string> skipped;
+    for (const auto& entry : *outcome) skipped.push_back(entry.from + ": " + entry.message);
+    EXPECT_EQ(skipped, c.skipped);
+    EXPECT_EQ(dictionary->entries(), c.kept);
+    EXPECT_EQ(DictionaryManager::create(dir.path())->entries(), c.kept);
+    EXPECT_EQ(dictionary->compiled_entries()->size(), c.kept.size());
+    EXPECT_EQ(held->size(), 1u);
+  }
+}
+
+TEST(ReplacementDictionary, AFailedImportSaveKeepsTheEntriesInMemory) {
+  testing::TempDir dir;
+  fs::create_directories(dir / DICTIONARY_FILE);
+  auto dictionary = DictionaryManager::create(dir.path());
+  auto outcome = dictionary->add_all({{"teh", "the"}, {"adn", "and"}}, false, DICTIONARY_MIN_FROM_CHARS);
+  ASSERT_TRUE(outcome.is_err());
+  EXPECT_TRUE(outcome.error().starts_with("Failed to write dictionary: ")) << outcome.error();
+  EXPECT_EQ(apply_user_dictionary(*dictionary, "teh cat adn dog"), "the cat and dog");
+}
+
+TEST(ReplacementDictionary, StartUpRemovesTheTemporaryFilesOfKilledSaves) {
+  testing::TempDir dir;
+  testing::write_file(dir / DICTIONARY_FILE, R"([{"from":"teh","to":"the"}])");
+  testing::write_file(dir / "dictionary.json.tmp-a1B2c3", "[{\"from\":\"secret\"");
+  // Only the save's own pattern is removed.
+  testing::write_file(dir / "dictionary.json.tmp-notes", "mine");
+  auto dictionary = DictionaryManager::create(dir.path());
+  EXPECT_EQ(dictionary->entries(), (std::vector<DictionaryEntry>{{"teh", "the"}}));
+  EXPECT_FALSE(fs::exists(dir / "dictionary.json.tmp-a1B2c3"));
+  EXPECT_TRUE(fs::exists(dir / "dictionary.json.tmp-notes"));
 }
 
 TEST(ReplacementDictionary, WithoutADataFolderTheWorkingFolderHoldsTheFile) {

@@ -172,60 +172,34 @@ TEST_F(Observability, PayloadKeyOrderHoldsForAnIndependentReader) {
             (std::vector<std::string>{lifecycle, error, step + "|" + profile, "reason,copied_to_clipboard"}));
 }
 
-struct ReadCase {
-  const char* text;
-  const char* error;  // nullptr: reads
-};
-
-TEST(ObservabilityReaders, ObjectAndArrayFormsAndTheirErrors) {
-  const ReadCase lifecycle_cases[] = {
-      {R"({"state":"recording","recoverable":true,"timestamp_ms":5})", nullptr},
-      {R"({"state":{"recording":null},"recoverable":true,"timestamp_ms":5,"extra":1,"detail":null})", nullptr},
-      {R"(["recording",null,null,null,true,5])", nullptr},
-      {R"({"state":"Recording","recoverable":true,"timestamp_ms":5})",
-       "unknown variant `Recording`, expected one of `idle`, `preparing_microphone`, `recording`, `paused`, "
-       "`stopping`, `transcribing`, `processing`, `pasting`, `completed`, `cancelled`, `error`"},
-      {R"({"state":"recording","timestamp_ms":5})", "missing field `recoverable`"},
-      {R"(["recording",null,null,null,true])", "invalid length 5, expected struct LifecycleStateEvent with 6 elements"},
-      {R"("recording")", "invalid type: string \"recording\", expected struct LifecycleStateEvent"},
-      {R"({"state":"recording","recoverable":true,"timestamp_ms":-5})", "invalid value: integer `-5`, expected u64"},
+// The one reader the product uses: the audio manager reports its stage by
+// name.
+TEST(ObservabilityReaders, AStageReadsFromItsNameAndNothingElse) {
+  struct Case {
+    const char* text;
+    std::optional<RuntimeErrorStage> stage;
+    const char* error;
   };
-  for (const auto& c : lifecycle_cases) {
-    auto read = lifecycle_state_event_from_json(Json::parse(c.text));
-    if (!c.error) {
+  const Case cases[] = {
+      {R"("capture")", RuntimeErrorStage::Capture, nullptr},
+      {R"({"vad":null})", RuntimeErrorStage::Vad, nullptr},
+      {R"("unknown")", RuntimeErrorStage::Unknown, nullptr},
+      {R"("Capture")", std::nullopt,
+       "unknown variant `Capture`, expected one of `capture`, `vad`, `transcription`, `post_process`, `paste`, "
+       "`shortcut`, `model`, `system`, `unknown`"},
+      {"5", std::nullopt, "invalid type: integer `5`, expected enum RuntimeErrorStage"},
+      {R"({"vad":1})", std::nullopt, "invalid type: map, expected enum RuntimeErrorStage"},
+  };
+  for (const Case& c : cases) {
+    auto read = runtime_error_stage_from_json(Json::parse(c.text));
+    if (c.stage) {
       ASSERT_TRUE(read.is_ok()) << c.text << ": " << read.error();
-      EXPECT_EQ(*read, (LifecycleStateEvent{TranscriptionLifecycleState::Recording, std::nullopt, std::nullopt,
-                                            std::nullopt, true, 5}));
+      EXPECT_EQ(*read, *c.stage) << c.text;
     } else {
       ASSERT_TRUE(read.is_err()) << c.text;
-      EXPECT_EQ(read.error(), c.error);
+      EXPECT_EQ(read.error(), c.error) << c.text;
     }
   }
-
-  auto missing = runtime_error_event_from_json(
-      Json::parse(R"({"code":"X","stage":"vad","recoverable":true,"timestamp_ms":1})"));
-  ASSERT_TRUE(missing.is_err());
-  EXPECT_EQ(missing.error(), "missing field `message`");
-  auto short_profile = pipeline_profile_event_from_json(Json::parse("[]"));
-  ASSERT_TRUE(short_profile.is_err());
-  EXPECT_EQ(short_profile.error(), "invalid length 0, expected struct PipelineProfileEvent with 11 elements");
-}
-
-TEST(ObservabilityReaders, WrittenRecordsReadBackUnchanged) {
-  RuntimeErrorEvent error{"MIC_NOT_FOUND", RuntimeErrorStage::Capture, "gone", true, 3, "Mic", std::nullopt, 99};
-  auto error_back = runtime_error_event_from_json(Json::parse(to_json(error).dump()));
-  ASSERT_TRUE(error_back.is_ok()) << error_back.error();
-  EXPECT_EQ(*error_back, error);
-
-  PipelineProfileEvent profile{"transcribe", 10, "chunked", "m", std::nullopt, 1500, 12, 2310, true, std::nullopt,
-                               {{"stop_recording", "chunked-path", 12, 0, 12}, {"paste_execute", std::nullopt, 0, 5, 5}}};
-  auto profile_back = pipeline_profile_event_from_json(Json::parse(to_json(profile).dump()));
-  ASSERT_TRUE(profile_back.is_ok()) << profile_back.error();
-  EXPECT_EQ(*profile_back, profile);
-  // The array form of a step follows the declaration order, not the key order.
-  auto step = pipeline_step_timing_from_json(Json::parse(R"(["s","d",1,2,3])"));
-  ASSERT_TRUE(step.is_ok()) << step.error();
-  EXPECT_EQ(*step, (PipelineStepTiming{"s", "d", 1, 2, 3}));
 }
 
 }  // namespace

@@ -249,6 +249,15 @@ TEST(TelemetryOpening, CreatesTheFolderAndAppendsAcrossRestarts) {
   auto lines = file_lines(logs / TELEMETRY_FILE_NAME);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_NE(lines[1].find("second"), std::string::npos);
+  // The log holds dictated words: the file and the folders made for it are
+  // the user's alone, also for a file an earlier version left readable.
+  namespace fs = std::filesystem;
+  EXPECT_EQ(fs::status(logs / TELEMETRY_FILE_NAME).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(logs).permissions(), fs::perms::owner_all);
+  EXPECT_EQ(fs::status(dir / "deep").permissions(), fs::perms::owner_all);
+  fs::permissions(logs / TELEMETRY_FILE_NAME, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+  TranscriptionTelemetry::open(logs);
+  EXPECT_EQ(fs::status(logs / TELEMETRY_FILE_NAME).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(Telemetry, ConcurrentWritersNeverInterleaveALine) {

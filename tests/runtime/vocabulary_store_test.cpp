@@ -318,17 +318,11 @@ TEST_F(VocabularyState, AFileThatCannotBeReadOrMovedIsNeverWritten) {
   // every aside name is taken, so the rename fails too.
   fs::create_directories(file());
   brindlow::testing::write_file(file() / "inside", "kept");
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = file().string() + ".corrupt-" +
-                       std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          clock_->system_now().time_since_epoch())
-                                          .count());
-    if (attempt > 0) name += "-" + std::to_string(attempt);
-    brindlow::testing::write_file(name, "taken");
-  }
+  brindlow::testing::occupy_aside_names(
+      file(), std::chrono::duration_cast<std::chrono::milliseconds>(clock_->system_now().time_since_epoch()).count());
   brindlow::testing::LogCapture logs;
   auto state = open();
-  EXPECT_TRUE(logs.contains("will not be written this session"));
+  EXPECT_TRUE(logs.contains("could not be moved aside"));
   state->lock().store().promote({"global"}, "Vexlon", 1);
   state->lock().save();
   EXPECT_TRUE(fs::is_directory(file()));

@@ -167,6 +167,20 @@ TEST(VoiceProfileFile, WritesPrettyInFieldOrderAndReadsLeniently) {
   EXPECT_EQ(voice_profile_file(AppPaths{}), fs::path(".") / "voice_profile.json");
 }
 
+TEST(VoiceProfileFile, AnUnreadableProfileIsSetAsideAndLeftoversOfKilledSavesGo) {
+  brindlow::testing::TempDir dir;
+  const fs::path file = dir / "voice_profile.json";
+  const std::string damaged = R"({"sessions_count":"many","preferred_terms":["Zorblax"]})";
+  brindlow::testing::write_file(file, damaged);
+  brindlow::testing::write_file(dir / "voice_profile.json.tmp-Xy12Zq", "{\"preferred_terms\":[\"secret\"");
+  EXPECT_EQ(load_voice_profile(file), VoiceProfile{});
+  EXPECT_FALSE(fs::exists(dir / "voice_profile.json.tmp-Xy12Zq"));
+  EXPECT_FALSE(fs::exists(file)) << "the next save cannot replace it";
+  const auto copies = brindlow::testing::set_aside_copies(file);
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(brindlow::testing::read_file(copies[0]), damaged);
+}
+
 struct ProfileRig {
   brindlow::testing::TempDir dir;
   std::shared_ptr<brindlow::testing::FakeClock> clock = std::make_shared<brindlow::testing::FakeClock>();

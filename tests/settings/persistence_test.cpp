@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <future>
 #include <stdexcept>
@@ -132,11 +133,36 @@ TEST_F(SettingsStoreTest, WhiteSpaceAndMemberOrderDoNotMatterButAChangedMemberDo
 
   nlohmann::json tampered = stored();
   tampered["paste_delay_ms"] = 322;
-  testing::write_file(file(), nlohmann::json{{"settings", tampered}}.dump());
+  const std::string edited = nlohmann::json{{"settings", tampered}}.dump();
+  testing::write_file(file(), edited);
   testing::LogCapture logs;
   EXPECT_EQ(start()->store.get_settings().paste_delay_ms, get_default_settings().paste_delay_ms);
   EXPECT_TRUE(logs.contains("Settings integrity check failed; restoring safe defaults"));
   EXPECT_EQ(stored().at("paste_delay_ms"), get_default_settings().paste_delay_ms) << "defaults replace it";
+  // The hand-edited file is kept, untouched, under a name that says why.
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(clock->system_now().time_since_epoch()).count();
+  const fs::path aside = file().string() + ".untrusted-" + std::to_string(ms);
+  EXPECT_EQ(testing::read_file(aside), edited);
+  EXPECT_TRUE(logs.contains("Kept the untrusted settings as '" + aside.string() + "'"));
+  struct stat info {};
+  ASSERT_EQ(::stat(aside.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(SettingsStoreTest, UntrustedSettingsThatCannotBeSetAsideAreNotOverwritten) {
+  start()->store.write_settings(customised());
+  nlohmann::json tampered = stored();
+  tampered["paste_delay_ms"] = 999;
+  const std::string edited = nlohmann::json{{"settings", tampered}}.dump();
+  testing::write_file(file(), edited);
+  // Every aside name is taken, so the file cannot be moved out of the way.
+  testing::occupy_aside_names(
+      file(), std::chrono::duration_cast<std::chrono::milliseconds>(clock->system_now().time_since_epoch()).count(),
+      "untrusted");
+  testing::LogCapture logs;
+  EXPECT_EQ(start()->store.get_settings().paste_delay_ms, get_default_settings().paste_delay_ms);
+  EXPECT_TRUE(logs.contains("Untrusted settings could not be set aside"));
+  EXPECT_EQ(testing::read_file(file()), edited);
 }
 
 TEST_F(SettingsStoreTest, AMissingDigestReplacesTheRecordWithDefaults) {

@@ -44,6 +44,13 @@ ArchiveEntry hardlink_entry_of(std::string name, std::string target) {
   return e;
 }
 
+ArchiveEntry special_entry_of(std::string name, ArchiveEntry::Kind kind) {
+  ArchiveEntry e;
+  e.name = std::move(name);
+  e.kind = kind;
+  return e;
+}
+
 std::string build_tar_gz(const std::vector<ArchiveEntry>& entries, int compression_level) {
   std::string out;
   std::unique_ptr<archive, decltype(&archive_write_free)> writer(archive_write_new(), archive_write_free);
@@ -78,7 +85,18 @@ std::string build_tar_gz(const std::vector<ArchiveEntry>& entries, int compressi
         archive_entry_set_perm(entry.get(), 0644);
         archive_entry_set_hardlink(entry.get(), e.link_target.c_str());
         break;
+      case ArchiveEntry::Kind::Fifo:
+        archive_entry_set_filetype(entry.get(), AE_IFIFO);
+        archive_entry_set_perm(entry.get(), 0644);
+        break;
+      case ArchiveEntry::Kind::CharDevice:
+        archive_entry_set_filetype(entry.get(), AE_IFCHR);
+        archive_entry_set_perm(entry.get(), 0644);
+        archive_entry_set_rdevmajor(entry.get(), 1);
+        archive_entry_set_rdevminor(entry.get(), 3);
+        break;
     }
+    if (e.mode >= 0) archive_entry_set_perm(entry.get(), static_cast<mode_t>(e.mode));
     if (archive_write_header(writer.get(), entry.get()) != ARCHIVE_OK) {
       throw std::runtime_error(archive_error_string(writer.get()));
     }

@@ -45,4 +45,12 @@ std::vector<std::filesystem::path> set_aside_copies(const std::filesystem::path&
   return copies;
 }
 
+void occupy_aside_names(const std::filesystem::path& file, long long ms, const std::string& label) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = file.string() + "." + label + "-" + std::to_string(ms);
+    if (attempt > 0) name += "-" + std::to_string(attempt);
+    std::filesystem::create_directories(name);
+  }
+}
+
 }  // namespace brindlow::testing

@@ -28,4 +28,9 @@ void write_file(const std::filesystem::path& path, const std::string& content);
 // ("<name>.corrupt-<ms>"), in name order.
 std::vector<std::filesystem::path> set_aside_copies(const std::filesystem::path& file);
 
+// Takes every name a store could set `file` aside under at `ms` since the
+// epoch ("<name>.<label>-<ms>" and its 99 numbered variants) with folders,
+// so that the move fails.
+void occupy_aside_names(const std::filesystem::path& file, long long ms, const std::string& label = "corrupt");
+
 }  // namespace brindlow::testing

@@ -85,6 +85,12 @@ class Descriptor {
     offset_ += size;
     return ok();
   }
+  // Moves back over `size` bytes already read.
+  Result<void> rewind(std::uint64_t size) {
+    if (::lseek(fd_, -static_cast<off_t>(size), SEEK_CUR) < 0) return err(os_error_text(errno));
+    offset_ -= size;
+    return ok();
+  }
   std::uint64_t offset() const { return offset_; }
 
  private:
@@ -102,10 +108,73 @@ struct WavHeader {
   std::uint64_t data_bytes = 0;
 };
 
+// Real files carry a handful of chunks before "data" (format, fact, list,
+// broadcast extension, padding); a file of thousands is built to stall the
+// import.
+constexpr std::size_t MAX_HEADER_CHUNKS = 256;
+constexpr std::size_t HEADER_BUFFER_BYTES = 65536;
+
+// The header's bytes through one buffer, so small chunks cost no system
+// call each; skips past the buffer seek instead.
+class HeaderReader {
+ public:
+  explicit HeaderReader(Descriptor& file) : file_(file), buffer_(HEADER_BUFFER_BYTES) {}
+
+  // Up to `size` bytes, fewer only at the end of the file.
+  Result<std::size_t> read_up_to(unsigned char* out, std::size_t size) {
+    std::size_t got = 0;
+    while (got < size) {
+      if (pos_ == len_) {
+        auto filled = file_.read_up_to(buffer_.data(), buffer_.size());
+        if (filled.is_err()) return std::move(filled).take_error();
+        pos_ = 0;
+        len_ = *filled;
+        if (len_ == 0) break;
+      }
+      const std::size_t take = std::min(size - got, len_ - pos_);
+      std::memcpy(out + got, buffer_.data() + pos_, take);
+      pos_ += take;
+      got += take;
+    }
+    return got;
+  }
+  Result<void> read_exact(unsigned char* out, std::size_t size, const char* eof_message) {
+    auto got = read_up_to(out, size);
+    if (got.is_err()) return std::move(got).take_error();
+    if (*got != size) return err(eof_message);
+    return ok();
+  }
+  Result<void> skip(std::uint64_t size) {
+    const std::size_t buffered = len_ - pos_;
+    if (size <= buffered) {
+      pos_ += static_cast<std::size_t>(size);
+      return ok();
+    }
+    pos_ = len_ = 0;
+    return file_.skip(size - buffered);
+  }
+  // Where the next header byte lies in the file.
+  std::uint64_t offset() const { return file_.offset() - (len_ - pos_); }
+  // Puts the descriptor back at offset(), for the samples to be read from it.
+  Result<void> release() {
+    const std::size_t ahead = len_ - pos_;
+    pos_ = len_ = 0;
+    if (ahead == 0) return ok();
+    return file_.rewind(ahead);
+  }
+
+ private:
+  Descriptor& file_;
+  std::vector<unsigned char> buffer_;
+  std::size_t pos_ = 0;
+  std::size_t len_ = 0;
+};
+
 // Reads the RIFF header and the chunks up to the start of "data", leaving the
 // descriptor at the first sample byte.
-Result<WavHeader> read_header(Descriptor& file, std::uint64_t file_bytes) {
+Result<WavHeader> read_header(Descriptor& descriptor, std::uint64_t file_bytes) {
   constexpr const char* SHORT_HEADER = "Invalid WAV file: unexpected end of file in the header";
+  HeaderReader file(descriptor);
   unsigned char riff[12];
   BRINDLOW_TRY(file.read_exact(riff, sizeof riff, "Invalid WAV file: no RIFF tag found"));
   if (std::memcmp(riff, "RIFF", 4) != 0) return err("Invalid WAV file: no RIFF tag found");
@@ -113,13 +182,16 @@ Result<WavHeader> read_header(Descriptor& file, std::uint64_t file_bytes) {
 
   WavHeader header;
   bool have_format = false;
-  for (;;) {
+  for (std::size_t chunks = 0;; ++chunks) {
     unsigned char chunk[8];
     auto got = file.read_up_to(chunk, sizeof chunk);
     if (got.is_err()) return std::move(got).take_error();
     if (*got == 0) return err("Invalid WAV file: no data chunk found");
     if (*got != sizeof chunk) return err(SHORT_HEADER);
     const std::uint32_t size = le32(chunk + 4);
+    if (chunks == MAX_HEADER_CHUNKS && std::memcmp(chunk, "data", 4) != 0) {
+      return err(fmt::format("Invalid WAV file: more than {} chunks before the data", MAX_HEADER_CHUNKS));
+    }
     if (std::memcmp(chunk, "fmt ", 4) == 0) {
       if (size < 16) return err("Invalid WAV file: fmt chunk is too short");
       std::array<unsigned char, 40> fmt_bytes{};
@@ -142,6 +214,7 @@ Result<WavHeader> read_header(Descriptor& file, std::uint64_t file_bytes) {
         return err("Invalid WAV file: data chunk is longer than the file");
       }
       header.data_bytes = size;
+      BRINDLOW_TRY(file.release());
       return header;
     } else {
       BRINDLOW_TRY(file.skip(static_cast<std::uint64_t>(size) + (size & 1u)));
@@ -307,6 +380,10 @@ Result<std::vector<float>> load_external_audio_file(const fs::path& path) {
   if (header.is_err()) return std::move(header).take_error();
   if (header->channels == 0) return err("Invalid WAV file: channel count is 0");
   if (header->sample_rate_hz == 0) return err("Invalid WAV file: sample rate is 0");
+  if (header->sample_rate_hz < MIN_IMPORT_RATE_HZ || header->sample_rate_hz > MAX_IMPORT_RATE_HZ) {
+    return err(fmt::format("Invalid WAV file: sample rate of {} Hz is outside {} to {} Hz", header->sample_rate_hz,
+                           MIN_IMPORT_RATE_HZ, MAX_IMPORT_RATE_HZ));
+  }
   SampleKind kind;
   if (header->format_tag == FORMAT_IEEE_FLOAT) {
     if (header->bits_per_sample != 32) {
@@ -324,11 +401,18 @@ Result<std::vector<float>> load_external_audio_file(const fs::path& path) {
 
   const std::uint64_t sample_count = header->data_bytes / (header->bits_per_sample / 8u);
   const std::uint64_t mono_length = (sample_count + header->channels - 1) / header->channels;
-  // 128-bit, since a length near the byte limit times 16,000 passes 2^64
-  // only at absurd rates, but the product of two 32-bit-bounded values
-  // should never be trusted to fit.
-  const auto expected_16k = static_cast<std::uint64_t>(static_cast<unsigned __int128>(mono_length) *
-                                                       IMPORT_OUTPUT_RATE_HZ / header->sample_rate_hz);
+  // What the converter can hand out: it works in zero-padded input blocks,
+  // and its flush drains at most about one more block's worth; the last
+  // frame may be cut short. 128-bit, since the product of two values bounded
+  // only by 32 bits should never be trusted to fit.
+  std::uint64_t expected_16k = mono_length;
+  if (header->sample_rate_hz != IMPORT_OUTPUT_RATE_HZ) {
+    const std::uint64_t block = FrameResampler::CHUNK_IN;
+    const std::uint64_t padded = (mono_length + block - 1) / block * block + block;
+    expected_16k = static_cast<std::uint64_t>(static_cast<unsigned __int128>(padded) * IMPORT_OUTPUT_RATE_HZ /
+                                              header->sample_rate_hz) +
+                   FrameResampler::FRAME_SAMPLES;
+  }
   if (expected_16k > MAX_IMPORT_SAMPLES_16K) {
     return err(fmt::format("Audio import '{}' exceeds the {} sample limit at 16 kHz", path.string(),
                            MAX_IMPORT_SAMPLES_16K));
@@ -360,7 +444,7 @@ Result<std::vector<float>> load_external_audio_file(const fs::path& path) {
         return;
       }
       resampler.emplace(std::move(made).value());
-      converted.reserve(expected_16k + FrameResampler::CHUNK_IN);
+      converted.reserve(expected_16k);
     }
     resampler->push(block, append);
   }));

@@ -24,6 +24,10 @@ inline constexpr std::uintmax_t MAX_IMPORT_FILE_BYTES = 536'870'912;
 // convert into billions of samples.
 inline constexpr std::uint64_t MAX_IMPORT_SAMPLES_16K = 536'870'912;
 inline constexpr std::uint32_t IMPORT_OUTPUT_RATE_HZ = 16000;
+// The sample rates a recording can have; a header outside them is refused
+// before anything is decoded (a file claiming 1 Hz would expand 16,000-fold).
+inline constexpr std::uint32_t MIN_IMPORT_RATE_HZ = 1000;
+inline constexpr std::uint32_t MAX_IMPORT_RATE_HZ = 768000;
 
 // Trims the path, requires it absolute, resolves it (symbolic links, "."
 // and "..") and requires a regular file of at most MAX_IMPORT_FILE_BYTES
@@ -44,7 +48,9 @@ Result<std::filesystem::path> validate_importable_audio_path(std::string_view pa
 // after the path check is refused instead of read. Errors: the two
 // descriptor checks with the messages of validate_importable_audio_path;
 // "Invalid WAV file: channel count is 0", "Invalid WAV file: sample rate is
-// 0", "Invalid WAV file: bits per sample is 0", "Unsupported bit depth:
+// 0", "Invalid WAV file: sample rate of {rate} Hz is outside 1000 to 768000
+// Hz", "Invalid WAV file: more than 256 chunks before the data", "Invalid
+// WAV file: bits per sample is 0", "Unsupported bit depth:
 // {bits}", "Audio import '{path}' exceeds the 536870912 sample limit at
 // 16 kHz", the reader's messages ("Invalid WAV file: ..."), the file
 // system's text, "Failed to create resampler".

@@ -1,6 +1,8 @@
 #include "common/sqlite/connection.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <limits>
 
@@ -30,6 +32,12 @@ void Statement::Finalize::operator()(sqlite3_stmt* stmt) const { sqlite3_finaliz
 Result<Connection> Connection::open(const std::filesystem::path& path, const OpenOptions& options) {
   const std::string name = path.string();
   if (name.find('\0') != std::string::npos) return err("nul byte found in provided data at position: " + std::to_string(name.find('\0')));
+  if (!options.read_only) {
+    // The stores hold what the user said: a new database is made 0600 (its
+    // journal files take the same mode from it) rather than SQLite's 0644.
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) ::close(fd);
+  }
   sqlite3* raw = nullptr;
   // No SQLITE_OPEN_URI: a stored path must never be read as "file:" options.
   const int mode = options.read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
@@ -120,6 +128,17 @@ Result<void> Statement::bind(int index, double value) {
 }
 
 Result<void> Statement::bind(int index, std::string_view value) {
+  // SQLite keeps a NUL inside text, but its functions (search, LIKE, length)
+  // stop at the first one, so the rest of a note would be stored yet never
+  // found. A NUL carries nothing a person wrote: it is left out.
+  std::string without_nul;
+  if (value.find('\0') != std::string_view::npos) {
+    without_nul.reserve(value.size());
+    for (const char c : value) {
+      if (c != '\0') without_nul.push_back(c);
+    }
+    value = without_nul;
+  }
   if (sqlite3_bind_text64(stmt_.get(), index, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK)
     return last_error();
   return ok();
