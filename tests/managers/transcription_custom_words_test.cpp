@@ -37,7 +37,7 @@ TEST(CustomWords, AccentedNamesAndPunctuatedRuns) {
       {{"José"}, "ask jose today", "ask José today"},
       {{"Hélène"}, "helene said", "Hélène said"},
       {{"Zoé"}, "call zoe.", "call Zoé."},
-      {{"Jérôme"}, "Jerome, hi", "Jérôme, hi"},
+      {{"Jérôme"}, "Jerome, thanks", "Jérôme, thanks"},
       {{"Jérôme"}, "JEROME", "JÉRÔME"},
       {{"François"}, "francois", "François"},
       {{"Søren"}, "soren", "Søren"},
@@ -50,11 +50,12 @@ TEST(CustomWords, AccentedNamesAndPunctuatedRuns) {
       {{"GitHub"}, "git - hub", "GitHub"},
       {{"GitHub"}, "on git / hub", "on GitHub"},
       {{"GitHub"}, "git the hub", "git the hub"},
-      // The camel-case pass matches whole words in any case, accents too.
-      {{"ÉcoleNormale"}, "à école normale", "à ÉcoleNormale"},
-      {{"HubSpot"}, "hub spotter", "hub spotter"},
   };
   for (const auto& c : cases) EXPECT_EQ(apply_custom_words(c.text, c.words, 0.1), c.expected) << c.text;
+  // The camel-case pass alone (the word pass matches nothing at 0): whole
+  // words in any case, accented capitals too.
+  EXPECT_EQ(apply_custom_words("à école normale", {"ÉcoleNormale"}, 0.0), "à ÉcoleNormale");
+  EXPECT_EQ(apply_custom_words("hub spotter", {"HubSpot"}, 0.0), "hub spotter");
 }
 
 TEST(CustomWords, CorrectionTable) {
