@@ -1,11 +1,13 @@
 // bench-libs: brindlow_managers brindlow_shell brindlow_parakeet
 // Model load through the transcription manager (catalogue lookup, folder
 // checks, session cache, engine store, events and unload) beside a bare
-// recogniser build of the same stand-in folder in the same run, with and
-// without the session cache. The manager's own share is the difference; the
-// ratio manager / bare (warm cache) should stay close to 1.
+// recogniser build of the same stand-in folder in the same run; and the bare
+// build with a cached, a missing and an unwritable session cache, each beside
+// a load without cache in the same run. The manager's own share is the
+// difference; the ratio manager / bare (warm cache) should stay close to 1.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -50,24 +52,45 @@ struct Rig {
 };
 
 
-// Reference: the recogniser alone. Arg 0: no cache; 1: a warm session cache.
+enum CacheState : int { WARM = 1, COLD = 2, UNWRITABLE = 3 };
+
+// The recogniser alone, by the state of its session cache, each beside a
+// load without any cache folder in the same run ("ratio_to_uncached"):
+//   1 cached: the optimised files are there and match the model files;
+//   2 cache miss: the model files are optimised and the result saved;
+//   3 cache cannot be written (a file where the folder should be): the
+//     save fails and the model files are loaded without it.
+// Arg 0 is the uncached load alone.
 void BM_BareRecogniserBuild(benchmark::State& state) {
   if (!bench::speech_runtime_ready(state)) return;
   Rig rig;
-  std::optional<fs::path> cache;
-  if (state.range(0) == 1) cache = rig.root / "bare-cache";
   const std::size_t threads = parakeet::execution::recogniser_thread_count();
-  if (cache) (void)parakeet::parakeet_tdt::ParakeetTDT::from_folder(rig.folder, threads, cache);
-  for (auto _ : state) {
+  auto build = [&](const std::optional<fs::path>& cache) {
     auto built = parakeet::parakeet_tdt::ParakeetTDT::from_folder(rig.folder, threads, cache);
-    if (built.is_err()) {
-      state.SkipWithError(built.error().text().c_str());
-      return;
-    }
+    if (built.is_err()) state.SkipWithError(built.error().text().c_str());
     benchmark::DoNotOptimize(built);
+  };
+  const auto kind = static_cast<int>(state.range(0));
+  if (kind == 0) {
+    for (auto _ : state) build(std::nullopt);
+    return;
   }
+  const fs::path cache = rig.root / "bare-cache";
+  if (kind == WARM) build(cache);
+  if (kind == UNWRITABLE) std::ofstream(cache) << "a file where the cache folder should be";
+  bench::measure_beside_reference(
+      state, [&] { build(cache); },
+      [&] {
+        const auto start = std::chrono::steady_clock::now();
+        build(std::nullopt);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (kind == COLD) fs::remove_all(cache);  // untimed: the next body misses again
+        return seconds;
+      },
+      "ratio_to_uncached");
 }
-BENCHMARK(BM_BareRecogniserBuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareRecogniserBuild)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareRecogniserBuild)->Arg(WARM)->Arg(COLD)->Arg(UNWRITABLE)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // load_model from an empty engine (warm session cache), then unload_model.
 void BM_ManagerLoadAndUnload(benchmark::State& state) {

@@ -12,19 +12,6 @@ brindlow_pkg(sqlite3 sqlite3)
 brindlow_pkg(curl libcurl)
 brindlow_pkg(pcre2 libpcre2-8)
 brindlow_pkg(icu icu-uc icu-i18n)
-# Oniguruma also exports the POSIX names regcomp/regexec/regfree, with its
-# own syntax and struct layout, and the loader binds every caller in the
-# process (ALSA and JACK parse their configuration with them, the test
-# framework matches death-test output) to the first library in the program's
-# needed list that defines them. The C library is named both ahead of every
-# object (kept whatever --as-needed says) and right before Oniguruma: with
-# both, this linker lists libc ahead of it (either alone is not enough, as
-# `readelf -d` on a test program shows), which keeps those callers on libc's.
-pkg_check_modules(onig REQUIRED IMPORTED_TARGET GLOBAL oniguruma)
-add_library(brindlow_onig INTERFACE)
-target_link_libraries(brindlow_onig INTERFACE c PkgConfig::onig)
-target_link_options(brindlow_onig INTERFACE "SHELL:-Wl,--push-state,--no-as-needed -lc -Wl,--pop-state")
-add_library(brindlow::onig ALIAS brindlow_onig)
 brindlow_pkg(fftw3f fftw3f)
 brindlow_pkg(soxr soxr)
 brindlow_pkg(pulse libpulse)

@@ -23,10 +23,11 @@ inline std::filesystem::path make_scratch_dir(const char* tag) {
 
 // Times `body` each iteration (manual time) and, outside the timing, the
 // reference right after it, so both see the same cache and load; reports
-// body over reference as "ratio_to_read". `reference` answers its own
-// duration in seconds.
+// body over reference as the counter `ratio_name`. `reference` answers its
+// own duration in seconds.
 template <class Body, class Reference>
-void measure_beside_reference(benchmark::State& state, Body body, Reference reference) {
+void measure_beside_reference(benchmark::State& state, Body body, Reference reference,
+                              const char* ratio_name = "ratio_to_read") {
   double body_seconds = 0;
   double reference_seconds = 0;
   for (auto _ : state) {
@@ -39,7 +40,7 @@ void measure_beside_reference(benchmark::State& state, Body body, Reference refe
     reference_seconds += reference();
     state.ResumeTiming();
   }
-  state.counters["ratio_to_read"] = reference_seconds > 0 ? body_seconds / reference_seconds : 0;
+  state.counters[ratio_name] = reference_seconds > 0 ? body_seconds / reference_seconds : 0;
 }
 
 }  // namespace brindlow::bench

@@ -1,5 +1,7 @@
 #include "lib/settings_setters.h"
 
+#include <cmath>
+
 #include "common/json/enumeration.h"
 #include "common/logging/log.h"
 #include "common/text/unicode.h"
@@ -178,7 +180,13 @@ std::vector<CommandEntry> settings_setter_commands(const AppPaths& paths) {
   c.push_back(announced_switch_setter<&AppSettings::debug_mode>("change_debug_mode_setting", "debug_mode"));
   c.push_back(command(
       "change_word_correction_threshold_setting", CommandMode::Sync,
-      [](const shell::AppHandle& app, double threshold) {
+      [](const shell::AppHandle& app, double threshold) -> Result<void> {
+        // The threshold is a share of a word's length, which the matcher
+        // turns into a whole number of edits; a negative one has no meaning
+        // (values above the 0.1 cap do: they are capped).
+        if (!std::isfinite(threshold) || threshold < 0.0) {
+          return err(WORD_CORRECTION_THRESHOLD_RANGE_MESSAGE);
+        }
         return change(app, [&](AppSettings& s) { s.word_correction_threshold = threshold; });
       },
       app_handle(), arg<double>("threshold")));

@@ -21,6 +21,8 @@ namespace brindlow::lib {
 
 inline constexpr const char* SETTINGS_CHANGED_EVENT = "settings-changed";
 inline constexpr const char* GROQ_MODEL_EMPTY_MESSAGE = "Groq transcription model cannot be empty";
+inline constexpr const char* WORD_CORRECTION_THRESHOLD_RANGE_MESSAGE =
+    "Word correction threshold must be a finite number of at least 0";
 
 // `paths` locates the folder external scripts must live in.
 std::vector<CommandEntry> settings_setter_commands(const AppPaths& paths);

@@ -188,6 +188,26 @@ fs::path ModelManager::runtime_cache_path(const ModelInfo& model) const {
   return runtime_cache_dir_ / model.filename;
 }
 
+bool names_one_cache_folder(std::string_view id) {
+  return !id.empty() && id.find('/') == std::string_view::npos && id.find("..") == std::string_view::npos;
+}
+
+std::optional<fs::path> session_cache_folder(const fs::path& data_dir, std::string_view model_id) {
+  if (data_dir.empty() || !names_one_cache_folder(model_id)) return std::nullopt;
+  return data_dir / "cache" / "parakeet" / std::string(model_id);
+}
+
+void ModelManager::remove_session_cache(const std::string& model_id) const {
+  const auto folder = session_cache_folder(data_dir_, model_id);
+  if (!folder) return;
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(*folder, ec))) return;
+  // A failure only costs disk space: the cache is keyed by the model file,
+  // so what is left can never be used for another file.
+  fs::remove_all(*folder, ec);
+  if (ec) LOG.warn("Failed to remove the session cache of {}: {}", model_id, ec.message());
+}
+
 // ------------------------------------------------------------------ manager
 
 ModelManager::ModelManager(fs::path models_dir, fs::path runtime_cache_dir, ModelMap models,
@@ -220,6 +240,7 @@ Result<std::shared_ptr<ModelManager>> ModelManager::create(ModelManagerContext c
 
   std::shared_ptr<ModelManager> manager(
       new ModelManager(models_dir, runtime_cache_dir, std::move(*models), std::move(context.settings)));
+  manager->data_dir_ = context.paths.data_dir;
   manager->emit_ = std::move(context.emit);
   manager->clock_ = context.clock ? std::move(context.clock) : Clock::real();
   BRINDLOW_TRY(manager->migrate_bundled_models(context.paths));
@@ -452,6 +473,7 @@ Result<void> ModelManager::delete_model(const std::string& model_id) {
       if (ec) return err(ec.message());
     }
   }
+  remove_session_cache(model.id);
   if (model.is_custom) {
     std::lock_guard lock(available_models_mutex_);
     available_models_.erase(model.id);

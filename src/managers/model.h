@@ -167,6 +167,16 @@ Result<std::filesystem::path> resolve_resource_path(const AppPaths& paths, std::
 using CancelFlags = std::map<std::string, std::shared_ptr<std::atomic<bool>>>;
 
 // Thread-safety: every member function may be called from any thread.
+// Whether the id is one plain folder name: no "/" and no "..". The runtime
+// creates and writes the session cache folder, so an id must not steer it
+// elsewhere.
+bool names_one_cache_folder(std::string_view model_id);
+// Where the recogniser's optimised sessions of a model are cached:
+// {data_dir}/cache/parakeet/{model id}. None without a data folder or for an
+// id that does not name one folder.
+std::optional<std::filesystem::path> session_cache_folder(const std::filesystem::path& data_dir,
+                                                          std::string_view model_id);
+
 class ModelManager {
  public:
   // Lays out the folders, reads the catalogue, copies a shipped model file,
@@ -262,7 +272,7 @@ class ModelManager {
   void emit_event(const std::string& event, const std::string& payload_json) const;
 
   // Removes the model's files: the model itself, its sealed artifact, its
-  // partial file and its runtime cache entry; a custom model also leaves
+  // partial file, its runtime cache entry and its session cache; a custom model also leaves
   // the catalogue, any other gets its status refreshed. Emits
   // "model-deleted" with `model_id` at the end. Errors: "Model not found:
   // {id}", or the file system's text of the first deletion that failed
@@ -278,12 +288,16 @@ class ModelManager {
   Result<void> install_directory_model(const ModelInfo& model, const std::string& id);
 
   void update_download_status_locked();
+  // The optimised sessions built from the model's files go with those
+  // files: when they are deleted and when a download replaces them.
+  void remove_session_cache(const std::string& model_id) const;
   Result<void> migrate_bundled_models(const AppPaths& paths);
   void canonicalise_settings_ids();
   void repair_selection();
 
   std::filesystem::path models_dir_;
   std::filesystem::path runtime_cache_dir_;
+  std::filesystem::path data_dir_;
   mutable std::mutex available_models_mutex_;
   ModelMap available_models_;
   std::shared_ptr<CancelRegistry> cancel_flags_;

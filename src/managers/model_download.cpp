@@ -576,6 +576,8 @@ Result<void> ModelManager::download_model(const std::string& model_id) {
     if (ec) return err(ec.message());
   }
 
+  remove_session_cache(model.id);
+
   // 16. Status: downloaded, no longer downloading.
   update_download_status();
   marks.marked_downloading = false;

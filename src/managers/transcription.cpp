@@ -23,12 +23,9 @@ using runtime::TranscriptionLifecycleState;
 namespace execution = parakeet::execution;
 
 constexpr execution::ExecutionProvider PROVIDER = execution::ExecutionProvider::Cpu;
-// A worker asking the main thread about the main window gives up after this
-// and counts the window as hidden, so a busy main loop never stalls a policy.
-constexpr std::chrono::seconds MAIN_THREAD_ANSWER_TIMEOUT{1};
 
-// The hidden-mode and lock reads behind some log lines cost a main-thread
-// round trip; they are made only when the log file keeps that level.
+// The hidden-mode and lock reads behind some log lines are made only when
+// the log file keeps that level.
 bool level_logged(logging::Level level) { return logging::file_accepts(level); }
 
 std::string debug_stage(const std::optional<TranscriptionLifecycleState>& stage) {
@@ -37,12 +34,6 @@ std::string debug_stage(const std::optional<TranscriptionLifecycleState>& stage)
 }
 
 std::string variant_name(settings::ModelUnloadTimeout timeout) { return json::display_name(timeout); }
-
-// One plain folder name under cache/parakeet: the session cache is created
-// and written by the runtime, so an id must not steer it elsewhere.
-bool names_one_cache_folder(std::string_view id) {
-  return !id.empty() && id.find('/') == std::string_view::npos && id.find("..") == std::string_view::npos;
-}
 
 long long elapsed_ms(const Clock& clock, Clock::SteadyTime since) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(clock.now() - since).count();
@@ -116,6 +107,9 @@ struct TranscriptionManager::Core : std::enable_shared_from_this<Core> {
   std::optional<std::thread> watcher_handle;
   std::mutex watcher_failure_mutex;
   std::optional<std::string> watcher_failure;
+  // The main thread's last answer about the main window: 1 hidden, 0
+  // visible, -1 not asked yet.
+  mutable std::atomic<int> main_window_hidden{-1};
 
   // --- small reads -----------------------------------------------------------
 
@@ -137,8 +131,13 @@ struct TranscriptionManager::Core : std::enable_shared_from_this<Core> {
   }
 
   std::optional<std::string> current_model() const {
-    std::lock_guard lock(state.current_model_mutex);
+    std::lock_guard lock(state.engine_mutex);
     return state.current_model;
+  }
+
+  bool holds_model(const std::string& id) const {
+    std::lock_guard lock(state.engine_mutex);
+    return state.engine && state.current_model == id;
   }
 
   bool loading() const {
@@ -186,57 +185,40 @@ struct TranscriptionManager::Core : std::enable_shared_from_this<Core> {
 
   // --- main window -------------------------------------------------------------
 
+  // hidden_mode only ever feeds log lines, so a worker never waits on the
+  // main thread for it (a busy main loop would hold every request up to the
+  // wait's bound): it reads the answer the main thread last published and
+  // asks for a fresh one for next time.
   bool should_force_background_lean_unload() const {
     if (!deps.app) return true;
-    const shell::AppHandle app = deps.app;
-    // None: no main window. The window operations belong to the main thread.
-    auto query = [app]() -> std::optional<Result<bool>> {
-      auto window = app.get_window(std::string(MAIN_WINDOW_LABEL));
-      if (!window || window->label() != MAIN_WINDOW_LABEL) return std::nullopt;
-      return window->is_visible();
-    };
-    std::optional<Result<bool>> answer;
-    if (app->is_main_thread()) {
-      answer = query();
-    } else {
-      struct Reply {
-        std::mutex mutex;
-        std::optional<std::optional<Result<bool>>> value;
-        StopSignal done;
-      };
-      auto reply = std::make_shared<Reply>();
-      auto posted = app.run_on_main_thread([reply, query] {
-        auto value = query();
-        {
-          std::lock_guard lock(reply->mutex);
-          reply->value = std::move(value);
-        }
-        reply->done.request_stop();
-      });
-      std::optional<std::string> failure;
-      if (posted.is_err()) {
-        failure = posted.error();
-      } else {
-        clock->sleep_unless_stopped(MAIN_THREAD_ANSWER_TIMEOUT, reply->done);
-        std::lock_guard lock(reply->mutex);
-        if (reply->value) {
-          answer = std::move(*reply->value);
-        } else {
-          failure = "the main thread did not answer within 1s";
-        }
-      }
-      if (failure) {
-        LOG.debug("Falling back to aggressive unload because main window visibility could not be read: {}", *failure);
-        return true;
-      }
-    }
-    if (!answer) return true;
-    if (answer->is_err()) {
+    if (deps.app->is_main_thread()) return publish_main_window_hidden();
+    auto posted = deps.app.run_on_main_thread([weak = weak_from_this()] {
+      if (auto core = weak.lock()) core->publish_main_window_hidden();
+    });
+    if (posted.is_err()) {
       LOG.debug("Falling back to aggressive unload because main window visibility could not be read: {}",
-                answer->error());
+                posted.error());
       return true;
     }
-    return !answer->value();
+    return main_window_hidden.load() != 0;  // not known yet counts as hidden
+  }
+
+  // On the main thread: asks the main window (missing counts as hidden) and
+  // publishes the answer for the workers.
+  bool publish_main_window_hidden() const {
+    const bool hidden = [this] {
+      auto window = deps.app.get_window(std::string(MAIN_WINDOW_LABEL));
+      if (!window || window->label() != MAIN_WINDOW_LABEL) return true;
+      auto visible = window->is_visible();
+      if (visible.is_err()) {
+        LOG.debug("Falling back to aggressive unload because main window visibility could not be read: {}",
+                  visible.error());
+        return true;
+      }
+      return !visible.value();
+    }();
+    main_window_hidden.store(hidden ? 1 : 0);
+    return hidden;
   }
 
   // --- session activity --------------------------------------------------------
@@ -280,7 +262,7 @@ struct TranscriptionManager::Core : std::enable_shared_from_this<Core> {
     const auto started = clock->now();
     LOG.debug("Starting to load model: {}", id);
 
-    if (current_model() == id && engine_loaded()) {
+    if (holds_model(id)) {
       LOG.debug("Model {} is already loaded, skipping reload", id);
       return ok();
     }
@@ -302,8 +284,7 @@ struct TranscriptionManager::Core : std::enable_shared_from_this<Core> {
       emit_failed(id, info->name, text);
       return err(std::move(text));
     }
-    std::optional<std::filesystem::path> cache_dir;
-    if (!deps.data_dir.empty()) cache_dir = deps.data_dir / "cache" / "parakeet" / id;
+    const std::optional<std::filesystem::path> cache_dir = session_cache_folder(deps.data_dir, id);
 
     const std::string provider(execution::provider_name(PROVIDER));
     LOG.info("Attempting to load Parakeet V3 '{}' with provider {}", id, provider);
@@ -332,12 +313,10 @@ struct TranscriptionManager::Core : std::enable_shared_from_this<Core> {
     {
       std::lock_guard lock(state.engine_mutex);
       replaced = std::exchange(state.engine, std::move(built).value());
+      state.current_model = id;
+      ++state.engine_generation;
     }
     replaced.reset();  // outside the lock: tearing sessions down takes a while
-    {
-      std::lock_guard lock(state.current_model_mutex);
-      state.current_model = id;
-    }
     write_active_runtime_model(id);
 
     emit({ModelStateEventType::LoadingCompleted, id, info->name, std::nullopt});
@@ -354,7 +333,7 @@ struct TranscriptionManager::Core : std::enable_shared_from_this<Core> {
     }
     std::lock_guard loading_lock(state.is_loading_mutex);
     if (state.is_loading) return;
-    if (current_model() == id && engine_loaded()) return;
+    if (holds_model(id)) return;
     state.is_loading = true;
     try {
       std::thread([core = shared_from_this(), id] { core->run_background_load(id); }).detach();
@@ -410,12 +389,10 @@ struct TranscriptionManager::Core : std::enable_shared_from_this<Core> {
     {
       std::lock_guard lock(state.engine_mutex);
       dropped = std::move(state.engine);
+      state.current_model.reset();
+      ++state.engine_generation;
     }
     dropped.reset();
-    {
-      std::lock_guard lock(state.current_model_mutex);
-      state.current_model.reset();
-    }
     write_active_runtime_model(std::nullopt);
     emit({ModelStateEventType::Unloaded, std::nullopt, std::nullopt, std::nullopt});
     LOG.info("[model-unload] unload_model complete previous_model_id={} took_ms={}", debug_option(previous),
@@ -542,6 +519,7 @@ Result<std::shared_ptr<TranscriptionManager>> TranscriptionManager::create(Trans
   auto core = std::make_shared<Core>(std::move(deps));
   if (core->clock->system_now().time_since_epoch().count() < 0) return err("System clock is before Unix epoch");
   core->state.last_activity_ms.store(core->now_ms());
+  (void)core->should_force_background_lean_unload();  // the first answer for the workers
   std::shared_ptr<TranscriptionManager> manager(new TranscriptionManager(core));
   try {
     std::lock_guard lock(core->watcher_handle_mutex);
@@ -608,11 +586,6 @@ void TranscriptionManager::release_inferring_slot() {
 
 bool TranscriptionManager::is_engine_loaded() const { return core_->engine_loaded(); }
 bool TranscriptionManager::is_loading() const { return core_->loading(); }
-
-void TranscriptionManager::wait_while_loading() const {
-  std::unique_lock lock(core_->state.is_loading_mutex);
-  core_->state.loading_changed.wait(lock, [&] { return !core_->state.is_loading; });
-}
 
 const TranscriptionManagerDeps& TranscriptionManager::deps() const { return core_->deps; }
 Clock& TranscriptionManager::clock() const { return *core_->clock; }

@@ -23,8 +23,9 @@
 // Thread-safety: every member function may be called from any thread except
 // that `load_model` and `initiate_model_load`'s thread block on disk work and
 // must not run on the main thread. Each mutex in `TranscriptionEngineState`
-// guards only its own cell. Lock order where two are held: `is_loading`,
-// then `current_model` or `engine`; `is_inferring`, then `engine`. The
+// guards only its own cell (the engine slot's one guards the recogniser, its
+// model id and their generation). Lock order where two are held:
+// `is_loading`, then `engine`; `is_inferring`, then `engine`. The
 // settings are read and written, events emitted and the shell asked outside
 // every lock.
 
@@ -146,10 +147,16 @@ struct TranscriptionEngineState {
   TranscriptionEngineState();
   ~TranscriptionEngineState();
 
+  // The engine slot: the recogniser, the id of its model and the slot's
+  // generation change together under this one lock, so the two can never
+  // name different models. The generation moves on every store, unload and
+  // panic clear; a decode that took the engine out puts it back only while
+  // the generation is still the one it took it at, and drops it otherwise
+  // (a load, unload or delete landed meanwhile).
   mutable std::mutex engine_mutex;
   Engine engine;  // empty: nothing loaded, or a decode holds it
-  mutable std::mutex current_model_mutex;
   std::optional<std::string> current_model;  // id of the model last stored in `engine`
+  std::uint64_t engine_generation = 0;
   std::atomic<std::uint64_t> last_activity_ms{0};     // wall clock, ms since the Unix epoch
   std::atomic<std::uint64_t> activity_generation{0};  // moves on every new engine activity
   std::atomic<bool> watcher_shutdown{false};
@@ -196,7 +203,10 @@ class TranscriptionManager {
   void maybe_unload_immediately(std::string_view context);
   bool is_transcription_session_active() const;
   std::optional<CoordinatorSessionSnapshot> coordinator_session_snapshot() const;
-  // True unless the main window exists and is visible.
+  // True unless the main window exists and is visible. On the main thread
+  // it asks the window; elsewhere it never waits: it answers what the main
+  // thread last found (hidden until it has answered once) and asks it to
+  // look again.
   bool should_force_background_lean_unload() const;
   // Sets `is_inferring` false and wakes every waiter.
   void release_inferring_slot();
@@ -216,8 +226,6 @@ class TranscriptionManager {
 
   bool is_engine_loaded() const;
   bool is_loading() const;
-  // Blocks until no background load runs.
-  void wait_while_loading() const;
 
   const TranscriptionManagerDeps& deps() const;
   Clock& clock() const;

@@ -4,9 +4,10 @@
 #include <array>
 #include <bit>
 #include <cstdint>
-#include <regex>
 #include <utility>
 
+#include "common/text/edit_distance.h"
+#include "common/text/regex.h"
 #include "common/text/unicode.h"
 
 namespace brindlow::managers {
@@ -16,7 +17,10 @@ constexpr double MAX_THRESHOLD = 0.1;
 constexpr double SOUNDEX_BONUS = 0.3;
 constexpr std::size_t MAX_CANDIDATE_BYTES = 50;
 
-constexpr std::array<std::string_view, 47> STOP_WORDS{
+// Sized by its contents: a declared size larger than the list pads it with
+// empty strings, and the empty core of a punctuation-only word ("-") would
+// then count as a stop word.
+constexpr std::string_view STOP_WORDS[] = {
     "a",   "an",  "as",  "at",  "be",  "by",  "de",  "du",  "en",  "et",   "il",   "in",   "is",   "je",   "la",  "le",
     "me",  "of",  "on",  "ou",  "se",  "te",  "to",  "tu",  "un",  "and",  "are",  "but",  "des",  "est",  "for", "les",
     "lui", "que", "qui", "sur", "the", "une", "from", "nous", "plus", "pour", "vous", "with"};
@@ -29,14 +33,23 @@ bool ascii_iequal(std::string_view a, std::string_view b) {
          std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
-std::string alphanumeric_lower(std::string_view word) {
+// What a word is compared by: lower case, letters and digits only, accents
+// off. The recogniser often hears "jose" for José; compared with the
+// accents on, such a name is an edit away per accent and misses the cap.
+std::u32string match_form(std::string_view word) {
   const std::string lowered = text::to_lower_full(word);
-  std::string out;
+  std::u32string out;
   std::size_t pos = 0;
   while (pos < lowered.size()) {
     const char32_t c = text::next_scalar(lowered, pos);
-    if (text::is_alphanumeric(c)) text::append_utf8(out, c);
+    if (text::is_alphanumeric(c)) out.push_back(c);
   }
+  return text::without_diacritics(out);
+}
+
+std::string utf8_of(std::u32string_view scalars) {
+  std::string out;
+  for (const char32_t c : scalars) text::append_utf8(out, c);
   return out;
 }
 
@@ -52,7 +65,7 @@ std::string alphanumeric_only(std::string_view word) {
 
 bool is_stop_word(std::string_view word) {
   const std::string core = text::ascii_lower(text::word_core(word));
-  return std::find(STOP_WORDS.begin(), STOP_WORDS.end(), core) != STOP_WORDS.end();
+  return std::find(std::begin(STOP_WORDS), std::end(STOP_WORDS), core) != std::end(STOP_WORDS);
 }
 
 bool all_upper_letters(std::string_view word) {
@@ -77,44 +90,27 @@ std::string cased_like(std::string_view first_word, const std::string& merged) {
   return merged;
 }
 
-// The edit distance when it is at most `bound`, else bound + 1; gives up as
-// soon as a whole row exceeds the bound, which is where most pairs of a long
-// word list part ways.
-std::size_t levenshtein_within(std::string_view a, std::string_view b, std::size_t bound) {
-  if (a.size() < b.size()) std::swap(a, b);
-  if (a.size() - b.size() > bound) return bound + 1;
-  std::array<std::size_t, 4 * MAX_CANDIDATE_BYTES + 1> row;  // only the first b.size() + 1 are used
-  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diagonal = row[0];
-    row[0] = i;
-    std::size_t row_min = row[0];
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      const std::size_t above = row[j];
-      row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = above;
-      row_min = std::min(row_min, row[j]);
-    }
-    if (row_min > bound) return bound + 1;
-  }
-  return std::min(row[b.size()], bound + 1);
-}
-
 struct CompactForm {
-  std::string compact;
+  std::u32string compact;
   std::string soundex;
-  std::uint64_t byte_mask = 0;  // bit (byte & 63) of every byte it holds
+  std::uint64_t scalar_mask = 0;  // bit (scalar & 63) of every scalar it holds
 };
 
-std::uint64_t byte_mask_of(std::string_view s) {
+std::uint64_t scalar_mask_of(std::u32string_view s) {
   std::uint64_t mask = 0;
-  for (const char c : s) mask |= std::uint64_t{1} << (static_cast<unsigned char>(c) & 63);
+  for (const char32_t c : s) mask |= std::uint64_t{1} << (c & 63);
   return mask;
 }
 
 }  // namespace
 
-double effective_word_correction_threshold(double setting) { return std::min(setting, MAX_THRESHOLD); }
+double effective_word_correction_threshold(double setting) {
+  // A settings file edited by hand can still hold a negative value; the
+  // matcher turns the threshold into a distance bound, which must not be
+  // negative. Nothing matches at 0.
+  if (!(setting > 0.0)) return 0.0;
+  return std::min(setting, MAX_THRESHOLD);
+}
 
 std::vector<std::string> merge_custom_words(const std::vector<std::string>& custom_words,
                                             const std::vector<std::string>& key_terms) {
@@ -164,28 +160,6 @@ std::string soundex(std::string_view word) {
   return out;
 }
 
-std::size_t levenshtein(std::string_view a, std::string_view b) {
-  if (a.size() < b.size()) std::swap(a, b);
-  std::array<std::size_t, MAX_CANDIDATE_BYTES * 2 + 2> small{};
-  std::vector<std::size_t> large;
-  std::size_t* row = small.data();
-  if (b.size() + 1 > small.size()) {
-    large.resize(b.size() + 1);
-    row = large.data();
-  }
-  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diagonal = row[0];
-    row[0] = i;
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      const std::size_t above = row[j];
-      row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
-}
-
 std::string apply_custom_words(std::string_view input, const std::vector<std::string>& words, double threshold) {
   if (words.empty()) return std::string(input);
   std::vector<CompactForm> forms;
@@ -193,9 +167,9 @@ std::string apply_custom_words(std::string_view input, const std::vector<std::st
   std::vector<std::string> acronyms;
   std::size_t longest_run = 3;
   for (const std::string& word : words) {
-    std::string compact = alphanumeric_lower(word);
-    std::string sound = soundex(compact);
-    const std::uint64_t mask = byte_mask_of(compact);
+    std::u32string compact = match_form(word);
+    std::string sound = soundex(utf8_of(compact));
+    const std::uint64_t mask = scalar_mask_of(compact);
     forms.push_back({std::move(compact), std::move(sound), mask});
     const std::string reduced = alphanumeric_only(word);
     if (reduced.size() >= 4 && reduced.size() <= 8 && std::all_of(reduced.begin(), reduced.end(), is_ascii_upper)) {
@@ -213,8 +187,11 @@ std::string apply_custom_words(std::string_view input, const std::vector<std::st
     if (forms[k].compact.size() < BUCKETS) by_length[forms[k].compact.size()].push_back(k);
   }
 
-  auto best_match = [&](const std::string& candidate) -> std::optional<std::size_t> {
-    if (candidate.empty() || candidate.size() > MAX_CANDIDATE_BYTES) return std::nullopt;
+  // Lengths are counted in scalar values, like the distance.
+  auto best_match = [&](const std::string& heard) -> std::optional<std::size_t> {
+    if (heard.empty() || heard.size() > MAX_CANDIDATE_BYTES) return std::nullopt;
+    const std::u32string candidate = match_form(heard);
+    if (candidate.empty()) return std::nullopt;
     if (candidate.size() < 3) {
       for (std::size_t k = 0; k < forms.size(); ++k) {
         if (forms[k].compact == candidate) return k;
@@ -223,14 +200,14 @@ std::string apply_custom_words(std::string_view input, const std::vector<std::st
     }
     std::optional<std::size_t> best;
     double best_score = threshold;
-    const std::string candidate_sound = soundex(candidate);
+    const std::string candidate_sound = soundex(utf8_of(candidate));
     // Occurrences per mask bit, for a cheap lower bound of the distance:
-    // every candidate byte whose bit the form lacks needs its own edit.
+    // every candidate scalar whose bit the form lacks needs its own edit.
     std::array<std::uint8_t, 64> bit_counts{};
-    for (const char ch : candidate) ++bit_counts[static_cast<unsigned char>(ch) & 63];
-    const std::uint64_t candidate_mask = byte_mask_of(candidate);
-    // A word of one or two bytes is only ever matched exactly: one edit on
-    // three bytes with the Soundex bonus lands a rounding error under the
+    for (const char32_t ch : candidate) ++bit_counts[ch & 63];
+    const std::uint64_t candidate_mask = scalar_mask_of(candidate);
+    // A word of one or two characters is only ever matched exactly: one
+    // edit on three with the Soundex bonus lands a rounding error under the
     // 0.1 cap, which would turn "okk" into "ok".
     const std::size_t c = candidate.size();
     const std::size_t lowest = std::max<std::size_t>(3, c - std::min(c, std::max<std::size_t>(c / 4, 2)));
@@ -249,16 +226,21 @@ std::string apply_custom_words(std::string_view input, const std::vector<std::st
         const double factor = same_sound ? SOUNDEX_BONUS : 1.0;
         const auto bound = static_cast<std::size_t>(best_score / factor * static_cast<double>(longer) + 1e-9);
         std::size_t missing = 0;
-        for (std::uint64_t absent = candidate_mask & ~forms[k].byte_mask; absent != 0; absent &= absent - 1) {
+        for (std::uint64_t absent = candidate_mask & ~forms[k].scalar_mask; absent != 0; absent &= absent - 1) {
           missing += bit_counts[static_cast<std::size_t>(std::countr_zero(absent))];
         }
-        const auto extra = static_cast<std::size_t>(std::popcount(forms[k].byte_mask & ~candidate_mask));
+        const auto extra = static_cast<std::size_t>(std::popcount(forms[k].scalar_mask & ~candidate_mask));
         if (std::max(missing, extra) > bound) continue;
-        const std::size_t distance = levenshtein_within(candidate, forms[k].compact, bound);
+        const std::size_t distance = text::levenshtein_within(candidate, forms[k].compact, bound);
         if (distance > bound) continue;
+        // Under the threshold as a fraction, not as a rounded quotient: one
+        // edit on three characters with the bonus is 0.0999… in binary,
+        // which would slip under a 0.1 threshold it only reaches.
+        const double scaled_distance = static_cast<double>(distance) * (same_sound ? 3.0 : 10.0);
+        if (!(scaled_distance < threshold * 10.0 * static_cast<double>(longer) * (1.0 - 1e-12))) continue;
         const double score = static_cast<double>(distance) / static_cast<double>(longer) * factor;
         // The earliest word in list order wins a tie.
-        const bool better = best ? (score < best_score || (score == best_score && k < *best)) : score < best_score;
+        const bool better = !best || score < best_score || (score == best_score && k < *best);
         if (better) {
           best_score = score;
           best = k;
@@ -323,7 +305,7 @@ std::string apply_custom_words(std::string_view input, const std::vector<std::st
     }
   }
   std::string result = text::join_words(out);
-  std::string lowered_result = text::ascii_lower(result);
+  std::string lowered_result = text::to_lower_full(result);
 
   for (const std::string& word : words) {
     const std::string_view merged = text::trim_white_space(word);
@@ -349,24 +331,13 @@ std::string apply_custom_words(std::string_view input, const std::vector<std::st
     if (spoken_trimmed.find(' ') == std::string_view::npos) continue;
     // Compiling a pattern costs far more than this scan; most words of a
     // long list never occur in one dictation.
-    if (lowered_result.find(text::ascii_lower(spoken_trimmed)) == std::string::npos) continue;
-    std::string escaped;
-    for (const char c : spoken_trimmed) {
-      if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) escaped.push_back('\\');
-      escaped.push_back(c);
-    }
-    try {
-      const std::regex pattern("\\b" + escaped + "\\b", std::regex::ECMAScript | std::regex::icase);
-      std::string replacement;
-      for (const char c : merged) {
-        if (c == '$') replacement.push_back('$');  // "$$" is a literal dollar in the format
-        replacement.push_back(c);
-      }
-      result = std::regex_replace(result, pattern, replacement);
-      lowered_result = text::ascii_lower(result);
-    } catch (const std::regex_error&) {
-      continue;
-    }
+    if (lowered_result.find(text::to_lower_full(spoken_trimmed)) == std::string::npos) continue;
+    // Unicode word boundaries and case folding: "\b" must not fall inside
+    // "Zoé", and "(?i)" must fold "É" as well as "E".
+    auto pattern = text::Regex::compile("(?i)\\b" + text::escape(spoken_trimmed) + "\\b");
+    if (pattern.is_err()) continue;
+    result = pattern->replace_all_literal(result, merged);
+    lowered_result = text::to_lower_full(result);
   }
   return result;
 }

@@ -2,7 +2,8 @@
 // Custom word correction: rewrites a decoded text so that the user's own
 // words come out as written. Each word, each run of two or three words, and
 // each spelled-out acronym is compared with the word list by edit distance
-// (scaled down for equal Soundex codes); the closest word under the
+// over Unicode scalar values with accents off (scaled down for equal
+// Soundex codes); the closest word under the
 // threshold replaces the run, keeping its punctuation and capitalisation. A
 // second pass restores camel-case words spoken as separate words.
 //
@@ -19,7 +20,8 @@ namespace brindlow::managers {
 
 inline constexpr std::size_t MAX_KEY_TERMS = 24;
 
-// The user's setting capped at 0.1.
+// The user's setting capped at 0.1; 0 (nothing matches) for a value that is
+// not positive or not a number.
 double effective_word_correction_threshold(double setting);
 
 // The custom words followed by each key term (in rank order) that is not
@@ -35,8 +37,6 @@ std::string apply_custom_words(std::string_view text, const std::vector<std::str
 // Published American Soundex of the ASCII letters of a lower-case word
 // ("" when it has none).
 std::string soundex(std::string_view word);
-// Byte-wise edit distance.
-std::size_t levenshtein(std::string_view a, std::string_view b);
 using audio_toolkit::text::letter_name_ngram;
 
 }  // namespace brindlow::managers

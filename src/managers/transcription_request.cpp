@@ -81,8 +81,14 @@ struct EnginePanic {
 class RequestDecode {
  public:
   RequestDecode(const TranscriptionManagerDeps& deps, tdt::ParakeetTDT& engine, const TranscriptionSettings& settings,
-                const std::optional<std::string>& model_id, std::size_t n_samples)
-      : deps_(deps), engine_(engine), settings_(settings), model_id_(model_id), n_samples_(n_samples) {}
+                const std::optional<std::string>& model_id, std::size_t n_samples,
+                const runtime::LanguageIdentifier& identifier)
+      : deps_(deps),
+        engine_(engine),
+        settings_(settings),
+        model_id_(model_id),
+        n_samples_(n_samples),
+        identifier_(identifier) {}
 
   Result<DecodeOutcome> run(const std::vector<float>& samples) {
     const std::string& language = settings_.selected_language;
@@ -178,9 +184,9 @@ class RequestDecode {
   }
 
   void drift_check(const std::string& text) const {
-    inference::check_parakeet_language_drift(text, settings_.selected_language, *deps_.language_identifier);
+    inference::check_parakeet_language_drift(text, settings_.selected_language, identifier_);
     inference::record_parakeet_language_drift(deps_.log_dir, text, settings_.selected_language, n_samples_,
-                                              model_id_, *deps_.language_identifier);
+                                              model_id_, identifier_);
   }
 
   const TranscriptionManagerDeps& deps_;
@@ -188,6 +194,7 @@ class RequestDecode {
   const TranscriptionSettings& settings_;
   const std::optional<std::string>& model_id_;
   std::size_t n_samples_;
+  const runtime::LanguageIdentifier& identifier_;
 };
 
 }  // namespace
@@ -293,7 +300,7 @@ Result<TranscriptionOutput> TranscriptionManager::transcribe_detailed_request(
   // stt.prepare_context
   stage = clk.now();
   const TranscriptionSettings settings = d.read_settings();
-  const std::optional<std::string> model_id = get_current_model();
+  std::optional<std::string> model_id = get_current_model();
   push(stage, "stt.prepare_context",
        fmt::format("samples={} app_context={}", samples.size(), app_context.has_value() ? "true" : "false"));
 
@@ -311,9 +318,12 @@ Result<TranscriptionOutput> TranscriptionManager::transcribe_detailed_request(
   // stt.engine_decode
   stage = clk.now();
   Engine engine;
+  std::uint64_t taken_at = 0;
   {
     std::lock_guard slot(st.engine_mutex);
     engine = std::move(st.engine);
+    taken_at = st.engine_generation;
+    if (engine) model_id = st.current_model;  // the model of the engine this request decodes with
   }
   if (!engine) {
     release_inferring_slot();
@@ -321,10 +331,12 @@ Result<TranscriptionOutput> TranscriptionManager::transcribe_detailed_request(
   }
 
   const std::size_t n_samples = samples.size();
+  // Every drift check and trace of this request asks about the same few texts.
+  const runtime::RememberingLanguageIdentifier identifier(*d.language_identifier);
   std::optional<Result<DecodeOutcome>> decoded;
   std::optional<std::string> panic;
   try {
-    RequestDecode run(d, *engine, settings, model_id, n_samples);
+    RequestDecode run(d, *engine, settings, model_id, n_samples, identifier);
     decoded.emplace(run.run(samples));
   } catch (const std::exception& e) {
     panic = e.what();
@@ -340,8 +352,12 @@ Result<TranscriptionOutput> TranscriptionManager::transcribe_detailed_request(
     LOG.error("Transcription engine panicked (consecutive={}): {}. Model has been unloaded. Next attempt blocked for {}s.",
               n, *panic, backoff);
     {
-      std::lock_guard lock(st.current_model_mutex);
-      st.current_model.reset();
+      // A load that landed meanwhile owns the slot now and stays.
+      std::lock_guard lock(st.engine_mutex);
+      if (st.engine_generation == taken_at) {
+        st.current_model.reset();
+        ++st.engine_generation;
+      }
     }
     if (d.app) {
       ModelStateEvent event{ModelStateEventType::Unloaded, std::nullopt, std::nullopt, "Engine panicked: " + *panic};
@@ -353,14 +369,14 @@ Result<TranscriptionOutput> TranscriptionManager::transcribe_detailed_request(
   }
 
   {
-    // A load that landed meanwhile is discarded: the request's own engine
-    // is the one that matches the model id it decoded with.
-    Engine displaced;
-    {
-      std::lock_guard slot(st.engine_mutex);
-      displaced = std::move(st.engine);
-      st.engine = std::move(engine);
-    }
+    // A load, unload or delete that landed during the decode decided what
+    // the slot holds; the engine this request used is then out of date.
+    std::lock_guard slot(st.engine_mutex);
+    if (st.engine_generation == taken_at) st.engine = std::move(engine);
+  }
+  if (engine) {
+    LOG.debug("[model-load] the engine changed during the decode; dropping the one the request used");
+    engine.reset();  // outside the lock: tearing sessions down takes a while
   }
   st.consecutive_panics.store(0);
   release_inferring_slot();
@@ -369,7 +385,6 @@ Result<TranscriptionOutput> TranscriptionManager::transcribe_detailed_request(
   push(stage, "stt.engine_decode", model_id.value_or("unknown"));
 
   const std::string& language = settings.selected_language;
-  const runtime::LanguageIdentifier& identifier = *d.language_identifier;
   auto trace = [&](std::string_view name, const std::string& text) {
     inference::record_parakeet_brain_stage(d.log_dir, name, text, language, model_id, identifier);
   };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/logging/log.h"
+#include "common/text/edit_distance.h"
 #include "common/text/unicode.h"
 #include "processing/filler.h"
 #include "processing/punctuation.h"
@@ -140,7 +141,7 @@ bool trigger_matches(std::string_view trigger, const std::string& normalized_tex
     const std::size_t len_b = text::scalar_count(b);
     const std::size_t tolerance = std::max(word_tolerance(len_a), word_tolerance(len_b));
     if (tolerance == 0) return false;
-    const std::size_t d = char_levenshtein(a, b);
+    const std::size_t d = text::levenshtein(a, b);
     if (d > tolerance) return false;
     const double similarity = 1.0 - static_cast<double>(d) / static_cast<double>(std::max(len_a, len_b));
     if (similarity < 0.72) return false;
@@ -225,25 +226,6 @@ std::optional<std::string> match_voice_snippet(std::string_view text, const sett
     if (trigger_matches(snippet.trigger, nt, words)) return snippet.expansion;
   }
   return std::nullopt;
-}
-
-std::size_t char_levenshtein(std::string_view a, std::string_view b) {
-  std::vector<char32_t> x;
-  std::vector<char32_t> y;
-  for (std::size_t i = 0; i < a.size();) x.push_back(text::next_scalar(a, i));
-  for (std::size_t i = 0; i < b.size();) y.push_back(text::next_scalar(b, i));
-  std::vector<std::size_t> row(y.size() + 1);
-  for (std::size_t j = 0; j <= y.size(); ++j) row[j] = j;
-  for (std::size_t i = 1; i <= x.size(); ++i) {
-    std::size_t diagonal = row[0];
-    row[0] = i;
-    for (std::size_t j = 1; j <= y.size(); ++j) {
-      const std::size_t above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (x[i - 1] == y[j - 1] ? 0 : 1)});
-      diagonal = above;
-    }
-  }
-  return row[y.size()];
 }
 
 }  // namespace brindlow::processing::post_processing

@@ -43,7 +43,4 @@ std::string apply_dictionary(std::string_view text, const dictionary::CompiledDi
 // tolerating small misrecognitions of longer words.
 std::optional<std::string> match_voice_snippet(std::string_view text, const settings::AppSettings& settings);
 
-// Edit distance counted in characters (Unicode scalar values).
-std::size_t char_levenshtein(std::string_view a, std::string_view b);
-
 }  // namespace brindlow::processing::post_processing

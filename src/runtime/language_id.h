@@ -8,9 +8,13 @@
 // number of threads.
 
 #include <array>
+#include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace brindlow::runtime {
 
@@ -22,6 +26,23 @@ class LanguageIdentifier {
   virtual ~LanguageIdentifier() = default;
   // A two-letter code of DRIFT_DETECTION_LANGUAGES for `text` (UTF-8).
   virtual std::string detect_code(std::string_view text) const = 0;
+};
+
+// Asks `inner` once per text and answers a repeat from memory. One request
+// checks its text for drift at each stage and twice per decode (the warning
+// and the trace), mostly on the same text; a long dictation costs the
+// classifier milliseconds each time. Keeps the last few texts only; `inner`
+// must outlive it. Thread-safe.
+class RememberingLanguageIdentifier final : public LanguageIdentifier {
+ public:
+  explicit RememberingLanguageIdentifier(const LanguageIdentifier& inner) : inner_(inner) {}
+  std::string detect_code(std::string_view text) const override;
+
+ private:
+  static constexpr std::size_t KEPT_TEXTS = 4;
+  const LanguageIdentifier& inner_;
+  mutable std::mutex mutex_;
+  mutable std::vector<std::pair<std::string, std::string>> answers_;  // text, code; newest last
 };
 
 // The statistical classifier built into the process. A text whose best

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "common/text/edit_distance.h"
 #include "common/text/unicode.h"
 #include "runtime/vocabulary_store.h"
 
@@ -58,27 +59,6 @@ struct Candidate {
   std::uint32_t score = 0;
 };
 
-std::vector<char32_t> scalars_of(std::string_view s) {
-  std::vector<char32_t> out;
-  std::size_t pos = 0;
-  while (pos < s.size()) out.push_back(text::next_scalar(s, pos));
-  return out;
-}
-
-std::size_t scalar_levenshtein(const std::vector<char32_t>& a, const std::vector<char32_t>& b) {
-  std::vector<std::size_t> row(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diagonal = row[0];
-    row[0] = i;
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      const std::size_t above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
-}
 
 // Keeps the canonical form first, then the most heard forms; forms that were
 // never counted (and are not the canonical one) go.
@@ -166,11 +146,11 @@ std::vector<std::string> extract_session_terms(std::string_view text, const std:
 }
 
 double term_similarity(std::string_view a, std::string_view b) {
-  const std::vector<char32_t> x = scalars_of(text::ascii_lower(a));
-  const std::vector<char32_t> y = scalars_of(text::ascii_lower(b));
+  const std::u32string x = text::scalars_of(text::ascii_lower(a));
+  const std::u32string y = text::scalars_of(text::ascii_lower(b));
   const std::size_t longer = std::max(x.size(), y.size());
   if (longer == 0) return 1.0;
-  const std::size_t distance = scalar_levenshtein(x, y);
+  const std::size_t distance = text::levenshtein(x, y);
   return 1.0 - static_cast<double>(distance) / static_cast<double>(longer);
 }
 

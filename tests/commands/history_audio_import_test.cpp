@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 
 #include "audio_toolkit/audio/resampler.h"
+#include "support/log_capture.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
 #include "support/tone.h"
@@ -209,6 +211,13 @@ TEST_F(AudioImport, SamplesConvertByFormat) {
       {"three channels", {1, 3, 16000, 16}, pcm16({16384, 16384, -32768}), {0.0f}},
       {"extensible pcm16", {1, 2, 16000, 16, true}, pcm16({16384, 0}), {0.25f}},
       {"extensible float", {3, 1, 16000, 32, true}, f32({0.125f}), {0.125f}},
+      // Not-a-number and infinities become silence instead of poisoning the
+      // features; in stereo before the channels are mixed.
+      {"non-finite float",
+       {3, 1, 16000, 32},
+       f32({NAN, 0.5f, INFINITY, -INFINITY}),
+       {0.0f, 0.5f, 0.0f, 0.0f}},
+      {"non-finite stereo", {3, 2, 16000, 32}, f32({NAN, 0.5f, 0.25f, 0.25f}), {0.25f, 0.25f}},
       {"empty at 44.1 kHz", {1, 1, 44100, 16}, "", {}},
   };
   for (const auto& c : cases) {
@@ -220,6 +229,14 @@ TEST_F(AudioImport, SamplesConvertByFormat) {
   // The sum starts from negative zero, so cancelling channels give +0.0.
   auto cancel = load_external_audio_file(dir_.path() / "stereo cancels.wav");
   EXPECT_FALSE(std::signbit((*cancel)[0]));
+
+  brindlow::testing::LogCapture logs;
+  ASSERT_TRUE(load_external_audio_file(dir_.path() / "non-finite float.wav").is_ok());
+  const auto messages = logs.messages();
+  EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                          [](const std::string& m) { return m.find("non-finite") != std::string::npos; }),
+            1);
+  EXPECT_TRUE(logs.contains("Replaced 3 non-finite samples of the imported file by 0"));
 }
 
 // Files longer than one read block: frames cut by a block boundary, and a

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/text/edit_distance.h"
 #include "common/text/unicode.h"
 
 namespace brindlow::text {
@@ -83,6 +84,32 @@ TEST(TextUnicode, WordCoreAndCleanedLowerKey) {
     EXPECT_EQ(word_core(c.word), c.core) << c.word;
     EXPECT_EQ(cleaned_word_lower(c.word), c.key) << c.word;
   }
+}
+
+TEST(TextEditDistance, CountsScalarValuesNotBytes) {
+  struct Case {
+    const char* a;
+    const char* b;
+    std::size_t distance;
+  };
+  const Case cases[] = {
+      {"kitten", "sitting", 3}, {"", "abc", 3},        {"abc", "", 3},
+      {"jose", "josé", 1},      {"été", "ete", 2},     {"hélène", "helene", 2},
+      {"zoé", "zoe", 1},        {"中文", "中", 1},     {"\U0001F600a", "a", 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(levenshtein(std::string_view(c.a), std::string_view(c.b)), c.distance) << c.a << " / " << c.b;
+    EXPECT_EQ(levenshtein(std::string_view(c.b), std::string_view(c.a)), c.distance) << c.b << " / " << c.a;
+  }
+  // The bounded form is exact up to the bound and says "more" past it.
+  EXPECT_EQ(levenshtein_within(U"kitten", U"sitting", 3), 3u);
+  EXPECT_EQ(levenshtein_within(U"kitten", U"sitting", 2), 3u);
+  EXPECT_EQ(levenshtein_within(U"a", U"abcdef", 1), 2u);
+  // Longer than the row kept on the stack.
+  const std::u32string long_a(300, U'a');
+  std::u32string long_b = long_a;
+  long_b[150] = U'é';
+  EXPECT_EQ(levenshtein(long_a, long_b), 1u);
 }
 
 }  // namespace

@@ -307,6 +307,9 @@ TEST_F(ModelCommandsTest, DeleteModel) {
   testing::write_file(models_dir() / "parakeet.bin.partial", "x");
   fs::create_directories(paths_.data_dir / "model-runtime-cache");
   testing::write_file(paths_.data_dir / "model-runtime-cache" / "parakeet.bin", "x");
+  // The optimised sessions built from the files go with them.
+  testing::write_file(paths_.data_dir / "cache" / "parakeet" / PARAKEET / "encoder-model_cpu.opt.ort", "x");
+  testing::write_file(paths_.data_dir / "cache" / "parakeet" / "other" / "encoder-model_cpu.opt.ort", "x");
   testing::write_file(models_dir() / "other.bin", "x");
   testing::write_file(models_dir() / "custom.bin", "x");
   manager_->update_download_status();
@@ -320,6 +323,8 @@ TEST_F(ModelCommandsTest, DeleteModel) {
     EXPECT_FALSE(fs::exists(models_dir() / name)) << name;
   }
   EXPECT_FALSE(fs::exists(paths_.data_dir / "model-runtime-cache" / "parakeet.bin"));
+  EXPECT_FALSE(fs::exists(paths_.data_dir / "cache" / "parakeet" / PARAKEET));
+  EXPECT_TRUE(fs::exists(paths_.data_dir / "cache" / "parakeet" / "other"));
   EXPECT_EQ(settings_->read().selected_model, "");
   EXPECT_EQ(engine_->unloads(), 1);
   EXPECT_EQ(shell_->events_named("model-deleted").at(0).payload, PARAKEET);

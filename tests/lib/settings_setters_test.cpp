@@ -182,6 +182,9 @@ TEST_F(SettingsSetters, RefusalsLeaveTheStoreFileByteIdentical) {
   };
   const Case cases[] = {
       {"change_groq_transcription_model_setting", {{"model", "   "}}, GROQ_MODEL_EMPTY_MESSAGE},
+      {"change_word_correction_threshold_setting", {{"threshold", -0.5}}, WORD_CORRECTION_THRESHOLD_RANGE_MESSAGE},
+      {"change_word_correction_threshold_setting", nlohmann::json::parse(R"({"threshold": -1e-300})"),
+       WORD_CORRECTION_THRESHOLD_RANGE_MESSAGE},
       // Narrowed to 32 bits this is infinite, which the record cannot hold.
       {"change_audio_feedback_volume_setting",
        nlohmann::json::parse(R"({"volume": 1e39})"),

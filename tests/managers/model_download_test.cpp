@@ -121,9 +121,12 @@ TEST_F(DownloadTest, FreshFileDownloadInstallsSelectsAndReports) {
   const std::string body = bytes_of(300'000);
   server_.serve("/models/m.bin", asset_of(body));
   auto manager = start({with_sha(file_entry("m"), body)});
+  // Sessions optimised from an earlier copy of the model must not outlive it.
+  brindlow::testing::write_file(paths().data_dir / "cache" / "parakeet" / "m" / "m_cpu.opt.ort", "old");
 
   auto result = manager->download_model("m");
   ASSERT_TRUE(result.is_ok()) << result.error();
+  EXPECT_FALSE(fs::exists(paths().data_dir / "cache" / "parakeet" / "m"));
   EXPECT_EQ(brindlow::testing::read_file(models_dir() / "m.bin"), body);
   EXPECT_FALSE(fs::exists(models_dir() / "m.bin.partial"));
   EXPECT_EQ(settings_->read().selected_model, "m");

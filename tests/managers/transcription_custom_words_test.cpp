@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace brindlow::managers {
 namespace {
 
@@ -11,9 +14,48 @@ TEST(CustomWords, EmptyListLeavesTheTextAlone) {
   EXPECT_EQ(apply_custom_words("  keep   this\tspacing ", {}, 0.1), "  keep   this\tspacing ");
 }
 
-TEST(CustomWords, ThresholdIsCappedAtATenth) {
+TEST(CustomWords, ThresholdIsCappedAtATenthAndNeverNegative) {
   EXPECT_DOUBLE_EQ(effective_word_correction_threshold(0.18), 0.1);
   EXPECT_DOUBLE_EQ(effective_word_correction_threshold(0.05), 0.05);
+  for (const double bad : {-0.5, -1e300, std::nan(""), -std::numeric_limits<double>::infinity()}) {
+    EXPECT_EQ(effective_word_correction_threshold(bad), 0.0) << bad;
+    // Nothing is corrected, and nothing is undefined on the way.
+    EXPECT_EQ(apply_custom_words("kubernetis", {"Kubernetes"}, effective_word_correction_threshold(bad)),
+              "kubernetis");
+  }
+}
+
+// Names are written with accents the recogniser usually leaves off, and a
+// spoken name can come out in pieces around punctuation.
+TEST(CustomWords, AccentedNamesAndPunctuatedRuns) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string text;
+    std::string expected;
+  };
+  const std::vector<Case> cases{
+      {{"José"}, "ask jose today", "ask José today"},
+      {{"Hélène"}, "helene said", "Hélène said"},
+      {{"Zoé"}, "call zoe.", "call Zoé."},
+      {{"Jérôme"}, "Jerome, thanks", "Jérôme, thanks"},
+      {{"Jérôme"}, "JEROME", "JÉRÔME"},
+      {{"François"}, "francois", "François"},
+      {{"Søren"}, "soren", "Søren"},
+      // One real edit still needs the Soundex bonus on a short name.
+      {{"Hélène"}, "heleni", "Hélène"},
+      {{"Zoé"}, "zoo", "zoo"},
+      // Accents count as characters, not bytes: one edit away on ten.
+      {{"Kubernetes"}, "kubernétis", "Kubernetes"},
+      // Punctuation-only words are no stop words: the run still joins.
+      {{"GitHub"}, "git - hub", "GitHub"},
+      {{"GitHub"}, "on git / hub", "on GitHub"},
+      {{"GitHub"}, "git the hub", "git the hub"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(apply_custom_words(c.text, c.words, 0.1), c.expected) << c.text;
+  // The camel-case pass alone (the word pass matches nothing at 0): whole
+  // words in any case, accented capitals too.
+  EXPECT_EQ(apply_custom_words("à école normale", {"ÉcoleNormale"}, 0.0), "à ÉcoleNormale");
+  EXPECT_EQ(apply_custom_words("hub spotter", {"HubSpot"}, 0.0), "hub spotter");
 }
 
 TEST(CustomWords, CorrectionTable) {
@@ -62,13 +104,11 @@ TEST(CustomWords, MergedListKeepsCustomWordsAndCapsKeyTerms) {
   EXPECT_EQ(merge_custom_words({"x"}, terms).size(), MAX_KEY_TERMS);
 }
 
-TEST(CustomWords, SoundexAndDistance) {
+TEST(CustomWords, Soundex) {
   const std::vector<std::pair<std::string, std::string>> codes{
       {"robert", "R163"}, {"rupert", "R163"}, {"ashcraft", "A261"}, {"tymczak", "T522"}, {"pfister", "P236"},
       {"a", "A000"},      {"", ""},           {"123", ""}};
   for (const auto& [word, code] : codes) EXPECT_EQ(soundex(word), code) << word;
-  EXPECT_EQ(levenshtein("kitten", "sitting"), 3u);
-  EXPECT_EQ(levenshtein("", "abc"), 3u);
 }
 
 TEST(CustomWords, LetterNames) {

@@ -339,6 +339,28 @@ TEST_F(Transcription, HiddenModeIsTrueUnlessTheMainWindowIsVisibleAlsoFromAWorke
   EXPECT_TRUE(without_window.should_force_background_lean_unload());
 }
 
+// A request logs hidden_mode on a worker; a main loop busy with something
+// else must not hold it up.
+TEST_F(Transcription, AWorkerReadsHiddenModeAsTheMainThreadLastPublishedItWithoutWaiting) {
+  auto& manager = make();
+  shell_->set_run_main_tasks_immediately(false);
+  auto ask = [&] {
+    auto answer = std::async(std::launch::async, [&] { return manager.should_force_background_lean_unload(); });
+    EXPECT_EQ(answer.wait_for(5s), std::future_status::ready) << "the worker waited on the main thread";
+    return answer.get();
+  };
+  EXPECT_FALSE(ask());  // published when the manager was made
+  shell_->fake_window("main")->hide();
+  EXPECT_FALSE(ask());  // the main thread has not looked again yet
+  shell_->run_pending_main_tasks();
+  EXPECT_TRUE(ask());
+  brindlow::testing::LogCapture logs;
+  ASSERT_TRUE(manager.load_model(MODEL_A).is_ok());
+  std::async(std::launch::async, [&] { manager.maybe_unload_immediately("transcription"); }).get();
+  EXPECT_TRUE(logs.contains("context=transcription loaded=true should_unload_now=true hidden_mode=true"));
+  shell_->run_pending_main_tasks();
+}
+
 TEST_F(Transcription, SessionActivityTrustsAFreshOperationAndTheMicrophoneButNotAStaleMarker) {
   auto& manager = make();
   struct Case {
@@ -537,7 +559,7 @@ TEST_F(Transcription, BackgroundLoadRunsOnceAndHandsTheEngineToTheKeepWarmPolicy
   ASSERT_TRUE(eventually([&] { return loads.load() == 1; }));
   manager.initiate_model_load();  // a load is running: no second thread
   gate.set_value();
-  manager.wait_while_loading();
+  ASSERT_TRUE(eventually([&] { return !manager.is_loading(); }));
   EXPECT_EQ(loads.load(), 1);
   EXPECT_TRUE(manager.is_engine_loaded());
 
@@ -570,7 +592,7 @@ TEST_F(Transcription, BackgroundLoadDuringADictationKeepsTheEngineAndAFailedOneS
   brindlow::testing::LogCapture logs;
   set_operation(11, TranscriptionLifecycleState::PreparingMicrophone);
   manager.initiate_model_load();
-  manager.wait_while_loading();
+  ASSERT_TRUE(eventually([&] { return !manager.is_loading(); }));
   EXPECT_TRUE(logs.contains("operation_active=true lifecycle_state=Some(PreparingMicrophone) should_keep_loaded=true"));
   EXPECT_FALSE(logs.contains("keeping model warm"));
   EXPECT_EQ(manager.state().activity_generation.load(), 1u);
@@ -578,7 +600,7 @@ TEST_F(Transcription, BackgroundLoadDuringADictationKeepsTheEngineAndAFailedOneS
   manager.unload_model();
   fs::remove(models_dir() / MODEL_A / "encoder-model.onnx");
   manager.initiate_model_load();
-  manager.wait_while_loading();
+  ASSERT_TRUE(eventually([&] { return !manager.is_loading(); }));
   EXPECT_FALSE(manager.is_loading());
   EXPECT_FALSE(manager.is_engine_loaded());
   EXPECT_TRUE(logs.contains("Failed to load model: Failed to load Parakeet V3 model standin-a: provider cpu failed: "));
@@ -965,6 +987,55 @@ TEST_F(StagedRequest, AnEngineThatNeverBecomesFreeFailsTheRequestAfterTheWaitLim
   EXPECT_EQ(out->text, "Hello");
 }
 
+// What lands while a decode holds the engine decides what the slot holds
+// afterwards: the request's engine goes back only when nothing did.
+TEST_F(StagedRequest, ALoadUnloadOrDeleteDuringADecodeWinsOverTheEngineTheDecodeReturns) {
+  struct Case {
+    const char* name;
+    std::function<void(TranscriptionManager&)> landing;
+    std::optional<std::string> model_after;
+  };
+  const std::vector<Case> cases{
+      {"load of another model", [](TranscriptionManager& m) { ASSERT_TRUE(m.load_model(MODEL_B).is_ok()); }, MODEL_B},
+      {"unload", [](TranscriptionManager& m) { m.unload_model(); }, std::nullopt},
+      {"delete of the model",
+       [this](TranscriptionManager& m) {
+         // What the delete command does for the selected model.
+         m.unload_model();
+         ASSERT_TRUE(model_manager_->delete_model(MODEL_A).is_ok());
+       },
+       std::nullopt},
+      {"nothing", [](TranscriptionManager&) {}, MODEL_A},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!fs::exists(models_dir() / MODEL_A)) standin_folder(models_dir() / MODEL_A);
+    model_manager_->update_download_status();
+    auto& manager = start({{words_result("hello")}, {words_result("again")}});
+    bool landed = false;
+    decoder_->during = [&] {
+      if (std::exchange(landed, true)) return;
+      c.landing(manager);
+    };
+    auto out = manager.transcribe_detailed_request(speech(), std::nullopt);
+    ASSERT_TRUE(out.is_ok()) << out.error();
+    EXPECT_EQ(out->stage_timings[2].detail, std::optional<std::string>(MODEL_A));  // decoded with A
+    EXPECT_EQ(manager.get_current_model(), c.model_after);
+    EXPECT_EQ(manager.is_engine_loaded(), c.model_after.has_value());
+    if (!c.model_after) continue;
+
+    // The next request decodes with the model the slot names, and asking
+    // for that model again finds it loaded.
+    shell_->clear_emitted();
+    ASSERT_TRUE(manager.load_model(*c.model_after).is_ok());
+    EXPECT_TRUE(event_texts().empty());
+    auto next = manager.transcribe_detailed_request(speech(), std::nullopt);
+    ASSERT_TRUE(next.is_ok()) << next.error();
+    EXPECT_EQ(next->stage_timings[2].detail, c.model_after);
+  }
+  decoder_->during = nullptr;
+}
+
 TEST_F(StagedRequest, FrenchBlankRetryIsPromotedOnlyForAddedFunctionWords) {
   set_language("fr");
   // 4 words over 2 s: 2.0 words per second with a narrow margin.
@@ -1015,6 +1086,41 @@ TEST_F(StagedRequest, FailedRetryDecodeKeepsTheFirstResult) {
   EXPECT_EQ(out->text, "Je pense il faut");
 }
 
+// Answers "en" and remembers what it was asked.
+struct CountingLanguage final : runtime::LanguageIdentifier {
+  mutable std::mutex mutex;
+  mutable std::vector<std::string> asked;
+  std::string detect_code(std::string_view text) const override {
+    std::lock_guard lock(mutex);
+    asked.emplace_back(text);
+    return "en";
+  }
+};
+
+TEST_F(StagedRequest, EachTextOfARequestIsIdentifiedOnce) {
+  set_language("fr");
+  const std::string heard = "we shipped the build to every customer last night and again today";
+  auto counting = std::make_shared<CountingLanguage>();
+  decoder_->script = {{words_result(heard)}};
+  auto d = deps();
+  d.decode = decoder_->decoder();
+  d.log_dir = root_ / "logs";
+  d.language_identifier = counting;
+  auto& manager = make(std::move(d));
+  ASSERT_TRUE(manager.load_model(MODEL_A).is_ok());
+  auto out = manager.transcribe_detailed_request(speech(), std::nullopt);
+  ASSERT_TRUE(out.is_ok()) << out.error();
+  // Drifted (French selected, English heard): the warning, the drift record
+  // and five stage records all asked, about two texts (as heard, and
+  // finished).
+  ASSERT_TRUE(fs::exists(root_ / "logs" / "parakeet-language-drift.jsonl"));
+  std::vector<std::string> distinct = counting->asked;
+  std::sort(distinct.begin(), distinct.end());
+  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  EXPECT_EQ(counting->asked.size(), distinct.size());
+  EXPECT_LE(counting->asked.size(), 2u);
+}
+
 // Reads every line of a trace with the system's Python, the way the
 // diagnostics tooling does.
 std::string python_check(const fs::path& file, const std::string& expression) {
@@ -1051,8 +1157,9 @@ TEST_F(StagedRequest, TracesAreJsonLinesWithSortedKeysAndNoText) {
             "parakeet_language_drift 17600 1.100000023841858 en 9 0 [redacted] True\n");
 }
 
-// The recogniser's tokenizer library also defines the POSIX regex names; the
-// process must keep the C library's, which other libraries (ALSA) call.
+// The POSIX regex names must stay the C library's, which other libraries
+// (ALSA) call: a regex library that also defines them and is linked ahead
+// of the C library would take them over.
 TEST(TranscriptionLink, PosixRegexNamesStayWithTheCLibrary) {
 #if defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizer's interceptor stands in for regcomp here";

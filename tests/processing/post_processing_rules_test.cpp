@@ -134,7 +134,6 @@ TEST(MatchVoiceSnippet, Tolerance) {
       {"...", std::nullopt},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(match_voice_snippet(in, s), out) << in;
-  EXPECT_EQ(char_levenshtein("\xC3\xA9t\xC3\xA9", "ete"), 2u);
 }
 
 }  // namespace

@@ -1,8 +1,15 @@
 #include "parakeet/execution.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <system_error>
 #include <thread>
 
@@ -14,6 +21,8 @@ namespace brindlow::parakeet::execution {
 namespace {
 
 const logging::Logger LOG("brindlow_parakeet::execution");
+
+constexpr std::string_view TEMPORARY_ENDING = ".tmp.ort";
 
 // The registration function of the CPU provider is exported by the library
 // but is not part of the versioned API table, so it is looked up by name.
@@ -55,16 +64,27 @@ Outcome<Session> build_without_cache(std::size_t intra_threads, const std::files
   return load_session(model_path, *options);
 }
 
-// Modification time with nanoseconds; nullopt when the file cannot be read.
-std::optional<timespec> modification_time(const std::filesystem::path& path) {
+// What tells one version of a model file from another: replacing or
+// rewriting the file changes at least one of these, whatever dates an
+// archive restores (extraction sets the archive's modification times, and a
+// replaced encoder dated 2001 must not run the old graph). The change time is
+// set by the kernel and cannot be set back. One stat, so it costs nothing
+// beside a load. nullopt when the file cannot be read.
+std::optional<std::string> model_fingerprint(const std::filesystem::path& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-  return info.st_mtim;
+  auto time = [](const timespec& t) { return std::to_string(t.tv_sec) + "." + std::to_string(t.tv_nsec); };
+  return "size=" + std::to_string(info.st_size) + " mtime=" + time(info.st_mtim) + " ctime=" + time(info.st_ctim) +
+         " inode=" + std::to_string(info.st_ino) + " device=" + std::to_string(info.st_dev) + "\n";
 }
 
-bool older_than(const timespec& a, const timespec& b) {
-  if (a.tv_sec != b.tv_sec) return a.tv_sec < b.tv_sec;
-  return a.tv_nsec < b.tv_nsec;
+std::optional<std::string> read_small_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return text.str();
 }
 
 void remove_quietly(const std::filesystem::path& path) {
@@ -90,6 +110,103 @@ Outcome<Session> load_cached(std::size_t intra_threads, const std::filesystem::p
   if (options.is_err()) return std::move(options).take_error();
   if (auto ep = apply_execution_provider(*options); ep.is_err()) return std::move(ep).take_error();
   return load_session(cache_path, *options);
+}
+
+// A name of its own per attempt, so two loads of one model never write into
+// each other's file. It keeps the ".ort" ending: ONNX Runtime picks the
+// format it saves in by the extension.
+std::filesystem::path temporary_cache_path(const std::filesystem::path& cache_path) {
+  static std::atomic<std::uint64_t> counter{0};
+  std::string name = cache_path.filename().string();
+  const std::string ending = ".ort";
+  if (name.size() >= ending.size() && name.compare(name.size() - ending.size(), ending.size(), ending) == 0)
+    name.resize(name.size() - ending.size());
+  name += "." + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) + std::string(TEMPORARY_ENDING);
+  return cache_path.parent_path() / name;
+}
+
+// Files a load that ended mid-save left behind (each as large as the model):
+// those of processes that are gone. A live process's file is in use.
+void remove_abandoned_temporaries(const std::filesystem::path& cache_path) {
+  std::string prefix = cache_path.filename().string();
+  if (prefix.size() >= 4) prefix.resize(prefix.size() - 4);  // without ".ort"
+  prefix += ".";
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(cache_path.parent_path(), ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind(prefix, 0) != 0 || name.size() < prefix.size() + TEMPORARY_ENDING.size() ||
+        name.compare(name.size() - TEMPORARY_ENDING.size(), TEMPORARY_ENDING.size(), TEMPORARY_ENDING) != 0)
+      continue;
+    const std::string owner = name.substr(prefix.size(), name.find('-', prefix.size()) - prefix.size());
+    char* parsed_end = nullptr;
+    const long pid = std::strtol(owner.c_str(), &parsed_end, 10);
+    const bool alive = parsed_end != owner.c_str() && *parsed_end == '\0' && pid > 0 &&
+                       (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+    if (!alive) remove_quietly(it->path());
+  }
+}
+
+// Written whole or not at all: a half-written key could match nothing, but a
+// reader should never have to ask.
+bool write_file_atomically(const std::filesystem::path& path, const std::string& content) {
+  const std::filesystem::path temporary = path.string() + "." + std::to_string(::getpid()) + ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out << content;
+    out.flush();
+    if (!out) {
+      remove_quietly(temporary);
+      return false;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(temporary, path, ec);
+  if (ec) remove_quietly(temporary);
+  return !ec;
+}
+
+// The model file loaded with ONNX Runtime saving the optimised graph beside
+// the cache under a temporary name, renamed into place only once the load
+// succeeded. A cache that cannot be written (a full disk, a read-only
+// folder, a file where the folder should be) must never stop a load: then
+// the model is loaded without it, with one warning.
+Outcome<Session> build_and_save(std::size_t intra_threads, const std::filesystem::path& model_path,
+                                const std::filesystem::path& cache_path, const std::filesystem::path& key_path,
+                                const std::string& fingerprint) {
+  std::error_code ignored;
+  std::filesystem::create_directories(cache_path.parent_path(), ignored);
+  remove_abandoned_temporaries(cache_path);
+  const std::filesystem::path temporary = temporary_cache_path(cache_path);
+  auto options = new_session_options();
+  if (options.is_err()) return std::move(options).take_error();
+  auto applied = apply_to_session_builder(intra_threads, *options);
+  if (applied.is_ok()) applied = ort_call([&] { options->SetOptimizedModelFilePath(temporary.c_str()); });
+  if (applied.is_err()) return build_without_cache(intra_threads, model_path);
+
+  auto saved = load_session(model_path, *options);
+  if (saved.is_err()) {
+    remove_quietly(temporary);
+    // The save or the load itself failed, and ONNX Runtime's text does not
+    // say which reliably: a load without the cache tells them apart.
+    auto plain = build_without_cache(intra_threads, model_path);
+    if (plain.is_ok()) {
+      LOG.warn("[model-load] optimised model cache {} could not be written ({}); loaded the model without it",
+               cache_path.string(), saved.error().text());
+    }
+    return plain;
+  }
+  std::error_code ec;
+  const auto written = std::filesystem::file_size(temporary, ec);
+  if (!ec && written > 0) std::filesystem::rename(temporary, cache_path, ec);
+  if (ec || written == 0 || !write_file_atomically(key_path, fingerprint)) {
+    remove_quietly(temporary);
+    remove_quietly(key_path);
+    remove_quietly(cache_path);
+    LOG.warn("[model-load] optimised model cache {} could not be stored ({}); the next load rebuilds it",
+             cache_path.string(), ec ? ec.message() : std::string("the optimised model was not written"));
+  }
+  return saved;
 }
 
 }  // namespace
@@ -172,44 +289,36 @@ Outcome<void> apply_to_session_builder(std::size_t intra_threads, Ort::SessionOp
   return apply_execution_provider(options);
 }
 
+std::string cache_key_file_name(const std::filesystem::path& model_path, ExecutionProvider provider) {
+  return cache_file_name(model_path, provider) + ".source";
+}
+
 Outcome<Session> ModelConfig::build_session(const std::filesystem::path& model_path,
                                             const std::optional<std::filesystem::path>& cache_dir) const {
   // Without a runtime nothing is touched on disk: a stale cache file stays
   // until a load can rebuild it.
   if (auto env = ort_env(); env.is_err()) return std::move(env).take_error();
   if (!cache_dir) return build_without_cache(intra_threads, model_path);
-  const std::filesystem::path cache_path = *cache_dir / cache_file_name(model_path, execution_provider);
+  // A model file that cannot be read leaves the cache alone; the load's own
+  // error says what is wrong.
+  const auto fingerprint = model_fingerprint(model_path);
+  if (!fingerprint) return build_without_cache(intra_threads, model_path);
 
-  bool use_cache = false;
-  if (modification_time(cache_path)) {
-    auto model_time = modification_time(model_path);
-    auto cache_time = modification_time(cache_path);
-    if (model_time && cache_time && !older_than(*cache_time, *model_time)) {
-      use_cache = true;
-    } else {
-      remove_quietly(cache_path);
-    }
-  }
-  if (use_cache) {
+  const std::filesystem::path cache_path = *cache_dir / cache_file_name(model_path, execution_provider);
+  const std::filesystem::path key_path = *cache_dir / cache_key_file_name(model_path, execution_provider);
+  std::error_code ec;
+  if (read_small_file(key_path) == fingerprint && std::filesystem::is_regular_file(cache_path, ec)) {
     auto cached = load_cached(intra_threads, cache_path);
     if (cached.is_ok()) return cached;
-    // A corrupt cache file would otherwise fail every later load until the
-    // model file changed; it is only a copy, so it is rebuilt from the model.
-    LOG.warn("[model-load] optimised model cache {} failed to load ({}); rebuilding it", cache_path.string(),
-             cached.error().text());
-    remove_quietly(cache_path);
+    // Only a copy: it is rebuilt from the model file below.
+    LOG.warn("[model-load] optimised model cache {} failed to load ({}); loading the model file instead",
+             cache_path.string(), cached.error().text());
   }
-
-  std::error_code ignored;
-  std::filesystem::create_directories(cache_path.parent_path(), ignored);
-  auto options = new_session_options();
-  if (options.is_err()) return std::move(options).take_error();
-  auto applied = apply_to_session_builder(intra_threads, *options);
-  if (applied.is_ok()) {
-    applied = ort_call([&] { options->SetOptimizedModelFilePath(cache_path.c_str()); });
-  }
-  if (applied.is_err()) return build_without_cache(intra_threads, model_path);
-  return load_session(model_path, *options);
+  // The key goes first, so a crash from here on never leaves a key beside
+  // a cache file it does not describe.
+  remove_quietly(key_path);
+  remove_quietly(cache_path);
+  return build_and_save(intra_threads, model_path, cache_path, key_path, *fingerprint);
 }
 
 std::size_t recogniser_thread_count(unsigned reported_processors) {

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 
 namespace brindlow::parakeet::vocab {
@@ -101,19 +102,12 @@ Outcome<Vocabulary> Vocabulary::parse(std::string_view text) {
 }
 
 Outcome<Vocabulary> Vocabulary::from_file(const std::filesystem::path& path) {
-  std::ifstream in;
-  char buffer[8192];
-  in.rdbuf()->pubsetbuf(buffer, sizeof buffer);
-  in.open(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary);
   if (!in) return Error::config(std::string("Failed to open vocab file: ") + std::strerror(errno));
-  Parser parser;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!valid_utf8(line)) return Error::config("Failed to read vocab file: stream did not contain valid UTF-8");
-    if (auto r = parser.line(line); r.is_err()) return std::move(r).take_error();
-  }
+  // A vocabulary is a few hundred kilobytes at most: read whole, parsed once.
+  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (in.bad()) return Error::config(std::string("Failed to read vocab file: ") + std::strerror(errno));
-  return parser.finish();
+  return parse(text);
 }
 
 Outcome<void> Vocabulary::validate_parakeet_tdt_layout(const std::vector<std::string>& id_to_token) {

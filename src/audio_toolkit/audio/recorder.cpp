@@ -4,6 +4,7 @@
 #include <cmath>
 #include <deque>
 #include <exception>
+#include <type_traits>
 #include <utility>
 
 #include "audio_toolkit/audio/resampler.h"
@@ -25,8 +26,14 @@ struct SampleSender {
   explicit SampleSender(std::shared_ptr<SampleQueue> q) : queue(std::move(q)) {}
   SampleSender(const SampleSender&) = delete;
   SampleSender& operator=(const SampleSender&) = delete;
-  ~SampleSender() { queue->close(); }
+  ~SampleSender() {
+    queue->close();
+    // Once per capture, not per block: the audio thread must not log at
+    // the rate a broken device sends.
+    if (non_finite > 0) LOG.warn("Replaced {} non-finite input samples by 0", non_finite);
+  }
   std::shared_ptr<SampleQueue> queue;
+  std::uint64_t non_finite = 0;  // touched by the audio thread only, until destruction
 };
 
 template <class T>
@@ -35,6 +42,9 @@ os::StreamDataCallback make_data_callback(std::shared_ptr<SampleSender> sender, 
   auto mono = std::make_shared<std::vector<float>>();
   return [sender = std::move(sender), channels, mono](const void* data, std::size_t sample_count) {
     mix_to_mono(std::span<const T>(static_cast<const T*>(data), sample_count), channels, *mono);
+    // A float device can hand over NaN or infinity; one of them would make
+    // every feature of the recording NaN and the recogniser's answer garbage.
+    if constexpr (std::is_floating_point_v<T>) sender->non_finite += replace_non_finite(*mono);
     if (!sender->queue->send(std::vector<float>(*mono))) LOG.error("Failed to send samples");
   };
 }
@@ -379,6 +389,17 @@ std::vector<float> RecordingBuffer::take() {
   ring_ = std::vector<float>();
   head_ = size_ = 0;
   return out;
+}
+
+std::size_t replace_non_finite(std::span<float> samples) {
+  std::size_t replaced = 0;
+  for (float& s : samples) {
+    if (!std::isfinite(s)) {
+      s = 0.0f;
+      ++replaced;
+    }
+  }
+  return replaced;
 }
 
 void apply_gain_to_frame(std::span<const float> frame, float gain, std::vector<float>& out) {

@@ -238,6 +238,10 @@ void mix_to_mono(std::span<const T> block, std::size_t channels, std::vector<flo
   }
 }
 
+// Sets every NaN or infinite sample to 0 and returns how many there were.
+// Applied to what a float device delivers and to imported float files.
+std::size_t replace_non_finite(std::span<float> samples);
+
 // gain 1.0 exactly: a plain copy; otherwise sample x gain clamped to [-1, 1].
 void apply_gain_to_frame(std::span<const float> frame, float gain, std::vector<float>& out);
 

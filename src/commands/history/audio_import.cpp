@@ -13,11 +13,15 @@
 
 #include <fmt/format.h>
 
+#include "audio_toolkit/audio/recorder.h"
 #include "audio_toolkit/audio/resampler.h"
+#include "common/logging/log.h"
 #include "common/text/unicode.h"
 
 namespace brindlow::commands::history {
 namespace {
+
+const logging::Logger LOG("brindlow_app_lib::commands::history::audio_import");
 
 namespace fs = std::filesystem;
 using audio_toolkit::audio::FrameResampler;
@@ -278,7 +282,9 @@ void convert_values(const unsigned char* bytes, std::size_t count, std::size_t w
   for (std::size_t i = 0; i < count; ++i) out[i] = convert(bytes + i * width);
 }
 
-void convert_block(const unsigned char* p, std::size_t take, std::size_t width, SampleKind kind, float* out) {
+// Returns how many NaN or infinite float samples were set to 0: one of them
+// would make every feature of the file NaN and the recogniser's text garbage.
+std::size_t convert_block(const unsigned char* p, std::size_t take, std::size_t width, SampleKind kind, float* out) {
   if (kind == SampleKind::Float) {
     convert_values(p, take, 4, out, [](const unsigned char* s) {
       float v;
@@ -286,7 +292,9 @@ void convert_block(const unsigned char* p, std::size_t take, std::size_t width, 
       std::memcpy(&v, &bits, sizeof v);
       return v;
     });
-  } else if (width == 1) {
+    return audio_toolkit::audio::replace_non_finite(std::span<float>(out, take));
+  }
+  if (width == 1) {
     convert_values(p, take, 1, out, [](const unsigned char* s) { return (static_cast<float>(*s) - 128.0f) / 128.0f; });
   } else if (width == 2) {
     convert_values(p, take, 2, out, [](const unsigned char* s) {
@@ -303,6 +311,7 @@ void convert_block(const unsigned char* p, std::size_t take, std::size_t width, 
       return static_cast<float>(static_cast<std::int32_t>(le32(s))) / 2147483648.0f;
     });
   }
+  return 0;
 }
 
 // Hands the mono samples to `sink` a block at a time, so a file that needs
@@ -310,6 +319,7 @@ void convert_block(const unsigned char* p, std::size_t take, std::size_t width, 
 // 44.1 kHz is 106 MB of floats before the converter shrinks it).
 template <class Sink>
 Result<void> decode_samples(Descriptor& file, const WavHeader& header, SampleKind kind, Sink&& sink) {
+  std::uint64_t non_finite = 0;
   const std::size_t width = header.bits_per_sample / 8u;
   const std::uint64_t count = header.data_bytes / width;
   const std::size_t block_values = READ_BLOCK_BYTES / width;
@@ -321,7 +331,7 @@ Result<void> decode_samples(Descriptor& file, const WavHeader& header, SampleKin
   while (left > 0) {
     const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(left, block_values));
     BRINDLOW_TRY(file.read_exact(block.data(), take * width, "Invalid WAV file: unexpected end of file in the samples"));
-    convert_block(block.data(), take, width, kind, values.data());
+    non_finite += convert_block(block.data(), take, width, kind, values.data());
     if (header.channels == 1) {
       sink(std::span<const float>(values.data(), take));
     } else {
@@ -334,6 +344,7 @@ Result<void> decode_samples(Descriptor& file, const WavHeader& header, SampleKin
     float last = 0.0f;
     if (mix.finish(&last) > 0) sink(std::span<const float>(&last, 1));
   }
+  if (non_finite > 0) LOG.warn("Replaced {} non-finite samples of the imported file by 0", non_finite);
   return ok();
 }
 

@@ -239,6 +239,31 @@ TEST(RecorderCaptureTest, ResamplesADefault48kStereoI16Capture) {
   EXPECT_NEAR((*samples)[8000], 0.25f, 0.01f);
 }
 
+TEST(RecorderCaptureTest, NonFiniteDeviceSamplesBecomeSilenceAndAreCountedOnce) {
+  Rig rig;
+  auto& recorder = rig.open();
+  rig.start();
+  brindlow::testing::LogCapture logs;
+  std::vector<float> block = constant(4800, 0.5f);
+  block[10] = NAN;
+  block[20] = INFINITY;
+  rig.play(block);
+  rig.play(block);
+  auto samples = recorder.stop();
+  ASSERT_TRUE(samples.is_ok()) << samples.error();
+  ASSERT_GE(samples->size(), 4800u);
+  EXPECT_TRUE(std::all_of(samples->begin(), samples->end(), [](float s) { return std::isfinite(s); }));
+  EXPECT_EQ(std::count(samples->begin(), samples->end(), 0.5f) + std::count(samples->begin(), samples->end(), 0.0f),
+            static_cast<std::ptrdiff_t>(samples->size()));
+  // One line for the whole capture, when it ends.
+  recorder.close();
+  const auto messages = logs.messages();
+  EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                          [](const std::string& m) { return m.find("non-finite") != std::string::npos; }),
+            1);
+  EXPECT_TRUE(logs.contains("Replaced 4 non-finite input samples by 0"));
+}
+
 TEST(RecorderCaptureTest, PrebufferReplaysTheLast510msOnceAndIsThenEmpty) {
   Rig rig;
   auto& recorder = rig.open();

@@ -1,16 +1,21 @@
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 #include "parakeet/error.h"
 #include "parakeet/execution.h"
 #include "parakeet/parakeet_tdt.h"
 #include "standin_folder.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
+#include "support/unprivileged_thread.h"
 
 namespace brindlow::parakeet::execution {
 namespace {
@@ -89,18 +94,6 @@ class CacheTest : public ::testing::Test {
   }
   static std::string first_input(const Session& s) { return s.inputs().empty() ? "" : s.inputs()[0].name; }
 
-  // A valid optimised file of a different model, so a session built from
-  // the cache is told apart from one built from the model file.
-  void plant_foreign_cache(timespec time) {
-    ModelConfig config;
-    TempDir other;
-    fs::copy_file(fs::path(BRINDLOW_TEST_MODELS_DIR) / "trivial.onnx", other / "encoder-model.onnx");
-    ASSERT_TRUE(config.build_session(other / "encoder-model.onnx", other.path() / "c").is_ok());
-    fs::create_directories(cache_dir_);
-    fs::copy_file(other / "c/encoder-model_cpu.opt.ort", cache_, fs::copy_options::overwrite_existing);
-    set_mtime(cache_, time);
-  }
-
   TempDir dir_;
   fs::path model_, cache_dir_, cache_;
   ModelConfig config_;
@@ -122,30 +115,134 @@ TEST_F(CacheTest, MissWritesTheOptimisedModelIntoNewFolders) {
   EXPECT_EQ(mtime(cache_).tv_nsec, written.tv_nsec);
 }
 
-TEST_F(CacheTest, CacheAsOldAsTheModelIsUsedAndOneNanosecondOlderIsRebuilt) {
-  const timespec model_time{1'700'000'000, 500};
-  set_mtime(model_, model_time);
+// Extraction restores an archive's dates, so a replaced encoder can look
+// older than its cache: what it was built from decides, not the dates.
+TEST_F(CacheTest, ACacheServesOnlyTheModelFileItWasBuiltFrom) {
+  const fs::path other = fs::path(BRINDLOW_TEST_MODELS_DIR) / "trivial.onnx";  // first input "x"
+  struct Case {
+    const char* name;
+    std::function<void()> replace;
+  };
+  const std::vector<Case> cases{
+      {"rewritten in place and dated 2001",
+       [&] {
+         fs::copy_file(other, model_, fs::copy_options::overwrite_existing);
+         set_mtime(model_, {978'307'200, 0});
+       }},
+      {"renamed over with the old model's modification time",
+       [&] {
+         const timespec old_time = mtime(model_);
+         fs::copy_file(other, dir_ / "models" / "new.onnx");
+         set_mtime(dir_ / "models" / "new.onnx", old_time);
+         fs::rename(dir_ / "models" / "new.onnx", model_);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::copy_file(testing::standin("encoder-model.onnx"), model_, fs::copy_options::overwrite_existing);
+    auto first = config_.build_session(model_, cache_dir_);
+    ASSERT_TRUE(first.is_ok()) << first.error().text();
+    EXPECT_EQ(first_input(*first), "audio_signal");
+    ASSERT_TRUE(fs::is_regular_file(cache_dir_ / cache_key_file_name(model_, ExecutionProvider::Cpu)));
 
-  plant_foreign_cache(model_time);
-  auto hit = config_.build_session(model_, cache_dir_);
-  ASSERT_TRUE(hit.is_ok()) << hit.error().text();
-  EXPECT_EQ(first_input(*hit), "x");
-
-  plant_foreign_cache({model_time.tv_sec, model_time.tv_nsec - 1});
-  auto rebuilt = config_.build_session(model_, cache_dir_);
-  ASSERT_TRUE(rebuilt.is_ok()) << rebuilt.error().text();
-  EXPECT_EQ(first_input(*rebuilt), "audio_signal");
-  EXPECT_GT(mtime(cache_).tv_sec, model_time.tv_sec);
+    c.replace();
+    auto after = config_.build_session(model_, cache_dir_);
+    ASSERT_TRUE(after.is_ok()) << after.error().text();
+    EXPECT_EQ(first_input(*after), "x");
+    // And the rebuilt cache serves the new file.
+    auto again = config_.build_session(model_, cache_dir_);
+    ASSERT_TRUE(again.is_ok()) << again.error().text();
+    EXPECT_EQ(first_input(*again), "x");
+  }
 }
 
-TEST_F(CacheTest, CorruptFreshCacheIsDeletedAndRebuilt) {
-  write_file(cache_, "not an optimised model");
-  set_mtime(cache_, {mtime(model_).tv_sec + 100, 0});
-  auto session = config_.build_session(model_, cache_dir_);
-  ASSERT_TRUE(session.is_ok()) << session.error().text();
-  EXPECT_EQ(first_input(*session), "audio_signal");
-  EXPECT_NE(read_file(cache_), "not an optimised model");
-  EXPECT_TRUE(config_.build_session(model_, cache_dir_).is_ok());
+// Runs `f` with every file this process writes limited to `bytes` (a full
+// disk for the file ONNX Runtime saves), the signal the kernel sends for
+// it ignored so the write fails instead.
+template <class F>
+void with_file_size_limit(rlim_t bytes, F&& f) {
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = saved;
+  limited.rlim_cur = bytes;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  f();
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+}
+
+// Whatever keeps the optimised model from being saved or read back, the
+// load works, says so once, and leaves no partial file behind.
+TEST_F(CacheTest, ACacheThatCannotBeWrittenOrReadNeverStopsALoad) {
+  enum class Rebuilt { No, Yes };
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;
+    std::function<void(const std::function<void()>&)> run;
+    Rebuilt cache_after;
+  };
+  const auto plain = [](const std::function<void()>& load) { load(); };
+  const std::vector<Case> cases{
+      {"disk full", [] {}, [](const std::function<void()>& load) { with_file_size_limit(64, load); }, Rebuilt::No},
+      {"read-only folder",
+       [&] {
+         fs::create_directories(cache_dir_);
+         fs::permissions(cache_dir_, fs::perms::owner_read | fs::perms::owner_exec);
+       },
+       [](const std::function<void()>& load) {
+         ASSERT_TRUE(brindlow::testing::run_without_file_permission_overrides(load))
+             << "could not drop the capabilities that bypass file permissions";
+       },
+       Rebuilt::No},
+      {"a file where the folder should be", [&] { write_file(cache_dir_, "not a folder"); }, plain, Rebuilt::No},
+      {"truncated cache",
+       [&] {
+         ASSERT_TRUE(config_.build_session(model_, cache_dir_).is_ok());
+         const std::string whole = read_file(cache_);
+         write_file(cache_, whole.substr(0, whole.size() / 2));
+       },
+       plain, Rebuilt::Yes},
+      {"cache that is not a model",
+       [&] {
+         ASSERT_TRUE(config_.build_session(model_, cache_dir_).is_ok());
+         write_file(cache_, "not an optimised model");
+       },
+       plain, Rebuilt::Yes},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ignored;
+    fs::permissions(cache_dir_, fs::perms::owner_all, ignored);
+    fs::remove_all(dir_ / "cache", ignored);
+    fs::create_directories(cache_dir_.parent_path());
+    c.prepare();
+
+    brindlow::testing::LogCapture logs;
+    std::optional<Outcome<Session>> loaded;
+    c.run([&] { loaded.emplace(config_.build_session(model_, cache_dir_)); });
+    ASSERT_TRUE(loaded && loaded->is_ok()) << (loaded ? loaded->error().text() : "not run");
+    EXPECT_EQ(first_input(loaded->value()), "audio_signal");
+    std::size_t warnings = 0;
+    for (const auto& r : logs.records()) {
+      if (r.message.find("optimised model cache") != std::string::npos) {
+        ++warnings;
+        EXPECT_EQ(r.level, logging::Level::Warn) << r.message;
+      }
+    }
+    EXPECT_EQ(warnings, 1u);
+
+    fs::permissions(cache_dir_, fs::perms::owner_all, ignored);
+    if (fs::is_directory(cache_dir_)) {
+      for (const auto& entry : fs::directory_iterator(cache_dir_)) {
+        EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << "left behind: " << entry.path();
+      }
+    }
+    EXPECT_EQ(fs::exists(cache_), c.cache_after == Rebuilt::Yes);
+    // The next load with a writable cache folder is an ordinary one.
+    fs::remove_all(dir_ / "cache", ignored);
+    EXPECT_TRUE(config_.build_session(model_, cache_dir_).is_ok());
+  }
 }
 
 TEST_F(CacheTest, WithoutCacheFolderNothingIsWritten) {

@@ -133,7 +133,7 @@ TEST_F(ModelFolderTest, FolderWithScannedEncoderAndTokenizerLoads) {
   auto tdt = ParakeetTDT::from_folder(folder, 1, std::nullopt);
   ASSERT_TRUE(tdt.is_ok()) << tdt.error().text();
   ASSERT_TRUE(tdt->tokenizer.has_value());
-  EXPECT_EQ(tdt->tokenizer->pattern_count(), 1u);
+  EXPECT_EQ(tdt->tokenizer->model_type(), "Unigram");
 }
 
 TEST(ParakeetDeclaredShapes, DecoderOutputAndEncoderDims) {

@@ -90,7 +90,7 @@ TEST(ParakeetVocab, TdtLayoutRules) {
   }
 }
 
-TEST(ParakeetTokenizer, DefinitionIsParsedAndItsPatternsCompiled) {
+TEST(ParakeetTokenizer, DefinitionIsParsedAndChecked) {
   auto good = tokenizer::Tokenizer::parse(R"({"version":"1.0","model":{"type":"Unigram","vocab":[]},
       "pre_tokenizer":{"type":"Sequence","pretokenizers":[
         {"type":"Split","pattern":{"Regex":"\\p{L}+|\\s?\\d+"},"behavior":"Isolated"},
@@ -98,7 +98,10 @@ TEST(ParakeetTokenizer, DefinitionIsParsedAndItsPatternsCompiled) {
       "normalizer":{"type":"Replace","pattern":{"Regex":"(?i)ß"},"content":"ss"}})");
   ASSERT_TRUE(good.is_ok()) << good.error().text();
   EXPECT_EQ(good->model_type(), "Unigram");
-  EXPECT_EQ(good->pattern_count(), 2u);
+  // Nothing tokenizes text with the definition, so its patterns are not
+  // compiled: one the format's engine would refuse does not fail a load.
+  EXPECT_TRUE(tokenizer::Tokenizer::parse(R"({"model":{},"pre_tokenizer":{"type":"Split","pattern":{"Regex":"(unclosed"}}})")
+                  .is_ok());
 
   struct Case {
     std::string json;
@@ -107,8 +110,7 @@ TEST(ParakeetTokenizer, DefinitionIsParsedAndItsPatternsCompiled) {
       {"", "Tokenizer error: Failed to load tokenizer: "},
       {"[1, 2]", "Tokenizer error: Failed to load tokenizer: invalid type"},
       {"{\"version\":\"1.0\"}", "Tokenizer error: Failed to load tokenizer: missing field `model`"},
-      {R"({"model":{},"pre_tokenizer":{"type":"Split","pattern":{"Regex":"(unclosed"}}})",
-       "Tokenizer error: Failed to load tokenizer: invalid regex (unclosed: "},
+      {R"({"model":[]})", "Tokenizer error: Failed to load tokenizer: invalid type: `model` must be an object"},
   };
   for (const auto& c : cases) {
     auto t = tokenizer::Tokenizer::parse(c.json);
