@@ -1,7 +1,9 @@
 // bench-libs: brindlow_platform brindlow_test_support brindlow::gtk3
 // One Ctrl+V paste under a real display (run under scripts/test-env): save
-// the clipboard, write it through GTK, send the keys through XTest, schedule
-// the restore, into a focused GTK entry. The fixed waits (the 20 ms
+// the clipboard, write it through GTK, send the keys through XTest, wait
+// until the entry has fetched the text, schedule the restore, into a focused
+// GTK entry. The paste runs on the benchmark's thread, as on the
+// application's paste lane; the clipboard work hops to the GTK thread. The fixed waits (the 20 ms
 // modifier hold, the paste delay) are left out by a clock whose sleeps
 // return at once, so the figure is the paste's own cost. References in the
 // same run: the key combination alone and one clipboard write and read.
@@ -69,7 +71,7 @@ void BM_PasteCtrlV(benchmark::State& state) {
   if (!d.ready) return state.SkipWithError("no display or no XTest (run under scripts/test-env)");
   std::int64_t n = 0;
   for (auto _ : state) {
-    auto r = d.window.call([&] { return platform::clipboard::paste("Hello from the benchmark", d.app); });
+    auto r = platform::clipboard::paste("Hello from the benchmark", d.app);
     if (r.is_err()) return state.SkipWithError(r.error().c_str());
     clear_now_and_then(state, d, n);
   }
@@ -82,10 +84,10 @@ void BM_KeyComboOnly(benchmark::State& state) {
   auto input = d.app.try_state<platform::input::InputSimulatorState>();
   std::int64_t n = 0;
   for (auto _ : state) {
-    auto r = d.window.call([&] {
+    auto r = [&] {
       auto locked = input->lock();
       return platform::input::send_paste_ctrl_v(locked.synth, *d.facilities->clock);
-    });
+    }();
     if (r.is_err()) return state.SkipWithError(r.error().c_str());
     clear_now_and_then(state, d, n);
   }

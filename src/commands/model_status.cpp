@@ -1,5 +1,7 @@
 #include "commands/model_status.h"
 
+#include "common/runtime.h"
+
 #include "common/catalogue/catalogue.h"
 
 #include <array>
@@ -69,17 +71,27 @@ Result<std::string> toggle_transcription_binding(const shell::AppHandle& app, st
   // One copy under the coordinator's lock: stage and binding belong to the
   // same moment.
   const actions::CoordinatorState state = coordinator->current_stage();
+  // The command answers from the main thread; the start opens the
+  // microphone and the stop runs the pipeline's first steps, which take
+  // seconds, so both run on the runtime (inline where it has none). A second
+  // toggle meanwhile finds the coordinator preparing and does nothing.
+  auto off_main = [&app](std::function<void()> work) {
+    if (auto runtime = app.try_state<AsyncRuntime>()) runtime->spawn_blocking(std::move(work));
+    else work();
+  };
   if (actions::is_startable(state.stage)) {
-    actions::start_transcription_action(app, id);
+    off_main([app, id] { actions::start_transcription_action(app, id); });
     return std::string("starting");
   }
   if (state.active_binding_id == id) {
     const bool post_process = stops_with_post_processing(id);
-    if (auto stopper = app.try_state<actions::DictationStop>()) {
-      stopper->stop_transcription_action(app, id, post_process);
-    } else {
-      actions::stop_transcription_action(app, id, post_process);
-    }
+    off_main([app, id, post_process] {
+      if (auto stopper = app.try_state<actions::DictationStop>()) {
+        stopper->stop_transcription_action(app, id, post_process);
+      } else {
+        actions::stop_transcription_action(app, id, post_process);
+      }
+    });
     return std::string("stopping");
   }
   return err("Pipeline busy in state " + std::string(stage_display_name(state.stage)));

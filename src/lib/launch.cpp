@@ -10,6 +10,7 @@
 #include "llm/llama_server.h"
 #include "managers/audio.h"
 #include "managers/transcription.h"
+#include "os/platform_texts.h"
 #include "platform/media_control.h"
 #include "platform/overlay.h"
 #include "tray/tray.h"
@@ -176,7 +177,7 @@ void run_launch_decision(const shell::AppHandle& app, const SetupFlags& flags, c
   LOG.info("[startup] skipping early startup warmup; speech engine remains on-demand");
   launch.MACOS_INTERACTIVE_LAUNCH_PENDING.store(true);
   launch.SHOULD_SHOW_MAIN_WINDOW_ON_READY.store(true);
-  LOG.info("[startup] macOS interactive launch deferred until AppKit is ready");
+  LOG.info("[startup] interactive launch deferred until the {} is ready", os::platform_texts::main_thread_name());
   start_main_window_fallback(app);
   start_visible_launch_watchdog(app);
 }
@@ -253,7 +254,7 @@ void on_desktop_ui_ready(const shell::AppHandle& app) {
   (void)app.run_on_main_thread([app] {
     if (current_settings(app).overlay_position != settings::OverlayPosition::None) {
       platform::overlay::create_recording_overlay(app);
-      LOG.info("[startup] recording overlay pre-created on the macOS main thread");
+      LOG.info("[startup] recording overlay pre-created on the {}", os::platform_texts::main_thread_name());
     } else {
       LOG.info("[startup] recording overlay pre-create skipped because overlay is disabled");
     }

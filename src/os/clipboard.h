@@ -11,6 +11,7 @@
 // when called elsewhere), so a caller must not block the main thread while
 // it waits for a clipboard call made on another thread.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -38,6 +39,15 @@ class Clipboard {
   // plain-text readers.
   virtual Result<void> write_html(std::string_view html, std::string_view alt_text) = 0;
   virtual Result<void> write_image(const ClipboardImage& image) = 0;
+  // Waits at most `limit` until another reader has asked for the content of
+  // the last text or HTML write; true once it has. A paste's target reads
+  // the clipboard at its own pace after the key combination, so whatever
+  // must come after the text (the submit key, the restore) waits for this.
+  // A clipboard that serves its readers at once has nothing to wait for.
+  virtual bool wait_until_read(std::chrono::milliseconds limit) {
+    (void)limit;
+    return true;
+  }
 };
 
 // The desktop clipboard (GTK's CLIPBOARD selection). GTK must have been

@@ -76,6 +76,10 @@ class KeySource {
 
   // Whether this process may watch and swallow input at all.
   virtual bool is_trusted() = 0;
+  // When not trusted: what is missing on this machine and how to get it, in
+  // the user's words; empty when the platform has nothing better to say
+  // than the keyboard backend's own text.
+  virtual std::string untrusted_reason() { return {}; }
 
   // Starts the source's thread and returns once it delivers events, or with
   // the text of why it cannot. `on_ended` runs once when the thread ends for
@@ -86,8 +90,10 @@ class KeySource {
   virtual void stop() = 0;
 
   // Replaces the whole set of swallowed combinations. Takes effect before it
-  // returns. A combination the platform cannot swallow is left out.
-  virtual void set_swallowed(std::vector<SwallowedKey> keys) = 0;
+  // returns. A combination the platform cannot swallow is left out; those
+  // another program holds are answered (their presses go to that program,
+  // so they cannot be this process's shortcuts).
+  virtual std::vector<SwallowedKey> set_swallowed(std::vector<SwallowedKey> keys) = 0;
 };
 
 // The source of this platform (the X display named by $DISPLAY).

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -13,6 +12,7 @@
 #include "common/logging/log.h"
 #include "common/panic.h"
 #include "common/text/unicode.h"
+#include "os/platform_texts.h"
 #include "platform/app_context.h"
 #include "runtime/app_context.h"
 #include "security/external_script.h"
@@ -44,20 +44,22 @@ using settings::PasteMethod;
 // The wait between the inserted text and the submit key, so that the
 // application has taken the paste in before Return arrives.
 constexpr auto AUTO_SUBMIT_WAIT = std::chrono::milliseconds(50);
+// How long the submit key and the restore wait for the target to fetch the
+// pasted text. A target that never reads (no text field has the focus)
+// costs this once per paste, on the paste's own thread.
+constexpr auto TARGET_READ_WAIT = std::chrono::milliseconds(1000);
+
+std::uint64_t clamped_delay_ms(const AppSettings& s) { return std::min(s.paste_delay_ms, MAX_PASTE_DELAY_MS); }
 
 std::string method_name(PasteMethod method) { return json::display_name(method); }
 const char* bool_text(bool value) { return value ? "true" : "false"; }
-
-bool is_clipboard_method(PasteMethod method) {
-  return method == PasteMethod::CtrlV || method == PasteMethod::ShiftInsert || method == PasteMethod::CtrlShiftV;
-}
 
 Result<std::shared_ptr<input::InputSimulatorState>> acquire_input(const shell::AppHandle& app) {
   if (auto state = app.try_state<input::InputSimulatorState>()) return state;
   LOG.info("[PASTE] InputSimulatorState is not registered yet; creating it on demand");
   if (auto created = commands::initialize_input_simulator(app); created.is_err()) {
     LOG.warn("{}", created.error());
-    return err("Automatic paste requires Accessibility permission: " + created.error());
+    return err(std::string(os::platform_texts::paste_needs_input_prefix()) + created.error());
   }
   auto state = app.try_state<input::InputSimulatorState>();
   if (!state) {
@@ -93,8 +95,9 @@ Result<void> paste_via_clipboard(const std::string& text, const AppSettings& s, 
     return err("Failed to write to clipboard: " + w.error());
   }
 
-  LOG.info("[PASTE] text written to clipboard, sleeping {}ms before sending key combo", s.paste_delay_ms);
-  if (s.paste_delay_ms > 0) f.clock->sleep_for(std::chrono::milliseconds(s.paste_delay_ms));
+  const std::uint64_t paste_delay_ms = clamped_delay_ms(s);
+  LOG.info("[PASTE] text written to clipboard, sleeping {}ms before sending key combo", paste_delay_ms);
+  if (paste_delay_ms > 0) f.clock->sleep_for(std::chrono::milliseconds(paste_delay_ms));
 
   LOG.info("[PASTE] sending paste key combo ({})", method_name(s.paste_method));
   Result<void> combo = ok();
@@ -117,7 +120,7 @@ Result<void> paste_via_clipboard(const std::string& text, const AppSettings& s, 
     }
     case PasteMethod::ShiftInsert:
       LOG.info("[PASTE] Shift+Insert requested");
-      combo = err("Shift+Insert paste is not supported on macOS");
+      combo = err(std::string(os::platform_texts::shift_insert_unsupported()));
       break;
     default:
       combo = err("Invalid paste method for clipboard paste");
@@ -127,6 +130,11 @@ Result<void> paste_via_clipboard(const std::string& text, const AppSettings& s, 
   // paste: nothing is restored.
   BRINDLOW_TRY(combo);
   LOG.info("[PASTE] key combo sent successfully");
+  // The target asks for the text only now, answered by the main loop; the
+  // submit key and the restore must not overtake that answer.
+  if (!clip.wait_until_read(TARGET_READ_WAIT)) {
+    LOG.info("[PASTE] the focused application did not read the clipboard within {}ms", TARGET_READ_WAIT.count());
+  }
 
   if (s.clipboard_handling == settings::ClipboardHandling::CopyToClipboard) {
     // The user asked for the text to stay on the clipboard; a restore would
@@ -135,7 +143,7 @@ Result<void> paste_via_clipboard(const std::string& text, const AppSettings& s, 
     LOG.info("[PASTE] clipboard_handling=CopyToClipboard keeps the pasted text; no clipboard restore");
     return ok();
   }
-  const std::uint64_t delay = std::max<std::uint64_t>(s.paste_delay_ms, MIN_RESTORE_DELAY_MS);
+  const std::uint64_t delay = std::max<std::uint64_t>(paste_delay_ms, MIN_RESTORE_DELAY_MS);
   LOG.info("[PASTE] scheduling clipboard restore in {}ms", delay);
   schedule_clipboard_restore(app, std::move(saved), text, delay);
   return ok();
@@ -240,28 +248,6 @@ Result<void> paste_now(std::string text, const AppSettings& s, const shell::AppH
   return ok();
 }
 
-// The waiting side of a paste handed to the main thread. The guard lives in
-// the posted task only: when the task is dropped unrun (the loop ended), its
-// destruction wakes the waiter instead of leaving it blocked.
-struct Handoff {
-  std::mutex mutex;
-  std::condition_variable done;
-  std::optional<Result<void>> result;
-  bool abandoned = false;
-};
-
-struct HandoffGuard {
-  std::shared_ptr<Handoff> handoff;
-  ~HandoffGuard() {
-    {
-      std::lock_guard lock(handoff->mutex);
-      if (handoff->result) return;
-      handoff->abandoned = true;
-    }
-    handoff->done.notify_all();
-  }
-};
-
 }  // namespace
 
 SavedClipboardContent save_clipboard_content(os::Clipboard& clipboard) {
@@ -347,27 +333,7 @@ Result<void> paste(std::string text, const shell::AppHandle& app) {
            method_name(s.paste_method), s.paste_delay_ms, text.size(), bool_text(s.append_trailing_space),
            bool_text(s.auto_submit));
 
-  if (!is_clipboard_method(s.paste_method) || app->is_main_thread()) {
-    return paste_now(std::move(text), s, app, *f, started);
-  }
-  auto handoff = std::make_shared<Handoff>();
-  std::shared_ptr<HandoffGuard> guard(new HandoffGuard{handoff});
-  auto posted = app.run_on_main_thread([guard, f, app, s, text = std::move(text), started]() mutable {
-    f->main_thread_pastes.run([guard, f, app, s, text = std::move(text), started]() mutable {
-      Result<void> result = paste_now(std::move(text), s, app, *f, started);
-      {
-        std::lock_guard lock(guard->handoff->mutex);
-        guard->handoff->result.emplace(std::move(result));
-      }
-      guard->handoff->done.notify_all();
-    });
-  });
-  guard.reset();
-  if (posted.is_err()) return err("Failed to run paste on main thread: " + posted.error());
-  std::unique_lock lock(handoff->mutex);
-  handoff->done.wait(lock, [&] { return handoff->result.has_value() || handoff->abandoned; });
-  if (!handoff->result) return err("Failed to run paste on main thread: the main loop ended before the paste ran");
-  return std::move(*handoff->result);
+  return paste_now(std::move(text), s, app, *f, started);
 }
 
 }  // namespace brindlow::platform::clipboard

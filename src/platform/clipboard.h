@@ -6,12 +6,15 @@
 // the optional copy left on the clipboard; and the clipboard save and
 // delayed restore around the clipboard methods.
 //
-// Threads: `paste` may be called from any thread and blocks it for the
-// configured waits and a script's run. The clipboard methods run on the main
-// thread (called elsewhere, `paste` hands itself there and waits), so the
-// clipboard's main-thread work never waits for a thread that holds the
-// keyboard. Restores run later on threads of their own and hold no lock of
-// the paste path.
+// Threads: `paste` blocks its caller for the configured waits, the keys it
+// types and a script's run, so it belongs off the main thread (the
+// insertion dispatch runs it on a paste thread of its own). The clipboard
+// does its work on the main thread, whose loop must keep running meanwhile:
+// the focused application fetches the pasted text from that loop after the
+// key combination, and the submit key and the restore wait until it has
+// (at most a second). No clipboard call is made while the keyboard is held.
+// Restores run later on threads of their own and hold no lock of the paste
+// path.
 //
 // Log target: "brindlow_app_lib::platform::clipboard". Lengths in log lines
 // are UTF-8 byte lengths; the text itself is never logged.
@@ -27,6 +30,9 @@
 namespace brindlow::platform::clipboard {
 
 inline constexpr std::uint64_t MIN_RESTORE_DELAY_MS = 250;
+// A stored `paste_delay_ms` above this is used as this: a longer wait only
+// holds the paste (and the dictation's end) back.
+inline constexpr std::uint64_t MAX_PASTE_DELAY_MS = 5000;
 
 // Text if the clipboard reads as text, else Image if it reads as an image,
 // else Unavailable; read errors are dropped.
@@ -45,7 +51,7 @@ std::string email_html_document(std::string_view text);
 
 // Inserts `text` as the current settings say (read once per call). Success,
 // or the first failure's message, e.g. "Failed to write to clipboard: ...",
-// "Shift+Insert paste is not supported on macOS", "Failed to send text
+// os::platform_texts::shift_insert_unsupported(), "Failed to send text
 // directly: ...", "External script '<path>' failed with exit code Some(3).
 // stderr: ..., stdout: ...", "Failed to copy to clipboard: ...". A failure
 // after the text went in (auto-submit, the final copy) is still a failure.

@@ -1,5 +1,7 @@
 #include "platform/facilities.h"
 
+#include <thread>
+
 #include "common/panic.h"
 
 namespace brindlow::platform {
@@ -42,24 +44,40 @@ bool ClipboardRestoreTracker::claim(std::uint64_t ticket) {
   return true;
 }
 
-void MainThreadPasteQueue::run(std::function<void()> job) {
+void PasteLane::run(std::function<void()> job, std::shared_ptr<void> keep,
+                    const std::function<void(std::function<void()>)>& spawn) {
   {
     std::lock_guard lock(mutex_);
-    if (busy_) {
-      waiting_.push_back(std::move(job));
-      return;
-    }
+    waiting_.push_back(std::move(job));
+    if (busy_) return;
     busy_ = true;
   }
+  auto task = [this, keep = std::move(keep)] { drain(); };
+  if (spawn) {
+    spawn(std::move(task));
+    return;
+  }
+  try {
+    std::thread(std::move(task)).detach();
+  } catch (const std::system_error&) {
+    // No thread to be had: the jobs run here rather than not at all.
+    drain();
+  }
+}
+
+void PasteLane::drain() {
   for (;;) {
-    run_catching_panic(job);
-    std::lock_guard lock(mutex_);
-    if (waiting_.empty()) {
-      busy_ = false;
-      return;
+    std::function<void()> job;
+    {
+      std::lock_guard lock(mutex_);
+      if (waiting_.empty()) {
+        busy_ = false;
+        return;
+      }
+      job = std::move(waiting_.front());
+      waiting_.pop_front();
     }
-    job = std::move(waiting_.front());
-    waiting_.pop_front();
+    run_catching_panic(job);
   }
 }
 

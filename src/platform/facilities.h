@@ -4,10 +4,10 @@
 // factory, the clock every wait goes through, the settings reader, the
 // authorised external script opener, and the process-wide state of
 // insertion (input creation lock and attempt counter, the pending clipboard
-// restore, the main-thread paste queue). Tests register one built over fakes.
+// restore, the paste lane). Tests register one built over fakes.
 //
-// Lock order: paste queue, then the input-simulator state's mutex, then the
-// restore tracker's; the creation lock is taken alone.
+// Lock order: the input-simulator state's mutex, then the restore
+// tracker's; the paste lane's and the creation lock are taken alone.
 //
 // Thread-safety: the facilities are shared read-only after registration;
 // the members with state lock themselves.
@@ -75,14 +75,19 @@ class ClipboardRestoreTracker {
   std::string pending_expected_;
 };
 
-// Runs main-thread paste jobs one after another. A clipboard read on the
-// main thread spins a nested main loop, in which a second queued job could
-// start while the first still holds the keyboard; it waits here instead.
-class MainThreadPasteQueue {
+// Runs paste jobs one after another, off the main thread, so two pastes
+// never interleave their keys and clipboard writes, and the main loop stays
+// free to answer the target's request for the pasted text. `spawn` starts
+// the thread that drains the lane (a detached thread when empty); the
+// thread holds the lane through `keep`, so it may outlive everyone else.
+class PasteLane {
  public:
-  void run(std::function<void()> job);
+  void run(std::function<void()> job, std::shared_ptr<void> keep,
+           const std::function<void(std::function<void()>)>& spawn);
 
  private:
+  void drain();
+
   std::mutex mutex_;
   bool busy_ = false;
   std::deque<std::function<void()>> waiting_;
@@ -101,6 +106,9 @@ struct InsertionFacilities {
   // Starts a clipboard restore; by default on a detached thread of its own.
   // Tests take the task and run it when they choose.
   std::function<void(std::function<void()>)> spawn_restore;
+  // Starts the thread of the paste lane; by default a detached thread.
+  // Tests may run the task in place.
+  std::function<void(std::function<void()>)> spawn_paste;
   // Captured output beyond this many bytes per stream is dropped before it
   // reaches a log line or an error.
   std::size_t external_script_output_cap_bytes = 4096;
@@ -108,7 +116,7 @@ struct InsertionFacilities {
   std::mutex input_init_mutex;
   std::atomic<std::uint64_t> input_init_attempts{0};
   ClipboardRestoreTracker restores;
-  MainThreadPasteQueue main_thread_pastes;
+  PasteLane pastes;
 };
 
 // The registered facilities, or an error naming what is missing.

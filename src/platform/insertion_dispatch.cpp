@@ -1,7 +1,5 @@
 #include "platform/insertion_dispatch.h"
 
-#include <thread>
-
 #include "common/debug_text.h"
 #include "common/logging/log.h"
 #include "common/panic.h"
@@ -80,11 +78,6 @@ void execute_paste(const PasteJob& job) {
   finish_after_attempt(job.app);
 }
 
-bool runs_external_script(const shell::AppHandle& app) {
-  auto f = app.try_state<InsertionFacilities>();
-  return f && f->read_settings && f->read_settings().paste_method == settings::PasteMethod::ExternalScript;
-}
-
 void run_on_main(PasteJob job) {
   LOG.info("[PASTE] on_main_thread: checking op={} still active", job.operation_id);
   if (auto coordinator = job.app.try_state<InsertionCoordinator>()) {
@@ -96,15 +89,14 @@ void run_on_main(PasteJob job) {
   if (job.profiler) {
     job.profiler->with([&](PipelineProfiler& p) { p.push_step_since("paste_dispatch_wait", job.dispatch_started); });
   }
-  if (runs_external_script(job.app)) {
-    try {
-      std::thread([job] { run_catching_panic([&] { execute_paste(job); }); }).detach();
-      return;
-    } catch (const std::system_error& e) {
-      LOG.warn("[PASTE] no thread for the external script ({}); running it here", e.what());
-    }
+  // The paste waits and presses keys for as long as its settings say; the
+  // main loop meanwhile answers the target's request for the clipboard.
+  auto f = job.app.try_state<InsertionFacilities>();
+  if (!f) {
+    execute_paste(job);
+    return;
   }
-  execute_paste(job);
+  f->pastes.run([job = std::move(job)] { execute_paste(job); }, f, f->spawn_paste);
 }
 
 }  // namespace
@@ -145,14 +137,7 @@ void dispatch_text_insertion(const shell::AppHandle& app, std::uint64_t operatio
   if (follow_up) follow_up();
 
   PasteJob job{app, operation_id, text, dispatch_started, profiler, clock};
-  auto posted = app.run_on_main_thread([job = std::move(job)]() mutable {
-    auto f = job.app.try_state<InsertionFacilities>();
-    if (!f) {
-      run_on_main(std::move(job));
-      return;
-    }
-    f->main_thread_pastes.run([job = std::move(job)]() mutable { run_on_main(std::move(job)); });
-  });
+  auto posted = app.run_on_main_thread([job = std::move(job)]() mutable { run_on_main(std::move(job)); });
   if (posted.is_ok()) return;
 
   std::string m = "Failed to run paste on main thread: " + debug_quoted(posted.error());

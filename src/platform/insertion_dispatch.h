@@ -8,8 +8,10 @@
 // paste). Both sides record "paste_dispatch_wait" and "paste_execute" in the
 // dictation's pipeline profile.
 //
-// An external-script paste runs on a thread of its own once the job has
-// checked the operation: the script's run must not hold up the main loop.
+// Once the job has checked the operation, the paste itself runs on the
+// paste lane (a thread of its own, pastes one after another): its waits,
+// typing and scripts must not hold up the main loop, which answers the
+// target's request for the pasted text meanwhile.
 //
 // Log target: "brindlow_app_lib::platform::insertion_dispatch".
 // Thread-safety: `dispatch_text_insertion` from any thread; the profiler is

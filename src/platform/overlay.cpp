@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "common/logging/log.h"
+#include "os/platform_texts.h"
 #include "platform/overlay_main_thread.h"
 
 namespace brindlow::platform::overlay {
@@ -270,7 +271,8 @@ void create_recording_overlay(const shell::AppHandle& app) {
   auto posted = app.run_on_main_thread([app] { create_on_main_thread(app); });
   if (posted.is_err()) {
     facilities->creation_scheduled.store(false);
-    LOG.warn("Failed to schedule recording overlay creation on macOS main thread: {}", posted.error());
+    LOG.warn("Failed to schedule recording overlay creation on the {}: {}", os::platform_texts::main_thread_name(),
+             posted.error());
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/logging/log.h"
 #include "common/text/unicode.h"
+#include "os/platform_texts.h"
 
 namespace brindlow::security {
 namespace {
@@ -57,7 +58,8 @@ void SecureStore::record_failure(const std::string& account) {
 
 void SecureStore::remember_keychain_failure(std::string_view account, std::string_view text) {
   record_failure(std::string(account));
-  LOG.warn("Temporarily suppressing repeated Keychain prompts for '{}' after error: {}", account, text);
+  LOG.warn("Temporarily suppressing repeated {} prompts for '{}' after error: {}", os::platform_texts::secret_store_name(),
+           account, text);
 }
 
 void SecureStore::clear_keychain_failure(std::string_view account) {

@@ -6,6 +6,7 @@
 #include "common/text/unicode.h"
 #include "settings/defaults.h"
 #include "shortcut/facilities.h"
+#include "shortcut/held_bindings.h"
 #include "shortcut/registration.h"
 
 namespace brindlow::shortcut {
@@ -16,8 +17,9 @@ const logging::Logger LOG("brindlow_app_lib::shortcut");
 
 bool is_blank(std::string_view text) { return text::trim_white_space(text).empty(); }
 
-// Registered only while a dictation records (the per-recording shortcuts).
-bool is_store_only(const std::string& id) { return id == "pause" || id == "cancel"; }
+// Registered only while a dictation records (the per-recording shortcuts),
+// or never (a launch-hidden binding, whose presses do nothing).
+bool is_store_only(const std::string& id) { return !is_held_at_rest(id); }
 
 BindingResponse failed(std::string message) { return BindingResponse{false, std::nullopt, std::move(message)}; }
 
@@ -112,6 +114,9 @@ Result<void> edit_registration(const shell::AppHandle& app, const std::string& i
   const settings::BindingsMap bindings = read_settings(app).bindings;
   auto entry = bindings.find(id);
   if (entry == bindings.end() || is_blank(entry->second.current_binding)) return ok();
+  // A resume must not take a key the binding holds only during a dictation,
+  // or never.
+  if (edit == Edit::Resume && is_store_only(id)) return ok();
   auto done = edit == Edit::Suspend ? unregister_shortcut(app, entry->second) : register_shortcut(app, entry->second);
   if (done.is_err()) {
     if (edit == Edit::Suspend) LOG.error("suspend_binding error for id '{}': {}", id, done.error());

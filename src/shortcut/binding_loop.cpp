@@ -6,6 +6,7 @@
 #include "common/text/unicode.h"
 #include "settings/defaults.h"
 #include "shortcut/facilities.h"
+#include "shortcut/held_bindings.h"
 
 namespace brindlow::shortcut {
 
@@ -31,7 +32,7 @@ void register_default_bindings(const shell::AppHandle& app, const BindingLoopBac
     return backend.is_held && backend.is_held(candidate);
   };
   for (const auto& [id, default_binding] : defaults.bindings) {
-    if (id == "cancel") continue;
+    if (!is_held_at_rest(id)) continue;
     if (id == "transcribe_with_post_process" && !current.post_process_enabled) continue;
     auto stored = current.bindings.find(id);
     const settings::ShortcutBinding binding = stored != current.bindings.end() ? stored->second : default_binding;

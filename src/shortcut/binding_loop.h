@@ -1,9 +1,10 @@
 #pragma once
 // The start-up registration of every default binding, shared by both
 // keyboard backends; they differ in the registration call and in their log
-// lines. "cancel" is left out (it exists only while a dictation records),
-// "transcribe_with_post_process" too while post-processing is off, and a
-// binding without a shortcut is skipped. When "transcribe" cannot be
+// lines. Left out: "cancel" and "pause" (they exist only while a dictation
+// records), the launch-hidden bindings (their presses do nothing, so their
+// keys stay with the other applications), "transcribe_with_post_process"
+// while post-processing is off, and a binding without a shortcut. When "transcribe" cannot be
 // registered, the primary fallback list is tried in order and the first
 // candidate that registers is written to the settings; a candidate another
 // binding holds already is passed over.

@@ -21,11 +21,6 @@ const logging::Logger LOG("brindlow_app_lib::shortcut::handler");
 
 constexpr std::string_view ACTION_PREFIX = "action_";
 
-bool is_launch_hidden(const std::string& binding_id) {
-  return std::any_of(std::begin(LAUNCH_HIDDEN_BINDING_IDS), std::end(LAUNCH_HIDDEN_BINDING_IDS),
-                     [&](const char* id) { return binding_id == id; });
-}
-
 // One or more ASCII digits after at most one plus sign, at most 255.
 std::optional<std::uint8_t> parse_action_key(std::string_view text) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
@@ -89,7 +84,7 @@ ShortcutHandlerState& handler_state(const shell::AppHandle& app) {
 
 void handle_shortcut_event(const shell::AppHandle& app, const std::string& binding_id, const std::string& shortcut,
                            bool pressed) {
-  if (is_launch_hidden(binding_id)) {
+  if (is_launch_hidden_binding(binding_id)) {
     LOG.warn("Ignoring launch-hidden shortcut '{}'. The feature is kept in code but hidden for launch.", binding_id);
     return;
   }
@@ -117,7 +112,9 @@ void handle_shortcut_event(const shell::AppHandle& app, const std::string& bindi
     return;
   }
   if (binding_id == "copy_latest_history") {
-    if (pressed) tray::copy_last_transcript(app);
+    // The copy waits for the main thread's clipboard, and the main thread
+    // may be waiting for this very thread (a native registration).
+    if (pressed) spawn_task(app, [app] { tray::copy_last_transcript(app); });
     return;
   }
   if (binding_id == "show_history") {

@@ -22,14 +22,13 @@
 
 #include "common/clock.h"
 #include "shell/shell.h"
+#include "shortcut/held_bindings.h"
 
 namespace brindlow::shortcut::handler {
 
 inline constexpr std::chrono::milliseconds CANCEL_CONFIRMATION_WINDOW{1500};
 
-// Bindings kept in the settings whose presses do nothing in this build.
-inline constexpr const char* LAUNCH_HIDDEN_BINDING_IDS[] = {"note_key", "agent_key", "meeting_key", "command_mode",
-                                                             "whisper_mode"};
+using shortcut::LAUNCH_HIDDEN_BINDING_IDS;
 
 struct ShortcutHandlerState {
   std::mutex mutex;

@@ -9,6 +9,7 @@
 #include "settings/app_settings.h"
 #include "settings/defaults.h"
 #include "shortcut/facilities.h"
+#include "shortcut/held_bindings.h"
 #include "shortcut/key_recording.h"
 #include "shortcut/native_keyboard.h"
 #include "shortcut/plugin_impl.h"
@@ -27,7 +28,6 @@ constexpr const char* NO_NATIVE_STATE = "NativeKeyboardState not initialized";
 
 const std::string& name_of(KeyboardImplementation implementation) { return json::display_name(implementation); }
 
-bool per_recording(const std::string& id) { return id == "pause" || id == "cancel"; }
 
 // Each call goes to the backend named, not to the one the settings name:
 // the switch moves bindings between the two.
@@ -49,6 +49,24 @@ Result<void> register_with(const shell::AppHandle& app, KeyboardImplementation i
     return native->register_binding(binding);
   }
   return plugin_impl::register_shortcut(app, binding);
+}
+
+std::vector<settings::ShortcutBinding> held_by(const shell::AppHandle& app, KeyboardImplementation implementation) {
+  if (implementation == KeyboardImplementation::Shell) return plugin_impl::held(app).snapshot();
+  auto native = app.try_state<NativeKeyboardState>();
+  return native ? native->held().snapshot() : std::vector<settings::ShortcutBinding>{};
+}
+
+// The shortcuts of a dictation that runs through the switch go on in the
+// new backend, under the combinations they were taken with; its stop then
+// finds them there.
+void move_per_recording(const shell::AppHandle& app, KeyboardImplementation implementation,
+                        const std::vector<settings::ShortcutBinding>& held) {
+  for (const auto& binding : held) {
+    if (!is_per_recording_binding(binding.id)) continue;
+    if (auto registered = register_with(app, implementation, binding); registered.is_err())
+      LOG.error("Failed to register shortcut '{}' for {}: {}", binding.id, name_of(implementation), registered.error());
+  }
 }
 
 void save_choice(const shell::AppHandle& app, KeyboardImplementation implementation) {
@@ -83,11 +101,14 @@ Result<ImplementationChangeResult> change_keyboard_implementation_setting(const 
   LOG.info("Switching keyboard implementation from {} to {}", name_of(old), name_of(wanted));
 
   if (old == KeyboardImplementation::NativeKeyboard) native_keyboard::end_key_recording(app);
-  // "pause" and "cancel" leave the old backend too: start-up holds "pause"
-  // until the first dictation ends, and a dictation running now holds both.
-  // Left behind, the old backend would keep firing them beside the new one,
-  // and two pause presses per key press cancel each other out.
-  for (const auto& [id, binding] : before.bindings) {
+  // Everything the old backend holds leaves it: the stored bindings, and
+  // what a dictation running now holds (cancel, pause, the action keys),
+  // which moves to the new backend below. Left behind, the old backend would
+  // keep a key grabbed in every application until the process ends.
+  const std::vector<settings::ShortcutBinding> held_before = held_by(app, old);
+  settings::BindingsMap leaving = before.bindings;
+  for (const auto& binding : held_before) leaving[binding.id] = binding;
+  for (const auto& [id, binding] : leaving) {
     if (auto removed = unregister_with(app, old, binding); removed.is_err())
       LOG.warn("Failed to unregister shortcut '{}' during switch: {}", id, removed.error());
   }
@@ -97,10 +118,14 @@ Result<ImplementationChangeResult> change_keyboard_implementation_setting(const 
     // The native start registers every binding itself, with the fallback
     // chain of the dictation shortcut.
     auto started = native_keyboard::init_shortcuts(app);
-    if (started.is_ok()) return ImplementationChangeResult{};
+    if (started.is_ok()) {
+      move_per_recording(app, wanted, held_before);
+      return ImplementationChangeResult{};
+    }
     LOG.error("Failed to initialize native keyboard backend: {}", started.error());
     save_choice(app, KeyboardImplementation::Shell);
     plugin_impl::init_shortcuts(app);
+    move_per_recording(app, KeyboardImplementation::Shell, held_before);
     return err("Failed to initialize native keyboard backend: " + started.error() +
                ". The keyboard implementation was reverted to the shell's global-shortcut plug-in.");
   }
@@ -110,7 +135,7 @@ Result<ImplementationChangeResult> change_keyboard_implementation_setting(const 
   const settings::BindingsMap defaults = settings::get_default_settings().bindings;
   const settings::AppSettings current = read_settings(app);
   for (const auto& [id, default_binding] : defaults) {
-    if (per_recording(id)) continue;
+    if (is_per_recording_binding(id)) continue;
     if (id == "transcribe_with_post_process" && !current.post_process_enabled) continue;
     auto stored = current.bindings.find(id);
     settings::ShortcutBinding binding = stored != current.bindings.end() ? stored->second : default_binding;
@@ -121,6 +146,9 @@ Result<ImplementationChangeResult> change_keyboard_implementation_setting(const 
       reset[id] = binding;
       result.reset_bindings.push_back(id);
     }
+    // Checked like the others, but its key stays free: its presses do
+    // nothing.
+    if (is_launch_hidden_binding(id)) continue;
     if (auto registered = register_with(app, wanted, binding); registered.is_err())
       LOG.error("Failed to register shortcut '{}' for {}: {}", id, name_of(wanted), registered.error());
   }
@@ -129,6 +157,7 @@ Result<ImplementationChangeResult> change_keyboard_implementation_setting(const 
       for (const auto& [id, binding] : reset) record.bindings[id] = binding;
     });
   }
+  move_per_recording(app, wanted, held_before);
 
   shell::Json payload = shell::Json::object();
   payload["setting"] = "keyboard_implementation";

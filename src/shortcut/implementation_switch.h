@@ -5,8 +5,11 @@
 // is checked against the new backend (reset to its default combination when
 // rejected) and registered with it. When the native backend cannot start,
 // the choice goes back to the shell plug-in, which then holds the bindings.
-// "pause" and "cancel" leave the old backend with the others but are not
-// registered with the new one (a dictation registers them).
+// What the old backend holds of a running dictation (cancel, pause, the
+// action keys) moves to the new one under the combinations it was taken
+// with, so the dictation's stop releases it there; outside a dictation
+// nothing of those is held. Launch-hidden bindings are checked but never
+// registered.
 //
 // A switch away from the native backend also ends key recording mode, whose
 // stop command would refuse to run once the native backend is not chosen.

@@ -17,8 +17,9 @@ namespace backend = brindlow::shortcuts_backend;
 
 class ManagerThread {
  public:
-  ManagerThread(std::unique_ptr<backend::HotkeyManager> manager, ShortcutHandler handler)
-      : manager_(std::move(manager)), handler_(std::move(handler)) {}
+  ManagerThread(std::unique_ptr<backend::HotkeyManager> manager, ShortcutHandler handler,
+                std::shared_ptr<HeldBindings> held)
+      : manager_(std::move(manager)), handler_(std::move(handler)), held_(std::move(held)) {}
 
   void dispatch_pending() {
     while (auto event = manager_->try_recv()) {
@@ -32,7 +33,9 @@ class ManagerThread {
     }
   }
 
-  Result<void> register_binding(const std::string& binding_id, const std::string& shortcut) {
+  Result<void> register_binding(const settings::ShortcutBinding& binding) {
+    const std::string& binding_id = binding.id;
+    const std::string& shortcut = binding.current_binding;
     auto hotkey = backend::Hotkey::from_str(shortcut);
     if (hotkey.is_err()) {
       return err("Failed to parse hotkey '" + shortcut + "': " + hotkey.error().text());
@@ -47,6 +50,7 @@ class ManagerThread {
     if (id.is_err()) return err("Failed to register hotkey: " + id.error().text());
     hotkey_ids_[binding_id] = id.value();
     bindings_[id.value()] = {binding_id, shortcut};
+    held_->add(binding);
     LOG.debug("Registered native keyboard shortcut: {} -> {}", binding_id, shortcut);
     return ok();
   }
@@ -56,6 +60,7 @@ class ManagerThread {
     if (it == hotkey_ids_.end()) return ok();
     const backend::HotkeyId id = it->second;
     hotkey_ids_.erase(it);
+    held_->remove(binding_id);
     auto removed = manager_->unregister_hotkey(id);
     if (removed.is_err()) return err("Failed to unregister hotkey: " + removed.error().text());
     bindings_.erase(id);
@@ -66,6 +71,7 @@ class ManagerThread {
   void stop() {
     hotkey_ids_.clear();
     bindings_.clear();
+    held_->clear();
     manager_->stop();
   }
 
@@ -74,13 +80,14 @@ class ManagerThread {
   ShortcutHandler handler_;
   std::map<std::string, backend::HotkeyId> hotkey_ids_;
   std::map<backend::HotkeyId, std::pair<std::string, std::string>> bindings_;
+  std::shared_ptr<HeldBindings> held_;
 };
 
 }  // namespace
 
 void run_native_keyboard_manager(std::shared_ptr<os::KeySource> source, ShortcutHandler handler,
                                  std::shared_ptr<Channel<ManagerInput>> commands,
-                                 OneshotSender<Result<void>> start_report) {
+                                 OneshotSender<Result<void>> start_report, std::shared_ptr<HeldBindings> held) {
   LOG.info("Native keyboard manager thread started");
   auto created = backend::HotkeyManager::new_with_blocking(std::move(source));
   if (created.is_err()) {
@@ -94,7 +101,7 @@ void run_native_keyboard_manager(std::shared_ptr<os::KeySource> source, Shortcut
   created.value()->set_event_notifier([wake] {
     if (auto channel = wake.lock()) channel->send(HotkeysPending{});
   });
-  ManagerThread thread(std::move(created).value(), std::move(handler));
+  ManagerThread thread(std::move(created).value(), std::move(handler), std::move(held));
   start_report.send(ok());
 
   // Blocks on one channel that carries both commands and the hotkey
@@ -113,7 +120,7 @@ void run_native_keyboard_manager(std::shared_ptr<os::KeySource> source, Shortcut
       break;
     }
     if (auto* reg = std::get_if<RegisterCommand>(&command)) {
-      reg->reply.send(thread.register_binding(reg->binding_id, reg->shortcut));
+      reg->reply.send(thread.register_binding(reg->binding));
     } else if (auto* unreg = std::get_if<UnregisterCommand>(&command)) {
       unreg->reply.send(thread.unregister_binding(unreg->binding_id));
     }
@@ -132,31 +139,36 @@ std::pair<std::shared_ptr<NativeKeyboardState>, OneshotReceiver<Result<void>>> N
   auto [report_sender, report_receiver] = oneshot<Result<void>>();
   state->command_sender_ = commands;
   state->manager_thread_ = std::thread(run_native_keyboard_manager, std::move(source), std::move(handler),
-                                       commands, std::move(report_sender));
+                                       commands, std::move(report_sender), state->held_);
   return {std::move(state), std::move(report_receiver)};
 }
 
 Result<void> NativeKeyboardState::send(ManagerCommand command, OneshotReceiver<Result<void>> reply,
-                                       const char* send_failure, const char* receive_failure) {
+                                       const char* send_failure, const char* receive_failure,
+                                       const char* timeout_failure) {
   {
     std::lock_guard lock(command_sender_mutex_);
     if (!command_sender_ || !command_sender_->send(ManagerInput(std::move(command)))) return err(send_failure);
   }
-  auto answer = reply.recv();
-  if (!answer) return err(receive_failure);
+  const auto sent = std::chrono::steady_clock::now();
+  auto answer = reply.recv_timeout(REPLY_WAIT);
+  // The wait ends early without an answer only when the thread dropped it.
+  if (!answer) return err(std::chrono::steady_clock::now() - sent < REPLY_WAIT ? receive_failure : timeout_failure);
   return std::move(*answer);
 }
 
 Result<void> NativeKeyboardState::register_binding(const settings::ShortcutBinding& binding) {
   auto [reply_sender, reply_receiver] = oneshot<Result<void>>();
-  return send(RegisterCommand{binding.id, binding.current_binding, std::move(reply_sender)},
-              std::move(reply_receiver), "Failed to send register command", "Failed to receive register response");
+  return send(RegisterCommand{binding, std::move(reply_sender)}, std::move(reply_receiver),
+              "Failed to send register command", "Failed to receive register response",
+              "The native keyboard manager did not answer the register command in time");
 }
 
 Result<void> NativeKeyboardState::unregister_binding(const settings::ShortcutBinding& binding) {
   auto [reply_sender, reply_receiver] = oneshot<Result<void>>();
   return send(UnregisterCommand{binding.id, std::move(reply_sender)}, std::move(reply_receiver),
-              "Failed to send unregister command", "Failed to receive unregister response");
+              "Failed to send unregister command", "Failed to receive unregister response",
+              "The native keyboard manager did not answer the unregister command in time");
 }
 
 void NativeKeyboardState::abandon() {

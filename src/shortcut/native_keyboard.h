@@ -7,12 +7,15 @@
 // id, its shortcut text and whether it was pressed.
 //
 // Threads: callers of register_binding/unregister_binding (serialised only
-// for the send, then each waits on its own reply without a time limit), and
-// the manager thread, which runs every handler call. Because callers wait for
-// that thread, they must never call from code the handler runs
-// synchronously: that would wait on itself.
+// for the send, then each waits on its own reply for at most
+// REPLY_WAIT), and the manager thread, which runs every handler call.
+// Because callers wait for that thread, they must not call from code the
+// handler runs synchronously: that would wait on itself until the bound.
+// The manager thread keeps the held set itself, so a reply that comes too
+// late still leaves it exact.
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -25,6 +28,7 @@
 #include "common/result.h"
 #include "os/key_source.h"
 #include "settings/shortcuts.h"
+#include "shortcut/held_bindings.h"
 
 namespace brindlow::shortcuts_backend {
 class KeyboardListener;
@@ -37,8 +41,7 @@ namespace brindlow::shortcut {
 using ShortcutHandler = std::function<void(const std::string& binding_id, const std::string& shortcut, bool pressed)>;
 
 struct RegisterCommand {
-  std::string binding_id;
-  std::string shortcut;
+  settings::ShortcutBinding binding;  // its current_binding is the shortcut
   OneshotSender<Result<void>> reply;
 };
 struct UnregisterCommand {
@@ -53,12 +56,16 @@ using ManagerCommand = std::variant<RegisterCommand, UnregisterCommand, Shutdown
 struct HotkeysPending {};
 using ManagerInput = std::variant<ManagerCommand, HotkeysPending>;
 
+// How long a caller waits for the manager thread's reply.
+inline constexpr std::chrono::milliseconds REPLY_WAIT{1000};
+
 // The manager thread's body. Sends exactly one start report: success once
 // the hotkey manager runs, or "Failed to create HotkeyManager: " + the
 // backend's text. Closes `commands` when it ends, so later sends fail.
+// Keeps `held` equal to what its hotkey manager holds.
 void run_native_keyboard_manager(std::shared_ptr<os::KeySource> source, ShortcutHandler handler,
                                  std::shared_ptr<Channel<ManagerInput>> commands,
-                                 OneshotSender<Result<void>> start_report);
+                                 OneshotSender<Result<void>> start_report, std::shared_ptr<HeldBindings> held);
 
 class NativeKeyboardState {
  public:
@@ -68,12 +75,17 @@ class NativeKeyboardState {
       std::shared_ptr<os::KeySource> source, ShortcutHandler handler);
 
   // Sends the binding's id and current shortcut; the reply unchanged, or
-  // "Failed to send register command" once the thread is gone. A binding id
-  // that is registered already is unregistered first, so its old shortcut
-  // stops being swallowed.
+  // "Failed to send register command" once the thread is gone, or
+  // "The native keyboard manager did not answer the register command in
+  // time" after REPLY_WAIT. A binding id that is registered already is
+  // unregistered first, so its old shortcut stops being swallowed.
   Result<void> register_binding(const settings::ShortcutBinding& binding);
-  // Unregistering a binding that is not registered succeeds.
+  // Unregistering a binding that is not registered succeeds. The id is
+  // what counts: the combination held for it goes, whatever `binding` says.
   Result<void> unregister_binding(const settings::ShortcutBinding& binding);
+
+  // What the manager thread holds now.
+  const HeldBindings& held() const { return *held_; }
 
   // Gives up on a manager thread that has not reported its start in time:
   // closes its command channel (a late start then finds it closed and
@@ -101,8 +113,9 @@ class NativeKeyboardState {
  private:
   NativeKeyboardState();
   Result<void> send(ManagerCommand command, OneshotReceiver<Result<void>> reply, const char* send_failure,
-                    const char* receive_failure);
+                    const char* receive_failure, const char* timeout_failure);
 
+  std::shared_ptr<HeldBindings> held_ = std::make_shared<HeldBindings>();
   std::mutex command_sender_mutex_;
   std::shared_ptr<Channel<ManagerInput>> command_sender_;
   std::mutex manager_thread_mutex_;

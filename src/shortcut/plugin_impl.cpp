@@ -39,6 +39,13 @@ constexpr const char* NO_FACILITY = "the global-shortcut facility is not availab
 
 }  // namespace
 
+HeldBindings& held(const shell::AppHandle& app) {
+  if (auto state = app.try_state<PluginHeldBindings>()) return *state;
+  // A state registered meanwhile by another thread stays; this one is dropped.
+  app.manage(std::make_shared<PluginHeldBindings>());
+  return *app.try_state<PluginHeldBindings>();
+}
+
 Result<void> validate_shortcut(std::string_view shortcut) {
   if (text::trim_white_space(shortcut).empty()) return err("Shortcut cannot be empty");
   std::vector<std::string> parts;
@@ -97,11 +104,13 @@ Result<void> register_shortcut(const shell::AppHandle& app, const settings::Shor
     raise(app, "SHORTCUT_REGISTER_FAILED", message);
     return err(std::move(message));
   }
+  held(app).add(binding);
   return ok();
 }
 
 Result<void> unregister_shortcut(const shell::AppHandle& app, const settings::ShortcutBinding& binding) {
-  const std::string& shortcut = binding.current_binding;
+  const std::optional<settings::ShortcutBinding> taken = held(app).find(binding.id);
+  const std::string& shortcut = taken ? taken->current_binding : binding.current_binding;
   auto hotkeys = facility(app);
   auto parsed = hotkeys ? hotkeys->parse(shortcut) : Result<os::HotKey>(err(NO_FACILITY));
   if (parsed.is_err()) {
@@ -112,7 +121,15 @@ Result<void> unregister_shortcut(const shell::AppHandle& app, const settings::Sh
   }
   if (!hotkeys->is_registered(parsed.value())) {
     LOG.debug("Shortcut '{}' is already unregistered, skipping", shortcut);
+    if (taken) held(app).remove(binding.id);
     return ok();
+  }
+  if (!taken) {
+    // Held, but for another binding: releasing it would take that one's key.
+    for (const auto& other : held(app).snapshot()) {
+      auto other_key = hotkeys->parse(other.current_binding);
+      if (other_key.is_ok() && other_key.value() == parsed.value()) return ok();
+    }
   }
   if (auto removed = hotkeys->unregister_hotkey(parsed.value()); removed.is_err()) {
     std::string message = "Failed to unregister shortcut '" + shortcut + "': " + removed.error();
@@ -120,11 +137,13 @@ Result<void> unregister_shortcut(const shell::AppHandle& app, const settings::Sh
     raise(app, "SHORTCUT_UNREGISTER_FAILED", message);
     return err(std::move(message));
   }
+  held(app).remove(binding.id);
   return ok();
 }
 
 Result<void> unregister_all(const shell::AppHandle& app) {
   auto hotkeys = facility(app);
+  held(app).clear();
   if (!hotkeys) return ok();
   return hotkeys->unregister_all();
 }

@@ -16,6 +16,7 @@
 #include "common/result.h"
 #include "settings/shortcuts.h"
 #include "shell/shell.h"
+#include "shortcut/held_bindings.h"
 
 namespace brindlow::shortcut::plugin_impl {
 
@@ -26,10 +27,17 @@ Result<void> validate_shortcut(std::string_view shortcut);
 // A hot key the facility holds already (for this or another binding)
 // counts as registered and keeps the handler it has.
 Result<void> register_shortcut(const shell::AppHandle& app, const settings::ShortcutBinding& binding);
-// A hot key the facility does not hold counts as unregistered.
+// A hot key the facility does not hold counts as unregistered. For a
+// binding id this backend holds, the combination it took is released, also
+// when `binding` names another one by now.
 Result<void> unregister_shortcut(const shell::AppHandle& app, const settings::ShortcutBinding& binding);
 // Releases every hot key of the facility.
 Result<void> unregister_all(const shell::AppHandle& app);
+
+// The bindings this backend holds for the application (registered once as
+// shared state on first use).
+struct PluginHeldBindings : HeldBindings {};
+HeldBindings& held(const shell::AppHandle& app);
 
 // Registers every default binding through this backend.
 void init_shortcuts(const shell::AppHandle& app);

@@ -1,5 +1,6 @@
 #include "shortcut/recording_shortcuts.h"
 
+#include <functional>
 #include <set>
 #include <string>
 
@@ -40,6 +41,18 @@ void register_actions(const shell::AppHandle& app, const settings::AppSettings& 
   }
 }
 
+// What either backend holds of the chosen ids goes, under the combination
+// it was taken with: the settings may name another one by now, and the
+// backend may have been switched during the dictation.
+void release_held(const shell::AppHandle& app, const std::function<bool(const std::string&)>& chosen) {
+  if (auto native = app.try_state<NativeKeyboardState>()) {
+    for (const auto& binding : native->held().snapshot())
+      if (chosen(binding.id)) (void)native->unregister_binding(binding);
+  }
+  for (const auto& binding : plugin_impl::held(app).snapshot())
+    if (chosen(binding.id)) (void)plugin_impl::unregister_shortcut(app, binding);
+}
+
 }  // namespace
 
 std::vector<settings::ShortcutBinding> action_shortcut_bindings(const std::vector<settings::PostProcessAction>& actions) {
@@ -60,29 +73,15 @@ void register_pause_shortcut(const shell::AppHandle& app) { register_stored(app,
 void register_action_shortcuts(const shell::AppHandle& app) { register_actions(app, read_settings(app)); }
 
 void unregister_cancel_shortcut(const shell::AppHandle& app) {
-  const bool native = serving_native_state(app, read_settings(app)) != nullptr;
-  spawn_task(app, [app, native] {
-    auto binding = bound(read_settings(app), "cancel");
-    if (!binding) return;
-    if (!native) {
-      (void)plugin_impl::unregister_shortcut(app, *binding);
-    } else if (auto state = app.try_state<NativeKeyboardState>()) {
-      (void)state->unregister_binding(*binding);
-    }
-  });
+  spawn_task(app, [app] { release_held(app, [](const std::string& id) { return id == "cancel"; }); });
 }
 
 void unregister_pause_shortcut(const shell::AppHandle& app) {
-  if (auto binding = bound(read_settings(app), "pause")) (void)unregister_shortcut(app, *binding);
+  release_held(app, [](const std::string& id) { return id == "pause"; });
 }
 
 void unregister_action_shortcuts(const shell::AppHandle& app) {
-  const settings::AppSettings record = read_settings(app);
-  auto native = serving_native_state(app, record);
-  for (const auto& binding : action_shortcut_bindings(record.post_process_actions)) {
-    if (native) (void)native->unregister_binding(binding);
-    else (void)plugin_impl::unregister_shortcut(app, binding);
-  }
+  release_held(app, [](const std::string& id) { return id.rfind("action_", 0) == 0; });
 }
 
 AppRecordingShortcuts::AppRecordingShortcuts(shell::AppHandle app) : shell_(app.downgrade()) {}

@@ -2,14 +2,15 @@
 // The shortcuts that exist only while a dictation records: cancel, pause and
 // one per post-processing action (ctrl+1 to ctrl+9 select the action with
 // that key). The dictation start registers them after the microphone runs;
-// its stop and the cancel unregister them. "pause" is also registered at
-// start-up, so it is live until the first dictation ends.
+// its stop and the cancel unregister them. Outside a dictation their keys
+// belong to the user's other applications.
 //
-// The unregistration reads the settings of its own moment: a shortcut
-// changed during a dictation is unregistered under its new text. The cancel
-// shortcut is unregistered by a task that runs after the caller has moved
-// on, since the caller may be the native manager thread handling the cancel
-// press itself.
+// The unregistration releases what the backends hold under those ids, with
+// the combinations they were taken with, from whichever backend holds them
+// (the user may have changed a shortcut, or switched the backend, during
+// the dictation). The cancel shortcut is unregistered by a task that runs
+// after the caller has moved on, since the caller may be the native manager
+// thread handling the cancel press itself.
 //
 // Thread-safety: any thread; failures of the backends are ignored, except
 // the logged action registrations.

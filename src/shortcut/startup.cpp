@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "common/logging/log.h"
+#include "os/platform_texts.h"
 #include "shortcut/binding_loop.h"
 #include "shortcut/facilities.h"
 #include "shortcut/handler.h"
@@ -36,7 +37,7 @@ Result<void> initialize_locked(const shell::AppHandle& app) {
     }
     auto started = native_keyboard::init_shortcuts(app);
     if (started.is_ok()) {
-      SHORTCUT_LOG.info("Native macOS shortcuts initialized after Accessibility grant");
+      SHORTCUT_LOG.info("{}", os::platform_texts::native_shortcuts_initialized());
       register_marker(app);
       return ok();
     }

@@ -134,7 +134,7 @@ TEST_F(SetupStep, RegistersStateAndManagersAndLogsStartupLinesInOrder) {
       "[startup] initialize_core_logic (outer) — Nms",
       "[startup] skipping eager llama prefetch; LLM assets remain on-demand",
       "[startup] skipping early startup warmup; speech engine remains on-demand",
-      "[startup] macOS interactive launch deferred until AppKit is ready"};
+      "[startup] interactive launch deferred until the GTK main thread is ready"};
   EXPECT_EQ(startup_lines(logs), expected_lines);
   EXPECT_TRUE(logs.contains("[telemetry] logging to " + (run.env.paths.log_dir / "transcription_telemetry.jsonl").string()));
 
@@ -428,7 +428,7 @@ TEST_F(SetupStep, TheTrayIconDecidesWhetherAHiddenStartStaysLean) {
       {"--start-hidden without the pictures", {true, false, false}, true, true, false, false, false,
        "Failed to resolve tray icon 'resources/tray_idle.png': "},
       {"--no-tray alone: built, then hidden", {false, true, false}, true, false, false, true, false,
-       "[startup] macOS interactive launch deferred until AppKit is ready"},
+       "[startup] interactive launch deferred until the GTK main thread is ready"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

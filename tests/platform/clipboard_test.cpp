@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <thread>
 
 #include "insertion_fixture.h"
@@ -148,10 +149,10 @@ TEST_F(PasteTest, FailuresOfTheClipboardPathScheduleNoRestore) {
        "Failed to write HTML to clipboard: busy", {}},
       {"key combination", PasteMethod::CtrlV, [](auto& f) { f.keyboard->fail("click 9", "lost"); },
        "Failed to click V key: lost", {"text:hi"}},
-      {"shift insert", PasteMethod::ShiftInsert, [](auto&) {}, "Shift+Insert paste is not supported on macOS",
+      {"shift insert", PasteMethod::ShiftInsert, [](auto&) {}, "Shift+Insert paste is not supported on this desktop",
        {"text:hi"}},
       {"no keyboard", PasteMethod::CtrlV, [](auto& f) { f.keyboard->refuse_creation("no XTEST"); },
-       "Automatic paste requires Accessibility permission: Failed to initialize input system: could not create the "
+       "Automatic paste needs the XTEST and RECORD extensions of the X display: Failed to initialize input system: could not create the "
        "XTest key synthesis handle: no XTEST",
        {"text:hi"}},
   };
@@ -279,29 +280,39 @@ TEST_F(PasteTest, LateFailuresAreReportedAfterTheTextWentIn) {
   EXPECT_EQ(local.keyboard->typed(), "b");
 }
 
-TEST_F(PasteTest, AClipboardPasteFromAnotherThreadRunsOnTheMainThread) {
+TEST_F(PasteTest, AClipboardPasteRunsOnItsCallersThreadWithoutTheMainLoop) {
+  // The main loop must stay free to answer the target's request for the
+  // text: the paste waits and presses keys on its own thread, and asks the
+  // clipboard how long the target took.
   use(PasteMethod::CtrlV);
+  fx.settings.paste_delay_ms = 40;
   std::optional<Result<void>> result;
   std::thread::id ran_on;
   fx.clipboard->on_operation([&](Op op) {
     if (op == Op::WriteText) ran_on = std::this_thread::get_id();
   });
-  std::thread worker([&] { result = paste("from a task", fx.app); });
-  while (fx.shell->pending_main_tasks() == 0) std::this_thread::yield();
-  EXPECT_EQ(fx.shell->run_pending_main_tasks(), 1u);
+  std::thread::id worker_id;
+  std::thread worker([&] {
+    worker_id = std::this_thread::get_id();
+    result = paste("from a task", fx.app);
+  });
   worker.join();
-  ASSERT_TRUE(result && result->is_ok());
-  EXPECT_EQ(ran_on, std::this_thread::get_id());
+  ASSERT_TRUE(result && result->is_ok()) << result->error();
+  EXPECT_EQ(fx.shell->pending_main_tasks(), 0u);
+  EXPECT_EQ(ran_on, worker_id);
   EXPECT_EQ(fx.clipboard->text(), "from a task");
 }
 
-TEST_F(PasteTest, APasteHandedToAnEndedLoopFails) {
+TEST_F(PasteTest, AStoredPasteDelayIsClampedToFiveSeconds) {
   use(PasteMethod::CtrlV);
-  fx.shell->end_loop("event loop has ended");
-  std::optional<Result<void>> result;
-  std::thread([&] { result = paste("late", fx.app); }).join();
-  ASSERT_TRUE(result && result->is_err());
-  EXPECT_EQ(result->error(), "Failed to run paste on main thread: event loop has ended");
+  fx.settings.paste_delay_ms = std::numeric_limits<std::uint64_t>::max();
+  const auto before = fx.clock->now();
+  ASSERT_TRUE(paste("x", fx.app).is_ok());
+  // The modifier hold of the combination adds its own few milliseconds.
+  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(fx.clock->now() - before);
+  EXPECT_GE(waited.count(), 5000);
+  EXPECT_LT(waited.count(), 5100);
+  EXPECT_EQ(fx.pending_restores(), 1u);
 }
 
 TEST(PasteSetup, WithoutFacilitiesPasteSaysSo) {

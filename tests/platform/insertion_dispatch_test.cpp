@@ -201,19 +201,24 @@ TEST_F(DispatchTest, WithoutACoordinatorThePasteStillRuns) {
   EXPECT_EQ(steps().size(), 2u);
 }
 
-TEST_F(DispatchTest, AnExternalScriptPasteRunsOffTheMainThread) {
-  fx.settings.paste_method = PasteMethod::ExternalScript;
-  fx.settings.external_script_path = "/nonexistent/script.sh";
+TEST_F(DispatchTest, ThePasteRunsOffTheMainThreadAfterTheJobReturns) {
+  // The lane's thread is one the test can join, in place of the detached
+  // one of the application.
+  std::thread lane;
+  fx.facilities->spawn_paste = [&](std::function<void()> task) { lane = std::thread(std::move(task)); };
+  std::thread::id wrote_on;
+  fx.clipboard->on_operation([&](MemoryClipboard::Op op) {
+    if (op == MemoryClipboard::Op::WriteText) wrote_on = std::this_thread::get_id();
+  });
   with_coordinator(4);
-  dispatch_from_task(4, "via script");
-  fx.shell->run_pending_main_tasks();
-  for (int i = 0; i < 500 && events("paste-failed").empty(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  auto failed = events("paste-failed");
-  ASSERT_EQ(failed.size(), 1u);
-  EXPECT_EQ(failed[0].payload["reason"],
-            "Failed to paste transcription: External script must be selected again before it can run");
+  dispatch_from_task(4, "off the main thread");
+  EXPECT_EQ(fx.shell->run_pending_main_tasks(), 1u);
+  ASSERT_TRUE(lane.joinable());
+  const std::thread::id lane_id = lane.get_id();
+  lane.join();
+  EXPECT_EQ(wrote_on, lane_id);
+  EXPECT_EQ(coordinator->calls.back(), "complete 4 pasted");
+  EXPECT_EQ(feedback->calls, (std::vector<std::string>{"hide overlay", "tray idle"}));
 }
 
 }  // namespace

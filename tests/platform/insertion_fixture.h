@@ -41,6 +41,9 @@ struct InsertionFixture {
       std::lock_guard lock(mutex);
       return settings;
     };
+    // The paste lane runs in place, so a dispatch's paste is done when the
+    // main task that started it returns.
+    facilities->spawn_paste = [](std::function<void()> task) { task(); };
     facilities->spawn_restore = [this](std::function<void()> task) {
       std::lock_guard lock(mutex);
       restores.push_back(std::move(task));

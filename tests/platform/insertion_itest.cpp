@@ -1,19 +1,156 @@
 // Paste into a real GTK entry under the test display, through the XTest key
 // synthesis and the GTK clipboard, with xclip as the outside reader.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include "gtk_entry_window.h"
 #include "insertion_fixture.h"
 #include "os/clipboard.h"
 #include "os/key_synth.h"
 #include "platform/clipboard.h"
+#include "platform/insertion_dispatch.h"
 #include "support/subprocess.h"
+
+extern char** environ;
 
 namespace brindlow::platform {
 namespace {
 
 using settings::PasteMethod;
+
+// A chat-like target in a process of its own (this test program started
+// again with ENTRY_TARGET_VARIABLE set): a GTK entry whose "activate"
+// handler, run by Return, writes the text it holds at that moment. It
+// fetches pasted text from our clipboard over X like any other program,
+// which an entry in this process would not do.
+constexpr const char* ENTRY_TARGET_VARIABLE = "BRINDLOW_TEST_ENTRY_TARGET";
+
+[[noreturn]] void run_entry_target() {
+  if (!gtk_init_check(nullptr, nullptr)) std::_Exit(3);
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), 400, 80);
+  GtkWidget* entry = gtk_entry_new();
+  gtk_container_add(GTK_CONTAINER(window), entry);
+  g_signal_connect(entry, "activate", G_CALLBACK(+[](GtkEntry* e, gpointer) {
+                     std::printf("activate:%s\n", gtk_entry_get_text(e));
+                     std::fflush(stdout);
+                   }),
+                   nullptr);
+  gtk_widget_show_all(window);
+  gtk_window_present(GTK_WINDOW(window));
+  static bool announced = false;
+  // Takes the focus until it has it (no window manager gives it), then
+  // says so once.
+  g_timeout_add(20, +[](gpointer data) -> gboolean {
+    auto* w = static_cast<GtkWidget*>(data);
+    if (gtk_window_is_active(GTK_WINDOW(w))) {
+      if (!announced) {
+        announced = true;
+        std::printf("ready\n");
+        std::fflush(stdout);
+      }
+      return G_SOURCE_CONTINUE;
+    }
+    if (GdkWindow* g = gtk_widget_get_window(w)) gdk_window_focus(g, GDK_CURRENT_TIME);
+    return G_SOURCE_CONTINUE;
+  }, window);
+  // Ends with its parent: the pipe of its standard input closes.
+  GIOChannel* in = g_io_channel_unix_new(0);
+  g_io_add_watch(in, GIOCondition(G_IO_HUP | G_IO_IN | G_IO_ERR), +[](GIOChannel*, GIOCondition, gpointer) -> gboolean {
+    std::_Exit(0);
+  }, nullptr);
+  gtk_main();
+  std::_Exit(0);
+}
+
+const bool ENTRY_TARGET_STARTED = [] {
+  if (std::getenv(ENTRY_TARGET_VARIABLE)) run_entry_target();
+  return false;
+}();
+
+class EntryTargetProcess {
+ public:
+  bool start() {
+    int out[2];
+    int in[2];
+    if (pipe(out) != 0 || pipe(in) != 0) return false;
+    // Built before the fork: the child of a threaded process may only make
+    // async-signal-safe calls until it runs the new program.
+    std::vector<std::string> env{std::string(ENTRY_TARGET_VARIABLE) + "=1"};
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& entry : env) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    char name[] = "entry-target";
+    char* argv[] = {name, nullptr};
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      close(in[1]);
+      close(out[0]);
+      execve("/proc/self/exe", argv, envp.data());
+      std::_Exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    to_child_ = in[1];
+    from_child_ = out[0];
+    return pid_ > 0;
+  }
+
+  ~EntryTargetProcess() {
+    if (to_child_ >= 0) close(to_child_);
+    if (pid_ > 0) {
+      int status = 0;
+      if (!wait_exit(status)) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+      }
+    }
+    if (from_child_ >= 0) close(from_child_);
+  }
+
+  // The next line the target writes, without its line feed; nullopt when
+  // none came within `limit`.
+  std::optional<std::string> next_line(std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      if (auto nl = buffer_.find('\n'); nl != std::string::npos) {
+        std::string line = buffer_.substr(0, nl);
+        buffer_.erase(0, nl + 1);
+        return line;
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return std::nullopt;
+      pollfd fd{from_child_, POLLIN, 0};
+      if (poll(&fd, 1, static_cast<int>(left.count())) <= 0) continue;
+      char chunk[512];
+      const ssize_t n = read(from_child_, chunk, sizeof chunk);
+      if (n <= 0) return std::nullopt;
+      buffer_.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+
+ private:
+  bool wait_exit(int& status) {
+    for (int i = 0; i < 200; ++i) {
+      if (waitpid(pid_, &status, WNOHANG) == pid_) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
+  pid_t pid_ = -1;
+  int to_child_ = -1;
+  int from_child_ = -1;
+  std::string buffer_;
+};
 
 std::string xclip_read(const std::string& target = "UTF8_STRING") {
   auto r = testing::run_process({"/usr/bin/xclip", "-selection", "clipboard", "-t", target, "-o"}, {.env = {}, .timeout_seconds = 10});
@@ -82,6 +219,26 @@ TEST_F(DesktopPaste, DirectTypesCharactersOutsideTheKeymap) {
   auto typed = clipboard::paste(text, fx.app);
   ASSERT_TRUE(typed.is_ok()) << typed.error();
   EXPECT_EQ(window.wait_for_text(text), text);
+}
+
+TEST_F(DesktopPaste, AutoSubmitPressesReturnOnlyOnceTheTargetHoldsTheText) {
+  // Through the dispatch, as a dictation ends: the job on the main thread
+  // hands the paste to the lane, and the main loop answers the target's
+  // request for the text while the lane waits to press Return.
+  EntryTargetProcess target;
+  ASSERT_TRUE(target.start());
+  ASSERT_EQ(target.next_line(), "ready");
+  std::thread lane;
+  fx.facilities->spawn_paste = [&](std::function<void()> task) { lane = std::thread(std::move(task)); };
+  fx.settings.paste_method = PasteMethod::CtrlV;
+  fx.settings.auto_submit = true;
+  const std::string text = "The Brindlow dictation works.";
+  dispatch_text_insertion(fx.app, 1, text, nullptr);
+  EXPECT_EQ(window.call([&] { return fx.shell->run_pending_main_tasks(); }), 1u);
+  EXPECT_EQ(target.next_line(), "activate:" + text);
+  ASSERT_TRUE(lane.joinable());
+  lane.join();
+  EXPECT_EQ(fx.pending_restores(), 1u);
 }
 
 TEST_F(DesktopPaste, ImagesRoundTripThroughTheClipboard) {

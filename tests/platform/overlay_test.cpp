@@ -197,7 +197,7 @@ TEST_F(OverlayTest, CreationFailuresLeaveNoWindowAndAllowARetry) {
   shell_->set_monitors({RETINA});
   shell_->fail_next_post("loop gone");
   create_recording_overlay(app_);
-  EXPECT_TRUE(logs.contains("Failed to schedule recording overlay creation on macOS main thread: loop gone"));
+  EXPECT_TRUE(logs.contains("Failed to schedule recording overlay creation on the GTK main thread: loop gone"));
 
   shell_->fail_next_create_window("no page");
   create_recording_overlay(app_);

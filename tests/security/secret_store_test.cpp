@@ -78,7 +78,7 @@ TEST_F(SecureStoreTest, FailedReadSuppressesThatAccountForTheWindow) {
   testing::LogCapture logs;
 
   EXPECT_EQ(store.get_secret_value(a), std::nullopt);
-  EXPECT_TRUE(logs.contains("Temporarily suppressing repeated Keychain prompts for '" + a +
+  EXPECT_TRUE(logs.contains("Temporarily suppressing repeated keyring prompts for '" + a +
                             "' after error: The interaction is not allowed"));
   backend->clear_failures();
 
@@ -141,7 +141,7 @@ TEST_F(SecureStoreTest, FailureMessagesAndWhetherTheyAreRemembered) {
     ASSERT_TRUE(r.is_err());
     EXPECT_EQ(r.error(), c.message);
     EXPECT_EQ(store.is_suppressed("acct"), c.remembered) << c.message;
-    EXPECT_EQ(logs.contains("Temporarily suppressing repeated Keychain prompts for 'acct'"), c.remembered);
+    EXPECT_EQ(logs.contains("Temporarily suppressing repeated keyring prompts for 'acct'"), c.remembered);
   }
 }
 

@@ -23,6 +23,8 @@
 #include "shell/gtk/gtk_shell.h"
 #include "support/private_x_server.h"
 #include "support/subprocess.h"
+#include "support/temp_dir.h"
+#include "support/window_manager.h"
 #include "main_loop_ticker.h"
 
 namespace brindlow::assets {
@@ -51,13 +53,22 @@ bool have_tools() {
   return true;
 }
 
-TEST(OverlayWindow, AppearsAtItsPlaceWithoutTakingTheFocus) {
-  if (!std::getenv("BRINDLOW_TEST_DISPLAY")) GTEST_SKIP() << "needs scripts/test-env";
-  if (!have_tools()) GTEST_SKIP() << "needs Xvfb, xdotool, xprop and import";
+enum class Desktop { Bare, Openbox };
+
+// Without a window manager, and under openbox, which places, stacks and
+// focuses windows by their type as a desktop does (a normal window would be
+// placed and activated by it).
+void check_overlay_window(Desktop desktop) {
   // Focus is per X server: a private one keeps other tests' windows out.
   testing::PrivateXServer server;
   ASSERT_TRUE(server.display()) << "Xvfb did not start";
   ::setenv("DISPLAY", server.display()->c_str(), 1);
+  testing::TempDir scratch;
+  std::optional<testing::WindowManager> manager;
+  if (desktop == Desktop::Openbox) {
+    manager.emplace(testing::WindowManager::Config::Empty, scratch.path());
+    ASSERT_TRUE(manager->running()) << "openbox did not take over the screen";
+  }
 
   ShellConfig config;
   config.assets = lib::embedded_pages();
@@ -83,11 +94,11 @@ TEST(OverlayWindow, AppearsAtItsPlaceWithoutTakingTheFocus) {
   std::optional<platform::overlay::OverlayPoint> point;
   bool existed = false;
 
-  const auto shot = std::filesystem::path(BRINDLOW_BINARY_DIR) / "test-artifacts" / "overlay-recording.png";
+  const auto shot = std::filesystem::path(BRINDLOW_BINARY_DIR) / "test-artifacts" / (desktop == Desktop::Openbox ? "overlay-recording-openbox.png" : "overlay-recording.png");
   std::filesystem::create_directories(shot.parent_path());
   std::filesystem::remove(shot);
 
-  std::string focus_before, focus_after, overlay_id, geometry, hints;
+  std::string focus_before, focus_after, active_before, active_after, overlay_id, geometry, hints;
   int step = 0;
   auto next_at = std::chrono::steady_clock::now() + 1500ms;
   const auto deadline = std::chrono::steady_clock::now() + 30s;
@@ -103,8 +114,10 @@ TEST(OverlayWindow, AppearsAtItsPlaceWithoutTakingTheFocus) {
           point = platform::overlay::calculate_overlay_position(app);
           const std::string main_id = run({"/usr/bin/xdotool", "search", "--name", "^overlay test focused window$"});
           run({"/usr/bin/xdotool", "windowfocus", "--sync", main_id});
+          if (desktop == Desktop::Openbox) run({"/usr/bin/xdotool", "windowactivate", "--sync", main_id});
           focus_before = run({"/usr/bin/xdotool", "getwindowfocus"});
           EXPECT_EQ(focus_before, main_id);
+          if (desktop == Desktop::Openbox) active_before = run({"/usr/bin/xdotool", "getactivewindow"});
           platform::overlay::show_overlay_state(app, "recording");
           next_at = now + 1200ms;  // past the last re-emit, and painted
         } else if (step == 1) {
@@ -112,6 +125,7 @@ TEST(OverlayWindow, AppearsAtItsPlaceWithoutTakingTheFocus) {
           next_at = now + 400ms;
         } else {
           focus_after = run({"/usr/bin/xdotool", "getwindowfocus"});
+          if (desktop == Desktop::Openbox) active_after = run({"/usr/bin/xdotool", "getactivewindow"});
           overlay_id = run({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "^Recording$"});
           geometry = run({"/usr/bin/xdotool", "getwindowgeometry", overlay_id});
           hints = run({"/usr/bin/xprop", "-id", overlay_id});
@@ -128,16 +142,28 @@ TEST(OverlayWindow, AppearsAtItsPlaceWithoutTakingTheFocus) {
   EXPECT_EQ(point, (platform::overlay::OverlayPoint{552, 751}));
   EXPECT_EQ(focus_after, focus_before) << "the overlay took the focus";
   EXPECT_NE(focus_after, overlay_id);
+  EXPECT_EQ(active_after, active_before) << "the window manager activated the overlay";
   EXPECT_NE(geometry.find("Position: 552,751"), std::string::npos) << geometry;
   EXPECT_NE(geometry.find("Geometry: 176x34"), std::string::npos) << geometry;
-  for (const char* hint : {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR",
+  // A window manager keeps "on every desktop" in _NET_WM_DESKTOP alone.
+  if (desktop == Desktop::Bare) EXPECT_NE(hints.find("_NET_WM_STATE_STICKY"), std::string::npos) << hints;
+  for (const char* hint : {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR",
                            "Client accepts input or input focus: False", "_NET_WM_DESKTOP(CARDINAL) = 4294967295",
-                           "WM_NAME(UTF8_STRING) = \"Recording\""}) {
+                           "WM_NAME(UTF8_STRING) = \"Recording\"",
+                           "_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_NOTIFICATION"}) {
     EXPECT_NE(hints.find(hint), std::string::npos) << hint << " missing in\n" << hints;
   }
   // No decorations: the Motif hints ask for none.
   EXPECT_NE(hints.find("_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x2, 0x0, 0x0"), std::string::npos) << hints;
   EXPECT_TRUE(std::filesystem::exists(shot)) << "screenshot artefact";
+}
+
+// One shell per process (GTK keeps the display it opened first), so one
+// test: under openbox when it is installed, as on a desktop, else bare.
+TEST(OverlayWindow, AppearsAtItsPlaceWithoutTakingTheFocus) {
+  if (!std::getenv("BRINDLOW_TEST_DISPLAY")) GTEST_SKIP() << "needs scripts/test-env";
+  if (!have_tools()) GTEST_SKIP() << "needs Xvfb, xdotool, xprop and import";
+  check_overlay_window(testing::WindowManager::installed() ? Desktop::Openbox : Desktop::Bare);
 }
 
 }  // namespace

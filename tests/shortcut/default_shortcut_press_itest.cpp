@@ -16,8 +16,11 @@
 #include "shortcut/native_keyboard.h"
 #include "shortcut/startup.h"
 #include "shortcut_fixture.h"
+#include "support/log_capture.h"
 #include "support/private_x_server.h"
 #include "support/subprocess.h"
+#include "support/temp_dir.h"
+#include "support/window_manager.h"
 
 namespace brindlow::shortcut::press_itest {
 namespace {
@@ -74,6 +77,56 @@ TEST(ShortcutPressOnX11, DefaultShortcutStartsAndStopsADictation) {
     ASSERT_TRUE(ShortcutFixture::eventually([&] { return f.stops.load() == 1; }));
     EXPECT_EQ(f.starts.load(), 1);
     EXPECT_EQ(f.coordinator->current_stage().stage, actions::TranscriptionLifecycleState::Completed);
+  }
+}
+
+// Alt+Space opens the window menu of most desktops: the window manager
+// holds it, so it is no combination of ours. The fallback is chosen, saved
+// and logged once, and it is the one that works.
+TEST(ShortcutPressOnX11, ACombinationTheWindowManagerHoldsFallsBackOnce) {
+  if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/xdotool", X_OK) != 0)
+    GTEST_SKIP() << "needs Xvfb and xdotool";
+  if (!testing::WindowManager::installed()) GTEST_SKIP() << "needs openbox (scripts/bootstrap installs it)";
+  for (auto implementation : {settings::KeyboardImplementation::NativeKeyboard, settings::KeyboardImplementation::Shell}) {
+    const bool native = implementation == settings::KeyboardImplementation::NativeKeyboard;
+    SCOPED_TRACE(native ? "native backend" : "plug-in backend");
+    OwnDisplay display;
+    ASSERT_TRUE(display.ok());
+    testing::TempDir scratch;
+    testing::WindowManager manager(testing::WindowManager::Config::Distribution, scratch.path());
+    ASSERT_TRUE(manager.running());
+    // It announces itself before it takes its keys: wait until Alt+Space is
+    // no longer to be had.
+    {
+      auto probe = os::make_system_global_shortcuts();
+      const auto alt_space = probe->parse("alt+space").value();
+      ASSERT_TRUE(ShortcutFixture::eventually([&] {
+        if (probe->register_hotkey(alt_space, [](const os::HotKey&, os::HotKeyState) {}).is_err()) return true;
+        (void)probe->unregister_hotkey(alt_space);
+        return false;
+      })) << "openbox never took Alt+Space";
+    }
+    ShortcutFixture f;
+    f.change_settings([&](settings::AppSettings& s) { s.keyboard_implementation = implementation; });
+    f.facilities->key_source = [] { return os::make_system_key_source(); };
+    f.facilities->global_shortcuts = os::make_system_global_shortcuts();
+    f.add_coordinator();
+    testing::LogCapture logs;
+
+    ASSERT_TRUE(initialize_shortcuts(f.app).is_ok());
+    EXPECT_EQ(f.settings().bindings.at("transcribe").current_binding, "cmd+shift+space");
+    EXPECT_EQ(f.writes(), 1);
+    std::size_t fallbacks = 0;
+    for (const auto& record : logs.records()) {
+      if (record.message.find("failed during init") != std::string::npos) ++fallbacks;
+      // No warning per attempt (one stood in the log for every press).
+      if (record.level == logging::Level::Error || record.level == logging::Level::Warn)
+        EXPECT_EQ(record.message.find("Another program holds"), std::string::npos) << record.message;
+    }
+    EXPECT_EQ(fallbacks, 1u);
+
+    type_keys("super+shift+space");
+    ASSERT_TRUE(ShortcutFixture::eventually([&] { return f.starts.load() == 1; }));
   }
 }
 

@@ -10,6 +10,8 @@
 #include "os/fake/fake_key_source.h"
 #include "shortcut/key_recording.h"
 #include "shortcut/native_keyboard.h"
+#include "shortcut/plugin_impl.h"
+#include "shortcut/recording_shortcuts.h"
 #include "shortcut/startup.h"
 #include "shortcut_fixture.h"
 #include "support/log_capture.h"
@@ -112,7 +114,9 @@ TEST(KeyboardImplementationSwitch, UnknownTextMovesTheBindingsToThePlugin) {
   EXPECT_EQ(get_keyboard_implementation(f.app), "shell");
   EXPECT_EQ(f.settings().bindings.at("whisper_mode").current_binding, "ctrl+alt+w");
   EXPECT_TRUE(native_keys->swallowed().empty()) << "the native backend let go of every binding";
-  for (const char* held : {"alt+space", "ctrl+alt+c", "ctrl+alt+w"}) EXPECT_TRUE(f.plugin_holds(held)) << held;
+  EXPECT_TRUE(f.plugin_holds("alt+space"));
+  // Command and whisper mode do nothing when pressed: their keys stay free.
+  for (const char* free : {"ctrl+alt+c", "ctrl+alt+w"}) EXPECT_FALSE(f.plugin_holds(free)) << free;
   EXPECT_FALSE(f.plugin_holds("alt+shift+space")) << "post-processing is off";
   EXPECT_FALSE(f.plugin_holds("escape"));
   EXPECT_FALSE(f.plugin_holds("f6"));
@@ -140,10 +144,8 @@ TEST(KeyboardImplementationSwitch, FirstNativeStartRegistersEverythingItself) {
   EXPECT_TRUE(f.changes().empty());
   EXPECT_TRUE(f.app.try_state<NativeKeyboardState>());
   EXPECT_EQ(get_keyboard_implementation(f.app), "native_keyboard");
-  // "f6" included: start-up held the pause key, and a plug-in grab left
-  // behind would fire pause a second time on every press.
   EXPECT_TRUE(f.hotkeys->registered().empty());
-  EXPECT_EQ(f.last_source()->swallowed().size(), 5u);  // transcribe, with post-processing, command, whisper, pause
+  EXPECT_EQ(f.last_source()->swallowed().size(), 2u);  // transcribe, with post-processing
 }
 
 TEST(KeyboardImplementationSwitch, FailedNativeStartRevertsToThePlugin) {
@@ -202,6 +204,77 @@ TEST(KeyboardImplementationSwitch, LeavingTheNativeBackendEndsKeyRecording) {
   ASSERT_TRUE(change_keyboard_implementation_setting(f.app, "shell").is_ok());
   EXPECT_FALSE(f.app.try_state<NativeKeyboardState>()->recording_active.load());
   EXPECT_FALSE(recording_keys->running()) << "no listener is left watching the keyboard";
+}
+
+// What each backend holds after a switch, with and without a dictation
+// running through it: the old one nothing, and after the dictation's stop
+// neither holds a per-recording key.
+TEST(KeyboardImplementationSwitch, MovesExactlyWhatTheOldBackendHolds) {
+  enum class From { Native, Plugin, PluginWithNativeRunning };
+  struct Case {
+    const char* name;
+    From from;
+    bool recording;
+  };
+  const Case cases[] = {
+      {"native to plug-in, idle", From::Native, false},
+      {"native to plug-in, recording", From::Native, true},
+      {"plug-in to a first native start, idle", From::Plugin, false},
+      {"plug-in to a first native start, recording", From::Plugin, true},
+      {"plug-in to the running native backend, idle", From::PluginWithNativeRunning, false},
+      {"plug-in to the running native backend, recording", From::PluginWithNativeRunning, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SwitchFixture f;
+    f.change_settings([](settings::AppSettings& s) {
+      settings::PostProcessAction action;
+      action.key = 1;
+      action.name = "Tidy";
+      s.post_process_actions = {action};
+    });
+    if (c.from == From::Plugin) f.store(KeyboardImplementation::Shell);
+    ASSERT_TRUE(initialize_shortcuts(f.app).is_ok());
+    if (c.from == From::PluginWithNativeRunning) {
+      ASSERT_TRUE(change_keyboard_implementation_setting(f.app, "shell").is_ok());
+    }
+    AppRecordingShortcuts dictation(f.app);
+    if (c.recording) dictation.register_recording_shortcuts(f.settings());
+
+    const bool to_native = c.from != From::Native;
+    auto answer = change_keyboard_implementation_setting(f.app, to_native ? "native_keyboard" : "shell");
+    ASSERT_TRUE(answer.is_ok()) << answer.error();
+    auto native = f.app.try_state<NativeKeyboardState>();
+    ASSERT_TRUE(native);
+    auto native_ids = [&] {
+      std::vector<std::string> ids;
+      for (const auto& b : native->held().snapshot()) ids.push_back(b.id);
+      return ids;
+    };
+    auto plugin_ids = [&] {
+      std::vector<std::string> ids;
+      for (const auto& b : plugin_impl::held(f.app).snapshot()) ids.push_back(b.id);
+      return ids;
+    };
+    const std::vector<std::string> at_rest{"transcribe"};
+    std::vector<std::string> during = {"action_1", "cancel", "pause", "transcribe"};
+    if (to_native) {
+      EXPECT_TRUE(f.hotkeys->registered().empty()) << "the plug-in keeps a grab";
+      EXPECT_TRUE(plugin_ids().empty());
+      EXPECT_EQ(native_ids(), c.recording ? during : at_rest);
+      EXPECT_EQ(f.last_source()->swallowed().size(), c.recording ? 4u : 1u);
+    } else {
+      EXPECT_TRUE(native_ids().empty()) << "the native backend keeps a grab";
+      EXPECT_TRUE(f.last_source()->swallowed().empty());
+      EXPECT_EQ(plugin_ids(), c.recording ? during : at_rest);
+      EXPECT_EQ(f.hotkeys->registered().size(), c.recording ? 4u : 1u);
+    }
+
+    dictation.unregister_recording_shortcuts();
+    EXPECT_EQ(to_native ? native_ids() : plugin_ids(), at_rest) << "the stop left a per-recording key";
+    EXPECT_TRUE((to_native ? plugin_ids() : native_ids()).empty());
+    EXPECT_TRUE(to_native ? f.hotkeys->registered().empty() : f.last_source()->swallowed().empty());
+  }
 }
 
 }  // namespace

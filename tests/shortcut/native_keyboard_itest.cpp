@@ -157,6 +157,34 @@ TEST(NativeKeyboardOnX11, RegisteredHotkeyFiresAndIsSwallowedOtherKeysPass) {
   EXPECT_TRUE(calls.take().empty());
 }
 
+TEST(NativeKeyboardOnX11, AModifierReleasedBeforeTheKeyReachesTheFocusedWindow) {
+  if (access(XVFB, X_OK) != 0 || access(XDOTOOL, X_OK) != 0) GTEST_SKIP() << "needs Xvfb and xdotool";
+  PrivateDisplay display;
+  ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+  FocusedWindow window;
+  ASSERT_TRUE(window.ok());
+  Calls calls;
+  auto [state, report] = NativeKeyboardState::start(os::make_system_key_source(), calls.handler());
+  auto started = report.recv_timeout(std::chrono::seconds(2));
+  ASSERT_TRUE(started.has_value() && started->is_ok());
+  ASSERT_TRUE(state->register_binding(binding("transcribe", "alt+space")).is_ok());
+
+  const int alt = window.keycode(XK_Alt_L);
+  const int space = window.keycode(XK_space);
+  // Alt goes up first, as a hand lets go of a chord.
+  xdotool({"keydown", "alt"});
+  xdotool({"keydown", "space"});
+  ASSERT_EQ(calls.wait_for(1).size(), 1u);
+  xdotool({"keyup", "alt"});
+  xdotool({"keyup", "space"});
+  EXPECT_EQ(calls.wait_for(2).size(), 2u) << "the release still reaches the handler";
+  const auto releases = window.releases_until(alt);
+  EXPECT_TRUE(contains(releases, alt)) << "the focused window would believe Alt still held";
+  // Pressed alone afterwards, the space is an ordinary key there.
+  xdotool({"key", "space"});
+  EXPECT_TRUE(contains(window.presses_until(space), space));
+}
+
 TEST(NativeKeyboardOnX11, HeldKeyFiresOnceAndModifierOnlyHotkeys) {
   if (access(XVFB, X_OK) != 0 || access(XDOTOOL, X_OK) != 0) GTEST_SKIP() << "needs Xvfb and xdotool";
   PrivateDisplay display;

@@ -28,7 +28,7 @@ TEST(ActionShortcutBindings, FirstActionPerKeyOneToNine) {
   EXPECT_EQ(bindings[1], (settings::ShortcutBinding{"action_1", "Email", "Action 1", "ctrl+1", "ctrl+1"}));
 }
 
-TEST(RecordingShortcuts, RegisteredForTheDictationAndRemovedWithTheTextsOfTheirMoment) {
+TEST(RecordingShortcuts, RegisteredForTheDictationAndRemovedAsTheyWereTaken) {
   ShortcutFixture f;
   f.change_settings([](settings::AppSettings& s) {
     s.keyboard_implementation = settings::KeyboardImplementation::Shell;
@@ -39,13 +39,13 @@ TEST(RecordingShortcuts, RegisteredForTheDictationAndRemovedWithTheTextsOfTheirM
   EXPECT_EQ(f.hotkeys->registered(),
             (std::vector<std::string>{"ctrl+2", "ctrl+5", "escape", "f6"}));
 
-  // Changed during the dictation: the new texts are what is unregistered.
+  // Changed during the dictation: what was taken is still what goes.
   f.change_settings([](settings::AppSettings& s) {
     s.bindings["cancel"].current_binding = "ctrl+q";
     s.post_process_actions = {action_with(5, "Tidy")};
   });
   shortcuts.unregister_recording_shortcuts();
-  EXPECT_EQ(f.hotkeys->registered(), (std::vector<std::string>{"ctrl+2", "escape"}));
+  EXPECT_TRUE(f.hotkeys->registered().empty());
 }
 
 TEST(RecordingShortcuts, EmptyPauseAndNoActionsRegisterNothing) {

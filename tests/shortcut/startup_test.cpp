@@ -26,7 +26,9 @@ class SlowKeySource final : public os::KeySource {
     return inner_.start(std::move(on_event), std::move(on_ended));
   }
   void stop() override { inner_.stop(); }
-  void set_swallowed(std::vector<os::SwallowedKey> keys) override { inner_.set_swallowed(std::move(keys)); }
+  std::vector<os::SwallowedKey> set_swallowed(std::vector<os::SwallowedKey> keys) override {
+    return inner_.set_swallowed(std::move(keys));
+  }
 
  private:
   std::chrono::milliseconds delay_;
@@ -45,10 +47,13 @@ TEST(ShortcutStartup, PluginRegistersTheDefaultBindingsOnce) {
     f.change_settings([&](settings::AppSettings& s) { s.post_process_enabled = post_process; });
     testing::LogCapture logs;
     ASSERT_TRUE(initialize_shortcuts(f.app).is_ok());
-    std::vector<std::string> expected{"alt+space", "ctrl+alt+c", "ctrl+alt+w", "f6"};
+    std::vector<std::string> expected{"alt+space"};
     if (post_process) expected.push_back("alt+shift+space");
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(f.hotkeys->registered(), expected);  // never "escape": cancel waits for a dictation
+    // Never "escape" or "f6": cancel and pause wait for a dictation. Never
+    // command or whisper mode: their presses do nothing in this build, and
+    // their keys stay with the other applications.
+    EXPECT_EQ(f.hotkeys->registered(), expected);
     EXPECT_TRUE(logs.contains("Shortcuts initialized successfully"));
     EXPECT_TRUE(f.app.try_state<ShortcutsInitialized>());
 
@@ -64,11 +69,28 @@ TEST(ShortcutStartup, NativeBackendServesWhenItStarts) {
   f.facilities->key_source = [source] { return source; };
   testing::LogCapture logs;
   ASSERT_TRUE(initialize_shortcuts(f.app).is_ok());
-  EXPECT_TRUE(logs.contains("Native macOS shortcuts initialized after Accessibility grant"));
+  EXPECT_TRUE(logs.contains("Native X11 shortcuts initialized once the display offered XTEST and RECORD"));
   EXPECT_TRUE(f.app.try_state<NativeKeyboardState>());
   EXPECT_TRUE(f.app.try_state<ShortcutsInitialized>());
   EXPECT_FALSE(source->swallowed().empty());
   EXPECT_TRUE(f.hotkeys->registered().empty());
+}
+
+TEST(ShortcutStartup, ANativeCombinationAnotherProgramHoldsTakesTheFallbackOnce) {
+  ShortcutFixture f;
+  auto source = std::make_shared<os::FakeKeySource>();
+  source->hold_elsewhere({49, os::KEY_FLAG_OPTION});  // option+space, the window menu's
+  f.facilities->key_source = [source] { return source; };
+  testing::LogCapture logs;
+  ASSERT_TRUE(initialize_shortcuts(f.app).is_ok());
+  EXPECT_EQ(f.settings().bindings.at("transcribe").current_binding, "cmd+shift+space");
+  EXPECT_EQ(f.writes(), 1);
+  EXPECT_EQ(source->swallowed(), (std::vector<os::SwallowedKey>{{49, os::KEY_FLAG_COMMAND | os::KEY_FLAG_SHIFT}}));
+  EXPECT_TRUE(logs.contains("Primary native transcription shortcut 'option+space' failed during init (Failed to "
+                            "register hotkey: Platform error: the key combination"));
+  std::size_t fallbacks = 0;
+  for (const auto& message : logs.messages()) fallbacks += message.find("failed during init") != std::string::npos;
+  EXPECT_EQ(fallbacks, 1u);
 }
 
 TEST(ShortcutStartup, NativeFailureFallsBackToThePluginAndIsRetried) {
@@ -165,15 +187,16 @@ TEST(ShortcutStartup, FallbackCandidateHeldByAnotherBindingIsSkipped) {
   use_plugin(f);
   f.change_settings([](settings::AppSettings& s) {
     s.bindings["transcribe"].current_binding = "ctrl+space";
-    s.bindings["pause"].current_binding = "option+space";
+    s.bindings["show_history"].current_binding = "option+space";
   });
   f.hotkeys->fail_register("ctrl+space", "refused");
   ASSERT_TRUE(initialize_shortcuts(f.app).is_ok());
   EXPECT_EQ(f.settings().bindings["transcribe"].current_binding, "cmd+shift+space");
-  // option+space still belongs to pause.
+  // option+space still belongs to the history shortcut.
   testing::LogCapture logs;
   f.hotkeys->fire("alt+space", os::HotKeyState::Pressed);
   EXPECT_FALSE(logs.contains("TranscriptionCoordinator is not initialized"));
+  EXPECT_EQ(f.main_window_shows.load(), 1);
 }
 
 TEST(ShortcutStartup, ConcurrentCallsInitialiseOnce) {
@@ -188,7 +211,7 @@ TEST(ShortcutStartup, ConcurrentCallsInitialiseOnce) {
     });
   for (auto& t : callers) t.join();
   EXPECT_EQ(failures.load(), 0);
-  EXPECT_EQ(f.hotkeys->calls().size(), 4u);  // the four bound defaults, once
+  EXPECT_EQ(f.hotkeys->calls().size(), 1u);  // the one bound default held at rest, once
 }
 
 }  // namespace

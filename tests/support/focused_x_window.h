@@ -44,22 +44,30 @@ class FocusedXWindow {
   // Key codes of the KeyPress events received until one of `until` arrives
   // (or the time runs out).
   std::vector<int> presses_until(int until, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-    std::vector<int> presses;
+    return keys_until(KeyPress, until, limit);
+  }
+  // The same for KeyRelease events.
+  std::vector<int> releases_until(int until, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+    return keys_until(KeyRelease, until, limit);
+  }
+
+ private:
+  std::vector<int> keys_until(int type, int until, std::chrono::milliseconds limit) {
+    std::vector<int> keys;
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
       while (XPending(display_) > 0) {
         XEvent event;
         XNextEvent(display_, &event);
-        if (event.type != KeyPress) continue;
-        presses.push_back(static_cast<int>(event.xkey.keycode));
-        if (static_cast<int>(event.xkey.keycode) == until) return presses;
+        if (event.type != type) continue;
+        keys.push_back(static_cast<int>(event.xkey.keycode));
+        if (static_cast<int>(event.xkey.keycode) == until) return keys;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    return presses;
+    return keys;
   }
 
- private:
   Display* display_ = nullptr;
   ::Window window_ = 0;
 };

@@ -6,6 +6,8 @@ std::string Error::text() const {
   switch (kind_) {
     case ErrorKind::Io: return "IO error: " + payload_;
     case ErrorKind::AccessibilityNotGranted:
+      // The platform's own account of what is missing, where it has one.
+      if (!payload_.empty()) return payload_;
       return "Accessibility permission not granted. Please enable it in System Settings > "
              "Privacy & Security > Accessibility";
     case ErrorKind::EventTapCreation: return "Failed to create event tap: " + payload_;

@@ -1,5 +1,6 @@
 #include "brindlow-shortcut-backend/listener.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "brindlow-shortcut-backend/platform/macos/keycode.h"
@@ -32,7 +33,7 @@ KeyboardListener::KeyboardListener(std::shared_ptr<os::KeySource> source, std::s
 
 Outcome<std::unique_ptr<KeyboardListener>> KeyboardListener::new_internal(std::shared_ptr<os::KeySource> source,
                                                                           std::shared_ptr<BlockingSet> blocking) {
-  if (!source->is_trusted()) return Error(ErrorKind::AccessibilityNotGranted);
+  if (!source->is_trusted()) return Error(ErrorKind::AccessibilityNotGranted, source->untrusted_reason());
 
   auto events = std::make_shared<Channel<KeyEvent>>();
   auto state = std::make_shared<ListenerState>();
@@ -47,7 +48,16 @@ Outcome<std::unique_ptr<KeyboardListener>> KeyboardListener::new_internal(std::s
   if (blocking) {
     std::weak_ptr<os::KeySource> weak = source;
     blocking->set_observer([weak](const std::vector<Hotkey>& hotkeys) {
-      if (auto src = weak.lock()) src->set_swallowed(swallowed_keys(hotkeys));
+      std::vector<Hotkey> held_elsewhere;
+      auto src = weak.lock();
+      if (!src) return held_elsewhere;
+      const std::vector<os::SwallowedKey> refused = src->set_swallowed(swallowed_keys(hotkeys));
+      for (const auto& hotkey : hotkeys) {
+        const auto keys = swallowed_keys({hotkey});
+        if (!keys.empty() && std::find(refused.begin(), refused.end(), keys.front()) != refused.end())
+          held_elsewhere.push_back(hotkey);
+      }
+      return held_elsewhere;
     });
   }
   return std::unique_ptr<KeyboardListener>(

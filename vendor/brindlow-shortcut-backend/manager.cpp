@@ -37,9 +37,13 @@ Outcome<HotkeyId> HotkeyManager::register_hotkey(const Hotkey& hotkey) {
                    hotkey.display_text() + " (id: " + id.debug_text() + ")");
     }
   }
+  // A combination another program holds reaches that program whatever we
+  // do, so it is no hotkey of ours: the caller falls back to another.
+  if (blocking_->insert(hotkey) == BlockingSet::Insertion::HeldElsewhere) {
+    return Error(ErrorKind::Platform, "the key combination " + hotkey.display_text() + " is held by another program");
+  }
   const HotkeyId id{registry_->next_id++};
   registry_->hotkeys.emplace(id, hotkey);
-  blocking_->insert(hotkey);
   return id;
 }
 

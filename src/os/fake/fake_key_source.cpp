@@ -38,9 +38,21 @@ void FakeKeySource::end() {
   if (ended) ended();
 }
 
-void FakeKeySource::set_swallowed(std::vector<SwallowedKey> keys) {
+std::vector<SwallowedKey> FakeKeySource::set_swallowed(std::vector<SwallowedKey> keys) {
   std::lock_guard lock(mutex_);
-  swallowed_ = std::move(keys);
+  swallowed_.clear();
+  std::vector<SwallowedKey> refused;
+  for (const auto& key : keys) {
+    bool elsewhere = false;
+    for (const auto& held : held_elsewhere_) elsewhere = elsewhere || held == key;
+    (elsewhere ? refused : swallowed_).push_back(key);
+  }
+  return refused;
+}
+
+void FakeKeySource::hold_elsewhere(SwallowedKey key) {
+  std::lock_guard lock(mutex_);
+  held_elsewhere_.push_back(key);
 }
 
 void FakeKeySource::set_trusted(bool trusted) {

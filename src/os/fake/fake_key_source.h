@@ -21,7 +21,10 @@ class FakeKeySource final : public KeySource {
   bool is_trusted() override;
   Result<void> start(KeyEventHandler on_event, std::function<void()> on_ended) override;
   void stop() override;
-  void set_swallowed(std::vector<SwallowedKey> keys) override;
+  std::vector<SwallowedKey> set_swallowed(std::vector<SwallowedKey> keys) override;
+  // Another program holds `key`: asked to swallow it, the source answers it
+  // as held and leaves it out.
+  void hold_elsewhere(SwallowedKey key);
 
   void set_trusted(bool trusted);
   // Makes the next start fail with this text.
@@ -50,6 +53,7 @@ class FakeKeySource final : public KeySource {
   bool running_ = false;
   int start_count_ = 0;
   std::vector<SwallowedKey> swallowed_;
+  std::vector<SwallowedKey> held_elsewhere_;
 };
 
 }  // namespace brindlow::os

@@ -3,6 +3,10 @@
 // context (the shell's main thread): directly when called there, else posted
 // and waited for. A bounded wait keeps a caller from hanging when the main
 // loop has ended or is stuck.
+//
+// Text and HTML are offered through callbacks rather than handed over, so
+// the clipboard learns when a reader has fetched what it wrote: a paste
+// waits for that before its submit key and its restore.
 #include <gtk/gtk.h>
 
 #include <chrono>
@@ -20,15 +24,42 @@ namespace {
 
 constexpr auto MAIN_THREAD_WAIT = std::chrono::seconds(5);
 
-struct HtmlPayload {
-  std::string html;
+// Which write a reader has fetched last. Written on the main thread (by
+// the provider callback), waited on anywhere.
+struct ReadTracker {
+  std::mutex mutex;
+  std::condition_variable read;
+  std::uint64_t last_write = 0;
+  std::uint64_t last_read = 0;
+
+  std::uint64_t begin_write() {
+    std::lock_guard lock(mutex);
+    return ++last_write;
+  }
+  void mark_read(std::uint64_t write) {
+    {
+      std::lock_guard lock(mutex);
+      if (write > last_read) last_read = write;
+    }
+    read.notify_all();
+  }
+  bool is_read() {
+    std::lock_guard lock(mutex);
+    return last_read >= last_write;
+  }
+};
+
+struct Payload {
+  std::string html;  // empty: plain text only
   std::string text;
+  std::shared_ptr<ReadTracker> tracker;
+  std::uint64_t write = 0;
 };
 
 enum TargetInfo : guint { TARGET_HTML = 1, TARGET_TEXT = 2 };
 
-void provide_html(GtkClipboard*, GtkSelectionData* data, guint info, gpointer owner) {
-  auto* payload = static_cast<HtmlPayload*>(owner);
+void provide(GtkClipboard*, GtkSelectionData* data, guint info, gpointer owner) {
+  auto* payload = static_cast<Payload*>(owner);
   if (info == TARGET_HTML) {
     gtk_selection_data_set(data, gdk_atom_intern_static_string("text/html"), 8,
                            reinterpret_cast<const guchar*>(payload->html.data()),
@@ -36,9 +67,10 @@ void provide_html(GtkClipboard*, GtkSelectionData* data, guint info, gpointer ow
   } else {
     gtk_selection_data_set_text(data, payload->text.data(), static_cast<gint>(payload->text.size()));
   }
+  payload->tracker->mark_read(payload->write);
 }
 
-void release_html(GtkClipboard*, gpointer owner) { delete static_cast<HtmlPayload*>(owner); }
+void release(GtkClipboard*, gpointer owner) { delete static_cast<Payload*>(owner); }
 
 template <class T>
 struct Pending {
@@ -118,30 +150,26 @@ class GtkSystemClipboard final : public Clipboard {
   }
 
   Result<void> write_text(std::string_view text) override {
-    return on_main<void>([copy = std::string(text)]() -> Result<void> {
-      gtk_clipboard_set_text(clipboard(), copy.data(), static_cast<gint>(copy.size()));
-      return ok();
-    });
+    return offer(Payload{std::string(), std::string(text), tracker_, 0});
   }
 
   Result<void> write_html(std::string_view html, std::string_view alt_text) override {
-    return on_main<void>([payload = HtmlPayload{std::string(html), std::string(alt_text)}]() mutable -> Result<void> {
-      GtkTargetList* list = gtk_target_list_new(nullptr, 0);
-      gtk_target_list_add(list, gdk_atom_intern_static_string("text/html"), 0, TARGET_HTML);
-      gtk_target_list_add_text_targets(list, TARGET_TEXT);
-      gint n_targets = 0;
-      GtkTargetEntry* targets = gtk_target_table_new_from_list(list, &n_targets);
-      gtk_target_list_unref(list);
-      auto* owned = new HtmlPayload(std::move(payload));
-      // GTK releases `owned` through release_html, also when this set fails
-      // or a later write replaces it.
-      gboolean set = gtk_clipboard_set_with_data(clipboard(), targets, static_cast<guint>(n_targets), provide_html,
-                                                 release_html, owned);
-      gtk_target_table_free(targets, n_targets);
-      if (!set) return err("the clipboard refused the HTML content");
-      gtk_clipboard_set_can_store(clipboard(), nullptr, 0);
-      return ok();
-    });
+    return offer(Payload{std::string(html), std::string(alt_text), tracker_, 0});
+  }
+
+  bool wait_until_read(std::chrono::milliseconds limit) override {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    GMainContext* context = g_main_context_default();
+    if (g_main_context_is_owner(context)) {
+      // On the main thread the reader's request can only be answered by
+      // running the loop here, as GTK's own waiting reads do.
+      while (!tracker_->is_read() && std::chrono::steady_clock::now() < until) {
+        if (!g_main_context_iteration(context, FALSE)) g_usleep(1000);
+      }
+      return tracker_->is_read();
+    }
+    std::unique_lock lock(tracker_->mutex);
+    return tracker_->read.wait_until(lock, until, [&] { return tracker_->last_read >= tracker_->last_write; });
   }
 
   Result<void> write_image(const ClipboardImage& image) override {
@@ -160,6 +188,30 @@ class GtkSystemClipboard final : public Clipboard {
       return ok();
     });
   }
+
+ private:
+  Result<void> offer(Payload payload) {
+    return on_main<void>([payload = std::move(payload)]() mutable -> Result<void> {
+      GtkTargetList* list = gtk_target_list_new(nullptr, 0);
+      if (!payload.html.empty()) gtk_target_list_add(list, gdk_atom_intern_static_string("text/html"), 0, TARGET_HTML);
+      gtk_target_list_add_text_targets(list, TARGET_TEXT);
+      gint n_targets = 0;
+      GtkTargetEntry* targets = gtk_target_table_new_from_list(list, &n_targets);
+      gtk_target_list_unref(list);
+      payload.write = payload.tracker->begin_write();
+      auto* owned = new Payload(std::move(payload));
+      // GTK releases `owned` through release(), also when this set fails or
+      // a later write replaces it.
+      gboolean set = gtk_clipboard_set_with_data(clipboard(), targets, static_cast<guint>(n_targets), provide, release,
+                                                 owned);
+      gtk_target_table_free(targets, n_targets);
+      if (!set) return err("the clipboard refused the content");
+      gtk_clipboard_set_can_store(clipboard(), nullptr, 0);
+      return ok();
+    });
+  }
+
+  std::shared_ptr<ReadTracker> tracker_ = std::make_shared<ReadTracker>();
 };
 
 }  // namespace

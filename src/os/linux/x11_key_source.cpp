@@ -28,6 +28,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/record.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
@@ -122,6 +123,20 @@ class X11KeySource final : public KeySource {
            XTestQueryExtension(display.get(), &event_base, &error_base, &major, &minor);
   }
 
+  std::string untrusted_reason() override {
+    DisplayPtr display(XOpenDisplay(nullptr));
+    if (!display) return "The X display cannot be opened (DISPLAY is unset or unreachable); global shortcuts need one";
+    int major = 0, minor = 0, event_base = 0, error_base = 0;
+    std::string missing;
+    if (!XRecordQueryVersion(display.get(), &major, &minor)) missing = "RECORD";
+    if (!XTestQueryExtension(display.get(), &event_base, &error_base, &major, &minor))
+      missing += missing.empty() ? "XTEST" : " and XTEST";
+    if (missing.empty()) return {};
+    return "The X display lacks the " + missing +
+           " extension, which global shortcuts need. Start the X server with it (Xorg and Xvfb offer both unless "
+           "started with -extension RECORD or -extension XTEST)";
+  }
+
   Result<void> start(KeyEventHandler on_event, std::function<void()> on_ended) override {
     std::lock_guard lifecycle(lifecycle_mutex_);
     if (thread_.joinable()) return err("The key source is already running");
@@ -159,7 +174,7 @@ class X11KeySource final : public KeySource {
       std::lock_guard grab(grab_mutex_);
       control_ = std::move(control);
       read_modifier_masks();
-      apply_grabs_locked();
+      (void)apply_grabs_locked();
     }
     data_ = std::move(data);
     context_ = context;
@@ -207,10 +222,17 @@ class X11KeySource final : public KeySource {
     on_ended_ = nullptr;
   }
 
-  void set_swallowed(std::vector<SwallowedKey> keys) override {
+  std::vector<SwallowedKey> set_swallowed(std::vector<SwallowedKey> keys) override {
     std::lock_guard grab(grab_mutex_);
     swallowed_ = std::move(keys);
-    if (control_ && !display_lost_.load()) apply_grabs_locked();
+    if (!control_ || display_lost_.load()) return {};
+    std::vector<SwallowedKey> refused = apply_grabs_locked();
+    // Tried once: a combination another program holds is not asked for
+    // again at the next change of the set.
+    std::erase_if(swallowed_, [&](const SwallowedKey& key) {
+      return std::find(refused.begin(), refused.end(), key) != refused.end();
+    });
+    return refused;
   }
 
  private:
@@ -259,13 +281,20 @@ class X11KeySource final : public KeySource {
   }
 
   // Events delivered to the grab window are not wanted: the grab exists
-  // only to keep them from the focused window.
+  // only to keep the press from the focused window. The press of a grabbed
+  // combination makes the grab active, and an active grab would take every
+  // key event until the key goes up, a modifier's release included: released
+  // first, it would never reach the focused window, which would go on
+  // believing it held. The active grab is given up at once; the record
+  // context still reports the releases to us.
   void drain_control() {
     std::lock_guard grab(grab_mutex_);
     while (XPending(control_.get()) > 0) {
       XEvent event;
       XNextEvent(control_.get(), &event);
+      if (event.type == KeyPress) XUngrabKeyboard(control_.get(), event.xkey.time);
     }
+    XFlush(control_.get());
   }
 
   void deliver(KeyEventType type, std::uint16_t keycode, std::int64_t button = 0) {
@@ -379,7 +408,10 @@ class X11KeySource final : public KeySource {
     grabbed_.clear();
   }
 
-  void apply_grabs_locked() {
+  // Grabs every combination of swallowed_; answers those another program
+  // holds, of which nothing stays grabbed.
+  std::vector<SwallowedKey> apply_grabs_locked() {
+    std::vector<SwallowedKey> refused;
     Display* display = control_.get();
     const Window root = DefaultRootWindow(display);
     X11ErrorTrap trap(display);
@@ -394,16 +426,20 @@ class X11KeySource final : public KeySource {
       if (key.flags & KEY_FLAG_OPTION) mods |= alt_mask_;
       if (key.flags & KEY_FLAG_COMMAND) mods |= super_mask_;
       const int before = trap.errors(display);
-      for (unsigned int variant : variants) {
-        XGrabKey(display, x, mods | variant, root, False, GrabModeAsync, GrabModeAsync);
-        grabbed_.push_back({x, mods | variant});
-      }
+      for (unsigned int variant : variants) XGrabKey(display, x, mods | variant, root, False, GrabModeAsync, GrabModeAsync);
       if (trap.errors(display) != before) {
-        LOG.warn("Another program holds the key combination (key code {}, modifiers {:#x}); it is not swallowed",
-                 key.keycode, key.flags);
+        // Some lock variants may have been granted; none may stay, or the
+        // key would be half ours.
+        for (unsigned int variant : variants) XUngrabKey(display, x, mods | variant, root);
+        trap.errors(display);
+        LOG.debug("Another program holds the key combination (key code {}, modifiers {:#x})", key.keycode, key.flags);
+        refused.push_back(key);
+        continue;
       }
+      for (unsigned int variant : variants) grabbed_.push_back({x, mods | variant});
     }
     XSync(display, False);
+    return refused;
   }
 
   // Left and right of each kind, in the bit order of held_.

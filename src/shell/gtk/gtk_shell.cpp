@@ -619,6 +619,10 @@ Result<std::shared_ptr<Window>> GtkShell::create_window(const WindowOptions& opt
     gtk_window_set_focus_on_map(gwindow, FALSE);
     if (options.non_activating) gtk_window_set_accept_focus(gwindow, FALSE);
   }
+  // A window manager places, tiles and activates a normal window as it
+  // likes; a notification is left where it is put, above the others, and
+  // never given the focus.
+  if (options.non_activating) gtk_window_set_type_hint(gwindow, GDK_WINDOW_TYPE_HINT_NOTIFICATION);
   if (options.transparent) {
     GdkScreen* screen = gtk_widget_get_screen(window);
     if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(window, visual);

@@ -5,12 +5,15 @@
 
 namespace brindlow::shortcuts_backend {
 
-bool BlockingSet::insert(const Hotkey& hotkey) {
+BlockingSet::Insertion BlockingSet::insert(const Hotkey& hotkey) {
   std::lock_guard lock(mutex_);
-  if (std::find(hotkeys_.begin(), hotkeys_.end(), hotkey) != hotkeys_.end()) return false;
+  if (std::find(hotkeys_.begin(), hotkeys_.end(), hotkey) != hotkeys_.end()) return Insertion::AlreadyIn;
   hotkeys_.push_back(hotkey);
-  if (observer_) observer_(hotkeys_);
-  return true;
+  if (!observer_) return Insertion::Inserted;
+  const std::vector<Hotkey> refused = observer_(hotkeys_);
+  if (std::find(refused.begin(), refused.end(), hotkey) == refused.end()) return Insertion::Inserted;
+  hotkeys_.pop_back();
+  return Insertion::HeldElsewhere;
 }
 
 bool BlockingSet::erase(const Hotkey& hotkey) {

@@ -23,10 +23,14 @@ namespace brindlow::shortcuts_backend {
 // Thread-safety: every member may be called from any thread.
 class BlockingSet {
  public:
-  using Observer = std::function<void(const std::vector<Hotkey>&)>;
+  // Answers the hotkeys of the set that another program holds.
+  using Observer = std::function<std::vector<Hotkey>(const std::vector<Hotkey>&)>;
 
-  // False when an equal hotkey is already in (or not in, for erase).
-  bool insert(const Hotkey& hotkey);
+  enum class Insertion { Inserted, AlreadyIn, HeldElsewhere };
+  // HeldElsewhere: the observer answered the hotkey as held by another
+  // program; it is not kept in the set.
+  Insertion insert(const Hotkey& hotkey);
+  // False when no equal hotkey is in.
   bool erase(const Hotkey& hotkey);
   std::vector<Hotkey> hotkeys() const;
 
