@@ -7,6 +7,7 @@
 #include "lib/run.h"
 #include "lib/settings_access.h"
 #include "lib/shell_plugins.h"
+#include "llm/child_runs.h"
 #include "llm/llama_server.h"
 #include "managers/audio.h"
 #include "managers/transcription.h"
@@ -216,6 +217,7 @@ void handle_run_event(const shell::AppHandle& app, shell::RunEvent event) {
       launch.stop.request_stop();
       // The local language-model server is our child: it must not outlive us.
       if (auto server = app.try_state<llm::llama_server::LlamaServerState>()) server->shutdown();
+      if (auto runs = app.try_state<llm::ChildRuns>()) runs->cancel_all();
       break;
     case shell::RunEvent::Reopen:
       show_main_window(app);

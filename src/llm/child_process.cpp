@@ -85,10 +85,16 @@ Result<SpawnedChild> spawn_child(const std::string& program, const std::vector<s
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
 
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
+
   pid_t pid = -1;
   const int spawned = options.search_path
-                          ? ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ)
-                          : ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+                          ? ::posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(), environ)
+                          : ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   close_fd(out_pipe[1]);
   close_fd(err_pipe[1]);
@@ -125,8 +131,14 @@ Result<ExitStatus> wait_for(ChildProcess& child) {
   return *child.exit;
 }
 
+void kill_process_group(const ChildProcess& child) {
+  if (child.pid > 0) (void)::kill(-child.pid, SIGKILL);
+}
+
 void kill_and_reap(ChildProcess& child) {
   if (child.exit || child.pid <= 0) return;
+  kill_process_group(child);
+  // The child itself, should it have left its group.
   (void)::kill(child.pid, SIGKILL);
   (void)wait_for(child);
 }
