@@ -3,6 +3,7 @@
 
 #include "eval/benchmark_modes.h"
 #include "eval/postprocess_benchmark/cloud_sanity.h"
+#include "eval/postprocess_benchmark/credentials.h"
 #include "eval/postprocess_benchmark/history_probe.h"
 #include "postprocess_fixture.h"
 #include "processing/post_processing_prompts.h"
@@ -205,6 +206,40 @@ TEST(HistoryProbe, DefaultPathAndEmptyReplies) {
   ASSERT_TRUE(hardened_empty.is_err());
   EXPECT_EQ(hardened_empty.error(), "Hardened probe returned an empty result");
   EXPECT_FALSE(std::filesystem::exists(f.work_dir() / "x.json")) << "no partial report";
+  EXPECT_FALSE(std::filesystem::exists(f.work_dir() / "x.json.partial"));
+
+  // A failed probe leaves none of the folders it made for its report.
+  llm.queue_chat_content(std::nullopt);
+  auto failed = run_probe_cli(f.context(), 42, std::nullopt);
+  ASSERT_TRUE(failed.is_err());
+  llm.queue_chat_content(std::nullopt);
+  ASSERT_TRUE(run_probe_cli(f.context(), 42, "fresh/deeper/probe.json").is_err());
+  EXPECT_FALSE(std::filesystem::exists(f.work_dir() / "fresh"));
+  EXPECT_TRUE(std::filesystem::exists(f.work_dir() / "evals/postprocess")) << "the earlier report stays";
+  std::filesystem::remove_all(f.work_dir() / "evals");
+  llm.queue_chat_content(std::nullopt);
+  ASSERT_TRUE(run_probe_cli(f.context(), 42, std::nullopt).is_err());
+  EXPECT_FALSE(std::filesystem::exists(f.work_dir() / "evals"));
+}
+
+TEST(CloudSanity, ARedirectIsTheAnswerAndARefusedAddressIsNotContacted) {
+  PostprocessFixture f;
+  LlmStandIn llm;
+  testing::LoopbackHttpServer elsewhere;
+  elsewhere.respond_status("/v1/chat/completions", 200, "{}");
+  llm.server().redirect("/moved/chat/completions", elsewhere.url("/v1/chat/completions"));
+  use_sanity_stand_in(f, llm.server().url("/moved"));
+  auto report = run_cloud_sanity_cli(f.context());
+  ASSERT_TRUE(report.is_ok()) << report.error();
+  EXPECT_NE(report.value().find("\ninvalid_model_status=302 Found\n"), std::string::npos) << report.value();
+  EXPECT_TRUE(elsewhere.requests().empty());
+
+  http::Request request;
+  request.url = "http://models.example/v1/x?key=secret";
+  auto refused = send_eval_request(request);
+  ASSERT_TRUE(refused.is_err());
+  EXPECT_EQ(refused.error(),
+            "http://models.example/v1/x is not an allowed address: it must use https:// or point to localhost/127.0.0.1");
 }
 
 }  // namespace
