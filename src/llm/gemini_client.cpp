@@ -67,7 +67,7 @@ Result<std::string> generate_text(std::string_view api_key, std::string_view mod
   if (response.is_err()) return err("Gemini text generation request failed: " + response.error());
   if (!response->success()) {
     return err("Gemini API error (" + http::status_text(response->status) + "): " +
-               redacted_excerpt(response->body, Redaction{{user_text, api_key}}));
+               redacted_excerpt(response->body, Redaction{{user_text}, {api_key}}));
   }
   nlohmann::json parsed;
   try {
@@ -113,7 +113,7 @@ Result<std::vector<std::string>> fetch_gemini_models(std::string_view api_key) {
   if (response.is_err()) return err("Failed to fetch Gemini models: " + response.error());
   if (!response->success()) {
     return err("Gemini model list request failed (" + http::status_text(response->status) + "): " +
-               redacted_excerpt(response->body, Redaction{{api_key}}));
+               redacted_excerpt(response->body, Redaction{{}, {api_key}}));
   }
   nlohmann::json parsed;
   try {

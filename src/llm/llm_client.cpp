@@ -233,7 +233,7 @@ ChatOutcome send_chat_completion_with_schema(const settings::PostProcessProvider
   auto response = client->send(std::move(request));
   if (response.is_err()) return err("HTTP request failed: " + response.error());
   if (!response->success()) {
-    const Redaction redaction{{user_content, api_key}};
+    const Redaction redaction{{user_content}, {api_key}};
     return err("API request failed with status " + http::status_text(response->status) + ": " +
                redacted_excerpt(response->body, redaction));
   }
@@ -264,7 +264,7 @@ Result<std::vector<std::string>> fetch_models(const settings::PostProcessProvide
   if (response.is_err()) return err("Failed to fetch models: " + response.error());
   if (!response->success()) {
     return err("Model list request failed (" + http::status_text(response->status) + "): " +
-               redacted_excerpt(response->body, Redaction{{api_key}}));
+               redacted_excerpt(response->body, Redaction{{}, {api_key}}));
   }
   nlohmann::json parsed;
   try {

@@ -228,6 +228,9 @@ Result<void> pull_ollama_model(const std::string& model, const PullEvents& event
   for (auto& s : streams) {
     if (s.fd >= 0) ::close(s.fd);
   }
+  // A cancel kills the program at once, so its output may end before the
+  // loop sees the cancel itself.
+  if (!stopped_because && run && run->cancelled()) stopped_because = "ollama pull " + model + " cancelled";
 
   // The program is done with its output, or is being stopped: anything it
   // left in its group goes with it.

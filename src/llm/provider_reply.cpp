@@ -82,25 +82,42 @@ std::string decode_escapes(std::string_view text) {
   return out;
 }
 
+void add_words(std::unordered_set<std::string>& words, std::string_view source, std::size_t min_bytes) {
+  const std::string lowered = text::ascii_lower(source);
+  std::size_t i = 0;
+  while (i < lowered.size()) {
+    if (!is_ascii_word_byte(static_cast<unsigned char>(lowered[i]))) {
+      ++i;
+      continue;
+    }
+    const std::size_t start = i;
+    while (i < lowered.size() && is_ascii_word_byte(static_cast<unsigned char>(lowered[i]))) ++i;
+    if (i - start >= min_bytes) words.insert(lowered.substr(start, i - start));
+  }
+}
+
 std::unordered_set<std::string> words_of(const Redaction& redaction) {
   std::unordered_set<std::string> words;
-  for (std::string_view source : redaction.texts) {
-    const std::string decoded = text::ascii_lower(source);
-    std::size_t i = 0;
-    while (i < decoded.size()) {
-      if (!is_ascii_word_byte(static_cast<unsigned char>(decoded[i]))) {
-        ++i;
-        continue;
-      }
-      const std::size_t start = i;
-      while (i < decoded.size() && is_ascii_word_byte(static_cast<unsigned char>(decoded[i]))) ++i;
-      words.insert(decoded.substr(start, i - start));
-    }
-  }
+  for (std::string_view source : redaction.texts) add_words(words, source, 1);
+  for (std::string_view secret : redaction.secrets) add_words(words, secret, SECRET_RUN_MIN_BYTES);
   return words;
 }
 
 }  // namespace
+
+// Every occurrence of a secret replaced, before the text is cut into words
+// (a key's separators would otherwise leave its short pieces standing).
+std::string without_secrets(std::string text, const std::vector<std::string_view>& secrets) {
+  for (std::string_view secret : secrets) {
+    if (secret.empty()) continue;
+    const std::string_view masked = MASKED_WORD;
+    for (std::size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + masked.size())) {
+      text.replace(at, secret.size(), masked);
+    }
+  }
+  return text;
+}
+
 
 Result<ProviderReply> send_bounded(const http::Request& request, std::size_t max_body_bytes) {
   ProviderReply reply;
@@ -143,7 +160,7 @@ Result<ProviderReply> send_bounded(const http::Request& request, std::size_t max
 
 std::string redacted_excerpt(std::string_view body, const Redaction& redaction) {
   const std::unordered_set<std::string> masked = words_of(redaction);
-  const std::string decoded = decode_escapes(text::utf8_prefix(body, ERROR_BODY_MAX_BYTES));
+  const std::string decoded = without_secrets(decode_escapes(text::utf8_prefix(body, ERROR_BODY_MAX_BYTES)), redaction.secrets);
   std::string out;
   bool pending_blank = false;
   auto put = [&](std::string_view piece) {

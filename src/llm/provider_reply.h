@@ -32,11 +32,16 @@ inline constexpr std::size_t REPLY_BODY_MAX_BYTES = 256 * 1024;
 // Stands in for a masked word of an excerpt.
 inline constexpr const char* MASKED_WORD = "***";
 
-// The texts an excerpt must not repeat: the request's own text and the
-// credential it carried.
+// What an excerpt must not repeat: the request's own text, word by word,
+// and the credentials it carried, whole and by their long runs (a service
+// that quotes a key often quotes a piece of it).
 struct Redaction {
   std::vector<std::string_view> texts;
+  std::vector<std::string_view> secrets;
 };
+// A run of letters and digits this long in a secret is masked wherever it
+// stands; shorter ones ("sk", "proj") are words anybody may use.
+inline constexpr std::size_t SECRET_RUN_MIN_BYTES = 12;
 
 struct ProviderReply {
   int status = 0;
@@ -52,11 +57,17 @@ struct ProviderReply {
 Result<ProviderReply> send_bounded(const http::Request& request, std::size_t max_body_bytes = REPLY_BODY_MAX_BYTES);
 
 // The error body as a message may carry it: JSON string escapes decoded,
-// control characters as spaces, runs of blanks as one, every word (a run of
-// ASCII letters and digits, compared without case) that occurs in one of the
-// redaction texts replaced by MASKED_WORD, and every run holding a
+// control characters as spaces, runs of blanks as one, every occurrence of
+// a secret and every word (a run of ASCII letters and digits, compared
+// without case) that occurs in one of the redaction texts or is a run of a
+// secret of SECRET_RUN_MIN_BYTES or more replaced by MASKED_WORD, and every
+// run holding a
 // non-ASCII character masked too (a script without spaces cannot be matched
 // word by word), cut to ERROR_EXCERPT_MAX_BYTES with "…" when cut.
 std::string redacted_excerpt(std::string_view body, const Redaction& redaction);
+
+// `text` with every occurrence of each non-empty secret replaced by
+// MASKED_WORD, nothing else changed.
+std::string without_secrets(std::string text, const std::vector<std::string_view>& secrets);
 
 }  // namespace brindlow::llm

@@ -9,6 +9,7 @@
 #include "processing/post_processing_prompts.h"
 #include "settings/builtin_post_process.h"
 #include "support/llm_stand_in.h"
+#include "support/loopback_http_server.h"
 #include "support/sqlite_cli.h"
 
 namespace brindlow::eval::postprocess_benchmark {
@@ -222,16 +223,17 @@ TEST(HistoryProbe, DefaultPathAndEmptyReplies) {
   EXPECT_FALSE(std::filesystem::exists(f.work_dir() / "evals"));
 }
 
-TEST(CloudSanity, ARedirectIsTheAnswerAndARefusedAddressIsNotContacted) {
-  PostprocessFixture f;
-  LlmStandIn llm;
+TEST(EvalRequests, ARedirectIsTheAnswerAndARefusedAddressIsNotContacted) {
+  // The policy the sanity check and the refresh send through.
+  testing::LoopbackHttpServer service;
   testing::LoopbackHttpServer elsewhere;
-  elsewhere.respond_status("/v1/chat/completions", 200, "{}");
-  llm.server().redirect("/moved/chat/completions", elsewhere.url("/v1/chat/completions"));
-  use_sanity_stand_in(f, llm.server().url("/moved"));
-  auto report = run_cloud_sanity_cli(f.context());
-  ASSERT_TRUE(report.is_ok()) << report.error();
-  EXPECT_NE(report.value().find("\ninvalid_model_status=302 Found\n"), std::string::npos) << report.value();
+  elsewhere.respond_status("/landing", 200, "{}");
+  service.redirect("/moved", elsewhere.url("/landing"));
+  http::Request moved;
+  moved.url = service.url("/moved");
+  auto answered = send_eval_request(moved);
+  ASSERT_TRUE(answered.is_ok()) << answered.error();
+  EXPECT_EQ(answered->status, 302);
   EXPECT_TRUE(elsewhere.requests().empty());
 
   http::Request request;

@@ -218,10 +218,10 @@ TEST(ChatCompletion, AnErrorBodyIsCutAndNeverRepeatsTheRequestOrTheKey) {
   const auto provider = stand_in_provider("custom", stand_in.base_url());
   const std::string dictated = "The secret dictation about Zoltan's caf\xC3\xA9 plans";
   // The provider echoes the request, escaped as JSON writes it, and the key,
-  // then pads its answer to 52 MB.
+  // then pads its answer to 8 MB.
   std::string body = R"({"error":{"message":"content rejected: The secret dictation about Zoltan's caf\u00e9 plans",)"
                      R"("key":"sk-secret-77","type":"invalid_request_error"}})";
-  body += std::string(52 * 1024 * 1024, ' ');
+  body += std::string(8 * 1024 * 1024, ' ');
   stand_in.queue_chat_raw(400, body);
   auto outcome = send_chat_completion_with_schema(provider, "sk-secret-77", "m", "sys", dictated, std::nullopt);
   ASSERT_TRUE(outcome.is_err());
@@ -242,12 +242,12 @@ TEST(ChatCompletion, AnErrorBodyIsCutAndNeverRepeatsTheRequestOrTheKey) {
   });
   auto refused = fetch_models(stand_in_provider("custom", listing.url("/v1")), "sk-wrong-7x");
   ASSERT_TRUE(refused.is_err());
-  EXPECT_EQ(refused.error(), "Model list request failed (401 Unauthorized): Incorrect API key provided: Bearer ***-***-***")
+  EXPECT_EQ(refused.error(), "Model list request failed (401 Unauthorized): Incorrect API key provided: Bearer ***")
       << refused.error();
 }
 
 TEST(RedactedExcerpt, MasksRequestWordsAndCutsLongBodies) {
-  const Redaction redaction{{"Hello there, Wörld 42", "sk-abc"}};
+  const Redaction redaction{{"Hello there, Wörld 42", "sk-abc"}, {"sk-live-ABCDEFGHIJKLMNOP"}};
   const std::pair<std::string, std::string> cases[] = {
       {"plain failure", "plain failure"},
       {"echo: hello THERE!", "echo: *** ***!"},
@@ -256,6 +256,9 @@ TEST(RedactedExcerpt, MasksRequestWordsAndCutsLongBodies) {
       {"key sk-abc rejected", "key ***-*** rejected"},
       {"non-ASCII \xE4\xBD\xA0\xE5\xA5\xBD run", "non-ASCII *** run"},
       {"bad surrogate \\ud800 kept", "bad surrogate *** kept"},
+      {"key sk-live-ABCDEFGHIJKLMNOP bad", "key *** bad"},
+      {"partial abcdefghijklmnop seen", "partial *** seen"},
+      {"sk live words stay", "*** live words stay"},
   };
   for (const auto& [body, expected] : cases) EXPECT_EQ(redacted_excerpt(body, redaction), expected) << body;
   const std::string long_excerpt = redacted_excerpt(std::string(100'000, 'a') + " b", redaction);

@@ -84,11 +84,12 @@ Result<std::string> run_cli(const EvalContext& context, const BenchmarkCliArgs& 
   // The report's file is made before the first request: a path that cannot
   // be written must not cost a paid run.
   const bool single = models.size() == 1;
-  const std::string path = args.postprocess_benchmark_output
-                               ? *args.postprocess_benchmark_output
-                               : std::string(REPORT_FOLDER) +
-                                     (single ? "/postprocess-benchmark-" : "/postprocess-benchmark-comparison-") +
-                                     report_timestamp(*context.clock) + ".json";
+  // A default name tells when the report was written: made again at the end.
+  const auto default_path = [&] {
+    return std::string(REPORT_FOLDER) + (single ? "/postprocess-benchmark-" : "/postprocess-benchmark-comparison-") +
+           report_timestamp(*context.clock) + ".json";
+  };
+  const std::string path = args.postprocess_benchmark_output ? *args.postprocess_benchmark_output : default_path();
   auto file = ReportFile::open(context, path,
                                {"Failed to create benchmark output directory '",
                                 single ? "Failed to write benchmark report '" : "Failed to write benchmark comparison report '"});
@@ -111,8 +112,9 @@ Result<std::string> run_cli(const EvalContext& context, const BenchmarkCliArgs& 
     }
     text = comparison_report_pretty_json(comparison);
   }
-  BRINDLOW_TRY(file->commit(text));
-  return path;
+  const std::string final_path = args.postprocess_benchmark_output ? path : default_path();
+  BRINDLOW_TRY(file->commit(text, context, final_path));
+  return final_path;
 }
 
 }  // namespace brindlow::eval::postprocess_benchmark

@@ -82,14 +82,7 @@ Result<std::string> run_cloud_sanity_cli(const EvalContext& context) {
   // The check shows the service's answer as it came (its first few KiB for
   // an error), with the key masked should the service echo it.
   const llm::ProviderReply& reply = response.value();
-  std::string body = reply.body;
-  if (!api_key.value().empty()) {
-    const std::string_view masked = llm::MASKED_WORD;
-    for (std::size_t at = body.find(api_key.value()); at != std::string::npos;
-         at = body.find(api_key.value(), at + masked.size())) {
-      body.replace(at, api_key.value().size(), masked);
-    }
-  }
+  const std::string body = llm::without_secrets(reply.body, {api_key.value()});
   return "provider=" + provider.id + "\nmodels=" + models_text +
          "\ninvalid_model_status=" + http::status_text(reply.status) + "\ninvalid_model_body=" + body;
 }

@@ -255,7 +255,7 @@ Result<StoredCloudSession> refresh_cloud_session(const EvalContext& context, std
   const llm::ProviderReply& reply = response.value();
   if (!reply.success()) {
     return err("Auth refresh request failed with status " + http::status_text(reply.status) + ": " +
-               llm::redacted_excerpt(reply.body, llm::Redaction{{refresh_token}}));
+               llm::redacted_excerpt(reply.body, llm::Redaction{{}, {refresh_token}}));
   }
   auto session = parse_stored_cloud_session(reply.body);
   if (session.is_err()) return err("Failed to parse auth refresh response: " + session.error());

@@ -145,6 +145,12 @@ Result<void> ReportFile::commit(std::string_view text) {
   return ok();
 }
 
+Result<void> ReportFile::commit(std::string_view text, const EvalContext& context, const std::string& final_path) {
+  path_ = final_path;
+  target_ = context.resolve(final_path);
+  return commit(text);
+}
+
 std::string report_timestamp(const Clock& clock) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(clock.system_now());
   std::tm utc{};

@@ -96,6 +96,9 @@ class ReportFile {
   // The write failure; when only the rename fails, the system's text is
   // followed by "; the report is kept in '<temporary path>'".
   Result<void> commit(std::string_view text);
+  // The same, under `final_path` (a name in the folder `open` was given):
+  // for a default name that holds the time the report was written.
+  Result<void> commit(std::string_view text, const EvalContext& context, const std::string& final_path);
 
  private:
   ReportFile() = default;

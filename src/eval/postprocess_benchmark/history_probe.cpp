@@ -177,8 +177,10 @@ Result<std::string> run_probe_cli(const EvalContext& context, std::int64_t histo
                             std::move(baseline).value(),
                             std::move(hardened).value()};
 
-  BRINDLOW_TRY(file->commit(json::to_pretty(report)));
-  return path;
+  // A default name tells when the report was written.
+  const std::string final_path = output_path ? *output_path : default_probe_report_path(context, history_id);
+  BRINDLOW_TRY(file->commit(json::to_pretty(report), context, final_path));
+  return final_path;
 }
 
 }  // namespace brindlow::eval::postprocess_benchmark
