@@ -42,7 +42,10 @@ struct PipelineSetup {
     settings.post_process_selected_prompt_id = "p1";
     settings.selected_language = "en";
     deps.read_settings = [this] { return settings; };
-    deps.write_settings = [](const brindlow::settings::AppSettings&) {};
+    deps.update_settings = [this](const std::function<void(brindlow::settings::AppSettings&)>& change) {
+      change(settings);
+      return settings;
+    };
     input.transcription = dictation_300();
     input.samples = samples;
     fresh_profile();

@@ -55,12 +55,11 @@ settings::AppSettings read_settings(const shell::AppHandle& app, const PipelineD
 
 void mark_voice_to_code_onboarding(const shell::AppHandle& app, const PipelineDeps& deps) {
   (void)app.emit(VOICE_TO_CODE_ONBOARDING_EVENT, nullptr);
-  settings::AppSettings fresh = read_settings(app, deps);
-  fresh.voice_to_code_onboarding_done = true;
-  if (deps.write_settings) {
-    deps.write_settings(fresh);
+  const auto mark = [](settings::AppSettings& record) { record.voice_to_code_onboarding_done = true; };
+  if (deps.update_settings) {
+    deps.update_settings(mark);
   } else {
-    settings::write_settings(app, fresh);
+    settings::update_settings(app, mark);
   }
 }
 

@@ -56,11 +56,12 @@ struct ModeInputs {
 PostProcessMode decide_mode(const ModeInputs& inputs);
 
 // What the pipeline reads and writes besides the application state. Unset
-// functions use settings::get_settings and settings::write_settings.
+// functions use settings::get_settings and settings::update_settings; a
+// change is always a read-change-write under the settings transaction.
 struct PipelineDeps {
   std::shared_ptr<Clock> clock = Clock::real();
   std::function<settings::AppSettings()> read_settings;
-  std::function<void(const settings::AppSettings&)> write_settings;
+  std::function<settings::AppSettings(const std::function<void(settings::AppSettings&)>&)> update_settings;
 };
 
 runtime::ProcessedTranscription process_transcription_text(const shell::AppHandle& app,

@@ -2,14 +2,20 @@
 // Bodies of the front-end commands that edit the post-processing part of the
 // settings: the switch, providers' base URL, key and model, the active
 // provider, prompts, actions and saved models; plus the model listing of a
-// provider. Each reads the settings fresh, changes its copy, writes the
-// whole record and answers; a failed check writes nothing. None emits an
-// event. Messages are the exact texts the front end shows.
+// provider. Each changes the current record through the settings
+// transaction (update_settings) and answers; a failed check writes nothing.
+// None emits an event. Messages are the exact texts the front end shows.
+//
+// Texts and lists are bounded here, where they enter the record, so that a
+// record these commands accept always fits an export that import_settings
+// reads back (262144 bytes): each bound is in bytes as the text is written
+// in JSON, refused with "<What> exceeds the N byte limit".
 //
 // Thread-safety: the bodies may run on any thread (the dispatcher runs all
 // but the model listing on the main thread). Log target
 // "brindlow_app_lib::commands".
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,6 +29,15 @@
 namespace brindlow::actions::post_processing {
 
 inline constexpr const char* POST_PROCESS_BINDING_ID = "transcribe_with_post_process";
+
+// With these, the post-processing part of a record stays under ~170 KiB.
+inline constexpr std::size_t PROMPT_MAX_BYTES = 4096;
+inline constexpr std::size_t NAME_MAX_BYTES = 128;
+inline constexpr std::size_t MODEL_NAME_MAX_BYTES = 256;
+inline constexpr std::size_t PROVIDER_ID_MAX_BYTES = 64;
+inline constexpr std::size_t BASE_URL_MAX_BYTES = 2048;
+inline constexpr std::size_t PROMPTS_MAX_COUNT = 24;
+inline constexpr std::size_t SAVED_MODELS_MAX_COUNT = 32;
 
 // The keyboard side: registers or removes one binding's shortcut with the
 // active keyboard implementation. Registered by the shortcut owner; absent

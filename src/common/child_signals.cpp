@@ -4,12 +4,17 @@
 
 namespace brindlow {
 
-UnblockedSpawnAttributes::UnblockedSpawnAttributes() {
+UnblockedSpawnAttributes::UnblockedSpawnAttributes(ProcessGroup group) {
   posix_spawnattr_init(&attributes_);
   sigset_t none;
   sigemptyset(&none);
   posix_spawnattr_setsigmask(&attributes_, &none);
-  posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK);
+  short flags = POSIX_SPAWN_SETSIGMASK;
+  if (group == ProcessGroup::Own) {
+    flags |= POSIX_SPAWN_SETPGROUP;
+    posix_spawnattr_setpgroup(&attributes_, 0);
+  }
+  posix_spawnattr_setflags(&attributes_, flags);
 }
 
 UnblockedSpawnAttributes::~UnblockedSpawnAttributes() { posix_spawnattr_destroy(&attributes_); }

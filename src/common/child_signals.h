@@ -7,11 +7,15 @@
 
 namespace brindlow {
 
+// Own: the child leads a process group of its own, so that it and whatever
+// it starts can be ended together.
+enum class ProcessGroup { Inherit, Own };
+
 // Spawn attributes whose child starts with no signal blocked; hand `get()`
 // to posix_spawn. Not copyable.
 class UnblockedSpawnAttributes {
  public:
-  UnblockedSpawnAttributes();
+  explicit UnblockedSpawnAttributes(ProcessGroup group = ProcessGroup::Inherit);
   ~UnblockedSpawnAttributes();
   UnblockedSpawnAttributes(const UnblockedSpawnAttributes&) = delete;
   UnblockedSpawnAttributes& operator=(const UnblockedSpawnAttributes&) = delete;

@@ -7,6 +7,7 @@
 #include "lib/run.h"
 #include "lib/settings_access.h"
 #include "lib/shell_plugins.h"
+#include "llm/child_runs.h"
 #include "llm/llama_server.h"
 #include "managers/audio.h"
 #include "managers/transcription.h"
@@ -222,6 +223,7 @@ void handle_run_event(const shell::AppHandle& app, shell::RunEvent event) {
       // output muted or the players paused.
       if (auto mute = app.try_state<platform::OutputMute>()) mute->unmute_remembered();
       if (auto media = app.try_state<platform::MediaControl>()) media->resume_media();
+      if (auto runs = app.try_state<llm::ChildRuns>()) runs->cancel_all();
       break;
     case shell::RunEvent::Reopen:
       show_main_window(app);

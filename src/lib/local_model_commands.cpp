@@ -7,6 +7,7 @@
 #include "common/json/json.h"
 #include "common/panic.h"
 #include "common/runtime.h"
+#include "llm/child_runs.h"
 #include "llm/ollama.h"
 
 namespace brindlow::lib {
@@ -58,15 +59,20 @@ void answer(shell::CommandCall& call, const Result<void>& outcome) {
   }
 }
 
-// An asynchronous command whose body runs on the blocking pool with the
+using CommandBody = std::function<void(shell::CommandCall&, const shell::AppHandle&, const std::string&)>;
+using ChildCommandBody =
+    std::function<void(shell::CommandCall&, const shell::AppHandle&, const std::string&, llm::ChildRun&)>;
+
+// An asynchronous command whose body `start` runs elsewhere, with the
 // "model" argument decoded first when `with_model` is set.
-CommandEntry waiting_command(std::string name, bool with_model,
-                             std::function<void(shell::CommandCall&, const shell::AppHandle&, const std::string&)> body) {
+CommandEntry async_command(
+    std::string name, bool with_model,
+    std::function<void(const shell::AppHandle&, std::shared_ptr<shell::CommandCall>, std::string)> start) {
   CommandEntry entry;
   entry.name = name;
   entry.mode = CommandMode::Async;
   if (with_model) describe_params(entry, arg<std::string>("model"));
-  entry.run = [name, with_model, body](shell::CommandCall& call, const shell::AppHandle& app) {
+  entry.run = [name, with_model, start](shell::CommandCall& call, const shell::AppHandle& app) {
     std::string model;
     if (with_model) {
       Invocation in{name, call, app};
@@ -77,10 +83,31 @@ CommandEntry waiting_command(std::string name, bool with_model,
       }
       model = std::move(decoded).value();
     }
-    auto owned = std::make_shared<shell::CommandCall>(std::move(call));
-    spawn_waiting(app, [owned, app, model, body] { body(*owned, app, model); });
+    start(app, std::make_shared<shell::CommandCall>(std::move(call)), std::move(model));
   };
   return entry;
+}
+
+// A command whose body runs on the blocking pool.
+CommandEntry waiting_command(std::string name, bool with_model, CommandBody body) {
+  return async_command(std::move(name), with_model,
+                       [body](const shell::AppHandle& app, std::shared_ptr<shell::CommandCall> owned, std::string model) {
+                         spawn_waiting(app, [owned, app, model, body] { body(*owned, app, model); });
+                       });
+}
+
+// A command whose body waits on a child process: it runs on a thread of
+// its own as one of the application's child runs, so it never holds the
+// blocking pool and ends when the application quits.
+CommandEntry child_command(std::string name, bool with_model, ChildCommandBody body) {
+  return async_command(std::move(name), with_model,
+                       [body](const shell::AppHandle& app, std::shared_ptr<shell::CommandCall> owned, std::string model) {
+                         auto runs = app ? app.try_state<llm::ChildRuns>() : nullptr;
+                         if (!runs) runs = std::make_shared<llm::ChildRuns>();
+                         runs->start([owned, app, model, body](llm::ChildRun& run) {
+                           run_catching_panic([&] { body(*owned, app, model, run); });
+                         });
+                       });
 }
 
 void emit_event(const shell::AppHandle& app, const std::string& event, shell::Json payload) {
@@ -101,13 +128,15 @@ std::shared_ptr<LlamaServerState> install_local_model_server(const shell::AppHan
   app.manage(server);
   app.manage<actions::LocalModelServerPrewarm>(std::make_shared<ServerPrewarm>(weak, server));
   app.manage<actions::post_processing::LocalLlmServer>(std::make_shared<ServerStop>(state));
+  app.manage(std::make_shared<llm::ChildRuns>());
   return state;
 }
 
 std::vector<CommandEntry> local_model_commands() {
   std::vector<CommandEntry> commands;
-  commands.push_back(waiting_command(
-      "setup_llama_server", false, [](shell::CommandCall& call, const shell::AppHandle& app, const std::string&) {
+  commands.push_back(child_command(
+      "setup_llama_server", false,
+      [](shell::CommandCall& call, const shell::AppHandle& app, const std::string&, llm::ChildRun&) {
         auto server = app.try_state<LlamaServer>();
         if (!server) {
           call.reply.reject(missing_state_message("server", "setup_llama_server"));
@@ -149,8 +178,9 @@ std::vector<CommandEntry> local_model_commands() {
       "start_ollama_serve", false, [](shell::CommandCall& call, const shell::AppHandle&, const std::string&) {
         answer(call, llm::ollama::start_ollama_serve());
       }));
-  commands.push_back(waiting_command(
-      "pull_ollama_model", true, [](shell::CommandCall& call, const shell::AppHandle& app, const std::string& model) {
+  commands.push_back(child_command(
+      "pull_ollama_model", true,
+      [](shell::CommandCall& call, const shell::AppHandle& app, const std::string& model, llm::ChildRun& run) {
         llm::ollama::PullEvents events;
         events.progress = [app](std::uint8_t pct, const std::string& label) {
           emit_event(app, llm::ollama::PULL_PROGRESS_EVENT, shell::Json{{"label", label}, {"pct", pct}});
@@ -159,7 +189,7 @@ std::vector<CommandEntry> local_model_commands() {
         events.error = [app](const std::string& message) {
           emit_event(app, llm::ollama::PULL_ERROR_EVENT, shell::Json(message));
         };
-        answer(call, llm::ollama::pull_ollama_model(model, events));
+        answer(call, llm::ollama::pull_ollama_model(model, events, {}, &run));
       }));
   commands.push_back(waiting_command(
       "warmup_ollama_model", true, [](shell::CommandCall& call, const shell::AppHandle&, const std::string& model) {

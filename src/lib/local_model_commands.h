@@ -6,9 +6,12 @@
 //   check_ollama_status, start_ollama_serve, pull_ollama_model (model),
 //   warmup_ollama_model (model)
 //
-// All are asynchronous. Those that wait on downloads, children or the
-// network move onto the runtime's blocking pool (when the runtime is
-// registered), so they never hold a worker that short commands need.
+// All are asynchronous. The set-up and the pull, which wait on a child
+// process, each run on a thread of their own as one of the registered
+// `llm::ChildRuns` (cancelled, children killed, when the application
+// exits); the others, which wait on the network, move onto the runtime's
+// blocking pool (when the runtime is registered). None holds a worker that
+// short commands need.
 
 #include <memory>
 #include <vector>
@@ -22,7 +25,7 @@ namespace brindlow::lib {
 
 // Registers the local server (`llm::llama_server::LlamaServer`), the views
 // the dictation start and the post-processing pipeline use to start and stop
-// it, and returns its empty `LlamaServerState` for the caller to register.
+// it, the `llm::ChildRuns` of the commands, and returns its empty `LlamaServerState` for the caller to register.
 // Progress goes to every window as "llm-setup-progress".
 std::shared_ptr<llm::llama_server::LlamaServerState> install_local_model_server(
     const shell::AppHandle& app, llm::llama_server::LlamaServerConfig config);

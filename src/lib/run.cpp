@@ -42,7 +42,21 @@ std::optional<EvaluationMode> evaluation_mode(const cli::CliArgs& cli, const Ent
   return std::nullopt;
 }
 
+// The console output under the filter of the environment; the filter's own
+// warning, if any, is logged once the output is installed.
+std::shared_ptr<logging::Sink> console_sink(std::FILE* out, std::string& filter_warning) {
+  const char* filter_env = std::getenv(logging::LOG_FILTER_ENV);
+  logging::ConsoleFilter console = logging::console_filter_from_env(
+      filter_env ? std::optional<std::string>(filter_env) : std::nullopt, &filter_warning);
+  return std::make_shared<logging::ConsoleSink>(std::move(console), out);
+}
+
 int run_evaluation(const cli::CliArgs& cli, const EvaluationMode& mode) {
+  // The modes' warnings (an account address refused, a failed refresh) must
+  // reach the person running them; standard output carries the report.
+  std::string filter_warning;
+  logging::install_sinks({console_sink(stderr, filter_warning)});
+  if (!filter_warning.empty()) LOG.warn("{}", filter_warning);
   std::unique_ptr<AsyncRuntime> runtime;
   try {
     runtime = std::make_unique<AsyncRuntime>();
@@ -96,11 +110,8 @@ int run(const cli::CliArgs& cli, const EntryPoints& entry, const AppPaths& paths
 
   // The outputs are installed before anything logs, so the warnings of the
   // next two steps are not lost.
-  const char* filter_env = std::getenv(logging::LOG_FILTER_ENV);
   std::string filter_warning;
-  logging::ConsoleFilter console = logging::console_filter_from_env(
-      filter_env ? std::optional<std::string>(filter_env) : std::nullopt, &filter_warning);
-  std::vector<std::shared_ptr<logging::Sink>> sinks{std::make_shared<logging::ConsoleSink>(std::move(console))};
+  std::vector<std::shared_ptr<logging::Sink>> sinks{console_sink(stdout, filter_warning)};
   logging::install_sinks(sinks);
   if (!filter_warning.empty()) LOG.warn("{}", filter_warning);
 

@@ -6,8 +6,6 @@
 
 namespace brindlow::lib {
 
-namespace {
-
 settings::AppSettings update_through(const SettingsAccess& access,
                                      const std::function<void(settings::AppSettings&)>& change) {
   if (access.update) return access.update(change);
@@ -16,6 +14,8 @@ settings::AppSettings update_through(const SettingsAccess& access,
   access.write(record);
   return record;
 }
+
+namespace {
 
 class AudioSettingsAdapter final : public managers::audio::AudioSettingsAccess {
  public:

@@ -40,6 +40,10 @@ struct SettingsAccess {
   std::function<settings::AppSettings(const std::function<void(settings::AppSettings&)>&)> update;
 };
 
+// `access.update`, or `read` then `write` when it is unset.
+settings::AppSettings update_through(const SettingsAccess& access,
+                                     const std::function<void(settings::AppSettings&)>& change);
+
 // The access the application runs on: the store's start-up read
 // (get_settings_fast, which leaves the machine profile of every read to the
 // background refresh the caller starts after setup), get_settings,

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/json/enumeration.h"
+#include "settings/copies.h"
 #include "common/logging/log.h"
 #include "common/text/unicode.h"
 #include "lib/autostart.h"
@@ -103,6 +104,7 @@ Result<void> change_autostart_setting(const shell::AppHandle& app, bool enabled)
 Result<void> change_groq_transcription_model_setting(const shell::AppHandle& app, const std::string& model) {
   const std::string trimmed(text::trim_white_space(model));
   if (trimmed.empty()) return err(GROQ_MODEL_EMPTY_MESSAGE);
+  BRINDLOW_TRY(settings::check_stored_text("Groq transcription model", trimmed, MODEL_SETTING_MAX_BYTES));
   return change(app, [&](AppSettings& s) { s.groq_transcription_model = trimmed; });
 }
 
@@ -228,7 +230,8 @@ std::vector<CommandEntry> settings_setter_commands(const AppPaths& paths) {
   c.push_back(switch_setter<&AppSettings::append_trailing_space>("change_append_trailing_space_setting"));
   c.push_back(command(
       "change_app_language_setting", CommandMode::Sync,
-      [](const shell::AppHandle& app, const std::string& language) {
+      [](const shell::AppHandle& app, const std::string& language) -> Result<void> {
+        BRINDLOW_TRY(settings::check_stored_text("App language", language, LANGUAGE_SETTING_MAX_BYTES));
         auto outcome = change(app, [&](AppSettings& s) { s.app_language = language; });
         // Labels from the new choice, not from a re-read of the settings.
         tray::update_tray_menu(app, tray::TrayIconState::Idle, language);

@@ -12,6 +12,7 @@
 //
 // Threads: all run on the main thread (synchronous commands).
 
+#include <cstddef>
 #include <vector>
 
 #include "common/app_paths.h"
@@ -23,6 +24,9 @@ inline constexpr const char* SETTINGS_CHANGED_EVENT = "settings-changed";
 inline constexpr const char* GROQ_MODEL_EMPTY_MESSAGE = "Groq transcription model cannot be empty";
 inline constexpr const char* WORD_CORRECTION_THRESHOLD_RANGE_MESSAGE =
     "Word correction threshold must be a finite number of at least 0";
+// Bounds of the free texts these setters store, in bytes as written in JSON.
+inline constexpr std::size_t MODEL_SETTING_MAX_BYTES = 256;
+inline constexpr std::size_t LANGUAGE_SETTING_MAX_BYTES = 64;
 
 // `paths` locates the folder external scripts must live in.
 std::vector<CommandEntry> settings_setter_commands(const AppPaths& paths);

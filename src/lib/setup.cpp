@@ -216,7 +216,9 @@ void register_post_processing(const SetupContext& ctx) {
   actions::post_processing::PipelineDeps deps;
   deps.clock = ctx.env.clock;
   deps.read_settings = ctx.env.settings.read;
-  deps.write_settings = ctx.env.settings.write;
+  deps.update_settings = [access = ctx.env.settings](const std::function<void(settings::AppSettings&)>& change) {
+    return update_through(access, change);
+  };
   ctx.register_state<runtime::PostProcessingStep>(
       "PostProcessingStep", std::make_shared<actions::post_processing::PostProcessingPipeline>(std::move(deps)));
 }

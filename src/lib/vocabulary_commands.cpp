@@ -15,13 +15,7 @@ void update_custom_words(const shell::AppHandle& app, SettingsAccess& settings, 
     adaptive = record.adaptive_vocabulary_enabled;
     record.custom_words = words;
   };
-  if (settings.update) {
-    settings.update(change);
-  } else {
-    settings::AppSettings record = settings.read();
-    change(record);
-    settings.write(record);
-  }
+  update_through(settings, change);
 
   const std::vector<std::string> added = runtime::added_custom_words(old_words, words);
   if (!adaptive || added.empty()) return;

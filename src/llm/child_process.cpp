@@ -88,7 +88,9 @@ Result<SpawnedChild> spawn_child(const std::string& program, const std::vector<s
   argv.push_back(nullptr);
 
   pid_t pid = -1;
-  const UnblockedSpawnAttributes attributes;
+  // A group of its own: a stop or the quit ends the child and anything it
+  // started, even a grandchild that still holds its output.
+  const UnblockedSpawnAttributes attributes(ProcessGroup::Own);
   const int spawned = options.search_path
                           ? ::posix_spawnp(&pid, program.c_str(), &actions, attributes.get(), argv.data(), environ)
                           : ::posix_spawn(&pid, program.c_str(), &actions, attributes.get(), argv.data(), environ);
@@ -128,8 +130,14 @@ Result<ExitStatus> wait_for(ChildProcess& child) {
   return *child.exit;
 }
 
+void kill_process_group(const ChildProcess& child) {
+  if (child.pid > 0) (void)::kill(-child.pid, SIGKILL);
+}
+
 void kill_and_reap(ChildProcess& child) {
   if (child.exit || child.pid <= 0) return;
+  kill_process_group(child);
+  // The child itself, should it have left its group.
   (void)::kill(child.pid, SIGKILL);
   (void)wait_for(child);
 }

@@ -4,6 +4,11 @@
 // posix_spawn with the few stream set-ups those callers need; nothing here
 // goes through a shell, so arguments reach the program as given.
 //
+// Every child leads a process group of its own, so that stopping it also
+// ends what it started (a helper process that would otherwise keep its
+// output pipe open, or a server's workers) and a terminal's signals meant
+// for the application do not reach it.
+//
 // Ownership: a `ChildProcess` is a process id plus, once collected, its exit
 // status; it does not kill or reap on destruction (the owner decides). Pipe
 // descriptors handed out by `spawn_child` belong to the caller.
@@ -66,8 +71,13 @@ Result<std::optional<ExitStatus>> try_wait(ChildProcess& child);
 // Blocks until the child ends, retrying when a signal interrupts the wait.
 Result<ExitStatus> wait_for(ChildProcess& child);
 
-// SIGKILL unless the exit is already collected, then the blocking wait.
+// SIGKILL to the child's process group (what the child started included)
+// unless the exit is already collected, then the blocking wait.
 void kill_and_reap(ChildProcess& child);
+
+// SIGKILL to every process left in the group `child` led, also after the
+// child itself has been collected; nothing when the group is empty.
+void kill_process_group(const ChildProcess& child);
 
 // "<strerror> (os error N)".
 std::string os_error_text(int code);

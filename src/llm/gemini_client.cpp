@@ -6,6 +6,7 @@
 #include "common/logging/log.h"
 #include "common/text/unicode.h"
 #include "llm/llm_client.h"
+#include "llm/provider_reply.h"
 
 namespace brindlow::llm::gemini_client {
 
@@ -62,10 +63,12 @@ Result<std::string> generate_text(std::string_view api_key, std::string_view mod
   request.timeout = GEMINI_GENERATE_TIMEOUT;
   request.follow_redirects = false;  // the key header would go wherever a redirect points
   request.body = generate_content_request_body(system_prompt, user_text);
-  auto response = http::send(request);
+  auto response = send_bounded(request);
   if (response.is_err()) return err("Gemini text generation request failed: " + response.error());
-  if (response->status < 200 || response->status > 299)
-    return err("Gemini API error (" + http::status_text(response->status) + "): " + response->body);
+  if (!response->success()) {
+    return err("Gemini API error (" + http::status_text(response->status) + "): " +
+               redacted_excerpt(response->body, Redaction{{user_text}, {api_key}}));
+  }
   nlohmann::json parsed;
   try {
     parsed = nlohmann::json::parse(response->body);
@@ -88,6 +91,11 @@ Result<std::string> generate_text(std::string_view api_key, std::string_view mod
   if (!text || !text->is_string()) return err(MISSING_TEXT_MESSAGE);
   const std::string value = text->get<std::string>();
   LOG.debug("Gemini text generation result length: {}", value.size());
+  // The request asks for no limit of its own; one as long as the chat
+  // dialect's keeps a runaway reply from being pasted and stored.
+  if (value.size() > MAX_REPLY_TEXT_BYTES) {
+    return err("Gemini text generation response too long: " + std::to_string(value.size()) + " bytes");
+  }
   return std::string(text::trim_white_space(value));
 }
 
@@ -101,10 +109,12 @@ Result<std::vector<std::string>> fetch_gemini_models(std::string_view api_key) {
   // silent server from holding the settings page.
   request.timeout = CLIENT_TIMEOUT;
   request.follow_redirects = false;
-  auto response = http::send(request);
+  auto response = send_bounded(request, MODEL_LIST_MAX_BYTES);
   if (response.is_err()) return err("Failed to fetch Gemini models: " + response.error());
-  if (response->status < 200 || response->status > 299)
-    return err("Gemini model list request failed (" + http::status_text(response->status) + "): " + response->body);
+  if (!response->success()) {
+    return err("Gemini model list request failed (" + http::status_text(response->status) + "): " +
+               redacted_excerpt(response->body, Redaction{{}, {api_key}}));
+  }
   nlohmann::json parsed;
   try {
     parsed = nlohmann::json::parse(response->body);

@@ -207,8 +207,17 @@ LlamaServerConfig LlamaServerConfig::for_build(const AppPaths& paths) {
 
 void LlamaServerState::store(ChildProcess child) {
   std::lock_guard lock(mutex_);
-  if (child_) kill_and_reap(*child_);
+  if (child_) {
+    kill_and_reap(*child_);
+    stop_->request_stop();
+  }
   child_ = child;
+  stop_ = std::make_shared<StopSignal>();
+}
+
+std::shared_ptr<StopSignal> LlamaServerState::stop_signal() const {
+  std::lock_guard lock(mutex_);
+  return stop_;
 }
 
 Result<std::optional<ExitStatus>> LlamaServerState::take_if_exited() {
@@ -237,6 +246,7 @@ void LlamaServerState::shutdown() {
   ChildProcess child = *child_;
   child_.reset();
   kill_and_reap(child);
+  stop_->request_stop();
   LOG.info("[llama-server] server stopped");
 }
 
@@ -446,10 +456,14 @@ Result<std::uint16_t> LlamaServer::launch_and_wait() {
   auto spawned = spawn_child(program->string(), args, SpawnOptions{});
   if (spawned.is_err()) return err("Failed to start llama-server: " + spawned.error());
   state_->store(spawned->child);
+  const std::shared_ptr<StopSignal> stopped = state_->stop_signal();
 
   const auto interval_ms = config_.health_poll_interval.count();
   for (int n = 0; n < config_.max_health_polls; ++n) {
-    config_.clock->sleep_for(config_.health_poll_interval);
+    if (!config_.clock->sleep_unless_stopped(config_.health_poll_interval, *stopped) || stopped->stop_requested()) {
+      LOG.info("[llama-server] stopped during the health wait");
+      return err("llama-server was stopped before it became healthy");
+    }
     if (is_server_healthy()) {
       LOG.info("[llama-server] healthy after {}ms", interval_ms * n + interval_ms);
       emit("done", 100, "Moteur LLM pr\xC3\xAAt \xE2\x9C\x93");

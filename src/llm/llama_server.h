@@ -117,13 +117,18 @@ class LlamaServerState {
   bool holds_child() const;
   // The held child's process id, for tests and diagnostics.
   std::optional<pid_t> child_pid() const;
-  // Stops (SIGKILL) and reaps the held child; logs "[llama-server] server
-  // stopped" when there was one. Blocks until the child is reaped.
+  // Stops (SIGKILL to its process group) and reaps the held child; logs
+  // "[llama-server] server stopped" when there was one. Blocks until the
+  // child is reaped. A health wait on that child ends with it.
   void shutdown();
+  // Set by the shutdown of the child held now (a fresh one with each
+  // `store`): what a health wait sleeps on.
+  std::shared_ptr<StopSignal> stop_signal() const;
 
  private:
   mutable std::mutex mutex_;
   std::optional<ChildProcess> child_;
+  std::shared_ptr<StopSignal> stop_ = std::make_shared<StopSignal>();
 };
 
 class LlamaServer : public std::enable_shared_from_this<LlamaServer> {
@@ -147,7 +152,9 @@ class LlamaServer : public std::enable_shared_from_this<LlamaServer> {
                                       std::uint64_t fallback_total);
 
   // Installs what is missing, launches the server unless one answers, and
-  // waits for it to be healthy. Returns the port.
+  // waits for it to be healthy. Returns the port. A stop of the state
+  // during the wait ends it: "llama-server was stopped before it became
+  // healthy".
   Result<std::uint16_t> ensure_llama_server();
 
   // When both files are installed, hands `ensure_llama_server` and the

@@ -39,7 +39,6 @@ bool uses_local_server_options(std::string_view provider_id) {
   return provider_id == "ollama" || provider_id == "brindlow-llm";
 }
 
-std::string error_body(const http::Response& response) { return response.body; }
 
 }  // namespace
 
@@ -66,7 +65,7 @@ std::string loggable_url(std::string_view url) {
   return std::string(cut == std::string_view::npos ? url : url.substr(0, cut));
 }
 
-Result<http::Response> LlmHttpClient::send(http::Request request) const {
+Result<ProviderReply> LlmHttpClient::send(http::Request request, std::size_t max_body_bytes) const {
   std::vector<http::Header> headers = default_headers;
   for (auto& header : request.headers) headers.push_back(std::move(header));
   request.headers = std::move(headers);
@@ -74,7 +73,7 @@ Result<http::Response> LlmHttpClient::send(http::Request request) const {
   // The credential headers would follow a redirect to whatever host it
   // names; the services answer in place, so a redirect is an answer.
   request.follow_redirects = false;
-  return http::send(request);
+  return send_bounded(request, max_body_bytes);
 }
 
 Result<LlmHttpClient> create_client(std::string_view provider_id, std::string_view api_key) {
@@ -140,7 +139,7 @@ std::string chat_completion_request_body(std::string_view provider_id, std::stri
   }
   const bool local = uses_local_server_options(provider_id);
   if (local) body["keep_alive"] = 300;
-  body["max_tokens"] = 500;
+  body["max_tokens"] = MAX_TOKENS;
   body["temperature"] = 0.0;
   if (starts_with(model, "qwen/")) body["reasoning_format"] = "hidden";
   if (starts_with(model, "openai/gpt-oss-")) body["include_reasoning"] = false;
@@ -233,13 +232,20 @@ ChatOutcome send_chat_completion_with_schema(const settings::PostProcessProvider
   request.body = chat_completion_request_body(provider.id, model, system_prompt, user_content, json_schema);
   auto response = client->send(std::move(request));
   if (response.is_err()) return err("HTTP request failed: " + response.error());
-  if (response->status < 200 || response->status > 299) {
+  if (!response->success()) {
+    const Redaction redaction{{user_content}, {api_key}};
     return err("API request failed with status " + http::status_text(response->status) + ": " +
-               error_body(*response));
+               redacted_excerpt(response->body, redaction));
   }
   auto content = read_chat_reply(response->body);
   if (content.is_err()) return std::move(content).take_error();
   if (!content->has_value()) return std::optional<std::string>();
+  // Reasoning traces count against the asked tokens too, so the raw text is
+  // what is measured.
+  if ((*content)->size() > MAX_REPLY_TEXT_BYTES) {
+    return err("API response too long: " + std::to_string((*content)->size()) + " bytes for at most " +
+               std::to_string(MAX_TOKENS) + " tokens");
+  }
   std::string cleaned = strip_reasoning_artifacts(**content);
   if (cleaned.empty()) return std::optional<std::string>();
   return std::optional<std::string>(std::move(cleaned));
@@ -254,10 +260,11 @@ Result<std::vector<std::string>> fetch_models(const settings::PostProcessProvide
   http::Request request;
   request.method = "GET";
   request.url = url;
-  auto response = client->send(std::move(request));
+  auto response = client->send(std::move(request), MODEL_LIST_MAX_BYTES);
   if (response.is_err()) return err("Failed to fetch models: " + response.error());
-  if (response->status < 200 || response->status > 299) {
-    return err("Model list request failed (" + http::status_text(response->status) + "): " + response->body);
+  if (!response->success()) {
+    return err("Model list request failed (" + http::status_text(response->status) + "): " +
+               redacted_excerpt(response->body, Redaction{{}, {api_key}}));
   }
   nlohmann::json parsed;
   try {

@@ -11,7 +11,10 @@
 //
 // Errors are message texts that name the failed step and, for an HTTP
 // status outside 2xx, carry the status as "401 Unauthorized" so callers can
-// search it. An empty reply is not an error: success without text.
+// search it, followed by a redacted excerpt of the body (provider_reply.h):
+// never the request's text, never the key. A reply text longer than
+// MAX_REPLY_TEXT_BYTES is refused: "API response too long: N bytes for at
+// most 500 tokens". An empty reply is not an error: success without text.
 //
 // Log target: "brindlow_app_lib::llm::llm_client". URLs are logged without
 // their query string; keys are never logged.
@@ -26,6 +29,7 @@
 
 #include "common/http/client.h"
 #include "common/result.h"
+#include "llm/provider_reply.h"
 #include "settings/post_processing.h"
 
 namespace brindlow::llm {
@@ -46,14 +50,23 @@ inline constexpr std::chrono::seconds GEMINI_GENERATE_TIMEOUT{60};
 inline constexpr const char* ANTHROPIC_VERSION = "2023-06-01";
 inline constexpr const char* STOP_SEQUENCE = "<|im_end|>";
 inline constexpr const char* STRUCTURED_OUTPUT_SCHEMA_NAME = "transcription_output";
+// The reply length every chat request asks for.
+inline constexpr int MAX_TOKENS = 500;
+// A token is a few bytes of text; a reply longer than this many bytes per
+// asked token is a service that ignored the limit, not a rewrite.
+inline constexpr std::size_t MAX_REPLY_BYTES_PER_TOKEN = 32;
+inline constexpr std::size_t MAX_REPLY_TEXT_BYTES = MAX_TOKENS * MAX_REPLY_BYTES_PER_TOKEN;
+// Some services list hundreds of models with their descriptions.
+inline constexpr std::size_t MODEL_LIST_MAX_BYTES = 16 * 1024 * 1024;
 
 // The default headers and time-out every request of a client carries.
 struct LlmHttpClient {
   std::vector<http::Header> default_headers;
   std::chrono::milliseconds timeout{CLIENT_TIMEOUT};
 
-  // The request with the default headers put before its own.
-  Result<http::Response> send(http::Request request) const;
+  // The request with the default headers put before its own, its reply read
+  // within the bounds of provider_reply.h.
+  Result<ProviderReply> send(http::Request request, std::size_t max_body_bytes = REPLY_BODY_MAX_BYTES) const;
 };
 
 // Identification headers plus the credential: "x-api-key" and

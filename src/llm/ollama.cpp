@@ -16,6 +16,7 @@
 #include "common/json/record.h"
 #include "common/logging/log.h"
 #include "common/text/unicode.h"
+#include "common/text/utf8_prefix.h"
 #include "llm/child_process.h"
 
 namespace brindlow::llm::ollama {
@@ -123,7 +124,8 @@ Result<void> start_ollama_serve(const OllamaConfig& config) {
   return ok();
 }
 
-Result<void> pull_ollama_model(const std::string& model, const PullEvents& events, const OllamaConfig& config) {
+Result<void> pull_ollama_model(const std::string& model, const PullEvents& events, const OllamaConfig& config,
+                               ChildRun* run) {
   // The name is one argument of the program: one that starts with "-"
   // would be read as an option of its own.
   if (!model.empty() && model.front() == '-') return err("Invalid Ollama model name: " + debug_quoted(model));
@@ -138,10 +140,11 @@ Result<void> pull_ollama_model(const std::string& model, const PullEvents& event
   auto spawned = spawn_child(config.program, {"pull", model}, options);
   if (spawned.is_err()) return err(not_found(config, spawned.error()));
   ChildProcess child = spawned->child;
+  if (run) run->adopt(child);
 
   auto report = [&](PullStream& stream, std::string line) {
     if (!stream.reporting) return;
-    line = strip_terminal_escapes(line);
+    line = std::string(text::utf8_prefix(strip_terminal_escapes(line), PULL_LINE_MAX_BYTES));
     if (!text::is_valid_utf8(line)) {
       stream.reporting = false;
       return;
@@ -152,11 +155,18 @@ Result<void> pull_ollama_model(const std::string& model, const PullEvents& event
   };
 
   // The program prints its progress bar on stderr and a few lines on
-  // stdout: both are read, in arrival order.
+  // stdout: both are read, in arrival order. The poll wakes often enough to
+  // see a cancel, the time limits and the program's own end.
+  constexpr int POLL_INTERVAL_MS = 100;
+  Clock& clock = *config.clock;
+  const auto started = clock.now();
+  auto last_output = started;
+  std::optional<std::string> stopped_because;
   PullStream streams[2];
   streams[0].fd = spawned->out_fd;
   streams[1].fd = spawned->err_fd;
   char buffer[PULL_BUFFER_BYTES];
+  bool program_ended = false;
   for (;;) {
     pollfd fds[2];
     nfds_t count = 0;
@@ -167,9 +177,36 @@ Result<void> pull_ollama_model(const std::string& model, const PullEvents& event
       which[count++] = &s;
     }
     if (count == 0) break;
-    if (::poll(fds, count, -1) < 0) {
+    if (!program_ended) {
+      const auto now = clock.now();
+      if (run && run->cancelled()) {
+        stopped_because = "ollama pull " + model + " cancelled";
+      } else if (now - started >= config.pull_time_limit) {
+        stopped_because = "ollama pull " + model + " did not finish within " +
+                          std::to_string(std::chrono::duration_cast<std::chrono::seconds>(config.pull_time_limit).count()) +
+                          " s";
+      } else if (now - last_output >= config.pull_stall_limit) {
+        stopped_because = "ollama pull " + model + " printed nothing for " +
+                          std::to_string(std::chrono::duration_cast<std::chrono::seconds>(config.pull_stall_limit).count()) +
+                          " s";
+      }
+      if (stopped_because) break;
+    }
+    // Once the program has ended, what it wrote is read without waiting;
+    // a pipe still open then belongs to something it left behind.
+    const int ready = ::poll(fds, count, program_ended ? 0 : POLL_INTERVAL_MS);
+    if (ready < 0) {
       if (errno == EINTR) continue;
       break;
+    }
+    if (ready == 0) {
+      if (program_ended) break;
+      auto exited = try_wait(child);
+      if (exited.is_ok() && exited->has_value()) {
+        program_ended = true;
+        kill_process_group(child);
+      }
+      continue;
     }
     for (nfds_t i = 0; i < count; ++i) {
       if (fds[i].revents == 0) continue;
@@ -182,6 +219,7 @@ Result<void> pull_ollama_model(const std::string& model, const PullEvents& event
         s.fd = -1;
         continue;
       }
+      last_output = clock.now();
       for (auto& line : s.splitter.feed(std::string_view(buffer, static_cast<std::size_t>(n)))) {
         report(s, std::move(line));
       }
@@ -190,8 +228,21 @@ Result<void> pull_ollama_model(const std::string& model, const PullEvents& event
   for (auto& s : streams) {
     if (s.fd >= 0) ::close(s.fd);
   }
+  // A cancel kills the program at once, so its output may end before the
+  // loop sees the cancel itself.
+  if (!stopped_because && run && run->cancelled()) stopped_because = "ollama pull " + model + " cancelled";
 
+  // The program is done with its output, or is being stopped: anything it
+  // left in its group goes with it.
+  kill_process_group(child);
+  if (stopped_because) kill_and_reap(child);
   auto status = wait_for(child);
+  if (run) run->release();
+  if (stopped_because) {
+    LOG.warn("{}", *stopped_because);
+    if (events.error) events.error(*stopped_because);
+    return err(*stopped_because);
+  }
   if (status.is_err()) return err("Failed to wait for ollama pull: " + status.error());
   if (status->success()) {
     LOG.debug("ollama pull {} completed", model);
@@ -267,13 +318,20 @@ std::string strip_terminal_escapes(std::string_view text) {
   return out;
 }
 
+std::string PullLineSplitter::take_line() {
+  std::string line(text::utf8_prefix(pending_, max_line_bytes_));
+  pending_.clear();
+  return line;
+}
+
 std::vector<std::string> PullLineSplitter::feed(std::string_view bytes) {
   std::vector<std::string> lines;
   for (char c : bytes) {
     if (c == '\n' || c == '\r') {
-      if (!pending_.empty()) lines.push_back(std::move(pending_));
-      pending_.clear();
-    } else {
+      if (!pending_.empty()) lines.push_back(take_line());
+    } else if (pending_.size() < max_line_bytes_ + 4) {
+      // A few bytes past the bound let the cut find the end of the last
+      // whole character.
       pending_.push_back(c);
     }
   }
@@ -282,9 +340,7 @@ std::vector<std::string> PullLineSplitter::feed(std::string_view bytes) {
 
 std::optional<std::string> PullLineSplitter::finish() {
   if (pending_.empty()) return std::nullopt;
-  std::string rest = std::move(pending_);
-  pending_.clear();
-  return rest;
+  return take_line();
 }
 
 const catalogue::NamedType& ollama_model_info_type() {

@@ -19,7 +19,9 @@
 #include <string_view>
 #include <vector>
 
+#include "common/clock.h"
 #include "common/result.h"
+#include "llm/child_runs.h"
 
 namespace brindlow::catalogue {
 struct NamedType;
@@ -50,11 +52,20 @@ struct OllamaStatus {
   static const json::Record<OllamaStatus>& json_record();
 };
 
+// The longest progress label a pull reports; the rest of a longer output
+// line is dropped (the program's lines are short, a flood is not progress).
+inline constexpr std::size_t PULL_LINE_MAX_BYTES = 512;
+
 struct OllamaConfig {
   std::string server_address = SERVER_ADDRESS;
   std::string program = PROGRAM;
   std::chrono::milliseconds status_timeout{3'000};
   std::chrono::milliseconds warmup_timeout{30'000};
+  // A pull that prints nothing for this long is stuck; a slow one that
+  // still prints is never cut off before `pull_time_limit`.
+  std::chrono::milliseconds pull_stall_limit{600'000};
+  std::chrono::milliseconds pull_time_limit{4 * 3'600'000};
+  std::shared_ptr<Clock> clock = Clock::real();
 };
 
 // What a pull tells the front end; any member may be empty.
@@ -71,12 +82,19 @@ Result<OllamaStatus> check_ollama_status(const OllamaConfig& config = {});
 // "Ollama not found (tried \"ollama\"): <system text>" when it cannot start.
 Result<void> start_ollama_serve(const OllamaConfig& config = {});
 
-// Runs "ollama pull <model>" and reports each output line of either stream.
+// Runs "ollama pull <model>" and reports each output line of either stream
+// (at most PULL_LINE_MAX_BYTES of each). The pull ends with the program:
+// whatever it left running in its process group is killed then, so a
+// helper holding the output open cannot keep the pull alive. `run`, when
+// given, holds the child while it runs, and its cancel ends the pull.
 // Errors: a model name that starts with "-" (it would read as an option),
 // "Ollama not found (tried \"ollama\"): ...", "Failed to wait for ollama
-// pull: ...", "ollama pull <model> failed (exit Some(1))" (also sent as the
+// pull: ...", "ollama pull <model> failed (exit Some(1))", "ollama pull
+// <model> cancelled", "ollama pull <model> printed nothing for N s",
+// "ollama pull <model> did not finish within N s" (each also sent as the
 // error event).
-Result<void> pull_ollama_model(const std::string& model, const PullEvents& events, const OllamaConfig& config = {});
+Result<void> pull_ollama_model(const std::string& model, const PullEvents& events, const OllamaConfig& config = {},
+                               ChildRun* run = nullptr);
 
 // The request's own outcome is not reported.
 Result<void> warmup_ollama_model(const std::string& model, const OllamaConfig& config = {});
@@ -92,13 +110,19 @@ std::string strip_terminal_escapes(std::string_view text);
 
 // Cuts a byte stream into lines at "\n" and at "\r" (the progress bar
 // rewrites its line with a bare carriage return); empty lines are dropped.
+// A line keeps at most `max_line_bytes` (cut at a character boundary); the
+// rest of it is dropped as it arrives.
 class PullLineSplitter {
  public:
+  explicit PullLineSplitter(std::size_t max_line_bytes = PULL_LINE_MAX_BYTES) : max_line_bytes_(max_line_bytes) {}
   std::vector<std::string> feed(std::string_view bytes);
   // The unterminated rest, if any.
   std::optional<std::string> finish();
 
  private:
+  std::string take_line();
+
+  std::size_t max_line_bytes_;
   std::string pending_;
 };
 

@@ -47,4 +47,30 @@ void respond_with_settings(shell::CommandReply& reply, const Result<AppSettings>
 
 AppSettings get_public_settings(SettingsStore& store) { return public_view(store.get_settings()); }
 
+namespace {
+
+// The bytes a text takes between the quotes of its JSON string, as the
+// record's writer escapes it.
+std::size_t written_string_bytes(std::string_view value) {
+  std::size_t n = 0;
+  for (const char ch : value) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '"' || c == '\\' || c == '\b' || c == '\t' || c == '\n' || c == '\f' || c == '\r') {
+      n += 2;
+    } else if (c < 0x20) {
+      n += 6;
+    } else {
+      ++n;
+    }
+  }
+  return n;
+}
+
+}  // namespace
+
+Result<void> check_stored_text(std::string_view what, std::string_view text, std::size_t max_bytes) {
+  if (written_string_bytes(text) <= max_bytes) return ok();
+  return err(std::string(what) + " exceeds the " + std::to_string(max_bytes) + " byte limit");
+}
+
 }  // namespace brindlow::settings

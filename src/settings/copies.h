@@ -28,6 +28,12 @@ inline AppSettings import_copy(AppSettings settings) { return export_copy(std::m
 // Two-space indented text, members in declaration order, no final line break.
 Result<std::string> settings_to_pretty_json(const AppSettings& settings);
 
+// A free text the front end stores in the record, bounded where it enters
+// so that every record the setters accept can be exported and imported
+// again: the bytes it takes in the record's JSON must not pass `max_bytes`.
+// Error: "<what> exceeds the <max_bytes> byte limit".
+Result<void> check_stored_text(std::string_view what, std::string_view text, std::size_t max_bytes);
+
 // Reads a settings file's text; messages end with " at line L column C".
 Result<AppSettings> settings_from_file_text(std::string_view text);
 

@@ -393,7 +393,12 @@ AppSettings SettingsStore::update_settings(const std::function<void(AppSettings&
   std::lock_guard transaction(transaction_mutex_);
   bool writable = false;
   AppSettings settings = read_normalised(true, &writable);
+  const AppSettings before = settings;
   change(settings);
+  // A change that changed nothing (a refused edit, a value already set)
+  // costs no write, and answers the record as read: the read above has
+  // already stored what normalising did.
+  if (settings == before) return settings;
   if (!writable) {
     // What was read stands in for a stored record that could not be checked;
     // writing it would put defaults over the user's record. The change holds

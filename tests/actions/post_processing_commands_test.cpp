@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <set>
+#include <thread>
+
 #include "post_processing_fixture.h"
 #include "settings/builtin_post_process.h"
 #include "support/log_capture.h"
@@ -120,6 +124,93 @@ TEST_F(ConfigCommandsTest, Prompts) {
   EXPECT_EQ(command_message(delete_post_process_prompt(app, "nope")), "Cannot delete the last prompt");
   EXPECT_EQ(command_message(delete_post_process_prompt(app, read().post_process_prompts.front().id)),
             "Cannot delete the last prompt");
+}
+
+TEST_F(ConfigCommandsTest, ConcurrentEditsAreEachKeptOrRefused) {
+  const std::size_t initial = read().post_process_prompts.size();
+  constexpr int THREADS = 8;
+  constexpr int ADDS = 5;
+  std::atomic<int> added{0};
+  std::atomic<int> refused{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < THREADS; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < ADDS; ++i) {
+        auto outcome = add_post_process_prompt(app, *clock, "P" + std::to_string(t), "Do " + std::to_string(i));
+        if (outcome.is_ok()) {
+          ++added;
+        } else {
+          EXPECT_EQ(outcome.error(), "At most 24 prompts can be saved");
+          ++refused;
+        }
+      }
+      // Each thread also edits the one record field every other thread edits.
+      EXPECT_EQ(command_message(change_post_process_model_setting(app, "brindlow-cloud", "m" + std::to_string(t))),
+                "ok");
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  const auto after = read();
+  // Every success is in the record: no edit replaced another's.
+  EXPECT_EQ(after.post_process_prompts.size(), initial + static_cast<std::size_t>(added.load()));
+  EXPECT_EQ(after.post_process_prompts.size(), std::min<std::size_t>(PROMPTS_MAX_COUNT, initial + THREADS * ADDS));
+  EXPECT_EQ(added + refused, THREADS * ADDS);
+  std::set<std::string> ids;
+  for (const auto& prompt : after.post_process_prompts) ids.insert(prompt.id);
+  EXPECT_EQ(ids.size(), after.post_process_prompts.size());
+}
+
+TEST_F(ConfigCommandsTest, TextsAndListsAreBoundedWhereTheyEnterTheRecord) {
+  const std::size_t actions_before = read().post_process_actions.size();
+  // Bytes as JSON writes them: a quote takes two.
+  const std::string longest_prompt(PROMPT_MAX_BYTES / 2, '"');
+  const std::string too_long_prompt = longest_prompt + "x";
+  const std::string long_model(MODEL_NAME_MAX_BYTES + 1, 'm');
+  const std::string long_name(NAME_MAX_BYTES + 1, 'n');
+  struct Case {
+    const char* what;
+    std::function<std::string()> call;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"prompt at the bound", [&] { return command_message(add_post_process_prompt(app, *clock, "n", longest_prompt)); },
+       "ok"},
+      {"prompt past it", [&] { return command_message(add_post_process_prompt(app, *clock, "n", too_long_prompt)); },
+       "Prompt exceeds the 4096 byte limit"},
+      {"prompt name", [&] { return command_message(add_post_process_prompt(app, *clock, long_name, "p")); },
+       "Prompt name exceeds the 128 byte limit"},
+      {"updated prompt",
+       [&] {
+         return command_message(
+             update_post_process_prompt(app, read().post_process_prompts.front().id, "n", too_long_prompt));
+       },
+       "Prompt exceeds the 4096 byte limit"},
+      {"model", [&] { return command_message(change_post_process_model_setting(app, "brindlow-cloud", long_model)); },
+       "Model name exceeds the 256 byte limit"},
+      {"action prompt",
+       [&] { return command_message(add_post_process_action(app, 3, "a", too_long_prompt, std::nullopt, std::nullopt)); },
+       "Prompt exceeds the 4096 byte limit"},
+      {"action model",
+       [&] {
+         return command_message(add_post_process_action(app, 3, "a", "p", long_model, std::nullopt));
+       },
+       "Model name exceeds the 256 byte limit"},
+      {"saved model label",
+       [&] { return command_message(add_saved_processing_model(app, "brindlow-cloud", "m", long_name)); },
+       "Model label exceeds the 128 byte limit"},
+      {"control bytes count as written",
+       [&] { return command_message(add_post_process_prompt(app, *clock, std::string(22, '\x01'), "p")); },
+       "Prompt name exceeds the 128 byte limit"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.call(), c.message) << c.what;
+  // A refused edit leaves the record as it was.
+  EXPECT_EQ(read().post_process_prompts.back().prompt, longest_prompt);
+  EXPECT_EQ(read().post_process_actions.size(), actions_before);
+
+  for (std::size_t i = read().saved_processing_models.size(); i < SAVED_MODELS_MAX_COUNT; ++i)
+    ASSERT_EQ(command_message(add_saved_processing_model(app, "brindlow-cloud", "m" + std::to_string(i), "l")), "ok");
+  EXPECT_EQ(command_message(add_saved_processing_model(app, "brindlow-cloud", "one-more", "l")),
+            "At most 32 models can be saved");
 }
 
 TEST_F(ConfigCommandsTest, ActionsAndSavedModels) {

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "llm/llm_client.h"
 #include "platform/insertion_dispatch.h"
 #include "processing/post_processing_prompts.h"
 #include "runtime/telemetry.h"
@@ -60,9 +61,10 @@ class PipelineTest : public ::testing::Test {
     stored.selected_model = "parakeet-tdt-0.6b-v3";
     deps.clock = clock;
     deps.read_settings = [this] { return stored; };
-    deps.write_settings = [this](const settings::AppSettings& s) {
-      stored = s;
+    deps.update_settings = [this](const std::function<void(settings::AppSettings&)>& change) {
+      change(stored);
       ++writes;
+      return stored;
     };
     app.manage<LocalLlmServer>(server);
     app.manage<platform::InsertionCoordinator>(coordinator);
@@ -142,6 +144,29 @@ TEST_F(PipelineTest, StandardPromptRewritesThroughTheProvider) {
                 "stand-in-small"));
   EXPECT_EQ(server->stops, 1);
   EXPECT_EQ(coordinator->transitions, (std::vector<std::string>{"7 Processing post-process"}));
+}
+
+TEST_F(PipelineTest, AFailedOrRunawayReplyKeepsTheTextAndLeavesItOutOfTheLog) {
+  testing::LogCapture capture;
+  // A refusal that echoes the dictation, padded far past any excerpt.
+  stand_in.queue_chat_raw(400, R"({"error":{"message":"content rejected: confidential zebra words"}})" +
+                                   std::string(1024 * 1024, ' '));
+  // A reply far beyond the 500 tokens asked.
+  stand_in.queue_chat_content(std::string(2 * 1024 * 1024, 'w'));
+  stand_in.queue_chat_content(std::string(llm::MAX_REPLY_TEXT_BYTES + 1, 'w'));
+  for (int i = 0; i < 3; ++i) {
+    auto out = run("confidential zebra words", true, AppContextCategory::Chat);
+    ASSERT_EQ(stand_in.chat_requests().size(), static_cast<std::size_t>(i + 1));
+    const std::string sent = stand_in.chat_requests()[i].body["messages"][1]["content"];
+    EXPECT_EQ(out.final_text, sent) << i;
+    EXPECT_FALSE(out.post_process_prompt) << i;
+  }
+  ASSERT_TRUE(capture.contains("400 Bad Request"));
+  for (const auto& message : capture.messages()) {
+    EXPECT_EQ(message.find("zebra"), std::string::npos) << message;
+    EXPECT_EQ(message.find("confidential"), std::string::npos) << message;
+    EXPECT_LT(message.size(), 4096u);
+  }
 }
 
 TEST_F(PipelineTest, WithoutAProviderTheTextKeepsTheRuleStagesOnly) {

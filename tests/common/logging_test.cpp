@@ -3,6 +3,7 @@
 #include "common/logging/filter.h"
 #include "common/logging/log.h"
 #include "common/logging/sinks.h"
+#include "common/text/unicode.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
@@ -121,12 +122,46 @@ TEST(FileSink, StartsAnewWhenALineWouldPassTheLimit) {
     EXPECT_EQ(std::filesystem::file_size(path), 196u);
     line("next");  // would make 229 > 200: the file restarts with this line
     EXPECT_EQ(read_file(path), "[1970-01-01][00:00:00][t][INFO] next\n");
-    // A single line longer than the limit still goes into an empty file.
-    FileSink big(dir / "big.log", 10);
-    big.write({"t", Level::Info, "longer than ten", {}});
-    EXPECT_EQ(read_file(dir / "big.log"), "[1970-01-01][00:00:00][t][INFO] longer than ten\n");
+    // A single line longer than the whole limit is cut to it.
+    FileSink big(dir / "big.log", 40);
+    big.write({"t", Level::Info, "longer than forty bytes in all", {}});
+    EXPECT_EQ(read_file(dir / "big.log"), "[1970-01-01][00:00:0\xE2\x80\xA6 [cut: 42 bytes]\n");
   }
   FILE_LOG_LEVEL = saved;
+}
+
+TEST(FileSink, AHugeLineIsCutAndTheLogItKeptStays) {
+  TempDir dir;
+  const auto path = dir / "brindlow.log";
+  const std::uint8_t saved = FILE_LOG_LEVEL.load();
+  FILE_LOG_LEVEL = 3;
+  {
+    FileSink sink(path, 1000, 100);
+    sink.write({"t", Level::Info, "kept before", {}});
+    // A whole reply body in one message, with a multi-byte character where
+    // the cut falls.
+    std::string body(40, 'x');
+    for (int i = 0; i < 100'000; ++i) body += "\xC3\xA9";
+    sink.write({"t", Level::Info, body, {}});
+    sink.write({"t", Level::Info, "kept after", {}});
+    const std::string text = read_file(path);
+    EXPECT_EQ(text.rfind("[1970-01-01][00:00:00][t][INFO] kept before\n", 0), 0u) << text;
+    EXPECT_NE(text.find("\n[1970-01-01][00:00:00][t][INFO] kept after\n"), std::string::npos) << text;
+    const std::size_t second = text.find('\n') + 1;
+    const std::string cut = text.substr(second, text.find('\n', second) + 1 - second);
+    EXPECT_LE(cut.size(), 100u);
+    EXPECT_NE(cut.find("\xE2\x80\xA6 [cut: "), std::string::npos) << cut;
+    EXPECT_TRUE(text::is_valid_utf8(cut)) << cut;
+  }
+  FILE_LOG_LEVEL = saved;
+}
+
+TEST(LogLine, BoundedLineKeepsShortLinesAndCutsLongOnes) {
+  EXPECT_EQ(bounded_line("short", 100), "short\n");
+  EXPECT_EQ(bounded_line(std::string(99, 'a'), 100), std::string(99, 'a') + "\n");
+  const std::string cut = bounded_line(std::string(1000, 'a'), 100);
+  EXPECT_LE(cut.size(), 100u);
+  EXPECT_EQ(cut, std::string(78, 'a') + "\xE2\x80\xA6 [cut: 922 bytes]\n");
 }
 
 TEST(Logger, RecordsCarryTheirModuleTarget) {

@@ -210,6 +210,12 @@ TEST(BenchmarkCli, FailuresBeforeAnyRequest) {
        "BRINDLOW_BENCH_BASE_URL must use https:// or point to localhost/127.0.0.1", false},
       {"output folder blocked", {}, {"blocker/report.json", std::nullopt, std::nullopt},
        "Failed to create benchmark output directory 'blocker': ", true},
+      {"output is a folder", {}, {".", std::nullopt, std::nullopt},
+       "Failed to write benchmark report '.': Is a directory", true},
+      {"output is empty", {}, {"", std::nullopt, std::nullopt},
+       "Failed to write benchmark report '': No such file or directory", true},
+      {"comparison output is a folder", {}, {".", "m1,m2", std::nullopt},
+       "Failed to write benchmark comparison report '.': Is a directory", true},
   };
   for (const Row& row : rows) {
     PostprocessFixture f;
@@ -227,6 +233,21 @@ TEST(BenchmarkCli, FailuresBeforeAnyRequest) {
     EXPECT_TRUE(llm.chat_requests().empty()) << row.name;
     EXPECT_EQ(f.secrets->call_count(os::MemorySecretStore::Op::Read, "auth.token") > 0, row.secret_read) << row.name;
   }
+}
+
+TEST(ReportFile, AReportThatCannotTakeItsPlaceIsKeptBesideIt) {
+  PostprocessFixture f;
+  auto file = ReportFile::open(f.context(), "out/report.json", {"folder '", "write '"});
+  ASSERT_TRUE(file.is_ok()) << file.error();
+  // Something took the report's place while the run went on.
+  std::filesystem::create_directories(f.work_dir() / "out/report.json/inside");
+  auto committed = file->commit("{\"gathered\":true}");
+  ASSERT_TRUE(committed.is_err());
+  const std::string partial = (f.work_dir() / "out/report.json.partial").string();
+  EXPECT_EQ(committed.error().rfind("write 'out/report.json': ", 0), 0u) << committed.error();
+  EXPECT_NE(committed.error().find("; the report is kept in '" + partial + "'"), std::string::npos)
+      << committed.error();
+  EXPECT_EQ(testing::read_file(partial), "{\"gathered\":true}");
 }
 
 TEST(BenchmarkCli, ModelListsChooseTheReportForm) {

@@ -61,6 +61,17 @@ TEST_F(EvalProgram, CloudSanityPrintsItsFourLinesAndExitsZero) {
             "provider=brindlow-cloud\nmodels=[\"stand-in-small\"]\ninvalid_model_status=404 Not Found\n"
             "invalid_model_body={\"error\":{\"message\":\"The model does not exist\"}}\n");
   EXPECT_EQ(llm.chat_requests().at(0).raw.header("authorization"), "Bearer sk-test");
+
+  // The modes' warnings reach standard error; standard output keeps the report.
+  store_secret("auth.session", R"({"token":"sk-test","refresh_token":"r-1"})");
+  llm.queue_chat_raw(404, "{}");
+  auto warned = run_program_in(dir, "--postprocess-cloud-sanity",
+                               {{"BRINDLOW_BENCH_BASE_URL", llm.base_url()},
+                                {"BRINDLOW_AUTH_API_URL", "http://accounts.example"}});
+  clear_secret("auth.session");
+  ASSERT_EQ(warned.exit_code, 0) << warned.err;
+  EXPECT_NE(warned.err.find("account service URL ignored"), std::string::npos) << warned.err;
+  EXPECT_EQ(warned.out.rfind("provider=brindlow-cloud\n", 0), 0u) << warned.out;
 }
 
 TEST_F(EvalProgram, HistoryProbeWritesItsReportOrNamesTheMissingRow) {

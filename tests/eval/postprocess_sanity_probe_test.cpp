@@ -3,11 +3,13 @@
 
 #include "eval/benchmark_modes.h"
 #include "eval/postprocess_benchmark/cloud_sanity.h"
+#include "eval/postprocess_benchmark/credentials.h"
 #include "eval/postprocess_benchmark/history_probe.h"
 #include "postprocess_fixture.h"
 #include "processing/post_processing_prompts.h"
 #include "settings/builtin_post_process.h"
 #include "support/llm_stand_in.h"
+#include "support/loopback_http_server.h"
 #include "support/sqlite_cli.h"
 
 namespace brindlow::eval::postprocess_benchmark {
@@ -205,6 +207,41 @@ TEST(HistoryProbe, DefaultPathAndEmptyReplies) {
   ASSERT_TRUE(hardened_empty.is_err());
   EXPECT_EQ(hardened_empty.error(), "Hardened probe returned an empty result");
   EXPECT_FALSE(std::filesystem::exists(f.work_dir() / "x.json")) << "no partial report";
+  EXPECT_FALSE(std::filesystem::exists(f.work_dir() / "x.json.partial"));
+
+  // A failed probe leaves none of the folders it made for its report.
+  llm.queue_chat_content(std::nullopt);
+  auto failed = run_probe_cli(f.context(), 42, std::nullopt);
+  ASSERT_TRUE(failed.is_err());
+  llm.queue_chat_content(std::nullopt);
+  ASSERT_TRUE(run_probe_cli(f.context(), 42, "fresh/deeper/probe.json").is_err());
+  EXPECT_FALSE(std::filesystem::exists(f.work_dir() / "fresh"));
+  EXPECT_TRUE(std::filesystem::exists(f.work_dir() / "evals/postprocess")) << "the earlier report stays";
+  std::filesystem::remove_all(f.work_dir() / "evals");
+  llm.queue_chat_content(std::nullopt);
+  ASSERT_TRUE(run_probe_cli(f.context(), 42, std::nullopt).is_err());
+  EXPECT_FALSE(std::filesystem::exists(f.work_dir() / "evals"));
+}
+
+TEST(EvalRequests, ARedirectIsTheAnswerAndARefusedAddressIsNotContacted) {
+  // The policy the sanity check and the refresh send through.
+  testing::LoopbackHttpServer service;
+  testing::LoopbackHttpServer elsewhere;
+  elsewhere.respond_status("/landing", 200, "{}");
+  service.redirect("/moved", elsewhere.url("/landing"));
+  http::Request moved;
+  moved.url = service.url("/moved");
+  auto answered = send_eval_request(moved);
+  ASSERT_TRUE(answered.is_ok()) << answered.error();
+  EXPECT_EQ(answered->status, 302);
+  EXPECT_TRUE(elsewhere.requests().empty());
+
+  http::Request request;
+  request.url = "http://models.example/v1/x?key=secret";
+  auto refused = send_eval_request(request);
+  ASSERT_TRUE(refused.is_err());
+  EXPECT_EQ(refused.error(),
+            "http://models.example/v1/x is not an allowed address: it must use https:// or point to localhost/127.0.0.1");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <future>
 #include <thread>
 
+#include "actions/post_processing_commands.h"
 #include "os/fake/memory_secret_store.h"
 #include "runtime/diagnostics.h"
 #include "settings/copies.h"
@@ -101,6 +102,37 @@ TEST_F(SettingsCommandsTest, DefaultsAreAnsweredWithoutStoringAndResetStoresThem
   EXPECT_EQ(nlohmann::json::parse(reset.json_text)["cloud_transcription_api_keys"]["groq"], "__configured__");
   EXPECT_TRUE(logs.contains("Settings reset to defaults"));
   EXPECT_EQ(store->get_settings().paste_delay_ms, 60u);
+}
+
+TEST_F(SettingsCommandsTest, ARecordFilledToThePostProcessingBoundsExportsAndImportsAgain) {
+  namespace pp = actions::post_processing;
+  // Quotes take two bytes each in JSON: the costliest texts the bounds allow.
+  const auto worst = [](std::size_t bound) { return std::string(bound / 2, '"'); };
+  const auto clock = std::make_shared<testing::FakeClock>();
+  while (store->get_settings().post_process_prompts.size() < pp::PROMPTS_MAX_COUNT) {
+    auto added = pp::add_post_process_prompt(app, *clock, worst(pp::NAME_MAX_BYTES), worst(pp::PROMPT_MAX_BYTES));
+    ASSERT_TRUE(added.is_ok()) << added.error();
+  }
+  for (std::uint8_t key = 1; key <= 9; ++key) {
+    (void)pp::delete_post_process_action(app, key);
+    auto added = pp::add_post_process_action(app, key, worst(pp::NAME_MAX_BYTES), worst(pp::PROMPT_MAX_BYTES),
+                                             worst(pp::MODEL_NAME_MAX_BYTES), worst(pp::PROVIDER_ID_MAX_BYTES));
+    ASSERT_TRUE(added.is_ok()) << added.error();
+  }
+  for (std::size_t i = store->get_settings().saved_processing_models.size(); i < pp::SAVED_MODELS_MAX_COUNT; ++i) {
+    const std::string model = std::to_string(i) + worst(pp::MODEL_NAME_MAX_BYTES - 4);
+    auto added = pp::add_saved_processing_model(app, "brindlow-cloud", model, worst(pp::NAME_MAX_BYTES));
+    ASSERT_TRUE(added.is_ok()) << added.error();
+  }
+  for (const auto& provider : store->get_settings().post_process_providers) {
+    ASSERT_TRUE(pp::change_post_process_model_setting(app, provider.id, worst(pp::MODEL_NAME_MAX_BYTES)).is_ok());
+  }
+  const fs::path target = paths.documents_dir / "full.json";
+  const CommandAnswer exported = run("export_settings", {{"path", target.string()}});
+  ASSERT_TRUE(exported.ok) << exported.error;
+  const CommandAnswer imported = run("import_settings", {{"path", target.string()}});
+  ASSERT_TRUE(imported.ok) << imported.error << " (export of " << fs::file_size(target) << " bytes)";
+  EXPECT_EQ(store->get_settings().post_process_prompts.size(), pp::PROMPTS_MAX_COUNT);
 }
 
 TEST_F(SettingsCommandsTest, ExportWritesThePrettyCopyWithoutKeysOrScript) {

@@ -22,6 +22,7 @@
 #include "lib/invoke_handler.h"
 #include "lib/launch.h"
 #include "lib/local_model_commands.h"
+#include "llm/child_runs.h"
 #include "actions/dictation_seams.h"
 #include "actions/post_processing.h"
 #include "security/sha256.h"
@@ -425,6 +426,21 @@ TEST_F(LlamaServerTest, ServerThatNeverBecomesHealthyIsStoppedAtTheBound) {
   // TearDown checks that the killed stand-in no longer listens.
 }
 
+TEST_F(LlamaServerTest, AStopDuringTheHealthWaitEndsTheSetUp) {
+  ::setenv("STAND_IN_LLAMA_MODE", "silent", 1);
+  install_both();
+  auto& server = make();  // the default bound: 120 polls of 500 ms
+  auto setup = std::async(std::launch::async, [&] { return server.ensure_llama_server(); });
+  ASSERT_TRUE(testing::wait_for([&] { return server.state()->holds_child(); }, std::chrono::seconds(10)));
+  const pid_t pid = *server.state()->child_pid();
+  server.state()->shutdown();
+  ASSERT_EQ(setup.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  auto outcome = setup.get();
+  ASSERT_TRUE(outcome.is_err());
+  EXPECT_EQ(outcome.error(), "llama-server was stopped before it became healthy");
+  EXPECT_TRUE(process_gone(pid));
+}
+
 TEST_F(LlamaServerTest, ConcurrentStartsLaunchOneServer) {
   install_both();
   auto& server = make();
@@ -567,9 +583,24 @@ TEST(LocalServerExit, TheApplicationsExitStopsTheOwnedServer) {
   auto child = spawn_child("/bin/sleep", {"30"}, SpawnOptions{});
   ASSERT_TRUE(child.is_ok()) << child.error();
   state->store(child->child);
+  // A pull in progress: a child run whose program started a helper of its own.
+  auto runs = std::make_shared<ChildRuns>();
+  app.manage(runs);
+  auto run = runs->begin();
+  auto pull = spawn_child("/bin/sh", {"-c", "sleep 30 & exec sleep 30"}, SpawnOptions{});
+  ASSERT_TRUE(pull.is_ok()) << pull.error();
+  run->adopt(pull->child);
   lib::handle_run_event(app, shell::RunEvent::Exit);
   EXPECT_FALSE(state->holds_child());
   EXPECT_TRUE(process_gone(child->child.pid));
+  EXPECT_TRUE(run->cancelled());
+  auto ended = wait_for(pull->child);
+  ASSERT_TRUE(ended.is_ok());
+  EXPECT_EQ(ended->signal, SIGKILL);
+  // The helper went with its group: nothing is left in it.
+  EXPECT_TRUE(testing::wait_for([&] { return ::kill(-pull->child.pid, 0) != 0 && errno == ESRCH; }));
+  // A run that begins after the exit is cancelled at once.
+  EXPECT_TRUE(runs->begin()->cancelled());
 }
 
 TEST(LocalServerCommandRegistry, TheProgramServesAllSevenCommandsAsynchronously) {

@@ -213,6 +213,92 @@ TEST(ChatCompletion, ReplyShapes) {
   }
 }
 
+TEST(ChatCompletion, AnErrorBodyIsCutAndNeverRepeatsTheRequestOrTheKey) {
+  LlmStandIn stand_in(StandInCredential::Bearer, "sk-secret-77");
+  const auto provider = stand_in_provider("custom", stand_in.base_url());
+  const std::string dictated = "The secret dictation about Zoltan's caf\xC3\xA9 plans";
+  // The provider echoes the request, escaped as JSON writes it, and the key,
+  // then pads its answer to 8 MB.
+  std::string body = R"({"error":{"message":"content rejected: The secret dictation about Zoltan's caf\u00e9 plans",)"
+                     R"("key":"sk-secret-77","type":"invalid_request_error"}})";
+  body += std::string(8 * 1024 * 1024, ' ');
+  stand_in.queue_chat_raw(400, body);
+  auto outcome = send_chat_completion_with_schema(provider, "sk-secret-77", "m", "sys", dictated, std::nullopt);
+  ASSERT_TRUE(outcome.is_err());
+  const std::string& message = outcome.error();
+  EXPECT_EQ(message.rfind("API request failed with status 400 Bad Request: ", 0), 0u) << message;
+  EXPECT_LT(message.size(), 1200u);
+  for (const char* word : {"secret", "dictation", "Zoltan", "caf", "plans", "sk-secret-77", "77"}) {
+    EXPECT_EQ(message.find(word), std::string::npos) << word << " in " << message;
+  }
+  // What the provider says of its own stays readable.
+  EXPECT_NE(message.find("content rejected"), std::string::npos) << message;
+  EXPECT_NE(message.find("invalid_request_error"), std::string::npos) << message;
+
+  // The model list's error carries no key either.
+  testing::LoopbackHttpServer listing;
+  listing.handle("GET", "/v1/models", [](const testing::RecordedRequest& r) {
+    return testing::ScriptedReply{401, "Incorrect API key provided: " + r.header("authorization").value_or("")};
+  });
+  auto refused = fetch_models(stand_in_provider("custom", listing.url("/v1")), "sk-wrong-7x");
+  ASSERT_TRUE(refused.is_err());
+  EXPECT_EQ(refused.error(), "Model list request failed (401 Unauthorized): Incorrect API key provided: Bearer ***")
+      << refused.error();
+}
+
+TEST(RedactedExcerpt, MasksRequestWordsAndCutsLongBodies) {
+  const Redaction redaction{{"Hello there, Wörld 42", "sk-abc"}, {"sk-live-ABCDEFGHIJKLMNOP"}};
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain failure", "plain failure"},
+      {"echo: hello THERE!", "echo: *** ***!"},
+      {R"({"m":"W\u00f6rld \"42\""})", R"({"m":"*** "***""})"},
+      {"line\none\r\n\ttwo", "line one two"},
+      {"key sk-abc rejected", "key ***-*** rejected"},
+      {"non-ASCII \xE4\xBD\xA0\xE5\xA5\xBD run", "non-ASCII *** run"},
+      {"bad surrogate \\ud800 kept", "bad surrogate *** kept"},
+      {"key sk-live-ABCDEFGHIJKLMNOP bad", "key *** bad"},
+      {"partial abcdefghijklmnop seen", "partial *** seen"},
+      {"sk live words stay", "*** live words stay"},
+  };
+  for (const auto& [body, expected] : cases) EXPECT_EQ(redacted_excerpt(body, redaction), expected) << body;
+  const std::string long_excerpt = redacted_excerpt(std::string(100'000, 'a') + " b", redaction);
+  EXPECT_EQ(long_excerpt, std::string(ERROR_EXCERPT_MAX_BYTES, 'a') + "\xE2\x80\xA6");
+}
+
+TEST(ChatCompletion, AReplyFarBeyondTheAskedLengthIsRefused) {
+  LlmStandIn stand_in;
+  const auto provider = stand_in_provider("custom", stand_in.base_url());
+  struct Case {
+    std::size_t content_bytes;
+    const char* error_prefix;  // nullptr: accepted
+  };
+  const Case cases[] = {
+      {MAX_REPLY_TEXT_BYTES, nullptr},
+      {MAX_REPLY_TEXT_BYTES + 1, "API response too long: "},
+      {2 * 1024 * 1024, "HTTP request failed: response body exceeds the 262144 byte limit"},
+  };
+  for (const Case& c : cases) {
+    stand_in.queue_chat_content(std::string(c.content_bytes, 'w'));
+    auto outcome = send_chat_completion_with_schema(provider, "sk-test", "m", "s", "u", std::nullopt);
+    if (!c.error_prefix) {
+      ASSERT_TRUE(outcome.is_ok()) << outcome.error();
+      EXPECT_EQ(outcome->value_or("").size(), c.content_bytes);
+    } else {
+      ASSERT_TRUE(outcome.is_err()) << c.content_bytes;
+      EXPECT_EQ(outcome.error().rfind(c.error_prefix, 0), 0u) << outcome.error();
+    }
+  }
+
+  LlmStandIn gemini_stand_in(StandInCredential::Bearer, "g-key");
+  GeminiHostScope host(gemini_stand_in.root_url());
+  gemini_stand_in.queue_gemini_text(std::string(MAX_REPLY_TEXT_BYTES + 1, 'w'));
+  auto gemini = send_chat_completion_with_schema(stand_in_provider("gemini", ""), "g-key", "gemini-stand-in",
+                                                 std::nullopt, "x", std::nullopt);
+  ASSERT_TRUE(gemini.is_err());
+  EXPECT_EQ(gemini.error().rfind("Gemini API error: Gemini text generation response too long: ", 0), 0u)
+      << gemini.error();
+}
+
 TEST(ChatCompletion, TransportFailureNamesTheStep) {
   int closed_port = 0;
   {

@@ -5,12 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
+#include <future>
 #include <mutex>
 #include <thread>
 
 #include "common/json/json.h"
 #include "support/log_capture.h"
 #include "support/loopback_http_server.h"
+#include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace brindlow::llm::ollama {
 namespace {
@@ -51,6 +56,115 @@ TEST(OllamaPullOutput, EscapesAreStrippedAndLinesSplitAtReturnsAndNewlines) {
   EXPECT_EQ(splitter.feed("success"), std::vector<std::string>{});
   EXPECT_EQ(splitter.finish(), std::optional<std::string>("success"));
   EXPECT_EQ(splitter.finish(), std::nullopt);
+}
+
+// A stand-in "ollama" written as a shell script in the test's folder.
+class OllamaPullTest : public ::testing::Test {
+ protected:
+  OllamaConfig program(const std::string& body) {
+    const auto path = dir_ / "ollama";
+    testing::write_file(path, "#!/bin/sh\n" + body);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    OllamaConfig c;
+    c.program = path.string();
+    return c;
+  }
+  std::string pid_file() const { return (dir_ / "helper.pid").string(); }
+  static bool process_gone(pid_t pid) { return ::kill(pid, 0) != 0 || is_zombie(pid); }
+  static bool is_zombie(pid_t pid) {
+    const std::string stat = testing::read_file("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+  }
+
+  struct Recorded {
+    std::mutex mutex;
+    std::vector<std::string> labels;
+    std::vector<std::string> errors;
+  };
+  PullEvents events(Recorded& recorded) {
+    PullEvents e;
+    e.progress = [&recorded](std::uint8_t, const std::string& label) {
+      std::lock_guard lock(recorded.mutex);
+      recorded.labels.push_back(label);
+    };
+    e.error = [&recorded](const std::string& message) {
+      std::lock_guard lock(recorded.mutex);
+      recorded.errors.push_back(message);
+    };
+    return e;
+  }
+
+  testing::TempDir dir_;
+};
+
+TEST_F(OllamaPullTest, AHelperLeftHoldingTheOutputEndsWithTheProgram) {
+  // The program starts a helper that keeps the output pipe open, then ends.
+  const auto config = program("sleep 30 &\necho $! > " + pid_file() + "\necho 'pulling manifest'\necho success\n");
+  Recorded recorded;
+  auto pulled = std::async(std::launch::async, [&] { return pull_ollama_model("m", events(recorded), config); });
+  ASSERT_EQ(pulled.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  auto outcome = pulled.get();
+  EXPECT_TRUE(outcome.is_ok()) << outcome.error();
+  const pid_t helper = std::stoi(testing::read_file(pid_file()));
+  EXPECT_TRUE(testing::wait_for([&] { return process_gone(helper); }, std::chrono::seconds(10)));
+  EXPECT_EQ(recorded.labels.back(), "success");
+}
+
+TEST_F(OllamaPullTest, ACancelAStallOrTheTimeLimitEndsThePullAndItsProgram) {
+  struct Case {
+    const char* name;
+    std::string script;
+    std::chrono::milliseconds stall_limit;
+    std::chrono::milliseconds time_limit;
+    bool cancel;
+    const char* message;
+  };
+  const std::string record_pid = "echo $$ > " + pid_file() + "\n";
+  const Case cases[] = {
+      {"cancel", record_pid + "echo 'pulling manifest'\nexec sleep 30\n", std::chrono::minutes(10),
+       std::chrono::hours(1), true, "ollama pull m cancelled"},
+      {"stall", record_pid + "echo 'pulling manifest'\nexec sleep 30\n", std::chrono::milliseconds(300),
+       std::chrono::hours(1), false, "ollama pull m printed nothing for 0 s"},
+      {"time limit", record_pid + "while true; do echo 'pulling 1%'; sleep 0.05; done\n", std::chrono::minutes(10),
+       std::chrono::milliseconds(600), false, "ollama pull m did not finish within 0 s"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(pid_file());
+    auto config = program(c.script);
+    config.pull_stall_limit = c.stall_limit;
+    config.pull_time_limit = c.time_limit;
+    Recorded recorded;
+    ChildRuns runs;
+    auto run = runs.begin();
+    auto pulled = std::async(std::launch::async, [&] { return pull_ollama_model("m", events(recorded), config, run.get()); });
+    ASSERT_TRUE(testing::wait_for([&] {
+      std::lock_guard lock(recorded.mutex);
+      return recorded.labels.size() >= 2;
+    }, std::chrono::seconds(10))) << c.name;
+    if (c.cancel) runs.cancel_all();
+    ASSERT_EQ(pulled.wait_for(std::chrono::seconds(20)), std::future_status::ready) << c.name;
+    auto outcome = pulled.get();
+    ASSERT_TRUE(outcome.is_err()) << c.name;
+    EXPECT_EQ(outcome.error(), c.message) << c.name;
+    EXPECT_EQ(recorded.errors, std::vector<std::string>{c.message}) << c.name;
+    const pid_t program_pid = std::stoi(testing::read_file(pid_file()));
+    EXPECT_TRUE(process_gone(program_pid)) << c.name;
+  }
+}
+
+TEST_F(OllamaPullTest, AFloodedLineIsCutToTheLabelBound) {
+  const auto config = program("head -c 20000000 /dev/zero | tr '\\0' a\necho\necho 'pulling 50%'\n");
+  Recorded recorded;
+  ASSERT_TRUE(pull_ollama_model("m", events(recorded), config).is_ok());
+  ASSERT_GE(recorded.labels.size(), 3u);
+  for (const auto& label : recorded.labels) EXPECT_LE(label.size(), PULL_LINE_MAX_BYTES);
+  EXPECT_EQ(recorded.labels[1], std::string(PULL_LINE_MAX_BYTES, 'a'));
+  EXPECT_EQ(recorded.labels.back(), "pulling 50%");
+
+  PullLineSplitter splitter(4);
+  EXPECT_EQ(splitter.feed("ab\xC3\xA9\xC3\xA9cd\nxy"), (std::vector<std::string>{"ab\xC3\xA9"}));
+  EXPECT_EQ(splitter.finish(), std::optional<std::string>("xy"));
 }
 
 class OllamaStatusTest : public ::testing::Test {

@@ -1,16 +1,39 @@
 #include "common/logging/sinks.h"
 
+#include <algorithm>
 #include <system_error>
+
+#include "common/text/unicode.h"
+#include "common/text/utf8_prefix.h"
 
 namespace brindlow::logging {
 namespace fs = std::filesystem;
+
+std::string bounded_line(std::string line, std::size_t max_bytes) {
+  if (line.size() + 1 <= max_bytes) {
+    line.push_back('\n');
+    return line;
+  }
+  // The count left out is below the line's length, so that many digits of
+  // room keep the result within the bound whatever the count turns out to be.
+  const std::size_t marker_bytes = std::string_view(CUT_LINE_MARKER).size() + std::to_string(line.size()).size() +
+                                   std::string_view(" bytes]\n").size();
+  if (max_bytes <= marker_bytes) {
+    std::string kept(text::utf8_prefix(line, max_bytes > 0 ? max_bytes - 1 : 0));
+    kept.push_back('\n');
+    return kept;
+  }
+  std::string kept(text::utf8_prefix(line, max_bytes - marker_bytes));
+  const std::size_t cut = line.size() - kept.size();
+  kept.append(CUT_LINE_MARKER).append(std::to_string(cut)).append(" bytes]\n");
+  return kept;
+}
 
 ConsoleSink::ConsoleSink(ConsoleFilter filter, std::FILE* out) : filter_(std::move(filter)), out_(out) {}
 
 void ConsoleSink::write(const Record& record) {
   if (!filter_.accepts(record.target, record.level)) return;
-  std::string line = format_line(record);
-  line.push_back('\n');
+  const std::string line = bounded_line(format_line(record), LOG_LINE_MAX_BYTES);
   std::lock_guard lock(mutex_);
   std::fwrite(line.data(), 1, line.size(), out_);
   std::fflush(out_);
@@ -21,7 +44,10 @@ void ConsoleSink::flush() {
   std::fflush(out_);
 }
 
-FileSink::FileSink(fs::path path, std::uintmax_t max_bytes) : path_(std::move(path)), max_bytes_(max_bytes) {
+FileSink::FileSink(fs::path path, std::uintmax_t max_bytes, std::size_t max_line_bytes)
+    : path_(std::move(path)),
+      max_bytes_(max_bytes),
+      max_line_bytes_(static_cast<std::size_t>(std::min<std::uintmax_t>(max_line_bytes, max_bytes))) {
   std::error_code ec;
   fs::create_directories(path_.parent_path(), ec);
   std::lock_guard lock(mutex_);
@@ -45,8 +71,7 @@ void FileSink::open_locked(bool truncate) {
 
 void FileSink::write(const Record& record) {
   if (!file_accepts(record.level)) return;
-  std::string line = format_line(record);
-  line.push_back('\n');
+  const std::string line = bounded_line(format_line(record), max_line_bytes_);
   std::lock_guard lock(mutex_);
   if (size_ > 0 && size_ + line.size() > max_bytes_) {
     std::error_code ec;

@@ -34,15 +34,6 @@ Result<std::vector<BenchmarkCase>> select_cases(const std::optional<std::string>
   return err("Unknown benchmark case id(s): " + joined(unknown) + ". Available cases: " + joined(available));
 }
 
-Result<void> prepare_output_folder(const EvalContext& context, const std::filesystem::path& folder) {
-  auto created = create_folder(context, folder);
-  if (created.is_err())
-    return err("Failed to create benchmark output directory '" + folder.string() + "': " + created.error());
-  return ok();
-}
-
-std::filesystem::path folder_of(const std::string& path) { return std::filesystem::path(path).parent_path(); }
-
 }  // namespace
 
 std::vector<std::string> parse_csv_list(const std::optional<std::string>& value) {
@@ -90,43 +81,40 @@ Result<std::string> run_cli(const EvalContext& context, const BenchmarkCliArgs& 
   std::vector<std::string> models = parse_csv_list(args.postprocess_benchmark_models);
   if (models.empty()) models.push_back(configured_model);
 
-  // The folder is made before the first request: a path that cannot be
-  // written must not cost a paid run.
-  const std::filesystem::path folder = args.postprocess_benchmark_output
-                                           ? folder_of(*args.postprocess_benchmark_output)
-                                           : std::filesystem::path(REPORT_FOLDER);
-  if (auto prepared = prepare_output_folder(context, folder); prepared.is_err()) return err(prepared.error());
+  // The report's file is made before the first request: a path that cannot
+  // be written must not cost a paid run.
+  const bool single = models.size() == 1;
+  // A default name tells when the report was written: made again at the end.
+  const auto default_path = [&] {
+    return std::string(REPORT_FOLDER) + (single ? "/postprocess-benchmark-" : "/postprocess-benchmark-comparison-") +
+           report_timestamp(*context.clock) + ".json";
+  };
+  const std::string path = args.postprocess_benchmark_output ? *args.postprocess_benchmark_output : default_path();
+  auto file = ReportFile::open(context, path,
+                               {"Failed to create benchmark output directory '",
+                                single ? "Failed to write benchmark report '" : "Failed to write benchmark comparison report '"});
+  if (file.is_err()) return std::move(file).take_error();
 
-  if (models.size() == 1) {
+  std::string text;
+  if (single) {
     auto report = run_benchmark_for_model(context, target.api_key, models.front(), cases.value(), settings, provider);
     if (report.is_err()) return std::move(report).take_error();
-    const std::string path = args.postprocess_benchmark_output
-                                 ? *args.postprocess_benchmark_output
-                                 : std::string(REPORT_FOLDER) + "/postprocess-benchmark-" +
-                                       report_timestamp(*context.clock) + ".json";
-    if (auto prepared = prepare_output_folder(context, folder_of(path)); prepared.is_err()) return err(prepared.error());
-    auto written = write_report_file(context, path, benchmark_report_pretty_json(report.value()));
-    if (written.is_err()) return err("Failed to write benchmark report '" + path + "': " + written.error());
-    return path;
+    text = benchmark_report_pretty_json(report.value());
+  } else {
+    BenchmarkComparisonReport comparison;
+    comparison.provider_id = provider.id;
+    for (const BenchmarkCase& c : cases.value()) comparison.case_ids.emplace_back(c.id);
+    for (const std::string& model : models) {
+      context.print("=== Benchmark model: " + model + " ===\n");
+      auto report = run_benchmark_for_model(context, target.api_key, model, cases.value(), settings, provider);
+      if (report.is_err()) return std::move(report).take_error();
+      comparison.models.push_back(std::move(report).value());
+    }
+    text = comparison_report_pretty_json(comparison);
   }
-
-  BenchmarkComparisonReport comparison;
-  comparison.provider_id = provider.id;
-  for (const BenchmarkCase& c : cases.value()) comparison.case_ids.emplace_back(c.id);
-  for (const std::string& model : models) {
-    context.print("=== Benchmark model: " + model + " ===\n");
-    auto report = run_benchmark_for_model(context, target.api_key, model, cases.value(), settings, provider);
-    if (report.is_err()) return std::move(report).take_error();
-    comparison.models.push_back(std::move(report).value());
-  }
-  const std::string path = args.postprocess_benchmark_output
-                               ? *args.postprocess_benchmark_output
-                               : std::string(REPORT_FOLDER) + "/postprocess-benchmark-comparison-" +
-                                     report_timestamp(*context.clock) + ".json";
-  if (auto prepared = prepare_output_folder(context, folder_of(path)); prepared.is_err()) return err(prepared.error());
-  auto written = write_report_file(context, path, comparison_report_pretty_json(comparison));
-  if (written.is_err()) return err("Failed to write benchmark comparison report '" + path + "': " + written.error());
-  return path;
+  const std::string final_path = args.postprocess_benchmark_output ? path : default_path();
+  BRINDLOW_TRY(file->commit(text, context, final_path));
+  return final_path;
 }
 
 }  // namespace brindlow::eval::postprocess_benchmark

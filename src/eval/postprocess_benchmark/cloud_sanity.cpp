@@ -76,12 +76,15 @@ Result<std::string> run_cloud_sanity_cli(const EvalContext& context) {
   request.headers = {{"Content-Type", "application/json"}, {"Authorization", authorization}};
   request.body = cloud_sanity_request_body();
   request.timeout = context.cloud_sanity_timeout;
-  auto response = http::send(request);
+  auto response = send_eval_request(std::move(request));
   if (response.is_err()) return err("Cloud sanity POST failed: " + response.error());
 
+  // The check shows the service's answer as it came (its first few KiB for
+  // an error), with the key masked should the service echo it.
+  const llm::ProviderReply& reply = response.value();
+  const std::string body = llm::without_secrets(reply.body, {api_key.value()});
   return "provider=" + provider.id + "\nmodels=" + models_text +
-         "\ninvalid_model_status=" + http::status_text(response.value().status) +
-         "\ninvalid_model_body=" + response.value().body;
+         "\ninvalid_model_status=" + http::status_text(reply.status) + "\ninvalid_model_body=" + body;
 }
 
 }  // namespace brindlow::eval::postprocess_benchmark

@@ -188,6 +188,16 @@ bool is_allowed_eval_base_url(std::string_view url) {
   return http::is_https_or_local_http_url(url);
 }
 
+Result<llm::ProviderReply> send_eval_request(http::Request request) {
+  if (!is_allowed_eval_base_url(request.url)) {
+    const std::string shown = request.url.substr(0, request.url.find_first_of("?#"));
+    return err(shown + " is not an allowed address: it must use https:// or point to localhost/127.0.0.1");
+  }
+  // A redirect could carry a key or a refresh token to a host nobody checked.
+  request.follow_redirects = false;
+  return llm::send_bounded(request);
+}
+
 std::optional<std::string> usable_env(const EvalContext& context, std::string_view name) {
   std::optional<std::string> value = context.env(name);
   if (!value || !text::is_valid_utf8(*value) || is_blank(*value)) return std::nullopt;
@@ -240,13 +250,13 @@ Result<StoredCloudSession> refresh_cloud_session(const EvalContext& context, std
   request.headers.push_back({"Content-Type", "application/json"});
   request.body = nlohmann::json{{"refresh_token", std::string(refresh_token)}}.dump();
   request.timeout = context.auth_refresh_timeout;
-  // A redirect could carry the refresh token to a host nobody checked.
-  request.follow_redirects = false;
-  auto response = http::send(request);
+  auto response = send_eval_request(std::move(request));
   if (response.is_err()) return err("Auth refresh request failed: " + response.error());
-  const http::Response& reply = response.value();
-  if (reply.status < 200 || reply.status > 299)
-    return err("Auth refresh request failed with status " + http::status_text(reply.status) + ": " + reply.body);
+  const llm::ProviderReply& reply = response.value();
+  if (!reply.success()) {
+    return err("Auth refresh request failed with status " + http::status_text(reply.status) + ": " +
+               llm::redacted_excerpt(reply.body, llm::Redaction{{}, {refresh_token}}));
+  }
   auto session = parse_stored_cloud_session(reply.body);
   if (session.is_err()) return err("Failed to parse auth refresh response: " + session.error());
   if (is_blank(session.value().token)) return err("Failed to parse auth refresh response: the token is blank");

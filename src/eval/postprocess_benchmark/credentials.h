@@ -17,8 +17,10 @@
 #include <string>
 #include <string_view>
 
+#include "common/http/client.h"
 #include "common/result.h"
 #include "eval/postprocess_benchmark/eval_context.h"
+#include "llm/provider_reply.h"
 #include "settings/app_settings.h"
 
 namespace brindlow::json {
@@ -53,6 +55,15 @@ std::string serialize_stored_cloud_session(const StoredCloudSession& session);
 // True for "https://..." and for plain http only to "localhost" or
 // "127.0.0.1" (optionally with a numeric port), never with user-info.
 bool is_allowed_eval_base_url(std::string_view url);
+
+// The one way the tool's own requests go out (the language-model client
+// keeps the same rules for the chat requests and the model list): a URL
+// that `is_allowed_eval_base_url` refuses is not contacted ("<url> is not
+// an allowed address: it must use https:// or point to
+// localhost/127.0.0.1", without its query), a redirect is never followed
+// (it is the answer), and the reply is read within the bounds of
+// llm/provider_reply.h.
+Result<llm::ProviderReply> send_eval_request(http::Request request);
 
 // The value of an environment variable when it is set, valid UTF-8 and not
 // blank; it is returned untrimmed.

@@ -69,24 +69,86 @@ Result<void> write_secret(const EvalContext& context, std::string_view account, 
   return err("Failed to write secure value '" + std::string(account) + "': " + why);
 }
 
-Result<void> create_folder(const EvalContext& context, const fs::path& folder) {
-  if (folder.empty()) return ok();
-  std::error_code ec;
-  fs::create_directories(context.resolve(folder), ec);
-  if (ec) return err(ec.message());
-  return ok();
+Error ReportFile::write_failure(const std::string& why) const {
+  return err(std::string(messages_.write_failure) + path_ + "': " + why);
 }
 
-Result<void> write_report_file(const EvalContext& context, const fs::path& path, std::string_view text) {
-  const fs::path target = context.resolve(path);
-  std::FILE* file = std::fopen(target.c_str(), "wb");
-  if (!file) return err(std::strerror(errno));
+Result<ReportFile> ReportFile::open(const EvalContext& context, const std::string& path, Messages messages) {
+  ReportFile file;
+  file.path_ = path;
+  file.messages_ = messages;
+  file.target_ = context.resolve(path);
+  if (path.empty() || !file.target_.has_filename()) return file.write_failure(std::strerror(ENOENT));
+  std::error_code ec;
+  if (fs::is_directory(file.target_, ec)) return file.write_failure(std::strerror(EISDIR));
+  // The folders this report makes, so that a run that fails leaves none.
+  for (fs::path folder = file.target_.parent_path(); !folder.empty() && !fs::exists(folder, ec);
+       folder = folder.parent_path()) {
+    file.created_folders_.push_back(folder);
+    if (folder == folder.parent_path()) break;
+  }
+  if (!file.target_.parent_path().empty()) {
+    fs::create_directories(file.target_.parent_path(), ec);
+    if (ec) {
+      file.discard();
+      return err(std::string(messages.folder_failure) + fs::path(path).parent_path().string() + "': " + ec.message());
+    }
+  }
+  file.partial_ = file.target_;
+  file.partial_ += ".partial";
+  std::FILE* partial = std::fopen(file.partial_.c_str(), "wb");
+  if (!partial) {
+    const int code = errno;
+    file.partial_.clear();
+    file.discard();
+    return file.write_failure(std::strerror(code));
+  }
+  std::fclose(partial);
+  return file;
+}
+
+ReportFile::ReportFile(ReportFile&& other) noexcept
+    : path_(std::move(other.path_)),
+      messages_(other.messages_),
+      target_(std::move(other.target_)),
+      partial_(std::move(other.partial_)),
+      created_folders_(std::move(other.created_folders_)),
+      done_(other.done_) {
+  other.done_ = true;
+}
+
+ReportFile::~ReportFile() {
+  if (!done_) discard();
+}
+
+void ReportFile::discard() {
+  done_ = true;
+  std::error_code ec;
+  if (!partial_.empty()) fs::remove(partial_, ec);
+  // Only folders left empty go: remove refuses one that holds anything.
+  for (const auto& folder : created_folders_) fs::remove(folder, ec);
+}
+
+Result<void> ReportFile::commit(std::string_view text) {
+  std::FILE* file = std::fopen(partial_.c_str(), "wb");
+  if (!file) return write_failure(std::strerror(errno));
   const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
   const int saved = errno;
   const bool closed = std::fclose(file) == 0;
-  if (!written) return err(std::strerror(saved));
-  if (!closed) return err(std::strerror(errno));
+  if (!written) return write_failure(std::strerror(saved));
+  if (!closed) return write_failure(std::strerror(errno));
+  // From here the report exists on disk: it is kept whatever happens next.
+  done_ = true;
+  std::error_code ec;
+  fs::rename(partial_, target_, ec);
+  if (ec) return write_failure(ec.message() + "; the report is kept in '" + partial_.string() + "'");
   return ok();
+}
+
+Result<void> ReportFile::commit(std::string_view text, const EvalContext& context, const std::string& final_path) {
+  path_ = final_path;
+  target_ = context.resolve(final_path);
+  return commit(text);
 }
 
 std::string report_timestamp(const Clock& clock) {

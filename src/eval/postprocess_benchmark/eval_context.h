@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/app_paths.h"
 #include "common/clock.h"
@@ -69,13 +70,48 @@ Result<std::optional<std::string>> read_secret(const EvalContext& context, std::
 // Error: "Failed to write secure value '<account>': <why>".
 Result<void> write_secret(const EvalContext& context, std::string_view account, std::string_view value);
 
-// Creates `folder` (as resolved) with its missing ancestors; nothing to do
-// for an empty one. The error is the system's text.
-Result<void> create_folder(const EvalContext& context, const std::filesystem::path& folder);
+// A report's file, opened before the first request so that a path that
+// cannot be written costs no paid run: the missing folders are created and
+// a temporary sibling "<name>.partial" is made at once; `commit` writes the
+// report there and renames it onto the target. Until then, a report that
+// is not committed takes its temporary file and the folders it created
+// with it when the object goes. When the final rename fails the report
+// stays in the temporary file, which the error names.
+class ReportFile {
+ public:
+  // The beginnings of the two failures, each followed by the path as given
+  // and "': " and the system's text.
+  struct Messages {
+    const char* folder_failure;  // + the parent folder
+    const char* write_failure;   // + the report's path
+  };
+  // Errors: a parent folder that cannot be made; an empty name ("No such
+  // file or directory"), a folder where the file should be ("Is a
+  // directory") or a folder that cannot be written.
+  static Result<ReportFile> open(const EvalContext& context, const std::string& path, Messages messages);
+  ReportFile(ReportFile&& other) noexcept;
+  ReportFile& operator=(ReportFile&&) = delete;
+  ~ReportFile();
 
-// Writes `text` to `path` (created or truncated), nothing added. The error is
-// the system's text.
-Result<void> write_report_file(const EvalContext& context, const std::filesystem::path& path, std::string_view text);
+  // The write failure; when only the rename fails, the system's text is
+  // followed by "; the report is kept in '<temporary path>'".
+  Result<void> commit(std::string_view text);
+  // The same, under `final_path` (a name in the folder `open` was given):
+  // for a default name that holds the time the report was written.
+  Result<void> commit(std::string_view text, const EvalContext& context, const std::string& final_path);
+
+ private:
+  ReportFile() = default;
+  void discard();
+  Error write_failure(const std::string& why) const;
+
+  std::string path_;
+  Messages messages_{};
+  std::filesystem::path target_;
+  std::filesystem::path partial_;
+  std::vector<std::filesystem::path> created_folders_;  // deepest first
+  bool done_ = false;
+};
 
 // "%Y%m%d-%H%M%S" of the clock's current UTC time.
 std::string report_timestamp(const Clock& clock);

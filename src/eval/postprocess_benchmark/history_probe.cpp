@@ -107,13 +107,6 @@ Result<std::string> probe_once(const EvalContext& context, const std::string& sy
   return clean_reply(*reply.value());
 }
 
-Result<void> prepare_probe_folder(const EvalContext& context, const std::filesystem::path& folder) {
-  auto created = create_folder(context, folder);
-  if (created.is_err())
-    return err("Failed to create probe output directory '" + folder.string() + "': " + created.error());
-  return ok();
-}
-
 }  // namespace
 
 const json::Record<HistoryProbeReport>& HistoryProbeReport::json_record() {
@@ -158,11 +151,12 @@ Result<std::string> run_probe_cli(const EvalContext& context, std::int64_t histo
   const std::string hardened_prompt = action_pair ? pp::build_action_system_prompt(instruction)
                                                   : pp::build_standard_post_process_system_prompt(instruction);
 
-  // The folder is made before the first request: a path that cannot be
-  // written must not cost a paid request.
-  const std::filesystem::path folder =
-      output_path ? std::filesystem::path(*output_path).parent_path() : std::filesystem::path(REPORT_FOLDER);
-  if (auto prepared = prepare_probe_folder(context, folder); prepared.is_err()) return err(prepared.error());
+  // The report's file is made before the first request: a path that cannot
+  // be written must not cost a paid request.
+  const std::string path = output_path ? *output_path : default_probe_report_path(context, history_id);
+  auto file = ReportFile::open(context, path,
+                               {"Failed to create probe output directory '", "Failed to write probe report '"});
+  if (file.is_err()) return std::move(file).take_error();
 
   const HistoryRow& entry = row.value();
   auto baseline = probe_once(context, baseline_prompt, provider, target.api_key, model, entry.transcription_text,
@@ -183,12 +177,10 @@ Result<std::string> run_probe_cli(const EvalContext& context, std::int64_t histo
                             std::move(baseline).value(),
                             std::move(hardened).value()};
 
-  const std::string path = output_path ? *output_path : default_probe_report_path(context, history_id);
-  if (auto prepared = prepare_probe_folder(context, std::filesystem::path(path).parent_path()); prepared.is_err())
-    return err(prepared.error());
-  auto written = write_report_file(context, path, json::to_pretty(report));
-  if (written.is_err()) return err("Failed to write probe report '" + path + "': " + written.error());
-  return path;
+  // A default name tells when the report was written.
+  const std::string final_path = output_path ? *output_path : default_probe_report_path(context, history_id);
+  BRINDLOW_TRY(file->commit(json::to_pretty(report), context, final_path));
+  return final_path;
 }
 
 }  // namespace brindlow::eval::postprocess_benchmark
