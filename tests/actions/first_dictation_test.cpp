@@ -29,20 +29,6 @@ using namespace std::chrono_literals;
 // What the finishing makes of the stand-in's "uh the brendlow dictation works.".
 constexpr const char* LOCAL_FIRST_DICTATION_TEXT = "The Brindlow dictation works.";
 
-// The pilot at the capture stream's rate, by linear interpolation.
-std::vector<float> pilot_at_rate(std::uint32_t rate_hz) {
-  const std::vector<float> pilot = testing::first_dictation_pilot_samples();
-  if (rate_hz == 16000) return pilot;
-  const double step = 16000.0 / rate_hz;
-  std::vector<float> out;
-  for (double t = 0; t + 1 < static_cast<double>(pilot.size()); t += step) {
-    const auto i = static_cast<std::size_t>(t);
-    const double f = t - static_cast<double>(i);
-    out.push_back(static_cast<float>(pilot[i] * (1 - f) + pilot[i + 1] * f));
-  }
-  return out;
-}
-
 struct LocalFirstDictation {
   DictationApp rig{[](settings::AppSettings& s) {
     s.transcription_engine_mode = settings::TranscriptionEngineMode::Local;
@@ -74,15 +60,7 @@ TEST(FirstDictation, TheSpokenSentenceIsDecodedCleanedInsertedAndSavedWithItsRec
   ASSERT_EQ(d.rig.stage(), State::Recording);
   auto stream = d.rig.host->last_stream();
   ASSERT_TRUE(stream);
-  const auto channels = stream->config().channels;
-  const std::vector<float> mono = pilot_at_rate(stream->config().sample_rate);
-  // Blocks of 10 ms, each sample on every channel, as a device delivers them.
-  const std::size_t block_frames = stream->config().sample_rate / 100;
-  for (std::size_t at = 0; at < mono.size(); at += block_frames) {
-    std::vector<float> block;
-    for (std::size_t i = at; i < std::min(at + block_frames, mono.size()); ++i) block.insert(block.end(), channels, mono[i]);
-    ASSERT_TRUE(stream->play(block));
-  }
+  ASSERT_TRUE(speak_into(*stream, testing::first_dictation_pilot_samples()));
   stop_transcription_action(d.rig.app, "transcribe", false);
 
   // The first use loads the model, which takes its time on a busy machine.
