@@ -29,6 +29,7 @@
 #include "runtime/recovery/decisions.h"
 #include "runtime/recovery/french_fallback.h"
 #include "runtime/runtime_observability.h"
+#include "runtime/session_glossary.h"
 #include "runtime/telemetry.h"
 
 namespace brindlow::actions {
@@ -44,8 +45,8 @@ constexpr std::size_t FULL_AUDIO_PADDING_SAMPLES = 4000;  // 250 ms
 
 enum class FinalOutcome { Normal, NoSpeech, Partial };
 
+// What recognition made of the recording (which stays the pipeline's).
 struct FinalTranscription {
-  std::vector<float> samples;
   managers::TranscriptionOutput output;
   std::optional<std::string> engine_label;
   std::uint64_t session_id = 0;
@@ -130,6 +131,13 @@ class Pipeline {
 
   void run() {
     FinishGuard guard(job_.app, job_.binding_id, job_.operation_id);
+    // Runs before the guard fails the operation, also when a step throws.
+    struct KeepOnExit {
+      Pipeline& pipeline;
+      ~KeepOnExit() {
+        run_catching_panic([&] { pipeline.keep_unsettled_recording(); });
+      }
+    } keep{*this};
     const bool chunked = job_.chunking != nullptr;
     profiler_ = std::make_shared<runtime::SharedPipelineProfiler>(runtime::PipelineProfiler(
         job_.clock, job_.binding_id, chunked ? "chunked" : "single-shot", job_.transcription->get_current_model(),
@@ -147,7 +155,8 @@ class Pipeline {
     if (job_.settings.auto_pause_media) {
       if (auto media = job_.app.try_state<platform::MediaControl>()) media->resume_media();
     }
-    const std::size_t n = samples->size();
+    recording_ = std::move(*samples);
+    const std::size_t n = recording_.size();
     profiler_->with([&](runtime::PipelineProfiler& p) {
       p.audio_duration_ms = runtime::audio_duration_ms_for_samples(n);
       p.push_step_since("stop_recording", t_stop, std::string(path_detail));
@@ -162,9 +171,9 @@ class Pipeline {
     if (auto tray = job_.app.try_state<DictationTray>()) tray->set_transcribing();
     platform::overlay::show_overlay_state(job_.app, "transcribing");
 
-    std::optional<FinalTranscription> final_result =
-        chunked ? chunked_route(std::move(*samples)) : single_shot_route(std::move(*samples));
+    std::optional<FinalTranscription> final_result = chunked ? chunked_route(recording_) : single_shot_route(recording_);
     if (!final_result) return;
+    recognised_ = final_result->output.text;
     finish(std::move(*final_result));
   }
 
@@ -262,7 +271,7 @@ class Pipeline {
     push_step_since("parakeet_full_audio_recovery", t, std::string("promoted"));
   }
 
-  std::optional<FinalTranscription> chunked_route(std::vector<float> samples) {
+  std::optional<FinalTranscription> chunked_route(const std::vector<float>& samples) {
     const auto t_transcribe = job_.clock->now();
     const std::uint64_t session_id = job_.chunking->session_id();
     std::shared_ptr<ChunkedSessionHandle> handle(std::move(job_.chunking));
@@ -291,7 +300,6 @@ class Pipeline {
               word_count(assembly.text));
     emit_transcription_preview(job_.app, job_.operation_id, "processing", assembly.text);
     FinalTranscription result;
-    result.samples = std::move(samples);
     result.output.text = std::move(assembly.text);
     result.session_id = session_id;
     result.chunk_count = assembly.total_chunks;
@@ -302,7 +310,7 @@ class Pipeline {
     return result;
   }
 
-  std::optional<FinalTranscription> single_shot_route(std::vector<float> samples) {
+  std::optional<FinalTranscription> single_shot_route(const std::vector<float>& samples) {
     const float audio_seconds = static_cast<float>(samples.size()) / SAMPLE_RATE;
     settings::AppSettings current = read_settings();
     const bool cloud = current.transcription_engine_mode == settings::TranscriptionEngineMode::GroqCloud ||
@@ -318,7 +326,6 @@ class Pipeline {
         push_step_since("transcribe_brindlow_cloud", t_transcribe,
                         fmt::format("chars={} duration_s={}", char_count(*text), seconds_text(audio_seconds)));
         FinalTranscription result;
-        result.samples = std::move(samples);
         result.output.text = std::move(text).value();
         result.engine_label = std::string(cloud_transcription::ENGINE_LABEL);
         result.session_id = job_.operation_id;
@@ -339,9 +346,9 @@ class Pipeline {
       }
       LOG.warn("Brindlow Cloud transcription failed, falling back to local engine: {}", text.error());
       t_transcribe = job_.clock->now();
-      return local_route(std::move(samples), current, audio_seconds, t_transcribe, std::nullopt);
+      return local_route(samples, current, audio_seconds, t_transcribe, std::nullopt);
     }
-    return local_route(std::move(samples), current, audio_seconds, t_transcribe,
+    return local_route(samples, current, audio_seconds, t_transcribe,
                        OverrideInputs{current_model});
   }
 
@@ -410,7 +417,7 @@ class Pipeline {
     });
   }
 
-  std::optional<FinalTranscription> local_route(std::vector<float> samples, const settings::AppSettings& current,
+  std::optional<FinalTranscription> local_route(const std::vector<float>& samples, const settings::AppSettings& current,
                                                 float audio_seconds, Clock::SteadyTime t_transcribe,
                                                 std::optional<OverrideInputs> override_inputs) {
     std::optional<std::string> previous_model;
@@ -452,7 +459,6 @@ class Pipeline {
     restore_model(previous_model);
     emit_transcription_preview(job_.app, job_.operation_id, "processing", output.text);
     FinalTranscription result;
-    result.samples = std::move(samples);
     result.output = std::move(output);
     result.session_id = job_.operation_id;
     return result;
@@ -521,7 +527,7 @@ class Pipeline {
       managers::ManagerRecoveryTranscriber transcriber(job_.transcription, job_.app_context);
       managers::ManagerRecoveryTextChecks checks(
           [this](std::string_view a, std::string_view b, std::size_t m) { return deduplicate(a, b, m); });
-      auto fallback = runtime::recovery::transcribe_french_chunk14_vadaware_fallback(transcriber, checks, result.samples);
+      auto fallback = runtime::recovery::transcribe_french_chunk14_vadaware_fallback(transcriber, checks, recording_);
       if (fallback.is_err()) {
         LOG.warn("Parakeet assessment chunk14 fallback failed: {}", fallback.error());
         push_step_since("parakeet_assessment_chunk14_fallback", t, std::string("failed"));
@@ -555,7 +561,33 @@ class Pipeline {
     profiler_->with([&](runtime::PipelineProfiler& p) { p.push_step("finalize_with_preview_rescue", std::move(detail)); });
   }
 
+  // The user cancelled the operation: what it recorded is not wanted.
+  bool cancelled_by_user() const {
+    auto c = coordinator();
+    return c && c->current_stage().last_cancelled_operation_id == job_.operation_id;
+  }
+
+  // A dictation that ends without its text inserted or stored (a failed
+  // recognition, an ended operation, a step that threw) keeps its
+  // recording as a history entry with what was recognised, so the user can
+  // transcribe it again. Without text it is kept only when recordings are.
+  void keep_unsettled_recording() {
+    if (settled_ || recording_.empty() || !job_.history) return;
+    settled_ = true;
+    if (cancelled_by_user()) return;
+    const std::string text = recognised_.value_or(std::string());
+    if (brindlow::text::trim_white_space(text).empty() && !read_settings().save_audio_recordings) return;
+    auto save = std::make_shared<managers::TranscriptionToSave>();
+    save->samples = std::move(recording_);
+    save->transcription_text = text;
+    save->model_name = job_.transcription->get_current_model_name();
+    LOG.info("Keeping the recording of operation {} in the history so it can be transcribed again",
+             job_.operation_id);
+    spawn_history_save(job_.app, job_.history, std::move(save), true);
+  }
+
   void empty_report(const std::vector<float>& samples, bool zero_chars) {
+    settled_ = true;
     EmptyTranscriptionReport empty = empty_transcription_error(samples);
     report(empty.code, empty.message, job_.transcription->get_current_model());
     mark_error_and_emit(empty.code, zero_chars);
@@ -563,10 +595,9 @@ class Pipeline {
     if (auto c = coordinator()) c->complete_operation(job_.app, job_.operation_id, empty.detail);
   }
 
-  bool auto_llm_should_trigger(std::string_view) const {
-    // The session glossary lives with the vocabulary; until it is part of
-    // the application state nothing triggers the automatic mode.
-    return false;
+  bool auto_llm_should_trigger(std::string_view text) const {
+    auto glossary = job_.app.try_state<runtime::SessionGlossaryState>();
+    return glossary && glossary->auto_llm_should_trigger(text);
   }
 
   void finish(FinalTranscription result) {
@@ -574,7 +605,7 @@ class Pipeline {
     if (job_.app_context) {
       if (auto store = job_.app.try_state<ActiveContextStore>()) store->set_last_transcription_context(*job_.app_context);
     }
-    const float audio_seconds = static_cast<float>(result.samples.size()) / SAMPLE_RATE;
+    const float audio_seconds = static_cast<float>(recording_.size()) / SAMPLE_RATE;
     Recovered recovered = final_recovery(result, audio_seconds);
     std::string text = result.output.text;
     auto c = coordinator();
@@ -605,7 +636,7 @@ class Pipeline {
       }
     } else if (result.outcome == FinalOutcome::NoSpeech) {
       if (!recovered.preview) {
-        empty_report(result.samples, false);
+        empty_report(recording_, false);
         return;
       }
       text = *recovered.preview;
@@ -615,13 +646,16 @@ class Pipeline {
              model);
     }
 
-    if (route_segment(result, text)) return;
+    if (route_segment(result, text)) {
+      settled_ = true;
+      return;
+    }
 
     bool duration_only = false;
     if (brindlow::text::trim_white_space(text).empty()) {
       if (!recovered.preview) {
         LOG.warn("Empty transcription result; skipping automatic paste");
-        empty_report(result.samples, true);
+        empty_report(recording_, true);
         return;
       }
       text = *recovered.preview;
@@ -647,7 +681,7 @@ class Pipeline {
     if (auto step = job_.app.try_state<runtime::PostProcessingStep>()) {
       runtime::PostProcessingInput input;
       input.transcription = text;
-      input.samples = result.samples;
+      input.samples = recording_;
       input.post_process = effective_post_process;
       input.selected_action_key = job_.selected_action;
       input.operation_id = job_.operation_id;
@@ -670,6 +704,7 @@ class Pipeline {
       });
       history_job = make_history_job(result, text, processed, /*log_failure=*/!duration_only);
     }
+    settled_ = true;
     platform::dispatch_text_insertion(job_.app, job_.operation_id, processed.final_text, profiler_,
                                       std::move(history_job));
   }
@@ -677,7 +712,7 @@ class Pipeline {
   managers::TranscriptionToSave history_record(const FinalTranscription& result, const std::string& text,
                                                const runtime::ProcessedTranscription* processed) const {
     managers::TranscriptionToSave save;
-    save.samples = result.samples;
+    save.samples = recording_;
     save.transcription_text = text;
     save.confidence_payload = result.output.confidence_payload;
     if (processed) {
@@ -693,20 +728,26 @@ class Pipeline {
                                          const runtime::ProcessedTranscription& processed, bool log_failure) {
     auto save = std::make_shared<managers::TranscriptionToSave>(history_record(result, text, &processed));
     return [app = job_.app, history = job_.history, save, log_failure] {
-      auto task = [history, save, log_failure] {
-        auto saved = history->save_transcription(*save);
-        if (saved.is_err() && log_failure) LOG.error("Failed to save transcription to history: {}", saved.error());
-      };
-      if (auto runtime = app.try_state<AsyncRuntime>()) {
-        runtime->spawn_blocking(std::move(task));
-      } else {
-        std::thread([task] { run_catching_panic(task); }).detach();
-      }
+      spawn_history_save(app, history, save, log_failure);
     };
   }
 
+  static void spawn_history_save(const shell::AppHandle& app, std::shared_ptr<managers::HistoryManager> history,
+                                 std::shared_ptr<const managers::TranscriptionToSave> save, bool log_failure) {
+    auto task = [history = std::move(history), save = std::move(save), log_failure] {
+      auto saved = history->save_transcription(*save);
+      if (saved.is_err() && log_failure) LOG.error("Failed to save transcription to history: {}", saved.error());
+    };
+    if (auto runtime = app.try_state<AsyncRuntime>()) {
+      runtime->spawn_blocking(std::move(task));
+    } else {
+      std::thread([task] { run_catching_panic(task); }).detach();
+    }
+  }
+
   void save_history_now(const FinalTranscription& result, const std::string& text) {
-    if (!job_.history || static_cast<float>(result.samples.size()) / SAMPLE_RATE <= 0.0f) return;
+    settled_ = true;
+    if (!job_.history || recording_.empty()) return;
     runtime::ProcessedTranscription none{text, std::nullopt, std::nullopt};
     make_history_job(result, text, none, true)();
   }
@@ -741,6 +782,11 @@ class Pipeline {
 
   StopJob job_;
   Profiler profiler_;
+  // The stopped recording (16 kHz mono), the pipeline's until the text or
+  // the history took it over.
+  std::vector<float> recording_;
+  std::optional<std::string> recognised_;  // what recognition made of it
+  bool settled_ = false;                   // inserted, stored or deliberately dropped
 };
 
 }  // namespace

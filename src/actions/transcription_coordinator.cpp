@@ -283,6 +283,7 @@ void TranscriptionCoordinator::notify_cancel(const shell::AppHandle& app, std::s
     CoordinatorState& s = shared_->state;
     if (!s.active_operation_id) return;
     s.cancelled_at_stage = s.stage;
+    s.last_cancelled_operation_id = s.active_operation_id;
     ended = end_locked(s, State::Cancelled);
   }
   LOG.info("[coordinator] notify_cancel op={} binding={} detail={}", ended.operation_id,

@@ -62,6 +62,9 @@ struct CoordinatorState {
   bool partial_result = false;
   TranscriptionLifecycleState stage = TranscriptionLifecycleState::Idle;
   std::optional<TranscriptionLifecycleState> cancelled_at_stage;
+  // The operation the user cancelled last: its pipeline drops the recording
+  // instead of keeping it.
+  std::optional<std::uint64_t> last_cancelled_operation_id;
 };
 
 // idle, completed, cancelled, error: a new operation may begin.

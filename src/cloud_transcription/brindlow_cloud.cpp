@@ -69,6 +69,14 @@ Result<void> check_secure_destination(const std::string& url) {
 
 }  // namespace
 
+std::string capped_error_body(std::string_view body) {
+  if (body.size() <= MAX_ERROR_BODY_BYTES) return std::string(body);
+  std::size_t cut = MAX_ERROR_BODY_BYTES;
+  // Never in the middle of a character.
+  while (cut > 0 && (static_cast<unsigned char>(body[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(body.substr(0, cut)) + "… [cut: " + std::to_string(body.size() - cut) + " more bytes]";
+}
+
 std::string_view default_cloud_base_url() { return BRINDLOW_CLOUD_BASE_URL; }
 
 std::string brindlow_cloud_audio_transcriptions_url(const std::vector<settings::PostProcessProvider>& providers) {
@@ -110,12 +118,9 @@ Result<std::string> samples_to_wav_bytes(std::span<const float> samples) {
 }
 
 std::optional<std::string> build_prompt(const settings::AppSettings& settings) {
-  std::vector<std::string> words;
-  for (const auto* list : {&settings.custom_words, &settings.workspace_custom_words}) {
-    for (const auto& word : *list) {
-      if (!text::trim_white_space(word).empty()) words.push_back(word);
-    }
-  }
+  // Trimmed and without repeats, so a copy of a term cannot take the place
+  // of another term within the limit.
+  std::vector<std::string> words = settings.effective_custom_words();
   if (words.empty()) return std::nullopt;
   if (words.size() > MAX_PROMPT_WORDS) words.resize(MAX_PROMPT_WORDS);
   std::string prompt(PROMPT_LEAD);
@@ -189,7 +194,7 @@ Result<std::string> transcribe_with_brindlow_cloud(std::span<const float> sample
            backend_total.value_or("unknown"), provider_ms.value_or("unknown"));
   if (response->status < 200 || response->status > 299) {
     return err("Brindlow Cloud transcription failed with status " + http::status_text(response->status) + ": " +
-               response->body);
+               capped_error_body(response->body));
   }
   auto parsed = json::from_text<BrindlowCloudTranscriptionResponse>(response->body);
   if (parsed.is_err()) return err("Failed to parse Brindlow Cloud response: " + parsed.error());

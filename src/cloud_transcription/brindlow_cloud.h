@@ -30,6 +30,14 @@ inline constexpr std::chrono::seconds CLOUD_REQUEST_TIMEOUT{60};
 inline constexpr std::size_t MAX_PROMPT_WORDS = 80;
 inline constexpr std::size_t MAX_PROMPT_CHARS = 1000;
 inline constexpr std::string_view ENGINE_LABEL = "Brindlow Cloud";
+// The most of an error reply's body an error text carries: the text goes
+// into the runtime-error event, its ring and the log.
+inline constexpr std::size_t MAX_ERROR_BODY_BYTES = 4096;
+
+// The body whole when it fits in MAX_ERROR_BODY_BYTES; otherwise its start
+// (cut before a character that would not fit) followed by
+// "… [cut: N more bytes]".
+std::string capped_error_body(std::string_view body);
 
 // The built-in base address, used when no provider entry names one.
 std::string_view default_cloud_base_url();
@@ -42,7 +50,8 @@ std::string brindlow_cloud_audio_transcriptions_url(const std::vector<settings::
 Result<std::string> samples_to_wav_bytes(std::span<const float> samples);
 
 // The custom terms the recogniser should keep verbatim, as a prompt; none
-// without a non-blank term. At most 80 terms, 1000 characters.
+// without a non-blank term. The settings' effective custom words (trimmed,
+// repeats left out), at most 80 of them, at most 1000 characters.
 std::optional<std::string> build_prompt(const settings::AppSettings& settings);
 
 // Reads the session token; an error text when the store cannot be read,

@@ -312,6 +312,8 @@ Result<void> create_audio_manager(const SetupContext& ctx, CoreManagers& made) {
   deps.unmute_output = [app = ctx.app] {
     if (auto mute = app.try_state<platform::OutputMute>()) mute->unmute_remembered();
   };
+  // A lost or returning microphone changes what the start-up status says.
+  deps.stream_state_changed = [app = ctx.app](std::string_view reason) { refresh_startup_warmup_status(app, reason); };
   made.audio = std::make_shared<managers::audio::AudioRecordingManager>(std::move(deps));
   LOG.info("[startup] AudioRecordingManager::new — {}ms", watch.elapsed_ms());
   return ok();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -82,6 +83,28 @@ struct AudioRecordingManager::Shared {
   std::atomic<std::uint64_t> silence_started_at_ms{0};
   std::atomic<std::uint32_t> input_energy_ema{0};   // float bits
   std::atomic<std::uint32_t> input_peak_energy{0};  // float bits
+
+  // Set from the platform's thread when the open stream's device goes away;
+  // cleared when that stream is closed.
+  std::atomic<bool> stream_lost{false};
+  // A lost stream that should come back: set with stream_lost, cleared by a
+  // successful opening or a deliberate close.
+  std::atomic<bool> reopen_wanted{false};
+  // What the watcher thread has to look at.
+  std::mutex events_mutex;
+  std::condition_variable events_cv;
+  bool lost_event = false;
+  bool devices_event = false;
+  bool stopping = false;
+
+  void post_event(bool lost, bool devices) {
+    {
+      std::lock_guard lock(events_mutex);
+      lost_event = lost_event || lost;
+      devices_event = devices_event || devices;
+    }
+    events_cv.notify_one();
+  }
 
   void set_last_error(std::optional<std::string> text) {
     std::lock_guard lock(last_audio_error_mutex);
@@ -201,9 +224,20 @@ AudioRecordingManager::AudioRecordingManager(AudioManagerDeps deps)
   }
   shared_->speaking_rate_cb->set(
       [shared = shared_, clock = deps_.clock](bool, float rms) { shared->track_speaking_rate(rms, *clock); });
+  watcher_ = std::thread([this] { watch_stream_events(); });
+  device_watch_ = deps_.host->watch_input_devices([weak = std::weak_ptr<Shared>(shared_)] {
+    if (auto shared = weak.lock()) shared->post_event(false, true);
+  });
 }
 
 AudioRecordingManager::~AudioRecordingManager() {
+  device_watch_.reset();
+  {
+    std::lock_guard lock(shared_->events_mutex);
+    shared_->stopping = true;
+  }
+  shared_->events_cv.notify_one();
+  if (watcher_.joinable()) watcher_.join();
   std::lock_guard lock(recorder_mutex_);
   recorder_.reset();
 }
@@ -261,6 +295,10 @@ Result<std::optional<os::DeviceHandle>> AudioRecordingManager::get_effective_mic
 Result<void> AudioRecordingManager::start_microphone_stream() {
   shared_->set_last_error(std::nullopt);
   std::lock_guard open_lock(is_open_mutex_);
+  if (is_open_ && shared_->stream_lost.load() && !close_lost_stream_locked()) {
+    LOG.debug("Microphone stream lost; a recording still holds it until it stops");
+    return ok();
+  }
   if (is_open_) {
     LOG.debug("Microphone stream already active");
     return ok();
@@ -302,6 +340,12 @@ Result<void> AudioRecordingManager::start_microphone_stream() {
   };
   c.error_cb = [shared = shared_, deps = deps_](RecorderErrorKind kind, const std::string& message) {
     shared->set_last_error(message);
+    if (kind == RecorderErrorKind::StreamLost) {
+      shared->stream_lost = true;
+      shared->reopen_wanted = true;
+      // The reopening cannot happen here, on the platform's own thread.
+      shared->post_event(true, false);
+    }
     RuntimeErrorReport report;
     report.code = kind == RecorderErrorKind::StreamLost ? "AUDIO_STREAM_LOST" : "VAD_FAILED";
     report.stage = kind == RecorderErrorKind::StreamLost ? "capture" : "vad";
@@ -326,12 +370,69 @@ Result<void> AudioRecordingManager::start_microphone_stream() {
     return err(std::move(message));
   }
   is_open_ = true;
+  shared_->reopen_wanted = false;
   LOG.info("Microphone stream initialized in {}", debug_duration(deps_.clock->now() - started));
   return ok();
 }
 
+bool AudioRecordingManager::close_lost_stream_locked() {
+  std::lock_guard mute_lock(did_mute_mutex_);
+  std::lock_guard recorder_lock(recorder_mutex_);
+  {
+    std::lock_guard active_lock(recording_active_mutex_);
+    if (recording_active_) return false;
+  }
+  if (did_mute_ && deps_.unmute_output) deps_.unmute_output();
+  did_mute_ = false;
+  if (recorder_) recorder_->close();
+  is_open_ = false;
+  shared_->stream_lost = false;
+  LOG.info("Closed the lost microphone stream; opening it again on the current device");
+  return true;
+}
+
+void AudioRecordingManager::notify_stream_state(std::string_view reason) const {
+  if (deps_.stream_state_changed) deps_.stream_state_changed(reason);
+}
+
+void AudioRecordingManager::watch_stream_events() {
+  for (;;) {
+    bool lost = false;
+    bool devices = false;
+    {
+      std::unique_lock lock(shared_->events_mutex);
+      shared_->events_cv.wait(lock, [&] {
+        return shared_->stopping || shared_->lost_event || shared_->devices_event;
+      });
+      if (shared_->stopping) return;
+      lost = std::exchange(shared_->lost_event, false);
+      devices = std::exchange(shared_->devices_event, false);
+    }
+    if (lost) {
+      LOG.warn("Microphone stream lost; it is opened again on the current device at the next start or when an "
+               "input device comes back");
+      notify_stream_state("microphone-stream-lost");
+    }
+    // A recording keeps its lost stream: its stop still answers what was
+    // recorded, and the next start opens the stream again.
+    if (shared_->reopen_wanted.load() && !is_recording()) {
+      if (auto opened = start_microphone_stream(); opened.is_ok()) {
+        if (!shared_->stream_lost.load() && is_stream_open()) {
+          LOG.info("Microphone stream reopened on the current input device");
+          notify_stream_state("microphone-stream-reopened");
+          continue;
+        }
+      } else {
+        LOG.debug("Microphone stream not reopened yet: {}", opened.error());
+      }
+    }
+    if (devices) notify_stream_state("input-devices-changed");
+  }
+}
+
 void AudioRecordingManager::stop_stream_holding_binding(std::optional<std::string>& binding) {
   std::lock_guard open_lock(is_open_mutex_);
+  shared_->reopen_wanted = false;
   if (!is_open_) return;
   {
     std::lock_guard mute_lock(did_mute_mutex_);
@@ -349,6 +450,7 @@ void AudioRecordingManager::stop_stream_holding_binding(std::optional<std::strin
     }
   }
   is_open_ = false;
+  shared_->stream_lost = false;
   LOG.debug("Microphone stream stopped");
 }
 
@@ -571,7 +673,12 @@ MicrophoneMode AudioRecordingManager::mode() const {
 
 bool AudioRecordingManager::is_stream_open() const {
   std::lock_guard lock(is_open_mutex_);
-  return is_open_;
+  return is_open_ && !shared_->stream_lost.load();
+}
+
+bool AudioRecordingManager::is_stream_lost() const {
+  std::lock_guard lock(is_open_mutex_);
+  return is_open_ && shared_->stream_lost.load();
 }
 
 bool AudioRecordingManager::has_recorder() const {

@@ -14,13 +14,21 @@
 // globally, so tests build it over FakeAudioHost and an in-memory settings
 // access.
 //
+// A stream whose device went away is marked lost at once (it no longer
+// counts as open) and is closed and opened again on the device chosen then:
+// by the next start or stream opening, or by the manager's watcher thread
+// when the loss is reported and whenever the host says the input devices
+// changed. A recording in progress keeps the lost stream until it is stopped,
+// so its samples are not lost with it.
+//
 // Thread-safety: every operation may be called from any thread. Lock order
 // (never taken the other way): recording_binding -> mode -> is_open ->
 // did_mute -> recorder -> recording_active; last_audio_error,
-// device_resolution and the pause queue are leaves. Callbacks handed in run
-// on the recorder's worker (levels, detector hooks, detector failures) or on
-// the platform's audio thread (stream loss) and must not call back into the
-// recording operations.
+// device_resolution, the pause queue and the watcher's events are leaves.
+// Callbacks handed in run on the recorder's worker (levels, detector hooks,
+// detector failures) or on the platform's audio thread (stream loss) and
+// must not call back into the recording operations; stream_state_changed
+// runs on the watcher thread.
 
 #include <atomic>
 #include <chrono>
@@ -34,6 +42,7 @@
 #include <shared_mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "audio_toolkit/audio/device.h"
@@ -124,6 +133,11 @@ struct AudioManagerDeps {
   std::function<std::optional<std::string>()> active_operation_id;           // may be empty
   std::function<std::optional<std::string>()> current_model;                 // may be empty
   std::function<void()> unmute_output;  // undoes the manager's own output mute
+  // The stream was lost or reopened, or the input devices changed: what the
+  // start-up status shows may differ now. Called on the watcher thread with
+  // "microphone-stream-lost", "microphone-stream-reopened" or
+  // "input-devices-changed". May be empty.
+  std::function<void(std::string_view reason)> stream_state_changed;
 };
 
 // True when any lid under `root` reports "closed" in its state file; a
@@ -196,7 +210,10 @@ class AudioRecordingManager {
   void update_did_mute(const std::function<bool(bool did_mute)>& step);
 
   MicrophoneMode mode() const;
+  // Open and not lost.
   bool is_stream_open() const;
+  // The open stream's device went away and it has not been reopened yet.
+  bool is_stream_lost() const;
   // The recorder slot holds a recorder (the microphone backend is ready).
   bool has_recorder() const;
   bool is_paused() const;
@@ -213,6 +230,10 @@ class AudioRecordingManager {
   void stop_stream_holding_binding(std::optional<std::string>& binding);
   // Holds recording_active's lock.
   void set_recording_active(bool active);
+  // Closes a lost stream (is_open held); false when a recording still holds it.
+  bool close_lost_stream_locked();
+  void watch_stream_events();
+  void notify_stream_state(std::string_view reason) const;
 
   AudioManagerDeps deps_;
   std::shared_ptr<Shared> shared_;  // the cells the recorder's callbacks share
@@ -229,6 +250,8 @@ class AudioRecordingManager {
   std::mutex recording_active_mutex_;
   bool recording_active_ = false;
   std::atomic<bool> whisper_mode_;
+  std::unique_ptr<os::DeviceWatch> device_watch_;  // before the watcher, which it wakes
+  std::thread watcher_;
 };
 
 }  // namespace brindlow::managers::audio

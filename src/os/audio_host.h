@@ -136,9 +136,25 @@ struct DeviceListing {
   std::optional<std::string> default_name;
 };
 
+// A subscription to device changes; destroying it ends the calls (once the
+// destructor has returned, the callback does not run any more).
+class DeviceWatch {
+ public:
+  virtual ~DeviceWatch() = default;
+};
+
 class AudioHost {
  public:
   virtual ~AudioHost() = default;
+
+  // Calls `on_change` whenever an input device appears, goes away or the
+  // default input changes, until the answer is destroyed. It runs on the
+  // host's own thread and must only take note (no calls into the host).
+  // Null when the host cannot tell (the base answer).
+  virtual std::unique_ptr<DeviceWatch> watch_input_devices(std::function<void()> on_change) {
+    (void)on_change;
+    return nullptr;
+  }
 
   // The devices of one direction, in the order of devices(), with their
   // names and the default's name. A host that can read all of it in one

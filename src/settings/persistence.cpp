@@ -23,6 +23,13 @@ const logging::Logger SETTINGS_LOG("brindlow_app_lib::settings");
 using security::SETTINGS_INTEGRITY_ACCOUNT;
 using security::SETTINGS_INTEGRITY_PREVIOUS_ACCOUNT;
 
+// The first of a kind of message goes out at warning level, the repeats at
+// debug: a store without a keyring refuses every save and cannot verify every
+// read, and the user needs to hear it once per session, not every 2 s.
+void warn_once(std::atomic<bool>& said, const std::string& message) {
+  LOG.log(said.exchange(true) ? logging::Level::Debug : logging::Level::Warn, message);
+}
+
 std::string_view recording_mode_variant(RecordingMode mode) {
   switch (mode) {
     case RecordingMode::Toggle: return "Toggle";
@@ -172,7 +179,7 @@ TrustVerdict SettingsStore::check_settings_value(const nlohmann::json& value) {
 TrustVerdict SettingsStore::check_settings_value(const nlohmann::json& value, bool value_is_on_disk) {
   IntegrityHold hold(*this);
   if (hold.broken()) {
-    LOG.warn("Cannot verify settings integrity because the integrity lock is poisoned");
+    warn_once(unverifiable_logged_, "Cannot verify settings integrity because the integrity lock is poisoned");
     return TrustVerdict::Rejected;
   }
   const Result<std::string> digest = security::settings_payload_digest(value);
@@ -184,8 +191,8 @@ TrustVerdict SettingsStore::check_settings_value(const nlohmann::json& value, bo
   const std::optional<std::string> kept = secure.get_secret_value(SETTINGS_INTEGRITY_ACCOUNT);
   if (!kept) {
     if (secure.is_suppressed(SETTINGS_INTEGRITY_ACCOUNT)) {
-      LOG.warn("Cannot verify settings integrity because the secure store could not be read; keeping the stored "
-               "settings untouched");
+      warn_once(unverifiable_logged_, "Cannot verify settings integrity because the secure store could not be read; "
+                                      "keeping the stored settings untouched");
       return TrustVerdict::Unverifiable;
     }
     LOG.warn("Rejecting settings with no protected integrity digest");
@@ -206,8 +213,8 @@ TrustVerdict SettingsStore::check_settings_value(const nlohmann::json& value, bo
       return TrustVerdict::Trusted;
     }
     if (!previous && secure.is_suppressed(SETTINGS_INTEGRITY_PREVIOUS_ACCOUNT)) {
-      LOG.warn("Cannot verify settings integrity because the secure store could not be read; keeping the stored "
-               "settings untouched");
+      warn_once(unverifiable_logged_, "Cannot verify settings integrity because the secure store could not be read; "
+                                      "keeping the stored settings untouched");
       return TrustVerdict::Unverifiable;
     }
   }
@@ -216,9 +223,13 @@ TrustVerdict SettingsStore::check_settings_value(const nlohmann::json& value, bo
 }
 
 void SettingsStore::persist_settings_payload(os::JsonFileStore& store, const AppSettings& settings) {
+  // The transaction comes before the integrity lock (the lock order), and
+  // guards the session record a refused persist leaves behind.
+  std::lock_guard transaction(transaction_mutex_);
   IntegrityHold hold(*this);
   if (hold.broken()) {
-    LOG.error("Refusing to persist settings because the integrity lock is poisoned");
+    warn_once(refusal_logged_, "Refusing to persist settings because the integrity lock is poisoned");
+    keep_for_session(settings);
     return;
   }
   AppSettings copy = settings;
@@ -257,16 +268,24 @@ void SettingsStore::persist_settings_payload(os::JsonFileStore& store, const App
     }
   }
   if (auto written = secure.set_secret_value(SETTINGS_INTEGRITY_ACCOUNT, *digest); !written) {
-    LOG.error("Refusing to persist settings without integrity protection: {}", written.error());
+    warn_once(refusal_logged_, "Refusing to persist settings without integrity protection: " + written.error());
     kept_digest_.reset();  // the secure store may hold either digest now
+    keep_for_session(settings);
     return;
   }
+  unpersisted_ = false;
+  session_.reset();
   kept_digest_ = digest.value();
   trusted_digest_ = digest.value();
   store.set(SETTINGS_STORE_KEY, std::move(value));
   auto saved = store.save();
   kept_digest_on_disk_ = saved.is_ok();
   if (!saved) LOG.warn("Failed to save settings store: {}", saved.error());
+}
+
+void SettingsStore::keep_for_session(const AppSettings& settings) {
+  session_ = settings;
+  unpersisted_ = true;
 }
 
 SettingsStore::Loaded SettingsStore::load_stored(bool log_parse_failure) {
@@ -278,6 +297,12 @@ SettingsStore::Loaded SettingsStore::load_stored(bool log_parse_failure) {
     return loaded;
   }
   loaded.store = *opened;
+  if (unpersisted_ && session_) {
+    // What this process could not save is newer than anything on disk; it
+    // stands until a save succeeds, and reads do not retry the save.
+    loaded.settings = *session_;
+    return loaded;
+  }
   const bool on_disk = loaded.store->holds_disk_content();
   const std::optional<nlohmann::json> value = loaded.store->get(SETTINGS_STORE_KEY);
   if (!value) {
@@ -399,6 +424,13 @@ AppSettings SettingsStore::update_settings(const std::function<void(AppSettings&
   // costs no write, and answers the record as read: the read above has
   // already stored what normalising did.
   if (settings == before) return settings;
+  if (!writable && unpersisted_) {
+    // Nothing on disk is overwritten by this: the session record already
+    // replaces a missing or rejected one. A save that is refused again keeps
+    // the change in memory.
+    write_settings(settings);
+    return settings;
+  }
   if (!writable) {
     // What was read stands in for a stored record that could not be checked;
     // writing it would put defaults over the user's record. The change holds

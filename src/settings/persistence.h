@@ -22,6 +22,13 @@
 // meanwhile are kept in memory for this process and answered by later reads
 // until the stored record can be checked again.
 //
+// When a persist is refused because the digest cannot be kept (no secure
+// store at all, or the integrity lock is broken), the record it was given
+// becomes this process's session record: every later read answers it, every
+// change goes on from it, and the first write that can be saved stores it.
+// The refusal and the failure to verify are logged at warning level once
+// per process, their repeats at debug level.
+//
 // A trusted value that cannot be read into the record (a wrong type, a
 // number out of range, nesting too deep) is set aside beside the store file
 // ("settings_store.json.corrupt-<ms>", with a warning naming it) before the
@@ -172,6 +179,9 @@ class SettingsStore {
   bool normalise(AppSettings& settings, bool with_profile);
   void hydrate(AppSettings& settings);
   bool ensure_profile(AppSettings& settings);
+  // Keeps a record a persist refused as this process's session record.
+  // Called under the settings transaction.
+  void keep_for_session(const AppSettings& settings);
 
   SettingsStoreContext context_;
   std::recursive_mutex transaction_mutex_;
@@ -186,9 +196,17 @@ class SettingsStore {
   // whether the file of kept_digest_ is known to be on disk, so that the next
   // persist may keep that digest as the previous one.
   bool kept_digest_on_disk_ = false;
-  // The record answered while the stored one cannot be verified, with the
-  // changes made since; guarded by transaction_mutex_.
+  // The record answered while the stored one cannot be verified or a save
+  // is refused, with the changes made since; guarded by transaction_mutex_.
   std::optional<AppSettings> session_;
+  // session_ holds a record a persist refused (no secure store to keep its
+  // digest): it is answered by every read and saved by the next write that
+  // succeeds. Guarded by transaction_mutex_.
+  bool unpersisted_ = false;
+  // Whether the refusal to persist and the failure to verify were already
+  // reported at warning level in this process.
+  std::atomic<bool> refusal_logged_{false};
+  std::atomic<bool> unverifiable_logged_{false};
 };
 
 // The machine-profile normaliser: refreshes a profile measured by this

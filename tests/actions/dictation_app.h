@@ -136,4 +136,30 @@ struct DictationApp {
   }
 };
 
+// Plays `mono` (16 kHz) into the fake microphone's stream at the stream's
+// own rate (linear interpolation) and channel count, in 10 ms blocks as a
+// device delivers them. False when a block could not be delivered.
+inline bool speak_into(os::FakeStream& stream, const std::vector<float>& mono_16k) {
+  const std::uint32_t rate = stream.config().sample_rate;
+  std::vector<float> mono;
+  if (rate == 16000) {
+    mono = mono_16k;
+  } else {
+    const double step = 16000.0 / rate;
+    for (double t = 0; t + 1 < static_cast<double>(mono_16k.size()); t += step) {
+      const auto i = static_cast<std::size_t>(t);
+      const double f = t - static_cast<double>(i);
+      mono.push_back(static_cast<float>(mono_16k[i] * (1 - f) + mono_16k[i + 1] * f));
+    }
+  }
+  const auto channels = stream.config().channels;
+  const std::size_t block_frames = rate / 100;
+  for (std::size_t at = 0; at < mono.size(); at += block_frames) {
+    std::vector<float> block;
+    for (std::size_t i = at; i < std::min(at + block_frames, mono.size()); ++i) block.insert(block.end(), channels, mono[i]);
+    if (!stream.play(block)) return false;
+  }
+  return true;
+}
+
 }  // namespace brindlow::actions

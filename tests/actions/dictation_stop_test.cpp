@@ -6,15 +6,24 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <stdexcept>
 
 #include "actions/dictation_app.h"
 #include "actions/dictation_cancel.h"
 #include "actions/dictation_start.h"
 #include "actions/scripted_chunks.h"
+#include "commands/history/retranscription.h"
 #include "managers/history.h"
+#include "managers/model.h"
+#include "managers/transcription.h"
+#include "parakeet/ort_runtime.h"
 #include "runtime/post_processing_step.h"
+#include "runtime/session_glossary.h"
+#include "support/first_dictation_standin.h"
 #include "support/loopback_http_server.h"
 #include "support/wait.h"
 
@@ -284,6 +293,187 @@ TEST(DictationStop, NoChunksWithAViablePreviewIsRescuedAndInserted) {
   const auto profile = d.rig.fake->events_named("pipeline-profile");
   ASSERT_FALSE(profile.empty());
   EXPECT_NE(profile.back().payload.dump().find("source=no_speech chars=24"), std::string::npos);
+}
+
+TEST(DictationStop, TheAutomaticModeRunsPostProcessingWhenAGlossaryTermIsSpoken) {
+  struct Case {
+    std::vector<std::string> glossary;
+    bool triggered;
+  };
+  const Case cases[] = {
+      {{"Kubernetes", "Helm"}, false},  // fewer than three terms never trigger
+      {{"Kubernetes", "Helm", "Argo"}, true},
+      {{"Terraform", "Helm", "Argo"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.glossary.front() + " and " + std::to_string(c.glossary.size() - 1) + " more");
+    auto step = std::make_shared<RewritingStep>();
+    auto glossary = std::make_shared<runtime::SessionGlossaryState>();
+    glossary->add_terms(c.glossary);
+    CloudDictation d({STOP_TOKEN, 200, R"({"text":"we deploy on kubernetes today"})"},
+                     [](settings::AppSettings& s) { s.llm_auto_mode = true; },
+                     [&](const shell::AppHandle& app) {
+                       app.manage<runtime::PostProcessingStep>(step);
+                       app.manage<runtime::SessionGlossaryState>(glossary);
+                     });
+    d.dictate("transcribe", 1.5f);
+    ASSERT_TRUE(testing::wait_for([&] { return d.ended(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(step->asked_post_process, c.triggered);
+    EXPECT_TRUE(d.rig.logs.contains(std::string("auto_llm_triggered=") + (c.triggered ? "true" : "false")));
+  }
+}
+
+class ThrowingStep final : public runtime::PostProcessingStep {
+ public:
+  runtime::ProcessedTranscription process_transcription_text(shell::AppHandle&,
+                                                             const runtime::PostProcessingInput&) override {
+    throw std::runtime_error("post-processing broke");
+  }
+};
+
+// Keeps the dictation in its processing stage until the test lets it go.
+class HeldStep final : public runtime::PostProcessingStep {
+ public:
+  runtime::ProcessedTranscription process_transcription_text(shell::AppHandle&,
+                                                             const runtime::PostProcessingInput& input) override {
+    std::unique_lock lock(mutex_);
+    entered_ = true;
+    changed_.notify_all();
+    changed_.wait_for(lock, std::chrono::seconds(30), [&] { return released_; });
+    return {input.transcription, std::nullopt, std::nullopt};
+  }
+  bool wait_entered() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return entered_; });
+  }
+  void release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool entered_ = false;
+  bool released_ = false;
+};
+
+// The stand-in speech model as the downloaded local model; with a broken
+// encoder it is "downloaded" but cannot be loaded.
+void install_standin_model(DictationApp& rig, bool broken_encoder) {
+  namespace fs = std::filesystem;
+  auto models = rig.app.try_state<managers::ModelManager>();
+  ASSERT_TRUE(models);
+  const auto info = models->get_model_info(managers::PARAKEET_V3_MODEL_ID);
+  ASSERT_TRUE(info);
+  const fs::path folder = models->model_path(*info);
+  fs::remove_all(folder);
+  testing::install_first_dictation_model(folder.parent_path(), info->filename);
+  if (broken_encoder) {
+    const fs::path encoder = folder / "encoder-model.int8.onnx";
+    const auto size = fs::file_size(encoder);
+    fs::remove(encoder);
+    { std::ofstream(encoder, std::ios::binary) << "not a model"; }
+    fs::resize_file(encoder, size);
+  }
+  models->update_download_status();
+}
+
+// Whatever fails once the microphone has delivered its samples, the user
+// finds the dictation in the history with its recording and can have it
+// transcribed again once the cause is gone.
+TEST(DictationStop, EveryFailureAfterCaptureKeepsTheRecordingToTranscribeAgain) {
+  setenv(parakeet::ORT_DYLIB_PATH_ENV, BRINDLOW_ORT_LIBRARY, 1);
+  enum class Cause { CloudReply, ModelFailsToLoad, StepThrows, SecondStop };
+  struct Case {
+    const char* what;
+    Cause cause;
+    testing::TranscriptionScript reply;
+    std::optional<std::string> ending;  // none: the ending does not matter here
+    std::string kept_text;
+  };
+  const Case cases[] = {
+      {"cloud answers 500", Cause::CloudReply, {STOP_TOKEN, 500, "upstream exploded"},
+       "error:cloud-transcription-failed", ""},
+      {"cloud answers a blank text", Cause::CloudReply, {STOP_TOKEN, 200, R"({"text":"  "})"},
+       "error:cloud-transcription-failed", ""},
+      {"cloud answers no JSON", Cause::CloudReply, {STOP_TOKEN, 200, "<html>busy</html>"},
+       "error:cloud-transcription-failed", ""},
+      {"the model fails to load", Cause::ModelFailsToLoad, {STOP_TOKEN}, std::nullopt, ""},
+      {"a step throws", Cause::StepThrows, {STOP_TOKEN, 200, R"({"text":"hello world"})"}, "error:pipeline-aborted",
+       "hello world"},
+      {"a second stop", Cause::SecondStop, {STOP_TOKEN, 200, R"({"text":"hello world"})"}, std::nullopt,
+       "hello world"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto held = std::make_shared<HeldStep>();
+    CloudDictation d(
+        c.reply,
+        [&](settings::AppSettings& s) {
+          if (c.cause != Cause::ModelFailsToLoad) return;
+          s.transcription_engine_mode = settings::TranscriptionEngineMode::Local;
+          s.selected_model = std::string(managers::PARAKEET_V3_MODEL_ID);
+        },
+        [&](const shell::AppHandle& app) {
+          if (c.cause == Cause::StepThrows) app.manage<runtime::PostProcessingStep>(std::make_shared<ThrowingStep>());
+          if (c.cause == Cause::SecondStop) app.manage<runtime::PostProcessingStep>(held);
+        });
+    if (c.cause == Cause::ModelFailsToLoad) install_standin_model(d.rig, /*broken_encoder=*/true);
+    start_transcription_action(d.rig.app, "transcribe");
+    ASSERT_EQ(d.rig.stage(), State::Recording);
+    ASSERT_TRUE(speak_into(*d.rig.host->last_stream(), testing::first_dictation_pilot_samples()));
+    stop_transcription_action(d.rig.app, "transcribe", false);
+    if (c.cause == Cause::SecondStop) {
+      ASSERT_TRUE(held->wait_entered());
+      stop_transcription_action(d.rig.app, "transcribe", false);
+      // Before the stop was refused outside the recording, it ended the
+      // operation under the first stop's feet.
+      testing::wait_for([&] { return d.rig.logs.contains("No samples returned when stopping recording"); },
+                        std::chrono::seconds(2));
+      held->release();
+    }
+    ASSERT_TRUE(testing::wait_for([&] { return d.ended(); }, std::chrono::seconds(60)))
+        << runtime::lifecycle_state_text(d.rig.stage());
+    if (c.ending) EXPECT_TRUE(d.last_detail_becomes(*c.ending)) << ::testing::PrintToString(d.rig.lifecycle_details());
+
+    ASSERT_TRUE(testing::wait_for([&] { return d.history().size() == 1; }, std::chrono::seconds(10)))
+        << ::testing::PrintToString(d.rig.lifecycle_details());
+    const auto entry = d.history()[0];
+    EXPECT_EQ(entry.transcription_text, c.kept_text);
+    auto history = d.rig.app.try_state<managers::HistoryManager>();
+    auto wav = history->get_audio_file_path(entry.file_name);
+    ASSERT_TRUE(wav.is_ok()) << wav.error();
+    EXPECT_TRUE(testing::wait_for([&] {
+      std::error_code ec;
+      return std::filesystem::file_size(*wav, ec) >= 44u + 2u * 16000u;
+    }));
+
+    install_standin_model(d.rig, /*broken_encoder=*/false);
+    auto transcription = d.rig.app.try_state<managers::TranscriptionManager>();
+    auto again = commands::history::reprocess_history_entry(*history, *transcription, entry.id,
+                                                            std::string(managers::PARAKEET_V3_MODEL_ID));
+    ASSERT_TRUE(again.is_ok()) << again.error();
+    EXPECT_NE(again->find("dictation works"), std::string::npos) << *again;
+    EXPECT_EQ(d.history()[0].transcription_text, *again);
+  }
+}
+
+TEST(DictationStop, ACancelledDictationLeavesNothingInTheHistory) {
+  auto held = std::make_shared<HeldStep>();
+  CloudDictation d({STOP_TOKEN, 200, R"({"text":"hello world"})"}, nullptr,
+                   [&](const shell::AppHandle& app) { app.manage<runtime::PostProcessingStep>(held); });
+  d.dictate("transcribe", 1.5f);
+  ASSERT_TRUE(held->wait_entered());
+  cancel_current_operation(d.rig.app);
+  EXPECT_EQ(d.rig.stage(), State::Cancelled);
+  held->release();
+  // Waits for the pipeline's end; nothing it did may have kept a row.
+  d.rig.runtime->shutdown();
+  EXPECT_FALSE(d.rig.logs.contains("Keeping the recording of operation"));
+  EXPECT_TRUE(d.history().empty());
+  EXPECT_TRUE(d.rig.clipboard->writes().empty());
 }
 
 TEST(DictationStop, AnEmptyResultIsReportedByWhatTheMicrophoneHeard) {

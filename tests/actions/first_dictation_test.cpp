@@ -31,20 +31,6 @@ using namespace std::chrono_literals;
 // What the finishing makes of the stand-in's "uh the brendlow dictation works.".
 constexpr const char* LOCAL_FIRST_DICTATION_TEXT = "The Brindlow dictation works.";
 
-// The pilot at the capture stream's rate, by linear interpolation.
-std::vector<float> pilot_at_rate(std::uint32_t rate_hz) {
-  const std::vector<float> pilot = testing::first_dictation_pilot_samples();
-  if (rate_hz == 16000) return pilot;
-  const double step = 16000.0 / rate_hz;
-  std::vector<float> out;
-  for (double t = 0; t + 1 < static_cast<double>(pilot.size()); t += step) {
-    const auto i = static_cast<std::size_t>(t);
-    const double f = t - static_cast<double>(i);
-    out.push_back(static_cast<float>(pilot[i] * (1 - f) + pilot[i + 1] * f));
-  }
-  return out;
-}
-
 struct LocalFirstDictation {
   DictationApp rig;
 

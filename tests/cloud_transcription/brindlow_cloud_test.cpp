@@ -123,12 +123,47 @@ TEST(BrindlowCloudRequestParts, ThePromptListsAtMostEightyTermsInAThousandCharac
   ASSERT_TRUE(listed.has_value());
   EXPECT_NE(listed->find(", w79"), std::string::npos);
   EXPECT_EQ(listed->find("w80"), std::string::npos);
-  s.custom_words.assign(80, std::string(30, 'e') + "é");
+  s.custom_words.clear();
+  for (int i = 0; i < 80; ++i) s.custom_words.push_back(std::string(30, 'e') + "é" + std::to_string(i));
   auto cut = build_prompt(s);
   ASSERT_TRUE(cut.has_value());
   std::size_t scalars = 0;
   for (unsigned char c : *cut) scalars += (c & 0xC0) != 0x80;
   EXPECT_EQ(scalars, 1000u);
+}
+
+TEST(BrindlowCloudRequestParts, RepeatedAndUntrimmedTermsDoNotCrowdOutDistinctOnes) {
+  settings::AppSettings s = settings::get_default_settings();
+  // 80 spellings of one term, then the one term that must still be heard.
+  for (int i = 0; i < 40; ++i) s.custom_words.push_back(i % 2 ? "Kubernetes" : "  kubernetes ");
+  s.workspace_custom_words = {"KUBERNETES", " Brindlow\t"};
+  for (int i = 0; i < 40; ++i) s.workspace_custom_words.push_back("brindlow");
+  s.workspace_custom_words.push_back("Sortformer");
+  auto prompt = build_prompt(s);
+  ASSERT_TRUE(prompt.has_value());
+  EXPECT_EQ(*prompt, "Preserve recruiter names, company names, job titles, product names, and these custom terms "
+                     "exactly when spoken: kubernetes, Brindlow, Sortformer");
+}
+
+TEST(BrindlowCloud, AHugeErrorBodyIsCutToFourKibibytesAndSaysSo) {
+  testing::LoopbackHttpServer server;
+  // A multi-byte character straddles the limit: the cut must not split it.
+  std::string page = std::string(4095, 'x') + "é" + std::string(2'000'000, 'y');
+  server.serve_audio_transcriptions("/big/audio/transcriptions", {CLOUD_TOKEN, 500, page, {}});
+  server.serve_audio_transcriptions("/small/audio/transcriptions", {CLOUD_TOKEN, 502, std::string(4096, 'z'), {}});
+  settings::AppSettings s = cloud_settings(server);
+  s.post_process_providers[0].base_url = server.url("/big");
+  auto big = transcribe_with_brindlow_cloud(std::vector<float>(800, 0.1f), s, token(CLOUD_TOKEN));
+  ASSERT_TRUE(big.is_err());
+  const std::string lead = "Brindlow Cloud transcription failed with status 500 Internal Server Error: ";
+  EXPECT_EQ(big.error(), lead + std::string(4095, 'x') + "… [cut: " + std::to_string(page.size() - 4095) +
+                             " more bytes]");
+
+  s.post_process_providers[0].base_url = server.url("/small");
+  auto small = transcribe_with_brindlow_cloud(std::vector<float>(800, 0.1f), s, token(CLOUD_TOKEN));
+  ASSERT_TRUE(small.is_err());
+  EXPECT_EQ(small.error(), "Brindlow Cloud transcription failed with status 502 Bad Gateway: " + std::string(4096, 'z'))
+      << "a body that fits is kept whole";
 }
 
 TEST(BrindlowCloudRequestParts, TheLanguagePartOnlyWhenOneIsChosen) {

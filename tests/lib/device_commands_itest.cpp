@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <optional>
 #include <cstdlib>
 #include <thread>
 
@@ -17,6 +19,7 @@
 #include "support/pulse_module.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace brindlow::lib {
 namespace {
@@ -117,6 +120,56 @@ TEST_F(PulseDeviceCommands, ANewSinkIsListedAndWhenSelectedItsMonitorIsRecorded)
   ASSERT_TRUE(samples.has_value());
   EXPECT_GT(rms(*samples), 0.05) << "the tone did not reach the recording";
   EXPECT_EQ(rig.call("probe_microphone_access"), "true");
+}
+
+// The microphone is unplugged after a dictation and plugged in again: the
+// lost stream stops counting as open, a start meanwhile names the missing
+// microphone, the server's notice of its return opens the stream again,
+// and what is played into it is recorded.
+TEST_F(PulseDeviceCommands, AMicrophoneUnpluggedAndPluggedInAgainRecordsAgain) {
+  auto host = os::make_pulse_host();
+  ASSERT_TRUE(host.is_ok()) << host.error();
+  PulseDeviceRig rig(std::move(host).value());
+  const std::string sink_name = testing::unique_device_name("brindlow_replugged_mic");
+  const std::string description = testing::unique_device_name("RepluggedMic");
+  const std::vector<std::string> module{"module-null-sink", "sink_name=" + sink_name,
+                                        "sink_properties=device.description=" + description};
+  auto sink = std::make_unique<testing::PulseModule>(module);
+  ASSERT_TRUE(sink->loaded());
+  // Chosen by name: the returning device gets a new number from the server.
+  auto chosen = rig.env.settings.read();
+  chosen.selected_microphone = "Monitor of " + description;
+  chosen.selected_microphone_index.reset();
+  rig.env.settings.write(chosen);
+
+  const auto tone = rig.dir / "tone.wav";
+  auto made = testing::run_process({"/usr/bin/sox", "-n", "-r", "48000", "-c", "1", tone.string(), "synth", "1.2",
+                                    "sine", "440", "gain", "-6"});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  auto dictate = [&]() -> std::optional<std::vector<float>> {
+    if (!rig.recorder()->try_start_recording("transcribe")) return std::nullopt;
+    auto played = testing::run_process({"/usr/bin/paplay", "-d", sink_name, tone.string()});
+    EXPECT_EQ(played.exit_code, 0) << played.err;
+    return rig.recorder()->stop_recording("transcribe");
+  };
+  auto first = dictate();
+  ASSERT_TRUE(first.has_value()) << rig.recorder()->last_audio_error().value_or("");
+  EXPECT_GT(rms(*first), 0.05);
+
+  sink->unload();
+  ASSERT_TRUE(testing::wait_for([&] { return !rig.recorder()->is_stream_open(); }));
+  EXPECT_FALSE(rig.recorder()->try_start_recording("transcribe"));
+  EXPECT_EQ(rig.recorder()->last_audio_error(),
+            "Selected microphone 'Monitor of " + description + "' is no longer available");
+
+  sink = std::make_unique<testing::PulseModule>(module);
+  ASSERT_TRUE(sink->loaded());
+  ASSERT_TRUE(testing::wait_for([&] { return rig.recorder()->is_stream_open(); }, std::chrono::seconds(20)))
+      << "the server's notice did not bring the stream back";
+  EXPECT_TRUE(rig.logs.contains("Microphone stream reopened on the current input device"));
+  auto again = dictate();
+  ASSERT_TRUE(again.has_value()) << rig.recorder()->last_audio_error().value_or("");
+  EXPECT_GT(rms(*again), 0.05) << "the returned microphone was not recorded";
 }
 
 TEST_F(PulseDeviceCommands, TheProbeIsFalseWithItsWarningWhenTheServerIsGone) {

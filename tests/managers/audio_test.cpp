@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <thread>
@@ -73,6 +74,7 @@ struct Rig {
   std::vector<std::vector<float>> levels;
   std::vector<LevelAudience> audiences;
   std::vector<RuntimeErrorReport> reports;
+  std::vector<std::string> state_changes;
   int unmutes = 0;
   std::unique_ptr<AudioRecordingManager> manager;
 
@@ -112,6 +114,10 @@ struct Rig {
       std::lock_guard lock(mutex);
       ++unmutes;
     };
+    deps.stream_state_changed = [this](std::string_view reason) {
+      std::lock_guard lock(mutex);
+      state_changes.emplace_back(reason);
+    };
     manager = std::make_unique<AudioRecordingManager>(std::move(deps));
     return *manager;
   }
@@ -130,6 +136,11 @@ struct Rig {
   }
 
   bool play(std::size_t samples, float value) { return host->last_stream()->play(std::vector<float>(samples, value)); }
+
+  bool state_changed(const std::string& reason) {
+    std::lock_guard lock(mutex);
+    return std::find(state_changes.begin(), state_changes.end(), reason) != state_changes.end();
+  }
 };
 
 TEST(MicrophoneChoiceTest, ChoosesByLidIndexAndNameWithTheStoredTexts) {
@@ -339,7 +350,8 @@ TEST(RecordingManagerTest, UnplugAndDetectorFailuresBecomeRuntimeErrors) {
   auto samples = manager.stop_recording("a");
   ASSERT_TRUE(samples.has_value());
   EXPECT_EQ(samples->size(), 16320u);
-  EXPECT_TRUE(manager.is_stream_open());
+  EXPECT_FALSE(manager.is_stream_open()) << "a lost stream is not an open one";
+  EXPECT_TRUE(manager.is_stream_lost());
 
   Rig failing;
   failing.detector_fails = true;
@@ -352,6 +364,63 @@ TEST(RecordingManagerTest, UnplugAndDetectorFailuresBecomeRuntimeErrors) {
   EXPECT_EQ(failing.reports[0].code, "VAD_FAILED");
   EXPECT_EQ(failing.reports[0].stage, "vad");
   EXPECT_EQ(failing.reports[0].message, "detector broke");
+}
+
+// The microphone goes away while idle and comes back: the lost stream stops
+// counting as open, a start without any input device says so in the words
+// the dictation maps to a missing microphone, and the device's return opens
+// the stream again on it, so the next dictation records.
+TEST(RecordingManagerTest, ALostMicrophoneIsOpenedAgainWhenItComesBack) {
+  Rig rig;
+  auto& manager = rig.make();
+  ASSERT_TRUE(rig.start("a"));
+  ASSERT_TRUE(rig.play(16000, 0.5f));
+  ASSERT_EQ(manager.stop_recording("a")->size(), 16000u);
+  ASSERT_TRUE(manager.is_stream_open());
+
+  rig.host->edit_device(0, [](FakeDevice& d) { d.input = false; });
+  rig.host->set_default_input(std::nullopt);
+  auto lost = rig.host->last_stream();
+  lost->unplug();
+  EXPECT_FALSE(manager.is_stream_open());
+  ASSERT_TRUE(eventually([&] { return rig.state_changed("microphone-stream-lost"); }));
+  // The watcher tried at once and found nothing to open.
+  ASSERT_TRUE(eventually([&] { return lost->dropped(); }));
+  EXPECT_FALSE(manager.try_start_recording("b"));
+  EXPECT_EQ(manager.last_audio_error(), "Failed to open recorder: No input device found");
+  EXPECT_FALSE(manager.is_recording());
+
+  rig.host->edit_device(0, [](FakeDevice& d) { d.input = true; });
+  rig.host->set_default_input(0);
+  rig.host->notify_input_devices_changed();
+  ASSERT_TRUE(eventually([&] { return manager.is_stream_open(); }));
+  EXPECT_TRUE(eventually([&] { return rig.state_changed("microphone-stream-reopened"); }));
+  EXPECT_NE(rig.host->last_stream(), lost);
+  ASSERT_TRUE(rig.start("c"));
+  ASSERT_TRUE(rig.play(16000, 0.5f));
+  EXPECT_EQ(manager.stop_recording("c")->size(), 16000u);
+}
+
+// Lost during a recording: the stop still answers what was recorded, and
+// the next start opens a new stream on the device there is now.
+TEST(RecordingManagerTest, ARecordingKeepsItsLostStreamAndTheNextStartOpensANewOne) {
+  Rig rig;
+  auto& manager = rig.make();
+  ASSERT_TRUE(rig.start("a"));
+  ASSERT_TRUE(rig.play(16000, 0.5f));
+  auto lost = rig.host->last_stream();
+  rig.host->set_default_input(1);
+  lost->unplug();
+  ASSERT_TRUE(eventually([&] { return rig.state_changed("microphone-stream-lost"); }));
+  EXPECT_FALSE(lost->dropped()) << "the recording still holds it";
+  EXPECT_EQ(manager.stop_recording("a")->size(), 16000u);
+
+  ASSERT_TRUE(rig.start("b"));
+  EXPECT_TRUE(lost->dropped());
+  EXPECT_NE(rig.host->last_stream(), lost);
+  EXPECT_TRUE(manager.is_stream_open());
+  ASSERT_TRUE(rig.play(16000, 0.5f));
+  EXPECT_EQ(manager.stop_recording("b")->size(), 16000u);
 }
 
 TEST(RecordingManagerTest, LevelsAreZeroedWhilePaused) {

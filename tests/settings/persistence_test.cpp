@@ -403,6 +403,66 @@ TEST_F(SettingsStoreTest, AFifoNamedLikeTheStoreNeitherHangsTheStartNorIsReplace
   EXPECT_EQ(digest_writes(), 0u);
 }
 
+// A desktop without a Secret Service: every access to the keyring fails, so
+// no digest can ever be kept and nothing may be written to the store file.
+TEST_F(SettingsStoreTest, WithoutAKeyringTheSessionKeepsEveryChangeAndSaysSoOnce) {
+  const SecretStatus no_service{SecretStatusKind::Unavailable, "The name org.freedesktop.secrets was not provided"};
+  backend->fail(Op::Read, no_service);
+  backend->fail(Op::Write, no_service);
+  testing::LogCapture logs;
+  auto process = start();
+  AppSettings first = process->store.load_or_create_app_settings();
+  EXPECT_EQ(first.selected_model, get_default_settings().selected_model);
+
+  // What the start-up's model choice and the front end's setters do.
+  AppSettings chosen = process->store.get_settings();
+  chosen.selected_model = "parakeet-tdt-0.6b-v3";
+  chosen.transcription_engine_mode = TranscriptionEngineMode::Local;
+  process->store.write_settings(chosen);
+  process->store.update_settings([](AppSettings& s) { s.paste_delay_ms = 777; });
+  for (int i = 0; i < 5; ++i) {
+    const AppSettings read = i % 2 ? process->store.get_settings() : process->store.get_settings_fast();
+    EXPECT_EQ(read.selected_model, "parakeet-tdt-0.6b-v3");
+    EXPECT_EQ(read.transcription_engine_mode, TranscriptionEngineMode::Local);
+    EXPECT_EQ(read.paste_delay_ms, 777u);
+  }
+  EXPECT_FALSE(fs::exists(file())) << "nothing unprotected reaches the disk";
+
+  std::size_t warnings = 0;
+  std::size_t debugs = 0;
+  for (const auto& record : logs.records()) {
+    if (record.message.rfind("Refusing to persist settings", 0) != 0) continue;
+    EXPECT_NE(record.level, logging::Level::Error) << record.message;
+    if (record.level == logging::Level::Warn) ++warnings;
+    if (record.level == logging::Level::Debug) ++debugs;
+  }
+  EXPECT_EQ(warnings, 1u);
+  EXPECT_GE(debugs, 1u) << "the repeats are still there for a debug log";
+
+  // The keyring comes back: the next change stores the session's record.
+  backend->clear_failures();
+  process->store.update_settings([](AppSettings& s) { s.debug_mode = true; });
+  const AppSettings restarted = start()->store.get_settings();
+  EXPECT_EQ(restarted.selected_model, "parakeet-tdt-0.6b-v3");
+  EXPECT_EQ(restarted.paste_delay_ms, 777u);
+  EXPECT_TRUE(restarted.debug_mode);
+}
+
+TEST_F(SettingsStoreTest, AnUnverifiableRecordIsReportedOnceAtWarningLevel) {
+  start()->store.write_settings(customised());
+  backend->fail(Op::Read, SecretStatus{SecretStatusKind::Unavailable, "no keyring"});
+  testing::LogCapture logs;
+  auto process = start();
+  for (int i = 0; i < 4; ++i) process->store.get_settings();
+  std::vector<logging::Level> levels;
+  for (const auto& record : logs.records()) {
+    if (record.message.rfind("Cannot verify settings integrity", 0) == 0) levels.push_back(record.level);
+  }
+  ASSERT_GE(levels.size(), 2u);
+  EXPECT_EQ(levels.front(), logging::Level::Warn);
+  for (std::size_t i = 1; i < levels.size(); ++i) EXPECT_EQ(levels[i], logging::Level::Debug) << i;
+}
+
 class SettingsStoreScenarioTest : public ::testing::Test {
  protected:
   scenarios::ScenarioEnv env{std::make_shared<MemorySecretStore>()};

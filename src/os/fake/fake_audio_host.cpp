@@ -162,6 +162,36 @@ void FakeStream::mark_dropped() {
 
 FakeAudioHost::FakeAudioHost(std::vector<FakeDevice> devices) : devices_(std::move(devices)) {}
 
+namespace {
+
+class FakeDeviceWatch final : public DeviceWatch {
+ public:
+  FakeDeviceWatch(std::function<void()> remove) : remove_(std::move(remove)) {}
+  ~FakeDeviceWatch() override { remove_(); }
+
+ private:
+  std::function<void()> remove_;
+};
+
+}  // namespace
+
+std::unique_ptr<DeviceWatch> FakeAudioHost::watch_input_devices(std::function<void()> on_change) {
+  std::lock_guard lock(watchers_->mutex);
+  const std::uint64_t id = watchers_->next_id++;
+  watchers_->callbacks.emplace(id, std::move(on_change));
+  return std::make_unique<FakeDeviceWatch>([watchers = watchers_, id] {
+    std::lock_guard remove_lock(watchers->mutex);
+    watchers->callbacks.erase(id);
+  });
+}
+
+void FakeAudioHost::notify_input_devices_changed() {
+  std::lock_guard lock(watchers_->mutex);
+  for (auto& [id, callback] : watchers_->callbacks) {
+    if (callback) callback();
+  }
+}
+
 std::uint32_t FakeAudioHost::add_device(FakeDevice device) {
   std::lock_guard lock(mutex_);
   devices_.push_back(std::move(device));

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -131,6 +132,12 @@ class FakeAudioHost final : public AudioHost {
     change(devices_.at(id));
   }
 
+  // Tells every live watch_input_devices subscriber, on the caller's thread
+  // (which stands for the sound server's notification), that the input
+  // devices changed. The test changes the devices first.
+  void notify_input_devices_changed();
+  std::unique_ptr<DeviceWatch> watch_input_devices(std::function<void()> on_change) override;
+
   // The most recent stream built on any device, or nothing.
   std::shared_ptr<FakeStream> last_stream() const;
   // Streams built so far (also those since dropped).
@@ -172,6 +179,14 @@ class FakeAudioHost final : public AudioHost {
   std::vector<std::shared_ptr<FakeStream>> streams_;
   std::vector<std::shared_ptr<FakeOutput>> outputs_;
   std::atomic<std::size_t> listings_{0};
+  // The subscribers; their lock is held while one is called, so a watch
+  // being destroyed waits for its call to end.
+  struct Watchers {
+    std::mutex mutex;
+    std::map<std::uint64_t, std::function<void()>> callbacks;
+    std::uint64_t next_id = 0;
+  };
+  std::shared_ptr<Watchers> watchers_ = std::make_shared<Watchers>();
 };
 
 }  // namespace brindlow::os

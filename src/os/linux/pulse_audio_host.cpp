@@ -27,6 +27,8 @@
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -194,7 +196,10 @@ class PulseConnection {
       // Another waiter may have found the connection failed and dropped it.
       if (!context_) return err(last_error_);
       const pa_context_state_t state = pa_context_get_state(context_);
-      if (state == PA_CONTEXT_READY) return context_;
+      if (state == PA_CONTEXT_READY) {
+        subscribe_locked();
+        return context_;
+      }
       if (!PA_CONTEXT_IS_GOOD(state)) {
         last_error_ = context_error(context_);
         drop_context_locked();
@@ -217,11 +222,46 @@ class PulseConnection {
 
   void signal() { pa_threaded_mainloop_signal(loop_, 0); }
 
+  // Device-change subscribers. Lock held. A connection made later (the
+  // server started or came back) subscribes for them when it is ready.
+  std::uint64_t add_watcher_locked(std::function<void()> on_change) {
+    const std::uint64_t id = next_watcher_++;
+    watchers_.emplace(id, std::move(on_change));
+    subscribe_locked();
+    return id;
+  }
+  void remove_watcher_locked(std::uint64_t id) { watchers_.erase(id); }
+
  private:
   PulseConnection() = default;
 
+  // Asks the ready context for source and server events, once per context.
+  void subscribe_locked() {
+    if (!context_ || subscribed_ == context_ || watchers_.empty()) return;
+    if (pa_context_get_state(context_) != PA_CONTEXT_READY) return;
+    pa_context_set_subscribe_callback(context_, &PulseConnection::on_event, this);
+    const auto mask = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER);
+    if (pa_operation* op = pa_context_subscribe(context_, mask, nullptr, nullptr)) pa_operation_unref(op);
+    subscribed_ = context_;
+  }
+
+  // A source plugged in or out, or the server's defaults changed; a
+  // source's own changes (its volume, for one) are not device changes.
+  static void on_event(pa_context*, pa_subscription_event_type_t event, std::uint32_t, void* user) {
+    const unsigned facility = event & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+    const unsigned type = event & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+    const bool source_came_or_went =
+        facility == PA_SUBSCRIPTION_EVENT_SOURCE && (type == PA_SUBSCRIPTION_EVENT_NEW || type == PA_SUBSCRIPTION_EVENT_REMOVE);
+    const bool server_changed = facility == PA_SUBSCRIPTION_EVENT_SERVER && type == PA_SUBSCRIPTION_EVENT_CHANGE;
+    if (!source_came_or_went && !server_changed) return;
+    for (auto& [id, callback] : static_cast<PulseConnection*>(user)->watchers_) {
+      if (callback) callback();
+    }
+  }
+
   void drop_context_locked() {
     if (!context_) return;
+    subscribed_ = nullptr;
     pa_context_set_state_callback(context_, nullptr, nullptr);
     pa_context_disconnect(context_);
     pa_context_unref(context_);
@@ -233,7 +273,25 @@ class PulseConnection {
 
   pa_threaded_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;
+  pa_context* subscribed_ = nullptr;  // the context that sends our events
   std::string last_error_;  // why the last connection failed
+  std::map<std::uint64_t, std::function<void()>> watchers_;
+  std::uint64_t next_watcher_ = 0;
+};
+
+class PulseDeviceWatch final : public DeviceWatch {
+ public:
+  PulseDeviceWatch(std::shared_ptr<PulseConnection> connection, std::uint64_t id)
+      : connection_(std::move(connection)), id_(id) {}
+  ~PulseDeviceWatch() override {
+    std::optional<PulseConnection::Lock> lock;
+    if (!connection_->in_loop_thread()) lock.emplace(connection_->loop());
+    connection_->remove_watcher_locked(id_);
+  }
+
+ private:
+  std::shared_ptr<PulseConnection> connection_;
+  std::uint64_t id_;
 };
 
 // Collects the records of one list or lookup query.
@@ -490,6 +548,16 @@ class PulseHost final : public AudioHost {
   explicit PulseHost(std::shared_ptr<PulseConnection> connection) : connection_(std::move(connection)) {}
 
   std::optional<DeviceHandle> default_input_device() override { return default_device(Direction::Input); }
+
+  std::unique_ptr<DeviceWatch> watch_input_devices(std::function<void()> on_change) override {
+    if (connection_->in_loop_thread()) return nullptr;
+    PulseConnection::Lock lock(connection_->loop());
+    // Never connects by itself: the first call that reaches the server (the
+    // stream's opening, a device listing) subscribes, and so does every
+    // connection made after the server came back.
+    const std::uint64_t id = connection_->add_watcher_locked(std::move(on_change));
+    return std::make_unique<PulseDeviceWatch>(connection_, id);
+  }
   std::optional<DeviceHandle> default_output_device() override { return default_device(Direction::Output); }
 
   Result<std::vector<DeviceHandle>> devices() override {
