@@ -1,6 +1,7 @@
 // Process entry: the crash record hook, the command line, then the library.
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,13 @@ int main(int argc, char** argv) {
       std::fputs(brindlow::cli::help_text(args.empty() ? "brindlow" : args[0]).c_str(), stdout);
       return 0;
     }
-    return brindlow::lib::run(parse.args, brindlow::lib::default_entry_points(),
-                              brindlow::AppPaths::from_environment());
+    const int code = brindlow::lib::run(parse.args, brindlow::lib::default_entry_points(),
+                                        brindlow::AppPaths::from_environment());
+    // Detached workers (a sound, an overlay step, a late log line) may still
+    // run: ending here skips the static destructors they would race with.
+    // What must outlive the loop was done by its Exit event and flushed.
+    std::fflush(nullptr);
+    std::_Exit(code);
   } catch (...) {
     brindlow::report_panic(brindlow::describe_current_exception());
     return 101;

@@ -1,6 +1,8 @@
 #include "common/runtime.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include <asio/post.hpp>
@@ -10,6 +12,25 @@ namespace brindlow {
 
 struct AsyncRuntime::Pools {
   Pools(unsigned workers, unsigned blocking) : worker(workers), blocking_pool(blocking) {}
+
+  // Counted from the hand-over to the end of the task, so a quit can wait for
+  // a dictation's last save that is queued but not yet running.
+  template <class Pool>
+  void post(Pool& pool, std::function<void()> task) {
+    {
+      std::lock_guard lock(mutex);
+      ++in_flight;
+    }
+    asio::post(pool, [this, task = std::move(task)] {
+      run_catching_panic(task);
+      std::lock_guard lock(mutex);
+      if (--in_flight == 0) idle.notify_all();
+    });
+  }
+
+  mutable std::mutex mutex;
+  mutable std::condition_variable idle;
+  std::size_t in_flight = 0;
   asio::thread_pool worker;
   asio::thread_pool blocking_pool;
 };
@@ -24,12 +45,20 @@ AsyncRuntime::AsyncRuntime(Options options) {
 
 AsyncRuntime::~AsyncRuntime() { shutdown(); }
 
-void AsyncRuntime::spawn(std::function<void()> task) {
-  asio::post(pools_->worker, [task = std::move(task)] { run_catching_panic(task); });
-}
+void AsyncRuntime::spawn(std::function<void()> task) { pools_->post(pools_->worker, std::move(task)); }
 
 void AsyncRuntime::spawn_blocking(std::function<void()> task) {
-  asio::post(pools_->blocking_pool, [task = std::move(task)] { run_catching_panic(task); });
+  pools_->post(pools_->blocking_pool, std::move(task));
+}
+
+std::size_t AsyncRuntime::tasks_in_flight() const {
+  std::lock_guard lock(pools_->mutex);
+  return pools_->in_flight;
+}
+
+bool AsyncRuntime::wait_idle(std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(pools_->mutex);
+  return pools_->idle.wait_for(lock, timeout, [this] { return pools_->in_flight == 0; });
 }
 
 void AsyncRuntime::shutdown() {

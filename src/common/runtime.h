@@ -7,6 +7,8 @@
 // A task that throws is reported as a panic (common/panic.h) and its reply,
 // if any, reads as nullopt. Destruction waits for running tasks to finish.
 
+#include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -42,6 +44,12 @@ class AsyncRuntime {
   OneshotReceiver<R> run_blocking(F fn) {
     return run_on<F, R>(true, std::move(fn));
   }
+
+  // Tasks handed to either pool that have not finished yet.
+  std::size_t tasks_in_flight() const;
+  // Waits until no task is in flight, at most `timeout`; true when none is.
+  // Never call it from a task of this runtime: that task counts itself.
+  bool wait_idle(std::chrono::milliseconds timeout) const;
 
   // Stops accepting work and waits for the running tasks.
   void shutdown();

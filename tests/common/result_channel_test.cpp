@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -81,6 +82,30 @@ TEST(AsyncRuntime, RunsBothPoolsAndSurvivesAPanickingTask) {
   EXPECT_EQ(failed.recv(), std::nullopt);  // the panic is reported, the reply never comes
   auto after = runtime.run([] { return 7; });
   EXPECT_EQ(after.recv(), 7);
+}
+
+TEST(AsyncRuntime, CountsQueuedAndRunningTasksUntilTheyEnd) {
+  AsyncRuntime runtime({1, 1});
+  EXPECT_EQ(runtime.tasks_in_flight(), 0u);
+  EXPECT_TRUE(runtime.wait_idle(std::chrono::milliseconds(0)));
+
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::promise<void> started;
+  runtime.spawn([&started, released] {
+    started.set_value();
+    released.wait();
+  });
+  started.get_future().wait();
+  // Queued behind the running one on the single worker, and one on the other pool.
+  runtime.spawn([released] { released.wait(); });
+  runtime.spawn_blocking([]() { throw std::runtime_error("a panicking task still ends"); });
+  EXPECT_GE(runtime.tasks_in_flight(), 2u);
+  EXPECT_FALSE(runtime.wait_idle(std::chrono::milliseconds(20)));
+
+  release.set_value();
+  EXPECT_TRUE(runtime.wait_idle(std::chrono::seconds(30)));
+  EXPECT_EQ(runtime.tasks_in_flight(), 0u);
 }
 
 }  // namespace

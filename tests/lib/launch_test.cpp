@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "actions/transcription_coordinator.h"
 #include "lib/launch_state.h"
 #include "lib/main_window.h"
 #include "lib/settings_access.h"
@@ -310,6 +311,34 @@ TEST(LaunchSequence, TheExitUndoesTheOutputMuteAndResumesThePausedPlayers) {
   handle_run_event(rig.app, shell::RunEvent::Exit);
   EXPECT_FALSE(system->muted("Speakers"));
   EXPECT_TRUE(system->playing("radio"));
+}
+
+TEST(TrayMenuActions, QuitWaitsForTheDictationBeingFinishedAndNoLonger) {
+  using State = runtime::TranscriptionLifecycleState;
+  for (bool finishes : {true, false}) {
+    LaunchRig rig;
+    auto coordinator = actions::TranscriptionCoordinator::create(
+        rig.app, rig.clock, actions::CoordinatorRouting{[](auto&&...) {}, [](auto&&...) {}});
+    rig.app.manage(coordinator);
+    auto op = coordinator->begin_preparing(rig.app, "transcribe");
+    ASSERT_TRUE(op.is_ok());
+    coordinator->transition_active(rig.app, *op, State::Transcribing, "stopping");
+
+    handle_tray_menu_event(rig.app, "quit");
+    rig.advance(std::chrono::milliseconds(500), 1);
+    EXPECT_FALSE(rig.fake->exit_code()) << "a quit during the stop would lose the words";
+    if (finishes) {
+      coordinator->complete_operation(rig.app, *op, "pasted");
+      rig.advance(std::chrono::milliseconds(50), 0);
+    } else {
+      // A stop that never ends keeps the application for 20 s, not for good.
+      rig.advance(std::chrono::milliseconds(19'000), 1);
+      EXPECT_FALSE(rig.fake->exit_code());
+      rig.advance(std::chrono::milliseconds(1'000), 0);
+    }
+    EXPECT_EQ(rig.fake->exit_code(), std::optional<int>(0)) << finishes;
+    coordinator->close();
+  }
 }
 
 }  // namespace
