@@ -95,13 +95,15 @@ struct AudioRecordingManager::Shared {
   std::condition_variable events_cv;
   bool lost_event = false;
   bool devices_event = false;
+  bool recheck_event = false;  // a recording that held a lost stream ended
   bool stopping = false;
 
-  void post_event(bool lost, bool devices) {
+  void post_event(bool lost, bool devices, bool recheck = false) {
     {
       std::lock_guard lock(events_mutex);
       lost_event = lost_event || lost;
       devices_event = devices_event || devices;
+      recheck_event = recheck_event || recheck;
     }
     events_cv.notify_one();
   }
@@ -294,6 +296,10 @@ Result<std::optional<os::DeviceHandle>> AudioRecordingManager::get_effective_mic
 
 Result<void> AudioRecordingManager::start_microphone_stream() {
   shared_->set_last_error(std::nullopt);
+  return open_stream();
+}
+
+Result<void> AudioRecordingManager::open_stream() {
   std::lock_guard open_lock(is_open_mutex_);
   if (is_open_ && shared_->stream_lost.load() && !close_lost_stream_locked()) {
     LOG.debug("Microphone stream lost; a recording still holds it until it stops");
@@ -402,11 +408,12 @@ void AudioRecordingManager::watch_stream_events() {
     {
       std::unique_lock lock(shared_->events_mutex);
       shared_->events_cv.wait(lock, [&] {
-        return shared_->stopping || shared_->lost_event || shared_->devices_event;
+        return shared_->stopping || shared_->lost_event || shared_->devices_event || shared_->recheck_event;
       });
       if (shared_->stopping) return;
       lost = std::exchange(shared_->lost_event, false);
       devices = std::exchange(shared_->devices_event, false);
+      shared_->recheck_event = false;
     }
     if (lost) {
       LOG.warn("Microphone stream lost; it is opened again on the current device at the next start or when an "
@@ -416,7 +423,8 @@ void AudioRecordingManager::watch_stream_events() {
     // A recording keeps its lost stream: its stop still answers what was
     // recorded, and the next start opens the stream again.
     if (shared_->reopen_wanted.load() && !is_recording()) {
-      if (auto opened = start_microphone_stream(); opened.is_ok()) {
+      // Leaves last_audio_error alone: a start that failed meanwhile reads it.
+      if (auto opened = open_stream(); opened.is_ok()) {
         if (!shared_->stream_lost.load() && is_stream_open()) {
           LOG.info("Microphone stream reopened on the current input device");
           notify_stream_state("microphone-stream-reopened");
@@ -527,6 +535,8 @@ std::optional<std::vector<float>> AudioRecordingManager::stop_recording(const st
     std::lock_guard active_lock(recording_active_mutex_);
     set_recording_active(false);
   }
+  // The recording held a lost stream open; now it can be opened again.
+  if (shared_->reopen_wanted.load()) shared_->post_event(false, false, true);
   {
     std::lock_guard lock(shared_->pauses_mutex);
     if (!shared_->speaking_rate_pauses.empty()) {

@@ -230,6 +230,8 @@ class AudioRecordingManager {
   void stop_stream_holding_binding(std::optional<std::string>& binding);
   // Holds recording_active's lock.
   void set_recording_active(bool active);
+  // start_microphone_stream without clearing last_audio_error first.
+  Result<void> open_stream();
   // Closes a lost stream (is_open held); false when a recording still holds it.
   bool close_lost_stream_locked();
   void watch_stream_events();

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <fstream>
 #include <stdexcept>
 
 #include "actions/dictation_app.h"

@@ -350,8 +350,9 @@ TEST(RecordingManagerTest, UnplugAndDetectorFailuresBecomeRuntimeErrors) {
   auto samples = manager.stop_recording("a");
   ASSERT_TRUE(samples.has_value());
   EXPECT_EQ(samples->size(), 16320u);
-  EXPECT_FALSE(manager.is_stream_open()) << "a lost stream is not an open one";
-  EXPECT_TRUE(manager.is_stream_lost());
+  // Then it opens again on the microphone that is there.
+  EXPECT_TRUE(eventually([&] { return manager.is_stream_open(); }));
+  EXPECT_FALSE(manager.is_stream_lost());
 
   Rig failing;
   failing.detector_fails = true;
@@ -374,8 +375,8 @@ TEST(RecordingManagerTest, ALostMicrophoneIsOpenedAgainWhenItComesBack) {
   Rig rig;
   auto& manager = rig.make();
   ASSERT_TRUE(rig.start("a"));
-  ASSERT_TRUE(rig.play(16000, 0.5f));
-  ASSERT_EQ(manager.stop_recording("a")->size(), 16000u);
+  ASSERT_TRUE(rig.play(16320, 0.5f));
+  ASSERT_EQ(manager.stop_recording("a")->size(), 16320u);
   ASSERT_TRUE(manager.is_stream_open());
 
   rig.host->edit_device(0, [](FakeDevice& d) { d.input = false; });
@@ -397,8 +398,8 @@ TEST(RecordingManagerTest, ALostMicrophoneIsOpenedAgainWhenItComesBack) {
   EXPECT_TRUE(eventually([&] { return rig.state_changed("microphone-stream-reopened"); }));
   EXPECT_NE(rig.host->last_stream(), lost);
   ASSERT_TRUE(rig.start("c"));
-  ASSERT_TRUE(rig.play(16000, 0.5f));
-  EXPECT_EQ(manager.stop_recording("c")->size(), 16000u);
+  ASSERT_TRUE(rig.play(16320, 0.5f));
+  EXPECT_EQ(manager.stop_recording("c")->size(), 16320u);
 }
 
 // Lost during a recording: the stop still answers what was recorded, and
@@ -407,20 +408,20 @@ TEST(RecordingManagerTest, ARecordingKeepsItsLostStreamAndTheNextStartOpensANewO
   Rig rig;
   auto& manager = rig.make();
   ASSERT_TRUE(rig.start("a"));
-  ASSERT_TRUE(rig.play(16000, 0.5f));
+  ASSERT_TRUE(rig.play(16320, 0.5f));
   auto lost = rig.host->last_stream();
   rig.host->set_default_input(1);
   lost->unplug();
   ASSERT_TRUE(eventually([&] { return rig.state_changed("microphone-stream-lost"); }));
   EXPECT_FALSE(lost->dropped()) << "the recording still holds it";
-  EXPECT_EQ(manager.stop_recording("a")->size(), 16000u);
+  EXPECT_EQ(manager.stop_recording("a")->size(), 16320u);
 
   ASSERT_TRUE(rig.start("b"));
-  EXPECT_TRUE(lost->dropped());
+  EXPECT_TRUE(eventually([&] { return lost->dropped(); }));
   EXPECT_NE(rig.host->last_stream(), lost);
   EXPECT_TRUE(manager.is_stream_open());
-  ASSERT_TRUE(rig.play(16000, 0.5f));
-  EXPECT_EQ(manager.stop_recording("b")->size(), 16000u);
+  ASSERT_TRUE(rig.play(16320, 0.5f));
+  EXPECT_EQ(manager.stop_recording("b")->size(), 16320u);
 }
 
 TEST(RecordingManagerTest, LevelsAreZeroedWhilePaused) {
