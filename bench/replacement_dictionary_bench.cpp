@@ -89,12 +89,12 @@ void BM_StageWith5000Entries(benchmark::State& state) {
   if (dictionary->add_all(entries(), true, 2).is_err()) std::abort();
   const std::string text = dictation_224_words();
   const std::string expected_start = "so we moved the Kubernetes cluster";
-  if (brindlow::processing::apply_dictionary(text, dictionary.get()).rfind(expected_start, 0) != 0) std::abort();
+  if (brindlow::processing::post_processing::apply_dictionary(text, dictionary.get()).rfind(expected_start, 0) != 0) std::abort();
   brindlow::bench::measure_beside_reference(
-      state, [&] { benchmark::DoNotOptimize(brindlow::processing::apply_dictionary(text, dictionary.get())); },
+      state, [&] { benchmark::DoNotOptimize(brindlow::processing::post_processing::apply_dictionary(text, dictionary.get())); },
       [&] {
         const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(brindlow::processing::apply_dictionary(text, nullptr));
+        benchmark::DoNotOptimize(brindlow::processing::post_processing::apply_dictionary(text, nullptr));
         return seconds_since(start);
       });
   fs::remove_all(folder);

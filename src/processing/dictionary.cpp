@@ -153,8 +153,10 @@ std::optional<CompiledDictionaryEntry> compile_dictionary_entry(std::string_view
   auto pattern = build_pattern(from);
   if (!pattern) return std::nullopt;
   CompiledDictionaryEntry entry{std::make_shared<const text::Regex>(std::move(*pattern)), std::move(to), {}};
-  // build_pattern trims only valid text; other text keeps no pre-check.
-  if (text::is_valid_utf8(from)) entry.folded_term = fold_case_simple(text::trim_white_space(from));
+  // build_pattern trims only valid text; other text keeps no pre-check. The
+  // key is taken in NFC, as the pattern and the text are, so a term written
+  // with combining marks is not skipped for its encoding.
+  if (text::is_valid_utf8(from)) entry.folded_term = fold_case_simple(text::to_nfc(text::trim_white_space(from)));
   return entry;
 }
 

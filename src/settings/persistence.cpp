@@ -180,7 +180,8 @@ TrustVerdict SettingsStore::check_settings_value(const nlohmann::json& value, bo
   IntegrityHold hold(*this);
   if (hold.broken()) {
     warn_once(unverifiable_logged_, "Cannot verify settings integrity because the integrity lock is poisoned");
-    return TrustVerdict::Rejected;
+    // Our own failure says nothing against the file: it is not set aside.
+    return TrustVerdict::Unverifiable;
   }
   const Result<std::string> digest = security::settings_payload_digest(value);
   // A value this process already checked against the secure store, or stored

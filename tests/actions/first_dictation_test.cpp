@@ -61,17 +61,7 @@ struct LocalFirstDictation {
     ASSERT_EQ(rig.stage(), State::Recording);
     auto stream = rig.host->last_stream();
     ASSERT_TRUE(stream);
-    const auto channels = stream->config().channels;
-    const std::vector<float> mono = pilot_at_rate(stream->config().sample_rate);
-    // Blocks of 10 ms, each sample on every channel, as a device delivers them.
-    const std::size_t block_frames = stream->config().sample_rate / 100;
-    for (std::size_t at = 0; at < mono.size(); at += block_frames) {
-      std::vector<float> block;
-      for (std::size_t i = at; i < std::min(at + block_frames, mono.size()); ++i) {
-        block.insert(block.end(), channels, mono[i]);
-      }
-      ASSERT_TRUE(stream->play(block));
-    }
+    ASSERT_TRUE(speak_into(*stream, testing::first_dictation_pilot_samples()));
     stop_transcription_action(rig.app, "transcribe", false);
   }
 

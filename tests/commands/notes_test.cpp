@@ -148,11 +148,11 @@ TEST_F(NoteCommandsTest, SearchIsALikeOverFiveColumnsWithTheQueryUnescaped) {
 }
 
 TEST_F(NoteCommandsTest, ANulByteNeverHidesTheRestOfANoteFromSearch) {
-  const std::string with_nul("before\0after the gap", 21);
+  const std::string with_nul("before\0after the gap", 20);
   const NoteEntry made = note(std::string("ti\0tle", 7), with_nul);
   EXPECT_EQ(sql("SELECT length(title), length(transcript), transcript FROM meetings WHERE id = " +
                 std::to_string(made.id)),
-            "5|20|beforeafter the gap\n");
+            "5|19|beforeafter the gap\n");
   EXPECT_EQ(titles(search_notes(*notes_, "the gap")), (std::vector<std::string>{"title"}));
   ASSERT_TRUE(notes_->update_note(made.id, "title", std::string("new\0text", 8)).is_ok());
   EXPECT_EQ(titles(search_notes(*notes_, "text")), (std::vector<std::string>{"title"}));

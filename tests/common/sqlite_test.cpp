@@ -48,7 +48,9 @@ TEST(SqliteConnection, ReadsColumnsStrictlyByStoredType) {
   EXPECT_FALSE(*statement->step());
 }
 
-TEST(SqliteConnection, BindsEveryParameterKindAndKeepsNulBytesInText) {
+// A NUL byte in a text is left out when bound: SQLite's text functions and
+// search stop at it, so the rest of the text would be hidden.
+TEST(SqliteConnection, BindsEveryParameterKindAndLeavesNulBytesOutOfText) {
   testing::TempDir dir;
   auto db = open_ok(dir / "t.db");
   ASSERT_TRUE(db.execute_batch("CREATE TABLE t (a, b, c, d, e)").is_ok());
@@ -61,7 +63,7 @@ TEST(SqliteConnection, BindsEveryParameterKindAndKeepsNulBytesInText) {
   auto row = db.prepare("SELECT a, b, c, d, e FROM t");
   ASSERT_TRUE(*row->step());
   EXPECT_EQ(*row->get_int64(0), -5);
-  EXPECT_EQ(*row->get_text(1), with_nul);
+  EXPECT_EQ(*row->get_text(1), "xy");
   EXPECT_EQ(*row->get_optional_text(2), std::nullopt);
   EXPECT_EQ(*row->get_optional_int64(3), 200);
   EXPECT_TRUE(*row->get_bool(4));

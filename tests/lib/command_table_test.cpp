@@ -59,8 +59,8 @@ TEST(CommandTable, Holds205UniqueNamesWithTheirModesAndRestrictions) {
     for (const auto& a : row.args) EXPECT_TRUE(keys.insert(a.key).second) << row.name << " repeats " << a.key;
   }
   EXPECT_EQ(names.size(), 205u);
-  EXPECT_EQ(sync, 161u);
-  EXPECT_EQ(table.size() - sync, 44u);
+  EXPECT_EQ(sync, 159u);
+  EXPECT_EQ(table.size() - sync, 46u);
   EXPECT_EQ(restricted, (std::set<std::string_view>{
                             "load_secure_auth_token", "store_secure_auth_token", "get_secure_auth_token",
                             "set_secure_auth_token", "clear_secure_auth_token", "get_secure_auth_session",

@@ -400,6 +400,8 @@ TEST_F(ModelCommandsTest, LargeDownloadDoesNotStallTheRuntime) {
   entry["filename"] = "big";
   entry["asset_path"] = "big.tar.gz";
   entry["is_directory"] = true;
+  // The unpacked size may be at most four times the declared one.
+  entry["size_mb"] = 100;
   entry["expected_sha256"] = sha_of(archive);
   server_.serve("/models/big.tar.gz", asset_of(archive));
   start({entry});

@@ -172,8 +172,10 @@ TEST(CorrectionTracker, StartUpRemovesTheTemporaryFilesOfKilledSaves) {
 
 TEST(CorrectionTracker, AFailedSaveIsLoggedAndTheCountStands) {
   testing::TempDir dir;
-  fs::create_directories(dir / CORRECTION_COUNTS_FILE);
   auto tracker = CorrectionTracker::create(dir.path());
+  // A folder in the file's place, made after the load (which would set an
+  // unreadable file aside), makes every save fail.
+  fs::create_directories(dir / CORRECTION_COUNTS_FILE);
   testing::LogCapture logs;
   EXPECT_EQ(tracker->record_correction("teh", "the"), 1u);
   EXPECT_EQ(tracker->record_correction("teh", "the"), 2u);

@@ -155,9 +155,10 @@ TEST(ReplacementDictionary, AnUnreadableFileIsSetAsideAndSurvivesTheNextChange) 
 
 TEST(ReplacementDictionary, AFailedSaveIsTheErrorButTheChangeHolds) {
   testing::TempDir dir;
-  // A folder in the file's place cannot be replaced by a file.
-  fs::create_directories(dir / DICTIONARY_FILE);
   auto dictionary = DictionaryManager::create(dir.path());
+  // A folder in the file's place cannot be replaced by a file. Made after the
+  // load, which would set an unreadable file aside and heal the store.
+  fs::create_directories(dir / DICTIONARY_FILE);
   auto added = dictionary->add_with_min_chars("teh", "the", 2);
   ASSERT_TRUE(added.is_err());
   EXPECT_TRUE(added.error().starts_with("Failed to write dictionary: ")) << added.error();
@@ -216,8 +217,8 @@ TEST(ReplacementDictionary, AddingManyChecksLikeOneAddAndPublishesThemTogether) 
 
 TEST(ReplacementDictionary, AFailedImportSaveKeepsTheEntriesInMemory) {
   testing::TempDir dir;
-  fs::create_directories(dir / DICTIONARY_FILE);
   auto dictionary = DictionaryManager::create(dir.path());
+  fs::create_directories(dir / DICTIONARY_FILE);  // after the load, as above
   auto outcome = dictionary->add_all({{"teh", "the"}, {"adn", "and"}}, false, DICTIONARY_MIN_FROM_CHARS);
   ASSERT_TRUE(outcome.is_err());
   EXPECT_TRUE(outcome.error().starts_with("Failed to write dictionary: ")) << outcome.error();
