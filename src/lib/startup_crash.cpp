@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -54,6 +57,8 @@ constexpr int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 // the record; every later entry (another thread's fault, a handler installed
 // after ours calling us again, our own re-raise) only ends the process.
 std::atomic<int> g_fatal_signal{0};
+// The thread that claimed it.
+std::atomic<long> g_recording_thread{0};
 
 // The actions in place before ours, to chain to.
 struct sigaction g_previous_actions[NSIG];
@@ -103,9 +108,22 @@ void write_signal_record(int signo) {
   ::_exit(128 + signo);
 }
 
+long current_thread_id() { return static_cast<long>(::syscall(SYS_gettid)); }
+
 void fatal_signal_handler(int signo, siginfo_t* info, void* context) {
   int expected = 0;
-  if (!g_fatal_signal.compare_exchange_strong(expected, signo)) end_by_default_action(signo);
+  if (!g_fatal_signal.compare_exchange_strong(expected, signo)) {
+    // Another thread faulting while the first writes the record waits for
+    // that thread to end the process (for two seconds at most), so the one
+    // record is never lost to the race; a re-entry on the recording thread
+    // itself ends at once.
+    if (g_recording_thread.load() != current_thread_id()) {
+      const struct timespec step {0, 10'000'000};
+      for (int i = 0; i < 200; ++i) ::nanosleep(&step, nullptr);
+    }
+    end_by_default_action(signo);
+  }
+  g_recording_thread.store(current_thread_id());
   write_signal_record(signo);
   // A handler that was there before ours gets its turn, once.
   const struct sigaction& previous = g_previous_actions[signo];
