@@ -5,7 +5,6 @@
 #include "commands/history/retranscription.h"
 #include "common/panic.h"
 #include "common/runtime.h"
-#include "lib/blocking_commands.h"
 #include "managers/history.h"
 #include "managers/transcription.h"
 

@@ -2,7 +2,6 @@
 
 #include "commands/meeting_ai.h"
 #include "commands/meeting_import.h"
-#include "lib/blocking_commands.h"
 #include "managers/meetings.h"
 #include "managers/notes.h"
 #include "managers/transcription.h"
