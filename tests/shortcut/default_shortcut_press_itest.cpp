@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <optional>
+#include <thread>
 #include <unistd.h>
 
 #include "os/global_shortcuts.h"
@@ -93,18 +95,24 @@ TEST(ShortcutPressOnX11, ACombinationTheWindowManagerHoldsFallsBackOnce) {
     OwnDisplay display;
     ASSERT_TRUE(display.ok());
     testing::TempDir scratch;
-    testing::WindowManager manager(testing::WindowManager::Config::Distribution, scratch.path());
+    testing::WindowManager manager(testing::WindowManager::Config::WindowMenuOnAltSpace, scratch.path());
     ASSERT_TRUE(manager.running());
     // It announces itself before it takes its keys: wait until Alt+Space is
-    // no longer to be had.
+    // no longer to be had. A probe that holds the key at the moment openbox
+    // asks for it takes it from openbox for good, so probe seldom and have
+    // openbox take its keys again while it does not hold this one.
     {
       auto probe = os::make_system_global_shortcuts();
       const auto alt_space = probe->parse("alt+space").value();
-      ASSERT_TRUE(ShortcutFixture::eventually([&] {
-        if (probe->register_hotkey(alt_space, [](const os::HotKey&, os::HotKeyState) {}).is_err()) return true;
+      bool held = false;
+      for (int attempt = 0; attempt < 100 && !held; ++attempt) {
+        held = probe->register_hotkey(alt_space, [](const os::HotKey&, os::HotKeyState) {}).is_err();
+        if (held) break;
         (void)probe->unregister_hotkey(alt_space);
-        return false;
-      })) << "openbox never took Alt+Space";
+        if (attempt % 10 == 9) manager.reconfigure();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      ASSERT_TRUE(held) << "openbox never took Alt+Space";
     }
     ShortcutFixture f;
     f.change_settings([&](settings::AppSettings& s) { s.keyboard_implementation = implementation; });
@@ -120,8 +128,9 @@ TEST(ShortcutPressOnX11, ACombinationTheWindowManagerHoldsFallsBackOnce) {
     for (const auto& record : logs.records()) {
       if (record.message.find("failed during init") != std::string::npos) ++fallbacks;
       // No warning per attempt (one stood in the log for every press).
-      if (record.level == logging::Level::Error || record.level == logging::Level::Warn)
+      if (record.level == logging::Level::Error || record.level == logging::Level::Warn) {
         EXPECT_EQ(record.message.find("Another program holds"), std::string::npos) << record.message;
+      }
     }
     EXPECT_EQ(fallbacks, 1u);
 

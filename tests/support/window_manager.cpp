@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -21,7 +22,19 @@ namespace brindlow::testing {
 namespace {
 
 constexpr const char* OPENBOX = "/usr/bin/openbox";
-constexpr const char* DISTRIBUTION_RC = "/etc/xdg/openbox/rc.xml";
+
+// Written out rather than taken from /etc/xdg, so what the window manager
+// holds does not depend on the machine's own copy.
+constexpr const char* WINDOW_MENU_RC = R"(<?xml version="1.0"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <keyboard>
+    <keybind key="A-space"><action name="ShowMenu"><menu>client-menu</menu></action></keybind>
+  </keyboard>
+</openbox_config>
+)";
+constexpr const char* EMPTY_RC = R"(<?xml version="1.0"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc"/>
+)";
 
 // A window manager announces itself through _NET_SUPPORTING_WM_CHECK on the
 // root window once it manages the screen.
@@ -36,11 +49,8 @@ bool WindowManager::installed() { return ::access(OPENBOX, X_OK) == 0 && ::acces
 
 WindowManager::WindowManager(Config config, const std::filesystem::path& scratch_dir) {
   if (!installed()) return;
-  std::string rc = DISTRIBUTION_RC;
-  if (config == Config::Empty) {
-    rc = (scratch_dir / "openbox-rc.xml").string();
-    std::ofstream(rc) << "<?xml version=\"1.0\"?>\n<openbox_config xmlns=\"http://openbox.org/3.4/rc\"/>\n";
-  }
+  const std::string rc = (scratch_dir / "openbox-rc.xml").string();
+  std::ofstream(rc) << (config == Config::Empty ? EMPTY_RC : WINDOW_MENU_RC);
   std::vector<std::string> args{OPENBOX, "--config-file", rc};
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());
@@ -67,6 +77,14 @@ WindowManager::WindowManager(Config config, const std::filesystem::path& scratch
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+}
+
+void WindowManager::reconfigure() const {
+  if (!running_) return;
+  ProcessOptions options;
+  if (const char* display = std::getenv("DISPLAY")) options.env["DISPLAY"] = display;
+  options.timeout_seconds = 5;
+  (void)run_process({OPENBOX, "--reconfigure"}, options);
 }
 
 WindowManager::~WindowManager() {
