@@ -278,6 +278,7 @@ Result<TranscriptionOutput> TranscriptionManager::transcribe_detailed_request(
   const SteadyTime deadline = stage + ENGINE_WAIT_LIMIT;
   {
     std::unique_lock loading(st.is_loading_mutex);
+    if (st.is_loading) LOG.info("Waiting up to {}s for the speech model to load", ENGINE_WAIT_LIMIT.count());
     if (!wait_until_ready(loading, st.loading_changed, clk, deadline, [&] { return !st.is_loading; })) {
       LOG.warn("Speech model still loading after {}s; giving up on this request", ENGINE_WAIT_LIMIT.count());
       return err(engine_wait_timeout_text("the speech model to load"));
@@ -285,6 +286,9 @@ Result<TranscriptionOutput> TranscriptionManager::transcribe_detailed_request(
   }
   {
     std::unique_lock inferring(st.is_inferring_mutex);
+    if (st.is_inferring) {
+      LOG.info("Waiting up to {}s for the speech engine to finish another transcription", ENGINE_WAIT_LIMIT.count());
+    }
     if (!wait_until_ready(inferring, st.inferring_released, clk, deadline, [&] { return !st.is_inferring; })) {
       LOG.warn("Speech engine still busy after {}s; giving up on this request", ENGINE_WAIT_LIMIT.count());
       return err(engine_wait_timeout_text("the speech engine to finish another transcription"));

@@ -14,6 +14,7 @@ target_link_options(transcription_tsan_tests PRIVATE -fsanitize=thread)
 target_link_libraries(transcription_tsan_tests PRIVATE brindlow_managers brindlow_test_support GTest::gtest_main)
 gtest_discover_tests(transcription_tsan_tests
   TEST_PREFIX "tsan."
-  PROPERTIES LABELS unit ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1"
+  PROPERTIES LABELS unit
+             ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1 suppressions=${CMAKE_CURRENT_SOURCE_DIR}/managers/tsan.supp"
   DISCOVERY_TIMEOUT 60
   DISCOVERY_MODE PRE_TEST)

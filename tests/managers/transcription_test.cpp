@@ -35,8 +35,10 @@ using settings::ModelUnloadTimeout;
 constexpr const char* MODEL_A = "standin-a";
 constexpr const char* MODEL_B = "standin-b";
 
+// Generous: under the thread sanitizer on a loaded machine a real load of
+// the stand-in model takes tens of seconds. It returns as soon as `pred` holds.
 template <class Pred>
-bool eventually(Pred pred, std::chrono::milliseconds timeout = 5000ms) {
+bool eventually(Pred pred, std::chrono::milliseconds timeout = 60s) {
   const auto end = std::chrono::steady_clock::now() + timeout;
   while (!pred()) {
     if (std::chrono::steady_clock::now() > end) return false;
@@ -967,13 +969,17 @@ TEST_F(StagedRequest, AnEngineThatNeverBecomesFreeFailsTheRequestAfterTheWaitLim
       std::lock_guard lock(c.mutex);
       c.flag = true;
     }
+    brindlow::testing::LogCapture logs;
     auto request = std::async(std::launch::async, [&] { return manager.transcribe_detailed_request(speech(), std::nullopt); });
+    // The limit runs from the moment the request starts to wait: move the
+    // clock only once it has.
+    ASSERT_TRUE(eventually([&] { return logs.contains("Waiting up to 120s for the speech"); }, 60s));
     EXPECT_EQ(request.wait_for(50ms), std::future_status::timeout);
     clock_->advance(LIMIT - 1s);
     c.changed.notify_all();
     EXPECT_EQ(request.wait_for(50ms), std::future_status::timeout) << "gave up before the limit";
     clock_->advance(1s);
-    ASSERT_EQ(request.wait_for(10s), std::future_status::ready);
+    ASSERT_EQ(request.wait_for(60s), std::future_status::ready);
     auto out = request.get();
     ASSERT_TRUE(out.is_err());
     EXPECT_EQ(out.error(), c.error);
