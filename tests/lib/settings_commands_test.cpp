@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <thread>
@@ -85,6 +86,19 @@ TEST_F(SettingsCommandsTest, RecordAnswersAreCompactInFieldOrderAndNeverCarryKey
   shell::CommandReply reply([&direct](CommandAnswer a) { direct = std::move(a); });
   settings::respond_with_settings(reply, with_key);
   EXPECT_EQ(direct.json_text.find("leak"), std::string::npos);
+}
+
+// The desktop page's tests answer its settings reads with this file: it
+// must be what the core answers, or the page is tested against a record it
+// never gets. BRINDLOW_WRITE_PAGE_FIXTURES=1 writes it afresh.
+TEST_F(SettingsCommandsTest, ThePageTestsSettingsAreTheDefaultsAsAnswered) {
+  const CommandAnswer defaults = run("get_default_settings");
+  ASSERT_TRUE(defaults.ok) << defaults.error;
+  const fs::path fixture = fs::path(BRINDLOW_SOURCE_DIR) / "tests/desktop/fixtures/default_settings.json";
+  const auto answered = nlohmann::json::parse(defaults.json_text);
+  if (std::getenv("BRINDLOW_WRITE_PAGE_FIXTURES")) testing::write_file(fixture, answered.dump(2) + "\n");
+  EXPECT_EQ(nlohmann::json::parse(testing::read_file(fixture)), answered)
+      << "run this test with BRINDLOW_WRITE_PAGE_FIXTURES=1 to bring " << fixture << " in step";
 }
 
 TEST_F(SettingsCommandsTest, DefaultsAreAnsweredWithoutStoringAndResetStoresThem) {

@@ -1,0 +1,188 @@
+// The desktop page: a list of sections on the left, the chosen one on the
+// right, and one message area every failure reaches.
+import { h, clear } from "./lib/dom.js";
+import { page_language, translator } from "./lib/i18n.js";
+import { make_context, command_error_text } from "./lib/context.js";
+import * as onboarding from "./sections/onboarding.js";
+import * as dictation from "./sections/dictation.js";
+import * as ai from "./sections/ai.js";
+import * as history from "./sections/history.js";
+import * as workspace from "./sections/workspace.js";
+import * as settings_section from "./sections/settings.js";
+
+// In the order the list shows them. The calls-and-notes section is switched
+// off in this build and so not listed.
+const SECTIONS = [onboarding, dictation, ai, history, workspace, settings_section];
+
+const TEXTS = {
+  en: {
+    sections: "Sections",
+    dismiss: "Dismiss",
+    failed: "{command} failed: {message}",
+    paste_failed_copied: "The text could not be pasted ({reason}). It is on the clipboard: paste it yourself.",
+    paste_failed: "The text could not be pasted ({reason}).",
+    runtime_error: "{message}",
+    section_failed: "This section could not be shown: {message}",
+  },
+  fr: {
+    sections: "Sections",
+    dismiss: "Fermer",
+    failed: "Échec de {command} : {message}",
+    paste_failed_copied: "Le texte n’a pas pu être collé ({reason}). Il est dans le presse-papiers : collez-le vous-même.",
+    paste_failed: "Le texte n’a pas pu être collé ({reason}).",
+    runtime_error: "{message}",
+    section_failed: "Cette section n’a pas pu être affichée : {message}",
+  },
+};
+
+const bridge = window.brindlow;
+const state = { language: "en", current: null, mounted: null, settings: null };
+let t = translator(TEXTS, "en");
+
+const nav = document.getElementById("nav");
+const main = document.getElementById("section");
+const message_list = document.getElementById("messages");
+
+// Errors stay until dismissed; notices go by themselves.
+const messages = {
+  error(text, command) {
+    const shown = command ? t("failed", { command, message: text }) : text;
+    add_message("error", shown);
+  },
+  notice(text) {
+    const item = add_message("notice", text);
+    setTimeout(() => item.remove(), 6000);
+  },
+};
+
+function add_message(kind, text) {
+  const item = h("li", { class: kind, role: kind === "error" ? "alert" : "status" },
+                 h("span", {}, text),
+                 h("button", { type: "button", class: "dismiss", "aria-label": t("dismiss"),
+                               onclick: () => item.remove() }, "×"));
+  message_list.append(item);
+  return item;
+}
+
+const settings = {
+  get current() { return state.settings; },
+  async refresh() {
+    try {
+      state.settings = await bridge.invoke("get_app_settings");
+    } catch (error) {
+      messages.error(command_error_text(error), "get_app_settings");
+      return state.settings;
+    }
+    const language = page_language(state.settings && state.settings.app_language);
+    if (language !== state.language) {
+      state.language = language;
+      t = translator(TEXTS, language);
+      document.documentElement.lang = language;
+      render_nav();
+      await show(state.current, { keep_arrival: true });
+    }
+    return state.settings;
+  },
+};
+
+function section_by_id(id) {
+  return SECTIONS.find((section) => section.id === id);
+}
+
+function render_nav() {
+  clear(nav);
+  nav.setAttribute("aria-label", t("sections"));
+  const list = h("ul", {});
+  for (const section of SECTIONS) {
+    const title = translator(section.texts, state.language)("title");
+    list.append(h("li", {}, h("button", {
+      type: "button", dataset: { section: section.id },
+      "aria-current": section.id === state.current ? "page" : false,
+      onclick: () => show(section.id),
+    }, title)));
+  }
+  nav.append(list);
+}
+
+let arrival = null;
+
+async function show(id, { keep_arrival = false } = {}) {
+  const section = section_by_id(id) || dictation;
+  if (state.mounted) {
+    state.mounted.ctx._close();
+    if (typeof state.mounted.cleanup === "function") state.mounted.cleanup();
+    state.mounted = null;
+  }
+  state.current = section.id;
+  for (const button of nav.querySelectorAll("button[data-section]")) {
+    if (button.dataset.section === section.id) button.setAttribute("aria-current", "page");
+    else button.removeAttribute("aria-current");
+  }
+  clear(main);
+  main.scrollTop = 0;
+  const section_t = translator(section.texts, state.language);
+  const heading = h("h2", { id: "section-title", tabindex: "-1" }, section_t("title"));
+  const body = h("div", { class: "section-body" });
+  main.append(heading, body);
+  main.setAttribute("aria-labelledby", "section-title");
+  const ctx = make_context({ bridge, messages, language: state.language, translate: section_t, navigate: show, settings });
+  ctx.arrival = keep_arrival ? arrival : null;
+  if (!keep_arrival) arrival = null;
+  const mounted = { ctx, cleanup: null };
+  state.mounted = mounted;
+  try {
+    mounted.cleanup = await section.mount(body, ctx);
+  } catch (error) {
+    if (state.mounted === mounted) body.append(h("p", { class: "error" }, t("section_failed", { message: command_error_text(error) })));
+  }
+}
+
+function listen_everywhere() {
+  bridge.listen("navigate-to-section", (event) => {
+    if (typeof event.payload === "string" && section_by_id(event.payload)) show(event.payload);
+  });
+  bridge.listen("check-for-updates", () => {
+    arrival = { reason: "check-for-updates" };
+    show(settings_section.id, { keep_arrival: true });
+  });
+  bridge.listen("runtime-error", (event) => {
+    const record = event.payload || {};
+    messages.error(t("runtime_error", { message: record.message || record.code || "" }));
+  });
+  // A dictation the core refused to start (no model downloaded, say) is
+  // told by this event alone.
+  bridge.listen("transcription-warmup-blocked", (event) => {
+    if (typeof event.payload === "string" && event.payload) messages.error(event.payload);
+  });
+  bridge.listen("paste-failed", (event) => {
+    const payload = event.payload || {};
+    messages.error(t(payload.copied_to_clipboard ? "paste_failed_copied" : "paste_failed", { reason: payload.reason || "" }));
+  });
+}
+
+// A first run (no model on the machine, none downloading) opens on the
+// onboarding; every other start on the dictation section.
+async function first_section() {
+  try {
+    const has_models = await bridge.invoke("has_any_models_or_downloads");
+    return has_models ? dictation.id : onboarding.id;
+  } catch (error) {
+    messages.error(command_error_text(error), "has_any_models_or_downloads");
+    return onboarding.id;
+  }
+}
+
+async function start() {
+  listen_everywhere();
+  await settings.refresh();
+  state.language = page_language(state.settings && state.settings.app_language);
+  t = translator(TEXTS, state.language);
+  document.documentElement.lang = state.language;
+  render_nav();
+  const first = await first_section();
+  // The onboarding knows it opened the program, so it can take the focus.
+  if (first === onboarding.id) arrival = { reason: "first-run" };
+  await show(first, { keep_arrival: true });
+}
+
+start().finally(() => bridge.emit("desktop-ui-ready", null));

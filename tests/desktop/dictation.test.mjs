@@ -1,0 +1,247 @@
+// The dictation section: each control sends its setter and then shows what
+// the core stored; shortcuts are recorded with either keyboard backend.
+import { test, assert, fixture } from "./harness.mjs";
+
+const MICROPHONES = [{ index: "default", name: "Default", is_default: true },
+                     { index: "1", name: "Monitor of Null Output", is_default: false }];
+const OUTPUTS = [{ index: "default", name: "Default", is_default: true },
+                 { index: "0", name: "Null Output", is_default: false }];
+const MODEL = fixture("models.json")[0];
+
+function answer_section(page, settings = fixture("default_settings.json")) {
+  page.reply("get_app_settings", settings);
+  page.reply("get_available_microphones", MICROPHONES);
+  page.reply("get_selected_microphone", "default");
+  page.reply("get_available_output_devices", OUTPUTS);
+  page.reply("get_selected_output_device", "default");
+  page.reply("check_custom_sounds", { start: false, stop: false });
+  page.reply("get_available_typing_tools", ["auto", "xdotool"]);
+  page.reply("get_available_models", [{ ...MODEL, is_downloaded: true }]);
+  page.reply("get_model_load_status", { is_loaded: true, current_model: MODEL.id });
+}
+
+// What the user does → the command and arguments the page sends.
+const ACTIONS = [
+  ["recording mode", (p) => p.get_by_label("Recording mode").selectOption("push_to_talk"),
+   "change_recording_mode", { mode: "push_to_talk" }],
+  ["push-to-talk", (p) => p.get_by_label("Push-to-talk").click(), "change_ptt_setting", { enabled: true }],
+  ["language", (p) => p.get_by_label("Language", { exact: true }).selectOption("fr"),
+   "change_selected_language_setting", { language: "fr" }],
+  ["microphone", (p) => p.get_by_label("Microphone", { exact: true }).selectOption("1"),
+   "set_selected_microphone", { deviceName: "1" }],
+  ["output device", (p) => p.get_by_label("Output device").selectOption("0"),
+   "set_selected_output_device", { deviceName: "0" }],
+  ["test sound", (p) => p.get_by_role("button", { name: "Play a test sound" }).click(),
+   "play_test_sound", { soundType: "start" }],
+  ["stop sound", (p) => p.get_by_role("button", { name: "Play the stop sound" }).click(),
+   "play_test_sound", { soundType: "stop" }],
+  ["feedback sounds", (p) => p.get_by_label("Play a sound when a recording starts and stops").click(),
+   "change_audio_feedback_setting", { enabled: true }],
+  ["volume", async (p) => { await p.get_by_label("Sound volume (%)").fill("40"); await p.get_by_label("Sound volume (%)").press("Tab"); },
+   "change_audio_feedback_volume_setting", { volume: 0.4 }],
+  ["sound theme", (p) => p.get_by_label("Sounds", { exact: true }).selectOption("pop"),
+   "change_sound_theme_setting", { theme: "pop" }],
+  ["mute while recording", (p) => p.get_by_label("Mute the other sound while recording").click(),
+   "change_mute_while_recording_setting", { enabled: true }],
+  ["overlay position", (p) => p.get_by_label("Position on the screen").selectOption("top"),
+   "change_overlay_position_setting", { position: "top" }],
+  ["paste method", (p) => p.get_by_label("How the text goes in").selectOption("direct"),
+   "change_paste_method_setting", { method: "direct" }],
+  ["typing tool", (p) => p.get_by_label("Typing tool").selectOption("xdotool"),
+   "change_typing_tool_setting", { tool: "xdotool" }],
+  ["clipboard", (p) => p.get_by_label("Clipboard").selectOption("copy_to_clipboard"),
+   "change_clipboard_handling_setting", { handling: "copy_to_clipboard" }],
+  ["auto-submit", (p) => p.get_by_label("Press a key after the text (send a chat message)").click(),
+   "change_auto_submit_setting", { enabled: true }],
+  ["auto-submit key", (p) => p.get_by_label("Key pressed after the text").selectOption("ctrl_enter"),
+   "change_auto_submit_key_setting", { key: "ctrl_enter" }],
+  ["trailing space", (p) => p.get_by_label("Add a space after the text").click(),
+   "change_append_trailing_space_setting", { enabled: true }],
+  ["model", (p) => p.get_by_label("Model", { exact: true }).selectOption(MODEL.id),
+   "set_active_model", { modelId: MODEL.id }],
+  ["unload timeout", (p) => p.get_by_label("Unload the model after").selectOption("never"),
+   "set_model_unload_timeout", { timeout: "never" }],
+  ["unload now", (p) => p.get_by_role("button", { name: "Unload now" }).click(), "unload_model_manually", {}],
+  ["level test", (p) => p.get_by_role("button", { name: "Test the level" }).click(), "start_microphone_level_test", {}],
+  ["probe", (p) => p.get_by_role("button", { name: "Check access" }).click(), "probe_microphone_access", {}],
+  ["reset a shortcut", (p) => p.get_by_role("button", { name: "Reset the shortcut for Pause or resume" }).click(),
+   "reset_binding", { id: "pause" }],
+];
+
+for (const [what, act, command, args] of ACTIONS) {
+  test(`dictation: ${what} sends ${command}`, async (page) => {
+    answer_section(page);
+    page.reply(command, command === "reset_binding"
+      ? { success: true, binding: fixture("default_settings.json").bindings.pause, error: null }
+      : command === "probe_microphone_access" ? true : null);
+    await page.open();
+    await act(page);
+    await page.wait_for_call(command, args);
+  });
+}
+
+// Every setter's failure is shown with its message and the control goes
+// back to the stored value.
+for (const [what, act, command] of ACTIONS.filter(([, , c]) => c.startsWith("change_") || c.startsWith("set_"))) {
+  test(`dictation: a refused ${what} is shown and undone`, async (page) => {
+    answer_section(page);
+    page.refuse(command, `${what} refused by the core`);
+    await page.open();
+    await act(page);
+    await page.expect_message(`${command} failed: ${what} refused by the core`);
+  });
+}
+
+test("dictation: a select goes back to the stored value when its setter fails", async (page) => {
+  answer_section(page);
+  page.refuse("change_overlay_position_setting", "no");
+  await page.open();
+  const control = page.get_by_label("Position on the screen");
+  await control.selectOption("top");
+  await page.expect_message("change_overlay_position_setting failed: no");
+  await page.page.waitForFunction(() => !document.querySelector("select:disabled"));
+  assert.equal(await control.inputValue(), "bottom");
+});
+
+test("dictation: a setter that changes two fields shows both as stored", async (page) => {
+  const settings = fixture("default_settings.json");
+  answer_section(page, settings);
+  page.reply("change_recording_mode", null);
+  await page.open();
+  // The core stores push_to_talk along with the mode.
+  await page.reply("get_app_settings", { ...settings, recording_mode: "push_to_talk", push_to_talk: true });
+  await page.get_by_label("Recording mode").selectOption("push_to_talk");
+  await page.wait_for_call("change_recording_mode", { mode: "push_to_talk" });
+  await page.page.waitForFunction(() => document.querySelector("input[type=checkbox]:checked"));
+  assert.equal(await page.get_by_label("Push-to-talk").isChecked(), true);
+});
+
+test("dictation: the section shows the stored values", async (page) => {
+  const settings = { ...fixture("default_settings.json"), paste_method: "ctrl_shift_v", selected_language: "fr",
+                     model_unload_timeout: "hour1", audio_feedback_volume: 0.25, sound_theme: "custom" };
+  answer_section(page, settings);
+  page.reply("get_selected_microphone", "1");
+  page.reply("get_model_load_status", { is_loaded: true, current_model: MODEL.id });
+  await page.open();
+  assert.equal(await page.get_by_label("How the text goes in").inputValue(), "ctrl_shift_v");
+  assert.equal(await page.get_by_label("Language", { exact: true }).inputValue(), "fr");
+  assert.equal(await page.get_by_label("Unload the model after").inputValue(), "hour1");
+  assert.equal(await page.get_by_label("Sound volume (%)").inputValue(), "25");
+  assert.equal(await page.get_by_label("Microphone", { exact: true }).inputValue(), "1");
+  await page.get_by_text(`Loaded: ${MODEL.name}`).waitFor();
+  // Custom sounds chosen but not there: the page says what to do.
+  await page.get_by_text("Your own sounds are missing").waitFor();
+  // Shortcuts show their stored keys.
+  const row = page.locator(".row.binding", { hasText: "Dictate" }).first();
+  assert.equal(await row.locator("kbd").allInnerTexts().then((k) => k.join("+")), "Alt+Space");
+});
+
+test("dictation: the mic-level event moves the meter until the test stops", async (page) => {
+  answer_section(page);
+  page.reply("start_microphone_level_test", null);
+  page.reply("stop_microphone_level_test", null);
+  await page.open();
+  await page.get_by_role("button", { name: "Test the level" }).click();
+  await page.get_by_role("button", { name: "Stop the test" }).waitFor();
+  await page.fire("mic-level", [0.1, 0.6, null, 0.3]);
+  assert.equal(await page.locator("meter").evaluate((m) => m.value), 0.6);
+  await page.get_by_role("button", { name: "Stop the test" }).click();
+  await page.wait_for_call("stop_microphone_level_test");
+  // Leaving the section while a test runs stops it too.
+  await page.get_by_role("button", { name: "Test the level" }).click();
+  await page.get_by_role("button", { name: "Stop the test" }).waitFor();
+  await page.forget_calls();
+  page.reply("has_any_models_or_downloads", true);
+  await page.fire("navigate-to-section", "history");
+  await page.wait_for_call("stop_microphone_level_test");
+});
+
+test("dictation: probe answers and list failures are shown in place", async (page) => {
+  answer_section(page);
+  page.reply("probe_microphone_access", false);
+  page.refuse("get_available_output_devices", "sound server gone");
+  await page.open();
+  await page.expect_message("get_available_output_devices failed: sound server gone");
+  await page.get_by_role("button", { name: "Check access" }).click();
+  await page.get_by_text("The microphone could not be opened").waitFor();
+});
+
+// Recording a shortcut: suspend, record, change, and the keys the core
+// stored; the table covers both keyboard backends.
+const RECORDINGS = [
+  ["native backend", "native_keyboard", "ctrl_left+shift_left+d", async (page) => {
+    await page.wait_for_call("start_native_keyboard_recording", { bindingId: "transcribe" });
+    for (const [down, hotkey] of [[true, "ctrl_left"], [true, "ctrl_left+shift_left"], [true, "ctrl_left+shift_left+d"],
+                                  [false, "ctrl_left+shift_left"]]) {
+      await page.fire("native-keyboard-event", { modifiers: [], key: null, is_key_down: down, hotkey_string: hotkey });
+    }
+  }],
+  ["page keys", "shell", "ctrl+option+k", async (page) => {
+    await page.get_by_text("Press the new keys").waitFor();
+    await page.keyboard().press("Control+Alt+KeyK");
+  }],
+];
+
+for (const [what, implementation, combination, press] of RECORDINGS) {
+  test(`dictation: a shortcut recorded through the ${what} is saved`, async (page) => {
+    const settings = { ...fixture("default_settings.json"), keyboard_implementation: implementation };
+    answer_section(page, settings);
+    for (const name of ["suspend_binding", "resume_binding", "start_native_keyboard_recording", "stop_native_keyboard_recording"]) {
+      page.reply(name, null);
+    }
+    await page.open();
+    await page.get_by_role("button", { name: "Change the shortcut for Dictate", exact: true }).click();
+    await page.wait_for_call("suspend_binding", { id: "transcribe" });
+    await page.reply("change_binding", { success: true, error: null,
+                                         binding: { ...settings.bindings.transcribe, current_binding: combination } });
+    await press(page);
+    await page.wait_for_call("change_binding", { id: "transcribe", binding: combination });
+    const row = page.locator(".row.binding", { hasText: "Dictate" }).first();
+    await row.locator("kbd", { hasText: /^D$|^K$/ }).waitFor();
+    // A saved combination is registered by the change itself.
+    assert.equal((await page.calls("resume_binding")).length, 0);
+    if (implementation === "native_keyboard") await page.wait_for_call("stop_native_keyboard_recording");
+    else assert.equal((await page.calls("start_native_keyboard_recording")).length, 0);
+  });
+}
+
+test("dictation: a refused or cancelled recording puts the old shortcut back", async (page) => {
+  const settings = { ...fixture("default_settings.json"), keyboard_implementation: "shell" };
+  answer_section(page, settings);
+  page.reply("suspend_binding", null);
+  page.reply("resume_binding", null);
+  page.reply("change_binding", { success: false, binding: null, error: "Couldn't register shortcut 'ctrl+k': held" });
+  await page.open();
+  const change = page.get_by_role("button", { name: "Change the shortcut for Dictate", exact: true });
+  await change.click();
+  await page.get_by_text("Press the new keys").waitFor();
+  await page.keyboard().press("Control+KeyK");
+  await page.expect_message("The shortcut could not be set: Couldn't register shortcut 'ctrl+k': held");
+  await page.wait_for_call("resume_binding", { id: "transcribe" });
+  const row = page.locator(".row.binding", { hasText: "Dictate" }).first();
+  await row.locator("kbd", { hasText: "Space" }).waitFor();
+  // Escape cancels: nothing is changed, the binding comes back.
+  await page.forget_calls();
+  await change.click();
+  await page.get_by_text("Press the new keys").waitFor();
+  await page.keyboard().press("Escape");
+  await page.wait_for_call("resume_binding", { id: "transcribe" });
+  assert.equal((await page.calls("change_binding")).length, 0);
+  // Keyboard use: the Change button has the focus again.
+  assert.equal(await change.evaluate((b) => b === document.activeElement), true);
+});
+
+test("dictation: the section reads in French", async (page) => {
+  answer_section(page, { ...fixture("default_settings.json"), app_language: "fr" });
+  await page.open();
+  await page.get_by_label("Mode d’enregistrement").waitFor();
+  await page.get_by_role("button", { name: "Modifier le raccourci de Dicter", exact: true }).waitFor();
+});
+
+test("dictation: a model that is not loaded offers no unloading", async (page) => {
+  answer_section(page);
+  page.reply("get_model_load_status", { is_loaded: false, current_model: null });
+  await page.open();
+  await page.get_by_text("Not loaded (it loads when you dictate).").waitFor();
+  assert.equal(await page.get_by_role("button", { name: "Unload now" }).count(), 0);
+});

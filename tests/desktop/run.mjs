@@ -1,0 +1,3 @@
+// node tests/desktop/run.mjs <file.test.mjs>...
+import { run } from "./harness.mjs";
+await run(process.argv.slice(2));
