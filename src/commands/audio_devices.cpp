@@ -57,7 +57,7 @@ Result<void> select_microphone(const AudioCommandContext& ctx, const std::string
                                const SelectionFields& fields) {
   // The resolution, the recorder reopening on the device and the readiness
   // check after all find the device in one listing, so they agree on it and
-  // the main thread waits for the audio system once.
+  // the command waits for the audio system once.
   audio_toolkit::audio::DeviceListingScope one_listing;
   std::optional<std::string> name;
   std::optional<std::string> index;

@@ -11,8 +11,9 @@
 // command, a failed one makes none.
 //
 // Log target: "brindlow_app_lib::commands::audio".
-// Thread-safety: main thread, one call at a time, as the dispatcher serves
-// them; no lock is held across steps (the recorder guards its own state).
+// Thread-safety: any thread; the dispatcher runs the setters one at a time,
+// in the order they were called, off the main thread. No lock is held across
+// steps (the recorder guards its own state).
 
 #include <functional>
 #include <memory>

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "common/text/unicode.h"
+#include "settings/copies.h"
 
 namespace brindlow::commands {
 
@@ -25,9 +26,12 @@ std::uint64_t promote_dictionary_targets(std::vector<std::string>& custom_words,
   for (const std::string& word : custom_words) known.insert(text::to_lower_full(text::to_valid_utf8(word)));
   std::uint64_t added = 0;
   for (const processing::DictionaryEntry& entry : entries) {
+    // The list stays within what the settings setters accept.
+    if (custom_words.size() >= settings::CUSTOM_WORDS_MAX_COUNT) break;
     const std::string valid = text::to_valid_utf8(entry.to);
     const std::string_view target = text::trim_white_space(valid);
     if (target.find(' ') != std::string_view::npos || target.size() < 3) continue;
+    if (settings::written_text_bytes(target) > settings::CUSTOM_WORD_MAX_BYTES) continue;
     bool has_upper = false;
     for (std::size_t pos = 0; pos < target.size() && !has_upper;) has_upper = text::is_uppercase(text::next_scalar(target, pos));
     if (!has_upper || known.contains(text::to_lower_full(target))) continue;

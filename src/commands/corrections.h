@@ -31,7 +31,9 @@ UserProfile user_profile(const settings::AppSettings& record);
 // Appends to `custom_words` each dictionary target that looks like a proper
 // single word: trimmed, no space, at least 3 bytes, at least one upper-case
 // letter, and not already a custom word before this call (compared after
-// Unicode lower-casing). Answers how many were appended.
+// Unicode lower-casing). Targets longer than settings::CUSTOM_WORD_MAX_BYTES
+// are passed over, and nothing is appended once the list holds
+// settings::CUSTOM_WORDS_MAX_COUNT words. Answers how many were appended.
 std::uint64_t promote_dictionary_targets(std::vector<std::string>& custom_words,
                                          const std::vector<processing::DictionaryEntry>& entries);
 

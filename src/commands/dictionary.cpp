@@ -1,6 +1,7 @@
 #include "commands/dictionary.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "common/logging/log.h"
 #include "common/text/unicode.h"
@@ -31,14 +32,13 @@ Result<void> import_dictionary(processing::DictionaryManager& dictionary, std::s
 
 std::vector<std::string> workspace_custom_words(const std::vector<std::string>& words) {
   std::vector<std::string> kept;
-  std::vector<std::string> keys;
+  // A set: a sync may send a long list, and its bound is checked on what is kept.
+  std::unordered_set<std::string> keys;
   for (const std::string& word : words) {
     const std::string valid = text::to_valid_utf8(word);
     const std::string_view trimmed = text::trim_white_space(valid);
     if (trimmed.empty()) continue;
-    std::string key = text::ascii_lower(trimmed);
-    if (std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
-    keys.push_back(std::move(key));
+    if (!keys.insert(text::ascii_lower(trimmed)).second) continue;
     kept.emplace_back(trimmed);
   }
   return kept;

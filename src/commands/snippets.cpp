@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/text/unicode.h"
+#include "settings/copies.h"
 
 namespace brindlow::commands {
 namespace {
@@ -27,6 +28,26 @@ std::string duplicate_trigger_message(std::string_view trigger) {
 std::string not_found_message(std::string_view id) { return "Snippet not found: " + std::string(id); }
 
 bool is_workspace_id(std::string_view id) { return id.starts_with(WORKSPACE_SNIPPET_PREFIX); }
+
+std::size_t written_bytes(const VoiceSnippets& list) {
+  std::size_t n = 0;
+  for (const VoiceSnippet& s : list) {
+    n += settings::written_text_bytes(s.id) + settings::written_text_bytes(s.trigger) +
+         settings::written_text_bytes(s.expansion);
+  }
+  return n;
+}
+
+Result<void> check_list_bounds(const VoiceSnippets& before, const VoiceSnippets& after) {
+  if (after.size() > MAX_VOICE_SNIPPETS && after.size() > before.size()) {
+    return err("Too many voice snippets (max " + std::to_string(MAX_VOICE_SNIPPETS) + ")");
+  }
+  const std::size_t bytes = written_bytes(after);
+  if (bytes > VOICE_SNIPPETS_MAX_BYTES && bytes > written_bytes(before)) {
+    return err("Voice snippets exceed the " + std::to_string(VOICE_SNIPPETS_MAX_BYTES) + " byte limit");
+  }
+  return ok();
+}
 
 }  // namespace
 
@@ -56,7 +77,10 @@ Result<VoiceSnippet> add_voice_snippet(VoiceSnippets& list, std::string_view tri
   for (const VoiceSnippet& existing : list) {
     if (trigger_key(trimmed(existing.trigger)) == key) return err(duplicate_trigger_message(snippet.trigger));
   }
-  list.push_back(snippet);
+  VoiceSnippets grown = list;
+  grown.push_back(snippet);
+  BRINDLOW_TRY(check_list_bounds(list, grown));
+  list = std::move(grown);
   return snippet;
 }
 
@@ -71,10 +95,13 @@ Result<void> update_voice_snippet(VoiceSnippets& list, std::string_view id, std:
       return err(duplicate_trigger_message(new_trigger));
     }
   }
-  auto found = std::find_if(list.begin(), list.end(), [&](const VoiceSnippet& s) { return s.id == id; });
-  if (found == list.end()) return err(not_found_message(id));
+  VoiceSnippets changed = list;
+  auto found = std::find_if(changed.begin(), changed.end(), [&](const VoiceSnippet& s) { return s.id == id; });
+  if (found == changed.end()) return err(not_found_message(id));
   found->trigger = new_trigger;
   found->expansion = new_expansion;
+  BRINDLOW_TRY(check_list_bounds(list, changed));
+  list = std::move(changed);
   return ok();
 }
 
@@ -84,6 +111,10 @@ Result<void> remove_voice_snippet(VoiceSnippets& list, std::string_view id) {
 }
 
 Result<void> sync_workspace_voice_snippets(VoiceSnippets& list, const VoiceSnippets& incoming) {
+  // Refused before the checks below, which compare every pair.
+  if (incoming.size() > MAX_VOICE_SNIPPETS && incoming.size() > list.size()) {
+    return err("Too many voice snippets (max " + std::to_string(MAX_VOICE_SNIPPETS) + ")");
+  }
   VoiceSnippets checked;
   std::vector<std::string> keys;
   for (const VoiceSnippet& given : incoming) {
@@ -102,8 +133,11 @@ Result<void> sync_workspace_voice_snippets(VoiceSnippets& list, const VoiceSnipp
     keys.push_back(std::move(key));
     checked.push_back(std::move(snippet));
   }
-  std::erase_if(list, [](const VoiceSnippet& s) { return is_workspace_id(s.id); });
-  list.insert(list.end(), std::make_move_iterator(checked.begin()), std::make_move_iterator(checked.end()));
+  VoiceSnippets synced = list;
+  std::erase_if(synced, [](const VoiceSnippet& s) { return is_workspace_id(s.id); });
+  synced.insert(synced.end(), std::make_move_iterator(checked.begin()), std::make_move_iterator(checked.end()));
+  BRINDLOW_TRY(check_list_bounds(list, synced));
+  list = std::move(synced);
   return ok();
 }
 

@@ -21,6 +21,15 @@ namespace brindlow::commands {
 inline constexpr std::size_t MAX_TRIGGER_CHARS = 200;
 inline constexpr std::size_t MAX_EXPANSION_CHARS = 10000;
 inline constexpr std::string_view WORKSPACE_SNIPPET_PREFIX = "workspace:";
+// The whole list, user and workspace snippets together: at most
+// MAX_VOICE_SNIPPETS, whose ids, triggers and expansions take at most
+// VOICE_SNIPPETS_MAX_BYTES as written in the record's JSON, so that settings
+// with every list full can still be exported and imported again. A change
+// that leaves the list beyond a bound and larger than it was is refused:
+// "Too many voice snippets (max 100)", "Voice snippets exceed the 32768 byte
+// limit" (a list stored beyond them earlier can still shrink).
+inline constexpr std::size_t MAX_VOICE_SNIPPETS = 100;
+inline constexpr std::size_t VOICE_SNIPPETS_MAX_BYTES = 32768;
 
 // Checks trimmed texts, stopping at the first failure: "Trigger cannot be
 // empty", "Trigger too long (N chars, max 200)", "Expansion cannot be

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -28,9 +29,46 @@ struct AsyncRuntime::Pools {
     });
   }
 
+  // One drain at a time runs the ordered queue on the blocking pool; it ends
+  // when it finds the queue empty, and the next hand-over starts another.
+  void post_ordered(std::function<void()> task) {
+    {
+      std::lock_guard lock(mutex);
+      ++in_flight;
+    }
+    {
+      std::lock_guard lock(ordered_mutex);
+      ordered.push_back(std::move(task));
+      if (ordered_draining) return;
+      ordered_draining = true;
+    }
+    asio::post(blocking_pool, [this] { drain_ordered(); });
+  }
+
+  void drain_ordered() {
+    for (;;) {
+      std::function<void()> task;
+      {
+        std::lock_guard lock(ordered_mutex);
+        if (ordered.empty()) {
+          ordered_draining = false;
+          return;
+        }
+        task = std::move(ordered.front());
+        ordered.pop_front();
+      }
+      run_catching_panic(task);
+      std::lock_guard lock(mutex);
+      if (--in_flight == 0) idle.notify_all();
+    }
+  }
+
   mutable std::mutex mutex;
   mutable std::condition_variable idle;
   std::size_t in_flight = 0;
+  std::mutex ordered_mutex;  // never held with `mutex`
+  std::deque<std::function<void()>> ordered;
+  bool ordered_draining = false;
   asio::thread_pool worker;
   asio::thread_pool blocking_pool;
 };
@@ -50,6 +88,8 @@ void AsyncRuntime::spawn(std::function<void()> task) { pools_->post(pools_->work
 void AsyncRuntime::spawn_blocking(std::function<void()> task) {
   pools_->post(pools_->blocking_pool, std::move(task));
 }
+
+void AsyncRuntime::spawn_ordered(std::function<void()> task) { pools_->post_ordered(std::move(task)); }
 
 std::size_t AsyncRuntime::tasks_in_flight() const {
   std::lock_guard lock(pools_->mutex);

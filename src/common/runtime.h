@@ -2,7 +2,9 @@
 // AsyncRuntime: the shared multi-threaded runtime on which asynchronous
 // commands and the stop-of-dictation pipeline run. Two pools: `spawn` for
 // short work, `spawn_blocking` for work that waits on I/O, a model or a child
-// process, so that such waits never starve the short tasks.
+// process, so that such waits never starve the short tasks. `spawn_ordered`
+// runs its tasks on the blocking pool one at a time, in the order given: for
+// changes where a later one must never be overtaken by an earlier one.
 //
 // A task that throws is reported as a panic (common/panic.h) and its reply,
 // if any, reads as nullopt. Destruction waits for running tasks to finish.
@@ -34,6 +36,10 @@ class AsyncRuntime {
 
   void spawn(std::function<void()> task);
   void spawn_blocking(std::function<void()> task);
+  // After every task handed to spawn_ordered before it has ended, and
+  // before any handed after it starts; counted in tasks_in_flight from the
+  // hand-over.
+  void spawn_ordered(std::function<void()> task);
 
   // Runs fn on the worker pool and hands its value back through a oneshot.
   template <class F, class R = std::invoke_result_t<F>>

@@ -121,23 +121,26 @@ void add_maintenance_commands(std::vector<CommandEntry>& out) {
       app_handle(), arg<settings::LogLevel>("level")));
 }
 
+// The mode and device setters open or close the microphone (a second or
+// more on some sound servers) and write the settings through the keyring:
+// off the main thread, in the order they were called.
 void add_microphone_mode_commands(std::vector<CommandEntry>& out) {
-  out.push_back(command(
+  out.push_back(in_call_order(command(
       "update_microphone_mode", CommandMode::Sync,
       [](const shell::AppHandle& app, bool always_on, std::shared_ptr<AudioRecordingManager> recorder) {
         return with_audio(app, std::move(recorder), [&](const auto& ctx) {
           return audio_commands::update_microphone_mode(ctx, always_on);
         });
       },
-      app_handle(), arg<bool>("alwaysOn"), recorder_state()));
-  out.push_back(command(
+      app_handle(), arg<bool>("alwaysOn"), recorder_state())));
+  out.push_back(in_call_order(command(
       "change_recording_mode", CommandMode::Sync,
       [](const shell::AppHandle& app, settings::RecordingMode mode, std::shared_ptr<AudioRecordingManager> recorder) {
         return with_audio(app, std::move(recorder), [&](const auto& ctx) {
           return audio_commands::change_recording_mode(ctx, mode);
         });
       },
-      app_handle(), arg<settings::RecordingMode>("mode"), recorder_state()));
+      app_handle(), arg<settings::RecordingMode>("mode"), recorder_state())));
   out.push_back(command(
       "get_microphone_mode", CommandMode::Sync,
       [](const shell::AppHandle& app) -> Result<bool> {
@@ -151,13 +154,13 @@ void add_microphone_mode_commands(std::vector<CommandEntry>& out) {
 // The selection commands need the device list as well as the recorder.
 template <Result<void> (*Set)(const audio_commands::AudioCommandContext&, const std::string&)>
 CommandEntry microphone_setter(const char* name) {
-  return command(
+  return in_call_order(command(
       name, CommandMode::Sync,
       [](const shell::AppHandle& app, const std::string& selector, std::shared_ptr<AudioRecordingManager> recorder,
          std::shared_ptr<os::AudioHost>) {
         return with_audio(app, std::move(recorder), [&](const auto& ctx) { return Set(ctx, selector); });
       },
-      app_handle(), arg<std::string>("deviceName"), recorder_state(), host_state());
+      app_handle(), arg<std::string>("deviceName"), recorder_state(), host_state()));
 }
 
 template <std::string (*Get)(const audio_commands::AudioCommandContext&)>
@@ -181,14 +184,14 @@ void add_device_commands(std::vector<CommandEntry>& out) {
       "get_available_output_devices", CommandMode::Sync,
       [](std::shared_ptr<os::AudioHost> host) { return audio_commands::get_available_output_devices(*host); },
       host_state()));
-  out.push_back(command(
+  out.push_back(in_call_order(command(
       "set_selected_output_device", CommandMode::Sync,
       [](const shell::AppHandle& app, const std::string& selector, std::shared_ptr<os::AudioHost>) {
         return with_audio(app, nullptr, [&](const auto& ctx) {
           return audio_commands::set_selected_output_device(ctx, selector);
         });
       },
-      app_handle(), arg<std::string>("deviceName"), host_state()));
+      app_handle(), arg<std::string>("deviceName"), host_state())));
   out.push_back(command(
       "get_selected_output_device", CommandMode::Sync,
       [](const shell::AppHandle& app) -> Result<std::string> {

@@ -126,18 +126,33 @@ bool CommandDispatcher::invoke_handler(shell::CommandCall&& call) const {
   return true;
 }
 
-CommandEntry on_blocking_pool(CommandEntry entry) {
+namespace {
+
+enum class Lane { Blocking, Ordered };
+
+CommandEntry moved_to(Lane lane, CommandEntry entry) {
   auto inner = std::move(entry.run);
-  entry.run = [inner](shell::CommandCall& call, const shell::AppHandle& app) {
+  entry.run = [lane, inner](shell::CommandCall& call, const shell::AppHandle& app) {
     auto runtime = app.try_state<AsyncRuntime>();
     if (!runtime) {
       inner(call, app);
       return;
     }
     auto owned = std::make_shared<shell::CommandCall>(std::move(call));
-    runtime->spawn_blocking([inner, owned, app] { run_catching_panic([&] { inner(*owned, app); }); });
+    auto task = [inner, owned, app] { run_catching_panic([&] { inner(*owned, app); }); };
+    if (lane == Lane::Ordered) {
+      runtime->spawn_ordered(std::move(task));
+    } else {
+      runtime->spawn_blocking(std::move(task));
+    }
   };
   return entry;
 }
+
+}  // namespace
+
+CommandEntry on_blocking_pool(CommandEntry entry) { return moved_to(Lane::Blocking, std::move(entry)); }
+
+CommandEntry in_call_order(CommandEntry entry) { return moved_to(Lane::Ordered, std::move(entry)); }
 
 }  // namespace brindlow::lib

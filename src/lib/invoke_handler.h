@@ -447,6 +447,14 @@ CommandEntry command(std::string name, CommandMode mode, Body body, Params... pa
 // model; without a registered runtime it runs where it arrived.
 CommandEntry on_blocking_pool(CommandEntry entry);
 
+// The same entry with its whole run moved off the thread it arrived on onto
+// the runtime's ordered lane, for a change that waits on the keyring or a
+// device: the wrapped entries run one at a time, in the order they were
+// called, so a later change is never overtaken by an earlier one and the
+// events they send keep that order. Without a registered runtime it runs
+// where it arrived.
+CommandEntry in_call_order(CommandEntry entry);
+
 class CommandDispatcher {
  public:
   // `runtime` runs the asynchronous commands and must outlive the dispatcher.

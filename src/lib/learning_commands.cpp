@@ -10,6 +10,7 @@
 #include "lib/settings_commands.h"
 #include "processing/correction_tracker.h"
 #include "processing/replacement_dictionary.h"
+#include "settings/copies.h"
 #include "settings/persistence.h"
 
 namespace brindlow::lib {
@@ -156,9 +157,11 @@ void add_dictionary_commands(std::vector<CommandEntry>& out) {
       state<DictionaryManager>(KEY), arg<std::string>("json"), arg<bool>("replace"))));
   out.push_back(command(
       "sync_workspace_custom_words", CommandMode::Sync,
-      [](const shell::AppHandle& app, std::vector<std::string> words) {
+      [](const shell::AppHandle& app, std::vector<std::string> words) -> Result<void> {
+        auto kept = commands::workspace_custom_words(words);
+        BRINDLOW_TRY(settings::check_custom_words(kept));
         return edit_settings(app, [&](AppSettings& record) -> Result<Write> {
-          record.workspace_custom_words = commands::workspace_custom_words(words);
+          record.workspace_custom_words = std::move(kept);
           return Write::Yes;
         });
       },

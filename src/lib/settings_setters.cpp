@@ -250,6 +250,11 @@ std::vector<CommandEntry> settings_setter_commands(const AppPaths& paths) {
       },
       app_handle(), arg<bool>("enabled")));
   c.push_back(switch_setter<&AppSettings::wake_word_enabled>("change_wake_word_enabled_setting"));
+  // Each one writes the record and its keyring digest, which takes from
+  // milliseconds to most of a second under load: never on the main thread,
+  // and in the order the page called them, so the last change made is the
+  // one stored.
+  for (auto& entry : c) entry = in_call_order(std::move(entry));
   return c;
 }
 

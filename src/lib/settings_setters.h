@@ -10,7 +10,9 @@
 // An enumerated text that names no value is no error: the row's default is
 // stored and a warning logged under "brindlow_app_lib::shortcut".
 //
-// Threads: all run on the main thread (synchronous commands).
+// Threads: each runs off the main thread on the runtime's ordered lane, one
+// at a time in the order they were called (so "settings-changed" events keep
+// that order); the answer comes once the record is stored.
 
 #include <cstddef>
 #include <vector>

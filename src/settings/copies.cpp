@@ -73,4 +73,23 @@ Result<void> check_stored_text(std::string_view what, std::string_view text, std
   return err(std::string(what) + " exceeds the " + std::to_string(max_bytes) + " byte limit");
 }
 
+std::size_t written_text_bytes(std::string_view text) { return written_string_bytes(text); }
+
+Result<void> check_custom_words(const std::vector<std::string>& words) {
+  if (words.size() > CUSTOM_WORDS_MAX_COUNT) {
+    return err("Too many custom words (" + std::to_string(words.size()) + ", max " +
+               std::to_string(CUSTOM_WORDS_MAX_COUNT) + ")");
+  }
+  for (const std::string& word : words) {
+    if (written_string_bytes(word) <= CUSTOM_WORD_MAX_BYTES) continue;
+    // Enough of the word to find it in the list, never the whole of a text
+    // that may be megabytes long.
+    const std::string valid = text::to_valid_utf8(word);
+    std::size_t end = 0;
+    for (std::size_t n = 0; n < 24 && end < valid.size(); ++n) text::next_scalar(valid, end);
+    return check_stored_text("Custom word '" + valid.substr(0, end) + "\xE2\x80\xA6'", word, CUSTOM_WORD_MAX_BYTES);
+  }
+  return ok();
+}
+
 }  // namespace brindlow::settings

@@ -9,6 +9,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/result.h"
 #include "settings/app_settings.h"
@@ -33,6 +34,17 @@ Result<std::string> settings_to_pretty_json(const AppSettings& settings);
 // again: the bytes it takes in the record's JSON must not pass `max_bytes`.
 // Error: "<what> exceeds the <max_bytes> byte limit".
 Result<void> check_stored_text(std::string_view what, std::string_view text, std::size_t max_bytes);
+// The bytes `text` takes between the quotes of its JSON string in the record.
+std::size_t written_text_bytes(std::string_view text);
+
+// Each custom-word list (the user's and the workspace's) holds at most
+// CUSTOM_WORDS_MAX_COUNT words of at most CUSTOM_WORD_MAX_BYTES each: the
+// model is given far fewer, and the bounds keep both lists in the export.
+inline constexpr std::size_t CUSTOM_WORD_MAX_BYTES = 64;
+inline constexpr std::size_t CUSTOM_WORDS_MAX_COUNT = 200;
+// Errors: "Too many custom words (N, max 200)"; "Custom word '<the word's
+// first 24 characters>…' exceeds the 64 byte limit".
+Result<void> check_custom_words(const std::vector<std::string>& words);
 
 // Reads a settings file's text; messages end with " at line L column C".
 Result<AppSettings> settings_from_file_text(std::string_view text);

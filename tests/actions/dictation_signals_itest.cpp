@@ -5,49 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
-#include "support/subprocess.h"
-#include "support/temp_dir.h"
+#include "support/program_run.h"
 
 namespace brindlow {
 namespace {
 
-using testing::ProcessOptions;
-using testing::run_process;
-using testing::TempDir;
-
-
-std::string read_whole_file(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 TEST(DictationSignalsInTheProgram, TogglePressesFromOutsideDriveTheCoordinator) {
   if (!std::getenv("BRINDLOW_TEST_DISPLAY")) GTEST_SKIP() << "needs the X display of scripts/test-env";
   if (!std::getenv("BRINDLOW_TEST_PULSE")) GTEST_SKIP() << "needs the sound server of scripts/test-env";
-  TempDir home;
-  const auto log = home.path() / ".local/share/com.brindlow.desktop/logs/brindlow.log";
-  ProcessOptions options;
-  options.env["HOME"] = home.path().string();
-  options.env["XDG_DATA_HOME"] = std::nullopt;
-  options.env["XDG_CONFIG_HOME"] = std::nullopt;
-  options.timeout_seconds = 90;
-  // Each step waits for the line that shows the previous signal was
-  // handled; the pauses keep the presses outside the debounce window.
+  testing::ProgramRun program;
   // Each step waits for the line that shows the previous signal was
   // handled; the pauses keep the presses outside the debounce window.
   const std::string script = R"SH(
-    exe="$0"; log="$1"
     "$exe" --debug >/dev/null 2>&1 & pid=$!
-    wait_line() {
-      for _ in $(seq 1 300); do grep -qF -- "$1" "$log" 2>/dev/null && return 0; sleep 0.1; done
-      echo "missing: $1"; return 1
-    }
     ok=yes
     wait_line "Signal handlers registered (SIGUSR1, SIGUSR2)" || ok=no
     kill -USR1 $pid
@@ -67,9 +38,8 @@ TEST(DictationSignalsInTheProgram, TogglePressesFromOutsideDriveTheCoordinator) 
     kill -TERM $pid; wait $pid; status=$?
     echo "ok=$ok status=$status"
   )SH";
-  auto result = run_process({"/bin/sh", "-c", script, BRINDLOW_EXECUTABLE, log.string()}, options);
-  EXPECT_NE(result.out.find("ok=yes status=143"), std::string::npos)
-      << result.out << result.err << "\n--- log ---\n" << read_whole_file(log);
+  auto result = program.run(script, 90);
+  EXPECT_NE(result.out.find("ok=yes status=143"), std::string::npos) << program.diagnostics(result);
 }
 
 }  // namespace

@@ -135,7 +135,14 @@ TEST(MeetingProgram, RealRunningProgramsAreFoundInPidOrder) {
   testing::NamedSleeper teams(dir.path(), "teams-for-linux");
   // Pids usually grow, but may wrap around between the two starts.
   const std::string expected = zoom.pid() < teams.pid() ? "Zoom" : "Microsoft Teams";
-  os::ProcProcessList processes;
+  // The real /proc entries of these two only: the same names started by a
+  // test running beside this one (or a real meeting program) would answer too.
+  const std::filesystem::path proc = dir.path() / "proc";
+  std::filesystem::create_directories(proc);
+  for (const pid_t pid : {zoom.pid(), teams.pid()}) {
+    std::filesystem::create_directory_symlink("/proc/" + std::to_string(pid), proc / std::to_string(pid));
+  }
+  os::ProcProcessList processes(proc);
   EXPECT_TRUE(testing::wait_for([&] { return detect_meeting_app(processes) == expected; }))
       << detect_meeting_app(processes).value_or("none");
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace brindlow::commands {
 namespace {
 
@@ -118,6 +120,61 @@ TEST(VoiceSnippets, AWorkspaceSyncReplacesOnlyWorkspaceSnippets) {
     EXPECT_EQ(outcome.error(), c.message);
     EXPECT_EQ(unchanged, start);
   }
+}
+
+TEST(VoiceSnippets, TheListStaysWithinItsCountAndByteBoundsButMayAlwaysShrink) {
+  const std::string many = "Too many voice snippets (max 100)";
+  const std::string large = "Voice snippets exceed the 32768 byte limit";
+  // 100 snippets whose texts take nearly the whole byte bound: quotes take
+  // two bytes each in the record.
+  VoiceSnippets list;
+  for (int i = 0; i < 100; ++i) {
+    const std::string trigger = "t" + std::to_string(i);
+    const std::string expansion(150, '"');
+    ASSERT_TRUE(add_voice_snippet(list, trigger, expansion, static_cast<std::uint64_t>(i)).is_ok()) << i;
+  }
+  const VoiceSnippets full = list;
+  struct Case {
+    const char* name;
+    std::function<Result<void>(VoiceSnippets&)> change;
+    std::string message;  // empty: accepted
+  };
+  const Case cases[] = {
+      {"one more",
+       [](VoiceSnippets& l) -> Result<void> {
+         auto added = add_voice_snippet(l, "t100", "x", 100);
+         if (added.is_err()) return std::move(added).take_error();
+         return ok();
+       },
+       many},
+      {"a longer expansion",
+       [](VoiceSnippets& l) { return update_voice_snippet(l, l[0].id, "t0", std::string(1000, 'x')); }, large},
+      {"a shorter expansion", [](VoiceSnippets& l) { return update_voice_snippet(l, l[0].id, "t0", "x"); }, ""},
+      {"a workspace snippet beside them",
+       [](VoiceSnippets& l) { return sync_workspace_voice_snippets(l, {{"workspace:a", "w", "y"}}); }, many},
+      {"a workspace list longer than the bound",
+       [](VoiceSnippets& l) { return sync_workspace_voice_snippets(l, VoiceSnippets(101, {"workspace:a", "w", "y"})); },
+       many},
+      {"removing one", [](VoiceSnippets& l) { return remove_voice_snippet(l, l[0].id); }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    list = full;
+    auto outcome = c.change(list);
+    if (c.message.empty()) {
+      EXPECT_TRUE(outcome.is_ok()) << outcome.error();
+    } else {
+      ASSERT_TRUE(outcome.is_err());
+      EXPECT_EQ(outcome.error(), c.message);
+      EXPECT_EQ(list, full);
+    }
+  }
+
+  // A list stored beyond the bounds earlier is still edited downwards.
+  VoiceSnippets oversized(120, {"snip_x", "x", std::string(400, 'a')});
+  for (std::size_t i = 0; i < oversized.size(); ++i) oversized[i].trigger = "o" + std::to_string(i);
+  EXPECT_TRUE(update_voice_snippet(oversized, "snip_x", "o0", "short").is_ok());
+  EXPECT_EQ(update_voice_snippet(oversized, "snip_x", "o0", std::string(900, 'a')).error(), large);
 }
 
 }  // namespace

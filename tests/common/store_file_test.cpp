@@ -13,6 +13,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A folder with one store file, holding `text` when given, and the clock
+// the aside copies are named by.
+struct StoreFolder {
+  explicit StoreFolder(const char* name = "store.json", const char* text = nullptr) : file(dir / name) {
+    if (text) testing::write_file(file, text);
+  }
+  // The copy the file was moved to; the move must succeed.
+  fs::path move_aside(AsideReason reason = AsideReason::Corrupt) {
+    fs::path aside;
+    EXPECT_EQ(move_store_file_aside(file, clock, aside, reason), 0) << file;
+    return aside;
+  }
+
+  testing::TempDir dir;
+  testing::FakeClock clock;
+  fs::path file;
+};
+
 std::vector<std::string> store_folder_names(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& item : fs::directory_iterator(folder)) names.push_back(item.path().filename().string());
@@ -51,21 +69,16 @@ TEST(StoreFileRead, TellsAMissingFileFromOneThatCannotBeRead) {
 }
 
 TEST(StoreFileAside, NeverReplacesAnEarlierCopy) {
-  testing::TempDir dir;
-  testing::FakeClock clock;
-  const fs::path file = dir / "store.json";
-  testing::write_file(file, "one");
-  fs::path first;
-  ASSERT_EQ(move_store_file_aside(file, clock, first), 0);
-  testing::write_file(file, "two");
-  fs::path second;
-  ASSERT_EQ(move_store_file_aside(file, clock, second), 0);
+  StoreFolder folder("store.json", "one");
+  const fs::path first = folder.move_aside();
+  testing::write_file(folder.file, "two");
+  const fs::path second = folder.move_aside();
   EXPECT_NE(first, second);
   EXPECT_EQ(testing::read_file(first), "one");
   EXPECT_EQ(testing::read_file(second), "two");
   EXPECT_EQ(second.string(), first.string() + "-1");
   fs::path none;
-  EXPECT_EQ(move_store_file_aside(file, clock, none), ENOENT);
+  EXPECT_EQ(move_store_file_aside(folder.file, folder.clock, none), ENOENT);
 }
 
 TEST(StoreFileLoad, EveryOwnerCleansUpSetsAsideAndRefusesToWriteOverWhatItCouldNotKeep) {
@@ -108,36 +121,31 @@ TEST(StoreFileLoad, EveryOwnerCleansUpSetsAsideAndRefusesToWriteOverWhatItCouldN
   }
 
   // When the copy cannot be made, nothing is ever written over the file.
-  testing::TempDir dir;
-  testing::FakeClock clock;
-  const fs::path file = dir / "store.json";
-  testing::write_file(file, "bad");
+  StoreFolder folder("store.json", "bad");
   testing::occupy_aside_names(
-      file, std::chrono::duration_cast<std::chrono::milliseconds>(clock.system_now().time_since_epoch()).count());
-  StoreFile store(file);
-  EXPECT_FALSE(store.load(clock, [](std::string_view) -> Result<void> { return err("not mine"); }));
+      folder.file,
+      std::chrono::duration_cast<std::chrono::milliseconds>(folder.clock.system_now().time_since_epoch()).count());
+  StoreFile store(folder.file);
+  EXPECT_FALSE(store.load(folder.clock, [](std::string_view) -> Result<void> { return err("not mine"); }));
   EXPECT_FALSE(store.writable());
   auto refused = store.replace("new");
   ASSERT_TRUE(refused.is_err());
-  EXPECT_EQ(refused.error(), "'" + file.string() + "' could not be read or moved aside; it is kept as it is");
-  EXPECT_EQ(testing::read_file(file), "bad");
+  EXPECT_EQ(refused.error(), "'" + folder.file.string() + "' could not be read or moved aside; it is kept as it is");
+  EXPECT_EQ(testing::read_file(folder.file), "bad");
 }
 
 TEST(StoreFileAside, TheNameSaysWhyAndPrivateFoldersAreTheUsersAlone) {
-  testing::TempDir dir;
-  testing::FakeClock clock;
-  const fs::path file = dir / "settings.json";
-  testing::write_file(file, "edited");
-  fs::path aside;
-  ASSERT_EQ(move_store_file_aside(file, clock, aside, AsideReason::Untrusted), 0);
+  StoreFolder folder("settings.json", "edited");
+  const fs::path aside = folder.move_aside(AsideReason::Untrusted);
   EXPECT_EQ(aside.filename().string().rfind("settings.json.untrusted-", 0), 0u) << aside;
-  auto copy = write_store_aside_copy(file, clock, "memory", AsideReason::Untrusted);
+  auto copy = write_store_aside_copy(folder.file, folder.clock, "memory", AsideReason::Untrusted);
   ASSERT_TRUE(copy.is_ok());
   EXPECT_EQ(copy->string(), aside.string() + "-1");
+  const testing::TempDir& dir = folder.dir;
 
   ASSERT_FALSE(create_private_folders(dir / "a" / "b"));
-  for (const fs::path& folder : {dir / "a", dir / "a" / "b"}) {
-    EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all) << folder;
+  for (const fs::path& made : {dir / "a", dir / "a" / "b"}) {
+    EXPECT_EQ(fs::status(made).permissions(), fs::perms::owner_all) << made;
   }
   fs::permissions(dir / "a", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
   ASSERT_FALSE(create_private_folders(dir / "a"));

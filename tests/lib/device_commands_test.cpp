@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 
 #include "actions/dictation_seams.h"
 #include "actions/transcription_coordinator.h"
@@ -64,6 +66,7 @@ struct DeviceRig {
   std::shared_ptr<os::FakeAudioHost> host = std::make_shared<os::FakeAudioHost>();
   std::shared_ptr<os::FakePathOpener> opener = std::make_shared<os::FakePathOpener>();
   std::shared_ptr<StopRecorder> stopper = std::make_shared<StopRecorder>();
+  std::shared_ptr<os::MemorySecretStore> secrets = std::make_shared<os::MemorySecretStore>();
   std::shared_ptr<settings::SettingsStore> store;
   SetupEnvironment env = test_setup_environment(dir.path());
   std::unique_ptr<AsyncRuntime> runtime = std::make_unique<AsyncRuntime>(AsyncRuntime::Options{1, 1});
@@ -82,7 +85,7 @@ struct DeviceRig {
       fs::create_directories(env.paths.data_dir);
       store = std::make_shared<settings::SettingsStore>(settings::SettingsStoreContext{
           std::make_shared<os::JsonStoreRegistry>(env.paths.data_dir, clock),
-          std::make_shared<security::SecureStore>(std::make_shared<os::MemorySecretStore>(), clock), env.paths,
+          std::make_shared<security::SecureStore>(secrets, clock), env.paths,
           nullptr, clock, "1.0.0", nullptr});
       store->write_settings(store->get_settings());
       env.settings_store = store;
@@ -435,6 +438,45 @@ TEST(MicrophoneSelectionCommands, TheResolutionTheReopeningAndTheWarmUpShareOneL
   EXPECT_EQ(rig.host->listings_made() - before, 1u) << "a stored index is answered without a listing";
   EXPECT_EQ(rig.call("get_available_microphones").find("Studio") != std::string::npos, true);
   EXPECT_EQ(rig.host->listings_made() - before, 2u);
+}
+
+TEST(MicrophoneSelectionCommands, AChangeWaitingOnTheKeyringLeavesTheCallerAndLandsInCallOrder) {
+  DeviceRig rig(Store::File);
+  // The runtime the application registers: the setters leave the caller's
+  // thread, which stands for the main thread here.
+  rig.app.manage(std::shared_ptr<AsyncRuntime>(rig.runtime.get(), [](AsyncRuntime*) {}));
+  rig.host->add_device(os::FakeDevice{"Studio"});
+  rig.host->add_device(os::FakeDevice{"Headset"});
+  std::mutex mutex;
+  std::condition_variable answered;
+  std::vector<std::string> answers;
+  auto send = [&](const std::string& device) {
+    shell::CommandCall call;
+    call.name = "set_selected_microphone";
+    call.payload = CallJson{{"deviceName", device}};
+    call.window_label = "main";
+    call.reply = shell::CommandReply([&, device](shell::CommandAnswer a) {
+      std::lock_guard lock(mutex);
+      answers.push_back(device + (a.ok ? "" : ": " + a.error));
+      answered.notify_all();
+    });
+    return rig.dispatcher->invoke_handler(std::move(call));
+  };
+  using Op = os::MemorySecretStore::Op;
+  rig.secrets->hold(Op::Write);
+  ASSERT_TRUE(send("Studio"));
+  ASSERT_TRUE(rig.secrets->wait_for_held_calls(Op::Write, 1, std::chrono::seconds(20)))
+      << "the change never reached the keyring";
+  ASSERT_TRUE(send("Headset"));
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_TRUE(answers.empty()) << "the caller waited for the keyring";
+  }
+  rig.secrets->release(Op::Write);
+  std::unique_lock lock(mutex);
+  ASSERT_TRUE(answered.wait_for(lock, std::chrono::seconds(20), [&] { return answers.size() == 2; }));
+  EXPECT_EQ(answers, (std::vector<std::string>{"Studio", "Headset"}));
+  EXPECT_EQ(rig.settings().selected_microphone, std::optional<std::string>("Headset")) << "the later change stands";
 }
 
 TEST(OutputDeviceCommands, TheSelectorIsStoredAsGivenOnceADeviceHasIt) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "support/artifact.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
 
@@ -19,9 +20,7 @@ using testing::TempDir;
 TEST(ExecutableOnDisplay, ShowsTheMainWindowWhenItsPageIsReady) {
   if (!std::getenv("BRINDLOW_TEST_DISPLAY")) GTEST_SKIP() << "needs the X display of scripts/test-env";
   TempDir home;
-  const auto shot = std::filesystem::path(BRINDLOW_BINARY_DIR) / "test-artifacts" / "main-window.png";
-  std::filesystem::create_directories(shot.parent_path());
-  std::filesystem::remove(shot);
+  testing::Artifact shot("main-window.png");
   ProcessOptions options;
   options.env["HOME"] = home.path().string();
   options.env["XDG_DATA_HOME"] = std::nullopt;
@@ -40,7 +39,7 @@ TEST(ExecutableOnDisplay, ShowsTheMainWindowWhenItsPageIsReady) {
   )";
   auto result = run_process({"/bin/sh", "-c", script, BRINDLOW_EXECUTABLE, shot.string()}, options);
   EXPECT_NE(result.out.find("found=yes alive=yes status=143"), std::string::npos) << result.out << result.err;
-  EXPECT_TRUE(std::filesystem::exists(shot)) << "screenshot artefact";
+  EXPECT_TRUE(shot.publish()) << "screenshot artefact";
 }
 
 }  // namespace

@@ -6,55 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
-#include "support/subprocess.h"
-#include "support/temp_dir.h"
+#include "support/program_run.h"
 
 namespace brindlow {
 namespace {
 
-using testing::ProcessOptions;
-using testing::run_process;
-using testing::TempDir;
-
-std::string whole_file(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// What each script starts with: the program's path and log, and a wait for
-// a log line (bounded, one look every 0.1 s).
-constexpr const char* SCRIPT_PRELUDE = R"SH(
-exe="$0"; log="$1"
-wait_line() {
-  for _ in $(seq 1 600); do grep -qF -- "$1" "$log" 2>/dev/null && return 0; sleep 0.1; done
-  echo "missing: $1"; return 1
-}
-count_lines() { grep -cF -- "$1" "$log" 2>/dev/null || true; }
-)SH";
-
-struct ProgramRun {
-  TempDir home;
-  std::filesystem::path log = home.path() / ".local/share/com.brindlow.desktop/logs/brindlow.log";
-
-  testing::ProcessResult run(const std::string& script, int timeout_seconds) {
-    ProcessOptions options;
-    options.env["HOME"] = home.path().string();
-    options.env["XDG_DATA_HOME"] = std::nullopt;
-    options.env["XDG_CONFIG_HOME"] = std::nullopt;
-    options.timeout_seconds = timeout_seconds;
-    return run_process({"/bin/sh", "-c", std::string(SCRIPT_PRELUDE) + script, BRINDLOW_EXECUTABLE, log.string()},
-                       options);
-  }
-  std::string diagnostics(const testing::ProcessResult& result) const {
-    return result.out + result.err + "\n--- log ---\n" + whole_file(log);
-  }
-};
+using testing::ProgramRun;
 
 bool needs_desktop() {
   return !std::getenv("BRINDLOW_TEST_DISPLAY") || !std::getenv("BRINDLOW_TEST_PULSE");

@@ -12,6 +12,10 @@
 #include <thread>
 
 #include "actions/post_processing_commands.h"
+#include "commands/snippets.h"
+#include "lib/learning_commands.h"
+#include "lib/settings_access.h"
+#include "lib/vocabulary_commands.h"
 #include "os/fake/memory_secret_store.h"
 #include "runtime/diagnostics.h"
 #include "settings/copies.h"
@@ -118,7 +122,7 @@ TEST_F(SettingsCommandsTest, DefaultsAreAnsweredWithoutStoringAndResetStoresThem
   EXPECT_EQ(store->get_settings().paste_delay_ms, 60u);
 }
 
-TEST_F(SettingsCommandsTest, ARecordFilledToThePostProcessingBoundsExportsAndImportsAgain) {
+TEST_F(SettingsCommandsTest, ARecordFilledToEveryBoundExportsAndImportsAgain) {
   namespace pp = actions::post_processing;
   // Quotes take two bytes each in JSON: the costliest texts the bounds allow.
   const auto worst = [](std::size_t bound) { return std::string(bound / 2, '"'); };
@@ -141,12 +145,66 @@ TEST_F(SettingsCommandsTest, ARecordFilledToThePostProcessingBoundsExportsAndImp
   for (const auto& provider : store->get_settings().post_process_providers) {
     ASSERT_TRUE(pp::change_post_process_model_setting(app, provider.id, worst(pp::MODEL_NAME_MAX_BYTES)).is_ok());
   }
+  // Both word lists and the snippets, through their commands, to their
+  // bounds; the words must differ for the workspace's list to keep them.
+  app.manage(std::make_shared<SettingsAccess>(store_settings_access(store)));
+  auto words = [&](std::size_t count, std::size_t bytes) {
+    nlohmann::json list = nlohmann::json::array();
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string n = std::to_string(i);
+      list.push_back(n + worst(bytes - n.size()));
+    }
+    return list;
+  };
+  const auto vocabulary = [&](const std::string& name, nlohmann::json payload) {
+    auto answer = testing::run_listed_command(vocabulary_commands(), name, payload, app);
+    return answer.error == "<not registered>" ? testing::run_listed_command(learning_commands(), name, payload, app)
+                                              : answer;
+  };
+  const std::size_t max_words = settings::CUSTOM_WORDS_MAX_COUNT;
+  const std::size_t word_bytes = settings::CUSTOM_WORD_MAX_BYTES;
+  for (const char* name : {"update_custom_words", "sync_workspace_custom_words"}) {
+    const CommandAnswer stored = vocabulary(name, {{"words", words(max_words, word_bytes)}});
+    ASSERT_TRUE(stored.ok) << name << ": " << stored.error;
+  }
+  for (std::size_t i = 0; i < commands::MAX_VOICE_SNIPPETS; ++i) {
+    // The user's ids take 21 bytes; the trigger and the expansion share the rest.
+    const std::size_t share = commands::VOICE_SNIPPETS_MAX_BYTES / commands::MAX_VOICE_SNIPPETS - 21;
+    const std::string trigger = "t" + std::to_string(i);
+    const CommandAnswer added =
+        vocabulary("add_voice_snippet", {{"trigger", trigger}, {"expansion", worst(share - trigger.size())}});
+    ASSERT_TRUE(added.ok) << i << ": " << added.error;
+  }
+  // One more of anything is refused with its bound, and nothing changes.
+  const std::string before_refusals = testing::read_file(store_file());
+  struct Refusal {
+    const char* command;
+    nlohmann::json payload;
+    std::string message;
+  };
+  const Refusal refusals[] = {
+      {"update_custom_words", {{"words", words(max_words + 1, 8)}}, "Too many custom words (201, max 200)"},
+      {"sync_workspace_custom_words", {{"words", {"ok", std::string(65, 'w')}}},
+       "Custom word 'wwwwwwwwwwwwwwwwwwwwwwww\xE2\x80\xA6' exceeds the 64 byte limit"},
+      {"add_voice_snippet", {{"trigger", "one more"}, {"expansion", "x"}}, "Too many voice snippets (max 100)"},
+  };
+  for (const Refusal& r : refusals) {
+    const CommandAnswer refused = vocabulary(r.command, r.payload);
+    EXPECT_FALSE(refused.ok) << r.command;
+    EXPECT_EQ(refused.error, r.message);
+  }
+  EXPECT_EQ(testing::read_file(store_file()), before_refusals);
+
   const fs::path target = paths.documents_dir / "full.json";
   const CommandAnswer exported = run("export_settings", {{"path", target.string()}});
   ASSERT_TRUE(exported.ok) << exported.error;
   const CommandAnswer imported = run("import_settings", {{"path", target.string()}});
   ASSERT_TRUE(imported.ok) << imported.error << " (export of " << fs::file_size(target) << " bytes)";
-  EXPECT_EQ(store->get_settings().post_process_prompts.size(), pp::PROMPTS_MAX_COUNT);
+  const AppSettings back = store->get_settings();
+  EXPECT_EQ(back.post_process_prompts.size(), pp::PROMPTS_MAX_COUNT);
+  EXPECT_EQ(back.custom_words.size(), max_words);
+  EXPECT_EQ(back.workspace_custom_words.size(), max_words);
+  EXPECT_EQ(back.voice_snippets.size(), commands::MAX_VOICE_SNIPPETS);
 }
 
 TEST_F(SettingsCommandsTest, ExportWritesThePrettyCopyWithoutKeysOrScript) {

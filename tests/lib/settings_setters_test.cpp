@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -135,6 +137,51 @@ TEST_F(SettingsSetters, EnumeratedTextsMatchExactlyOrStoreTheDefaultWithAWarning
       EXPECT_EQ(warnings.size(), before);
     }
   }
+}
+
+TEST_F(SettingsSetters, ChangesWaitingOnTheKeyringLeaveTheCallerAndLandInCallOrder) {
+  // The runtime the application registers: the setters leave the caller's
+  // thread, which stands for the main thread here.
+  app.manage(std::shared_ptr<AsyncRuntime>(&runtime, [](AsyncRuntime*) {}));
+  std::mutex mutex;
+  std::condition_variable answered;
+  std::vector<std::string> answers;
+  auto send = [&](const std::string& name, bool enabled) {
+    shell::CommandCall c;
+    c.name = name;
+    c.payload = nlohmann::json{{"enabled", enabled}};
+    c.window_label = "main";
+    const std::string label = name + (enabled ? " on" : " off");
+    c.reply = shell::CommandReply([&, label](CommandAnswer a) {
+      std::lock_guard lock(mutex);
+      answers.push_back(label + (a.ok ? "" : ": " + a.error));
+      answered.notify_all();
+    });
+    return dispatcher.invoke_handler(std::move(c));
+  };
+  using Op = os::MemorySecretStore::Op;
+  backend->hold(Op::Write);
+  ASSERT_TRUE(send("change_debug_mode_setting", true));
+  ASSERT_TRUE(backend->wait_for_held_calls(Op::Write, 1, std::chrono::seconds(20)))
+      << "the change never reached the keyring";
+  ASSERT_TRUE(send("change_ptt_setting", true));
+  ASSERT_TRUE(send("change_debug_mode_setting", false));
+  ASSERT_TRUE(send("change_ptt_setting", false));
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_TRUE(answers.empty()) << "the caller waited for the keyring";
+  }
+  backend->release(Op::Write);
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(answered.wait_for(lock, std::chrono::seconds(20), [&] { return answers.size() == 4; }));
+  }
+  EXPECT_EQ(answers, (std::vector<std::string>{"change_debug_mode_setting on", "change_ptt_setting on",
+                                                "change_debug_mode_setting off", "change_ptt_setting off"}));
+  EXPECT_EQ(settings_changed(), (std::vector<nlohmann::json>{{{"setting", "debug_mode"}, {"value", true}},
+                                                             {{"setting", "debug_mode"}, {"value", false}}}));
+  EXPECT_EQ(stored_json()["debug_mode"], false) << "the later change stands";
+  EXPECT_EQ(stored_json()["push_to_talk"], false);
 }
 
 TEST_F(SettingsSetters, LanguageModelAndSwitchRowsStoreWhatTheyPromise) {

@@ -139,7 +139,7 @@ TEST_F(CustomWordsCommand, LearnsInTheScopesOfTheLastDictation) {
     settings::AppSettings record = settings_->read();
     record.custom_words.clear();
     settings_->write(record);
-    update_custom_words(app, *settings_, {"Quorbit"});
+    ASSERT_TRUE(update_custom_words(app, *settings_, {"Quorbit"}).is_ok());
     Words scopes;
     for (const auto& [key, scope] : store_->lock().store().scopes) {
       if (scope.contains("quorbit")) scopes.push_back(key);
@@ -162,7 +162,7 @@ TEST_F(CustomWordsCommand, WithAdaptiveVocabularyOffOnlyTheSettingsChange) {
 TEST_F(CustomWordsCommand, WithoutAVocabularyStoreTheWordsAreStillSaved) {
   auto bare = std::make_shared<shell::fake::FakeShell>();
   shell::AppHandle app(bare);
-  update_custom_words(app, *settings_, {"Vexlon"});
+  ASSERT_TRUE(update_custom_words(app, *settings_, {"Vexlon"}).is_ok());
   EXPECT_EQ(settings_->read().custom_words, Words{"Vexlon"});
 }
 

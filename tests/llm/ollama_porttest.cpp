@@ -9,12 +9,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <mutex>
 
 #include <nlohmann/json.hpp>
 
 #include "common/runtime.h"
 #include "lib/invoke_handler.h"
 #include "lib/local_model_commands.h"
+#include "llm/child_runs.h"
 #include "shell/fake/fake_shell.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
@@ -156,6 +158,50 @@ TEST_F(OllamaProgramTest, FailedPullsAreTheErrorEventAndTheCommandsError) {
     ASSERT_FALSE(got.empty());
     EXPECT_EQ(got.back(), std::make_pair(std::string("ollama-pull-error"), nlohmann::json(c.message).dump()));
   }
+}
+
+TEST_F(OllamaProgramTest, HungPullsLeaveTheServerStatusAnswered) {
+  // As the application runs them: a registered runtime whose blocking pool
+  // is smaller than the number of pulls, and the child runs a quit cancels.
+  app_.manage(std::shared_ptr<AsyncRuntime>(runtime_.get(), [](AsyncRuntime*) {}));
+  auto runs = std::make_shared<ChildRuns>();
+  app_.manage(runs);
+  const fs::path hung = root_ / "hung";
+  fs::create_directories(hung);
+  testing::write_file(hung / "ollama",
+                      "#!/bin/sh\necho \"pid $$\" >> \"$STAND_IN_OLLAMA_LOG\"\necho 'pulling manifest'\nexec sleep 300\n");
+  fs::permissions(hung / "ollama", fs::perms::owner_all);
+  use_path(hung.string() + ":/usr/bin:/bin");
+
+  struct Answers {
+    std::mutex mutex;
+    std::vector<std::string> errors;
+  };
+  auto answers = std::make_shared<Answers>();
+  constexpr std::size_t PULLS = 8;
+  for (std::size_t i = 0; i < PULLS; ++i) {
+    shell::CommandCall call;
+    call.name = "pull_ollama_model";
+    call.payload = nlohmann::json{{"model", "m" + std::to_string(i)}};
+    call.window_label = "main";
+    call.reply = shell::CommandReply([answers](shell::CommandAnswer a) {
+      std::lock_guard lock(answers->mutex);
+      answers->errors.push_back(a.ok ? "<ok>" : a.error);
+    });
+    ASSERT_TRUE(dispatcher_->invoke_handler(std::move(call)));
+  }
+  ASSERT_TRUE(testing::wait_for([&] { return lines("pid").size() == PULLS; }, std::chrono::seconds(30)))
+      << lines("pid").size() << " of the pulls started";
+
+  EXPECT_EQ(call("check_llama_server_status").first, true) << "the status waited behind the hung pulls";
+
+  runs->cancel_all();
+  ASSERT_TRUE(testing::wait_for([&] {
+    std::lock_guard lock(answers->mutex);
+    return answers->errors.size() == PULLS;
+  }, std::chrono::seconds(30)));
+  std::lock_guard lock(answers->mutex);
+  for (const auto& error : answers->errors) EXPECT_EQ(error.rfind("ollama pull m", 0), 0u) << error;
 }
 
 TEST_F(OllamaProgramTest, MissingProgramAndOptionLikeNamesAreRefused) {

@@ -1,6 +1,7 @@
 # The local servers' tests run stand-in programs of their own that listen on
 # the fixed ports 8788 and 11434, so they form one program whose tests hold
-# a lock on those ports: two of them never run at once.
+# a lock on those ports: two of them never run at once, in one run
+# (RESOURCE_LOCK) nor across runs on the machine (ports_lock_porttest.cpp).
 add_executable(brindlow_llama_server_stand_in "${CMAKE_CURRENT_LIST_DIR}/stand_ins/llama_server_stand_in.cpp")
 add_executable(brindlow_ollama_stand_in "${CMAKE_CURRENT_LIST_DIR}/stand_ins/ollama_stand_in.cpp")
 foreach(stand_in IN ITEMS brindlow_llama_server_stand_in brindlow_ollama_stand_in)

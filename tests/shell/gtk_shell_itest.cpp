@@ -17,6 +17,7 @@
 #include "common/runtime.h"
 #include "lib/embedded_pages.h"
 #include "lib/invoke_handler.h"
+#include "support/artifact.h"
 #include "support/subprocess.h"
 #include "main_loop_ticker.h"
 
@@ -101,9 +102,7 @@ TEST(GtkShell, AnEmbeddedPageCallsACommandAndHearsTheCore) {
   for (const char* name : {"answered", "rejected", "unknown", "pong", "cut", "failed_badly"}) {
     app.listen(name, [&seen](const FrontendEvent& event) { seen.add(event); });
   }
-  const auto shot = std::filesystem::path(BRINDLOW_BINARY_DIR) / "test-artifacts" / "shell-bridge-window.png";
-  std::filesystem::create_directories(shot.parent_path());
-  std::filesystem::remove(shot);
+  testing::Artifact shot("shell-bridge-window.png");
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   bool finished = false;
   std::optional<std::chrono::steady_clock::time_point> done_at;
@@ -138,7 +137,7 @@ TEST(GtkShell, AnEmbeddedPageCallsACommandAndHearsTheCore) {
   EXPECT_EQ(seen.events["cut"].payload, (Json{{"answer", {{"echo", "cut \ufffd"}, {"window", "main"}}}}));
   EXPECT_EQ(seen.events["failed_badly"].payload, (Json{{"error", "Failed to read file: \ufffd.json"}}));
   EXPECT_EQ(echo_calls, 2);
-  EXPECT_TRUE(std::filesystem::exists(shot)) << "screenshot artefact";
+  EXPECT_TRUE(shot.publish()) << "screenshot artefact";
 }
 
 TEST(GtkShell, PagesFromElsewhereOrInStrangeWindowsReachNoCommand) {

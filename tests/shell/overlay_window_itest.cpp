@@ -21,6 +21,7 @@
 #include "lib/embedded_pages.h"
 #include "platform/overlay.h"
 #include "shell/gtk/gtk_shell.h"
+#include "support/artifact.h"
 #include "support/private_x_server.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
@@ -94,9 +95,7 @@ void check_overlay_window(Desktop desktop) {
   std::optional<platform::overlay::OverlayPoint> point;
   bool existed = false;
 
-  const auto shot = std::filesystem::path(BRINDLOW_BINARY_DIR) / "test-artifacts" / (desktop == Desktop::Openbox ? "overlay-recording-openbox.png" : "overlay-recording.png");
-  std::filesystem::create_directories(shot.parent_path());
-  std::filesystem::remove(shot);
+  testing::Artifact shot(desktop == Desktop::Openbox ? "overlay-recording-openbox.png" : "overlay-recording.png");
 
   std::string focus_before, focus_after, active_before, active_after, overlay_id, geometry, hints;
   int step = 0;
@@ -155,7 +154,7 @@ void check_overlay_window(Desktop desktop) {
   }
   // No decorations: the Motif hints ask for none.
   EXPECT_NE(hints.find("_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x2, 0x0, 0x0"), std::string::npos) << hints;
-  EXPECT_TRUE(std::filesystem::exists(shot)) << "screenshot artefact";
+  EXPECT_TRUE(shot.publish()) << "screenshot artefact";
 }
 
 // One shell per process (GTK keeps the display it opened first), so one

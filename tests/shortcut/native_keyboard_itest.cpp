@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <fcntl.h>
+#include <memory>
 #include <optional>
 #include <mutex>
 #include <thread>
@@ -115,106 +116,104 @@ bool contains(const std::vector<int>& codes, int code) {
   return std::find(codes.begin(), codes.end(), code) != codes.end();
 }
 
+// A display of the test's own with a focused window on it, and the backend
+// started there with the given bindings registered.
+struct KeyboardOnDisplay {
+  // Call through ASSERT_NO_FATAL_FAILURE.
+  void start(const std::vector<settings::ShortcutBinding>& bindings) {
+    ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+    window = std::make_unique<FocusedWindow>();  // on the display, which DISPLAY now names
+    ASSERT_TRUE(window->ok());
+    auto [started_state, report] = NativeKeyboardState::start(os::make_system_key_source(), calls.handler());
+    state = std::move(started_state);
+    auto started = report.recv_timeout(std::chrono::seconds(2));
+    ASSERT_TRUE(started.has_value()) << "the key source did not report its start";
+    ASSERT_TRUE(started->is_ok()) << started->error();
+    for (const auto& b : bindings) ASSERT_TRUE(state->register_binding(b).is_ok()) << b.current_binding;
+  }
+
+  PrivateDisplay display;
+  std::unique_ptr<FocusedWindow> window;
+  Calls calls;
+  // Last: it stops before the handler and the display go.
+  std::shared_ptr<NativeKeyboardState> state;
+};
+
 TEST(NativeKeyboardOnX11, RegisteredHotkeyFiresAndIsSwallowedOtherKeysPass) {
   if (access(XVFB, X_OK) != 0 || access(XDOTOOL, X_OK) != 0) GTEST_SKIP() << "needs Xvfb and xdotool";
-  PrivateDisplay display;
-  ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+  KeyboardOnDisplay rig;
+  ASSERT_NO_FATAL_FAILURE(rig.start({binding("transcribe", "ctrl+shift+k")}));
 
-  FocusedWindow window;
-  ASSERT_TRUE(window.ok());
-  Calls calls;
-  auto [state, report] = NativeKeyboardState::start(os::make_system_key_source(), calls.handler());
-  auto started = report.recv_timeout(std::chrono::seconds(2));
-  ASSERT_TRUE(started.has_value());
-  ASSERT_TRUE(started->is_ok()) << started->error();
-  ASSERT_TRUE(state->register_binding(binding("transcribe", "ctrl+shift+k")).is_ok());
-
-  const int k = window.keycode(XK_k);
-  const int a = window.keycode(XK_a);
+  const int k = rig.window->keycode(XK_k);
+  const int a = rig.window->keycode(XK_a);
 
   xdotool({"key", "ctrl+shift+k"});
-  EXPECT_EQ(calls.wait_for(2), (std::vector<Call>{{"transcribe", "ctrl+shift+k", true},
+  EXPECT_EQ(rig.calls.wait_for(2), (std::vector<Call>{{"transcribe", "ctrl+shift+k", true},
                                                    {"transcribe", "ctrl+shift+k", false}}));
   xdotool({"key", "a"});
-  const auto presses = window.presses_until(a);
+  const auto presses = rig.window->presses_until(a);
   EXPECT_TRUE(contains(presses, a)) << "an unregistered key reaches the focused window";
   EXPECT_FALSE(contains(presses, k)) << "the hotkey's key must not reach the focused window";
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(calls.take().size(), 2u) << "other keys call no handler";
+  EXPECT_EQ(rig.calls.take().size(), 2u) << "other keys call no handler";
 
   // The key alone, or with a modifier set the hotkey does not name, passes.
   xdotool({"key", "k"});
-  EXPECT_TRUE(contains(window.presses_until(k), k));
+  EXPECT_TRUE(contains(rig.window->presses_until(k), k));
   xdotool({"key", "ctrl+k"});
-  EXPECT_TRUE(contains(window.presses_until(k), k));
-  EXPECT_TRUE(calls.take().empty());
+  EXPECT_TRUE(contains(rig.window->presses_until(k), k));
+  EXPECT_TRUE(rig.calls.take().empty());
 
   // Once unregistered, the combination reaches the window again.
-  ASSERT_TRUE(state->unregister_binding(binding("transcribe", "")).is_ok());
+  ASSERT_TRUE(rig.state->unregister_binding(binding("transcribe", "")).is_ok());
   xdotool({"key", "ctrl+shift+k"});
-  EXPECT_TRUE(contains(window.presses_until(k), k));
+  EXPECT_TRUE(contains(rig.window->presses_until(k), k));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_TRUE(calls.take().empty());
+  EXPECT_TRUE(rig.calls.take().empty());
 }
 
 TEST(NativeKeyboardOnX11, AModifierReleasedBeforeTheKeyReachesTheFocusedWindow) {
   if (access(XVFB, X_OK) != 0 || access(XDOTOOL, X_OK) != 0) GTEST_SKIP() << "needs Xvfb and xdotool";
-  PrivateDisplay display;
-  ASSERT_TRUE(display.ok()) << "Xvfb did not start";
-  FocusedWindow window;
-  ASSERT_TRUE(window.ok());
-  Calls calls;
-  auto [state, report] = NativeKeyboardState::start(os::make_system_key_source(), calls.handler());
-  auto started = report.recv_timeout(std::chrono::seconds(2));
-  ASSERT_TRUE(started.has_value() && started->is_ok());
-  ASSERT_TRUE(state->register_binding(binding("transcribe", "alt+space")).is_ok());
+  KeyboardOnDisplay rig;
+  ASSERT_NO_FATAL_FAILURE(rig.start({binding("transcribe", "alt+space")}));
 
-  const int alt = window.keycode(XK_Alt_L);
-  const int space = window.keycode(XK_space);
+  const int alt = rig.window->keycode(XK_Alt_L);
+  const int space = rig.window->keycode(XK_space);
   // Alt goes up first, as a hand lets go of a chord.
   xdotool({"keydown", "alt"});
   xdotool({"keydown", "space"});
-  ASSERT_EQ(calls.wait_for(1).size(), 1u);
+  ASSERT_EQ(rig.calls.wait_for(1).size(), 1u);
   xdotool({"keyup", "alt"});
   xdotool({"keyup", "space"});
-  EXPECT_EQ(calls.wait_for(2).size(), 2u) << "the release still reaches the handler";
-  const auto releases = window.releases_until(alt);
+  EXPECT_EQ(rig.calls.wait_for(2).size(), 2u) << "the release still reaches the handler";
+  const auto releases = rig.window->releases_until(alt);
   EXPECT_TRUE(contains(releases, alt)) << "the focused window would believe Alt still held";
   // Pressed alone afterwards, the space is an ordinary key there.
   xdotool({"key", "space"});
-  EXPECT_TRUE(contains(window.presses_until(space), space));
+  EXPECT_TRUE(contains(rig.window->presses_until(space), space));
 }
 
 TEST(NativeKeyboardOnX11, HeldKeyFiresOnceAndModifierOnlyHotkeys) {
   if (access(XVFB, X_OK) != 0 || access(XDOTOOL, X_OK) != 0) GTEST_SKIP() << "needs Xvfb and xdotool";
-  PrivateDisplay display;
-  ASSERT_TRUE(display.ok()) << "Xvfb did not start";
-
-  FocusedWindow window;
-  ASSERT_TRUE(window.ok());
-  Calls calls;
-  auto [state, report] = NativeKeyboardState::start(os::make_system_key_source(), calls.handler());
-  auto started = report.recv_timeout(std::chrono::seconds(2));
-  ASSERT_TRUE(started.has_value() && started->is_ok());
-  ASSERT_TRUE(state->register_binding(binding("transcribe", "alt+f6")).is_ok());
-  ASSERT_TRUE(state->register_binding(binding("pause", "ctrl_right+shift")).is_ok());
+  KeyboardOnDisplay rig;
+  ASSERT_NO_FATAL_FAILURE(rig.start({binding("transcribe", "alt+f6"), binding("pause", "ctrl_right+shift")}));
 
   // Held past the server's auto-repeat delay.
   xdotool({"keydown", "alt+F6"});
   std::this_thread::sleep_for(std::chrono::milliseconds(900));
   xdotool({"keyup", "F6"});
   xdotool({"keyup", "alt"});
-  EXPECT_EQ(calls.wait_for(2), (std::vector<Call>{{"transcribe", "alt+f6", true}, {"transcribe", "alt+f6", false}}));
+  EXPECT_EQ(rig.calls.wait_for(2), (std::vector<Call>{{"transcribe", "alt+f6", true}, {"transcribe", "alt+f6", false}}));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(calls.take().size(), 2u);
+  EXPECT_EQ(rig.calls.take().size(), 2u);
 
   // Modifier-only and side-specific: the left Control does not fire it.
   xdotool({"key", "Control_L+Shift_L"});
   xdotool({"key", "Control_R+Shift_L"});
-  EXPECT_EQ(calls.wait_for(2), (std::vector<Call>{{"pause", "ctrl_right+shift", true},
+  EXPECT_EQ(rig.calls.wait_for(2), (std::vector<Call>{{"pause", "ctrl_right+shift", true},
                                                    {"pause", "ctrl_right+shift", false}}));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(calls.take().size(), 2u);
+  EXPECT_EQ(rig.calls.take().size(), 2u);
 }
 
 TEST(NativeKeyboardOnX11, TheDisplayGoingAwayEndsListeningWithoutEndingTheProcess) {

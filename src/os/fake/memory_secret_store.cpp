@@ -10,8 +10,36 @@ std::optional<SecretStatus> MemorySecretStore::injected(Op op, const std::string
   return std::nullopt;
 }
 
-SecretReadOutcome MemorySecretStore::read(std::string_view account_view) {
+void MemorySecretStore::wait_while_held(Op op, std::unique_lock<std::mutex>& lock) {
+  if (!held_[op]) return;
+  ++waiting_[op];
+  held_changed_.notify_all();
+  held_changed_.wait_for(lock, held_limit_, [&] { return !held_[op]; });
+  --waiting_[op];
+}
+
+void MemorySecretStore::hold(Op op, std::chrono::milliseconds limit) {
   std::lock_guard lock(mutex_);
+  held_[op] = true;
+  held_limit_ = limit;
+}
+
+void MemorySecretStore::release(Op op) {
+  {
+    std::lock_guard lock(mutex_);
+    held_[op] = false;
+  }
+  held_changed_.notify_all();
+}
+
+bool MemorySecretStore::wait_for_held_calls(Op op, std::size_t count, std::chrono::milliseconds limit) {
+  std::unique_lock lock(mutex_);
+  return held_changed_.wait_for(lock, limit, [&] { return waiting_[op] >= count; });
+}
+
+SecretReadOutcome MemorySecretStore::read(std::string_view account_view) {
+  std::unique_lock lock(mutex_);
+  wait_while_held(Op::Read, lock);
   const std::string account(account_view);
   calls_.push_back({Op::Read, account});
   if (auto status = injected(Op::Read, account)) return {*status, std::nullopt};
@@ -21,7 +49,8 @@ SecretReadOutcome MemorySecretStore::read(std::string_view account_view) {
 }
 
 SecretStatus MemorySecretStore::write(std::string_view account_view, std::string_view data) {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
+  wait_while_held(Op::Write, lock);
   const std::string account(account_view);
   calls_.push_back({Op::Write, account});
   if (auto status = injected(Op::Write, account)) return *status;
@@ -31,7 +60,8 @@ SecretStatus MemorySecretStore::write(std::string_view account_view, std::string
 }
 
 SecretStatus MemorySecretStore::remove(std::string_view account_view) {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
+  wait_while_held(Op::Remove, lock);
   const std::string account(account_view);
   calls_.push_back({Op::Remove, account});
   if (auto status = injected(Op::Remove, account)) return *status;

@@ -36,6 +36,7 @@
 #include <optional>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "common/logging/log.h"
 #include "os/key_source.h"
@@ -104,9 +105,41 @@ std::uint64_t modifier_flag(std::uint16_t mac) {
 }
 constexpr std::uint16_t MAC_CAPS_LOCK = 57;
 
+// The connections of the running sources, whose loss must not end the
+// process. Xlib's I/O error handler is one for the process and its default
+// exits; ours returns for these connections (their exit handler then marks
+// the source's display lost) and hands every other one to the handler that
+// was there before.
+std::mutex LISTENING_MUTEX;
+std::vector<Display*> LISTENING;
+XIOErrorHandler PREVIOUS_IO_ERROR_HANDLER = nullptr;
+
+int on_io_error(Display* display) {
+  XIOErrorHandler previous = nullptr;
+  {
+    std::lock_guard lock(LISTENING_MUTEX);
+    if (std::find(LISTENING.begin(), LISTENING.end(), display) != LISTENING.end()) return 0;
+    previous = PREVIOUS_IO_ERROR_HANDLER;
+  }
+  return previous ? previous(display) : 0;
+}
+
+void listen_without_exit(Display* display, XIOErrorExitHandler on_lost, void* owner) {
+  XSetIOErrorExitHandler(display, on_lost, owner);
+  std::lock_guard lock(LISTENING_MUTEX);
+  LISTENING.push_back(display);
+  XIOErrorHandler current = XSetIOErrorHandler(&on_io_error);
+  if (current != &on_io_error) PREVIOUS_IO_ERROR_HANDLER = current;
+}
+
 struct DisplayCloser {
   void operator()(Display* display) const {
-    if (display) XCloseDisplay(display);
+    if (!display) return;
+    {
+      std::lock_guard lock(LISTENING_MUTEX);
+      std::erase(LISTENING, display);
+    }
+    XCloseDisplay(display);
   }
 };
 using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
@@ -141,9 +174,15 @@ class X11KeySource final : public KeySource {
     std::lock_guard lifecycle(lifecycle_mutex_);
     if (thread_.joinable()) return err("The key source is already running");
 
+    display_lost_.store(false);
     DisplayPtr control(XOpenDisplay(nullptr));
     DisplayPtr data(XOpenDisplay(nullptr));
     if (!control || !data) return err("Failed to open the X display");
+    // A connection that breaks ends the listening, not the process: Xlib's
+    // own answer is exit(), and a request made between the server's end and
+    // the poll seeing it (a grab change, the record reply) would meet it.
+    listen_without_exit(control.get(), &X11KeySource::connection_broken, this);
+    listen_without_exit(data.get(), &X11KeySource::connection_broken, this);
     int major = 0, minor = 0;
     if (!XRecordQueryVersion(control.get(), &major, &minor)) {
       return err("The X display has no RECORD extension");
@@ -185,7 +224,6 @@ class X11KeySource final : public KeySource {
     held_ = 0;
     caps_locked_ = initial_caps_lock();
     pending_release_.reset();
-    display_lost_.store(false);
     running_.store(true);
     thread_ = std::thread([this] { run(); });
     return ok();
@@ -241,6 +279,8 @@ class X11KeySource final : public KeySource {
     unsigned int mods;
   };
 
+  static void connection_broken(Display*, void* self) { static_cast<X11KeySource*>(self)->display_lost_.store(true); }
+
   static void record_callback(XPointer closure, XRecordInterceptData* data) {
     auto* self = reinterpret_cast<X11KeySource*>(closure);
     if (data->category == XRecordFromServer && data->data_len * 4 >= 8) {
@@ -262,6 +302,7 @@ class X11KeySource final : public KeySource {
       XRecordProcessReplies(data_.get());
       flush_pending_release();
       drain_control();
+      if (display_lost_.load()) break;
       if (poll(fds, 3, -1) < 0) {
         if (errno == EINTR) continue;
         break;
