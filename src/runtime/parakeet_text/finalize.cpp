@@ -85,6 +85,41 @@ std::string_view word_after(std::string_view text, std::size_t& pos) {
   return text.substr(begin, end - begin);
 }
 
+// Where the last `count` words of `text` begin; 0 when it has fewer.
+std::size_t start_of_last_words(std::string_view text, std::size_t count) {
+  std::size_t pos = text.size();
+  for (std::size_t k = 0; k < count && pos > 0; ++k) word_before(text, pos);
+  return pos;
+}
+
+// Where the run of white space and sentence marks that ends `text` begins.
+// U+180E is taken too: the patterns' "\s" still reads it as a space.
+std::size_t start_of_trailing_marks(std::string_view text) {
+  std::size_t pos = text.size();
+  while (pos > 0) {
+    std::size_t k = pos;
+    const char32_t c = text::previous_scalar(text, k);
+    if (c != U'.' && c != U'!' && c != U'?' && c != U'\u180E' && !text::is_white_space(c)) break;
+    pos = k;
+  }
+  return pos;
+}
+
+// The patterns that end in "$" can only match in the text's tail; searching
+// from `tail` (at or before any place such a match can start) finds the same
+// match as a search from the start, without a scan of the whole text on each
+// dictation. The text is valid UTF-8 here, so the match offsets are offsets
+// into it.
+std::string replace_first_from(const text::Regex& pattern, std::string_view text, std::size_t tail,
+                               std::string_view templ) {
+  const auto m = pattern.find(text, tail);
+  if (!m) return std::string(text);
+  std::string out(text.substr(0, m->start()));
+  text::expand_template(templ, *m, out);
+  out.append(text.substr(m->end()));
+  return out;
+}
+
 bool is_single_letter(std::string_view word) {
   const auto core = text::word_core(word);
   return core.size() == 1 && ((core[0] >= 'a' && core[0] <= 'z') || (core[0] >= 'A' && core[0] <= 'Z'));
@@ -217,13 +252,17 @@ std::string finalize_parakeet_text_with_profile(std::string_view input, std::str
   if (out.empty() || !has_letter_digit_or_apostrophe(out)) return {};
   out = std::string(text::trim_white_space(out));
   if (out.empty()) return {};
-  out = TRAILING_MM_HMM_PATTERN->replace_first(out, "");
-  out = TRAILING_PARAKEET_FILLER_PATTERN->replace_first(text::trim_white_space(out), "$1");
+  // The closing "mm-hmm" takes at most three words (", mm-hmm ."), the
+  // closing filler four (". thank you !").
+  out = replace_first_from(*TRAILING_MM_HMM_PATTERN, out, start_of_last_words(out, 3), "");
+  const auto trimmed = text::trim_white_space(out);
+  out = replace_first_from(*TRAILING_PARAKEET_FILLER_PATTERN, trimmed, start_of_last_words(trimmed, 4), "$1");
   // A trailing ellipsis is the speaker trailing off, not a run of marks.
   if (out.size() >= 3 && (out.ends_with("...") || out.ends_with("\u2026")))
     out = std::string(text::trim_white_space(out));
   else
-    out = std::string(text::trim_white_space(TRAILING_PUNCTUATION_RUN_PATTERN->replace_first(out, "$1")));
+    out = std::string(text::trim_white_space(
+        replace_first_from(*TRAILING_PUNCTUATION_RUN_PATTERN, out, start_of_trailing_marks(out), "$1")));
   out = collapse_repeated_words(out);
   out = DOUBLE_SPACE_PATTERN->replace_all(text::trim_white_space(out), " ");
   return capitalize_first(out);

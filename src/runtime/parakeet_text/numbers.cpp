@@ -58,6 +58,9 @@ constexpr std::array<std::string_view, 15> UNIT_WORDS = {
 constexpr std::array<std::string_view, 12> MONTHS = {
     "January", "February", "March",     "April",   "May",      "June",
     "July",    "August",   "September", "October", "November", "December"};
+constexpr std::array<std::string_view, 12> LOWER_MONTHS = {
+    "january", "february", "march",     "april",   "may",      "june",
+    "july",    "august",   "september", "october", "november", "december"};
 
 bool equals_ascii_ci(std::string_view a, std::string_view lower) {
   if (a.size() != lower.size()) return false;
@@ -76,11 +79,41 @@ std::optional<std::uint64_t> look_up(const std::array<NamedValue, N>& table, std
   return std::nullopt;
 }
 
+// NUMBER_WORDS ordered by the length of their names, and where the names of
+// each length begin: every word of a text is looked up several times, and
+// most are compared with none of the entries.
+constexpr std::size_t LONGEST_NUMBER_WORD = 11;
+struct NumberWordIndex {
+  std::array<NamedValue, NUMBER_WORDS.size()> entries{};
+  std::array<std::size_t, LONGEST_NUMBER_WORD + 2> first{};
+};
+
+constexpr NumberWordIndex make_number_word_index() {
+  NumberWordIndex index;
+  std::size_t at = 0;
+  for (std::size_t length = 0; length <= LONGEST_NUMBER_WORD; ++length) {
+    index.first[length] = at;
+    for (const auto& entry : NUMBER_WORDS)
+      if (entry.name.size() == length) index.entries[at++] = entry;
+  }
+  index.first[LONGEST_NUMBER_WORD + 1] = at;
+  return index;
+}
+
+constexpr NumberWordIndex NUMBER_WORD_INDEX = make_number_word_index();
+static_assert(NUMBER_WORD_INDEX.first[LONGEST_NUMBER_WORD + 1] == NUMBER_WORDS.size(),
+              "a number word is longer than LONGEST_NUMBER_WORD");
+
+std::optional<std::uint64_t> look_up_number_word(std::string_view key) {
+  if (key.size() > LONGEST_NUMBER_WORD) return std::nullopt;
+  for (std::size_t k = NUMBER_WORD_INDEX.first[key.size()]; k < NUMBER_WORD_INDEX.first[key.size() + 1]; ++k)
+    if (equals_ascii_ci(key, NUMBER_WORD_INDEX.entries[k].name)) return NUMBER_WORD_INDEX.entries[k].value;
+  return std::nullopt;
+}
+
 bool contains(std::span<const std::string_view> set, std::string_view key) {
   return std::find(set.begin(), set.end(), key) != set.end();
 }
-
-bool ends_with_th(std::string_view w) { return w.size() >= 2 && w.ends_with("th"); }
 
 // "hundred" and "thousand" act as multipliers in any case: a title-cased
 // "Two Hundred" is 200, never the corrupted 2.
@@ -135,8 +168,7 @@ std::optional<Walk> walk_number_sequence(WordSpan words, std::size_t start) {
     const auto value = number_word_value(core, false);
     if (!value) break;
     if (is_multiplier(core)) {
-      const auto lower = ascii_lower(core);
-      if (lower == "thousand") {
+      if (equals_ascii_ci(core, "thousand")) {
         total = saturating_add(total, saturating_mul(std::max<std::uint64_t>(current, 1), 1000, overflow),
                                overflow);
         current = 0;
@@ -223,8 +255,8 @@ std::optional<SequenceValue> year_sequence(WordSpan words, std::size_t start) {
 }
 
 bool is_am_pm(std::string_view word) {
-  const auto lower = lower_core(word);
-  return lower == "am" || lower == "pm";
+  const auto core = word_core(word);
+  return equals_ascii_ci(core, "am") || equals_ascii_ci(core, "pm");
 }
 
 std::string two_digits(std::uint64_t m) {
@@ -238,13 +270,14 @@ struct Token {
 
 std::optional<std::string_view> month_name(std::string_view word) {
   const auto core = word_core(word);
-  const auto lower = ascii_lower(core);
-  for (const auto month : MONTHS) {
-    if (lower != ascii_lower(month)) continue;
+  // Every word is asked whether it opens a date: compare without making a
+  // lower-case copy of each.
+  for (std::size_t k = 0; k < MONTHS.size(); ++k) {
+    if (!equals_ascii_ci(core, LOWER_MONTHS[k])) continue;
     // "may" is far more often the verb than the month; only the written
     // capital marks the month ("we may one day" stays a sentence).
-    if (month == "May" && core == "may") return std::nullopt;
-    return month;
+    if (MONTHS[k] == "May" && core == "may") return std::nullopt;
+    return MONTHS[k];
   }
   return std::nullopt;
 }
@@ -373,10 +406,10 @@ std::optional<Token> try_clock(WordSpan words, std::size_t i) {
 }
 
 bool is_ordinal(std::string_view core) {
-  const auto lower = ascii_lower(core);
-  const std::string_view w = lower;
-  const auto last = w.substr(w.find('-') == std::string_view::npos ? 0 : w.find('-') + 1);
-  return last == "first" || last == "second" || last == "third" || ends_with_th(last);
+  const auto dash = core.find('-');
+  const auto last = core.substr(dash == std::string_view::npos ? 0 : dash + 1);
+  return equals_ascii_ci(last, "first") || equals_ascii_ci(last, "second") || equals_ascii_ci(last, "third") ||
+         (last.size() >= 2 && equals_ascii_ci(last.substr(last.size() - 2), "th"));
 }
 
 // Whether the run reads as one cardinal number. The additive walk also sums
@@ -461,7 +494,7 @@ std::optional<std::uint64_t> number_word_value(std::string_view word, bool allow
     const auto unit = number_word_value(core.substr(dash + 1), allow_th);
     if (tens && *tens >= 20 && unit && *unit >= 1 && *unit <= 9) return *tens + *unit;
   }
-  const auto value = look_up(NUMBER_WORDS, core);
+  const auto value = look_up_number_word(core);
   if (!value) return std::nullopt;
   if (!allow_th && core.size() >= 2 && equals_ascii_ci(core.substr(core.size() - 2), "th"))
     return std::nullopt;
