@@ -43,7 +43,7 @@ const std::array<Step, 6> GENERIC_STEPS = {{
 }};
 
 std::string apply_steps(std::string text, const auto& steps) {
-  for (const auto& step : steps) text = step.pattern->replace_all(text, step.replacement);
+  for (const auto& step : steps) step.pattern->replace_all_in_place(text, step.replacement);
   return text;
 }
 
@@ -162,17 +162,17 @@ std::string letter_and_number(std::string_view text, const text::Match& m) {
 }
 
 std::string repair_names(std::string text, std::string_view language) {
-  text = PARAKEET_V3_PATTERN->replace_all(text, "Parakeet V3");
-  text = PARAKEET_PATTERN->replace_all(text, "Parakeet");
-  text = GITHUB_SPLIT_PATTERN->replace_all(text, "GitHub");
-  text = OPENAI_SPLIT_PATTERN->replace_all(text, "OpenAI");
-  text = BRINDLOW_VARIANT_PATTERN->replace_all(text, "Brindlow");
+  PARAKEET_V3_PATTERN->replace_all_in_place(text, "Parakeet V3");
+  PARAKEET_PATTERN->replace_all_in_place(text, "Parakeet");
+  GITHUB_SPLIT_PATTERN->replace_all_in_place(text, "GitHub");
+  OPENAI_SPLIT_PATTERN->replace_all_in_place(text, "OpenAI");
+  BRINDLOW_VARIANT_PATTERN->replace_all_in_place(text, "Brindlow");
   // The text is valid UTF-8 here, so the match offsets are offsets into it.
   text = LETTER_NUM_WORD_PATTERN->replace_all_with(
       text, [&text](const text::Match& m) { return letter_and_number(text, m); });
   if (language == "fr") text = TODAY_FR_PATTERN->replace_all(text, "aujourd'hui");
   // "v tree" is the model's version only where the model is named.
-  if (text.find("Parakeet") != std::string::npos) text = V3_PATTERN->replace_all(text, "V3");
+  if (text.find("Parakeet") != std::string::npos) V3_PATTERN->replace_all_in_place(text, "V3");
   return text;
 }
 
@@ -214,8 +214,16 @@ std::string capitalize_first(std::string_view text) {
 std::string collapse_repeated_words(std::string_view input) {
   const auto words = text::split_white_space(input);
   if (words.size() < 3) return std::string(input);
-  std::vector<std::string> kept;
-  kept.reserve(words.size());
+  // The kept words go straight into the output, joined by single spaces: a
+  // list of them as long as the text made long texts grow and shrink the
+  // heap on every call.
+  std::string out;
+  out.reserve(input.size());
+  const auto keep = [&out](std::string_view head, std::string_view tail) {
+    if (!out.empty()) out.push_back(' ');
+    out.append(head);
+    out.append(tail);
+  };
   for (std::size_t i = 0; i < words.size();) {
     const auto key = text::cleaned_word_lower(words[i]);
     std::size_t end = i + 1;
@@ -225,30 +233,27 @@ std::string collapse_repeated_words(std::string_view input) {
              text::cleaned_word_lower(words[end]) == key)
         ++end;
     if (end - i < 3) {
-      for (std::size_t k = i; k < end; ++k) kept.emplace_back(words[k]);
+      for (std::size_t k = i; k < end; ++k) keep(words[k], {});
     } else {
       // The run's first word stands for it; the punctuation that closed the
       // run is the sentence's and stays.
       const auto first = words[i];
       const auto last_trailing = trailing_of(words[end - 1]);
-      if (last_trailing.empty()) {
-        kept.emplace_back(first);
-      } else {
-        std::string word(first.substr(0, first.size() - trailing_of(first).size()));
-        word += last_trailing;
-        kept.push_back(std::move(word));
-      }
+      if (last_trailing.empty())
+        keep(first, {});
+      else
+        keep(first.substr(0, first.size() - trailing_of(first).size()), last_trailing);
     }
     i = end;
   }
-  return text::join_words(kept);
+  return out;
 }
 
 std::string finalize_parakeet_text_with_profile(std::string_view input, std::string_view language) {
   std::string out = repair_names(text::to_valid_nfc(input), language);
   out = run_language_branch(std::move(out), language);
 
-  out = MULTILINGUAL_STANDALONE_FILLER_PATTERN->replace_all(out, "$1$2");
+  MULTILINGUAL_STANDALONE_FILLER_PATTERN->replace_all_in_place(out, "$1$2");
   if (out.empty() || !has_letter_digit_or_apostrophe(out)) return {};
   out = std::string(text::trim_white_space(out));
   if (out.empty()) return {};

@@ -301,36 +301,66 @@ Affixes affixes_of(std::string_view word) {
 // words on either side of a full stop, a question mark or a comma belong to
 // different sentences or list items ("at nine. Thirty people", "one, two,
 // three"), and joining them would change what was said.
+//
+// What it keeps per word is a few small counts: the pass runs on every
+// dictation, and per-word tables as large as the text itself made each call
+// grow and shrink the heap (a page fault per page) on long texts.
 class Scan {
  public:
-  explicit Scan(const Words& words)
-      : words_(words), affixes_(words.size()), run_end_(words.size()), number_words_(words.size()) {
-    for (std::size_t k = 0; k < words.size(); ++k) affixes_[k] = affixes_of(words[k]);
+  explicit Scan(const Words& words) : words_(words), per_word_(words.size()) {
+    for (std::size_t k = 0; k < words.size(); ++k) {
+      const auto affixes = affixes_of(words[k]);
+      per_word_[k].leading = static_cast<std::uint32_t>(affixes.leading.size());
+      per_word_[k].trailing = static_cast<std::uint32_t>(affixes.trailing.size());
+    }
     for (std::size_t k = words.size(); k-- > 0;) {
       const bool open = k + 1 < words.size() && joint_is_open(k);
-      run_end_[k] = open ? run_end_[k + 1] : k + 1;
-      if (number_word_value(words[k], false)) number_words_[k] = 1 + (open ? number_words_[k + 1] : 0);
+      per_word_[k].run_end = static_cast<std::uint32_t>(open ? per_word_[k + 1].run_end : k + 1);
+      if (number_word_value(words[k], false))
+        per_word_[k].number_words = 1 + (open ? per_word_[k + 1].number_words : 0);
     }
   }
 
   const Words& words() const { return words_; }
-  const Affixes& affixes(std::size_t k) const { return affixes_[k]; }
+  Affixes affixes(std::size_t k) const {
+    const auto word = words_[k];
+    return {word.substr(0, per_word_[k].leading), word.substr(word.size() - per_word_[k].trailing)};
+  }
   // The words a rule starting at `k` may read: everything before it (for a
   // clue word) and its own run.
-  WordSpan run(std::size_t k) const { return WordSpan(words_).first(run_end_[k]); }
-  std::size_t run_end(std::size_t k) const { return run_end_[k]; }
+  WordSpan run(std::size_t k) const { return WordSpan(words_).first(per_word_[k].run_end); }
+  std::size_t run_end(std::size_t k) const { return per_word_[k].run_end; }
   // How many number words follow one another from `k` inside its run.
-  std::size_t number_words(std::size_t k) const { return number_words_[k]; }
+  std::size_t number_words(std::size_t k) const { return per_word_[k].number_words; }
   // True when nothing but white space stands between words `k` and `k + 1`.
-  bool joint_is_open(std::size_t k) const {
-    return affixes_[k].trailing.empty() && affixes_[k + 1].leading.empty();
-  }
+  bool joint_is_open(std::size_t k) const { return per_word_[k].trailing == 0 && per_word_[k + 1].leading == 0; }
 
  private:
+  struct PerWord {
+    std::uint32_t leading = 0;   // bytes before the core
+    std::uint32_t trailing = 0;  // bytes after it
+    std::uint32_t run_end = 0;
+    std::uint32_t number_words = 0;
+  };
   const Words& words_;
-  std::vector<Affixes> affixes_;
-  std::vector<std::size_t> run_end_;
-  std::vector<std::size_t> number_words_;
+  std::vector<PerWord> per_word_;
+};
+
+// The words of the output, joined by single spaces as they come.
+class WordWriter {
+ public:
+  explicit WordWriter(std::size_t capacity) { out_.reserve(capacity); }
+  void add(std::string_view leading, std::string_view core, std::string_view trailing) {
+    if (!out_.empty()) out_.push_back(' ');
+    out_.append(leading);
+    out_.append(core);
+    out_.append(trailing);
+  }
+  void add(std::string_view word) { add({}, word, {}); }
+  std::string take() { return std::move(out_); }
+
+ private:
+  std::string out_;
 };
 
 std::optional<Token> try_date(const Scan& scan, std::size_t i) {
@@ -543,8 +573,7 @@ bool is_numeric_context_clue(std::string_view lower_core) {
 std::string convert_spoken_numbers(std::string_view input) {
   const Words words = text::split_white_space(input);
   const Scan scan(words);
-  std::vector<std::string> tokens;
-  tokens.reserve(words.size());
+  WordWriter tokens(input.size() + 16);
   std::size_t i = 0;
   while (i < words.size()) {
     const auto run = scan.run(i);
@@ -559,7 +588,7 @@ std::string convert_spoken_numbers(std::string_view input) {
       const auto walk = scan.number_words(i) <= MAX_NUMBER_WORDS ? walk_number_sequence(run, i) : std::nullopt;
       if (walk && walk->overflow) {
         // Too large to write as digits: the whole run stays as spoken.
-        for (std::size_t k = 0; k < walk->parsed.count; ++k) tokens.emplace_back(words[i + k]);
+        for (std::size_t k = 0; k < walk->parsed.count; ++k) tokens.add(words[i + k]);
         i += walk->parsed.count;
         continue;
       }
@@ -572,7 +601,7 @@ std::string convert_spoken_numbers(std::string_view input) {
         } else if (try_count_before_unit(run, i, walk->parsed)) {
           // Keep the whole list before the unit as spoken, so that its tail
           // is not taken for the count instead ("two three times").
-          for (std::size_t k = 0; k < walk->parsed.count; ++k) tokens.emplace_back(words[i + k]);
+          for (std::size_t k = 0; k < walk->parsed.count; ++k) tokens.add(words[i + k]);
           i += walk->parsed.count;
           continue;
         }
@@ -582,17 +611,14 @@ std::string convert_spoken_numbers(std::string_view input) {
       // Only the words' cores make up the token; the punctuation before the
       // first word and after the last one is the sentence's own and stays.
       const auto last = i + token->consumed - 1;
-      std::string written(scan.affixes(i).leading);
-      written += token->text;
-      written += scan.affixes(last).trailing;
-      tokens.push_back(std::move(written));
+      tokens.add(scan.affixes(i).leading, token->text, scan.affixes(last).trailing);
       i += token->consumed;
     } else {
-      tokens.emplace_back(words[i]);
+      tokens.add(words[i]);
       ++i;
     }
   }
-  return text::join_words(tokens);
+  return tokens.take();
 }
 
 }  // namespace brindlow::runtime::parakeet_text
