@@ -163,6 +163,8 @@ void BM_idle_open_stream_cpu_beside_parecord(benchmark::State& state) {
   }
   audio_toolkit::audio::RecorderCollaborators c;
   c.level_cb = [](const std::vector<float>& levels) { benchmark::DoNotOptimize(levels.data()); };
+  // As the application has it: nobody watches the levels, so the stream idles.
+  c.levels_watched = std::make_shared<std::atomic<bool>>(false);
   audio_toolkit::audio::AudioRecorder recorder(std::move(host).value(), std::move(c));
   if (recorder.open().is_err()) {
     state.SkipWithError("open failed");

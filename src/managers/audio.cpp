@@ -327,6 +327,9 @@ Result<void> AudioRecordingManager::open_stream() {
   c.vad = std::make_shared<SharedVad>();
   c.vad->detector = std::make_unique<audio_toolkit::vad::SmoothedVad>(std::move(*raw), VAD_PREFILL_FRAMES,
                                                                       VAD_HANGOVER_FRAMES, VAD_ONSET_FRAMES);
+  // Between recordings the stream only keeps the pre-roll: it idles (large
+  // blocks, no meter) unless the level test watches it.
+  c.levels_watched = std::shared_ptr<std::atomic<bool>>(shared_, &shared_->level_test);
   c.level_cb = [shared = shared_, emit = deps_.emit_levels](const std::vector<float>& levels) {
     if (!emit) return;
     // An open stream nobody looks at sends nothing: every vector costs a

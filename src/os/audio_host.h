@@ -98,6 +98,10 @@ class InputStream {
   virtual ~InputStream() = default;
   // Error: the platform's text.
   virtual Result<void> start() = 0;
+  // Asks for data in blocks of about `live` (true) or `idle` (false) size:
+  // an open stream nobody records or watches needs no 20 ms blocks, and each
+  // block wakes the process. A stream that cannot change keeps its blocks.
+  virtual void set_live(bool live) { (void)live; }
 };
 
 // Fills `data` with at most `sample_count` interleaved samples of the

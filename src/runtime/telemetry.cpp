@@ -433,6 +433,12 @@ void TranscriptionTelemetry::log_session_quality_summary(std::uint64_t session_i
 }
 
 TextTransformCounts count_text_transform(std::string_view before_text, std::string_view after_text) {
+  // Most stages change nothing: the same text removes and adds no fragment.
+  if (before_text == after_text) {
+    TextTransformCounts same;
+    same.before_word_count = same.after_word_count = count_whitespace_words(before_text);
+    return same;
+  }
   std::unordered_map<std::string, std::int64_t> before;
   std::unordered_map<std::string, std::int64_t> after;
   for (auto& fragment : tokenize_language_fragments(before_text)) ++before[std::move(fragment)];

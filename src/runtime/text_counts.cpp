@@ -1,5 +1,7 @@
 #include "runtime/text_counts.h"
 
+#include <algorithm>
+
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -62,8 +64,17 @@ std::vector<std::string> tokenize_language_fragments(std::string_view text) {
   bool has_keep = false;
   auto finish_piece = [&] {
     if (in_piece && has_keep) {
+      const auto kept = text.substr(keep_begin, keep_end - keep_begin);
       std::string lowered;
-      icu::UnicodeString::fromUTF8(text.substr(keep_begin, keep_end - keep_begin)).toLower(icu::Locale::getRoot()).toUTF8String(lowered);
+      // Lower-casing ASCII needs no round trip through UTF-16; it gives what
+      // the root locale's rules give.
+      if (std::all_of(kept.begin(), kept.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; })) {
+        lowered.assign(kept);
+        for (char& ch : lowered)
+          if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+      } else {
+        icu::UnicodeString::fromUTF8(kept).toLower(icu::Locale::getRoot()).toUTF8String(lowered);
+      }
       if (!lowered.empty()) fragments.push_back(std::move(lowered));
     }
     in_piece = false;

@@ -85,8 +85,12 @@ TEST(TextRegex, ReplacementTemplates) {
       {R"(x*)", "aé", "-", "-a-é-"},
       {R"(\b)", "ab cd", "|", "|ab| |cd|"},
   };
-  for (const auto& c : cases)
+  for (const auto& c : cases) {
     EXPECT_EQ(re(c.pattern).replace_all(c.subject, c.templ), c.expected) << c.pattern;
+    std::string in_place = c.subject;
+    re(c.pattern).replace_all_in_place(in_place, c.templ);
+    EXPECT_EQ(in_place, c.expected) << c.pattern;
+  }
 }
 
 TEST(TextRegex, FirstLiteralAndComputedReplacement) {
@@ -97,6 +101,12 @@ TEST(TextRegex, FirstLiteralAndComputedReplacement) {
                                     [](const Match& m) { return std::to_string(m.text().size()); }),
             "1 and 2");
   EXPECT_EQ(digits.replace_all("none", "x"), "none");
+  // Nothing matches: the text is neither copied nor changed.
+  std::string none(100, 'n');
+  const char* const buffer = none.data();
+  digits.replace_all_in_place(none, "x");
+  EXPECT_EQ(none, std::string(100, 'n'));
+  EXPECT_EQ(none.data(), buffer);
 
   const auto all = re(R"((\w)(\d)?)").find_all("a1 b");
   ASSERT_EQ(all.size(), 2u);
@@ -115,6 +125,10 @@ TEST(TextRegex, InvalidUtf8IsReadAsReplacementCharacters) {
   const auto any = re(R"(.)");
   EXPECT_EQ(any.replace_all("a\xFF" "b", "<$0>"), "<a><\uFFFD><b>");
   EXPECT_EQ(re("b").replace_all("\xC3(b", "x"), "\uFFFD(x");
+  // Repaired even where nothing matches, as replace_all does.
+  std::string in_place = "\xC3(a";
+  re("b").replace_all_in_place(in_place, "x");
+  EXPECT_EQ(in_place, "\uFFFD(a");
   auto m = re(R"(\x{FFFD}+)").find("ok\xE2\x82 end");
   ASSERT_TRUE(m.has_value());
   EXPECT_EQ(m->text(), "\uFFFD");

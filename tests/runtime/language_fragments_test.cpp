@@ -16,6 +16,7 @@ TEST(LanguageFragments, Tokenise) {
       {"", {}},
       {"version 3.5, peut-être\u2019", {"version", "3.5", "peut-être\u2019"}},
       {"'quoted'", {"'quoted'"}},
+      {"HELLO World I", {"hello", "world", "i"}},
   };
   for (const auto& [text, fragments] : cases) EXPECT_EQ(tokenize_language_fragments(text), fragments) << text;
 }

@@ -178,6 +178,19 @@ Outcome<Session> build_and_save(std::size_t intra_threads, const std::filesystem
   std::filesystem::create_directories(cache_path.parent_path(), ignored);
   remove_abandoned_temporaries(cache_path);
   const std::filesystem::path temporary = temporary_cache_path(cache_path);
+  // A folder that cannot take a file (a file in its place, no permission to
+  // write) is known before the model is optimised once for nothing: such a
+  // load took the time of two.
+  if (!std::ofstream(temporary, std::ios::binary | std::ios::trunc)) {
+    auto plain = build_without_cache(intra_threads, model_path);
+    if (plain.is_ok()) {
+      LOG.warn("[model-load] optimised model cache {} could not be written (its folder takes no file); loaded "
+               "the model without it",
+               cache_path.string());
+    }
+    return plain;
+  }
+  remove_quietly(temporary);
   auto options = new_session_options();
   if (options.is_err()) return std::move(options).take_error();
   auto applied = apply_to_session_builder(intra_threads, *options);

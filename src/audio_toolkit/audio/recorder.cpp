@@ -72,7 +72,8 @@ void fire_vad_cb(const std::shared_ptr<VadHookSlot>& slot, bool is_noise, float 
 class Consumer {
  public:
   Consumer(const RecorderCollaborators& c, SampleQueue& samples, std::atomic<bool>& wake_pending,
-           Channel<Cmd>& commands, FrameResampler resampler, std::uint32_t rate, Clock& clock)
+           Channel<Cmd>& commands, FrameResampler resampler, std::uint32_t rate, Clock& clock,
+           os::InputStream& stream)
       : c_(c),
         samples_(samples),
         wake_pending_(wake_pending),
@@ -80,6 +81,7 @@ class Consumer {
         resampler_(std::move(resampler)),
         visualiser_(rate),
         clock_(clock),
+        stream_(stream),
         vad_(c.vad && c.vad->detector ? c.vad.get() : nullptr) {
     per_frame_ = [this](std::span<const float> frame) { on_frame(frame); };
     drain_frame_ = [this](std::span<const float> frame) {
@@ -90,7 +92,11 @@ class Consumer {
 
   void run() {
     for (;;) {
-      auto chunk = samples_.recv_timeout(RECV_TIMEOUT);
+      // Looked at before the wait (a command may have changed it) and after
+      // it (the block that arrives may be the first someone watches).
+      update_live();
+      auto chunk = samples_.recv_timeout(live_ ? RECV_TIMEOUT : IDLE_RECV_TIMEOUT);
+      update_live();
       if (chunk && chunk->empty()) {
         // A wake-up, not audio: at most one is queued, and it must not cost
         // a queued chunk its turn.
@@ -98,8 +104,10 @@ class Consumer {
         chunk = samples_.try_recv();
       }
       if (chunk && !chunk->empty()) {
-        if (auto levels = visualiser_.feed(*chunk)) {
-          if (c_.level_cb) c_.level_cb(*levels);
+        if (live_) {
+          if (auto levels = visualiser_.feed(*chunk)) {
+            if (c_.level_cb) c_.level_cb(*levels);
+          }
         }
         if (!(c_.paused && c_.paused->load(std::memory_order_relaxed))) {
           resampler_.push(*chunk, per_frame_);
@@ -119,6 +127,16 @@ class Consumer {
   }
 
  private:
+  // An idle stream costs a wake-up per large block and no level meter.
+  void update_live() {
+    const bool live = !c_.levels_watched || recording_ || c_.levels_watched->load(std::memory_order_relaxed);
+    if (live == live_) return;
+    live_ = live;
+    // A meter that comes back starts from the samples it is then given.
+    if (live_) visualiser_.reset();
+    stream_.set_live(live_);
+  }
+
   void on_frame(std::span<const float> frame) {
     if (c_.frame_cb) {
       std::lock_guard lock(c_.frame_cb->mutex);
@@ -224,6 +242,7 @@ class Consumer {
   FrameResampler resampler_;
   AudioVisualiser visualiser_;
   Clock& clock_;
+  os::InputStream& stream_;
   SharedVad* vad_;
   FrameResampler::FrameAction per_frame_;
   FrameResampler::FrameAction drain_frame_;
@@ -234,6 +253,7 @@ class Consumer {
   std::vector<float> gained_;
   bool recording_ = false;
   bool disconnect_reported_ = false;
+  bool live_ = true;  // the stream is opened live
 };
 
 struct WorkerArgs {
@@ -286,7 +306,8 @@ void run_worker_body(WorkerArgs& args, OneshotSender<Result<void>>& startup,
 
   startup.send(ok());
   std::shared_ptr<Clock> clock = c.clock ? c.clock : Clock::real();
-  Consumer consumer(c, *args.samples, *args.wake_pending, *args.commands, std::move(*resampler), config.sample_rate, *clock);
+  Consumer consumer(c, *args.samples, *args.wake_pending, *args.commands, std::move(*resampler), config.sample_rate,
+                    *clock, *stream);
   consumer.run();
 }
 

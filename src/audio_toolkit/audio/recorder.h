@@ -46,6 +46,10 @@ inline constexpr std::size_t FRAME_SAMPLES = 480;
 inline constexpr std::size_t PREBUFFER_FRAMES = 17;
 inline constexpr std::size_t MAX_RECORDED_SAMPLES = 4'800'000;
 inline constexpr std::chrono::milliseconds RECV_TIMEOUT{25};
+// The worker's wait while the stream is idle (see levels_watched): the
+// stream then sends a block about every 200 ms, and nothing else needs a
+// sooner look.
+inline constexpr std::chrono::milliseconds IDLE_RECV_TIMEOUT{250};
 inline constexpr std::chrono::milliseconds DISCONNECTED_IDLE_SLEEP{10};
 
 // Spare storage beyond MAX_RECORDED_SAMPLES, so that a capture block's
@@ -132,6 +136,11 @@ struct RecorderCollaborators {
   std::shared_ptr<VadHookSlot> vad_cb;
   std::shared_ptr<VadHookSlot> speaking_rate_cb;
   float gain = 1.0f;  // applied to every frame; 1.0 exactly leaves it untouched
+  // When given, the stream is live (small blocks, levels measured) only
+  // while a recording runs or this is true; otherwise it is idle: large
+  // blocks, no levels, only the pre-roll kept. Without it the stream is
+  // always live.
+  std::shared_ptr<std::atomic<bool>> levels_watched;
   std::shared_ptr<Clock> clock;  // the worker's idle sleeps; the real clock when empty
 };
 

@@ -43,6 +43,7 @@ class ValidSubject {
     }
   }
   std::string_view view() const { return view_; }
+  bool repaired() const { return !storage_.empty(); }
 
  private:
   std::string storage_;
@@ -182,8 +183,8 @@ std::vector<Match> Regex::find_all(std::string_view raw) const {
   return all;
 }
 
-std::string Regex::replace_impl(std::string_view raw, std::size_t limit,
-                                const std::function<void(const Match&, std::string&)>& emit) const {
+bool Regex::replace_impl(std::string_view raw, std::size_t limit,
+                         const std::function<void(const Match&, std::string&)>& emit, std::string& result) const {
   const ValidSubject valid(raw);
   const std::string_view subject = valid.view();
   MatchData md(pcre2_match_data_create_from_pattern(code_->code, nullptr));
@@ -212,29 +213,48 @@ std::string Regex::replace_impl(std::string_view raw, std::size_t limit,
       pos = next;
     }
   }
-  if (done == 0) return std::string(subject);
+  if (done == 0) {
+    if (!valid.repaired()) return false;
+    result.assign(subject);
+    return true;
+  }
   out.append(subject.substr(copied));
+  result = std::move(out);
+  return true;
+}
+
+std::string Regex::replace_copy(std::string_view subject, std::size_t limit,
+                                const std::function<void(const Match&, std::string&)>& emit) const {
+  std::string out;
+  if (!replace_impl(subject, limit, emit, out)) return std::string(subject);
   return out;
 }
 
+void Regex::replace_all_in_place(std::string& text, std::string_view templ) const {
+  std::string out;
+  if (replace_impl(text, static_cast<std::size_t>(-1),
+                   [&](const Match& m, std::string& o) { expand_template(templ, m, o); }, out))
+    text = std::move(out);
+}
+
 std::string Regex::replace_all(std::string_view subject, std::string_view templ) const {
-  return replace_impl(subject, static_cast<std::size_t>(-1),
+  return replace_copy(subject, static_cast<std::size_t>(-1),
                       [&](const Match& m, std::string& out) { expand_template(templ, m, out); });
 }
 
 std::string Regex::replace_first(std::string_view subject, std::string_view templ) const {
-  return replace_impl(subject, 1,
+  return replace_copy(subject, 1,
                       [&](const Match& m, std::string& out) { expand_template(templ, m, out); });
 }
 
 std::string Regex::replace_all_literal(std::string_view subject, std::string_view literal) const {
-  return replace_impl(subject, static_cast<std::size_t>(-1),
+  return replace_copy(subject, static_cast<std::size_t>(-1),
                       [&](const Match&, std::string& out) { out.append(literal); });
 }
 
 std::string Regex::replace_all_with(std::string_view subject,
                                     const std::function<std::string(const Match&)>& compute) const {
-  return replace_impl(subject, static_cast<std::size_t>(-1),
+  return replace_copy(subject, static_cast<std::size_t>(-1),
                       [&](const Match& m, std::string& out) { out.append(compute(m)); });
 }
 

@@ -92,6 +92,9 @@ class Regex {
   // Replace by a "$1"/"${1}" template.
   std::string replace_all(std::string_view subject, std::string_view templ) const;
   std::string replace_first(std::string_view subject, std::string_view templ) const;
+  // replace_all on `text` itself: a text in which nothing matches (and which
+  // is valid UTF-8) stays where it is, without the copy replace_all makes.
+  void replace_all_in_place(std::string& text, std::string_view templ) const;
   // Replace by a text taken as is ("$" has no meaning).
   std::string replace_all_literal(std::string_view subject, std::string_view literal) const;
   // Replace each match by what `compute` makes of it.
@@ -103,7 +106,11 @@ class Regex {
   Regex(std::string pattern, std::unique_ptr<Code> code);
   bool search(std::string_view subject, std::size_t start, void* match_data,
               std::vector<std::pair<std::size_t, std::size_t>>& spans) const;
-  std::string replace_impl(std::string_view subject, std::size_t limit,
+  // Writes the replaced text to `out` and returns true; returns false, with
+  // `out` untouched, when the result would equal `subject`.
+  bool replace_impl(std::string_view subject, std::size_t limit,
+                    const std::function<void(const Match&, std::string&)>& emit, std::string& out) const;
+  std::string replace_copy(std::string_view subject, std::size_t limit,
                            const std::function<void(const Match&, std::string&)>& emit) const;
 
   std::string pattern_;

@@ -293,6 +293,12 @@ std::string ascii_lower(std::string_view text) {
 }
 
 std::string_view word_core(std::string_view word) {
+  // Most words begin and end with an ASCII letter or digit and are their own
+  // core; the rules ask for the cores of every word several times.
+  const auto ascii_alphanumeric = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  };
+  if (!word.empty() && ascii_alphanumeric(word.front()) && ascii_alphanumeric(word.back())) return word;
   std::size_t begin = 0;
   while (begin < word.size()) {
     std::size_t next = begin;

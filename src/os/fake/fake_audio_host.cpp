@@ -18,6 +18,7 @@ class FakeInputStream final : public InputStream {
     stream_->mark_started();
     return ok();
   }
+  void set_live(bool live) override { stream_->mark_live(live); }
 
  private:
   std::shared_ptr<FakeStream> stream_;
@@ -143,6 +144,22 @@ void FakeStream::disconnect() {
 void FakeStream::mark_started() {
   std::lock_guard lock(mutex_);
   started_ = true;
+}
+
+void FakeStream::mark_live(bool live) {
+  std::lock_guard lock(mutex_);
+  live_ = live;
+  ++live_changes_;
+}
+
+bool FakeStream::live() const {
+  std::lock_guard lock(mutex_);
+  return live_;
+}
+
+std::size_t FakeStream::live_changes() const {
+  std::lock_guard lock(mutex_);
+  return live_changes_;
 }
 
 void FakeStream::mark_dropped() {

@@ -45,6 +45,11 @@ class FakeStream {
   const StreamConfig& config() const { return config_; }
   bool running() const;
   bool dropped() const;
+  // Whether the owner last asked for live (small) blocks; a stream is built
+  // live. The fake's blocks are whatever play() hands over either way.
+  bool live() const;
+  // How many times the owner asked to change it.
+  std::size_t live_changes() const;
 
   // Delivers one block of interleaved samples in the stream's format, as the
   // audio thread would. False when the stream is not running (not started,
@@ -69,6 +74,7 @@ class FakeStream {
   // Called by the owning InputStream.
   void mark_started();
   void mark_dropped();
+  void mark_live(bool live);
 
  private:
   mutable std::mutex mutex_;
@@ -76,6 +82,8 @@ class FakeStream {
   StreamConfig config_;
   StreamDataCallback on_data_;
   StreamErrorCallback on_error_;
+  bool live_ = true;
+  std::size_t live_changes_ = 0;
   bool started_ = false;
   bool dropped_ = false;
   bool unplugged_ = false;

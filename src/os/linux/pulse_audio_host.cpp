@@ -12,8 +12,9 @@
 // Capture runs at the source's own rate and channel count: the recorder
 // converts to 16 kHz with its own high-quality converter, and the server
 // resamples nothing. Data comes in fragments of CAPTURE_FRAGMENT_MS, inside
-// the 10 to 30 ms the recorder's 30 ms frames want, so an open stream wakes
-// the process about 50 times a second. What that costs the whole application
+// the 10 to 30 ms the recorder's 30 ms frames want, while a recording or a
+// level meter runs, and of IDLE_CAPTURE_FRAGMENT_MS otherwise; each wake-up
+// hands the recorder everything readable in one block. What that costs the whole application
 // beside parecord on the same source is measured by audio_capture_bench
 // (BM_idle_application_cpu_beside_parecord), not assumed.
 //
@@ -44,6 +45,10 @@ namespace {
 constexpr const char* APPLICATION_NAME = "Brindlow";
 constexpr const char* APPLICATION_ID = "com.brindlow.desktop";
 constexpr std::uint32_t CAPTURE_FRAGMENT_MS = 20;
+// While nobody records or watches the levels, the stream only feeds the
+// recorder's pre-roll (about half a second), so larger blocks lose nothing
+// and wake the process ten times less often.
+constexpr std::uint32_t IDLE_CAPTURE_FRAGMENT_MS = 200;
 constexpr std::uint32_t PLAYBACK_BUFFER_MS = 100;
 constexpr const char* IN_CALLBACK_ERROR = "the audio host cannot be called from its own callbacks";
 
@@ -367,7 +372,9 @@ class PulseInputStream final : public InputStream {
     attr.tlength = static_cast<std::uint32_t>(-1);
     attr.prebuf = static_cast<std::uint32_t>(-1);
     attr.minreq = static_cast<std::uint32_t>(-1);
-    attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(CAPTURE_FRAGMENT_MS * PA_USEC_PER_MSEC, &sample_format));
+    attr.fragsize = fragment_bytes(CAPTURE_FRAGMENT_MS, sample_format);
+    sample_format_ = sample_format;
+    live_ = true;
     // Pinned to its device: a stream the server moved elsewhere when the
     // microphone is unplugged would record another microphone unnoticed.
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY |
@@ -382,18 +389,45 @@ class PulseInputStream final : public InputStream {
     return uncork(*connection_, stream_);
   }
 
+  void set_live(bool live) override {
+    if (connection_->in_loop_thread()) return;
+    PulseConnection::Lock lock(connection_->loop());
+    if (live == live_ || pa_stream_get_state(stream_) != PA_STREAM_READY) return;
+    pa_buffer_attr attr = *pa_stream_get_buffer_attr(stream_);
+    attr.fragsize = fragment_bytes(live ? CAPTURE_FRAGMENT_MS : IDLE_CAPTURE_FRAGMENT_MS, sample_format_);
+    // Not awaited: the server takes the new size at its next block, and the
+    // samples before it arrive as they are.
+    if (pa_operation* op = pa_stream_set_buffer_attr(stream_, &attr, nullptr, nullptr)) {
+      pa_operation_unref(op);
+      live_ = live;
+    }
+  }
+
  private:
+  static std::uint32_t fragment_bytes(std::uint32_t ms, const pa_sample_spec& sample_format) {
+    return static_cast<std::uint32_t>(pa_usec_to_bytes(ms * PA_USEC_PER_MSEC, &sample_format));
+  }
+
+  // Everything readable goes to the recorder as one block: the server hands
+  // a fragment over in several pieces, and each piece would wake the
+  // recorder's worker once.
   static void on_read(pa_stream* stream, std::size_t, void* user) {
     auto* self = static_cast<PulseInputStream*>(user);
+    self->gathered_.clear();
     while (pa_stream_readable_size(stream) > 0) {
       const void* data = nullptr;
       std::size_t bytes = 0;
-      if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0) return;
+      if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0) break;
       // A hole (data lost by an overrun) has no samples to hand out; the
       // server's blocks are whole frames, so nothing is cut here.
-      if (data && self->on_data_) self->on_data_(data, bytes / self->frame_bytes_ * self->channels_);
+      if (data) {
+        const auto* begin = static_cast<const std::uint8_t*>(data);
+        self->gathered_.insert(self->gathered_.end(), begin, begin + bytes);
+      }
       pa_stream_drop(stream);
     }
+    if (!self->gathered_.empty() && self->on_data_)
+      self->on_data_(self->gathered_.data(), self->gathered_.size() / self->frame_bytes_ * self->channels_);
   }
 
   static void on_state(pa_stream* stream, void* user) {
@@ -413,6 +447,9 @@ class PulseInputStream final : public InputStream {
   std::size_t channels_;
   bool ready_ = false;     // the stream ran once; failures before are build errors
   bool reported_ = false;  // the error callback had its one call
+  pa_sample_spec sample_format_{};
+  bool live_ = true;                    // lock held
+  std::vector<std::uint8_t> gathered_;  // loop thread only
 };
 
 class PulseOutputStream final : public OutputStream {

@@ -112,13 +112,12 @@ std::vector<bool> zeros_in_numbers(const std::vector<std::string_view>& words) {
   const auto n = words.size();
   enum class Digit : unsigned char { NONE, ZERO, OTHER };
   std::vector<Digit> digits(n, Digit::NONE);
-  std::vector<std::string_view> cores(n);
   bool any_zero = false;
   for (std::size_t k = 0; k < n; ++k) {
-    cores[k] = text::word_core(words[k]);
-    if (const auto value = digit_word_value(cores[k])) {
+    const auto core = text::word_core(words[k]);
+    if (const auto value = digit_word_value(core)) {
       // "zero" is a digit word in its own right; only "o" and "oh" are in doubt.
-      digits[k] = *value == 0 && cores[k].size() <= 2 ? Digit::ZERO : Digit::OTHER;
+      digits[k] = *value == 0 && core.size() <= 2 ? Digit::ZERO : Digit::OTHER;
       any_zero = any_zero || digits[k] == Digit::ZERO;
     }
   }
@@ -126,9 +125,10 @@ std::vector<bool> zeros_in_numbers(const std::vector<std::string_view>& words) {
   if (!any_zero) return numeric;
   // Nothing but white space between words k and k + 1.
   const auto open_after = [&](std::size_t k) {
-    return !cores[k].empty() && !cores[k + 1].empty() &&
-           cores[k].data() + cores[k].size() == words[k].data() + words[k].size() &&
-           cores[k + 1].data() == words[k + 1].data();
+    const auto core = text::word_core(words[k]);
+    const auto next = text::word_core(words[k + 1]);
+    return !core.empty() && !next.empty() && core.data() + core.size() == words[k].data() + words[k].size() &&
+           next.data() == words[k + 1].data();
   };
   for (std::size_t k = 0; k < n;) {
     if (digits[k] != Digit::ZERO) {
@@ -207,12 +207,12 @@ std::string normalize_parakeet_english_artifacts(std::string_view input) {
   std::string out = text::to_valid_nfc(input);
   const bool targeted = targeted_english_rewrites_enabled();
   for (const auto& step : PATTERN_STEPS)
-    if (step.reach == Reach::ALWAYS || targeted) out = step.pattern->replace_all(out, step.replacement);
+    if (step.reach == Reach::ALWAYS || targeted) step.pattern->replace_all_in_place(out, step.replacement);
   // Stutters are judged on whole words, so the filler removal must already
   // have run; spaces before punctuation close up only after the words that
   // carried them are joined.
   out = remove_stuttered_words(out);
-  out = PUNCT_SPACE_PATTERN->replace_all(out, "$1");
+  PUNCT_SPACE_PATTERN->replace_all_in_place(out, "$1");
   return convert_spoken_numbers(out);
 }
 

@@ -43,7 +43,7 @@ const std::array<Step, 6> GENERIC_STEPS = {{
 }};
 
 std::string apply_steps(std::string text, const auto& steps) {
-  for (const auto& step : steps) text = step.pattern->replace_all(text, step.replacement);
+  for (const auto& step : steps) step.pattern->replace_all_in_place(text, step.replacement);
   return text;
 }
 
@@ -83,6 +83,41 @@ std::string_view word_after(std::string_view text, std::size_t& pos) {
   }
   pos = end;
   return text.substr(begin, end - begin);
+}
+
+// Where the last `count` words of `text` begin; 0 when it has fewer.
+std::size_t start_of_last_words(std::string_view text, std::size_t count) {
+  std::size_t pos = text.size();
+  for (std::size_t k = 0; k < count && pos > 0; ++k) word_before(text, pos);
+  return pos;
+}
+
+// Where the run of white space and sentence marks that ends `text` begins.
+// U+180E is taken too: the patterns' "\s" still reads it as a space.
+std::size_t start_of_trailing_marks(std::string_view text) {
+  std::size_t pos = text.size();
+  while (pos > 0) {
+    std::size_t k = pos;
+    const char32_t c = text::previous_scalar(text, k);
+    if (c != U'.' && c != U'!' && c != U'?' && c != U'\u180E' && !text::is_white_space(c)) break;
+    pos = k;
+  }
+  return pos;
+}
+
+// The patterns that end in "$" can only match in the text's tail; searching
+// from `tail` (at or before any place such a match can start) finds the same
+// match as a search from the start, without a scan of the whole text on each
+// dictation. The text is valid UTF-8 here, so the match offsets are offsets
+// into it.
+std::string replace_first_from(const text::Regex& pattern, std::string_view text, std::size_t tail,
+                               std::string_view templ) {
+  const auto m = pattern.find(text, tail);
+  if (!m) return std::string(text);
+  std::string out(text.substr(0, m->start()));
+  text::expand_template(templ, *m, out);
+  out.append(text.substr(m->end()));
+  return out;
 }
 
 bool is_single_letter(std::string_view word) {
@@ -127,17 +162,17 @@ std::string letter_and_number(std::string_view text, const text::Match& m) {
 }
 
 std::string repair_names(std::string text, std::string_view language) {
-  text = PARAKEET_V3_PATTERN->replace_all(text, "Parakeet V3");
-  text = PARAKEET_PATTERN->replace_all(text, "Parakeet");
-  text = GITHUB_SPLIT_PATTERN->replace_all(text, "GitHub");
-  text = OPENAI_SPLIT_PATTERN->replace_all(text, "OpenAI");
-  text = BRINDLOW_VARIANT_PATTERN->replace_all(text, "Brindlow");
+  PARAKEET_V3_PATTERN->replace_all_in_place(text, "Parakeet V3");
+  PARAKEET_PATTERN->replace_all_in_place(text, "Parakeet");
+  GITHUB_SPLIT_PATTERN->replace_all_in_place(text, "GitHub");
+  OPENAI_SPLIT_PATTERN->replace_all_in_place(text, "OpenAI");
+  BRINDLOW_VARIANT_PATTERN->replace_all_in_place(text, "Brindlow");
   // The text is valid UTF-8 here, so the match offsets are offsets into it.
   text = LETTER_NUM_WORD_PATTERN->replace_all_with(
       text, [&text](const text::Match& m) { return letter_and_number(text, m); });
   if (language == "fr") text = TODAY_FR_PATTERN->replace_all(text, "aujourd'hui");
   // "v tree" is the model's version only where the model is named.
-  if (text.find("Parakeet") != std::string::npos) text = V3_PATTERN->replace_all(text, "V3");
+  if (text.find("Parakeet") != std::string::npos) V3_PATTERN->replace_all_in_place(text, "V3");
   return text;
 }
 
@@ -179,8 +214,16 @@ std::string capitalize_first(std::string_view text) {
 std::string collapse_repeated_words(std::string_view input) {
   const auto words = text::split_white_space(input);
   if (words.size() < 3) return std::string(input);
-  std::vector<std::string> kept;
-  kept.reserve(words.size());
+  // The kept words go straight into the output, joined by single spaces: a
+  // list of them as long as the text made long texts grow and shrink the
+  // heap on every call.
+  std::string out;
+  out.reserve(input.size());
+  const auto keep = [&out](std::string_view head, std::string_view tail) {
+    if (!out.empty()) out.push_back(' ');
+    out.append(head);
+    out.append(tail);
+  };
   for (std::size_t i = 0; i < words.size();) {
     const auto key = text::cleaned_word_lower(words[i]);
     std::size_t end = i + 1;
@@ -190,40 +233,41 @@ std::string collapse_repeated_words(std::string_view input) {
              text::cleaned_word_lower(words[end]) == key)
         ++end;
     if (end - i < 3) {
-      for (std::size_t k = i; k < end; ++k) kept.emplace_back(words[k]);
+      for (std::size_t k = i; k < end; ++k) keep(words[k], {});
     } else {
       // The run's first word stands for it; the punctuation that closed the
       // run is the sentence's and stays.
       const auto first = words[i];
       const auto last_trailing = trailing_of(words[end - 1]);
-      if (last_trailing.empty()) {
-        kept.emplace_back(first);
-      } else {
-        std::string word(first.substr(0, first.size() - trailing_of(first).size()));
-        word += last_trailing;
-        kept.push_back(std::move(word));
-      }
+      if (last_trailing.empty())
+        keep(first, {});
+      else
+        keep(first.substr(0, first.size() - trailing_of(first).size()), last_trailing);
     }
     i = end;
   }
-  return text::join_words(kept);
+  return out;
 }
 
 std::string finalize_parakeet_text_with_profile(std::string_view input, std::string_view language) {
   std::string out = repair_names(text::to_valid_nfc(input), language);
   out = run_language_branch(std::move(out), language);
 
-  out = MULTILINGUAL_STANDALONE_FILLER_PATTERN->replace_all(out, "$1$2");
+  MULTILINGUAL_STANDALONE_FILLER_PATTERN->replace_all_in_place(out, "$1$2");
   if (out.empty() || !has_letter_digit_or_apostrophe(out)) return {};
   out = std::string(text::trim_white_space(out));
   if (out.empty()) return {};
-  out = TRAILING_MM_HMM_PATTERN->replace_first(out, "");
-  out = TRAILING_PARAKEET_FILLER_PATTERN->replace_first(text::trim_white_space(out), "$1");
+  // The closing "mm-hmm" takes at most three words (", mm-hmm ."), the
+  // closing filler four (". thank you !").
+  out = replace_first_from(*TRAILING_MM_HMM_PATTERN, out, start_of_last_words(out, 3), "");
+  const auto trimmed = text::trim_white_space(out);
+  out = replace_first_from(*TRAILING_PARAKEET_FILLER_PATTERN, trimmed, start_of_last_words(trimmed, 4), "$1");
   // A trailing ellipsis is the speaker trailing off, not a run of marks.
   if (out.size() >= 3 && (out.ends_with("...") || out.ends_with("\u2026")))
     out = std::string(text::trim_white_space(out));
   else
-    out = std::string(text::trim_white_space(TRAILING_PUNCTUATION_RUN_PATTERN->replace_first(out, "$1")));
+    out = std::string(text::trim_white_space(
+        replace_first_from(*TRAILING_PUNCTUATION_RUN_PATTERN, out, start_of_trailing_marks(out), "$1")));
   out = collapse_repeated_words(out);
   out = DOUBLE_SPACE_PATTERN->replace_all(text::trim_white_space(out), " ");
   return capitalize_first(out);

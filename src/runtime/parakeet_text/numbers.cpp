@@ -58,6 +58,9 @@ constexpr std::array<std::string_view, 15> UNIT_WORDS = {
 constexpr std::array<std::string_view, 12> MONTHS = {
     "January", "February", "March",     "April",   "May",      "June",
     "July",    "August",   "September", "October", "November", "December"};
+constexpr std::array<std::string_view, 12> LOWER_MONTHS = {
+    "january", "february", "march",     "april",   "may",      "june",
+    "july",    "august",   "september", "october", "november", "december"};
 
 bool equals_ascii_ci(std::string_view a, std::string_view lower) {
   if (a.size() != lower.size()) return false;
@@ -76,11 +79,41 @@ std::optional<std::uint64_t> look_up(const std::array<NamedValue, N>& table, std
   return std::nullopt;
 }
 
+// NUMBER_WORDS ordered by the length of their names, and where the names of
+// each length begin: every word of a text is looked up several times, and
+// most are compared with none of the entries.
+constexpr std::size_t LONGEST_NUMBER_WORD = 11;
+struct NumberWordIndex {
+  std::array<NamedValue, NUMBER_WORDS.size()> entries{};
+  std::array<std::size_t, LONGEST_NUMBER_WORD + 2> first{};
+};
+
+constexpr NumberWordIndex make_number_word_index() {
+  NumberWordIndex index;
+  std::size_t at = 0;
+  for (std::size_t length = 0; length <= LONGEST_NUMBER_WORD; ++length) {
+    index.first[length] = at;
+    for (const auto& entry : NUMBER_WORDS)
+      if (entry.name.size() == length) index.entries[at++] = entry;
+  }
+  index.first[LONGEST_NUMBER_WORD + 1] = at;
+  return index;
+}
+
+constexpr NumberWordIndex NUMBER_WORD_INDEX = make_number_word_index();
+static_assert(NUMBER_WORD_INDEX.first[LONGEST_NUMBER_WORD + 1] == NUMBER_WORDS.size(),
+              "a number word is longer than LONGEST_NUMBER_WORD");
+
+std::optional<std::uint64_t> look_up_number_word(std::string_view key) {
+  if (key.size() > LONGEST_NUMBER_WORD) return std::nullopt;
+  for (std::size_t k = NUMBER_WORD_INDEX.first[key.size()]; k < NUMBER_WORD_INDEX.first[key.size() + 1]; ++k)
+    if (equals_ascii_ci(key, NUMBER_WORD_INDEX.entries[k].name)) return NUMBER_WORD_INDEX.entries[k].value;
+  return std::nullopt;
+}
+
 bool contains(std::span<const std::string_view> set, std::string_view key) {
   return std::find(set.begin(), set.end(), key) != set.end();
 }
-
-bool ends_with_th(std::string_view w) { return w.size() >= 2 && w.ends_with("th"); }
 
 // "hundred" and "thousand" act as multipliers in any case: a title-cased
 // "Two Hundred" is 200, never the corrupted 2.
@@ -135,8 +168,7 @@ std::optional<Walk> walk_number_sequence(WordSpan words, std::size_t start) {
     const auto value = number_word_value(core, false);
     if (!value) break;
     if (is_multiplier(core)) {
-      const auto lower = ascii_lower(core);
-      if (lower == "thousand") {
+      if (equals_ascii_ci(core, "thousand")) {
         total = saturating_add(total, saturating_mul(std::max<std::uint64_t>(current, 1), 1000, overflow),
                                overflow);
         current = 0;
@@ -223,8 +255,8 @@ std::optional<SequenceValue> year_sequence(WordSpan words, std::size_t start) {
 }
 
 bool is_am_pm(std::string_view word) {
-  const auto lower = lower_core(word);
-  return lower == "am" || lower == "pm";
+  const auto core = word_core(word);
+  return equals_ascii_ci(core, "am") || equals_ascii_ci(core, "pm");
 }
 
 std::string two_digits(std::uint64_t m) {
@@ -238,13 +270,14 @@ struct Token {
 
 std::optional<std::string_view> month_name(std::string_view word) {
   const auto core = word_core(word);
-  const auto lower = ascii_lower(core);
-  for (const auto month : MONTHS) {
-    if (lower != ascii_lower(month)) continue;
+  // Every word is asked whether it opens a date: compare without making a
+  // lower-case copy of each.
+  for (std::size_t k = 0; k < MONTHS.size(); ++k) {
+    if (!equals_ascii_ci(core, LOWER_MONTHS[k])) continue;
     // "may" is far more often the verb than the month; only the written
     // capital marks the month ("we may one day" stays a sentence).
-    if (month == "May" && core == "may") return std::nullopt;
-    return month;
+    if (MONTHS[k] == "May" && core == "may") return std::nullopt;
+    return MONTHS[k];
   }
   return std::nullopt;
 }
@@ -268,36 +301,66 @@ Affixes affixes_of(std::string_view word) {
 // words on either side of a full stop, a question mark or a comma belong to
 // different sentences or list items ("at nine. Thirty people", "one, two,
 // three"), and joining them would change what was said.
+//
+// What it keeps per word is a few small counts: the pass runs on every
+// dictation, and per-word tables as large as the text itself made each call
+// grow and shrink the heap (a page fault per page) on long texts.
 class Scan {
  public:
-  explicit Scan(const Words& words)
-      : words_(words), affixes_(words.size()), run_end_(words.size()), number_words_(words.size()) {
-    for (std::size_t k = 0; k < words.size(); ++k) affixes_[k] = affixes_of(words[k]);
+  explicit Scan(const Words& words) : words_(words), per_word_(words.size()) {
+    for (std::size_t k = 0; k < words.size(); ++k) {
+      const auto affixes = affixes_of(words[k]);
+      per_word_[k].leading = static_cast<std::uint32_t>(affixes.leading.size());
+      per_word_[k].trailing = static_cast<std::uint32_t>(affixes.trailing.size());
+    }
     for (std::size_t k = words.size(); k-- > 0;) {
       const bool open = k + 1 < words.size() && joint_is_open(k);
-      run_end_[k] = open ? run_end_[k + 1] : k + 1;
-      if (number_word_value(words[k], false)) number_words_[k] = 1 + (open ? number_words_[k + 1] : 0);
+      per_word_[k].run_end = static_cast<std::uint32_t>(open ? per_word_[k + 1].run_end : k + 1);
+      if (number_word_value(words[k], false))
+        per_word_[k].number_words = 1 + (open ? per_word_[k + 1].number_words : 0);
     }
   }
 
   const Words& words() const { return words_; }
-  const Affixes& affixes(std::size_t k) const { return affixes_[k]; }
+  Affixes affixes(std::size_t k) const {
+    const auto word = words_[k];
+    return {word.substr(0, per_word_[k].leading), word.substr(word.size() - per_word_[k].trailing)};
+  }
   // The words a rule starting at `k` may read: everything before it (for a
   // clue word) and its own run.
-  WordSpan run(std::size_t k) const { return WordSpan(words_).first(run_end_[k]); }
-  std::size_t run_end(std::size_t k) const { return run_end_[k]; }
+  WordSpan run(std::size_t k) const { return WordSpan(words_).first(per_word_[k].run_end); }
+  std::size_t run_end(std::size_t k) const { return per_word_[k].run_end; }
   // How many number words follow one another from `k` inside its run.
-  std::size_t number_words(std::size_t k) const { return number_words_[k]; }
+  std::size_t number_words(std::size_t k) const { return per_word_[k].number_words; }
   // True when nothing but white space stands between words `k` and `k + 1`.
-  bool joint_is_open(std::size_t k) const {
-    return affixes_[k].trailing.empty() && affixes_[k + 1].leading.empty();
-  }
+  bool joint_is_open(std::size_t k) const { return per_word_[k].trailing == 0 && per_word_[k + 1].leading == 0; }
 
  private:
+  struct PerWord {
+    std::uint32_t leading = 0;   // bytes before the core
+    std::uint32_t trailing = 0;  // bytes after it
+    std::uint32_t run_end = 0;
+    std::uint32_t number_words = 0;
+  };
   const Words& words_;
-  std::vector<Affixes> affixes_;
-  std::vector<std::size_t> run_end_;
-  std::vector<std::size_t> number_words_;
+  std::vector<PerWord> per_word_;
+};
+
+// The words of the output, joined by single spaces as they come.
+class WordWriter {
+ public:
+  explicit WordWriter(std::size_t capacity) { out_.reserve(capacity); }
+  void add(std::string_view leading, std::string_view core, std::string_view trailing) {
+    if (!out_.empty()) out_.push_back(' ');
+    out_.append(leading);
+    out_.append(core);
+    out_.append(trailing);
+  }
+  void add(std::string_view word) { add({}, word, {}); }
+  std::string take() { return std::move(out_); }
+
+ private:
+  std::string out_;
 };
 
 std::optional<Token> try_date(const Scan& scan, std::size_t i) {
@@ -373,10 +436,10 @@ std::optional<Token> try_clock(WordSpan words, std::size_t i) {
 }
 
 bool is_ordinal(std::string_view core) {
-  const auto lower = ascii_lower(core);
-  const std::string_view w = lower;
-  const auto last = w.substr(w.find('-') == std::string_view::npos ? 0 : w.find('-') + 1);
-  return last == "first" || last == "second" || last == "third" || ends_with_th(last);
+  const auto dash = core.find('-');
+  const auto last = core.substr(dash == std::string_view::npos ? 0 : dash + 1);
+  return equals_ascii_ci(last, "first") || equals_ascii_ci(last, "second") || equals_ascii_ci(last, "third") ||
+         (last.size() >= 2 && equals_ascii_ci(last.substr(last.size() - 2), "th"));
 }
 
 // Whether the run reads as one cardinal number. The additive walk also sums
@@ -461,7 +524,7 @@ std::optional<std::uint64_t> number_word_value(std::string_view word, bool allow
     const auto unit = number_word_value(core.substr(dash + 1), allow_th);
     if (tens && *tens >= 20 && unit && *unit >= 1 && *unit <= 9) return *tens + *unit;
   }
-  const auto value = look_up(NUMBER_WORDS, core);
+  const auto value = look_up_number_word(core);
   if (!value) return std::nullopt;
   if (!allow_th && core.size() >= 2 && equals_ascii_ci(core.substr(core.size() - 2), "th"))
     return std::nullopt;
@@ -510,8 +573,7 @@ bool is_numeric_context_clue(std::string_view lower_core) {
 std::string convert_spoken_numbers(std::string_view input) {
   const Words words = text::split_white_space(input);
   const Scan scan(words);
-  std::vector<std::string> tokens;
-  tokens.reserve(words.size());
+  WordWriter tokens(input.size() + 16);
   std::size_t i = 0;
   while (i < words.size()) {
     const auto run = scan.run(i);
@@ -526,7 +588,7 @@ std::string convert_spoken_numbers(std::string_view input) {
       const auto walk = scan.number_words(i) <= MAX_NUMBER_WORDS ? walk_number_sequence(run, i) : std::nullopt;
       if (walk && walk->overflow) {
         // Too large to write as digits: the whole run stays as spoken.
-        for (std::size_t k = 0; k < walk->parsed.count; ++k) tokens.emplace_back(words[i + k]);
+        for (std::size_t k = 0; k < walk->parsed.count; ++k) tokens.add(words[i + k]);
         i += walk->parsed.count;
         continue;
       }
@@ -539,7 +601,7 @@ std::string convert_spoken_numbers(std::string_view input) {
         } else if (try_count_before_unit(run, i, walk->parsed)) {
           // Keep the whole list before the unit as spoken, so that its tail
           // is not taken for the count instead ("two three times").
-          for (std::size_t k = 0; k < walk->parsed.count; ++k) tokens.emplace_back(words[i + k]);
+          for (std::size_t k = 0; k < walk->parsed.count; ++k) tokens.add(words[i + k]);
           i += walk->parsed.count;
           continue;
         }
@@ -549,17 +611,14 @@ std::string convert_spoken_numbers(std::string_view input) {
       // Only the words' cores make up the token; the punctuation before the
       // first word and after the last one is the sentence's own and stays.
       const auto last = i + token->consumed - 1;
-      std::string written(scan.affixes(i).leading);
-      written += token->text;
-      written += scan.affixes(last).trailing;
-      tokens.push_back(std::move(written));
+      tokens.add(scan.affixes(i).leading, token->text, scan.affixes(last).trailing);
       i += token->consumed;
     } else {
-      tokens.emplace_back(words[i]);
+      tokens.add(words[i]);
       ++i;
     }
   }
-  return text::join_words(tokens);
+  return tokens.take();
 }
 
 }  // namespace brindlow::runtime::parakeet_text

@@ -479,6 +479,58 @@ TEST(RecorderCaptureTest, PausedChunksAreMeteredButNeitherRecordedNorPrebuffered
   EXPECT_EQ(resumed->size(), 480u);
 }
 
+// With a watched flag the stream idles between recordings: large blocks and
+// no meter, the pre-roll still kept; a recording or the flag makes it live.
+TEST(RecorderCaptureTest, AnUnwatchedStreamIdlesBetweenRecordingsAndKeepsThePreRoll) {
+  Rig rig;
+  rig.c.levels_watched = std::make_shared<std::atomic<bool>>(false);
+  auto& recorder = rig.open();
+  for (int i = 0; i < 4; ++i) rig.play(constant(512, 0.2f));
+  const auto stream = rig.host->last_stream();
+  EXPECT_FALSE(stream->live());
+  {
+    std::lock_guard lock(rig.mutex);
+    EXPECT_TRUE(rig.levels.empty());
+  }
+
+  rig.start();
+  EXPECT_TRUE(stream->live());
+  rig.play(constant(512, 0.2f));
+  {
+    std::lock_guard lock(rig.mutex);
+    EXPECT_FALSE(rig.levels.empty());
+  }
+  auto recorded = recorder.stop();
+  ASSERT_TRUE(recorded.is_ok());
+  // The four frames heard while idle open the recording.
+  EXPECT_GE(recorded->size(), 5 * FRAME_SAMPLES);
+  ASSERT_TRUE(recorder.snapshot().is_ok());
+  EXPECT_FALSE(stream->live());
+
+  rig.c.levels_watched->store(true);
+  {
+    std::lock_guard lock(rig.mutex);
+    rig.levels.clear();
+  }
+  rig.play(constant(512, 0.2f));
+  EXPECT_TRUE(stream->live());
+  rig.play(constant(512, 0.2f));
+  std::lock_guard lock(rig.mutex);
+  EXPECT_FALSE(rig.levels.empty());
+}
+
+TEST(RecorderCaptureTest, WithoutAWatchedFlagTheStreamStaysLive) {
+  Rig rig;
+  auto& recorder = rig.open();
+  rig.play(constant(512, 0.2f));
+  rig.start();
+  ASSERT_TRUE(recorder.stop().is_ok());
+  ASSERT_TRUE(recorder.snapshot().is_ok());
+  EXPECT_EQ(rig.host->last_stream()->live_changes(), 0u);
+  std::lock_guard lock(rig.mutex);
+  EXPECT_FALSE(rig.levels.empty());
+}
+
 TEST(RecorderVadTest, DetectorDecidesWhatIsKeptAndHooksFireInOrder) {
   Rig rig;
   auto detector = std::make_unique<LoudnessVad>();

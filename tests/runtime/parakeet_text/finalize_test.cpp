@@ -110,6 +110,14 @@ TEST(FinalizeParakeetText, CommonTail) {
       {"Wait\u2026", "de", "Wait\u2026"},
       {"Done. .", "de", "Done."},
       {"ok, mm-hmm", "de", "Ok"},
+      // The closing patterns look only at the text's last words: each at the
+      // widest it can reach, and after a long text.
+      {"ok , mm-hmm .", "fr", "Ok"},
+      {"ok. mm-hmm?!", "en", "Ok"},
+      {"we are done. thank you !", "en", "We are done."},
+      {"c'est fini ! thank you", "fr", "C'est fini!"},
+      {"Done . ! ?", "fr", "Done."},
+      {(std::string(200, 'a') + " b c d e f g, mm-hmm").c_str(), "de", (std::string(1, 'A') + std::string(199, 'a') + " b c d e f g").c_str()},
       // Repeated words; a numeral is never collapsed, in any language.
       {"the the the cat", "de", "The cat"},
       {"the the the cat", "en", "The cat"},
