@@ -1,4 +1,9 @@
 #include "lib/command_registry.h"
+
+#include <algorithm>
+
+#include "commands/history/commands.h"
+#include "lib/command_declaration.h"
 #include "lib/browser_auth.h"
 #include "lib/binding_commands.h"
 #include "lib/history_report_commands.h"
@@ -6,7 +11,6 @@
 #include "lib/diagnostics_export_commands.h"
 
 #include "lib/device_commands.h"
-#include "lib/history_commands.h"
 #include "lib/learning_commands.h"
 #include "lib/local_model_commands.h"
 #include "lib/meeting_ai_commands.h"
@@ -31,7 +35,26 @@ Result<std::string> folder_text(const std::filesystem::path& folder, const char*
   return folder.string();
 }
 
+std::vector<CommandDeclaration> gather_declarations() {
+  std::vector<CommandDeclaration> all;
+  for (auto* feature : {&commands::history::declarations}) {
+    for (auto& d : feature()) all.push_back(std::move(d));
+  }
+  return all;
+}
+
 }  // namespace
+
+const std::vector<CommandDeclaration>& declared_commands() {
+  static const std::vector<CommandDeclaration> ALL = gather_declarations();
+  return ALL;
+}
+
+const CommandDeclaration* find_declaration(std::string_view name) {
+  const auto& all = declared_commands();
+  auto found = std::find_if(all.begin(), all.end(), [&](const CommandDeclaration& d) { return d.name == name; });
+  return found == all.end() ? nullptr : &*found;
+}
 
 std::vector<CommandEntry> registered_commands(const AppPaths& paths) {
   std::vector<CommandEntry> commands;
@@ -77,8 +100,6 @@ std::vector<CommandEntry> registered_commands(const AppPaths& paths) {
   for (auto& entry : history_report_commands()) commands.push_back(std::move(entry));
   // The local language-model servers: own server setup and stop, Ollama.
   for (auto& entry : local_model_commands()) commands.push_back(std::move(entry));
-  // History entries, audio-file import, re-transcription and rewrite.
-  for (auto& entry : history_commands()) commands.push_back(std::move(entry));
   // Browser sign-in and the account credentials (main window only).
   for (auto& entry : browser_auth_commands()) commands.push_back(std::move(entry));
   // Folders, maintenance, audio devices, model status and binding triggers.
@@ -90,6 +111,8 @@ std::vector<CommandEntry> registered_commands(const AppPaths& paths) {
   for (auto& entry : meeting_commands()) commands.push_back(std::move(entry));
   // Shortcut bindings, key recording and the keyboard implementation switch.
   for (auto& entry : binding_commands()) commands.push_back(std::move(entry));
+  // The declared commands.
+  for (auto& entry : entries_of(declared_commands(), paths)) commands.push_back(std::move(entry));
   // Served in the table's order, each body checked against its row.
   return served_in_table_order(std::move(commands));
 }

@@ -1,6 +1,10 @@
 #include "lib/command_table.h"
 
+#include <algorithm>
 #include <stdexcept>
+
+#include "lib/command_declaration.h"
+#include "lib/command_registry.h"
 
 namespace brindlow::lib {
 
@@ -13,8 +17,15 @@ constexpr WindowRule ANY = WindowRule::AnyWindow;
 // The commands that read or write secrets.
 constexpr WindowRule MAIN_ONLY = WindowRule::MainWindowOnly;
 
-PayloadArg req(std::string_view key, ArgKind kind) { return PayloadArg{key, kind, false}; }
-PayloadArg opt(std::string_view key, ArgKind kind) { return PayloadArg{key, kind, true}; }
+PayloadArg req(std::string_view key, ArgKind kind) { return PayloadArg{std::string(key), kind, false}; }
+PayloadArg opt(std::string_view key, ArgKind kind) { return PayloadArg{std::string(key), kind, true}; }
+
+// The row of a declared command, read from its declaration.
+CommandRow declared(std::string_view name) {
+  const CommandDeclaration* d = find_declaration(name);
+  if (!d) throw std::logic_error("command `" + std::string(name) + "` has a place in the table but no declaration");
+  return CommandRow{d->name, d->mode, d->window, d->args};
+}
 
 std::vector<CommandRow> build_table() {
   // The order is the front end's command catalogue order. The input
@@ -136,21 +147,21 @@ std::vector<CommandRow> build_table() {
       {"unload_model_manually", Sync, ANY, {}},
       {"trigger_transcription_binding", Sync, ANY, {req("bindingId", K::Text)}},
       {"toggle_transcription_binding", Sync, ANY, {req("bindingId", K::Text)}},
-      {"get_history_entries", Async, ANY, {}},
-      {"get_history_entries_paginated", Async, ANY, {req("limit", K::UnsignedInteger), req("offset", K::UnsignedInteger)}},
-      {"toggle_history_entry_saved", Async, ANY, {req("id", K::Integer)}},
-      {"read_recording_audio", Async, ANY, {req("fileName", K::Text)}},
-      {"delete_history_entry", Async, ANY, {req("id", K::Integer)}},
-      {"update_recording_retention_period", Async, ANY, {req("period", K::Text)}},
-      {"reprocess_history_entry", Async, ANY, {req("id", K::Integer), req("modelId", K::Text)}},
-      {"apply_history_post_process_action", Async, ANY, {req("id", K::Integer), req("actionKey", K::Byte)}},
-      {"clear_history_post_process_action", Async, ANY, {req("id", K::Integer)}},
+      declared("get_history_entries"),
+      declared("get_history_entries_paginated"),
+      declared("toggle_history_entry_saved"),
+      declared("read_recording_audio"),
+      declared("delete_history_entry"),
+      declared("update_recording_retention_period"),
+      declared("reprocess_history_entry"),
+      declared("apply_history_post_process_action"),
+      declared("clear_history_post_process_action"),
       {"get_history_stats", Async, ANY, {}},
       {"export_history_entries", Async, ANY, {req("format", K::Text)}},
-      {"transcribe_audio_file", Async, ANY, {req("path", K::Text)}},
-      {"transcribe_audio_file_detailed", Async, ANY, {req("path", K::Text)}},
-      {"update_history_entry_text", Async, ANY, {req("id", K::Integer), req("newText", K::Text)}},
-      {"clear_all_history", Async, ANY, {}},
+      declared("transcribe_audio_file"),
+      declared("transcribe_audio_file_detailed"),
+      declared("update_history_entry_text"),
+      declared("clear_all_history"),
       {"get_notes", Sync, ANY, {}},
       {"create_note", Sync, ANY, {req("title", K::Text), req("content", K::Text)}},
       {"duplicate_note", Sync, ANY, {req("id", K::Integer)}},
@@ -187,8 +198,8 @@ std::vector<CommandRow> build_table() {
       {"get_dictionary", Sync, ANY, {}},
       {"add_dictionary_entry", Sync, ANY, {req("from", K::Text), req("to", K::Text)}},
       {"remove_dictionary_entry", Sync, ANY, {req("from", K::Text)}},
-      {"clear_dictionary", Sync, ANY, {}},
       {"update_dictionary_entry", Sync, ANY, {req("from", K::Text), req("to", K::Text)}},
+      {"clear_dictionary", Sync, ANY, {}},
       {"export_dictionary", Sync, ANY, {}},
       {"import_dictionary", Async, ANY, {req("json", K::Text), req("replace", K::Boolean)}},
       {"sync_workspace_custom_words", Sync, ANY, {req("words", K::TextList)}},
@@ -258,8 +269,28 @@ std::string_view arg_kind_name(ArgKind kind) {
   return "?";
 }
 
+namespace {
+
+std::vector<CommandRow> checked_table() {
+  std::vector<CommandRow> table = build_table();
+  std::size_t declared_rows = 0;
+  for (const auto& row : table) declared_rows += find_declaration(row.name) ? 1 : 0;
+  // A declaration without its place would be neither served nor described.
+  if (declared_rows != declared_commands().size()) {
+    for (const auto& d : declared_commands()) {
+      if (std::none_of(table.begin(), table.end(), [&](const CommandRow& row) { return row.name == d.name; })) {
+        throw std::logic_error("command `" + std::string(d.name) + "` is declared but has no place in the table");
+      }
+    }
+    throw std::logic_error("a declared command has two places in the table");
+  }
+  return table;
+}
+
+}  // namespace
+
 const std::vector<CommandRow>& command_table() {
-  static const std::vector<CommandRow> TABLE = build_table();
+  static const std::vector<CommandRow> TABLE = checked_table();
   return TABLE;
 }
 

@@ -18,8 +18,6 @@
 
 namespace brindlow::lib {
 
-enum class WindowRule : std::uint8_t { AnyWindow, MainWindowOnly };
-
 struct CommandRow {
   std::string_view name;
   CommandMode mode = CommandMode::Sync;
