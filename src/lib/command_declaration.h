@@ -205,6 +205,31 @@ CommandDeclaration declare_with_paths(const CommandHead& head, Make make, Params
   return d;
 }
 
+// Results a head names: a record, or a list of records, or an error.
+template <const catalogue::NamedType& (*TYPE)()>
+catalogue::ResultDescription fallible_record(catalogue::TypeRegistry& registry) {
+  return catalogue::fallible(catalogue::describe_reference(registry, TYPE()));
+}
+template <const catalogue::NamedType& (*TYPE)()>
+catalogue::ResultDescription fallible_record_list(catalogue::TypeRegistry& registry) {
+  return catalogue::fallible(catalogue::list_of(catalogue::describe_reference(registry, TYPE())));
+}
+
+// The answers of bodies over records written by their `to_json`, keys in
+// declaration order.
+template <class Entry>
+Result<nlohmann::ordered_json> record_answer(Result<Entry> entry) {
+  if (entry.is_err()) return std::move(entry).take_error();
+  return to_json(*entry);
+}
+template <class Entry>
+Result<nlohmann::ordered_json> record_list_answer(Result<std::vector<Entry>> entries) {
+  if (entries.is_err()) return std::move(entries).take_error();
+  nlohmann::ordered_json out = nlohmann::ordered_json::array();
+  for (const Entry& entry : *entries) out.push_back(to_json(entry));
+  return out;
+}
+
 // The dispatcher's entries of `declarations`, in their order.
 std::vector<CommandEntry> entries_of(const std::vector<CommandDeclaration>& declarations, const AppPaths& paths);
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "commands/history/commands.h"
+#include "commands/meetings/commands.h"
+#include "commands/notes/commands.h"
 #include "lib/command_declaration.h"
 #include "lib/browser_auth.h"
 #include "lib/binding_commands.h"
@@ -13,9 +15,7 @@
 #include "lib/device_commands.h"
 #include "lib/learning_commands.h"
 #include "lib/local_model_commands.h"
-#include "lib/meeting_ai_commands.h"
 #include "lib/model_commands.h"
-#include "lib/notes_commands.h"
 #include "lib/post_processing_commands.h"
 #include "lib/personal_commands.h"
 #include "lib/runtime_diagnostics.h"
@@ -37,7 +37,8 @@ Result<std::string> folder_text(const std::filesystem::path& folder, const char*
 
 std::vector<CommandDeclaration> gather_declarations() {
   std::vector<CommandDeclaration> all;
-  for (auto* feature : {&commands::history::declarations}) {
+  for (auto* feature : {&commands::history::declarations, &commands::notes::declarations,
+                        &commands::meetings::declarations}) {
     for (auto& d : feature()) all.push_back(std::move(d));
   }
   return all;
@@ -104,11 +105,6 @@ std::vector<CommandEntry> registered_commands(const AppPaths& paths) {
   for (auto& entry : browser_auth_commands()) commands.push_back(std::move(entry));
   // Folders, maintenance, audio devices, model status and binding triggers.
   for (auto& entry : device_commands(paths)) commands.push_back(std::move(entry));
-  // Meeting audio import with speakers; AI titles, summaries, actions, chapters.
-  for (auto& entry : meeting_ai_commands(paths)) commands.push_back(std::move(entry));
-  // Notes and meetings: lists, copies, edits, search, export, dictation targets.
-  for (auto& entry : note_commands()) commands.push_back(std::move(entry));
-  for (auto& entry : meeting_commands()) commands.push_back(std::move(entry));
   // Shortcut bindings, key recording and the keyboard implementation switch.
   for (auto& entry : binding_commands()) commands.push_back(std::move(entry));
   // The declared commands.

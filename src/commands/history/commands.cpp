@@ -26,16 +26,7 @@ const auto TRANSCRIPTION = state<TranscriptionManager>("transcription_manager");
 using HistoryPtr = std::shared_ptr<HistoryManager>;
 using TranscriptionPtr = std::shared_ptr<TranscriptionManager>;
 
-Result<nlohmann::ordered_json> entries_answer(Result<std::vector<managers::HistoryEntry>> entries) {
-  if (entries.is_err()) return std::move(entries).take_error();
-  nlohmann::ordered_json out = nlohmann::ordered_json::array();
-  for (const auto& entry : *entries) out.push_back(managers::to_json(entry));
-  return out;
-}
-
-catalogue::ResultDescription entry_list(catalogue::TypeRegistry& r) {
-  return catalogue::fallible(catalogue::list_of(catalogue::describe_reference(r, managers::history_entry_type())));
-}
+constexpr auto ENTRY_LIST = lib::fallible_record_list<managers::history_entry_type>;
 
 FileTranscriptionContext import_context(const shell::AppHandle& app, HistoryPtr history,
                                         TranscriptionPtr transcription) {
@@ -52,13 +43,13 @@ FileTranscriptionContext import_context(const shell::AppHandle& app, HistoryPtr 
 std::vector<lib::CommandDeclaration> declarations() {
   std::vector<lib::CommandDeclaration> c;
   c.push_back(declare(
-      {.name = "get_history_entries", .mode = ASYNC, .result = entry_list},
-      [](HistoryPtr h) { return entries_answer(get_history_entries(*h)); }, HISTORY));
+      {.name = "get_history_entries", .mode = ASYNC, .result = ENTRY_LIST},
+      [](HistoryPtr h) { return lib::record_list_answer(get_history_entries(*h)); }, HISTORY));
   // One page of the newest-first list, as a plain list like the whole one.
   c.push_back(declare(
-      {.name = "get_history_entries_paginated", .mode = ASYNC, .result = entry_list},
+      {.name = "get_history_entries_paginated", .mode = ASYNC, .result = ENTRY_LIST},
       [](HistoryPtr h, std::uint64_t limit, std::uint64_t offset) {
-        return entries_answer(get_history_entries_paginated(*h, limit, offset));
+        return lib::record_list_answer(get_history_entries_paginated(*h, limit, offset));
       },
       HISTORY, arg<std::uint64_t>("limit"), arg<std::uint64_t>("offset")));
   c.push_back(declare(
@@ -121,10 +112,7 @@ std::vector<lib::CommandDeclaration> declarations() {
   c.push_back(declare(
       {.name = "transcribe_audio_file_detailed",
        .mode = ASYNC,
-       .result =
-           [](catalogue::TypeRegistry& r) {
-             return catalogue::fallible(catalogue::describe_reference(r, audio_transcription_detail_type()));
-           }},
+       .result = lib::fallible_record<audio_transcription_detail_type>},
       [](const shell::AppHandle& app, HistoryPtr h, TranscriptionPtr t, std::string path) {
         return transcribe_audio_file_detailed(import_context(app, h, t), path);
       },
