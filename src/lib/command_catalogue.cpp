@@ -16,7 +16,6 @@ std::vector<catalogue::CommandDescription> export_commands(catalogue::TypeRegist
   catalogue_rows::describe_configuration_commands(b);
   catalogue_rows::describe_account_diagnostics_model_commands(b);
   catalogue_rows::describe_audio_and_control_commands(b);
-  catalogue_rows::describe_history_and_note_commands(b);
   catalogue_rows::describe_meeting_and_learning_commands(b);
   catalogue_rows::describe_report_app_and_server_commands(b);
   // The declared commands take their places in the table's order.

@@ -12,7 +12,6 @@
 namespace brindlow::lib::catalogue_rows {
 
 void describe_report_app_and_server_commands(CatalogueBuilder& b) {
-  b.async_command("get_weekly_report", {}, fallible(b.ref(commands::weekly_report_type())));
   b.sync_command("get_voice_snippets", {}, plain(list_of(b.ref(settings::voice_snippet_type()))));
   b.sync_command("add_voice_snippet", {{"trigger", text()}, {"expansion", text()}},
                  fallible(b.ref(settings::voice_snippet_type())));

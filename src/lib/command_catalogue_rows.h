@@ -59,7 +59,6 @@ void describe_binding_and_setter_commands(CatalogueBuilder& b);       // 32
 void describe_configuration_commands(CatalogueBuilder& b);            // 38
 void describe_account_diagnostics_model_commands(CatalogueBuilder& b);  // 24
 void describe_audio_and_control_commands(CatalogueBuilder& b);        // 22
-void describe_history_and_note_commands(CatalogueBuilder& b);         // 30
 void describe_meeting_and_learning_commands(CatalogueBuilder& b);     // 33
 void describe_report_app_and_server_commands(CatalogueBuilder& b);    // 26
 

@@ -5,10 +5,10 @@
 #include "commands/history/commands.h"
 #include "commands/meetings/commands.h"
 #include "commands/notes/commands.h"
+#include "commands/report/commands.h"
 #include "lib/command_declaration.h"
 #include "lib/browser_auth.h"
 #include "lib/binding_commands.h"
-#include "lib/history_report_commands.h"
 #include "lib/command_table.h"
 #include "lib/diagnostics_export_commands.h"
 
@@ -38,7 +38,7 @@ Result<std::string> folder_text(const std::filesystem::path& folder, const char*
 std::vector<CommandDeclaration> gather_declarations() {
   std::vector<CommandDeclaration> all;
   for (auto* feature : {&commands::history::declarations, &commands::notes::declarations,
-                        &commands::meetings::declarations}) {
+                        &commands::meetings::declarations, &commands::report::declarations}) {
     for (auto& d : feature()) all.push_back(std::move(d));
   }
   return all;
@@ -97,8 +97,6 @@ std::vector<CommandEntry> registered_commands(const AppPaths& paths) {
   for (auto& entry : voice_feedback_commands(paths)) commands.push_back(std::move(entry));
   for (auto& entry : diagnostics_snapshot_commands()) commands.push_back(std::move(entry));
   for (auto& entry : diagnostics_export_commands(paths)) commands.push_back(std::move(entry));
-  // History export, statistics and the weekly report.
-  for (auto& entry : history_report_commands()) commands.push_back(std::move(entry));
   // The local language-model servers: own server setup and stop, Ollama.
   for (auto& entry : local_model_commands()) commands.push_back(std::move(entry));
   // Browser sign-in and the account credentials (main window only).

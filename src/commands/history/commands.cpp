@@ -1,6 +1,9 @@
 #include "commands/history/commands.h"
 
 #include "commands/history/entries.h"
+#include "commands/history/export.h"
+#include "commands/history/stats.h"
+#include "commands/report/report_clock.h"
 #include "commands/history/file_transcription.h"
 #include "commands/history/retranscription.h"
 #include "common/runtime.h"
@@ -125,6 +128,16 @@ std::vector<lib::CommandDeclaration> declarations() {
                         " transcriptions of the same words benefit immediately."},
       [](HistoryPtr h, std::int64_t id, std::string new_text) { return update_history_entry_text(*h, id, new_text); },
       HISTORY, arg<std::int64_t>("id"), arg<std::string>("new_text")));
+  c.push_back(declare(
+      {.name = "export_history_entries", .mode = ASYNC},
+      [](HistoryPtr h, std::string format) { return export_history_entries(*h, format); }, HISTORY,
+      arg<std::string>("format")));
+  c.push_back(declare(
+      {.name = "get_history_stats", .mode = ASYNC, .result = lib::fallible_record<history_stats_type>},
+      [](const shell::AppHandle& app, HistoryPtr h) {
+        return get_history_stats(h->db_path(), unix_seconds_now(*report_clock(app)));
+      },
+      app_handle(), HISTORY));
   c.push_back(declare(
       {.name = "clear_all_history", .mode = ASYNC},
       [](const shell::AppHandle& app, HistoryPtr h) { return clear_all_history(app, *h); }, app_handle(), HISTORY));
