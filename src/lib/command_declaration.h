@@ -205,6 +205,29 @@ CommandDeclaration declare_with_paths(const CommandHead& head, Make make, Params
   return d;
 }
 
+// For a command whose run is written by hand (an answer no body value
+// gives, or a body that goes elsewhere to wait): `make(paths)` builds its
+// entry, the head names its result, and `params` are the parameters the run
+// reads, in its order, for the row and the catalogue.
+template <class Make, class... Params>
+CommandDeclaration declare_entry(const CommandHead& head, Make make, Params... params) {
+  CommandDeclaration d;
+  d.name = head.name;
+  d.mode = head.mode;
+  d.window = head.window;
+  d.documentation = head.documentation;
+  CommandEntry shape;
+  describe_params(shape, params...);
+  d.args = std::move(shape.args);
+  (declaration_detail::add_argument(d.arguments, params), ...);
+  d.result = declaration_detail::settled_result(head.name, head.result, nullptr);
+  d.entry = [make = std::move(make), pool = head.blocking_pool](const AppPaths& paths) {
+    CommandEntry entry = make(paths);
+    return pool ? on_blocking_pool(std::move(entry)) : entry;
+  };
+  return d;
+}
+
 // Results a head names: a record, or a list of records, or an error.
 template <const catalogue::NamedType& (*TYPE)()>
 catalogue::ResultDescription fallible_record(catalogue::TypeRegistry& registry) {
@@ -213,6 +236,15 @@ catalogue::ResultDescription fallible_record(catalogue::TypeRegistry& registry) 
 template <const catalogue::NamedType& (*TYPE)()>
 catalogue::ResultDescription fallible_record_list(catalogue::TypeRegistry& registry) {
   return catalogue::fallible(catalogue::list_of(catalogue::describe_reference(registry, TYPE())));
+}
+
+template <const catalogue::NamedType& (*TYPE)()>
+catalogue::ResultDescription plain_record_list(catalogue::TypeRegistry& registry) {
+  return catalogue::plain(catalogue::list_of(catalogue::describe_reference(registry, TYPE())));
+}
+template <const catalogue::NamedType& (*TYPE)()>
+catalogue::ResultDescription fallible_nullable_record(catalogue::TypeRegistry& registry) {
+  return catalogue::fallible(catalogue::nullable(catalogue::describe_reference(registry, TYPE())));
 }
 
 // The answers of bodies over records written by their `to_json`, keys in

@@ -1,0 +1,15 @@
+#pragma once
+// The front-end commands of the runtime diagnostics snapshot, the machine
+// profile, and the voice feedback notes kept under the data folder.
+
+#include <vector>
+
+namespace brindlow::lib {
+struct CommandDeclaration;
+}
+
+namespace brindlow::commands::diagnostics {
+
+std::vector<lib::CommandDeclaration> declarations();
+
+}  // namespace brindlow::commands::diagnostics
