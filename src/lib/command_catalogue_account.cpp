@@ -13,8 +13,6 @@ namespace brindlow::lib::catalogue_rows {
 void describe_account_diagnostics_model_commands(CatalogueBuilder& b) {
   b.sync_command("load_secure_auth_token", {}, fallible(nullable(text())));
   b.sync_command("store_secure_auth_token", {{"token", text()}}, fallible(unit_type()));
-  b.sync_command("export_runtime_diagnostics", {{"path", text()}}, fallible(unit_type()));
-  b.sync_command("export_support_package", {{"path", text()}, {"support_report", text()}}, fallible(unit_type()));
   b.async_command("get_available_models", {}, fallible(list_of(b.ref(managers::model_info_type()))));
   b.async_command("get_model_info", {{"model_id", text()}}, fallible(nullable(b.ref(managers::model_info_type()))));
   b.async_command("download_model", {{"model_id", text()}}, fallible(unit_type()));

@@ -15,7 +15,6 @@
 #include "lib/command_declaration.h"
 #include "lib/command_table.h"
 #include "lib/device_commands.h"
-#include "lib/diagnostics_export_commands.h"
 #include "lib/learning_commands.h"
 #include "lib/local_model_commands.h"
 #include "lib/model_commands.h"
@@ -63,8 +62,6 @@ std::vector<CommandEntry> registered_commands(const AppPaths& paths) {
   for (auto& entry : learning_commands()) commands.push_back(std::move(entry));
   // Custom words and the adaptive vocabulary they teach.
   for (auto& entry : vocabulary_commands()) commands.push_back(std::move(entry));
-  // Runtime diagnostics export and the support package.
-  for (auto& entry : diagnostics_export_commands(paths)) commands.push_back(std::move(entry));
   // The local language-model servers: own server setup and stop, Ollama.
   for (auto& entry : local_model_commands()) commands.push_back(std::move(entry));
   // Browser sign-in and the account credentials (main window only).

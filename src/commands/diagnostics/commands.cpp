@@ -1,6 +1,7 @@
 #include "commands/diagnostics/commands.h"
 
 #include "lib/command_declaration.h"
+#include "lib/diagnostics_export_commands.h"
 #include "lib/runtime_diagnostics.h"
 #include "runtime/voice_feedback.h"
 #include "settings/adaptive.h"
@@ -16,6 +17,22 @@ std::vector<lib::CommandDeclaration> declarations() {
   std::vector<lib::CommandDeclaration> c;
   c.push_back(declare({.name = "get_runtime_diagnostics", .result = lib::fallible_record<runtime::runtime_diagnostics_type>},
                       [](const shell::AppHandle& app) { return lib::collect_runtime_diagnostics(app); }, app_handle()));
+  c.push_back(declare_with_paths(
+      {.name = "export_runtime_diagnostics"},
+      [](const AppPaths& paths) {
+        return [paths](const shell::AppHandle& app, std::string path) {
+          return lib::export_runtime_diagnostics(app, paths, path);
+        };
+      },
+      app_handle(), arg<std::string>("path")));
+  c.push_back(declare_with_paths(
+      {.name = "export_support_package"},
+      [](const AppPaths& paths) {
+        return [paths](const shell::AppHandle& app, std::string path, std::string support_report) {
+          return lib::export_support_package(app, paths, path, support_report);
+        };
+      },
+      app_handle(), arg<std::string>("path"), arg<std::string>("support_report")));
   c.push_back(declare_with_paths(
       {.name = "submit_voice_feedback_command", .result = lib::fallible_record<runtime::voice_feedback_entry_type>},
       [](const AppPaths& paths) {

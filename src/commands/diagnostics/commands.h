@@ -1,5 +1,6 @@
 #pragma once
-// The front-end commands of the runtime diagnostics snapshot, the machine
+// The front-end commands of the runtime diagnostics snapshot and its
+// exports (the snapshot file and the support package), the machine
 // profile, and the voice feedback notes kept under the data folder.
 
 #include <vector>
