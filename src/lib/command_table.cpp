@@ -24,7 +24,7 @@ PayloadArg opt(std::string_view key, ArgKind kind) { return PayloadArg{std::stri
 CommandRow declared(std::string_view name) {
   const CommandDeclaration* d = find_declaration(name);
   if (!d) throw std::logic_error("command `" + std::string(name) + "` has a place in the table but no declaration");
-  return CommandRow{d->name, d->mode, d->window, d->args};
+  return CommandRow{d->name, d->mode, d->window, d->args, d};
 }
 
 std::vector<CommandRow> build_table() {
@@ -274,7 +274,7 @@ namespace {
 std::vector<CommandRow> checked_table() {
   std::vector<CommandRow> table = build_table();
   std::size_t declared_rows = 0;
-  for (const auto& row : table) declared_rows += find_declaration(row.name) ? 1 : 0;
+  for (const auto& row : table) declared_rows += row.declaration ? 1 : 0;
   // A declaration without its place would be neither served nor described.
   if (declared_rows != declared_commands().size()) {
     for (const auto& d : declared_commands()) {
