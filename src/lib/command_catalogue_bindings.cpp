@@ -26,7 +26,6 @@ void describe_binding_and_setter_commands(CatalogueBuilder& b) {
   b.sync_command("change_adaptive_voice_profile_enabled_setting", {{"_enabled", primitive(K::Bool)}},
                  fallible(unit_type()));
   b.sync_command("change_paste_method_setting", {{"method", text()}}, fallible(unit_type()));
-  b.sync_command("get_available_typing_tools", {}, plain(list_of(text())));
   b.sync_command("change_typing_tool_setting", {{"tool", text()}}, fallible(unit_type()));
   b.sync_command("change_external_script_path_setting", {{"path", nullable(text())}}, fallible(unit_type()));
   b.sync_command("change_clipboard_handling_setting", {{"handling", text()}}, fallible(unit_type()));

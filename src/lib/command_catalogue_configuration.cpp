@@ -61,18 +61,10 @@ void describe_configuration_commands(CatalogueBuilder& b) {
   b.sync_command("trigger_update_check", {}, fallible(unit_type()));
   b.sync_command("cancel_operation", {}, no_result());
   b.sync_command("toggle_pause", {}, plain(primitive(K::Bool)));
-  b.sync_command("get_app_dir_path", {}, fallible(text()));
-  b.sync_command("get_app_settings", {}, fallible(b.ref(settings::app_settings_type())));
-  b.sync_command("get_default_settings", {}, fallible(b.ref(settings::app_settings_type())));
-  b.sync_command("get_startup_warmup_status", {}, fallible(b.ref(lib::startup_warmup_status_type())));
-  b.sync_command("get_log_dir_path", {}, fallible(text()));
   b.sync_command("set_log_level", {{"level", b.ref(settings::log_level_type())}}, fallible(unit_type()));
   b.sync_command("open_recordings_folder", {}, fallible(unit_type()));
   b.sync_command("open_log_dir", {}, fallible(unit_type()));
   b.sync_command("open_app_data_dir", {}, fallible(unit_type()));
-  b.sync_command("export_settings", {{"path", text()}}, fallible(unit_type()));
-  b.sync_command("import_settings", {{"path", text()}}, fallible(unit_type()));
-  b.sync_command("reset_all_settings", {}, fallible(b.ref(settings::app_settings_type())));
 }
 
 }  // namespace brindlow::lib::catalogue_rows

@@ -8,32 +8,6 @@
 namespace brindlow::lib::catalogue_rows {
 
 void describe_meeting_and_learning_commands(CatalogueBuilder& b) {
-  b.sync_command("get_meetings", {}, fallible(list_of(b.ref(managers::meeting_entry_type()))));
-  b.sync_command("create_meeting", {{"title", text()}, {"app_name", text()}},
-                 fallible(b.ref(managers::meeting_entry_type())));
-  b.async_command("duplicate_meeting", {{"id", primitive(K::I64)}}, fallible(b.ref(managers::meeting_entry_type())));
-  b.sync_command("update_meeting", {{"id", primitive(K::I64)}, {"title", text()}, {"transcript", text()}},
-                 fallible(unit_type()));
-  b.sync_command("set_meeting_pinned", {{"id", primitive(K::I64)}, {"pinned", primitive(K::Bool)}},
-                 fallible(unit_type()));
-  b.sync_command("set_meeting_archived", {{"id", primitive(K::I64)}, {"archived", primitive(K::Bool)}},
-                 fallible(unit_type()));
-  b.sync_command("set_meeting_category", {{"id", primitive(K::I64)}, {"category", text()}}, fallible(unit_type()));
-  b.sync_command("delete_meeting", {{"id", primitive(K::I64)}}, fallible(unit_type()));
-  b.sync_command("search_meetings", {{"query", text()}}, fallible(list_of(b.ref(managers::meeting_entry_type()))));
-  b.sync_command("export_meeting", {{"id", primitive(K::I64)}, {"format", text()}}, fallible(text()));
-  b.async_command("summarize_meeting", {{"id", primitive(K::I64)}}, fallible(text()));
-  b.async_command("extract_meeting_actions", {{"id", primitive(K::I64)}}, fallible(text()));
-  b.async_command("generate_meeting_title", {{"id", primitive(K::I64)}}, fallible(text()));
-  b.async_command("generate_meeting_chapter_titles", {{"id", primitive(K::I64)}}, fallible(list_of(text())));
-  b.sync_command("detect_active_meeting_app", {}, plain(nullable(text())),
-                 " Returns the name of the currently running meeting app, or `null` if none detected.");
-  b.sync_command("close_meeting", {}, no_result(),
-                 " Close the active meeting so the next `meeting_key` press starts a fresh one.");
-  b.sync_command("set_active_meeting", {{"id", nullable(primitive(K::I64))}}, no_result());
-  b.async_command("transcribe_audio_to_meeting", {{"path", text()}}, fallible(b.ref(managers::meeting_entry_type())),
-                  " Import a WAV audio file and create a meeting with speaker diarization.\n"
-                  " Downloads the Sortformer model on first use (~50 MB).");
   b.sync_command("get_dictionary", {}, fallible(list_of(b.ref(processing::dictionary_entry_type()))));
   b.sync_command("add_dictionary_entry", {{"from", text()}, {"to", text()}}, fallible(unit_type()));
   b.sync_command("remove_dictionary_entry", {{"from", text()}}, fallible(unit_type()));

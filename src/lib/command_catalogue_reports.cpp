@@ -12,7 +12,6 @@
 namespace brindlow::lib::catalogue_rows {
 
 void describe_report_app_and_server_commands(CatalogueBuilder& b) {
-  b.async_command("get_weekly_report", {}, fallible(b.ref(commands::weekly_report_type())));
   b.sync_command("get_voice_snippets", {}, plain(list_of(b.ref(settings::voice_snippet_type()))));
   b.sync_command("add_voice_snippet", {{"trigger", text()}, {"expansion", text()}},
                  fallible(b.ref(settings::voice_snippet_type())));
@@ -21,19 +20,6 @@ void describe_report_app_and_server_commands(CatalogueBuilder& b) {
                  fallible(unit_type()));
   b.sync_command("sync_workspace_voice_snippets", {{"snippets", list_of(b.ref(settings::voice_snippet_type()))}},
                  fallible(unit_type()));
-  b.sync_command("get_recent_apps", {}, plain(list_of(b.ref(runtime::recent_app_entry_type()))),
-                 " Return the list of apps detected during the last N dictation sessions.");
-  b.sync_command("list_app_context_overrides", {}, plain(list_of(b.ref(runtime::app_context_override_type()))),
-                 " Return all user-defined app-category overrides.");
-  b.sync_command("set_app_context_override",
-                 {{"process_name", text()}, {"category", b.ref(runtime::app_context_category_type())}},
-                 fallible(unit_type()),
-                 " Force a specific category for a given process name.\n"
-                 " `process_name` is the `.exe` filename (e.g. `\"notion.exe\"`).");
-  b.sync_command("remove_app_context_override", {{"process_name", text()}}, fallible(unit_type()),
-                 " Remove a previously set category override for a process.");
-  b.sync_command("set_app_context_enabled", {{"enabled", primitive(K::Bool)}}, fallible(unit_type()),
-                 " Enable or disable the automatic app-context feature globally.");
   b.sync_command("get_secure_auth_token", {}, fallible(nullable(text())));
   b.sync_command("set_secure_auth_token", {{"token", text()}}, fallible(unit_type()));
   b.sync_command("clear_secure_auth_token", {}, fallible(unit_type()));

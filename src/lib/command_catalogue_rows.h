@@ -1,6 +1,7 @@
 #pragma once
-// What the catalogue's tables are written with: one call per command, in
-// catalogue order, each block in its own source file.
+// What the catalogue's remaining tables are written with: one call per
+// command not yet declared in its feature folder, each block in its own
+// source file; export_commands puts them in the table's order.
 
 #include <string_view>
 #include <utility>
@@ -54,14 +55,13 @@ class CatalogueBuilder {
   std::vector<catalogue::CommandDescription>& out_;
 };
 
-// The blocks in catalogue order; each appends its entries.
-void describe_binding_and_setter_commands(CatalogueBuilder& b);       // 32
-void describe_configuration_commands(CatalogueBuilder& b);            // 38
-void describe_account_diagnostics_model_commands(CatalogueBuilder& b);  // 24
-void describe_audio_and_control_commands(CatalogueBuilder& b);        // 22
-void describe_history_and_note_commands(CatalogueBuilder& b);         // 30
-void describe_meeting_and_learning_commands(CatalogueBuilder& b);     // 33
-void describe_report_app_and_server_commands(CatalogueBuilder& b);    // 26
+// The blocks; each appends its entries.
+void describe_binding_and_setter_commands(CatalogueBuilder& b);
+void describe_configuration_commands(CatalogueBuilder& b);
+void describe_account_diagnostics_model_commands(CatalogueBuilder& b);
+void describe_audio_and_control_commands(CatalogueBuilder& b);
+void describe_meeting_and_learning_commands(CatalogueBuilder& b);
+void describe_report_app_and_server_commands(CatalogueBuilder& b);
 
 // Entries in the whole catalogue.
 inline constexpr std::size_t COMMAND_COUNT = 205;

@@ -5,12 +5,21 @@
 // body stays unregistered and is answered by the shell as not found; a body
 // that disagrees with the table throws std::logic_error (a build fault).
 
+#include <string_view>
 #include <vector>
 
 #include "common/app_paths.h"
 #include "lib/invoke_handler.h"
 
 namespace brindlow::lib {
+
+struct CommandDeclaration;
+
+// Every command declared by the features, gathered once and kept until
+// exit (the catalogue's descriptions refer to their texts).
+const std::vector<CommandDeclaration>& declared_commands();
+// The declaration named exactly `name`; nullptr when there is none.
+const CommandDeclaration* find_declaration(std::string_view name);
 
 // `paths` gives the folder commands their answers; copied into the bodies.
 std::vector<CommandEntry> registered_commands(const AppPaths& paths);

@@ -1,6 +1,10 @@
 #include "lib/command_table.h"
 
+#include <algorithm>
 #include <stdexcept>
+
+#include "lib/command_declaration.h"
+#include "lib/command_registry.h"
 
 namespace brindlow::lib {
 
@@ -13,8 +17,15 @@ constexpr WindowRule ANY = WindowRule::AnyWindow;
 // The commands that read or write secrets.
 constexpr WindowRule MAIN_ONLY = WindowRule::MainWindowOnly;
 
-PayloadArg req(std::string_view key, ArgKind kind) { return PayloadArg{key, kind, false}; }
-PayloadArg opt(std::string_view key, ArgKind kind) { return PayloadArg{key, kind, true}; }
+PayloadArg req(std::string_view key, ArgKind kind) { return PayloadArg{std::string(key), kind, false}; }
+PayloadArg opt(std::string_view key, ArgKind kind) { return PayloadArg{std::string(key), kind, true}; }
+
+// The row of a declared command, read from its declaration.
+CommandRow declared(std::string_view name) {
+  const CommandDeclaration* d = find_declaration(name);
+  if (!d) throw std::logic_error("command `" + std::string(name) + "` has a place in the table but no declaration");
+  return CommandRow{d->name, d->mode, d->window, d->args, d};
+}
 
 std::vector<CommandRow> build_table() {
   // The order is the front end's command catalogue order. The input
@@ -37,7 +48,7 @@ std::vector<CommandRow> build_table() {
       {"change_adaptive_vocabulary_enabled_setting", Sync, ANY, {req("enabled", K::Boolean)}},
       {"change_adaptive_voice_profile_enabled_setting", Sync, ANY, {req("enabled", K::Boolean)}},
       {"change_paste_method_setting", Sync, ANY, {req("method", K::Text)}},
-      {"get_available_typing_tools", Sync, ANY, {}},
+      declared("get_available_typing_tools"),
       {"change_typing_tool_setting", Sync, ANY, {req("tool", K::Text)}},
       {"change_external_script_path_setting", Sync, ANY, {opt("path", K::Text)}},
       {"change_clipboard_handling_setting", Sync, ANY, {req("handling", K::Text)}},
@@ -78,31 +89,31 @@ std::vector<CommandRow> build_table() {
       {"trigger_update_check", Sync, ANY, {}},
       {"cancel_operation", Sync, ANY, {}},
       {"toggle_pause", Sync, ANY, {}},
-      {"get_app_dir_path", Sync, ANY, {}},
-      {"get_app_settings", Sync, ANY, {}},
-      {"get_default_settings", Sync, ANY, {}},
-      {"get_startup_warmup_status", Sync, ANY, {}},
-      {"get_log_dir_path", Sync, ANY, {}},
+      declared("get_app_dir_path"),
+      declared("get_app_settings"),
+      declared("get_default_settings"),
+      declared("get_startup_warmup_status"),
+      declared("get_log_dir_path"),
       {"set_log_level", Sync, ANY, {req("level", K::Named)}},
       {"open_recordings_folder", Sync, ANY, {}},
       {"open_log_dir", Sync, ANY, {}},
       {"open_app_data_dir", Sync, ANY, {}},
-      {"export_settings", Sync, ANY, {req("path", K::Text)}},
-      {"import_settings", Sync, ANY, {req("path", K::Text)}},
-      {"reset_all_settings", Sync, ANY, {}},
+      declared("export_settings"),
+      declared("import_settings"),
+      declared("reset_all_settings"),
       {"load_secure_auth_token", Sync, MAIN_ONLY, {}},
       {"store_secure_auth_token", Sync, MAIN_ONLY, {req("token", K::Text)}},
-      {"check_apple_intelligence_available", Sync, ANY, {}},
-      {"initialize_input_simulator", Sync, ANY, {}},
-      {"initialize_shortcuts", Sync, ANY, {}},
-      {"get_runtime_diagnostics", Sync, ANY, {}},
-      {"export_runtime_diagnostics", Sync, ANY, {req("path", K::Text)}},
-      {"export_support_package", Sync, ANY, {req("path", K::Text), req("supportReport", K::Text)}},
-      {"submit_voice_feedback_command", Sync, ANY, {req("input", K::Named)}},
-      {"list_voice_feedback_command", Sync, ANY, {opt("limit", K::UnsignedInteger)}},
-      {"summarize_voice_feedback_command", Sync, ANY, {opt("limit", K::UnsignedInteger)}},
-      {"get_current_app_context", Sync, ANY, {}},
-      {"get_adaptive_runtime_profile", Sync, ANY, {}},
+      declared("check_apple_intelligence_available"),
+      declared("initialize_input_simulator"),
+      declared("initialize_shortcuts"),
+      declared("get_runtime_diagnostics"),
+      declared("export_runtime_diagnostics"),
+      declared("export_support_package"),
+      declared("submit_voice_feedback_command"),
+      declared("list_voice_feedback_command"),
+      declared("summarize_voice_feedback_command"),
+      declared("get_current_app_context"),
+      declared("get_adaptive_runtime_profile"),
       {"get_available_models", Async, ANY, {}},
       {"get_model_info", Async, ANY, {req("modelId", K::Text)}},
       {"download_model", Async, ANY, {req("modelId", K::Text)}},
@@ -136,59 +147,59 @@ std::vector<CommandRow> build_table() {
       {"unload_model_manually", Sync, ANY, {}},
       {"trigger_transcription_binding", Sync, ANY, {req("bindingId", K::Text)}},
       {"toggle_transcription_binding", Sync, ANY, {req("bindingId", K::Text)}},
-      {"get_history_entries", Async, ANY, {}},
-      {"get_history_entries_paginated", Async, ANY, {req("limit", K::UnsignedInteger), req("offset", K::UnsignedInteger)}},
-      {"toggle_history_entry_saved", Async, ANY, {req("id", K::Integer)}},
-      {"read_recording_audio", Async, ANY, {req("fileName", K::Text)}},
-      {"delete_history_entry", Async, ANY, {req("id", K::Integer)}},
-      {"update_recording_retention_period", Async, ANY, {req("period", K::Text)}},
-      {"reprocess_history_entry", Async, ANY, {req("id", K::Integer), req("modelId", K::Text)}},
-      {"apply_history_post_process_action", Async, ANY, {req("id", K::Integer), req("actionKey", K::Byte)}},
-      {"clear_history_post_process_action", Async, ANY, {req("id", K::Integer)}},
-      {"get_history_stats", Async, ANY, {}},
-      {"export_history_entries", Async, ANY, {req("format", K::Text)}},
-      {"transcribe_audio_file", Async, ANY, {req("path", K::Text)}},
-      {"transcribe_audio_file_detailed", Async, ANY, {req("path", K::Text)}},
-      {"update_history_entry_text", Async, ANY, {req("id", K::Integer), req("newText", K::Text)}},
-      {"clear_all_history", Async, ANY, {}},
-      {"get_notes", Sync, ANY, {}},
-      {"create_note", Sync, ANY, {req("title", K::Text), req("content", K::Text)}},
-      {"duplicate_note", Sync, ANY, {req("id", K::Integer)}},
-      {"update_note", Sync, ANY, {req("id", K::Integer), req("title", K::Text), req("content", K::Text)}},
-      {"set_note_pinned", Sync, ANY, {req("id", K::Integer), req("pinned", K::Boolean)}},
-      {"set_note_archived", Sync, ANY, {req("id", K::Integer), req("archived", K::Boolean)}},
-      {"set_note_category", Sync, ANY, {req("id", K::Integer), req("category", K::Text)}},
-      {"delete_note", Sync, ANY, {req("id", K::Integer)}},
-      {"search_notes", Sync, ANY, {req("query", K::Text)}},
-      {"export_note", Sync, ANY, {req("id", K::Integer), req("format", K::Text)}},
-      {"summarize_note", Async, ANY, {req("id", K::Integer)}},
-      {"extract_note_actions", Async, ANY, {req("id", K::Integer)}},
-      {"generate_note_title", Async, ANY, {req("id", K::Integer)}},
-      {"close_note", Sync, ANY, {}},
-      {"set_active_note", Sync, ANY, {opt("id", K::Integer)}},
-      {"get_meetings", Sync, ANY, {}},
-      {"create_meeting", Sync, ANY, {req("title", K::Text), req("appName", K::Text)}},
-      {"duplicate_meeting", Async, ANY, {req("id", K::Integer)}},
-      {"update_meeting", Sync, ANY, {req("id", K::Integer), req("title", K::Text), req("transcript", K::Text)}},
-      {"set_meeting_pinned", Sync, ANY, {req("id", K::Integer), req("pinned", K::Boolean)}},
-      {"set_meeting_archived", Sync, ANY, {req("id", K::Integer), req("archived", K::Boolean)}},
-      {"set_meeting_category", Sync, ANY, {req("id", K::Integer), req("category", K::Text)}},
-      {"delete_meeting", Sync, ANY, {req("id", K::Integer)}},
-      {"search_meetings", Sync, ANY, {req("query", K::Text)}},
-      {"export_meeting", Sync, ANY, {req("id", K::Integer), req("format", K::Text)}},
-      {"summarize_meeting", Async, ANY, {req("id", K::Integer)}},
-      {"extract_meeting_actions", Async, ANY, {req("id", K::Integer)}},
-      {"generate_meeting_title", Async, ANY, {req("id", K::Integer)}},
-      {"generate_meeting_chapter_titles", Async, ANY, {req("id", K::Integer)}},
-      {"detect_active_meeting_app", Sync, ANY, {}},
-      {"close_meeting", Sync, ANY, {}},
-      {"set_active_meeting", Sync, ANY, {opt("id", K::Integer)}},
-      {"transcribe_audio_to_meeting", Async, ANY, {req("path", K::Text)}},
+      declared("get_history_entries"),
+      declared("get_history_entries_paginated"),
+      declared("toggle_history_entry_saved"),
+      declared("read_recording_audio"),
+      declared("delete_history_entry"),
+      declared("update_recording_retention_period"),
+      declared("reprocess_history_entry"),
+      declared("apply_history_post_process_action"),
+      declared("clear_history_post_process_action"),
+      declared("get_history_stats"),
+      declared("export_history_entries"),
+      declared("transcribe_audio_file"),
+      declared("transcribe_audio_file_detailed"),
+      declared("update_history_entry_text"),
+      declared("clear_all_history"),
+      declared("get_notes"),
+      declared("create_note"),
+      declared("duplicate_note"),
+      declared("update_note"),
+      declared("set_note_pinned"),
+      declared("set_note_archived"),
+      declared("set_note_category"),
+      declared("delete_note"),
+      declared("search_notes"),
+      declared("export_note"),
+      declared("summarize_note"),
+      declared("extract_note_actions"),
+      declared("generate_note_title"),
+      declared("close_note"),
+      declared("set_active_note"),
+      declared("get_meetings"),
+      declared("create_meeting"),
+      declared("duplicate_meeting"),
+      declared("update_meeting"),
+      declared("set_meeting_pinned"),
+      declared("set_meeting_archived"),
+      declared("set_meeting_category"),
+      declared("delete_meeting"),
+      declared("search_meetings"),
+      declared("export_meeting"),
+      declared("summarize_meeting"),
+      declared("extract_meeting_actions"),
+      declared("generate_meeting_title"),
+      declared("generate_meeting_chapter_titles"),
+      declared("detect_active_meeting_app"),
+      declared("close_meeting"),
+      declared("set_active_meeting"),
+      declared("transcribe_audio_to_meeting"),
       {"get_dictionary", Sync, ANY, {}},
       {"add_dictionary_entry", Sync, ANY, {req("from", K::Text), req("to", K::Text)}},
       {"remove_dictionary_entry", Sync, ANY, {req("from", K::Text)}},
-      {"clear_dictionary", Sync, ANY, {}},
       {"update_dictionary_entry", Sync, ANY, {req("from", K::Text), req("to", K::Text)}},
+      {"clear_dictionary", Sync, ANY, {}},
       {"export_dictionary", Sync, ANY, {}},
       {"import_dictionary", Async, ANY, {req("json", K::Text), req("replace", K::Boolean)}},
       {"sync_workspace_custom_words", Sync, ANY, {req("words", K::TextList)}},
@@ -199,17 +210,17 @@ std::vector<CommandRow> build_table() {
       {"sync_dictionary_to_profile", Sync, ANY, {}},
       {"remove_profile_term", Sync, ANY, {req("term", K::Text)}},
       {"clear_adaptive_learning", Sync, ANY, {}},
-      {"get_weekly_report", Async, ANY, {}},
+      declared("get_weekly_report"),
       {"get_voice_snippets", Sync, ANY, {}},
       {"add_voice_snippet", Sync, ANY, {req("trigger", K::Text), req("expansion", K::Text)}},
       {"remove_voice_snippet", Sync, ANY, {req("id", K::Text)}},
       {"update_voice_snippet", Sync, ANY, {req("id", K::Text), req("trigger", K::Text), req("expansion", K::Text)}},
       {"sync_workspace_voice_snippets", Sync, ANY, {req("snippets", K::Named)}},
-      {"get_recent_apps", Sync, ANY, {}},
-      {"list_app_context_overrides", Sync, ANY, {}},
-      {"set_app_context_override", Sync, ANY, {req("processName", K::Text), req("category", K::Named)}},
-      {"remove_app_context_override", Sync, ANY, {req("processName", K::Text)}},
-      {"set_app_context_enabled", Sync, ANY, {req("enabled", K::Boolean)}},
+      declared("get_recent_apps"),
+      declared("list_app_context_overrides"),
+      declared("set_app_context_override"),
+      declared("remove_app_context_override"),
+      declared("set_app_context_enabled"),
       {"get_secure_auth_token", Sync, MAIN_ONLY, {}},
       {"set_secure_auth_token", Sync, MAIN_ONLY, {req("token", K::Text)}},
       {"clear_secure_auth_token", Sync, MAIN_ONLY, {}},
@@ -258,8 +269,28 @@ std::string_view arg_kind_name(ArgKind kind) {
   return "?";
 }
 
+namespace {
+
+std::vector<CommandRow> checked_table() {
+  std::vector<CommandRow> table = build_table();
+  std::size_t declared_rows = 0;
+  for (const auto& row : table) declared_rows += row.declaration ? 1 : 0;
+  // A declaration without its place would be neither served nor described.
+  if (declared_rows != declared_commands().size()) {
+    for (const auto& d : declared_commands()) {
+      if (std::none_of(table.begin(), table.end(), [&](const CommandRow& row) { return row.name == d.name; })) {
+        throw std::logic_error("command `" + std::string(d.name) + "` is declared but has no place in the table");
+      }
+    }
+    throw std::logic_error("a declared command has two places in the table");
+  }
+  return table;
+}
+
+}  // namespace
+
 const std::vector<CommandRow>& command_table() {
-  static const std::vector<CommandRow> TABLE = build_table();
+  static const std::vector<CommandRow> TABLE = checked_table();
   return TABLE;
 }
 

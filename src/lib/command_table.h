@@ -1,10 +1,12 @@
 #pragma once
-// The fixed vocabulary of the front end: every command name in declaration
-// order, with its mode, its payload arguments (key, kind, optional) and
-// whether only the "main" window may call it. The rows are the contract
-// with the front end; bodies are built feature by feature and are checked
-// against their row before the dispatcher serves them. A row without a body
-// stays unregistered, so the shell answers it as not found.
+// The fixed vocabulary of the front end: every command name in the front
+// end's catalogue order, with its mode, its payload arguments (key, kind,
+// optional) and whether only the "main" window may call it. A command
+// declared in its feature folder (lib/command_declaration.h) takes its row
+// from its declaration and its place here by name; the commands not yet
+// declared that way are written out in full. Bodies are checked against
+// their row before the dispatcher serves them, and the catalogue lists the
+// commands in this order.
 //
 // Thread-safety: the table is immutable once built and may be read from any
 // thread.
@@ -18,13 +20,15 @@
 
 namespace brindlow::lib {
 
-enum class WindowRule : std::uint8_t { AnyWindow, MainWindowOnly };
+struct CommandDeclaration;
 
 struct CommandRow {
   std::string_view name;
   CommandMode mode = CommandMode::Sync;
   WindowRule window = WindowRule::AnyWindow;
   std::vector<PayloadArg> args;
+  // The declaration the row is read from; nullptr for a row written out here.
+  const CommandDeclaration* declaration = nullptr;
 };
 
 // All rows, in declaration order.

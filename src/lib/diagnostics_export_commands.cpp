@@ -45,19 +45,4 @@ Result<void> export_support_package(const shell::AppHandle& app, const AppPaths&
   return ok();
 }
 
-std::vector<CommandEntry> diagnostics_export_commands(const AppPaths& paths) {
-  std::vector<CommandEntry> commands;
-  commands.push_back(command(
-      "export_runtime_diagnostics", CommandMode::Sync,
-      [paths](const shell::AppHandle& app, std::string path) { return export_runtime_diagnostics(app, paths, path); },
-      app_handle(), arg<std::string>("path")));
-  commands.push_back(command(
-      "export_support_package", CommandMode::Sync,
-      [paths](const shell::AppHandle& app, std::string path, std::string support_report) {
-        return export_support_package(app, paths, path, support_report);
-      },
-      app_handle(), arg<std::string>("path"), arg<std::string>("supportReport")));
-  return commands;
-}
-
 }  // namespace brindlow::lib

@@ -1,5 +1,6 @@
 #pragma once
-// The support page's two exports: the runtime diagnostics snapshot as a
+// The bodies of the support page's two exports (declared in
+// commands/diagnostics/commands.cpp): the runtime diagnostics snapshot as a
 // pretty JSON file ("export_runtime_diagnostics") and the support package,
 // a zip of the snapshot, the support report, the public settings and the
 // newest log files ("export_support_package"). Both check the user's path
@@ -10,10 +11,9 @@
 // file work runs on the calling thread.
 
 #include <string>
-#include <vector>
 
 #include "common/app_paths.h"
-#include "lib/invoke_handler.h"
+#include "common/result.h"
 #include "shell/shell.h"
 
 namespace brindlow::lib {
@@ -26,7 +26,5 @@ Result<void> export_runtime_diagnostics(const shell::AppHandle& app, const AppPa
 // those of runtime::write_support_package.
 Result<void> export_support_package(const shell::AppHandle& app, const AppPaths& paths, const std::string& path,
                                     const std::string& support_report);
-
-std::vector<CommandEntry> diagnostics_export_commands(const AppPaths& paths);
 
 }  // namespace brindlow::lib

@@ -51,6 +51,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/catalogue/commands.h"
 #include "common/json/codec.h"
 #include "common/result.h"
 #include "common/runtime.h"
@@ -62,6 +63,15 @@ namespace brindlow::lib {
 using Json = nlohmann::json;
 
 enum class CommandMode { Sync, Async };
+
+// The commands that read or write secrets serve the main window only.
+enum class WindowRule : std::uint8_t { AnyWindow, MainWindowOnly };
+
+// A body's answer written as JSON text by the body itself (a recording's
+// bytes as one array, say): passed on as it stands.
+struct WrittenAnswer {
+  std::string json_text;
+};
 
 // What a parameter descriptor may read while decoding one call.
 struct Invocation {
@@ -202,7 +212,7 @@ enum class ArgKind : std::uint8_t {
 };
 
 struct PayloadArg {
-  std::string_view key;
+  std::string key;
   ArgKind kind = ArgKind::Text;
   bool optional = false;
   friend bool operator==(const PayloadArg&, const PayloadArg&) = default;
@@ -245,11 +255,15 @@ std::optional<std::string> decode_only(const Json& member) {
   return std::nullopt;
 }
 
-// A payload argument read from the member `key`.
+// A payload argument: the body's parameter `name` (snake_case, as the
+// catalogue lists it), read from the member `key`, its camelCase form.
+// `named` gives the catalogue the record or enumeration a Named argument is.
 template <class T>
 struct Arg {
   using Value = T;
-  const char* key;
+  const char* name;
+  std::string key;
+  const catalogue::NamedType& (*named)() = nullptr;
   Result<T> supply(const Invocation& in) const {
     if (std::holds_alternative<std::vector<std::uint8_t>>(in.call.payload)) {
       return err(invalid_args_message(key, in.name, bytes_payload_detail(in.name, key)));
@@ -277,8 +291,8 @@ struct Arg {
   void describe(CommandEntry& entry) const;
 };
 template <class T>
-Arg<T> arg(const char* key) {
-  return Arg<T>{key};
+Arg<T> arg(const char* name, const catalogue::NamedType& (*named)() = nullptr) {
+  return Arg<T>{name, catalogue::camel_case_key(name), named};
 }
 
 struct AppHandleParam {
@@ -348,7 +362,7 @@ template <class T>
 inline constexpr bool IS_JSON_VALUE = std::is_same_v<T, nlohmann::json> || std::is_same_v<T, nlohmann::ordered_json>;
 
 template <class T>
-concept Answerable = IS_JSON_VALUE<T> || std::is_convertible_v<const T&, std::string_view> ||
+concept Answerable = IS_JSON_VALUE<T> || std::is_same_v<T, WrittenAnswer> || std::is_convertible_v<const T&, std::string_view> ||
                      requires { sizeof(json::Codec<T>); };
 
 template <class T>
@@ -363,7 +377,9 @@ std::string answer_text(const T& value) {
                 "a command body returns a record, an enumeration, an optional, a vector, a map, text, a number, "
                 "a boolean, nothing or a JSON value (a type with a json::Codec)");
   json::TextWriter writer(json::Style::Compact);
-  if constexpr (IS_JSON_VALUE<T>) {
+  if constexpr (std::is_same_v<T, WrittenAnswer>) {
+    return value.json_text;
+  } else if constexpr (IS_JSON_VALUE<T>) {
     json::write_value(writer, value);
   } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
     writer.string(std::string_view(value));

@@ -10,10 +10,6 @@
 
 namespace brindlow::lib {
 
-namespace {
-
-using runtime::RuntimeDiagnostics;
-
 settings::AppSettings current_settings(const shell::AppHandle& app) {
   if (auto access = app.try_state<SettingsAccess>(); access && access->read) return access->read();
   return settings::get_default_settings();
@@ -23,6 +19,10 @@ std::shared_ptr<Clock> clock_of(const shell::AppHandle& app) {
   if (auto observability = app.try_state<runtime::RuntimeObservabilityState>()) return observability->clock();
   return Clock::real();
 }
+
+namespace {
+
+using runtime::RuntimeDiagnostics;
 
 void read_observability(const shell::AppHandle& app, const Clock& clock, RuntimeDiagnostics& out) {
   auto state = app.try_state<runtime::RuntimeObservabilityState>();
@@ -124,17 +124,6 @@ RuntimeDiagnostics collect_runtime_diagnostics(const shell::AppHandle& app) {
   if (auto sessions = app.try_state<runtime::ParakeetDiagnosticsState>()) out.parakeet_diagnostics = sessions->snapshot();
   out.adaptive_machine_profile = std::move(s.adaptive_machine_profile);
   return out;
-}
-
-std::vector<CommandEntry> diagnostics_snapshot_commands() {
-  std::vector<CommandEntry> commands;
-  commands.push_back(command("get_runtime_diagnostics", CommandMode::Sync, [](const shell::AppHandle& app) {
-    return collect_runtime_diagnostics(app);
-  }, app_handle()));
-  commands.push_back(command("get_adaptive_runtime_profile", CommandMode::Sync, [](const shell::AppHandle& app) {
-    return current_settings(app).adaptive_machine_profile;
-  }, app_handle()));
-  return commands;
 }
 
 }  // namespace brindlow::lib

@@ -9,17 +9,20 @@
 // a time; the voice profile is asked while no other lock of the collection
 // is held.
 
-#include <vector>
+#include <memory>
 
-#include "lib/invoke_handler.h"
+#include "common/clock.h"
 #include "runtime/diagnostics_snapshot.h"
+#include "settings/app_settings.h"
 #include "shell/shell.h"
 
 namespace brindlow::lib {
 
 runtime::RuntimeDiagnostics collect_runtime_diagnostics(const shell::AppHandle& app);
 
-// "get_runtime_diagnostics" and "get_adaptive_runtime_profile".
-std::vector<CommandEntry> diagnostics_snapshot_commands();
+// The registered settings, or the defaults when none are.
+settings::AppSettings current_settings(const shell::AppHandle& app);
+// The observability state's clock, or the real one when none is registered.
+std::shared_ptr<Clock> clock_of(const shell::AppHandle& app);
 
 }  // namespace brindlow::lib

@@ -13,23 +13,6 @@ const logging::Logger LOG("brindlow_app_lib::commands");
 
 using settings::AppSettings;
 
-CommandEntry record_command(std::string name,
-                            std::function<Result<AppSettings>(const shell::AppHandle&)> body) {
-  CommandEntry entry;
-  entry.name = std::move(name);
-  entry.mode = CommandMode::Sync;
-  entry.run = [body = std::move(body)](shell::CommandCall& call, const shell::AppHandle& app) {
-    settings::respond_with_settings(call.reply, body(app));
-  };
-  return entry;
-}
-
-Result<std::shared_ptr<settings::SettingsStore>> store_of(const shell::AppHandle& app) {
-  auto store = app ? app.try_state<settings::SettingsStore>() : nullptr;
-  if (!store) return err(SETTINGS_STORE_MISSING_MESSAGE);
-  return store;
-}
-
 }  // namespace
 
 AppSettings reset_all_settings(settings::SettingsStore& store) {
@@ -66,40 +49,6 @@ Result<void> import_settings(settings::SettingsStore& store, const AppPaths& pat
   }
   LOG.info("Settings imported from {}", source->string());
   return ok();
-}
-
-std::vector<CommandEntry> settings_commands(const AppPaths& paths) {
-  std::vector<CommandEntry> commands;
-  commands.push_back(record_command("get_app_settings", [](const shell::AppHandle& app) -> Result<AppSettings> {
-    auto store = store_of(app);
-    if (!store) return err(store.error());
-    return (*store)->get_settings();  // masked by respond_with_settings
-  }));
-  commands.push_back(record_command("get_default_settings", [](const shell::AppHandle&) -> Result<AppSettings> {
-    return settings::get_default_settings();
-  }));
-  commands.push_back(record_command("reset_all_settings", [](const shell::AppHandle& app) -> Result<AppSettings> {
-    auto store = store_of(app);
-    if (!store) return err(store.error());
-    return reset_all_settings(**store);
-  }));
-  commands.push_back(command(
-      "export_settings", CommandMode::Sync,
-      [paths](const shell::AppHandle& app, std::string path) -> Result<void> {
-        auto store = store_of(app);
-        if (!store) return err(store.error());
-        return export_settings(**store, paths, path);
-      },
-      app_handle(), arg<std::string>("path")));
-  commands.push_back(command(
-      "import_settings", CommandMode::Sync,
-      [paths](const shell::AppHandle& app, std::string path) -> Result<void> {
-        auto store = store_of(app);
-        if (!store) return err(store.error());
-        return import_settings(**store, paths, path);
-      },
-      app_handle(), arg<std::string>("path")));
-  return commands;
 }
 
 }  // namespace brindlow::lib

@@ -1,6 +1,6 @@
 #pragma once
-// The settings commands of the front end: the public view, the defaults,
-// reset, export and import. Every answer that carries a record goes through
+// The bodies of the settings file commands (declared in
+// commands/settings/commands.cpp): reset, export and import. Every answer that carries a record goes through
 // settings::respond_with_settings, so API keys never reach a page.
 //
 // Each body works on the SettingsStore registered in the shell's state and
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "common/app_paths.h"
-#include "lib/invoke_handler.h"
+#include "common/result.h"
 #include "settings/app_settings.h"
 
 namespace brindlow::settings {
@@ -32,9 +32,5 @@ Result<void> export_settings(settings::SettingsStore& store, const AppPaths& pat
 // Errors: the path check's message, "Failed to read file: ", "Invalid
 // settings file: <reader's message>". Nothing is stored on an error.
 Result<void> import_settings(settings::SettingsStore& store, const AppPaths& paths, const std::string& path);
-
-// get_app_settings, get_default_settings, reset_all_settings,
-// export_settings and import_settings.
-std::vector<CommandEntry> settings_commands(const AppPaths& paths);
 
 }  // namespace brindlow::lib

@@ -16,7 +16,7 @@
 #include "commands/corrections.h"
 #include "common/logging/log.h"
 #include "lib/dictation_links.h"
-#include "lib/history_report_commands.h"
+#include "commands/report/report_clock.h"
 #include "lib/launch.h"
 #include "lib/launch_state.h"
 #include "lib/local_model_commands.h"
@@ -535,7 +535,7 @@ Result<void> setup_app(const shell::AppHandle& app, const SetupFlags& flags, con
   launch.clock = env.clock;
   if (env.spawn_startup_thread) launch.spawn = env.spawn_startup_thread;
   app.manage(std::make_shared<SettingsAccess>(env.settings));
-  app.manage(std::make_shared<HistoryReportClock>(HistoryReportClock{env.clock}));
+  app.manage(std::make_shared<commands::HistoryReportClock>(commands::HistoryReportClock{env.clock}));
   if (env.audio_host) app.manage<os::AudioHost>(env.audio_host);
   for (StateStep step : SHARED_STATE_STEPS) step(ctx);
   register_overlay(ctx);

@@ -1,10 +1,13 @@
 // The command catalogue against the dispatcher that really serves the
 // commands: each description is a claim about a registration (its name, its
 // mode, the keys it reads and what each key accepts), checked here through
-// the registration's own decoders without running any body.
+// the registration's own decoders without running any body; and a claim
+// about what it answers, checked by calling a sample of every kind of
+// command through the dispatcher after the setup step.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <set>
 #include <string>
@@ -15,6 +18,9 @@
 #include "lib/command_catalogue.h"
 #include "lib/command_catalogue_rows.h"
 #include "lib/command_registry.h"
+#include "lib/setup_env.h"
+#include "managers/history.h"
+#include "shell/fake/fake_shell.h"
 #include "support/catalogue_oracle.h"
 #include "support/temp_dir.h"
 
@@ -194,31 +200,11 @@ TEST(CommandCatalogue, EntriesStandInCatalogueOrderWithTheirModes) {
   EXPECT_EQ(position("toggle_transcription_binding") + 1, position("get_history_entries"));
 }
 
-TEST(CommandCatalogue, EachBlockRegistersTheTypesItFirstUses) {
+TEST(CommandCatalogue, RegistersEveryNamedTypeItsCommandsUse) {
   TypeRegistry registry;
-  std::vector<CommandDescription> commands;
-  catalogue_rows::CatalogueBuilder b(registry, commands);
-  struct Block {
-    void (*describe)(catalogue_rows::CatalogueBuilder&);
-    std::size_t entries;
-    std::size_t types_after;
-  };
-  const std::vector<Block> blocks = {
-      {&catalogue_rows::describe_binding_and_setter_commands, 32, 3},
-      {&catalogue_rows::describe_configuration_commands, 38, 30},
-      {&catalogue_rows::describe_account_diagnostics_model_commands, 24, 53},
-      {&catalogue_rows::describe_audio_and_control_commands, 22, 56},
-      {&catalogue_rows::describe_history_and_note_commands, 30, 63},
-      {&catalogue_rows::describe_meeting_and_learning_commands, 33, 70},
-      {&catalogue_rows::describe_report_app_and_server_commands, 26, 77},
-  };
-  std::size_t before = 0;
-  for (const auto& block : blocks) {
-    block.describe(b);
-    EXPECT_EQ(commands.size() - before, block.entries) << "block ending with " << commands.back().name;
-    EXPECT_EQ(registry.size(), block.types_after) << "block ending with " << commands.back().name;
-    before = commands.size();
-  }
+  const auto commands = export_commands(registry);
+  EXPECT_EQ(commands.size(), 205u);
+  EXPECT_EQ(registry.size(), 77u);
   const auto counts = testing::count_types(registry);
   EXPECT_EQ(counts.placeholders, 0u);
   EXPECT_EQ(counts.records, 51u);
@@ -256,9 +242,9 @@ TEST(CommandCatalogue, ResultFormsArgumentsAndSharedTypesAreDescribedAsDeclared)
   for (const auto& [key, entry] : built().types.entries()) audio_devices += key.name == "AudioDevice" ? 1 : 0;
   EXPECT_EQ(audio_devices, 1u);
 
-  const auto& page = *described("get_history_entries_paginated").result.value;
-  ASSERT_EQ(page.kind, TypeKind::Tuple);
-  EXPECT_EQ(page.parts.at(1), catalogue::primitive(PrimitiveKind::Bool));
+  // A page of the history answers the same plain list as the whole of it.
+  EXPECT_EQ(described("get_history_entries_paginated").result, described("get_history_entries").result);
+  EXPECT_EQ(described("get_history_entries").result.value->kind, TypeKind::List);
   EXPECT_EQ(described("record_correction").result.value, catalogue::primitive(PrimitiveKind::U32));
   EXPECT_EQ(described("sync_dictionary_to_profile").result.value, catalogue::primitive(PrimitiveKind::Usize));
   EXPECT_EQ(described("set_active_note").arguments.at(0).type,
@@ -302,6 +288,101 @@ TEST(CommandCatalogue, DocumentationIsTheCommentTextLineForLine) {
             " not enough \xE2\x80\x94 on Windows it succeeds even when \"microphone access\" is denied,\n"
             " so we must briefly open a stream to know if capture will really work.\n"
             " Returns `true` only when the stream opens; `false` on any failure.");
+}
+
+// The answers of the running program, read against the descriptions.
+class DescribedAnswers : public ::testing::Test {
+ protected:
+  DescribedAnswers() {
+    EXPECT_TRUE(setup_app(app, SetupFlags{}, env).is_ok());
+    fake->set_command_handler([this](shell::CommandCall&& call) { return dispatcher.invoke_handler(std::move(call)); });
+  }
+  ~DescribedAnswers() override {
+    fake->set_command_handler(nullptr);
+    runtime.shutdown();
+  }
+
+  // Where the answer of `name` departs from its description; a refused
+  // call is a departure too, since each sample is a call that succeeds.
+  std::vector<std::string> departures(const std::string& name, const Json& payload,
+                                      const catalogue::ResultDescription& result) {
+    auto answer = fake->call_command(name, payload, "main", std::chrono::seconds(30));
+    if (!answer) return {name + ": no answer"};
+    if (!answer->ok) return {name + ": refused: " + answer->error};
+    const Ordered value = Ordered::parse(answer->json_text);
+    if (result.form == ResultForm::NoResult) {
+      if (value.is_null()) return {};
+      return {name + ": answers " + answer->json_text + " where it is described as answering nothing"};
+    }
+    std::vector<std::string> out;
+    for (const auto& e : testing::conformance_errors(built().types, *result.value, value)) out.push_back(name + " " + e);
+    return out;
+  }
+
+  testing::TempDir dir;
+  SetupEnvironment env = test_setup_environment(dir.path());
+  std::shared_ptr<shell::fake::FakeShell> fake = std::make_shared<shell::fake::FakeShell>();
+  shell::AppHandle app{fake};
+  AsyncRuntime runtime{AsyncRuntime::Options{2, 2}};
+  CommandDispatcher dispatcher{app, &runtime, registered_commands(env.paths)};
+};
+
+TEST_F(DescribedAnswers, ASampleOfEachKindAnswersWhatItsDescriptionSays) {
+  // Synchronous and asynchronous; nothing, plain values and fallible ones;
+  // primitives, text, unit, records, enumerations, lists of records and
+  // nullable values. The note is created first so the list holds one.
+  const std::vector<std::pair<std::string, Json>> samples = {
+      {"create_note", {{"title", "T"}, {"content", "C"}}},
+      {"get_notes", Json::object()},
+      {"set_active_note", {{"id", nullptr}}},
+      {"close_note", Json::object()},
+      {"cancel_operation", Json::object()},
+      {"is_recording", Json::object()},
+      {"check_apple_intelligence_available", Json::object()},
+      {"get_available_typing_tools", Json::object()},
+      {"get_app_dir_path", Json::object()},
+      {"get_default_settings", Json::object()},
+      {"get_startup_warmup_status", Json::object()},
+      {"get_keyboard_implementation", Json::object()},
+      {"get_microphone_mode", Json::object()},
+      {"get_available_microphones", Json::object()},
+      {"get_selected_microphone", Json::object()},
+      {"get_dictionary", Json::object()},
+      {"clear_dictionary", Json::object()},
+      {"get_learning_stats", Json::object()},
+      {"get_user_profile", Json::object()},
+      {"get_voice_snippets", Json::object()},
+      {"get_meetings", Json::object()},
+      {"list_app_context_overrides", Json::object()},
+      {"get_history_entries", Json::object()},
+      {"get_history_entries_paginated", {{"limit", 10}, {"offset", 0}}},
+      {"get_history_stats", Json::object()},
+      {"export_history_entries", {{"format", "csv"}}},
+      {"has_any_models_available", Json::object()},
+      {"get_current_model", Json::object()},
+  };
+  std::set<std::pair<bool, ResultForm>> kinds;
+  std::string listed;
+  for (const auto& [name, payload] : samples) {
+    const CommandDescription& description = described(name);
+    kinds.insert({description.asynchronous, description.result.form});
+    for (const auto& d : departures(name, payload, description.result)) listed += d + "\n";
+  }
+  EXPECT_TRUE(listed.empty()) << listed;
+  // Every pairing the catalogue uses but one: the only asynchronous command
+  // answering nothing plays a sound, through a player the launch starts.
+  EXPECT_EQ(kinds.size(), 4u) << "samples of the sync and async result forms";
+}
+
+TEST_F(DescribedAnswers, TheCheckCatchesAnAnswerOfAnotherShape) {
+  // A page described as a tuple of the list and a flag, as it once was.
+  catalogue::TypeRegistry types = built().types;
+  const auto as_tuple = catalogue::fallible(catalogue::tuple_of(
+      {catalogue::list_of(catalogue::describe_reference(types, managers::history_entry_type())),
+       catalogue::primitive(PrimitiveKind::Bool)}));
+  EXPECT_FALSE(departures("get_history_entries_paginated", {{"limit", 10}, {"offset", 0}}, as_tuple).empty());
+  EXPECT_FALSE(departures("is_recording", Json::object(), catalogue::plain(catalogue::string_type())).empty());
+  EXPECT_FALSE(departures("is_recording", Json::object(), catalogue::no_result()).empty());
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ TEST(CommandTable, Holds205UniqueNamesWithTheirModesAndRestrictions) {
   EXPECT_EQ(table.back().name, "stop_llama_server");
   EXPECT_EQ(table[73].name, "initialize_input_simulator");
   auto position = [&](std::string_view name) { return find_command_row(name) - table.data(); };
-  EXPECT_LT(position("clear_dictionary"), position("update_dictionary_entry"));
+  EXPECT_EQ(position("clear_dictionary"), position("update_dictionary_entry") + 1);
   EXPECT_EQ(find_command_row("add_post_process_action")->args,
             (std::vector<PayloadArg>{{"key", ArgKind::Byte, false},
                                   {"name", ArgKind::Text, false},

@@ -2,6 +2,8 @@
 // readers: Python's json and zipfile modules and zipinfo. Every test runs
 // with a time zone west of UTC, where a date taken through local time would
 // show on the archive's entries.
+#include "commands/diagnostics/commands.h"
+#include "lib/command_declaration.h"
 #include "lib/diagnostics_export_commands.h"
 
 #include <gtest/gtest.h>
@@ -88,7 +90,7 @@ class DiagnosticsExportTest : public ::testing::Test {
   }
 
   CommandAnswer run(const std::string& name, nlohmann::json payload) {
-    return testing::run_listed_command(diagnostics_export_commands(paths), name, std::move(payload), app);
+    return testing::run_listed_command(entries_of(commands::diagnostics::declarations(), paths), name, std::move(payload), app);
   }
 
   CommandAnswer export_package(const fs::path& target, const std::string& report) {

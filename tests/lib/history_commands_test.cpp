@@ -1,7 +1,8 @@
 // The history entry, import, re-transcription and rewrite commands through
 // the dispatcher: the JSON keys they read, the injected state, the answers'
 // JSON and the texts of their failures.
-#include "lib/history_commands.h"
+#include "commands/history/commands.h"
+#include "lib/command_declaration.h"
 #include "lib/command_registry.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +41,7 @@ class HistoryCommandsDispatch : public HistoryCommandsFixture {
  protected:
   void SetUp() override {
     app.manage(runtime_);
-    dispatcher_ = std::make_unique<CommandDispatcher>(app, runtime_.get(), history_commands());
+    dispatcher_ = std::make_unique<CommandDispatcher>(app, runtime_.get(), entries_of(commands::history::declarations(), AppPaths{}));
     fake_shell->set_command_handler(
         [this](shell::CommandCall&& call) { return dispatcher_->invoke_handler(std::move(call)); });
   }

@@ -1,7 +1,10 @@
 // The history export, statistics and weekly report commands through the
 // dispatcher: argument keys, injected state, the clock and the answers'
 // JSON.
-#include "lib/history_report_commands.h"
+#include "commands/history/commands.h"
+#include "commands/report/commands.h"
+#include "commands/report/report_clock.h"
+#include "lib/command_declaration.h"
 #include "lib/command_registry.h"
 
 #include <gtest/gtest.h>
@@ -36,8 +39,10 @@ class HistoryReportCommandsTest : public ::testing::Test {
     auto dictionary = processing::DictionaryManager::create(root_.path());
     ASSERT_TRUE(dictionary->add_with_min_chars("brindle", "Brindlow", 2).is_ok());
     app_.manage(dictionary);
-    app_.manage(std::make_shared<HistoryReportClock>(HistoryReportClock{clock_}));
-    dispatcher_ = std::make_unique<CommandDispatcher>(app_, runtime_.get(), history_report_commands());
+    app_.manage(std::make_shared<commands::HistoryReportClock>(commands::HistoryReportClock{clock_}));
+    std::vector<CommandEntry> served = entries_of(commands::history::declarations(), AppPaths{});
+    for (auto& entry : entries_of(commands::report::declarations(), AppPaths{})) served.push_back(std::move(entry));
+    dispatcher_ = std::make_unique<CommandDispatcher>(app_, runtime_.get(), std::move(served));
     shell_->set_command_handler([this](shell::CommandCall&& call) { return dispatcher_->invoke_handler(std::move(call)); });
   }
   void TearDown() override {

@@ -15,7 +15,9 @@
 #include "common/json/record.h"
 #include "common/runtime.h"
 #include "lib/command_registry.h"
-#include "lib/meeting_ai_commands.h"
+#include "commands/meetings/commands.h"
+#include "commands/notes/commands.h"
+#include "lib/command_declaration.h"
 #include "lib/startup_warmup.h"
 #include "shell/fake/fake_shell.h"
 
@@ -434,7 +436,9 @@ TEST(BlockingPoolCommands, TheMeetingAiCommandsAndTheImportAnswerFromTheBlocking
   const auto worker = runtime->run([] { return std::this_thread::get_id(); }).recv();
   const auto blocking = runtime->run_blocking([] { return std::this_thread::get_id(); }).recv();
   ASSERT_TRUE(worker && blocking);
-  CommandDispatcher dispatcher(app, runtime.get(), meeting_ai_commands(AppPaths{}));
+  std::vector<CommandEntry> served = entries_of(commands::meetings::declarations(), AppPaths{});
+  for (auto& entry : entries_of(commands::notes::declarations(), AppPaths{})) served.push_back(std::move(entry));
+  CommandDispatcher dispatcher(app, runtime.get(), std::move(served));
   const std::pair<const char*, Json> calls[] = {
       {"transcribe_audio_to_meeting", Json{{"path", "/nonexistent.wav"}}},
       {"generate_meeting_title", Json{{"id", 1}}},

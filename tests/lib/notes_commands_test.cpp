@@ -2,8 +2,6 @@
 // start-up: every one is served, answers carry their keys in record order,
 // arguments are read by their keys, and the dictation targets the commands
 // set are the ones dictation writes into.
-#include "lib/notes_commands.h"
-
 #include <gtest/gtest.h>
 
 #include <map>

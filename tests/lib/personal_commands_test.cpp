@@ -1,6 +1,5 @@
 // The application-context, voice-feedback and diagnostics commands through
 // the dispatcher, over the state and managers the setup step registers.
-#include "lib/personal_commands.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,8 @@
 #include "lib/settings_commands.h"
 
+#include "commands/settings/commands.h"
+#include "lib/command_declaration.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -47,7 +50,7 @@ class SettingsCommandsTest : public ::testing::Test {
   }
 
   CommandAnswer run(const std::string& name, nlohmann::json payload = nlohmann::json::object()) {
-    return testing::run_listed_command(settings_commands(paths), name, std::move(payload), app);
+    return testing::run_listed_command(lib::entries_of(commands::settings_record::declarations(), paths), name, std::move(payload), app);
   }
   fs::path store_file() const { return paths.data_dir / settings::SETTINGS_STORE_FILE; }
 

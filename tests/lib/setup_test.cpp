@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "commands/corrections.h"
-#include "lib/history_report_commands.h"
+#include "commands/report/report_clock.h"
 #include "lib/launch_state.h"
 #include "lib/setup_env.h"
 #include "tray/tray.h"
@@ -100,8 +100,8 @@ TEST_F(SetupStep, RegistersStateAndManagersAndLogsStartupLinesInOrder) {
   EXPECT_NE(run.app.try_state<managers::MeetingManager>(), nullptr);
   EXPECT_NE(run.app.try_state<SettingsAccess>(), nullptr);
   // The history statistics and the weekly report read the application clock.
-  ASSERT_NE(run.app.try_state<HistoryReportClock>(), nullptr);
-  EXPECT_EQ(run.app.try_state<HistoryReportClock>()->clock, run.env.clock);
+  ASSERT_NE(run.app.try_state<commands::HistoryReportClock>(), nullptr);
+  EXPECT_EQ(run.app.try_state<commands::HistoryReportClock>()->clock, run.env.clock);
   // The vocabulary, the voice profile and the context reach each other's users.
   EXPECT_NE(run.app.try_state<runtime::VoiceFeedbackLearner>(), nullptr);
   EXPECT_NE(run.app.try_state<runtime::PreferredTermsSource>(), nullptr);

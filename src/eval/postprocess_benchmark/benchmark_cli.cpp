@@ -95,23 +95,18 @@ Result<std::string> run_cli(const EvalContext& context, const BenchmarkCliArgs& 
                                 single ? "Failed to write benchmark report '" : "Failed to write benchmark comparison report '"});
   if (file.is_err()) return std::move(file).take_error();
 
-  std::string text;
-  if (single) {
-    auto report = run_benchmark_for_model(context, target.api_key, models.front(), cases.value(), settings, provider);
+  // One run per model; a comparison heads each model's run in the output.
+  BenchmarkComparisonReport comparison;
+  comparison.provider_id = provider.id;
+  for (const BenchmarkCase& c : cases.value()) comparison.case_ids.emplace_back(c.id);
+  for (const std::string& model : models) {
+    if (!single) context.print("=== Benchmark model: " + model + " ===\n");
+    auto report = run_benchmark_for_model(context, target.api_key, model, cases.value(), settings, provider);
     if (report.is_err()) return std::move(report).take_error();
-    text = benchmark_report_pretty_json(report.value());
-  } else {
-    BenchmarkComparisonReport comparison;
-    comparison.provider_id = provider.id;
-    for (const BenchmarkCase& c : cases.value()) comparison.case_ids.emplace_back(c.id);
-    for (const std::string& model : models) {
-      context.print("=== Benchmark model: " + model + " ===\n");
-      auto report = run_benchmark_for_model(context, target.api_key, model, cases.value(), settings, provider);
-      if (report.is_err()) return std::move(report).take_error();
-      comparison.models.push_back(std::move(report).value());
-    }
-    text = comparison_report_pretty_json(comparison);
+    comparison.models.push_back(std::move(report).value());
   }
+  const std::string text = single ? benchmark_report_pretty_json(comparison.models.front())
+                                  : comparison_report_pretty_json(comparison);
   const std::string final_path = args.postprocess_benchmark_output ? path : default_path();
   BRINDLOW_TRY(file->commit(text, context, final_path));
   return final_path;

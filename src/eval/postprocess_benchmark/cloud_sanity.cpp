@@ -1,6 +1,5 @@
 #include "eval/postprocess_benchmark/cloud_sanity.h"
 
-#include <algorithm>
 #include <cstdio>
 
 #include <nlohmann/json.hpp>
@@ -44,10 +43,9 @@ Result<std::string> run_cloud_sanity_cli(const EvalContext& context) {
   auto loaded = load_benchmark_settings(context);
   if (loaded.is_err()) return std::move(loaded).take_error();
   const settings::AppSettings& settings = loaded.value();
-  auto provider_it = std::find_if(settings.post_process_providers.begin(), settings.post_process_providers.end(),
-                                  [&](const auto& p) { return p.id == settings.post_process_provider_id; });
-  if (provider_it == settings.post_process_providers.end()) return err("No active post-process provider configured");
-  const settings::PostProcessProvider provider = *provider_it;
+  auto active = active_benchmark_provider(settings);
+  if (active.is_err()) return std::move(active).take_error();
+  const settings::PostProcessProvider provider = std::move(active).value();
 
   auto api_key = resolve_api_key(context, settings, provider.id);
   if (api_key.is_err()) return std::move(api_key).take_error();

@@ -204,6 +204,13 @@ std::optional<std::string> usable_env(const EvalContext& context, std::string_vi
   return value;
 }
 
+Result<settings::PostProcessProvider> active_benchmark_provider(const settings::AppSettings& settings) {
+  for (const auto& provider : settings.post_process_providers) {
+    if (provider.id == settings.post_process_provider_id) return provider;
+  }
+  return err("No active post-process provider configured");
+}
+
 Result<settings::AppSettings> load_benchmark_settings(const EvalContext& context) {
   settings::AppSettings settings = settings::get_default_settings();
   if (auto id = usable_env(context, "BRINDLOW_BENCH_PROVIDER_ID")) settings.post_process_provider_id = *id;

@@ -75,6 +75,10 @@ std::optional<std::string> usable_env(const EvalContext& context, std::string_vi
 // provider, and a refused base URL (before any secret is read).
 Result<settings::AppSettings> load_benchmark_settings(const EvalContext& context);
 
+// The provider whose id the settings select, copied; "No active
+// post-process provider configured" when none has it.
+Result<settings::PostProcessProvider> active_benchmark_provider(const settings::AppSettings& settings);
+
 // The account service's base URL without trailing slashes, from
 // "BRINDLOW_AUTH_API_URL", "VITE_AUTH_API_URL" or the "VITE_AUTH_API_URL"
 // line of "../.env", the first that yields one; nothing when none does. A URL

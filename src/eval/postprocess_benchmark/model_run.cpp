@@ -117,10 +117,9 @@ Result<BenchmarkTarget> load_benchmark_target(const EvalContext& context) {
   settings::AppSettings& settings = target.settings;
   add_missing_benchmark_actions(settings);
 
-  auto provider_it = std::find_if(settings.post_process_providers.begin(), settings.post_process_providers.end(),
-                                  [&](const auto& p) { return p.id == settings.post_process_provider_id; });
-  if (provider_it == settings.post_process_providers.end()) return err("No active post-process provider configured");
-  target.provider = *provider_it;
+  auto provider = active_benchmark_provider(settings);
+  if (provider.is_err()) return std::move(provider).take_error();
+  target.provider = std::move(provider).value();
 
   auto model_entry = settings.post_process_models.find(target.provider.id);
   if (model_entry == settings.post_process_models.end() || text::trim_white_space(model_entry->second).empty())

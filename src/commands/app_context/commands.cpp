@@ -1,0 +1,82 @@
+#include "commands/app_context/commands.h"
+
+#include "lib/command_declaration.h"
+#include "lib/runtime_diagnostics.h"
+#include "lib/settings_access.h"
+#include "runtime/app_context.h"
+#include "runtime/app_context_category.h"
+
+namespace brindlow::commands::app_context {
+namespace {
+
+using runtime::ActiveAppContextSnapshot;
+using runtime::ActiveAppContextState;
+using runtime::AppContextCategory;
+using State = std::shared_ptr<ActiveAppContextState>;
+
+}  // namespace
+
+std::vector<lib::CommandDeclaration> declarations() {
+  using lib::arg;
+  using lib::declare;
+  const auto STATE = lib::state<ActiveAppContextState>("state");
+  std::vector<lib::CommandDeclaration> c;
+  c.push_back(declare(
+      {.name = "get_current_app_context", .result = lib::fallible_record<runtime::app_transcription_context_type>},
+      [](const shell::AppHandle& app) {
+        return std::optional<runtime::AppTranscriptionContext>(runtime::empty_app_context(*lib::clock_of(app)));
+      },
+      lib::app_handle()));
+  c.push_back(declare(
+      {.name = "get_recent_apps",
+       .result = lib::plain_record_list<runtime::recent_app_entry_type>,
+       .documentation = " Return the list of apps detected during the last N dictation sessions."},
+      [](State state) {
+        auto recent = state->with([](const ActiveAppContextSnapshot& snap) { return snap.recent_apps; });
+        return std::vector<runtime::RecentAppEntry>(recent.begin(), recent.end());
+      },
+      STATE));
+  c.push_back(declare(
+      {.name = "list_app_context_overrides",
+       .result = lib::plain_record_list<runtime::app_context_override_type>,
+       .documentation = " Return all user-defined app-category overrides."},
+      [](State state) { return state->with([](const ActiveAppContextSnapshot& snap) { return snap.list_overrides(); }); },
+      STATE));
+  c.push_back(declare(
+      {.name = "set_app_context_override",
+       .documentation = " Force a specific category for a given process name.\n"
+                        " `process_name` is the `.exe` filename (e.g. `\"notion.exe\"`)."},
+      [](State state, std::string process_name, AppContextCategory category) -> Result<void> {
+        state->with([&](ActiveAppContextSnapshot& snap) { snap.set_override(process_name, category); });
+        return ok();
+      },
+      STATE, arg<std::string>("process_name"), arg<AppContextCategory>("category", runtime::app_context_category_type)));
+  c.push_back(declare(
+      {.name = "remove_app_context_override",
+       .documentation = " Remove a previously set category override for a process."},
+      [](State state, std::string process_name) -> Result<void> {
+        state->with([&](ActiveAppContextSnapshot& snap) { snap.remove_override(process_name); });
+        return ok();
+      },
+      STATE, arg<std::string>("process_name")));
+  c.push_back(declare(
+      {.name = "set_app_context_enabled",
+       .documentation = " Enable or disable the automatic app-context feature globally."},
+      [](const shell::AppHandle& app, bool enabled) -> Result<void> {
+        auto access = app.try_state<lib::SettingsAccess>();
+        if (!access) return ok();
+        auto change = [enabled](settings::AppSettings& s) { s.app_context_enabled = enabled; };
+        if (access->update) {
+          access->update(change);
+        } else if (access->read && access->write) {
+          settings::AppSettings s = access->read();
+          change(s);
+          access->write(s);
+        }
+        return ok();
+      },
+      lib::app_handle(), arg<bool>("enabled")));
+  return c;
+}
+
+}  // namespace brindlow::commands::app_context

@@ -1,0 +1,147 @@
+#include "commands/history/commands.h"
+
+#include "commands/history/entries.h"
+#include "commands/history/export.h"
+#include "commands/history/stats.h"
+#include "commands/report/report_clock.h"
+#include "commands/history/file_transcription.h"
+#include "commands/history/retranscription.h"
+#include "common/runtime.h"
+#include "lib/command_declaration.h"
+#include "managers/history.h"
+#include "managers/transcription.h"
+
+namespace brindlow::commands::history {
+namespace {
+
+using lib::app_handle;
+using lib::arg;
+using lib::CommandMode;
+using lib::declare;
+using lib::state;
+using managers::HistoryManager;
+using managers::TranscriptionManager;
+
+constexpr CommandMode ASYNC = CommandMode::Async;
+const auto HISTORY = state<HistoryManager>("history_manager");
+const auto TRANSCRIPTION = state<TranscriptionManager>("transcription_manager");
+
+using HistoryPtr = std::shared_ptr<HistoryManager>;
+using TranscriptionPtr = std::shared_ptr<TranscriptionManager>;
+
+constexpr auto ENTRY_LIST = lib::fallible_record_list<managers::history_entry_type>;
+
+FileTranscriptionContext import_context(const shell::AppHandle& app, HistoryPtr history,
+                                        TranscriptionPtr transcription) {
+  FileTranscriptionContext context;
+  context.app = app;
+  context.history = std::move(history);
+  context.transcription = std::move(transcription);
+  context.runtime = app.try_state<AsyncRuntime>();
+  return context;
+}
+
+}  // namespace
+
+std::vector<lib::CommandDeclaration> declarations() {
+  std::vector<lib::CommandDeclaration> c;
+  c.push_back(declare(
+      {.name = "get_history_entries", .mode = ASYNC, .result = ENTRY_LIST},
+      [](HistoryPtr h) { return lib::record_list_answer(get_history_entries(*h)); }, HISTORY));
+  // One page of the newest-first list, as a plain list like the whole one.
+  c.push_back(declare(
+      {.name = "get_history_entries_paginated", .mode = ASYNC, .result = ENTRY_LIST},
+      [](HistoryPtr h, std::uint64_t limit, std::uint64_t offset) {
+        return lib::record_list_answer(get_history_entries_paginated(*h, limit, offset));
+      },
+      HISTORY, arg<std::uint64_t>("limit"), arg<std::uint64_t>("offset")));
+  c.push_back(declare(
+      {.name = "toggle_history_entry_saved", .mode = ASYNC},
+      [](const shell::AppHandle& app, HistoryPtr h, std::int64_t id) {
+        return toggle_history_entry_saved(app, *h, id);
+      },
+      app_handle(), HISTORY, arg<std::int64_t>("id")));
+  // The recording's bytes are written straight as array text: a JSON value
+  // per byte would cost several times the file's size and time.
+  c.push_back(declare(
+      {.name = "read_recording_audio",
+       .mode = ASYNC,
+       .result =
+           [](catalogue::TypeRegistry&) {
+             return catalogue::fallible(catalogue::list_of(catalogue::primitive(catalogue::PrimitiveKind::U8)));
+           }},
+      [](HistoryPtr h, std::string file_name) -> Result<lib::WrittenAnswer> {
+        auto bytes = read_recording_audio(*h, file_name);
+        if (bytes.is_err()) return std::move(bytes).take_error();
+        return lib::WrittenAnswer{recording_bytes_json(*bytes)};
+      },
+      HISTORY, arg<std::string>("file_name")));
+  c.push_back(declare(
+      {.name = "delete_history_entry", .mode = ASYNC},
+      [](const shell::AppHandle& app, HistoryPtr h, std::int64_t id) { return delete_history_entry(app, *h, id); },
+      app_handle(), HISTORY, arg<std::int64_t>("id")));
+  c.push_back(declare(
+      {.name = "update_recording_retention_period", .mode = ASYNC},
+      [](const shell::AppHandle& app, HistoryPtr h, std::string period) {
+        return update_recording_retention_period(app, *h, period);
+      },
+      app_handle(), HISTORY, arg<std::string>("period")));
+  c.push_back(declare(
+      {.name = "reprocess_history_entry", .mode = ASYNC, .blocking_pool = true},
+      [](HistoryPtr h, TranscriptionPtr t, std::int64_t id, std::string model_id) {
+        return reprocess_history_entry(*h, *t, id, model_id);
+      },
+      HISTORY, TRANSCRIPTION, arg<std::int64_t>("id"), arg<std::string>("model_id")));
+  c.push_back(declare(
+      {.name = "apply_history_post_process_action", .mode = ASYNC, .blocking_pool = true},
+      [](const shell::AppHandle& app, HistoryPtr h, std::int64_t id, std::uint8_t key) {
+        return apply_history_post_process_action(app, *h, id, key);
+      },
+      app_handle(), HISTORY, arg<std::int64_t>("id"), arg<std::uint8_t>("action_key")));
+  c.push_back(declare(
+      {.name = "clear_history_post_process_action", .mode = ASYNC},
+      [](const shell::AppHandle& app, HistoryPtr h, std::int64_t id) {
+        return clear_history_post_process_action(app, *h, id);
+      },
+      app_handle(), HISTORY, arg<std::int64_t>("id")));
+  // The decoding runs on the worker; the request itself goes to the
+  // blocking pool inside the body.
+  c.push_back(declare(
+      {.name = "transcribe_audio_file", .mode = ASYNC},
+      [](const shell::AppHandle& app, HistoryPtr h, TranscriptionPtr t, std::string path) {
+        return transcribe_audio_file(import_context(app, h, t), path);
+      },
+      app_handle(), HISTORY, TRANSCRIPTION, arg<std::string>("path")));
+  c.push_back(declare(
+      {.name = "transcribe_audio_file_detailed",
+       .mode = ASYNC,
+       .result = lib::fallible_record<audio_transcription_detail_type>},
+      [](const shell::AppHandle& app, HistoryPtr h, TranscriptionPtr t, std::string path) {
+        return transcribe_audio_file_detailed(import_context(app, h, t), path);
+      },
+      app_handle(), HISTORY, TRANSCRIPTION, arg<std::string>("path")));
+  c.push_back(declare(
+      {.name = "update_history_entry_text",
+       .mode = ASYNC,
+       .documentation = " Update only the transcription text of a history entry (user manual edit).\n"
+                        " Also feeds the correction into the adaptive VocabularyStore so future\n"
+                        " transcriptions of the same words benefit immediately."},
+      [](HistoryPtr h, std::int64_t id, std::string new_text) { return update_history_entry_text(*h, id, new_text); },
+      HISTORY, arg<std::int64_t>("id"), arg<std::string>("new_text")));
+  c.push_back(declare(
+      {.name = "export_history_entries", .mode = ASYNC},
+      [](HistoryPtr h, std::string format) { return export_history_entries(*h, format); }, HISTORY,
+      arg<std::string>("format")));
+  c.push_back(declare(
+      {.name = "get_history_stats", .mode = ASYNC, .result = lib::fallible_record<history_stats_type>},
+      [](const shell::AppHandle& app, HistoryPtr h) {
+        return get_history_stats(h->db_path(), unix_seconds_now(*report_clock(app)));
+      },
+      app_handle(), HISTORY));
+  c.push_back(declare(
+      {.name = "clear_all_history", .mode = ASYNC},
+      [](const shell::AppHandle& app, HistoryPtr h) { return clear_all_history(app, *h); }, app_handle(), HISTORY));
+  return c;
+}
+
+}  // namespace brindlow::commands::history

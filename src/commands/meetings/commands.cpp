@@ -1,0 +1,128 @@
+#include "commands/meetings/commands.h"
+
+#include "actions/active_target.h"
+#include "actions/meeting.h"
+#include "commands/meeting_ai.h"
+#include "commands/meeting_import.h"
+#include "commands/meetings.h"
+#include "lib/command_declaration.h"
+#include "managers/meetings.h"
+#include "managers/transcription.h"
+
+namespace brindlow::commands::meetings {
+namespace {
+
+using actions::ActiveMeetingId;
+using lib::app_handle;
+using lib::arg;
+using lib::CommandMode;
+using lib::declare;
+using lib::record_answer;
+using lib::record_list_answer;
+using lib::state;
+using managers::MeetingManager;
+using Meetings = std::shared_ptr<MeetingManager>;
+
+const auto MEETINGS = state<MeetingManager>("meetings");
+const auto TARGET = state<ActiveMeetingId>("target");
+constexpr auto MEETING = lib::fallible_record<managers::meeting_entry_type>;
+constexpr auto MEETING_LIST = lib::fallible_record_list<managers::meeting_entry_type>;
+
+// An AI member: waits on a language model, so on the blocking pool.
+template <class F>
+lib::CommandDeclaration ai_member(std::string_view name, F body) {
+  return declare(
+      {.name = name, .mode = CommandMode::Async, .blocking_pool = true},
+      [body](const shell::AppHandle& app, Meetings meetings, std::int64_t id) {
+        meeting_ai::AiContext context;
+        context.app = app;
+        context.meetings = std::move(meetings);
+        return body(context, id);
+      },
+      app_handle(), state<MeetingManager>("meeting_manager"), arg<std::int64_t>("id"));
+}
+
+}  // namespace
+
+std::vector<lib::CommandDeclaration> declarations() {
+  std::vector<lib::CommandDeclaration> c;
+  c.push_back(declare({.name = "get_meetings", .result = MEETING_LIST},
+                      [](Meetings m) { return record_list_answer(m->get_meetings()); }, MEETINGS));
+  c.push_back(declare(
+      {.name = "create_meeting", .result = MEETING},
+      [](Meetings m, std::string title, std::string app_name) {
+        return record_answer(m->create_meeting(title, app_name));
+      },
+      MEETINGS, arg<std::string>("title"), arg<std::string>("app_name")));
+  // A meeting can hold thousands of segments: copied off the main thread.
+  c.push_back(declare({.name = "duplicate_meeting", .mode = CommandMode::Async, .result = MEETING, .blocking_pool = true},
+                      [](Meetings m, std::int64_t id) { return record_answer(duplicate_meeting(*m, id)); }, MEETINGS,
+                      arg<std::int64_t>("id")));
+  c.push_back(declare(
+      {.name = "update_meeting"},
+      [](Meetings m, std::int64_t id, std::string title, std::string transcript) {
+        return m->update_meeting(id, title, transcript);
+      },
+      MEETINGS, arg<std::int64_t>("id"), arg<std::string>("title"), arg<std::string>("transcript")));
+  c.push_back(declare({.name = "set_meeting_pinned"},
+                      [](Meetings m, std::int64_t id, bool pinned) { return set_meeting_pinned(*m, id, pinned); },
+                      MEETINGS, arg<std::int64_t>("id"), arg<bool>("pinned")));
+  c.push_back(declare({.name = "set_meeting_archived"},
+                      [](Meetings m, std::int64_t id, bool archived) { return set_meeting_archived(*m, id, archived); },
+                      MEETINGS, arg<std::int64_t>("id"), arg<bool>("archived")));
+  c.push_back(declare({.name = "set_meeting_category"},
+                      [](Meetings m, std::int64_t id, std::string category) { return m->set_category(id, category); },
+                      MEETINGS, arg<std::int64_t>("id"), arg<std::string>("category")));
+  c.push_back(declare({.name = "delete_meeting"}, [](Meetings m, std::int64_t id) { return delete_meeting(*m, id); },
+                      MEETINGS, arg<std::int64_t>("id")));
+  c.push_back(declare({.name = "search_meetings", .result = MEETING_LIST},
+                      [](Meetings m, std::string query) { return record_list_answer(search_meetings(*m, query)); },
+                      MEETINGS, arg<std::string>("query")));
+  c.push_back(declare({.name = "export_meeting"},
+                      [](Meetings m, std::int64_t id, std::string format) { return export_meeting(*m, id, format); },
+                      MEETINGS, arg<std::int64_t>("id"), arg<std::string>("format")));
+  c.push_back(ai_member("summarize_meeting", meeting_ai::summarize_meeting));
+  c.push_back(ai_member("extract_meeting_actions", meeting_ai::extract_meeting_actions));
+  c.push_back(ai_member("generate_meeting_title", meeting_ai::generate_meeting_title));
+  c.push_back(ai_member("generate_meeting_chapter_titles", meeting_ai::generate_meeting_chapter_titles));
+  c.push_back(declare(
+      {.name = "detect_active_meeting_app",
+       .documentation = " Returns the name of the currently running meeting app, or `null` if none detected."},
+      [](const shell::AppHandle& app) { return actions::detect_meeting_app(app); }, app_handle()));
+  c.push_back(declare(
+      {.name = "close_meeting",
+       .documentation = " Close the active meeting so the next `meeting_key` press starts a fresh one."},
+      [](std::shared_ptr<ActiveMeetingId> t) { t->set(std::nullopt); }, TARGET));
+  c.push_back(declare({.name = "set_active_meeting"},
+                      [](std::shared_ptr<ActiveMeetingId> t, std::optional<std::int64_t> id) { t->set(id); }, TARGET,
+                      arg<std::optional<std::int64_t>>("id")));
+  // The whole import (decoding, the model wait, a diariser download,
+  // transcription and diarisation) runs on the blocking pool, one step after
+  // the other on the same thread: a task awaited from there could queue
+  // behind the very tasks that wait on it.
+  c.push_back(lib::declare_with_paths(
+      {.name = "transcribe_audio_to_meeting",
+       .mode = CommandMode::Async,
+       .result = MEETING,
+       .documentation = " Import a WAV audio file and create a meeting with speaker diarization.\n"
+                        " Downloads the Sortformer model on first use (~50 MB).",
+       .blocking_pool = true},
+      [](const AppPaths& paths) {
+        return [data_dir = paths.data_dir](Meetings meetings,
+                                           std::shared_ptr<managers::TranscriptionManager> transcription,
+                                           std::string path) {
+          meeting_import::MeetingImportContext context;
+          context.meetings = std::move(meetings);
+          context.transcribe = [transcription](std::vector<float> samples) {
+            return transcription->transcribe_detailed_request(std::move(samples), std::nullopt);
+          };
+          context.data_dir = data_dir;
+          return record_answer(meeting_import::transcribe_audio_to_meeting(context, path));
+        };
+      },
+      state<MeetingManager>("meeting_manager"), state<managers::TranscriptionManager>("transcription_manager"),
+      arg<std::string>("path")));
+  return c;
+}
+
+}  // namespace brindlow::commands::meetings

@@ -1,0 +1,37 @@
+#include "commands/report/commands.h"
+
+#include "commands/report/report_clock.h"
+#include "commands/report/weekly_report.h"
+#include "lib/command_declaration.h"
+#include "lib/settings_access.h"
+#include "managers/history.h"
+#include "processing/correction_tracker.h"
+#include "processing/replacement_dictionary.h"
+
+namespace brindlow::commands::report {
+
+std::vector<lib::CommandDeclaration> declarations() {
+  using lib::state;
+  std::vector<lib::CommandDeclaration> c;
+  c.push_back(lib::declare(
+      {.name = "get_weekly_report",
+       .mode = lib::CommandMode::Async,
+       .result = lib::fallible_record<weekly_report_type>},
+      [](const shell::AppHandle& app, std::shared_ptr<managers::HistoryManager> history,
+         std::shared_ptr<processing::CorrectionTracker> tracker, std::shared_ptr<processing::DictionaryManager> dictionary,
+         std::shared_ptr<lib::SettingsAccess> settings) {
+        return get_weekly_report(history->db_path(), unix_seconds_now(*report_clock(app)), [&] {
+          WeeklyVocabularyFigures figures;
+          figures.corrections_total = saturating_correction_total(tracker->all_counts());
+          figures.profile_terms = settings->read().effective_custom_words().size();
+          figures.dictionary_entries = dictionary->entries().size();
+          return figures;
+        });
+      },
+      lib::app_handle(), state<managers::HistoryManager>("history_manager"),
+      state<processing::CorrectionTracker>("tracker"), state<processing::DictionaryManager>("dictionary"),
+      state<lib::SettingsAccess>("settings")));
+  return c;
+}
+
+}  // namespace brindlow::commands::report

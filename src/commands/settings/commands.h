@@ -1,0 +1,18 @@
+#pragma once
+// The front-end commands of the settings record: the public view, the
+// defaults, reset, export and import. Every answer that carries a record
+// goes through settings::respond_with_settings, so API keys never reach a
+// page; the bodies are in lib/settings_commands.h. (Namespace
+// settings_record, so it never hides brindlow::settings.)
+
+#include <vector>
+
+namespace brindlow::lib {
+struct CommandDeclaration;
+}
+
+namespace brindlow::commands::settings_record {
+
+std::vector<lib::CommandDeclaration> declarations();
+
+}  // namespace brindlow::commands::settings_record
