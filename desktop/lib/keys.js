@@ -127,6 +127,8 @@ export function record_keys(ctx, binding_id, on_keys = () => {}) {
     window.addEventListener("keyup", on_dom_key, true);
     const on_blur = () => finish(null);
     window.addEventListener("blur", on_blur);
+    // Leaving the section ends the recording like a cancel.
+    if (ctx.on_close) ctx.on_close(() => finish(null));
     stops.push(() => {
       window.removeEventListener("keydown", on_dom_key, true);
       window.removeEventListener("keyup", on_dom_key, true);

@@ -214,6 +214,15 @@ export async function mount(root, ctx) {
   };
   const options = (prefix, values) => values.map((v) => [v, t(`${prefix}_${v}`)]);
   const s = stored();
+  // The reads the section needs go out together: on most starts this is the
+  // first section, and the page reports ready once it is drawn.
+  const early = (promise) => {
+    promise.catch(() => {});
+    return promise;
+  };
+  const custom_answer = early(ctx.invoke("check_custom_sounds"));
+  const tools_answer = early(ctx.invoke("get_available_typing_tools"));
+  const models_answer = early(ctx.invoke("get_available_models"));
 
   // Shortcuts.
   const bindings = s.bindings || {};
@@ -252,7 +261,7 @@ export async function mount(root, ctx) {
   const test_sound = button(t("test_sound"), () => ctx.invoke("play_test_sound", { soundType: "start" }));
 
   // Feedback sounds.
-  const custom = await ctx.invoke("check_custom_sounds").catch(() => null);
+  const custom = await custom_answer.catch(() => null);
   const custom_hint = h("p", { class: "hint", hidden: true }, t("custom_missing"));
   const show_custom_hint = () => {
     custom_hint.hidden = !(stored().sound_theme === "custom" && custom && !(custom.start && custom.stop));
@@ -284,7 +293,7 @@ export async function mount(root, ctx) {
                          (x) => x.overlay_position);
 
   // Insertion.
-  const tools = await ctx.invoke("get_available_typing_tools").catch(() => []);
+  const tools = await tools_answer.catch(() => []);
   const tool_options = ["auto", ...tools.filter((tool) => tool !== "auto")].map((tool) =>
     [tool, tool === "auto" ? t("tool_auto") : tool]);
   if (!tool_options.some(([v]) => v === s.typing_tool)) tool_options.push([s.typing_tool, s.typing_tool]);
@@ -310,7 +319,7 @@ export async function mount(root, ctx) {
     if (s.transcription_engine_mode !== "local") rows.push(h("p", { class: "hint" }, t("engine_cloud")));
     let models = [];
     try {
-      models = await ctx.invoke("get_available_models");
+      models = await models_answer;
     } catch (error) {
       rows.push(h("p", { class: "error" }, error.message));
     }

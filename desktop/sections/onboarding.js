@@ -125,7 +125,12 @@ export async function mount(root, ctx) {
   const settings = ctx.settings() || {};
   // The build's own default says which route it trusts: the on-device one
   // is the default exactly where the cloud host is a placeholder.
-  const defaults = await ctx.invoke("get_default_settings").catch(() => null);
+  // The start-up reads go out together: the page reports ready only once
+  // its first section is drawn.
+  const first_models = settings.transcription_engine_mode === "local" ? ctx.invoke("get_available_models") : null;
+  if (first_models) first_models.catch(() => {});
+  const [defaults, chooser] = await Promise.all([ctx.invoke("get_default_settings").catch(() => null),
+                                                 microphone_chooser(ctx)]);
   const cloud_placeholder = Boolean(defaults) && defaults.transcription_engine_mode === "local";
 
   const model_area = h("div", { class: "models" });
@@ -140,7 +145,6 @@ export async function mount(root, ctx) {
 
   const check = microphone_check(ctx);
   ctx.on_close(() => check.stop());
-  const chooser = await microphone_chooser(ctx);
 
   const transcribe = (settings.bindings || {}).transcribe;
   const shortcut = transcribe
@@ -171,14 +175,14 @@ export async function mount(root, ctx) {
   model_event("model-download-cancelled", (p) => p);
 
   let models = [];
-  async function show_models() {
+  async function show_models(answer = null) {
     const mode = (ctx.settings() || {}).transcription_engine_mode;
     if (mode !== "local") {
       model_area.replaceChildren(h("p", { class: "muted" }, t("cloud_no_model")));
       return;
     }
     try {
-      models = await ctx.invoke("get_available_models");
+      models = await (answer || ctx.invoke("get_available_models"));
     } catch (error) {
       model_area.replaceChildren(h("p", { class: "error" }, error.message));
       return;
@@ -303,7 +307,7 @@ export async function mount(root, ctx) {
     return element;
   }
 
-  await show_models();
+  await show_models(first_models);
 
   // A first run lands here: the first choice takes the keyboard focus.
   if (ctx.arrival && ctx.arrival.reason === "first-run") {

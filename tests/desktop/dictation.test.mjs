@@ -245,3 +245,16 @@ test("dictation: a model that is not loaded offers no unloading", async (page) =
   await page.get_by_text("Not loaded (it loads when you dictate).").waitFor();
   assert.equal(await page.get_by_role("button", { name: "Unload now" }).count(), 0);
 });
+
+test("dictation: leaving the section during a recording ends it and puts the shortcut back", async (page) => {
+  answer_section(page);
+  for (const name of ["suspend_binding", "resume_binding", "start_native_keyboard_recording", "stop_native_keyboard_recording"]) {
+    page.reply(name, null);
+  }
+  await page.open();
+  await page.get_by_role("button", { name: "Change the shortcut for Dictate", exact: true }).click();
+  await page.wait_for_call("start_native_keyboard_recording", { bindingId: "transcribe" });
+  await page.fire("navigate-to-section", "history");
+  await page.wait_for_call("stop_native_keyboard_recording");
+  await page.wait_for_call("resume_binding", { id: "transcribe" });
+});
