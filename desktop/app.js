@@ -43,15 +43,18 @@ const nav = document.getElementById("nav");
 const main = document.getElementById("section");
 const message_list = document.getElementById("messages");
 
-// Errors stay until dismissed; notices go by themselves.
+// Errors stay until dismissed. Notices stay too, so a slow reader never
+// misses one, but none outlives its section.
 const messages = {
   error(text, command) {
     const shown = command ? t("failed", { command, message: text }) : text;
     add_message("error", shown);
   },
   notice(text) {
-    const item = add_message("notice", text);
-    setTimeout(() => item.remove(), 6000);
+    add_message("notice", text);
+  },
+  clear_notices() {
+    for (const item of message_list.querySelectorAll("li.notice")) item.remove();
   },
 };
 
@@ -108,6 +111,7 @@ let arrival = null;
 
 async function show(id, { keep_arrival = false } = {}) {
   const section = section_by_id(id) || dictation;
+  if (state.current !== section.id) messages.clear_notices();
   if (state.mounted) {
     state.mounted.ctx._close();
     if (typeof state.mounted.cleanup === "function") state.mounted.cleanup();
