@@ -28,6 +28,10 @@ using catalogue::TypeKind;
 
 // Line feeds and bytes outside printable ASCII as escapes, so the copy
 // stays one line per item.
+// The file a type is declared in, without its line: an include added above
+// it must not read as a change of the contract.
+std::string file_of(std::string_view site) { return std::string(site.substr(0, site.find(':'))); }
+
 std::string quoted(std::string_view text) {
   std::string out = "\"";
   for (unsigned char c : text) {
@@ -156,7 +160,7 @@ std::string contract_text() {
       out << key.name << " placeholder\n";
       continue;
     }
-    out << entry->name << "#" << entry->key.hash << " at " << entry->site << deprecation(entry->deprecation) << " "
+    out << entry->name << "#" << entry->key.hash << " at " << file_of(entry->site) << deprecation(entry->deprecation) << " "
         << quoted(entry->documentation) << "\n  " << type_text(entry->definition) << "\n";
   }
   return out.str();
