@@ -91,12 +91,18 @@ CommandEntry enumerated_setter(const char* name, const char* key, const char* wh
       app_handle(), arg<std::string>(key));
 }
 
+// The login item first: a switch that says "on" while nothing starts the
+// program at login would be a failure reported as success, so a refused
+// change leaves the setting as it was and answers why.
 Result<void> change_autostart_setting(const shell::AppHandle& app, bool enabled) {
-  auto outcome = change(app, [&](AppSettings& s) { s.autostart_enabled = enabled; });
-  if (auto login_item = app.try_state<XdgAutostart>()) {
+  if (auto login_item = app.try_state<XdgAutostart>(); login_item && login_item->is_enabled() != enabled) {
     auto done = enabled ? login_item->enable() : login_item->disable();
-    if (done.is_err()) SHORTCUT_LOG.debug("login item not changed: {}", done.error());
+    if (done.is_err()) {
+      SHORTCUT_LOG.warn("login item not changed: {}", done.error());
+      return err(fmt::format("Could not turn {} starting at login: {}", enabled ? "on" : "off", done.error()));
+    }
   }
+  auto outcome = change(app, [&](AppSettings& s) { s.autostart_enabled = enabled; });
   announce(app, "autostart_enabled", enabled);
   return outcome;
 }

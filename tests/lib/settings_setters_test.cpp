@@ -362,7 +362,7 @@ TEST_F(SettingsSetters, FourSwitchesAnnounceTheirChangeAfterTheWrite) {
   EXPECT_TRUE(settings_changed().empty());
 }
 
-TEST_F(SettingsSetters, AutostartFollowsTheSwitchAndAFailureIsNotReported) {
+TEST_F(SettingsSetters, AutostartFollowsTheSwitchAndAFailureIsAnsweredAndStoresNothing) {
   const fs::path autostart_dir = dir.path() / "config" / "autostart";
   auto login_item = std::make_shared<XdgAutostart>(autostart_dir, "/usr/bin/brindlow", std::vector<std::string>{});
   app.manage(login_item);
@@ -371,13 +371,18 @@ TEST_F(SettingsSetters, AutostartFollowsTheSwitchAndAFailureIsNotReported) {
   expect_null(call("change_autostart_setting", {{"enabled", false}}));
   EXPECT_FALSE(fs::exists(login_item->entry_path()));
 
-  // The folder cannot be made: the setting is still stored and announced.
+  // Turning off what is already off is no failure.
+  expect_null(call("change_autostart_setting", {{"enabled", false}}));
+
+  // The folder cannot be made: the switch stays off and the caller is told.
   fs::remove_all(autostart_dir);
   std::ofstream(autostart_dir) << "not a folder";
   fake->clear_emitted();
-  expect_null(call("change_autostart_setting", {{"enabled", true}}));
-  EXPECT_TRUE(store->get_settings().autostart_enabled);
-  EXPECT_EQ(settings_changed().size(), 1u);
+  const auto refused = call("change_autostart_setting", {{"enabled", true}});
+  ASSERT_FALSE(refused.ok);
+  EXPECT_EQ(refused.error.rfind("Could not turn on starting at login: ", 0), 0u) << refused.error;
+  EXPECT_FALSE(store->get_settings().autostart_enabled);
+  EXPECT_TRUE(settings_changed().empty());
 }
 
 TEST_F(SettingsSetters, TrayRowsUpdateTheFlagTheIconAndTheIdleMenu) {
