@@ -50,9 +50,13 @@ class Cld2LanguageIdentifier final : public LanguageIdentifier {
 
 }  // namespace
 
+// Never destroyed: a detached worker (a timed unload, say) may still drop
+// its copy while the process runs its exit handlers, and the last release
+// must not meet the static's own destruction.
 std::shared_ptr<const LanguageIdentifier> statistical_language_identifier() {
-  static const auto SHARED = std::make_shared<const Cld2LanguageIdentifier>();
-  return SHARED;
+  static const auto* const SHARED =
+      new std::shared_ptr<const LanguageIdentifier>(std::make_shared<const Cld2LanguageIdentifier>());
+  return *SHARED;
 }
 
 }  // namespace brindlow::runtime
