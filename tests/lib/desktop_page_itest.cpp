@@ -29,6 +29,7 @@
 #include "settings/app_settings.h"
 #include "settings/defaults.h"
 #include "settings/persistence.h"
+#include "support/background_program.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
@@ -39,46 +40,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// The program in the background, its output in a file; killed when the
-// test leaves before it ended.
-class PageProgram {
- public:
-  PageProgram(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-              const fs::path& output) {
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
-      if (!std::freopen(output.c_str(), "w", stdout)) ::_exit(126);
-      ::dup2(::fileno(stdout), 2);
-      std::vector<char*> args;
-      for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      ::execv(args[0], args.data());
-      ::_exit(127);
-    }
-  }
-  ~PageProgram() {
-    if (pid_ > 0 && !ended_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  PageProgram(const PageProgram&) = delete;
-  PageProgram& operator=(const PageProgram&) = delete;
-
-  // The wait status, once the program ended within `limit` of the signal.
-  std::optional<int> stop(std::chrono::milliseconds limit) {
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    if (!testing::wait_for([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, limit)) return std::nullopt;
-    ended_ = true;
-    return status;
-  }
-
- private:
-  pid_t pid_ = -1;
-  bool ended_ = false;
-};
+using testing::BackgroundProgram;
 
 class DesktopPageInTheProgram : public ::testing::Test {
  protected:
@@ -152,7 +114,7 @@ class DesktopPageInTheProgram : public ::testing::Test {
 TEST_F(DesktopPageInTheProgram, TheFirstRunChoosesTheOnDeviceEngineAndAMicrophoneThroughThePage) {
   save_cloud_user_settings();
   fs::create_directories(paths.home_dir);
-  PageProgram program({BRINDLOW_EXECUTABLE, "--debug"},
+  BackgroundProgram program({BRINDLOW_EXECUTABLE, "--debug"},
                       {{"HOME", paths.home_dir.string()},
                        {"XDG_DATA_HOME", (dir.path() / "data").string()},
                        {"XDG_CONFIG_HOME", (dir.path() / "config").string()}},
@@ -201,7 +163,7 @@ TEST_F(DesktopPageInTheProgram, TheFirstRunChoosesTheOnDeviceEngineAndAMicrophon
     EXPECT_TRUE(fs::exists(shot)) << shot;
   }
 
-  const auto status = program.stop(20s);
+  const auto status = program.stop(SIGTERM, 20s);
   ASSERT_TRUE(status.has_value()) << "the program did not end on SIGTERM" << diagnostics();
   EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << "wait status " << *status;
 }

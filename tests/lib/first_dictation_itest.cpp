@@ -29,6 +29,7 @@
 #include "settings/app_settings.h"
 #include "settings/defaults.h"
 #include "settings/persistence.h"
+#include "support/background_program.h"
 #include "support/first_dictation_standin.h"
 #include "support/sqlite_cli.h"
 #include "support/subprocess.h"
@@ -47,58 +48,7 @@ using namespace std::chrono_literals;
 constexpr const char* FIRST_DICTATION_CLEANED = "The Brindlow dictation works.";
 constexpr const char* FIRST_DICTATION_TARGET_TITLE = "first-dictation-target";
 
-// A program left running in the background, its output in a file; killed
-// and reaped when it goes out of scope if it has not ended by then.
-class FirstDictationChild {
- public:
-  FirstDictationChild(const std::vector<std::string>& argv, const std::map<std::string, std::optional<std::string>>& env,
-                      const fs::path& output) {
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      for (const auto& [name, value] : env) {
-        if (value) {
-          ::setenv(name.c_str(), value->c_str(), 1);
-        } else {
-          ::unsetenv(name.c_str());
-        }
-      }
-      FILE* out = std::freopen(output.c_str(), "w", stdout);
-      (void)out;
-      ::dup2(::fileno(stdout), 2);
-      std::vector<char*> args;
-      for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      ::execv(args[0], args.data());
-      ::_exit(127);
-    }
-  }
-  ~FirstDictationChild() {
-    if (pid_ > 0 && !status_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  FirstDictationChild(const FirstDictationChild&) = delete;
-  FirstDictationChild& operator=(const FirstDictationChild&) = delete;
-
-  pid_t pid() const { return pid_; }
-  bool running() {
-    if (status_) return false;
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
-    return !status_;
-  }
-  // The wait status once the program ended within `limit`.
-  std::optional<int> stop(int signal, std::chrono::milliseconds limit) {
-    if (running()) ::kill(pid_, signal);
-    testing::wait_for([&] { return !running(); }, limit);
-    return status_;
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::optional<int> status_;
-};
+using testing::BackgroundProgram;
 
 // A GTK window holding one text entry, which writes what it holds to a file
 // at every change: the focused field of another application.
@@ -215,7 +165,7 @@ TEST_F(FirstDictationInTheProgram, ASignalledDictationIsTypedIntoTheFocusedField
   fs::create_directories(paths.home_dir);
 
   const fs::path typed = dir / "typed.txt";
-  FirstDictationChild target({"/usr/bin/python3", "-c", FIRST_DICTATION_TARGET_SCRIPT, typed.string(),
+  BackgroundProgram target({"/usr/bin/python3", "-c", FIRST_DICTATION_TARGET_SCRIPT, typed.string(),
                               FIRST_DICTATION_TARGET_TITLE},
                              {}, dir / "target.out");
   auto found = testing::run_process({"/usr/bin/xdotool", "search", "--sync", "--name", FIRST_DICTATION_TARGET_TITLE});
@@ -223,7 +173,7 @@ TEST_F(FirstDictationInTheProgram, ASignalledDictationIsTypedIntoTheFocusedField
   const std::string window = found.out.substr(0, found.out.find('\n'));
 
   // Hidden, as it starts at login: an opened main window would take the focus.
-  FirstDictationChild program({BRINDLOW_EXECUTABLE, "--start-hidden", "--debug"}, env, dir / "program.out");
+  BackgroundProgram program({BRINDLOW_EXECUTABLE, "--start-hidden", "--debug"}, env, dir / "program.out");
   ASSERT_TRUE(testing::wait_for([&] { return log_has("Signal handlers registered (SIGUSR1, SIGUSR2)"); }, 60s))
       << diagnostics();
   auto focused = testing::run_process({"/usr/bin/xdotool", "windowfocus", "--sync", window});
