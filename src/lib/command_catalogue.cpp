@@ -26,6 +26,8 @@ std::vector<catalogue::CommandDescription> export_commands(catalogue::TypeRegist
   std::size_t next = 0;
   for (const auto& row : command_table()) {
     if (row.declaration) {
+      // A block may still describe a command since declared: the declaration holds.
+      if (next < tabled.size() && tabled[next].name == row.name) ++next;
       commands.push_back(row.declaration->describe(registry));
     } else if (next < tabled.size() && tabled[next].name == row.name) {
       commands.push_back(std::move(tabled[next++]));

@@ -273,6 +273,11 @@ namespace {
 
 std::vector<CommandRow> checked_table() {
   std::vector<CommandRow> table = build_table();
+  // A command declared in its feature folder while its full row is still
+  // written out here takes its row from the declaration.
+  for (auto& row : table) {
+    if (!row.declaration && find_declaration(row.name)) row = declared(row.name);
+  }
   std::size_t declared_rows = 0;
   for (const auto& row : table) declared_rows += row.declaration ? 1 : 0;
   // A declaration without its place would be neither served nor described.
