@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/heap.h"
 #include "runtime/parakeet_text/english.h"
 #include "runtime/parakeet_text/finalize.h"
 #include "runtime/parakeet_text/french.h"
@@ -35,6 +36,7 @@ std::string text_of_length(const char* sentence, std::size_t n) {
 
 template <class F>
 void run(benchmark::State& state, const std::string& text, F&& f) {
+  brindlow::pad_heap_top_for_long_texts();  // as the program's entry does
   benchmark::DoNotOptimize(f(text));  // compile the statics outside the timed loop
   for (auto _ : state) {
     auto out = f(text);
@@ -55,17 +57,31 @@ void BM_FinalizeEnglish(benchmark::State& state) {
 }
 BENCHMARK(BM_FinalizeEnglish)->Unit(benchmark::kMicrosecond);
 
-// 100 KB of number words that no rule consumes, through the English
-// finalisation. Target: within 50 times BM_FinalizeEnglish (the 300-character
-// sentence) of the same run: the work per word is bounded, whatever the run.
-void BM_FinalizeEnglishNumberWords100KB(benchmark::State& state, const char* words) {
-  run(state, text_of_length(words, 100'000),
+// Runs of number words that no rule consumes, through the English
+// finalisation, at 10 KB and at 100 KB: the work per word is bounded when the
+// ten-fold text costs about ten times as much. Beside them, the 300-character
+// sentence (BM_FinalizeEnglish) and 100 KB of that ordinary sentence, whose
+// per-byte cost is the same as the sentence's: the number words cost no more
+// per byte than ordinary dictation.
+void BM_FinalizeEnglishNumberWords(benchmark::State& state, const char* words) {
+  run(state, text_of_length(words, static_cast<std::size_t>(state.range(0))),
       [](const std::string& t) { return finalize_parakeet_text_with_profile(t, "en"); });
 }
-BENCHMARK_CAPTURE(BM_FinalizeEnglishNumberWords100KB, thousand, "thousand ")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_FinalizeEnglishNumberWords100KB, twenty, "twenty ")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_FinalizeEnglishNumberWords100KB, mixed, "twenty one hundred forty thousand eleven ")
+BENCHMARK_CAPTURE(BM_FinalizeEnglishNumberWords, thousand, "thousand ")
+    ->Arg(10'000)
+    ->Arg(100'000)
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FinalizeEnglishNumberWords, twenty, "twenty ")->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FinalizeEnglishNumberWords, mixed, "twenty one hundred forty thousand eleven ")
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_FinalizeEnglishSentences100KB(benchmark::State& state) {
+  run(state, text_of_length(ENGLISH_SENTENCE, 100'000),
+      [](const std::string& t) { return finalize_parakeet_text_with_profile(t, "en"); });
+}
+BENCHMARK(BM_FinalizeEnglishSentences100KB)->Unit(benchmark::kMicrosecond);
 
 void BM_EnglishArtifactsOnly(benchmark::State& state) {
   run(state, text_of_length(ENGLISH_SENTENCE, 300),

@@ -1,4 +1,5 @@
-// Process entry: the crash record hook, the command line, then the library.
+// Process entry: the heap set for long texts, the crash record hook, the
+// command line, then the library.
 
 #include <cstdio>
 #include <cstdlib>
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include "common/app_paths.h"
+#include "common/heap.h"
 #include "common/panic.h"
 #include "lib/cli.h"
 #include "lib/entry_points.h"
@@ -14,6 +16,7 @@
 #include "lib/startup_crash.h"
 
 int main(int argc, char** argv) {
+  brindlow::pad_heap_top_for_long_texts();
   brindlow::lib::prepare_process_signals();
   brindlow::lib::install_startup_panic_hook();
   try {

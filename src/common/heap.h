@@ -1,0 +1,20 @@
+#pragma once
+// How the process's heap gives memory back. The text rules copy a transcript
+// once per pass, some sixty passes a finalisation; with the allocator's
+// default 128 KiB pad every copy of a long transcript (a file transcription,
+// an hour of dictation) grows the heap and the free after it trims it again,
+// so each pass pays system calls and fresh page faults, and 100 KB of text
+// cost three to four times what its passes compute. A 4 MiB pad keeps that
+// much above the heap's top between passes: at most 4 MiB more resident
+// memory, in a process that holds a speech model of hundreds. Setting the pad
+// stops the allocator from raising its own mmap threshold, so the threshold
+// is set to the 32 MiB that rule reaches at most: copies of a transcript
+// longer than 128 KiB would otherwise each be mapped and unmapped.
+//
+// Thread-safety: call once, at the start of main, before other threads run.
+
+namespace brindlow {
+
+void pad_heap_top_for_long_texts();
+
+}  // namespace brindlow
