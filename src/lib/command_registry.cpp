@@ -2,12 +2,19 @@
 
 #include <algorithm>
 
+#include "commands/account/commands.h"
 #include "commands/app_context/commands.h"
 #include "commands/application/commands.h"
+#include "commands/audio/commands.h"
+#include "commands/bindings/commands.h"
 #include "commands/diagnostics/commands.h"
 #include "commands/history/commands.h"
+#include "commands/learning/commands.h"
+#include "commands/local_servers/commands.h"
 #include "commands/meetings/commands.h"
+#include "commands/models/commands.h"
 #include "commands/notes/commands.h"
+#include "commands/post_processing/commands.h"
 #include "commands/report/commands.h"
 #include "commands/settings/commands.h"
 #include "lib/binding_commands.h"
@@ -31,7 +38,11 @@ std::vector<CommandDeclaration> gather_declarations() {
   for (auto* feature : {&commands::application::declarations, &commands::settings_record::declarations,
                         &commands::diagnostics::declarations, &commands::app_context::declarations,
                         &commands::history::declarations, &commands::notes::declarations,
-                        &commands::meetings::declarations, &commands::report::declarations}) {
+                        &commands::meetings::declarations, &commands::report::declarations,
+                        &commands::bindings::declarations, &commands::audio::declarations,
+                        &commands::models::declarations, &commands::learning::declarations,
+                        &commands::account::declarations, &commands::post_processing::declarations,
+                        &commands::local_servers::declarations}) {
     for (auto& d : feature()) all.push_back(std::move(d));
   }
   return all;
