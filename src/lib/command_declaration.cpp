@@ -18,6 +18,15 @@ ResultDescriber settled_result(std::string_view name, ResultDescriber from_head,
   return from_head ? from_head : derived;
 }
 
+CommandEntry placed(const CommandHead& head, CommandEntry entry) {
+  if (head.blocking_pool && head.in_call_order) {
+    throw std::logic_error("command `" + std::string(head.name) + "`: one lane, the blocking pool or call order");
+  }
+  if (head.blocking_pool) return on_blocking_pool(std::move(entry));
+  if (head.in_call_order) return in_call_order(std::move(entry));
+  return entry;
+}
+
 }  // namespace declaration_detail
 
 catalogue::CommandDescription CommandDeclaration::describe(catalogue::TypeRegistry& registry) const {

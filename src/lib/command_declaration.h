@@ -47,6 +47,9 @@ struct CommandHead {
   // A body that waits on files, the network or a model runs on the
   // runtime's blocking pool, decoding included.
   bool blocking_pool = false;
+  // A change that waits on the keyring or a device runs on the runtime's
+  // ordered lane, one at a time in call order.
+  bool in_call_order = false;
 };
 
 // What the catalogue lists for one payload argument.
@@ -163,9 +166,10 @@ constexpr ResultDescriber derived_result() {
 // The head's result or the derived one: exactly one of them must say it.
 ResultDescriber settled_result(std::string_view name, ResultDescriber from_head, ResultDescriber derived);
 
-template <class Body, class... Params>
-CommandDeclaration declaration_of(const CommandHead& head, const Params&... params) {
-  using R = std::decay_t<std::invoke_result_t<Body&, typename Params::Value...>>;
+// The declaration's head, rows and catalogue arguments; `derived` is the
+// result the body's type says, null when it cannot.
+template <class... Params>
+CommandDeclaration declaration_from(const CommandHead& head, ResultDescriber derived, const Params&... params) {
   CommandDeclaration d;
   d.name = head.name;
   d.mode = head.mode;
@@ -175,19 +179,26 @@ CommandDeclaration declaration_of(const CommandHead& head, const Params&... para
   describe_params(shape, params...);
   d.args = std::move(shape.args);
   (add_argument(d.arguments, params), ...);
-  d.result = settled_result(head.name, head.result, derived_result<R>());
+  d.result = settled_result(head.name, head.result, derived);
   return d;
 }
+
+template <class Body, class... Params>
+CommandDeclaration declaration_of(const CommandHead& head, const Params&... params) {
+  using R = std::decay_t<std::invoke_result_t<Body&, typename Params::Value...>>;
+  return declaration_from(head, derived_result<R>(), params...);
+}
+
+// The entry moved where the head says it runs.
+CommandEntry placed(const CommandHead& head, CommandEntry entry);
 
 }  // namespace declaration_detail
 
 template <class Body, class... Params>
 CommandDeclaration declare(const CommandHead& head, Body body, Params... params) {
   CommandDeclaration d = declaration_detail::declaration_of<Body>(head, params...);
-  d.entry = [name = head.name, mode = head.mode, pool = head.blocking_pool, body = std::move(body),
-             params...](const AppPaths&) {
-    CommandEntry entry = command(std::string(name), mode, body, params...);
-    return pool ? on_blocking_pool(std::move(entry)) : entry;
+  d.entry = [head, body = std::move(body), params...](const AppPaths&) {
+    return declaration_detail::placed(head, command(std::string(head.name), head.mode, body, params...));
   };
   return d;
 }
@@ -197,10 +208,8 @@ template <class Make, class... Params>
 CommandDeclaration declare_with_paths(const CommandHead& head, Make make, Params... params) {
   using Body = std::invoke_result_t<Make&, const AppPaths&>;
   CommandDeclaration d = declaration_detail::declaration_of<Body>(head, params...);
-  d.entry = [name = head.name, mode = head.mode, pool = head.blocking_pool, make = std::move(make),
-             params...](const AppPaths& paths) {
-    CommandEntry entry = command(std::string(name), mode, make(paths), params...);
-    return pool ? on_blocking_pool(std::move(entry)) : entry;
+  d.entry = [head, make = std::move(make), params...](const AppPaths& paths) {
+    return declaration_detail::placed(head, command(std::string(head.name), head.mode, make(paths), params...));
   };
   return d;
 }
@@ -211,20 +220,8 @@ CommandDeclaration declare_with_paths(const CommandHead& head, Make make, Params
 // reads, in its order, for the row and the catalogue.
 template <class Make, class... Params>
 CommandDeclaration declare_entry(const CommandHead& head, Make make, Params... params) {
-  CommandDeclaration d;
-  d.name = head.name;
-  d.mode = head.mode;
-  d.window = head.window;
-  d.documentation = head.documentation;
-  CommandEntry shape;
-  describe_params(shape, params...);
-  d.args = std::move(shape.args);
-  (declaration_detail::add_argument(d.arguments, params), ...);
-  d.result = declaration_detail::settled_result(head.name, head.result, nullptr);
-  d.entry = [make = std::move(make), pool = head.blocking_pool](const AppPaths& paths) {
-    CommandEntry entry = make(paths);
-    return pool ? on_blocking_pool(std::move(entry)) : entry;
-  };
+  CommandDeclaration d = declaration_detail::declaration_from(head, nullptr, params...);
+  d.entry = [head, make = std::move(make)](const AppPaths& paths) { return declaration_detail::placed(head, make(paths)); };
   return d;
 }
 
