@@ -8,8 +8,9 @@
 
 #include <filesystem>
 
+#include "commands/settings/commands.h"
+#include "lib/command_declaration.h"
 #include "lib/invoke_handler.h"
-#include "lib/settings_setters.h"
 #include "os/fake/memory_secret_store.h"
 #include "settings/persistence.h"
 #include "shell/fake/fake_shell.h"
@@ -47,7 +48,7 @@ struct StoreOnDisk {
 void BM_SetterCall(benchmark::State& state) {
   StoreOnDisk disk;
   AsyncRuntime runtime{AsyncRuntime::Options{1, 1}};
-  CommandDispatcher dispatcher(disk.app, &runtime, settings_setter_commands(disk.paths));
+  CommandDispatcher dispatcher(disk.app, &runtime, entries_of(commands::settings_record::declarations(), disk.paths));
   bool enabled = false;
   std::size_t answered = 0;
   for (auto _ : state) {

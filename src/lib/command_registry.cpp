@@ -17,7 +17,6 @@
 #include "commands/post_processing/commands.h"
 #include "commands/report/commands.h"
 #include "commands/settings/commands.h"
-#include "lib/binding_commands.h"
 #include "lib/browser_auth.h"
 #include "lib/command_declaration.h"
 #include "lib/command_table.h"
@@ -26,7 +25,6 @@
 #include "lib/local_model_commands.h"
 #include "lib/model_commands.h"
 #include "lib/post_processing_commands.h"
-#include "lib/settings_setters.h"
 #include "lib/vocabulary_commands.h"
 
 namespace brindlow::lib {
@@ -63,8 +61,6 @@ const CommandDeclaration* find_declaration(std::string_view name) {
 
 std::vector<CommandEntry> registered_commands(const AppPaths& paths) {
   std::vector<CommandEntry> commands;
-  // The thirty single-field setters of the settings pages.
-  for (auto& entry : settings_setter_commands(paths)) commands.push_back(std::move(entry));
   // Post-processing: switch, providers, prompts, actions, saved models.
   for (auto& entry : post_processing_commands()) commands.push_back(std::move(entry));
   // Speech models: list, state, download, cancel, selection, deletion.
@@ -77,10 +73,8 @@ std::vector<CommandEntry> registered_commands(const AppPaths& paths) {
   for (auto& entry : local_model_commands()) commands.push_back(std::move(entry));
   // Browser sign-in and the account credentials (main window only).
   for (auto& entry : browser_auth_commands()) commands.push_back(std::move(entry));
-  // Folders, maintenance, audio devices, model status and binding triggers.
+  // Folders, maintenance, audio devices and model status.
   for (auto& entry : device_commands(paths)) commands.push_back(std::move(entry));
-  // Shortcut bindings, key recording and the keyboard implementation switch.
-  for (auto& entry : binding_commands()) commands.push_back(std::move(entry));
   // The declared commands.
   for (auto& entry : entries_of(declared_commands(), paths)) commands.push_back(std::move(entry));
   // Served in the table's order, each body checked against its row.

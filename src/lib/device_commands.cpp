@@ -6,7 +6,7 @@
 #include "commands/folders.h"
 #include "commands/model_status.h"
 #include "lib/settings_access.h"
-#include "lib/settings_commands.h"
+#include "commands/settings/settings_file.h"
 #include "lib/startup_warmup.h"
 #include "managers/audio.h"
 #include "managers/transcription.h"
@@ -34,7 +34,7 @@ Result<commands::SettingsHooks> settings_hooks(const shell::AppHandle& app) {
         [store](const std::function<void(AppSettings&)>& change) { store->update_settings(change); }};
   }
   auto access = app.try_state<SettingsAccess>();
-  if (!access) return err(SETTINGS_STORE_MISSING_MESSAGE);
+  if (!access) return err(commands::settings_record::SETTINGS_STORE_MISSING_MESSAGE);
   return commands::SettingsHooks{[access] { return access->read(); },
                                  [access](const std::function<void(AppSettings&)>& change) {
                                    if (access->update) {
@@ -273,18 +273,6 @@ void add_model_status_commands(std::vector<CommandEntry>& out) {
       "unload_model_manually", CommandMode::Sync,
       [](std::shared_ptr<TranscriptionManager> manager) { manager->unload_model(); },
       state<TranscriptionManager>("transcription_manager")));
-  out.push_back(command(
-      "trigger_transcription_binding", CommandMode::Sync,
-      [](const shell::AppHandle& app, const std::string& binding_id) {
-        return transcription_commands::trigger_transcription_binding(app, binding_id);
-      },
-      app_handle(), arg<std::string>("bindingId")));
-  out.push_back(command(
-      "toggle_transcription_binding", CommandMode::Sync,
-      [](const shell::AppHandle& app, const std::string& binding_id) {
-        return transcription_commands::toggle_transcription_binding(app, binding_id);
-      },
-      app_handle(), arg<std::string>("bindingId")));
 }
 
 }  // namespace

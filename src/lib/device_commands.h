@@ -26,8 +26,7 @@ namespace brindlow::lib {
 // check_custom_sounds, set_clamshell_microphone, get_clamshell_microphone,
 // is_recording, start_microphone_level_test, stop_microphone_level_test,
 // probe_microphone_access, is_laptop; set_model_unload_timeout,
-// get_model_load_status, unload_model_manually,
-// trigger_transcription_binding, toggle_transcription_binding.
+// get_model_load_status, unload_model_manually.
 std::vector<CommandEntry> device_commands(const AppPaths& paths);
 
 }  // namespace brindlow::lib

@@ -3,7 +3,7 @@
 #include "common/json/codec.h"
 #include "common/logging/log.h"
 #include "lib/runtime_diagnostics.h"
-#include "lib/settings_commands.h"
+#include "commands/settings/settings_file.h"
 #include "runtime/diagnostics.h"
 #include "runtime/support_package.h"
 #include "settings/copies.h"
@@ -35,7 +35,7 @@ Result<void> export_support_package(const shell::AppHandle& app, const AppPaths&
       runtime::validate_user_json_path(paths, path, runtime::JsonPathUse::Write, "support package export", "zip");
   if (!target) return err(target.error());
   auto store = app ? app.try_state<settings::SettingsStore>() : nullptr;
-  if (!store) return err(SETTINGS_STORE_MISSING_MESSAGE);
+  if (!store) return err(commands::settings_record::SETTINGS_STORE_MISSING_MESSAGE);
   runtime::SupportPackageParts parts;
   parts.diagnostics_json = json::to_pretty(collect_runtime_diagnostics(app));
   parts.support_report = support_report;

@@ -7,7 +7,7 @@
 #include "commands/snippets.h"
 #include "common/logging/log.h"
 #include "lib/settings_access.h"
-#include "lib/settings_commands.h"
+#include "commands/settings/settings_file.h"
 #include "processing/correction_tracker.h"
 #include "processing/replacement_dictionary.h"
 #include "settings/copies.h"
@@ -40,7 +40,7 @@ Result<void> edit_settings(const shell::AppHandle& app, const std::function<Resu
     return ok();
   }
   auto access = app.try_state<SettingsAccess>();
-  if (!access) return err(SETTINGS_STORE_MISSING_MESSAGE);
+  if (!access) return err(commands::settings_record::SETTINGS_STORE_MISSING_MESSAGE);
   AppSettings record = access->read();
   auto outcome = change(record);
   if (outcome.is_err()) return std::move(outcome).take_error();
@@ -56,7 +56,7 @@ Result<void> edit_settings(const shell::AppHandle& app, const std::function<Resu
 Result<AppSettings> read_settings(const shell::AppHandle& app) {
   if (auto store = app.try_state<settings::SettingsStore>()) return store->get_settings();
   if (auto access = app.try_state<SettingsAccess>()) return access->read();
-  return err(SETTINGS_STORE_MISSING_MESSAGE);
+  return err(commands::settings_record::SETTINGS_STORE_MISSING_MESSAGE);
 }
 
 // Edits one list of the record with a body that may fail.

@@ -1,7 +1,5 @@
 // The binding and keyboard-implementation rows as the running program serves
 // them: after the setup step, through the dispatcher, answered as JSON.
-#include "lib/binding_commands.h"
-
 #include <gtest/gtest.h>
 
 #include "lib/command_registry.h"

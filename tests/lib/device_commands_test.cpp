@@ -687,7 +687,7 @@ TEST(TriggerCommands, WithoutACoordinatorTheTriggerOnlyWarnsAndTheToggleRefuses)
   auto fake = std::make_shared<shell::fake::FakeShell>();
   shell::AppHandle app{fake};
   AsyncRuntime runtime(AsyncRuntime::Options{1, 1});
-  CommandDispatcher dispatcher(app, &runtime, device_commands(AppPaths{}));
+  CommandDispatcher dispatcher(app, &runtime, registered_commands(AppPaths{}));
   fake->set_command_handler([&](shell::CommandCall&& call) { return dispatcher.invoke_handler(std::move(call)); });
   auto answer = fake->call_command("trigger_transcription_binding", CallJson{{"bindingId", "transcribe"}});
   ASSERT_TRUE(answer && answer->ok);

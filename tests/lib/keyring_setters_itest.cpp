@@ -1,7 +1,7 @@
 // The two setters that write secrets, against the session's Secret Service
 // (scripts/test-env starts one): other clients find what they stored, and
 // the store file itself holds no key.
-#include "lib/settings_setters.h"
+#include "commands/settings/commands.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "lib/autostart.h"
+#include "lib/command_declaration.h"
 #include "os/secret_store.h"
 #include "security/external_script.h"
 #include "settings/persistence.h"
@@ -79,7 +80,7 @@ class SettersOnTheKeyring : public ::testing::Test {
   std::shared_ptr<security::SecureStore> secure;
   std::shared_ptr<settings::SettingsStore> store;
   AsyncRuntime runtime{AsyncRuntime::Options{1, 1}};
-  CommandDispatcher dispatcher{app, &runtime, settings_setter_commands(paths)};
+  CommandDispatcher dispatcher{app, &runtime, entries_of(commands::settings_record::declarations(), paths)};
 };
 
 TEST_F(SettersOnTheKeyring, TheCloudKeyIsInTheKeyringAndTheFileHoldsAnEmptyEntry) {

@@ -55,11 +55,6 @@ TEST_F(PostProcessingEntriesTest, ArgumentsDecodeByCamelCaseKey) {
   ASSERT_TRUE(added.ok) << added.error;
   EXPECT_EQ(nlohmann::json::parse(added.json_text)["provider_id"], nullptr);
 
-  const auto refused = run("change_post_process_api_key_setting", {{"providerId", "brindlow-cloud"}, {"apiKey", "k"}},
-                           "recording_overlay");
-  EXPECT_FALSE(refused.ok);
-  EXPECT_EQ(refused.error, "Secure settings command is not available from this window");
-
   const auto prompt = run("add_post_process_prompt", {{"name", "N"}, {"prompt", "P"}});
   ASSERT_TRUE(prompt.ok) << prompt.error;
   EXPECT_EQ(nlohmann::json::parse(prompt.json_text)["name"], "N");

@@ -1,4 +1,4 @@
-#include "lib/settings_commands.h"
+#include "commands/settings/settings_file.h"
 
 #include "commands/settings/commands.h"
 #include "lib/command_declaration.h"
@@ -341,7 +341,7 @@ TEST_F(SettingsCommandsTest, FifosAreRefusedWithoutWaiting) {
   EXPECT_EQ(read.error(), "Failed to read file: not a regular file");
 
   const auto exported = within_seconds([&]() -> Result<std::string> {
-    auto r = export_settings(*store, paths, pipe.string());
+    auto r = commands::settings_record::export_settings(*store, paths, pipe.string());
     if (r.is_err()) return err(r.error());
     return std::string("exported");
   });

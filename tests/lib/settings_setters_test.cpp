@@ -1,6 +1,6 @@
 // The settings setters through the dispatcher, on a real SettingsStore in a
 // temporary data folder with an in-memory secret store.
-#include "lib/settings_setters.h"
+#include "commands/settings/commands.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,9 @@
 #include <thread>
 
 #include "common/json/enumeration.h"
+#include "commands/settings/setters.h"
 #include "lib/autostart.h"
+#include "lib/command_declaration.h"
 #include "lib/launch_state.h"
 #include "os/fake/memory_secret_store.h"
 #include "security/external_script.h"
@@ -31,6 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using settings::AppSettings;
+using namespace commands::settings_record;
 using shell::CommandAnswer;
 
 std::string setter_file_bytes(const fs::path& file) {
@@ -91,7 +94,7 @@ class SettingsSetters : public ::testing::Test {
   shell::AppHandle app{fake};
   std::shared_ptr<settings::SettingsStore> store;
   AsyncRuntime runtime{AsyncRuntime::Options{1, 1}};
-  CommandDispatcher dispatcher{app, &runtime, settings_setter_commands(paths)};
+  CommandDispatcher dispatcher{app, &runtime, entries_of(commands::settings_record::declarations(), paths)};
   testing::LogCapture logs;
 };
 
@@ -241,6 +244,8 @@ TEST_F(SettingsSetters, RefusalsLeaveTheStoreFileByteIdentical) {
       {"change_adaptive_vocabulary_enabled_setting", {{"enabled", "true"}}, ""},
       {"change_transcription_engine_mode_setting", {{"mode", "Local"}}, ""},
       {"change_cloud_transcription_api_key_setting", {{"providerId", "groq"}, {"apiKey", "gsk"}},
+       SECURE_SETTINGS_WINDOW_MESSAGE},
+      {"change_post_process_api_key_setting", {{"providerId", "brindlow-cloud"}, {"apiKey", "k"}},
        SECURE_SETTINGS_WINDOW_MESSAGE},
   };
   const std::string before = setter_file_bytes(store_file());

@@ -1,11 +1,71 @@
 #include "commands/bindings/commands.h"
 
+#include "commands/model_status.h"
 #include "lib/command_declaration.h"
+#include "shortcut/binding_commands.h"
+#include "shortcut/implementation_switch.h"
+#include "shortcut/key_recording.h"
 
 namespace brindlow::commands::bindings {
 
+// All run at once on the main thread; the bodies live in src/shortcut and,
+// for the triggers, in commands/model_status.h.
 std::vector<lib::CommandDeclaration> declarations() {
+  using lib::app_handle;
+  using lib::arg;
+  using shell::AppHandle;
   std::vector<lib::CommandDeclaration> c;
+  c.push_back(lib::declare(
+      {.name = "change_binding", .result = lib::fallible_record<shortcut::binding_response_type>},
+      [](const AppHandle& app, std::string id, std::string binding) { return shortcut::change_binding(app, id, binding); },
+      app_handle(), arg<std::string>("id"), arg<std::string>("binding")));
+  c.push_back(lib::declare({.name = "reset_binding", .result = lib::fallible_record<shortcut::binding_response_type>},
+                           [](const AppHandle& app, std::string id) { return shortcut::reset_binding(app, id); },
+                           app_handle(), arg<std::string>("id")));
+  c.push_back(lib::declare(
+      {.name = "suspend_binding",
+       .documentation = " Temporarily unregister a binding while the user is editing it in the UI.\n"
+                        " This avoids firing the action while keys are being recorded."},
+      [](const AppHandle& app, std::string id) { return shortcut::suspend_binding(app, id); }, app_handle(),
+      arg<std::string>("id")));
+  c.push_back(lib::declare(
+      {.name = "resume_binding", .documentation = " Re-register the binding after the user has finished editing."},
+      [](const AppHandle& app, std::string id) { return shortcut::resume_binding(app, id); }, app_handle(),
+      arg<std::string>("id")));
+  c.push_back(lib::declare(
+      {.name = "change_keyboard_implementation_setting",
+       .result = lib::fallible_record<shortcut::implementation_change_result_type>,
+       .documentation = " Change the keyboard implementation with runtime switching.\n"
+                        " This will unregister all shortcuts from the old implementation,\n"
+                        " validate shortcuts for the new implementation (resetting invalid ones to defaults),\n"
+                        " and register them with the new implementation."},
+      [](const AppHandle& app, std::string implementation) {
+        return shortcut::change_keyboard_implementation_setting(app, implementation);
+      },
+      app_handle(), arg<std::string>("implementation")));
+  c.push_back(lib::declare({.name = "get_keyboard_implementation",
+                            .documentation = " Get the current keyboard implementation"},
+                           [](const AppHandle& app) { return shortcut::get_keyboard_implementation(app); },
+                           app_handle()));
+  c.push_back(lib::declare({.name = "start_native_keyboard_recording", .documentation = " Start key recording mode"},
+                           [](const AppHandle& app, std::string binding_id) {
+                             return shortcut::native_keyboard::start_native_keyboard_recording(app, binding_id);
+                           },
+                           app_handle(), arg<std::string>("binding_id")));
+  c.push_back(lib::declare(
+      {.name = "stop_native_keyboard_recording", .documentation = " Stop key recording mode"},
+      [](const AppHandle& app) { return shortcut::native_keyboard::stop_native_keyboard_recording(app); },
+      app_handle()));
+  c.push_back(lib::declare({.name = "trigger_transcription_binding"},
+                           [](const AppHandle& app, const std::string& binding_id) {
+                             return transcription::trigger_transcription_binding(app, binding_id);
+                           },
+                           app_handle(), arg<std::string>("binding_id")));
+  c.push_back(lib::declare({.name = "toggle_transcription_binding"},
+                           [](const AppHandle& app, const std::string& binding_id) {
+                             return transcription::toggle_transcription_binding(app, binding_id);
+                           },
+                           app_handle(), arg<std::string>("binding_id")));
   return c;
 }
 

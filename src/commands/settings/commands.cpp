@@ -1,20 +1,42 @@
 #include "commands/settings/commands.h"
 
+#include <cmath>
+
+#include "actions/post_processing_commands.h"
+#include "commands/settings/setters.h"
+#include "commands/settings/settings_file.h"
+#include "common/json/enumeration.h"
+#include "common/logging/log.h"
+#include "common/text/unicode.h"
+#include "lib/autostart.h"
 #include "lib/command_declaration.h"
-#include "lib/settings_commands.h"
+#include "lib/launch_state.h"
+#include "platform/overlay.h"
+#include "security/external_script.h"
 #include "settings/copies.h"
 #include "settings/defaults.h"
+#include "settings/mod.h"
 #include "settings/persistence.h"
+#include "tray/tray.h"
 
 namespace brindlow::commands::settings_record {
 namespace {
 
 using brindlow::settings::AppSettings;
 using brindlow::settings::SettingsStore;
+using lib::app_handle;
+using lib::arg;
+namespace pp = actions::post_processing;
+
+// The enumerated setters sit beside the shortcut commands in the front
+// end's settings code and log as that module.
+const logging::Logger SHORTCUT_LOG("brindlow_app_lib::shortcut");
+
+constexpr const char* SECURE_STORE_MISSING = "Failed to access secure store: the settings store is not available";
 
 Result<std::shared_ptr<SettingsStore>> store_of(const shell::AppHandle& app) {
   auto store = app ? app.try_state<SettingsStore>() : nullptr;
-  if (!store) return err(lib::SETTINGS_STORE_MISSING_MESSAGE);
+  if (!store) return err(SETTINGS_STORE_MISSING_MESSAGE);
   return store;
 }
 
@@ -31,12 +53,135 @@ lib::CommandDeclaration record_command(std::string_view name, Result<AppSettings
                             });
 }
 
-}  // namespace
+// ------------------------------------------------------------ the setters
 
-std::vector<lib::CommandDeclaration> declarations() {
-  using lib::app_handle;
-  using lib::arg;
-  std::vector<lib::CommandDeclaration> c;
+// Each setter writes the record and its keyring digest, which takes from
+// milliseconds to most of a second under load: never on the main thread,
+// and in the order the page called them, so the last change made is the
+// one stored.
+constexpr lib::CommandHead ordered(std::string_view name) { return {.name = name, .in_call_order = true}; }
+
+template <class Change>
+Result<void> change(const shell::AppHandle& app, Change edit) {
+  brindlow::settings::update_settings(app, [&edit](AppSettings& s) { edit(s); });
+  return ok();
+}
+
+void announce(const shell::AppHandle& app, const char* setting, bool value) {
+  (void)app.emit(SETTINGS_CHANGED_EVENT, shell::Json{{"setting", setting}, {"value", value}});
+}
+
+// Exact, case-sensitive match against the value texts; aliases a reader
+// may accept elsewhere are not choices a page offers.
+template <class E>
+E enumerated_or(const std::string& text, E fallback, const char* what) {
+  const auto& table = json_enum_table(E{});
+  const auto& texts = table.texts();
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (texts[i] == text) return static_cast<E>(i);
+  }
+  SHORTCUT_LOG.warn("Invalid {} '{}', defaulting to {}", what, text, table.text(fallback));
+  return fallback;
+}
+
+// A boolean field with no follow-up.
+template <bool AppSettings::*Field>
+lib::CommandDeclaration switch_setter(const char* name) {
+  return lib::declare(
+      ordered(name),
+      [](const shell::AppHandle& app, bool enabled) { return change(app, [&](AppSettings& s) { s.*Field = enabled; }); },
+      app_handle(), arg<bool>("enabled"));
+}
+
+// A boolean field that the front end hears about.
+template <bool AppSettings::*Field>
+lib::CommandDeclaration announced_switch_setter(const char* name, const char* setting) {
+  return lib::declare(
+      ordered(name),
+      [setting](const shell::AppHandle& app, bool enabled) {
+        auto outcome = change(app, [&](AppSettings& s) { s.*Field = enabled; });
+        announce(app, setting, enabled);
+        return outcome;
+      },
+      app_handle(), arg<bool>("enabled"));
+}
+
+// A switch the front end may not turn on yet: the argument must still be a
+// boolean, but off is stored whatever it says.
+template <bool AppSettings::*Field>
+lib::CommandDeclaration disabled_switch_setter(const char* name) {
+  return lib::declare(
+      ordered(name),
+      [](const shell::AppHandle& app, bool) { return change(app, [](AppSettings& s) { s.*Field = false; }); },
+      app_handle(), arg<bool>("_enabled"));
+}
+
+template <class E, E AppSettings::*Field>
+lib::CommandDeclaration enumerated_setter(const char* name, const char* key, const char* what, E fallback) {
+  return lib::declare(
+      ordered(name),
+      [what, fallback](const shell::AppHandle& app, const std::string& text) {
+        const E value = enumerated_or(text, fallback, what);
+        return change(app, [&](AppSettings& s) { s.*Field = value; });
+      },
+      app_handle(), arg<std::string>(key));
+}
+
+// The login item first: a switch that says "on" while nothing starts the
+// program at login would be a failure reported as success, so a refused
+// change leaves the setting as it was and answers why.
+Result<void> change_autostart_setting(const shell::AppHandle& app, bool enabled) {
+  if (auto login_item = app.try_state<lib::XdgAutostart>(); login_item && login_item->is_enabled() != enabled) {
+    auto done = enabled ? login_item->enable() : login_item->disable();
+    if (done.is_err()) {
+      SHORTCUT_LOG.warn("login item not changed: {}", done.error());
+      return err(fmt::format("Could not turn {} starting at login: {}", enabled ? "on" : "off", done.error()));
+    }
+  }
+  auto outcome = change(app, [&](AppSettings& s) { s.autostart_enabled = enabled; });
+  announce(app, "autostart_enabled", enabled);
+  return outcome;
+}
+
+Result<void> change_groq_transcription_model_setting(const shell::AppHandle& app, const std::string& model) {
+  const std::string trimmed(text::trim_white_space(model));
+  if (trimmed.empty()) return err(GROQ_MODEL_EMPTY_MESSAGE);
+  BRINDLOW_TRY(brindlow::settings::check_stored_text("Groq transcription model", trimmed, MODEL_SETTING_MAX_BYTES));
+  return change(app, [&](AppSettings& s) { s.groq_transcription_model = trimmed; });
+}
+
+Result<void> change_cloud_transcription_api_key_setting(const shell::AppHandle& app, const lib::CallingWindow& window,
+                                                        const std::string& provider_id, const std::string& api_key) {
+  BRINDLOW_TRY(lib::require_main_window(window, lib::SECURE_SETTINGS_WINDOW_MESSAGE));
+  if (provider_id != "groq") return err("Cloud transcription provider '" + provider_id + "' not found");
+  auto store = brindlow::settings::settings_store(app);
+  if (!store) return err(SECURE_STORE_MISSING);
+  // The key lives in the secret store only; the record's entry just shows
+  // that the provider has one, set or cleared.
+  BRINDLOW_TRY(store->secure().set_cloud_transcription_api_key(provider_id, api_key));
+  return change(app, [&](AppSettings& s) { s.cloud_transcription_api_keys[provider_id] = ""; });
+}
+
+// The stored path and its authorisation change together: every check and
+// the secret run first, the record last.
+Result<void> change_external_script_path_setting(const shell::AppHandle& app, const AppPaths& paths,
+                                                 const std::optional<std::string>& path) {
+  auto store = brindlow::settings::settings_store(app);
+  if (!store) return err(SECURE_STORE_MISSING);
+  const std::string trimmed = path ? std::string(text::trim_white_space(*path)) : std::string();
+  if (trimmed.empty()) {
+    BRINDLOW_TRY(store->secure().delete_secret_value(security::EXTERNAL_SCRIPT_AUTHORIZATION_ACCOUNT));
+    return change(app, [](AppSettings& s) { s.external_script_path.reset(); });
+  }
+  auto canonical = security::validate_external_script_path(paths, trimmed);
+  if (!canonical) return err(canonical.error());
+  auto authorization = security::external_script_authorization(*canonical);
+  if (!authorization) return err(authorization.error());
+  BRINDLOW_TRY(store->secure().set_secret_value(security::EXTERNAL_SCRIPT_AUTHORIZATION_ACCOUNT, *authorization));
+  return change(app, [&](AppSettings& s) { s.external_script_path = *canonical; });
+}
+
+void add_record_commands(std::vector<lib::CommandDeclaration>& c) {
   c.push_back(record_command("get_app_settings", [](const shell::AppHandle& app) -> Result<AppSettings> {
     auto store = store_of(app);
     if (!store) return err(store.error());
@@ -51,7 +196,7 @@ std::vector<lib::CommandDeclaration> declarations() {
         return [paths](const shell::AppHandle& app, std::string path) -> Result<void> {
           auto store = store_of(app);
           if (!store) return err(store.error());
-          return lib::export_settings(**store, paths, path);
+          return export_settings(**store, paths, path);
         };
       },
       app_handle(), arg<std::string>("path")));
@@ -61,15 +206,158 @@ std::vector<lib::CommandDeclaration> declarations() {
         return [paths](const shell::AppHandle& app, std::string path) -> Result<void> {
           auto store = store_of(app);
           if (!store) return err(store.error());
-          return lib::import_settings(**store, paths, path);
+          return import_settings(**store, paths, path);
         };
       },
       app_handle(), arg<std::string>("path")));
   c.push_back(record_command("reset_all_settings", [](const shell::AppHandle& app) -> Result<AppSettings> {
     auto store = store_of(app);
     if (!store) return err(store.error());
-    return lib::reset_all_settings(**store);
+    return reset_all_settings(**store);
   }));
+}
+
+void add_setters(std::vector<lib::CommandDeclaration>& c) {
+  using brindlow::settings::AutoSubmitKey;
+  using brindlow::settings::ClipboardHandling;
+  using brindlow::settings::OverlayPosition;
+  using brindlow::settings::PasteMethod;
+  using brindlow::settings::SoundTheme;
+  using brindlow::settings::TypingTool;
+  c.push_back(switch_setter<&AppSettings::push_to_talk>("change_ptt_setting"));
+  c.push_back(switch_setter<&AppSettings::audio_feedback>("change_audio_feedback_setting"));
+  c.push_back(lib::declare(
+      ordered("change_audio_feedback_volume_setting"),
+      [](const shell::AppHandle& app, float volume) {
+        return change(app, [&](AppSettings& s) { s.audio_feedback_volume = volume; });
+      },
+      app_handle(), arg<float>("volume")));
+  c.push_back(enumerated_setter<SoundTheme, &AppSettings::sound_theme>("change_sound_theme_setting", "theme",
+                                                                       "sound theme", SoundTheme::Marimba));
+  c.push_back(announced_switch_setter<&AppSettings::start_hidden>("change_start_hidden_setting", "start_hidden"));
+  c.push_back(lib::declare(ordered("change_autostart_setting"), &change_autostart_setting, app_handle(),
+                           arg<bool>("enabled")));
+  c.push_back(switch_setter<&AppSettings::translate_to_english>("change_translate_to_english_setting"));
+  c.push_back(lib::declare(
+      ordered("change_selected_language_setting"),
+      [](const shell::AppHandle& app, const std::string& language) {
+        const std::string normalised = brindlow::settings::normalize_selected_language(language);
+        return change(app, [&](AppSettings& s) { s.selected_language = normalised; });
+      },
+      app_handle(), arg<std::string>("language")));
+  c.push_back(lib::declare(
+      ordered("change_overlay_position_setting"),
+      [](const shell::AppHandle& app, const std::string& text) {
+        const OverlayPosition position = enumerated_or(text, OverlayPosition::Bottom, "overlay position");
+        auto outcome = change(app, [&](AppSettings& s) { s.overlay_position = position; });
+        platform::overlay::update_overlay_position(app);
+        return outcome;
+      },
+      app_handle(), arg<std::string>("position")));
+  c.push_back(announced_switch_setter<&AppSettings::debug_mode>("change_debug_mode_setting", "debug_mode"));
+  c.push_back(lib::declare(
+      ordered("change_word_correction_threshold_setting"),
+      [](const shell::AppHandle& app, double threshold) -> Result<void> {
+        // The threshold is a share of a word's length, which the matcher
+        // turns into a whole number of edits; a negative one has no meaning
+        // (values above the 0.1 cap do: they are capped).
+        if (!std::isfinite(threshold) || threshold < 0.0) {
+          return err(WORD_CORRECTION_THRESHOLD_RANGE_MESSAGE);
+        }
+        return change(app, [&](AppSettings& s) { s.word_correction_threshold = threshold; });
+      },
+      app_handle(), arg<double>("threshold")));
+  c.push_back(switch_setter<&AppSettings::save_audio_recordings>("change_save_audio_recordings_setting"));
+  c.push_back(
+      disabled_switch_setter<&AppSettings::adaptive_vocabulary_enabled>("change_adaptive_vocabulary_enabled_setting"));
+  c.push_back(disabled_switch_setter<&AppSettings::adaptive_voice_profile_enabled>(
+      "change_adaptive_voice_profile_enabled_setting"));
+  c.push_back(enumerated_setter<PasteMethod, &AppSettings::paste_method>("change_paste_method_setting", "method",
+                                                                         "paste method", PasteMethod::CtrlV));
+  c.push_back(enumerated_setter<TypingTool, &AppSettings::typing_tool>("change_typing_tool_setting", "tool",
+                                                                       "typing tool", TypingTool::Auto));
+  c.push_back(lib::declare_with_paths(
+      ordered("change_external_script_path_setting"),
+      [](const AppPaths& paths) {
+        return [paths](const shell::AppHandle& app, const std::optional<std::string>& path) {
+          return change_external_script_path_setting(app, paths, path);
+        };
+      },
+      app_handle(), arg<std::optional<std::string>>("path")));
+  c.push_back(enumerated_setter<ClipboardHandling, &AppSettings::clipboard_handling>(
+      "change_clipboard_handling_setting", "handling", "clipboard handling", ClipboardHandling::DontModify));
+  c.push_back(switch_setter<&AppSettings::auto_submit>("change_auto_submit_setting"));
+  c.push_back(enumerated_setter<AutoSubmitKey, &AppSettings::auto_submit_key>(
+      "change_auto_submit_key_setting", "key", "auto submit key", AutoSubmitKey::Enter));
+  c.push_back(switch_setter<&AppSettings::experimental_enabled>("change_experimental_enabled_setting"));
+  // Decoded as the enumeration itself: an unknown mode is refused as an
+  // invalid argument rather than replaced.
+  c.push_back(lib::declare(
+      ordered("change_transcription_engine_mode_setting"),
+      [](const shell::AppHandle& app, brindlow::settings::TranscriptionEngineMode mode) {
+        return change(app, [&](AppSettings& s) { s.transcription_engine_mode = mode; });
+      },
+      app_handle(),
+      arg<brindlow::settings::TranscriptionEngineMode>("mode", brindlow::settings::transcription_engine_mode_type)));
+  c.push_back(lib::declare(ordered("change_groq_transcription_model_setting"),
+                           &change_groq_transcription_model_setting, app_handle(), arg<std::string>("model")));
+  c.push_back(lib::declare({.name = "change_cloud_transcription_api_key_setting",
+                            .window = lib::WindowRule::MainWindowOnly,
+                            .in_call_order = true},
+                           &change_cloud_transcription_api_key_setting, app_handle(), lib::calling_window(),
+                           arg<std::string>("provider_id"), arg<std::string>("api_key")));
+  c.push_back(switch_setter<&AppSettings::mute_while_recording>("change_mute_while_recording_setting"));
+  c.push_back(switch_setter<&AppSettings::append_trailing_space>("change_append_trailing_space_setting"));
+  c.push_back(lib::declare(
+      ordered("change_app_language_setting"),
+      [](const shell::AppHandle& app, const std::string& language) -> Result<void> {
+        BRINDLOW_TRY(brindlow::settings::check_stored_text("App language", language, LANGUAGE_SETTING_MAX_BYTES));
+        auto outcome = change(app, [&](AppSettings& s) { s.app_language = language; });
+        // Labels from the new choice, not from a re-read of the settings.
+        tray::update_tray_menu(app, tray::TrayIconState::Idle, language);
+        return outcome;
+      },
+      app_handle(), arg<std::string>("language")));
+  c.push_back(announced_switch_setter<&AppSettings::update_checks_enabled>("change_update_checks_setting",
+                                                                           "update_checks_enabled"));
+  c.push_back(lib::declare(
+      ordered("change_show_tray_icon_setting"),
+      [](const shell::AppHandle& app, bool enabled) {
+        auto outcome = change(app, [&](AppSettings& s) { s.show_tray_icon = enabled; });
+        lib::launch_state(app).TRAY_ICON_ENABLED.store(enabled);
+        tray::set_tray_visibility(app, enabled);
+        return outcome;
+      },
+      app_handle(), arg<bool>("enabled")));
+  c.push_back(switch_setter<&AppSettings::wake_word_enabled>("change_wake_word_enabled_setting"));
+}
+
+// The post-processing switch and a provider's address, key and model: on
+// the main thread, bodies in actions/post_processing_commands.h.
+void add_post_processing_setters(std::vector<lib::CommandDeclaration>& c) {
+  c.push_back(lib::declare({.name = "change_post_process_enabled_setting"}, &pp::change_post_process_enabled_setting,
+                           app_handle(), arg<bool>("enabled")));
+  c.push_back(lib::declare({.name = "change_post_process_base_url_setting"},
+                           &pp::change_post_process_base_url_setting, app_handle(), arg<std::string>("provider_id"),
+                           arg<std::string>("base_url")));
+  c.push_back(lib::declare(
+      {.name = "change_post_process_api_key_setting", .window = lib::WindowRule::MainWindowOnly},
+      [](const shell::AppHandle& app, const lib::CallingWindow& window, const std::string& provider_id,
+         const std::string& api_key) {
+        return pp::change_post_process_api_key_setting(app, window.label, provider_id, api_key);
+      },
+      app_handle(), lib::calling_window(), arg<std::string>("provider_id"), arg<std::string>("api_key")));
+  c.push_back(lib::declare({.name = "change_post_process_model_setting"}, &pp::change_post_process_model_setting,
+                           app_handle(), arg<std::string>("provider_id"), arg<std::string>("model")));
+}
+
+}  // namespace
+
+std::vector<lib::CommandDeclaration> declarations() {
+  std::vector<lib::CommandDeclaration> c;
+  add_record_commands(c);
+  add_setters(c);
+  add_post_processing_setters(c);
   return c;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The bodies of the settings file commands (declared in
-// commands/settings/commands.cpp): reset, export and import. Every answer that carries a record goes through
+// The bodies of the settings file commands (declared in commands.cpp
+// beside this file): reset, export and import. Every answer that carries a record goes through
 // settings::respond_with_settings, so API keys never reach a page.
 //
 // Each body works on the SettingsStore registered in the shell's state and
@@ -20,7 +20,7 @@ namespace brindlow::settings {
 class SettingsStore;
 }
 
-namespace brindlow::lib {
+namespace brindlow::commands::settings_record {
 
 inline constexpr const char* SETTINGS_STORE_MISSING_MESSAGE = "Settings store is not available";
 
@@ -33,4 +33,4 @@ Result<void> export_settings(settings::SettingsStore& store, const AppPaths& pat
 // settings file: <reader's message>". Nothing is stored on an error.
 Result<void> import_settings(settings::SettingsStore& store, const AppPaths& paths, const std::string& path);
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::commands::settings_record

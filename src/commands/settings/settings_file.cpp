@@ -1,4 +1,4 @@
-#include "lib/settings_commands.h"
+#include "commands/settings/settings_file.h"
 
 #include "common/logging/log.h"
 #include "runtime/diagnostics.h"
@@ -6,7 +6,7 @@
 #include "settings/defaults.h"
 #include "settings/persistence.h"
 
-namespace brindlow::lib {
+namespace brindlow::commands::settings_record {
 namespace {
 
 const logging::Logger LOG("brindlow_app_lib::commands");
@@ -51,4 +51,4 @@ Result<void> import_settings(settings::SettingsStore& store, const AppPaths& pat
   return ok();
 }
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::commands::settings_record
