@@ -24,7 +24,6 @@
 #include "lib/device_commands.h"
 #include "lib/learning_commands.h"
 #include "lib/local_model_commands.h"
-#include "lib/model_commands.h"
 #include "lib/post_processing_commands.h"
 #include "lib/settings_setters.h"
 #include "lib/vocabulary_commands.h"
@@ -67,8 +66,6 @@ std::vector<CommandEntry> registered_commands(const AppPaths& paths) {
   for (auto& entry : settings_setter_commands(paths)) commands.push_back(std::move(entry));
   // Post-processing: switch, providers, prompts, actions, saved models.
   for (auto& entry : post_processing_commands()) commands.push_back(std::move(entry));
-  // Speech models: list, state, download, cancel, selection, deletion.
-  for (auto& entry : model_commands()) commands.push_back(std::move(entry));
   // Voice snippets, the replacement dictionary and the correction tracker.
   for (auto& entry : learning_commands()) commands.push_back(std::move(entry));
   // Custom words and the adaptive vocabulary they teach.

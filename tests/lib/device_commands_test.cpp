@@ -1,7 +1,7 @@
 // The folder, maintenance, audio-device, model-status and trigger commands
 // through the dispatcher, over the product's start-up on a fake shell, a
 // fake audio host and a fake opener.
-#include "lib/device_commands.h"
+#include "lib/command_registry.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,6 @@
 #include "actions/transcription_coordinator.h"
 #include "common/logging/log.h"
 #include "common/runtime.h"
-#include "lib/command_registry.h"
 #include "lib/setup_env.h"
 #include "managers/audio.h"
 #include "os/fake/fake_path_opener.h"
@@ -687,7 +686,7 @@ TEST(TriggerCommands, WithoutACoordinatorTheTriggerOnlyWarnsAndTheToggleRefuses)
   auto fake = std::make_shared<shell::fake::FakeShell>();
   shell::AppHandle app{fake};
   AsyncRuntime runtime(AsyncRuntime::Options{1, 1});
-  CommandDispatcher dispatcher(app, &runtime, device_commands(AppPaths{}));
+  CommandDispatcher dispatcher(app, &runtime, registered_commands(AppPaths{}));
   fake->set_command_handler([&](shell::CommandCall&& call) { return dispatcher.invoke_handler(std::move(call)); });
   auto answer = fake->call_command("trigger_transcription_binding", CallJson{{"bindingId", "transcribe"}});
   ASSERT_TRUE(answer && answer->ok);
