@@ -20,7 +20,8 @@
 
 #include <filesystem>
 
-#include "lib/device_commands.h"
+#include "commands/audio/commands.h"
+#include "lib/command_declaration.h"
 #include "lib/invoke_handler.h"
 #include "lib/settings_access.h"
 #include "managers/audio.h"
@@ -55,8 +56,7 @@ struct DeviceBench {
     deps.settings = make_audio_settings_access(store_settings_access(store));
     deps.lid_closed = [] { return false; };
     app.manage(std::make_shared<managers::audio::AudioRecordingManager>(std::move(deps)));
-    // Made last: the folder commands copy the paths when they are built.
-    dispatcher = std::make_unique<CommandDispatcher>(app, &runtime, device_commands(paths));
+    dispatcher = std::make_unique<CommandDispatcher>(app, &runtime, entries_of(commands::audio::declarations(), paths));
   }
   ~DeviceBench() {
     runtime.shutdown();

@@ -1,7 +1,7 @@
 // Microphone mode and devices, feedback sounds, the level test and microphone
 // probe, the speech model's loading state and the two dictation triggers.
-#include "commands/audio_devices.h"
-#include "commands/model_status.h"
+#include "commands/audio/devices.h"
+#include "commands/models/status.h"
 #include "lib/command_catalogue_rows.h"
 #include "settings/mod.h"
 #include "settings/recording.h"

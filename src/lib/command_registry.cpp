@@ -20,10 +20,8 @@
 #include "lib/browser_auth.h"
 #include "lib/command_declaration.h"
 #include "lib/command_table.h"
-#include "lib/device_commands.h"
 #include "lib/learning_commands.h"
 #include "lib/local_model_commands.h"
-#include "lib/model_commands.h"
 #include "lib/post_processing_commands.h"
 #include "lib/vocabulary_commands.h"
 
@@ -63,8 +61,6 @@ std::vector<CommandEntry> registered_commands(const AppPaths& paths) {
   std::vector<CommandEntry> commands;
   // Post-processing: switch, providers, prompts, actions, saved models.
   for (auto& entry : post_processing_commands()) commands.push_back(std::move(entry));
-  // Speech models: list, state, download, cancel, selection, deletion.
-  for (auto& entry : model_commands()) commands.push_back(std::move(entry));
   // Voice snippets, the replacement dictionary and the correction tracker.
   for (auto& entry : learning_commands()) commands.push_back(std::move(entry));
   // Custom words and the adaptive vocabulary they teach.
@@ -73,8 +69,6 @@ std::vector<CommandEntry> registered_commands(const AppPaths& paths) {
   for (auto& entry : local_model_commands()) commands.push_back(std::move(entry));
   // Browser sign-in and the account credentials (main window only).
   for (auto& entry : browser_auth_commands()) commands.push_back(std::move(entry));
-  // Folders, maintenance, audio devices and model status.
-  for (auto& entry : device_commands(paths)) commands.push_back(std::move(entry));
   // The declared commands.
   for (auto& entry : entries_of(declared_commands(), paths)) commands.push_back(std::move(entry));
   // Served in the table's order, each body checked against its row.

@@ -21,7 +21,7 @@
 #include "lib/launch_state.h"
 #include "lib/local_model_commands.h"
 #include "lib/main_window.h"
-#include "lib/model_commands.h"
+#include "lib/model_engine_control.h"
 #include "lib/shortcut_links.h"
 #include "lib/startup_warmup.h"
 #include "managers/audio.h"

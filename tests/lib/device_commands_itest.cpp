@@ -11,7 +11,8 @@
 #include <thread>
 
 #include "lib/command_registry.h"
-#include "lib/device_commands.h"
+#include "commands/audio/commands.h"
+#include "lib/command_declaration.h"
 #include "lib/setup_env.h"
 #include "managers/audio.h"
 #include "shell/fake/fake_shell.h"
@@ -187,7 +188,7 @@ TEST_F(PulseDeviceCommands, TheProbeIsFalseWithItsWarningWhenTheServerIsGone) {
   shell::AppHandle app{fake};
   app.manage<os::AudioHost>(std::move(host).value());
   AsyncRuntime runtime(AsyncRuntime::Options{1, 1});
-  CommandDispatcher dispatcher(app, &runtime, device_commands(AppPaths{}));
+  CommandDispatcher dispatcher(app, &runtime, entries_of(commands::audio::declarations(), AppPaths{}));
   fake->set_command_handler([&](shell::CommandCall&& call) { return dispatcher.invoke_handler(std::move(call)); });
   auto answer = fake->call_command("probe_microphone_access", CallJson::object(), "main", std::chrono::seconds(20));
   ASSERT_TRUE(answer && answer->ok);

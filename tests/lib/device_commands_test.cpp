@@ -1,7 +1,7 @@
 // The folder, maintenance, audio-device, model-status and trigger commands
 // through the dispatcher, over the product's start-up on a fake shell, a
 // fake audio host and a fake opener.
-#include "lib/device_commands.h"
+#include "lib/command_registry.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,6 @@
 #include "actions/transcription_coordinator.h"
 #include "common/logging/log.h"
 #include "common/runtime.h"
-#include "lib/command_registry.h"
 #include "lib/setup_env.h"
 #include "managers/audio.h"
 #include "os/fake/fake_path_opener.h"

@@ -1,7 +1,9 @@
 // The model commands through the dispatcher, over a real manager whose
 // assets come from a loopback server.
-#include "lib/model_commands.h"
+#include "commands/models/commands.h"
+#include "lib/command_declaration.h"
 #include "lib/command_registry.h"
+#include "lib/model_engine_control.h"
 
 #include <gtest/gtest.h>
 
@@ -113,7 +115,8 @@ class ModelCommandsTest : public ::testing::Test {
     app_.manage<ModelEngineControl>(engine_);
     app_.manage<ActiveDictationProbe>(dictation_);
     app_.manage(std::shared_ptr<AsyncRuntime>(runtime_.get(), [](AsyncRuntime*) {}));
-    dispatcher_ = std::make_unique<CommandDispatcher>(app_, runtime_.get(), model_commands());
+    dispatcher_ = std::make_unique<CommandDispatcher>(app_, runtime_.get(),
+                                                    entries_of(commands::models::declarations(), AppPaths{}));
     shell_->set_command_handler([this](shell::CommandCall&& call) { return dispatcher_->invoke_handler(std::move(call)); });
   }
 
@@ -383,7 +386,8 @@ TEST(ModelCommandRegistry, TheProgramServesEveryModelCommandAsynchronously) {
 }
 
 TEST_F(ModelCommandsTest, WithoutTheManagerCommandsSayWhatIsMissing) {
-  dispatcher_ = std::make_unique<CommandDispatcher>(app_, runtime_.get(), model_commands());
+  dispatcher_ = std::make_unique<CommandDispatcher>(app_, runtime_.get(),
+                                                    entries_of(commands::models::declarations(), AppPaths{}));
   shell_->set_command_handler([this](shell::CommandCall&& call) { return dispatcher_->invoke_handler(std::move(call)); });
   auto answer = call("get_available_models");
   EXPECT_FALSE(answer.first);

@@ -20,7 +20,7 @@
 #include "lib/setup_env.h"
 #include "tray/tray.h"
 #include "lib/shell_assembly.h"
-#include "lib/model_commands.h"
+#include "lib/model_engine_control.h"
 #include "lib/startup_warmup.h"
 #include "managers/audio.h"
 #include "managers/meetings.h"

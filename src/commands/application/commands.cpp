@@ -1,25 +1,90 @@
 #include "commands/application/commands.h"
 
+#include "actions/dictation_cancel.h"
+#include "commands/application/folders.h"
 #include "common/app_paths.h"
+#include "lib/app_settings_hooks.h"
 #include "lib/command_declaration.h"
 #include "lib/startup_warmup.h"
+#include "managers/audio.h"
+#include "os/path_opener.h"
+#include "os/power_supplies.h"
 #include "platform/input.h"
 #include "shortcut/startup.h"
 
 namespace brindlow::commands::application {
 namespace {
 
+using managers::audio::AudioRecordingManager;
+
 Result<std::string> folder_text(const std::filesystem::path& folder, const char* failure_prefix) {
-  if (folder.empty()) return err(std::string(failure_prefix) + "no home folder is known");
+  if (folder.empty()) return err(std::string(failure_prefix) + NO_HOME_FOLDER);
   return folder.string();
+}
+
+using FolderOpen = Result<void> (*)(const AppPaths&, os::PathOpener&);
+
+// Opens one of the application's folders in the desktop's file browser.
+lib::CommandDeclaration open_folder_command(std::string_view name, FolderOpen open) {
+  return lib::declare_with_paths(
+      {.name = name},
+      [open](const AppPaths& paths) {
+        return [open, paths](std::shared_ptr<os::PathOpener> opener) { return open(paths, *opener); };
+      },
+      lib::state<os::PathOpener>("opener"));
+}
+
+Result<void> update_check(const shell::AppHandle& app) {
+  auto hooks = lib::app_settings_hooks(app);
+  if (hooks.is_err()) return std::move(hooks).take_error();
+  return trigger_update_check(app, hooks->read());
+}
+
+Result<void> log_level_change(const shell::AppHandle& app, settings::LogLevel level) {
+  auto hooks = lib::app_settings_hooks(app);
+  if (hooks.is_err()) return std::move(hooks).take_error();
+  set_log_level(level, *hooks);
+  return ok();
+}
+
+// A battery of the system's own (a mouse's does not count), asked of the
+// registered supplies, else of this machine's.
+Result<bool> laptop(const shell::AppHandle& app) {
+  auto supplies = app.try_state<os::PowerSupplies>();
+  if (!supplies) supplies = os::make_system_power_supplies();
+  return supplies->has_system_battery();
 }
 
 }  // namespace
 
 std::vector<lib::CommandDeclaration> declarations() {
   using lib::app_handle;
+  using lib::arg;
   using lib::declare;
+  using lib::state;
   std::vector<lib::CommandDeclaration> c;
+  c.push_back(declare({.name = "trigger_update_check"}, update_check, app_handle()));
+  c.push_back(declare(
+      {.name = "cancel_operation"}, [](const shell::AppHandle& app) { actions::cancel_current_operation(app); },
+      app_handle()));
+  c.push_back(declare(
+      {.name = "toggle_pause"},
+      [](const shell::AppHandle& app, std::shared_ptr<AudioRecordingManager> recorder) {
+        return toggle_pause(app, *recorder);
+      },
+      app_handle(), state<AudioRecordingManager>("manager")));
+  c.push_back(declare({.name = "set_log_level"}, log_level_change, app_handle(),
+                      arg<settings::LogLevel>("level", &settings::log_level_type)));
+  c.push_back(open_folder_command("open_recordings_folder", &open_recordings_folder));
+  c.push_back(open_folder_command("open_log_dir", &open_log_dir));
+  c.push_back(open_folder_command("open_app_data_dir", &open_app_data_dir));
+  c.push_back(declare({.name = "is_laptop",
+                       .documentation = " Checks if the Mac is a laptop by detecting battery presence\n"
+                                        "\n"
+                                        " This uses pmset to check for battery information.\n"
+                                        " Returns true if a battery is detected (laptop), false otherwise "
+                                        "(desktop)"},
+                      laptop, app_handle()));
   // Insertion never needs a helper program here: the key synthesiser types
   // itself, so "auto" is the only tool there is to choose.
   c.push_back(declare({.name = "get_available_typing_tools"}, [] { return std::vector<std::string>{"auto"}; }));

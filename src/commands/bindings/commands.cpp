@@ -1,6 +1,6 @@
 #include "commands/bindings/commands.h"
 
-#include "commands/model_status.h"
+#include "commands/models/status.h"
 #include "lib/command_declaration.h"
 #include "shortcut/binding_commands.h"
 #include "shortcut/implementation_switch.h"
@@ -9,7 +9,7 @@
 namespace brindlow::commands::bindings {
 
 // All run at once on the main thread; the bodies live in src/shortcut and,
-// for the triggers, in commands/model_status.h.
+// for the triggers, in commands/models/status.h.
 std::vector<lib::CommandDeclaration> declarations() {
   using lib::app_handle;
   using lib::arg;

@@ -1,4 +1,4 @@
-#include "commands/model_status.h"
+#include "commands/models/status.h"
 
 #include "common/runtime.h"
 
@@ -99,7 +99,7 @@ Result<std::string> toggle_transcription_binding(const shell::AppHandle& app, st
 
 const catalogue::NamedType& model_load_status_type() {
   static const catalogue::NamedType TYPE{
-      "ModelLoadStatus", "", {"src/commands/model_status.h"}, [](catalogue::TypeRegistry& registry) {
+      "ModelLoadStatus", "", {"src/commands/models/status.h"}, [](catalogue::TypeRegistry& registry) {
         return catalogue::record_definition("ModelLoadStatus", {
             {"is_loaded", catalogue::primitive(catalogue::PrimitiveKind::Bool)},
             {"current_model", catalogue::nullable(catalogue::string_type())},

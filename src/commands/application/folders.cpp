@@ -1,4 +1,4 @@
-#include "commands/folders.h"
+#include "commands/application/folders.h"
 
 #include "actions/transcription_coordinator.h"
 #include "common/logging/log.h"

@@ -1,8 +1,8 @@
 #pragma once
 // The microphone and output device commands: microphone and recording mode,
 // the device lists, the dictation and closed-lid microphones, the output
-// device of the feedback sounds, the level test, the access probe, the
-// custom-sound check and the laptop question.
+// device of the feedback sounds, the level test, the access probe and the
+// custom-sound check.
 //
 // Every settings change goes through SettingsHooks::update, so a writer on
 // another thread never loses its change to one of these. The mode and
@@ -25,7 +25,6 @@
 #include "common/result.h"
 #include "commands/settings_hooks.h"
 #include "os/audio_host.h"
-#include "os/power_supplies.h"
 #include "settings/recording.h"
 
 namespace brindlow::managers::audio {
@@ -112,9 +111,6 @@ void stop_microphone_level_test(const AudioCommandContext& ctx);
 // false, with a warning line, when it cannot be opened. Blocks until the
 // stream started or failed.
 bool probe_microphone_access(const std::shared_ptr<os::AudioHost>& host);
-
-// Error: the supplies' own text when they cannot be read.
-Result<bool> is_laptop(const os::PowerSupplies& supplies);
 
 // Descriptions for the front-end catalogue.
 const catalogue::NamedType& audio_device_type();

@@ -1,4 +1,4 @@
-#include "commands/audio_devices.h"
+#include "commands/audio/devices.h"
 
 #include "common/catalogue/catalogue.h"
 
@@ -237,11 +237,9 @@ bool probe_microphone_access(const std::shared_ptr<os::AudioHost>& host) {
   return true;
 }
 
-Result<bool> is_laptop(const os::PowerSupplies& supplies) { return supplies.has_system_battery(); }
-
 const catalogue::NamedType& audio_device_type() {
   static const catalogue::NamedType TYPE{
-      "AudioDevice", "", {"src/commands/audio_devices.h"}, [](catalogue::TypeRegistry& registry) {
+      "AudioDevice", "", {"src/commands/audio/devices.h"}, [](catalogue::TypeRegistry& registry) {
         return catalogue::record_definition("AudioDevice", {
             {"index", catalogue::string_type()},
             {"name", catalogue::string_type()},
@@ -253,7 +251,7 @@ const catalogue::NamedType& audio_device_type() {
 
 const catalogue::NamedType& custom_sounds_type() {
   static const catalogue::NamedType TYPE{
-      "CustomSounds", "", {"src/commands/audio_devices.h"}, [](catalogue::TypeRegistry& registry) {
+      "CustomSounds", "", {"src/commands/audio/devices.h"}, [](catalogue::TypeRegistry& registry) {
         return catalogue::record_definition("CustomSounds", {
             {"start", catalogue::primitive(catalogue::PrimitiveKind::Bool)},
             {"stop", catalogue::primitive(catalogue::PrimitiveKind::Bool)},

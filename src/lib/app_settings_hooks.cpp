@@ -1,0 +1,24 @@
+#include "lib/app_settings_hooks.h"
+
+#include "lib/settings_access.h"
+#include "lib/settings_commands.h"
+#include "settings/persistence.h"
+
+namespace brindlow::lib {
+
+using settings::AppSettings;
+
+Result<commands::SettingsHooks> app_settings_hooks(const shell::AppHandle& app) {
+  if (auto store = app.try_state<settings::SettingsStore>()) {
+    return commands::SettingsHooks{
+        [store] { return store->get_settings(); },
+        [store](const std::function<void(AppSettings&)>& change) { store->update_settings(change); }};
+  }
+  auto access = app.try_state<SettingsAccess>();
+  if (!access) return err(SETTINGS_STORE_MISSING_MESSAGE);
+  return commands::SettingsHooks{
+      [access] { return access->read(); },
+      [access](const std::function<void(AppSettings&)>& change) { update_through(*access, change); }};
+}
+
+}  // namespace brindlow::lib
