@@ -1,7 +1,7 @@
 #include "lib/app_settings_hooks.h"
 
 #include "lib/settings_access.h"
-#include "lib/settings_commands.h"
+#include "commands/settings/settings_file.h"
 #include "settings/persistence.h"
 
 namespace brindlow::lib {
@@ -15,7 +15,7 @@ Result<commands::SettingsHooks> app_settings_hooks(const shell::AppHandle& app) 
         [store](const std::function<void(AppSettings&)>& change) { store->update_settings(change); }};
   }
   auto access = app.try_state<SettingsAccess>();
-  if (!access) return err(SETTINGS_STORE_MISSING_MESSAGE);
+  if (!access) return err(commands::settings_record::SETTINGS_STORE_MISSING_MESSAGE);
   return commands::SettingsHooks{
       [access] { return access->read(); },
       [access](const std::function<void(AppSettings&)>& change) { update_through(*access, change); }};
