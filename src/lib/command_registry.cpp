@@ -23,7 +23,6 @@
 #include "lib/command_table.h"
 #include "lib/device_commands.h"
 #include "lib/learning_commands.h"
-#include "lib/local_model_commands.h"
 #include "lib/model_commands.h"
 #include "lib/post_processing_commands.h"
 #include "lib/settings_setters.h"
@@ -73,8 +72,6 @@ std::vector<CommandEntry> registered_commands(const AppPaths& paths) {
   for (auto& entry : learning_commands()) commands.push_back(std::move(entry));
   // Custom words and the adaptive vocabulary they teach.
   for (auto& entry : vocabulary_commands()) commands.push_back(std::move(entry));
-  // The local language-model servers: own server setup and stop, Ollama.
-  for (auto& entry : local_model_commands()) commands.push_back(std::move(entry));
   // Browser sign-in and the account credentials (main window only).
   for (auto& entry : browser_auth_commands()) commands.push_back(std::move(entry));
   // Folders, maintenance, audio devices, model status and binding triggers.

@@ -1,16 +1,14 @@
 #pragma once
-// The front-end entries of the post-processing configuration commands; the
-// bodies are actions/post_processing_commands.h. All run on the main thread
-// except fetch_post_process_models, which waits on a provider.
+// The front-end entries of the post-processing settings' four setters (the
+// switch, a provider's base URL, key and model); the bodies are
+// actions/post_processing_commands.h. All run on the main thread.
 
-#include <memory>
 #include <vector>
 
-#include "common/clock.h"
 #include "lib/invoke_handler.h"
 
 namespace brindlow::lib {
 
-std::vector<CommandEntry> post_processing_commands(std::shared_ptr<Clock> clock = Clock::real());
+std::vector<CommandEntry> post_processing_commands();
 
 }  // namespace brindlow::lib

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "commands/post_processing/commands.h"
+#include "lib/command_declaration.h"
 #include "os/fake/memory_secret_store.h"
 #include "settings/persistence.h"
 #include "shell/fake/fake_shell.h"
@@ -24,9 +26,16 @@ class PostProcessingEntriesTest : public ::testing::Test {
                  nullptr, clock, "1.0.0", nullptr}));
   }
 
+  // The four setters still registered, then the declared commands.
+  std::vector<CommandEntry> entries() const {
+    auto all = post_processing_commands();
+    for (auto& entry : entries_of(commands::post_processing::declarations(), paths)) all.push_back(std::move(entry));
+    return all;
+  }
+
   shell::CommandAnswer run(const std::string& name, nlohmann::json payload, const std::string& window = "main") {
     shell::CommandAnswer answer;
-    for (auto& entry : post_processing_commands(clock)) {
+    for (auto& entry : entries()) {
       if (entry.name != name) continue;
       shell::CommandCall call;
       call.name = name;
@@ -64,7 +73,7 @@ TEST_F(PostProcessingEntriesTest, ArgumentsDecodeByCamelCaseKey) {
   ASSERT_TRUE(prompt.ok) << prompt.error;
   EXPECT_EQ(nlohmann::json::parse(prompt.json_text)["name"], "N");
 
-  for (const auto& entry : post_processing_commands(clock)) {
+  for (const auto& entry : entries()) {
     EXPECT_EQ(entry.mode == CommandMode::Async, entry.name == "fetch_post_process_models") << entry.name;
   }
 }
