@@ -24,7 +24,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands/meeting_import.h"
+#include "commands/meetings/import.h"
 #include "managers/diarization_model.h"
 #include "managers/meetings.h"
 #include "managers/model.h"

@@ -19,7 +19,7 @@
 #include "commands/report/report_clock.h"
 #include "lib/launch.h"
 #include "lib/launch_state.h"
-#include "lib/local_model_commands.h"
+#include "commands/local_servers/server.h"
 #include "lib/main_window.h"
 #include "lib/model_engine_control.h"
 #include "lib/shortcut_links.h"
@@ -226,7 +226,7 @@ void register_post_processing(const SetupContext& ctx) {
 // The local language-model server: started by dictations and the setup
 // command, stopped after each language-model step and at exit.
 void register_local_model_server(const SetupContext& ctx) {
-  ctx.register_state("LlamaServerState", install_local_model_server(
+  ctx.register_state("LlamaServerState", commands::local_servers::install_local_model_server(
       ctx.app, llm::llama_server::LlamaServerConfig::for_build(ctx.env.paths)));
 }
 

@@ -4,7 +4,7 @@
 // diariser, the model's provision (first use, reuse, a damaged copy, bad
 // answers, a stall, two imports at once), and one import end to end through
 // the stand-in speech models and the stand-in diariser.
-#include "commands/meeting_import.h"
+#include "commands/meetings/import.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The meeting commands over a real "meetings.db" (checked with the sqlite3
 // tool), the chapters the export groups segments into, and both export
 // layouts byte for byte.
-#include "commands/meetings.h"
+#include "commands/meetings/entries.h"
 
 #include <gtest/gtest.h>
 

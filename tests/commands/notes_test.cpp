@@ -2,7 +2,7 @@
 // with the sqlite3 tool where the stored row is what matters: copies,
 // flags that leave updated_at alone, LIKE search, and the two export layouts
 // byte for byte.
-#include "commands/notes.h"
+#include "commands/notes/entries.h"
 
 #include <gtest/gtest.h>
 

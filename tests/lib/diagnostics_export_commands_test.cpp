@@ -4,7 +4,6 @@
 // show on the archive's entries.
 #include "commands/diagnostics/commands.h"
 #include "lib/command_declaration.h"
-#include "lib/diagnostics_export_commands.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,10 @@
-#include "lib/post_processing_commands.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "commands/post_processing/commands.h"
+#include "commands/settings/commands.h"
+#include "lib/command_declaration.h"
 #include "os/fake/memory_secret_store.h"
 #include "settings/persistence.h"
 #include "shell/fake/fake_shell.h"
@@ -24,9 +25,17 @@ class PostProcessingEntriesTest : public ::testing::Test {
                  nullptr, clock, "1.0.0", nullptr}));
   }
 
+  // The post-processing commands, and the settings commands that hold the
+  // post-processing setters.
+  std::vector<CommandEntry> entries() const {
+    auto all = entries_of(commands::post_processing::declarations(), paths);
+    for (auto& entry : entries_of(commands::settings_record::declarations(), paths)) all.push_back(std::move(entry));
+    return all;
+  }
+
   shell::CommandAnswer run(const std::string& name, nlohmann::json payload, const std::string& window = "main") {
     shell::CommandAnswer answer;
-    for (auto& entry : post_processing_commands(clock)) {
+    for (auto& entry : entries()) {
       if (entry.name != name) continue;
       shell::CommandCall call;
       call.name = name;
@@ -59,7 +68,7 @@ TEST_F(PostProcessingEntriesTest, ArgumentsDecodeByCamelCaseKey) {
   ASSERT_TRUE(prompt.ok) << prompt.error;
   EXPECT_EQ(nlohmann::json::parse(prompt.json_text)["name"], "N");
 
-  for (const auto& entry : post_processing_commands(clock)) {
+  for (const auto& entry : entries()) {
     EXPECT_EQ(entry.mode == CommandMode::Async, entry.name == "fetch_post_process_models") << entry.name;
   }
 }

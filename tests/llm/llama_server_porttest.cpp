@@ -21,7 +21,9 @@
 #include "lib/command_registry.h"
 #include "lib/invoke_handler.h"
 #include "lib/launch.h"
-#include "lib/local_model_commands.h"
+#include "commands/local_servers/commands.h"
+#include "commands/local_servers/server.h"
+#include "lib/command_declaration.h"
 #include "llm/child_runs.h"
 #include "actions/dictation_seams.h"
 #include "actions/post_processing.h"
@@ -504,10 +506,12 @@ class LlamaCommandsTest : public LlamaServerTest {
   void wire(const fs::path& data) {
     auto c = config();
     c.data_dir = data;
-    state_ = lib::install_local_model_server(app_, c);
+    state_ = commands::local_servers::install_local_model_server(app_, c);
     app_.manage(state_);
     app_.manage(std::shared_ptr<AsyncRuntime>(runtime_.get(), [](AsyncRuntime*) {}));
-    dispatcher_ = std::make_unique<lib::CommandDispatcher>(app_, runtime_.get(), lib::local_model_commands());
+    dispatcher_ = std::make_unique<lib::CommandDispatcher>(
+        app_, runtime_.get(),
+        lib::entries_of(commands::local_servers::declarations(), AppPaths::under_root(root_.path())));
     shell_->set_command_handler([this](shell::CommandCall&& call) { return dispatcher_->invoke_handler(std::move(call)); });
   }
   void TearDown() override {

@@ -15,7 +15,8 @@
 
 #include "common/runtime.h"
 #include "lib/invoke_handler.h"
-#include "lib/local_model_commands.h"
+#include "commands/local_servers/commands.h"
+#include "lib/command_declaration.h"
 #include "llm/child_runs.h"
 #include "shell/fake/fake_shell.h"
 #include "support/log_capture.h"
@@ -37,7 +38,9 @@ class OllamaProgramTest : public ::testing::Test {
     ::setenv("STAND_IN_OLLAMA_LOG", (root_ / "ollama.log").c_str(), 1);
     ::unsetenv("STAND_IN_OLLAMA_EXIT");
     ::unsetenv("STAND_IN_OLLAMA_EXTRA_LINES");
-    dispatcher_ = std::make_unique<lib::CommandDispatcher>(app_, runtime_.get(), lib::local_model_commands());
+    dispatcher_ = std::make_unique<lib::CommandDispatcher>(
+        app_, runtime_.get(),
+        lib::entries_of(commands::local_servers::declarations(), AppPaths::under_root(root_.path())));
     shell_->set_command_handler([this](shell::CommandCall&& call) { return dispatcher_->invoke_handler(std::move(call)); });
   }
   void TearDown() override {

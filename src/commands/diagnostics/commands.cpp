@@ -1,12 +1,63 @@
 #include "commands/diagnostics/commands.h"
 
+#include "common/json/codec.h"
+#include "common/logging/log.h"
 #include "lib/command_declaration.h"
-#include "lib/diagnostics_export_commands.h"
 #include "lib/runtime_diagnostics.h"
+#include "commands/settings/settings_file.h"
+#include "runtime/diagnostics.h"
+#include "runtime/support_package.h"
 #include "runtime/voice_feedback.h"
 #include "settings/adaptive.h"
+#include "settings/copies.h"
+#include "settings/persistence.h"
 
 namespace brindlow::commands::diagnostics {
+namespace {
+
+const logging::Logger LOG("brindlow_app_lib::commands");
+
+// The support page's two exports: the runtime diagnostics snapshot as a
+// pretty JSON file and the support package, a zip of the snapshot, the
+// support report, the public settings and the newest log files. Both check
+// the user's path first (write mode; ".json" and ".zip"), so a refused path
+// touches nothing, and collect the snapshot before anything is created. The
+// file work runs on the calling thread.
+
+// Errors: the path check's message, "Failed to write diagnostics file:
+// <why>".
+Result<void> export_runtime_diagnostics(const shell::AppHandle& app, const AppPaths& paths, const std::string& path) {
+  auto target = runtime::validate_user_json_path(paths, path, runtime::JsonPathUse::Write, "diagnostics export");
+  if (!target) return err(target.error());
+  // The text writer has no failure of its own: non-finite floats are
+  // written as null.
+  const std::string text = json::to_pretty(lib::collect_runtime_diagnostics(app));
+  if (auto written = runtime::replace_user_file(*target, text); written.is_err()) {
+    return err("Failed to write diagnostics file: " + written.error());
+  }
+  LOG.info("Runtime diagnostics exported to {}", target->string());
+  return ok();
+}
+
+// Errors: the path check's message, SETTINGS_STORE_MISSING_MESSAGE, then
+// those of runtime::write_support_package.
+Result<void> export_support_package(const shell::AppHandle& app, const AppPaths& paths, const std::string& path,
+                                    const std::string& support_report) {
+  auto target =
+      runtime::validate_user_json_path(paths, path, runtime::JsonPathUse::Write, "support package export", "zip");
+  if (!target) return err(target.error());
+  auto store = app ? app.try_state<settings::SettingsStore>() : nullptr;
+  if (!store) return err(commands::settings_record::SETTINGS_STORE_MISSING_MESSAGE);
+  runtime::SupportPackageParts parts;
+  parts.diagnostics_json = json::to_pretty(lib::collect_runtime_diagnostics(app));
+  parts.support_report = support_report;
+  parts.public_settings_json = [&store] { return settings::settings_to_pretty_json(settings::get_public_settings(*store)); };
+  BRINDLOW_TRY(runtime::write_support_package(*target, paths, parts));
+  LOG.info("Support package exported to {}", target->string());
+  return ok();
+}
+
+}  // namespace
 
 std::vector<lib::CommandDeclaration> declarations() {
   using lib::app_handle;
@@ -21,7 +72,7 @@ std::vector<lib::CommandDeclaration> declarations() {
       {.name = "export_runtime_diagnostics"},
       [](const AppPaths& paths) {
         return [paths](const shell::AppHandle& app, std::string path) {
-          return lib::export_runtime_diagnostics(app, paths, path);
+          return export_runtime_diagnostics(app, paths, path);
         };
       },
       app_handle(), arg<std::string>("path")));
@@ -29,7 +80,7 @@ std::vector<lib::CommandDeclaration> declarations() {
       {.name = "export_support_package"},
       [](const AppPaths& paths) {
         return [paths](const shell::AppHandle& app, std::string path, std::string support_report) {
-          return lib::export_support_package(app, paths, path, support_report);
+          return export_support_package(app, paths, path, support_report);
         };
       },
       app_handle(), arg<std::string>("path"), arg<std::string>("support_report")));

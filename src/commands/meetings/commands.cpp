@@ -2,9 +2,9 @@
 
 #include "actions/active_target.h"
 #include "actions/meeting.h"
-#include "commands/meeting_ai.h"
-#include "commands/meeting_import.h"
-#include "commands/meetings.h"
+#include "commands/meetings/ai.h"
+#include "commands/meetings/entries.h"
+#include "commands/meetings/import.h"
 #include "lib/command_declaration.h"
 #include "managers/meetings.h"
 #include "managers/transcription.h"

@@ -1,8 +1,8 @@
 #include "commands/notes/commands.h"
 
 #include "actions/active_target.h"
-#include "commands/meeting_ai.h"
-#include "commands/notes.h"
+#include "commands/meetings/ai.h"
+#include "commands/notes/entries.h"
 #include "lib/command_declaration.h"
 #include "managers/notes.h"
 

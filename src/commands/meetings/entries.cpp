@@ -1,4 +1,4 @@
-#include "commands/meetings.h"
+#include "commands/meetings/entries.h"
 
 #include <limits>
 #include <optional>
@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "commands/notes.h"
+#include "commands/notes/entries.h"
 #include "common/sqlite/connection.h"
 #include "common/text/unicode.h"
 

@@ -1,4 +1,4 @@
-#include "commands/notes.h"
+#include "commands/notes/entries.h"
 
 #include <optional>
 #include <utility>

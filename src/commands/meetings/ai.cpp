@@ -1,10 +1,10 @@
-#include "commands/meeting_ai.h"
+#include "commands/meetings/ai.h"
 
 #include <array>
 #include <optional>
 
 #include "actions/post_process_actions.h"
-#include "commands/meetings.h"
+#include "commands/meetings/entries.h"
 #include "common/text/unicode.h"
 #include "settings/persistence.h"
 

@@ -1,4 +1,4 @@
-#include "commands/meeting_import.h"
+#include "commands/meetings/import.h"
 
 #include <algorithm>
 #include <ctime>
