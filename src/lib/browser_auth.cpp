@@ -9,8 +9,6 @@
 #include "common/logging/log.h"
 #include "lib/launch_state.h"
 #include "lib/main_window.h"
-#include "security/secret_store.h"
-#include "settings/persistence.h"
 
 namespace brindlow::lib {
 
@@ -92,18 +90,6 @@ void emit_token_or_keep(const shell::AppHandle& app, const std::string& token) {
   LaunchState& launch = launch_state(app);
   auto emitted = app.emit_to(MAIN_WINDOW_LABEL, "deep-link-auth", shell::Json(token));
   if (emitted.is_err() || !launch.FRONTEND_UI_READY.load()) keep_pending_deep_link_token(app, token);
-}
-
-Result<std::shared_ptr<settings::SettingsStore>> credential_store(const CallingWindow& window,
-                                                                  const shell::AppHandle& app) {
-  BRINDLOW_TRY(require_main_window(window, SECURE_CREDENTIAL_WINDOW_MESSAGE));
-  auto store = settings::settings_store(app);
-  if (!store) return err("Failed to access secure store: the store is not ready");
-  return store;
-}
-
-bool blank(std::string_view text) {
-  return text.find_first_not_of(" \t\n\r\f\v") == std::string_view::npos;
 }
 
 }  // namespace
@@ -264,56 +250,6 @@ void handle_deep_link_urls(const shell::AppHandle& app, const std::vector<std::s
 void on_desktop_auth_ready(const shell::AppHandle& app) {
   LOG.info("Frontend completed desktop auth; showing main window");
   show_main_window(app);
-}
-
-std::vector<CommandEntry> browser_auth_commands() {
-  using security::AUTH_SESSION_ACCOUNT;
-  using security::AUTH_TOKEN_ACCOUNT;
-  using Text = std::optional<std::string>;
-  std::vector<CommandEntry> commands;
-  commands.push_back(command("start_browser_auth", CommandMode::Sync,
-                             [](const shell::AppHandle& app) { return start_browser_auth(app); }, app_handle()));
-  const auto read = [](const char* account) {
-    return [account](const CallingWindow& window, const shell::AppHandle& app) -> Result<Text> {
-      auto store = credential_store(window, app);
-      if (store.is_err()) return std::move(store).take_error();
-      return (*store)->secure().get_secret_value(account);
-    };
-  };
-  commands.push_back(command("load_secure_auth_token", CommandMode::Sync, read(AUTH_TOKEN_ACCOUNT), calling_window(),
-                             app_handle()));
-  commands.push_back(command("get_secure_auth_token", CommandMode::Sync, read(AUTH_TOKEN_ACCOUNT), calling_window(),
-                             app_handle()));
-  commands.push_back(command("get_secure_auth_session", CommandMode::Sync, read(AUTH_SESSION_ACCOUNT),
-                             calling_window(), app_handle()));
-  // `blank_deletes`: a text that is only white space removes the account.
-  const auto write = [](const char* account, bool blank_deletes) {
-    return [account, blank_deletes](const CallingWindow& window, const shell::AppHandle& app,
-                                    const std::string& value) -> Result<void> {
-      auto store = credential_store(window, app);
-      if (store.is_err()) return std::move(store).take_error();
-      if (blank_deletes && blank(value)) return (*store)->secure().delete_secret_value(account);
-      return (*store)->secure().set_secret_value(account, value);
-    };
-  };
-  commands.push_back(command("store_secure_auth_token", CommandMode::Sync, write(AUTH_TOKEN_ACCOUNT, false),
-                             calling_window(), app_handle(), arg<std::string>("token")));
-  commands.push_back(command("set_secure_auth_token", CommandMode::Sync, write(AUTH_TOKEN_ACCOUNT, true),
-                             calling_window(), app_handle(), arg<std::string>("token")));
-  commands.push_back(command("set_secure_auth_session", CommandMode::Sync, write(AUTH_SESSION_ACCOUNT, true),
-                             calling_window(), app_handle(), arg<std::string>("sessionJson")));
-  const auto clear = [](const char* account) {
-    return [account](const CallingWindow& window, const shell::AppHandle& app) -> Result<void> {
-      auto store = credential_store(window, app);
-      if (store.is_err()) return std::move(store).take_error();
-      return (*store)->secure().delete_secret_value(account);
-    };
-  };
-  commands.push_back(command("clear_secure_auth_token", CommandMode::Sync, clear(AUTH_TOKEN_ACCOUNT),
-                             calling_window(), app_handle()));
-  commands.push_back(command("clear_secure_auth_session", CommandMode::Sync, clear(AUTH_SESSION_ACCOUNT),
-                             calling_window(), app_handle()));
-  return commands;
 }
 
 }  // namespace brindlow::lib

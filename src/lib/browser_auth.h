@@ -1,9 +1,9 @@
 #pragma once
 // Browser sign-in: the one-time state handed to the front end, the check of
 // the callback URL against the pending flow (same state, under 300 s old on
-// the monotonic clock, used once), the hand-over of the accepted token to
-// the main window, and the account-credential commands that only the main
-// window may call.
+// the monotonic clock, used once) and the hand-over of the accepted token to
+// the main window. The commands that start a flow and keep the account's
+// credentials are declared in commands/account.
 //
 // Neither the state nor the token is ever logged.
 //
@@ -24,7 +24,6 @@
 
 #include "common/clock.h"
 #include "common/result.h"
-#include "lib/invoke_handler.h"
 #include "shell/shell.h"
 
 namespace brindlow::lib {
@@ -100,8 +99,5 @@ void handle_deep_link_urls(const shell::AppHandle& app, const std::vector<std::s
 void on_desktop_auth_ready(const shell::AppHandle& app);
 // Keeps `token` for the next readiness report, replacing an older one.
 void keep_pending_deep_link_token(const shell::AppHandle& app, const std::string& token);
-
-// `start_browser_auth` and the eight credential commands.
-std::vector<CommandEntry> browser_auth_commands();
 
 }  // namespace brindlow::lib

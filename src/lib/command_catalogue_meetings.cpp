@@ -1,5 +1,5 @@
 // Meetings, the replacement dictionary and learning from corrections.
-#include "commands/corrections.h"
+#include "commands/learning/corrections.h"
 #include "lib/command_catalogue_rows.h"
 #include "managers/meetings.h"
 #include "processing/correction_tracker.h"

@@ -17,13 +17,10 @@
 #include "commands/post_processing/commands.h"
 #include "commands/report/commands.h"
 #include "commands/settings/commands.h"
-#include "lib/browser_auth.h"
 #include "lib/command_declaration.h"
 #include "lib/command_table.h"
-#include "lib/learning_commands.h"
 #include "lib/local_model_commands.h"
 #include "lib/post_processing_commands.h"
-#include "lib/vocabulary_commands.h"
 
 namespace brindlow::lib {
 
@@ -61,14 +58,8 @@ std::vector<CommandEntry> registered_commands(const AppPaths& paths) {
   std::vector<CommandEntry> commands;
   // Post-processing: switch, providers, prompts, actions, saved models.
   for (auto& entry : post_processing_commands()) commands.push_back(std::move(entry));
-  // Voice snippets, the replacement dictionary and the correction tracker.
-  for (auto& entry : learning_commands()) commands.push_back(std::move(entry));
-  // Custom words and the adaptive vocabulary they teach.
-  for (auto& entry : vocabulary_commands()) commands.push_back(std::move(entry));
   // The local language-model servers: own server setup and stop, Ollama.
   for (auto& entry : local_model_commands()) commands.push_back(std::move(entry));
-  // Browser sign-in and the account credentials (main window only).
-  for (auto& entry : browser_auth_commands()) commands.push_back(std::move(entry));
   // The declared commands.
   for (auto& entry : entries_of(declared_commands(), paths)) commands.push_back(std::move(entry));
   // Served in the table's order, each body checked against its row.
