@@ -1,12 +1,11 @@
-// Browser sign-in over the fake shell and a fake clock: the state's
-// alphabet and sampling, expiry, single use, the callback's decoding and the
-// token's hand-over to the main page.
+// Browser sign-in's finish over the fake shell and a fake clock: the
+// callback's decoding, its check against the pending flow and the token's
+// hand-over to the main page.
 #include "lib/browser_auth.h"
 
 #include <gtest/gtest.h>
 
-#include <deque>
-
+#include "commands/account/sign_in.h"
 #include "lib/launch.h"
 #include "lib/launch_state.h"
 #include "shell/fake/fake_shell.h"
@@ -16,7 +15,9 @@
 namespace brindlow::lib {
 namespace {
 
-using namespace std::chrono_literals;
+using commands::account::browser_auth_state;
+using commands::account::consume_pending_auth_flow;
+using commands::account::start_browser_auth;
 
 struct AuthRig {
   std::shared_ptr<shell::fake::FakeShell> fake = std::make_shared<shell::fake::FakeShell>();
@@ -31,76 +32,6 @@ struct AuthRig {
   std::vector<shell::fake::EmittedEvent> tokens() const { return fake->events_named("deep-link-auth"); }
   std::string callback(const std::string& query) { return "brindlow://auth-callback?" + query; }
 };
-
-TEST(BrowserAuthState, FortyEightCharactersByRejectionSampling) {
-  // Values at or above 62 * 2^26 are drawn again; the rest index by their
-  // top six bits.
-  std::deque<std::uint32_t> values{4160749568u, 0xFFFFFFFFu, 0u, (61u << 26) + 5, (26u << 26), (52u << 26)};
-  auto scripted = [&]() -> Result<std::uint32_t> {
-    if (values.empty()) return std::uint32_t{(1u << 26)};
-    std::uint32_t v = values.front();
-    values.pop_front();
-    return v;
-  };
-  auto state = create_browser_auth_state(scripted);
-  ASSERT_TRUE(state.is_ok());
-  ASSERT_EQ(state->size(), 48u);
-  EXPECT_EQ(state->substr(0, 5), "A9a0B");
-  EXPECT_EQ(state->substr(5), std::string(43, 'B'));
-  auto failing = [] { return Result<std::uint32_t>(err("no entropy")); };
-  EXPECT_TRUE(create_browser_auth_state(failing).is_err());
-
-  AuthRig rig;
-  browser_auth_state(rig.app).random_u32 = failing;
-  EXPECT_EQ(start_browser_auth(rig.app).error(), "Failed to record auth flow start");
-
-  // The system's generator: the alphabet only, and no two alike.
-  AuthRig real;
-  std::string first = real.start();
-  std::string second = real.start();
-  EXPECT_NE(first, second);
-  for (const auto& s : {first, second}) {
-    ASSERT_EQ(s.size(), 48u);
-    EXPECT_EQ(s.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"), std::string::npos);
-  }
-  // Only the newest flow is pending.
-  EXPECT_FALSE(consume_pending_auth_flow(real.app, first));
-  std::string third = real.start();
-  EXPECT_TRUE(consume_pending_auth_flow(real.app, third));
-}
-
-TEST(BrowserAuthFlow, ExpiresAtThreeHundredSecondsAndIsUsedUpByEveryCallback) {
-  struct Case {
-    const char* name;
-    std::chrono::milliseconds age;
-    bool right_state;
-    bool accepted;
-    const char* warning;
-  };
-  const std::vector<Case> cases{
-      {"299.9 s, right state", 299900ms, true, true, nullptr},
-      {"300.0 s", 300000ms, true, false,
-       "[auth] deep-link auth flow expired after 300.0s (limit=300s) — possible replay or delayed callback"},
-      {"wrong state", 1000ms, false, false, "[auth] deep-link state mismatch — possible CSRF attempt"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    testing::LogCapture logs;
-    AuthRig rig;
-    const std::string state = rig.start();
-    rig.clock->advance(c.age);
-    EXPECT_EQ(consume_pending_auth_flow(rig.app, c.right_state ? state : state.substr(1)), c.accepted);
-    if (c.warning) {
-      EXPECT_TRUE(logs.contains(c.warning));
-    }
-    // Whatever the answer, the flow is gone: the right state now fails too.
-    EXPECT_FALSE(consume_pending_auth_flow(rig.app, state));
-    EXPECT_TRUE(logs.contains("[auth] deep-link callback received but no pending auth flow found"));
-    for (const auto& record : logs.records()) {
-      EXPECT_EQ(record.message.find(state.substr(1)), std::string::npos) << "a state reached the log";
-    }
-  }
-}
 
 TEST(BrowserAuthUrls, ParsingAndFormDecoding) {
   auto url = parse_url("BrIndLow://auth-callback:99/path?a=1&b=2#frag");

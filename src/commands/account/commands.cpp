@@ -1,6 +1,6 @@
 #include "commands/account/commands.h"
 
-#include "lib/browser_auth.h"
+#include "commands/account/sign_in.h"
 #include "lib/command_declaration.h"
 #include "security/secret_store.h"
 #include "settings/persistence.h"
@@ -89,7 +89,7 @@ std::vector<lib::CommandDeclaration> declarations() {
                         " that must come back on the deep-link callback. Without this, any app or URL\n"
                         " can hijack the session via a crafted `brindlow://auth-callback?token=...`\n"
                         " link (deep-link CSRF)."},
-      [](const shell::AppHandle& app) { return lib::start_browser_auth(app); }, app_handle()));
+      [](const shell::AppHandle& app) { return start_browser_auth(app); }, app_handle()));
   return c;
 }
 
