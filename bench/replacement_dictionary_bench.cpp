@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/dictionary.h"
+#include "commands/learning/dictionary.h"
 #include "common/store_file.h"
 #include "processing/post_processing_rules.h"
 #include "processing/replacement_dictionary.h"

@@ -1,25 +1,15 @@
 #include "lib/browser_auth.h"
 
-#include <sys/random.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
+#include "commands/account/sign_in.h"
 #include "common/logging/log.h"
 #include "lib/launch_state.h"
 #include "lib/main_window.h"
-#include "security/secret_store.h"
-#include "settings/persistence.h"
 
 namespace brindlow::lib {
 
 namespace {
 
 const logging::Logger LOG("brindlow_app_lib");
-
-constexpr std::string_view STATE_ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-constexpr std::uint64_t STATE_REJECTION_LIMIT = 62ull << 26;  // 4,160,749,568
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -94,85 +84,7 @@ void emit_token_or_keep(const shell::AppHandle& app, const std::string& token) {
   if (emitted.is_err() || !launch.FRONTEND_UI_READY.load()) keep_pending_deep_link_token(app, token);
 }
 
-Result<std::shared_ptr<settings::SettingsStore>> credential_store(const CallingWindow& window,
-                                                                  const shell::AppHandle& app) {
-  BRINDLOW_TRY(require_main_window(window, SECURE_CREDENTIAL_WINDOW_MESSAGE));
-  auto store = settings::settings_store(app);
-  if (!store) return err("Failed to access secure store: the store is not ready");
-  return store;
-}
-
-bool blank(std::string_view text) {
-  return text.find_first_not_of(" \t\n\r\f\v") == std::string_view::npos;
-}
-
 }  // namespace
-
-BrowserAuthState& browser_auth_state(const shell::AppHandle& app) {
-  if (auto state = app.try_state<BrowserAuthState>()) return *state;
-  app.manage(std::make_shared<BrowserAuthState>());
-  return *app.try_state<BrowserAuthState>();
-}
-
-Result<std::uint32_t> system_random_u32() {
-  std::uint32_t value = 0;
-  auto* bytes = reinterpret_cast<unsigned char*>(&value);
-  std::size_t got = 0;
-  while (got < sizeof value) {
-    ssize_t n = ::getrandom(bytes + got, sizeof value - got, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return err(std::string("getrandom failed: ") + std::strerror(errno));
-    got += static_cast<std::size_t>(n);
-  }
-  return value;
-}
-
-Result<std::string> create_browser_auth_state(const std::function<Result<std::uint32_t>()>& random_u32) {
-  std::string state;
-  state.reserve(AUTH_STATE_LENGTH);
-  while (state.size() < AUTH_STATE_LENGTH) {
-    auto value = random_u32();
-    if (value.is_err()) return std::move(value).take_error();
-    if (*value >= STATE_REJECTION_LIMIT) continue;
-    state.push_back(STATE_ALPHABET[*value >> 26]);
-  }
-  return state;
-}
-
-Result<std::string> start_browser_auth(const shell::AppHandle& app) {
-  BrowserAuthState& auth = browser_auth_state(app);
-  std::lock_guard lock(auth.mutex);
-  auto state = create_browser_auth_state(auth.random_u32 ? auth.random_u32 : system_random_u32);
-  if (state.is_err()) return err("Failed to record auth flow start");
-  auth.PENDING_AUTH_FLOW = PendingAuthFlow{*state, auth.clock->now()};
-  return std::move(state).value();
-}
-
-bool consume_pending_auth_flow(const shell::AppHandle& app, std::string_view state) {
-  BrowserAuthState& auth = browser_auth_state(app);
-  std::lock_guard lock(auth.mutex);
-  std::optional<PendingAuthFlow> flow;
-  flow.swap(auth.PENDING_AUTH_FLOW);
-  if (!flow) {
-    LOG.warn("[auth] deep-link callback received but no pending auth flow found");
-    return false;
-  }
-  auto age = auth.clock->now() - flow->created_at;
-  if (age < Clock::SteadyTime::duration::zero()) age = Clock::SteadyTime::duration::zero();
-  if (std::chrono::duration_cast<std::chrono::seconds>(age).count() > 299) {
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.1f", std::chrono::duration<double>(age).count());
-    LOG.warn("[auth] deep-link auth flow expired after {}s (limit=300s) — possible replay or delayed callback", seconds);
-    return false;
-  }
-  if (state != flow->state) {
-    // The states are one-time secrets: their values stay out of the log.
-    LOG.warn("[auth] deep-link state mismatch — possible CSRF attempt (expected {} characters, got {})",
-             flow->state.size(), state.size());
-    return false;
-  }
-  return true;
-}
 
 std::optional<ParsedUrl> parse_url(std::string_view text) {
   auto colon = text.find(':');
@@ -240,7 +152,7 @@ AuthCallbackOutcome handle_auth_callback(const shell::AppHandle& app, std::strin
     }
   }
   if (!token || !state) return AuthCallbackOutcome::Incomplete;
-  if (!consume_pending_auth_flow(app, *state)) {
+  if (!commands::account::consume_pending_auth_flow(app, *state)) {
     LOG.warn("Deep link auth rejected: no active login flow or state mismatch (possible CSRF attempt)");
     return AuthCallbackOutcome::Refused;
   }
@@ -264,56 +176,6 @@ void handle_deep_link_urls(const shell::AppHandle& app, const std::vector<std::s
 void on_desktop_auth_ready(const shell::AppHandle& app) {
   LOG.info("Frontend completed desktop auth; showing main window");
   show_main_window(app);
-}
-
-std::vector<CommandEntry> browser_auth_commands() {
-  using security::AUTH_SESSION_ACCOUNT;
-  using security::AUTH_TOKEN_ACCOUNT;
-  using Text = std::optional<std::string>;
-  std::vector<CommandEntry> commands;
-  commands.push_back(command("start_browser_auth", CommandMode::Sync,
-                             [](const shell::AppHandle& app) { return start_browser_auth(app); }, app_handle()));
-  const auto read = [](const char* account) {
-    return [account](const CallingWindow& window, const shell::AppHandle& app) -> Result<Text> {
-      auto store = credential_store(window, app);
-      if (store.is_err()) return std::move(store).take_error();
-      return (*store)->secure().get_secret_value(account);
-    };
-  };
-  commands.push_back(command("load_secure_auth_token", CommandMode::Sync, read(AUTH_TOKEN_ACCOUNT), calling_window(),
-                             app_handle()));
-  commands.push_back(command("get_secure_auth_token", CommandMode::Sync, read(AUTH_TOKEN_ACCOUNT), calling_window(),
-                             app_handle()));
-  commands.push_back(command("get_secure_auth_session", CommandMode::Sync, read(AUTH_SESSION_ACCOUNT),
-                             calling_window(), app_handle()));
-  // `blank_deletes`: a text that is only white space removes the account.
-  const auto write = [](const char* account, bool blank_deletes) {
-    return [account, blank_deletes](const CallingWindow& window, const shell::AppHandle& app,
-                                    const std::string& value) -> Result<void> {
-      auto store = credential_store(window, app);
-      if (store.is_err()) return std::move(store).take_error();
-      if (blank_deletes && blank(value)) return (*store)->secure().delete_secret_value(account);
-      return (*store)->secure().set_secret_value(account, value);
-    };
-  };
-  commands.push_back(command("store_secure_auth_token", CommandMode::Sync, write(AUTH_TOKEN_ACCOUNT, false),
-                             calling_window(), app_handle(), arg<std::string>("token")));
-  commands.push_back(command("set_secure_auth_token", CommandMode::Sync, write(AUTH_TOKEN_ACCOUNT, true),
-                             calling_window(), app_handle(), arg<std::string>("token")));
-  commands.push_back(command("set_secure_auth_session", CommandMode::Sync, write(AUTH_SESSION_ACCOUNT, true),
-                             calling_window(), app_handle(), arg<std::string>("sessionJson")));
-  const auto clear = [](const char* account) {
-    return [account](const CallingWindow& window, const shell::AppHandle& app) -> Result<void> {
-      auto store = credential_store(window, app);
-      if (store.is_err()) return std::move(store).take_error();
-      return (*store)->secure().delete_secret_value(account);
-    };
-  };
-  commands.push_back(command("clear_secure_auth_token", CommandMode::Sync, clear(AUTH_TOKEN_ACCOUNT),
-                             calling_window(), app_handle()));
-  commands.push_back(command("clear_secure_auth_session", CommandMode::Sync, clear(AUTH_SESSION_ACCOUNT),
-                             calling_window(), app_handle()));
-  return commands;
 }
 
 }  // namespace brindlow::lib

@@ -1,68 +1,26 @@
 #pragma once
-// Browser sign-in: the one-time state handed to the front end, the check of
-// the callback URL against the pending flow (same state, under 300 s old on
-// the monotonic clock, used once), the hand-over of the accepted token to
-// the main window, and the account-credential commands that only the main
-// window may call.
+// Browser sign-in's finish, as the process receives it: the callback URL
+// (from the deep-link plug-in or a second launch) checked against the
+// pending flow of commands/account/sign_in.h, and the hand-over of the
+// accepted token to the main window.
 //
 // Neither the state nor the token is ever logged.
 //
-// Thread-safety: the pending flow has its own mutex, held for the whole
-// check so that two callbacks racing for one flow cannot both pass; the
-// kept token lives in LaunchState under its own mutex; no code holds both.
+// Thread-safety: the kept token lives in LaunchState under its own mutex;
+// the pending flow's mutex is never held with it.
 
-#include <chrono>
-#include <cstdint>
-#include <functional>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "common/clock.h"
-#include "common/result.h"
-#include "lib/invoke_handler.h"
 #include "shell/shell.h"
 
 namespace brindlow::lib {
 
-inline constexpr std::size_t AUTH_STATE_LENGTH = 48;
-inline constexpr std::chrono::seconds AUTH_FLOW_LIFETIME{300};
 inline constexpr const char* AUTH_CALLBACK_HOST = "auth-callback";
 inline constexpr const char* DEEP_LINK_SCHEME = "brindlow";
-
-struct PendingAuthFlow {
-  std::string state;
-  Clock::SteadyTime created_at;
-};
-
-// Registered with the shell (fresh per test).
-struct BrowserAuthState {
-  std::mutex mutex;
-  std::optional<PendingAuthFlow> PENDING_AUTH_FLOW;
-  std::shared_ptr<Clock> clock = Clock::real();
-  // Uniform 32-bit values from the kernel's secure generator; a failure
-  // leaves no state to hand out.
-  std::function<Result<std::uint32_t>()> random_u32;
-};
-
-BrowserAuthState& browser_auth_state(const shell::AppHandle& app);
-
-// 48 characters of A-Z a-z 0-9, each by rejection sampling: values of
-// 62 * 2^26 and above are drawn again, the rest shifted right by 26.
-Result<std::string> create_browser_auth_state(const std::function<Result<std::uint32_t>()>& random_u32);
-// The system's generator (getrandom).
-Result<std::uint32_t> system_random_u32();
-
-// Arms a new flow, replacing an older one. Error: "Failed to record auth
-// flow start" when no state can be drawn.
-Result<std::string> start_browser_auth(const shell::AppHandle& app);
-// Whether a callback carrying `state` may be accepted; always uses the
-// pending flow up.
-bool consume_pending_auth_flow(const shell::AppHandle& app, std::string_view state);
 
 // What the callback handling reads of a URL.
 struct ParsedUrl {
@@ -100,8 +58,5 @@ void handle_deep_link_urls(const shell::AppHandle& app, const std::vector<std::s
 void on_desktop_auth_ready(const shell::AppHandle& app);
 // Keeps `token` for the next readiness report, replacing an older one.
 void keep_pending_deep_link_token(const shell::AppHandle& app, const std::string& token);
-
-// `start_browser_auth` and the eight credential commands.
-std::vector<CommandEntry> browser_auth_commands();
 
 }  // namespace brindlow::lib

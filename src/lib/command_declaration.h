@@ -123,6 +123,11 @@ struct Describe<std::optional<T>> {
 };
 
 template <class T>
+struct IsList : std::false_type {};
+template <class T>
+struct IsList<std::vector<T>> : std::true_type {};
+
+template <class T>
 TypeDescription describe_argument(catalogue::TypeRegistry& registry, const catalogue::NamedType& (*named)()) {
   using Inner = typename detail::Unwrapped<T>::Type;
   if constexpr (Describe<Inner>::KNOWN) {
@@ -130,6 +135,8 @@ TypeDescription describe_argument(catalogue::TypeRegistry& registry, const catal
   } else {
     if (!named) throw std::logic_error("an argument of a record or enumeration type names its catalogue type");
     TypeDescription reference = catalogue::describe_reference(registry, named());
+    // A list of records names the record it holds.
+    if constexpr (IsList<Inner>::value) reference = catalogue::list_of(std::move(reference));
     if constexpr (IsOptional<T>::value) return catalogue::nullable(std::move(reference));
     return reference;
   }

@@ -17,11 +17,8 @@
 #include "commands/post_processing/commands.h"
 #include "commands/report/commands.h"
 #include "commands/settings/commands.h"
-#include "lib/browser_auth.h"
 #include "lib/command_declaration.h"
 #include "lib/command_table.h"
-#include "lib/learning_commands.h"
-#include "lib/vocabulary_commands.h"
 
 namespace brindlow::lib {
 
@@ -56,17 +53,8 @@ const CommandDeclaration* find_declaration(std::string_view name) {
 }
 
 std::vector<CommandEntry> registered_commands(const AppPaths& paths) {
-  std::vector<CommandEntry> commands;
-  // Voice snippets, the replacement dictionary and the correction tracker.
-  for (auto& entry : learning_commands()) commands.push_back(std::move(entry));
-  // Custom words and the adaptive vocabulary they teach.
-  for (auto& entry : vocabulary_commands()) commands.push_back(std::move(entry));
-  // Browser sign-in and the account credentials (main window only).
-  for (auto& entry : browser_auth_commands()) commands.push_back(std::move(entry));
-  // The declared commands.
-  for (auto& entry : entries_of(declared_commands(), paths)) commands.push_back(std::move(entry));
   // Served in the table's order, each body checked against its row.
-  return served_in_table_order(std::move(commands));
+  return served_in_table_order(entries_of(declared_commands(), paths));
 }
 
 }  // namespace brindlow::lib

@@ -1,9 +1,10 @@
 #pragma once
-// The front-end commands this build serves. Feature lists hand in their
-// bodies in any order; each is checked against its row of the command table
-// (lib/command_table.h) and served in the table's order. A row without a
-// body stays unregistered and is answered by the shell as not found; a body
-// that disagrees with the table throws std::logic_error (a build fault).
+// The front-end commands this build serves: every feature's declarations
+// (src/commands/<feature>/commands.cpp), gathered once. Each entry is checked
+// against its row of the command table (lib/command_table.h) and served in
+// the table's order; an entry that disagrees with its row (a hand-written run
+// reading other arguments than its declaration lists) throws
+// std::logic_error, a build fault.
 
 #include <string_view>
 #include <vector>

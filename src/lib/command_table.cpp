@@ -1,6 +1,7 @@
 #include "lib/command_table.h"
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 
 #include "lib/command_declaration.h"
@@ -10,233 +11,75 @@ namespace brindlow::lib {
 
 namespace {
 
-using K = ArgKind;
-constexpr CommandMode Sync = CommandMode::Sync;
-constexpr CommandMode Async = CommandMode::Async;
-constexpr WindowRule ANY = WindowRule::AnyWindow;
-// The commands that read or write secrets.
-constexpr WindowRule MAIN_ONLY = WindowRule::MainWindowOnly;
-
-PayloadArg req(std::string_view key, ArgKind kind) { return PayloadArg{std::string(key), kind, false}; }
-PayloadArg opt(std::string_view key, ArgKind kind) { return PayloadArg{std::string(key), kind, true}; }
-
-// The row of a declared command, read from its declaration.
-CommandRow declared(std::string_view name) {
-  const CommandDeclaration* d = find_declaration(name);
-  if (!d) throw std::logic_error("command `" + std::string(name) + "` has a place in the table but no declaration");
-  return CommandRow{d->name, d->mode, d->window, d->args, d};
-}
+// The front end's command catalogue order; each command is declared once in
+// its feature folder (src/commands/<feature>/commands.cpp). The input
+// simulator's start-up command keeps its slot under this build's name.
+constexpr std::array<std::string_view, 205> CATALOGUE_ORDER = {
+    "change_binding", "reset_binding", "change_ptt_setting", "change_audio_feedback_setting",
+    "change_audio_feedback_volume_setting", "change_sound_theme_setting", "change_start_hidden_setting",
+    "change_autostart_setting", "change_translate_to_english_setting", "change_selected_language_setting",
+    "change_overlay_position_setting", "change_debug_mode_setting", "change_word_correction_threshold_setting",
+    "change_save_audio_recordings_setting", "change_adaptive_vocabulary_enabled_setting",
+    "change_adaptive_voice_profile_enabled_setting", "change_paste_method_setting", "get_available_typing_tools",
+    "change_typing_tool_setting", "change_external_script_path_setting", "change_clipboard_handling_setting",
+    "change_auto_submit_setting", "change_auto_submit_key_setting", "change_post_process_enabled_setting",
+    "change_experimental_enabled_setting", "change_post_process_base_url_setting",
+    "change_post_process_api_key_setting", "change_transcription_engine_mode_setting",
+    "change_groq_transcription_model_setting", "change_cloud_transcription_api_key_setting",
+    "change_post_process_model_setting", "set_post_process_provider", "fetch_post_process_models",
+    "add_post_process_prompt", "update_post_process_prompt", "delete_post_process_prompt",
+    "set_post_process_selected_prompt", "add_post_process_action", "update_post_process_action",
+    "delete_post_process_action", "add_saved_processing_model", "delete_saved_processing_model",
+    "update_custom_words", "suspend_binding", "resume_binding", "change_mute_while_recording_setting",
+    "change_append_trailing_space_setting", "change_app_language_setting", "change_update_checks_setting",
+    "change_keyboard_implementation_setting", "get_keyboard_implementation", "change_show_tray_icon_setting",
+    "change_wake_word_enabled_setting", "start_native_keyboard_recording", "stop_native_keyboard_recording",
+    "trigger_update_check", "cancel_operation", "toggle_pause", "get_app_dir_path", "get_app_settings",
+    "get_default_settings", "get_startup_warmup_status", "get_log_dir_path", "set_log_level",
+    "open_recordings_folder", "open_log_dir", "open_app_data_dir", "export_settings", "import_settings",
+    "reset_all_settings", "load_secure_auth_token", "store_secure_auth_token", "check_apple_intelligence_available",
+    "initialize_input_simulator", "initialize_shortcuts", "get_runtime_diagnostics", "export_runtime_diagnostics",
+    "export_support_package", "submit_voice_feedback_command", "list_voice_feedback_command",
+    "summarize_voice_feedback_command", "get_current_app_context", "get_adaptive_runtime_profile",
+    "get_available_models", "get_model_info", "download_model", "delete_model", "cancel_download", "set_active_model",
+    "get_current_model", "get_transcription_model_status", "is_model_loading", "has_any_models_available",
+    "has_any_models_or_downloads", "update_microphone_mode", "change_recording_mode", "get_microphone_mode",
+    "get_available_microphones", "set_selected_microphone", "get_selected_microphone", "get_available_output_devices",
+    "set_selected_output_device", "get_selected_output_device", "play_test_sound", "check_custom_sounds",
+    "set_clamshell_microphone", "get_clamshell_microphone", "is_recording", "start_microphone_level_test",
+    "stop_microphone_level_test", "probe_microphone_access", "set_model_unload_timeout", "get_model_load_status",
+    "unload_model_manually", "trigger_transcription_binding", "toggle_transcription_binding", "get_history_entries",
+    "get_history_entries_paginated", "toggle_history_entry_saved", "read_recording_audio", "delete_history_entry",
+    "update_recording_retention_period", "reprocess_history_entry", "apply_history_post_process_action",
+    "clear_history_post_process_action", "get_history_stats", "export_history_entries", "transcribe_audio_file",
+    "transcribe_audio_file_detailed", "update_history_entry_text", "clear_all_history", "get_notes", "create_note",
+    "duplicate_note", "update_note", "set_note_pinned", "set_note_archived", "set_note_category", "delete_note",
+    "search_notes", "export_note", "summarize_note", "extract_note_actions", "generate_note_title", "close_note",
+    "set_active_note", "get_meetings", "create_meeting", "duplicate_meeting", "update_meeting", "set_meeting_pinned",
+    "set_meeting_archived", "set_meeting_category", "delete_meeting", "search_meetings", "export_meeting",
+    "summarize_meeting", "extract_meeting_actions", "generate_meeting_title", "generate_meeting_chapter_titles",
+    "detect_active_meeting_app", "close_meeting", "set_active_meeting", "transcribe_audio_to_meeting",
+    "get_dictionary", "add_dictionary_entry", "remove_dictionary_entry", "update_dictionary_entry",
+    "clear_dictionary", "export_dictionary", "import_dictionary", "sync_workspace_custom_words", "analyze_correction",
+    "record_correction", "get_learning_stats", "get_user_profile", "sync_dictionary_to_profile",
+    "remove_profile_term", "clear_adaptive_learning", "get_weekly_report", "get_voice_snippets", "add_voice_snippet",
+    "remove_voice_snippet", "update_voice_snippet", "sync_workspace_voice_snippets", "get_recent_apps",
+    "list_app_context_overrides", "set_app_context_override", "remove_app_context_override",
+    "set_app_context_enabled", "get_secure_auth_token", "set_secure_auth_token", "clear_secure_auth_token",
+    "get_secure_auth_session", "set_secure_auth_session", "clear_secure_auth_session", "is_laptop",
+    "start_browser_auth", "check_ollama_status", "start_ollama_serve", "pull_ollama_model", "warmup_ollama_model",
+    "setup_llama_server", "check_llama_server_status", "stop_llama_server",
+};
 
 std::vector<CommandRow> build_table() {
-  // The order is the front end's command catalogue order. The input
-  // simulator's start-up command keeps its slot under this build's name.
-  return {
-      {"change_binding", Sync, ANY, {req("id", K::Text), req("binding", K::Text)}},
-      {"reset_binding", Sync, ANY, {req("id", K::Text)}},
-      {"change_ptt_setting", Sync, ANY, {req("enabled", K::Boolean)}},
-      {"change_audio_feedback_setting", Sync, ANY, {req("enabled", K::Boolean)}},
-      {"change_audio_feedback_volume_setting", Sync, ANY, {req("volume", K::Number32)}},
-      {"change_sound_theme_setting", Sync, ANY, {req("theme", K::Text)}},
-      {"change_start_hidden_setting", Sync, ANY, {req("enabled", K::Boolean)}},
-      {"change_autostart_setting", Sync, ANY, {req("enabled", K::Boolean)}},
-      {"change_translate_to_english_setting", Sync, ANY, {req("enabled", K::Boolean)}},
-      {"change_selected_language_setting", Sync, ANY, {req("language", K::Text)}},
-      {"change_overlay_position_setting", Sync, ANY, {req("position", K::Text)}},
-      {"change_debug_mode_setting", Sync, ANY, {req("enabled", K::Boolean)}},
-      {"change_word_correction_threshold_setting", Sync, ANY, {req("threshold", K::Number)}},
-      {"change_save_audio_recordings_setting", Sync, ANY, {req("enabled", K::Boolean)}},
-      {"change_adaptive_vocabulary_enabled_setting", Sync, ANY, {req("enabled", K::Boolean)}},
-      {"change_adaptive_voice_profile_enabled_setting", Sync, ANY, {req("enabled", K::Boolean)}},
-      {"change_paste_method_setting", Sync, ANY, {req("method", K::Text)}},
-      declared("get_available_typing_tools"),
-      {"change_typing_tool_setting", Sync, ANY, {req("tool", K::Text)}},
-      {"change_external_script_path_setting", Sync, ANY, {opt("path", K::Text)}},
-      {"change_clipboard_handling_setting", Sync, ANY, {req("handling", K::Text)}},
-      {"change_auto_submit_setting", Sync, ANY, {req("enabled", K::Boolean)}},
-      {"change_auto_submit_key_setting", Sync, ANY, {req("key", K::Text)}},
-      {"change_post_process_enabled_setting", Sync, ANY, {req("enabled", K::Boolean)}},
-      {"change_experimental_enabled_setting", Sync, ANY, {req("enabled", K::Boolean)}},
-      {"change_post_process_base_url_setting", Sync, ANY, {req("providerId", K::Text), req("baseUrl", K::Text)}},
-      {"change_post_process_api_key_setting", Sync, MAIN_ONLY, {req("providerId", K::Text), req("apiKey", K::Text)}},
-      {"change_transcription_engine_mode_setting", Sync, ANY, {req("mode", K::Named)}},
-      {"change_groq_transcription_model_setting", Sync, ANY, {req("model", K::Text)}},
-      {"change_cloud_transcription_api_key_setting", Sync, MAIN_ONLY, {req("providerId", K::Text), req("apiKey", K::Text)}},
-      {"change_post_process_model_setting", Sync, ANY, {req("providerId", K::Text), req("model", K::Text)}},
-      {"set_post_process_provider", Sync, ANY, {req("providerId", K::Text)}},
-      {"fetch_post_process_models", Async, ANY, {req("providerId", K::Text)}},
-      {"add_post_process_prompt", Sync, ANY, {req("name", K::Text), req("prompt", K::Text)}},
-      {"update_post_process_prompt", Sync, ANY, {req("id", K::Text), req("name", K::Text), req("prompt", K::Text)}},
-      {"delete_post_process_prompt", Sync, ANY, {req("id", K::Text)}},
-      {"set_post_process_selected_prompt", Sync, ANY, {req("id", K::Text)}},
-      {"add_post_process_action", Sync, ANY, {req("key", K::Byte), req("name", K::Text), req("prompt", K::Text), opt("model", K::Text), opt("providerId", K::Text)}},
-      {"update_post_process_action", Sync, ANY, {req("key", K::Byte), req("name", K::Text), req("prompt", K::Text), opt("model", K::Text), opt("providerId", K::Text)}},
-      {"delete_post_process_action", Sync, ANY, {req("key", K::Byte)}},
-      {"add_saved_processing_model", Sync, ANY, {req("providerId", K::Text), req("modelId", K::Text), req("label", K::Text)}},
-      {"delete_saved_processing_model", Sync, ANY, {req("id", K::Text)}},
-      {"update_custom_words", Sync, ANY, {req("words", K::TextList)}},
-      {"suspend_binding", Sync, ANY, {req("id", K::Text)}},
-      {"resume_binding", Sync, ANY, {req("id", K::Text)}},
-      {"change_mute_while_recording_setting", Sync, ANY, {req("enabled", K::Boolean)}},
-      {"change_append_trailing_space_setting", Sync, ANY, {req("enabled", K::Boolean)}},
-      {"change_app_language_setting", Sync, ANY, {req("language", K::Text)}},
-      {"change_update_checks_setting", Sync, ANY, {req("enabled", K::Boolean)}},
-      {"change_keyboard_implementation_setting", Sync, ANY, {req("implementation", K::Text)}},
-      {"get_keyboard_implementation", Sync, ANY, {}},
-      {"change_show_tray_icon_setting", Sync, ANY, {req("enabled", K::Boolean)}},
-      {"change_wake_word_enabled_setting", Sync, ANY, {req("enabled", K::Boolean)}},
-      {"start_native_keyboard_recording", Sync, ANY, {req("bindingId", K::Text)}},
-      {"stop_native_keyboard_recording", Sync, ANY, {}},
-      {"trigger_update_check", Sync, ANY, {}},
-      {"cancel_operation", Sync, ANY, {}},
-      {"toggle_pause", Sync, ANY, {}},
-      declared("get_app_dir_path"),
-      declared("get_app_settings"),
-      declared("get_default_settings"),
-      declared("get_startup_warmup_status"),
-      declared("get_log_dir_path"),
-      {"set_log_level", Sync, ANY, {req("level", K::Named)}},
-      {"open_recordings_folder", Sync, ANY, {}},
-      {"open_log_dir", Sync, ANY, {}},
-      {"open_app_data_dir", Sync, ANY, {}},
-      declared("export_settings"),
-      declared("import_settings"),
-      declared("reset_all_settings"),
-      {"load_secure_auth_token", Sync, MAIN_ONLY, {}},
-      {"store_secure_auth_token", Sync, MAIN_ONLY, {req("token", K::Text)}},
-      declared("check_apple_intelligence_available"),
-      declared("initialize_input_simulator"),
-      declared("initialize_shortcuts"),
-      declared("get_runtime_diagnostics"),
-      declared("export_runtime_diagnostics"),
-      declared("export_support_package"),
-      declared("submit_voice_feedback_command"),
-      declared("list_voice_feedback_command"),
-      declared("summarize_voice_feedback_command"),
-      declared("get_current_app_context"),
-      declared("get_adaptive_runtime_profile"),
-      {"get_available_models", Async, ANY, {}},
-      {"get_model_info", Async, ANY, {req("modelId", K::Text)}},
-      {"download_model", Async, ANY, {req("modelId", K::Text)}},
-      {"delete_model", Async, ANY, {req("modelId", K::Text)}},
-      {"cancel_download", Async, ANY, {req("modelId", K::Text)}},
-      {"set_active_model", Async, ANY, {req("modelId", K::Text)}},
-      {"get_current_model", Async, ANY, {}},
-      {"get_transcription_model_status", Async, ANY, {}},
-      {"is_model_loading", Async, ANY, {}},
-      {"has_any_models_available", Async, ANY, {}},
-      {"has_any_models_or_downloads", Async, ANY, {}},
-      {"update_microphone_mode", Sync, ANY, {req("alwaysOn", K::Boolean)}},
-      {"change_recording_mode", Sync, ANY, {req("mode", K::Named)}},
-      {"get_microphone_mode", Sync, ANY, {}},
-      {"get_available_microphones", Sync, ANY, {}},
-      {"set_selected_microphone", Sync, ANY, {req("deviceName", K::Text)}},
-      {"get_selected_microphone", Sync, ANY, {}},
-      {"get_available_output_devices", Sync, ANY, {}},
-      {"set_selected_output_device", Sync, ANY, {req("deviceName", K::Text)}},
-      {"get_selected_output_device", Sync, ANY, {}},
-      {"play_test_sound", Async, ANY, {req("soundType", K::Text)}},
-      {"check_custom_sounds", Sync, ANY, {}},
-      {"set_clamshell_microphone", Sync, ANY, {req("deviceName", K::Text)}},
-      {"get_clamshell_microphone", Sync, ANY, {}},
-      {"is_recording", Sync, ANY, {}},
-      {"start_microphone_level_test", Sync, ANY, {}},
-      {"stop_microphone_level_test", Sync, ANY, {}},
-      {"probe_microphone_access", Sync, ANY, {}},
-      {"set_model_unload_timeout", Sync, ANY, {req("timeout", K::Named)}},
-      {"get_model_load_status", Sync, ANY, {}},
-      {"unload_model_manually", Sync, ANY, {}},
-      {"trigger_transcription_binding", Sync, ANY, {req("bindingId", K::Text)}},
-      {"toggle_transcription_binding", Sync, ANY, {req("bindingId", K::Text)}},
-      declared("get_history_entries"),
-      declared("get_history_entries_paginated"),
-      declared("toggle_history_entry_saved"),
-      declared("read_recording_audio"),
-      declared("delete_history_entry"),
-      declared("update_recording_retention_period"),
-      declared("reprocess_history_entry"),
-      declared("apply_history_post_process_action"),
-      declared("clear_history_post_process_action"),
-      declared("get_history_stats"),
-      declared("export_history_entries"),
-      declared("transcribe_audio_file"),
-      declared("transcribe_audio_file_detailed"),
-      declared("update_history_entry_text"),
-      declared("clear_all_history"),
-      declared("get_notes"),
-      declared("create_note"),
-      declared("duplicate_note"),
-      declared("update_note"),
-      declared("set_note_pinned"),
-      declared("set_note_archived"),
-      declared("set_note_category"),
-      declared("delete_note"),
-      declared("search_notes"),
-      declared("export_note"),
-      declared("summarize_note"),
-      declared("extract_note_actions"),
-      declared("generate_note_title"),
-      declared("close_note"),
-      declared("set_active_note"),
-      declared("get_meetings"),
-      declared("create_meeting"),
-      declared("duplicate_meeting"),
-      declared("update_meeting"),
-      declared("set_meeting_pinned"),
-      declared("set_meeting_archived"),
-      declared("set_meeting_category"),
-      declared("delete_meeting"),
-      declared("search_meetings"),
-      declared("export_meeting"),
-      declared("summarize_meeting"),
-      declared("extract_meeting_actions"),
-      declared("generate_meeting_title"),
-      declared("generate_meeting_chapter_titles"),
-      declared("detect_active_meeting_app"),
-      declared("close_meeting"),
-      declared("set_active_meeting"),
-      declared("transcribe_audio_to_meeting"),
-      {"get_dictionary", Sync, ANY, {}},
-      {"add_dictionary_entry", Sync, ANY, {req("from", K::Text), req("to", K::Text)}},
-      {"remove_dictionary_entry", Sync, ANY, {req("from", K::Text)}},
-      {"update_dictionary_entry", Sync, ANY, {req("from", K::Text), req("to", K::Text)}},
-      {"clear_dictionary", Sync, ANY, {}},
-      {"export_dictionary", Sync, ANY, {}},
-      {"import_dictionary", Async, ANY, {req("json", K::Text), req("replace", K::Boolean)}},
-      {"sync_workspace_custom_words", Sync, ANY, {req("words", K::TextList)}},
-      {"analyze_correction", Sync, ANY, {req("original", K::Text), req("corrected", K::Text)}},
-      {"record_correction", Sync, ANY, {req("from", K::Text), req("to", K::Text), req("addToDict", K::Boolean)}},
-      {"get_learning_stats", Sync, ANY, {}},
-      {"get_user_profile", Sync, ANY, {}},
-      {"sync_dictionary_to_profile", Sync, ANY, {}},
-      {"remove_profile_term", Sync, ANY, {req("term", K::Text)}},
-      {"clear_adaptive_learning", Sync, ANY, {}},
-      declared("get_weekly_report"),
-      {"get_voice_snippets", Sync, ANY, {}},
-      {"add_voice_snippet", Sync, ANY, {req("trigger", K::Text), req("expansion", K::Text)}},
-      {"remove_voice_snippet", Sync, ANY, {req("id", K::Text)}},
-      {"update_voice_snippet", Sync, ANY, {req("id", K::Text), req("trigger", K::Text), req("expansion", K::Text)}},
-      {"sync_workspace_voice_snippets", Sync, ANY, {req("snippets", K::Named)}},
-      declared("get_recent_apps"),
-      declared("list_app_context_overrides"),
-      declared("set_app_context_override"),
-      declared("remove_app_context_override"),
-      declared("set_app_context_enabled"),
-      {"get_secure_auth_token", Sync, MAIN_ONLY, {}},
-      {"set_secure_auth_token", Sync, MAIN_ONLY, {req("token", K::Text)}},
-      {"clear_secure_auth_token", Sync, MAIN_ONLY, {}},
-      {"get_secure_auth_session", Sync, MAIN_ONLY, {}},
-      {"set_secure_auth_session", Sync, MAIN_ONLY, {req("sessionJson", K::Text)}},
-      {"clear_secure_auth_session", Sync, MAIN_ONLY, {}},
-      {"is_laptop", Sync, ANY, {}},
-      {"start_browser_auth", Sync, ANY, {}},
-      {"check_ollama_status", Async, ANY, {}},
-      {"start_ollama_serve", Async, ANY, {}},
-      {"pull_ollama_model", Async, ANY, {req("model", K::Text)}},
-      {"warmup_ollama_model", Async, ANY, {req("model", K::Text)}},
-      {"setup_llama_server", Async, ANY, {}},
-      {"check_llama_server_status", Async, ANY, {}},
-      {"stop_llama_server", Async, ANY, {}},
-  };
+  std::vector<CommandRow> table;
+  table.reserve(CATALOGUE_ORDER.size());
+  for (std::string_view name : CATALOGUE_ORDER) {
+    const CommandDeclaration* d = find_declaration(name);
+    if (!d) throw std::logic_error("command `" + std::string(name) + "` has a place in the table but no declaration");
+    table.push_back(CommandRow{d->name, d->mode, d->window, d->args, d});
+  }
+  return table;
 }
 
 std::string describe_args(const std::vector<PayloadArg>& args) {
@@ -273,15 +116,8 @@ namespace {
 
 std::vector<CommandRow> checked_table() {
   std::vector<CommandRow> table = build_table();
-  // A command declared in its feature folder while its full row is still
-  // written out here takes its row from the declaration.
-  for (auto& row : table) {
-    if (!row.declaration && find_declaration(row.name)) row = declared(row.name);
-  }
-  std::size_t declared_rows = 0;
-  for (const auto& row : table) declared_rows += row.declaration ? 1 : 0;
   // A declaration without its place would be neither served nor described.
-  if (declared_rows != declared_commands().size()) {
+  if (table.size() != declared_commands().size()) {
     for (const auto& d : declared_commands()) {
       if (std::none_of(table.begin(), table.end(), [&](const CommandRow& row) { return row.name == d.name; })) {
         throw std::logic_error("command `" + std::string(d.name) + "` is declared but has no place in the table");

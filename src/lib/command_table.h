@@ -1,12 +1,10 @@
 #pragma once
 // The fixed vocabulary of the front end: every command name in the front
-// end's catalogue order, with its mode, its payload arguments (key, kind,
-// optional) and whether only the "main" window may call it. A command
-// declared in its feature folder (lib/command_declaration.h) takes its row
-// from its declaration and its place here by name; the commands not yet
-// declared that way are written out in full. Bodies are checked against
-// their row before the dispatcher serves them, and the catalogue lists the
-// commands in this order.
+// end's catalogue order, each row read from the command's declaration in its
+// feature folder (lib/command_declaration.h): its mode, its payload
+// arguments (key, kind, optional) and whether only the "main" window may
+// call it. Entries are checked against their row before the dispatcher
+// serves them, and the catalogue lists the commands in this order.
 //
 // Thread-safety: the table is immutable once built and may be read from any
 // thread.
@@ -27,7 +25,7 @@ struct CommandRow {
   CommandMode mode = CommandMode::Sync;
   WindowRule window = WindowRule::AnyWindow;
   std::vector<PayloadArg> args;
-  // The declaration the row is read from; nullptr for a row written out here.
+  // The declaration the row is read from.
   const CommandDeclaration* declaration = nullptr;
 };
 

@@ -13,7 +13,7 @@
 #include "actions/dictation_segments.h"
 #include "actions/signal_input.h"
 #include "actions/transcription_coordinator.h"
-#include "commands/corrections.h"
+#include "commands/learning/corrections.h"
 #include "common/logging/log.h"
 #include "lib/dictation_links.h"
 #include "commands/report/report_clock.h"

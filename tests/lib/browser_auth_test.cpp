@@ -1,28 +1,23 @@
-// Browser sign-in over the fake shell and a fake clock: the state's
-// alphabet and sampling, expiry, single use, the callback's decoding, the
-// token's hand-over to the main page, and the credential commands' window
-// rule over an in-memory secret store.
+// Browser sign-in's finish over the fake shell and a fake clock: the
+// callback's decoding, its check against the pending flow and the token's
+// hand-over to the main page.
 #include "lib/browser_auth.h"
 
 #include <gtest/gtest.h>
 
-#include <deque>
-
+#include "commands/account/sign_in.h"
 #include "lib/launch.h"
 #include "lib/launch_state.h"
-#include "os/fake/memory_secret_store.h"
-#include "os/json_file_store.h"
-#include "security/secret_store.h"
-#include "settings/persistence.h"
 #include "shell/fake/fake_shell.h"
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
-#include "support/temp_dir.h"
 
 namespace brindlow::lib {
 namespace {
 
-using namespace std::chrono_literals;
+using commands::account::browser_auth_state;
+using commands::account::consume_pending_auth_flow;
+using commands::account::start_browser_auth;
 
 struct AuthRig {
   std::shared_ptr<shell::fake::FakeShell> fake = std::make_shared<shell::fake::FakeShell>();
@@ -37,76 +32,6 @@ struct AuthRig {
   std::vector<shell::fake::EmittedEvent> tokens() const { return fake->events_named("deep-link-auth"); }
   std::string callback(const std::string& query) { return "brindlow://auth-callback?" + query; }
 };
-
-TEST(BrowserAuthState, FortyEightCharactersByRejectionSampling) {
-  // Values at or above 62 * 2^26 are drawn again; the rest index by their
-  // top six bits.
-  std::deque<std::uint32_t> values{4160749568u, 0xFFFFFFFFu, 0u, (61u << 26) + 5, (26u << 26), (52u << 26)};
-  auto scripted = [&]() -> Result<std::uint32_t> {
-    if (values.empty()) return std::uint32_t{(1u << 26)};
-    std::uint32_t v = values.front();
-    values.pop_front();
-    return v;
-  };
-  auto state = create_browser_auth_state(scripted);
-  ASSERT_TRUE(state.is_ok());
-  ASSERT_EQ(state->size(), 48u);
-  EXPECT_EQ(state->substr(0, 5), "A9a0B");
-  EXPECT_EQ(state->substr(5), std::string(43, 'B'));
-  auto failing = [] { return Result<std::uint32_t>(err("no entropy")); };
-  EXPECT_TRUE(create_browser_auth_state(failing).is_err());
-
-  AuthRig rig;
-  browser_auth_state(rig.app).random_u32 = failing;
-  EXPECT_EQ(start_browser_auth(rig.app).error(), "Failed to record auth flow start");
-
-  // The system's generator: the alphabet only, and no two alike.
-  AuthRig real;
-  std::string first = real.start();
-  std::string second = real.start();
-  EXPECT_NE(first, second);
-  for (const auto& s : {first, second}) {
-    ASSERT_EQ(s.size(), 48u);
-    EXPECT_EQ(s.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"), std::string::npos);
-  }
-  // Only the newest flow is pending.
-  EXPECT_FALSE(consume_pending_auth_flow(real.app, first));
-  std::string third = real.start();
-  EXPECT_TRUE(consume_pending_auth_flow(real.app, third));
-}
-
-TEST(BrowserAuthFlow, ExpiresAtThreeHundredSecondsAndIsUsedUpByEveryCallback) {
-  struct Case {
-    const char* name;
-    std::chrono::milliseconds age;
-    bool right_state;
-    bool accepted;
-    const char* warning;
-  };
-  const std::vector<Case> cases{
-      {"299.9 s, right state", 299900ms, true, true, nullptr},
-      {"300.0 s", 300000ms, true, false,
-       "[auth] deep-link auth flow expired after 300.0s (limit=300s) — possible replay or delayed callback"},
-      {"wrong state", 1000ms, false, false, "[auth] deep-link state mismatch — possible CSRF attempt"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    testing::LogCapture logs;
-    AuthRig rig;
-    const std::string state = rig.start();
-    rig.clock->advance(c.age);
-    EXPECT_EQ(consume_pending_auth_flow(rig.app, c.right_state ? state : state.substr(1)), c.accepted);
-    if (c.warning) {
-      EXPECT_TRUE(logs.contains(c.warning));
-    }
-    // Whatever the answer, the flow is gone: the right state now fails too.
-    EXPECT_FALSE(consume_pending_auth_flow(rig.app, state));
-    EXPECT_TRUE(logs.contains("[auth] deep-link callback received but no pending auth flow found"));
-    for (const auto& record : logs.records()) {
-      EXPECT_EQ(record.message.find(state.substr(1)), std::string::npos) << "a state reached the log";
-    }
-  }
-}
 
 TEST(BrowserAuthUrls, ParsingAndFormDecoding) {
   auto url = parse_url("BrIndLow://auth-callback:99/path?a=1&b=2#frag");
@@ -181,77 +106,6 @@ TEST(BrowserAuthCallbacks, OnlyACompleteCallbackUsesTheFlowAndTheTokenGoesToTheM
     ASSERT_NE(rig.fake->fake_window("main"), nullptr);
     EXPECT_TRUE(rig.fake->fake_window("main")->visible());
   }
-}
-
-struct CredentialRig {
-  testing::TempDir dir;
-  AppPaths paths = AppPaths::under_root(dir.path());
-  std::shared_ptr<testing::FakeClock> clock = std::make_shared<testing::FakeClock>();
-  std::shared_ptr<os::MemorySecretStore> backend = std::make_shared<os::MemorySecretStore>();
-  std::shared_ptr<shell::fake::FakeShell> fake = std::make_shared<shell::fake::FakeShell>();
-  shell::AppHandle app{fake};
-
-  CredentialRig() {
-    std::filesystem::create_directories(paths.data_dir);
-    auto secure = std::make_shared<security::SecureStore>(backend, clock);
-    settings::install_settings_store(
-        app, std::make_shared<settings::SettingsStore>(settings::SettingsStoreContext{
-                 std::make_shared<os::JsonStoreRegistry>(paths.data_dir, clock), secure, paths, nullptr, clock,
-                 "1.0.0", nullptr}));
-  }
-  shell::CommandAnswer run(const std::string& name, nlohmann::json payload = nlohmann::json::object(),
-                           const std::string& window = "main") {
-    shell::CommandAnswer answer;
-    for (auto& entry : browser_auth_commands()) {
-      if (entry.name != name) continue;
-      shell::CommandCall call;
-      call.name = name;
-      call.payload = std::move(payload);
-      call.window_label = window;
-      call.reply = shell::CommandReply([&answer](shell::CommandAnswer a) { answer = std::move(a); });
-      entry.run(call, app);
-    }
-    return answer;
-  }
-};
-
-TEST(CredentialCommands, ServeOnlyTheMainWindowAndTreatBlankTextsAsTheCommandSays) {
-  CredentialRig rig;
-  const std::vector<std::pair<std::string, nlohmann::json>> all{
-      {"load_secure_auth_token", nlohmann::json::object()},
-      {"get_secure_auth_token", nlohmann::json::object()},
-      {"store_secure_auth_token", {{"token", "t"}}},
-      {"set_secure_auth_token", {{"token", "t"}}},
-      {"clear_secure_auth_token", nlohmann::json::object()},
-      {"get_secure_auth_session", nlohmann::json::object()},
-      {"set_secure_auth_session", {{"sessionJson", "{}"}}},
-      {"clear_secure_auth_session", nlohmann::json::object()},
-  };
-  for (const char* window : {"recording_overlay", "agent_overlay"}) {
-    for (const auto& [name, payload] : all) {
-      auto answer = rig.run(name, payload, window);
-      EXPECT_FALSE(answer.ok) << name;
-      EXPECT_EQ(answer.error, "Secure credential command is not available from this window") << name;
-    }
-  }
-  EXPECT_TRUE(rig.backend->calls().empty()) << "the store was touched";
-
-  EXPECT_EQ(rig.run("get_secure_auth_session").json_text, "null");
-  EXPECT_TRUE(rig.run("store_secure_auth_token", {{"token", "   "}}).ok);
-  EXPECT_EQ(rig.backend->stored("auth.token"), std::optional<std::string>("   "));
-  EXPECT_EQ(rig.run("load_secure_auth_token").json_text, "\"   \"");
-  EXPECT_TRUE(rig.run("set_secure_auth_token", {{"token", "   "}}).ok);
-  EXPECT_EQ(rig.backend->stored("auth.token"), std::nullopt);
-  EXPECT_TRUE(rig.run("set_secure_auth_token", {{"token", " tok "}}).ok);
-  EXPECT_EQ(rig.run("get_secure_auth_token").json_text, "\" tok \"");
-  EXPECT_TRUE(rig.run("set_secure_auth_session", {{"sessionJson", "{\"a\":1}"}}).ok);
-  EXPECT_EQ(rig.backend->stored("auth.session"), std::optional<std::string>("{\"a\":1}"));
-  EXPECT_TRUE(rig.run("clear_secure_auth_session").ok);
-  EXPECT_TRUE(rig.run("clear_secure_auth_session").ok) << "clearing nothing succeeds";
-  EXPECT_EQ(rig.backend->stored("auth.session"), std::nullopt);
-  auto started = rig.run("start_browser_auth", nlohmann::json::object(), "recording_overlay");
-  EXPECT_TRUE(started.ok);
-  EXPECT_EQ(started.json_text.size(), 50u);
 }
 
 }  // namespace

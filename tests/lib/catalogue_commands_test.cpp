@@ -16,7 +16,6 @@
 #include "common/catalogue/catalogue.h"
 #include "common/catalogue/commands.h"
 #include "lib/command_catalogue.h"
-#include "lib/command_catalogue_rows.h"
 #include "lib/command_registry.h"
 #include "lib/setup_env.h"
 #include "managers/history.h"

@@ -15,7 +15,7 @@
 #include "lib/invoke_handler.h"
 #include "lib/startup_warmup.h"
 #include "commands/audio/devices.h"
-#include "commands/corrections.h"
+#include "commands/learning/corrections.h"
 #include "commands/history/file_transcription.h"
 #include "commands/history/stats.h"
 #include "commands/models/status.h"

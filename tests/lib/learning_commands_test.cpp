@@ -1,12 +1,13 @@
 // The snippet, dictionary and correction commands as the front end calls
 // them: argument keys, JSON answers, and when the settings are written.
-#include "lib/learning_commands.h"
+#include "commands/learning/commands.h"
 
 #include <gtest/gtest.h>
 
 #include <regex>
 
-#include "commands/corrections.h"
+#include "commands/learning/corrections.h"
+#include "lib/command_declaration.h"
 #include "lib/command_registry.h"
 #include "lib/settings_access.h"
 #include "os/fake/memory_secret_store.h"
@@ -51,7 +52,7 @@ class LearningCommandsTest : public ::testing::Test {
   }
 
   CommandAnswer run(const std::string& name, PayloadJson payload = PayloadJson::object()) {
-    return testing::run_listed_command(learning_commands(), name, std::move(payload), app);
+    return testing::run_listed_command(entries_of(commands::learning::declarations(), AppPaths{}), name, std::move(payload), app);
   }
   void with_stores() {
     dictionary = processing::DictionaryManager::create(dir.path());
@@ -208,7 +209,7 @@ class LearningCommandsOverTheStore : public ::testing::Test {
     return store;
   }
   CommandAnswer add_snippet(const char* trigger) {
-    return testing::run_listed_command(learning_commands(), "add_voice_snippet",
+    return testing::run_listed_command(entries_of(commands::learning::declarations(), AppPaths{}), "add_voice_snippet",
                                        PayloadJson{{"trigger", trigger}, {"expansion", "Best regards"}}, app,
                                        std::nullopt);
   }

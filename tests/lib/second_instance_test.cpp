@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "commands/account/sign_in.h"
 #include "lib/browser_auth.h"
 #include "lib/launch_state.h"
 #include "shell/fake/fake_shell.h"
@@ -13,6 +14,9 @@
 
 namespace brindlow::lib {
 namespace {
+
+using commands::account::consume_pending_auth_flow;
+using commands::account::start_browser_auth;
 
 class ForwardedDictationControl : public tray::DictationControl {
  public:

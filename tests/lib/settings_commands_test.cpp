@@ -15,10 +15,9 @@
 #include <thread>
 
 #include "actions/post_processing_commands.h"
-#include "commands/snippets.h"
-#include "lib/learning_commands.h"
+#include "commands/learning/commands.h"
+#include "commands/learning/snippets.h"
 #include "lib/settings_access.h"
-#include "lib/vocabulary_commands.h"
 #include "os/fake/memory_secret_store.h"
 #include "runtime/diagnostics.h"
 #include "settings/copies.h"
@@ -160,9 +159,7 @@ TEST_F(SettingsCommandsTest, ARecordFilledToEveryBoundExportsAndImportsAgain) {
     return list;
   };
   const auto vocabulary = [&](const std::string& name, nlohmann::json payload) {
-    auto answer = testing::run_listed_command(vocabulary_commands(), name, payload, app);
-    return answer.error == "<not registered>" ? testing::run_listed_command(learning_commands(), name, payload, app)
-                                              : answer;
+    return testing::run_listed_command(entries_of(commands::learning::declarations(), AppPaths{}), name, payload, app);
   };
   const std::size_t max_words = settings::CUSTOM_WORDS_MAX_COUNT;
   const std::size_t word_bytes = settings::CUSTOM_WORD_MAX_BYTES;

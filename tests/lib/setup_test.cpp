@@ -14,7 +14,7 @@
 #include <regex>
 #include <thread>
 
-#include "commands/corrections.h"
+#include "commands/learning/corrections.h"
 #include "commands/report/report_clock.h"
 #include "lib/launch_state.h"
 #include "lib/setup_env.h"

@@ -1,4 +1,4 @@
-#include "commands/snippets.h"
+#include "commands/learning/snippets.h"
 
 #include <algorithm>
 #include <cinttypes>

@@ -1,5 +1,5 @@
 // The voice-snippet list operations: validation, duplicates and order.
-#include "commands/snippets.h"
+#include "commands/learning/snippets.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "commands/corrections.h"
+#include "commands/learning/corrections.h"
 
 #include "common/catalogue/catalogue.h"
 
@@ -55,7 +55,7 @@ void clear_learned_terms(settings::AppSettings& record) {
 
 const catalogue::NamedType& user_profile_type() {
   static const catalogue::NamedType TYPE{
-      "UserProfile", " The user's learned vocabulary profile.", {"src/commands/corrections.h"},
+      "UserProfile", " The user's learned vocabulary profile.", {"src/commands/learning/corrections.h"},
       [](catalogue::TypeRegistry& registry) {
         return catalogue::record_definition("UserProfile", {
             {"learned_terms", catalogue::list_of(catalogue::string_type()),

@@ -1,5 +1,5 @@
 // The learned-term profile operations over the settings record.
-#include "commands/corrections.h"
+#include "commands/learning/corrections.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,9 @@
-#include "lib/vocabulary_commands.h"
-
+// update_custom_words through the registered command list: the settings
+// keep the list as received, the adaptive vocabulary learns the new words.
 #include <gtest/gtest.h>
 
 #include "lib/command_registry.h"
+#include "lib/settings_access.h"
 #include "runtime/custom_words.h"
 #include "runtime/vocabulary_store.h"
 #include "settings/defaults.h"
@@ -39,7 +40,8 @@ class CustomWordsCommand : public ::testing::Test {
   }
 
   // Through the registered command list, as the dispatcher runs it.
-  shell::CommandAnswer send(const Words& words) {
+  shell::CommandAnswer send(const Words& words) { return send_from(app_, words); }
+  shell::CommandAnswer send_from(const shell::AppHandle& app, const Words& words) {
     shell::CommandAnswer answer;
     bool found = false;
     for (auto& entry : registered_commands(paths_)) {
@@ -49,7 +51,7 @@ class CustomWordsCommand : public ::testing::Test {
       call.name = entry.name;
       call.payload = nlohmann::json{{"words", words}};
       call.reply = shell::CommandReply([&answer](shell::CommandAnswer a) { answer = std::move(a); });
-      entry.run(call, app_);
+      entry.run(call, app);
     }
     EXPECT_TRUE(found) << "update_custom_words is not registered";
     return answer;
@@ -139,7 +141,7 @@ TEST_F(CustomWordsCommand, LearnsInTheScopesOfTheLastDictation) {
     settings::AppSettings record = settings_->read();
     record.custom_words.clear();
     settings_->write(record);
-    ASSERT_TRUE(update_custom_words(app, *settings_, {"Quorbit"}).is_ok());
+    ASSERT_TRUE(send_from(app, {"Quorbit"}).ok);
     Words scopes;
     for (const auto& [key, scope] : store_->lock().store().scopes) {
       if (scope.contains("quorbit")) scopes.push_back(key);
@@ -162,7 +164,8 @@ TEST_F(CustomWordsCommand, WithAdaptiveVocabularyOffOnlyTheSettingsChange) {
 TEST_F(CustomWordsCommand, WithoutAVocabularyStoreTheWordsAreStillSaved) {
   auto bare = std::make_shared<shell::fake::FakeShell>();
   shell::AppHandle app(bare);
-  ASSERT_TRUE(update_custom_words(app, *settings_, {"Vexlon"}).is_ok());
+  app.manage(settings_);
+  ASSERT_TRUE(send_from(app, {"Vexlon"}).ok);
   EXPECT_EQ(settings_->read().custom_words, Words{"Vexlon"});
 }
 

@@ -1,5 +1,5 @@
 // Import, export and the workspace words of the dictionary commands.
-#include "commands/dictionary.h"
+#include "commands/learning/dictionary.h"
 
 #include <gtest/gtest.h>
 

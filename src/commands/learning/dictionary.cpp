@@ -1,4 +1,4 @@
-#include "commands/dictionary.h"
+#include "commands/learning/dictionary.h"
 
 #include <algorithm>
 #include <unordered_set>
