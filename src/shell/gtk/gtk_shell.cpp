@@ -28,6 +28,9 @@ namespace {
 const logging::Logger LOG("brindlow_app_lib::shell::gtk::gtk_shell");
 
 constexpr const char* BRIDGE_HANDLER = "brindlow";
+// How often a page's process looks at its own memory footprint (the web
+// engine's default is 30 s).
+constexpr double PAGE_MEMORY_POLL_SECONDS = 300.0;
 
 // Pages are ours and tiny: no frames, no plug-ins, nothing fetched from
 // elsewhere. Inline script and style stay allowed since the pages use them.
@@ -941,7 +944,14 @@ Result<std::shared_ptr<GtkShell>> build_gtk_shell(ShellConfig config) {
   impl.command_handler = impl.config.command_handler;
 
   // A context of its own per shell, so the scheme handler belongs to it.
-  impl.context = webkit_web_context_new();
+  // Each page's process measures its own memory every poll interval by
+  // walking its whole memory map, which costs more than everything else an
+  // idle page does; the pages are small and local, so a slower look at
+  // their footprint is enough.
+  WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_poll_interval(memory, PAGE_MEMORY_POLL_SECONDS);
+  impl.context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", memory, nullptr));
+  webkit_memory_pressure_settings_free(memory);
   webkit_web_context_register_uri_scheme(impl.context, ASSET_SCHEME, serve_asset, &impl, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(impl.context);
   webkit_security_manager_register_uri_scheme_as_secure(security, ASSET_SCHEME);
