@@ -202,6 +202,9 @@ BENCHMARK(BM_idle_open_stream_cpu_beside_parecord)->Iterations(1)->UseManualTime
 // start-up standby has opened the stream; its web processes count too),
 // idle, while parecord captures the same source over the same 10 s. The
 // figure that matters is app_minus_parecord_core_pct (target: at most 1).
+// range(0) is how long after the stream opened the 10 s begin: 8 s still
+// catches the tail of the start-up (the pages' first garbage collections,
+// start-up threads ending), 40 s is the idle application as it stays.
 void BM_idle_application_cpu_beside_parecord(benchmark::State& state) {
   if (!std::getenv("BRINDLOW_TEST_PULSE") || !std::getenv("BRINDLOW_TEST_DISPLAY")) {
     state.SkipWithError("needs the display and sound server of scripts/test-env");
@@ -218,9 +221,9 @@ void BM_idle_application_cpu_beside_parecord(benchmark::State& state) {
     state.SkipWithError("parecord cannot start");
     return;
   }
-  // The start-up work (windows, pages, the warm-up) is over well before this,
-  // and both streams take their latency at the null sink's next wake-up.
-  std::this_thread::sleep_for(std::chrono::seconds(8));
+  // Both streams take their latency at the null sink's next wake-up, well
+  // before this.
+  std::this_thread::sleep_for(std::chrono::seconds(state.range(0)));
   const std::string parecord_pid = std::to_string(parecord);
   const double ticks_per_s = static_cast<double>(sysconf(_SC_CLK_TCK));
   constexpr double SECONDS = 10.0;
@@ -233,6 +236,7 @@ void BM_idle_application_cpu_beside_parecord(benchmark::State& state) {
     state.SetIterationTime(SECONDS);
     state.counters["app_tree_ticks"] = static_cast<double>(app_used);
     state.counters["app_processes"] = static_cast<double>(bench::process_tree(app.pid()).size());
+    state.counters["after_open_s"] = static_cast<double>(state.range(0));
     state.counters["parecord_ticks"] = static_cast<double>(parecord_used);
     state.counters["app_core_pct"] = 100.0 * static_cast<double>(app_used) / (SECONDS * ticks_per_s);
     state.counters["parecord_core_pct"] = 100.0 * static_cast<double>(parecord_used) / (SECONDS * ticks_per_s);
@@ -243,6 +247,11 @@ void BM_idle_application_cpu_beside_parecord(benchmark::State& state) {
   waitpid(parecord, nullptr, 0);
   std::filesystem::remove_all(home);
 }
-BENCHMARK(BM_idle_application_cpu_beside_parecord)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_idle_application_cpu_beside_parecord)
+    ->Arg(8)
+    ->Arg(40)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
