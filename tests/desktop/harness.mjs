@@ -231,6 +231,7 @@ export async function run(files) {
   }
   for (const file of files) await import(path.resolve(file));
   const only = process.env.BRINDLOW_PAGE_TEST_FILTER;
+  const TEST_LIMIT_MS = 120000;
   const browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: ["--no-sandbox"] });
   let failed = 0;
   for (const { name, body } of registered) {
@@ -240,8 +241,14 @@ export async function run(files) {
     const under_test = new PageUnderTest(page);
     await page.addInitScript(install_stand_in);
     await route(under_test, context);
+    // Every wait of a test is bounded; this bounds the steps that are not
+    // (a page that never finishes loading), so a stuck test fails by name.
+    let watchdog;
+    const stuck = new Promise((_, reject) => {
+      watchdog = setTimeout(() => reject(new Error(`no end after ${TEST_LIMIT_MS / 1000} s`)), TEST_LIMIT_MS);
+    });
     try {
-      await body(under_test);
+      await Promise.race([body(under_test), stuck]);
       assert.deepEqual(under_test.escaped, [], "requests left the page");
       assert.deepEqual(under_test.page_errors, [], "the page reported errors");
       console.log(`ok - ${name}`);
@@ -250,6 +257,7 @@ export async function run(files) {
       console.log(`not ok - ${name}\n  ${String(error && error.stack || error).replace(/\n/g, "\n  ")}`);
       if (process.env.BRINDLOW_PAGE_TEST_SHOTS) await page.screenshot({ path: path.join(process.env.BRINDLOW_PAGE_TEST_SHOTS, name.replace(/\W+/g, "_") + ".png") }).catch(() => {});
     } finally {
+      clearTimeout(watchdog);
       await context.close();
     }
   }

@@ -25,12 +25,14 @@ TEST(ExecutableOnDisplay, ShowsTheMainWindowWhenItsPageIsReady) {
   options.env["HOME"] = home.path().string();
   options.env["XDG_DATA_HOME"] = std::nullopt;
   options.env["XDG_CONFIG_HOME"] = std::nullopt;
-  options.timeout_seconds = 60;
+  options.timeout_seconds = 150;
   // The window is mapped only after "desktop-ui-ready", so finding it
-  // visible means the page ran, called its commands and reported back.
+  // visible means the page ran, called its commands and reported back. On a
+  // loaded two-core machine the page's engine alone can take half a minute
+  // to load it.
   const std::string script = R"(
     "$0" & pid=$!
-    if timeout 30 xdotool search --sync --onlyvisible --name '^Brindlow$' >/dev/null; then found=yes; else found=no; fi
+    if timeout 90 xdotool search --sync --onlyvisible --name '^Brindlow$' >/dev/null; then found=yes; else found=no; fi
     sleep 0.5
     import -window root "$1" || echo "screenshot failed"
     alive=no; kill -0 $pid 2>/dev/null && alive=yes

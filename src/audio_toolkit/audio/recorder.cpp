@@ -182,9 +182,15 @@ class Consumer {
   // False on Shutdown.
   bool carry_out(Cmd cmd) {
     switch (cmd.tag) {
-      case Cmd::Tag::Start: start(); return true;
+      // A start or stop changes the stream's pace before the next command
+      // is answered, so whoever waited on one finds the stream as it left it.
+      case Cmd::Tag::Start:
+        start();
+        update_live();
+        return true;
       case Cmd::Tag::Stop: {
         recording_ = false;
+        update_live();
         while (auto chunk = samples_.try_recv()) {
           if (chunk->empty())
             wake_pending_.store(false, std::memory_order_release);
