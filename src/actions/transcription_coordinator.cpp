@@ -109,13 +109,18 @@ struct TranscriptionCoordinator::Shared {
     LOG.debug("Action {} selected during recording", key);
   }
 
-  void run(const shell::AppHandle& app) {
+  // Holds the shell weakly: the shell owns the coordinator, whose end closes
+  // the channel, so a strong handle here would keep both alive for good and
+  // leave this thread waiting while the process runs its exit handlers.
+  void run(const std::weak_ptr<shell::Shell>& weak) {
     for (;;) {
       std::optional<Command> command = channel.recv();
-      if (!command) {
+      auto shell = command ? weak.lock() : nullptr;
+      if (!shell) {
         LOG.debug("Transcription coordinator exited");
         return;
       }
+      const shell::AppHandle app(std::move(shell));
       // One bad input must not end the only consumer of dictation inputs.
       run_catching_panic([&] {
         if (auto* input = std::get_if<InputCommand>(&*command)) {
@@ -151,7 +156,7 @@ std::shared_ptr<TranscriptionCoordinator> TranscriptionCoordinator::create(shell
   }
   shared->routing = std::move(routing);
   try {
-    std::thread([shared, app = std::move(app)] { shared->run(app); }).detach();
+    std::thread([shared, weak = app.downgrade()] { shared->run(weak); }).detach();
   } catch (const std::system_error&) {
     panic("failed to spawn thread");
   }

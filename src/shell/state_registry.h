@@ -38,6 +38,16 @@ class StateRegistry {
     return states_.count(std::type_index(typeid(T))) != 0;
   }
 
+  // Lets go of every object, for a shell that will run no more. They are
+  // destroyed outside the lock, as their ends may look others up.
+  void clear() {
+    std::unordered_map<std::type_index, std::shared_ptr<void>> gone;
+    {
+      std::lock_guard lock(mutex_);
+      gone.swap(states_);
+    }
+  }
+
  private:
   mutable std::mutex mutex_;
   std::unordered_map<std::type_index, std::shared_ptr<void>> states_;

@@ -120,6 +120,7 @@ struct DictationApp {
     // The coordinator thread logs its end; it must not outlive the capture.
     coordinator()->close();
     testing::wait_for([&] { return logs.contains("Transcription coordinator exited"); });
+    lib::end_app(*fake);
   }
 
   std::shared_ptr<TranscriptionCoordinator> coordinator() const { return app.try_state<TranscriptionCoordinator>(); }

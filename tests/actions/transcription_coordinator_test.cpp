@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <deque>
 
 #include "actions/dictation_seams.h"
@@ -188,6 +189,31 @@ TEST(CoordinatorThread, AChannelClosedRefusesInputsWithAWarning) {
   rig.coordinator->send_input("transcribe", "UI", true, false);
   rig.coordinator->select_action(1);
   EXPECT_EQ(rig.count("Transcription coordinator channel closed"), 2u);
+}
+
+// The shell owns its coordinator, as setup registers it: once the last
+// handle to the shell goes, both go and the thread ends, instead of the
+// thread keeping the shell alive and waiting on through the program's exit.
+TEST(CoordinatorThread, EndsWithTheShellThatOwnsIt) {
+  testing::LogCapture logs;
+  auto fake = std::make_shared<shell::fake::FakeShell>();
+  std::weak_ptr<shell::fake::FakeShell> watched = fake;
+  std::atomic<int> starts{0};
+  CoordinatorRouting routing;
+  routing.start = [&](const shell::AppHandle&, const std::string&, const std::string&) { ++starts; };
+  routing.stop = [](const shell::AppHandle&, const std::string&, const std::string&) {};
+  {
+    shell::AppHandle app(fake);
+    auto clock = std::make_shared<ScriptedPressClock>();
+    clock->push(0ms);
+    auto coordinator = TranscriptionCoordinator::create(app, clock, routing);
+    ASSERT_TRUE(app.manage(coordinator));
+    coordinator->send_input("transcribe", "ctrl+space", true, false);
+    ASSERT_TRUE(testing::wait_for([&] { return starts.load() == 1; })) << "an input is still handled";
+  }
+  fake.reset();
+  EXPECT_TRUE(testing::wait_for([&] { return watched.expired(); })) << "the thread keeps the shell alive";
+  EXPECT_TRUE(testing::wait_for([&] { return logs.contains("Transcription coordinator exited"); }));
 }
 
 TEST(CoordinatorOperation, StaleIdsChangeNothing) {

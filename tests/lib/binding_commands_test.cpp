@@ -16,6 +16,11 @@ class BindingRows : public ::testing::Test {
     EXPECT_TRUE(setup_app(app, SetupFlags{}, env).is_ok());
     fake->set_command_handler([this](shell::CommandCall&& call) { return dispatcher.invoke_handler(std::move(call)); });
   }
+  ~BindingRows() override {
+    fake->set_command_handler(nullptr);
+    runtime.shutdown();
+    end_app(*fake);
+  }
 
   std::string answer(const std::string& name, nlohmann::json payload) {
     auto answered = fake->call_command(name, std::move(payload));

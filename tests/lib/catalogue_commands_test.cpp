@@ -299,6 +299,7 @@ class DescribedAnswers : public ::testing::Test {
   ~DescribedAnswers() override {
     fake->set_command_handler(nullptr);
     runtime.shutdown();
+    end_app(*fake);
   }
 
   // Where the answer of `name` departs from its description; a refused

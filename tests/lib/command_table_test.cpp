@@ -135,6 +135,10 @@ TEST(CommandTable, BodiesThatDisagreeWithTheirRowAreReportedAndNotServed) {
 class ServedRows : public ::testing::Test {
  protected:
   ServedRows() { EXPECT_TRUE(setup_app(app, SetupFlags{}, env).is_ok()); }
+  ~ServedRows() override {
+    runtime.shutdown();
+    end_app(*fake);
+  }
 
   CommandAnswer call(const std::string& name, nlohmann::json payload, const std::string& window) {
     shell::CommandCall c;

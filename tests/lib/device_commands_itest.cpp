@@ -58,6 +58,7 @@ struct PulseDeviceRig {
     fake->set_command_handler(nullptr);
     runtime->shutdown();
     if (auto recorder = this->recorder()) recorder->stop_microphone_stream();
+    end_app(*fake);
   }
   std::string call(const std::string& name, CallJson args = CallJson::object()) {
     auto answer = fake->call_command(name, std::move(args), "main", std::chrono::seconds(20));

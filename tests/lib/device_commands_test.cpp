@@ -105,6 +105,7 @@ struct DeviceRig {
     runtime->shutdown();
     if (auto recorder = this->recorder()) recorder->stop_microphone_stream();
     if (auto coordinator = this->coordinator()) coordinator->close();
+    end_app(*fake);
   }
 
   // The JSON answer, or "error: " and the message.

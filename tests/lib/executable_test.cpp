@@ -1,5 +1,9 @@
 // The built program, started as a user starts it, with a home of its own.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
 
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
@@ -25,6 +29,17 @@ ProcessOptions isolated(const TempDir& home) {
   return options;
 }
 
+// A start on a session bus of its own. On the bus of the run another test's
+// program, or a second run's, may hold the application's name at that
+// moment: the start would hand itself to that program, or fail on its
+// missing reply, instead of reaching the steps this test looks at.
+constexpr const char* PRIVATE_BUS = "/usr/bin/dbus-run-session";
+
+std::vector<std::string> on_own_bus(std::vector<std::string> argv) {
+  argv.insert(argv.begin(), {PRIVATE_BUS, "--"});
+  return argv;
+}
+
 TEST(Executable, HelpPrintsTheOptionsAndExitsZero) {
   TempDir home;
   auto result = run_process({BRINDLOW_EXECUTABLE, "--help"}, isolated(home));
@@ -36,23 +51,24 @@ TEST(Executable, HelpPrintsTheOptionsAndExitsZero) {
 }
 
 TEST(Executable, ConsoleFilterAndLogFileFollowTheirOwnRules) {
+  if (::access(PRIVATE_BUS, X_OK) != 0) GTEST_SKIP() << "needs " << PRIVATE_BUS << " for a session bus of its own";
   TempDir home;
   const auto logs = home / ".local/share/com.brindlow.desktop/logs";
 
-  auto plain = run_process({BRINDLOW_EXECUTABLE}, isolated(home));
+  auto plain = run_process(on_own_bus({BRINDLOW_EXECUTABLE}), isolated(home));
   EXPECT_EQ(plain.exit_code, 1) << "a shell that could not be built is a failure";
   EXPECT_NE(plain.out.find("][brindlow_app_lib][INFO] [startup] ORT_DYLIB_PATH resolved to bundled runtime at "),
             std::string::npos) << plain.out;
 
   ProcessOptions quiet = isolated(home);
   quiet.env["BRINDLOW_LOG"] = "warn";
-  auto warned = run_process({BRINDLOW_EXECUTABLE}, quiet);
+  auto warned = run_process(on_own_bus({BRINDLOW_EXECUTABLE}), quiet);
   EXPECT_EQ(warned.out.find("[INFO]"), std::string::npos) << warned.out;
   EXPECT_NE(warned.out.find("[ERROR]"), std::string::npos) << warned.out;
 
   ProcessOptions invalid = isolated(home);
   invalid.env["BRINDLOW_LOG"] = "brindlow_app_lib=shouty";
-  auto fallback = run_process({BRINDLOW_EXECUTABLE}, invalid);
+  auto fallback = run_process(on_own_bus({BRINDLOW_EXECUTABLE}), invalid);
   EXPECT_NE(fallback.out.find("[WARN] Ignoring invalid BRINDLOW_LOG value 'brindlow_app_lib=shouty': "),
             std::string::npos) << fallback.out;
   EXPECT_NE(fallback.out.find("[INFO]"), std::string::npos);

@@ -40,6 +40,7 @@ struct NotesRig {
   ~NotesRig() {
     fake->set_command_handler(nullptr);
     runtime->shutdown();
+    end_app(*fake);
   }
   std::string call(const std::string& name, NotesCallJson args = NotesCallJson::object()) {
     auto answer = fake->call_command(name, std::move(args), "main", std::chrono::seconds(10));

@@ -47,6 +47,7 @@ struct PersonalRig {
   ~PersonalRig() {
     fake->set_command_handler(nullptr);
     runtime->shutdown();
+    end_app(*fake);
   }
   // The JSON answer, or "error: " and the message.
   std::string call(const std::string& name, CallJson args = CallJson::object()) {

@@ -7,9 +7,23 @@
 #include "lib/setup.h"
 #include "os/fake/fake_audio_host.h"
 #include "settings/defaults.h"
+#include "shell/shell.h"
 #include "support/temp_dir.h"
 
 namespace brindlow::lib {
+
+// Ends what setup started on `shell`, after the test's own runtime has shut
+// down. The shell owns the managers and they hold the shell, so nothing else
+// ends them: their workers (the idle watcher, the glossary's clipboard
+// watcher, the stream watcher) would run on through the rest of the program
+// and meet its exit handlers.
+inline void end_app(shell::Shell& shell) { shell.state().clear(); }
+
+// Ends the app on `shell` when it goes out of scope.
+struct EndsApp {
+  shell::Shell& shell;
+  ~EndsApp() { end_app(shell); }
+};
 
 inline SetupEnvironment test_setup_environment(const std::filesystem::path& root,
                                                settings::AppSettings initial = settings::get_default_settings()) {

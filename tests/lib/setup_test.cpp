@@ -62,6 +62,7 @@ struct SetupRun {
   SetupRun() {
     env.on_registered = [this](std::string_view name) { registered.emplace_back(name); };
   }
+  ~SetupRun() { end_app(*fake); }
   Result<void> run(SetupFlags flags = {}) { return setup_app(app, flags, env); }
 };
 
@@ -270,6 +271,7 @@ TEST_F(SetupStep, ThroughTheShellConfigAFailureIsTheSetupsErrorAndNoWindowIsMade
   fs::create_directories(env.paths.data_dir / "history.db");
   shell::ShellConfig config = desktop_shell_config(cli::CliArgs{}, env);
   auto fake = std::make_shared<shell::fake::FakeShell>();
+  EndsApp ends{*fake};
   auto outcome = config.setup(shell::AppHandle(fake));
   ASSERT_TRUE(outcome.is_err());
   EXPECT_EQ(outcome.error().rfind("Failed to initialize history manager: ", 0), 0u);
@@ -437,6 +439,7 @@ TEST_F(SetupStep, TheTrayIconDecidesWhetherAHiddenStartStaysLean) {
     settings::AppSettings initial = settings::get_default_settings();
     initial.show_tray_icon = c.show_tray_icon;
     auto fake = std::make_shared<shell::fake::FakeShell>();
+    EndsApp ends{*fake};
     shell::AppHandle app(fake);
     SetupEnvironment env = test_setup_environment(dir.path(), initial);
     if (c.break_pictures) env.paths.resource_dir = dir.path() / "no-resources";
