@@ -11,6 +11,7 @@
 #include "security/secret_store.h"
 #include "settings/persistence.h"
 #include "shell/fake/fake_shell.h"
+#include "lib/listed_command.h"
 #include "support/fake_clock.h"
 #include "support/temp_dir.h"
 
@@ -35,17 +36,8 @@ struct CredentialRig {
   }
   shell::CommandAnswer run(const std::string& name, nlohmann::json payload = nlohmann::json::object(),
                            const std::string& window = "main") {
-    shell::CommandAnswer answer;
-    for (auto& entry : entries_of(commands::account::declarations(), paths)) {
-      if (entry.name != name) continue;
-      shell::CommandCall call;
-      call.name = name;
-      call.payload = std::move(payload);
-      call.window_label = window;
-      call.reply = shell::CommandReply([&answer](shell::CommandAnswer a) { answer = std::move(a); });
-      entry.run(call, app);
-    }
-    return answer;
+    return testing::run_listed_command(entries_of(commands::account::declarations(), paths), name, std::move(payload),
+                                       app, window);
   }
 };
 

@@ -8,6 +8,7 @@
 #include "os/fake/memory_secret_store.h"
 #include "settings/persistence.h"
 #include "shell/fake/fake_shell.h"
+#include "lib/listed_command.h"
 #include "support/fake_clock.h"
 #include "support/temp_dir.h"
 
@@ -34,17 +35,7 @@ class PostProcessingEntriesTest : public ::testing::Test {
   }
 
   shell::CommandAnswer run(const std::string& name, nlohmann::json payload, const std::string& window = "main") {
-    shell::CommandAnswer answer;
-    for (auto& entry : entries()) {
-      if (entry.name != name) continue;
-      shell::CommandCall call;
-      call.name = name;
-      call.payload = std::move(payload);
-      call.window_label = window;
-      call.reply = shell::CommandReply([&answer](shell::CommandAnswer a) { answer = std::move(a); });
-      entry.run(call, app);
-    }
-    return answer;
+    return testing::run_listed_command(entries(), name, std::move(payload), app, window);
   }
 
   testing::TempDir dir;
