@@ -239,7 +239,16 @@ AudioRecordingManager::~AudioRecordingManager() {
     shared_->stopping = true;
   }
   shared_->events_cv.notify_one();
-  if (watcher_.joinable()) watcher_.join();
+  if (watcher_.joinable()) {
+    // A report of the watcher's can hand its listener the last owner of this
+    // manager; the watcher then ends at its next look at `stopping` without
+    // touching this object again, and cannot be joined from itself.
+    if (watcher_.get_id() == std::this_thread::get_id()) {
+      watcher_.detach();
+    } else {
+      watcher_.join();
+    }
+  }
   std::lock_guard lock(recorder_mutex_);
   recorder_.reset();
 }
@@ -401,43 +410,57 @@ bool AudioRecordingManager::close_lost_stream_locked() {
 }
 
 void AudioRecordingManager::notify_stream_state(std::string_view reason) const {
-  if (deps_.stream_state_changed) deps_.stream_state_changed(reason);
+  // Called through a copy: the listener may release the last owner of this
+  // manager, and with it the listener it was called through.
+  const auto changed = deps_.stream_state_changed;
+  if (changed) changed(reason);
 }
 
 void AudioRecordingManager::watch_stream_events() {
+  // Held here, not through this object: a report may end the manager.
+  const std::shared_ptr<Shared> shared = shared_;
+  const auto ended = [&shared] {
+    std::lock_guard lock(shared->events_mutex);
+    return shared->stopping;
+  };
   for (;;) {
     bool lost = false;
     bool devices = false;
     {
-      std::unique_lock lock(shared_->events_mutex);
-      shared_->events_cv.wait(lock, [&] {
-        return shared_->stopping || shared_->lost_event || shared_->devices_event || shared_->recheck_event;
+      std::unique_lock lock(shared->events_mutex);
+      shared->events_cv.wait(lock, [&] {
+        return shared->stopping || shared->lost_event || shared->devices_event || shared->recheck_event;
       });
-      if (shared_->stopping) return;
-      lost = std::exchange(shared_->lost_event, false);
-      devices = std::exchange(shared_->devices_event, false);
-      shared_->recheck_event = false;
+      if (shared->stopping) return;
+      lost = std::exchange(shared->lost_event, false);
+      devices = std::exchange(shared->devices_event, false);
+      shared->recheck_event = false;
     }
     if (lost) {
       LOG.warn("Microphone stream lost; it is opened again on the current device at the next start or when an "
                "input device comes back");
       notify_stream_state("microphone-stream-lost");
+      if (ended()) return;
     }
     // A recording keeps its lost stream: its stop still answers what was
     // recorded, and the next start opens the stream again.
-    if (shared_->reopen_wanted.load() && !is_recording()) {
+    if (shared->reopen_wanted.load() && !is_recording()) {
       // Leaves last_audio_error alone: a start that failed meanwhile reads it.
       if (auto opened = open_stream(); opened.is_ok()) {
-        if (!shared_->stream_lost.load() && is_stream_open()) {
+        if (!shared->stream_lost.load() && is_stream_open()) {
           LOG.info("Microphone stream reopened on the current input device");
           notify_stream_state("microphone-stream-reopened");
+          if (ended()) return;
           continue;
         }
       } else {
         LOG.debug("Microphone stream not reopened yet: {}", opened.error());
       }
     }
-    if (devices) notify_stream_state("input-devices-changed");
+    if (devices) {
+      notify_stream_state("input-devices-changed");
+      if (ended()) return;
+    }
   }
 }
 

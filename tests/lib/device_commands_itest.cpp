@@ -58,10 +58,7 @@ struct PulseDeviceRig {
     fake->set_command_handler(nullptr);
     runtime->shutdown();
     if (auto recorder = this->recorder()) recorder->stop_microphone_stream();
-    // The app is not ended here: a device the test unplugged leaves the
-    // recording manager's watcher reporting to the warm-up status, which
-    // holds the manager while it reads it, and the registry's release would
-    // then make the watcher the manager's last owner, joining itself.
+    end_app(*fake);
   }
   std::string call(const std::string& name, CallJson args = CallJson::object()) {
     auto answer = fake->call_command(name, std::move(args), "main", std::chrono::seconds(20));
