@@ -27,6 +27,7 @@ export const texts = {
     edit_written: "Written as, for “{from}”",
     dictionary_empty: "The dictionary is empty.",
     dictionary_count: "{count} entries",
+    dictionary_count_one: "1 entry",
     clear_dictionary: "Delete every entry",
     clear_dictionary_question: "Delete the whole dictionary?",
     export: "Export",
@@ -141,6 +142,7 @@ export const texts = {
     edit_written: "Écrit, pour « {from} »",
     dictionary_empty: "Le dictionnaire est vide.",
     dictionary_count: "{count} entrées",
+    dictionary_count_one: "1 entrée",
     clear_dictionary: "Supprimer toutes les entrées",
     clear_dictionary_question: "Supprimer tout le dictionnaire ?",
     export: "Exporter",
@@ -262,7 +264,7 @@ export function mount(root, ctx) {
     const body = h("tbody", {});
     for (const entry of entries) body.append(dictionary_row(entry));
     dictionary_box.append(
-      h("p", { class: "muted" }, t("dictionary_count", { count: entries.length })),
+      h("p", { class: "muted" }, t(entries.length === 1 ? "dictionary_count_one" : "dictionary_count", { count: entries.length })),
       h("table", {}, h("thead", {}, h("tr", {}, h("th", {}, t("heard")), h("th", {}, t("written")), h("th", {}, t("actions")))), body),
       h("div", { class: "actions" }, confirm_button(t("clear_dictionary"), { question: t("clear_dictionary_question"), ...ctx_texts() }, async () => {
         await ctx.invoke("clear_dictionary");
