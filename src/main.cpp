@@ -1,5 +1,6 @@
-// Process entry: the heap set for long texts, the crash record hook, the
-// command line, then the library.
+// Process entry: the dictation signals held before any library starts a
+// thread, the heap set for long texts, the crash record hook, the command
+// line, then the library.
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,20 @@
 #include "lib/run.h"
 #include "lib/signal_listener.h"
 #include "lib/startup_crash.h"
+
+namespace {
+
+// The web engine's allocator starts a thread from its library's initialiser,
+// before `main`; a toggle that reached the process between then and a mask
+// set in `main` found no handler and ended it. The pre-initialisers of the
+// executable run before every library's, so from here on each thread starts
+// with the dictation signals blocked.
+void hold_signals_before_the_libraries(int, char**, char**) { brindlow::lib::hold_dictation_signals(); }
+
+[[gnu::section(".preinit_array"), gnu::used]] void (*const HOLD_SIGNALS)(int, char**, char**) =
+    hold_signals_before_the_libraries;
+
+}  // namespace
 
 int main(int argc, char** argv) {
   brindlow::pad_heap_top_for_long_texts();

@@ -93,12 +93,16 @@ void prepare_process_signals() {
   // An empty value names no signal and would leave the engine on SIGUSR1.
   const char* chosen = std::getenv(JSC_GC_SIGNAL_ENV);
   if (!chosen || !*chosen) ::setenv(JSC_GC_SIGNAL_ENV, std::to_string(jsc_gc_signal()).c_str(), 1);
+  hold_dictation_signals();
+}
+
+void hold_dictation_signals() {
   const sigset_t blocked = dictation_signals();
   ::pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
-  // A library's own thread started before `main` (the JavaScript engine's
-  // allocator starts one) keeps an open mask: a signal the system hands it
-  // lands in the pipe, to wait there for the listener like a blocked one.
-  // Should this fail, the listener's start tries again and reports it.
+  // A thread that runs with an open mask all the same (one a library
+  // started before this ran) hands a signal to the pipe, where it waits for
+  // the listener like a blocked one. Should this fail, the listener's start
+  // tries again and reports it.
   (void)install_signal_pipe();
 }
 

@@ -21,16 +21,19 @@ inline constexpr const char* JSC_GC_SIGNAL_ENV = "JSC_SIGNAL_FOR_GC";
 // one: SIGRTMIN + 6 (40 with glibc), which nothing else here uses.
 int jsc_gc_signal();
 
-// The process's first step, before any thread exists (threads inherit the
-// mask) and before any WebKit code runs:
+// The process's first step, before any WebKit code runs:
 // - WebKit's engine suspends threads with SIGUSR1 unless told otherwise, and
 //   that is a dictation toggle here: it is given `jsc_gc_signal()` through
 //   JSC_SIGNAL_FOR_GC, unless the environment already names one there.
 // - SIGUSR1 and SIGUSR2 are blocked, and their handlers installed, so one
 //   that arrives during start-up waits for the listener instead of ending
 //   the process. Programs the process starts get an empty mask back
-//   (common/child_signals.h).
+//   (common/child_signals.h). `hold_dictation_signals` alone does this;
+//   the executable calls it before the libraries' initialisers, some of
+//   which start threads (threads inherit the mask), and before the C
+//   library's own, which resets the environment a setting made then.
 void prepare_process_signals();
+void hold_dictation_signals();
 
 // Installs the handlers and starts the reading thread, which takes the
 // signals blocked by `prepare_process_signals` (one that waited meanwhile

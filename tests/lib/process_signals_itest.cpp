@@ -42,6 +42,25 @@ echo "early=$early ok=$ok status=$status"
   EXPECT_NE(result.out.find("early=yes ok=yes status=143"), std::string::npos) << program.diagnostics(result);
 }
 
+// Earlier still: the signal reaches the process while its libraries load,
+// when one of them has already started a thread of its own. Unheld, it
+// ended the process before `main`.
+TEST(ProcessSignals, ASignalWhileTheLibrariesLoadWaitsForTheListener) {
+  if (needs_desktop()) GTEST_SKIP() << "needs the X display and sound server of scripts/test-env";
+  const std::string injector = std::string(BRINDLOW_BINARY_DIR) + "/tests/libbrindlow_fault_injector.so";
+  ProgramRun program;
+  const std::string script = R"SH(
+LD_PRELOAD="$2" BRINDLOW_SIGNAL_AT_LOAD=12 "$exe" --start-hidden --debug >/dev/null 2>&1 & pid=$!
+ok=yes
+wait_line "Received SIGUSR2 (12)" $pid || ok=no
+wait_line "[coordinator] begin_preparing op=1 binding=transcribe" $pid || ok=no
+kill -TERM $pid 2>/dev/null; wait $pid; status=$?
+echo "ok=$ok status=$status"
+)SH";
+  auto result = program.run(script, 150, {injector});
+  EXPECT_NE(result.out.find("ok=yes status=143"), std::string::npos) << program.diagnostics(result);
+}
+
 // With the collector running all the time the engine suspends its threads
 // without pause; were that SIGUSR1, each suspension would reach the
 // listener as a toggle and the collector would wait for good.

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
@@ -13,11 +14,16 @@ namespace brindlow::testing {
 
 // What every script starts with: the program's path and log, a bounded wait
 // for a log line (up to 60 s, one look every 0.1 s; "missing: TEXT" and a
-// failure when it never came) and a count of the lines holding a text.
+// failure when it never came; given a process id, the wait also ends when
+// that process has) and a count of the lines holding a text.
 inline constexpr const char* PROGRAM_SCRIPT_PRELUDE = R"SH(
 exe="$0"; log="$1"
 wait_line() {
-  for _ in $(seq 1 600); do grep -qF -- "$1" "$log" 2>/dev/null && return 0; sleep 0.1; done
+  for _ in $(seq 1 600); do
+    grep -qF -- "$1" "$log" 2>/dev/null && return 0
+    if [ -n "$2" ] && ! kill -0 "$2" 2>/dev/null; then echo "missing: $1 (process $2 ended)"; return 1; fi
+    sleep 0.1
+  done
   echo "missing: $1"; return 1
 }
 count_lines() { grep -cF -- "$1" "$log" 2>/dev/null || true; }
@@ -27,16 +33,19 @@ struct ProgramRun {
   TempDir home;
   std::filesystem::path log = home.path() / ".local/share/com.brindlow.desktop/logs/brindlow.log";
 
-  // Runs `script` (after the prelude) with /bin/sh, $exe being the program.
-  ProcessResult run(const std::string& script, int timeout_seconds) const {
+  // Runs `script` (after the prelude) with /bin/sh, $exe being the program;
+  // `extra` follows as $2, $3 and on.
+  ProcessResult run(const std::string& script, int timeout_seconds,
+                    const std::vector<std::string>& extra = {}) const {
     ProcessOptions options;
     options.env["HOME"] = home.path().string();
     options.env["XDG_DATA_HOME"] = std::nullopt;
     options.env["XDG_CONFIG_HOME"] = std::nullopt;
     options.timeout_seconds = timeout_seconds;
-    return run_process({"/bin/sh", "-c", std::string(PROGRAM_SCRIPT_PRELUDE) + script, BRINDLOW_EXECUTABLE,
-                        log.string()},
-                       options);
+    std::vector<std::string> command{"/bin/sh", "-c", std::string(PROGRAM_SCRIPT_PRELUDE) + script,
+                                     BRINDLOW_EXECUTABLE, log.string()};
+    command.insert(command.end(), extra.begin(), extra.end());
+    return run_process(command, options);
   }
   // Both streams and the program's log, for a failure's message.
   std::string diagnostics(const ProcessResult& result) const {
