@@ -2,6 +2,10 @@
 
 namespace brindlow::lib {
 
+catalogue::ResultDescription fallible_unit(catalogue::TypeRegistry&) {
+  return catalogue::fallible(catalogue::unit_type());
+}
+
 namespace declaration_detail {
 
 ResultDescriber settled_result(std::string_view name, ResultDescriber from_head, ResultDescriber derived) {

@@ -34,6 +34,9 @@ namespace brindlow::lib {
 
 using ResultDescriber = catalogue::ResultDescription (*)(catalogue::TypeRegistry& registry);
 
+// Nothing, or an error: what a body answering Result<void> says.
+catalogue::ResultDescription fallible_unit(catalogue::TypeRegistry& registry);
+
 // What precedes the body in a declaration.
 struct CommandHead {
   std::string_view name;
@@ -155,7 +158,7 @@ constexpr ResultDescriber derived_result() {
   if constexpr (std::is_void_v<R>) {
     return [](catalogue::TypeRegistry&) { return catalogue::no_result(); };
   } else if constexpr (std::is_same_v<R, Result<void>>) {
-    return [](catalogue::TypeRegistry&) { return catalogue::fallible(catalogue::unit_type()); };
+    return fallible_unit;
   } else if constexpr (detail::IsResult<R>::value) {
     using T = std::decay_t<decltype(std::declval<R&>().value())>;
     if constexpr (Describe<T>::KNOWN) {

@@ -6,6 +6,7 @@
 #include "commands/learning/dictionary.h"
 #include "commands/learning/snippets.h"
 #include "common/logging/log.h"
+#include "lib/app_settings_hooks.h"
 #include "lib/command_declaration.h"
 #include "lib/settings_access.h"
 #include "commands/settings/settings_file.h"
@@ -69,9 +70,9 @@ Result<void> edit_settings(const shell::AppHandle& app, const std::function<Resu
 }
 
 Result<AppSettings> read_settings(const shell::AppHandle& app) {
-  if (auto store = app.try_state<settings::SettingsStore>()) return store->get_settings();
-  if (auto access = app.try_state<SettingsAccess>()) return access->read();
-  return err(settings_record::SETTINGS_STORE_MISSING_MESSAGE);
+  auto hooks = lib::app_settings_hooks(app);
+  if (hooks.is_err()) return std::move(hooks).take_error();
+  return hooks->read();
 }
 
 // Edits one list of the record with a body that may fail.
