@@ -103,18 +103,7 @@ class Consumer {
         wake_pending_.store(false, std::memory_order_release);
         chunk = samples_.try_recv();
       }
-      if (chunk && !chunk->empty()) {
-        if (live_) {
-          if (auto levels = visualiser_.feed(*chunk)) {
-            if (c_.level_cb) c_.level_cb(*levels);
-          }
-        }
-        if (!(c_.paused && c_.paused->load(std::memory_order_relaxed))) {
-          resampler_.push(*chunk, per_frame_);
-          cap_recording();
-        }
-        disconnect_reported_ = false;
-      }
+      if (chunk && !chunk->empty()) take(*chunk);
       if (!chunk && samples_.is_closed() && !disconnect_reported_) {
         LOG.error("Audio sample stream disconnected");
         disconnect_reported_ = true;
@@ -127,6 +116,19 @@ class Consumer {
   }
 
  private:
+  void take(const std::vector<float>& chunk) {
+    if (live_) {
+      if (auto levels = visualiser_.feed(chunk)) {
+        if (c_.level_cb) c_.level_cb(*levels);
+      }
+    }
+    if (!(c_.paused && c_.paused->load(std::memory_order_relaxed))) {
+      resampler_.push(chunk, per_frame_);
+      cap_recording();
+    }
+    disconnect_reported_ = false;
+  }
+
   // An idle stream costs a wake-up per large block and no level meter.
   void update_live() {
     const bool live = !c_.levels_watched || recording_ || c_.levels_watched->load(std::memory_order_relaxed);
@@ -204,6 +206,15 @@ class Consumer {
         return true;
       }
       case Cmd::Tag::Snapshot:
+        // Samples and commands come by two queues: what arrived before the
+        // ask belongs in the answer.
+        update_live();
+        while (auto chunk = samples_.try_recv()) {
+          if (chunk->empty())
+            wake_pending_.store(false, std::memory_order_release);
+          else
+            take(*chunk);
+        }
         cmd.reply.send(recorded_.copy());
         return true;
       case Cmd::Tag::View:

@@ -6,8 +6,8 @@
 // starts with what was said just before the shortcut; while recording every
 // frame passes through the voice-activity detector and only what it keeps
 // is recorded (at most the newest 300 s). The owner drives the worker with
-// commands: start, stop (answers the samples), snapshot (answers a copy),
-// shutdown.
+// commands: start, stop (answers the samples), snapshot (answers a copy of
+// everything delivered before it was asked), shutdown.
 //
 // Threads: the owner calls open/start/stop/snapshot/close one at a time
 // (they are not safe to call concurrently on one recorder). The worker owns
