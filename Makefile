@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all bootstrap configure build app run test bench build-cost clean
+.PHONY: all bootstrap configure build app run test test-programs bench build-cost clean
 
 all: build
 
@@ -31,8 +31,15 @@ run: app
 	fi
 
 # Every test, with the display, microphone and keyring the integration tests use.
-test: build
+# Two runs at once in one tree take turns to install, build and list the
+# tests (ctest lists a rebuilt program's tests as it starts, and two lists
+# written at once lose or double tests); the tests then run side by side.
+test:
+	@flock $(BUILD_DIR).lock $(MAKE) --no-print-directory test-programs
 	@scripts/test-env ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --timeout 600
+
+test-programs: build
+	@ctest --test-dir $(BUILD_DIR) -N >/dev/null
 
 bench: build
 	@cmake --build $(BUILD_DIR) --target benchmarks -j $(JOBS)

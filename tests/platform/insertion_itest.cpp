@@ -15,6 +15,7 @@
 #include "platform/clipboard.h"
 #include "platform/insertion_dispatch.h"
 #include "support/subprocess.h"
+#include "support/wait.h"
 
 extern char** environ;
 
@@ -159,8 +160,12 @@ std::string xclip_read(const std::string& target = "UTF8_STRING") {
 
 void xclip_write(const std::string& text) {
   // xclip stays in the background to serve the selection; its streams go
-  // to /dev/null so the run returns at once.
+  // to /dev/null so the run returns at once. It takes the selection a
+  // moment later, and a paste in between would be overwritten by it: the
+  // clipboard is ours again only once it reads back.
   testing::run_process({"/bin/sh", "-c", "printf %s \"$1\" | xclip -selection clipboard -i >/dev/null 2>&1", "sh", text});
+  EXPECT_TRUE(testing::wait_for([&] { return xclip_read() == text; }, std::chrono::seconds(60)))
+      << "xclip never served \"" << text << "\"";
 }
 
 class DesktopPaste : public ::testing::Test {

@@ -37,6 +37,10 @@ bool have_display() { return std::getenv("BRINDLOW_TEST_DISPLAY") != nullptr; }
 
 using testing_loop::Ticker;
 
+// How long a test's page may take, its load included: a loaded machine
+// takes tens of seconds to start a web process.
+constexpr std::chrono::seconds PAGE_BOUND{120};
+
 ShellConfig test_config() {
   ShellConfig config;
   config.assets = lib::embedded_pages();
@@ -103,7 +107,7 @@ TEST(GtkShell, AnEmbeddedPageCallsACommandAndHearsTheCore) {
     app.listen(name, [&seen](const FrontendEvent& event) { seen.add(event); });
   }
   testing::Artifact shot("shell-bridge-window.png");
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const auto deadline = std::chrono::steady_clock::now() + PAGE_BOUND;
   bool finished = false;
   std::optional<std::chrono::steady_clock::time_point> done_at;
   Ticker ticker(app, [&] {
@@ -169,7 +173,7 @@ TEST(GtkShell, PagesFromElsewhereOrInStrangeWindowsReachNoCommand) {
 
   std::optional<std::string> foreign_title;
   std::optional<std::string> stranger_title;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const auto deadline = std::chrono::steady_clock::now() + PAGE_BOUND;
   std::optional<std::chrono::steady_clock::time_point> settled_at;
   bool started = false;
   bool finished = false;
@@ -203,6 +207,38 @@ TEST(GtkShell, PagesFromElsewhereOrInStrangeWindowsReachNoCommand) {
   EXPECT_EQ(stranger_title.value_or(""), "bridge loaded") << "its calls stay unanswered";
   EXPECT_EQ(handler_calls, 0);
   EXPECT_EQ(events, 0);
+}
+
+// Tests build one shell after another in a process: what the first queued
+// and never ran (a task posted from another thread, its set-up) must not
+// run in the second's loop, where all it refers to is gone.
+TEST(GtkShell, WhatALoopNeverReachedDoesNotRunInTheNextShellsLoop) {
+  if (!have_display()) GTEST_SKIP() << "needs the X display of scripts/test-env";
+  std::atomic<bool> late_task_ran{false};
+  std::atomic<bool> first_setup_ran{false};
+  {
+    ShellConfig config = test_config();
+    config.setup = [&](const AppHandle&) -> Result<void> {
+      first_setup_ran = true;
+      return ok();
+    };
+    auto built = gtk::build_gtk_shell(std::move(config));
+    ASSERT_TRUE(built.is_ok()) << built.error();
+    auto first = built.value();
+    first->exit(0);  // asked for before the loop: it ends without a turn
+    std::thread([&] { (void)first->run_on_main_thread([&] { late_task_ran = true; }); }).join();
+    EXPECT_EQ(first->run(), 0);
+  }
+  ShellConfig config = test_config();
+  config.setup = [](const AppHandle& app) -> Result<void> {
+    app->exit(0);
+    return ok();
+  };
+  auto second = gtk::build_gtk_shell(std::move(config));
+  ASSERT_TRUE(second.is_ok()) << second.error();
+  EXPECT_EQ(second.value()->run(), 0);
+  EXPECT_FALSE(late_task_ran) << "the first shell's task ran in the second's loop";
+  EXPECT_FALSE(first_setup_ran) << "the first shell's set-up ran in the second's loop";
 }
 
 }  // namespace
@@ -273,7 +309,7 @@ TEST(GtkShell, AClickedExternalLinkOpensOutsideAndThePageStays) {
   auto gtk = built.value();
   AppHandle app(gtk);
 
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const auto deadline = std::chrono::steady_clock::now() + PAGE_BOUND;
   std::optional<std::chrono::steady_clock::time_point> clicked_at;
   int ticks_since_click = 0;
   bool finished = false;

@@ -149,6 +149,7 @@ struct GtkShell::Impl : std::enable_shared_from_this<GtkShell::Impl> {
   GMainLoop* loop = nullptr;
   std::atomic<bool> loop_ended{false};
   std::atomic<bool> exiting{false};
+  guint setup_source = 0;     // main thread: the queued set-up, until it runs
   bool tearing_down = false;  // main thread: windows closing with the shell
   int exit_code = 0;
   int ending_signal = 0;  // SIGTERM or SIGINT that ended the loop, else 0
@@ -171,12 +172,20 @@ struct GtkShell::Impl : std::enable_shared_from_this<GtkShell::Impl> {
 
 namespace {
 
+// A task holds its shell's end-of-loop flag, which lives as long as the
+// shell does.
 struct PostedTask {
+  std::weak_ptr<const std::atomic<bool>> loop_ended;
   std::function<void()> fn;
 };
 
 gboolean run_posted(gpointer data) {
   auto* task = static_cast<PostedTask*>(data);
+  // Tasks wait in the process's default context: one its own loop did not
+  // reach before it ended would run in the next shell's loop (tests build
+  // several in one process), with what it refers to long gone.
+  auto ended = task->loop_ended.lock();
+  if (!ended || ended->load()) return G_SOURCE_REMOVE;
   if (!run_catching_panic(task->fn)) LOG.error("[shell] a main-thread task panicked");
   return G_SOURCE_REMOVE;
 }
@@ -191,7 +200,15 @@ Result<void> GtkShell::Impl::post(std::function<void()> task) {
     task();
     return ok();
   }
-  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_posted, new PostedTask{std::move(task)}, free_posted);
+  // Always queued for the loop: an invoke would run the task at once on
+  // this thread whenever no loop holds the context (before the run, after
+  // it), away from the thread that owns the windows.
+  std::shared_ptr<const std::atomic<bool>> ended(shared_from_this(), &loop_ended);
+  GSource* source = g_idle_source_new();
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_set_callback(source, run_posted, new PostedTask{ended, std::move(task)}, free_posted);
+  g_source_attach(source, nullptr);
+  g_source_unref(source);
   return ok();
 }
 
@@ -402,6 +419,7 @@ void on_theme_notify(GObject*, GParamSpec*, gpointer data) {
 
 gboolean on_setup_idle(gpointer data) {
   auto* impl = static_cast<GtkShell::Impl*>(data);
+  impl->setup_source = 0;
   AppHandle app = impl->app();
   if (impl->config.setup) {
     Result<void> setup = ok();
@@ -797,7 +815,7 @@ void GtkShell::set_command_handler(CommandHandler handler) {
 int GtkShell::run() {
   if (!is_main_thread()) panic("the shell's loop must run on the thread that built it");
   impl_->loop = g_main_loop_new(nullptr, FALSE);
-  g_idle_add(on_setup_idle, impl_.get());
+  impl_->setup_source = g_idle_add(on_setup_idle, impl_.get());
   // A termination signal takes the same road as a quit, so the exit steps
   // (undoing the output mute, resuming paused players) run; the caller then
   // ends the process by the signal.
@@ -817,6 +835,10 @@ int GtkShell::run() {
   // An exit asked for before the loop started ends it as soon as it runs.
   if (!impl_->exiting) g_main_loop_run(impl_->loop);
   impl_->loop_ended = true;
+  // A loop that ended before its first turn leaves the set-up queued in the
+  // process's context, pointing at this shell.
+  if (impl_->setup_source) g_source_remove(impl_->setup_source);
+  impl_->setup_source = 0;
   if (impl_->setup_failure) panic("Failed to setup app: " + *impl_->setup_failure);
   return impl_->exit_code;
 }
