@@ -168,7 +168,10 @@ TEST_F(PulseDeviceCommands, AMicrophoneUnpluggedAndPluggedInAgainRecordsAgain) {
   ASSERT_TRUE(sink->loaded());
   ASSERT_TRUE(testing::wait_for([&] { return rig.recorder()->is_stream_open(); }, std::chrono::seconds(20)))
       << "the server's notice did not bring the stream back";
-  EXPECT_TRUE(rig.logs.contains("Microphone stream reopened on the current input device"));
+  // The watcher says so once it has seen the stream open, a moment later.
+  EXPECT_TRUE(testing::wait_for(
+      [&] { return rig.logs.contains("Microphone stream reopened on the current input device"); }))
+      << "the reopening was not logged";
   auto again = dictate();
   ASSERT_TRUE(again.has_value()) << rig.recorder()->last_audio_error().value_or("");
   EXPECT_GT(rms(*again), 0.05) << "the returned microphone was not recorded";

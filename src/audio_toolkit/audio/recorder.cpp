@@ -129,6 +129,17 @@ class Consumer {
     disconnect_reported_ = false;
   }
 
+  // Hands every queued chunk to `use`; a queued wake-up is only consumed.
+  template <class Use>
+  void take_queued(Use use) {
+    while (auto chunk = samples_.try_recv()) {
+      if (chunk->empty())
+        wake_pending_.store(false, std::memory_order_release);
+      else
+        use(*chunk);
+    }
+  }
+
   // An idle stream costs a wake-up per large block and no level meter.
   void update_live() {
     const bool live = !c_.levels_watched || recording_ || c_.levels_watched->load(std::memory_order_relaxed);
@@ -193,12 +204,7 @@ class Consumer {
       case Cmd::Tag::Stop: {
         recording_ = false;
         update_live();
-        while (auto chunk = samples_.try_recv()) {
-          if (chunk->empty())
-            wake_pending_.store(false, std::memory_order_release);
-          else
-            resampler_.push(*chunk, drain_frame_);
-        }
+        take_queued([this](const std::vector<float>& chunk) { resampler_.push(chunk, drain_frame_); });
         resampler_.finish(drain_frame_);
         std::vector<float> out = recorded_.take();
         shared_.reset();
@@ -209,12 +215,7 @@ class Consumer {
         // Samples and commands come by two queues: what arrived before the
         // ask belongs in the answer.
         update_live();
-        while (auto chunk = samples_.try_recv()) {
-          if (chunk->empty())
-            wake_pending_.store(false, std::memory_order_release);
-          else
-            take(*chunk);
-        }
+        take_queued([this](const std::vector<float>& chunk) { take(chunk); });
         cmd.reply.send(recorded_.copy());
         return true;
       case Cmd::Tag::View:

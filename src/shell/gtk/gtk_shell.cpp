@@ -204,11 +204,7 @@ Result<void> GtkShell::Impl::post(std::function<void()> task) {
   // this thread whenever no loop holds the context (before the run, after
   // it), away from the thread that owns the windows.
   std::shared_ptr<const std::atomic<bool>> ended(shared_from_this(), &loop_ended);
-  GSource* source = g_idle_source_new();
-  g_source_set_priority(source, G_PRIORITY_DEFAULT);
-  g_source_set_callback(source, run_posted, new PostedTask{ended, std::move(task)}, free_posted);
-  g_source_attach(source, nullptr);
-  g_source_unref(source);
+  g_idle_add_full(G_PRIORITY_DEFAULT, run_posted, new PostedTask{ended, std::move(task)}, free_posted);
   return ok();
 }
 
