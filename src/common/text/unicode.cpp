@@ -189,11 +189,23 @@ std::string_view trim_white_space(std::string_view text) {
 
 std::vector<std::string_view> split_white_space(std::string_view text) {
   std::vector<std::string_view> words;
+  // Every word-level pass splits the whole text; growing the list from empty
+  // copied it a dozen times on a long dictation. Words average over five
+  // bytes with their space.
+  words.reserve(text.size() / 6 + 1);
   std::size_t pos = 0;
   std::size_t word_start = std::string_view::npos;
   while (pos < text.size()) {
     const std::size_t at = pos;
-    const bool space = is_white_space(next_scalar(text, pos));
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    // ASCII, most of any dictation, is decided without decoding.
+    bool space;
+    if (byte < 0x80) {
+      space = byte == ' ' || (byte >= 0x09 && byte <= 0x0D);
+      ++pos;
+    } else {
+      space = is_white_space(next_scalar(text, pos));
+    }
     if (space && word_start != std::string_view::npos) {
       words.push_back(text.substr(word_start, at - word_start));
       word_start = std::string_view::npos;

@@ -172,14 +172,17 @@ std::string remove_stuttered_words(std::string_view input) {
     const auto core_end = static_cast<std::size_t>(core.data() - word.data()) + core.size();
     const KeptWord split{word.substr(0, core_end), word.substr(core_end)};
     const bool opens = core.data() != word.data();
-    const bool repeatable =
-        std::find(REPEATABLE_WORDS.begin(), REPEATABLE_WORDS.end(), lower) != REPEATABLE_WORDS.end() ||
-        (is_zero_word(lower) && numeric_zero[k]) || is_numeral(core);
+    // Only a repeat is asked whether it may repeat: the list is long, and
+    // every word of a dictation passes here.
+    const auto repeatable = [&] {
+      return std::find(REPEATABLE_WORDS.begin(), REPEATABLE_WORDS.end(), lower) != REPEATABLE_WORDS.end() ||
+             (is_zero_word(lower) && numeric_zero[k]) || is_numeral(core);
+    };
     // A word that opens with punctuation (a quote, a bracket) starts
     // something new; a repeat after a gap whose punctuation would have to
     // jump over the gap stays too.
-    const bool stutter = lower == previous && !sentence_break && !repeatable && !opens &&
-                         !(gap && !split.trailing.empty());
+    const bool stutter = lower == previous && !sentence_break && !opens && !(gap && !split.trailing.empty()) &&
+                         !repeatable();
     if (stutter) {
       if (!split.trailing.empty()) kept[previous_at].trailing = split.trailing;
       sentence_break = has_sentence_mark(split.trailing);

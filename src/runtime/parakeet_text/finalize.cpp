@@ -224,14 +224,22 @@ std::string collapse_repeated_words(std::string_view input) {
     out.append(head);
     out.append(tail);
   };
+  // The key of the word that ended a run is the next run's: each word's key
+  // is made once.
+  std::string key = text::cleaned_word_lower(words[0]);
+  std::string next_key;
   for (std::size_t i = 0; i < words.size();) {
-    const auto key = text::cleaned_word_lower(words[i]);
     std::size_t end = i + 1;
+    bool next_key_made = false;
     // A repeated numeral is part of a code or a phone number ("06 06 06 12").
-    if (!key.empty() && !is_numeral(words[i]))
-      while (end < words.size() && !has_sentence_mark(trailing_of(words[end - 1])) &&
-             text::cleaned_word_lower(words[end]) == key)
+    if (!key.empty() && !is_numeral(words[i])) {
+      while (end < words.size() && !has_sentence_mark(trailing_of(words[end - 1]))) {
+        next_key = text::cleaned_word_lower(words[end]);
+        next_key_made = next_key != key;
+        if (next_key_made) break;
         ++end;
+      }
+    }
     if (end - i < 3) {
       for (std::size_t k = i; k < end; ++k) keep(words[k], {});
     } else {
@@ -245,6 +253,10 @@ std::string collapse_repeated_words(std::string_view input) {
         keep(first.substr(0, first.size() - trailing_of(first).size()), last_trailing);
     }
     i = end;
+    if (next_key_made)
+      key.swap(next_key);
+    else if (i < words.size())
+      key = text::cleaned_word_lower(words[i]);
   }
   return out;
 }

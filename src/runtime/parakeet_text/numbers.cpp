@@ -13,9 +13,6 @@ namespace {
 using text::ascii_lower;
 using text::word_core;
 
-// The rules read a bounded view of the word list: a rule starting at a word
-// sees only as far as the end of its run (see convert_spoken_numbers).
-using WordSpan = std::span<const std::string_view>;
 
 struct NamedValue {
   std::string_view name;
@@ -115,19 +112,8 @@ bool contains(std::span<const std::string_view> set, std::string_view key) {
   return std::find(set.begin(), set.end(), key) != set.end();
 }
 
-// "hundred" and "thousand" act as multipliers in any case: a title-cased
-// "Two Hundred" is 200, never the corrupted 2.
-bool is_multiplier(std::string_view core) {
-  return equals_ascii_ci(core, "hundred") || equals_ascii_ci(core, "thousand");
-}
-
-std::string lower_core(std::string_view word) { return ascii_lower(word_core(word)); }
-
-// Number value of a word that is not a multiplier.
-std::optional<std::uint64_t> plain_value(std::string_view word, bool allow_th) {
-  const auto core = word_core(word);
-  if (is_multiplier(core)) return std::nullopt;
-  return number_word_value(core, allow_th);
+bool ends_in_th(std::string_view core) {
+  return core.size() >= 2 && equals_ascii_ci(core.substr(core.size() - 2), "th");
 }
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b, bool& overflow) {
@@ -148,130 +134,7 @@ std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b, bool& overflow) {
   return r;
 }
 
-struct Walk {
-  SequenceValue parsed;
-  bool overflow = false;
-};
-
-// The longest cardinal the grammar has, "nine hundred ninety nine thousand
-// nine hundred ninety nine", takes eight words; a run of number words far
-// longer than that is a list or noise, never one number.
-constexpr std::size_t MAX_NUMBER_WORDS = 16;
-
-std::optional<Walk> walk_number_sequence(WordSpan words, std::size_t start) {
-  if (start >= words.size()) return std::nullopt;
-  std::uint64_t total = 0, current = 0;
-  bool overflow = false;
-  std::size_t i = start;
-  for (; i < words.size(); ++i) {
-    const auto core = word_core(words[i]);
-    const auto value = number_word_value(core, false);
-    if (!value) break;
-    if (is_multiplier(core)) {
-      if (equals_ascii_ci(core, "thousand")) {
-        total = saturating_add(total, saturating_mul(std::max<std::uint64_t>(current, 1), 1000, overflow),
-                               overflow);
-        current = 0;
-      } else {
-        current = saturating_mul(std::max<std::uint64_t>(current, 1), 100, overflow);
-      }
-    } else {
-      current = saturating_add(current, *value, overflow);
-    }
-  }
-  if (i == start) return std::nullopt;
-  return Walk{{saturating_add(total, current, overflow), i - start}, overflow};
-}
-
-// Value for minute parsing: a digit word first, else a plain number word.
-std::optional<std::uint64_t> minute_value(std::string_view word) {
-  const auto core = word_core(word);
-  if (const auto d = digit_word_value(core)) return *d;
-  if (is_multiplier(core)) return std::nullopt;
-  return number_word_value(core, false);
-}
-
-std::size_t digit_run_length(WordSpan words, std::size_t start) {
-  std::size_t n = 0;
-  while (start + n < words.size() && digit_word_value(word_core(words[start + n]))) ++n;
-  return n;
-}
-
-std::string digits_of_run(WordSpan words, std::size_t start, std::size_t n) {
-  std::string out;
-  for (std::size_t k = 0; k < n; ++k)
-    out.push_back(static_cast<char>('0' + *digit_word_value(word_core(words[start + k]))));
-  return out;
-}
-
-std::optional<SequenceValue> minute_sequence(WordSpan words, std::size_t start) {
-  if (start >= words.size()) return std::nullopt;
-  const auto first = minute_value(words[start]);
-  if (!first) return std::nullopt;
-  const bool has_next = start + 1 < words.size();
-  if (*first == 0) {
-    if (!has_next) return std::nullopt;
-    const auto d = digit_word_value(word_core(words[start + 1]));
-    if (!d) return std::nullopt;
-    return SequenceValue{*d, 2};
-  }
-  const std::uint64_t c = *first;
-  if (has_next) {
-    const auto f = minute_value(words[start + 1]);
-    if (f && c >= 20 && *f <= 9 && c + *f <= 59) return SequenceValue{c + *f, 2};
-  }
-  if (c >= 10 && c <= 59) return SequenceValue{c, 1};
-  return std::nullopt;
-}
-
-std::optional<SequenceValue> year_sequence(WordSpan words, std::size_t start) {
-  if (start >= words.size()) return std::nullopt;
-  const auto v = plain_value(words[start], false);
-  if (!v) return std::nullopt;
-  if (*v == 20) {
-    if (start + 1 >= words.size()) return std::nullopt;
-    if (word_core(words[start + 1]) == "si") {
-      if (auto inner = year_sequence(words, start + 2)) {
-        inner->count += 2;
-        return inner;
-      }
-    }
-  }
-  if (start + 1 >= words.size()) return std::nullopt;
-  auto e = plain_value(words[start + 1], false);
-  if (!e) return std::nullopt;
-  std::size_t count = 2;
-  if (start + 2 < words.size()) {
-    const auto g = plain_value(words[start + 2], false);
-    if (g && *g < 10 && *e >= 20 && *e + *g < 100) {
-      *e += *g;
-      count = 3;
-    }
-  }
-  // "twenty" plus a single digit is a count ("twenty four"), not the year
-  // 2004, which is never spoken that way.
-  if (*v == 20 && *e >= 10 && *e < 100) return SequenceValue{2000 + *e, count};
-  return std::nullopt;
-}
-
-bool is_am_pm(std::string_view word) {
-  const auto core = word_core(word);
-  return equals_ascii_ci(core, "am") || equals_ascii_ci(core, "pm");
-}
-
-std::string two_digits(std::uint64_t m) {
-  return m < 10 ? "0" + std::to_string(m) : std::to_string(m);
-}
-
-struct Token {
-  std::string text;
-  std::size_t consumed;
-};
-
-std::optional<std::string_view> month_name(std::string_view word) {
-  const auto core = word_core(word);
-  // Every word is asked whether it opens a date: compare without making a
-  // lower-case copy of each.
+std::optional<std::string_view> month_name(std::string_view core) {
   for (std::size_t k = 0; k < MONTHS.size(); ++k) {
     if (!equals_ascii_ci(core, LOWER_MONTHS[k])) continue;
     // "may" is far more often the verb than the month; only the written
@@ -296,54 +159,236 @@ Affixes affixes_of(std::string_view word) {
   return {word.substr(0, begin), word.substr(begin + core.size())};
 }
 
-// The word list cut into runs. Punctuation between two words ends a run, and
-// no rule reads or takes words past the end of the run it starts in: the
-// words on either side of a full stop, a question mark or a comma belong to
-// different sentences or list items ("at nine. Thirty people", "one, two,
-// three"), and joining them would change what was said.
+class Run;
+
+// The word list cut into runs, with what the rules ask of every word worked
+// out once. Punctuation between two words ends a run, and no rule reads or
+// takes words past the end of the run it starts in: the words on either side
+// of a full stop, a question mark or a comma belong to different sentences or
+// list items ("at nine. Thirty people", "one, two, three"), and joining them
+// would change what was said.
 //
-// What it keeps per word is a few small counts: the pass runs on every
-// dictation, and per-word tables as large as the text itself made each call
-// grow and shrink the heap (a page fault per page) on long texts.
+// The rules try every word in turn, and each asks for the values of the words
+// it reads, so a word was looked up a dozen times; the lookups were most of
+// the pass on a long dictation. What is kept per word is a few small numbers:
+// per-word tables holding copies made each call grow and shrink the heap (a
+// page fault per page) on long texts.
 class Scan {
  public:
-  explicit Scan(const Words& words) : words_(words), per_word_(words.size()) {
+  // `whole` reads the list as one run, as the public parsers do.
+  explicit Scan(const Words& words, bool whole = false) : words_(words), facts_(words.size()) {
     for (std::size_t k = 0; k < words.size(); ++k) {
+      auto& f = facts_[k];
       const auto affixes = affixes_of(words[k]);
-      per_word_[k].leading = static_cast<std::uint32_t>(affixes.leading.size());
-      per_word_[k].trailing = static_cast<std::uint32_t>(affixes.trailing.size());
+      f.leading = static_cast<std::uint32_t>(affixes.leading.size());
+      f.trailing = static_cast<std::uint32_t>(affixes.trailing.size());
+      const auto core = this->core(k);
+      // Refusing "th" ordinals refuses exactly the words ending in "th".
+      if (const auto v = number_word_value(core, true)) {
+        f.number_th = static_cast<std::int16_t>(*v);
+        if (!ends_in_th(core)) f.number = f.number_th;
+      }
+      if (const auto d = digit_word_value(core)) f.digit = static_cast<std::int8_t>(*d);
+      // "hundred" and "thousand" act as multipliers in any case: a
+      // title-cased "Two Hundred" is 200, never the corrupted 2.
+      f.thousand = equals_ascii_ci(core, "thousand");
+      f.multiplier = f.thousand || equals_ascii_ci(core, "hundred");
     }
     for (std::size_t k = words.size(); k-- > 0;) {
-      const bool open = k + 1 < words.size() && joint_is_open(k);
-      per_word_[k].run_end = static_cast<std::uint32_t>(open ? per_word_[k + 1].run_end : k + 1);
-      if (number_word_value(words[k], false))
-        per_word_[k].number_words = 1 + (open ? per_word_[k + 1].number_words : 0);
+      const bool open = k + 1 < words.size() && (whole || joint_is_open(k));
+      facts_[k].run_end = static_cast<std::uint32_t>(open ? facts_[k + 1].run_end : k + 1);
+      if (facts_[k].number != NONE) facts_[k].number_words = 1 + (open ? facts_[k + 1].number_words : 0);
     }
   }
 
   const Words& words() const { return words_; }
+  std::string_view core(std::size_t k) const {
+    const auto word = words_[k];
+    const auto& f = facts_[k];
+    if (f.leading == word.size()) return word.substr(word.size());
+    return word.substr(f.leading, word.size() - f.leading - f.trailing);
+  }
   Affixes affixes(std::size_t k) const {
     const auto word = words_[k];
-    return {word.substr(0, per_word_[k].leading), word.substr(word.size() - per_word_[k].trailing)};
+    return {word.substr(0, facts_[k].leading), word.substr(word.size() - facts_[k].trailing)};
   }
   // The words a rule starting at `k` may read: everything before it (for a
   // clue word) and its own run.
-  WordSpan run(std::size_t k) const { return WordSpan(words_).first(per_word_[k].run_end); }
-  std::size_t run_end(std::size_t k) const { return per_word_[k].run_end; }
+  Run run(std::size_t k) const;
+  std::size_t run_end(std::size_t k) const { return facts_[k].run_end; }
   // How many number words follow one another from `k` inside its run.
-  std::size_t number_words(std::size_t k) const { return per_word_[k].number_words; }
+  std::size_t number_words(std::size_t k) const { return facts_[k].number_words; }
   // True when nothing but white space stands between words `k` and `k + 1`.
-  bool joint_is_open(std::size_t k) const { return per_word_[k].trailing == 0 && per_word_[k + 1].leading == 0; }
+  bool joint_is_open(std::size_t k) const { return facts_[k].trailing == 0 && facts_[k + 1].leading == 0; }
+
+  // number_word_value of the core.
+  std::optional<std::uint64_t> number(std::size_t k, bool allow_th) const {
+    const auto v = allow_th ? facts_[k].number_th : facts_[k].number;
+    if (v == NONE) return std::nullopt;
+    return static_cast<std::uint64_t>(v);
+  }
+  // The number value of a word that is not a multiplier.
+  std::optional<std::uint64_t> plain(std::size_t k, bool allow_th) const {
+    if (facts_[k].multiplier) return std::nullopt;
+    return number(k, allow_th);
+  }
+  std::optional<std::uint64_t> digit(std::size_t k) const {
+    if (facts_[k].digit == NONE) return std::nullopt;
+    return static_cast<std::uint64_t>(facts_[k].digit);
+  }
+  // Value for minute parsing: a digit word first, else a plain number word.
+  std::optional<std::uint64_t> minute(std::size_t k) const {
+    if (const auto d = digit(k)) return d;
+    return plain(k, false);
+  }
+  bool multiplier(std::size_t k) const { return facts_[k].multiplier; }
+  bool thousand(std::size_t k) const { return facts_[k].thousand; }
 
  private:
-  struct PerWord {
+  static constexpr std::int16_t NONE = -1;
+  struct Facts {
     std::uint32_t leading = 0;   // bytes before the core
     std::uint32_t trailing = 0;  // bytes after it
     std::uint32_t run_end = 0;
     std::uint32_t number_words = 0;
+    std::int16_t number = NONE;     // number value, "th" ordinals refused
+    std::int16_t number_th = NONE;  // number value, "th" ordinals admitted
+    std::int8_t digit = NONE;
+    bool multiplier = false;
+    bool thousand = false;
   };
   const Words& words_;
-  std::vector<PerWord> per_word_;
+  std::vector<Facts> facts_;
+};
+
+// What a rule starting in a run may read: the words before the run end (the
+// clue word before a run included). `size()` is the run's end.
+class Run {
+ public:
+  Run(const Scan& scan, std::size_t end) : scan_(&scan), end_(end) {}
+  std::size_t size() const { return end_; }
+  std::string_view word(std::size_t k) const { return scan_->words()[k]; }
+  std::string_view core(std::size_t k) const { return scan_->core(k); }
+  const Scan& scan() const { return *scan_; }
+  std::optional<std::uint64_t> number(std::size_t k, bool allow_th) const { return scan_->number(k, allow_th); }
+  std::optional<std::uint64_t> plain(std::size_t k, bool allow_th) const { return scan_->plain(k, allow_th); }
+  std::optional<std::uint64_t> digit(std::size_t k) const { return scan_->digit(k); }
+  std::optional<std::uint64_t> minute(std::size_t k) const { return scan_->minute(k); }
+  bool multiplier(std::size_t k) const { return scan_->multiplier(k); }
+  bool thousand(std::size_t k) const { return scan_->thousand(k); }
+
+ private:
+  const Scan* scan_;
+  std::size_t end_;
+};
+
+Run Scan::run(std::size_t k) const { return Run(*this, facts_[k].run_end); }
+
+struct Walk {
+  SequenceValue parsed;
+  bool overflow = false;
+};
+
+// The longest cardinal the grammar has, "nine hundred ninety nine thousand
+// nine hundred ninety nine", takes eight words; a run of number words far
+// longer than that is a list or noise, never one number.
+constexpr std::size_t MAX_NUMBER_WORDS = 16;
+
+std::optional<Walk> walk_number_sequence(const Run& words, std::size_t start) {
+  if (start >= words.size()) return std::nullopt;
+  std::uint64_t total = 0, current = 0;
+  bool overflow = false;
+  std::size_t i = start;
+  for (; i < words.size(); ++i) {
+    const auto value = words.number(i, false);
+    if (!value) break;
+    if (words.multiplier(i)) {
+      if (words.thousand(i)) {
+        total = saturating_add(total, saturating_mul(std::max<std::uint64_t>(current, 1), 1000, overflow),
+                               overflow);
+        current = 0;
+      } else {
+        current = saturating_mul(std::max<std::uint64_t>(current, 1), 100, overflow);
+      }
+    } else {
+      current = saturating_add(current, *value, overflow);
+    }
+  }
+  if (i == start) return std::nullopt;
+  return Walk{{saturating_add(total, current, overflow), i - start}, overflow};
+}
+
+std::size_t digit_run_length(const Run& words, std::size_t start) {
+  std::size_t n = 0;
+  while (start + n < words.size() && words.digit(start + n)) ++n;
+  return n;
+}
+
+std::string digits_of_run(const Run& words, std::size_t start, std::size_t n) {
+  std::string out;
+  for (std::size_t k = 0; k < n; ++k) out.push_back(static_cast<char>('0' + *words.digit(start + k)));
+  return out;
+}
+
+std::optional<SequenceValue> minute_sequence(const Run& words, std::size_t start) {
+  if (start >= words.size()) return std::nullopt;
+  const auto first = words.minute(start);
+  if (!first) return std::nullopt;
+  const bool has_next = start + 1 < words.size();
+  if (*first == 0) {
+    if (!has_next) return std::nullopt;
+    const auto d = words.digit(start + 1);
+    if (!d) return std::nullopt;
+    return SequenceValue{*d, 2};
+  }
+  const std::uint64_t c = *first;
+  if (has_next) {
+    const auto f = words.minute(start + 1);
+    if (f && c >= 20 && *f <= 9 && c + *f <= 59) return SequenceValue{c + *f, 2};
+  }
+  if (c >= 10 && c <= 59) return SequenceValue{c, 1};
+  return std::nullopt;
+}
+
+std::optional<SequenceValue> year_sequence(const Run& words, std::size_t start) {
+  if (start >= words.size()) return std::nullopt;
+  const auto v = words.plain(start, false);
+  if (!v) return std::nullopt;
+  if (*v == 20) {
+    if (start + 1 >= words.size()) return std::nullopt;
+    if (words.core(start + 1) == "si") {
+      if (auto inner = year_sequence(words, start + 2)) {
+        inner->count += 2;
+        return inner;
+      }
+    }
+  }
+  if (start + 1 >= words.size()) return std::nullopt;
+  auto e = words.plain(start + 1, false);
+  if (!e) return std::nullopt;
+  std::size_t count = 2;
+  if (start + 2 < words.size()) {
+    const auto g = words.plain(start + 2, false);
+    if (g && *g < 10 && *e >= 20 && *e + *g < 100) {
+      *e += *g;
+      count = 3;
+    }
+  }
+  // "twenty" plus a single digit is a count ("twenty four"), not the year
+  // 2004, which is never spoken that way.
+  if (*v == 20 && *e >= 10 && *e < 100) return SequenceValue{2000 + *e, count};
+  return std::nullopt;
+}
+
+bool is_am_pm(std::string_view core) { return equals_ascii_ci(core, "am") || equals_ascii_ci(core, "pm"); }
+
+std::string two_digits(std::uint64_t m) {
+  return m < 10 ? "0" + std::to_string(m) : std::to_string(m);
+}
+
+struct Token {
+  std::string text;
+  std::size_t consumed;
 };
 
 // The words of the output, joined by single spaces as they come.
@@ -365,14 +410,15 @@ class WordWriter {
 
 std::optional<Token> try_date(const Scan& scan, std::size_t i) {
   const auto words = scan.run(i);
-  const auto month = month_name(words[i]);
+  // Every word is asked whether it opens a date; only a month name goes on.
+  const auto month = month_name(words.core(i));
   if (!month || i + 1 >= words.size()) return std::nullopt;
-  const auto day = plain_value(words[i + 1], true);
+  const auto day = words.plain(i + 1, true);
   if (!day || *day < 1 || *day > 31) return std::nullopt;
   std::uint64_t d = *day;
   std::size_t day_words = 1;
   if (i + 2 < words.size()) {
-    const auto g = plain_value(words[i + 2], true);
+    const auto g = words.plain(i + 2, true);
     if (g && *g < 10 && d > 19 && d + *g < 32) {
       d += *g;
       day_words = 2;
@@ -396,41 +442,40 @@ std::optional<Token> try_date(const Scan& scan, std::size_t i) {
   return Token{std::move(token), consumed};
 }
 
-std::optional<Token> try_twelve_hour(WordSpan words, std::size_t i) {
-  const auto h = plain_value(words[i], false);
+std::optional<Token> try_twelve_hour(const Run& words, std::size_t i) {
+  const auto h = words.plain(i, false);
   if (!h || *h < 1 || *h > 12) return std::nullopt;
   const auto minutes = minute_sequence(words, i + 1);
   if (!minutes) return std::nullopt;
   const std::size_t suffix_at = i + 1 + minutes->count;
-  if (suffix_at >= words.size() || !is_am_pm(words[suffix_at])) return std::nullopt;
-  const auto written = words[suffix_at];
+  if (suffix_at >= words.size() || !is_am_pm(words.core(suffix_at))) return std::nullopt;
+  const auto written = words.word(suffix_at);
   const bool lower = std::any_of(written.begin(), written.end(), [](char c) { return c >= 'a' && c <= 'z'; });
-  std::string suffix = lower_core(written);
+  std::string suffix = ascii_lower(words.core(suffix_at));
   if (!lower) suffix = suffix == "am" ? "AM" : "PM";
   return Token{std::to_string(*h) + ":" + two_digits(minutes->value) + " " + suffix, minutes->count + 2};
 }
 
 // A clock time whose hour takes `hour_words` words from `i`.
-std::optional<Token> clock_with_hour(WordSpan words, std::size_t i, std::uint64_t h, std::size_t hour_words) {
+std::optional<Token> clock_with_hour(const Run& words, std::size_t i, std::uint64_t h, std::size_t hour_words) {
   const auto minutes = minute_sequence(words, i + hour_words);
   if (!minutes || minutes->value < 10 || minutes->value > 59) return std::nullopt;
   const std::size_t after = i + hour_words + minutes->count;
   if (after < words.size()) {
-    const auto core = word_core(words[after]);
-    if (is_am_pm(core) || digit_word_value(core) || number_word_value(core, false)) return std::nullopt;
+    if (is_am_pm(words.core(after)) || words.digit(after) || words.number(after, false)) return std::nullopt;
   }
   return Token{std::to_string(h) + ":" + two_digits(minutes->value), hour_words + minutes->count};
 }
 
-std::optional<Token> try_clock(WordSpan words, std::size_t i) {
-  const auto h = plain_value(words[i], false);
+std::optional<Token> try_clock(const Run& words, std::size_t i) {
+  const auto h = words.plain(i, false);
   if (!h || *h < 1 || *h > 23) return std::nullopt;
   if (auto token = clock_with_hour(words, i, *h, 1)) return token;
   // The hours 21 to 23 are spoken in two words ("at twenty three fifty
   // nine"); read alone, "twenty" would be left as a word and "three fifty
   // nine" taken for 3:59.
   if (*h != 20 || i + 1 >= words.size()) return std::nullopt;
-  const auto unit = plain_value(words[i + 1], false);
+  const auto unit = words.plain(i + 1, false);
   if (!unit || *unit < 1 || *unit > 3) return std::nullopt;
   return clock_with_hour(words, i, 20 + *unit, 2);
 }
@@ -447,18 +492,17 @@ bool is_ordinal(std::string_view core) {
 // counts ("the second day" would become "the 2 day"); such runs are not
 // written as a count or a whole number part. A word may follow another
 // non-multiplier only as the unit after a ten ("twenty five").
-bool is_cardinal_run(WordSpan words, std::size_t start, std::size_t count) {
+bool is_cardinal_run(const Run& words, std::size_t start, std::size_t count) {
   // Not an optional: GCC cannot prove one set here and warns.
   constexpr std::uint64_t NONE = UINT64_MAX;
   std::uint64_t previous = NONE;
   for (std::size_t k = 0; k < count; ++k) {
-    const auto core = word_core(words[start + k]);
-    if (is_ordinal(core)) return false;
-    if (is_multiplier(core)) {
+    if (is_ordinal(words.core(start + k))) return false;
+    if (words.multiplier(start + k)) {
       previous = NONE;
       continue;
     }
-    const auto value = number_word_value(core, false);
+    const auto value = words.number(start + k, false);
     if (!value) return false;
     if (previous != NONE) {
       const bool ten_then_unit = previous >= 20 && previous % 10 == 0 && *value >= 1 && *value <= 9;
@@ -469,9 +513,9 @@ bool is_cardinal_run(WordSpan words, std::size_t start, std::size_t count) {
   return true;
 }
 
-std::optional<Token> try_decimal(WordSpan words, std::size_t i, const SequenceValue& whole) {
+std::optional<Token> try_decimal(const Run& words, std::size_t i, const SequenceValue& whole) {
   const std::size_t point_at = i + whole.count;
-  if (point_at >= words.size() || word_core(words[point_at]) != "point") return std::nullopt;
+  if (point_at >= words.size() || words.core(point_at) != "point") return std::nullopt;
   const std::size_t frac_at = point_at + 1;
   if (frac_at >= words.size()) return std::nullopt;
   // Single digit words after "point" are read one digit each ("three point
@@ -496,7 +540,7 @@ std::optional<Token> try_digit_string(const Scan& scan, std::size_t i) {
   const auto words = scan.run(i);
   const std::size_t n = digit_run_length(words, i);
   if (n >= 3) return Token{digits_of_run(words, i, n), n};
-  if (n != 2 || i == 0 || !is_numeric_context_clue(lower_core(words[i - 1]))) return std::nullopt;
+  if (n != 2 || i == 0 || !is_numeric_context_clue(ascii_lower(words.core(i - 1)))) return std::nullopt;
   // A clue announces the code that follows it, as in "room one two" or "pin:
   // one two"; one that ends a sentence announces nothing.
   const auto& clue = scan.affixes(i - 1);
@@ -505,11 +549,10 @@ std::optional<Token> try_digit_string(const Scan& scan, std::size_t i) {
   return Token{digits_of_run(words, i, n), n};
 }
 
-std::optional<Token> try_count_before_unit(WordSpan words, std::size_t i,
-                                           const SequenceValue& count) {
+std::optional<Token> try_count_before_unit(const Run& words, std::size_t i, const SequenceValue& count) {
   const std::size_t unit_at = i + count.count;
   if (unit_at >= words.size()) return std::nullopt;
-  if (!contains(UNIT_WORDS, word_core(words[unit_at]))) return std::nullopt;
+  if (!contains(UNIT_WORDS, words.core(unit_at))) return std::nullopt;
   return Token{std::to_string(count.value), count.count};
 }
 
@@ -526,8 +569,7 @@ std::optional<std::uint64_t> number_word_value(std::string_view word, bool allow
   }
   const auto value = look_up_number_word(core);
   if (!value) return std::nullopt;
-  if (!allow_th && core.size() >= 2 && equals_ascii_ci(core.substr(core.size() - 2), "th"))
-    return std::nullopt;
+  if (!allow_th && ends_in_th(core)) return std::nullopt;
   return value;
 }
 
@@ -540,17 +582,20 @@ std::optional<std::uint32_t> digit_word_value(std::string_view word) {
 }
 
 std::optional<SequenceValue> parse_number_sequence(const Words& words, std::size_t start) {
-  const auto walk = walk_number_sequence(words, start);
+  const Scan scan(words, true);
+  const auto walk = walk_number_sequence(Run(scan, words.size()), start);
   if (!walk || walk->overflow) return std::nullopt;
   return walk->parsed;
 }
 
 std::optional<SequenceValue> parse_minute_sequence(const Words& words, std::size_t start) {
-  return minute_sequence(words, start);
+  const Scan scan(words, true);
+  return minute_sequence(Run(scan, words.size()), start);
 }
 
 std::optional<SequenceValue> parse_year_sequence(const Words& words, std::size_t start) {
-  return year_sequence(words, start);
+  const Scan scan(words, true);
+  return year_sequence(Run(scan, words.size()), start);
 }
 
 bool is_numeral(std::string_view word) {
