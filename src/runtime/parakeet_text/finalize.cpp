@@ -17,6 +17,9 @@ namespace {
 struct Step {
   const text::LazyRegex& pattern;
   const char* replacement;
+  // A repair whose pattern is also ordinary grammatical English runs only
+  // with the targeted English rewrites (see english.h).
+  bool targeted = false;
 };
 
 constexpr std::array<std::string_view, 12> NUMERALS = {"1", "2", "3", "4",  "5",  "6",
@@ -27,10 +30,10 @@ constexpr std::array<std::string_view, 12> NUMBER_NAMES = {"one", "two",   "thre
 
 const std::array<Step, 5> ENGLISH_PHRASE_STEPS = {{
     {ONE_OR_2_MINUTES_PATTERN, "one or two minutes"},
-    {NATURAL_POSES_PATTERN, "natural pauses"},
+    {NATURAL_POSES_PATTERN, "natural pauses", true},  // "she holds natural poses"
     {POLL_VOICE_PATTERN, "in a polished voice"},
-    {BECOME_LONGER_PATTERN, "recording becomes longer"},
-    {COPY_PAST_PATTERN, "copy paste"},
+    {BECOME_LONGER_PATTERN, "recording becomes longer", true},  // "let the recording become longer"
+    {COPY_PAST_PATTERN, "copy paste", true},                    // "you cannot copy past the end"
 }};
 
 const std::array<Step, 6> GENERIC_STEPS = {{
@@ -43,7 +46,14 @@ const std::array<Step, 6> GENERIC_STEPS = {{
 }};
 
 std::string apply_steps(std::string text, const auto& steps) {
-  for (const auto& step : steps) step.pattern->replace_all_in_place(text, step.replacement);
+  bool targeted = false, asked = false;
+  for (const auto& step : steps) {
+    if (step.targeted && !asked) {
+      targeted = targeted_english_rewrites_enabled();
+      asked = true;
+    }
+    if (!step.targeted || targeted) step.pattern->replace_all_in_place(text, step.replacement);
+  }
   return text;
 }
 

@@ -61,10 +61,10 @@ TEST(FinalizeParakeetText, NameRepairs) {
 TEST(FinalizeParakeetText, LanguageBranches) {
   ::unsetenv("BRINDLOW_ENABLE_TARGETED_FRENCH_PARAKEET_REWRITES");
   expect_all({
-      // English: the artefact pass and the five phrase repairs.
-      {"open i said copy past the natural poses", "en", "OpenAI said copy paste the natural pauses"},
-      {"the recording become longer in a poll. voice", "en",
-       "The recording becomes longer in a polished voice"},
+      // English: the artefact pass and the phrase repairs that only ever
+      // meet the recogniser's mistakes.
+      {"the recording took one or 2 minutes in a poll. voice", "en",
+       "The recording took one or two minutes in a polished voice"},
       {"one or 2 minutes", "en", "One or two minutes"},
       {"Oh, oh, oh, I almost forgot", "en", "Oh, I almost forgot"},
       {"we met at nine. Thirty people showed up", "en", "We met at nine. Thirty people showed up"},
@@ -86,6 +86,32 @@ TEST(FinalizeParakeetText, LanguageBranches) {
       {"l\xC3\xA2\xE2\x82\xAC\xE2\x84\xA2" "eau , ok", "de", "L'eau, ok"},
       {"a : b", "de", "A : b"},
   });
+}
+
+// The English phrase repairs whose pattern is also grammatical English run
+// only with the targeted rewrites switched on.
+TEST(FinalizeParakeetText, GrammaticalPhraseRepairsOnlyWhenSwitchedOn) {
+  constexpr const char* SWITCH = "BRINDLOW_ENABLE_TARGETED_ENGLISH_PARAKEET_REWRITES";
+  struct SwitchCase {
+    const char* in;
+    const char* off;
+    const char* on;
+  };
+  const SwitchCase cases[] = {
+      {"she holds natural poses", "She holds natural poses", "She holds natural pauses"},
+      {"let the recording become longer", "Let the recording become longer",
+       "Let the recording becomes longer"},
+      {"you cannot copy past the end", "You cannot copy past the end", "You cannot copy paste the end"},
+      {"open i said copy past the natural poses", "OpenAI said copy past the natural poses",
+       "OpenAI said copy paste the natural pauses"},
+      // Always on.
+      {"in a poll. voice", "In a polished voice", "In a polished voice"},
+  };
+  ::unsetenv(SWITCH);
+  for (const auto& c : cases) EXPECT_EQ(finalize_parakeet_text_with_profile(c.in, "en"), c.off) << c.in;
+  ::setenv(SWITCH, "1", 1);
+  for (const auto& c : cases) EXPECT_EQ(finalize_parakeet_text_with_profile(c.in, "en"), c.on) << c.in;
+  ::unsetenv(SWITCH);
 }
 
 TEST(FinalizeParakeetText, CommonTail) {

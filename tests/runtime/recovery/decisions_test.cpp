@@ -68,7 +68,9 @@ TEST(FullAudioRecovery, PromotesTextsThatFixAnArtefact) {
   for (const Case& c : cases) {
     const auto got = full_audio_recovery_candidate(c.assembled, c.full, secs(c.seconds));
     EXPECT_EQ(got.has_value(), c.promoted) << c.label;
-    if (c.promoted && got) EXPECT_EQ(*got, c.full) << c.label;
+    if (c.promoted && got) {
+      EXPECT_EQ(*got, c.full) << c.label;
+    }
   }
 }
 
