@@ -15,30 +15,12 @@ namespace {
 
 constexpr const char* SWITCH_VARIABLE = "BRINDLOW_ENABLE_TARGETED_ENGLISH_PARAKEET_REWRITES";
 
-enum class Reach : unsigned char {
-  // The pattern holds a non-word or a phrase no grammatical sentence has
-  // ("mombian", "fast earth speech"): it only ever meets the recogniser's
-  // mistake, so it always runs.
-  ALWAYS,
-  // The pattern is also an ordinary grammatical phrase ("my old place", "I
-  // still catch the bus", "Chen King", "an answer engine"): rewriting it
-  // would corrupt what the speaker said, so it runs only when the targeted
-  // rewrites are switched on.
-  TARGETED,
-};
-
-struct Step {
-  const text::LazyRegex& pattern;
-  const char* replacement;
-  Reach reach = Reach::ALWAYS;
-};
-
-constexpr Reach TARGETED = Reach::TARGETED;
+constexpr bool TARGETED = true;
 
 // Applied in this order, each to the output of the one before; the order
 // matters (the wireless and frequency forms must be written before the
 // word-level number conversion sees "point").
-const std::array<Step, 41> PATTERN_STEPS = {{
+const std::array<PatternStep, 41> PATTERN_STEPS = {{
     {OPEN_I_PATTERN, "OpenAI"},
     {F02_PATTERN, "$1:$2"},
     {F01_PATTERN, "$1%"},
@@ -208,9 +190,7 @@ bool targeted_english_rewrites_enabled() { return environment_switch_on(SWITCH_V
 
 std::string normalize_parakeet_english_artifacts(std::string_view input) {
   std::string out = text::to_valid_nfc(input);
-  const bool targeted = targeted_english_rewrites_enabled();
-  for (const auto& step : PATTERN_STEPS)
-    if (step.reach == Reach::ALWAYS || targeted) step.pattern->replace_all_in_place(out, step.replacement);
+  apply_pattern_steps(out, PATTERN_STEPS, targeted_english_rewrites_enabled());
   // Stutters are judged on whole words, so the filler removal must already
   // have run; spaces before punctuation close up only after the words that
   // carried them are joined.

@@ -14,21 +14,13 @@
 namespace brindlow::runtime::parakeet_text {
 namespace {
 
-struct Step {
-  const text::LazyRegex& pattern;
-  const char* replacement;
-  // A repair whose pattern is also ordinary grammatical English runs only
-  // with the targeted English rewrites (see english.h).
-  bool targeted = false;
-};
-
 constexpr std::array<std::string_view, 12> NUMERALS = {"1", "2", "3", "4",  "5",  "6",
                                                       "7", "8", "9", "10", "11", "12"};
 constexpr std::array<std::string_view, 12> NUMBER_NAMES = {"one", "two",   "three", "four",
                                                           "five", "six",   "seven", "eight",
                                                           "nine", "ten",   "eleven", "twelve"};
 
-const std::array<Step, 5> ENGLISH_PHRASE_STEPS = {{
+const std::array<PatternStep, 5> ENGLISH_PHRASE_STEPS = {{
     {ONE_OR_2_MINUTES_PATTERN, "one or two minutes"},
     {NATURAL_POSES_PATTERN, "natural pauses", true},  // "she holds natural poses"
     {POLL_VOICE_PATTERN, "in a polished voice"},
@@ -36,7 +28,7 @@ const std::array<Step, 5> ENGLISH_PHRASE_STEPS = {{
     {COPY_PAST_PATTERN, "copy paste", true},                    // "you cannot copy past the end"
 }};
 
-const std::array<Step, 6> GENERIC_STEPS = {{
+const std::array<PatternStep, 6> GENERIC_STEPS = {{
     {MOJIBAKE_C_PATTERN, "c"},
     {MOJIBAKE_E_ACUTE_PATTERN, "é"},
     {MOJIBAKE_E_GRAVE_PATTERN, "è"},
@@ -44,18 +36,6 @@ const std::array<Step, 6> GENERIC_STEPS = {{
     {MOJIBAKE_APOS_PATTERN, "'"},
     {PUNCT_SPACE_PATTERN, "$1"},
 }};
-
-std::string apply_steps(std::string text, const auto& steps) {
-  bool targeted = false, asked = false;
-  for (const auto& step : steps) {
-    if (step.targeted && !asked) {
-      targeted = targeted_english_rewrites_enabled();
-      asked = true;
-    }
-    if (!step.targeted || targeted) step.pattern->replace_all_in_place(text, step.replacement);
-  }
-  return text;
-}
 
 // The word that ends before byte `pos`, skipping white space; `pos` moves to
 // its first byte. Empty at the start of the text.
@@ -187,11 +167,16 @@ std::string repair_names(std::string text, std::string_view language) {
 }
 
 std::string run_language_branch(std::string text, std::string_view language) {
-  if (language == "en") return apply_steps(normalize_parakeet_english_artifacts(text), ENGLISH_PHRASE_STEPS);
+  if (language == "en") {
+    std::string out = normalize_parakeet_english_artifacts(text);
+    apply_pattern_steps(out, ENGLISH_PHRASE_STEPS, targeted_english_rewrites_enabled());
+    return out;
+  }
   if (language == "fr") return repair_parakeet_french_text(text);
   if (language == "es") return correct_parakeet_spanish_text(text);
   if (language == "pt") return correct_parakeet_portuguese_text(text);
-  return apply_steps(std::move(text), GENERIC_STEPS);
+  apply_pattern_steps(text, GENERIC_STEPS);
+  return text;
 }
 
 bool has_letter_digit_or_apostrophe(std::string_view text) {

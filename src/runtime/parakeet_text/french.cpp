@@ -15,17 +15,12 @@ namespace {
 
 constexpr const char* SWITCH_VARIABLE = "BRINDLOW_ENABLE_TARGETED_FRENCH_PARAKEET_REWRITES";
 
-struct Step {
-  const text::LazyRegex& pattern;
-  const char* replacement;
-};
-
 struct WordPair {
   std::string_view wrong;
   std::string_view right;
 };
 
-const std::array<Step, 12> MOJIBAKE_STEPS = {{
+const std::array<PatternStep, 12> MOJIBAKE_STEPS = {{
     {MOJIBAKE_C_PATTERN, "c"},
     {MOJIBAKE_E_ACUTE_PATTERN, "e"},
     {MOJIBAKE_E_GRAVE_PATTERN, "e"},
@@ -42,7 +37,7 @@ const std::array<Step, 12> MOJIBAKE_STEPS = {{
 
 // Written without accents: the accent pairs that follow restore the words
 // among them that need one.
-const std::array<Step, 16> TARGETED_REWRITE_STEPS = {{
+const std::array<PatternStep, 16> TARGETED_REWRITE_STEPS = {{
     {QUELQUE_HESITATION_AND_PAUSE_PATTERN, "quelques hesitations et quelques pauses"},
     {AND_SEE_TRANSCRIPTION_REST_PATTERN, "et voir si la transcription reste coherente"},
     // The form followed by "veut voir si" goes first: the shorter form would
@@ -180,11 +175,10 @@ bool targeted_french_rewrites_enabled() { return environment_switch_on(SWITCH_VA
 
 std::string normalize_parakeet_french_artifacts(std::string_view input) {
   std::string out = text::to_valid_nfc(input);
-  for (const auto& step : MOJIBAKE_STEPS) out = step.pattern->replace_all(out, step.replacement);
+  apply_pattern_steps(out, MOJIBAKE_STEPS);
   out = RESTABLE_PATTERN->replace_all(out, "reste stable");
   out = PARCE_QUE_LA_VRAIE_VIE_PATTERN->replace_all(out, "parce que dans la vraie vie");
-  if (targeted_french_rewrites_enabled())
-    for (const auto& step : TARGETED_REWRITE_STEPS) out = step.pattern->replace_all(out, step.replacement);
+  if (targeted_french_rewrites_enabled()) apply_pattern_steps(out, TARGETED_REWRITE_STEPS);
   out = FR_K02_PATTERN->replace_all(out, "Allo");
   out = restore_accents(std::move(out), artifact_accents());
   out = replace_substring(out, "dicte longue", "dictée longue");

@@ -9,13 +9,8 @@
 namespace brindlow::runtime::parakeet_text {
 namespace {
 
-struct Step {
-  const text::LazyRegex& pattern;
-  const char* replacement;
-};
-
 // Applied in this order, each to the output of the one before.
-const std::array<Step, 25> SPANISH_STEPS = {{
+const std::array<PatternStep, 25> SPANISH_STEPS = {{
     {I05_PATTERN, "Velázquez"},
     {I04_PATTERN, "Javier"},
     {I03_PATTERN, "Gaudí"},
@@ -45,7 +40,7 @@ const std::array<Step, 25> SPANISH_STEPS = {{
 
 // "oken empatins" must become "hóquei em patins" before a lone "empatins" is
 // mended.
-const std::array<Step, 22> PORTUGUESE_STEPS = {{
+const std::array<PatternStep, 22> PORTUGUESE_STEPS = {{
     {G03_PATTERN, "microexpressões"},
     {G02_PATTERN, "microexpressões"},
     {F03_PATTERN, "$1º"},
@@ -70,9 +65,9 @@ const std::array<Step, 22> PORTUGUESE_STEPS = {{
     {PUNCT_SPACE_PATTERN, "$1"},
 }};
 
-std::string apply_steps(std::string_view input, std::span<const Step> steps) {
+std::string apply_steps(std::string_view input, std::span<const PatternStep> steps) {
   std::string out = text::to_valid_nfc(input);
-  for (const auto& step : steps) out = step.pattern->replace_all(out, step.replacement);
+  apply_pattern_steps(out, steps);
   return out;
 }
 

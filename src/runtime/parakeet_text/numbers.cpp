@@ -13,7 +13,6 @@ namespace {
 using text::ascii_lower;
 using text::word_core;
 
-
 struct NamedValue {
   std::string_view name;
   std::uint64_t value;
@@ -175,8 +174,7 @@ class Run;
 // page fault per page) on long texts.
 class Scan {
  public:
-  // `whole` reads the list as one run, as the public parsers do.
-  explicit Scan(const Words& words, bool whole = false) : words_(words), facts_(words.size()) {
+  explicit Scan(const Words& words) : words_(words), facts_(words.size()) {
     for (std::size_t k = 0; k < words.size(); ++k) {
       auto& f = facts_[k];
       const auto affixes = affixes_of(words[k]);
@@ -195,7 +193,7 @@ class Scan {
       f.multiplier = f.thousand || equals_ascii_ci(core, "hundred");
     }
     for (std::size_t k = words.size(); k-- > 0;) {
-      const bool open = k + 1 < words.size() && (whole || joint_is_open(k));
+      const bool open = k + 1 < words.size() && joint_is_open(k);
       facts_[k].run_end = static_cast<std::uint32_t>(open ? facts_[k + 1].run_end : k + 1);
       if (facts_[k].number != NONE) facts_[k].number_words = 1 + (open ? facts_[k + 1].number_words : 0);
     }
@@ -215,7 +213,6 @@ class Scan {
   // The words a rule starting at `k` may read: everything before it (for a
   // clue word) and its own run.
   Run run(std::size_t k) const;
-  std::size_t run_end(std::size_t k) const { return facts_[k].run_end; }
   // How many number words follow one another from `k` inside its run.
   std::size_t number_words(std::size_t k) const { return facts_[k].number_words; }
   // True when nothing but white space stands between words `k` and `k + 1`.
@@ -262,20 +259,13 @@ class Scan {
 };
 
 // What a rule starting in a run may read: the words before the run end (the
-// clue word before a run included). `size()` is the run's end.
+// clue word before a run included). `size()` is the run's end; what is known
+// of each word is read through `->`.
 class Run {
  public:
   Run(const Scan& scan, std::size_t end) : scan_(&scan), end_(end) {}
   std::size_t size() const { return end_; }
-  std::string_view word(std::size_t k) const { return scan_->words()[k]; }
-  std::string_view core(std::size_t k) const { return scan_->core(k); }
-  const Scan& scan() const { return *scan_; }
-  std::optional<std::uint64_t> number(std::size_t k, bool allow_th) const { return scan_->number(k, allow_th); }
-  std::optional<std::uint64_t> plain(std::size_t k, bool allow_th) const { return scan_->plain(k, allow_th); }
-  std::optional<std::uint64_t> digit(std::size_t k) const { return scan_->digit(k); }
-  std::optional<std::uint64_t> minute(std::size_t k) const { return scan_->minute(k); }
-  bool multiplier(std::size_t k) const { return scan_->multiplier(k); }
-  bool thousand(std::size_t k) const { return scan_->thousand(k); }
+  const Scan* operator->() const { return scan_; }
 
  private:
   const Scan* scan_;
@@ -300,10 +290,10 @@ std::optional<Walk> walk_number_sequence(const Run& words, std::size_t start) {
   bool overflow = false;
   std::size_t i = start;
   for (; i < words.size(); ++i) {
-    const auto value = words.number(i, false);
+    const auto value = words->number(i, false);
     if (!value) break;
-    if (words.multiplier(i)) {
-      if (words.thousand(i)) {
+    if (words->multiplier(i)) {
+      if (words->thousand(i)) {
         total = saturating_add(total, saturating_mul(std::max<std::uint64_t>(current, 1), 1000, overflow),
                                overflow);
         current = 0;
@@ -320,30 +310,30 @@ std::optional<Walk> walk_number_sequence(const Run& words, std::size_t start) {
 
 std::size_t digit_run_length(const Run& words, std::size_t start) {
   std::size_t n = 0;
-  while (start + n < words.size() && words.digit(start + n)) ++n;
+  while (start + n < words.size() && words->digit(start + n)) ++n;
   return n;
 }
 
 std::string digits_of_run(const Run& words, std::size_t start, std::size_t n) {
   std::string out;
-  for (std::size_t k = 0; k < n; ++k) out.push_back(static_cast<char>('0' + *words.digit(start + k)));
+  for (std::size_t k = 0; k < n; ++k) out.push_back(static_cast<char>('0' + *words->digit(start + k)));
   return out;
 }
 
 std::optional<SequenceValue> minute_sequence(const Run& words, std::size_t start) {
   if (start >= words.size()) return std::nullopt;
-  const auto first = words.minute(start);
+  const auto first = words->minute(start);
   if (!first) return std::nullopt;
   const bool has_next = start + 1 < words.size();
   if (*first == 0) {
     if (!has_next) return std::nullopt;
-    const auto d = words.digit(start + 1);
+    const auto d = words->digit(start + 1);
     if (!d) return std::nullopt;
     return SequenceValue{*d, 2};
   }
   const std::uint64_t c = *first;
   if (has_next) {
-    const auto f = words.minute(start + 1);
+    const auto f = words->minute(start + 1);
     if (f && c >= 20 && *f <= 9 && c + *f <= 59) return SequenceValue{c + *f, 2};
   }
   if (c >= 10 && c <= 59) return SequenceValue{c, 1};
@@ -352,11 +342,11 @@ std::optional<SequenceValue> minute_sequence(const Run& words, std::size_t start
 
 std::optional<SequenceValue> year_sequence(const Run& words, std::size_t start) {
   if (start >= words.size()) return std::nullopt;
-  const auto v = words.plain(start, false);
+  const auto v = words->plain(start, false);
   if (!v) return std::nullopt;
   if (*v == 20) {
     if (start + 1 >= words.size()) return std::nullopt;
-    if (words.core(start + 1) == "si") {
+    if (words->core(start + 1) == "si") {
       if (auto inner = year_sequence(words, start + 2)) {
         inner->count += 2;
         return inner;
@@ -364,11 +354,11 @@ std::optional<SequenceValue> year_sequence(const Run& words, std::size_t start) 
     }
   }
   if (start + 1 >= words.size()) return std::nullopt;
-  auto e = words.plain(start + 1, false);
+  auto e = words->plain(start + 1, false);
   if (!e) return std::nullopt;
   std::size_t count = 2;
   if (start + 2 < words.size()) {
-    const auto g = words.plain(start + 2, false);
+    const auto g = words->plain(start + 2, false);
     if (g && *g < 10 && *e >= 20 && *e + *g < 100) {
       *e += *g;
       count = 3;
@@ -411,14 +401,14 @@ class WordWriter {
 std::optional<Token> try_date(const Scan& scan, std::size_t i) {
   const auto words = scan.run(i);
   // Every word is asked whether it opens a date; only a month name goes on.
-  const auto month = month_name(words.core(i));
+  const auto month = month_name(words->core(i));
   if (!month || i + 1 >= words.size()) return std::nullopt;
-  const auto day = words.plain(i + 1, true);
+  const auto day = words->plain(i + 1, true);
   if (!day || *day < 1 || *day > 31) return std::nullopt;
   std::uint64_t d = *day;
   std::size_t day_words = 1;
   if (i + 2 < words.size()) {
-    const auto g = words.plain(i + 2, true);
+    const auto g = words->plain(i + 2, true);
     if (g && *g < 10 && d > 19 && d + *g < 32) {
       d += *g;
       day_words = 2;
@@ -443,15 +433,15 @@ std::optional<Token> try_date(const Scan& scan, std::size_t i) {
 }
 
 std::optional<Token> try_twelve_hour(const Run& words, std::size_t i) {
-  const auto h = words.plain(i, false);
+  const auto h = words->plain(i, false);
   if (!h || *h < 1 || *h > 12) return std::nullopt;
   const auto minutes = minute_sequence(words, i + 1);
   if (!minutes) return std::nullopt;
   const std::size_t suffix_at = i + 1 + minutes->count;
-  if (suffix_at >= words.size() || !is_am_pm(words.core(suffix_at))) return std::nullopt;
-  const auto written = words.word(suffix_at);
+  if (suffix_at >= words.size() || !is_am_pm(words->core(suffix_at))) return std::nullopt;
+  const auto written = words->words()[suffix_at];
   const bool lower = std::any_of(written.begin(), written.end(), [](char c) { return c >= 'a' && c <= 'z'; });
-  std::string suffix = ascii_lower(words.core(suffix_at));
+  std::string suffix = ascii_lower(words->core(suffix_at));
   if (!lower) suffix = suffix == "am" ? "AM" : "PM";
   return Token{std::to_string(*h) + ":" + two_digits(minutes->value) + " " + suffix, minutes->count + 2};
 }
@@ -462,20 +452,20 @@ std::optional<Token> clock_with_hour(const Run& words, std::size_t i, std::uint6
   if (!minutes || minutes->value < 10 || minutes->value > 59) return std::nullopt;
   const std::size_t after = i + hour_words + minutes->count;
   if (after < words.size()) {
-    if (is_am_pm(words.core(after)) || words.digit(after) || words.number(after, false)) return std::nullopt;
+    if (is_am_pm(words->core(after)) || words->digit(after) || words->number(after, false)) return std::nullopt;
   }
   return Token{std::to_string(h) + ":" + two_digits(minutes->value), hour_words + minutes->count};
 }
 
 std::optional<Token> try_clock(const Run& words, std::size_t i) {
-  const auto h = words.plain(i, false);
+  const auto h = words->plain(i, false);
   if (!h || *h < 1 || *h > 23) return std::nullopt;
   if (auto token = clock_with_hour(words, i, *h, 1)) return token;
   // The hours 21 to 23 are spoken in two words ("at twenty three fifty
   // nine"); read alone, "twenty" would be left as a word and "three fifty
   // nine" taken for 3:59.
   if (*h != 20 || i + 1 >= words.size()) return std::nullopt;
-  const auto unit = words.plain(i + 1, false);
+  const auto unit = words->plain(i + 1, false);
   if (!unit || *unit < 1 || *unit > 3) return std::nullopt;
   return clock_with_hour(words, i, 20 + *unit, 2);
 }
@@ -497,12 +487,12 @@ bool is_cardinal_run(const Run& words, std::size_t start, std::size_t count) {
   constexpr std::uint64_t NONE = UINT64_MAX;
   std::uint64_t previous = NONE;
   for (std::size_t k = 0; k < count; ++k) {
-    if (is_ordinal(words.core(start + k))) return false;
-    if (words.multiplier(start + k)) {
+    if (is_ordinal(words->core(start + k))) return false;
+    if (words->multiplier(start + k)) {
       previous = NONE;
       continue;
     }
-    const auto value = words.number(start + k, false);
+    const auto value = words->number(start + k, false);
     if (!value) return false;
     if (previous != NONE) {
       const bool ten_then_unit = previous >= 20 && previous % 10 == 0 && *value >= 1 && *value <= 9;
@@ -515,7 +505,7 @@ bool is_cardinal_run(const Run& words, std::size_t start, std::size_t count) {
 
 std::optional<Token> try_decimal(const Run& words, std::size_t i, const SequenceValue& whole) {
   const std::size_t point_at = i + whole.count;
-  if (point_at >= words.size() || words.core(point_at) != "point") return std::nullopt;
+  if (point_at >= words.size() || words->core(point_at) != "point") return std::nullopt;
   const std::size_t frac_at = point_at + 1;
   if (frac_at >= words.size()) return std::nullopt;
   // Single digit words after "point" are read one digit each ("three point
@@ -540,7 +530,7 @@ std::optional<Token> try_digit_string(const Scan& scan, std::size_t i) {
   const auto words = scan.run(i);
   const std::size_t n = digit_run_length(words, i);
   if (n >= 3) return Token{digits_of_run(words, i, n), n};
-  if (n != 2 || i == 0 || !is_numeric_context_clue(ascii_lower(words.core(i - 1)))) return std::nullopt;
+  if (n != 2 || i == 0 || !is_numeric_context_clue(ascii_lower(words->core(i - 1)))) return std::nullopt;
   // A clue announces the code that follows it, as in "room one two" or "pin:
   // one two"; one that ends a sentence announces nothing.
   const auto& clue = scan.affixes(i - 1);
@@ -552,7 +542,7 @@ std::optional<Token> try_digit_string(const Scan& scan, std::size_t i) {
 std::optional<Token> try_count_before_unit(const Run& words, std::size_t i, const SequenceValue& count) {
   const std::size_t unit_at = i + count.count;
   if (unit_at >= words.size()) return std::nullopt;
-  if (!contains(UNIT_WORDS, words.core(unit_at))) return std::nullopt;
+  if (!contains(UNIT_WORDS, words->core(unit_at))) return std::nullopt;
   return Token{std::to_string(count.value), count.count};
 }
 
@@ -582,19 +572,19 @@ std::optional<std::uint32_t> digit_word_value(std::string_view word) {
 }
 
 std::optional<SequenceValue> parse_number_sequence(const Words& words, std::size_t start) {
-  const Scan scan(words, true);
+  const Scan scan(words);
   const auto walk = walk_number_sequence(Run(scan, words.size()), start);
   if (!walk || walk->overflow) return std::nullopt;
   return walk->parsed;
 }
 
 std::optional<SequenceValue> parse_minute_sequence(const Words& words, std::size_t start) {
-  const Scan scan(words, true);
+  const Scan scan(words);
   return minute_sequence(Run(scan, words.size()), start);
 }
 
 std::optional<SequenceValue> parse_year_sequence(const Words& words, std::size_t start) {
-  const Scan scan(words, true);
+  const Scan scan(words);
   return year_sequence(Run(scan, words.size()), start);
 }
 

@@ -7,11 +7,33 @@
 // each, so that a rule that is never reached never pays for compiling its
 // patterns.
 
+#include <span>
+#include <string>
+
 #include "common/text/regex.h"
 
 namespace brindlow::runtime::parakeet_text {
 
 using text::LazyRegex;
+
+// One step of a rule pass: every match of `pattern` becomes `replacement` (a
+// "$1" template). A targeted step is a repair whose pattern is also ordinary
+// speech ("my old place", "natural poses"): rewriting it would corrupt what
+// the speaker said, so it runs only when its language's targeted rewrites are
+// switched on. The others hold a non-word or a phrase no grammatical sentence
+// has ("mombian", "fast earth speech") and only ever meet the recogniser's
+// mistake.
+struct PatternStep {
+  const LazyRegex& pattern;
+  const char* replacement;
+  bool targeted = false;
+};
+
+// Applies `steps` in order, each to the output of the one before.
+inline void apply_pattern_steps(std::string& text, std::span<const PatternStep> steps, bool targeted = false) {
+  for (const auto& step : steps)
+    if (!step.targeted || targeted) step.pattern->replace_all_in_place(text, step.replacement);
+}
 
 // Spacing before sentence punctuation; shared by several language passes.
 inline const LazyRegex PUNCT_SPACE_PATTERN{R"(\s+([,.;!?]))"};
