@@ -297,6 +297,10 @@ void on_desktop_ui_ready(const shell::AppHandle& app) {
   } else if (launch.SHOULD_SHOW_MAIN_WINDOW_ON_READY.exchange(false)) {
     LOG.info("Frontend reported ready; showing main window");
     show_main_window(app);
+  } else {
+    // A slow page loses the race to the fallback or the watchdog, which
+    // already showed the window; the report still says the page is live.
+    LOG.info("Frontend reported ready; the main window was already shown");
   }
   LOG.info("[startup] skipping desktop-ui-ready warmup; speech engine remains on-demand");
   (void)app.run_on_main_thread([app] {

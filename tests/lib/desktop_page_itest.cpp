@@ -119,7 +119,9 @@ TEST_F(DesktopPageInTheProgram, TheFirstRunChoosesTheOnDeviceEngineAndAMicrophon
                        {"XDG_DATA_HOME", (dir.path() / "data").string()},
                        {"XDG_CONFIG_HOME", (dir.path() / "config").string()}},
                       dir / "program.out");
-  // The window is mapped once the page reported "desktop-ui-ready".
+  // The window is mapped once the page reported "desktop-ui-ready", or by
+  // the fallback when a loaded machine makes the page slower than that; the
+  // keys go in only once the page itself reported.
   auto found = testing::run_process(
       {"/usr/bin/timeout", "60", "/usr/bin/xdotool", "search", "--sync", "--onlyvisible", "--name", "^Brindlow$"});
   ASSERT_EQ(found.exit_code, 0) << found.err << diagnostics();

@@ -147,8 +147,9 @@ TEST(LaunchSequence, AFinishedPageWithoutAReportIsShownByTheFallback) {
       "[startup] frontend-ready event was late or missed after page load; showing main window from fallback"));
   EXPECT_TRUE(rig.main()->visible());
   EXPECT_FALSE(rig.launch.SHOULD_SHOW_MAIN_WINDOW_ON_READY.load());
-  // The late report finds the flag taken.
+  // The late report finds the flag taken, and still says the page is live.
   on_desktop_ui_ready(rig.app);
+  EXPECT_TRUE(logs.contains("Frontend reported ready; the main window was already shown"));
   rig.advance(17s, 0);
   EXPECT_EQ(rig.shows(), 1);
 }
