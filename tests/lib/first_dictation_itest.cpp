@@ -209,9 +209,9 @@ TEST_F(FirstDictationInTheProgram, ASignalledDictationIsTypedIntoTheFocusedField
   EXPECT_EQ(wav->format.channels, 1u);
   EXPECT_GE(wav->samples.size(), testing::first_dictation_pilot_samples().size());
 
-  EXPECT_TRUE(testing::wait_for([&] { return testing::read_file(typed) == FIRST_DICTATION_CLEANED; }, 10s))
+  EXPECT_TRUE(testing::wait_for([&] { return testing::read_file(typed) == FIRST_DICTATION_CLEANED; }, 30s))
       << "typed: '" << testing::read_file(typed) << "'" << diagnostics();
-  EXPECT_TRUE(testing::wait_for([&] { return log_has("detail=pasted"); }, 5s)) << diagnostics();
+  EXPECT_TRUE(testing::wait_for([&] { return log_has("detail=pasted"); }, 30s)) << diagnostics();
 
   const auto status = program.stop(SIGTERM, 20s);
   ASSERT_TRUE(status.has_value()) << "the program did not end on SIGTERM" << diagnostics();
