@@ -145,8 +145,13 @@ std::size_t scalar_count(std::string_view text) {
   return n;
 }
 
+namespace {
+// The ASCII part of White_Space, decided without the property tables.
+constexpr bool is_ascii_white_space(char32_t c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
+}  // namespace
+
 bool is_white_space(char32_t c) {
-  if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
+  if (c < 0x80) return is_ascii_white_space(c);
   return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE);
 }
 
@@ -201,7 +206,7 @@ std::vector<std::string_view> split_white_space(std::string_view text) {
     // ASCII, most of any dictation, is decided without decoding.
     bool space;
     if (byte < 0x80) {
-      space = byte == ' ' || (byte >= 0x09 && byte <= 0x0D);
+      space = is_ascii_white_space(byte);
       ++pos;
     } else {
       space = is_white_space(next_scalar(text, pos));

@@ -15,8 +15,6 @@ namespace {
 
 constexpr const char* SWITCH_VARIABLE = "BRINDLOW_ENABLE_TARGETED_ENGLISH_PARAKEET_REWRITES";
 
-constexpr bool TARGETED = true;
-
 // Applied in this order, each to the output of the one before; the order
 // matters (the wireless and frequency forms must be written before the
 // word-level number conversion sees "point").

@@ -22,10 +22,10 @@ constexpr std::array<std::string_view, 12> NUMBER_NAMES = {"one", "two",   "thre
 
 const std::array<PatternStep, 5> ENGLISH_PHRASE_STEPS = {{
     {ONE_OR_2_MINUTES_PATTERN, "one or two minutes"},
-    {NATURAL_POSES_PATTERN, "natural pauses", true},  // "she holds natural poses"
+    {NATURAL_POSES_PATTERN, "natural pauses", TARGETED},  // "she holds natural poses"
     {POLL_VOICE_PATTERN, "in a polished voice"},
-    {BECOME_LONGER_PATTERN, "recording becomes longer", true},  // "let the recording become longer"
-    {COPY_PAST_PATTERN, "copy paste", true},                    // "you cannot copy past the end"
+    {BECOME_LONGER_PATTERN, "recording becomes longer", TARGETED},  // "let the recording become longer"
+    {COPY_PAST_PATTERN, "copy paste", TARGETED},                    // "you cannot copy past the end"
 }};
 
 const std::array<PatternStep, 6> GENERIC_STEPS = {{

@@ -29,6 +29,9 @@ struct PatternStep {
   bool targeted = false;
 };
 
+// The third field of a targeted step, so that a table says what it means.
+inline constexpr bool TARGETED = true;
+
 // Applies `steps` in order, each to the output of the one before.
 inline void apply_pattern_steps(std::string& text, std::span<const PatternStep> steps, bool targeted = false) {
   for (const auto& step : steps)
