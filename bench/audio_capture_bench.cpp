@@ -29,6 +29,7 @@
 #include "audio_toolkit/audio/recorder.h"
 #include "os/audio_host.h"
 #include "os/fake/fake_audio_host.h"
+#include "support/build_paths.h"
 #include "support/launched_program.h"
 #include "support/scratch.h"
 

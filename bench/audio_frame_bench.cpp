@@ -16,6 +16,7 @@
 #include "audio_toolkit/vad/silero.h"
 #include "audio_toolkit/vad/smoothed.h"
 #include "parakeet/ort_runtime.h"
+#include "support/build_paths.h"
 
 namespace {
 

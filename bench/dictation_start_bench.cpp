@@ -17,6 +17,7 @@
 #include "managers/audio.h"
 #include "os/fake/fake_system_audio.h"
 #include "shell/fake/fake_shell.h"
+#include "support/build_paths.h"
 
 namespace {
 

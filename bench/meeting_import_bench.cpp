@@ -32,6 +32,7 @@
 #include "managers/transcription.h"
 #include "parakeet/ort_runtime.h"
 #include "shell/fake/fake_shell.h"
+#include "support/build_paths.h"
 #include "support/scratch.h"
 #include "support/standin_speech_model.h"
 

@@ -12,6 +12,7 @@
 #include "parakeet/model_tdt.h"
 #include "parakeet/ort_runtime.h"
 #include "parakeet/parakeet_tdt.h"
+#include "support/build_paths.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "parakeet/execution.h"
 #include "parakeet/features.h"
 #include "parakeet/ort_runtime.h"
+#include "support/build_paths.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "support/build_paths.h"
 #include "support/launched_program.h"
 #include "support/scratch.h"
 

@@ -20,6 +20,7 @@
 #include "os/fake/fake_audio_host.h"
 #include "settings/defaults.h"
 #include "shell/fake/fake_shell.h"
+#include "support/build_paths.h"
 
 namespace {
 

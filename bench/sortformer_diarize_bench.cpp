@@ -13,6 +13,7 @@
 
 #include "parakeet/ort_runtime.h"
 #include "parakeet/sortformer.h"
+#include "support/build_paths.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "common/app_paths.h"
 #include "managers/model.h"
 #include "parakeet/ort_runtime.h"
+#include "support/build_paths.h"
 
 namespace brindlow::bench {
 

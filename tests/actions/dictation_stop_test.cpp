@@ -24,6 +24,7 @@
 #include "parakeet/ort_runtime.h"
 #include "runtime/post_processing_step.h"
 #include "runtime/session_glossary.h"
+#include "support/build_paths.h"
 #include "support/first_dictation_standin.h"
 #include "support/loopback_http_server.h"
 #include "support/wait.h"

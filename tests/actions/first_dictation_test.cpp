@@ -18,6 +18,7 @@
 #include "managers/model.h"
 #include "managers/transcription.h"
 #include "parakeet/ort_runtime.h"
+#include "support/build_paths.h"
 #include "support/first_dictation_standin.h"
 #include "support/loopback_http_server.h"
 #include "support/sqlite_cli.h"

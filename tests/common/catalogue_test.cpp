@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/catalogue/declaration_sites.h"
+#include "support/build_paths.h"
 
 namespace brindlow::catalogue {
 namespace {

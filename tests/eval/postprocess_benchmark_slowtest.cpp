@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "support/account_stand_in.h"
+#include "support/build_paths.h"
 #include "support/llm_stand_in.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
@@ -39,8 +40,8 @@ TEST(BenchmarkProgram, OneCaseOnTheCloudProviderWithARefreshedSession) {
                  {"XDG_CONFIG_HOME", (dir / "xdg-config").string()}};
   options.timeout_seconds = 180;
   auto r = run_process({"/bin/sh", "-c",
-                        "cd '" + dir.path().string() + "' && exec '" BRINDLOW_EXECUTABLE
-                        "' --postprocess-benchmark --postprocess-benchmark-cases ilona_base"},
+                        "cd '" + dir.path().string() + "' && exec '" + std::string(BRINDLOW_EXECUTABLE) +
+                            "' --postprocess-benchmark --postprocess-benchmark-cases ilona_base"},
                        options);
   const std::string token_after = keyring_lookup("auth.token");
   const std::string session_after = keyring_lookup("auth.session");

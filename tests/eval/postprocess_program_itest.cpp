@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/build_paths.h"
 #include "support/llm_stand_in.h"
 #include "support/sqlite_cli.h"
 #include "support/subprocess.h"
@@ -37,7 +38,7 @@ ProcessResult run_program_in(const TempDir& dir, const std::string& args, std::m
   options.env["XDG_DATA_HOME"] = (dir / "xdg-data").string();
   options.env["XDG_CONFIG_HOME"] = (dir / "xdg-config").string();
   options.timeout_seconds = 120;
-  return run_process({"/bin/sh", "-c", "cd '" + dir.path().string() + "' && exec '" BRINDLOW_EXECUTABLE "' " + args},
+  return run_process({"/bin/sh", "-c", "cd '" + dir.path().string() + "' && exec '" + std::string(BRINDLOW_EXECUTABLE) + "' " + args},
                      options);
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/json/json.h"
+#include "support/build_paths.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
 

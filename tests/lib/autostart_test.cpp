@@ -11,6 +11,7 @@
 #include "lib/launch.h"
 #include "lib/settings_access.h"
 #include "shell/fake/fake_shell.h"
+#include "support/build_paths.h"
 #include "support/log_capture.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"

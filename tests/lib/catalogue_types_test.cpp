@@ -36,6 +36,7 @@
 #include "settings/app_settings.h"
 #include "shortcut/binding_commands.h"
 #include "shortcut/implementation_switch.h"
+#include "support/build_paths.h"
 #include "support/catalogue_oracle.h"
 
 namespace brindlow {

@@ -16,6 +16,7 @@
 #include "common/catalogue/commands.h"
 #include "lib/command_catalogue.h"
 #include "lib/command_table.h"
+#include "support/build_paths.h"
 
 namespace brindlow::lib {
 namespace contract_golden {

@@ -30,6 +30,7 @@
 #include "settings/defaults.h"
 #include "settings/persistence.h"
 #include "support/background_program.h"
+#include "support/build_paths.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"

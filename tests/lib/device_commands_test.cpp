@@ -22,6 +22,7 @@
 #include "platform/overlay.h"
 #include "settings/persistence.h"
 #include "shell/fake/fake_shell.h"
+#include "support/build_paths.h"
 #include "support/log_capture.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"

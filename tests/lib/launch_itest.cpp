@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "lib/main_window.h"
+#include "support/build_paths.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"

@@ -8,6 +8,7 @@
 #include "lib/cli.h"
 #include "lib/launch_state.h"
 #include "shell/fake/fake_shell.h"
+#include "support/build_paths.h"
 #include "support/log_capture.h"
 #include "tray/tray.h"
 

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+#include "support/build_paths.h"
 #include "support/program_run.h"
 
 namespace brindlow {

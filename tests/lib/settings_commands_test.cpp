@@ -29,6 +29,7 @@
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
 #include "lib/listed_command.h"
+#include "support/build_paths.h"
 
 namespace brindlow::lib {
 namespace {

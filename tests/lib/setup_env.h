@@ -8,6 +8,7 @@
 #include "os/fake/fake_audio_host.h"
 #include "settings/defaults.h"
 #include "shell/shell.h"
+#include "support/build_paths.h"
 #include "support/temp_dir.h"
 
 namespace brindlow::lib {

@@ -34,6 +34,7 @@
 #include "shell/fake/fake_shell.h"
 #include "runtime/voice_feedback.h"
 #include "runtime/session_keyterms.h"
+#include "support/build_paths.h"
 #include "support/log_capture.h"
 
 namespace brindlow::lib {

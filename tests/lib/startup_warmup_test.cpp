@@ -15,6 +15,7 @@
 #include "os/fake/fake_audio_host.h"
 #include "settings/defaults.h"
 #include "shell/fake/fake_shell.h"
+#include "support/build_paths.h"
 #include "support/temp_dir.h"
 
 namespace brindlow::lib {

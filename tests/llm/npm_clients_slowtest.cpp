@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/build_paths.h"
 #include "support/llm_stand_in.h"
 #include "support/subprocess.h"
 

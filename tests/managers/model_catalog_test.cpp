@@ -1,4 +1,5 @@
 #include "managers/model_catalog.h"
+#include "support/build_paths.h"
 
 #include <string>
 #include <vector>

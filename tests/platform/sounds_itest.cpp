@@ -2,6 +2,7 @@
 // scripts/test-env onto a null sink chosen by name: the sink's monitor
 // records it.
 #include "platform/sounds.h"
+#include "support/build_paths.h"
 
 #include <gtest/gtest.h>
 

@@ -322,7 +322,9 @@ TEST(GtkShell, AClickedExternalLinkOpensOutsideAndThePageStays) {
       opened_once = !opened.empty();
     }
     // A real click through XTest, since links open only on a user's gesture.
-    // Another window may lie on top for a moment, so raise ours and retry.
+    // Another window may lie on top for a moment, so raise ours and click
+    // again while the page has seen no click; the page itself ignores every
+    // click after its first, so a slow first one never opens twice.
     if (!opened_once && gtk->page_title("main") == std::optional<std::string>("link ready") &&
         (!clicked_at || ++ticks_since_click >= 10)) {
       (void)gtk->get_window("main")->set_focus();

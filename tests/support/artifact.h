@@ -11,6 +11,8 @@
 #include <string>
 #include <system_error>
 
+#include "support/build_paths.h"
+
 namespace brindlow::testing {
 
 class Artifact {

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/build_paths.h"
+
 namespace brindlow::testing {
 
 inline std::filesystem::path first_dictation_root() {

@@ -1,3 +1,4 @@
+#include "support/build_paths.h"
 #include "support/model_hub_stand_in.h"
 
 #include <memory>

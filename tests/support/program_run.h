@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/build_paths.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
 

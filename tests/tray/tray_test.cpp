@@ -10,6 +10,7 @@
 #include "os/fake/memory_clipboard.h"
 #include "platform/facilities.h"
 #include "shell/fake/fake_shell.h"
+#include "support/build_paths.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 

@@ -21,6 +21,7 @@
 #include "audio_toolkit/vad/smoothed.h"
 #include "os/audio_host.h"
 #include "parakeet/ort_runtime.h"
+#include "support/build_paths.h"
 #include "support/pulse_module.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"

@@ -14,6 +14,7 @@
 
 #include "audio_toolkit/vad/smoothed.h"
 #include "parakeet/ort_runtime.h"
+#include "support/build_paths.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
 

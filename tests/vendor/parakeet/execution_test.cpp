@@ -13,6 +13,7 @@
 #include "parakeet/execution.h"
 #include "parakeet/parakeet_tdt.h"
 #include "standin_folder.h"
+#include "support/build_paths.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "support/unprivileged_thread.h"

@@ -5,6 +5,7 @@
 #include <onnxruntime_cxx_api.h>
 
 #include "parakeet/ort_runtime.h"
+#include "support/build_paths.h"
 
 namespace brindlow::parakeet {
 namespace {

@@ -1,4 +1,5 @@
 #include "parakeet/sortformer_features.h"
+#include "support/build_paths.h"
 
 #include <gtest/gtest.h>
 

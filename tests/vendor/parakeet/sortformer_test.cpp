@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "parakeet/ort_runtime.h"
+#include "support/build_paths.h"
 
 namespace brindlow::parakeet::sortformer {
 namespace {

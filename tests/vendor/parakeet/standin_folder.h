@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "parakeet/ort_runtime.h"
+#include "support/build_paths.h"
 #include "support/temp_dir.h"
 
 namespace brindlow::parakeet::testing {

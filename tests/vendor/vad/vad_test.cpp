@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "parakeet/ort_runtime.h"
+#include "support/build_paths.h"
 
 namespace brindlow::vad {
 namespace {
