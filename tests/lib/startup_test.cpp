@@ -19,6 +19,7 @@ namespace {
 using testing::read_file;
 using testing::TempDir;
 using testing::write_file;
+namespace fs = std::filesystem;
 
 TEST(StartupCrashRecord, TimeStampIsSystemTimeDebugForm) {
   auto t = std::chrono::system_clock::time_point(std::chrono::seconds(1'700'000'000) + std::chrono::nanoseconds(5));
@@ -156,13 +157,24 @@ TEST(StartupCrashHookDeathTest, AFatalSignalWritesOneRecordAndEndsTheProcessByTh
   }
 }
 
+// Without a home there is no log folder: the record is dropped rather than
+// written under whatever folder the process happens to run in.
 TEST(StartupCrashHook, MissingHomeSwallowsTheRecord) {
+  TempDir dir;
   const char* old_home = std::getenv("HOME");
-  std::string saved = old_home ? old_home : "";
+  const char* old_data = std::getenv("XDG_DATA_HOME");
+  const std::string saved_home = old_home ? old_home : "";
+  const std::string saved_data = old_data ? old_data : "";
+  const fs::path old_cwd = fs::current_path();
+  fs::current_path(dir.path());
   unsetenv("HOME");
   unsetenv("XDG_DATA_HOME");
+  EXPECT_TRUE(AppPaths::from_environment().log_dir.empty());
   append_startup_crash_record("nowhere to go");  // must not throw or crash
-  if (old_home) setenv("HOME", saved.c_str(), 1);
+  if (old_home) setenv("HOME", saved_home.c_str(), 1);
+  if (old_data) setenv("XDG_DATA_HOME", saved_data.c_str(), 1);
+  fs::current_path(old_cwd);
+  EXPECT_TRUE(fs::is_empty(dir.path())) << "a record was written relative to the working folder";
 }
 
 TEST(OrtLibraryPath, BundleFrameworksThenExecutableFolder) {

@@ -10,7 +10,9 @@ add_executable(transcription_tsan_tests
   "${CMAKE_CURRENT_SOURCE_DIR}/support/log_capture.cpp"
   "${CMAKE_CURRENT_SOURCE_DIR}/managers/transcription_test.cpp")
 target_compile_options(transcription_tsan_tests PRIVATE -fsanitize=thread -O1 -g1)
-target_link_options(transcription_tsan_tests PRIVATE -fsanitize=thread)
+# The default linker, whose archive rule those copies rely on: mold takes
+# the log capture's library member as well and then finds every symbol twice.
+target_link_options(transcription_tsan_tests PRIVATE -fsanitize=thread -fuse-ld=bfd)
 target_link_libraries(transcription_tsan_tests PRIVATE brindlow_managers brindlow_test_support GTest::gtest_main)
 gtest_discover_tests(transcription_tsan_tests
   TEST_PREFIX "tsan."

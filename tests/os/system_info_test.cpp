@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
 #include "os/linux/linux_system_info.h"
 #include "support/temp_dir.h"
 
@@ -16,11 +21,28 @@ TEST(LinuxSystemInfo, ReadsOneBrandPerProcessor) {
   EXPECT_TRUE(LinuxSystemInfo(dir / "missing").processor_brands().empty());
 }
 
-TEST(LinuxSystemInfo, ThisMachineHasMemoryAndProcessors) {
+// The figures the diagnostics show are this machine's own: the memory the
+// kernel reports, and as many processors as it lists.
+TEST(LinuxSystemInfo, ThisMachinesMemoryAndProcessorsAreTheKernelsFigures) {
+  std::ifstream meminfo("/proc/meminfo");
+  std::ifstream cpuinfo("/proc/cpuinfo");
+  if (!meminfo || !cpuinfo) GTEST_SKIP() << "needs /proc";
+  std::uint64_t mem_total_kib = 0;
+  for (std::string line; std::getline(meminfo, line);) {
+    if (line.rfind("MemTotal:", 0) == 0) mem_total_kib = std::stoull(line.substr(9));
+  }
+  std::int64_t listed = 0;
+  for (std::string line; std::getline(cpuinfo, line);) {
+    if (line.rfind("processor", 0) == 0 && line.find(':') != std::string::npos) ++listed;
+  }
+  ASSERT_GT(mem_total_kib, 0u);
   LinuxSystemInfo info;
-  EXPECT_GT(info.total_memory_bytes(), std::uint64_t{1} << 28);
+  const std::uint64_t page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+  const std::uint64_t reported = mem_total_kib * 1024;
+  EXPECT_LE(info.total_memory_bytes(), reported);
+  EXPECT_GT(info.total_memory_bytes() + page, reported);
   ASSERT_TRUE(info.processors_online().has_value());
-  EXPECT_GE(*info.processors_online(), 1);
+  EXPECT_EQ(*info.processors_online(), listed);
 }
 
 }  // namespace
