@@ -316,7 +316,9 @@ TEST_F(CacheTest, ReplacedExternalWeightsAreNeverServedFromTheOldCache) {
 class OpenCounter {
  public:
   explicit OpenCounter(const fs::path& file) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-    if (fd_ >= 0) watch_ = ::inotify_add_watch(fd_, file.c_str(), IN_OPEN);
+    // The closes are watched too: the kernel folds an event into an
+    // identical one still unread, so opens only count apart between them.
+    if (fd_ >= 0) watch_ = ::inotify_add_watch(fd_, file.c_str(), IN_OPEN | IN_CLOSE);
   }
   ~OpenCounter() {
     if (fd_ >= 0) ::close(fd_);
