@@ -7,7 +7,10 @@
 // difference; the ratio manager / bare (warm cache) should stay close to 1.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -52,14 +55,32 @@ struct Rig {
 };
 
 
-enum CacheState : int { WARM = 1, COLD = 2, UNWRITABLE = 3 };
+enum CacheState : int { WARM = 1, COLD = 2, UNWRITABLE = 3, FULL_DISK = 4 };
+
+// Every file this process writes limited to 64 bytes while `f` runs: a
+// disk with no room for the optimised model (the signal the kernel sends
+// for it ignored, so the write fails instead).
+template <class F>
+void on_a_full_disk(F&& f) {
+  rlimit saved{};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = saved;
+  limited.rlim_cur = 64;
+  ::setrlimit(RLIMIT_FSIZE, &limited);
+  f();
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+}
 
 // The recogniser alone, by the state of its session cache, each beside a
 // load without any cache folder in the same run ("ratio_to_uncached"):
 //   1 cached: the optimised files are there and match the model files;
 //   2 cache miss: the model files are optimised and the result saved;
 //   3 cache cannot be written (a file where the folder should be): the
-//     save fails and the model files are loaded without it.
+//     save fails and the model files are loaded without it;
+//   4 no room on the disk for the optimised files: the model files are
+//     loaded without the cache, optimised once, not twice.
 // Arg 0 is the uncached load alone.
 void BM_BareRecogniserBuild(benchmark::State& state) {
   if (!bench::speech_runtime_ready(state)) return;
@@ -79,7 +100,14 @@ void BM_BareRecogniserBuild(benchmark::State& state) {
   if (kind == WARM) build(cache);
   if (kind == UNWRITABLE) std::ofstream(cache) << "a file where the cache folder should be";
   bench::measure_beside_reference(
-      state, [&] { build(cache); },
+      state,
+      [&] {
+        if (kind == FULL_DISK) {
+          on_a_full_disk([&] { build(cache); });
+        } else {
+          build(cache);
+        }
+      },
       [&] {
         const auto start = std::chrono::steady_clock::now();
         build(std::nullopt);
@@ -90,7 +118,7 @@ void BM_BareRecogniserBuild(benchmark::State& state) {
       "ratio_to_uncached");
 }
 BENCHMARK(BM_BareRecogniserBuild)->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareRecogniserBuild)->Arg(WARM)->Arg(COLD)->Arg(UNWRITABLE)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareRecogniserBuild)->Arg(WARM)->Arg(COLD)->Arg(UNWRITABLE)->Arg(FULL_DISK)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // load_model from an empty engine (warm session cache), then unload_model.
 void BM_ManagerLoadAndUnload(benchmark::State& state) {

@@ -6,6 +6,7 @@
 #include "actions/transcription_coordinator.h"
 #include "cloud_transcription/brindlow_cloud.h"
 #include "common/debug_text.h"
+#include "common/http/client.h"
 #include "common/logging/log.h"
 #include "common/panic.h"
 #include "common/runtime.h"
@@ -31,6 +32,7 @@
 #include "runtime/runtime_observability.h"
 #include "runtime/session_glossary.h"
 #include "runtime/telemetry.h"
+#include "settings/builtin_post_process.h"
 
 namespace brindlow::actions {
 
@@ -42,6 +44,7 @@ using State = runtime::TranscriptionLifecycleState;
 using Profiler = std::shared_ptr<runtime::SharedPipelineProfiler>;
 constexpr float SAMPLE_RATE = 16000.0f;
 constexpr std::size_t FULL_AUDIO_PADDING_SAMPLES = 4000;  // 250 ms
+constexpr std::string_view NO_MODEL_INSTALLED_MESSAGE = "No speech model is installed: see Get started";
 
 enum class FinalOutcome { Normal, NoSpeech, Partial };
 
@@ -313,8 +316,15 @@ class Pipeline {
   std::optional<FinalTranscription> single_shot_route(const std::vector<float>& samples) {
     const float audio_seconds = static_cast<float>(samples.size()) / SAMPLE_RATE;
     settings::AppSettings current = read_settings();
-    const bool cloud = current.transcription_engine_mode == settings::TranscriptionEngineMode::GroqCloud ||
-                       brindlow::text::trim_white_space(current.selected_model).empty();
+    const bool no_model = brindlow::text::trim_white_space(current.selected_model).empty();
+    // Without a model the cloud is the only way, but not for someone who
+    // chose this computer, nor towards a host that can never answer.
+    if (no_model && (current.transcription_engine_mode == settings::TranscriptionEngineMode::Local ||
+                     !cloud_host_can_answer(current))) {
+      no_model_installed();
+      return std::nullopt;
+    }
+    const bool cloud = current.transcription_engine_mode == settings::TranscriptionEngineMode::GroqCloud || no_model;
     const std::optional<std::string> current_model = job_.transcription->get_current_model();
     auto t_transcribe = job_.clock->now();
 
@@ -350,6 +360,22 @@ class Pipeline {
     }
     return local_route(samples, current, audio_seconds, t_transcribe,
                        OverrideInputs{current_model});
+  }
+
+  static bool cloud_host_can_answer(const settings::AppSettings& current) {
+    auto url = http::parse_url(cloud_transcription::brindlow_cloud_audio_transcriptions_url(current.post_process_providers));
+    return url.is_ok() && !settings::is_placeholder_host(url->host);
+  }
+
+  // The recording stays the pipeline's: it is kept when recordings are.
+  void no_model_installed() {
+    const std::string message(NO_MODEL_INSTALLED_MESSAGE);
+    LOG.warn("{}", message);
+    runtime::emit_runtime_error_with_context(job_.app, "MODEL_NOT_INSTALLED", runtime::RuntimeErrorStage::Model, message,
+                                             job_.operation_id, device(), std::nullopt);
+    mark_error_and_emit("MODEL_NOT_INSTALLED");
+    close_visibly(job_.app);
+    if (auto c = coordinator()) c->fail_operation(job_.app, job_.operation_id, "model-not-installed");
   }
 
   // Whether a local engine can take over a failed cloud request: one is

@@ -1,5 +1,10 @@
 #include "actions/post_processing.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <typeinfo>
+
 #include "actions/post_process_actions.h"
 #include "common/debug_text.h"
 #include "common/logging/log.h"
@@ -63,6 +68,34 @@ void mark_voice_to_code_onboarding(const shell::AppHandle& app, const PipelineDe
   }
 }
 
+// The exception's type names what went wrong; its message may quote the
+// text the stage was working on, which never reaches the log.
+std::string exception_kind() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status),
+                                                     std::free);
+    return status == 0 && demangled ? demangled.get() : typeid(e).name();
+  } catch (...) {
+    return "unknown exception";
+  }
+}
+
+// Runs one step of the pipeline; none when it threw, which is logged by the
+// step's name and the kind of failure only.
+template <class F>
+auto guarded(std::string_view step, F&& run) -> std::optional<decltype(run())> {
+  try {
+    return run();
+  } catch (...) {
+    LOG.error("[post-process] step {} failed ({}); it is skipped and the text goes on as it was", step,
+              exception_kind());
+    return std::nullopt;
+  }
+}
+
 std::string current_model_id(const shell::AppHandle& app, const settings::AppSettings& snapshot) {
   if (auto transcription = app.try_state<managers::TranscriptionManager>()) {
     if (auto loaded = transcription->get_current_model()) return *loaded;
@@ -121,12 +154,21 @@ runtime::ProcessedTranscription process_transcription_text(const shell::AppHandl
   for (const Stage& stage : stages) {
     const auto started = clock.now();
     const std::string before = current;
-    current = stage.run(before);
+    // A rule that throws must not cost the user the paste: the stage is
+    // skipped with the text it was given, and the next one carries on.
+    std::optional<std::string> changed = guarded(stage.name, [&] { return stage.run(before); });
+    if (!changed) {
+      telemetry->log_text_transform(session, stage.name, before, before);
+      push_profile_step(input, stage.name, started, "changed=false failed=true");
+      continue;
+    }
+    current = std::move(*changed);
     telemetry->log_text_transform(session, stage.name, before, current);
     push_profile_step(input, stage.name, started, std::string("changed=") + flag(before != current));
   }
 
-  const std::optional<std::string> snippet = rules::match_voice_snippet(current, snapshot);
+  const std::optional<std::string> snippet =
+      guarded("voice_snippet", [&] { return rules::match_voice_snippet(current, snapshot); }).value_or(std::nullopt);
   if (snippet) {
     LOG.debug("Voice snippet matched \xE2\x80\x94 expanding to {} chars", snippet->size());
     telemetry->log_text_transform(session, "voice_snippet", current, *snippet);
@@ -166,13 +208,19 @@ runtime::ProcessedTranscription process_transcription_text(const shell::AppHandl
       break;
     case PostProcessMode::VoiceToCode:
       LOG.debug("Voice-to-Code mode \xE2\x80\x94 sending to local Ollama");
-      model_result = voice_to_code_completion(app, snapshot, current);
+      model_result = guarded("voice_to_code", [&] { return voice_to_code_completion(app, snapshot, current); })
+                         .value_or(std::nullopt);
       break;
     case PostProcessMode::SelectedAction:
-      model_result = process_action(app, snapshot, current, action->prompt, action->model, action->provider_id);
+      model_result = guarded("selected_action", [&] {
+                       return process_action(app, snapshot, current, action->prompt, action->model, action->provider_id);
+                     }).value_or(std::nullopt);
       break;
     case PostProcessMode::StandardPrompt:
-      model_result = post_process_transcription(app, snapshot, current, input.app_context, input.language_drift_name);
+      model_result = guarded("llm_post_process", [&] {
+                       return post_process_transcription(app, snapshot, current, input.app_context,
+                                                         input.language_drift_name);
+                     }).value_or(std::nullopt);
       break;
   }
   push_profile_step(input, "post_process", model_started, std::string("applied=") + flag(model_result.has_value()));
@@ -207,8 +255,11 @@ runtime::ProcessedTranscription process_transcription_text(const shell::AppHandl
     const auto profile_started = clock.now();
     const std::vector<std::string> custom_words = snapshot.effective_custom_words();
     if (auto profile = app.try_state<runtime::VoiceProfileState>()) {
-      profile->record_dictation(input.samples, current, custom_words, current_model_id(app, snapshot),
-                                snapshot.selected_language);
+      (void)guarded("voice_profile_update", [&] {
+        profile->record_dictation(input.samples, current, custom_words, current_model_id(app, snapshot),
+                                  snapshot.selected_language);
+        return true;
+      });
     }
     push_profile_step(input, "voice_profile_update", profile_started,
                       "enabled=true chars=" + std::to_string(text::scalar_count(current)));

@@ -100,6 +100,9 @@ struct TranscriptionManager::Core : std::enable_shared_from_this<Core> {
   TranscriptionManagerDeps deps;
   std::shared_ptr<Clock> clock;
   TranscriptionEngineState state;
+  // Held for the whole of a load (see load_model); taken before any lock
+  // of `state`.
+  std::mutex load_mutex;
   // Requested at shutdown: wakes the idle watcher and every waiting timed
   // unload at once instead of after their 10 s.
   StopSignal stop;
@@ -135,9 +138,14 @@ struct TranscriptionManager::Core : std::enable_shared_from_this<Core> {
     return state.current_model;
   }
 
+  // The model is resident: in its slot, or out for a decode that puts it
+  // back (a decode holds `is_inferring` until it has; a load, unload or
+  // panic meanwhile changes what the slot names). Asking for it again then
+  // loads nothing.
   bool holds_model(const std::string& id) const {
+    std::lock_guard inferring(state.is_inferring_mutex);
     std::lock_guard lock(state.engine_mutex);
-    return state.engine && state.current_model == id;
+    return (state.engine || state.is_inferring) && state.current_model == id;
   }
 
   bool loading() const {
@@ -261,6 +269,9 @@ struct TranscriptionManager::Core : std::enable_shared_from_this<Core> {
   Result<void> load_model(const std::string& id) {
     const auto started = clock->now();
     LOG.debug("Starting to load model: {}", id);
+    // Two loads of one model at once would both find the slot without it
+    // and build it twice; the second waits and finds the first one's.
+    std::lock_guard one_load(load_mutex);
 
     if (holds_model(id)) {
       LOG.debug("Model {} is already loaded, skipping reload", id);

@@ -153,6 +153,7 @@ TEST(AgentQuestion, ADictationOnTheAgentBindingIsAnsweredAndCompleted) {
   stt.serve_audio_transcriptions("/llm/v1/audio/transcriptions", {"agent-test-token", 200, R"({"text":" how far is the moon "})"});
   llm.queue_chat_content("About 384,000 km.");
   DictationApp d([&](settings::AppSettings& s) {
+    s.transcription_engine_mode = settings::TranscriptionEngineMode::GroqCloud;
     s.post_process_providers = {settings::PostProcessProvider{"brindlow-cloud", "Cloud", stt.url("/llm/v1")},
                                 settings::PostProcessProvider{"custom", "Custom", llm.base_url()}};
     s.post_process_provider_id = "custom";

@@ -30,6 +30,7 @@ struct SpokenSegment {
   explicit SpokenSegment(const std::string& answer)
       : rig(
             [&](settings::AppSettings& s) {
+              s.transcription_engine_mode = settings::TranscriptionEngineMode::GroqCloud;
               s.post_process_providers = {
                   settings::PostProcessProvider{"brindlow-cloud", "Cloud", server.url("/llm/v1")}};
               s.paste_delay_ms = 0;

@@ -28,11 +28,11 @@ TEST(DictationSignalsInTheProgram, TogglePressesFromOutsideDriveTheCoordinator) 
     wait_line "Ignoring press for 'transcribe': pipeline busy" || ok=no
     sleep 0.2; kill -USR1 $pid
     wait_line "stop_transcription_action called binding=transcribe_with_post_process" || ok=no
-    # The cloud service cannot be reached from here (whether or not the
-    # shared test keyring holds a session) and no local model is loaded:
-    # the dictation fails and the next signal starts a new one.
-    wait_line "Brindlow Cloud transcription failed: " || ok=no
-    wait_line "detail=cloud-transcription-failed" || ok=no
+    # No model is installed and this build's cloud host cannot answer:
+    # the dictation says so without asking the cloud, and the next signal
+    # starts a new one.
+    wait_line "No speech model is installed: see Get started" || ok=no
+    wait_line "detail=model-not-installed" || ok=no
     sleep 0.2; kill -USR2 $pid
     wait_line "[coordinator] begin_preparing op=2 binding=transcribe" || ok=no
     kill -TERM $pid; wait $pid; status=$?

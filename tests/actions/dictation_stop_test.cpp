@@ -22,8 +22,10 @@
 #include "managers/model.h"
 #include "managers/transcription.h"
 #include "parakeet/ort_runtime.h"
+#include "processing/dictionary.h"
 #include "runtime/post_processing_step.h"
 #include "runtime/session_glossary.h"
+#include "settings/defaults.h"
 #include "support/build_paths.h"
 #include "support/first_dictation_standin.h"
 #include "support/loopback_http_server.h"
@@ -43,6 +45,7 @@ struct CloudDictation {
                           const std::function<void(settings::AppSettings&)>& adjust = nullptr,
                           const std::function<void(const shell::AppHandle&)>& prepare = nullptr)
       : rig([&](settings::AppSettings& s) {
+          s.transcription_engine_mode = settings::TranscriptionEngineMode::GroqCloud;
           s.post_process_providers = {
               settings::PostProcessProvider{"brindlow-cloud", "Cloud", server.url("/llm/v1")}};
           s.paste_delay_ms = 0;
@@ -156,6 +159,55 @@ TEST(DictationStop, ACloudFailureWithoutALocalModelFailsTheDictation) {
   auto profiles = d.rig.fake->events_named("pipeline-profile");
   ASSERT_EQ(profiles.size(), 1u);
   EXPECT_EQ(profiles[0].payload["error_code"], "CLOUD_TRANSCRIPTION_FAILED");
+}
+
+// A new user who dictates before installing a model is told so, and
+// nothing goes to a cloud they did not choose or that cannot answer.
+TEST(DictationStop, WithoutAModelTheDictationSaysSoAndNeverGoesToTheCloud) {
+  struct Case {
+    const char* what;
+    settings::TranscriptionEngineMode engine;
+    bool placeholder_cloud;
+    bool recordings;
+  };
+  const Case cases[] = {
+      {"on this computer, recordings on", settings::TranscriptionEngineMode::Local, false, true},
+      {"on this computer, recordings off", settings::TranscriptionEngineMode::Local, false, false},
+      {"the cloud at a host that cannot answer", settings::TranscriptionEngineMode::GroqCloud, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CloudDictation d({STOP_TOKEN, 200, R"({"text":"hello world"})"}, [&](settings::AppSettings& s) {
+      s.transcription_engine_mode = c.engine;
+      s.selected_model = " ";
+      s.save_audio_recordings = c.recordings;
+      if (c.placeholder_cloud) s.post_process_providers = settings::get_default_settings().post_process_providers;
+    });
+    d.dictate("transcribe", 1.5f);
+    ASSERT_TRUE(testing::wait_for([&] { return d.ended(); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(d.last_detail_becomes("error:model-not-installed")) << ::testing::PrintToString(d.rig.lifecycle_details());
+    auto errors = d.rig.fake->events_named("runtime-error");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].payload["code"], "MODEL_NOT_INSTALLED");
+    EXPECT_EQ(errors[0].payload["message"], "No speech model is installed: see Get started");
+    EXPECT_TRUE(d.server.transcription_uploads().empty());
+    EXPECT_FALSE(d.rig.logs.contains("Brindlow Cloud transcription failed"));
+    EXPECT_TRUE(d.rig.clipboard->writes().empty());
+    EXPECT_EQ(d.rig.tray->calls.back(), "idle");
+
+    if (!c.recordings) {
+      d.rig.runtime->shutdown();  // whatever the pipeline was going to keep is kept by now
+      EXPECT_TRUE(d.history().empty());
+      continue;
+    }
+    ASSERT_TRUE(testing::wait_for([&] { return d.history().size() == 1; }, std::chrono::seconds(10)));
+    auto wav = d.rig.app.try_state<managers::HistoryManager>()->get_audio_file_path(d.history()[0].file_name);
+    ASSERT_TRUE(wav.is_ok()) << wav.error();
+    EXPECT_TRUE(testing::wait_for([&] {
+      std::error_code ec;
+      return std::filesystem::file_size(*wav, ec) >= 44u + 2u * 16000u;
+    }));
+  }
 }
 
 TEST(DictationStop, AStopForAnotherBindingOrAfterACancelChangesNothing) {
@@ -332,6 +384,31 @@ class ThrowingStep final : public runtime::PostProcessingStep {
     throw std::runtime_error("post-processing broke");
   }
 };
+
+// The user's dictionary broken so that its stage throws.
+class ThrowingDictionary final : public processing::dictionary::CompiledDictionarySource {
+ public:
+  std::shared_ptr<const std::vector<processing::dictionary::CompiledDictionaryEntry>> compiled_entries()
+      const override {
+    throw std::runtime_error("dictionary broke");
+  }
+};
+
+// One rule stage failing costs that stage's repair, never the paste.
+TEST(DictationStop, AThrowingRuleStageStillInsertsTheText) {
+  CloudDictation d({STOP_TOKEN, 200, R"({"text":" hello world "})"}, nullptr, [](const shell::AppHandle& app) {
+    app.manage<processing::dictionary::CompiledDictionarySource>(std::make_shared<ThrowingDictionary>());
+  });
+  d.dictate("transcribe", 1.5f);
+  ASSERT_TRUE(testing::wait_for([&] { return d.ended(); }, std::chrono::seconds(10)));
+  EXPECT_TRUE(d.last_detail_becomes("completed:pasted")) << ::testing::PrintToString(d.rig.lifecycle_details());
+  const auto writes = d.rig.clipboard->writes();
+  EXPECT_NE(std::find(writes.begin(), writes.end(), "text:Hello world."), writes.end())
+      << ::testing::PrintToString(writes);
+  EXPECT_TRUE(d.rig.logs.contains("[post-process] step dictionary_replacement failed"));
+  ASSERT_TRUE(testing::wait_for([&] { return d.history().size() == 1; }, std::chrono::seconds(5)));
+  EXPECT_EQ(d.history()[0].post_processed_text, std::optional<std::string>("Hello world."));
+}
 
 // Keeps the dictation in its processing stage until the test lets it go.
 class HeldStep final : public runtime::PostProcessingStep {

@@ -8,6 +8,7 @@
 
 #include "llm/llm_client.h"
 #include "platform/insertion_dispatch.h"
+#include "processing/dictionary.h"
 #include "processing/post_processing_prompts.h"
 #include "runtime/telemetry.h"
 #include "runtime/voice_profile.h"
@@ -189,6 +190,58 @@ TEST_F(PipelineTest, WithoutAProviderTheTextKeepsTheRuleStagesOnly) {
   auto empty = run("");
   EXPECT_EQ(empty.final_text, "");
   EXPECT_FALSE(empty.post_processed_text);
+}
+
+// The user's dictionary as a broken build of it would answer: it throws,
+// quoting what it was given.
+class ThrowingDictionary final : public processing::dictionary::CompiledDictionarySource {
+ public:
+  std::shared_ptr<const std::vector<processing::dictionary::CompiledDictionaryEntry>> compiled_entries()
+      const override {
+    if (standard) throw std::runtime_error("bad pattern near 'api report'");
+    throw 42;
+  }
+  bool standard = true;
+};
+
+TEST_F(PipelineTest, AStageThatThrowsIsSkippedWithItsTextAndTheRestRuns) {
+  struct Case {
+    const char* what;
+    bool standard_exception;
+    const char* logged_kind;
+  };
+  const Case cases[] = {
+      {"a standard exception", true, "(std::runtime_error)"},
+      {"anything else thrown", false, "(unknown exception)"},
+  };
+  auto dictionary = std::make_shared<ThrowingDictionary>();
+  app.manage<processing::dictionary::CompiledDictionarySource>(dictionary);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dictionary->standard = c.standard_exception;
+    profiler->with([](runtime::PipelineProfiler& p) { p.steps.clear(); });
+    const std::size_t requests_before = stand_in.chat_requests().size();
+    testing::LogCapture capture;
+
+    auto out = run("um send the api report", true, AppContextCategory::Chat);
+
+    // The stages before and the model step after still ran; the skipped
+    // stage's vocabulary did not.
+    EXPECT_EQ(out.final_text, "SEND THE API REPORT");
+    ASSERT_EQ(stand_in.chat_requests().size(), requests_before + 1);
+    EXPECT_EQ(stand_in.chat_requests().back().body["messages"][1]["content"], "send the api report");
+    const auto steps = profile_steps();
+    EXPECT_NE(std::find(steps.begin(), steps.end(), "dictionary_replacement changed=false failed=true"), steps.end())
+        << ::testing::PrintToString(steps);
+    EXPECT_NE(std::find(steps.begin(), steps.end(), "post_process applied=true"), steps.end());
+
+    EXPECT_TRUE(capture.contains(std::string("[post-process] step dictionary_replacement failed ") + c.logged_kind))
+        << ::testing::PrintToString(capture.messages());
+    for (const auto& message : capture.messages()) {
+      EXPECT_EQ(message.find("api report"), std::string::npos) << message;
+      EXPECT_EQ(message.find("API REPORT"), std::string::npos) << message;
+    }
+  }
 }
 
 TEST_F(PipelineTest, ASnippetWinsOverEverything) {

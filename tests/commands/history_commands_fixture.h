@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -108,10 +109,10 @@ class HistoryCommandsFixture : public ::testing::Test, protected actions::post_p
     managers::TranscriptionManagerDeps deps;
     deps.app = app;
     deps.model_manager = *model_manager;
-    deps.read_settings = [] {
+    deps.read_settings = [selected = selected_model] {
       managers::TranscriptionSettings s;
       s.local_engine = true;
-      s.selected_model = "standin-a";
+      s.selected_model = selected->get();
       return s;
     };
     deps.data_dir = model_paths.data_dir;
@@ -126,6 +127,21 @@ class HistoryCommandsFixture : public ::testing::Test, protected actions::post_p
     }
   }
 
+  // The model the settings name; read from the request's worker.
+  struct SelectedModel {
+    std::string get() const {
+      std::lock_guard lock(mutex);
+      return id;
+    }
+    void set(std::string value) {
+      std::lock_guard lock(mutex);
+      id = std::move(value);
+    }
+    mutable std::mutex mutex;
+    std::string id = "standin-a";
+  };
+
+  std::shared_ptr<SelectedModel> selected_model = std::make_shared<SelectedModel>();
   std::shared_ptr<managers::HistoryManager> history;
   std::shared_ptr<managers::TranscriptionManager> transcription;
 };

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "commands/history/file_transcription.h"
+#include "commands/history/request_model.h"
 #include "commands/history/retranscription.h"
 #include "common/json/json.h"
 #include "common/text/unicode.h"
@@ -120,8 +121,9 @@ TEST_F(HistoryTranscription, FailuresBeforeTheSaveLeaveTheHistoryAlone) {
     ASSERT_TRUE(detailed.is_err());
     EXPECT_EQ(detailed.error(), expected);
   }
-  // The request's own error, with no model loaded and none to load.
+  // With no model loaded and none selected to load.
   transcription->unload_model();
+  selected_model->set("");
   auto no_runtime = context();
   no_runtime.runtime = nullptr;
   write_float_wav(dir.path() / "voice.wav", sentence_audio(), 16000);
@@ -129,6 +131,58 @@ TEST_F(HistoryTranscription, FailuresBeforeTheSaveLeaveTheHistoryAlone) {
   EXPECT_TRUE(failed.is_err());
   EXPECT_EQ(sql("SELECT COUNT(*) FROM transcription_history"), "0\n");
   EXPECT_EQ(updates(), 0u);
+}
+
+// The engine is emptied ten seconds after every dictation; an import after
+// that loads the model again instead of failing.
+TEST_F(HistoryTranscription, AnImportLoadsTheModelItNeedsFirst) {
+  make_transcription();
+  const fs::path voice = dir.path() / "voice.wav";
+  write_float_wav(voice, sentence_audio(), 16000);
+  auto direct = transcription->transcribe_detailed_request(sentence_audio(), std::nullopt);
+  ASSERT_TRUE(direct.is_ok()) << direct.error();
+  const std::string sentence(text::trim_white_space(direct->text));
+  ASSERT_FALSE(sentence.empty());
+
+  struct Case {
+    const char* what;
+    std::optional<std::string> resident;
+    std::string selected;
+    std::optional<std::string> error;  // none: the sentence
+    std::optional<std::string> model_after;
+  };
+  const Case cases[] = {
+      {"unloaded after a dictation", std::nullopt, "standin-a", std::nullopt, "standin-a"},
+      {"another model resident is used as it is", "standin-b", "standin-a", std::nullopt, "standin-b"},
+      {"nothing resident or selected", std::nullopt, "  ", std::string(NO_MODEL_INSTALLED_MESSAGE), std::nullopt},
+      {"the selected model fails to load", std::nullopt, "broken", std::string("Failed to load Parakeet V3 model broken"),
+       std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    transcription->unload_model();
+    if (c.resident) ASSERT_TRUE(transcription->load_model(*c.resident).is_ok());
+    selected_model->set(c.selected);
+    const std::string rows_before = sql("SELECT COUNT(*) FROM transcription_history");
+    for (bool detailed : {false, true}) {
+      if (!c.resident) transcription->unload_model();
+      const Result<std::string> text = [&]() -> Result<std::string> {
+        if (!detailed) return transcribe_audio_file(context(), voice.string());
+        auto answer = transcribe_audio_file_detailed(context(), voice.string());
+        if (answer.is_err()) return err(answer.error());
+        return answer->text;
+      }();
+      if (c.error) {
+        ASSERT_TRUE(text.is_err());
+        EXPECT_EQ(text.error().rfind(*c.error, 0), 0u) << text.error();
+        EXPECT_EQ(sql("SELECT COUNT(*) FROM transcription_history"), rows_before);
+      } else {
+        ASSERT_TRUE(text.is_ok()) << text.error();
+        EXPECT_EQ(*text, sentence);
+      }
+      EXPECT_EQ(transcription->get_current_model(), c.model_after);
+    }
+  }
 }
 
 TEST_F(HistoryTranscription, UnwritableHistoryStillAnswersAndWarns) {

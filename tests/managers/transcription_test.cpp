@@ -200,7 +200,9 @@ TEST_F(Transcription, LoadEmitsStartedThenCompletedAndASecondLoadOfTheSameModelD
   EXPECT_TRUE(logs.contains("Model standin-a is already loaded, skipping reload"));
 }
 
-TEST_F(Transcription, AnEngineHeldByADecodeIsLoadedAgainAndASwitchUnloadsFirst) {
+// An engine gone from its slot without a decode to bring it back (one a
+// decode dropped) is loaded again.
+TEST_F(Transcription, AnEmptiedSlotIsLoadedAgainAndASwitchUnloadsFirst) {
   auto& manager = make();
   ASSERT_TRUE(manager.load_model(MODEL_A).is_ok());
   Engine held;
@@ -215,6 +217,39 @@ TEST_F(Transcription, AnEngineHeldByADecodeIsLoadedAgainAndASwitchUnloadsFirst) 
                                           "loading_completed"};
   EXPECT_EQ(event_types(), expected);
   EXPECT_EQ(manager.get_current_model(), std::optional<std::string>(MODEL_B));
+}
+
+// A second load of the model while the first still builds it (the
+// background load of a dictation and an import, say) waits for it instead
+// of building the same sessions again.
+TEST_F(Transcription, TwoLoadsOfOneModelAtOnceBuildItOnce) {
+  std::promise<void> gate;
+  std::shared_future<void> opened = gate.get_future().share();
+  std::atomic<int> loads{0};
+  auto d = deps();
+  d.load_engine = [&, real = parakeet_engine_loader()](const fs::path& folder, std::size_t threads,
+                                                       const std::optional<fs::path>& cache) {
+    ++loads;
+    opened.wait();
+    return real(folder, threads, cache);
+  };
+  auto& manager = make(std::move(d));
+  brindlow::testing::LogCapture logs;
+  auto first = std::async(std::launch::async, [&] { return manager.load_model(MODEL_A); });
+  ASSERT_TRUE(eventually([&] { return loads.load() == 1; }));
+  auto second = std::async(std::launch::async, [&] { return manager.load_model(MODEL_A); });
+  ASSERT_TRUE(eventually([&] {
+    const auto messages = logs.messages();
+    return std::count(messages.begin(), messages.end(), std::string("Starting to load model: standin-a")) == 2;
+  }));
+  // Room for a second build to begin if anything let it.
+  (void)eventually([&] { return loads.load() == 2; }, 300ms);
+  gate.set_value();
+  ASSERT_TRUE(first.get().is_ok());
+  ASSERT_TRUE(second.get().is_ok());
+  EXPECT_EQ(loads.load(), 1);
+  EXPECT_TRUE(logs.contains("Model standin-a is already loaded, skipping reload"));
+  EXPECT_EQ(event_types(), (std::vector<std::string>{"loading_started", "loading_completed"}));
 }
 
 TEST_F(Transcription, FailedLoadsReturnTheirTextAndEmitOnlyWhatTheEntryAllows) {
@@ -725,6 +760,11 @@ class StagedRequest : public Transcription {
     d.decode = decoder_->decoder();
     d.log_dir = root_ / "logs";
     d.language_identifier = std::make_shared<FixedLanguage>("en");
+    d.load_engine = [loads = loads_, real = parakeet_engine_loader()](const fs::path& folder, std::size_t threads,
+                                                                      const std::optional<fs::path>& cache) {
+      ++*loads;
+      return real(folder, threads, cache);
+    };
     auto& manager = make(std::move(d));
     decoder_->slot_empty = [this] { return !manager_->is_engine_loaded(); };
     if (load) EXPECT_TRUE(manager.load_model(MODEL_A).is_ok());
@@ -737,6 +777,7 @@ class StagedRequest : public Transcription {
   static std::vector<float> speech(std::size_t n = 32'000, float level = 0.2f) { return std::vector<float>(n, level); }
 
   std::shared_ptr<ScriptedDecoder> decoder_ = std::make_shared<ScriptedDecoder>();
+  std::shared_ptr<std::atomic<int>> loads_ = std::make_shared<std::atomic<int>>(0);  // engines built
 };
 
 TEST_F(StagedRequest, EmptyAudioSucceedsWithoutTimingsOrDecode) {
@@ -942,6 +983,42 @@ TEST_F(StagedRequest, SecondRequestWaitsForTheFirstToReturnTheEngine) {
   EXPECT_EQ(a->text, "Hello");
   EXPECT_EQ(b->text, "World");
   EXPECT_EQ(decodes.load(), 2);
+}
+
+// The next dictation may start while the last one still decodes: its model
+// is out of the slot but resident, and asking for it again (the start's
+// background load, an import's load) must not build it a second time.
+TEST_F(StagedRequest, AModelOutForADecodeIsNotLoadedAgain) {
+  auto& manager = start({{words_result("hello")}, {words_result("world")}});
+  ASSERT_EQ(loads_->load(), 1);
+  std::promise<void> entered;
+  std::promise<void> release;
+  auto release_future = release.get_future().share();
+  std::atomic<int> decodes{0};
+  decoder_->during = [&] {
+    if (decodes.fetch_add(1) == 0) {
+      entered.set_value();
+      release_future.wait();
+    }
+  };
+  auto decoding = std::async(std::launch::async, [&] { return manager.transcribe_detailed_request(speech(), std::nullopt); });
+  entered.get_future().wait();
+  set_operation(12, TranscriptionLifecycleState::PreparingMicrophone);
+  manager.initiate_model_load();
+  ASSERT_TRUE(eventually([&] { return !manager.is_loading(); }));
+  ASSERT_TRUE(manager.load_model(MODEL_A).is_ok());
+  EXPECT_EQ(loads_->load(), 1);
+  release.set_value();
+  auto first = decoding.get();
+  ASSERT_TRUE(first.is_ok()) << first.error();
+  // The decode's engine went back and serves the next request.
+  EXPECT_TRUE(manager.is_engine_loaded());
+  EXPECT_EQ(manager.get_current_model(), std::optional<std::string>(MODEL_A));
+  auto next = manager.transcribe_detailed_request(speech(), std::nullopt);
+  ASSERT_TRUE(next.is_ok()) << next.error();
+  EXPECT_EQ(next->text, "World");
+  EXPECT_EQ(loads_->load(), 1);
+  decoder_->during = nullptr;
 }
 
 // A load or a decode that never ends must not hold a dictation for good:

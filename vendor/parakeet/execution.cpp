@@ -1,13 +1,16 @@
 #include "parakeet/execution.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <system_error>
@@ -15,6 +18,7 @@
 
 #include "common/logging/log.h"
 #include "parakeet/execution_ort.h"
+#include "parakeet/onnx_external_data.h"
 #include "parakeet/ort_runtime.h"
 
 namespace brindlow::parakeet::execution {
@@ -64,18 +68,45 @@ Outcome<Session> build_without_cache(std::size_t intra_threads, const std::files
   return load_session(model_path, *options);
 }
 
-// What tells one version of a model file from another: replacing or
-// rewriting the file changes at least one of these, whatever dates an
-// archive restores (extraction sets the archive's modification times, and a
-// replaced encoder dated 2001 must not run the old graph). The change time is
-// set by the kernel and cannot be set back. One stat, so it costs nothing
-// beside a load. nullopt when the file cannot be read.
-std::optional<std::string> model_fingerprint(const std::filesystem::path& path) {
+// What tells one version of a file from another: replacing or rewriting
+// the file changes at least one of these, whatever dates an archive
+// restores (extraction sets the archive's modification times, and a
+// replaced encoder dated 2001 must not run the old graph). The change time
+// is set by the kernel and cannot be set back. One stat, so it costs
+// nothing beside a load. nullopt when the file cannot be read.
+std::optional<std::string> file_fingerprint(const std::filesystem::path& path, std::uint64_t* size = nullptr) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  if (size) *size = static_cast<std::uint64_t>(info.st_size);
   auto time = [](const timespec& t) { return std::to_string(t.tv_sec) + "." + std::to_string(t.tv_nsec); };
   return "size=" + std::to_string(info.st_size) + " mtime=" + time(info.st_mtim) + " ctime=" + time(info.st_ctim) +
          " inode=" + std::to_string(info.st_ino) + " device=" + std::to_string(info.st_dev) + "\n";
+}
+
+// Every file a session of the model reads and their fingerprint. A model
+// without external weights keeps the one-line key of its graph file alone,
+// so caches built before stay valid.
+struct ModelFiles {
+  std::string fingerprint;
+  std::uint64_t total_bytes = 0;  // what the optimised copy is expected to take
+};
+
+std::optional<ModelFiles> model_files(const std::filesystem::path& path) {
+  ModelFiles files;
+  std::uint64_t size = 0;
+  auto graph = file_fingerprint(path, &size);
+  if (!graph) return std::nullopt;
+  files.fingerprint = std::move(*graph);
+  files.total_bytes = size;
+  for (const std::string& location : external_data_locations(path)) {
+    const std::filesystem::path data = path.parent_path() / location;
+    // One the runtime cannot read fails the load itself; the key then
+    // still differs from any a working set of files had.
+    auto print = file_fingerprint(data, &size);
+    files.fingerprint += "data=" + location + " " + print.value_or("missing\n");
+    if (print) files.total_bytes += size;
+  }
+  return files;
 }
 
 std::optional<std::string> read_small_file(const std::filesystem::path& path) {
@@ -166,6 +197,54 @@ bool write_file_atomically(const std::filesystem::path& path, const std::string&
   return !ec;
 }
 
+enum class Room { Yes, NoSpace, NoFile };
+
+// Whether the cache folder takes a file of `bytes` at `path`: the space is
+// reserved, never written, and the file removed again. An empty file is no
+// answer: a full disk still takes one.
+Room probe_room(const std::filesystem::path& path, std::uint64_t bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return Room::NoFile;
+  const int reserved = bytes == 0 ? 0 : ::posix_fallocate(fd, 0, static_cast<off_t>(bytes));
+  ::close(fd);
+  remove_quietly(path);
+  if (reserved == ENOSPC || reserved == EFBIG || reserved == EDQUOT) return Room::NoSpace;
+  // Any other answer (a file system that cannot reserve) leaves the save
+  // to find out.
+  return Room::Yes;
+}
+
+// Bytes a cache folder must have free before a save into it is tried
+// again, once one ran out of space there: the save needs more than it had.
+// Process-wide, so the unload and reload after every dictation do not
+// optimise twice each time on a full disk.
+class SpaceNeeded {
+ public:
+  std::uint64_t for_cache(const std::filesystem::path& cache_path, std::uint64_t estimate) {
+    std::lock_guard lock(mutex_);
+    auto found = needed_.find(cache_path.string());
+    return found == needed_.end() ? estimate : std::max(estimate, found->second);
+  }
+  void ran_out(const std::filesystem::path& cache_path, std::uint64_t bytes) {
+    std::lock_guard lock(mutex_);
+    std::uint64_t& needed = needed_[cache_path.string()];
+    needed = std::max(needed, bytes);
+  }
+  void saved(const std::filesystem::path& cache_path) {
+    std::lock_guard lock(mutex_);
+    needed_.erase(cache_path.string());
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, std::uint64_t> needed_;
+};
+
+SpaceNeeded& space_needed() {
+  static SpaceNeeded instance;
+  return instance;
+}
+
 // The model file loaded with ONNX Runtime saving the optimised graph beside
 // the cache under a temporary name, renamed into place only once the load
 // succeeded. A cache that cannot be written (a full disk, a read-only
@@ -173,33 +252,45 @@ bool write_file_atomically(const std::filesystem::path& path, const std::string&
 // the model is loaded without it, with one warning.
 Outcome<Session> build_and_save(std::size_t intra_threads, const std::filesystem::path& model_path,
                                 const std::filesystem::path& cache_path, const std::filesystem::path& key_path,
-                                const std::string& fingerprint) {
+                                const ModelFiles& files) {
   std::error_code ignored;
   std::filesystem::create_directories(cache_path.parent_path(), ignored);
   remove_abandoned_temporaries(cache_path);
   const std::filesystem::path temporary = temporary_cache_path(cache_path);
-  // A folder that cannot take a file (a file in its place, no permission to
-  // write) is known before the model is optimised once for nothing: such a
-  // load took the time of two.
-  if (!std::ofstream(temporary, std::ios::binary | std::ios::trunc)) {
+  // A folder that cannot take the file (a file in its place, no permission
+  // to write, no room for a copy of the model) is known before the model is
+  // optimised once for nothing: such a load took the time of two.
+  const std::uint64_t needed = space_needed().for_cache(cache_path, files.total_bytes);
+  if (const Room room = probe_room(temporary, needed); room != Room::Yes) {
     auto plain = build_without_cache(intra_threads, model_path);
     if (plain.is_ok()) {
-      LOG.warn("[model-load] optimised model cache {} could not be written (its folder takes no file); loaded "
-               "the model without it",
-               cache_path.string());
+      LOG.warn("[model-load] optimised model cache {} could not be written ({}); loaded the model without it",
+               cache_path.string(),
+               room == Room::NoSpace ? "no room for " + std::to_string(needed) + " bytes in its folder"
+                                     : std::string("its folder takes no file"));
     }
     return plain;
   }
-  remove_quietly(temporary);
   auto options = new_session_options();
   if (options.is_err()) return std::move(options).take_error();
   auto applied = apply_to_session_builder(intra_threads, *options);
   if (applied.is_ok()) applied = ort_call([&] { options->SetOptimizedModelFilePath(temporary.c_str()); });
   if (applied.is_err()) return build_without_cache(intra_threads, model_path);
 
+  // What a save that stopped short got written: with the room it had, a
+  // save that needs more is not tried again until the folder has that.
+  const auto note_if_out_of_space = [&] {
+    std::error_code ec;
+    const auto partial = std::filesystem::file_size(temporary, ec);
+    remove_quietly(temporary);
+    if (ec || partial == 0) return;
+    const std::uint64_t more = static_cast<std::uint64_t>(partial) + files.total_bytes;
+    if (probe_room(temporary, more) == Room::NoSpace) space_needed().ran_out(cache_path, more);
+  };
+
   auto saved = load_session(model_path, *options);
   if (saved.is_err()) {
-    remove_quietly(temporary);
+    note_if_out_of_space();
     // The save or the load itself failed, and ONNX Runtime's text does not
     // say which reliably: a load without the cache tells them apart.
     auto plain = build_without_cache(intra_threads, model_path);
@@ -212,12 +303,14 @@ Outcome<Session> build_and_save(std::size_t intra_threads, const std::filesystem
   std::error_code ec;
   const auto written = std::filesystem::file_size(temporary, ec);
   if (!ec && written > 0) std::filesystem::rename(temporary, cache_path, ec);
-  if (ec || written == 0 || !write_file_atomically(key_path, fingerprint)) {
-    remove_quietly(temporary);
+  if (ec || written == 0 || !write_file_atomically(key_path, files.fingerprint)) {
+    note_if_out_of_space();
     remove_quietly(key_path);
     remove_quietly(cache_path);
     LOG.warn("[model-load] optimised model cache {} could not be stored ({}); the next load rebuilds it",
              cache_path.string(), ec ? ec.message() : std::string("the optimised model was not written"));
+  } else {
+    space_needed().saved(cache_path);
   }
   return saved;
 }
@@ -314,13 +407,13 @@ Outcome<Session> ModelConfig::build_session(const std::filesystem::path& model_p
   if (!cache_dir) return build_without_cache(intra_threads, model_path);
   // A model file that cannot be read leaves the cache alone; the load's own
   // error says what is wrong.
-  const auto fingerprint = model_fingerprint(model_path);
-  if (!fingerprint) return build_without_cache(intra_threads, model_path);
+  const auto files = model_files(model_path);
+  if (!files) return build_without_cache(intra_threads, model_path);
 
   const std::filesystem::path cache_path = *cache_dir / cache_file_name(model_path, execution_provider);
   const std::filesystem::path key_path = *cache_dir / cache_key_file_name(model_path, execution_provider);
   std::error_code ec;
-  if (read_small_file(key_path) == fingerprint && std::filesystem::is_regular_file(cache_path, ec)) {
+  if (read_small_file(key_path) == files->fingerprint && std::filesystem::is_regular_file(cache_path, ec)) {
     auto cached = load_cached(intra_threads, cache_path);
     if (cached.is_ok()) return cached;
     // Only a copy: it is rebuilt from the model file below.
@@ -331,7 +424,7 @@ Outcome<Session> ModelConfig::build_session(const std::filesystem::path& model_p
   // a cache file it does not describe.
   remove_quietly(key_path);
   remove_quietly(cache_path);
-  return build_and_save(intra_threads, model_path, cache_path, key_path, *fingerprint);
+  return build_and_save(intra_threads, model_path, cache_path, key_path, *files);
 }
 
 std::size_t recogniser_thread_count(unsigned reported_processors) {

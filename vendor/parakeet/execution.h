@@ -50,7 +50,7 @@ class Session {
 // "<stem>_cpu.opt.ort": the stem is the file name without its last extension
 // ("" when the path has no file name).
 std::string cache_file_name(const std::filesystem::path& model_path, ExecutionProvider provider);
-// The cache file's name + ".source": the fingerprint of the model file the
+// The cache file's name + ".source": the fingerprint of the files the
 // cache file was built from.
 std::string cache_key_file_name(const std::filesystem::path& model_path, ExecutionProvider provider);
 
@@ -59,12 +59,15 @@ struct ModelConfig {
   std::size_t intra_threads = 4;
 
   // Session for the model file. With a cache folder the optimised model is
-  // kept there, beside a key naming the version of the model file it was
-  // built from (size, times, inode), and reused while the model file still
-  // has that key. A cache file that does not match, fails to load or cannot
-  // be written never fails the load: the model file is loaded instead (one
-  // warning), and the optimised file only ever appears whole, renamed into
-  // place after a successful save.
+  // kept there, beside a key naming the version (size, times, inode) of the
+  // model file and of every external weights file it reads, and reused
+  // while those files still have that key. A cache file that does not
+  // match, fails to load or cannot be written never fails the load: the
+  // model file is loaded instead (one warning), and the optimised file only
+  // ever appears whole, renamed into place after a successful save. A save
+  // is tried only when the folder has room for a copy of those files, and
+  // once one ran out of space it is not tried again in this process until
+  // the folder has room for what it needed.
   // Errors: Ort with ONNX Runtime's message, or with the reason the runtime
   // library could not be loaded.
   Outcome<Session> build_session(const std::filesystem::path& model_path,

@@ -10,6 +10,7 @@
 
 #include "commands/history/audio_import.h"
 #include "commands/history/entries.h"
+#include "commands/history/request_model.h"
 #include "common/logging/log.h"
 #include "common/panic.h"
 #include "common/text/unicode.h"
@@ -31,6 +32,16 @@ struct RequestOutcome {
 RequestOutcome run_request(managers::TranscriptionManager& manager, std::vector<float> samples) {
   RequestOutcome outcome;
   try {
+    auto model_id = model_for_request(manager);
+    if (model_id.is_err()) {
+      outcome.output.emplace(std::move(model_id).take_error());
+      return outcome;
+    }
+    RequestModel model(manager, std::move(model_id).value());
+    if (auto loaded = model.load(); loaded.is_err()) {
+      outcome.output.emplace(std::move(loaded).take_error());
+      return outcome;
+    }
     outcome.output.emplace(manager.transcribe_detailed_request(std::move(samples), std::nullopt));
   } catch (...) {
     outcome.failure = describe_current_exception();

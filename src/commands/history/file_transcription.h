@@ -1,14 +1,14 @@
 #pragma once
 // Transcribing a WAV file picked by the user, on the device, like a
 // dictation without the microphone: the path check and decoding of
-// audio_import.h, one request through the TranscriptionManager with its
-// current model, then a new history entry "file::{name}" titled
+// audio_import.h, one request through the TranscriptionManager with the
+// resident model, or the selected one loaded first (request_model.h), then a new history entry "file::{name}" titled
 // "Fichier : {name}" with no recording. The transcript gets only the
 // request's own text processing and trimming; nothing is pasted and the
 // cloud route is never used.
 //
 // Threads: the check and the decoding run on the caller's thread (a runtime
-// worker); the request runs on the runtime's blocking pool so that engine
+// worker); the load and the request run on the runtime's blocking pool so that engine
 // work never holds a worker. Imports are not serialised here; the manager
 // guards its engine itself.
 // Log target: "brindlow_app_lib::commands::history".
@@ -76,8 +76,10 @@ struct FileTranscriptionContext {
   std::shared_ptr<Clock> clock = Clock::real();
 };
 
-// Errors: the path check's and the decoder's messages, "Task cancelled:
-// {why}" when the request's task ends abnormally, the request's error, "No
+// Errors: the path check's and the decoder's messages, "No speech model is
+// installed: see Get started" when none is resident or selected, the load's
+// error, "Task cancelled: {why}" when the request's task ends abnormally,
+// the request's error, "No
 // transcription produced" for a blank transcript. A failed save to history
 // is logged as a warning and never fails the command.
 Result<std::string> transcribe_audio_file(const FileTranscriptionContext& context, const std::string& path);

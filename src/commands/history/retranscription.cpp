@@ -7,6 +7,7 @@
 
 #include "actions/post_process_actions.h"
 #include "commands/history/entries.h"
+#include "commands/history/request_model.h"
 #include "common/debug_text.h"
 #include "common/sqlite/connection.h"
 #include "common/logging/log.h"
@@ -19,24 +20,6 @@ namespace {
 
 const logging::Logger HISTORY_LOG("brindlow_app_lib::managers::history");
 const logging::Logger WAV_LOG("brindlow_app_lib::audio_toolkit::audio::utils");
-
-// Puts the model that was current before back when the command ends, however
-// it ends, unless it is the one the command asked for.
-class ModelRestore {
- public:
-  ModelRestore(managers::TranscriptionManager& manager, std::optional<std::string> previous, std::string requested)
-      : manager_(manager), previous_(std::move(previous)), requested_(std::move(requested)) {}
-  ~ModelRestore() {
-    if (previous_ && *previous_ != requested_) (void)manager_.load_model(*previous_);
-  }
-  ModelRestore(const ModelRestore&) = delete;
-  ModelRestore& operator=(const ModelRestore&) = delete;
-
- private:
-  managers::TranscriptionManager& manager_;
-  std::optional<std::string> previous_;
-  std::string requested_;
-};
 
 Result<std::vector<float>> read_recording_samples(const std::filesystem::path& path) {
   auto pcm = wav::read_pcm16_file(path);
@@ -99,8 +82,8 @@ Result<std::string> reprocess_history_entry(const managers::HistoryManager& hist
   auto samples = read_recording_samples(*path);
   if (samples.is_err()) return std::move(samples).take_error();
 
-  ModelRestore restore(transcription, transcription.get_current_model(), model_id);
-  BRINDLOW_TRY(transcription.load_model(model_id));
+  RequestModel model(transcription, model_id);
+  BRINDLOW_TRY(model.load());
   auto output = transcription.transcribe_detailed_request(std::move(samples).value(), std::nullopt);
   if (output.is_err()) return std::move(output).take_error();
   if (text::trim_white_space(output->text).empty()) return err("No transcription produced");

@@ -1,6 +1,8 @@
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -8,9 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <algorithm>
+#include <array>
 
 #include "parakeet/error.h"
 #include "parakeet/execution.h"
+#include "parakeet/execution_ort.h"
 #include "parakeet/parakeet_tdt.h"
 #include "standin_folder.h"
 #include "support/build_paths.h"
@@ -243,6 +248,160 @@ TEST_F(CacheTest, ACacheThatCannotBeWrittenOrReadNeverStopsALoad) {
     // The next load with a writable cache folder is an ordinary one.
     fs::remove_all(dir_ / "cache", ignored);
     EXPECT_TRUE(config_.build_session(model_, cache_dir_).is_ok());
+  }
+}
+
+// y = w * x of the external-weights stand-in, run through the session.
+float scaled(Session& session, float x) {
+  auto memory = Ort::MemoryInfo::CreateCpu(OrtArenaAllocator, OrtMemTypeDefault);
+  std::array<int64_t, 1> shape{1};
+  Ort::Value input = Ort::Value::CreateTensor<float>(memory, &x, 1, shape.data(), shape.size());
+  const char* in_names[] = {"x"};
+  const char* out_names[] = {"y"};
+  auto outputs = session.impl().session.Run(Ort::RunOptions{nullptr}, in_names, &input, 1, out_names, 1);
+  return outputs[0].GetTensorData<float>()[0];
+}
+
+// Large models keep their weights in a file beside the graph; the optimised
+// copy holds those weights too, so it must follow that file as well.
+TEST_F(CacheTest, ReplacedExternalWeightsAreNeverServedFromTheOldCache) {
+  const fs::path stand_in = fs::path(BRINDLOW_TEST_MODELS_DIR) / "external_weights";
+  const fs::path model = dir_ / "models" / "scale.onnx";
+  const fs::path weights = dir_ / "models" / "scale.onnx.data";
+  const fs::path cache_dir = dir_ / "cache" / "parakeet" / "scale";
+  struct Case {
+    const char* name;
+    std::function<void()> replace;
+  };
+  const std::vector<Case> cases{
+      {"rewritten in place with the old dates",
+       [&] {
+         const timespec old_time = mtime(weights);
+         fs::copy_file(stand_in / "scale-3.data", weights, fs::copy_options::overwrite_existing);
+         set_mtime(weights, old_time);
+       }},
+      {"renamed over",
+       [&] {
+         fs::copy_file(stand_in / "scale-3.data", dir_ / "models" / "new.data");
+         fs::rename(dir_ / "models" / "new.data", weights);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::copy_file(stand_in / "scale.onnx", model, fs::copy_options::overwrite_existing);
+    fs::copy_file(stand_in / "scale.onnx.data", weights, fs::copy_options::overwrite_existing);
+    fs::remove_all(dir_ / "cache");
+    auto first = config_.build_session(model, cache_dir);
+    ASSERT_TRUE(first.is_ok()) << first.error().text();
+    EXPECT_FLOAT_EQ(scaled(*first, 1.5f), 3.0f);
+    const fs::path cache = cache_dir / cache_file_name(model, ExecutionProvider::Cpu);
+    ASSERT_TRUE(fs::is_regular_file(cache));
+    EXPECT_NE(read_file(cache_dir / cache_key_file_name(model, ExecutionProvider::Cpu)).find("data=scale.onnx.data "),
+              std::string::npos);
+    auto cached = config_.build_session(model, cache_dir);
+    ASSERT_TRUE(cached.is_ok()) << cached.error().text();
+    EXPECT_FLOAT_EQ(scaled(*cached, 1.5f), 3.0f);
+
+    c.replace();
+    auto after = config_.build_session(model, cache_dir);
+    ASSERT_TRUE(after.is_ok()) << after.error().text();
+    EXPECT_FLOAT_EQ(scaled(*after, 1.5f), 4.5f);
+    auto again = config_.build_session(model, cache_dir);
+    ASSERT_TRUE(again.is_ok()) << again.error().text();
+    EXPECT_FLOAT_EQ(scaled(*again, 1.5f), 4.5f);
+  }
+}
+
+// Counts the opens of one file while it is watched.
+class OpenCounter {
+ public:
+  explicit OpenCounter(const fs::path& file) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    // The closes are watched too: the kernel folds an event into an
+    // identical one still unread, so opens only count apart between them.
+    if (fd_ >= 0) watch_ = ::inotify_add_watch(fd_, file.c_str(), IN_OPEN | IN_CLOSE);
+  }
+  ~OpenCounter() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool ready() const { return fd_ >= 0 && watch_ >= 0; }
+  // The opens since the last call.
+  int take() {
+    int opens = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (event->mask & IN_OPEN) ++opens;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return opens;
+  }
+
+ private:
+  int fd_;
+  int watch_ = -1;
+};
+
+// With no room for the optimised copy a load reads the model once, not a
+// failed save and then a plain load; the same holds for every later load
+// until the folder has room, and then the copy is saved.
+TEST_F(CacheTest, WithoutRoomForTheCacheEveryLoadReadsTheModelOnce) {
+  // The first plain load tells how often a session reads the model.
+  OpenCounter opens(model_);
+  ASSERT_TRUE(opens.ready());
+  ASSERT_TRUE(config_.build_session(model_, std::nullopt).is_ok());
+  const int per_session = opens.take();
+  ASSERT_GT(per_session, 0);
+  // What the optimised copy takes beside the model, and what a load from
+  // it reads of the model (the look at which files the key covers).
+  ASSERT_TRUE(config_.build_session(model_, cache_dir_).is_ok());
+  const auto optimised = fs::file_size(cache_);
+  (void)opens.take();
+  ASSERT_TRUE(config_.build_session(model_, cache_dir_).is_ok());
+  const int key_reads = opens.take();
+  fs::remove_all(dir_ / "cache");
+
+  struct Case {
+    const char* name;
+    rlim_t limit;
+    int first_sessions;  // the first load's: a plain one, or a failed save and a plain one
+  };
+  // A file-size limit stands for the disk: below the model's own size the
+  // room check sees it; just above, only a save that stops short does.
+  const Case cases[] = {
+      {"no room for a copy of the model", 64, 1},
+      {"room for the model's size but not the optimised copy",
+       static_cast<rlim_t>(std::max<std::uintmax_t>(fs::file_size(model_), optimised - 1)), 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.limit >= optimised) {
+      GTEST_SKIP() << "the optimised copy (" << optimised << " bytes) is not larger than the model ("
+                   << fs::file_size(model_) << " bytes)";
+    }
+    brindlow::testing::LogCapture logs;
+    int first = 0;
+    int later = 0;
+    with_file_size_limit(c.limit, [&] {
+      ASSERT_TRUE(config_.build_session(model_, cache_dir_).is_ok());
+      first = opens.take();
+      for (int i = 0; i < 2; ++i) ASSERT_TRUE(config_.build_session(model_, cache_dir_).is_ok());
+      later = opens.take();
+    });
+    EXPECT_EQ(first, key_reads + c.first_sessions * per_session);
+    EXPECT_EQ(later, 2 * (key_reads + per_session)) << "a later load tried the save again";
+    EXPECT_FALSE(fs::exists(cache_));
+    for (const auto& entry : fs::directory_iterator(cache_dir_)) {
+      EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << "left behind: " << entry.path();
+    }
+    // With room again the next load saves the copy.
+    ASSERT_TRUE(config_.build_session(model_, cache_dir_).is_ok());
+    EXPECT_TRUE(fs::is_regular_file(cache_));
+    (void)opens.take();
+    fs::remove_all(dir_ / "cache");
   }
 }
 
