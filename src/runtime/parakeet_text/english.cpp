@@ -144,6 +144,14 @@ bool is_single_letter_word(std::string_view word) {
 // a spelled sequence: "press m to mute", "the F key", "the M 4", "a b c" keep
 // their letters.
 std::string drop_stray_letters(const std::string& input) {
+  // Few texts hold a lone letter at all; the words are split only for those.
+  bool lone = false;
+  for (std::size_t k = 0; k + 1 < input.size() && !lone; ++k)
+    lone = is_stray_letter_candidate(std::string_view(input).substr(k, 1)) &&
+           (k == 0 || static_cast<unsigned char>(input[k - 1]) <= ' ' ||
+            static_cast<unsigned char>(input[k - 1]) >= 0x80) &&
+           (static_cast<unsigned char>(input[k + 1]) <= ' ' || static_cast<unsigned char>(input[k + 1]) >= 0x80);
+  if (!lone) return input;
   const auto words = text::split_white_space(input);
   std::vector<bool> drop(words.size(), false);
   bool any = false;

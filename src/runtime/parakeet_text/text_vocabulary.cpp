@@ -103,8 +103,16 @@ bool ends_with_digit(std::string_view word) { return !word.empty() && word.back(
 
 struct Token {
   std::string_view space;  // the white space before the word
-  std::string word;
+  std::string_view original;
+  std::string edited;  // the word once a neighbour's removal changed it
+  bool is_edited = false;
   bool removed = false;
+  std::string_view word() const { return is_edited ? std::string_view(edited) : original; }
+  std::string& edit() {
+    if (!is_edited) edited.assign(original);
+    is_edited = true;
+    return edited;
+  }
 };
 
 struct Parts {
@@ -144,6 +152,47 @@ void capitalise(std::string& word) {
 
 void strip_trailing_clause_marks(std::string& word) {
   while (!word.empty() && (word.back() == ',' || word.back() == ';' || word.back() == ':')) word.pop_back();
+}
+
+bool is_ascii_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// A cheap first look, byte by byte: whether any word could be one of the
+// language's hesitations. An ASCII word is judged here in full, by its
+// letters and the plain punctuation after them; a word with any other byte
+// (or next to white space beyond ASCII) is left to the exact pass.
+bool may_hold_hesitation(std::string_view text, std::span<const std::string_view> hesitations) {
+  std::size_t k = 0;
+  const std::size_t n = text.size();
+  while (k < n) {
+    while (k < n && is_ascii_space(text[k])) ++k;
+    const std::size_t begin = k;
+    bool ascii = true;
+    while (k < n && !is_ascii_space(text[k])) {
+      ascii = ascii && static_cast<unsigned char>(text[k]) < 0x80;
+      ++k;
+    }
+    if (begin == k) break;
+    if (!ascii) return true;
+    char letters[LONGEST_HESITATION];
+    std::size_t count = 0;
+    std::size_t j = begin;
+    for (; j < k; ++j) {
+      char c = text[j];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      if (c < 'a' || c > 'z') break;
+      if (count == LONGEST_HESITATION) {
+        count = 0;
+        break;
+      }
+      letters[count++] = c;
+    }
+    if (count == 0) continue;
+    bool plain = true;
+    for (std::size_t p = j; p < k && plain; ++p)
+      plain = text[p] == ',' || text[p] == '.' || text[p] == ';' || text[p] == ':' || text[p] == '!' || text[p] == '?';
+    if (plain && contains(hesitations, std::string_view(letters, count))) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -195,6 +244,8 @@ bool is_letter_context(std::string_view lower_core, TextLanguage language) {
 
 std::string remove_hesitations(std::string_view input, TextLanguage language) {
   const LanguageVocabulary& words = vocabulary(language);
+  // Most dictations hold no hesitation: they come back as they were.
+  if (!may_hold_hesitation(input, words.hesitations)) return std::string(input);
   const auto removable = [&words](std::string_view word, std::string_view previous) {
     const Parts p = parts_of(word);
     if (!p.lead.empty() || !is_plain_punctuation(p.trail)) return false;
@@ -211,8 +262,6 @@ std::string remove_hesitations(std::string_view input, TextLanguage language) {
   std::string_view tail;
   {
     std::size_t pos = 0;
-    bool any = false;
-    std::string_view previous;
     while (pos < input.size()) {
       const std::size_t space_begin = pos;
       std::size_t word_begin = pos;
@@ -231,14 +280,12 @@ std::string remove_hesitations(std::string_view input, TextLanguage language) {
         if (text::is_white_space(text::next_scalar(input, next))) break;
         word_end = next;
       }
-      const auto word = input.substr(word_begin, word_end - word_begin);
-      any = any || removable(word, previous);
-      tokens.push_back({input.substr(space_begin, word_begin - space_begin), std::string(word)});
-      previous = word;
+      Token token;
+      token.space = input.substr(space_begin, word_begin - space_begin);
+      token.original = input.substr(word_begin, word_end - word_begin);
+      tokens.push_back(std::move(token));
       pos = word_end;
     }
-    // Most dictations hold no hesitation: they come back as they were.
-    if (!any) return std::string(input);
   }
 
   // The last word that stays, as an index into `tokens`; npos when none.
@@ -246,18 +293,19 @@ std::string remove_hesitations(std::string_view input, TextLanguage language) {
   std::size_t last_kept = NONE;
   for (std::size_t k = 0; k < tokens.size(); ++k) {
     Token& token = tokens[k];
-    const std::string_view previous = last_kept == NONE ? std::string_view{} : tokens[last_kept].word;
-    if (!removable(token.word, previous)) {
+    const std::string_view previous = last_kept == NONE ? std::string_view{} : tokens[last_kept].word();
+    if (!removable(token.word(), previous)) {
       last_kept = k;
       continue;
     }
-    const Parts p = parts_of(token.word);
-    const bool opens_sentence = last_kept == NONE || ends_sentence(tokens[last_kept].word);
+    const std::string word(token.word());
+    const Parts p = parts_of(word);
+    const bool opens_sentence = last_kept == NONE || ends_sentence(tokens[last_kept].word());
     if (holds_sentence_mark(p.trail)) {
       // The sentence's end stays, on the word before; a hesitation that was a
       // sentence of its own goes whole.
       if (!opens_sentence) {
-        std::string& before = tokens[last_kept].word;
+        std::string& before = tokens[last_kept].edit();
         strip_trailing_clause_marks(before);
         std::size_t marks = 0;
         while (marks < p.trail.size() && (p.trail[marks] == ',' || p.trail[marks] == ';' || p.trail[marks] == ':'))
@@ -266,13 +314,13 @@ std::string remove_hesitations(std::string_view input, TextLanguage language) {
       }
     } else if (k + 1 < tokens.size()) {
       Token& next = tokens[k + 1];
-      const Parts n = parts_of(next.word);
-      if (n.core.empty() && holds_sentence_mark(next.word)) {
+      const Parts n = parts_of(next.word());
+      if (n.core.empty() && holds_sentence_mark(next.word())) {
         // "C'est bien, hein ?": the mark after the hesitation closes the
         // sentence; the comma before it goes with the hesitation.
-        if (!opens_sentence) strip_trailing_clause_marks(tokens[last_kept].word);
+        if (!opens_sentence) strip_trailing_clause_marks(tokens[last_kept].edit());
       } else if (opens_sentence && starts_upper(p.core)) {
-        capitalise(next.word);
+        capitalise(next.edit());
       }
     }
     token.removed = true;
@@ -285,7 +333,7 @@ std::string remove_hesitations(std::string_view input, TextLanguage language) {
   for (const Token& token : tokens) {
     if (token.removed) continue;
     out.append(token.space);
-    out.append(token.word);
+    out.append(token.word());
   }
   // Nothing but hesitations: the white space around them goes too.
   if (!out.empty()) out.append(tail);
