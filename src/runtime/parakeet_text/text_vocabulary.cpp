@@ -125,10 +125,27 @@ Parts parts_of(std::string_view word) {
   return {word.substr(0, lead), core, word.substr(lead + core.size())};
 }
 
-// A core as the lists hold it; empty when it cannot be one of them.
+// A core as the lists hold it; empty when it cannot be one of them. Short
+// ASCII cores, nearly all of them, are lowered without the Unicode tables.
 std::string hesitation_key(std::string_view core) {
   if (core.empty() || core.size() > LONGEST_HESITATION) return {};
-  return text::to_lower_full(core);
+  std::string key(core);
+  for (char& c : key) {
+    if (static_cast<unsigned char>(c) >= 0x80) return text::to_lower_full(core);
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return key;
+}
+
+// White space at byte `pos`; `pos` moves past the character. ASCII is
+// answered without decoding.
+bool white_space_at(std::string_view text, std::size_t& pos) {
+  const auto byte = static_cast<unsigned char>(text[pos]);
+  if (byte < 0x80) {
+    ++pos;
+    return byte == ' ' || (byte >= '\t' && byte <= '\r');
+  }
+  return text::is_white_space(text::next_scalar(text, pos));
 }
 
 bool starts_upper(std::string_view text) {
@@ -248,7 +265,7 @@ std::string remove_hesitations(std::string_view input, TextLanguage language) {
   if (!may_hold_hesitation(input, words.hesitations)) return std::string(input);
   const auto removable = [&words](std::string_view word, std::string_view previous) {
     const Parts p = parts_of(word);
-    if (!p.lead.empty() || !is_plain_punctuation(p.trail)) return false;
+    if (p.core.size() > LONGEST_HESITATION || !p.lead.empty() || !is_plain_punctuation(p.trail)) return false;
     const std::string key = hesitation_key(p.core);
     if (key.empty() || !contains(words.hesitations, key)) return false;
     // "5 mm" is a length.
@@ -267,7 +284,7 @@ std::string remove_hesitations(std::string_view input, TextLanguage language) {
       std::size_t word_begin = pos;
       while (word_begin < input.size()) {
         std::size_t next = word_begin;
-        if (!text::is_white_space(text::next_scalar(input, next))) break;
+        if (!white_space_at(input, next)) break;
         word_begin = next;
       }
       if (word_begin >= input.size()) {
@@ -277,7 +294,7 @@ std::string remove_hesitations(std::string_view input, TextLanguage language) {
       std::size_t word_end = word_begin;
       while (word_end < input.size()) {
         std::size_t next = word_end;
-        if (text::is_white_space(text::next_scalar(input, next))) break;
+        if (white_space_at(input, next)) break;
         word_end = next;
       }
       Token token;
