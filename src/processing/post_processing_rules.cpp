@@ -310,7 +310,7 @@ std::string convert_chinese_variant(std::string_view text, const settings::AppSe
   return out;
 }
 
-std::string remove_fillers(std::string_view text) { return remove_fillers(text, {}); }
+std::string remove_fillers(std::string_view text) { return remove_fillers(text, "en"); }
 
 std::string remove_fillers(std::string_view text, std::string_view language_setting) {
   if (text::trim_white_space(text).empty()) return std::string(text);

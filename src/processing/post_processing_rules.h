@@ -28,10 +28,12 @@ std::string convert_chinese_variant(std::string_view text, const settings::AppSe
 // "at four"), the fillers of the dictation's language and a leading discourse
 // word removed, in at most five passes; a capital first letter is restored.
 // `language` is the dictation's language setting ("en", "pt-BR", "auto"):
-// its filler list, and the words it never repeats, decide. With no language,
-// or one without a list, only the sounds that are a word in no language are
-// fillers, and a doubled word is kept.
+// its filler list, and the words it never repeats, decide. With an empty
+// language, or one without a list, only the sounds that are a word in no
+// language are fillers, and a doubled word is kept.
 std::string remove_fillers(std::string_view text, std::string_view language);
+// The same for a new user's language, English ("um" is a filler). A caller
+// that knows the dictation's language passes it: "um" is a Portuguese word.
 std::string remove_fillers(std::string_view text);
 
 // Punctuation for the application the text goes into; the recording is

@@ -119,7 +119,8 @@ TEST(RemoveFillers, FillersOfTheDictationsLanguage) {
       {"auto", "The the end is near", "The the end is near"},
   };
   for (const auto& c : cases) EXPECT_EQ(remove_fillers(c.in, c.language), c.out) << c.language << ": " << c.in;
-  EXPECT_EQ(remove_fillers("Tenho um carro novo."), "Tenho um carro novo.");
+  // Without a language: a new user's, English.
+  EXPECT_EQ(remove_fillers("um send the report"), "send the report");
 }
 
 TEST(RemoveFillers, StopsAfterFivePasses) {
