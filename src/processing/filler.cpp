@@ -19,8 +19,8 @@ std::string normalize_whitespace(std::string_view text) {
   return out;
 }
 
-std::string remove_pure_fillers(std::string_view text) {
-  return normalize_whitespace(PURE_FILLER_RE->replace_all_literal(normalize_whitespace(text), ""));
+std::string remove_pure_fillers(std::string_view text, TextLanguage language) {
+  return normalize_whitespace(runtime::parakeet_text::remove_hesitations(normalize_whitespace(text), language));
 }
 
 }  // namespace brindlow::processing::filler

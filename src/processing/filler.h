@@ -7,12 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "common/text/regex.h"
+#include "runtime/parakeet_text/text_vocabulary.h"
 
 namespace brindlow::processing::filler {
 
-// Hesitation sounds that carry no meaning in French or English dictation.
-inline const text::LazyRegex PURE_FILLER_RE{R"((?i)\b(euh|heu|um|uh|erm|ben|bah|hein|nan)\b)"};
+using runtime::parakeet_text::TextLanguage;
 
 // Every run of spaces and tabs (U+0020, U+0009 only) becomes one space; those
 // at the start go, and so does a single space left at the very end. Line
@@ -20,8 +19,9 @@ inline const text::LazyRegex PURE_FILLER_RE{R"((?i)\b(euh|heu|um|uh|erm|ben|bah|
 // before a line break stays.
 std::string normalize_whitespace(std::string_view text);
 
-// The filler step: spacing tidied, every PURE_FILLER_RE match removed, and
-// the gaps closed again.
-std::string remove_pure_fillers(std::string_view text);
+// The filler step: spacing tidied, and every hesitation of `language` (the
+// shared vocabulary's list) removed with the punctuation that belonged to it.
+// A word that is a filler in another language stays ("um" in Portuguese).
+std::string remove_pure_fillers(std::string_view text, TextLanguage language);
 
 }  // namespace brindlow::processing::filler

@@ -13,6 +13,8 @@
 #include "processing/filler.h"
 #include "processing/punctuation.h"
 #include "processing/snippet_match.h"
+#include "runtime/parakeet_text/numbers.h"
+#include "runtime/parakeet_text/text_vocabulary.h"
 
 namespace brindlow::processing::post_processing {
 
@@ -20,8 +22,22 @@ namespace {
 
 const logging::Logger LOG("brindlow_app_lib::processing::post_processing");
 
-constexpr std::array<std::string_view, 6> SELF_CORRECTION_MARKERS = {
-    "je veux dire ", "veux dire ", "I mean ", "i mean ", "wait ", "enfin "};
+// The words that announce a correction, as lower-case word sequences. They
+// mark one only where a comma or a dash sets them off from a clause and a
+// replacement of the same kind follows ("Monday, wait, Tuesday"); elsewhere
+// they are what was said ("I'll wait for you", "I mean it").
+constexpr std::array<std::array<std::string_view, 3>, 6> SELF_CORRECTION_MARKERS = {{
+    {"no", "wait", ""},
+    {"wait", "", ""},
+    {"i", "mean", ""},
+    {"je", "veux", "dire"},
+    {"veux", "dire", ""},
+    {"enfin", "", ""},
+}};
+// A replacement longer than this is a new sentence, not a correction.
+constexpr std::size_t MAX_REPLACEMENT_WORDS = 6;
+// How far back the corrected words may start.
+constexpr std::size_t MAX_CORRECTED_WORDS = 3;
 constexpr std::array<std::string_view, 6> LEADING_DISCOURSE_WORDS = {
     "actually ", "basically ", "voil\xC3\xA0 ", "voila ", "genre ", "ouais "};
 constexpr int MAX_FILLER_PASSES = 5;
@@ -63,7 +79,13 @@ std::pair<std::size_t, std::size_t> find_white_space(std::string_view text, std:
   return {std::string_view::npos, std::string_view::npos};
 }
 
-std::string drop_repeated_opening_word(std::string_view t) {
+using runtime::parakeet_text::TextLanguage;
+
+// A stuttered opening word ("The the meeting"): one copy goes. A pair of
+// words that can repeat ("Knock knock", "Now now") is what was said; a run of
+// three or more of any word is a stutter. Nothing changes when the text is
+// only the repeat.
+std::string drop_repeated_opening_word(std::string_view t, TextLanguage language) {
   const std::string_view s = trim_leading_white_space(t);
   const auto [end1, after1] = find_white_space(s, 0);
   if (end1 == std::string_view::npos) return std::string(t);
@@ -72,33 +94,138 @@ std::string drop_repeated_opening_word(std::string_view t) {
   const std::string_view w1 = s.substr(0, end1);
   const std::string_view w2 = s.substr(after1, end2 - after1);
   if (!ascii_iequal(w1, w2)) return std::string(t);
-  return std::string(trim_leading_white_space(s.substr(after2)));
+  bool stutter = runtime::parakeet_text::cannot_repeat(text::to_lower_full(w1), language);
+  if (!stutter) {
+    const auto [end3, after3] = find_white_space(s, after2);
+    const std::string_view w3 = s.substr(after2, end3 == std::string_view::npos ? s.size() - after2 : end3 - after2);
+    stutter = ascii_iequal(text::word_core(w1), text::word_core(w3));
+  }
+  if (!stutter) return std::string(t);
+  return std::string(trim_leading_white_space(s.substr(after1)));
 }
 
-bool is_word_character(char32_t c) { return c == U'_' || text::is_alphanumeric(c); }
+bool is_dash(std::string_view word) { return word == "-" || word == "\u2013" || word == "\u2014"; }
 
-// The first occurrence of `marker` (ASCII, compared without ASCII case) that
-// starts a word: at the start, or after a character that is not a letter, a
-// digit or "_". "we await your answer" holds no "wait ".
-std::size_t find_marker(std::string_view text, std::string_view marker) {
-  if (marker.empty() || text.size() < marker.size()) return std::string_view::npos;
-  for (std::size_t i = 0; i + marker.size() <= text.size(); ++i) {
-    if (!ascii_iequal(text.substr(i, marker.size()), marker)) continue;
-    if (i == 0) return i;
-    std::size_t before = i;
-    if (!is_word_character(text::previous_scalar(text, before))) return i;
-  }
-  return std::string_view::npos;
+bool has_sentence_mark(std::string_view punctuation) {
+  return punctuation.find_first_of(".!?") != std::string_view::npos ||
+         punctuation.find("\u2026") != std::string_view::npos;
 }
 
-std::string cut_self_correction(const std::string& t1) {
-  for (std::string_view marker : SELF_CORRECTION_MARKERS) {
-    const std::size_t at = find_marker(t1, marker);
-    if (at == std::string_view::npos) continue;
-    const std::string_view rest = trim_leading_white_space(std::string_view(t1).substr(at + marker.size()));
-    if (!rest.empty()) return filler::normalize_whitespace(rest);
+struct WordAt {
+  std::string_view word;  // as written, punctuation included
+  std::string_view core;
+  std::string_view trail;
+  std::size_t start = 0;  // byte offset in the text
+};
+
+std::vector<WordAt> words_at(std::string_view text) {
+  std::vector<WordAt> out;
+  for (const std::string_view word : text::split_white_space(text)) {
+    const auto core = text::word_core(word);
+    const auto lead = static_cast<std::size_t>(core.data() - word.data());
+    out.push_back({word, core, lead == 0 ? word.substr(core.size()) : std::string_view{},
+                   static_cast<std::size_t>(word.data() - text.data())});
+    if (lead != 0) out.back().core = {};  // an opening quote or bracket: no marker word
   }
-  return filler::normalize_whitespace(t1);
+  return out;
+}
+
+bool is_number_word(std::string_view core) {
+  if (core.empty()) return false;
+  if (std::all_of(core.begin(), core.end(), [](char c) { return c >= '0' && c <= '9'; })) return true;
+  return runtime::parakeet_text::number_word_value(text::ascii_lower(core), false).has_value();
+}
+
+bool is_name(std::string_view core) {
+  if (core.empty() || core == "I") return false;
+  std::size_t pos = 0;
+  return text::is_uppercase(text::next_scalar(core, pos));
+}
+
+// The kinds of word a speaker corrects one into another: numbers, names,
+// days and months.
+enum class Kind { None, Number, Name, Calendar };
+
+Kind kind_of(std::string_view core, TextLanguage language) {
+  if (is_number_word(core)) return Kind::Number;
+  if (is_name(core)) return Kind::Name;
+  if (runtime::parakeet_text::is_calendar_word(text::to_lower_full(core), language)) return Kind::Calendar;
+  return Kind::None;
+}
+
+// The number of words of the marker that starts at words[i]; 0 when none
+// does. A comma may follow each of its words ("no, wait,").
+std::size_t marker_length(const std::vector<WordAt>& words, std::size_t i) {
+  for (const auto& marker : SELF_CORRECTION_MARKERS) {
+    std::size_t n = 0;
+    while (n < marker.size() && !marker[n].empty()) {
+      const std::size_t k = i + n;
+      if (k >= words.size() || !ascii_iequal(words[k].core, marker[n])) break;
+      const bool last = n + 1 == marker.size() || marker[n + 1].empty();
+      // Only a comma may stand between a marker's words or after its last.
+      if (!words[k].trail.empty() && words[k].trail != ",") break;
+      if (!last && !words[k].trail.empty() && !(marker[n] == "no")) break;
+      ++n;
+      if (last) return n;
+    }
+  }
+  return 0;
+}
+
+// One self-correction mended: the corrected words and the marker give way to
+// the replacement ("Let's go to Paris, no wait, London." gives "Let's go to
+// London."). The text as it was when no marker marks one.
+std::string mend_self_correction(const std::string& t1, TextLanguage language) {
+  const std::vector<WordAt> words = words_at(t1);
+  std::size_t sentence_start = 0;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0 && has_sentence_mark(words[i - 1].trail)) sentence_start = i;
+    const std::size_t length = marker_length(words, i);
+    if (length == 0) continue;
+    // Set off from a clause before it: "Monday, wait" or "Monday — wait".
+    std::size_t clause_end = i;  // one past the clause's last word
+    if (i > sentence_start && is_dash(words[i - 1].word)) --clause_end;
+    else if (!(i > sentence_start && words[i - 1].trail == ",")) continue;
+    if (clause_end <= sentence_start) continue;
+    // The replacement: the words after the marker up to the sentence's end.
+    std::size_t first = i + length;
+    if (first < words.size() && is_dash(words[first].word)) ++first;
+    std::size_t last = first;
+    while (last < words.size() && !has_sentence_mark(words[last].trail)) ++last;
+    const std::size_t replacement_words = (last < words.size() ? last + 1 : last) - std::min(first, last);
+    if (first >= words.size() || replacement_words == 0 || replacement_words > MAX_REPLACEMENT_WORDS) continue;
+    const WordAt& head = words[first];
+    if (head.core.empty()) continue;
+    // The corrected words start at the last of the clause's final words that
+    // is the replacement's first word, or of its kind.
+    const std::size_t earliest = clause_end - std::min(clause_end - sentence_start, MAX_CORRECTED_WORDS);
+    const std::string head_lower = text::to_lower_full(head.core);
+    const Kind head_kind = kind_of(head.core, language);
+    std::size_t from = std::string::npos;
+    for (std::size_t k = clause_end; k-- > earliest;) {
+      if (text::to_lower_full(words[k].core) == head_lower) {
+        from = k;
+        break;
+      }
+    }
+    if (from == std::string::npos && head_kind != Kind::None) {
+      for (std::size_t k = clause_end; k-- > earliest;) {
+        // A capital that opens the sentence says nothing of a name.
+        if (head_kind == Kind::Name && k == sentence_start) continue;
+        if (kind_of(words[k].core, language) == head_kind) {
+          from = k;
+          break;
+        }
+      }
+    }
+    if (from == std::string::npos) continue;
+    std::string out = t1.substr(0, words[from].start);
+    std::string replacement = t1.substr(head.start);
+    if (from == sentence_start) replacement = punctuation::capitalize_first(replacement);
+    out += replacement;
+    return filler::normalize_whitespace(out);
+  }
+  return t1;
 }
 
 std::string drop_leading_discourse_word(const std::string& t3) {
@@ -183,16 +310,19 @@ std::string convert_chinese_variant(std::string_view text, const settings::AppSe
   return out;
 }
 
-std::string remove_fillers(std::string_view text) {
+std::string remove_fillers(std::string_view text) { return remove_fillers(text, "en"); }
+
+std::string remove_fillers(std::string_view text, std::string_view language_setting) {
   if (text::trim_white_space(text).empty()) return std::string(text);
+  const TextLanguage language = runtime::parakeet_text::text_language_of_setting(language_setting);
   std::string t = text::to_valid_utf8(text);
   std::size_t first_end = 0;
   const bool starts_upper = text::is_uppercase(text::next_scalar(t, first_end));
   std::string t4;
   for (int pass = 0; pass < MAX_FILLER_PASSES; ++pass) {
-    const std::string t1 = filler::normalize_whitespace(drop_repeated_opening_word(t));
-    const std::string t2 = cut_self_correction(t1);
-    const std::string t3 = filler::remove_pure_fillers(t2);
+    const std::string t1 = filler::normalize_whitespace(drop_repeated_opening_word(t, language));
+    const std::string t2 = filler::normalize_whitespace(mend_self_correction(t1, language));
+    const std::string t3 = filler::remove_pure_fillers(t2, language);
     t4 = drop_leading_discourse_word(t3);
     if (t4 == t) break;
     t = t4;

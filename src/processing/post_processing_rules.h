@@ -24,9 +24,16 @@ namespace brindlow::processing::post_processing {
 // leaves the text as it is.
 std::string convert_chinese_variant(std::string_view text, const settings::AppSettings& settings);
 
-// A repeated opening word, a self-correction ("..., I mean X" keeps X), the
-// pure fillers and a leading discourse word removed, in at most five passes;
-// a capital first letter is restored.
+// A stuttered opening word, a self-correction ("at three, I mean four" gives
+// "at four"), the fillers of the dictation's language and a leading discourse
+// word removed, in at most five passes; a capital first letter is restored.
+// `language` is the dictation's language setting ("en", "pt-BR", "auto"):
+// its filler list, and the words it never repeats, decide. With an empty
+// language, or one without a list, only the sounds that are a word in no
+// language are fillers, and a doubled word is kept.
+std::string remove_fillers(std::string_view text, std::string_view language);
+// The same for a new user's language, English ("um" is a filler). A caller
+// that knows the dictation's language passes it: "um" is a Portuguese word.
 std::string remove_fillers(std::string_view text);
 
 // Punctuation for the application the text goes into; the recording is

@@ -89,9 +89,24 @@ bool ending_allowed(const std::optional<std::span<const float>>& samples) {
   return silent >= FINAL_SILENCE_SAMPLES;
 }
 
+// A closing quote or bracket after the mark is the quotation's end:
+// 'He said, "I'm tired."' is finished.
+bool is_closing(char32_t c) {
+  return c == U'"' || c == U'\'' || c == U')' || c == U']' || c == U'\u201D' || c == U'\u2019' || c == U'\u00BB';
+}
+
 bool ends_with_mark(std::string_view text) {
+  std::size_t end = text.size();
+  while (end > 0) {
+    std::size_t prev = end;
+    if (!is_closing(text::previous_scalar(text, prev))) break;
+    end = prev;
+  }
+  // Quotes alone close nothing.
+  if (end == 0) return false;
+  const std::string_view body = text.substr(0, end);
   for (const std::string_view mark : {".", "!", "?", "…", ",", ":", ";"}) {
-    if (text.ends_with(mark)) return true;
+    if (body.ends_with(mark)) return true;
   }
   return false;
 }

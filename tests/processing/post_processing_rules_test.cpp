@@ -40,30 +40,94 @@ TEST(ChineseVariant, MatchesTheConversionTool) {
 
 TEST(RemoveFillers, Sentences) {
   const std::pair<const char*, const char*> cases[] = {
-      {"The the meeting is at noon", "Meeting is at noon"},
+      // A stuttered opening article loses one copy, not both.
+      {"The the meeting is at noon", "The meeting is at noon"},
       {"the the", "the the"},
-      {"Send it Monday, wait, Tuesday", "Send it Monday, wait, Tuesday"},
-      {"Send it Monday wait Tuesday", "Tuesday"},
+      // "Knock knock" and "Now now" are said twice on purpose; three is a stutter.
+      {"Knock knock, who is there?", "Knock knock, who is there?"},
+      {"Now now, calm down.", "Now now, calm down."},
+      {"No no no, not that one.", "No no, not that one."},
       // A marker counts only where a word starts.
       {"we await your answer", "we await your answer"},
       {"Okay, I mean", "Okay, I mean"},
-      {"Euh je pense que c'est bon", "Je pense que c'est bon"},
       {"actually I think so", "I think so"},
       {"Actually, I think so", "Actually, I think so"},
       {"VOIL\xC3\x80 c'est fait", "C'est fait"},
-      {"on se voit lundi je veux dire mardi", "mardi"},
       {"  um   hello   there ", "hello there"},
       {"   ", "   "},
       {"", ""},
       {"\xC3\xA9t\xC3\xA9 um chaud", "\xC3\xA9t\xC3\xA9 chaud"},
   };
-  for (const auto& [in, out] : cases) EXPECT_EQ(remove_fillers(in), out) << in;
+  for (const auto& [in, out] : cases) EXPECT_EQ(remove_fillers(in, "en"), out) << in;
+}
+
+TEST(RemoveFillers, SelfCorrectionOnlyWhereTheWordsMarkOne) {
+  struct Case {
+    const char* language;
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      // Set off as a correction and followed by a replacement of the same
+      // kind: the corrected words give way.
+      {"en", "Send it Monday, wait, Tuesday", "Send it Tuesday"},
+      {"en", "We meet at three, I mean four.", "We meet at four."},
+      {"en", "Let's go to Paris, no wait, London.", "Let's go to London."},
+      {"en", "Send it to John, I mean to Mary.", "Send it to Mary."},
+      {"en", "Book the room for Friday \u2014 I mean Saturday.", "Book the room for Saturday."},
+      {"fr", "On se voit lundi, je veux dire, mardi.", "On se voit mardi."},
+      {"fr", "Rendez-vous \xC3\xA0 Lyon, enfin, \xC3\xA0 Paris.", "Rendez-vous \xC3\xA0 Paris."},
+      // The marker words as what was said.
+      {"en", "I'll wait for you outside.", "I'll wait for you outside."},
+      {"en", "I mean it.", "I mean it."},
+      {"en", "What do you mean by that?", "What do you mean by that?"},
+      {"en", "Wait for the signal.", "Wait for the signal."},
+      {"en", "It's fine, I mean it.", "It's fine, I mean it."},
+      {"en", "Send it Monday wait Tuesday", "Send it Monday wait Tuesday"},
+      {"en", "There is no wait, just go in.", "There is no wait, just go in."},
+      {"en", "It's late, I mean, really late.", "It's late, I mean, really late."},
+      {"fr", "Je veux dire la v\xC3\xA9rit\xC3\xA9.", "Je veux dire la v\xC3\xA9rit\xC3\xA9."},
+      {"fr", "Enfin, nous sommes arriv\xC3\xA9s.", "Enfin, nous sommes arriv\xC3\xA9s."},
+      {"fr", "on se voit lundi je veux dire mardi", "on se voit lundi je veux dire mardi"},
+      // A marker with nothing after it removes nothing.
+      {"en", "We meet at three, I mean", "We meet at three, I mean"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(remove_fillers(c.in, c.language), c.out) << c.in;
+}
+
+TEST(RemoveFillers, FillersOfTheDictationsLanguage) {
+  struct Case {
+    const char* language;
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"pt", "Tenho um carro novo.", "Tenho um carro novo."},
+      {"pt-BR", "Tenho um carro novo.", "Tenho um carro novo."},
+      {"en", "Um, I think so.", "I think so."},
+      {"en", "Well, um, I guess so.", "Well, I guess so."},
+      {"en", "Ben will join the call.", "Ben will join the call."},
+      {"en", "My nan is visiting us.", "My nan is visiting us."},
+      {"fr", "Euh, je ne sais pas.", "Je ne sais pas."},
+      {"fr", "Euh je pense que c'est bon", "Je pense que c'est bon"},
+      {"en", "Euh je pense que c'est bon", "Euh je pense que c'est bon"},
+      {"fr", "Ben, je ne sais pas.", "Je ne sais pas."},
+      {"es", "Eh, \xC2\xBFqu\xC3\xA9 pasa?", "\xC2\xBFQu\xC3\xA9 pasa?"},
+      {"en", "Uh-huh, that's right.", "Uh-huh, that's right."},
+      // No language: only sounds that are a word nowhere, and repeats stay.
+      {"", "Tenho um carro, uh, novo.", "Tenho um carro, novo."},
+      {"auto", "The the end is near", "The the end is near"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(remove_fillers(c.in, c.language), c.out) << c.language << ": " << c.in;
+  // Without a language: a new user's, English.
+  EXPECT_EQ(remove_fillers("um send the report"), "send the report");
 }
 
 TEST(RemoveFillers, StopsAfterFivePasses) {
-  // Each pass drops one repeated pair; six pairs need six passes.
-  EXPECT_EQ(remove_fillers("a a b b c c d d e e f f end"), "f f end");
-  EXPECT_EQ(remove_fillers("a a b b c c d d e e end"), "end");
+  // Each pass drops one leading discourse word; six need six passes.
+  EXPECT_EQ(remove_fillers("actually basically actually basically actually basically end", "en"),
+            "basically end");
+  EXPECT_EQ(remove_fillers("actually basically actually basically actually end", "en"), "end");
 }
 
 TEST(RepairPunctuation, RecordingOnlyForLongProseDictations) {

@@ -34,6 +34,12 @@ TEST(FixPunctuation, WithoutSamples) {
       {AppContextCategory::Document, "done …", "Done…"},
       {AppContextCategory::Document, "c'est fini avec -", "C'est fini avec -"},
       {AppContextCategory::Document, "the plan is  set ,really", "The plan is set,really."},
+      // A mark inside the closing quote or bracket already ends the sentence.
+      {AppContextCategory::Document, "He said, \"I'm tired.\"", "He said, \"I'm tired.\""},
+      {AppContextCategory::Document, "She asked \u201cwhy?\u201d", "She asked \u201cwhy?\u201d"},
+      {AppContextCategory::Document, "(see the notes.)", "(see the notes.)"},
+      {AppContextCategory::Document, "he said \"no\"", "He said \"no\"."},
+      {AppContextCategory::Document, "\"\"", "\"\"."},
       // Blank text comes back as it was.
       {AppContextCategory::Document, "   ", "   "},
       {AppContextCategory::Document, "", ""},

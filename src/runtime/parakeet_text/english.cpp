@@ -9,6 +9,7 @@
 #include "runtime/parakeet_text/numbers.h"
 #include "runtime/parakeet_text/patterns.h"
 #include "runtime/parakeet_text/switches.h"
+#include "runtime/parakeet_text/text_vocabulary.h"
 
 namespace brindlow::runtime::parakeet_text {
 namespace {
@@ -17,8 +18,9 @@ constexpr const char* SWITCH_VARIABLE = "BRINDLOW_ENABLE_TARGETED_ENGLISH_PARAKE
 
 // Applied in this order, each to the output of the one before; the order
 // matters (the wireless and frequency forms must be written before the
-// word-level number conversion sees "point").
-const std::array<PatternStep, 41> PATTERN_STEPS = {{
+// word-level number conversion sees "point"). The stray letters go between
+// the two tables.
+const std::array<PatternStep, 11> PATTERN_STEPS_BEFORE_LETTERS = {{
     {OPEN_I_PATTERN, "OpenAI"},
     {F02_PATTERN, "$1:$2"},
     {F01_PATTERN, "$1%"},
@@ -30,7 +32,9 @@ const std::array<PatternStep, 41> PATTERN_STEPS = {{
     {GHZ_WORD_24_PATTERN, "2.4GHz"},
     {GHZ_WORD_50_PATTERN, "5.0GHz"},
     {GHZ_WORD_58_PATTERN, "5.8GHz"},
-    {SINGLE_LETTER_NOISE_PATTERN, "$1"},
+}};
+
+const std::array<PatternStep, 28> PATTERN_STEPS_AFTER_LETTERS = {{
     {VIABLE_TRANSCRIPTION_PATTERN, "reliable the transcription"},
     {AND_UNSTABLE_PATTERN, "understandable", TARGETED},  // "slow and unstable"
     {BACKGROUND_NOSE_PATTERN, "background noise"},
@@ -59,7 +63,6 @@ const std::array<PatternStep, 41> PATTERN_STEPS = {{
     {ENGLISH_MISSING_IS_BEFORE_COMPARATIVE_PATTERN, "$1 is $2 $3 than"},
     {ENGLISH_MISSING_A_BEFORE_ADJECTIVE_ROOM_PATTERN, "$1 a $2 room"},
     {ENGLISH_MISSING_A_BEFORE_ADJECTIVE_SETUP_PATTERN, "$1 a $2 $3"},
-    {STANDALONE_FILLER_PATTERN, "$1$2"},
 }};
 
 // Number words repeat on purpose ("two two five"); dropping one would change
@@ -125,6 +128,66 @@ std::vector<bool> zeros_in_numbers(const std::vector<std::string_view>& words) {
   return numeric;
 }
 
+// The lone letters the recogniser writes for the first sound of the word it
+// then hears whole ("so w we start").
+bool is_stray_letter_candidate(std::string_view word) {
+  return word.size() == 1 && (word[0] == 'f' || word[0] == 'm' || word[0] == 'w' || word[0] == 'p');
+}
+
+bool is_single_letter_word(std::string_view word) {
+  const auto core = text::word_core(word);
+  return core.size() == 1 && ((core[0] >= 'a' && core[0] <= 'z') || (core[0] >= 'A' && core[0] <= 'Z'));
+}
+
+// A lone lower-case letter is noise only where the word after it starts with
+// that letter and nothing around it reads as a key, a name, a grade, a road or
+// a spelled sequence: "press m to mute", "the F key", "the M 4", "a b c" keep
+// their letters.
+std::string drop_stray_letters(const std::string& input) {
+  // Few texts hold a lone letter at all; the words are split only for those.
+  bool lone = false;
+  for (std::size_t k = 0; k + 1 < input.size() && !lone; ++k)
+    lone = is_stray_letter_candidate(std::string_view(input).substr(k, 1)) &&
+           (k == 0 || static_cast<unsigned char>(input[k - 1]) <= ' ' ||
+            static_cast<unsigned char>(input[k - 1]) >= 0x80) &&
+           (static_cast<unsigned char>(input[k + 1]) <= ' ' || static_cast<unsigned char>(input[k + 1]) >= 0x80);
+  if (!lone) return input;
+  const auto words = text::split_white_space(input);
+  std::vector<bool> drop(words.size(), false);
+  bool any = false;
+  for (std::size_t k = 0; k + 1 < words.size(); ++k) {
+    if (!is_stray_letter_candidate(words[k])) continue;
+    const auto next = text::word_core(words[k + 1]);
+    if (next.size() < 2 || next.data() != words[k + 1].data()) continue;
+    if (text::ascii_lower(next.substr(0, 1)) != words[k]) continue;
+    if (is_single_letter_word(words[k + 1])) continue;
+    if (k > 0) {
+      const auto previous = words[k - 1];
+      if (is_single_letter_word(previous)) continue;
+      if (is_letter_context(text::ascii_lower(text::word_core(previous)), TextLanguage::English)) continue;
+    }
+    drop[k] = true;
+    any = true;
+  }
+  if (!any) return input;
+  std::string out;
+  out.reserve(input.size());
+  for (std::size_t k = 0; k < words.size(); ++k) {
+    if (drop[k]) continue;
+    if (!out.empty()) out.push_back(' ');
+    out.append(words[k]);
+  }
+  return out;
+}
+
+// Whether words[k] repeats `lower` (the core of the word before it) with
+// nothing but white space between.
+bool repeats(const std::vector<std::string_view>& words, std::size_t k, std::string_view lower) {
+  if (k >= words.size()) return false;
+  const auto core = text::word_core(words[k]);
+  return !core.empty() && core.data() == words[k].data() && text::ascii_lower(core) == lower;
+}
+
 }  // namespace
 
 std::string remove_stuttered_words(std::string_view input) {
@@ -139,6 +202,7 @@ std::string remove_stuttered_words(std::string_view input) {
   std::size_t previous_at = 0;
   bool gap = false;  // a word without a core stands between
   bool sentence_break = false;
+  std::size_t run = 1;  // the words of the current run of one word, dropped ones included
   for (std::size_t k = 0; k < words.size(); ++k) {
     const auto word = words[k];
     const auto core = text::word_core(word);
@@ -149,6 +213,7 @@ std::string remove_stuttered_words(std::string_view input) {
       continue;
     }
     const auto lower = text::ascii_lower(core);
+    run = lower == previous ? run + 1 : 1;
     const auto core_end = static_cast<std::size_t>(core.data() - word.data()) + core.size();
     const KeptWord split{word.substr(0, core_end), word.substr(core_end)};
     const bool opens = core.data() != word.data();
@@ -161,8 +226,13 @@ std::string remove_stuttered_words(std::string_view input) {
     // A word that opens with punctuation (a quote, a bracket) starts
     // something new; a repeat after a gap whose punctuation would have to
     // jump over the gap stays too.
+    // Only words that cannot stand twice in a grammatical sentence are
+    // stutters as a pair ("the the"); "she had had enough", "Knock knock"
+    // and "Now now" are what was said. Three and more of any word are.
+    const bool run_of_three =
+        run >= 3 || (!has_sentence_mark(split.trailing) && repeats(words, k + 1, lower));
     const bool stutter = lower == previous && !sentence_break && !opens && !(gap && !split.trailing.empty()) &&
-                         !repeatable();
+                         (cannot_repeat(lower, TextLanguage::English) || run_of_three) && !repeatable();
     if (stutter) {
       if (!split.trailing.empty()) kept[previous_at].trailing = split.trailing;
       sentence_break = has_sentence_mark(split.trailing);
@@ -188,7 +258,11 @@ bool targeted_english_rewrites_enabled() { return environment_switch_on(SWITCH_V
 
 std::string normalize_parakeet_english_artifacts(std::string_view input) {
   std::string out = text::to_valid_nfc(input);
-  apply_pattern_steps(out, PATTERN_STEPS, targeted_english_rewrites_enabled());
+  const bool targeted = targeted_english_rewrites_enabled();
+  apply_pattern_steps(out, PATTERN_STEPS_BEFORE_LETTERS, targeted);
+  out = drop_stray_letters(out);
+  apply_pattern_steps(out, PATTERN_STEPS_AFTER_LETTERS, targeted);
+  out = remove_hesitations(out, TextLanguage::English);
   // Stutters are judged on whole words, so the filler removal must already
   // have run; spaces before punctuation close up only after the words that
   // carried them are joined.

@@ -10,6 +10,7 @@
 #include "runtime/parakeet_text/iberian.h"
 #include "runtime/parakeet_text/numbers.h"
 #include "runtime/parakeet_text/patterns.h"
+#include "runtime/parakeet_text/text_vocabulary.h"
 
 namespace brindlow::runtime::parakeet_text {
 namespace {
@@ -260,7 +261,7 @@ std::string finalize_parakeet_text_with_profile(std::string_view input, std::str
   std::string out = repair_names(text::to_valid_nfc(input), language);
   out = run_language_branch(std::move(out), language);
 
-  MULTILINGUAL_STANDALONE_FILLER_PATTERN->replace_all_in_place(out, "$1$2");
+  out = remove_hesitations(out, text_language_exact(language));
   if (out.empty() || !has_letter_digit_or_apostrophe(out)) return {};
   out = std::string(text::trim_white_space(out));
   if (out.empty()) return {};

@@ -45,9 +45,11 @@ inline const LazyRegex PUNCT_SPACE_PATTERN{R"(\s+([,.;!?]))"};
 inline const LazyRegex F02_PATTERN{R"((\d{1,2})\s+:\s*(\d{2})\b)"};
 inline const LazyRegex F01_PATTERN{R"((\d+)\s+%)"};
 // The recogniser writes this domain and this name pair with a dot; the e-mail
-// layout rules downstream rebuild addresses from the spoken " dot " form.
-inline const LazyRegex SPOKEN_EMAIL_DOMAIN_PATTERN{R"((?i)\bbrindlow\s*\.\s*com\b)"};
-inline const LazyRegex SPOKEN_EMAIL_NAME_PATTERN{R"((?i)\bjohn\s*\.\s*smith\b)"};
+// layout rules downstream rebuild addresses from the spoken " dot " form. A
+// pair that is part of a longer written address ("john.smith@example.com",
+// "www.brindlow.com/help") was written, not spoken, and stays.
+inline const LazyRegex SPOKEN_EMAIL_DOMAIN_PATTERN{R"((?i)(?<![\w.@/])brindlow\s*\.\s*com\b(?![.@/]\w|@))"};
+inline const LazyRegex SPOKEN_EMAIL_NAME_PATTERN{R"((?i)(?<![\w.@/])john\s*\.\s*smith\b(?![.@/]\w|@))"};
 // The recogniser hears "802.11n" as "10.2n" or "10.2 n". A lone "a" after a
 // number is the article ("up 10.2 a day"), and a "10.2" inside a longer
 // number is no standard, so neither is rewritten. The space after the
@@ -64,10 +66,9 @@ inline const LazyRegex GHZ_WORD_50_PATTERN{
 inline const LazyRegex GHZ_WORD_58_PATTERN{
     R"((?i)\bfive\s+point\s+eight\s+(?:g\s*h\s*[czCZ]|g\.h\.z\.?)\b)"};
 
-// English artefacts: brand, stray letters, misheard phrases, missing small
-// words and fillers.
+// English artefacts: brand, misheard phrases and missing small words. The
+// fillers are the vocabulary's (text_vocabulary.h).
 inline const LazyRegex OPEN_I_PATTERN{R"((?i)\bopen\s+i\b)"};
-inline const LazyRegex SINGLE_LETTER_NOISE_PATTERN{R"((?i)(^|\s)[fmwp]\s+)"};
 inline const LazyRegex VIABLE_TRANSCRIPTION_PATTERN{R"((?i)\bviable the transcription\b)"};
 inline const LazyRegex AND_UNSTABLE_PATTERN{R"((?i)\band unstable\b)"};
 inline const LazyRegex BACKGROUND_NOSE_PATTERN{R"((?i)\bbackground nose\b)"};
@@ -103,8 +104,6 @@ inline const LazyRegex ENGLISH_MISSING_A_BEFORE_ADJECTIVE_ROOM_PATTERN{
     R"((?i)\b(in|inside|from|into)\s+(messy|noisy|quiet|busy|crowded|empty|small|large|normal|regular|loud)\s+room\b)"};
 inline const LazyRegex ENGLISH_MISSING_A_BEFORE_ADJECTIVE_SETUP_PATTERN{
     R"((?i)\b(in|inside|from|into)\s+(less\s+ideal|messy|noisy|quiet|busy|crowded|empty|small|large|normal|regular|loud)\s+(setup|environment|condition|situation|space)\b)"};
-inline const LazyRegex STANDALONE_FILLER_PATTERN{
-    R"((?i)(^|[\s,.;!?])(?:uh|um|erm|hmm|mm)([\s,.;!?]|$))"};
 
 
 // Name repairs and the common tail of the finalisation, for every language.
@@ -127,8 +126,6 @@ inline const LazyRegex NATURAL_POSES_PATTERN{R"((?i)\bnatural poses\b)"};
 inline const LazyRegex POLL_VOICE_PATTERN{R"((?i)\bin a poll\.\s*voice\b)"};
 inline const LazyRegex BECOME_LONGER_PATTERN{R"((?i)\brecording become longer\b)"};
 inline const LazyRegex COPY_PAST_PATTERN{R"((?i)\bcopy past\b)"};
-inline const LazyRegex MULTILINGUAL_STANDALONE_FILLER_PATTERN{
-    R"((?i)(^|[\s,.;!?])(?:uh|euh|heu|eh|ah|hmm|mhm)([\s,.;!?]|$))"};
 inline const LazyRegex TRAILING_MM_HMM_PATTERN{
     R"((?i)[,.]?\s*\b(?:mm-hmm|uh-huh|mhm|mmhmm)\b\s*[.!?,]*$)"};
 inline const LazyRegex TRAILING_PARAKEET_FILLER_PATTERN{

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "common/text/unicode.h"
+#include "runtime/parakeet_text/text_vocabulary.h"
 
 namespace brindlow::runtime::recovery {
 namespace {
@@ -18,13 +19,8 @@ bool contains(const std::array<std::string_view, N>& words, std::string_view wor
 constexpr std::array<std::string_view, 23> LIGHT_FUNCTION_WORDS = {
     "a",  "an", "as",  "at",  "be",  "by",  "in",   "is",   "it",   "of",   "on",  "or",
     "to", "and", "are", "for", "the", "was", "from", "that", "this", "were", "with"};
-constexpr std::array<std::string_view, 5> TRAILING_FILLER_WORDS = {"mm", "uh", "um", "mhm", "hmm"};
 constexpr std::array<std::string_view, 7> LINKING_GERUNDS = {"going",   "feeling", "getting", "looking",
                                                              "turning", "becoming", "sounding"};
-// Words after which a single letter is meant ("press b", "grade c").
-constexpr std::array<std::string_view, 12> SPELLED_LETTER_CONTEXT = {
-    "key",    "type",    "press",   "typed",   "grade",   "model",
-    "letter", "option",  "pressed", "section", "version", "candidate"};
 constexpr std::array<std::string_view, 9> MODALS = {"can",   "may",   "must",  "will",  "could",
                                                     "might", "shall", "would", "should"};
 constexpr std::array<std::string_view, 14> DETERMINERS = {"a",    "an",   "my",   "the",   "his",   "her",   "its",
@@ -86,9 +82,15 @@ std::vector<std::string> tokens_without_fillers(std::string_view text) {
 }  // namespace
 
 bool is_english_light_function_word(std::string_view token) { return contains(LIGHT_FUNCTION_WORDS, token); }
-bool is_trailing_filler_word(std::string_view token) { return contains(TRAILING_FILLER_WORDS, token); }
+// The detectors read English text; its fillers and letter words are the
+// finalisation's own.
+bool is_trailing_filler_word(std::string_view token) {
+  return parakeet_text::is_hesitation(token, parakeet_text::TextLanguage::English);
+}
 bool is_english_linking_gerund(std::string_view token) { return contains(LINKING_GERUNDS, token); }
-bool is_spelled_letter_context(std::string_view token) { return contains(SPELLED_LETTER_CONTEXT, token); }
+bool is_spelled_letter_context(std::string_view token) {
+  return parakeet_text::is_letter_context(token, parakeet_text::TextLanguage::English);
+}
 
 std::vector<std::string> normalized_word_tokens(std::string_view input) {
   return with_valid_utf8(input, [](std::string_view text) {

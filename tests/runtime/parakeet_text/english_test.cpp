@@ -25,8 +25,20 @@ TEST(EnglishArtifacts, WholePass) {
       {"open i said", "OpenAI said"},
       {"Open  I", "OpenAI"},
       {"opening the file", "opening the file"},
-      {"f hello", "hello"},
-      {"so m then w now", "so then now"},
+      // A lone letter is noise only as the first sound of the word after it;
+      // keys, names, grades, roads and spelled letters stay.
+      {"so w we start", "so we start"},
+      {"f for the record", "for the record"},
+      {"f hello", "f hello"},
+      {"so m then w now", "so m then w now"},
+      {"Press m to mute.", "Press m to mute."},
+      {"press m mute", "press m mute"},
+      {"The F key is stuck.", "The F key is stuck."},
+      {"Take the M 4 motorway.", "Take the M 4 motorway."},
+      {"Take the M4 motorway.", "Take the M4 motorway."},
+      {"He got a p in maths.", "He got a p in maths."},
+      {"Spell it w w p.", "Spell it w w p."},
+      {"o p q", "o p q"},
       {"if you", "if you"},
       // Misheard phrases, case-insensitive, at word boundaries.
       {"in one. And more", "in one. And more"},
@@ -41,14 +53,27 @@ TEST(EnglishArtifacts, WholePass) {
       {"talk in noisy room", "talk in a noisy room"},
       {"from less ideal environment", "from a less ideal environment"},
       // Fillers: the filler goes, the characters around it stay.
-      {"um, so uh yes", ", so yes"},
-      {"uh um yes", "um yes"},
-      {"hmm. Okay", ". Okay"},
+      {"um, so uh yes", "so yes"},
+      {"uh um yes", "yes"},
+      {"hmm. Okay", "Okay"},
+      {"Um, I think so.", "I think so."},
+      {"Well, um, I guess so.", "Well, I guess so."},
+      {"Uh-huh, that's right.", "Uh-huh, that's right."},
+      {"a 5 mm screw", "a 5 mm screw"},
+      {"Ben will join the call.", "Ben will join the call."},
+      {"My nan is visiting us.", "My nan is visiting us."},
+      // Written addresses stay as they are; the spoken pair is respelled.
+      {"Send it to john.smith@example.com.", "Send it to john.smith@example.com."},
+      {"Visit www.brindlow.com.", "Visit www.brindlow.com."},
+      {"Write to john.smith@brindlow.com today", "Write to john.smith@brindlow.com today"},
+      {"see brindlow.com/help", "see brindlow.com/help"},
+      {"john.smith at brindlow.com", "john dot smith at brindlow dot com"},
       {"umbrella and hummus", "umbrella and hummus"},
       // Stutters and spaces.
       {"the the the cat", "the cat"},
-      {"Yes, yes", "Yes,"},
-      {"Really really?", "Really?"},
+      {"Yes, yes", "Yes, yes"},
+      {"Really really?", "Really really?"},
+      {"Really really really?", "Really?"},
       {"one one", "one one"},
       {"two two five", "225"},
       {"two oh oh five", "2005"},
@@ -79,7 +104,8 @@ TEST(EnglishArtifacts, WholePass) {
       // Punctuation keeps words apart: no rule joins or drops a word across a
       // sentence mark or a comma, and what a consumed word carried stays.
       {"Oh, oh, oh, I almost forgot", "Oh, I almost forgot"},
-      {"oh oh I almost forgot", "oh I almost forgot"},
+      {"oh oh I almost forgot", "oh oh I almost forgot"},
+      {"oh oh oh I almost forgot", "oh I almost forgot"},
       {"Oh, two oh oh five", "Oh, 2005"},
       {"call oh oh seven", "call 007"},
       {"It is what it is. Is that clear?", "It is what it is. Is that clear?"},
@@ -125,7 +151,7 @@ TEST(EnglishArtifacts, TargetedRewritesOnlyWhenSwitchedOn) {
       {"we did it all in one.", "we did it all in one.", "we did it all in one continuous flow."},
       {"water drops on the microphone", "water drops on the microphone", "water drops once the microphone"},
       {"sit further the microphone", "sit further the microphone", "sit farther from the microphone"},
-      {"No no so we send it", "No so we send it", "no, sorry, send it"},
+      {"No no so we send it", "No no so we send it", "no, sorry, send it"},
       {"and the check whether app works", "and the check whether app works", "and check whether the app works"},
       // Always on.
       {"small amount of mombian sound changes", "a small amount of ambient sound changes",
@@ -152,7 +178,17 @@ TEST(EnglishArtifacts, TargetedRewritesOnlyWhenSwitchedOn) {
 TEST(EnglishArtifacts, StutterPassKeepsNumberWords) {
   const EnglishCase cases[] = {
       {"the the the cat", "the cat"},
-      {"Yes, yes", "Yes,"},
+      {"Yes, yes", "Yes, yes"},
+      {"Yes, yes, yes", "Yes,"},
+      // Only words that cannot stand twice are stutters as a pair.
+      {"We went to to the shop", "We went to the shop"},
+      {"I I think so", "I think so"},
+      {"she had had enough", "she had had enough"},
+      {"I know that that is true.", "I know that that is true."},
+      {"What he did did not matter.", "What he did did not matter."},
+      {"Knock knock.", "Knock knock."},
+      {"Now now, calm down.", "Now now, calm down."},
+      {"Knock knock knock.", "Knock."},
       {"two two five", "two two five"},
       {"two oh oh five", "two oh oh five"},
       {"room o o seven", "room o o seven"},
@@ -161,7 +197,7 @@ TEST(EnglishArtifacts, StutterPassKeepsNumberWords) {
       {"Oh, oh, oh, I almost forgot", "Oh, I almost forgot"},
       {"oh oh seven", "oh oh seven"},
       {"It is what it is. Is that clear?", "It is what it is. Is that clear?"},
-      {"Well well! well", "Well! well"},
+      {"Well well! well", "Well well! well"},
       {"yes (yes) no", "yes (yes) no"},
       {"thousand thousand", "thousand thousand"},
       {"code 1 1 1 2", "code 1 1 1 2"},
@@ -184,7 +220,7 @@ TEST(EnglishArtifacts, ConcurrentFirstUseCompilesEachPatternOnce) {
   }
   for (auto& t : threads) t.join();
   for (const auto& r : results) EXPECT_EQ(r, "OpenAI at 3:30 pm with the cat.");
-  for (const auto* p : {&OPEN_I_PATTERN, &STANDALONE_FILLER_PATTERN, &PUNCT_SPACE_PATTERN,
+  for (const auto* p : {&OPEN_I_PATTERN, &BACKGROUND_NOSE_PATTERN, &PUNCT_SPACE_PATTERN,
                         &GHZ_WORD_58_PATTERN, &ENGLISH_MISSING_A_BEFORE_ADJECTIVE_SETUP_PATTERN}) {
     EXPECT_TRUE(p->is_compiled()) << p->pattern();
     EXPECT_EQ(p->compile_count(), 1) << p->pattern();

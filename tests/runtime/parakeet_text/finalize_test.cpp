@@ -124,8 +124,17 @@ TEST(FinalizeParakeetText, CommonTail) {
       {"Mm-hmm.", "de", ""},
       {"'", "de", "'"},
       // Fillers between separators.
-      {"uh uh hello", "de", "Uh hello"},
-      {"so, ah, yes", "de", "So, , yes"},
+      {"uh uh hello", "de", "Hello"},
+      {"so, ah, yes", "de", "So, yes"},
+      // Each language's own fillers, with their punctuation; the capital moves on.
+      {"Um, I think so.", "en", "I think so."},
+      {"Well, um, I guess so.", "en", "Well, I guess so."},
+      {"Uh-huh, that's right.", "en", "Uh-huh, that's right."},
+      {"Euh, je ne sais pas.", "fr", "Je ne sais pas."},
+      {"Eh, \u00BFqu\u00E9 pasa?", "es", "\u00BFQu\u00E9 pasa?"},
+      {"Tenho um carro novo.", "pt", "Tenho um carro novo."},
+      {"Ich warte um acht.", "de", "Ich warte um acht."},
+      {"Ben will join the call.", "en", "Ben will join the call."},
       {"ahead", "de", "Ahead"},
       // Trailing noise and runs of marks.
       {"Great. Thank you.", "de", "Great."},
@@ -213,7 +222,7 @@ TEST(FinalizeParakeetText, ConcurrentFirstUseCompilesEachPatternOnce) {
   }
   for (auto& t : threads) t.join();
   for (const auto& r : results) EXPECT_EQ(r, "Qu'est-ce que c'est, le problème");
-  for (const auto* p : {&QU_EST_CE_QUE_PATTERN, &FRENCH_ELISION_PATTERN, &MULTILINGUAL_STANDALONE_FILLER_PATTERN,
+  for (const auto* p : {&QU_EST_CE_QUE_PATTERN, &FRENCH_ELISION_PATTERN, &TRAILING_MM_HMM_PATTERN,
                         &DOUBLE_SPACE_PATTERN, &PARAKEET_V3_PATTERN}) {
     EXPECT_TRUE(p->is_compiled()) << p->pattern();
     EXPECT_EQ(p->compile_count(), 1) << p->pattern();

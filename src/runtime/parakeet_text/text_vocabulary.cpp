@@ -1,0 +1,360 @@
+#include "runtime/parakeet_text/text_vocabulary.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "common/text/unicode.h"
+
+namespace brindlow::runtime::parakeet_text {
+namespace {
+
+// "um" is no English word, but it is the Portuguese article; "ben" is a name
+// in English and a filler in French; "nan" is a grandmother in English and a
+// "no" in spoken French, so it is a filler nowhere.
+constexpr std::array<std::string_view, 9> ENGLISH_HESITATIONS = {"um", "uh", "uhm", "erm", "hmm",
+                                                                  "mm", "mhm", "ah", "eh"};
+constexpr std::array<std::string_view, 10> FRENCH_HESITATIONS = {"euh", "heu", "uh", "hmm", "mhm",
+                                                                 "ben", "bah", "hein", "eh", "ah"};
+constexpr std::array<std::string_view, 6> SPANISH_HESITATIONS = {"eh", "ah", "uh", "hmm", "mhm", "mm"};
+constexpr std::array<std::string_view, 8> PORTUGUESE_HESITATIONS = {"ah", "eh", "uh", "hum",
+                                                                    "hã", "hmm", "mhm", "mm"};
+// No word in any language the rules know of.
+constexpr std::array<std::string_view, 7> OTHER_HESITATIONS = {"uh", "euh", "heu", "hmm", "mhm", "eh", "ah"};
+
+constexpr std::array<std::string_view, 1> FRENCH_HESITATIONS_ALSO_WORDS = {"ben"};
+
+// Particles that also work as prepositions ("come in in the morning", "log on
+// on Monday") are left out: their repeats can be grammatical.
+constexpr std::array<std::string_view, 17> ENGLISH_UNREPEATABLE = {
+    "a", "an", "the", "of", "to", "for", "with", "from", "at", "into", "onto", "upon",
+    "i", "he", "she", "we", "they"};
+// "nous nous levons" and "vous vous trompez" are grammatical: the object
+// pronouns are left out.
+constexpr std::array<std::string_view, 12> FRENCH_UNREPEATABLE = {"le", "la", "les", "un", "une", "des",
+                                                                  "du", "au", "aux", "de", "je", "il"};
+constexpr std::array<std::string_view, 12> SPANISH_UNREPEATABLE = {"el", "los", "las", "un", "una", "unos",
+                                                                   "unas", "del", "al", "de", "yo", "la"};
+// "a" is both article and preposition in Portuguese and is left out.
+constexpr std::array<std::string_view, 13> PORTUGUESE_UNREPEATABLE = {"o", "os", "as", "um", "uma", "uns", "umas",
+                                                                      "do", "dos", "da", "das", "de", "eu"};
+
+constexpr std::array<std::string_view, 19> FRENCH_CALENDAR = {
+    "lundi", "mardi", "mercredi", "jeudi", "vendredi", "samedi", "dimanche", "janvier", "février", "mars",
+    "avril", "mai", "juin", "juillet", "août", "septembre", "octobre", "novembre", "décembre"};
+constexpr std::array<std::string_view, 19> SPANISH_CALENDAR = {
+    "lunes", "martes", "miércoles", "jueves", "viernes", "sábado", "domingo",
+    "enero", "febrero", "marzo", "abril", "mayo", "junio", "julio", "agosto", "septiembre",
+    "octubre", "noviembre", "diciembre"};
+constexpr std::array<std::string_view, 19> PORTUGUESE_CALENDAR = {
+    "segunda", "terça", "quarta", "quinta", "sexta", "sábado", "domingo",
+    "janeiro", "fevereiro", "março", "abril", "maio", "junho", "julho", "agosto", "setembro",
+    "outubro", "novembro", "dezembro"};
+
+constexpr std::array<std::string_view, 19> ENGLISH_LETTER_CONTEXT = {
+    "key",    "type",   "press",   "typed",   "grade",     "model", "letter", "option", "pressed", "section",
+    "version", "candidate", "hit", "plan",    "vitamin",   "route", "road",   "row",    "column"};
+
+const LanguageVocabulary ENGLISH{ENGLISH_HESITATIONS, {}, ENGLISH_UNREPEATABLE, {}, ENGLISH_LETTER_CONTEXT};
+const LanguageVocabulary FRENCH{FRENCH_HESITATIONS, FRENCH_HESITATIONS_ALSO_WORDS, FRENCH_UNREPEATABLE,
+                                FRENCH_CALENDAR, {}};
+const LanguageVocabulary SPANISH{SPANISH_HESITATIONS, {}, SPANISH_UNREPEATABLE, SPANISH_CALENDAR, {}};
+const LanguageVocabulary PORTUGUESE{PORTUGUESE_HESITATIONS, {}, PORTUGUESE_UNREPEATABLE, PORTUGUESE_CALENDAR, {}};
+const LanguageVocabulary OTHER{OTHER_HESITATIONS, {}, {}, {}, {}};
+
+bool contains(std::span<const std::string_view> words, std::string_view word) {
+  return std::find(words.begin(), words.end(), word) != words.end();
+}
+
+// The longest hesitation in bytes: longer cores are never looked up.
+constexpr std::size_t LONGEST_HESITATION = 4;
+
+bool is_sentence_mark(char32_t c) { return c == U'.' || c == U'!' || c == U'?' || c == U'\u2026'; }
+
+bool is_clause_mark(char32_t c) { return c == U',' || c == U';' || c == U':'; }
+
+bool holds_sentence_mark(std::string_view punctuation) {
+  for (std::size_t pos = 0; pos < punctuation.size();)
+    if (is_sentence_mark(text::next_scalar(punctuation, pos))) return true;
+  return false;
+}
+
+// Only commas, semicolons, colons and sentence marks.
+bool is_plain_punctuation(std::string_view punctuation) {
+  for (std::size_t pos = 0; pos < punctuation.size();) {
+    const char32_t c = text::next_scalar(punctuation, pos);
+    if (!is_sentence_mark(c) && !is_clause_mark(c)) return false;
+  }
+  return true;
+}
+
+bool ends_sentence(std::string_view word) {
+  std::size_t pos = word.size();
+  while (pos > 0) {
+    const char32_t c = text::previous_scalar(word, pos);
+    if (is_sentence_mark(c)) return true;
+    // A closing quote or bracket after the mark: '"I'm tired."'.
+    if (c != U'"' && c != U'\'' && c != U')' && c != U'\u201D' && c != U'\u2019' && c != U'\u00BB') return false;
+  }
+  return false;
+}
+
+bool ends_with_digit(std::string_view word) { return !word.empty() && word.back() >= '0' && word.back() <= '9'; }
+
+struct Token {
+  std::string_view space;  // the white space before the word
+  std::string_view original;
+  std::string edited;  // the word once a neighbour's removal changed it
+  bool is_edited = false;
+  bool removed = false;
+  std::string_view word() const { return is_edited ? std::string_view(edited) : original; }
+  std::string& edit() {
+    if (!is_edited) edited.assign(original);
+    is_edited = true;
+    return edited;
+  }
+};
+
+struct Parts {
+  std::string_view lead, core, trail;
+};
+
+Parts parts_of(std::string_view word) {
+  const auto core = text::word_core(word);
+  const auto lead = static_cast<std::size_t>(core.data() - word.data());
+  return {word.substr(0, lead), core, word.substr(lead + core.size())};
+}
+
+// A core as the lists hold it; empty when it cannot be one of them. Short
+// ASCII cores, nearly all of them, are lowered without the Unicode tables.
+std::string hesitation_key(std::string_view core) {
+  if (core.empty() || core.size() > LONGEST_HESITATION) return {};
+  std::string key(core);
+  for (char& c : key) {
+    if (static_cast<unsigned char>(c) >= 0x80) return text::to_lower_full(core);
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return key;
+}
+
+// White space at byte `pos`; `pos` moves past the character. ASCII is
+// answered without decoding.
+bool white_space_at(std::string_view text, std::size_t& pos) {
+  const auto byte = static_cast<unsigned char>(text[pos]);
+  if (byte < 0x80) {
+    ++pos;
+    return byte == ' ' || (byte >= '\t' && byte <= '\r');
+  }
+  return text::is_white_space(text::next_scalar(text, pos));
+}
+
+bool starts_upper(std::string_view text) {
+  if (text.empty()) return false;
+  std::size_t pos = 0;
+  return text::is_uppercase(text::next_scalar(text, pos));
+}
+
+// The first letter of `word` (after an opening "¿" or quote) in upper case.
+void capitalise(std::string& word) {
+  for (std::size_t pos = 0; pos < word.size();) {
+    const std::size_t begin = pos;
+    const char32_t c = text::next_scalar(word, pos);
+    if (!text::is_alphanumeric(c)) continue;
+    if (text::is_lowercase(c))
+      word = word.substr(0, begin) + text::to_upper_full(std::string_view(word).substr(begin, pos - begin)) +
+             word.substr(pos);
+    return;
+  }
+}
+
+void strip_trailing_clause_marks(std::string& word) {
+  while (!word.empty() && (word.back() == ',' || word.back() == ';' || word.back() == ':')) word.pop_back();
+}
+
+bool is_ascii_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// A cheap first look, byte by byte: whether any word could be one of the
+// language's hesitations. An ASCII word is judged here in full, by its
+// letters and the plain punctuation after them; a word with any other byte
+// (or next to white space beyond ASCII) is left to the exact pass.
+bool may_hold_hesitation(std::string_view text, std::span<const std::string_view> hesitations) {
+  std::size_t k = 0;
+  const std::size_t n = text.size();
+  while (k < n) {
+    while (k < n && is_ascii_space(text[k])) ++k;
+    const std::size_t begin = k;
+    bool ascii = true;
+    while (k < n && !is_ascii_space(text[k])) {
+      ascii = ascii && static_cast<unsigned char>(text[k]) < 0x80;
+      ++k;
+    }
+    if (begin == k) break;
+    if (!ascii) return true;
+    char letters[LONGEST_HESITATION];
+    std::size_t count = 0;
+    std::size_t j = begin;
+    for (; j < k; ++j) {
+      char c = text[j];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      if (c < 'a' || c > 'z') break;
+      if (count == LONGEST_HESITATION) {
+        count = 0;
+        break;
+      }
+      letters[count++] = c;
+    }
+    if (count == 0) continue;
+    bool plain = true;
+    for (std::size_t p = j; p < k && plain; ++p)
+      plain = text[p] == ',' || text[p] == '.' || text[p] == ';' || text[p] == ':' || text[p] == '!' || text[p] == '?';
+    if (plain && contains(hesitations, std::string_view(letters, count))) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+TextLanguage text_language_exact(std::string_view code) {
+  if (code == "en") return TextLanguage::English;
+  if (code == "fr") return TextLanguage::French;
+  if (code == "es") return TextLanguage::Spanish;
+  if (code == "pt") return TextLanguage::Portuguese;
+  return TextLanguage::Other;
+}
+
+TextLanguage text_language_of_setting(std::string_view code) {
+  const auto end = code.find_first_of("-_");
+  return text_language_exact(text::ascii_lower(code.substr(0, end)));
+}
+
+const LanguageVocabulary& vocabulary(TextLanguage language) {
+  switch (language) {
+    case TextLanguage::English:
+      return ENGLISH;
+    case TextLanguage::French:
+      return FRENCH;
+    case TextLanguage::Spanish:
+      return SPANISH;
+    case TextLanguage::Portuguese:
+      return PORTUGUESE;
+    case TextLanguage::Other:
+      break;
+  }
+  return OTHER;
+}
+
+bool is_hesitation(std::string_view lower_core, TextLanguage language) {
+  return contains(vocabulary(language).hesitations, lower_core);
+}
+
+bool cannot_repeat(std::string_view lower_core, TextLanguage language) {
+  return contains(vocabulary(language).unrepeatable, lower_core);
+}
+
+bool is_calendar_word(std::string_view lower_core, TextLanguage language) {
+  return contains(vocabulary(language).calendar_words, lower_core);
+}
+
+bool is_letter_context(std::string_view lower_core, TextLanguage language) {
+  return contains(vocabulary(language).letter_context, lower_core);
+}
+
+std::string remove_hesitations(std::string_view input, TextLanguage language) {
+  const LanguageVocabulary& words = vocabulary(language);
+  // Most dictations hold no hesitation: they come back as they were.
+  if (!may_hold_hesitation(input, words.hesitations)) return std::string(input);
+  const auto removable = [&words](std::string_view word, std::string_view previous) {
+    const Parts p = parts_of(word);
+    if (p.core.size() > LONGEST_HESITATION || !p.lead.empty() || !is_plain_punctuation(p.trail)) return false;
+    const std::string key = hesitation_key(p.core);
+    if (key.empty() || !contains(words.hesitations, key)) return false;
+    // "5 mm" is a length.
+    if (ends_with_digit(previous)) return false;
+    if (contains(words.hesitations_also_words, key) && starts_upper(p.core) && !p.trail.starts_with(","))
+      return false;
+    return true;
+  };
+
+  std::vector<Token> tokens;
+  std::string_view tail;
+  {
+    std::size_t pos = 0;
+    while (pos < input.size()) {
+      const std::size_t space_begin = pos;
+      std::size_t word_begin = pos;
+      while (word_begin < input.size()) {
+        std::size_t next = word_begin;
+        if (!white_space_at(input, next)) break;
+        word_begin = next;
+      }
+      if (word_begin >= input.size()) {
+        tail = input.substr(space_begin);
+        break;
+      }
+      std::size_t word_end = word_begin;
+      while (word_end < input.size()) {
+        std::size_t next = word_end;
+        if (white_space_at(input, next)) break;
+        word_end = next;
+      }
+      Token token;
+      token.space = input.substr(space_begin, word_begin - space_begin);
+      token.original = input.substr(word_begin, word_end - word_begin);
+      tokens.push_back(std::move(token));
+      pos = word_end;
+    }
+  }
+
+  // The last word that stays, as an index into `tokens`; npos when none.
+  constexpr std::size_t NONE = static_cast<std::size_t>(-1);
+  std::size_t last_kept = NONE;
+  for (std::size_t k = 0; k < tokens.size(); ++k) {
+    Token& token = tokens[k];
+    const std::string_view previous = last_kept == NONE ? std::string_view{} : tokens[last_kept].word();
+    if (!removable(token.word(), previous)) {
+      last_kept = k;
+      continue;
+    }
+    const std::string word(token.word());
+    const Parts p = parts_of(word);
+    const bool opens_sentence = last_kept == NONE || ends_sentence(tokens[last_kept].word());
+    if (holds_sentence_mark(p.trail)) {
+      // The sentence's end stays, on the word before; a hesitation that was a
+      // sentence of its own goes whole.
+      if (!opens_sentence) {
+        std::string& before = tokens[last_kept].edit();
+        strip_trailing_clause_marks(before);
+        std::size_t marks = 0;
+        while (marks < p.trail.size() && (p.trail[marks] == ',' || p.trail[marks] == ';' || p.trail[marks] == ':'))
+          ++marks;
+        before.append(p.trail.substr(marks));
+      }
+    } else if (k + 1 < tokens.size()) {
+      Token& next = tokens[k + 1];
+      const Parts n = parts_of(next.word());
+      if (n.core.empty() && holds_sentence_mark(next.word())) {
+        // "C'est bien, hein ?": the mark after the hesitation closes the
+        // sentence; the comma before it goes with the hesitation.
+        if (!opens_sentence) strip_trailing_clause_marks(tokens[last_kept].edit());
+      } else if (opens_sentence && starts_upper(p.core)) {
+        capitalise(next.edit());
+      }
+    }
+    token.removed = true;
+    // The space before the removed word now separates its neighbours.
+    if (k + 1 < tokens.size()) tokens[k + 1].space = token.space;
+  }
+
+  std::string out;
+  out.reserve(input.size());
+  for (const Token& token : tokens) {
+    if (token.removed) continue;
+    out.append(token.space);
+    out.append(token.word());
+  }
+  // Nothing but hesitations: the white space around them goes too.
+  if (!out.empty()) out.append(tail);
+  return out;
+}
+
+}  // namespace brindlow::runtime::parakeet_text

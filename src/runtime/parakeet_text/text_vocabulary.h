@@ -1,0 +1,67 @@
+#pragma once
+// The words each language's text rules need to know, in one place: which
+// sounds are hesitations, and which words a speaker never says twice in a row
+// on purpose. The finalisation, the filler stage of post-processing and the
+// recovery detectors all read these lists, so a word that is a filler in one
+// language and an ordinary word in another ("um" is Portuguese for "a") is
+// judged by the dictation's language everywhere.
+//
+// Pure and thread-safe; never fails. Text in is UTF-8 (bad sequences read as
+// U+FFFD).
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace brindlow::runtime::parakeet_text {
+
+enum class TextLanguage : unsigned char { English, French, Spanish, Portuguese, Other };
+
+// Exactly "en", "fr", "es" or "pt"; anything else is Other. The finalisation
+// picks its branch the same way.
+TextLanguage text_language_exact(std::string_view code);
+
+// The primary subtag of a language setting, ASCII case ignored: "pt-BR" and
+// "PT" are Portuguese, "auto" and "de" Other.
+TextLanguage text_language_of_setting(std::string_view code);
+
+struct LanguageVocabulary {
+  // Lower case. Removed wherever they stand as a word of their own.
+  std::span<const std::string_view> hesitations;
+  // Lower case, a subset of `hesitations` that is also a name or a word
+  // ("Ben" in French): removed only in lower case, or capitalised when a
+  // comma sets it off ("Ben, je ne sais pas").
+  std::span<const std::string_view> hesitations_also_words;
+  // Lower case. Words that cannot stand twice in a row in a grammatical
+  // sentence (articles, most prepositions, subject pronouns): a doubled one is
+  // a stutter. Other is empty: when the language is unknown, every repeat is
+  // the speaker's.
+  std::span<const std::string_view> unrepeatable;
+  // Lower case. Names of days and months, a kind of word a speaker corrects
+  // ("lundi, je veux dire, mardi") that this language writes without a
+  // capital. Empty where they take one: a capital already marks them.
+  std::span<const std::string_view> calendar_words;
+  // Lower case. Words after which a single letter is meant ("press b",
+  // "grade c", "the F key").
+  std::span<const std::string_view> letter_context;
+};
+
+const LanguageVocabulary& vocabulary(TextLanguage language);
+
+// `lower_core` is a word's core in lower case (full mapping).
+bool is_hesitation(std::string_view lower_core, TextLanguage language);
+bool cannot_repeat(std::string_view lower_core, TextLanguage language);
+bool is_calendar_word(std::string_view lower_core, TextLanguage language);
+bool is_letter_context(std::string_view lower_core, TextLanguage language);
+
+// Every hesitation of `language` that stands as a word of its own removed
+// with the punctuation and the space that belong to it: "Um, I think so."
+// gives "I think so.", "Well, um, I guess so." gives "Well, I guess so.",
+// "So, um." gives "So.". A hesitation that opened a sentence hands the
+// sentence's capital to the word that now opens it. A word joined to another
+// by a hyphen or an apostrophe ("uh-huh") is not a hesitation, nor is one
+// right after a numeral ("5 mm"). White space between the words that stay is
+// kept as it was, line breaks included.
+std::string remove_hesitations(std::string_view text, TextLanguage language);
+
+}  // namespace brindlow::runtime::parakeet_text
