@@ -266,72 +266,107 @@ std::optional<CompiledDictionaryEntry> compile_dictionary_entry(std::string_view
 struct CompiledDictionary::Automaton {
   static constexpr std::uint32_t NONE = 0;  // the root holds no term
 
-  std::vector<std::uint8_t> label;        // the byte on the edge into the node
-  std::vector<std::uint32_t> first_child;
-  std::vector<std::uint32_t> child_count;
-  std::vector<std::uint32_t> fail;        // longest proper suffix that is a node
-  std::vector<std::uint32_t> next_output; // nearest node on the fail chain that ends terms
-  std::vector<std::uint32_t> first_end;   // into ends: the entries whose term ends here
-  std::vector<std::uint32_t> end_count;
+  struct Node {
+    std::uint32_t first_child = 0;
+    std::uint32_t child_count = 0;
+    std::uint32_t fail = 0;         // longest proper suffix that is a node
+    std::uint32_t next_output = 0;  // nearest node on the fail chain that ends terms
+    std::uint32_t first_end = 0;    // into ends: the entries whose term ends here
+    std::uint32_t end_count = 0;
+  };
+  std::vector<Node> nodes;
+  std::vector<std::uint8_t> label;  // the byte on the edge into each node
   std::vector<std::uint32_t> ends;
-  std::vector<std::uint32_t> always;      // entries with no folded term
+  std::vector<std::uint32_t> always;  // entries with no folded term
 
   std::uint32_t child(std::uint32_t node, std::uint8_t byte) const {
-    const auto first = label.begin() + first_child[node];
-    const auto last = first + child_count[node];
+    const auto first = label.begin() + nodes[node].first_child;
+    const auto last = first + nodes[node].child_count;
     const auto found = std::lower_bound(first, last, byte);
     if (found == last || *found != byte) return NONE;
     return static_cast<std::uint32_t>(found - label.begin());
   }
 
   explicit Automaton(const std::vector<CompiledDictionaryEntry>& entries) {
-    std::vector<std::uint32_t> order;
+    // Sorted by the first eight bytes packed into a number, then by the
+    // whole term and the entry's place: most comparisons never leave the
+    // key array, which matters once the terms outgrow the caches.
+    struct Key {
+      std::uint64_t prefix;
+      std::uint32_t index;
+    };
+    std::vector<Key> keys;
+    keys.reserve(entries.size());
+    std::size_t bytes = 1;
     for (std::uint32_t i = 0; i < entries.size(); ++i) {
-      if (entries[i].folded_term.empty()) {
+      const std::string& term = entries[i].folded_term;
+      if (term.empty()) {
         always.push_back(i);
-      } else {
-        order.push_back(i);
+        continue;
       }
+      std::uint64_t prefix = 0;
+      for (std::size_t k = 0; k < 8; ++k) {
+        prefix = (prefix << 8) | (k < term.size() ? static_cast<std::uint8_t>(term[k]) : 0u);
+      }
+      keys.push_back({prefix, i});
+      bytes += term.size();
     }
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-      const int c = entries[a].folded_term.compare(entries[b].folded_term);
-      return c < 0 || (c == 0 && a < b);
+    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+      if (a.prefix != b.prefix) return a.prefix < b.prefix;
+      const int c = entries[a.index].folded_term.compare(entries[b.index].folded_term);
+      return c < 0 || (c == 0 && a.index < b.index);
     });
-    // Each node stands for the range of sorted terms that share its path.
+    // The terms once more, in sorted order and side by side.
+    std::string pool;
+    pool.reserve(bytes);
+    std::vector<std::uint32_t> offset(keys.size() + 1);
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+      offset[k] = static_cast<std::uint32_t>(pool.size());
+      pool += entries[keys[k].index].folded_term;
+    }
+    offset[keys.size()] = static_cast<std::uint32_t>(pool.size());
+    auto size_of = [&](std::uint32_t k) { return offset[k + 1] - offset[k]; };
+    auto byte_of = [&](std::uint32_t k, std::uint32_t depth) { return static_cast<std::uint8_t>(pool[offset[k] + depth]); };
+
+    // Each node stands for the range of sorted terms that share its path;
+    // there are at most as many nodes as bytes in all the terms.
     struct Range {
       std::uint32_t lo, hi, depth;
     };
-    std::vector<Range> ranges{{0, static_cast<std::uint32_t>(order.size()), 0}};
+    std::vector<Range> ranges;
+    ranges.reserve(bytes);
+    nodes.reserve(bytes);
+    label.reserve(bytes);
+    ends.reserve(keys.size());
+    ranges.push_back({0, static_cast<std::uint32_t>(keys.size()), 0});
     label.push_back(0);
     for (std::uint32_t node = 0; node < ranges.size(); ++node) {
-      const auto [lo, hi, depth] = ranges[node];
-      std::uint32_t i = lo;
-      first_end.push_back(static_cast<std::uint32_t>(ends.size()));
-      // Terms that end here sort before the longer ones through the node.
-      while (i < hi && entries[order[i]].folded_term.size() == depth) ends.push_back(order[i++]);
-      end_count.push_back(static_cast<std::uint32_t>(ends.size()) - first_end.back());
-      std::sort(ends.begin() + first_end.back(), ends.end());
-      first_child.push_back(static_cast<std::uint32_t>(ranges.size()));
-      while (i < hi) {
-        const auto byte = static_cast<std::uint8_t>(entries[order[i]].folded_term[depth]);
+      const Range range = ranges[node];
+      Node& made = nodes.emplace_back();
+      std::uint32_t i = range.lo;
+      made.first_end = static_cast<std::uint32_t>(ends.size());
+      // Terms that end here sort before the longer ones through the node,
+      // and among themselves by their place.
+      while (i < range.hi && size_of(i) == range.depth) ends.push_back(keys[i++].index);
+      made.end_count = static_cast<std::uint32_t>(ends.size()) - made.first_end;
+      made.first_child = static_cast<std::uint32_t>(ranges.size());
+      while (i < range.hi) {
+        const std::uint8_t byte = byte_of(i, range.depth);
         std::uint32_t j = i + 1;
-        while (j < hi && static_cast<std::uint8_t>(entries[order[j]].folded_term[depth]) == byte) ++j;
-        ranges.push_back({i, j, depth + 1});
+        while (j < range.hi && byte_of(j, range.depth) == byte) ++j;
+        ranges.push_back({i, j, range.depth + 1});
         label.push_back(byte);
         i = j;
       }
-      child_count.push_back(static_cast<std::uint32_t>(ranges.size()) - first_child.back());
+      made.child_count = static_cast<std::uint32_t>(ranges.size()) - made.first_child;
     }
-    const std::size_t nodes = ranges.size();
-    fail.assign(nodes, 0);
-    next_output.assign(nodes, NONE);
     // Breadth-first order: a node's fail target is shallower, so it is done.
-    for (std::uint32_t node = 0; node < nodes; ++node) {
-      for (std::uint32_t k = 0; k < child_count[node]; ++k) {
-        const std::uint32_t kid = first_child[node] + k;
+    for (std::uint32_t node = 0; node < nodes.size(); ++node) {
+      const Node parent = nodes[node];
+      for (std::uint32_t kid = parent.first_child; kid < parent.first_child + parent.child_count; ++kid) {
         std::uint32_t target = 0;
         if (node != 0) {
-          std::uint32_t f = fail[node];
+          std::uint32_t f = parent.fail;
           for (;;) {
             const std::uint32_t step = child(f, label[kid]);
             if (step != NONE) {
@@ -339,11 +374,11 @@ struct CompiledDictionary::Automaton {
               break;
             }
             if (f == 0) break;
-            f = fail[f];
+            f = nodes[f].fail;
           }
         }
-        fail[kid] = target;
-        next_output[kid] = end_count[target] > 0 ? target : next_output[target];
+        nodes[kid].fail = target;
+        nodes[kid].next_output = nodes[target].end_count > 0 ? target : nodes[target].next_output;
       }
     }
   }
@@ -359,11 +394,12 @@ struct CompiledDictionary::Automaton {
           break;
         }
         if (state == 0) break;
-        state = fail[state];
+        state = nodes[state].fail;
       }
-      for (std::uint32_t hit = end_count[state] > 0 ? state : next_output[state]; hit != NONE;
-           hit = next_output[hit]) {
-        out.insert(out.end(), ends.begin() + first_end[hit], ends.begin() + first_end[hit] + end_count[hit]);
+      for (std::uint32_t hit = nodes[state].end_count > 0 ? state : nodes[state].next_output; hit != NONE;
+           hit = nodes[hit].next_output) {
+        const Node& n = nodes[hit];
+        out.insert(out.end(), ends.begin() + n.first_end, ends.begin() + n.first_end + n.end_count);
       }
     }
   }
