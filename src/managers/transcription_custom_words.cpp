@@ -10,6 +10,8 @@
 #include "common/text/regex.h"
 #include "common/text/unicode.h"
 
+#include <unicode/uscript.h>
+
 namespace brindlow::managers {
 namespace {
 
@@ -90,6 +92,23 @@ std::string cased_like(std::string_view first_word, const std::string& merged) {
   return merged;
 }
 
+// The Soundex code of a compared form, or "" when it has no phonetic key:
+// Soundex reads Latin letters only, so a word with a letter of another
+// script (or with no letter at all) would otherwise get the code of its few
+// Latin letters, or the empty code that every such word shares, and "sound
+// the same" as words it has nothing in common with.
+std::string phonetic_key(std::u32string_view compact) {
+  bool any_letter = false;
+  for (const char32_t c : compact) {
+    if (!text::is_alphabetic(c)) continue;
+    UErrorCode status = U_ZERO_ERROR;
+    if (uscript_getScript(static_cast<UChar32>(c), &status) != USCRIPT_LATIN || U_FAILURE(status)) return {};
+    any_letter = true;
+  }
+  if (!any_letter) return {};
+  return soundex(utf8_of(compact));
+}
+
 struct CompactForm {
   std::u32string compact;
   std::string soundex;
@@ -168,7 +187,7 @@ std::string apply_custom_words(std::string_view input, const std::vector<std::st
   std::size_t longest_run = 3;
   for (const std::string& word : words) {
     std::u32string compact = match_form(word);
-    std::string sound = soundex(utf8_of(compact));
+    std::string sound = phonetic_key(compact);
     const std::uint64_t mask = scalar_mask_of(compact);
     forms.push_back({std::move(compact), std::move(sound), mask});
     const std::string reduced = alphanumeric_only(word);
@@ -200,7 +219,7 @@ std::string apply_custom_words(std::string_view input, const std::vector<std::st
     }
     std::optional<std::size_t> best;
     double best_score = threshold;
-    const std::string candidate_sound = soundex(utf8_of(candidate));
+    const std::string candidate_sound = phonetic_key(candidate);
     // Occurrences per mask bit, for a cheap lower bound of the distance:
     // every candidate scalar whose bit the form lacks needs its own edit.
     std::array<std::uint8_t, 64> bit_counts{};
@@ -222,7 +241,7 @@ std::string apply_custom_words(std::string_view input, const std::vector<std::st
         // Only the Soundex bonus lets a distance above threshold × length
         // through, so most forms get the tight bound and fail within a row
         // or two.
-        const bool same_sound = forms[k].soundex == candidate_sound;
+        const bool same_sound = !candidate_sound.empty() && forms[k].soundex == candidate_sound;
         const double factor = same_sound ? SOUNDEX_BONUS : 1.0;
         const auto bound = static_cast<std::size_t>(best_score / factor * static_cast<double>(longer) + 1e-9);
         std::size_t missing = 0;
@@ -263,6 +282,20 @@ std::string apply_custom_words(std::string_view input, const std::vector<std::st
     letter.push_back(spelled ? spelled->front() : 0);
   }
 
+  // A run replaces all of its words, so each must be part of what was
+  // heard: when the run without its first or its last word is as close to
+  // the chosen word, that end word is a word of its own ("brindlo now" is
+  // "Brindlow now", "в москве" is not "Москва") and the run is not taken.
+  auto needs_every_word = [&](std::size_t first, std::size_t last, std::size_t k) {
+    auto distance = [&](std::size_t from, std::size_t to) {
+      std::string joined;
+      for (std::size_t j = from; j <= to; ++j) joined += cleaned[j];
+      return text::levenshtein(match_form(joined), forms[k].compact);
+    };
+    const std::size_t whole = distance(first, last);
+    return whole < distance(first + 1, last) && whole < distance(first, last - 1);
+  };
+
   std::vector<std::string> out;
   out.reserve(pieces.size());
   std::size_t i = 0;
@@ -272,11 +305,13 @@ std::string apply_custom_words(std::string_view input, const std::vector<std::st
     for (std::size_t len = std::min(longest_run, pieces.size() - i); len >= 1 && !replaced; --len) {
       const std::size_t last = i + len - 1;
       candidate.clear();
+      bool spelled_run = false;
       if (len >= 2) {
         const bool spelled = std::all_of(letter.begin() + static_cast<std::ptrdiff_t>(i),
                                          letter.begin() + static_cast<std::ptrdiff_t>(last + 1),
                                          [](char c) { return c != 0; });
         if (spelled) {
+          spelled_run = true;
           for (std::size_t j = i; j <= last; ++j) candidate.push_back(letter[j]);
           const bool acronym = std::any_of(acronyms.begin(), acronyms.end(),
                                            [&candidate](const std::string& a) { return a == candidate; });
@@ -293,6 +328,7 @@ std::string apply_custom_words(std::string_view input, const std::vector<std::st
       }
       const auto match = best_match(candidate);
       if (!match) continue;
+      if (len >= 2 && !spelled_run && !needs_every_word(i, last, *match)) continue;
       const auto [prefix, ignored_suffix] = audio_toolkit::text::extract_punctuation(pieces[i]);
       const auto [ignored_prefix, suffix] = audio_toolkit::text::extract_punctuation(pieces[last]);
       out.push_back(std::string(prefix) + cased_like(pieces[i], words[*match]) + std::string(suffix));

@@ -3,8 +3,10 @@
 // words come out as written. Each word, each run of two or three words, and
 // each spelled-out acronym is compared with the word list by edit distance
 // over Unicode scalar values with accents off (scaled down for equal
-// Soundex codes); the closest word under the
+// Soundex codes, which only words in Latin letters have: a word of another
+// script is matched by its spelling alone); the closest word under the
 // threshold replaces the run, keeping its punctuation and capitalisation. A
+// run is taken only when each of its words brings it closer to the word. A
 // second pass restores camel-case words spoken as separate words.
 //
 // Pure; any thread.

@@ -339,7 +339,7 @@ std::string repair_punctuation(std::string_view text, const std::optional<runtim
 }
 
 std::string apply_dictionary(std::string_view text, const dictionary::CompiledDictionarySource* user_dictionary) {
-  std::shared_ptr<const std::vector<dictionary::CompiledDictionaryEntry>> entries;
+  std::shared_ptr<const dictionary::CompiledDictionary> entries;
   if (user_dictionary) entries = user_dictionary->compiled_entries();
   if (text.empty()) return std::string(text);
   // In NFC, as the terms are (build_pattern), so the encoding of an accent never decides a match.

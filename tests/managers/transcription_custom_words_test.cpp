@@ -82,9 +82,36 @@ TEST(CustomWords, CorrectionTable) {
       {{"Landover"}, "land and over", "land and over"},
       {{"A" + long_word.substr(1)}, long_word, long_word},
       {{"Brindlow"}, "open   brindlo  today", "open Brindlow today"},
-      // Longer runs are tried first: "brindlo now" is closer to the word than "brindlo".
-      {{"Brindlow"}, "open brindlo now", "open Brindlow"},
+      // Longer runs are tried first, but a run is taken only when each of
+      // its words brings it closer: "now" is not part of "Brindlow".
+      {{"Brindlow"}, "open brindlo now", "open Brindlow now"},
+      {{"PostgreSQL"}, "we use postgre sql daily", "we use PostgreSQL daily"},
       {{"Zyx"}, "   ", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(apply_custom_words(c.text, c.words, 0.1), c.expected) << c.text;
+}
+
+// Words without Latin letters have no phonetic key: they match by spelling
+// alone, and a run never takes in a word it does not replace.
+TEST(CustomWords, WordsOfOtherScriptsMatchBySpellingAlone) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string text;
+    std::string expected;
+  };
+  const std::vector<Case> cases{
+      // One letter on four: only a shared phonetic key would let it through.
+      {{"Маша"}, "Саша пришла домой", "Саша пришла домой"},
+      {{"Москва"}, "я учусь в москве", "я учусь в москве"},
+      {{"Москва"}, "я живу в москва", "я живу в Москва"},
+      // Spelling alone still corrects one letter on twelve.
+      {{"Константинов"}, "константинав пришёл", "Константинов пришёл"},
+      {{"Αθήνα"}, "στην αθηνα", "στην Αθήνα"},
+      // Digits alone have no key either.
+      {{"2048"}, "call 2049 now", "call 2049 now"},
+      // A Latin word keeps its key when the other word is not Latin.
+      {{"Søren"}, "soren", "Søren"},
+      {{"Маша"}, "masha", "masha"},
   };
   for (const auto& c : cases) EXPECT_EQ(apply_custom_words(c.text, c.words, 0.1), c.expected) << c.text;
 }

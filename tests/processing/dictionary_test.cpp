@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <barrier>
+#include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -27,6 +29,11 @@ TEST(DeveloperVocabulary, RespellsWholeTermsOnly) {
       {"node js, next js; sql", "Node.js, Next.js; SQL"},
       {"sales force then hub spot", "Salesforce then HubSpot"},
       {"nothing technical here", "nothing technical here"},
+      // A respelled word that opens a sentence keeps its capital; a styled
+      // name keeps its own.
+      {"Follow up with the team.", "Follow-up with the team."},
+      {"Done. Follow up tomorrow", "Done. Follow-up tomorrow"},
+      {"Use state here. Git hub too", "useState here. GitHub too"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(apply_developer_vocabulary(in), out) << in;
 }
@@ -91,6 +98,144 @@ TEST(BuildPattern, TermThatCannotCompileIsLoggedAndRefused) {
   EXPECT_EQ(records[0].level, logging::Level::Warn);
   EXPECT_TRUE(records[0].message.starts_with("dictionary: failed to compile pattern for 'bad\xff': "))
       << records[0].message;
+}
+
+
+CompiledDictionary dictionary_of(const std::vector<std::pair<std::string, std::string>>& pairs) {
+  std::vector<CompiledDictionaryEntry> entries;
+  for (const auto& [from, to] : pairs) {
+    if (auto entry = compile_dictionary_entry(from, to)) entries.push_back(std::move(*entry));
+  }
+  return CompiledDictionary(std::move(entries));
+}
+
+// Each entry's own pattern over the whole text, in order, each on the
+// result of the one before: what the dictionary stage must equal.
+std::string one_entry_after_another(std::string_view text,
+                                    const std::vector<std::pair<std::string, std::string>>& pairs) {
+  std::string out(text);
+  for (const auto& [from, to] : pairs) {
+    if (auto pattern = build_pattern(from)) out = replace_whole_term(out, *pattern, to);
+  }
+  return out;
+}
+
+std::string describe(const std::vector<std::pair<std::string, std::string>>& pairs) {
+  std::string out;
+  for (const auto& [from, to] : pairs) out += "[" + from + " -> " + to + "] ";
+  return out;
+}
+
+// Terms that share prefixes and suffixes, overlap, hold one another, differ
+// only by case or by characters that only case folding relates (the long s,
+// the Kelvin sign), and written forms that are other entries' terms, so
+// entries chain and compete for the same words.
+TEST(CompiledDictionary, GivesTheResultOfApplyingEachEntryInTurn) {
+  const std::vector<std::string> letters = {"a", "b", "ab", "ba", "é", "É", "k", "K", "\u212A", "s", "S", "\u017F", "A"};
+  const std::vector<std::string> separators = {" ", " ", " ", ". ", "-", ", ", "\n", "! ", "_", ""};
+  std::mt19937 random(20260612);
+  auto pick = [&](const std::vector<std::string>& from) {
+    return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(random)];
+  };
+  auto count = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+  auto term = [&] {
+    std::string out = pick(letters);
+    for (int n = count(0, 2); n > 0; --n) out += (count(0, 3) == 0 ? " " : "") + pick(letters);
+    return out;
+  };
+  auto text_of = [&] {
+    std::string out;
+    for (int n = count(1, 14); n > 0; --n) out += pick(letters) + pick(separators);
+    return out;
+  };
+  int compared = 0;
+  for (int round = 0; round < 400; ++round) {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (int n = count(1, 10); n > 0; --n) {
+      std::string to;
+      switch (count(0, 4)) {
+        case 0: to = term(); break;  // may be another entry's term
+        case 1: to = pairs.empty() ? "X" : pairs[count(0, static_cast<int>(pairs.size()) - 1)].first; break;
+        case 2: to = "Ab"; break;
+        case 3: to = ""; break;
+        default: to = "b a"; break;
+      }
+      pairs.emplace_back(count(0, 9) == 0 ? " " + term() + " " : term(), to);
+    }
+    const CompiledDictionary compiled = dictionary_of(pairs);
+    for (int t = 0; t < 12; ++t) {
+      const std::string text = text_of();
+      ASSERT_EQ(compiled.apply(text), one_entry_after_another(text, pairs))
+          << "text '" << text << "' with " << describe(pairs);
+      ++compared;
+    }
+  }
+  EXPECT_EQ(compared, 400 * 12);
+}
+
+TEST(CompiledDictionary, ThousandsOfEntriesGiveTheResultOfApplyingEachInTurn) {
+  // Made-up words over a small alphabet: many share long prefixes, so the
+  // search's failure links are exercised, and a dictation holds several.
+  std::mt19937 random(7);
+  const std::string alphabet = "abcde";
+  auto word = [&] {
+    std::string out;
+    for (int n = std::uniform_int_distribution<int>(2, 5)(random); n > 0; --n) {
+      out.push_back(alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(random)]);
+    }
+    return out;
+  };
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (int i = 0; i < 3000; ++i) {
+    pairs.emplace_back(i % 3 == 0 ? word() + " " + word() : word(), i % 5 == 0 ? word() : "W" + std::to_string(i));
+  }
+  // One term long enough to be compiled when it comes in.
+  pairs.emplace_back(std::string(1500, 'a'), "long");
+  const CompiledDictionary compiled = dictionary_of(pairs);
+  ASSERT_EQ(compiled.size(), pairs.size());
+  for (int t = 0; t < 40; ++t) {
+    std::string text = t == 0 ? std::string(1500, 'a') + " ab" : "";
+    for (int n = 0; n < 30; ++n) text += (n % 7 == 0 ? std::string(". ") : std::string(" ")) + word();
+    ASSERT_EQ(compiled.apply(text), one_entry_after_another(text, pairs)) << text;
+  }
+}
+
+TEST(CompiledDictionary, EmptyAndUnusableTermsAreLeftOut) {
+  EXPECT_FALSE(compile_dictionary_entry("   ", "x").has_value());
+  EXPECT_FALSE(compile_dictionary_entry("bad\xff", "x").has_value());
+  const CompiledDictionary none;
+  EXPECT_TRUE(none.empty());
+  EXPECT_EQ(none.apply("keep\xff as is"), "keep\xff as is");
+  EXPECT_EQ(dictionary_of({{"foo", "bar"}}).apply("foo\xff"), "bar\uFFFD");
+}
+
+// A replacement that opens a sentence keeps the sentence's capital; one
+// elsewhere is written as the entry says.
+TEST(CompiledDictionary, AReplacementOpeningASentenceKeepsItsCapital) {
+  const CompiledDictionary compiled =
+      dictionary_of({{"sleepy", "drowsy"}, {"iphone", "iPhone"}, {"gmail", "gmail"}, {"new york", "new york city"}});
+  const std::pair<const char*, const char*> cases[] = {
+      {"Sleepy travelers need rest.", "Drowsy travelers need rest."},
+      {"We were sleepy. Sleepy travelers…", "We were drowsy. Drowsy travelers…"},
+      {"Are you sleepy? Sleepy! Sleepy… Sleepy", "Are you drowsy? Drowsy! Drowsy… Drowsy"},
+      {"He said \"Stop.\" Sleepy, we left.", "He said \"Stop.\" Drowsy, we left."},
+      {"\u201CSleepy,\u201D she said. (Sleepy too.)", "\u201CDrowsy,\u201D she said. (Drowsy too.)"},
+      {"  Sleepy at the start", "  Drowsy at the start"},
+      {"Notes\nSleepy cats", "Notes\nDrowsy cats"},
+      {"\u00BFSleepy? S\u00ED.", "\u00BFDrowsy? S\u00ED."},
+      // Not a sentence's start: the entry's own spelling.
+      {"I met Sleepy today.", "I met drowsy today."},
+      {"Tired: Sleepy", "Tired: drowsy"},
+      {"v1.Sleepy", "v1.drowsy"},
+      // No capital to keep.
+      {"sleepy travelers", "drowsy travelers"},
+      {"Stop. sleepy travelers", "Stop. drowsy travelers"},
+      // A styled name, or one already capital, stays as written.
+      {"Iphone sales rose.", "iPhone sales rose."},
+      {"Gmail is down. Use gmail later.", "Gmail is down. Use gmail later."},
+      {"New York is big.", "New york city is big."},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(compiled.apply(in), out) << in;
 }
 
 }  // namespace

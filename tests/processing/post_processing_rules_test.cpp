@@ -148,16 +148,14 @@ TEST(RepairPunctuation, RecordingOnlyForLongProseDictations) {
 class FixedDictionary : public dictionary::CompiledDictionarySource {
  public:
   explicit FixedDictionary(std::vector<std::pair<std::string, std::string>> entries) {
-    auto compiled = std::make_shared<std::vector<dictionary::CompiledDictionaryEntry>>();
-    for (auto& [from, to] : entries) compiled->push_back(*dictionary::compile_dictionary_entry(from, to));
-    entries_ = compiled;
+    std::vector<dictionary::CompiledDictionaryEntry> compiled;
+    for (auto& [from, to] : entries) compiled.push_back(*dictionary::compile_dictionary_entry(from, to));
+    entries_ = std::make_shared<const dictionary::CompiledDictionary>(std::move(compiled));
   }
-  std::shared_ptr<const std::vector<dictionary::CompiledDictionaryEntry>> compiled_entries() const override {
-    return entries_;
-  }
+  std::shared_ptr<const dictionary::CompiledDictionary> compiled_entries() const override { return entries_; }
 
  private:
-  std::shared_ptr<const std::vector<dictionary::CompiledDictionaryEntry>> entries_;
+  std::shared_ptr<const dictionary::CompiledDictionary> entries_;
 };
 
 TEST(ApplyDictionary, VocabularyThenUserEntries) {

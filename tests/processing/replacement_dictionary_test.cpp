@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <thread>
+
 #include "support/temp_dir.h"
 
 namespace brindlow::processing {
@@ -78,7 +81,9 @@ TEST(ReplacementDictionary, TheSnapshotReplacesWholeTermsWithoutRegardToCase) {
     const char* expected;
   };
   const Case cases[] = {
-      {"foo", "bar", "Foo, foobar foo_x foo-y FOO.", "bar, foobar foo_x bar-y bar."},
+      // The first term opens the text with a capital, which it keeps.
+      {"foo", "bar", "Foo, foobar foo_x foo-y FOO.", "Bar, foobar foo_x bar-y bar."},
+      {"foo", "bar", "so Foo, foobar foo_x foo-y FOO.", "so bar, foobar foo_x bar-y bar."},
       // The blank after a replaced term may open the next match: every
       // repeat is replaced, not every second one.
       {"foo", "bar", "foo foo", "bar bar"},
@@ -86,13 +91,15 @@ TEST(ReplacementDictionary, TheSnapshotReplacesWholeTermsWithoutRegardToCase) {
       {"foo", "$1", "a foo b", "a $1 b"},
       {"c++", "C++", "use c++ or cxx", "use C++ or cxx"},
       {"a.b", "A.B", "a.b axb", "A.B axb"},
-      {"été", "summer", "ÉTÉ, été", "summer, summer"},
+      {"été", "summer", "ÉTÉ, été", "Summer, summer"},
       // Characters that only case folding relates to the term (the long s,
       // the Kelvin sign) still match: the stage's pre-check folds as the
       // patterns do.
       {"sk", "x", "\u017F\u212A and SK", "x and x"},
-      {"straße", "road", "STRAßE", "road"},
+      {"straße", "road", "STRAßE", "Road"},
       {"ab", "x", "no match here", "no match here"},
+      // A replacement that opens a sentence keeps its capital.
+      {"sleepy", "drowsy", "Sleepy travelers. Sleepy? I am Sleepy", "Drowsy travelers. Drowsy? I am drowsy"},
   };
   for (const Case& c : cases) {
     testing::TempDir one;
@@ -157,7 +164,9 @@ TEST(ReplacementDictionary, AFailedSaveIsTheErrorButTheChangeHolds) {
   testing::TempDir dir;
   auto dictionary = DictionaryManager::create(dir.path());
   // A folder in the file's place cannot be replaced by a file. Made after the
-  // load, which would set an unreadable file aside and heal the store.
+  // load (which entries() waits for), which would set an unreadable file
+  // aside and heal the store.
+  EXPECT_TRUE(dictionary->entries().empty());
   fs::create_directories(dir / DICTIONARY_FILE);
   auto added = dictionary->add_with_min_chars("teh", "the", 2);
   ASSERT_TRUE(added.is_err());
@@ -218,6 +227,7 @@ TEST(ReplacementDictionary, AddingManyChecksLikeOneAddAndPublishesThemTogether) 
 TEST(ReplacementDictionary, AFailedImportSaveKeepsTheEntriesInMemory) {
   testing::TempDir dir;
   auto dictionary = DictionaryManager::create(dir.path());
+  EXPECT_TRUE(dictionary->entries().empty());
   fs::create_directories(dir / DICTIONARY_FILE);  // after the load, as above
   auto outcome = dictionary->add_all({{"teh", "the"}, {"adn", "and"}}, false, DICTIONARY_MIN_FROM_CHARS);
   ASSERT_TRUE(outcome.is_err());
@@ -239,6 +249,95 @@ TEST(ReplacementDictionary, StartUpRemovesTheTemporaryFilesOfKilledSaves) {
 
 TEST(ReplacementDictionary, WithoutADataFolderTheWorkingFolderHoldsTheFile) {
   EXPECT_EQ(DictionaryManager::create({})->path(), fs::path(".") / "dictionary.json");
+}
+
+
+std::vector<DictionaryEntry> numbered_entries(std::size_t count, const std::string& prefix = "term") {
+  std::vector<DictionaryEntry> out;
+  out.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) out.push_back({prefix + std::to_string(i), "T" + std::to_string(i)});
+  return out;
+}
+
+// The file is read on a thread of the store's own; whatever is asked first,
+// from whichever thread, sees the whole file.
+TEST(ReplacementDictionary, WhatIsAskedRightAfterTheStartSeesTheWholeFile) {
+  constexpr std::size_t COUNT = 20000;
+  testing::TempDir dir;
+  testing::write_file(dir / DICTIONARY_FILE, dictionary_entries_text(numbered_entries(COUNT)));
+  const std::string last = "term" + std::to_string(COUNT - 1);
+  struct Case {
+    const char* what;
+    std::function<void(DictionaryManager&)> check;
+  };
+  const Case cases[] = {
+      {"snapshot",
+       [&](DictionaryManager& d) {
+         EXPECT_EQ(d.compiled_entries()->size(), COUNT);
+         EXPECT_EQ(apply_user_dictionary(d, "Say " + last + " now"), "Say T" + std::to_string(COUNT - 1) + " now");
+       }},
+      {"entries", [&](DictionaryManager& d) { EXPECT_EQ(d.entries().size(), COUNT); }},
+      {"add", [&](DictionaryManager& d) { EXPECT_EQ(d.add_with_min_chars(last, "x", 2).error(),
+                                                    "'" + last + "' est déjà dans le dictionnaire"); }},
+      {"add all",
+       [&](DictionaryManager& d) {
+         ASSERT_EQ(d.add_all({{"term0", "x"}}, false, 2)->size(), 1u);
+         EXPECT_EQ(d.entries().size(), COUNT);
+       }},
+      {"update", [&](DictionaryManager& d) { EXPECT_TRUE(d.update(last, "new").is_ok()); }},
+      {"remove",
+       [&](DictionaryManager& d) {
+         ASSERT_TRUE(d.remove(last).is_ok());
+         EXPECT_EQ(parse_dictionary_entries(testing::read_file(dir / DICTIONARY_FILE))->size(), COUNT - 1);
+         testing::write_file(dir / DICTIONARY_FILE, dictionary_entries_text(numbered_entries(COUNT)));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto dictionary = DictionaryManager::create(dir.path());
+    c.check(*dictionary);
+  }
+  // Several first users at once.
+  auto dictionary = DictionaryManager::create(dir.path());
+  std::vector<std::thread> users;
+  std::vector<std::size_t> seen(4);
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    users.emplace_back([&, i] { seen[i] = i % 2 ? dictionary->entries().size() : dictionary->compiled_entries()->size(); });
+  }
+  for (auto& user : users) user.join();
+  EXPECT_EQ(seen, std::vector<std::size_t>(4, COUNT));
+  // A store dropped before its read ends waits for it.
+  for (int i = 0; i < 3; ++i) DictionaryManager::create(dir.path()).reset();
+}
+
+TEST(ReplacementDictionary, AdditionsAndImportsStopAtTheBoundAndChangeNothingBeyondIt) {
+  testing::TempDir dir;
+  auto dictionary = DictionaryManager::create(dir.path());
+  ASSERT_TRUE(dictionary->add_all(numbered_entries(MAX_DICTIONARY_ENTRIES - 1), true, 2).is_ok());
+  ASSERT_TRUE(dictionary->add_with_min_chars("last one", "fits", 2).is_ok());
+  const std::string file = testing::read_file(dir / DICTIONARY_FILE);
+
+  EXPECT_EQ(dictionary->add_with_min_chars("one more", "x", 2).error(),
+            "Le dictionnaire est plein (100000 entrées au maximum)");
+  // A duplicate is still refused as one, full or not.
+  EXPECT_EQ(dictionary->add_with_min_chars("term7", "x", 2).error(), "'term7' est déjà dans le dictionnaire");
+  EXPECT_EQ(dictionary->add_all({{"other", "x"}, {"term1", "dup"}}, false, 2).error(),
+            "Import refusé : 100001 entrées, le dictionnaire en accepte 100000 au maximum");
+  // Entries that are skipped do not count: only duplicates come in here.
+  auto only_duplicates = dictionary->add_all({{"term1", "dup"}, {"x", "short"}}, false, 2);
+  ASSERT_TRUE(only_duplicates.is_ok());
+  EXPECT_EQ(only_duplicates->size(), 2u);
+  EXPECT_EQ(dictionary->add_all(numbered_entries(MAX_DICTIONARY_ENTRIES + 1, "new"), true, 2).error(),
+            "Import refusé : 100001 entrées, le dictionnaire en accepte 100000 au maximum");
+  EXPECT_EQ(dictionary->entries().size(), MAX_DICTIONARY_ENTRIES);
+  EXPECT_EQ(dictionary->entries().back(), (DictionaryEntry{"last one", "fits"}));
+  EXPECT_EQ(testing::read_file(dir / DICTIONARY_FILE), file);
+
+  // Replacing makes room; a file beyond the bound (written by hand) is read whole.
+  ASSERT_TRUE(dictionary->add_all(numbered_entries(10, "new"), true, 2).is_ok());
+  EXPECT_EQ(dictionary->entries().size(), 10u);
+  testing::write_file(dir / DICTIONARY_FILE, dictionary_entries_text(numbered_entries(MAX_DICTIONARY_ENTRIES + 5)));
+  EXPECT_EQ(DictionaryManager::create(dir.path())->entries().size(), MAX_DICTIONARY_ENTRIES + 5);
 }
 
 }  // namespace
