@@ -88,7 +88,7 @@ TEST(MainWindow, ShowRecreatesAMissingWindowFittedToTheScreenAndLeavesTheShowFla
   WindowRig ended;
   ended.fake->end_loop("the loop is gone");
   show_main_window(ended.app);
-  EXPECT_TRUE(logs.contains("Failed to schedule macOS main window show: the loop is gone"));
+  EXPECT_TRUE(logs.contains("Failed to schedule the main window show: the loop is gone"));
 }
 
 TEST(MainWindow, BoundsWithoutAMainWindowAreTheDefaults) {

@@ -85,9 +85,9 @@ std::string Modifiers::display_text() const {
   };
   static constexpr Shown ORDER[] = {
       {{CTRL_LEFT, CTRL_RIGHT}, "Ctrl"},
-      {{OPT_LEFT, OPT_RIGHT}, "Opt"},
+      {{OPT_LEFT, OPT_RIGHT}, "Alt"},
       {{SHIFT_LEFT, SHIFT_RIGHT}, "Shift"},
-      {{CMD_LEFT, CMD_RIGHT}, "Cmd"},
+      {{CMD_LEFT, CMD_RIGHT}, "Super"},
   };
   std::string text;
   auto add = [&](std::string part) {
