@@ -59,7 +59,7 @@ class HotkeyManager {
   HotkeyManager(const HotkeyManager&) = delete;
   HotkeyManager& operator=(const HotkeyManager&) = delete;
 
-  // HotkeyAlreadyRegistered ("Alt+Space (id: HotkeyId(0))") when an equal
+  // HotkeyAlreadyRegistered ("Opt+Space (id: HotkeyId(0))") when an equal
   // hotkey is registered.
   Outcome<HotkeyId> register_hotkey(const Hotkey& hotkey);
   // HotkeyNotFound for an id that is not registered. A held hotkey goes

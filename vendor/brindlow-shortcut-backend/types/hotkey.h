@@ -26,7 +26,7 @@ struct Hotkey {
   // (the part as written).
   static Outcome<Hotkey> from_str(std::string_view text);
 
-  // "Alt+Space", "CtrlLeft+Shift+A", "Fn", "F6"; "(none)" for neither.
+  // "Opt+Space", "CtrlLeft+Shift+A", "Fn", "F6"; "(none)" for neither.
   std::string display_text() const;
   // "Hotkey { modifiers: Modifiers(OPT_LEFT | OPT_RIGHT), key: Some(Space) }".
   std::string debug_text() const;

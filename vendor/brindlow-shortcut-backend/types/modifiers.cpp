@@ -78,6 +78,8 @@ bool Modifiers::matches(Modifiers a, Modifiers b) {
   return a.intersects(FN) == b.intersects(FN);
 }
 
+// Shown by the names the keys carry on this desktop's keyboards (Alt and
+// Super, as in "Ctrl+Alt+Shift+Super+Fn"), since people read these texts.
 std::string Modifiers::display_text() const {
   struct Shown {
     KindBits side;

@@ -46,9 +46,8 @@ struct Modifiers {
   // least one; Fn is in both or in neither.
   static bool matches(Modifiers a, Modifiers b);
 
-  // "Ctrl+Alt+Shift+Super+Fn" order, the key names this desktop's
-  // keyboards carry; a side-specific kind shows as "CtrlLeft",
-  // "AltRight" and so on; the empty set is "".
+  // "Ctrl+Opt+Shift+Cmd+Fn" order; a side-specific kind shows as "CtrlLeft",
+  // "OptRight" and so on; the empty set is "".
   std::string display_text() const;
   // "Modifiers(CMD_LEFT | CMD_RIGHT)", "Modifiers(0x0)" for the empty set.
   std::string debug_text() const;
