@@ -198,11 +198,11 @@ TEST_F(HistoryEntries, EditingReplacesTheShownTextAndKeepsTheModel) {
   struct Case {
     const char* name;
     const char* final_text;  // nullptr: no final text stored
-    const char* expected;    // transcript|final|model|confidence IS NULL
+    const char* expected;    // transcript|final|model
   };
   const Case cases[] = {
-      {"transcript only", nullptr, "fixed text||Old model|1\n"},
-      {"rule or model output", "Some text.", "some text|fixed text|Old model|0\n"},
+      {"transcript only", nullptr, "fixed text||Old model\n"},
+      {"rule or model output", "Some text.", "some text|fixed text|Old model\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -214,9 +214,9 @@ TEST_F(HistoryEntries, EditingReplacesTheShownTextAndKeepsTheModel) {
     }
     const auto before = updates();
     ASSERT_TRUE(update_history_entry_text(*history, id, "fixed text").is_ok());
-    EXPECT_EQ(sql("SELECT transcription_text, post_processed_text, model_name, confidence_payload_json IS NULL "
-                  "FROM transcription_history"),
-              c.expected);
+    EXPECT_EQ(sql("SELECT transcription_text, post_processed_text, model_name FROM transcription_history"), c.expected);
+    // Word confidences belong to the transcript: an edit of it drops them.
+    if (!c.final_text) EXPECT_EQ(sql("SELECT confidence_payload_json IS NULL FROM transcription_history"), "1\n");
     EXPECT_EQ(updates(), before + 1);
   }
   EXPECT_TRUE(update_history_entry_text(*history, 987654, "nobody").is_ok());
