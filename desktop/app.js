@@ -3,6 +3,7 @@
 import { h, clear } from "./lib/dom.js";
 import { page_language, translator } from "./lib/i18n.js";
 import { make_context, command_error_text } from "./lib/context.js";
+import { failure_text } from "./lib/failures.js";
 import * as onboarding from "./sections/onboarding.js";
 import * as dictation from "./sections/dictation.js";
 import * as ai from "./sections/ai.js";
@@ -18,7 +19,6 @@ const TEXTS = {
   en: {
     sections: "Sections",
     dismiss: "Dismiss",
-    failed: "{command} failed: {message}",
     paste_failed_copied: "The text could not be pasted ({reason}). It is on the clipboard: paste it yourself.",
     paste_failed: "The text could not be pasted ({reason}).",
     runtime_error: "{message}",
@@ -27,7 +27,6 @@ const TEXTS = {
   fr: {
     sections: "Sections",
     dismiss: "Fermer",
-    failed: "Échec de {command} : {message}",
     paste_failed_copied: "Le texte n’a pas pu être collé ({reason}). Il est dans le presse-papiers : collez-le vous-même.",
     paste_failed: "Le texte n’a pas pu être collé ({reason}).",
     runtime_error: "{message}",
@@ -47,7 +46,7 @@ const message_list = document.getElementById("messages");
 // misses one, but none outlives its section.
 const messages = {
   error(text, command) {
-    const shown = command ? t("failed", { command, message: text }) : text;
+    const shown = command ? failure_text(command, text, state.language) : text;
     add_message("error", shown);
   },
   notice(text) {
@@ -141,7 +140,19 @@ async function show(id, { keep_arrival = false } = {}) {
   }
 }
 
+// Ctrl+Q quits from anywhere in the window, a text field included, but not
+// while a shortcut is being recorded: there the keys are the new shortcut.
+function quit_on_ctrl_q(event) {
+  if (!event.ctrlKey || event.altKey || event.shiftKey || event.metaKey) return;
+  if (event.key !== "q" && event.key !== "Q") return;
+  if (document.querySelector(".binding.recording")) return;
+  event.preventDefault();
+  event.stopPropagation();
+  bridge.emit("quit-requested", null);
+}
+
 function listen_everywhere() {
+  window.addEventListener("keydown", quit_on_ctrl_q, true);
   bridge.listen("navigate-to-section", (event) => {
     if (typeof event.payload === "string" && section_by_id(event.payload)) show(event.payload);
   });

@@ -42,6 +42,10 @@ export function make_context({ bridge, messages, language, translate, navigate, 
       unlisten.push(stop);
       return stop;
     },
+    // Tells the core something the page did (no answer comes back).
+    emit(event, payload) {
+      bridge.emit(event, payload === undefined ? null : payload);
+    },
     notify(text) {
       messages.notice(text);
     },

@@ -68,6 +68,15 @@ export function toggle(label, checked, on_change, hint) {
   return element;
 }
 
+// A setting this version cannot turn on: shown off and disabled, with the
+// one line that says why, instead of a switch that flips back by itself.
+export function unavailable(label, why) {
+  const input = h("input", { type: "checkbox", id: fresh_id("toggle"), checked: false, disabled: true });
+  const element = row(label, input, why);
+  element.classList.add("toggle", "unavailable");
+  return element;
+}
+
 // options: [[value, text], ...]
 export function select(label, value, options, on_change, hint) {
   const control = h("select", { id: fresh_id("select") },

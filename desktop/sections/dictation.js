@@ -1,6 +1,6 @@
 // How a dictation starts, records, sounds and lands in the other program.
 // Every control calls its setter and then shows what the core stored.
-import { h, group, toggle, select, number, button } from "../lib/dom.js";
+import { h, group, toggle, unavailable, select, number, button } from "../lib/dom.js";
 import { microphone_chooser, microphone_check, device_options } from "../lib/audio.js";
 import { binding_row } from "../lib/keys.js";
 
@@ -30,6 +30,8 @@ export const texts = {
     mode_push_to_talk: "Hold the shortcut while speaking",
     mode_always_on: "Always listening (voice activity decides)",
     push_to_talk: "Push-to-talk",
+    wake_word: "Start on a spoken word",
+    wake_word_unavailable: "Not available in this version: nothing listens for a spoken word, so a dictation starts from its shortcut.",
     push_to_talk_hint: "Records while the dictation shortcut is held down.",
     language: "Language",
     language_auto: "Detect automatically",
@@ -117,6 +119,8 @@ export const texts = {
     mode_push_to_talk: "Maintenir le raccourci pendant qu’on parle",
     mode_always_on: "Écoute permanente (l’activité vocale décide)",
     push_to_talk: "Appuyer pour parler",
+    wake_word: "Démarrer sur un mot prononcé",
+    wake_word_unavailable: "Indisponible dans cette version : rien n’écoute un mot prononcé, une dictée démarre donc par son raccourci.",
     push_to_talk_hint: "Enregistre tant que le raccourci de dictée est maintenu.",
     language: "Langue",
     language_auto: "Détection automatique",
@@ -238,6 +242,7 @@ export async function mount(root, ctx) {
                   t("push_to_talk_hint")), (x) => x.push_to_talk),
     follow(select(t("language"), s.selected_language, options("language", ["auto", "en", "fr"]),
                   (language) => change("change_selected_language_setting", { language })), (x) => x.selected_language),
+    unavailable(t("wake_word"), t("wake_word_unavailable")),
   ];
 
   // Devices.

@@ -3,6 +3,7 @@
 // entry allows; then the export, the totals, the import of an audio file and
 // how long recordings are kept.
 import { h, group, toggle, select, button, clear, labelled, confirm_button, open_inline } from "../lib/dom.js";
+import { failure_text } from "../lib/failures.js";
 
 export const id = "history";
 
@@ -26,6 +27,7 @@ export const texts = {
     play_label: "Play the recording of {title}",
     decode_failed: "The recording could not be played: {message}",
     copy: "Copy",
+    imported_title: "File: {name}",
     copied: "Copied to the clipboard.",
     copy_failed: "The text could not be copied: {message}",
     keep: "Keep",
@@ -52,11 +54,6 @@ export const texts = {
     action_none: "No action is set up (AI outputs).",
     applying: "Rewriting…",
     applied: "The rewrite is ready.",
-    apply_failed: "{command} failed: {message}",
-    HISTORY_ENTRY_NOT_FOUND: "This dictation is no longer in the history.",
-    ACTION_NOT_FOUND: "This action no longer exists.",
-    EMPTY_HISTORY_ENTRY: "This dictation has no text to rewrite.",
-    NO_AI_MODEL_CONFIGURED: "No language model is set up: choose a service and a model under AI outputs.",
     clear_rewrite: "Remove the rewrite",
     export: "Export",
     export_format: "Format",
@@ -107,6 +104,7 @@ export const texts = {
     play_label: "Écouter l’enregistrement de {title}",
     decode_failed: "L’enregistrement n’a pas pu être lu : {message}",
     copy: "Copier",
+    imported_title: "Fichier : {name}",
     copied: "Copié dans le presse-papiers.",
     copy_failed: "Le texte n’a pas pu être copié : {message}",
     keep: "Conserver",
@@ -133,11 +131,6 @@ export const texts = {
     action_none: "Aucune action n’est définie (Sorties IA).",
     applying: "Réécriture…",
     applied: "La réécriture est prête.",
-    apply_failed: "Échec de {command} : {message}",
-    HISTORY_ENTRY_NOT_FOUND: "Cette dictée n’est plus dans l’historique.",
-    ACTION_NOT_FOUND: "Cette action n’existe plus.",
-    EMPTY_HISTORY_ENTRY: "Cette dictée n’a pas de texte à réécrire.",
-    NO_AI_MODEL_CONFIGURED: "Aucun modèle de langage n’est défini : choisissez un service et un modèle dans Sorties IA.",
     clear_rewrite: "Retirer la réécriture",
     export: "Exporter",
     export_format: "Format",
@@ -173,11 +166,25 @@ export const texts = {
 
 export const PAGE_SIZE = 20;
 
-const REWRITE_CODES = ["HISTORY_ENTRY_NOT_FOUND", "ACTION_NOT_FOUND", "EMPTY_HISTORY_ENTRY", "NO_AI_MODEL_CONFIGURED"];
 
 // Imports are listed under "file::<name>" and have no recording.
 export function has_recording(entry) {
   return Boolean(entry.file_name) && !entry.file_name.startsWith("file::");
+}
+
+function has_final_text(entry) {
+  return entry.post_processed_text !== null && entry.post_processed_text !== undefined;
+}
+
+// What was inserted, and so what Copy and Edit work on.
+export function shown_text(entry) {
+  return has_final_text(entry) ? entry.post_processed_text : entry.transcription_text;
+}
+
+export function is_rewritten(entry) {
+  const by_model = entry.post_process_prompt !== null && entry.post_process_prompt !== undefined;
+  const by_action = entry.post_process_action_key !== null && entry.post_process_action_key !== undefined;
+  return has_final_text(entry) && (by_model || by_action);
 }
 
 // The page's own clipboard: the core offers no copy command for a history
@@ -359,10 +366,44 @@ export function mount(root, ctx) {
     }
   }
 
+  // Entries drawn, by id: a read that brings an entry back unchanged keeps
+  // its very nodes. Redrawn, a button pressed while a read landed was a new
+  // node at the release, and the click went nowhere (a first Play that did
+  // nothing).
+  const drawn = new Map();
+  const entries_list = h("ul", { class: "entries", style: "list-style: none; margin: 0; padding: 0" });
+  const drawn_key = (entry) =>
+    JSON.stringify([entry, ctx.settings()?.post_process_actions?.map((a) => [a.key, a.name]) ?? []]);
+
+  function draw_entries() {
+    const nodes = state.entries.map((entry) => {
+      const key = drawn_key(entry);
+      const known = drawn.get(entry.id);
+      if (known && known.key === key) return known.item;
+      play_buttons.delete(entry.id);
+      const item = render_entry(entry);
+      drawn.set(entry.id, { key, item });
+      return item;
+    });
+    for (const entry_id of [...drawn.keys()]) {
+      if (!state.entries.some((entry) => entry.id === entry_id)) {
+        drawn.delete(entry_id);
+        play_buttons.delete(entry_id);
+      }
+    }
+    const same = nodes.length === entries_list.children.length && nodes.every((node, i) => entries_list.children[i] === node);
+    if (!same) entries_list.replaceChildren(...nodes);
+    if (list_box.firstChild !== entries_list || list_box.childNodes.length !== 1) list_box.replaceChildren(entries_list);
+    for (const entry_id of play_buttons.keys()) show_playing(entry_id);
+  }
+
   function draw_list() {
-    clear(list_box);
     clear(pager);
-    play_buttons.clear();
+    if (state.failure !== null || !state.loaded || state.entries.length === 0) {
+      clear(list_box);
+      drawn.clear();
+      play_buttons.clear();
+    }
     if (state.failure !== null) {
       list_box.append(h("p", { class: "error" }, t("list_failed", { message: state.failure })),
                       button(t("retry"), load));
@@ -375,7 +416,7 @@ export function mount(root, ctx) {
     if (state.entries.length === 0) {
       list_box.append(h("p", { class: "muted" }, t("empty")));
     } else {
-      list_box.append(h("ul", { class: "entries", style: "list-style: none; margin: 0; padding: 0" }, state.entries.map(render_entry)));
+      draw_entries();
     }
     for (const entry_id of [...kept.keys()]) {
       if (!state.entries.some((entry) => entry.id === entry_id)) kept.delete(entry_id);
@@ -408,10 +449,13 @@ export function mount(root, ctx) {
 
   function render_entry(entry) {
     const item = h("li", { class: "entry", style: "padding: 8px 0; border-bottom: 1px solid var(--line)", dataset: { id: String(entry.id) } });
-    // A dictation's stored title is its date in English; the page shows the
-    // date in its own language instead and keeps the title of an import.
+    // Stored titles are in one language whatever the page's (a date in
+    // English, "Fichier : <name>" for an import): the page says both in its
+    // own, the import by the file's name.
     const imported = entry.file_name.startsWith("file::");
-    const title = imported && entry.title ? entry.title : time_text(entry.timestamp, ctx.lang);
+    const imported_name = imported ? entry.file_name.slice("file::".length) : "";
+    const title = imported && imported_name ? t("imported_title", { name: imported_name })
+      : imported && entry.title ? entry.title : time_text(entry.timestamp, ctx.lang);
     const { form, status } = parts_of(entry.id);
     const key = (name) => ({ key: `${entry.id}:${name}` });
 
@@ -421,8 +465,12 @@ export function mount(root, ctx) {
       entry.saved ? h("span", { class: "badge" }, " · ", t("saved")) : null,
       entry.model_name ? h("span", { class: "muted" }, " · ", t("model", { model: entry.model_name })) : null);
 
-    const body = [h("p", { class: "transcript", style: "white-space: pre-wrap" }, entry.transcription_text)];
-    if (entry.post_processed_text !== null && entry.post_processed_text !== undefined) {
+    // The rule stages' repairs are the dictation's own text; only a language
+    // model or an action rewrites it.
+    const rewritten = is_rewritten(entry);
+    const body = [h("p", { class: "transcript", style: "white-space: pre-wrap" },
+                    rewritten ? entry.transcription_text : shown_text(entry))];
+    if (rewritten) {
       const action = (ctx.settings()?.post_process_actions || []).find((a) => a.key === entry.post_process_action_key);
       body.push(h("div", { class: "rewrite" },
         h("p", { class: "muted" }, action ? t("rewrite", { name: action.name }) : t("rewrite_plain")),
@@ -451,7 +499,7 @@ export function mount(root, ctx) {
       actions.append(play, " ");
     }
     actions.append(
-      button(t("copy"), () => copy_and_say(entry.post_processed_text ?? entry.transcription_text), { dataset: key("copy") }), " ",
+      button(t("copy"), () => copy_and_say(shown_text(entry)), { dataset: key("copy") }), " ",
       button(entry.saved ? t("unkeep") : t("keep"), () => change("toggle_history_entry_saved", { id: entry.id }),
              { "aria-pressed": entry.saved ? "true" : "false", title: t("keep_hint"), dataset: key("keep") }), " ",
       h("button", { type: "button", dataset: key("edit"), onclick: () => open_edit(entry, form) }, t("edit")), " ");
@@ -470,7 +518,7 @@ export function mount(root, ctx) {
 
   function open_edit(entry, form) {
     const area = h("textarea", { rows: 4, cols: 60 });
-    area.value = entry.transcription_text;
+    area.value = shown_text(entry);
     let close = null;
     close = open_inline(form, labelled(t("transcript"), area),
       button(t("save"), async () => {
@@ -531,9 +579,7 @@ export function mount(root, ctx) {
           await ctx.invoke_quietly(command, { id: entry.id, actionKey: Number(choice.value) });
         } catch (error) {
           status.textContent = "";
-          // The rewrite answers some failures as a bare code; say what it means beside it.
-          const meaning = REWRITE_CODES.includes(error.message) ? ` — ${t(error.message)}` : "";
-          ctx.report(t("apply_failed", { command, message: error.message }) + meaning);
+          ctx.report(failure_text(command, error.message, ctx.lang));
           throw error;
         }
         status.textContent = "";

@@ -6,6 +6,10 @@ import { binding_row } from "../lib/keys.js";
 
 export const id = "onboarding";
 
+// Where the five files of the on-device model are published.
+const MODEL_REPOSITORY = "istupakov/parakeet-tdt-0.6b-v3-onnx";
+const MODEL_REPOSITORY_URL = `https://huggingface.co/${MODEL_REPOSITORY}`;
+
 export const texts = {
   en: {
     title: "Get started",
@@ -38,12 +42,13 @@ export const texts = {
     cloud_no_model: "The cloud service needs no model on this computer.",
     placeholder_server: "This build’s model server is a placeholder name as well, so the download cannot work here: install the model by hand as below.",
     manual_title: "Installing the model by hand",
-    manual_steps: "Close Brindlow, create this folder and put the files below in it (other files may sit beside them):",
+    manual_source: "The files are the int8 ONNX export of NVIDIA’s Parakeet TDT 0.6B v3 as published on Hugging Face: the repository {repository} holds files of exactly these names. The model’s licence is CC-BY-4.0 (Creative Commons Attribution 4.0): you may use and share it, naming its authors. A build with a real model server downloads them itself.",
+    manual_steps: "Create this folder and put the files below in it (other files may sit beside them):",
     manual_file: "File",
     manual_size: "At least",
     manual_bytes: "{size} bytes",
     manual_partial: "Remove any “{file}” file left next to the folder: while it exists the model counts as unfinished.",
-    manual_restart: "At the next start the model shows as installed and, if no model is chosen, it is chosen.",
+    manual_restart: "Brindlow watches the folder: once the last file is in place the model shows here as installed, and at the next start it is chosen if no model is.",
     manual_folder_unknown: "the “models” folder inside the data folder",
     open_data_folder: "Open the data folder",
     shortcut: "Shortcut",
@@ -82,12 +87,13 @@ export const texts = {
     cloud_no_model: "Le service en ligne n’a besoin d’aucun modèle sur cet ordinateur.",
     placeholder_server: "Le serveur de modèles de cette version est lui aussi un nom réservé : le téléchargement ne peut pas fonctionner ici. Installez le modèle à la main comme ci-dessous.",
     manual_title: "Installer le modèle à la main",
-    manual_steps: "Fermez Brindlow, créez ce dossier et placez-y les fichiers ci-dessous (d’autres fichiers peuvent s’y trouver) :",
+    manual_source: "Ces fichiers sont l’export ONNX int8 de Parakeet TDT 0.6B v3 de NVIDIA publié sur Hugging Face : le dépôt {repository} contient des fichiers portant exactement ces noms. La licence du modèle est CC-BY-4.0 (Creative Commons Attribution 4.0) : vous pouvez l’utiliser et le partager en citant ses auteurs. Une version dotée d’un vrai serveur de modèles les télécharge elle-même.",
+    manual_steps: "Créez ce dossier et placez-y les fichiers ci-dessous (d’autres fichiers peuvent s’y trouver) :",
     manual_file: "Fichier",
     manual_size: "Au moins",
     manual_bytes: "{size} octets",
     manual_partial: "Supprimez tout fichier « {file} » laissé à côté du dossier : tant qu’il existe, le modèle compte comme inachevé.",
-    manual_restart: "Au démarrage suivant, le modèle apparaît comme installé et, si aucun modèle n’est choisi, il est choisi.",
+    manual_restart: "Brindlow surveille le dossier : dès que le dernier fichier est en place, le modèle apparaît ici comme installé, et au démarrage suivant il est choisi si aucun modèle ne l’est.",
     manual_folder_unknown: "le dossier « models » du dossier de données",
     open_data_folder: "Ouvrir le dossier de données",
     shortcut: "Raccourci",
@@ -173,6 +179,8 @@ export async function mount(root, ctx) {
   model_event("model-extraction-completed", (p) => p);
   model_event("model-download-complete", (p) => p);
   model_event("model-download-cancelled", (p) => p);
+  // A model folder completed or removed by hand, seen by the core's watch.
+  ctx.listen("models-changed", () => show_models().then(() => ctx.refresh_settings()));
 
   let models = [];
   async function show_models(answer = null) {
@@ -277,6 +285,13 @@ export async function mount(root, ctx) {
       }
     });
 
+    // The repository's name is a link; the rest of the sentence is text.
+    function source_line() {
+      const [before, after] = t("manual_source").split("{repository}");
+      return h("p", { class: "source" }, before,
+               h("a", { href: MODEL_REPOSITORY_URL }, h("code", {}, MODEL_REPOSITORY)), after ?? "");
+    }
+
     async function show_manual(note) {
       if (manual.firstChild) return;
       const app_dir = await ctx.invoke("get_app_dir_path").catch(() => null);
@@ -284,6 +299,7 @@ export async function mount(root, ctx) {
       manual.replaceChildren(
         h("h5", {}, t("manual_title")),
         note ? h("p", {}, note) : null,
+        source_line(),
         h("p", {}, t("manual_steps")),
         h("p", {}, h("code", { class: "path" }, folder)),
         h("table", {},

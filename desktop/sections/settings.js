@@ -21,6 +21,8 @@ export const texts = {
     start_hidden: "Start hidden",
     start_hidden_hint: "The window stays closed at start; the tray icon or the shortcut brings it.",
     tray_icon: "Show the tray icon",
+    quit: "Quit Brindlow",
+    quit_hint: "Ends the program (Ctrl+Q does the same); a dictation under way is finished first.",
     updates: "Updates",
     update_checks: "Check for updates",
     check_now: "Check now",
@@ -121,6 +123,8 @@ export const texts = {
     start_hidden: "Démarrer masqué",
     start_hidden_hint: "La fenêtre reste fermée au démarrage ; l’icône de la barre d’état ou le raccourci l’ouvre.",
     tray_icon: "Afficher l’icône dans la barre d’état",
+    quit: "Quitter Brindlow",
+    quit_hint: "Ferme le programme (Ctrl+Q fait de même) ; une dictée en cours est d’abord terminée.",
     updates: "Mises à jour",
     update_checks: "Rechercher les mises à jour",
     check_now: "Rechercher maintenant",
@@ -259,6 +263,9 @@ export function mount(root, ctx) {
   stored_switch(startup_box, "autostart_enabled", t("autostart"), "change_autostart_setting");
   stored_switch(startup_box, "start_hidden", t("start_hidden"), "change_start_hidden_setting", t("start_hidden_hint"));
   stored_switch(startup_box, "show_tray_icon", t("tray_icon"), "change_show_tray_icon_setting");
+  startup_box.append(h("div", { class: "actions" },
+    button(t("quit"), () => ctx.emit("quit-requested"), { class: "danger", dataset: { action: "quit" } }),
+    h("span", { class: "muted" }, t("quit_hint"))));
   root.append(group(t("startup"), startup_box));
 
   // --- updates --------------------------------------------------------------

@@ -1,7 +1,7 @@
 // The user's own vocabulary and what the system learned from them: the
 // replacement dictionary, voice snippets, custom words, the learning figures
 // and the voice profile, per-application context and the weekly report.
-import { h, group, toggle, button, clear, labelled, confirm_button, fill } from "../lib/dom.js";
+import { h, group, toggle, unavailable, button, clear, labelled, confirm_button, fill } from "../lib/dom.js";
 
 export const id = "workspace";
 
@@ -71,6 +71,8 @@ export const texts = {
     adaptive_vocabulary: "Learn words from my corrections",
     adaptive_voice_profile: "Adapt to my voice",
     adaptive_voice_profile_hint: "Adjusts pauses and chunking to the way you speak.",
+    adaptive_vocabulary_unavailable: "Not available in this version: corrections are not learned from yet. Add words under Custom words.",
+    adaptive_voice_profile_unavailable: "Not available in this version: the recogniser does not adapt to a voice yet.",
     corrections_recorded: "Corrections recorded",
     distinct_corrections: "Different corrections",
     dictionary_entries: "Dictionary entries",
@@ -186,6 +188,8 @@ export const texts = {
     adaptive_vocabulary: "Apprendre des mots à partir de mes corrections",
     adaptive_voice_profile: "M’adapter à ma voix",
     adaptive_voice_profile_hint: "Ajuste les pauses et le découpage à votre façon de parler.",
+    adaptive_vocabulary_unavailable: "Indisponible dans cette version : les corrections ne servent pas encore à apprendre. Ajoutez des mots dans Mots personnalisés.",
+    adaptive_voice_profile_unavailable: "Indisponible dans cette version : la reconnaissance ne s’adapte pas encore à une voix.",
     corrections_recorded: "Corrections enregistrées",
     distinct_corrections: "Corrections différentes",
     dictionary_entries: "Entrées du dictionnaire",
@@ -533,13 +537,20 @@ export function mount(root, ctx) {
 
   function render_switches() {
     const settings = ctx.settings() || {};
+    // The core keeps both off in this version whatever is asked; a switch
+    // would only flip back. Should a core report one on (a settings file
+    // from elsewhere), it is shown and can still be turned off.
     clear(switches_box).append(
-      toggle(t("adaptive_vocabulary"), settings.adaptive_vocabulary_enabled,
-             (enabled) => ctx.change_setting("change_adaptive_vocabulary_enabled_setting", { enabled })),
-      toggle(t("adaptive_voice_profile"), settings.adaptive_voice_profile_enabled, async (enabled) => {
-        await ctx.change_setting("change_adaptive_voice_profile_enabled_setting", { enabled });
-        load_profile();
-      }, t("adaptive_voice_profile_hint")));
+      settings.adaptive_vocabulary_enabled
+        ? toggle(t("adaptive_vocabulary"), true,
+                 (enabled) => ctx.change_setting("change_adaptive_vocabulary_enabled_setting", { enabled }))
+        : unavailable(t("adaptive_vocabulary"), t("adaptive_vocabulary_unavailable")),
+      settings.adaptive_voice_profile_enabled
+        ? toggle(t("adaptive_voice_profile"), true, async (enabled) => {
+          await ctx.change_setting("change_adaptive_voice_profile_enabled_setting", { enabled });
+          load_profile();
+        }, t("adaptive_voice_profile_hint"))
+        : unavailable(t("adaptive_voice_profile"), t("adaptive_voice_profile_unavailable")));
   }
 
   function figures(pairs) {

@@ -84,14 +84,14 @@ void start_launch_settle(const shell::AppHandle& app) {
       if (!find_main_window(app)) {
         auto created = create_main_window(app);
         if (created.is_err()) {
-          LOG.error("Failed to create main window after macOS launch settled: {}", created.error());
+          LOG.error("Failed to create the main window after the launch settled: {}", created.error());
           return;
         }
       }
       prepare_main_window_before_show(app);
-      LOG.info("[startup] macOS launch settled; main window created hidden until frontend is ready");
+      LOG.info("[startup] launch settled; main window created hidden until frontend is ready");
     });
-    if (posted.is_err()) LOG.error("Failed to schedule macOS main window creation: {}", posted.error());
+    if (posted.is_err()) LOG.error("Failed to schedule the main window creation: {}", posted.error());
   });
 }
 

@@ -6,9 +6,11 @@
 #include "actions/agent_question.h"
 #include "common/logging/log.h"
 #include "lib/cli.h"
+#include "lib/launch.h"
 #include "lib/launch_state.h"
 #include "managers/transcription.h"
 #include "tray/tray.h"
+#include "tray/tray_host.h"
 
 namespace brindlow::lib {
 
@@ -34,6 +36,14 @@ std::optional<WorkArea> main_window_work_area(const shell::AppHandle& app) {
 }
 
 const char* bool_text(bool value) { return value ? "true" : "false"; }
+
+// An icon was built and a status-bar host draws it.
+bool tray_icon_shown(const shell::AppHandle& app) {
+  auto handle = app.try_state<tray::TrayIconHandle>();
+  if (!handle || !handle->icon) return false;
+  auto host = app.try_state<tray::TrayHostState>();
+  return !host || host->present.load();
+}
 
 }  // namespace
 
@@ -117,7 +127,7 @@ void show_main_window(const shell::AppHandle& app) {
     if (auto shown = window->show(); shown.is_err()) LOG.error("Failed to show window: {}", shown.error());
     if (auto focused = window->set_focus(); focused.is_err()) LOG.error("Failed to focus window: {}", focused.error());
   });
-  if (posted.is_err()) LOG.error("Failed to schedule macOS main window show: {}", posted.error());
+  if (posted.is_err()) LOG.error("Failed to schedule the main window show: {}", posted.error());
 }
 
 void schedule_background_model_unload_check(const shell::AppHandle& app, const std::string& reason) {
@@ -145,9 +155,18 @@ shell::CloseDecision handle_window_event(const shell::AppHandle& app, const shel
   }
   LaunchState& launch = launch_state(app);
   auto cli = app.try_state<cli::CliArgs>();
-  const bool tray_visible = launch.TRAY_ICON_ENABLED.load() && !(cli && cli->no_tray);
+  const bool tray_visible = launch.TRAY_ICON_ENABLED.load() && !(cli && cli->no_tray) && tray_icon_shown(app);
   LOG.info("[window-close] main CloseRequested tray_visible={} destroy_for_ram_recovery={} background_lean_launch={}",
            bool_text(tray_visible), bool_text(true), bool_text(launch.BACKGROUND_LEAN_LAUNCH.load()));
+  // Without an icon a hidden window could only come back through a second
+  // launch, which a person does not know of: their close means quit. A
+  // window already hidden (the lean start's clean-up asks too) stays so.
+  const bool shown = window && window->is_visible().value_or(false);
+  if (!tray_visible && shown) {
+    LOG.info("[window-close] no status-bar icon is shown; closing the main window quits");
+    handle_tray_menu_event(app, "quit");
+    return shell::CloseDecision::Prevent;
+  }
   if (window) (void)window->hide();
   schedule_background_model_unload_check(
       app, tray_visible ? "main window hidden to tray" : "main window hidden without tray");

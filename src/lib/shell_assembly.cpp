@@ -16,6 +16,7 @@
 #include "lib/invoke_handler.h"
 #include "lib/launch.h"
 #include "lib/main_window.h"
+#include "lib/models_folder_watch.h"
 #include "lib/shell_plugins.h"
 #include "lib/run.h"
 #include "managers/model.h"
@@ -27,6 +28,8 @@
 #include "settings/persistence.h"
 #include "shell/gtk/gtk_shell.h"
 #include "shell/gtk/gtk_single_instance.h"
+#include "shell/gtk/gtk_tray.h"
+#include "tray/tray_host.h"
 
 namespace brindlow::lib {
 
@@ -102,6 +105,23 @@ SetupEnvironment desktop_setup_environment(const AppPaths& paths) {
   return env;
 }
 
+namespace {
+
+struct StatusBarHostWatch {
+  std::shared_ptr<void> watch;
+};
+
+// Whether the tray icon is drawn anywhere decides what closing the main
+// window means; the state follows the hosts as they come and go.
+void follow_status_bar_host(const shell::AppHandle& app) {
+  auto host = std::make_shared<tray::TrayHostState>();
+  auto watch = shell::gtk::watch_status_notifier_host([host](bool present) { host->present = present; });
+  app.manage(host);
+  app.manage(std::make_shared<StatusBarHostWatch>(StatusBarHostWatch{std::move(watch)}));
+}
+
+}  // namespace
+
 shell::ShellConfig desktop_shell_config(const cli::CliArgs& cli, SetupEnvironment env) {
   shell::ShellConfig config;
   config.assets = embedded_pages();
@@ -111,6 +131,8 @@ shell::ShellConfig desktop_shell_config(const cli::CliArgs& cli, SetupEnvironmen
   config.on_page_load = handle_page_load;
   config.setup = [flags, env = std::move(env)](const shell::AppHandle& app) -> Result<void> {
     BRINDLOW_TRY(setup_app(app, flags, env));
+    start_models_folder_watch(app);
+    follow_status_bar_host(app);
     if (env.settings_store) {
       // Measuring the machine reads system files; it must not hold up the
       // first window, so it runs once on a thread of its own.
@@ -119,6 +141,8 @@ shell::ShellConfig desktop_shell_config(const cli::CliArgs& cli, SetupEnvironmen
     }
     app.listen("desktop-ui-ready", [app](const shell::FrontendEvent&) { on_desktop_ui_ready(app); });
     app.listen("desktop-auth-ready", [app](const shell::FrontendEvent&) { on_desktop_auth_ready(app); });
+    // The page's Quit and Ctrl+Q: the same road as the tray's Quit.
+    app.listen("quit-requested", [app](const shell::FrontendEvent&) { handle_tray_menu_event(app, "quit"); });
     return ok();
   };
   config.on_window_event = handle_window_event;

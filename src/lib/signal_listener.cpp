@@ -14,6 +14,7 @@
 
 #include "common/logging/log.h"
 #include "common/panic.h"
+#include "shell/gtk/gtk_shell.h"
 
 namespace brindlow::lib {
 
@@ -57,6 +58,9 @@ int jsc_gc_signal() { return SIGRTMIN + 6; }
 namespace {
 
 std::atomic<int> SIGNAL_PIPE_READ{-1};
+// -1 not asked (the user's environment names the signal), 0 refused, 1 moved;
+// told once the log exists.
+std::atomic<int> COLLECTOR_MOVED{-1};
 
 // The pipe and the handlers, once per process. Called from `main` before
 // any thread of ours exists and again by the listener's start, both on the
@@ -89,10 +93,17 @@ Result<void> install_signal_pipe() {
 }  // namespace
 
 void prepare_process_signals() {
-  // The web processes inherit the environment, so their engines move too.
-  // An empty value names no signal and would leave the engine on SIGUSR1.
+  // Only this process's engine shares a process with the listener, so only
+  // it is moved, and told directly: the environment variable would reach
+  // the web processes too, whose engines read every JSC_ variable as an
+  // option and print an error for this one at each start. A value the user
+  // set is left to the engine, which reads it itself; an empty one names no
+  // signal.
   const char* chosen = std::getenv(JSC_GC_SIGNAL_ENV);
-  if (!chosen || !*chosen) ::setenv(JSC_GC_SIGNAL_ENV, std::to_string(jsc_gc_signal()).c_str(), 1);
+  if (!chosen || !*chosen) {
+    ::unsetenv(JSC_GC_SIGNAL_ENV);
+    COLLECTOR_MOVED = shell::gtk::set_engine_collector_signal(jsc_gc_signal()) ? 1 : 0;
+  }
   hold_dictation_signals();
 }
 
@@ -113,6 +124,10 @@ Result<void> start_signal_listener(SignalHook hook) {
     return installed;
   }
   LOG.debug("Signal handlers registered (SIGUSR1, SIGUSR2)");
+  if (COLLECTOR_MOVED == 0) {
+    LOG.warn("The web engine had chosen its collector's signal before start-up could move it off SIGUSR1; "
+             "collections may reach the listener as dictation toggles");
+  }
   try {
     std::thread([read_fd = SIGNAL_PIPE_READ.load(), hook = std::move(hook)] {
       // Every thread of ours keeps the two blocked (the mask start-up set

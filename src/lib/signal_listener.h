@@ -23,8 +23,10 @@ int jsc_gc_signal();
 
 // The process's first step, before any WebKit code runs:
 // - WebKit's engine suspends threads with SIGUSR1 unless told otherwise, and
-//   that is a dictation toggle here: it is given `jsc_gc_signal()` through
-//   JSC_SIGNAL_FOR_GC, unless the environment already names one there.
+//   that is a dictation toggle here: this process's engine is given
+//   `jsc_gc_signal()` directly, unless the environment names one in
+//   JSC_SIGNAL_FOR_GC. The variable itself is not set: the web processes'
+//   engines refuse it as an option, loudly, and their SIGUSR1 is not ours.
 // - SIGUSR1 and SIGUSR2 are blocked, and their handlers installed, so one
 //   that arrives during start-up waits for the listener instead of ending
 //   the process. Programs the process starts get an empty mask back

@@ -9,6 +9,7 @@
 #include "common/debug_text.h"
 #include "common/logging/log.h"
 #include "common/text/unicode.h"
+#include "settings/builtin_post_process.h"
 
 #ifndef BRINDLOW_PARAKEET_MODEL_SHA256
 #error "BRINDLOW_PARAKEET_MODEL_SHA256 comes from the build settings"
@@ -18,6 +19,13 @@ namespace brindlow::managers {
 namespace {
 
 const logging::Logger LOG("brindlow_app_lib::managers::model_catalog");
+
+// The built-in model's text speaks of the cloud service; a build without
+// one (its host a placeholder) says what the model is there instead.
+#define CLOUD_BUILD_DESCRIPTION \
+  "Experimental local fallback using the shared Parakeet V3 runtime. Brindlow Cloud is the production default for quality and speed."
+constexpr std::string_view LOCAL_BUILD_DESCRIPTION =
+    "Speech recognition on this computer with the shared Parakeet V3 runtime: the recordings never leave it.";
 
 // The released archive's digest is a build setting: a wrong or placeholder
 // value makes the download's check fail, never pass.
@@ -56,7 +64,7 @@ constexpr char BUILTIN_TEXT[] = R"({
     {
       "id": "parakeet-tdt-0.6b-v3-multilingual",
       "name": "Brindlow Native",
-      "description": "Experimental local fallback using the shared Parakeet V3 runtime. Brindlow Cloud is the production default for quality and speed.",
+      "description": ")" CLOUD_BUILD_DESCRIPTION R"(",
       "filename": "parakeet-tdt-0.6b-v3-int8",
       "asset_path": "parakeet-v3-int8.tar.gz",
       "expected_etag": null,
@@ -201,6 +209,9 @@ Result<ModelMap> parse_catalog(std::string_view text, std::string_view model_ass
     info.id = entry.id;
     info.name = std::move(entry.name);
     info.description = std::move(entry.description);
+    if (settings::cloud_host_is_placeholder() && info.description == CLOUD_BUILD_DESCRIPTION) {
+      info.description = LOCAL_BUILD_DESCRIPTION;
+    }
     info.filename = std::move(entry.filename);
     info.url = std::move(url);
     info.expected_etag = std::move(entry.expected_etag);

@@ -16,6 +16,7 @@
 
 #include "common/logging/log.h"
 #include "common/text/unicode.h"
+#include "settings/builtin_post_process.h"
 
 namespace brindlow::managers {
 namespace fs = std::filesystem;
@@ -401,6 +402,12 @@ Result<void> ModelManager::download_model(const std::string& model_id) {
 
   // Checked only now: an installed model needs no request at all.
   BRINDLOW_TRY(require_secure_url(*model.url));
+  // A build made without a model server names a reserved host that never
+  // resolves: say so at once instead of after a name lookup.
+  if (auto parts = http::parse_url(*model.url); parts.is_ok() && settings::is_placeholder_host(parts->host)) {
+    return err("This build has no model server, so the model cannot be downloaded. Install it by hand: put its files in " +
+               target.string() + " (the steps are under the model on the Get started page).");
+  }
 
   // 4. Resume offset.
   std::uint64_t offset = 0;

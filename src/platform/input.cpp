@@ -127,8 +127,7 @@ Result<void> initialize_input_simulator(const shell::AppHandle& app) {
                                               : Result<std::unique_ptr<os::KeySynth>>(err("no key synthesis facility"));
   if (created.is_err()) {
     std::string m = "could not create the XTest key synthesis handle: " + created.error();
-    LOG.warn("[input] input simulator creation failed attempt={} pid={}: {} (accessibility permissions may not be granted)",
-             attempt, ::getpid(), m);
+    LOG.warn("[input] input simulator creation failed attempt={} pid={}: {}", attempt, ::getpid(), m);
     return err("Failed to initialize input system: " + m);
   }
   app.manage(std::make_shared<input::InputSimulatorState>(std::move(created).value()));

@@ -143,7 +143,7 @@ const catalogue::NamedType& app_settings_type() {
             {"groq_transcription_model", catalogue::string_type(), "", true},
             {"cloud_transcription_api_keys", catalogue::map_of(catalogue::string_type(), catalogue::string_type()), "", true},
             {"always_on_microphone", catalogue::primitive(catalogue::PrimitiveKind::Bool), "", true},
-            {"wake_word_enabled", catalogue::primitive(catalogue::PrimitiveKind::Bool), " When true, Brindlow listens for the wake word \"dictate\" in the\n background and starts a hands-free recording session automatically.\n Requires the microphone stream to be open (AlwaysOn mode recommended).", true},
+            {"wake_word_enabled", catalogue::primitive(catalogue::PrimitiveKind::Bool), " Kept so settings files that carry it load unchanged. This version\n does not listen for a wake word: nothing reads the value, and the page\n shows it as unavailable.", true},
             {"speaking_rate_pauses", catalogue::list_of(catalogue::primitive(catalogue::PrimitiveKind::U64)), " Sliding window of the last observed inter-word pause durations (ms).\n Accumulated across all recording modes to calibrate the adaptive\n silence threshold for wake-word auto-stop.", true},
             {"recording_mode", catalogue::describe_reference(registry, recording_mode_type()), " Canonical recording mode — supersedes the `push_to_talk` and\n `always_on_microphone` boolean pair. Populated from those booleans\n on first load via settings migration (T11). New code should read this\n field; old code continues to use the booleans until migration is done.", true},
             {"selected_microphone", catalogue::nullable(catalogue::string_type()), "", true},

@@ -142,9 +142,13 @@ Result<ImplementationChangeResult> change_keyboard_implementation_setting(const 
     if (auto valid = validate_shortcut_for_implementation(binding.current_binding, wanted); valid.is_err()) {
       LOG.info("Shortcut '{}' ({}) is invalid for {}: {}. Resetting to default.", id, binding.current_binding,
                name_of(wanted), valid.error());
-      binding.current_binding = default_binding.current_binding;
-      reset[id] = binding;
-      result.reset_bindings.push_back(id);
+      // A binding already at its default (an unset one, say) has nothing
+      // to go back to: telling the person it was reset would be untrue.
+      if (binding.current_binding != default_binding.current_binding) {
+        binding.current_binding = default_binding.current_binding;
+        reset[id] = binding;
+        result.reset_bindings.push_back(id);
+      }
     }
     // Checked like the others, but its key stays free: its presses do
     // nothing.

@@ -191,15 +191,35 @@ TEST_F(HistoryEntries, RetentionPeriodIsStoredAppliedAndAnnouncedWhenRowsGo) {
   EXPECT_EQ(updates(), 2u);
 }
 
-TEST_F(HistoryEntries, EditingClearsModelAndConfidenceButKeepsTheRewrite) {
-  const auto id = insert_row("");
-  sql("UPDATE transcription_history SET post_processed_text = 'rewrite' WHERE id = " + std::to_string(id));
-  ASSERT_TRUE(update_history_entry_text(*history, id, "fixed text").is_ok());
-  EXPECT_EQ(sql("SELECT transcription_text, model_name IS NULL, confidence_payload_json IS NULL, post_processed_text "
-                "FROM transcription_history"),
-            "fixed text|1|1|rewrite\n");
-  EXPECT_EQ(updates(), 1u);
-  EXPECT_TRUE(update_history_entry_text(*history, id + 50, "nobody").is_ok());
+// The edit replaces the text the entry shows and copies: the final text
+// when there is one (the transcript under it is kept), else the transcript.
+// The model that heard the dictation stays named either way.
+TEST_F(HistoryEntries, EditingReplacesTheShownTextAndKeepsTheModel) {
+  struct Case {
+    const char* name;
+    const char* final_text;  // nullptr: no final text stored
+    const char* expected;    // transcript|final|model
+  };
+  const Case cases[] = {
+      {"transcript only", nullptr, "fixed text||Old model\n"},
+      {"rule or model output", "Some text.", "some text|fixed text|Old model\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sql("DELETE FROM transcription_history");
+    const auto id = insert_row("");
+    if (c.final_text) {
+      sql(std::string("UPDATE transcription_history SET post_processed_text = '") + c.final_text + "' WHERE id = " +
+          std::to_string(id));
+    }
+    const auto before = updates();
+    ASSERT_TRUE(update_history_entry_text(*history, id, "fixed text").is_ok());
+    EXPECT_EQ(sql("SELECT transcription_text, post_processed_text, model_name FROM transcription_history"), c.expected);
+    // Word confidences belong to the transcript: an edit of it drops them.
+    if (!c.final_text) EXPECT_EQ(sql("SELECT confidence_payload_json IS NULL FROM transcription_history"), "1\n");
+    EXPECT_EQ(updates(), before + 1);
+  }
+  EXPECT_TRUE(update_history_entry_text(*history, 987654, "nobody").is_ok());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The AI outputs section: the rewrite switch, the service with its key and
 // model, the prompts, the actions and the two local servers.
 import { test, assert, fixture } from "./harness.mjs";
+import { failure_text } from "../../desktop/lib/failures.js";
 
 const SETTINGS = fixture("default_settings.json");
 const LLAMA = fixture("llama_server_status.json");
@@ -155,7 +156,7 @@ test("each action's failure is shown with its message and claims nothing", async
   for (const row of ACTIONS) {
     page.refuse(row.command, `${row.what} went wrong`);
     await row.act(page);
-    await page.expect_message(`${row.command} failed: ${row.what} went wrong`);
+    await page.expect_message(failure_text(row.command, `${row.what} went wrong`));
     if (row.done) assert.equal((await page.messages()).filter((m) => m.includes(row.done)).length, 0, row.what);
     // Forms stay open with what the user typed; close them for the next row.
     await page.keyboard().press("Escape");
@@ -223,8 +224,8 @@ test("the local servers' status is shown as answered, and each failure in place"
   page.refuse("check_ollama_status", "Failed to build HTTP client: no TLS");
   await page.get_by_role("button", { name: "Check again", exact: true }).click();
   await page.get_by_role("button", { name: "Check again (Ollama)" }).click();
-  await page.expect_message("check_llama_server_status failed: Failed to build HTTP client: no TLS");
-  await page.expect_message("check_ollama_status failed: Failed to build HTTP client: no TLS");
+  await page.expect_message(failure_text("check_llama_server_status", "Failed to build HTTP client: no TLS"));
+  await page.expect_message(failure_text("check_ollama_status", "Failed to build HTTP client: no TLS"));
   assert.equal(await page.get_by_text("The status could not be read: Failed to build HTTP client: no TLS").count(), 2);
 });
 
@@ -279,7 +280,7 @@ test("the set-up shows it runs, follows its progress and says ready only when an
   page.hold("setup_llama_server");
   await go.click();
   await page.release_with_error("setup_llama_server", "llama-server was stopped before it became healthy");
-  await page.expect_message("setup_llama_server failed: llama-server was stopped before it became healthy");
+  await page.expect_message(failure_text("setup_llama_server", "llama-server was stopped before it became healthy"));
   assert.equal((await page.messages()).filter((m) => m.includes("The local engine is ready.")).length <= 1, true);
 });
 

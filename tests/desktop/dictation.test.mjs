@@ -1,6 +1,7 @@
 // The dictation section: each control sends its setter and then shows what
 // the core stored; shortcuts are recorded with either keyboard backend.
 import { test, assert, fixture } from "./harness.mjs";
+import { failure_text } from "../../desktop/lib/failures.js";
 
 const MICROPHONES = [{ index: "default", name: "Default", is_default: true },
                      { index: "1", name: "Monitor of Null Output", is_default: false }];
@@ -88,7 +89,7 @@ for (const [what, act, command] of ACTIONS.filter(([, , c]) => c.startsWith("cha
     page.refuse(command, `${what} refused by the core`);
     await page.open();
     await act(page);
-    await page.expect_message(`${command} failed: ${what} refused by the core`);
+    await page.expect_message(failure_text(command, `${what} refused by the core`));
   });
 }
 
@@ -98,7 +99,7 @@ test("dictation: a select goes back to the stored value when its setter fails", 
   await page.open();
   const control = page.get_by_label("Position on the screen");
   await control.selectOption("top");
-  await page.expect_message("change_overlay_position_setting failed: no");
+  await page.expect_message(failure_text("change_overlay_position_setting", "no"));
   await page.page.waitForFunction(() => !document.querySelector("select:disabled"));
   assert.equal(await control.inputValue(), "bottom");
 });
@@ -161,7 +162,7 @@ test("dictation: probe answers and list failures are shown in place", async (pag
   page.reply("probe_microphone_access", false);
   page.refuse("get_available_output_devices", "sound server gone");
   await page.open();
-  await page.expect_message("get_available_output_devices failed: sound server gone");
+  await page.expect_message(failure_text("get_available_output_devices", "sound server gone"));
   await page.get_by_role("button", { name: "Check access" }).click();
   await page.get_by_text("The microphone could not be opened").waitFor();
 });
@@ -257,4 +258,15 @@ test("dictation: leaving the section during a recording ends it and puts the sho
   await page.fire("navigate-to-section", "history");
   await page.wait_for_call("stop_native_keyboard_recording");
   await page.wait_for_call("resume_binding", { id: "transcribe" });
+});
+
+// Nothing reads the wake-word setting in this version: it is shown as
+// unavailable, with why, and cannot be switched.
+test("dictation: the wake word is shown unavailable, with why", async (page) => {
+  answer_section(page, fixture("default_settings.json"));
+  await page.open();
+  const box = page.get_by_label("Start on a spoken word");
+  assert.equal(await box.isDisabled(), true);
+  assert.equal(await box.isChecked(), false);
+  await page.locator(".row.unavailable", { has: box }).getByText("nothing listens for a spoken word").waitFor();
 });

@@ -2,6 +2,7 @@
 // each entry's actions, the export, the totals, the file import and the
 // recordings' retention.
 import { test, assert, fixture } from "./harness.mjs";
+import { failure_text } from "../../desktop/lib/failures.js";
 
 const ENTRIES = fixture("history_entries.json");
 const MODELS = fixture("available_models.json");
@@ -97,7 +98,9 @@ test("an entry shows its text, its rewrite, its state and only the actions it al
   assert.equal(await rewritten.getByRole("button", { name: "Stop keeping" }).getAttribute("aria-pressed"), "true");
   // An imported file has no recording to play or transcribe again.
   const imported = item(page, 40);
-  await imported.getByText("Fichier : interview.wav").waitFor();
+  // Its title in the page's language, whatever language the core stored.
+  await imported.getByText("File: interview.wav").waitFor();
+  assert.equal(await imported.getByText("Fichier").count(), 0);
   assert.equal(await imported.locator("[data-key='40:play']").count(), 0);
   assert.equal(await imported.getByRole("button", { name: "Transcribe again…" }).count(), 0);
   assert.equal(await dictation.getByRole("button", { name: /Play the recording of/ }).count(), 1);
@@ -198,7 +201,7 @@ test("each action's failure is shown with its message and claims nothing", async
   for (const row of ACTIONS) {
     page.refuse(row.command, `${row.what} went wrong`);
     await row.act(page);
-    await page.expect_message(`${row.command} failed: ${row.what} went wrong`);
+    await page.expect_message(failure_text(row.command, `${row.what} went wrong`));
     if (row.done) assert.equal((await page.messages()).filter((m) => m.includes(row.done)).length, 0, row.what);
   }
   // A refused setting is put back, so the page never shows what was refused.
@@ -212,13 +215,13 @@ test("the list, the totals and the model list show their failures in place too",
   page.refuse("get_available_models", "model folder unreadable");
   await page.open();
   await page.fire("navigate-to-section", "history");
-  await page.expect_message("get_history_entries_paginated failed: database is locked");
+  await page.expect_message(failure_text("get_history_entries_paginated", "database is locked"));
   await page.get_by_text("The history could not be read: database is locked").waitFor();
   await page.get_by_text("The totals could not be read: no such table: transcription_history").waitFor();
   page.reply("get_history_entries_paginated", ENTRIES);
   await page.get_by_role("button", { name: "Try again" }).click();
   await item(page, 42).getByRole("button", { name: "Transcribe again…" }).click();
-  await page.expect_message("get_available_models failed: model folder unreadable");
+  await page.expect_message(failure_text("get_available_models", "model folder unreadable"));
 });
 
 test("a rewrite refused with a bare code says what the code means", async (page) => {
@@ -226,7 +229,7 @@ test("a rewrite refused with a bare code says what the code means", async (page)
   page.refuse("apply_history_post_process_action", "NO_AI_MODEL_CONFIGURED");
   await item(page, 42).getByRole("button", { name: "Rewrite…" }).click();
   await item(page, 42).getByRole("button", { name: "Apply" }).click();
-  await page.expect_message("apply_history_post_process_action failed: NO_AI_MODEL_CONFIGURED — No language model is set up");
+  await page.expect_message("The rewrite could not run: no language model is set up. Choose a service and a model under AI outputs.");
   // The form stays for another try.
   await item(page, 42).getByLabel("Action").waitFor();
 });
@@ -274,7 +277,7 @@ test("a long command shows it runs and says nothing until it answered", async (p
   await page.get_by_text("Transcribing /tmp/a.wav…").waitFor();
   assert.equal(await page.get_by_role("button", { name: "Transcribe the file" }).isDisabled(), true);
   await page.release_with_error("transcribe_audio_file", "Audio import '/tmp/a.wav' must be a WAV file");
-  await page.expect_message("transcribe_audio_file failed: Audio import '/tmp/a.wav' must be a WAV file");
+  await page.expect_message(failure_text("transcribe_audio_file", "Audio import '/tmp/a.wav' must be a WAV file"));
   assert.equal(await page.get_by_text("Transcript of the file:").count(), 0);
   assert.equal(await page.get_by_role("button", { name: "Transcribe the file" }).isDisabled(), false);
 });
@@ -354,4 +357,54 @@ test("the section reads in French", async (page) => {
   await page.locator("h2", { hasText: "Historique" }).waitFor();
   await item(page, 42).getByRole("button", { name: "Conserver" }).waitFor();
   await page.get_by_text("Supprimer les dictées non conservées après").waitFor();
+});
+
+// The rule stages' repairs are the dictation's own text: only a language
+// model (a prompt) or an action rewrites it. Copy and Edit work on the text
+// shown, and an edit keeps the model the dictation was heard with.
+test("only a model or an action's output is a rewrite, and Copy and Edit take the shown text", async (page) => {
+  const base = ENTRIES[0];
+  const rules_only = { ...base, id: 50, transcription_text: "um send it to dana", post_processed_text: "Send it to Dana." };
+  const by_action = { ...base, id: 51, post_processed_text: "Dear Dana,", post_process_prompt: null, post_process_action_key: 1 };
+  const by_prompt = { ...base, id: 52, post_processed_text: "Hello.", post_process_prompt: "Fix it.\n\n${output}" };
+  page.reply("update_history_entry_text", null);
+  await open_history(page, { entries: [rules_only, by_action, by_prompt] });
+  const rules = item(page, 50);
+  await rules.getByText("Send it to Dana.").waitFor();
+  assert.equal(await rules.getByText(/^Rewritten/).count(), 0);
+  assert.equal(await rules.getByRole("button", { name: "Remove the rewrite" }).count(), 0);
+  assert.equal(await rules.getByText("um send it to dana").count(), 0);
+  for (const id of [51, 52]) {
+    await item(page, id).getByText(/^Rewritten/).waitFor();
+    await item(page, id).getByRole("button", { name: "Remove the rewrite" }).waitFor();
+  }
+  await page.page.evaluate(() => {
+    window.__copied = [];
+    document.addEventListener("copy", () => window.__copied.push(String(document.getSelection())));
+  });
+  await rules.getByRole("button", { name: "Copy" }).click();
+  await page.page.waitForFunction(() => window.__copied.length === 1);
+  assert.deepEqual(await page.page.evaluate(() => window.__copied), ["Send it to Dana."]);
+
+  // The edit starts from the shown text; the core's answer is read again.
+  await rules.getByRole("button", { name: "Edit" }).click();
+  assert.equal(await rules.getByLabel("Transcript").inputValue(), "Send it to Dana.");
+  await page.reply("get_history_entries_paginated", [{ ...rules_only, post_processed_text: "Send it to Dana now." }, by_action, by_prompt]);
+  await rules.getByLabel("Transcript").fill("Send it to Dana now.");
+  await rules.getByRole("button", { name: "Save" }).click();
+  await page.wait_for_call("update_history_entry_text", { id: 50, newText: "Send it to Dana now." });
+  await rules.getByText("Send it to Dana now.").waitFor();
+  await rules.getByText(`Model: ${base.model_name}`).waitFor();
+});
+
+// A read that brings the entries back unchanged keeps their buttons: a
+// press that straddled the read used to land on a button already replaced.
+test("a read that changes nothing keeps the entries' very buttons", async (page) => {
+  await open_history(page);
+  await page.page.evaluate(() => { window.__play = document.querySelector("[data-key='42:play']"); });
+  // Entry 41 changes, so the read is seen to have landed; 42 does not.
+  await page.reply("get_history_entries_paginated", ENTRIES.map((e) => (e.id === 41 ? { ...e, saved: false } : e)));
+  await page.fire("history-updated", null);
+  await item(page, 41).getByRole("button", { name: "Keep", exact: true }).waitFor();
+  assert.equal(await page.page.evaluate(() => document.querySelector("[data-key='42:play']") === window.__play), true);
 });

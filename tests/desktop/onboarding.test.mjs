@@ -1,6 +1,7 @@
 // The first run: engine choice, the model download and its events, the
 // by-hand installation, the microphone check and the shortcut.
 import { test, assert, fixture } from "./harness.mjs";
+import { failure_text } from "../../desktop/lib/failures.js";
 
 const SETTINGS = fixture("default_settings.json");
 const MODEL = fixture("models.json")[0];
@@ -52,7 +53,7 @@ for (const [what, act, command, , setup = {}] of ACTIONS.filter(([, , c]) => c.s
     page.refuse(command, "the store is read-only");
     await page.open();
     await act(page).catch(() => {});
-    await page.expect_message(`${command} failed: the store is read-only`);
+    await page.expect_message(failure_text(command, `the store is read-only`));
   });
 }
 
@@ -196,7 +197,7 @@ test("onboarding: the microphone meter follows mic-level and the probe's answer 
   await page.get_by_role("button", { name: "Stop the test" }).click();
   await page.wait_for_call("stop_microphone_level_test");
   await page.get_by_role("button", { name: "Test the level" }).click();
-  await page.expect_message("start_microphone_level_test failed: Cannot test microphone while recording is active");
+  await page.expect_message(failure_text("start_microphone_level_test", "Cannot test microphone while recording is active"));
   await page.get_by_role("button", { name: "Test the level" }).waitFor();
 });
 
@@ -217,4 +218,20 @@ test("onboarding: a download running when the section opens shows its progress a
   await page.reply("get_available_models", [{ ...REAL_MODEL, is_downloaded: true }]);
   await page.fire("model-download-complete", MODEL.id);
   await page.get_by_text("Installed.").waitFor();
+});
+
+// A folder completed by hand while the section is open: the core's watch
+// says so and the list follows, without a restart.
+test("onboarding: a model the core sees completed on disk shows as installed at once", async (page) => {
+  first_run(page, { model: MODEL });
+  await page.open();
+  await page.get_by_text("Not installed.").waitFor();
+  // Where the files come from and under which licence, beside the steps.
+  const source = page.locator(".manual p.source");
+  await source.getByText("CC-BY-4.0").waitFor();
+  assert.equal(await source.getByRole("link").getAttribute("href"), "https://huggingface.co/istupakov/parakeet-tdt-0.6b-v3-onnx");
+  await page.reply("get_available_models", [{ ...MODEL, is_downloaded: true }]);
+  await page.fire("models-changed", null);
+  await page.get_by_text(/^Installed/).waitFor();
+  assert.equal(await page.get_by_text("Not installed.").count(), 0);
 });

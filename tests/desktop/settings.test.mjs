@@ -2,6 +2,7 @@
 // folders, the settings file, diagnostics, the support package and voice
 // feedback, against answers shaped as the core's.
 import { test, assert, fixture } from "./harness.mjs";
+import { failure_text } from "../../desktop/lib/failures.js";
 
 const DATA = "/home/user/.local/share/com.brindlow.desktop";
 const LOADS = {
@@ -174,17 +175,18 @@ test("every refusal is shown with its message and nothing claims success", async
   for (const [command, message, act, check] of refusals) {
     await page.refuse(command, message);
     await act();
-    await page.expect_message(`${command} failed: ${message}`);
+    await page.expect_message(failure_text(command, `${message}`));
     await settled(page).catch((error) => { throw new Error(`${command}: ${error.message}`); });
     if (check) await check();
   }
-  assert.equal((await page.messages()).filter((m) => /exported|imported|written|saved/i.test(m)).length, 0);
+  // No success notice among them (the failures say "could not be saved" and the like).
+  assert.equal((await page.messages()).filter((m) => /exported to|imported from|written to|^Feedback saved/i.test(m)).length, 0);
 });
 
 test("a reading the core refuses says so in place", async (page) => {
   const refuse = Object.fromEntries(Object.keys(LOADS).map((name) => [name, `${name} broke`]));
   await open_settings(page, { refuse });
-  for (const name of Object.keys(LOADS)) await page.expect_message(`${name} failed: ${name} broke`);
+  for (const name of Object.keys(LOADS)) await page.expect_message(failure_text(name, `${name} broke`));
   for (const title of ["Folders", "Runtime diagnostics", "Voice feedback"]) {
     await group(page, title).locator("p.error", { hasText: "Not available:" }).waitFor();
   }
@@ -274,6 +276,16 @@ test("the support package shows it is being made until the core answers", async 
   await page.get_by_role("button", { name: "Make the support package" }).click();
   await page.get_by_text("Making the support package…").waitFor();
   await page.release_with_error("export_support_package", "Failed to create support package '/x.zip': Permission denied");
-  await page.expect_message("export_support_package failed: Failed to create support package");
+  await page.expect_message(failure_text("export_support_package", "Failed to create support package"));
   assert.equal(await page.get_by_text("Support package written").count(), 0);
+});
+
+// Where no tray is shown the window was the only way in and out: Quit is
+// here, and tells the core, which quits as the tray's Quit does.
+test("Quit asks the core to quit", async (page) => {
+  await open_settings(page);
+  const quit = group(page, "Start-up and tray").getByRole("button", { name: "Quit Brindlow" });
+  await quit.click();
+  await page.wait_for_emit("quit-requested");
+  await group(page, "Start-up and tray").getByText("Ctrl+Q does the same").waitFor();
 });

@@ -1,6 +1,7 @@
 // The page's frame: start-up, the section list, the message area and the
 // events every section shares.
 import { test, assert } from "./harness.mjs";
+import { failure_text } from "../../desktop/lib/failures.js";
 
 test("a first run opens on the onboarding, a later one on dictation", async (page) => {
   page.reply("has_any_models_or_downloads", false);
@@ -38,7 +39,7 @@ test("runtime errors and failed pastes reach the message area", async (page) => 
 test("a settings read that fails is shown with its message", async (page) => {
   page.refuse("get_app_settings", "settings store unavailable");
   await page.open();
-  await page.expect_message("get_app_settings failed: settings store unavailable");
+  await page.expect_message(failure_text("get_app_settings", "settings store unavailable"));
 });
 
 test("the interface follows app_language", async (page) => {
@@ -47,4 +48,63 @@ test("the interface follows app_language", async (page) => {
   await page.open();
   assert.equal(await page.page.evaluate(() => document.documentElement.lang), "fr");
   assert.equal(await page.locator("nav [aria-current=page]").innerText(), "Dictée");
+});
+
+// A person reads what could not be done and why; the command's name and a
+// bare code are the log's business. Written out here, not computed, so a
+// change of wording shows.
+test("a failed command is told in a person's words, never by its name or code", async (page) => {
+  await page.open();
+  const cases = [
+    ["apply_history_post_process_action", "NO_AI_MODEL_CONFIGURED",
+     "The rewrite could not run: no language model is set up. Choose a service and a model under AI outputs."],
+    ["transcribe_audio_file", "Audio import '/tmp/a.wav' must be a WAV file",
+     "The file could not be transcribed: Audio import '/tmp/a.wav' must be a WAV file"],
+    ["download_model", "This build has no model server",
+     "The model could not be downloaded: This build has no model server"],
+    ["change_autostart_setting", "settings store unavailable", "The change could not be saved: settings store unavailable"],
+    ["get_history_stats", "", "Something this page shows could not be read: no reason was given."],
+    ["open_log_dir", "no handler", "The folder could not be opened: no handler"],
+    ["some_new_command", "SOME_UNKNOWN_CODE", "That did not work: SOME_UNKNOWN_CODE"],
+  ];
+  for (const [command, core_text, shown] of cases) {
+    assert.equal(failure_text(command, core_text, "en"), shown, command);
+    assert.doesNotMatch(shown, new RegExp(`${command}|failed:`));
+  }
+  assert.equal(failure_text("apply_history_post_process_action", "NO_AI_MODEL_CONFIGURED", "fr"),
+               "La réécriture n’a pas pu se faire : aucun modèle de langage n’est défini. Choisissez un service et un modèle dans Sorties IA.");
+  // And on the page: a read that fails on start.
+  page.refuse("get_history_stats", "database is locked");
+  await page.fire("navigate-to-section", "history");
+  await page.expect_message("Something this page shows could not be read: database is locked");
+  assert.equal((await page.messages()).filter((m) => m.includes("get_history_stats")).length, 0);
+});
+
+test("Ctrl+Q quits from anywhere in the window, but not while keys are being recorded", async (page) => {
+  await page.open();
+  const quits = () => page.page.evaluate(() => window.__emitted.filter((m) => m.event === "quit-requested").length);
+  await page.keyboard().press("Control+q");
+  await page.page.waitForFunction(() => window.__emitted.some((m) => m.event === "quit-requested"));
+  // From inside a text field too: the field does not take the key.
+  await page.fire("navigate-to-section", "settings");
+  const field = page.get_by_label("What went wrong");
+  await field.fill("abc");
+  await field.press("Control+q");
+  await page.page.waitForFunction(() => window.__emitted.filter((m) => m.event === "quit-requested").length === 2);
+  assert.equal(await field.inputValue(), "abc");
+  // A shortcut being recorded takes the keys for itself.
+  await page.page.evaluate(() => document.body.append(Object.assign(document.createElement("div"), { className: "row binding recording" })));
+  await page.keyboard().press("Control+q");
+  assert.equal(await quits(), 2);
+});
+
+test("a new message does not move the controls under the pointer", async (page) => {
+  await page.open();
+  await page.fire("navigate-to-section", "settings");
+  const control = page.get_by_label("Interface language");
+  const before = await control.boundingBox();
+  for (let i = 0; i < 3; ++i) await page.fire("runtime-error", { message: `failure ${i}` });
+  await page.expect_message("failure 2");
+  const after = await control.boundingBox();
+  assert.deepEqual(after, before);
 });

@@ -1,6 +1,7 @@
 // The workspace section: the dictionary, snippets, custom words, learning,
 // app context and the weekly report, against answers shaped as the core's.
 import { test, assert, fixture } from "./harness.mjs";
+import { failure_text } from "../../desktop/lib/failures.js";
 
 const LOADS = {
   get_dictionary: "dictionary.json",
@@ -13,7 +14,8 @@ const LOADS = {
   get_weekly_report: "weekly_report.json",
 };
 
-async function open_workspace(page, { refuse = {} } = {}) {
+async function open_workspace(page, { refuse = {}, settings = null } = {}) {
+  if (settings) page.reply("get_app_settings", { ...fixture("default_settings.json"), ...settings });
   for (const [name, file] of Object.entries(LOADS)) {
     if (name in refuse) page.refuse(name, refuse[name]);
     else page.reply(name, fixture(file));
@@ -119,10 +121,6 @@ test("each action sends its command with its arguments", async (page) => {
      "remove_profile_term", { term: "Brindlow" }],
     ["take the dictionary's names", () => page.get_by_role("button", { name: "Add the dictionary’s names" }).click(),
      "sync_dictionary_to_profile", {}],
-    ["learn from corrections", () => page.get_by_label("Learn words from my corrections").check(),
-     "change_adaptive_vocabulary_enabled_setting", { enabled: true }],
-    ["adapt to the voice", () => page.get_by_label("Adapt to my voice").check(),
-     "change_adaptive_voice_profile_enabled_setting", { enabled: true }],
     ["forget what was learned", async () => {
       await page.get_by_role("button", { name: "Forget what was learned" }).click();
       await confirm();
@@ -205,9 +203,6 @@ test("every refusal is shown with its message and the typed text stays", async (
       await page.get_by_role("button", { name: "Forget what was learned" }).click();
       await page.get_by_role("button", { name: "Confirm" }).click();
     }],
-    ["change_adaptive_vocabulary_enabled_setting", "settings store unavailable",
-     () => page.get_by_label("Learn words from my corrections").click(), null,
-     async () => assert.equal(await page.get_by_label("Learn words from my corrections").isChecked(), false)],
     ["set_app_context_enabled", "settings store unavailable",
      () => page.get_by_label("Adapt the writing to the application in front").click(), null,
      async () => assert.equal(await page.get_by_label("Adapt the writing to the application in front").isChecked(), true)],
@@ -220,8 +215,8 @@ test("every refusal is shown with its message and the typed text stays", async (
   for (const [command, message, act, kept, check] of table) {
     await page.refuse(command, message);
     await act();
-    await page.expect_message(`${command} failed: ${message}`);
-    await page.page.waitForFunction(() => !document.querySelector("#section button:disabled, #section input:disabled"));
+    await page.expect_message(failure_text(command, `${message}`));
+    await page.page.waitForFunction(() => !document.querySelector("#section button:disabled, #section input:disabled:not(.unavailable input)"));
     if (kept) assert.notEqual(await kept().inputValue(), "", `${command}: the typed text was lost`);
     if (check) await check();
   }
@@ -238,7 +233,7 @@ test("a list the core cannot read says so in place", async (page) => {
   const refuse = Object.fromEntries(Object.keys(LOADS).map((name) => [name, `${name} broke`]));
   await open_workspace(page, { refuse });
   for (const name of Object.keys(LOADS)) {
-    await page.expect_message(`${name} failed: ${name} broke`);
+    await page.expect_message(failure_text(name, `${name} broke`));
     await page.locator("#section p.error", { hasText: `Not available: ${name} broke` }).first().waitFor();
   }
 });
@@ -249,11 +244,32 @@ test("events and later answers refresh what is shown", async (page) => {
   await page.reply("get_weekly_report", { ...report, sessions_this_week: 15, insights: [] });
   await page.fire("history-updated", null);
   await group(page, "Weekly report").getByText(/Dictations this week\s*15/).waitFor();
-  // The voice profile follows the setting: off, it says so.
-  await page.reply("change_adaptive_voice_profile_enabled_setting", null);
-  await page.reply("get_runtime_diagnostics", { ...fixture("runtime_diagnostics.json"), adaptive_voice_profile_enabled: false });
-  await page.get_by_label("Adapt to my voice").check();
-  await page.get_by_text("Adapting to your voice is off.").waitFor();
+});
+
+// The core stores both learning switches off whatever is asked: shown as
+// switches they flipped back by themselves. Off, they are unavailable and
+// say why; a settings file that has one on still gets a switch to turn it off.
+test("learning switches the core keeps off are unavailable and say why", async (page) => {
+  await open_workspace(page);
+  for (const [label, why] of [["Learn words from my corrections", "corrections are not learned from yet"],
+                              ["Adapt to my voice", "does not adapt to a voice yet"]]) {
+    const box = page.get_by_label(label);
+    assert.equal(await box.isDisabled(), true, label);
+    assert.equal(await box.isChecked(), false, label);
+    await page.locator(".row.unavailable", { has: box }).getByText(why).waitFor();
+    await box.click({ force: true });
+  }
+  assert.equal((await page.calls("change_adaptive_vocabulary_enabled_setting")).length, 0);
+  assert.equal((await page.calls("change_adaptive_voice_profile_enabled_setting")).length, 0);
+});
+
+test("a learning switch a settings file left on can be turned off", async (page) => {
+  page.reply("change_adaptive_vocabulary_enabled_setting", null);
+  await open_workspace(page, { settings: { adaptive_vocabulary_enabled: true } });
+  const box = page.get_by_label("Learn words from my corrections");
+  assert.equal(await box.isDisabled(), false);
+  await box.uncheck();
+  await page.wait_for_call("change_adaptive_vocabulary_enabled_setting", { enabled: false });
 });
 
 test("the dictionary is usable from the keyboard", async (page) => {

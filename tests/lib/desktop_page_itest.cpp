@@ -31,6 +31,7 @@
 #include "settings/persistence.h"
 #include "support/background_program.h"
 #include "support/build_paths.h"
+#include "support/first_dictation_standin.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
@@ -169,6 +170,44 @@ TEST_F(DesktopPageInTheProgram, TheFirstRunChoosesTheOnDeviceEngineAndAMicrophon
   const auto status = program.stop(SIGTERM, 20s);
   ASSERT_TRUE(status.has_value()) << "the program did not end on SIGTERM" << diagnostics();
   EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << "wait status " << *status;
+}
+
+// The session of scripts/test-env runs no status-bar host, like openbox and
+// many tiling desktops: the program knows it has no tray. A model folder put
+// in place by hand while it runs is seen without a restart, and Ctrl+Q in
+// the window ends the program the ordinary way.
+TEST_F(DesktopPageInTheProgram, WithoutATrayAModelPutInPlaceIsSeenAndCtrlQQuits) {
+  fs::create_directories(paths.home_dir);
+  BackgroundProgram program({BRINDLOW_EXECUTABLE, "--debug"},
+                            {{"HOME", paths.home_dir.string()},
+                             {"XDG_DATA_HOME", (dir.path() / "data").string()},
+                             {"XDG_CONFIG_HOME", (dir.path() / "config").string()}},
+                            dir / "program.out");
+  auto found = testing::run_process(
+      {"/usr/bin/timeout", "60", "/usr/bin/xdotool", "search", "--sync", "--onlyvisible", "--name", "^Brindlow$"});
+  ASSERT_EQ(found.exit_code, 0) << found.err << diagnostics();
+  const std::string window = found.out.substr(0, found.out.find('\n'));
+  ASSERT_TRUE(testing::wait_for([&] { return log_text().find("Frontend reported ready") != std::string::npos; }, 30s))
+      << diagnostics();
+  EXPECT_NE(log_text().find("[tray] status-bar host absent"), std::string::npos) << diagnostics();
+  // The web processes' engines got no option they refuse.
+  EXPECT_EQ(testing::read_file(dir / "program.out").find("invalid option"), std::string::npos) << diagnostics();
+
+  testing::install_first_dictation_model(paths.data_dir / "models", "parakeet-tdt-0.6b-v3-int8");
+  EXPECT_TRUE(testing::wait_for(
+      [&] {
+        return log_text().find("[models-watch] model parakeet-tdt-0.6b-v3-multilingual is complete on disk") !=
+               std::string::npos;
+      },
+      30s))
+      << diagnostics();
+
+  ASSERT_EQ(xdotool({"windowfocus", "--sync", window}).exit_code, 0);
+  ASSERT_EQ(xdotool({"key", "--clearmodifiers", "ctrl+q"}).exit_code, 0);
+  // Nothing is sent: the program ends by itself, with success.
+  const auto status = program.stop(0, 30s);
+  ASSERT_TRUE(status.has_value()) << "Ctrl+Q did not end the program" << diagnostics();
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status << diagnostics();
 }
 
 }  // namespace

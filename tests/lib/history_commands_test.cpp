@@ -95,7 +95,7 @@ TEST_F(HistoryCommandsDispatch, EntryCommandsReadTheirKeysAndAnswerInTheirForms)
   EXPECT_EQ(call("update_history_entry_text", {{"id", newer}, {"newText", "edited"}}),
             std::make_pair(true, std::string("null")));
   EXPECT_EQ(sql("SELECT id, saved, transcription_text, model_name IS NULL FROM transcription_history ORDER BY id"),
-            std::to_string(older) + "|1|older|0\n" + std::to_string(newer) + "|0|edited|1\n");
+            std::to_string(older) + "|1|older|0\n" + std::to_string(newer) + "|0|edited|0\n");
   EXPECT_EQ(call("update_recording_retention_period", {{"period", "weeks2"}}),
             std::make_pair(true, std::string("null")));
   EXPECT_EQ(settings::get_settings(app).recording_retention_period, settings::RecordingRetentionPeriod::Weeks2);

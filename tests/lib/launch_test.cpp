@@ -118,7 +118,7 @@ TEST(LaunchSequence, ReadinessBeforeTheFallbackShowsOnceAndTheTimersDoNothing) {
   testing::LogCapture logs;
   LaunchRig rig;
   interactive_launch_until_window(rig);
-  EXPECT_TRUE(logs.contains("[startup] macOS launch settled; main window created hidden until frontend is ready"));
+  EXPECT_TRUE(logs.contains("[startup] launch settled; main window created hidden until frontend is ready"));
   EXPECT_TRUE(logs.contains("[startup] input runtime could not initialize shortcuts yet (reason=interactive-launch): "));
   EXPECT_TRUE(logs.contains("[startup] microphone standby skipped (interactive-launch): audio manager unavailable"));
   rig.page_finished();

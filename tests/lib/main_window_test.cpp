@@ -2,6 +2,8 @@
 // fitted to the screen, the show that recreates a missing window, close
 // requests turned into hides, page loads and theme changes.
 #include "lib/main_window.h"
+#include "tray/tray.h"
+#include "tray/tray_host.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +90,7 @@ TEST(MainWindow, ShowRecreatesAMissingWindowFittedToTheScreenAndLeavesTheShowFla
   WindowRig ended;
   ended.fake->end_loop("the loop is gone");
   show_main_window(ended.app);
-  EXPECT_TRUE(logs.contains("Failed to schedule macOS main window show: the loop is gone"));
+  EXPECT_TRUE(logs.contains("Failed to schedule the main window show: the loop is gone"));
 }
 
 TEST(MainWindow, BoundsWithoutAMainWindowAreTheDefaults) {
@@ -99,19 +101,29 @@ TEST(MainWindow, BoundsWithoutAMainWindowAreTheDefaults) {
             (std::vector<std::string>{"set_min_size 760x540", "set_size 1348x875", "center"}));
 }
 
+// A close is always refused. With a tray icon a host draws, the main window
+// only hides (the icon brings it back) and the model's unload is probed;
+// without one (the setting off, --no-tray, no icon built, or no host to draw
+// it) the close of the shown window quits.
 TEST(MainWindow, EveryCloseIsRefusedAndHiddenAndOnlyTheMainWindowProbesTheModel) {
   struct Case {
     const char* name;
     bool tray_enabled;
     bool no_tray_option;
+    bool icon_built;
+    std::optional<bool> host;  // nullopt: no host state registered
+    bool quits;
     const char* line;
   };
   const std::vector<Case> cases{
-      {"tray shown", true, false,
+      {"tray shown", true, false, true, std::nullopt, false,
        "[window-close] main CloseRequested tray_visible=true destroy_for_ram_recovery=true "
        "background_lean_launch=false"},
-      {"tray setting off", false, false, "tray_visible=false"},
-      {"--no-tray", true, true, "tray_visible=false"},
+      {"tray shown by a host", true, false, true, true, false, "tray_visible=true"},
+      {"no host draws the icon", true, false, true, false, true, "tray_visible=false"},
+      {"no icon built", true, false, false, std::nullopt, true, "tray_visible=false"},
+      {"tray setting off", false, false, true, std::nullopt, true, "tray_visible=false"},
+      {"--no-tray", true, true, true, std::nullopt, true, "tray_visible=false"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -121,13 +133,38 @@ TEST(MainWindow, EveryCloseIsRefusedAndHiddenAndOnlyTheMainWindowProbesTheModel)
     cli::CliArgs args;
     args.no_tray = c.no_tray_option;
     rig.app.manage(std::make_shared<cli::CliArgs>(args));
+    if (c.icon_built) {
+      auto icon = rig.fake->create_tray_icon(shell::TrayIconOptions{});
+      ASSERT_TRUE(icon.is_ok());
+      rig.app.manage(std::make_shared<tray::TrayIconHandle>(tray::TrayIconHandle{*icon}));
+    }
+    if (c.host) {
+      auto host = std::make_shared<tray::TrayHostState>();
+      host->present = *c.host;
+      rig.app.manage(host);
+    }
     ASSERT_TRUE(create_main_window(rig.app).is_ok());
     ASSERT_TRUE(rig.fake->fake_window("main")->show().is_ok());
     auto decision = handle_window_event(rig.app, {"main", shell::WindowEventKind::CloseRequested});
     EXPECT_EQ(decision, shell::CloseDecision::Prevent);
-    EXPECT_FALSE(rig.fake->fake_window("main")->visible());
     EXPECT_TRUE(logs.contains(c.line));
-    EXPECT_EQ(rig.spawned.load(), 1);
+    if (c.quits) {
+      EXPECT_EQ(rig.fake->exit_code(), std::optional<int>(0));
+      EXPECT_TRUE(logs.contains("closing the main window quits"));
+      EXPECT_EQ(rig.spawned.load(), 0);
+    } else {
+      EXPECT_FALSE(rig.fake->fake_window("main")->visible());
+      EXPECT_EQ(rig.fake->exit_code(), std::nullopt);
+      EXPECT_EQ(rig.spawned.load(), 1);
+    }
+  }
+  // A window already hidden (the lean start's clean-up asks) is not a
+  // person's close: it stays hidden and nothing quits.
+  {
+    WindowRig rig;
+    ASSERT_TRUE(create_main_window(rig.app).is_ok());
+    (void)handle_window_event(rig.app, {"main", shell::WindowEventKind::CloseRequested});
+    EXPECT_EQ(rig.fake->exit_code(), std::nullopt);
   }
   WindowRig rig;
   ASSERT_TRUE(rig.fake->create_window(shell::WindowOptions{.label = "recording_overlay", .page = "o"}).is_ok());

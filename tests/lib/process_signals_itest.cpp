@@ -71,7 +71,7 @@ TEST(ProcessSignals, TheJavaScriptCollectorNeitherTogglesDictationsNorFreezesThe
   // A second launch is answered on the main thread of the running one:
   // each that ends is a command the main thread took and answered.
   const std::string script = R"SH(
-JSC_collectContinuously=true "$exe" --debug >/dev/null 2>&1 & pid=$!
+JSC_collectContinuously=true "$exe" --debug >"$HOME/out.txt" 2>&1 & pid=$!
 ok=yes
 wait_line "Signal handlers registered (SIGUSR1, SIGUSR2)" || ok=no
 kill -USR2 $pid
@@ -85,10 +85,12 @@ done
 usr1=$(count_lines "Received SIGUSR1 (10)")
 usr2=$(count_lines "Received SIGUSR2 (12)")
 operations=$(count_lines "[coordinator] begin_preparing op=")
-# The web processes run engines of their own and inherit the setting.
-gc=$(for c in $(pgrep -P $pid); do tr '\0' '\n' < /proc/$c/environ; done | grep '^JSC_SIGNAL_FOR_GC=' | sort -u | tr '\n' ' ')
+# Only this process's engine is moved: the web processes get no variable,
+# which their engines would refuse with an error line at every start.
+gc=$(for c in $(pgrep -P $pid); do tr '\0' '\n' < /proc/$c/environ; done | grep -c '^JSC_SIGNAL_FOR_GC=')
 kill -TERM $pid; wait $pid; status=$?
-echo "ok=$ok answered=$answered/$asked usr1=$usr1 usr2=$usr2 operations=$operations gc=$gc status=$status"
+refused=$(grep -c "invalid option" "$HOME/out.txt")
+echo "ok=$ok answered=$answered/$asked usr1=$usr1 usr2=$usr2 operations=$operations gc=$gc refused=$refused status=$status"
 )SH";
   auto result = program.run(script, 150);
   const std::string out = result.out;
@@ -102,7 +104,7 @@ echo "ok=$ok answered=$answered/$asked usr1=$usr1 usr2=$usr2 operations=$operati
   // are enough, since a frozen loop answers none after it froze.
   EXPECT_GE(std::atoi(asked.c_str()), 2) << program.diagnostics(result);
   EXPECT_NE(out.find("ok=yes"), std::string::npos) << program.diagnostics(result);
-  EXPECT_NE(out.find("usr1=0 usr2=1 operations=1 gc=JSC_SIGNAL_FOR_GC=40  status=143"), std::string::npos)
+  EXPECT_NE(out.find("usr1=0 usr2=1 operations=1 gc=0 refused=0 status=143"), std::string::npos)
       << program.diagnostics(result);
 }
 

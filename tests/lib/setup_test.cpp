@@ -371,18 +371,20 @@ TEST(SignalListener, DeliversEachUserSignalToTheHookAndStartsOnlyOnce) {
   EXPECT_EQ(again.error(), "signal listener already running");
 }
 
-// The first step of the process: the engine's collector signal unless the
-// environment chose one, and the two dictation signals blocked.
-TEST(ProcessSignals, TheCollectorGetsARealTimeSignalUnlessChosenAndTheTogglesAreBlocked) {
+// The first step of the process: the engine's collector signal moved in
+// this process only (the variable is never set for the web processes, whose
+// engines refuse it as an option) unless the environment chose one, and the
+// two dictation signals blocked.
+TEST(ProcessSignals, TheCollectorSignalStaysOutOfTheEnvironmentUnlessChosenAndTheTogglesAreBlocked) {
   const char* saved = std::getenv(JSC_GC_SIGNAL_ENV);
   const std::optional<std::string> before = saved ? std::optional<std::string>(saved) : std::nullopt;
   sigset_t original;
   ::pthread_sigmask(SIG_SETMASK, nullptr, &original);
   struct Case {
     std::optional<std::string> preset;
-    std::string expected;
+    std::optional<std::string> expected;
   };
-  const Case cases[] = {{std::nullopt, std::to_string(SIGRTMIN + 6)}, {"41", "41"}, {"", std::to_string(SIGRTMIN + 6)}};
+  const Case cases[] = {{std::nullopt, std::nullopt}, {"41", "41"}, {"", std::nullopt}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.preset.value_or("unset"));
     if (c.preset) {
@@ -392,8 +394,7 @@ TEST(ProcessSignals, TheCollectorGetsARealTimeSignalUnlessChosenAndTheTogglesAre
     }
     prepare_process_signals();
     const char* value = std::getenv(JSC_GC_SIGNAL_ENV);
-    ASSERT_NE(value, nullptr);
-    EXPECT_EQ(std::string(value), c.expected);
+    EXPECT_EQ(value ? std::optional<std::string>(value) : std::nullopt, c.expected);
     sigset_t now;
     ::pthread_sigmask(SIG_SETMASK, nullptr, &now);
     EXPECT_EQ(sigismember(&now, SIGUSR1), 1);

@@ -13,6 +13,7 @@
 #include "support/fake_clock.h"
 #include "lib/shell_plugins.h"
 #include "shell/fake/fake_shell.h"
+#include "tray/tray_host.h"
 
 namespace brindlow::lib {
 namespace {
@@ -99,7 +100,9 @@ TEST(ShellAssembly, TheMainWindowIsMadeHiddenAfterReadyAndShownWhenThePageIsRead
   EXPECT_TRUE(main->visible());
   EXPECT_TRUE(main->focused());
 
-  // Closing only hides: the window and its page live on.
+  // Closing only hides where a host draws the tray icon: the window and its
+  // page live on.
+  app.try_state<tray::TrayHostState>()->present = true;
   auto decision = config.on_window_event(app, shell::WindowEvent{"main", shell::WindowEventKind::CloseRequested});
   EXPECT_EQ(decision, shell::CloseDecision::Prevent);
   EXPECT_FALSE(main->visible());

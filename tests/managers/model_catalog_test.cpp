@@ -1,4 +1,5 @@
 #include "managers/model_catalog.h"
+#include "settings/builtin_post_process.h"
 #include "support/build_paths.h"
 
 #include <string>
@@ -54,6 +55,9 @@ TEST(ModelCatalog, BuiltinCatalogueYieldsTheParakeetEntry) {
   ASSERT_EQ(models->size(), 1u);
   const ModelInfo& m = models->at("parakeet-tdt-0.6b-v3-multilingual");
   EXPECT_EQ(m.name, "Brindlow Native");
+  // Only a build with a cloud service may call it the default.
+  EXPECT_EQ(m.description.find("Cloud") != std::string::npos, !settings::cloud_host_is_placeholder()) << m.description;
+  EXPECT_NE(m.description.find("Parakeet V3"), std::string::npos) << m.description;
   EXPECT_EQ(m.filename, "parakeet-tdt-0.6b-v3-int8");
   EXPECT_EQ(m.url, "https://cloud.test/models/parakeet-v3-int8.tar.gz");
   EXPECT_EQ(m.expected_etag, std::nullopt);

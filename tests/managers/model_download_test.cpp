@@ -467,6 +467,24 @@ TEST_F(DownloadTest, RefusesPlainHttpOutsideThisMachineAndEntriesWithoutUrl) {
   EXPECT_TRUE(manager->download_model("m").is_ok());
 }
 
+// A build without a model server names a reserved host that can never
+// resolve: the download is refused before any request, with the reason and
+// the folder to install by hand, and leaves the slot free.
+TEST_F(DownloadTest, RefusesAPlaceholderServerAtOnceAndSaysWhereTheFilesGo) {
+  for (const char* base : {"https://cloud.brindlow.invalid/models", "https://invalid/models"}) {
+    SCOPED_TRACE(base);
+    auto manager = start({file_entry("m")}, {}, base);
+    auto refused = manager->download_model("m");
+    ASSERT_TRUE(refused.is_err());
+    EXPECT_EQ(refused.error().rfind("This build has no model server, so the model cannot be downloaded.", 0), 0u)
+        << refused.error();
+    EXPECT_NE(refused.error().find((models_dir() / "m.bin").string()), std::string::npos) << refused.error();
+    EXPECT_FALSE(manager->is_downloading("m"));
+    EXPECT_TRUE(events().empty());
+  }
+  EXPECT_EQ(server_.requests().size(), 0u);
+}
+
 // ---------------------------------------------------------------- archives
 
 struct ArchiveCase {

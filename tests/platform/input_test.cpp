@@ -96,7 +96,10 @@ TEST(InitializeInputSimulator, CreatesOneHandleAndRetriesAfterARefusal) {
   EXPECT_EQ(refused.error().rfind("Failed to initialize input system: ", 0), 0u) << refused.error();
   EXPECT_NE(refused.error().find("the display lacks the XTEST extension"), std::string::npos);
   EXPECT_EQ(fx.app.try_state<InputSimulatorState>(), nullptr);
-  EXPECT_TRUE(logs.contains("(accessibility permissions may not be granted)"));
+  // The log gives this desktop's reason, never another system's permission.
+  EXPECT_TRUE(logs.contains("input simulator creation failed attempt=1"));
+  EXPECT_TRUE(logs.contains("the display lacks the XTEST extension"));
+  EXPECT_FALSE(logs.contains("accessibility"));
 
   fx.keyboard->refuse_creation(std::nullopt);
   ASSERT_TRUE(commands::initialize_input_simulator(fx.app).is_ok());

@@ -22,8 +22,9 @@ namespace {
 using settings::KeyboardImplementation;
 using testing_support::ShortcutFixture;
 
-// The unbound defaults: every backend refuses an empty combination, so a
-// switch lists them (and resets them to their empty default).
+// The unbound defaults: every backend refuses an empty combination, but
+// their default is that same empty one, so a switch changes nothing there
+// and must not list them as reset.
 const std::vector<std::string> UNBOUND_IDS{"agent_key",   "copy_latest_history", "meeting_key",
                                            "note_key",    "show_history",        "toggle_language"};
 
@@ -104,9 +105,9 @@ TEST(KeyboardImplementationSwitch, UnknownTextMovesTheBindingsToThePlugin) {
 
   auto answer = change_keyboard_implementation_setting(f.app, "foo");
   ASSERT_TRUE(answer.is_ok()) << answer.error();
-  std::vector<std::string> expected_reset = UNBOUND_IDS;
-  expected_reset.insert(expected_reset.begin() + 6, "whisper_mode");
+  const std::vector<std::string> expected_reset{"whisper_mode"};
   EXPECT_EQ(answer.value().reset_bindings, expected_reset);
+  for (const auto& id : UNBOUND_IDS) EXPECT_EQ(f.settings().bindings.at(id).current_binding, "") << id;
   EXPECT_TRUE(logs.contains("Switching keyboard implementation from NativeKeyboard to Shell"));
   EXPECT_TRUE(logs.contains("Keyboard implementation switched to Shell"));
   EXPECT_TRUE(logs.contains("Shortcut 'whisper_mode' (fn+w) is invalid for Shell: "));
@@ -185,7 +186,7 @@ TEST(KeyboardImplementationSwitch, NativeToPluginToNativeKeepsTheDictationShortc
   auto back = change_keyboard_implementation_setting(f.app, "native_keyboard");
   ASSERT_TRUE(back.is_ok()) << back.error();
   EXPECT_EQ(f.sources_made(), 1) << "the native backend kept running and is not started again";
-  EXPECT_EQ(back.value().reset_bindings, UNBOUND_IDS);
+  EXPECT_TRUE(back.value().reset_bindings.empty()) << "no key changed on the way back";
   EXPECT_TRUE(f.hotkeys->registered().empty()) << "the plug-in let go of every binding";
   SwitchFixture::press_dictation_keys(*native_keys);
   EXPECT_TRUE(ShortcutFixture::eventually([&] { return f.stops.load() == 1; }));

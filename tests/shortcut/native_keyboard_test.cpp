@@ -102,7 +102,7 @@ TEST(NativeKeyboard, RegistrationFailuresAreTextsAndChangeNothing) {
   ASSERT_TRUE(state.register_binding(binding("transcribe", "option+space")).is_ok());
   auto duplicate = state.register_binding(binding("cancel", "option+space"));
   ASSERT_TRUE(duplicate.is_err());
-  EXPECT_EQ(duplicate.error(), "Failed to register hotkey: Hotkey already registered: Opt+Space (id: HotkeyId(0))");
+  EXPECT_EQ(duplicate.error(), "Failed to register hotkey: Hotkey already registered: Alt+Space (id: HotkeyId(0))");
 
   EXPECT_TRUE(state.unregister_binding(binding("never_registered", "f6")).is_ok());
   EXPECT_TRUE(state.unregister_binding(binding("cancel", "option+space")).is_ok());
@@ -138,8 +138,8 @@ TEST(NativeKeyboard, FailedStartIsReportedAndLaterCommandsFail) {
   ASSERT_TRUE(started.start_report.has_value());
   ASSERT_TRUE(started.start_report->is_err());
   const std::string expected =
-      "Failed to create HotkeyManager: Accessibility permission not granted. Please enable it in System Settings > "
-      "Privacy & Security > Accessibility";
+      "Failed to create HotkeyManager: This desktop does not let the program capture keys, so its global shortcuts "
+      "cannot work";
   EXPECT_EQ(started.start_report->error(), expected);
   EXPECT_TRUE(logs.contains(expected));
   EXPECT_EQ(started.state->register_binding(binding("transcribe", "f6")).error(), "Failed to send register command");

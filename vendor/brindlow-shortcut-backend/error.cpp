@@ -8,8 +8,7 @@ std::string Error::text() const {
     case ErrorKind::AccessibilityNotGranted:
       // The platform's own account of what is missing, where it has one.
       if (!payload_.empty()) return payload_;
-      return "Accessibility permission not granted. Please enable it in System Settings > "
-             "Privacy & Security > Accessibility";
+      return "This desktop does not let the program capture keys, so its global shortcuts cannot work";
     case ErrorKind::EventTapCreation: return "Failed to create event tap: " + payload_;
     case ErrorKind::RunLoopSource: return "Failed to create run loop source";
     case ErrorKind::HotkeyNotFound: return "Hotkey with id " + payload_ + " not found";

@@ -79,9 +79,10 @@ std::vector<lib::CommandDeclaration> declarations() {
   c.push_back(open_folder_command("open_log_dir", &open_log_dir));
   c.push_back(open_folder_command("open_app_data_dir", &open_app_data_dir));
   c.push_back(declare({.name = "is_laptop",
-                       .documentation = " Checks if the Mac is a laptop by detecting battery presence\n"
+                       .documentation = " Checks if this computer is a laptop by looking for a battery of its own\n"
                                         "\n"
-                                        " This uses pmset to check for battery information.\n"
+                                        " Reads the power supplies the kernel lists in /sys/class/power_supply;\n"
+                                        " a mouse's or keyboard's battery does not count.\n"
                                         " Returns true if a battery is detected (laptop), false otherwise "
                                         "(desktop)"},
                       laptop, app_handle()));

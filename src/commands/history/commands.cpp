@@ -123,9 +123,9 @@ std::vector<lib::CommandDeclaration> declarations() {
   c.push_back(declare(
       {.name = "update_history_entry_text",
        .mode = ASYNC,
-       .documentation = " Update only the transcription text of a history entry (user manual edit).\n"
-                        " Also feeds the correction into the adaptive VocabularyStore so future\n"
-                        " transcriptions of the same words benefit immediately."},
+       .documentation = " Replace the text a history entry shows with the user's manual edit:\n"
+                        " its final text when it has one (the transcript under it stays), else\n"
+                        " the transcript. The model name stays; nothing is learned from the edit."},
       [](HistoryPtr h, std::int64_t id, std::string new_text) { return update_history_entry_text(*h, id, new_text); },
       HISTORY, arg<std::int64_t>("id"), arg<std::string>("new_text")));
   c.push_back(declare(

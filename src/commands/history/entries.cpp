@@ -260,7 +260,22 @@ Result<void> update_recording_retention_period(const shell::AppHandle& app, cons
 }
 
 Result<void> update_history_entry_text(const HistoryManager& history, std::int64_t id, const std::string& new_text) {
-  return history.update_transcription_text(id, new_text, std::nullopt, std::nullopt);
+  // The edit replaces what the entry shows and Copy gives: its final text
+  // when it has one (the transcript under it stays), else the transcript,
+  // whose word confidences no longer fit. The model that heard it stays.
+  auto entry = history.get_entry_by_id(id);
+  if (entry.is_err()) return std::move(entry).take_error();
+  if (!*entry) return ok();
+  const HistoryEntry& found = **entry;
+  if (!found.post_processed_text) {
+    return history.update_transcription_text(id, new_text, std::nullopt, found.model_name);
+  }
+  auto db = history.open_connection();
+  if (db.is_err()) return std::move(db).take_error();
+  auto changed = db->execute("UPDATE transcription_history SET post_processed_text = ?1 WHERE id = ?2", new_text, id);
+  if (changed.is_err()) return std::move(changed).take_error();
+  // Written back as it was, which tells the pages the entry changed.
+  return history.update_transcription_text(id, found.transcription_text, found.confidence_payload, found.model_name);
 }
 
 }  // namespace brindlow::commands::history

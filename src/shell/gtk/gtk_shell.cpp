@@ -21,7 +21,12 @@
 #include "shell/gtk/gtk_single_instance.h"
 #include "shell/gtk/gtk_tray.h"
 
+// Exported by the JavaScript engine's library without a public header.
+extern "C" bool JSConfigureSignalForGC(int signal_number);
+
 namespace brindlow::shell::gtk {
+
+bool set_engine_collector_signal(int signal_number) { return JSConfigureSignalForGC(signal_number); }
 
 namespace {
 
@@ -103,6 +108,21 @@ std::string random_key() {
 }
 
 bool starts_with(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+std::string command_name_of(const Json& message) {
+  auto name = message.find("name");
+  return name != message.end() && name->is_string() ? name->get<std::string>() : std::string("(unnamed)");
+}
+
+// A failure's text can quote a whole file or reply; the log keeps its start.
+constexpr std::size_t LOGGED_FAILURE_BYTES = 600;
+std::string bounded_for_log(const std::string& text) {
+  if (text.size() <= LOGGED_FAILURE_BYTES) return text;
+  std::size_t cut = LOGGED_FAILURE_BYTES;
+  // Never in the middle of a UTF-8 sequence.
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return text.substr(0, cut) + "…";
+}
 
 std::string our_prefix() { return std::string(ASSET_ORIGIN) + "/"; }
 
@@ -276,7 +296,11 @@ void GtkShell::Impl::on_bridge_message(WindowEntry& entry, const std::string& te
     return;
   }
   std::weak_ptr<Impl> weak = weak_from_this();
-  CommandReply reply([weak, label = entry.label, key = entry.key, id = *id](CommandAnswer answer) {
+  CommandReply reply([weak, label = entry.label, key = entry.key, id = *id,
+                      name = command_name_of(message)](CommandAnswer answer) {
+    // The page tells a person what failed in their words; the command's
+    // name and the core's own text (a code, often) are kept here.
+    if (!answer.ok) LOG.warn("[command] {} failed: {}", name, bounded_for_log(answer.error));
     auto impl = weak.lock();
     if (!impl) return;
     std::string script = settle_script(id, answer);
@@ -368,6 +392,19 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   CloseDecision decision = CloseDecision::Allow;
   run_catching_panic([&] { decision = handler(entry->impl->app(), WindowEvent{entry->label, WindowEventKind::CloseRequested}); });
   return decision == CloseDecision::Prevent ? TRUE : FALSE;
+}
+
+// A window another one covers whole is told so, and the web engine then
+// stops painting its page. Uncovered without a compositor, the window
+// manager only exposes it: the engine has no frame for the exposed parts
+// and they stayed blank until something else (the focus) made it paint. So
+// the engine never hears of a full cover; a hidden or minimised window
+// still stops it, through the map and window-state events it follows.
+gboolean on_visibility(GtkWidget*, GdkEventVisibility* event, gpointer data) {
+  auto* entry = static_cast<WindowEntry*>(data);
+  if (event->state == GDK_VISIBILITY_FULLY_OBSCURED) return TRUE;
+  if (entry->view) gtk_widget_queue_draw(GTK_WIDGET(entry->view));
+  return FALSE;
 }
 
 gboolean on_focus_change(GtkWidget*, GdkEventFocus* event, gpointer data) {
@@ -652,6 +689,9 @@ Result<std::shared_ptr<Window>> GtkShell::create_window(const WindowOptions& opt
   } else if (options.center) {
     gtk_window_set_position(gwindow, GTK_WIN_POS_CENTER);
   }
+  // Connected before the view joins the window, so this runs before the
+  // engine's own handler and can keep the news of a full cover from it.
+  g_signal_connect(window, "visibility-notify-event", G_CALLBACK(on_visibility), entry.get());
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   gtk_widget_show(GTK_WIDGET(view));
 

@@ -75,6 +75,11 @@ class GtkShell : public Shell {
   std::shared_ptr<Impl> impl_;
 };
 
+// Before any web engine code runs: the signal this process's JavaScript
+// engine suspends its threads with during a collection. False when the
+// engine had already chosen one.
+bool set_engine_collector_signal(int signal_number);
+
 // Opens the display and initialises the plug-ins in order. Errors: the
 // display cannot be opened ("failed to initialize GTK: cannot open display
 // ..."), or the first plug-in that fails ("plugin <name>: <message>").

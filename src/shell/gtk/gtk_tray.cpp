@@ -16,6 +16,41 @@ const logging::Logger LOG("brindlow_app_lib::shell::gtk::gtk_tray");
 
 constexpr const char* DEFAULT_TRAY_ID = "brindlow";
 constexpr const char* ITEM_ID_KEY = "brindlow-item-id";
+// The bus name status-bar hosts register items with; an item is drawn only
+// while someone owns it.
+constexpr const char* WATCHER_NAME = "org.kde.StatusNotifierWatcher";
+constexpr int WATCHER_QUERY_TIMEOUT_MS = 1000;
+
+bool watcher_present(GDBusConnection* bus) {
+  GError* error = nullptr;
+  GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                "org.freedesktop.DBus", "NameHasOwner",
+                                                g_variant_new("(s)", WATCHER_NAME), G_VARIANT_TYPE("(b)"),
+                                                G_DBUS_CALL_FLAGS_NONE, WATCHER_QUERY_TIMEOUT_MS, nullptr, &error);
+  if (!reply) {
+    LOG.warn("[tray] could not ask the session bus for a status-bar host: {}", error ? error->message : "no reply");
+    if (error) g_error_free(error);
+    return false;
+  }
+  gboolean owned = FALSE;
+  g_variant_get(reply, "(b)", &owned);
+  g_variant_unref(reply);
+  return owned != FALSE;
+}
+
+struct HostWatch {
+  std::function<void(bool)> on_change;
+  bool present = false;
+  guint id = 0;
+
+  void changed(bool now) {
+    // The watch's first answer repeats the one asked at start.
+    if (now == present) return;
+    present = now;
+    LOG.info("[tray] status-bar host {}", now ? "appeared" : "went away");
+    if (!run_catching_panic([&] { on_change(now); })) LOG.error("[tray] the host-change handler panicked");
+  }
+};
 
 // "Cmd+," -> Control+comma. The menu model speaks of the Command key; the
 // matching modifier here is Control.
@@ -99,6 +134,26 @@ class IndicatorTrayIcon : public TrayIcon {
 };
 
 }  // namespace
+
+std::shared_ptr<void> watch_status_notifier_host(std::function<void(bool present)> on_change) {
+  auto watch = std::make_shared<HostWatch>();
+  watch->on_change = std::move(on_change);
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  watch->present = bus && watcher_present(bus);
+  LOG.info("[tray] status-bar host {}", watch->present ? "present" : "absent: the tray icon is not shown anywhere");
+  run_catching_panic([&] { watch->on_change(watch->present); });
+  if (!bus) return watch;
+  watch->id = g_bus_watch_name_on_connection(
+      bus, WATCHER_NAME, G_BUS_NAME_WATCHER_FLAGS_NONE,
+      [](GDBusConnection*, const gchar*, const gchar*, gpointer data) { static_cast<HostWatch*>(data)->changed(true); },
+      [](GDBusConnection*, const gchar*, gpointer data) { static_cast<HostWatch*>(data)->changed(false); },
+      watch.get(), nullptr);
+  g_object_unref(bus);
+  // The bus watch ends with the handle, before the state it points at.
+  return std::shared_ptr<void>(watch.get(), [watch](void*) {
+    if (watch->id) g_bus_unwatch_name(watch->id);
+  });
+}
 
 Result<std::shared_ptr<TrayIcon>> make_indicator_tray_icon(const TrayIconOptions& options) {
   if (!std::filesystem::exists(options.icon)) return err("no such file: " + options.icon.string());

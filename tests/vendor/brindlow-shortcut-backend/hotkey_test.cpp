@@ -24,20 +24,20 @@ struct ParseCase {
 
 TEST(HotkeyGrammar, ParsesShortcutTexts) {
   const ParseCase cases[] = {
-      {"option+space", M::OPT, Key::Space, "Opt+Space", "option+space"},
-      {"  Cmd + Shift + A  ", M::CMD | M::SHIFT, Key::A, "Shift+Cmd+A", "shift+command+a"},
-      {"a+cmd", M::CMD, Key::A, "Cmd+A", "command+a"},
-      {"cmd++a", M::CMD, Key::A, "Cmd+A", "command+a"},
-      {"ctrl+alt+c", M::CTRL | M::OPT, Key::C, "Ctrl+Opt+C", "ctrl+option+c"},
+      {"option+space", M::OPT, Key::Space, "Alt+Space", "option+space"},
+      {"  Cmd + Shift + A  ", M::CMD | M::SHIFT, Key::A, "Shift+Super+A", "shift+command+a"},
+      {"a+cmd", M::CMD, Key::A, "Super+A", "command+a"},
+      {"cmd++a", M::CMD, Key::A, "Super+A", "command+a"},
+      {"ctrl+alt+c", M::CTRL | M::OPT, Key::C, "Ctrl+Alt+C", "ctrl+option+c"},
       {"ctrl_left+shift+a", M::CTRL_LEFT | M::SHIFT, Key::A, "CtrlLeft+Shift+A", "ctrl_left+shift+a"},
       {"ctrl_left+ctrl", M::CTRL, std::nullopt, "Ctrl", "ctrl"},
-      {"rcmd+ropt+lshift+x", M::CMD_RIGHT | M::OPT_RIGHT | M::SHIFT_LEFT, Key::X, "OptRight+ShiftLeft+CmdRight+X",
+      {"rcmd+ropt+lshift+x", M::CMD_RIGHT | M::OPT_RIGHT | M::SHIFT_LEFT, Key::X, "AltRight+ShiftLeft+SuperRight+X",
        "option_right+shift_left+command_right+x"},
-      {"option", M::OPT, std::nullopt, "Opt", "option"},
+      {"option", M::OPT, std::nullopt, "Alt", "option"},
       {"fn", M::FN, std::nullopt, "Fn", "fn"},
       {"function+f1", M::FN, Key::F1, "Fn+F1", "fn+f1"},
-      {"altgr", M::OPT_RIGHT, std::nullopt, "OptRight", "option_right"},
-      {"cmd+shift", M::CMD | M::SHIFT, std::nullopt, "Shift+Cmd", "shift+command"},
+      {"altgr", M::OPT_RIGHT, std::nullopt, "AltRight", "option_right"},
+      {"cmd+shift", M::CMD | M::SHIFT, std::nullopt, "Shift+Super", "shift+command"},
       {"shift+shift+shift", M::SHIFT, std::nullopt, "Shift", "shift"},
       {"f6", 0, Key::F6, "F6", "f6"},
       {"escape", 0, Key::Escape, "Escape", "escape"},
@@ -50,8 +50,8 @@ TEST(HotkeyGrammar, ParsesShortcutTexts) {
       {"¥", 0, Key::JisYen, "¥", "¥"},
       {"CTRL+LEFT", M::CTRL, Key::LeftArrow, "Ctrl+Left", "ctrl+left"},
       {"shift+`", M::SHIFT, Key::Grave, "Shift+`", "shift+`"},
-      {"win_left+keypad*", M::CMD_LEFT, Key::KeypadMultiply, "CmdLeft+KeypadMultiply", "command_left+keypadmultiply"},
-      {"cmd+mouse4", M::CMD, Key::MouseX1, "Cmd+MouseX1", "command+mousex1"},
+      {"win_left+keypad*", M::CMD_LEFT, Key::KeypadMultiply, "SuperLeft+KeypadMultiply", "command_left+keypadmultiply"},
+      {"cmd+mouse4", M::CMD, Key::MouseX1, "Super+MouseX1", "command+mousex1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -228,7 +228,7 @@ TEST(HotkeyGrammar, DisplayAndDebugTexts) {
   EXPECT_EQ(Modifiers().debug_text(), "Modifiers(0x0)");
   EXPECT_EQ(Modifiers(M::CMD).debug_text(), "Modifiers(CMD_LEFT | CMD_RIGHT)");
   EXPECT_EQ(Modifiers(M::OPT_RIGHT | M::FN | M::SHIFT_LEFT).debug_text(), "Modifiers(SHIFT_LEFT | FN | OPT_RIGHT)");
-  EXPECT_EQ(Modifiers(M::CTRL | M::OPT | M::SHIFT | M::CMD | M::FN).display_text(), "Ctrl+Opt+Shift+Cmd+Fn");
+  EXPECT_EQ(Modifiers(M::CTRL | M::OPT | M::SHIFT | M::CMD | M::FN).display_text(), "Ctrl+Alt+Shift+Super+Fn");
   EXPECT_EQ((Hotkey{Modifiers(M::OPT), Key::Space}).debug_text(),
             "Hotkey { modifiers: Modifiers(OPT_LEFT | OPT_RIGHT), key: Some(Space) }");
   EXPECT_EQ((Hotkey{Modifiers(M::FN), std::nullopt}).debug_text(), "Hotkey { modifiers: Modifiers(FN), key: None }");
@@ -241,12 +241,12 @@ TEST(HotkeyGrammar, ErrorTexts) {
   const std::pair<Error, const char*> cases[] = {
       {Error(ErrorKind::Io, "Broken pipe"), "IO error: Broken pipe"},
       {Error(ErrorKind::AccessibilityNotGranted),
-       "Accessibility permission not granted. Please enable it in System Settings > Privacy & Security > Accessibility"},
+       "This desktop does not let the program capture keys, so its global shortcuts cannot work"},
       {Error(ErrorKind::EventTapCreation, "x"), "Failed to create event tap: x"},
       {Error(ErrorKind::RunLoopSource), "Failed to create run loop source"},
       {Error(ErrorKind::HotkeyNotFound, "HotkeyId(7)"), "Hotkey with id HotkeyId(7) not found"},
-      {Error(ErrorKind::HotkeyAlreadyRegistered, "Opt+Space (id: HotkeyId(0))"),
-       "Hotkey already registered: Opt+Space (id: HotkeyId(0))"},
+      {Error(ErrorKind::HotkeyAlreadyRegistered, "Alt+Space (id: HotkeyId(0))"),
+       "Hotkey already registered: Alt+Space (id: HotkeyId(0))"},
       {Error(ErrorKind::EventLoopNotRunning), "Event loop not running"},
       {Error(ErrorKind::Timeout), "Operation timed out"},
       {Error(ErrorKind::RecordingFailed), "Failed to start recording"},

@@ -143,7 +143,7 @@ TEST(HotkeyManager, IdentifiersAndRegistrationErrors) {
   EXPECT_EQ(manager.register_hotkey(opt_space).value(), HotkeyId{0});
   auto duplicate = manager.register_hotkey(Hotkey::from_str("alt + SPACE").value());
   ASSERT_TRUE(duplicate.is_err());
-  EXPECT_EQ(duplicate.error().text(), "Hotkey already registered: Opt+Space (id: HotkeyId(0))");
+  EXPECT_EQ(duplicate.error().text(), "Hotkey already registered: Alt+Space (id: HotkeyId(0))");
   EXPECT_EQ(manager.register_hotkey(Hotkey::from_str("cmd+a").value()).value(), HotkeyId{1});
   EXPECT_EQ(manager.register_hotkey(Hotkey::from_str("cmd_left+a").value()).value(), HotkeyId{2});
   ASSERT_TRUE(manager.unregister_hotkey(HotkeyId{1}).is_ok());

@@ -78,6 +78,8 @@ bool Modifiers::matches(Modifiers a, Modifiers b) {
   return a.intersects(FN) == b.intersects(FN);
 }
 
+// Shown by the names the keys carry on this desktop's keyboards (Alt and
+// Super, as in "Ctrl+Alt+Shift+Super+Fn"), since people read these texts.
 std::string Modifiers::display_text() const {
   struct Shown {
     KindBits side;
@@ -85,9 +87,9 @@ std::string Modifiers::display_text() const {
   };
   static constexpr Shown ORDER[] = {
       {{CTRL_LEFT, CTRL_RIGHT}, "Ctrl"},
-      {{OPT_LEFT, OPT_RIGHT}, "Opt"},
+      {{OPT_LEFT, OPT_RIGHT}, "Alt"},
       {{SHIFT_LEFT, SHIFT_RIGHT}, "Shift"},
-      {{CMD_LEFT, CMD_RIGHT}, "Cmd"},
+      {{CMD_LEFT, CMD_RIGHT}, "Super"},
   };
   std::string text;
   auto add = [&](std::string part) {
