@@ -148,6 +148,10 @@ int run(const cli::CliArgs& cli, const EntryPoints& entry, const AppPaths& paths
   }
 
   resolve_ort_dylib_path(current_executable_path());
+  // Set while the program has one thread, so the runtime's loader finds it
+  // and changes no environment later: the speech runtime otherwise keeps a
+  // device identifier and a usage database in the home's cache folder.
+  ::setenv("ORT_DISABLE_TELEMETRY", "1", 1);
 
   // Nothing reads the catalogue after this; it is built here, once, so that
   // the description of every command and type exists for the whole run.
