@@ -1,5 +1,6 @@
 #include "lib/invoke_handler.h"
 
+#include "common/json/number_format.h"
 #include "common/json/reader.h"
 #include "common/panic.h"
 #include "common/runtime.h"
@@ -79,7 +80,7 @@ Result<float> json_to_f32(const Json& value) {
   if (wide.is_err()) return std::move(wide).take_error();
   const auto narrow = static_cast<float>(*wide);
   if (!std::isfinite(narrow)) {
-    return err("invalid value: floating point `" + value.dump() + "`, expected a finite f32");
+    return err("invalid value: floating point `" + json::format_f64(*wide) + "`, expected a finite f32");
   }
   return narrow;
 }

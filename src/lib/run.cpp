@@ -1,5 +1,7 @@
 #include "lib/run.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
@@ -8,6 +10,7 @@
 #include "common/logging/log.h"
 #include "common/logging/sinks.h"
 #include "common/runtime.h"
+#include "common/private_folders.h"
 #include "lib/startup_crash.h"
 
 namespace brindlow::lib {
@@ -131,12 +134,24 @@ int run(const cli::CliArgs& cli, const EntryPoints& entry, const AppPaths& paths
       return 0;
     }
   }
+  // Everything the program and its libraries write from here on is the
+  // person's own (dictated words, recordings, models): owner-only, whatever
+  // the session's default; folders and the log of older runs are taken to
+  // the same modes before the log is opened.
+  ::umask(077);
+  for (const auto& problem : make_private_folders(paths)) {
+    LOG.warn("[startup] could not make a data folder private: {}", problem);
+  }
   if (!paths.log_dir.empty()) {
     sinks.push_back(std::make_shared<logging::FileSink>(paths.log_dir / logging::LOG_FILE_NAME));
     logging::install_sinks(sinks);
   }
 
   resolve_ort_dylib_path(current_executable_path());
+  // Set while the program has one thread, so the runtime's loader finds it
+  // and changes no environment later: the speech runtime otherwise keeps a
+  // device identifier and a usage database in the home's cache folder.
+  ::setenv("ORT_DISABLE_TELEMETRY", "1", 1);
 
   // Nothing reads the catalogue after this; it is built here, once, so that
   // the description of every command and type exists for the whole run.

@@ -16,6 +16,7 @@
 
 #include "common/app_paths.h"
 #include "common/panic.h"
+#include "common/private_folders.h"
 
 namespace brindlow::lib {
 namespace fs = std::filesystem;
@@ -65,7 +66,7 @@ struct sigaction g_previous_actions[NSIG];
 
 void write_signal_record(int signo) {
   if (g_signal_record_path[0] == '\0') return;
-  int fd = ::open(g_signal_record_path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  int fd = ::open(g_signal_record_path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return;
   struct timespec ts {};
   clock_gettime(CLOCK_REALTIME, &ts);
@@ -158,10 +159,9 @@ void append_startup_crash_record(const std::string& message) {
   try {
     AppPaths paths = AppPaths::from_environment();
     if (paths.log_dir.empty()) return;
-    std::error_code ec;
-    fs::create_directories(paths.log_dir, ec);  // a failure still lets the open try
+    (void)create_private_folder(paths.log_dir);  // a failure still lets the open try
     fs::path file = paths.log_dir / STARTUP_CRASH_LOG;
-    int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return;
     std::string record = startup_crash_record(std::chrono::system_clock::now(), message);
     write_all(fd, record.data(), record.size());
@@ -182,8 +182,7 @@ void install_startup_panic_hook() {
   g_signal_record_path[0] = '\0';
   AppPaths paths = AppPaths::from_environment();
   if (!paths.log_dir.empty()) {
-    std::error_code ec;
-    fs::create_directories(paths.log_dir, ec);
+    (void)create_private_folder(paths.log_dir);
     std::string path = (paths.log_dir / STARTUP_CRASH_LOG).string();
     if (path.size() < sizeof g_signal_record_path) {
       std::memcpy(g_signal_record_path, path.c_str(), path.size() + 1);

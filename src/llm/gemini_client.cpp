@@ -7,6 +7,7 @@
 #include "common/text/unicode.h"
 #include "llm/llm_client.h"
 #include "llm/provider_reply.h"
+#include "llm/request_body.h"
 
 namespace brindlow::llm::gemini_client {
 
@@ -42,13 +43,13 @@ const nlohmann::json* member(const nlohmann::json& object, const char* name) {
 
 }  // namespace
 
-std::string generate_content_request_body(std::string_view system_prompt, std::string_view user_text) {
+Result<std::string> generate_content_request_body(std::string_view system_prompt, std::string_view user_text) {
   OrderedJson body = OrderedJson::object();
   body["contents"] = OrderedJson::array({content_of(user_text)});
   // The service answers 400 to an empty text part, so a request without a
   // system prompt carries no system instruction at all.
   if (!system_prompt.empty()) body["systemInstruction"] = content_of(system_prompt);
-  return body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return json_request_body(body);
 }
 
 Result<std::string> generate_text(std::string_view api_key, std::string_view model, std::string_view system_prompt,
@@ -62,7 +63,9 @@ Result<std::string> generate_text(std::string_view api_key, std::string_view mod
   request.headers = {{"Content-Type", "application/json"}, {"x-goog-api-key", std::string(api_key)}};
   request.timeout = GEMINI_GENERATE_TIMEOUT;
   request.follow_redirects = false;  // the key header would go wherever a redirect points
-  request.body = generate_content_request_body(system_prompt, user_text);
+  auto body = generate_content_request_body(system_prompt, user_text);
+  if (body.is_err()) return err("Invalid request: " + body.error());
+  request.body = std::move(body).value();
   auto response = send_bounded(request);
   if (response.is_err()) return err("Gemini text generation request failed: " + response.error());
   if (!response->success()) {

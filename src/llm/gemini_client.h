@@ -19,8 +19,9 @@ namespace brindlow::llm::gemini_client {
 Result<std::string> generate_text(std::string_view api_key, std::string_view model, std::string_view system_prompt,
                                   std::string_view user_text);
 
-// The request body, for tests of the wire shape.
-std::string generate_content_request_body(std::string_view system_prompt, std::string_view user_text);
+// The request body, for tests of the wire shape. Error: a text that is not
+// UTF-8 (request_body.h).
+Result<std::string> generate_content_request_body(std::string_view system_prompt, std::string_view user_text);
 
 // Names with a leading "models/" removed, only those containing "gemini".
 Result<std::vector<std::string>> fetch_gemini_models(std::string_view api_key);

@@ -16,6 +16,7 @@
 #include "common/http/client.h"
 #include "common/json/record.h"
 #include "common/logging/log.h"
+#include "llm/request_body.h"
 #include "security/sha256.h"
 
 namespace brindlow::llm::llama_server {
@@ -492,7 +493,12 @@ void LlamaServer::send_warmup() const {
   request.method = "POST";
   request.url = base_url() + "/v1/chat/completions";
   request.headers.push_back({"Content-Type", "application/json"});
-  request.body = body.dump();
+  auto text = json_request_body(body);
+  if (text.is_err()) {
+    LOG.warn("[llama-server] warmup not sent: {}", text.error());
+    return;
+  }
+  request.body = std::move(text).value();
   request.timeout = config_.warmup_timeout;
   (void)http::send(request);
 }

@@ -7,6 +7,7 @@
 #include "common/logging/log.h"
 #include "common/text/unicode.h"
 #include "llm/gemini_client.h"
+#include "llm/request_body.h"
 
 namespace brindlow::llm {
 
@@ -108,7 +109,7 @@ Result<LlmHttpClient> create_client(std::string_view provider_id, std::string_vi
   return client;
 }
 
-std::string chat_completion_request_body(std::string_view provider_id, std::string_view model,
+Result<std::string> chat_completion_request_body(std::string_view provider_id, std::string_view model,
                                          const std::optional<std::string>& system_prompt,
                                          std::string_view user_content,
                                          const std::optional<nlohmann::json>& json_schema) {
@@ -144,7 +145,7 @@ std::string chat_completion_request_body(std::string_view provider_id, std::stri
   if (starts_with(model, "qwen/")) body["reasoning_format"] = "hidden";
   if (starts_with(model, "openai/gpt-oss-")) body["include_reasoning"] = false;
   if (local) body["stop"] = OrderedJson::array({STOP_SEQUENCE});
-  return body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return json_request_body(body);
 }
 
 std::string strip_reasoning_artifacts(std::string_view text) {
@@ -229,7 +230,9 @@ ChatOutcome send_chat_completion_with_schema(const settings::PostProcessProvider
   http::Request request;
   request.method = "POST";
   request.url = url;
-  request.body = chat_completion_request_body(provider.id, model, system_prompt, user_content, json_schema);
+  auto body = chat_completion_request_body(provider.id, model, system_prompt, user_content, json_schema);
+  if (body.is_err()) return err("Invalid request: " + body.error());
+  request.body = std::move(body).value();
   auto response = client->send(std::move(request));
   if (response.is_err()) return err("HTTP request failed: " + response.error());
   if (!response->success()) {

@@ -90,8 +90,8 @@ ChatOutcome send_chat_completion_with_schema(const settings::PostProcessProvider
                                              const std::optional<nlohmann::json>& json_schema);
 
 // The request body, members in the order the services expect; exposed for
-// tests of the wire shape.
-std::string chat_completion_request_body(std::string_view provider_id, std::string_view model,
+// tests of the wire shape. Error: a text that is not UTF-8 (request_body.h).
+Result<std::string> chat_completion_request_body(std::string_view provider_id, std::string_view model,
                                          const std::optional<std::string>& system_prompt,
                                          std::string_view user_content,
                                          const std::optional<nlohmann::json>& json_schema);

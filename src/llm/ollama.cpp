@@ -18,6 +18,7 @@
 #include "common/text/unicode.h"
 #include "common/text/utf8_prefix.h"
 #include "llm/child_process.h"
+#include "llm/request_body.h"
 
 namespace brindlow::llm::ollama {
 
@@ -260,11 +261,13 @@ Result<void> warmup_ollama_model(const std::string& model, const OllamaConfig& c
                               {"messages", {{{"role", "user"}, {"content", "hi"}}}},
                               {"max_tokens", 1},
                               {"keep_alive", 300}};
+  auto text = json_request_body(body);
+  if (text.is_err()) return err("Cannot warm up the Ollama model: " + text.error());
   http::Request request;
   request.method = "POST";
   request.url = config.server_address + "/v1/chat/completions";
   request.headers.push_back({"Content-Type", "application/json"});
-  request.body = body.dump();
+  request.body = std::move(text).value();
   request.timeout = config.warmup_timeout;
   (void)http::send(request);
   LOG.debug("[ollama] warmup done for {}", model);

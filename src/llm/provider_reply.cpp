@@ -1,6 +1,7 @@
 #include "llm/provider_reply.h"
 
 #include <unordered_set>
+#include <utility>
 
 #include "common/text/unicode.h"
 #include "common/text/utf8_prefix.h"
@@ -82,6 +83,76 @@ std::string decode_escapes(std::string_view text) {
   return out;
 }
 
+// Percent escapes ("hello%20world", "%C3%A9") and character references
+// ("&amp;", "&#233;", "&#xE9;") decoded where they parse: a server that
+// echoes a request URL-encoded or as HTML glues the words to the escapes,
+// and "20world" would never match "world".
+std::string decode_web_escapes(std::string_view text) {
+  static constexpr std::pair<std::string_view, char> NAMED[] = {
+      {"amp;", '&'}, {"lt;", '<'}, {"gt;", '>'}, {"quot;", '"'}, {"apos;", '\''}, {"nbsp;", ' '}};
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '%' && i + 2 < text.size()) {
+      const int high = hex_value(text[i + 1]);
+      const int low = hex_value(text[i + 2]);
+      if (high >= 0 && low >= 0) {
+        out.push_back(static_cast<char>(high * 16 + low));
+        i += 2;
+        continue;
+      }
+    }
+    if (c == '&') {
+      const std::string_view rest = text.substr(i + 1);
+      bool named = false;
+      for (const auto& [name, value] : NAMED) {
+        if (rest.starts_with(name)) {
+          out.push_back(value);
+          i += name.size();
+          named = true;
+          break;
+        }
+      }
+      if (named) continue;
+      if (rest.starts_with('#')) {
+        const bool hex = rest.size() > 1 && (rest[1] == 'x' || rest[1] == 'X');
+        std::size_t at = hex ? 2 : 1;
+        char32_t value = 0;
+        const std::size_t digits_start = at;
+        while (at < rest.size() && at - digits_start < 8) {
+          const int digit = hex ? hex_value(rest[at]) : (rest[at] >= '0' && rest[at] <= '9' ? rest[at] - '0' : -1);
+          if (digit < 0) break;
+          value = value * (hex ? 16 : 10) + static_cast<char32_t>(digit);
+          ++at;
+        }
+        if (at > digits_start && at < rest.size() && rest[at] == ';') {
+          const bool scalar = value <= 0x10FFFF && !(value >= 0xD800 && value <= 0xDFFF);
+          text::append_utf8(out, scalar ? value : text::REPLACEMENT_CHARACTER);
+          i += at + 1;
+          continue;
+        }
+      }
+    }
+    out.push_back(c);
+  }
+  return out;
+}
+
+// Layers of encoding peeled until none is left ("%2520" is "%20" encoded
+// once more); a few rounds cover every echo seen in practice.
+constexpr int MAX_DECODING_ROUNDS = 4;
+
+std::string decoded_body(std::string_view body) {
+  std::string decoded = decode_escapes(body);
+  for (int round = 0; round < MAX_DECODING_ROUNDS; ++round) {
+    std::string next = decode_web_escapes(decoded);
+    if (next == decoded) break;
+    decoded = decode_escapes(next);
+  }
+  return decoded;
+}
+
 void add_words(std::unordered_set<std::string>& words, std::string_view source, std::size_t min_bytes) {
   const std::string lowered = text::ascii_lower(source);
   std::size_t i = 0;
@@ -160,7 +231,7 @@ Result<ProviderReply> send_bounded(const http::Request& request, std::size_t max
 
 std::string redacted_excerpt(std::string_view body, const Redaction& redaction) {
   const std::unordered_set<std::string> masked = words_of(redaction);
-  const std::string decoded = without_secrets(decode_escapes(text::utf8_prefix(body, ERROR_BODY_MAX_BYTES)), redaction.secrets);
+  const std::string decoded = without_secrets(decoded_body(text::utf8_prefix(body, ERROR_BODY_MAX_BYTES)), redaction.secrets);
   std::string out;
   bool pending_blank = false;
   auto put = [&](std::string_view piece) {

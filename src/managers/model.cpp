@@ -9,6 +9,7 @@
 #include "common/json/number_format.h"
 #include "common/logging/log.h"
 #include "common/text/unicode.h"
+#include "common/private_folders.h"
 #include "managers/model_catalog.h"
 
 #ifndef BRINDLOW_MODEL_ASSET_BASE_URL
@@ -224,10 +225,7 @@ Result<std::shared_ptr<ModelManager>> ModelManager::create(ModelManagerContext c
   const fs::path models_dir = context.paths.data_dir / "models";
   const fs::path runtime_cache_dir = context.paths.data_dir / "model-runtime-cache";
   std::error_code ec;
-  if (!fs::exists(fs::symlink_status(models_dir, ec))) {
-    fs::create_directories(models_dir, ec);
-    if (ec) return err(ec.message());
-  }
+  BRINDLOW_TRY(create_private_folder(models_dir));
   fs::create_directories(runtime_cache_dir, ec);
   if (ec) return err(ec.message());
 

@@ -169,6 +169,14 @@ Result<void> verify_file_sha256(const ModelInfo& model, const fs::path& path) {
   return ok();
 }
 
+std::uint64_t download_limit_bytes(const ModelInfo& model) {
+  constexpr std::uint64_t MAX = std::numeric_limits<std::uint64_t>::max();
+  if (model.size_mb > (MAX >> 20)) return MAX;
+  const std::uint64_t size = model.size_mb << 20;
+  const std::uint64_t margin = std::max(size / DOWNLOAD_MARGIN_DIVISOR, MIN_DOWNLOAD_MARGIN_BYTES);
+  return size > MAX - margin ? MAX : size + margin;
+}
+
 // ------------------------------------------------------------------ extraction
 
 ExtractionLimits extraction_limits_for(const ModelInfo& model) {
@@ -440,8 +448,12 @@ Result<void> ModelManager::download_model(const std::string& model_id) {
   // or past the asset's end without being the asset.
   std::uint64_t total = 0;
   std::uint64_t downloaded = 0;
+  const std::uint64_t limit = download_limit_bytes(model);
   FdCloser file;
   {
+    // Set when the server sends or declares more than the model can be:
+    // such a file is never the asset, so nothing of it is kept.
+    std::optional<std::string> oversize;
     std::optional<std::string> failure;
     bool restart = false;
     std::optional<std::string> range_refused;  // the 416's Content-Range, possibly empty
@@ -475,10 +487,18 @@ Result<void> ModelManager::download_model(const std::string& model_id) {
           return false;
         }
         auto length = head.content_length();
+        if (length && (*length > limit || offset > limit - *length)) {
+          oversize = "Download of model " + model.id + " refused: the server declares " +
+                     std::to_string(*length) + " bytes" +
+                     (offset > 0 ? " after the first " + std::to_string(offset) : std::string()) +
+                     ", more than the " +
+                     std::to_string(limit) + " bytes allowed for it";
+          return false;
+        }
         total = length ? *length + offset : 0;
         downloaded = offset;
         int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (offset > 0 ? O_APPEND : O_TRUNC);
-        file.fd = ::open(partial.c_str(), flags, 0644);
+        file.fd = ::open(partial.c_str(), flags, 0600);
         if (file.fd < 0) {
           failure = system_error_text(errno);
           return false;
@@ -491,6 +511,11 @@ Result<void> ModelManager::download_model(const std::string& model_id) {
         if (marks.flag->load()) {
           cancelled = true;
           return false;  // the chunk in hand stays unwritten
+        }
+        if (chunk.size() > limit - std::min(downloaded, limit)) {
+          oversize = "Download of model " + model.id + " stopped: the server sent more than the " +
+                     std::to_string(limit) + " bytes allowed for it";
+          return false;
         }
         if (auto written = write_all(file.fd, chunk); written.is_err()) {
           failure = written.error();
@@ -517,6 +542,12 @@ Result<void> ModelManager::download_model(const std::string& model_id) {
         marks.clear_downloading();
         marks.remove_flag();
         return ok();
+      }
+      if (oversize) {
+        file.close();
+        remove_quietly(partial);
+        LOG.warn("{}", *oversize);
+        return err(*oversize);
       }
       if (result.is_err()) return std::move(result).take_error();
       if (failure) return err(*failure);

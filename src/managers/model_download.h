@@ -45,6 +45,14 @@ Result<void> verify_file_sha256(const ModelInfo& model, const std::filesystem::p
 // SHA-256 of a whole file as 64 lower-case hex digits.
 Result<std::string> sha256_file_hex(const std::filesystem::path& path);
 
+// The most one download may write. The catalogue's size is rounded and a
+// republished asset may grow a little, so the cap leaves a quarter on top
+// (at least the floor); a server that declares more is refused at its
+// headers, one that declares nothing is stopped when the file reaches it.
+inline constexpr std::uint64_t DOWNLOAD_MARGIN_DIVISOR = 4;
+inline constexpr std::uint64_t MIN_DOWNLOAD_MARGIN_BYTES = 8ull << 20;
+std::uint64_t download_limit_bytes(const ModelInfo& model);
+
 // What one archive may unpack to. The catalogue's size is that of the
 // download; a model's files compress little, so a few times that is room
 // enough, and the floor keeps tiny entries workable.

@@ -1,5 +1,7 @@
 #include "managers/notes.h"
 
+#include "managers/note_limits.h"
+
 #include "common/catalogue/catalogue.h"
 
 #include <chrono>
@@ -367,7 +369,15 @@ Result<std::vector<NoteEntry>> NoteManager::get_notes() const {
   }
 }
 
+Result<void> check_note_text(std::string_view what, std::string_view text, std::size_t max_bytes) {
+  if (text.size() <= max_bytes) return ok();
+  return err("Note " + std::string(what) + " is " + std::to_string(text.size()) + " bytes; a note's " +
+             std::string(what) + " may hold at most " + std::to_string(max_bytes) + " bytes");
+}
+
 Result<NoteEntry> NoteManager::create_note(const std::string& title, const std::string& content) const {
+  BRINDLOW_TRY(check_note_text("title", title, NOTE_TITLE_MAX_BYTES));
+  BRINDLOW_TRY(check_note_text("content", content, NOTE_CONTENT_MAX_BYTES));
   auto db = open(db_path_);
   if (db.is_err()) return std::move(db).take_error();
   const std::int64_t now = now_ms();
@@ -386,6 +396,8 @@ Result<NoteEntry> NoteManager::create_note(const std::string& title, const std::
 }
 
 Result<void> NoteManager::update_note(std::int64_t id, const std::string& title, const std::string& content) const {
+  BRINDLOW_TRY(check_note_text("title", title, NOTE_TITLE_MAX_BYTES));
+  BRINDLOW_TRY(check_note_text("content", content, NOTE_CONTENT_MAX_BYTES));
   auto db = open(db_path_);
   if (db.is_err()) return std::move(db).take_error();
   auto changed = db->execute("UPDATE meetings SET title = ?1, transcript = ?2, updated_at = ?3 WHERE id = ?4 AND kind = ?5",
@@ -395,6 +407,7 @@ Result<void> NoteManager::update_note(std::int64_t id, const std::string& title,
 }
 
 Result<void> NoteManager::set_category(std::int64_t id, const std::string& category) const {
+  BRINDLOW_TRY(check_note_text("category", category, NOTE_CATEGORY_MAX_BYTES));
   auto db = open(db_path_);
   if (db.is_err()) return std::move(db).take_error();
   auto changed = db->execute("UPDATE meetings SET category = ?1, updated_at = ?2 WHERE id = ?3 AND kind = ?4",

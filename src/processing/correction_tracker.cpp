@@ -11,6 +11,7 @@
 #include "common/logging/log.h"
 #include "common/store_file.h"
 #include "common/text/unicode.h"
+#include "processing/correction_limits.h"
 
 namespace brindlow::processing {
 namespace {
@@ -196,6 +197,20 @@ std::uint32_t CorrectionTracker::count_of(std::string_view key) const {
   std::lock_guard lock(mutex_);
   auto found = counts_.find(std::string(key));
   return found == counts_.end() ? 0 : found->second;
+}
+
+Result<void> check_correction_pair(std::string_view from, std::string_view to) {
+  for (const auto& [name, side] : {std::pair{"from", from}, std::pair{"to", to}}) {
+    // Bytes bound the count from above, so short texts are never counted.
+    if (side.size() <= MAX_CORRECTION_SIDE_CHARS) continue;
+    std::size_t chars = 0;
+    for (std::size_t pos = 0; pos < side.size(); ++chars) text::next_scalar(side, pos);
+    if (chars <= MAX_CORRECTION_SIDE_CHARS) continue;
+    return err(std::string("Correction \"") + name + "\" is " + std::to_string(chars) +
+               " characters; a correction holds at most " + std::to_string(MAX_CORRECTION_SIDE_CHARS) +
+               " on each side");
+  }
+  return ok();
 }
 
 std::uint32_t CorrectionTracker::record_correction(std::string_view from, std::string_view to) {

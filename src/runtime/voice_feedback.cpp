@@ -15,6 +15,7 @@
 
 #include "common/json/codec.h"
 #include "common/logging/log.h"
+#include "common/private_folders.h"
 #include "common/text/unicode.h"
 #include "settings/app_settings.h"
 
@@ -25,6 +26,11 @@ namespace {
 const logging::Logger LOG("brindlow_app_lib::runtime::voice_feedback");
 
 constexpr const char* ENTRIES_FILE = "entries.jsonl";
+// The texts are cut to their bounds; a language name and the tags are
+// refused beyond theirs: a language is a short code or name, and a report
+// carries the few tags the page offers.
+constexpr std::size_t MAX_FEEDBACK_LANGUAGE_CHARS = 64;
+constexpr std::size_t MAX_FEEDBACK_TAGS = 32;
 constexpr std::size_t TOP_LANGUAGES = 5;
 constexpr std::size_t TOP_TAGS = 8;
 constexpr std::size_t TOP_INPUT_LEVELS = 5;
@@ -92,7 +98,7 @@ Result<bool> ends_inside_line(int fd) {
 }
 
 Result<void> append_line(const std::filesystem::path& file, const std::string& line) {
-  const int fd = ::open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  const int fd = ::open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return err("Failed to open voice feedback file: " + errno_message(errno));
   std::string out;
   auto torn = ends_inside_line(fd);
@@ -164,7 +170,17 @@ Result<VoiceFeedbackEntry> submit_voice_feedback(const FeedbackSubmission& how, 
     return err("Voice feedback requires expected_text or actual_text");
   }
   entry.notes = trimmed_or_none(input.notes, MAX_FEEDBACK_NOTES_CHARS);
-  entry.selected_language = trimmed_or_none(input.selected_language, SIZE_MAX);
+  // One more than the bound is enough to know it is passed.
+  entry.selected_language = trimmed_or_none(input.selected_language, MAX_FEEDBACK_LANGUAGE_CHARS + 1);
+  if (entry.selected_language && first_chars(*entry.selected_language, MAX_FEEDBACK_LANGUAGE_CHARS).size() !=
+                                     entry.selected_language->size()) {
+    return err("Voice feedback language may be at most " + std::to_string(MAX_FEEDBACK_LANGUAGE_CHARS) +
+               " characters");
+  }
+  if (input.tags.size() > MAX_FEEDBACK_TAGS) {
+    return err("Voice feedback may carry at most " + std::to_string(MAX_FEEDBACK_TAGS) + " tags, got " +
+               std::to_string(input.tags.size()));
+  }
   entry.tags = normalized_tags(input.tags);
   entry.keep_audio_reference = input.keep_audio_reference;
   entry.created_at_ms = unix_millis(how.clock.system_now());
@@ -173,9 +189,9 @@ Result<VoiceFeedbackEntry> submit_voice_feedback(const FeedbackSubmission& how, 
 
   auto dir = feedback_dir(how.paths);
   if (dir.is_err()) return err(dir.error());
-  std::error_code ec;
-  std::filesystem::create_directories(*dir, ec);
-  if (ec) return err(fmt::format("Failed to create voice feedback directory: {} (os error {})", ec.message(), ec.value()));
+  if (auto made = create_private_folder(*dir); made.is_err()) {
+    return err("Failed to create voice feedback directory: " + made.error());
+  }
   BRINDLOW_TRY(append_line(*dir / ENTRIES_FILE, json::to_compact(entry)));
   LOG.info("Saved voice feedback entry {}", entry.id);
 

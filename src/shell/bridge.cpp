@@ -93,14 +93,22 @@ std::string reader_message(const std::exception& e) {
   return message;
 }
 
+// `text` is UTF-8 already: only the escapes of lone halves are replaced
+// (copying only when there is one) before it is read.
 template <class J>
-Result<J> parse_page_json(std::string_view text) {
-  std::string repaired = replace_lone_surrogate_escapes(text::to_valid_utf8(text));
+Result<J> parse_utf8_json(std::string_view text) {
   try {
-    return J::parse(repaired);
+    if (text.find("\\u") == std::string_view::npos) return J::parse(text);
+    return J::parse(replace_lone_surrogate_escapes(std::string(text)));
   } catch (const std::exception& e) {
     return err(reader_message(e));
   }
+}
+
+template <class J>
+Result<J> parse_page_json(std::string_view text) {
+  if (text::is_valid_utf8(text)) return parse_utf8_json<J>(text);
+  return parse_utf8_json<J>(text::to_valid_utf8(text));
 }
 
 const std::string INVALID_CALL = "invalid command call: ";
@@ -123,14 +131,24 @@ Result<CommandPayload> decode_payload(const Json& message) {
   // The page leaves it out for arguments JSON has no text for (undefined).
   if (payload == message.end()) return CommandPayload(nlohmann::json::object());
   if (!payload->is_string()) return err(INVALID_CALL + "\"payload\" is not the arguments' JSON text");
-  auto arguments = parse_page_arguments(payload->get_ref<const std::string&>());
+  // The message was made UTF-8 before it was read, so its strings are.
+  auto arguments = parse_utf8_json<nlohmann::json>(payload->get_ref<const std::string&>());
   if (!arguments) return err(INVALID_CALL + "the arguments are not JSON: " + arguments.error());
   return CommandPayload(std::move(arguments).value());
 }
 
 }  // namespace
 
-Result<Json> parse_page_message(std::string_view text) { return parse_page_json<Json>(text); }
+std::string oversized_page_message_text(std::size_t bytes) {
+  return "the message is " + std::to_string(bytes) + " bytes, more than the " +
+         std::to_string(MAX_PAGE_MESSAGE_BYTES >> 20) + " MiB (" + std::to_string(MAX_PAGE_MESSAGE_BYTES) +
+         " bytes) a page message may hold";
+}
+
+Result<Json> parse_page_message(std::string_view text) {
+  if (text.size() > MAX_PAGE_MESSAGE_BYTES) return err(oversized_page_message_text(text.size()));
+  return parse_page_json<Json>(text);
+}
 
 Result<nlohmann::json> parse_page_arguments(std::string_view text) { return parse_page_json<nlohmann::json>(text); }
 

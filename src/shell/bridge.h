@@ -16,9 +16,12 @@
 // escape ("\ud800") that strict JSON refuses. Page texts are read with each
 // such escape taken as U+FFFD, and each byte sequence that is not UTF-8
 // replaced the same way, so such text arrives repaired instead of failing.
+// A message is repaired and read once; the arguments text inside it is then
+// already UTF-8 and only its escapes are looked at before it is read.
 //
 // Pure functions; any thread.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,7 +33,21 @@
 
 namespace brindlow::shell {
 
-// A whole message text from a page. Error: the JSON reader's description.
+// The most a page message may hold, in bytes of UTF-8. The largest the page
+// sends on purpose is a dictionary import (its JSON file as the argument
+// text, every quote escaped once more in the message): a vocabulary of tens
+// of thousands of entries is a few MiB, so this leaves room several times
+// over, while a runaway paste or a hostile script cannot hold the main
+// thread for seconds. The page refuses such a call before sending it; the
+// core refuses what gets through anyway, before reading a byte of it.
+inline constexpr std::size_t MAX_PAGE_MESSAGE_BYTES = 16u << 20;
+
+// "the message is {n} bytes, more than the 16 MiB (16777216 bytes) a page
+// message may hold".
+std::string oversized_page_message_text(std::size_t bytes);
+
+// A whole message text from a page. Errors: oversized_page_message_text
+// above MAX_PAGE_MESSAGE_BYTES, or the JSON reader's description.
 Result<Json> parse_page_message(std::string_view text);
 // A call's arguments text. Error: the JSON reader's description.
 Result<nlohmann::json> parse_page_arguments(std::string_view text);

@@ -157,6 +157,23 @@ TEST(JsonCodec, PrimitiveTypeRulesInBothModes) {
     EXPECT_EQ(value_error<float>(c.text), c.message) << c.text;
     EXPECT_EQ(text_error<float>(c.text), c.message + " at line 1 column " + std::to_string(c.text.size())) << c.text;
   }
+  // A value built elsewhere may hold what no JSON text can: it is named in
+  // words, not laid out as digits ("n.an", "i.nf").
+  for (const auto& [value, message] : std::vector<std::pair<nlohmann::json, std::string>>{
+           {std::nan(""), "invalid value: floating point `NaN`, expected f32"},
+           {INFINITY, "invalid value: floating point `inf`, expected f32"},
+           {-INFINITY, "invalid value: floating point `-inf`, expected f32"},
+       }) {
+    auto r = from_value<float>(value);
+    EXPECT_EQ(r.is_err() ? r.error() : "<ok>", message);
+  }
+  {
+    auto r = from_value<std::uint32_t>(nlohmann::json(INFINITY));
+    EXPECT_EQ(r.is_err() ? r.error() : "<ok>", "invalid type: floating point `inf`, expected u32");
+    auto d = from_value<double>(nlohmann::json(-INFINITY));
+    EXPECT_EQ(d.is_err() ? d.error() : "<ok>", "invalid value: floating point `-inf`, expected f64");
+  }
+  EXPECT_EQ(format_f32(std::numeric_limits<float>::quiet_NaN()), "NaN");
   EXPECT_EQ(*from_text<float>("3.4e38"), 3.4e38f);
   EXPECT_EQ(*from_text<double>("1e39"), 1e39);
 

@@ -130,6 +130,27 @@ TEST(FileSink, StartsAnewWhenALineWouldPassTheLimit) {
   FILE_LOG_LEVEL = saved;
 }
 
+// The log holds dictated words: its owner alone reads it, also when an
+// older run left it open, and its folder too.
+TEST(FileSink, TheLogAndItsNewFolderAreOwnerOnly) {
+  TempDir dir;
+  const auto path = dir / "logs" / "brindlow.log";
+  {
+    FileSink sink(path);
+    sink.write({"t", Level::Info, "hello", {}});
+  }
+  EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms(0600));
+  EXPECT_EQ(std::filesystem::status(dir / "logs").permissions(), std::filesystem::perms(0700));
+
+  std::filesystem::permissions(path, std::filesystem::perms(0644));
+  {
+    FileSink again(path);
+    again.write({"t", Level::Info, "again", {}});
+  }
+  EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms(0600));
+  EXPECT_NE(read_file(path).find("hello"), std::string::npos);
+}
+
 TEST(FileSink, AHugeLineIsCutAndTheLogItKeptStays) {
   TempDir dir;
   const auto path = dir / "brindlow.log";

@@ -190,7 +190,7 @@ TEST(CommandCatalogue, EntriesStandInCatalogueOrderWithTheirModes) {
     }
   }
   EXPECT_EQ(names.size(), 205u) << "names are unique";
-  EXPECT_EQ(asynchronous, 46u);
+  EXPECT_EQ(asynchronous, 48u);
   EXPECT_EQ(commands.front().name, "change_binding");
   EXPECT_EQ(commands.back().name, "stop_llama_server");
   // The dictionary block keeps its own order, update before clear.

@@ -59,8 +59,8 @@ TEST(CommandTable, Holds205UniqueNamesWithTheirModesAndRestrictions) {
     for (const auto& a : row.args) EXPECT_TRUE(keys.insert(a.key).second) << row.name << " repeats " << a.key;
   }
   EXPECT_EQ(names.size(), 205u);
-  EXPECT_EQ(sync, 159u);
-  EXPECT_EQ(table.size() - sync, 46u);
+  EXPECT_EQ(sync, 157u);
+  EXPECT_EQ(table.size() - sync, 48u);
   EXPECT_EQ(restricted, (std::set<std::string_view>{
                             "load_secure_auth_token", "store_secure_auth_token", "get_secure_auth_token",
                             "set_secure_auth_token", "clear_secure_auth_token", "get_secure_auth_session",
@@ -105,7 +105,7 @@ TEST(CommandTable, BodiesThatDisagreeWithTheirRowAreReportedAndNotServed) {
   cases.push_back({"restricted without the window",
                    command("get_secure_auth_token", CommandMode::Sync, [] {}), "not given the calling window"});
   cases.push_back({"window on an open row",
-                   command("get_notes", CommandMode::Sync, [](CallingWindow) {}, calling_window()),
+                   command("get_notes", CommandMode::Async, [](CallingWindow) {}, calling_window()),
                    "serves it to every window"});
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);

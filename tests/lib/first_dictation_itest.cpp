@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -71,6 +72,17 @@ window.connect("destroy", Gtk.main_quit)
 window.show_all()
 Gtk.main()
 )PY";
+
+// Every file and folder below `root`, links included, as full paths.
+std::set<fs::path> files_under(const fs::path& root) {
+  std::set<fs::path> found;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
+       !ec && it != end; it.increment(ec)) {
+    if (!it->is_directory(ec) || it->is_symlink(ec)) found.insert(it->path());
+  }
+  return found;
+}
 
 class FirstDictationInTheProgram : public ::testing::Test {
  protected:
@@ -162,8 +174,19 @@ TEST_F(FirstDictationInTheProgram, ASignalledDictationIsTypedIntoTheFocusedField
       {"HOME", paths.home_dir.string()},
       {"XDG_DATA_HOME", (dir.path() / "data").string()},
       {"XDG_CONFIG_HOME", (dir.path() / "config").string()},
+      // Unset, so that a library's cache would land in the fresh home where
+      // the listing at the end sees it.
+      {"XDG_CACHE_HOME", std::nullopt},
   };
   fs::create_directories(paths.home_dir);
+  // An older run's modes, readable by everyone: the start takes them back.
+  fs::create_directories(paths.log_dir);
+  fs::permissions(paths.data_dir, fs::perms(0755), fs::perm_options::replace);
+  fs::permissions(paths.data_dir / "models", fs::perms(0755), fs::perm_options::replace);
+  fs::permissions(paths.log_dir, fs::perms(0755), fs::perm_options::replace);
+  testing::write_file(paths.log_dir / "brindlow.log", "");
+  fs::permissions(paths.log_dir / "brindlow.log", fs::perms(0644), fs::perm_options::replace);
+  const std::set<fs::path> before = files_under(dir.path());
 
   const fs::path typed = dir / "typed.txt";
   BackgroundProgram target({"/usr/bin/python3", "-c", FIRST_DICTATION_TARGET_SCRIPT, typed.string(),
@@ -219,6 +242,29 @@ TEST_F(FirstDictationInTheProgram, ASignalledDictationIsTypedIntoTheFocusedField
   // Nothing ended it before (a crash after the paste would show here).
   EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << "wait status " << *status;
   (void)target.stop(SIGTERM, 5s);
+
+  // What the dictation wrote stays with its owner: the folders 0700, the
+  // log and the recording 0600.
+  const std::pair<fs::path, unsigned> modes[] = {
+      {paths.data_dir, 0700u},           {paths.log_dir, 0700u},
+      {paths.data_dir / "models", 0700u}, {paths.data_dir / "recordings", 0700u},
+      {paths.log_dir / "brindlow.log", 0600u}, {paths.data_dir / "recordings" / file_name, 0600u},
+  };
+  for (const auto& [path, mode] : modes) {
+    EXPECT_EQ(static_cast<unsigned>(fs::status(path).permissions()) & 07777u, mode) << path;
+  }
+
+  // Nothing of the program or its libraries lands outside the data folder
+  // (the log folder is inside it) and the login item.
+  std::vector<std::string> stray;
+  for (const fs::path& file : files_under(dir.path())) {
+    if (before.count(file)) continue;
+    const std::string name = file.lexically_relative(dir.path()).string();
+    const bool ours = name.rfind("data/com.brindlow.desktop/", 0) == 0 || name.rfind("config/autostart/", 0) == 0;
+    const bool test_files = name == "typed.txt" || name == "typed.txt.part" || name == "target.out";
+    if (!ours && !test_files) stray.push_back(name);
+  }
+  EXPECT_TRUE(stray.empty()) << "written outside the data folder: " << ::testing::PrintToString(stray);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "settings/persistence.h"
 #include "shell/fake/fake_shell.h"
 #include "support/fake_clock.h"
+#include "processing/correction_limits.h"
 #include "support/temp_dir.h"
 #include "lib/listed_command.h"
 
@@ -155,6 +156,33 @@ TEST_F(LearningCommandsTest, DictionaryAndCorrectionCommandsAnswerInTheirJsonFor
   ASSERT_TRUE(run("clear_dictionary").ok);
   EXPECT_EQ(run("get_dictionary").json_text, "[]");
   EXPECT_EQ(writes, 0);  // the dictionary lives in its own file
+}
+
+// Each recording rewrites the whole counts file: a pasted text instead of
+// a word is refused before it gets there, with the bound in the answer.
+TEST_F(LearningCommandsTest, ACorrectionBeyondAFewWordsIsRefusedAndNotStored) {
+  with_stores();
+  std::string at_bound;
+  for (std::size_t i = 0; i < processing::MAX_CORRECTION_SIDE_CHARS; ++i) at_bound += "\xC3\xA9";  // 2 bytes each
+  struct Case {
+    const char* name;
+    std::string from;
+    std::string to;
+    std::string answer;  // the count, or the error
+  } cases[] = {
+      {"at the bound, counted in characters", at_bound, "e", "1"},
+      {"one more on the left", at_bound + "x", "e",
+       "Correction \"from\" is 201 characters; a correction holds at most 200 on each side"},
+      {"a pasted text on the right", "teh", std::string(10u << 20, 'a'),
+       "Correction \"to\" is 10485760 characters; a correction holds at most 200 on each side"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto answer = run("record_correction", {{"from", c.from}, {"to", c.to}, {"addToDict", false}});
+    EXPECT_EQ(answer.ok ? answer.json_text : answer.error, c.answer);
+  }
+  EXPECT_EQ(tracker->all_counts().size(), 1u);
+  EXPECT_LT(std::filesystem::file_size(tracker->path()), 1024u);
 }
 
 TEST_F(LearningCommandsTest, ProfileCommandsEditTheCustomWords) {

@@ -64,6 +64,9 @@ TEST(NotesCommands, EveryNoteAndMeetingCommandIsServed) {
   }
   // A copy of thousands of segments must not hold the window.
   EXPECT_EQ(rig.dispatcher->find("duplicate_meeting")->mode, CommandMode::Async);
+  // Reads that grow with the notes stored neither.
+  EXPECT_EQ(rig.dispatcher->find("get_notes")->mode, CommandMode::Async);
+  EXPECT_EQ(rig.dispatcher->find("search_notes")->mode, CommandMode::Async);
 }
 
 TEST(NotesCommands, NotesTravelInRecordOrderAndArgumentsAreReadByKey) {

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <nlohmann/json.hpp>
 
 #include "llm/gemini_client.h"
+#include "llm/request_body.h"
 #include "support/llm_stand_in.h"
 
 namespace brindlow::llm {
@@ -49,7 +52,7 @@ std::vector<std::string> json_member_names(const nlohmann::ordered_json& object)
 
 TEST(ChatRequestBody, MembersFollowTheProviderAndModelRules) {
   const auto body = nlohmann::ordered_json::parse(
-      chat_completion_request_body("ollama", "qwen/qwen3-32b", "sys", "hello", structured_output_schema()));
+      chat_completion_request_body("ollama", "qwen/qwen3-32b", "sys", "hello", structured_output_schema()).value());
   EXPECT_EQ(json_member_names(body), (std::vector<std::string>{"model", "messages", "response_format", "keep_alive",
                                                           "max_tokens", "temperature", "reasoning_format", "stop"}));
   EXPECT_EQ(body["keep_alive"], 300);
@@ -60,7 +63,7 @@ TEST(ChatRequestBody, MembersFollowTheProviderAndModelRules) {
             R"(processed transcription text","type":"string"}},"required":["transcription"],"type":"object"}}})");
 
   // The whole wire text of a plain request: temperature written as 0.0.
-  EXPECT_EQ(chat_completion_request_body("custom", "m", std::nullopt, "hi", std::nullopt),
+  EXPECT_EQ(chat_completion_request_body("custom", "m", std::nullopt, "hi", std::nullopt).value(),
             R"({"model":"m","messages":[{"role":"user","content":"hi"}],"max_tokens":500,"temperature":0.0})");
 
   struct Case {
@@ -76,7 +79,7 @@ TEST(ChatRequestBody, MembersFollowTheProviderAndModelRules) {
   };
   for (const Case& c : cases) {
     const auto b =
-        nlohmann::ordered_json::parse(chat_completion_request_body("brindlow-cloud", c.model, "s", "u", std::nullopt));
+        nlohmann::ordered_json::parse(chat_completion_request_body("brindlow-cloud", c.model, "s", "u", std::nullopt).value());
     EXPECT_EQ(b.contains("include_reasoning"), c.include_reasoning) << c.model;
     if (c.include_reasoning) {
       EXPECT_EQ(b["include_reasoning"], false);
@@ -246,6 +249,43 @@ TEST(ChatCompletion, AnErrorBodyIsCutAndNeverRepeatsTheRequestOrTheKey) {
       << refused.error();
 }
 
+TEST(RequestBodies, TextsThatAreNotUtf8AreRefusedWithWhereTheyWere) {
+  const std::string bad = "caf\xC3";  // a sequence cut short
+  struct Case {
+    const char* name;
+    std::function<Result<std::string>()> build;
+    std::string message;
+  } cases[] = {
+      {"chat: user text", [&] { return chat_completion_request_body("custom", "m", "s", bad, std::nullopt); },
+       "the request's `messages[1].content` is not valid UTF-8"},
+      {"chat: model", [&] { return chat_completion_request_body("custom", bad, std::nullopt, "u", std::nullopt); },
+       "the request's `model` is not valid UTF-8"},
+      {"gemini: system prompt", [&] { return gemini_client::generate_content_request_body(bad, "u"); },
+       "the request's `systemInstruction.parts[0].text` is not valid UTF-8"},
+      {"member name", [&] { return json_request_body({{"ok", {{bad, 1}}}}); },
+       "the request's `ok.<name>` is not valid UTF-8"},
+      {"a body that is one bad text", [&] { return json_request_body(bad); }, "the request's body is not valid UTF-8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Result<std::string> body = c.build();
+    ASSERT_TRUE(body.is_err());
+    EXPECT_EQ(body.error(), c.message);
+  }
+  // Valid texts of every width pass unchanged.
+  EXPECT_EQ(json_request_body({{"t", "\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"}}).value(),
+            "{\"t\":\"\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\"}");
+}
+
+TEST(ChatCompletion, ARequestWithATextThatIsNotUtf8IsNotSent) {
+  LlmStandIn stand_in;
+  const auto outcome = send_chat_completion_with_schema(stand_in_provider("custom", stand_in.base_url()), "sk-x",
+                                                        "m", std::nullopt, "caf\xC3", std::nullopt);
+  ASSERT_TRUE(outcome.is_err());
+  EXPECT_EQ(outcome.error(), "Invalid request: the request's `messages[0].content` is not valid UTF-8");
+  EXPECT_TRUE(stand_in.server().requests().empty());
+}
+
 TEST(RedactedExcerpt, MasksRequestWordsAndCutsLongBodies) {
   const Redaction redaction{{"Hello there, Wörld 42", "sk-abc"}, {"sk-live-ABCDEFGHIJKLMNOP"}};
   const std::pair<std::string, std::string> cases[] = {
@@ -259,6 +299,13 @@ TEST(RedactedExcerpt, MasksRequestWordsAndCutsLongBodies) {
       {"key sk-live-ABCDEFGHIJKLMNOP bad", "key *** bad"},
       {"partial abcdefghijklmnop seen", "partial *** seen"},
       {"sk live words stay", "*** live words stay"},
+      // Echoes of the request in other encodings glue words to escapes.
+      {"q=hello%20there%2C%20W%C3%B6rld", "q=*** ***, ***"},
+      {"q=hello%2520there", "q=*** ***"},
+      {"<p>hello&nbsp;there&#44;&#x20;W&ouml;rld &amp;42</p>", "<p>*** ***, ***&ouml;*** &***</p>"},
+      {"W&#246;rld&#x57;&#xF6;rld", "***"},
+      {"100% sure, %zz and &#; stay", "100% sure, %zz and &#; stay"},
+      {"key sk%2Dlive%2DABCDEFGHIJKLMNOP bad", "key *** bad"},
   };
   for (const auto& [body, expected] : cases) EXPECT_EQ(redacted_excerpt(body, redaction), expected) << body;
   const std::string long_excerpt = redacted_excerpt(std::string(100'000, 'a') + " b", redaction);

@@ -273,5 +273,13 @@ TEST_F(OllamaStatusTest, WarmupSendsOneTokenRequestAndIgnoresTheOutcome) {
   EXPECT_TRUE(warmup_ollama_model("m", closed).is_ok());
 }
 
+TEST_F(OllamaStatusTest, WarmupRefusesAModelNameThatIsNotUtf8WithoutSending) {
+  server_.handle("POST", "/v1/chat/completions", [](const RecordedRequest&) { return ScriptedReply{200, "{}"}; });
+  auto warmed = warmup_ollama_model("qwen3\xff:0.6b", config());
+  ASSERT_TRUE(warmed.is_err());
+  EXPECT_EQ(warmed.error(), "Cannot warm up the Ollama model: the request's `model` is not valid UTF-8");
+  EXPECT_TRUE(server_.requests().empty());
+}
+
 }  // namespace
 }  // namespace brindlow::llm::ollama

@@ -226,6 +226,65 @@ TEST_F(DownloadTest, FailedResponsesKeepThePartialFile) {
   }
 }
 
+TEST_F(DownloadTest, AServerSendingMoreThanTheCatalogueSizeIsStoppedAndLeavesNothing) {
+  // The entries say 1 MiB, so 9 MiB may be written: the catalogue size plus
+  // the floor of the margin.
+  const std::uint64_t limit = (1ull << 20) + MIN_DOWNLOAD_MARGIN_BYTES;
+  const std::string oversized = bytes_of(limit + 1);
+  const std::string within = bytes_of(limit - 4);
+  struct Case {
+    const char* name;
+    const std::string* body;
+    bool chunked;
+    std::string earlier_partial;
+    std::string message;  // empty: the download succeeds
+  } cases[] = {
+      {"declared length above the cap", &oversized, false, "",
+       "Download of model m refused: the server declares " + std::to_string(limit + 1) +
+           " bytes, more than the " + std::to_string(limit) + " bytes allowed for it"},
+      {"resumed length that passes the cap with the partial", &oversized, false, oversized.substr(0, 100),
+       "Download of model m refused: the server declares " + std::to_string(limit + 1 - 100) +
+           " bytes after the first 100, more than the " + std::to_string(limit) + " bytes allowed for it"},
+      {"no declared length, body above the cap", &oversized, true, "",
+       "Download of model m stopped: the server sent more than the " + std::to_string(limit) +
+           " bytes allowed for it"},
+      {"no declared length, body within the margin", &within, true, "", ""},
+      {"declared length within the margin", &within, false, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(models_dir() / "m.bin");
+    fs::remove(models_dir() / "m.bin.partial");
+    LoopbackHttpServer server;
+    auto asset = asset_of(*c.body);
+    asset.chunked = c.chunked;
+    asset.chunk_bytes = 256 * 1024;
+    std::atomic<std::uintmax_t> largest_partial{0};
+    asset.before_chunk = [&] {
+      std::error_code ec;
+      auto size = fs::file_size(models_dir() / "m.bin.partial", ec);
+      if (!ec && size > largest_partial) largest_partial = size;
+    };
+    server.serve("/models/m.bin", asset);
+    auto manager = start({with_sha(file_entry("m"), *c.body)}, {}, server.url("/models"));
+    if (!c.earlier_partial.empty()) brindlow::testing::write_file(models_dir() / "m.bin.partial", c.earlier_partial);
+
+    auto result = manager->download_model("m");
+    EXPECT_LE(largest_partial.load(), limit);
+    EXPECT_FALSE(manager->is_downloading("m"));
+    if (c.message.empty()) {
+      ASSERT_TRUE(result.is_ok()) << result.error();
+      EXPECT_EQ(fs::file_size(models_dir() / "m.bin"), c.body->size());
+      continue;
+    }
+    ASSERT_TRUE(result.is_err());
+    EXPECT_EQ(result.error(), c.message);
+    EXPECT_FALSE(fs::exists(models_dir() / "m.bin.partial"));
+    EXPECT_FALSE(fs::exists(models_dir() / "m.bin"));
+    EXPECT_FALSE(manager->get_model_info("m")->is_downloading);
+  }
+}
+
 TEST_F(DownloadTest, APartialTheServerCannotResumeIsCheckedOnceThenReplaced) {
   const std::string body = bytes_of(40'000);
   std::string same_length_wrong = body;

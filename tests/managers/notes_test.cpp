@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "managers/meetings.h"
+#include "managers/note_limits.h"
 #include "managers/notes.h"
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
@@ -312,6 +313,43 @@ TEST_F(NotesTest, EditsChangeOnlyTheirFieldsAndUpdatedAt) {
   EXPECT_TRUE(m->update_note(2, "x", "y").is_ok());
   EXPECT_TRUE(m->set_category(99, "x").is_ok());
   EXPECT_EQ(sqlite_cli_out(db(), "SELECT title, transcript, updated_at FROM meetings WHERE id = 2;"), "m||5\n");
+}
+
+TEST_F(NotesTest, TextsBeyondTheirBoundsAreRefusedAndTheNoteKeepsWhatItHad) {
+  auto m = make();
+  const std::string long_content(NOTE_CONTENT_MAX_BYTES, 'a');
+  ASSERT_TRUE(m->create_note("Title", long_content).is_ok()) << "a long note at its bound is kept";
+  const std::string content_message = "Note content is 4194305 bytes; a note's content may hold at most 4194304 bytes";
+  const std::string title_message = "Note title is 4097 bytes; a note's title may hold at most 4096 bytes";
+  const auto created = [&](const std::string& title, const std::string& content) -> Result<void> {
+    auto note = m->create_note(title, content);
+    if (note.is_err()) return err(note.error());
+    return ok();
+  };
+  struct Case {
+    const char* name;
+    std::function<Result<void>()> change;
+    std::string message;
+  } cases[] = {
+      {"create, content", [&] { return created("t", long_content + "b"); }, content_message},
+      {"create, title", [&] { return created(std::string(4097, 't'), ""); }, title_message},
+      {"update, content", [&] { return m->update_note(1, "t", long_content + "b"); }, content_message},
+      {"update, title", [&] { return m->update_note(1, std::string(4097, 't'), "c"); }, title_message},
+      {"category", [&] { return m->set_category(1, std::string(257, 'c')); },
+       "Note category is 257 bytes; a note's category may hold at most 256 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto changed = c.change();
+    ASSERT_TRUE(changed.is_err());
+    EXPECT_EQ(changed.error(), c.message);
+  }
+  auto notes = m->get_notes();
+  ASSERT_TRUE(notes.is_ok()) << notes.error();
+  ASSERT_EQ(notes->size(), 1u);
+  EXPECT_EQ((*notes)[0].title, "Title");
+  EXPECT_EQ((*notes)[0].content.size(), NOTE_CONTENT_MAX_BYTES);
+  EXPECT_EQ((*notes)[0].category, "");
 }
 
 TEST_F(NotesTest, ListsUnarchivedThenPinnedThenNewest) {

@@ -93,6 +93,52 @@ TEST(VoiceFeedbackSubmit, NormalisesTextsNotesLanguageAndTags) {
   EXPECT_EQ(rig.submit(blank).error(), "Voice feedback requires expected_text or actual_text");
 }
 
+// What a report stores is bounded: the texts are cut (above), the language
+// and the list of tags are refused beyond theirs and nothing is written.
+TEST(VoiceFeedbackSubmit, ALanguageOrTagListBeyondItsBoundIsRefusedAndNothingStored) {
+  FeedbackRig rig;
+  constexpr std::size_t MAX_LANGUAGE_CHARS = 64;
+  constexpr std::size_t MAX_TAGS = 32;
+  std::string language_at_bound;
+  for (std::size_t i = 0; i < MAX_LANGUAGE_CHARS; ++i) language_at_bound += "\u00e9";
+  struct Case {
+    const char* name;
+    std::optional<std::string> language;
+    std::size_t tags;
+    std::string error;  // empty: stored
+  } cases[] = {
+      {"language at its bound, in characters", "  " + language_at_bound + " ", 2, ""},
+      {"language one beyond", language_at_bound + "x", 0, "Voice feedback language may be at most 64 characters"},
+      {"a pasted language", std::string(10u << 20, 'l'), 0, "Voice feedback language may be at most 64 characters"},
+      {"tags at their bound", "fr", MAX_TAGS, ""},
+      {"one tag more", "fr", MAX_TAGS + 1, "Voice feedback may carry at most 32 tags, got 33"},
+  };
+  std::size_t stored = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    VoiceFeedbackInput input;
+    input.expected_text = "expected";
+    input.actual_text = "actual";
+    input.selected_language = c.language;
+    for (std::size_t i = 0; i < c.tags; ++i) input.tags.push_back("tag" + std::to_string(i));
+    auto entry = rig.submit(input);
+    if (c.error.empty()) {
+      ASSERT_TRUE(entry.is_ok()) << entry.error();
+      EXPECT_EQ(entry->tags.size(), c.tags);
+      ++stored;
+    } else {
+      ASSERT_TRUE(entry.is_err());
+      EXPECT_EQ(entry.error(), c.error);
+    }
+    rig.clock.advance(std::chrono::milliseconds(1));
+  }
+  auto listed = list_voice_feedback(rig.paths, 100);
+  ASSERT_TRUE(listed.is_ok()) << listed.error();
+  EXPECT_EQ(listed->size(), stored);
+  EXPECT_LT(fs::file_size(rig.log_file()), 64u * 1024u);
+  EXPECT_EQ(fs::status(rig.log_file()).permissions(), fs::perms(0600));
+}
+
 TEST(VoiceFeedbackSubmit, TheLineIsCompactWithEveryKeyAndTheInputDecodesStrictly) {
   FeedbackRig rig;
   rig.submit_ok("expected", "");

@@ -133,6 +133,38 @@ TEST_F(Bridge, EveryCallWithAnIdIsAnsweredOnceWithTheReasonWhenItCannotBeDecoded
   EXPECT_EQ(served_, 4);
 }
 
+TEST_F(Bridge, AMessageBeyondTheBoundIsRefusedUnreadAndOneAtTheBoundIsServed) {
+  const std::string head = R"({"kind":"invoke","id":1,"name":"echo","payload":"{\"text\":\")";
+  const std::string tail = R"(\"}"})";
+  const auto message_of = [&](std::size_t bytes) {
+    return head + std::string(bytes - head.size() - tail.size(), 'a') + tail;
+  };
+
+  const std::string at_bound = message_of(MAX_PAGE_MESSAGE_BYTES);
+  ASSERT_EQ(at_bound.size(), MAX_PAGE_MESSAGE_BYTES);
+  auto served = shell_->post_bridge_message(at_bound);
+  ASSERT_TRUE(served);
+  EXPECT_TRUE(served->ok) << served->error;
+  EXPECT_EQ(served->json_text.size(), MAX_PAGE_MESSAGE_BYTES - head.size() - tail.size() + 2);
+  EXPECT_EQ(served_, 1);
+
+  // One byte more is refused before anything is decoded, with the bound in
+  // the reason; nobody is served.
+  const std::string beyond = message_of(MAX_PAGE_MESSAGE_BYTES + 1);
+  auto read = parse_page_message(beyond);
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error(), "the message is 16777217 bytes, more than the 16 MiB (16777216 bytes) a page message may "
+                          "hold");
+  EXPECT_FALSE(shell_->post_bridge_message(beyond));
+  EXPECT_EQ(served_, 1);
+
+  // Bad bytes inside the arguments text are repaired once, with the message.
+  auto repaired =
+      shell_->post_bridge_message("{\"kind\":\"invoke\",\"id\":2,\"name\":\"echo\",\"payload\":\"{\\\"text\\\":\\\"caf\xc3\\\"}\"}");
+  ASSERT_TRUE(repaired);
+  EXPECT_EQ(repaired->ok ? repaired->json_text : repaired->error, "\"caf\xef\xbf\xbd\"");
+}
+
 TEST_F(Bridge, EmittedMessagesReachTheListenersRepaired) {
   std::vector<std::string> heard;
   shell_->listen("note-draft", [&](const FrontendEvent& event) { heard.push_back(event.payload["text"].get<std::string>()); });

@@ -348,6 +348,9 @@ Outcome<Ort::Env*> ort_env() {
   std::call_once(once, [] {
     try {
       env = std::make_unique<Ort::Env>(ORT_LOGGING_LEVEL_ERROR, "brindlow");
+      // The runtime's usage events would carry a device identifier it keeps
+      // in the person's cache folder; nothing of ours is reported anywhere.
+      env->DisableTelemetryEvents();
     } catch (const std::exception& e) {
       failure = Error::ort(e.what());
     }

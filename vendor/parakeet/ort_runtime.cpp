@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <string_view>
 
 #include <onnxruntime_cxx_api.h>
 
@@ -17,6 +18,7 @@ struct Loaded {
 };
 
 Loaded load() {
+  disable_ort_telemetry_in_environment();
   Loaded loaded;
   const char* env_path = std::getenv(ORT_DYLIB_PATH_ENV);
   loaded.path = (env_path && *env_path) ? env_path : ORT_DEFAULT_LIBRARY;
@@ -54,6 +56,12 @@ const Loaded& loaded_once() {
 }
 
 }  // namespace
+
+void disable_ort_telemetry_in_environment() {
+  const char* value = std::getenv(ORT_DISABLE_TELEMETRY_ENV);
+  if (value && std::string_view(value) == "1") return;
+  ::setenv(ORT_DISABLE_TELEMETRY_ENV, "1", 1);
+}
 
 Result<const OrtApi*> load_ort_api() { return loaded_once().api; }
 

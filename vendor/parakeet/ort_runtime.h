@@ -17,6 +17,15 @@ namespace brindlow::parakeet {
 
 inline constexpr const char* ORT_DYLIB_PATH_ENV = "ORT_DYLIB_PATH";
 inline constexpr const char* ORT_DEFAULT_LIBRARY = "libonnxruntime.so.1";
+// Read by the library: "1" keeps it from making a device identifier and a
+// usage database in the cache folder of the home, which it does as soon as
+// an environment exists, before its telemetry can be switched off.
+inline constexpr const char* ORT_DISABLE_TELEMETRY_ENV = "ORT_DISABLE_TELEMETRY";
+
+// Sets ORT_DISABLE_TELEMETRY_ENV to "1" unless it is already; load_ort_api
+// calls it before it opens the library. The program sets it while it has
+// one thread, so that this changes nothing later.
+void disable_ort_telemetry_in_environment();
 
 // Opens the library, fetches the API of the version our headers describe and
 // initialises the C++ wrapper with it. Errors name the library and the cause.

@@ -6,6 +6,7 @@
 
 #include <onnxruntime_cxx_api.h>
 
+#include "parakeet/execution_ort.h"
 #include "parakeet/ort_runtime.h"
 
 namespace brindlow::vad {
@@ -36,7 +37,6 @@ Result<void> take_state(Ort::Value& value, const char* name, std::vector<float>&
 }  // namespace
 
 struct Vad::Impl {
-  Ort::Env env{nullptr};
   Ort::Session session{nullptr};
   Ort::MemoryInfo memory{nullptr};
   std::vector<float> h = std::vector<float>(STATE_ELEMENTS, 0.0f);
@@ -55,14 +55,16 @@ Result<Vad> Vad::create(const std::string& model_path, std::int64_t sample_rate)
   auto api = parakeet::load_ort_api();
   if (api.is_err()) return err(api.error());
   try {
+    // The process's one environment, made with its telemetry off: an Env
+    // of our own would be the runtime's shared one under other settings.
+    auto env = parakeet::execution::ort_env();
+    if (env.is_err()) return err(env.error().payload());
     auto impl = std::make_unique<Impl>();
-    // The runtime keeps one environment per process; a second Env shares it.
-    impl->env = Ort::Env(ORT_LOGGING_LEVEL_WARNING, "vad");
     Ort::SessionOptions options;
     options.SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_ENABLE_ALL);
     options.SetIntraOpNumThreads(1);
     options.SetInterOpNumThreads(1);
-    impl->session = Ort::Session(impl->env, model_path.c_str(), options);
+    impl->session = Ort::Session(**env, model_path.c_str(), options);
     impl->memory = Ort::MemoryInfo::CreateCpu(OrtArenaAllocator, OrtMemTypeDefault);
     impl->sample_rate = sample_rate;
     return Vad(std::move(impl));

@@ -9,6 +9,7 @@
 #include "lib/app_settings_hooks.h"
 #include "lib/command_declaration.h"
 #include "lib/settings_access.h"
+#include "processing/correction_limits.h"
 #include "commands/settings/settings_file.h"
 #include "processing/correction_tracker.h"
 #include "processing/replacement_dictionary.h"
@@ -240,6 +241,7 @@ void add_correction_commands(std::vector<lib::CommandDeclaration>& c) {
                         "\n"
                         " Returns the new count for this correction pair."},
       [](Tracker tracker, std::string from, std::string to, bool) -> Result<std::uint32_t> {
+        BRINDLOW_TRY(processing::check_correction_pair(from, to));
         return tracker->record_correction(from, to);
       },
       TRACKER, arg<std::string>("from"), arg<std::string>("to"), arg<bool>("_add_to_dict")));

@@ -43,7 +43,9 @@ lib::CommandDeclaration ai_member(std::string_view name, F body) {
 
 std::vector<lib::CommandDeclaration> declarations() {
   std::vector<lib::CommandDeclaration> c;
-  c.push_back(declare({.name = "get_notes", .result = NOTE_LIST},
+  // The listing and the search read every note: their cost grows with what
+  // is stored, so they run off the main thread.
+  c.push_back(declare({.name = "get_notes", .mode = CommandMode::Async, .result = NOTE_LIST, .blocking_pool = true},
                       [](Notes n) { return record_list_answer(n->get_notes()); }, NOTES));
   c.push_back(declare(
       {.name = "create_note", .result = NOTE},
@@ -69,7 +71,7 @@ std::vector<lib::CommandDeclaration> declarations() {
                       NOTES, arg<std::int64_t>("id"), arg<std::string>("category")));
   c.push_back(declare({.name = "delete_note"}, [](Notes n, std::int64_t id) { return delete_note(*n, id); }, NOTES,
                       arg<std::int64_t>("id")));
-  c.push_back(declare({.name = "search_notes", .result = NOTE_LIST},
+  c.push_back(declare({.name = "search_notes", .mode = CommandMode::Async, .result = NOTE_LIST, .blocking_pool = true},
                       [](Notes n, std::string query) { return record_list_answer(search_notes(*n, query)); }, NOTES,
                       arg<std::string>("query")));
   c.push_back(declare({.name = "export_note"},

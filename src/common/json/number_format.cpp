@@ -1,6 +1,7 @@
 #include "common/json/number_format.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 
 namespace brindlow::json {
@@ -60,15 +61,32 @@ void lay_out(std::string& out, const char* first, const char* last) {
   out += std::to_string(std::abs(exponent));
 }
 
+// Not JSON (writers put null there), but error messages quote numbers
+// with these functions, and "NaN", "inf", "-inf" are what a person reads
+// elsewhere for them; the digit layout would make "n.an" of them.
+bool append_non_finite(std::string& out, double value) {
+  if (std::isnan(value)) {
+    out += "NaN";
+    return true;
+  }
+  if (std::isinf(value)) {
+    out += value < 0 ? "-inf" : "inf";
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void append_f64(std::string& out, double value) {
+  if (append_non_finite(out, value)) return;
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
   lay_out(out, buf, r.ptr);
 }
 
 void append_f32(std::string& out, float value) {
+  if (append_non_finite(out, value)) return;
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
   lay_out(out, buf, r.ptr);

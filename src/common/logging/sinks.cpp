@@ -1,8 +1,13 @@
 #include "common/logging/sinks.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <system_error>
 
+#include "common/private_folders.h"
 #include "common/text/unicode.h"
 #include "common/text/utf8_prefix.h"
 
@@ -48,8 +53,7 @@ FileSink::FileSink(fs::path path, std::uintmax_t max_bytes, std::size_t max_line
     : path_(std::move(path)),
       max_bytes_(max_bytes),
       max_line_bytes_(static_cast<std::size_t>(std::min<std::uintmax_t>(max_line_bytes, max_bytes))) {
-  std::error_code ec;
-  fs::create_directories(path_.parent_path(), ec);
+  if (path_.has_parent_path()) (void)create_private_folder(path_.parent_path());
   std::lock_guard lock(mutex_);
   open_locked(false);
 }
@@ -60,7 +64,16 @@ FileSink::~FileSink() {
 
 void FileSink::open_locked(bool truncate) {
   if (file_) std::fclose(file_);
-  file_ = std::fopen(path_.c_str(), truncate ? "wb" : "ab");
+  file_ = nullptr;
+  // The log holds what the person dictated: only its owner may read it,
+  // also when an older run left it readable by others.
+  const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (truncate ? O_TRUNC : O_APPEND), 0600);
+  if (fd >= 0) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 07777) != 0600) ::fchmod(fd, 0600);
+    file_ = ::fdopen(fd, truncate ? "wb" : "ab");
+    if (!file_) ::close(fd);
+  }
   size_ = 0;
   if (file_ && !truncate) {
     std::error_code ec;

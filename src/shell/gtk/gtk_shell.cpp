@@ -48,13 +48,23 @@ constexpr const char* CONTENT_SECURITY_POLICY =
 // message channel.
 constexpr const char* BRIDGE_SCRIPT_TEMPLATE = R"JS((function () {
   const key = "@KEY@";
+  const maxBytes = @MAX_BYTES@;
   const pending = new Map();
   const listeners = new Map();
   let next = 1;
-  const post = (message) => {
-    message.key = key;
-    window.webkit.messageHandlers.brindlow.postMessage(JSON.stringify(message));
+  // The core reads no message beyond its bound and so could not answer it:
+  // such a call is refused here with the core's own words. A text of n
+  // UTF-16 units is at most 3n bytes of UTF-8, so only a long one is counted.
+  const oversized = (text) => {
+    if (text.length * 3 <= maxBytes) return null;
+    const bytes = new TextEncoder().encode(text).length;
+    return bytes > maxBytes ? "@OVERSIZED@".replace("@N@", String(bytes)) : null;
   };
+  const wire = (message) => {
+    message.key = key;
+    return JSON.stringify(message);
+  };
+  const send = (text) => window.webkit.messageHandlers.brindlow.postMessage(text);
   const api = {
     invoke(name, args) {
       return new Promise((resolve, reject) => {
@@ -67,8 +77,14 @@ constexpr const char* BRIDGE_SCRIPT_TEMPLATE = R"JS((function () {
         } else {
           message.payload = JSON.stringify(args === undefined ? {} : args);
         }
+        const text = wire(message);
+        const refused = oversized(text);
+        if (refused) {
+          reject("invalid command call: " + refused);
+          return;
+        }
         pending.set(message.id, { resolve, reject });
-        post(message);
+        send(text);
       });
     },
     listen(event, callback) {
@@ -81,7 +97,13 @@ constexpr const char* BRIDGE_SCRIPT_TEMPLATE = R"JS((function () {
       };
     },
     emit(event, payload) {
-      post({ kind: "emit", event, payload: payload === undefined ? null : payload });
+      const text = wire({ kind: "emit", event, payload: payload === undefined ? null : payload });
+      const refused = oversized(text);
+      if (refused) {
+        console.error("event " + event + " not sent: " + refused);
+        return;
+      }
+      send(text);
     },
     __settle(id, ok, value) {
       const call = pending.get(id);
@@ -637,6 +659,12 @@ Result<std::shared_ptr<Window>> GtkShell::create_window(const WindowOptions& opt
   g_signal_connect(content, "script-message-received::brindlow", G_CALLBACK(on_script_message), entry.get());
   std::string script = BRIDGE_SCRIPT_TEMPLATE;
   script.replace(script.find("@KEY@"), 5, entry->key);
+  script.replace(script.find("@MAX_BYTES@"), 11, std::to_string(MAX_PAGE_MESSAGE_BYTES));
+  // The core's text with a mark for the count; it holds no quote or
+  // backslash, so it stands in a JavaScript string as it is.
+  std::string oversized = oversized_page_message_text(0);
+  oversized.replace(oversized.find(" 0 bytes") + 1, 1, "@N@");
+  script.replace(script.find("@OVERSIZED@"), 11, oversized);
   const std::string allowed = our_prefix() + "*";
   const gchar* allow_list[] = {allowed.c_str(), nullptr};
   WebKitUserScript* bridge = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,

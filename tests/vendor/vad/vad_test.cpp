@@ -10,6 +10,7 @@
 
 #include "parakeet/ort_runtime.h"
 #include "support/build_paths.h"
+#include "support/temp_dir.h"
 
 namespace brindlow::vad {
 namespace {
@@ -116,6 +117,35 @@ TEST(VadFirstCreate, WithoutTheRuntimeIsAnErrorNotACrash) {
         std::_Exit(vad.is_err() ? 3 : 0);
       },
       ::testing::ExitedWithCode(3), "^Failed to load ONNX Runtime library /nonexistent/brindlow-runtime/");
+}
+
+// The runtime keeps usage data (a device identifier among it) in the
+// cache folder of the home unless told not to. The first detector of a
+// fresh process, in a home of its own, must leave that home as it was.
+TEST(VadFirstCreate, WritesNothingIntoTheHome) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  testing::TempDir home;
+  const std::string home_text = home.path().string();
+  EXPECT_EXIT(
+      {
+        setenv(parakeet::ORT_DYLIB_PATH_ENV, BRINDLOW_ORT_LIBRARY, 1);
+        setenv("HOME", home_text.c_str(), 1);
+        unsetenv("XDG_CACHE_HOME");
+        unsetenv("XDG_DATA_HOME");
+        unsetenv("XDG_CONFIG_HOME");
+        const std::string model = std::filesystem::exists(REAL_MODEL) ? REAL_MODEL : STANDIN;
+        auto vad = Vad::create(model, 16000);
+        if (vad.is_ok()) (void)vad->compute(frame(0.5f));
+        int written = 0;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(home_text)) {
+          std::fprintf(stderr, "written: %s\n", entry.path().c_str());
+          ++written;
+        }
+        std::fprintf(stderr, "%s, %d written\n", vad.is_ok() ? "created" : vad.error().c_str(), written);
+        std::fflush(stderr);
+        std::_Exit(vad.is_ok() && written == 0 ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "created, 0 written");
 }
 
 }  // namespace
