@@ -146,7 +146,7 @@ runtime::ProcessedTranscription process_transcription_text(const shell::AppHandl
   };
   const Stage stages[] = {
       {"post_convert_chinese_variant", [&](const std::string& t) { return rules::convert_chinese_variant(t, snapshot); }},
-      {"filler_removal", [](const std::string& t) { return rules::remove_fillers(t); }},
+      {"filler_removal", [&](const std::string& t) { return rules::remove_fillers(t, snapshot.selected_language); }},
       {"punctuation_fix",
        [&](const std::string& t) { return rules::repair_punctuation(t, input.app_context, input.samples); }},
       {"dictionary_replacement", [&](const std::string& t) { return rules::apply_dictionary(t, dictionary.get()); }},
