@@ -16,6 +16,7 @@
 #include "os/platform_texts.h"
 #include "platform/media_control.h"
 #include "platform/overlay.h"
+#include "settings/committed_read.h"
 #include "tray/tray.h"
 
 namespace brindlow::lib {
@@ -152,7 +153,13 @@ void initialize_tray_and_login_item(const shell::AppHandle& app, const SetupEnvi
   LaunchState& launch = launch_state(app);
   auto facilities = std::make_shared<tray::TrayFacilities>();
   facilities->resource_dir = env.paths.resource_dir;
-  facilities->read_settings = env.settings.read;
+  // The menu is rebuilt on the main thread's paths (a cancel, a model
+  // change): its read never waits for a settings write in progress.
+  if (auto store = env.settings_store) {
+    facilities->read_settings = [store] { return settings::read_settings_without_waiting(*store); };
+  } else {
+    facilities->read_settings = env.settings.read;
+  }
   facilities->model_loaded = [app] {
     auto transcription = app.try_state<managers::TranscriptionManager>();
     return transcription && transcription->is_engine_loaded();

@@ -1,5 +1,7 @@
 #include "settings/persistence.h"
 
+#include "settings/committed_read.h"
+
 #include <exception>
 #include <utility>
 
@@ -22,6 +24,9 @@ const logging::Logger SETTINGS_LOG("brindlow_app_lib::settings");
 
 using security::SETTINGS_INTEGRITY_ACCOUNT;
 using security::SETTINGS_INTEGRITY_PREVIOUS_ACCOUNT;
+
+// Set for the calls of read_settings_without_waiting on this thread.
+thread_local bool reading_without_waiting = false;
 
 // The first of a kind of message goes out at warning level, the repeats at
 // debug: a store without a keyring refuses every save and cannot verify every
@@ -411,17 +416,31 @@ std::shared_ptr<const AppSettings> SettingsStore::committed() const {
 }
 
 AppSettings SettingsStore::read_settings(bool with_profile) {
-  std::unique_lock transaction(transaction_mutex_, std::try_to_lock);
-  if (!transaction.owns_lock()) {
+  std::unique_lock transaction(transaction_mutex_, std::defer_lock);
+  if (reading_without_waiting) {
     // Another thread is inside a read-change-write, perhaps waiting on the
-    // keyring: the record it started from, or the one it will store, is
-    // not this reader's to wait for. The main thread reads here.
-    if (auto record = committed()) return *record;
+    // keyring: a reader that only shows the record answers the committed
+    // one instead of waiting with it.
+    if (!transaction.try_lock()) {
+      if (auto record = committed()) return *record;
+      transaction.lock();
+    }
+  } else {
+    // A reader that may write back what it read waits for the write in
+    // progress, so that it never writes back a record from before it.
     transaction.lock();
   }
   AppSettings settings = read_normalised(with_profile);
   commit(settings);
   return settings;
+}
+
+AppSettings read_settings_without_waiting(SettingsStore& store) {
+  struct Scope {
+    Scope() { reading_without_waiting = true; }
+    ~Scope() { reading_without_waiting = false; }
+  } scope;
+  return store.get_settings();
 }
 
 AppSettings SettingsStore::get_settings() { return read_settings(true); }

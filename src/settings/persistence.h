@@ -10,11 +10,11 @@
 // disk, and that file still matches the previous digest at the next start.
 //
 // get_settings answers a fresh, normalised copy with the API keys filled in
-// from the secure store. Only while another thread holds the settings
-// transaction (a write may be waiting on a slow or locked keyring) does it
-// answer, without waiting, the record the latest read or write under the
-// transaction answered: the committed record. Before there is one, the
-// first read waits. The digest of a value this
+// from the secure store. read_settings_without_waiting (committed_read.h),
+// for readers that only show the settings, answers instead, while another
+// thread holds the settings transaction (a write may be waiting on a slow
+// or locked keyring), the record the latest read or write under the
+// transaction answered: the committed record. The digest of a value this
 // process has checked against the secure store (or stored there itself) is
 // kept for the life of the object, so reading an unchanged record needs no
 // round trip to the secure store; a value with another digest is checked
@@ -46,8 +46,8 @@
 //      record, so concurrent changes through update_settings never lose one
 //      another; held by write_settings, update_settings and the start-up
 //      loads for their whole read-normalise-persist, and by get_settings
-//      only when it is free (it never waits for it once a record is
-//      committed);
+//      (by read_settings_without_waiting only when it is free: it answers
+//      the committed record rather than wait);
 //   2. SETTINGS_INTEGRITY_LOCK: one trust check or one persist. When an
 //      exception leaves a holder it is marked broken for the life of this
 //      object; trust checks then answer false and persisting refuses;
