@@ -1,17 +1,30 @@
 // bench-libs: brindlow_lib brindlow_os brindlow_test_support
-// The stop of a 10 s dictation up to the completed insertion, over the real
-// start-up with a fake microphone, clipboard and keyboard. Recognition is
-// left out: a chunked session whose assembly is already done hands the
-// text over at once, so the figure is the pipeline's own cost (recorder
-// stop, stage changes, finishing, history hand-off, paste on the main
-// thread; the paste's fixed waits are left out). The reference in the same run is one copy of the 10 s recording
-// into its WAV bytes, work of the same size the pipeline must do at least
-// once. Target: stop to insertion under 20 ms.
+// The stop of a dictation up to the completed insertion, over the real
+// start-up with a fake microphone, clipboard and keyboard and the real
+// settings store: its file in a temporary folder, its digest in the Secret
+// Service of the test environment's private keyring ("keyring"; run under
+// scripts/test-env) or in memory ("memory"). Recognition is left out: a
+// chunked session whose assembly is already done hands the text over at
+// once, so the figure is the pipeline's own cost (recorder stop, the learnt
+// pauses, stage changes, finishing, history hand-off, paste on the main
+// thread; the paste's fixed waits are left out). Each dictation has pauses
+// between words, so the learnt pause window changes at every stop, as it
+// does while a person talks. Dictations of 3 s and 20 s.
+//
+// References in the same run: one copy of the recording into its WAV
+// bytes, work of the same size the pipeline must do at least once; and one
+// settings change through the same store, the write the stop used to make.
+// Target: stop to insertion under 20 ms at the median.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
 #include <thread>
+#include <unistd.h>
 
 #include "../tests/lib/setup_env.h"
 #include "actions/dictation_seams.h"
@@ -23,7 +36,12 @@
 #include "common/runtime.h"
 #include "os/fake/fake_key_synth.h"
 #include "os/fake/memory_clipboard.h"
+#include "os/fake/memory_secret_store.h"
+#include "os/json_file_store.h"
+#include "os/secret_store.h"
 #include "platform/facilities.h"
+#include "security/secret_store.h"
+#include "settings/persistence.h"
 #include "shell/fake/fake_shell.h"
 
 namespace {
@@ -74,20 +92,43 @@ class AssembledChunks final : public actions::ChunkedSessions {
   }
 };
 
+enum class Secrets { Keyring, Memory };
+
+// The Secret Service only of the test environment: never the user's.
+bool private_keyring_available() { return std::getenv("BRINDLOW_TEST_KEYRING") != nullptr; }
+
+std::shared_ptr<os::SecretStore> secret_backend(Secrets secrets) {
+  if (secrets == Secrets::Memory) return std::make_shared<os::MemorySecretStore>();
+  // A service of its own per run, so runs never see each other's items.
+  return os::make_system_secret_store(std::string(security::SECURE_STORE_SERVICE) + ".bench." +
+                                      std::to_string(::getpid()));
+}
+
 struct StopRig {
   testing::TempDir dir;
   std::shared_ptr<shell::fake::FakeShell> fake = std::make_shared<shell::fake::FakeShell>();
   shell::AppHandle app{fake};
   std::shared_ptr<os::FakeAudioHost> host = std::make_shared<os::FakeAudioHost>();
+  std::shared_ptr<settings::SettingsStore> store;
   AsyncRuntime runtime{AsyncRuntime::Options{2, 2}};
   std::atomic<bool> stop_loop{false};
   std::thread main_loop;
-  std::vector<float> block = std::vector<float>(480);
+  std::vector<float> speech = std::vector<float>(480);
+  std::vector<float> quiet = std::vector<float>(480, 0.0f);
+  int dictations = 0;
 
-  StopRig() {
+  explicit StopRig(Secrets secrets) {
     settings::AppSettings initial = settings::get_default_settings();
     initial.paste_delay_ms = 0;
     lib::SetupEnvironment env = lib::test_setup_environment(dir.path(), initial);
+    auto clock = Clock::real();
+    store = std::make_shared<settings::SettingsStore>(settings::SettingsStoreContext{
+        std::make_shared<os::JsonStoreRegistry>(dir.path() / "data", clock),
+        std::make_shared<security::SecureStore>(secret_backend(secrets), clock), env.paths, nullptr, clock,
+        "1.0.0", nullptr});
+    store->write_settings(initial);
+    env.settings_store = store;
+    env.settings = lib::store_settings_access(store);
     host->set_default_input(host->add_device(os::FakeDevice{"Built-in Microphone"}));
     env.audio_host = host;
     env.clipboard = std::make_shared<os::MemoryClipboard>();
@@ -106,7 +147,7 @@ struct StopRig {
       }
     });
     fake->set_main_thread(main_loop.get_id());
-    for (std::size_t i = 0; i < block.size(); ++i) block[i] = 0.3f * std::sin(static_cast<float>(i) * 0.2f);
+    for (std::size_t i = 0; i < speech.size(); ++i) speech[i] = 0.3f * std::sin(static_cast<float>(i) * 0.2f);
     logging::install_sinks({});
   }
   ~StopRig() {
@@ -115,35 +156,77 @@ struct StopRig {
     main_loop.join();
   }
   State stage() const { return app.try_state<actions::TranscriptionCoordinator>()->current_stage().stage; }
+
+  // Words with two pauses between them, the second of a length of its own
+  // each time, then speech up to `seconds` of recording.
+  void speak(int seconds) {
+    auto stream = host->last_stream();
+    const int pause_ms[] = {140, 200 + 20 * (dictations++ % 9)};
+    int blocks = 0;
+    for (int pause : pause_ms) {
+      for (int n = 0; n < 10; ++n, ++blocks) stream->play(speech);
+      for (int n = 0; n < 12; ++n, ++blocks) stream->play(quiet);
+      // The pause is measured on the clock as the worker sees the frames.
+      std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+    }
+    for (; blocks < seconds * 16000 / 480; ++blocks) stream->play(speech);
+    // The recorder's worker catches up with the speech before the stop, as
+    // it does while a person talks.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  }
 };
 
-StopRig& rig() {
-  static StopRig r;
-  return r;
+StopRig& rig(Secrets secrets) {
+  static std::map<Secrets, std::unique_ptr<StopRig>> rigs;
+  auto& made = rigs[secrets];
+  if (!made) made = std::make_unique<StopRig>(secrets);
+  return *made;
 }
 
-void BM_StopToInsertionTenSeconds(benchmark::State& state) {
-  StopRig& r = rig();
+void stop_to_insertion(benchmark::State& state, Secrets secrets) {
+  if (secrets == Secrets::Keyring && !private_keyring_available()) {
+    state.SkipWithError("needs the test environment's keyring: run under scripts/test-env");
+    return;
+  }
+  StopRig& r = rig(secrets);
+  const int seconds = static_cast<int>(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
     actions::start_transcription_action(r.app, "transcribe");
-    auto stream = r.host->last_stream();
-    for (int n = 0; n < 10 * 16000 / 480; ++n) stream->play(r.block);
+    r.speak(seconds);
     r.fake->clear_emitted();
-    // The recorder's worker catches up with the "speech" before the stop,
-    // as it does while a person talks.
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
     state.ResumeTiming();
     actions::stop_transcription_action(r.app, "transcribe", false);
     while (r.stage() != State::Completed && r.stage() != State::Error) std::this_thread::yield();
   }
+  state.counters["pauses_learnt"] = static_cast<double>(r.store->get_settings().speaking_rate_pauses.size());
 }
-BENCHMARK(BM_StopToInsertionTenSeconds)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_ReferenceTenSecondWavEncode(benchmark::State& state) {
-  const std::vector<float> samples(160000, 0.25f);
+void BM_StopToInsertionKeyring(benchmark::State& state) { stop_to_insertion(state, Secrets::Keyring); }
+BENCHMARK(BM_StopToInsertionKeyring)->Arg(3)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_StopToInsertionMemory(benchmark::State& state) { stop_to_insertion(state, Secrets::Memory); }
+BENCHMARK(BM_StopToInsertionMemory)->Arg(3)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReferenceWavEncode(benchmark::State& state) {
+  const std::vector<float> samples(static_cast<std::size_t>(state.range(0)) * 16000, 0.25f);
   for (auto _ : state) benchmark::DoNotOptimize(cloud_transcription::samples_to_wav_bytes(samples));
 }
-BENCHMARK(BM_ReferenceTenSecondWavEncode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReferenceWavEncode)->Arg(3)->Arg(20)->Unit(benchmark::kMillisecond);
+
+// One settings change through the keyring-backed store: what every stop
+// used to wait for.
+void BM_ReferenceSettingsChangeKeyring(benchmark::State& state) {
+  if (!private_keyring_available()) {
+    state.SkipWithError("needs the test environment's keyring: run under scripts/test-env");
+    return;
+  }
+  StopRig& r = rig(Secrets::Keyring);
+  std::uint64_t n = 0;
+  for (auto _ : state) {
+    r.store->update_settings([&](settings::AppSettings& s) { s.speaking_rate_pauses = {100 + n++ % 500}; });
+  }
+}
+BENCHMARK(BM_ReferenceSettingsChangeKeyring)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

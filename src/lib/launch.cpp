@@ -16,6 +16,7 @@
 #include "os/platform_texts.h"
 #include "platform/media_control.h"
 #include "platform/overlay.h"
+#include "settings/committed_read.h"
 #include "tray/tray.h"
 
 namespace brindlow::lib {
@@ -76,23 +77,22 @@ settings::AppSettings current_settings(const shell::AppHandle& app) {
   return access && access->read ? access->read() : settings::AppSettings{};
 }
 
-void start_launch_settle(const shell::AppHandle& app) {
-  LaunchState& launch = launch_state(app);
-  launch.start_thread([app, &launch] {
-    if (!launch.sleep(milliseconds(750))) return;
-    auto posted = app.run_on_main_thread([app] {
-      if (!find_main_window(app)) {
-        auto created = create_main_window(app);
-        if (created.is_err()) {
-          LOG.error("Failed to create the main window after the launch settled: {}", created.error());
-          return;
-        }
+// The window is made as soon as the core is ready, so its page loads while
+// nothing else does; it stays hidden until the page reports (or the
+// fallback shows it), so nobody sees a skeleton.
+void create_main_window_for_launch(const shell::AppHandle& app) {
+  auto posted = app.run_on_main_thread([app] {
+    if (!find_main_window(app)) {
+      auto created = create_main_window(app);
+      if (created.is_err()) {
+        LOG.error("Failed to create main window at launch: {}", created.error());
+        return;
       }
-      prepare_main_window_before_show(app);
-      LOG.info("[startup] launch settled; main window created hidden until frontend is ready");
-    });
-    if (posted.is_err()) LOG.error("Failed to schedule the main window creation: {}", posted.error());
+    }
+    prepare_main_window_before_show(app);
+    LOG.info("[startup] main window created hidden until frontend is ready; its page is loading");
   });
+  if (posted.is_err()) LOG.error("Failed to schedule main window creation: {}", posted.error());
 }
 
 void start_lean_cleanup(const shell::AppHandle& app) {
@@ -153,7 +153,13 @@ void initialize_tray_and_login_item(const shell::AppHandle& app, const SetupEnvi
   LaunchState& launch = launch_state(app);
   auto facilities = std::make_shared<tray::TrayFacilities>();
   facilities->resource_dir = env.paths.resource_dir;
-  facilities->read_settings = env.settings.read;
+  // The menu is rebuilt on the main thread's paths (a cancel, a model
+  // change): its read never waits for a settings write in progress.
+  if (auto store = env.settings_store) {
+    facilities->read_settings = [store] { return settings::read_settings_without_waiting(*store); };
+  } else {
+    facilities->read_settings = env.settings.read;
+  }
   facilities->model_loaded = [app] {
     auto transcription = app.try_state<managers::TranscriptionManager>();
     return transcription && transcription->is_engine_loaded();
@@ -275,7 +281,7 @@ void handle_run_event(const shell::AppHandle& app, shell::RunEvent event) {
       show_main_window(app);
       break;
     case shell::RunEvent::Ready:
-      if (launch.MACOS_INTERACTIVE_LAUNCH_PENDING.exchange(false)) start_launch_settle(app);
+      if (launch.MACOS_INTERACTIVE_LAUNCH_PENDING.exchange(false)) create_main_window_for_launch(app);
       break;
     case shell::RunEvent::ExitRequested:
       break;

@@ -2,9 +2,9 @@
 // Launch sequencing: the tray icon and login item at the end of the core
 // initialisation, the choice between an interactive and a background-lean
 // launch, the run events, the front end's readiness report, and the
-// start-up threads (launch settle 750 ms after Ready, the 3 s fallback, the
-// 20 s visible-launch watchdog, the 8 s lean clean-up, the microphone
-// standby and the keyboard-shortcut start-up).
+// start-up threads (the 3 s fallback, the 20 s visible-launch watchdog, the
+// 8 s lean clean-up, the microphone standby and the keyboard-shortcut
+// start-up). An interactive launch makes its main window, hidden, on Ready.
 //
 // Every wait goes through the registered `LaunchState`'s clock. Log target
 // "brindlow_app_lib". Threads are detached and hold their own handle.

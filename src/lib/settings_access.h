@@ -11,8 +11,10 @@
 // the same settings the managers read.
 //
 // Thread-safety: every call of a `SettingsAccess` may come from any thread;
-// the in-memory access locks its record, the adapters hold no state of their
-// own beyond the access they wrap.
+// the in-memory access locks its record. The model adapter holds no state of
+// its own beyond the access it wraps; the audio adapter writes the learnt
+// pauses on a thread of its own (the stop must not wait for the keyring) and
+// its destruction waits for the write still waiting.
 #include <functional>
 #include <memory>
 

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/result.h"
@@ -29,9 +30,34 @@ struct ClipboardImage {
   bool operator==(const ClipboardImage&) const = default;
 };
 
+// What the clipboard held when it was read for putting back later.
+struct ClipboardContent {
+  enum class Kind { Nothing, Text, Image };
+  Kind kind = Kind::Nothing;
+  std::string text;      // Kind::Text
+  ClipboardImage image;  // Kind::Image
+};
+
 class Clipboard {
  public:
   virtual ~Clipboard() = default;
+  // The text, else the image, else Nothing, read within `limit` in all. An
+  // owner that does not answer in time (a hung program still holding the
+  // selection) is an error and costs `limit` once, not a wait per kind.
+  // The default reads the text, then the image, for clipboards that answer
+  // at once.
+  virtual Result<ClipboardContent> read_content(std::chrono::milliseconds limit) {
+    (void)limit;
+    ClipboardContent content;
+    if (auto text = read_text(); text.is_ok()) {
+      content.kind = ClipboardContent::Kind::Text;
+      content.text = std::move(text).value();
+    } else if (auto image = read_image(); image.is_ok()) {
+      content.kind = ClipboardContent::Kind::Image;
+      content.image = std::move(image).value();
+    }
+    return content;
+  }
   virtual Result<std::string> read_text() = 0;
   virtual Result<ClipboardImage> read_image() = 0;
   virtual Result<void> write_text(std::string_view text) = 0;

@@ -48,6 +48,10 @@ constexpr auto AUTO_SUBMIT_WAIT = std::chrono::milliseconds(50);
 // pasted text. A target that never reads (no text field has the focus)
 // costs this once per paste, on the paste's own thread.
 constexpr auto TARGET_READ_WAIT = std::chrono::milliseconds(1000);
+// How long the save before a paste waits for the clipboard's owner. A
+// program that holds the selection and never answers costs this once, and
+// its content is then not put back: the text goes in regardless.
+constexpr auto SAVE_READ_WAIT = std::chrono::milliseconds(1000);
 
 std::uint64_t clamped_delay_ms(const AppSettings& s) { return std::min(s.paste_delay_ms, MAX_PASTE_DELAY_MS); }
 
@@ -252,12 +256,22 @@ Result<void> paste_now(std::string text, const AppSettings& s, const shell::AppH
 
 SavedClipboardContent save_clipboard_content(os::Clipboard& clipboard) {
   SavedClipboardContent saved;
-  if (auto text = clipboard.read_text(); text.is_ok()) {
-    saved.kind = SavedClipboardContent::Kind::Text;
-    saved.text = std::move(text).value();
-  } else if (auto image = clipboard.read_image(); image.is_ok()) {
-    saved.kind = SavedClipboardContent::Kind::Image;
-    saved.image = std::move(image).value();
+  auto read = clipboard.read_content(SAVE_READ_WAIT);
+  if (read.is_err()) {
+    LOG.warn("[PASTE] the clipboard could not be read before the paste ({}); its content will not be put back",
+             read.error());
+    return saved;
+  }
+  switch (read->kind) {
+    case os::ClipboardContent::Kind::Text:
+      saved.kind = SavedClipboardContent::Kind::Text;
+      saved.text = std::move(read->text);
+      break;
+    case os::ClipboardContent::Kind::Image:
+      saved.kind = SavedClipboardContent::Kind::Image;
+      saved.image = std::move(read->image);
+      break;
+    case os::ClipboardContent::Kind::Nothing: break;
   }
   return saved;
 }

@@ -35,7 +35,8 @@ inline constexpr std::uint64_t MIN_RESTORE_DELAY_MS = 250;
 inline constexpr std::uint64_t MAX_PASTE_DELAY_MS = 5000;
 
 // Text if the clipboard reads as text, else Image if it reads as an image,
-// else Unavailable; read errors are dropped.
+// else Unavailable; read errors are dropped (logged). The read is bounded
+// (a second) as a whole, so an owner that never answers delays a paste once.
 SavedClipboardContent save_clipboard_content(os::Clipboard& clipboard);
 
 // After `delay_ms`, puts `saved` back when the clipboard still holds exactly

@@ -1,5 +1,7 @@
 #include "settings/persistence.h"
 
+#include "settings/committed_read.h"
+
 #include <exception>
 #include <utility>
 
@@ -22,6 +24,9 @@ const logging::Logger SETTINGS_LOG("brindlow_app_lib::settings");
 
 using security::SETTINGS_INTEGRITY_ACCOUNT;
 using security::SETTINGS_INTEGRITY_PREVIOUS_ACCOUNT;
+
+// Set for the calls of read_settings_without_waiting on this thread.
+thread_local bool reading_without_waiting = false;
 
 // The first of a kind of message goes out at warning level, the repeats at
 // debug: a store without a keyring refuses every save and cannot verify every
@@ -399,9 +404,48 @@ AppSettings SettingsStore::read_normalised(bool with_profile, bool* stored_writa
   return std::move(loaded.settings);
 }
 
-AppSettings SettingsStore::get_settings() { return read_normalised(true); }
+void SettingsStore::commit(const AppSettings& settings) {
+  auto record = std::make_shared<const AppSettings>(settings);
+  std::lock_guard lock(committed_mutex_);
+  committed_ = std::move(record);
+}
 
-AppSettings SettingsStore::get_settings_fast() { return read_normalised(false); }
+std::shared_ptr<const AppSettings> SettingsStore::committed() const {
+  std::lock_guard lock(committed_mutex_);
+  return committed_;
+}
+
+AppSettings SettingsStore::read_settings(bool with_profile) {
+  std::unique_lock transaction(transaction_mutex_, std::defer_lock);
+  if (reading_without_waiting) {
+    // Another thread is inside a read-change-write, perhaps waiting on the
+    // keyring: a reader that only shows the record answers the committed
+    // one instead of waiting with it.
+    if (!transaction.try_lock()) {
+      if (auto record = committed()) return *record;
+      transaction.lock();
+    }
+  } else {
+    // A reader that may write back what it read waits for the write in
+    // progress, so that it never writes back a record from before it.
+    transaction.lock();
+  }
+  AppSettings settings = read_normalised(with_profile);
+  commit(settings);
+  return settings;
+}
+
+AppSettings read_settings_without_waiting(SettingsStore& store) {
+  struct Scope {
+    Scope() { reading_without_waiting = true; }
+    ~Scope() { reading_without_waiting = false; }
+  } scope;
+  return store.get_settings();
+}
+
+AppSettings SettingsStore::get_settings() { return read_settings(true); }
+
+AppSettings SettingsStore::get_settings_fast() { return read_settings(false); }
 
 BindingsMap SettingsStore::get_bindings() { return get_settings().bindings; }
 
@@ -413,6 +457,9 @@ void SettingsStore::write_settings(const AppSettings& settings) {
     return;
   }
   persist_settings_payload(**opened, settings);
+  // Readers that find the transaction held answer this, so it is the record
+  // a read now answers (normalised, keys filled in), not the caller's copy.
+  commit(read_normalised(false));
 }
 
 AppSettings SettingsStore::update_settings(const std::function<void(AppSettings&)>& change) {
@@ -424,7 +471,10 @@ AppSettings SettingsStore::update_settings(const std::function<void(AppSettings&
   // A change that changed nothing (a refused edit, a value already set)
   // costs no write, and answers the record as read: the read above has
   // already stored what normalising did.
-  if (settings == before) return settings;
+  if (settings == before) {
+    commit(settings);
+    return settings;
+  }
   if (!writable && unpersisted_) {
     // Nothing on disk is overwritten by this: the session record already
     // replaces a missing or rejected one. A save that is refused again keeps
@@ -438,6 +488,7 @@ AppSettings SettingsStore::update_settings(const std::function<void(AppSettings&
     // for this process until the record can be read again.
     LOG.warn("Settings changed while the stored settings cannot be verified; the change is kept in memory only");
     session_ = settings;
+    commit(settings);
     return settings;
   }
   write_settings(settings);
@@ -481,6 +532,7 @@ AppSettings SettingsStore::load_or_create_app_settings() {
 
   if (settings.settings_version != version && writable) persist_settings_payload(*loaded.store, settings);
   if (normalise(settings, true) && writable) persist_settings_payload(*loaded.store, settings);
+  commit(settings);
   return std::move(loaded.settings);
 }
 
@@ -537,6 +589,7 @@ void SettingsStore::refresh_adaptive_profile_in_background() {
       security::CLOUD_TRANSCRIPTION_API_KEY_ACCOUNT_PREFIX, cloud, settings.cloud_transcription_api_keys);
 
   persist_settings_payload(*current.store, settings);
+  commit(read_normalised(false));
   LOG.info("Adaptive machine profile refreshed in background");
 }
 

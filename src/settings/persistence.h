@@ -10,7 +10,11 @@
 // disk, and that file still matches the previous digest at the next start.
 //
 // get_settings answers a fresh, normalised copy with the API keys filled in
-// from the secure store; no record is cached. The digest of a value this
+// from the secure store. read_settings_without_waiting (committed_read.h),
+// for readers that only show the settings, answers instead, while another
+// thread holds the settings transaction (a write may be waiting on a slow
+// or locked keyring), the record the latest read or write under the
+// transaction answered: the committed record. The digest of a value this
 // process has checked against the secure store (or stored there itself) is
 // kept for the life of the object, so reading an unchanged record needs no
 // round trip to the secure store; a value with another digest is checked
@@ -40,12 +44,15 @@
 // Locks, always taken in this order:
 //   1. the settings transaction (recursive): every read-change-write of the
 //      record, so concurrent changes through update_settings never lose one
-//      another; held by get_settings, write_settings, update_settings and the
-//      start-up loads for their whole read-normalise-persist;
+//      another; held by write_settings, update_settings and the start-up
+//      loads for their whole read-normalise-persist, and by get_settings
+//      (by read_settings_without_waiting only when it is free: it answers
+//      the committed record rather than wait);
 //   2. SETTINGS_INTEGRITY_LOCK: one trust check or one persist. When an
 //      exception leaves a holder it is marked broken for the life of this
 //      object; trust checks then answer false and persisting refuses;
 //   3. the JSON store's own lock.
+// The committed record's lock is a leaf, held only to swap a pointer.
 //
 // Ownership: one per process, registered in the shell's state (see
 // install_settings_store); tests build a fresh one each.
@@ -182,6 +189,12 @@ class SettingsStore {
   // Keeps a record a persist refused as this process's session record.
   // Called under the settings transaction.
   void keep_for_session(const AppSettings& settings);
+  // get_settings and get_settings_fast: a fresh read when the transaction is
+  // free, the committed record while another thread holds it.
+  AppSettings read_settings(bool with_profile);
+  // Called under the settings transaction with what a read answers now.
+  void commit(const AppSettings& settings);
+  std::shared_ptr<const AppSettings> committed() const;
 
   SettingsStoreContext context_;
   std::recursive_mutex transaction_mutex_;
@@ -207,6 +220,10 @@ class SettingsStore {
   // reported at warning level in this process.
   std::atomic<bool> refusal_logged_{false};
   std::atomic<bool> unverifiable_logged_{false};
+  // What the latest read or write under the transaction answered; a leaf
+  // lock, held only to copy the pointer.
+  mutable std::mutex committed_mutex_;
+  std::shared_ptr<const AppSettings> committed_;
 };
 
 // The machine-profile normaliser: refreshes a profile measured by this

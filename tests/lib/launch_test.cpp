@@ -108,8 +108,10 @@ void interactive_launch_until_window(LaunchRig& rig) {
   run_launch_decision(rig.app, SetupFlags{}, rig.current);
   rig.settle(2);
   handle_run_event(rig.app, shell::RunEvent::Ready);
-  rig.settle(3);
-  rig.advance(750ms, 2);
+  // No wait of its own: the window (and its page) is made on the main
+  // thread at once.
+  rig.settle(2);
+  rig.fake->run_pending_main_tasks();
   ASSERT_NE(rig.main(), nullptr);
   EXPECT_FALSE(rig.main()->visible());
 }
@@ -118,7 +120,7 @@ TEST(LaunchSequence, ReadinessBeforeTheFallbackShowsOnceAndTheTimersDoNothing) {
   testing::LogCapture logs;
   LaunchRig rig;
   interactive_launch_until_window(rig);
-  EXPECT_TRUE(logs.contains("[startup] launch settled; main window created hidden until frontend is ready"));
+  EXPECT_TRUE(logs.contains("[startup] main window created hidden until frontend is ready; its page is loading"));
   EXPECT_TRUE(logs.contains("[startup] input runtime could not initialize shortcuts yet (reason=interactive-launch): "));
   EXPECT_TRUE(logs.contains("[startup] microphone standby skipped (interactive-launch): audio manager unavailable"));
   rig.page_finished();
@@ -126,7 +128,7 @@ TEST(LaunchSequence, ReadinessBeforeTheFallbackShowsOnceAndTheTimersDoNothing) {
   EXPECT_TRUE(logs.contains("Frontend reported ready; showing main window"));
   EXPECT_TRUE(rig.main()->visible());
   EXPECT_TRUE(rig.launch.FRONTEND_UI_READY.load());
-  rig.advance(2250ms, 1);
+  rig.advance(3s, 1);
   rig.advance(17s, 0);
   EXPECT_EQ(rig.shows(), 1);
   EXPECT_FALSE(logs.contains("fallback"));
@@ -142,7 +144,7 @@ TEST(LaunchSequence, AFinishedPageWithoutAReportIsShownByTheFallback) {
   LaunchRig rig;
   interactive_launch_until_window(rig);
   rig.page_finished();
-  rig.advance(2250ms, 1);
+  rig.advance(3s, 1);
   EXPECT_TRUE(logs.contains(
       "[startup] frontend-ready event was late or missed after page load; showing main window from fallback"));
   EXPECT_TRUE(rig.main()->visible());
@@ -160,7 +162,7 @@ TEST(LaunchSequence, APageStillLoadingAtThreeSecondsWaitsForTheReportOrTheWatchd
     testing::LogCapture logs;
     LaunchRig rig;
     interactive_launch_until_window(rig);
-    rig.advance(2250ms, 1);
+    rig.advance(3s, 1);
     EXPECT_TRUE(logs.contains("[startup] main webview still not fully loaded after fallback wait; keeping window "
                               "hidden to avoid skeleton startup"));
     EXPECT_FALSE(rig.main()->visible());
@@ -194,7 +196,7 @@ TEST(LaunchSequence, AWaitingSignInTokenGoesToTheMainPageInsteadOfAShow) {
   EXPECT_EQ(sent[0].payload, shell::Json("tok-123"));
   EXPECT_FALSE(rig.main()->visible());
   EXPECT_FALSE(rig.launch.PENDING_DEEP_LINK_TOKEN);
-  rig.advance(2250ms, 1);
+  rig.advance(3s, 1);
   rig.advance(17s, 0);
   EXPECT_EQ(rig.shows(), 0);
 }

@@ -80,5 +80,40 @@ TEST(SettingsAccessAdapters, ManagerWritesNeverReplaceARecordThatCannotBeVerifie
   EXPECT_EQ(next.selected_model, "mine");
 }
 
+// The stop hands the learnt pauses to the adapter; storing them rewrites the
+// file and the digest in the keyring, and the stop must not wait for that.
+// What was handed over while the keyring was slow still reaches the file
+// (the latest window only) and is read back by the next start.
+TEST(SettingsAccessAdapters, SpeakingRateWriteNeverWaitsForTheKeyringAndSurvivesARestart) {
+  testing::TempDir dir;
+  auto clock = std::make_shared<testing::FakeClock>();
+  auto backend = std::make_shared<os::MemorySecretStore>();
+  auto make_store = [&] {
+    return std::make_shared<settings::SettingsStore>(settings::SettingsStoreContext{
+        std::make_shared<os::JsonStoreRegistry>(dir.path() / "data", clock),
+        std::make_shared<security::SecureStore>(backend, clock), AppPaths::under_root(dir.path()), nullptr, clock,
+        "1.0.0", nullptr});
+  };
+  settings::AppSettings mine = settings::get_default_settings();
+  mine.custom_words = {"Brindlow"};
+  make_store()->write_settings(mine);
+
+  SettingsAccess access = store_settings_access(make_store());
+  auto audio = make_audio_settings_access(access);
+  ASSERT_EQ(audio->read().speaking_rate_pauses, std::vector<std::uint64_t>{});
+  backend->hold(os::MemorySecretStore::Op::Write, std::chrono::seconds(20));
+  audio->write_speaking_rate_pauses({120});
+  // Answered while the digest write is still held in the keyring.
+  EXPECT_TRUE(backend->wait_for_held_calls(os::MemorySecretStore::Op::Write, 1, std::chrono::seconds(20)));
+  audio->write_speaking_rate_pauses({120, 340});
+  audio->write_speaking_rate_pauses({120, 340, 560});
+  backend->release(os::MemorySecretStore::Op::Write);
+  audio.reset();  // an exit: waits for the write still waiting
+
+  const settings::AppSettings next = make_store()->get_settings();
+  EXPECT_EQ(next.speaking_rate_pauses, (std::vector<std::uint64_t>{120, 340, 560}));
+  EXPECT_EQ(next.custom_words, mine.custom_words);
+}
+
 }  // namespace
 }  // namespace brindlow::lib

@@ -69,7 +69,7 @@ TEST(ShellAssembly, TheMainWindowIsMadeHiddenAfterReadyAndShownWhenThePageIsRead
   SetupEnvironment env = test_setup_environment(dir.path());
   auto clock = std::make_shared<testing::FakeClock>();
   env.clock = clock;
-  // Only the launch-settle thread is run: the test moves the clock for it.
+  // No start-up thread is run.
   std::vector<std::function<void()>> threads;
   env.spawn_startup_thread = [&threads](std::function<void()> body) { threads.push_back(std::move(body)); };
   shell::ShellConfig config = desktop_shell_config(cli::CliArgs{}, env);
@@ -82,13 +82,9 @@ TEST(ShellAssembly, TheMainWindowIsMadeHiddenAfterReadyAndShownWhenThePageIsRead
 
   threads.clear();  // standby, shortcuts, fallback, watchdog
   config.on_run_event(app, shell::RunEvent::Ready);
-  ASSERT_EQ(threads.size(), 1u);
-  std::thread settle(threads[0]);
-  // The speech engine's idle watcher and the session glossary's watcher wait
-  // on the same clock.
-  ASSERT_TRUE(clock->wait_for_blocked_sleepers(3));
-  clock->advance(std::chrono::milliseconds(750));
-  settle.join();
+  // No thread and no wait: the window (and its page load) is made on the
+  // main thread at once.
+  EXPECT_TRUE(threads.empty());
   fake->run_pending_main_tasks();
   auto main = fake->fake_window("main");
   ASSERT_NE(main, nullptr);

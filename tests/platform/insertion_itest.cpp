@@ -6,7 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "gtk_entry_window.h"
 #include "insertion_fixture.h"
@@ -16,6 +21,9 @@
 #include "platform/insertion_dispatch.h"
 #include "support/subprocess.h"
 #include "support/wait.h"
+
+// Last: its macros (None, Status, ...) would rewrite the names of the headers above.
+#include <X11/Xlib.h>
 
 extern char** environ;
 
@@ -168,6 +176,63 @@ void xclip_write(const std::string& text) {
       << "xclip never served \"" << text << "\"";
 }
 
+// Another program that takes the clipboard and then never answers a request
+// for its content, as a hung one would. It counts the requests it ignores.
+class SilentClipboardOwner {
+ public:
+  bool start() {
+    display_ = XOpenDisplay(nullptr);
+    if (!display_) return false;
+    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
+    const Atom board = XInternAtom(display_, "CLIPBOARD", False);
+    XSetSelectionOwner(display_, board, window_, CurrentTime);
+    XSync(display_, False);
+    if (XGetSelectionOwner(display_, board) != window_) return false;
+    listener_ = std::thread([this] { ignore_requests(); });
+    return true;
+  }
+
+  ~SilentClipboardOwner() {
+    stop_ = true;
+    if (listener_.joinable()) listener_.join();
+    if (display_) {
+      XDestroyWindow(display_, window_);
+      XCloseDisplay(display_);
+    }
+  }
+
+  // The targets asked for so far, in order.
+  std::vector<std::string> requests() {
+    std::lock_guard lock(mutex_);
+    return requests_;
+  }
+
+ private:
+  void ignore_requests() {
+    const int fd = ConnectionNumber(display_);
+    while (!stop_) {
+      while (XPending(display_) > 0) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        if (event.type != SelectionRequest) continue;
+        char* name = XGetAtomName(display_, event.xselectionrequest.target);
+        std::lock_guard lock(mutex_);
+        requests_.emplace_back(name ? name : "?");
+        if (name) XFree(name);
+      }
+      pollfd ready{fd, POLLIN, 0};
+      poll(&ready, 1, 20);
+    }
+  }
+
+  Display* display_ = nullptr;  // used by the listener only, once started
+  Window window_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread listener_;
+  std::mutex mutex_;
+  std::vector<std::string> requests_;
+};
+
 class DesktopPaste : public ::testing::Test {
  protected:
   testing::GtkEntryWindow window;
@@ -244,6 +309,26 @@ TEST_F(DesktopPaste, AutoSubmitPressesReturnOnlyOnceTheTargetHoldsTheText) {
   ASSERT_TRUE(lane.joinable());
   lane.join();
   EXPECT_EQ(fx.pending_restores(), 1u);
+}
+
+// A paste saves the clipboard to put it back: an owner that never answers
+// gets one request (what it offers), the wait for it is bounded, and the text
+// still goes in; with nothing read, nothing is put back over the text.
+TEST_F(DesktopPaste, AClipboardOwnerThatNeverAnswersIsAskedOnceAndTheTextStillGoesIn) {
+  SilentClipboardOwner owner;
+  ASSERT_TRUE(owner.start());
+  fx.settings.paste_method = PasteMethod::CtrlV;
+  window.clear();
+  const std::string text = "Pasted past a hung clipboard owner";
+  // From this thread, as the paste lane does: the window's loop stays free.
+  auto pasted = clipboard::paste(text, fx.app);
+  ASSERT_TRUE(pasted.is_ok()) << pasted.error();
+  EXPECT_EQ(window.wait_for_text(text), text);
+  const std::vector<std::string> asked = owner.requests();
+  EXPECT_EQ(asked, std::vector<std::string>{"TARGETS"});
+  EXPECT_EQ(xclip_read(), text);
+  while (fx.pending_restores() > 0) fx.run_restore();
+  EXPECT_EQ(xclip_read(), text);
 }
 
 TEST_F(DesktopPaste, ImagesRoundTripThroughTheClipboard) {

@@ -1,5 +1,7 @@
 #include "settings/persistence.h"
 
+#include "settings/committed_read.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -311,6 +313,34 @@ TEST_F(SettingsStoreTest, ConcurrentUpdatesThroughTheTransactionLoseNothing) {
               final_settings.whisper_mode && final_settings.auto_pause_media);
   EXPECT_EQ(final_settings.selected_model, "model-" + std::to_string(ROUNDS - 1));
   EXPECT_EQ(final_settings.voice_to_code_model, "v" + std::to_string(ROUNDS - 1));
+}
+
+// A write waiting on a slow keyring (an unlock prompt) holds the transaction;
+// a reader that only shows the settings (the window's, the tray's) answers
+// the record the latest completed read or write left, keys filled in,
+// without waiting.
+TEST_F(SettingsStoreTest, ReadersAnswerTheCommittedRecordWhileAWriteWaitsOnTheKeyring) {
+  auto process = start();
+  ASSERT_TRUE(process->secure->set_cloud_transcription_api_key("groq", "gsk-1").is_ok());
+  process->store.get_settings();
+  process->store.update_settings([](AppSettings& s) { s.custom_words = {"first"}; });
+
+  backend->hold(Op::Write, std::chrono::seconds(20));
+  std::thread writer([&] { process->store.update_settings([](AppSettings& s) { s.custom_words = {"second"}; }); });
+  ASSERT_TRUE(backend->wait_for_held_calls(Op::Write, 1, std::chrono::seconds(20)));
+  const AppSettings during = read_settings_without_waiting(process->store);
+  // Still held: the read above did not wait for the keyring.
+  EXPECT_TRUE(backend->wait_for_held_calls(Op::Write, 1, std::chrono::milliseconds(0)));
+  // A reader that may write back what it reads waits for the write instead.
+  auto waiting_reader = std::async(std::launch::async, [&] { return process->store.get_settings(); });
+  backend->release(Op::Write);
+  writer.join();
+
+  EXPECT_EQ(during.custom_words, std::vector<std::string>{"first"});
+  EXPECT_EQ(waiting_reader.get().custom_words, std::vector<std::string>{"second"});
+  EXPECT_EQ(during.cloud_transcription_api_keys.at("groq"), "gsk-1");
+  EXPECT_EQ(process->store.get_settings().custom_words, std::vector<std::string>{"second"});
+  EXPECT_EQ(start()->store.get_settings().custom_words, std::vector<std::string>{"second"});
 }
 
 TEST_F(SettingsStoreTest, AnUnchangedRecordIsReadWithoutAskingTheKeyring) {

@@ -13,6 +13,7 @@
 #include "lib/launch_state.h"
 #include "platform/overlay.h"
 #include "security/external_script.h"
+#include "settings/committed_read.h"
 #include "settings/copies.h"
 #include "settings/defaults.h"
 #include "settings/mod.h"
@@ -185,7 +186,9 @@ void add_record_commands(std::vector<lib::CommandDeclaration>& c) {
   c.push_back(record_command("get_app_settings", [](const shell::AppHandle& app) -> Result<AppSettings> {
     auto store = store_of(app);
     if (!store) return err(store.error());
-    return (*store)->get_settings();  // masked by respond_with_settings
+    // The page asks on the main thread: it gets the committed record rather
+    // than wait for a write that may be waiting on the keyring.
+    return brindlow::settings::read_settings_without_waiting(**store);  // masked by respond_with_settings
   }));
   c.push_back(record_command("get_default_settings", [](const shell::AppHandle&) -> Result<AppSettings> {
     return brindlow::settings::get_default_settings();

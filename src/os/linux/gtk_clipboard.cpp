@@ -2,7 +2,10 @@
 // safe, so every operation runs on the thread that runs the default main
 // context (the shell's main thread): directly when called there, else posted
 // and waited for. A bounded wait keeps a caller from hanging when the main
-// loop has ended or is stuck.
+// loop has ended or is stuck. Reads are asked of the selection's owner
+// without blocking the main thread, and waited for with a bound of their own:
+// another program that holds the selection and never answers costs a read
+// its bound, and the main thread nothing.
 //
 // Text and HTML are offered through callbacks rather than handed over, so
 // the clipboard learns when a reader has fetched what it wrote: a paste
@@ -11,10 +14,12 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "os/clipboard.h"
 
@@ -115,38 +120,167 @@ Result<T> on_main(std::function<Result<T>()> work) {
 
 GtkClipboard* clipboard() { return gtk_clipboard_get(GDK_SELECTION_CLIPBOARD); }
 
+// A read is asked of the selection's owner and answered by a GTK callback on
+// the main thread, which is never held while the owner takes its time. GTK
+// gives up on a silent owner only after many seconds, so the caller stops
+// waiting sooner and the answer, when it comes, lands in state it shares.
+template <class T>
+struct Answer {
+  std::mutex mutex;
+  std::condition_variable done;
+  std::optional<Result<T>> result;
+
+  void set(Result<T> value) {
+    {
+      std::lock_guard lock(mutex);
+      if (!result) result.emplace(std::move(value));
+    }
+    done.notify_all();
+  }
+  bool ready() {
+    std::lock_guard lock(mutex);
+    return result.has_value();
+  }
+};
+
+template <class T>
+using AnswerHolder = std::shared_ptr<Answer<T>>;
+
+// GTK's callbacks get a heap copy of the holder and free it.
+template <class T>
+gpointer hand_to_gtk(const AnswerHolder<T>& answer) {
+  return new AnswerHolder<T>(answer);
+}
+template <class T>
+std::unique_ptr<AnswerHolder<T>> back_from_gtk(gpointer data) {
+  return std::unique_ptr<AnswerHolder<T>>(static_cast<AnswerHolder<T>*>(data));
+}
+
+// Starts the request on the main thread and waits at most `limit` for its
+// answer; on the main thread itself by running its loop meanwhile.
+template <class T>
+Result<T> ask_owner(std::function<void(const AnswerHolder<T>&)> start, std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  auto answer = std::make_shared<Answer<T>>();
+  GMainContext* context = g_main_context_default();
+  if (g_main_context_is_owner(context)) {
+    start(answer);
+    while (!answer->ready() && std::chrono::steady_clock::now() < until) {
+      if (!g_main_context_iteration(context, FALSE)) g_usleep(1000);
+    }
+  } else {
+    auto started = on_main<void>([start, answer]() -> Result<void> {
+      start(answer);
+      return ok();
+    });
+    if (started.is_err()) return err(started.error());
+    std::unique_lock lock(answer->mutex);
+    answer->done.wait_until(lock, until, [&] { return answer->result.has_value(); });
+  }
+  std::lock_guard lock(answer->mutex);
+  if (!answer->result) {
+    return err("the clipboard's owner did not answer within " + std::to_string(limit.count()) + " ms");
+  }
+  return std::move(*answer->result);
+}
+
+Result<ClipboardImage> image_of(GdkPixbuf* pixbuf) {
+  GdkPixbuf* rgba = gdk_pixbuf_get_has_alpha(pixbuf) ? GDK_PIXBUF(g_object_ref(pixbuf))
+                                                     : gdk_pixbuf_add_alpha(pixbuf, FALSE, 0, 0, 0);
+  if (!rgba) return err("the clipboard image cannot be converted to RGBA");
+  ClipboardImage image;
+  image.width = static_cast<std::uint32_t>(gdk_pixbuf_get_width(rgba));
+  image.height = static_cast<std::uint32_t>(gdk_pixbuf_get_height(rgba));
+  const int stride = gdk_pixbuf_get_rowstride(rgba);
+  const guchar* pixels = gdk_pixbuf_read_pixels(rgba);
+  image.rgba.resize(std::size_t{image.width} * image.height * 4);
+  for (std::uint32_t row = 0; row < image.height; ++row) {
+    std::copy_n(pixels + std::size_t(row) * stride, std::size_t{image.width} * 4,
+                image.rgba.data() + std::size_t(row) * image.width * 4);
+  }
+  g_object_unref(rgba);
+  return image;
+}
+
+void text_received(GtkClipboard*, const gchar* text, gpointer data) {
+  auto answer = back_from_gtk<std::string>(data);
+  if (!text) {
+    (*answer)->set(err("the clipboard holds no text"));
+    return;
+  }
+  (*answer)->set(std::string(text));
+}
+
+void image_received(GtkClipboard*, GdkPixbuf* pixbuf, gpointer data) {
+  auto answer = back_from_gtk<ClipboardImage>(data);
+  if (!pixbuf) {
+    (*answer)->set(err("the clipboard holds no image"));
+    return;
+  }
+  (*answer)->set(image_of(pixbuf));
+}
+
+void content_text_received(GtkClipboard*, const gchar* text, gpointer data) {
+  auto answer = back_from_gtk<ClipboardContent>(data);
+  ClipboardContent content;
+  if (text) {
+    content.kind = ClipboardContent::Kind::Text;
+    content.text = text;
+  }
+  (*answer)->set(std::move(content));
+}
+
+void content_image_received(GtkClipboard*, GdkPixbuf* pixbuf, gpointer data) {
+  auto answer = back_from_gtk<ClipboardContent>(data);
+  ClipboardContent content;
+  if (pixbuf) {
+    if (auto image = image_of(pixbuf); image.is_ok()) {
+      content.kind = ClipboardContent::Kind::Image;
+      content.image = std::move(image).value();
+    }
+  }
+  (*answer)->set(std::move(content));
+}
+
+// The owner is asked once what it offers; only the kind it offers is then
+// fetched, so a content read is at most two exchanges with one owner.
+void targets_received(GtkClipboard* board, GdkAtom* atoms, gint count, gpointer data) {
+  auto answer = back_from_gtk<ClipboardContent>(data);
+  if (atoms && count > 0 && gtk_targets_include_text(atoms, count)) {
+    gtk_clipboard_request_text(board, content_text_received, answer.release());
+    return;
+  }
+  if (atoms && count > 0 && gtk_targets_include_image(atoms, count, FALSE)) {
+    gtk_clipboard_request_image(board, content_image_received, answer.release());
+    return;
+  }
+  (*answer)->set(ClipboardContent{});
+}
+
 class GtkSystemClipboard final : public Clipboard {
  public:
   Result<std::string> read_text() override {
-    return on_main<std::string>([]() -> Result<std::string> {
-      gchar* text = gtk_clipboard_wait_for_text(clipboard());
-      if (!text) return err("the clipboard holds no text");
-      std::string out(text);
-      g_free(text);
-      return out;
-    });
+    return ask_owner<std::string>(
+        [](const AnswerHolder<std::string>& answer) {
+          gtk_clipboard_request_text(clipboard(), text_received, hand_to_gtk(answer));
+        },
+        MAIN_THREAD_WAIT);
   }
 
   Result<ClipboardImage> read_image() override {
-    return on_main<ClipboardImage>([]() -> Result<ClipboardImage> {
-      GdkPixbuf* pixbuf = gtk_clipboard_wait_for_image(clipboard());
-      if (!pixbuf) return err("the clipboard holds no image");
-      GdkPixbuf* rgba = gdk_pixbuf_get_has_alpha(pixbuf) ? g_object_ref(pixbuf) : gdk_pixbuf_add_alpha(pixbuf, FALSE, 0, 0, 0);
-      g_object_unref(pixbuf);
-      if (!rgba) return err("the clipboard image cannot be converted to RGBA");
-      ClipboardImage image;
-      image.width = static_cast<std::uint32_t>(gdk_pixbuf_get_width(rgba));
-      image.height = static_cast<std::uint32_t>(gdk_pixbuf_get_height(rgba));
-      const int stride = gdk_pixbuf_get_rowstride(rgba);
-      const guchar* pixels = gdk_pixbuf_read_pixels(rgba);
-      image.rgba.resize(std::size_t{image.width} * image.height * 4);
-      for (std::uint32_t row = 0; row < image.height; ++row) {
-        std::copy_n(pixels + std::size_t(row) * stride, std::size_t{image.width} * 4,
-                    image.rgba.data() + std::size_t(row) * image.width * 4);
-      }
-      g_object_unref(rgba);
-      return image;
-    });
+    return ask_owner<ClipboardImage>(
+        [](const AnswerHolder<ClipboardImage>& answer) {
+          gtk_clipboard_request_image(clipboard(), image_received, hand_to_gtk(answer));
+        },
+        MAIN_THREAD_WAIT);
+  }
+
+  Result<ClipboardContent> read_content(std::chrono::milliseconds limit) override {
+    return ask_owner<ClipboardContent>(
+        [](const AnswerHolder<ClipboardContent>& answer) {
+          gtk_clipboard_request_targets(clipboard(), targets_received, hand_to_gtk(answer));
+        },
+        limit);
   }
 
   Result<void> write_text(std::string_view text) override {

@@ -1,0 +1,138 @@
+// bench-libs: brindlow::gtk3 brindlow::webkit2gtk
+// From exec to the main window shown with its page: the built program as a
+// user starts it (a home of its own, settled by one unmeasured first run),
+// up to its line "Frontend reported ready" (the page has loaded, run and
+// reported, and the window is being shown). Beside it, in the same run, the
+// floor: a plain GTK window with a WebKit view, shown at once, loading an
+// empty page, from exec to the end of that load; this program itself,
+// started again as that window. Reported as "ratio_to_plain_window". Goal:
+// within 2x. Needs the display, sound server and bus of scripts/test-env.
+#include <benchmark/benchmark.h>
+#include <gtk/gtk.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "support/build_paths.h"
+#include "support/launched_program.h"
+#include "support/scratch.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace brindlow;
+
+constexpr const char* PLAIN_WINDOW_VARIABLE = "BRINDLOW_BENCH_PLAIN_WINDOW";
+
+// In the child: the window, then one byte on standard output when its page
+// has loaded, then the end.
+[[noreturn]] void run_plain_window() {
+  if (!gtk_init_check(nullptr, nullptr)) std::_Exit(3);
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), 900, 640);
+  GtkWidget* view = webkit_web_view_new();
+  gtk_container_add(GTK_CONTAINER(window), view);
+  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
+                     if (event != WEBKIT_LOAD_FINISHED) return;
+                     const char done = '\n';
+                     (void)!write(STDOUT_FILENO, &done, 1);
+                     std::_Exit(0);
+                   }),
+                   nullptr);
+  webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), "<!doctype html><html><body></body></html>", "about:blank");
+  gtk_widget_show_all(window);
+  gtk_main();
+  std::_Exit(0);
+}
+
+const bool PLAIN_WINDOW_STARTED = [] {
+  if (std::getenv(PLAIN_WINDOW_VARIABLE)) run_plain_window();
+  return false;
+}();
+
+// Seconds from exec to the plain window's loaded page; negative on failure.
+double plain_window_seconds() {
+  int out[2];
+  if (pipe(out) != 0) return -1;
+  std::vector<std::string> env{std::string(PLAIN_WINDOW_VARIABLE) + "=1"};
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  std::vector<char*> envp;
+  for (auto& entry : env) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  char name[] = "plain-window";
+  char* argv[] = {name, nullptr};
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    close(out[0]);
+    execve("/proc/self/exe", argv, envp.data());
+    std::_Exit(127);
+  }
+  close(out[1]);
+  if (pid < 0) {
+    close(out[0]);
+    return -1;
+  }
+  pollfd ready{out[0], POLLIN, 0};
+  char byte = 0;
+  const bool loaded = poll(&ready, 1, 60000) == 1 && read(out[0], &byte, 1) == 1;
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  close(out[0]);
+  int status = 0;
+  if (!loaded) kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return loaded ? seconds : -1;
+}
+
+void BM_start_to_shown_window_beside_plain_window(benchmark::State& state) {
+  if (!std::getenv("BRINDLOW_TEST_DISPLAY") || !std::getenv("DBUS_SESSION_BUS_ADDRESS")) {
+    state.SkipWithError("needs the display and session bus of scripts/test-env");
+    return;
+  }
+  const auto home = bench::make_scratch_dir("startup");
+  {
+    // The first run makes the settings, the history and the keyring items;
+    // the measured ones start as a user's every later launch does.
+    bench::LaunchedProgram first(BRINDLOW_EXECUTABLE, home);
+    if (!first.wait_for_output("Frontend reported ready", std::chrono::seconds(60))) {
+      state.SkipWithError("the first run did not show its window");
+      return;
+    }
+  }
+  bool failed = false;
+  double program_seconds = 0;
+  double plain_seconds = 0;
+  for (auto _ : state) {
+    double elapsed = 0;
+    {
+      const auto start = std::chrono::steady_clock::now();
+      bench::LaunchedProgram program(BRINDLOW_EXECUTABLE, home);
+      if (!program.wait_for_output("Frontend reported ready", std::chrono::seconds(60))) failed = true;
+      elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      // Its end (SIGTERM and the wait for it) is not part of the start.
+    }
+    state.SetIterationTime(elapsed);
+    program_seconds += elapsed;
+    const double plain = plain_window_seconds();
+    if (plain < 0) failed = true;
+    plain_seconds += plain;
+  }
+  state.counters["plain_window_ms"] = 1000.0 * plain_seconds / static_cast<double>(state.iterations());
+  state.counters["ratio_to_plain_window"] = plain_seconds > 0 ? program_seconds / plain_seconds : 0;
+  if (failed) state.SkipWithError("a launch did not reach its window");
+  std::filesystem::remove_all(home);
+}
+BENCHMARK(BM_start_to_shown_window_beside_plain_window)
+    ->Iterations(6)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,18 @@
+#pragma once
+// A settings read for those that show the settings and never write back what
+// they read (the window's page, the tray menu), on the main thread: it must
+// not wait for a write in progress, which may be waiting on a slow or locked
+// keyring. Kept out of persistence.h so that its readers need no more.
+#include "settings/app_settings.h"
+
+namespace brindlow::settings {
+
+class SettingsStore;
+
+// SettingsStore::get_settings, except that while another thread holds the
+// settings transaction it answers at once the committed record (what the
+// latest read or write under the transaction answered). Before any record
+// is committed it waits as get_settings does.
+AppSettings read_settings_without_waiting(SettingsStore& store);
+
+}  // namespace brindlow::settings
