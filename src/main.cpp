@@ -1,6 +1,9 @@
 // Process entry: the dictation signals held before any library starts a
 // thread, the heap set for long texts, the crash record hook, the command
-// line, then the library.
+// line, then the library. Users start it through the launcher
+// (lib/program_launcher.h), which holds the signals even earlier.
+
+#include <sys/prctl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +15,8 @@
 #include "common/panic.h"
 #include "lib/cli.h"
 #include "lib/entry_points.h"
+#include "lib/launcher_path.h"
+#include "lib/program_launcher.h"
 #include "lib/run.h"
 #include "lib/signal_listener.h"
 #include "lib/startup_crash.h"
@@ -31,6 +36,10 @@ void hold_signals_before_the_libraries(int, char**, char**) { brindlow::lib::hol
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The launcher's name, not this file's: `pidof`, `ps` and `killall` find
+  // the process by the name users know.
+  ::prctl(PR_SET_NAME, brindlow::lib::PROCESS_NAME, 0, 0, 0);
+  brindlow::lib::take_launcher_from_environment();
   brindlow::pad_heap_top_for_long_texts();
   brindlow::lib::prepare_process_signals();
   brindlow::lib::install_startup_panic_hook();

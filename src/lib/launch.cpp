@@ -5,6 +5,7 @@
 #include "common/runtime.h"
 #include "lib/autostart.h"
 #include "lib/launch_state.h"
+#include "lib/launcher_path.h"
 #include "lib/main_window.h"
 #include "lib/run.h"
 #include "lib/settings_access.h"
@@ -183,7 +184,7 @@ void initialize_tray_and_login_item(const shell::AppHandle& app, const SetupEnvi
     auto config = app.try_state<AutostartConfig>();
     std::filesystem::path dir = env.paths.config_dir.empty() ? std::filesystem::path()
                                                               : env.paths.config_dir.parent_path() / "autostart";
-    app.manage(std::make_shared<XdgAutostart>(dir, env.executable.empty() ? current_executable_path() : env.executable,
+    app.manage(std::make_shared<XdgAutostart>(dir, env.executable.empty() ? user_facing_executable() : env.executable,
                                               config ? config->args : std::vector<std::string>{"--start-hidden"}));
   }
   sync_autostart_state(app);

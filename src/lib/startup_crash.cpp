@@ -17,6 +17,7 @@
 #include "common/app_paths.h"
 #include "common/panic.h"
 #include "common/private_folders.h"
+#include "os/crash_cleanup.h"
 
 namespace brindlow::lib {
 namespace fs = std::filesystem;
@@ -53,6 +54,10 @@ std::size_t format_u64(unsigned long long value, char* out) {
 }
 
 constexpr int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+
+// How long the way out waits for the clean-up program: less than the two
+// seconds a second faulting thread gives the first.
+constexpr int CRASH_CLEANUP_LIMIT_MS = 1500;
 
 // The first fatal signal of the process, 0 before. Whoever claims it writes
 // the record; every later entry (another thread's fault, a handler installed
@@ -126,6 +131,10 @@ void fatal_signal_handler(int signo, siginfo_t* info, void* context) {
   }
   g_recording_thread.store(current_thread_id());
   write_signal_record(signo);
+  // What a clean exit would have undone (the output muted for a recording)
+  // is undone now, before any other handler can end the process; within the
+  // two seconds another faulting thread waits for us.
+  os::run_crash_cleanup(CRASH_CLEANUP_LIMIT_MS);
   // A handler that was there before ours gets its turn, once.
   const struct sigaction& previous = g_previous_actions[signo];
   if (previous.sa_flags & SA_SIGINFO) {
@@ -142,6 +151,7 @@ void fatal_signal_handler(int signo, siginfo_t* info, void* context) {
   } else {
     report_panic("panicked at unknown location:\nterminate called without an active exception");
   }
+  os::run_crash_cleanup(CRASH_CLEANUP_LIMIT_MS);
   std::_Exit(101);
 }
 

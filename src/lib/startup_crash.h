@@ -22,9 +22,11 @@ void append_startup_crash_record(const std::string& message);
 // Makes every panic append a record before the previous hook runs, and turns
 // an uncaught exception (exit status 101) or a fatal signal into a record
 // too. A fatal signal writes exactly one record for the life of the process,
-// then the handler that was there before ours runs and the process ends by
-// the signal's default action; a handler installed later that calls ours,
-// or a fault in another thread meanwhile, only ends the process.
+// runs the armed crash clean-up (os/crash_cleanup.h: the output mute of a
+// recording is undone so), then the handler that was there before ours runs
+// and the process ends by the signal's default action; a handler installed
+// later that calls ours, or a fault in another thread meanwhile, only ends
+// the process. An uncaught exception runs the clean-up too.
 void install_startup_panic_hook();
 
 }  // namespace brindlow::lib

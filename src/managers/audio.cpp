@@ -90,12 +90,16 @@ struct AudioRecordingManager::Shared {
   // A lost stream that should come back: set with stream_lost, cleared by a
   // successful opening or a deliberate close.
   std::atomic<bool> reopen_wanted{false};
+  // The input devices changed while a recording held the stream: once it
+  // stops, the watcher looks again whether the stream is on the device it
+  // should be on.
+  std::atomic<bool> follow_pending{false};
   // What the watcher thread has to look at.
   std::mutex events_mutex;
   std::condition_variable events_cv;
   bool lost_event = false;
   bool devices_event = false;
-  bool recheck_event = false;  // a recording that held a lost stream ended
+  bool recheck_event = false;  // a recording that held the stream back ended
   bool stopping = false;
 
   void post_event(bool lost, bool devices, bool recheck = false) {
@@ -426,6 +430,7 @@ void AudioRecordingManager::watch_stream_events() {
   for (;;) {
     bool lost = false;
     bool devices = false;
+    bool recheck = false;
     {
       std::unique_lock lock(shared->events_mutex);
       shared->events_cv.wait(lock, [&] {
@@ -434,7 +439,7 @@ void AudioRecordingManager::watch_stream_events() {
       if (shared->stopping) return;
       lost = std::exchange(shared->lost_event, false);
       devices = std::exchange(shared->devices_event, false);
-      shared->recheck_event = false;
+      recheck = std::exchange(shared->recheck_event, false);
     }
     if (lost) {
       LOG.warn("Microphone stream lost; it is opened again on the current device at the next start or when an "
@@ -457,11 +462,49 @@ void AudioRecordingManager::watch_stream_events() {
         LOG.debug("Microphone stream not reopened yet: {}", opened.error());
       }
     }
+    if ((devices || recheck) && follow_wanted_device()) {
+      notify_stream_state("microphone-stream-reopened");
+      if (ended()) return;
+    }
     if (devices) {
       notify_stream_state("input-devices-changed");
       if (ended()) return;
     }
   }
+}
+
+bool AudioRecordingManager::follow_wanted_device() {
+  // Held throughout, so that a dictation cannot start on the stream while
+  // it moves, and one that runs keeps its device and what it recorded.
+  std::unique_lock binding_lock(recording_binding_mutex_);
+  if (recording_binding_) {
+    shared_->follow_pending = true;
+    return false;
+  }
+  shared_->follow_pending = false;
+  if (!is_stream_open()) return false;  // closed, or lost and reopened above
+  auto wanted = get_effective_microphone_device(deps_.settings->read());
+  // A named microphone that is missing: the stream stays where it is (it
+  // can only be on that one) until the server says it is back.
+  if (wanted.is_err()) return false;
+  std::optional<os::DeviceHandle> target = *wanted;
+  if (!target) target = deps_.host->default_input_device();
+  if (!target) return false;
+  std::optional<os::DeviceHandle> current;
+  {
+    std::lock_guard recorder_lock(recorder_mutex_);
+    if (recorder_ && recorder_->is_open()) current = recorder_->device();
+  }
+  if (!current || current->id == target->id) return false;
+  LOG.info("The input device to record from changed; moving the microphone stream to it");
+  stop_stream_holding_binding(recording_binding_);
+  if (auto opened = open_stream(); opened.is_err()) {
+    LOG.warn("Microphone stream not reopened on the new input device: {}", opened.error());
+    // The next start opens it, on whatever device is chosen then.
+    return false;
+  }
+  LOG.info("Microphone stream moved to the current input device");
+  return true;
 }
 
 void AudioRecordingManager::stop_stream_holding_binding(std::optional<std::string>& binding) {
@@ -562,7 +605,7 @@ std::optional<std::vector<float>> AudioRecordingManager::stop_recording(const st
     set_recording_active(false);
   }
   // The recording held a lost stream open; now it can be opened again.
-  if (shared_->reopen_wanted.load()) shared_->post_event(false, false, true);
+  if (shared_->reopen_wanted.load() || shared_->follow_pending.load()) shared_->post_event(false, false, true);
   {
     std::lock_guard lock(shared_->pauses_mutex);
     if (!shared_->speaking_rate_pauses.empty()) {

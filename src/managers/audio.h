@@ -21,6 +21,12 @@
 // changed. A recording in progress keeps the lost stream until it is stopped,
 // so its samples are not lost with it.
 //
+// An open stream also follows the choice: when the input devices or the
+// server's default input change, a stream on another device than the one
+// the settings choose now (the default input, when they name none; the
+// named microphone once it is back) is closed and opened on that one. A
+// recording in progress stays where it is; the move waits for its stop.
+//
 // Thread-safety: every operation may be called from any thread. Lock order
 // (never taken the other way): recording_binding -> mode -> is_open ->
 // did_mute -> recorder -> recording_active; last_audio_error,
@@ -235,6 +241,10 @@ class AudioRecordingManager {
   // Closes a lost stream (is_open held); false when a recording still holds it.
   bool close_lost_stream_locked();
   void watch_stream_events();
+  // Moves an open stream that no recording holds to the device the settings
+  // choose now (the server's default input when they name none); true when
+  // it moved.
+  bool follow_wanted_device();
   void notify_stream_state(std::string_view reason) const;
 
   AudioManagerDeps deps_;

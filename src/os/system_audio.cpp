@@ -41,6 +41,9 @@ class OsascriptSystemAudio final : public SystemAudio {
   }
 
   void set_output_muted(bool muted) override { (void)run(mute_script(muted)); }
+  std::vector<std::string> unmute_command(const std::string&) override {
+    return {"/usr/bin/osascript", "-e", mute_script(false)};
+  }
 
   std::vector<PausedPlayer> pause_playing() override {
     std::vector<PausedPlayer> paused;

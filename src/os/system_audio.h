@@ -74,6 +74,13 @@ class SystemAudio {
     (void)name;
     set_output_muted(false);
   }
+  // A program that unmutes the output of that name by itself, for when this
+  // process can no longer do it (a fault: os/crash_cleanup.h): its argument
+  // list, an absolute path first. Empty when there is none.
+  virtual std::vector<std::string> unmute_command(const std::string& name) {
+    (void)name;
+    return {};
+  }
   // Pauses every player that is playing now and answers those it paused,
   // in query order; a player that cannot be asked counts as not playing.
   virtual std::vector<PausedPlayer> pause_playing() = 0;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "common/logging/log.h"
+#include "os/crash_cleanup.h"
 
 namespace brindlow::platform {
 
@@ -53,6 +54,13 @@ OutputMute::OutputMute(std::shared_ptr<os::SystemAudio> system_audio, MuteHooks 
 void OutputMute::remember(std::optional<std::string> output) {
   std::lock_guard lock(muted_output_mutex_);
   muted_output_ = std::move(output);
+  // A fault that ends the process while the output is muted runs this on
+  // its way out; the state file below is the next start's second chance.
+  if (muted_output_ && system_audio_) {
+    os::arm_crash_cleanup(system_audio_->unmute_command(*muted_output_));
+  } else {
+    os::disarm_crash_cleanup();
+  }
   if (!state_) return;
   state_->set(MUTED_OUTPUT_KEY, muted_output_ ? nlohmann::json(*muted_output_) : nlohmann::json(nullptr));
   if (auto saved = state_->save(); saved.is_err()) AUDIO_LOG.warn("Failed to record the output mute: {}", saved.error());

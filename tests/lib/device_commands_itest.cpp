@@ -177,6 +177,113 @@ TEST_F(PulseDeviceCommands, AMicrophoneUnpluggedAndPluggedInAgainRecordsAgain) {
   EXPECT_GT(rms(*again), 0.05) << "the returned microphone was not recorded";
 }
 
+// The server's default input, put back when the test ends however it ends:
+// the next test of the run reads it.
+class DefaultSourceKept {
+ public:
+  DefaultSourceKept() {
+    auto got = testing::run_process({"/usr/bin/pactl", "get-default-source"});
+    EXPECT_EQ(got.exit_code, 0) << got.err;
+    kept_ = got.out.substr(0, got.out.find_first_of("\r\n"));
+  }
+  ~DefaultSourceKept() {
+    if (!kept_.empty()) (void)testing::run_process({"/usr/bin/pactl", "set-default-source", kept_});
+  }
+  DefaultSourceKept(const DefaultSourceKept&) = delete;
+  DefaultSourceKept& operator=(const DefaultSourceKept&) = delete;
+
+ private:
+  std::string kept_;
+};
+
+void set_default_source(const std::string& source) {
+  auto set = testing::run_process({"/usr/bin/pactl", "set-default-source", source});
+  ASSERT_EQ(set.exit_code, 0) << set.err;
+}
+
+std::size_t lines_with(const testing::LogCapture& logs, const std::string& fragment) {
+  std::size_t n = 0;
+  for (const auto& message : logs.messages()) n += message.find(fragment) != std::string::npos;
+  return n;
+}
+
+// With the microphone setting on the default input the stream follows the
+// server's default source: when another is chosen, when the one in use is
+// unplugged and, plugged back, chosen again, and (after it stops) when the
+// choice changes during a dictation, which keeps what it recorded.
+TEST_F(PulseDeviceCommands, TheDefaultInputIsFollowedAsItChanges) {
+  auto host = os::make_pulse_host();
+  ASSERT_TRUE(host.is_ok()) << host.error();
+  PulseDeviceRig rig(std::move(host).value());
+  DefaultSourceKept kept;
+  auto module_of = [](const std::string& sink) {
+    return std::vector<std::string>{"module-null-sink", "sink_name=" + sink,
+                                    "sink_properties=device.description=" + sink};
+  };
+  const std::string first = testing::unique_device_name("brindlow_first_mic");
+  const std::string second = testing::unique_device_name("brindlow_second_mic");
+  auto first_sink = std::make_unique<testing::PulseModule>(module_of(first));
+  testing::PulseModule second_sink(module_of(second));
+  ASSERT_TRUE(first_sink->loaded() && second_sink.loaded());
+  ASSERT_FALSE(rig.env.settings.read().selected_microphone.has_value());
+
+  const auto tone = rig.dir / "tone.wav";
+  auto made = testing::run_process({"/usr/bin/sox", "-n", "-r", "48000", "-c", "1", tone.string(), "synth", "1.2",
+                                    "sine", "440", "gain", "-6"});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  // Played into one sink only: the rms tells which source the stream is on.
+  auto dictate_into = [&](const std::string& sink) -> double {
+    if (!rig.recorder()->try_start_recording("transcribe")) {
+      ADD_FAILURE() << "no start: " << rig.recorder()->last_audio_error().value_or("");
+      return -1;
+    }
+    auto played = testing::run_process({"/usr/bin/paplay", "-d", sink, tone.string()});
+    EXPECT_EQ(played.exit_code, 0) << played.err;
+    auto samples = rig.recorder()->stop_recording("transcribe");
+    return samples ? rms(*samples) : -1;
+  };
+  const std::string moved = "Microphone stream moved to the current input device";
+  auto wait_for_moves = [&](std::size_t count) {
+    return testing::wait_for([&] { return lines_with(rig.logs, moved) >= count; }, std::chrono::seconds(20));
+  };
+
+  set_default_source(first + ".monitor");
+  ASSERT_TRUE(rig.recorder()->start_microphone_stream().is_ok()) << rig.recorder()->last_audio_error().value_or("");
+  EXPECT_GT(dictate_into(first), 0.05) << "the stream did not open on the default input";
+
+  // Another default chosen in the sound settings.
+  set_default_source(second + ".monitor");
+  ASSERT_TRUE(wait_for_moves(1)) << "the stream stayed on the former default input";
+  EXPECT_GT(dictate_into(second), 0.05) << "the new default input was not recorded";
+  EXPECT_LT(dictate_into(first), 0.01) << "the former default input is still recorded";
+
+  // Chosen again during a dictation: the dictation keeps its device and
+  // what it recorded; the stream moves once it stopped.
+  ASSERT_TRUE(rig.recorder()->try_start_recording("transcribe"));
+  auto played = testing::run_process({"/usr/bin/paplay", "-d", second, tone.string()});
+  ASSERT_EQ(played.exit_code, 0) << played.err;
+  set_default_source(first + ".monitor");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the server's notice arrives meanwhile
+  EXPECT_EQ(lines_with(rig.logs, moved), 1u) << "the stream moved under a running dictation";
+  auto kept_samples = rig.recorder()->stop_recording("transcribe");
+  ASSERT_TRUE(kept_samples.has_value());
+  EXPECT_GT(rms(*kept_samples), 0.05) << "the running dictation lost what it recorded";
+  ASSERT_TRUE(wait_for_moves(2)) << "the stream did not move after the dictation stopped";
+  EXPECT_GT(dictate_into(first), 0.05);
+
+  // The microphone in use unplugged: the stream comes back on whatever the
+  // server falls back to; plugged in and chosen again, it is recorded.
+  first_sink->unload();
+  ASSERT_TRUE(testing::wait_for(
+      [&] { return rig.logs.contains("Microphone stream reopened on the current input device"); },
+      std::chrono::seconds(20)));
+  first_sink = std::make_unique<testing::PulseModule>(module_of(first));
+  ASSERT_TRUE(first_sink->loaded());
+  set_default_source(first + ".monitor");
+  ASSERT_TRUE(wait_for_moves(3)) << "the stream stayed on the fallback input";
+  EXPECT_GT(dictate_into(first), 0.05) << "the microphone plugged back in was not recorded";
+}
+
 TEST_F(PulseDeviceCommands, TheProbeIsFalseWithItsWarningWhenTheServerIsGone) {
   const char* kept = std::getenv("PULSE_SERVER");
   const std::string previous = kept ? kept : "";

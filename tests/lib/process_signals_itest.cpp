@@ -5,6 +5,7 @@
 // toggles nor freezes the main thread.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "support/build_paths.h"
@@ -60,6 +61,49 @@ echo "ok=$ok status=$status"
 )SH";
   auto result = program.run(script, 150, {injector});
   EXPECT_NE(result.out.find("ok=yes status=143"), std::string::npos) << program.diagnostics(result);
+}
+
+// An autostarted program whose shortcut daemon signals at once: twenty
+// launches, each signalled at another moment from exec to a second after
+// it. The moment counts from when the launcher holds the signals, its first
+// instructions after exec (before, the shell's own forked copy would take
+// the signal). Each launch survives, takes the signal as one toggle once its
+// listener runs, and is the process `pidof brindlow` finds.
+TEST(ProcessSignals, EveryLaunchSignalledInItsFirstSecondSurvivesAndTogglesOnce) {
+  if (needs_desktop()) GTEST_SKIP() << "needs the X display and sound server of scripts/test-env";
+  const std::string script = R"SH(
+"$exe" --start-hidden --debug >/dev/null 2>&1 & pid=$!
+held=no
+for _ in $(seq 1 5000); do
+  blocked=$(sed -n 's/^SigBlk:[[:space:]]*//p' /proc/$pid/status 2>/dev/null)
+  if [ -n "$blocked" ] && [ $(( 0x$blocked & 0xa00 )) -eq 2560 ]; then held=yes; break; fi
+done
+[ "$2" = "0.000" ] || sleep "$2"
+early=yes; grep -qF "Signal handlers registered" "$log" 2>/dev/null && early=no
+kill -USR2 $pid
+ok=yes
+wait_line "Signal handlers registered (SIGUSR1, SIGUSR2)" $pid || ok=no
+wait_line "[coordinator] begin_preparing op=1 binding=transcribe" $pid || ok=no
+usr2=$(count_lines "Received SIGUSR2 (12)")
+found=no; for p in $(pidof brindlow); do [ "$p" = "$pid" ] && found=yes; done
+name=$(cat /proc/$pid/comm 2>/dev/null)
+kill -TERM $pid 2>/dev/null; wait $pid; status=$?
+echo "held=$held early=$early ok=$ok usr2=$usr2 pidof=$found name=$name status=$status"
+)SH";
+  int early = 0;
+  for (int i = 0; i < 20; ++i) {
+    const int delay_ms = i * 1000 / 19;
+    char delay[16];
+    std::snprintf(delay, sizeof delay, "%d.%03d", delay_ms / 1000, delay_ms % 1000);
+    ProgramRun program;
+    auto result = program.run(script, 120, {delay});
+    EXPECT_NE(result.out.find("held=yes "), std::string::npos) << delay << " s\n" << program.diagnostics(result);
+    EXPECT_NE(result.out.find(" ok=yes usr2=1 pidof=yes name=brindlow status=143"), std::string::npos)
+        << "signalled " << delay << " s after exec\n" << program.diagnostics(result);
+    if (result.out.find("early=yes") != std::string::npos) ++early;
+  }
+  // The window that mattered: signals that came before the listener.
+  EXPECT_GE(early, 1);
 }
 
 // With the collector running all the time the engine suspends its threads

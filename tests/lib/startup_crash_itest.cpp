@@ -2,16 +2,31 @@
 // write from a preloaded injector, once early in the start (before the web
 // engine exists) and once in the running program (after the web engine has
 // installed fault handlers of its own). Each time the process must end by
-// SIGSEGV, leaving exactly one record in "startup-crash.log".
+// SIGSEGV, leaving exactly one record in "startup-crash.log". A fault
+// during a recording that muted the output must not leave it muted.
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
+#include "common/app_paths.h"
+#include "common/clock.h"
+#include "common/json/codec.h"
+#include "common/json/writer.h"
+#include "os/secret_store.h"
+#include "security/secret_store.h"
+#include "security/settings_digest.h"
+#include "settings/app_settings.h"
+#include "settings/defaults.h"
+#include "settings/persistence.h"
+#include "support/background_program.h"
 #include "support/build_paths.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace brindlow::lib {
 namespace {
@@ -46,6 +61,92 @@ TEST(ProgramCrash, ARealFaultEndsTheProgramBySigsegvWithOneRecord) {
                                                                     << log.substr(0, 2000);
     EXPECT_EQ(crash_records_in(log, " }] fatal signal 11 (SEGV)\n"), 1u) << log.substr(0, 2000);
   }
+}
+
+// The default output's mute as the sound server reports it: "yes", "no" or
+// what pactl said instead.
+std::string default_output_muted() {
+  auto answer = testing::run_process({"/usr/bin/pactl", "get-sink-mute", "@DEFAULT_SINK@"});
+  const std::string out = answer.out.substr(0, answer.out.find_first_of("\r\n"));
+  if (out == "Mute: yes") return "yes";
+  if (out == "Mute: no") return "no";
+  return out + answer.err;
+}
+
+// Unmutes the default output when the test ends, whatever happened: the
+// next test of the run plays into it.
+struct OutputUnmutedAtEnd {
+  ~OutputUnmutedAtEnd() { (void)testing::run_process({"/usr/bin/pactl", "set-sink-mute", "@DEFAULT_SINK@", "0"}); }
+};
+
+TEST(ProgramCrash, AFaultDuringAMutedRecordingUnmutesTheOutputOnTheWayOut) {
+  using namespace std::chrono_literals;
+  namespace fs = std::filesystem;
+  if (!std::getenv("BRINDLOW_TEST_DISPLAY")) GTEST_SKIP() << "needs the X display of scripts/test-env";
+  if (!std::getenv("BRINDLOW_TEST_PULSE")) GTEST_SKIP() << "needs the sound server of scripts/test-env";
+  if (!std::getenv("BRINDLOW_TEST_KEYRING")) GTEST_SKIP() << "needs the Secret Service of scripts/test-env";
+  const std::string injector = std::string(BRINDLOW_BINARY_DIR) + "/tests/libbrindlow_fault_injector.so";
+  ASSERT_TRUE(fs::exists(injector)) << injector;
+  OutputUnmutedAtEnd unmuted_at_end;
+  ASSERT_EQ(default_output_muted(), "no");
+
+  // A saved settings record that mutes the output while recording, with its
+  // digest in the keyring as the store keeps it.
+  testing::TempDir dir;
+  const AppPaths paths = AppPaths::under_root(dir.path());
+  auto secure = std::make_shared<security::SecureStore>(os::make_system_secret_store(security::SECURE_STORE_SERVICE),
+                                                        Clock::real());
+  struct DigestRemoved {
+    std::shared_ptr<security::SecureStore> secure;
+    ~DigestRemoved() {
+      (void)secure->delete_secret_value(security::SETTINGS_INTEGRITY_ACCOUNT);
+      (void)secure->delete_secret_value(security::SETTINGS_INTEGRITY_PREVIOUS_ACCOUNT);
+    }
+  } digest_removed{secure};
+  settings::AppSettings chosen = settings::get_default_settings();
+  chosen.mute_while_recording = true;
+  const nlohmann::json value = json::to_value(chosen);
+  fs::create_directories(paths.data_dir);
+  fs::create_directories(paths.home_dir);
+  testing::write_file(paths.data_dir / settings::SETTINGS_STORE_FILE,
+                      json::pretty_text(nlohmann::json{{settings::SETTINGS_STORE_KEY, value}}) + "\n");
+  auto digest = security::settings_payload_digest(value);
+  ASSERT_TRUE(digest.is_ok()) << digest.error();
+  ASSERT_TRUE(secure->set_secret_value(security::SETTINGS_INTEGRITY_ACCOUNT, *digest).is_ok());
+  (void)secure->delete_secret_value(security::SETTINGS_INTEGRITY_PREVIOUS_ACCOUNT);
+
+  const fs::path fault_now = dir / "fault-now";
+  const fs::path log = paths.log_dir / "brindlow.log";
+  auto log_has = [&](const std::string& line) { return testing::read_file(log).find(line) != std::string::npos; };
+  const std::map<std::string, std::optional<std::string>> env{
+      {"HOME", paths.home_dir.string()},
+      {"XDG_DATA_HOME", (dir.path() / "data").string()},
+      {"XDG_CONFIG_HOME", (dir.path() / "config").string()},
+      {"BRINDLOW_FAULT_WHEN_FILE", fault_now.string()},
+  };
+  testing::BackgroundProgram program(
+      {"/bin/sh", "-c", "ulimit -c 0; LD_PRELOAD=\"$1\" exec \"$0\" --start-hidden --debug", BRINDLOW_EXECUTABLE,
+       injector},
+      env, dir / "program.out");
+  auto diagnostics = [&] {
+    return "\n--- program output ---\n" + testing::read_file(dir / "program.out") + "\n--- log ---\n" +
+           testing::read_file(log);
+  };
+  ASSERT_TRUE(testing::wait_for([&] { return log_has("Signal handlers registered (SIGUSR1, SIGUSR2)"); }, 60s))
+      << diagnostics();
+  ::kill(program.pid(), SIGUSR2);
+  ASSERT_TRUE(testing::wait_for([&] { return log_has("Mute applied"); }, 30s)) << diagnostics();
+  ASSERT_EQ(default_output_muted(), "yes") << "the recording did not mute the output" << diagnostics();
+
+  testing::write_file(fault_now, "");
+  auto status = program.stop(0, std::chrono::milliseconds(30000));
+  ASSERT_TRUE(status.has_value()) << "the program did not end after the fault" << diagnostics();
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGSEGV) << "status " << *status << diagnostics();
+  EXPECT_EQ(default_output_muted(), "no") << "the crash left the output muted" << diagnostics();
+  const std::string crash_log = testing::read_file(paths.log_dir / "startup-crash.log");
+  EXPECT_EQ(crash_records_in(crash_log, " }] fatal signal 11 (SEGV)\n"), 1u) << crash_log;
+  // The next start's repair stays in place behind it.
+  EXPECT_NE(testing::read_file(paths.data_dir / "output_mute_state.json").find("muted_output"), std::string::npos);
 }
 
 }  // namespace

@@ -10,6 +10,9 @@
 #include <playerctl/playerctl.h>
 #include <pulse/pulseaudio.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -211,6 +214,24 @@ PlayerPtr open_player(const std::string& instance) {
   return found;
 }
 
+// The first executable file of that name in PATH's absolute folders; "".
+std::string find_in_path(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::string folders = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
+  std::size_t start = 0;
+  while (start <= folders.size()) {
+    std::size_t end = folders.find(':', start);
+    if (end == std::string::npos) end = folders.size();
+    const std::string folder = folders.substr(start, end - start);
+    if (!folder.empty() && folder.front() == '/') {
+      const std::string candidate = folder + "/" + program;
+      if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    start = end + 1;
+  }
+  return {};
+}
+
 class LinuxSystemAudio final : public SystemAudio {
  public:
   explicit LinuxSystemAudio(std::unique_ptr<PulseOutput> pulse) : pulse_(std::move(pulse)) {}
@@ -225,6 +246,14 @@ class LinuxSystemAudio final : public SystemAudio {
   void set_output_muted(bool muted) override { (void)pulse_->set_sink_mute("", muted); }
   std::optional<std::string> mute_default_output() override { return pulse_->set_sink_mute("", true); }
   void unmute_output(const std::string& name) override { (void)pulse_->set_sink_mute(name, false); }
+  // The sound server's own command-line client, found now: the fault
+  // handler that runs it cannot search the path. "--" ends its options, so
+  // a sink name that begins with a dash stays a name.
+  std::vector<std::string> unmute_command(const std::string& name) override {
+    const std::string client = find_in_path("pactl");
+    if (client.empty() || name.empty()) return {};
+    return {client, "--", "set-sink-mute", name, "0"};
+  }
 
   std::vector<PausedPlayer> pause_playing() override {
     std::vector<PausedPlayer> paused;

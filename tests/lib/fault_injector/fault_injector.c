@@ -1,27 +1,57 @@
 /* Preloaded into the program under test: after BRINDLOW_FAULT_AFTER_MS
- * milliseconds a thread of its own writes through a null pointer, the way a
- * real fault anywhere in the process would; with BRINDLOW_SIGNAL_AT_LOAD the
- * process sends itself that signal while its libraries load, before `main`.
- * Without the variables it does nothing. */
+ * milliseconds, or once the file BRINDLOW_FAULT_WHEN_FILE exists (the test
+ * creates it when the program is where it wants the fault), a thread of its
+ * own writes through a null pointer, the way a real fault anywhere in the
+ * process would; with BRINDLOW_SIGNAL_AT_LOAD the process sends itself that
+ * signal while its libraries load, before `main`. Without the variables it
+ * does nothing. */
 #include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <string.h>
 #include <time.h>
 #include <unistd.h>
+
+static void fault_now(void) {
+  volatile int* volatile nowhere = NULL;
+  *nowhere = 1;
+}
 
 static void* fault_later(void* arg) {
   long ms = (long)arg;
   struct timespec wait = {ms / 1000, (ms % 1000) * 1000000L};
   while (nanosleep(&wait, &wait) != 0) {
   }
-  volatile int* volatile nowhere = NULL;
-  *nowhere = 1;
+  fault_now();
+  return NULL;
+}
+
+static void* fault_when_file(void* arg) {
+  const char* path = (const char*)arg;
+  struct timespec step = {0, 20000000L};
+  while (access(path, F_OK) != 0) nanosleep(&step, NULL);
+  fault_now();
   return NULL;
 }
 
 __attribute__((constructor)) static void start_fault_timer(void) {
   const char* signal_number = getenv("BRINDLOW_SIGNAL_AT_LOAD");
   if (signal_number && *signal_number) kill(getpid(), (int)strtol(signal_number, NULL, 10));
+  const char* when = getenv("BRINDLOW_FAULT_WHEN_FILE");
+  if (when && *when) {
+    /* The fault is this process's alone: the programs it starts (the
+     * crash's own clean-up among them) run without the injector. */
+    static char path[4096];
+    size_t length = strlen(when);
+    if (length >= sizeof path) return;
+    memcpy(path, when, length + 1);
+    when = path;
+    unsetenv("BRINDLOW_FAULT_WHEN_FILE");
+    unsetenv("LD_PRELOAD");
+    pthread_t watcher;
+    if (pthread_create(&watcher, NULL, fault_when_file, (void*)when) == 0) pthread_detach(watcher);
+    return;
+  }
   const char* after = getenv("BRINDLOW_FAULT_AFTER_MS");
   if (!after || !*after) return;
   long ms = strtol(after, NULL, 10);
