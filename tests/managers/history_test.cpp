@@ -282,7 +282,7 @@ TEST_F(HistoryTest, ConvertsTheEarlierPluginsTrackingAndAppliesTheRest) {
   auto m = make();
   ASSERT_TRUE(m);
   EXPECT_TRUE(logs.contains("Migration tracking converted: user_version set to 4"));
-  EXPECT_TRUE(logs.contains("Database migrated from version 4 to 6"));
+  EXPECT_TRUE(logs.contains("Database migrated from version 4 to 7"));
   EXPECT_EQ(sqlite_cli_out(db(), "PRAGMA user_version; SELECT COUNT(*) FROM _sqlx_migrations;"), "7\n5\n");
   auto entries = m->get_history_entries();
   ASSERT_TRUE(entries.is_ok()) << entries.error();
@@ -308,7 +308,7 @@ TEST_F(HistoryTest, LeavesTrackingAloneWhenAlreadyConvertedOrNothingSucceeded) {
   testing::LogCapture logs;
   ASSERT_TRUE(HistoryManager::create(o).is_ok());
   EXPECT_FALSE(logs.contains("Migration tracking converted"));
-  EXPECT_TRUE(logs.contains("Database migrated from version 0 to 6"));
+  EXPECT_TRUE(logs.contains("Database migrated from version 0 to 7"));
 }
 
 TEST_F(HistoryTest, EmptyTableReadsAsEmptyAndAbsent) {
@@ -640,13 +640,11 @@ TEST_F(HistoryTest, ThePendingFileAddsEachEntryOnceAndKeepsAnUnreadableOneAside)
   ASSERT_TRUE(m);
   EXPECT_EQ(sqlite_cli_out(db(), "SELECT transcription_text, file_name, model_name FROM transcription_history "
                                  "ORDER BY timestamp;"),
-            "already in||
-waiting|brindlow-1749990001.wav|m
-");
+            "already in||\nwaiting|brindlow-1749990001.wav|m\n");
   EXPECT_FALSE(std::filesystem::exists(pending));
   EXPECT_TRUE(logs.contains("Added 1 kept dictation(s) from"));
 
-  testing::write_file(pending, "[" + entry_b + ", {"title": 5}]");
+  testing::write_file(pending, "[" + entry_b + ", {\"title\": 5}]");
   auto added = m->add_pending_entries();
   ASSERT_TRUE(added.is_ok()) << added.error();
   EXPECT_EQ(*added, 0u);
