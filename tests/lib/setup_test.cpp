@@ -313,7 +313,8 @@ TEST_F(SetupStep, ADamagedStoreIsSetAsideAndThePageIsToldWhereOnceItIsReady) {
 TEST_F(SetupStep, ThroughTheShellConfigAFailureIsTheSetupsErrorAndNoWindowIsMade) {
   testing::TempDir dir;
   SetupEnvironment env = test_setup_environment(dir.path());
-  fs::create_directories(env.paths.data_dir / "history.db");
+  fs::create_directories(env.paths.data_dir);
+  testing::sqlite_cli_out(env.paths.data_dir / "history.db", "PRAGMA user_version = 99;");
   shell::ShellConfig config = desktop_shell_config(cli::CliArgs{}, env);
   auto fake = std::make_shared<shell::fake::FakeShell>();
   EndsApp ends{*fake};
