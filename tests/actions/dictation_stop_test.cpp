@@ -477,9 +477,9 @@ TEST(DictationStop, SpeechRecognisedAsNothingIsKeptWhenRecordingsAreOn) {
     bool kept;
   };
   const Case cases[] = {
-      {"speech, recordings on", 0.3f, true, "audio-captured-empty-transcription", true},
-      {"speech, recordings off", 0.3f, false, "audio-captured-empty-transcription", false},
-      {"silence, recordings on", 0.0005f, true, "no-speech", false},
+      {"speech, recordings on", 0.3f, true, "completed:audio-captured-empty-transcription", true},
+      {"speech, recordings off", 0.3f, false, "completed:audio-captured-empty-transcription", false},
+      {"silence, recordings on", 0.0005f, true, "completed:no-speech", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
