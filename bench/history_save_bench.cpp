@@ -1,8 +1,10 @@
 // bench-libs: brindlow_managers
 // Saving a finished dictation: a 10 s recording written as WAV, the row
-// insert and the retention scan over a table with no index on timestamp, on
-// a fresh connection each, as after every dictation. Each repetition times
-// one save; the p50 line is the figure to watch.
+// insert and the retention scan, on a fresh connection each, as after every
+// dictation, against 10,000 and 100,000 rows. Each repetition times one
+// save; the p50 lines are the figures to watch, the 100,000 one beside the
+// 10,000 one: the scan goes through the index of unsaved entries, so the
+// two should match.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -44,8 +46,9 @@ void fill_history(const std::filesystem::path& db_path, std::int64_t rows) {
       "'parakeet')");
   for (std::int64_t i = 0; i < rows; ++i) {
     insert->reset();
-    // Spread over the last ten days, so the retention scan reads every row
-    // and deletes none; one in ten is marked saved.
+    // Spread over the last ten days, inside the two-week period, so the
+    // retention deletes none (a scan without an index reads them all); one
+    // in ten is marked saved.
     (void)insert->bind_all(START_S - (i % (10 * 86400)), i % 10 == 0);
     (void)insert->run();
   }

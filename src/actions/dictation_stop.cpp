@@ -613,8 +613,10 @@ class Pipeline {
   }
 
   void empty_report(const std::vector<float>& samples, bool zero_chars) {
-    settled_ = true;
     EmptyTranscriptionReport empty = empty_transcription_error(samples);
+    // Speech that recognition turned into nothing stays unsettled: with
+    // recordings on it is kept as an entry without text to transcribe again.
+    settled_ = empty.code != "AUDIO_CAPTURED_EMPTY_TRANSCRIPT";
     report(empty.code, empty.message, job_.transcription->get_current_model());
     mark_error_and_emit(empty.code, zero_chars);
     close_visibly(job_.app);

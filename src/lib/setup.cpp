@@ -1,5 +1,6 @@
 #include "lib/setup.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <typeinfo>
@@ -63,6 +64,28 @@ class Stopwatch {
   const Clock& clock_;
   Clock::SteadyTime start_;
 };
+
+// Something that lost nothing but that the person has to hear about goes
+// to the page as "runtime-error" without an operation, so no dictation in
+// progress changes stage because of it.
+void tell_the_page(const shell::AppHandle& app, std::string_view code, const std::string& message) {
+  auto observability = app.try_state<runtime::RuntimeObservabilityState>();
+  const auto& clock = observability ? observability->clock() : Clock::real();
+  const auto now_ms = std::chrono::duration_cast<std::chrono::milliseconds>(clock->system_now().time_since_epoch());
+  runtime::RuntimeErrorEvent event{std::string(code), runtime::RuntimeErrorStage::System, message, true,
+                                   std::nullopt,      std::nullopt,
+                                   std::nullopt,      static_cast<std::uint64_t>(std::max<long long>(0, now_ms.count()))};
+  if (observability) observability->push_error(event);
+  runtime::emit_quietly(app, "runtime-error", runtime::to_json(event));
+}
+
+// The stores open before the page exists: what they have to say waits for
+// each report that a page is ready, so a reloaded page says it again.
+void tell_the_page_when_ready(const shell::AppHandle& app, std::string code, std::string message) {
+  LOG.warn("[startup] {}", message);
+  app.listen("desktop-ui-ready", [app, code = std::move(code), message = std::move(message)](
+                                     const shell::FrontendEvent&) { tell_the_page(app, code, message); });
+}
 
 struct SetupContext {
   const shell::AppHandle& app;
@@ -363,9 +386,15 @@ Result<void> create_history_manager(const SetupContext& ctx, CoreManagers& made)
   options.clock = ctx.env.clock;
   options.read_settings = [read = ctx.env.settings.read] { return history_settings_of(read()); };
   options.emit_history_updated = [app = ctx.app] { return app.emit("history-updated", nullptr); };
+  options.report_problem = [app = ctx.app](const std::string& message) {
+    tell_the_page(app, "HISTORY_ENTRY_KEPT_OUTSIDE", message);
+  };
   auto history = managers::HistoryManager::create(std::move(options));
   if (history.is_err()) return err("Failed to initialize history manager: " + history.error());
   made.history = std::move(history).value();
+  if (const auto& moved = made.history->set_aside_database()) {
+    tell_the_page_when_ready(ctx.app, "STORE_SET_ASIDE", managers::set_aside_notice(*moved, "history"));
+  }
   LOG.info("[startup] HistoryManager::new — {}ms", watch.elapsed_ms());
   return ok();
 }
@@ -450,6 +479,9 @@ Result<void> create_note_manager(const SetupContext& ctx, CoreManagers&) {
   Stopwatch watch(*ctx.env.clock);
   auto notes = managers::NoteManager::create(managers::NotesOptions{ctx.env.paths.data_dir, ctx.env.clock});
   if (notes.is_err()) return err("Failed to initialize note manager: " + notes.error());
+  if (const auto& moved = (*notes)->set_aside_database()) {
+    tell_the_page_when_ready(ctx.app, "STORE_SET_ASIDE", managers::set_aside_notice(*moved, "notes and meetings"));
+  }
   LOG.info("[startup] NoteManager::new {}ms", watch.elapsed_ms());
   ctx.register_state("NoteManager", std::move(notes).value());
   return ok();
@@ -459,6 +491,9 @@ Result<void> create_meeting_manager(const SetupContext& ctx, CoreManagers&) {
   Stopwatch watch(*ctx.env.clock);
   auto meetings = managers::MeetingManager::create(managers::NotesOptions{ctx.env.paths.data_dir, ctx.env.clock});
   if (meetings.is_err()) return err("Failed to initialize meeting manager: " + meetings.error());
+  if (const auto& moved = (*meetings)->set_aside_database()) {
+    tell_the_page_when_ready(ctx.app, "STORE_SET_ASIDE", managers::set_aside_notice(*moved, "notes and meetings"));
+  }
   LOG.info("[startup] MeetingManager::new {}ms", watch.elapsed_ms());
   ctx.register_state("MeetingManager", std::move(meetings).value());
   return ok();

@@ -4,19 +4,28 @@
 // WAV file in the folder "recordings" beside it.
 //
 // Ownership and threads: the manager holds only paths and the facilities it
-// was given; it keeps no connection, cache or lock. Every operation opens its
-// own connection (busy timeout 5,000 ms) and drops it when it returns, so the
+// was given; it keeps no connection or cache. Every operation opens its own
+// connection (busy timeout 5,000 ms) and drops it when it returns, so the
 // operations may be called from any thread at the same time; SQLite's file
 // locking orders the writers. Each statement commits on its own.
 //
+// A dictation whose row cannot be written (the file read-only, locked past
+// the timeout, damaged) is kept in "history_pending.json" in the data folder,
+// its recording beside the others, and goes into the table at the next
+// successful save or start. One lock, pending_mutex_, orders the reads and
+// rewrites of that file; it is held across the inserts of those entries and
+// never across a callback.
+//
 // Errors are the SQLite library's or the file system's message text,
-// unchanged, except the two file-name messages of get_audio_file_path.
+// unchanged, except the two file-name messages of get_audio_file_path and a
+// save whose row was kept outside the table, whose error says where.
 
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +34,7 @@
 
 #include "common/clock.h"
 #include "common/result.h"
+#include "managers/damaged_database.h"
 #include "managers/transcription_confidence.h"
 #include "settings/recording.h"
 
@@ -80,6 +90,10 @@ struct HistoryManagerOptions {
   // Tells the front end that the table changed ("history-updated", null
   // payload). A failure is logged and never fails the operation. May be empty.
   std::function<Result<void>()> emit_history_updated;
+  // Tells the person about something that lost nothing but needs them: a
+  // dictation kept outside the table, and where. The text names files, never
+  // dictated words. May be empty.
+  std::function<void(const std::string& message)> report_problem;
   // Empty means system_local_time.
   LocalTimeFn to_local_time;
 };
@@ -98,13 +112,20 @@ class HistoryManager {
  public:
   // Creates the recordings folder (and any missing parent), then brings
   // "history.db" to the latest schema, converting the version tracking an
-  // earlier release left in the file. Refuses a file newer than this build.
+  // earlier release left in the file, and adds the dictations kept in the
+  // pending file. Refuses a file newer than this build. A file that SQLite
+  // cannot read as a database is moved aside (damaged_database.h) and a new
+  // one started; one locked by another process is an error and stays.
   static Result<std::shared_ptr<HistoryManager>> create(HistoryManagerOptions options);
 
   const std::filesystem::path& recordings_dir() const { return recordings_dir_; }
   const std::filesystem::path& db_path() const { return db_path_; }
+  const std::filesystem::path& pending_path() const { return pending_path_; }
+  // The damaged database that create moved aside, if it did.
+  const std::optional<SetAsideDatabase>& set_aside_database() const { return set_aside_; }
 
-  // Newest first ("ORDER BY timestamp DESC"; equal seconds in database order).
+  // Newest first (timestamp, then id, both descending: of two saves in one
+  // second the later comes first), read through the timestamp index.
   Result<std::vector<HistoryEntry>> get_history_entries() const;
   Result<std::vector<HistoryEntry>> get_history_entries_paginated(std::uint64_t limit, std::uint64_t offset) const;
   // Absent when no row has the id.
@@ -128,14 +149,22 @@ class HistoryManager {
                                 const std::optional<std::string>& model_name,
                                 const std::optional<TranscriptionConfidencePayload>& confidence_payload) const;
 
-  // Keeps the recording (when allowed), inserts the row, applies the
-  // retention period and announces the change. Blocking; the dictation
-  // pipeline runs it on a worker thread. A WAV file that ends up referenced
-  // by no row (its write or the insert failed) is removed.
+  // Keeps the recording (when allowed), inserts the row, adds the pending
+  // entries, applies the retention period and announces the change.
+  // Blocking; the dictation pipeline runs it on a worker thread. When the
+  // insert fails the recording stays and the row goes to the pending file;
+  // the error then names both files, and report_problem hears it.
   Result<void> save_transcription(const TranscriptionToSave& input) const;
 
+  // Inserts the entries of the pending file (one already in the table is
+  // not added twice) and removes what went in from the file. The number
+  // added; the first insert's error stops it with the rest still kept.
+  Result<std::size_t> add_pending_entries() const;
+
   // Deletes unsaved entries older than the period (an entry exactly at the
-  // cut-off second is kept) and their recordings. Emits nothing.
+  // cut-off second is kept) and their recordings, a bounded batch at a time
+  // through the index of unsaved entries, so its cost follows what it
+  // deletes, not the size of the history. Emits nothing.
   Result<void> cleanup_by_time(RecordingRetentionPeriod period) const;
 
   // The path to remove for a stored file name: only a plain relative name
@@ -151,15 +180,26 @@ class HistoryManager {
   HistorySettings settings() const;
   void announce_change() const;
   Result<std::string> write_recording(std::int64_t timestamp, const std::vector<float>& samples) const;
+  Result<void> insert_entry(sqlite::Connection& db, const HistoryEntry& entry) const;
+  // Adds the entry to the pending file and tells where; the save's error.
+  Error keep_outside_history(const HistoryEntry& entry, const std::string& why) const;
+  // The pending file's entries; a file that cannot be parsed is moved aside.
+  Result<std::vector<HistoryEntry>> read_pending() const;
 
   HistoryManagerOptions options_;
   std::filesystem::path recordings_dir_;
   std::filesystem::path db_path_;
+  std::filesystem::path pending_path_;
+  std::optional<SetAsideDatabase> set_aside_;
+  mutable std::mutex pending_mutex_;
 };
 
 // True when every component of `file_name` is a plain name: no root, no
 // leading ".", no ".." (repeated separators and inner "." are ignored).
 bool is_plain_relative_name(const std::string& file_name);
+
+// The pending file's name in the data folder.
+inline constexpr const char* HISTORY_PENDING_FILE = "history_pending.json";
 
 // The ordered schema steps of "history.db".
 extern const std::vector<std::string_view> HISTORY_SCHEMA_STEPS;

@@ -93,9 +93,13 @@ Result<std::shared_ptr<MeetingManager>> MeetingManager::create(NotesOptions opti
   if (options.data_dir.empty()) return err("Could not resolve the application data folder: no home folder");
   std::shared_ptr<MeetingManager> manager(new MeetingManager(std::move(options)));
   LOG.info("Initializing meetings database at {}", debug_quoted(manager->db_path_.string()));
-  auto db = NoteManager::open(manager->db_path_);
-  if (db.is_err()) return std::move(db).take_error();
-  BRINDLOW_TRY(prepare_meetings_schema(*db, LOG.target(), "meetings"));
+  auto prepared = open_or_set_aside(manager->db_path_, *manager->clock_, LOG.target(), [&]() -> Result<void> {
+    auto db = NoteManager::open(manager->db_path_);
+    if (db.is_err()) return std::move(db).take_error();
+    return prepare_meetings_schema(*db, LOG.target(), "meetings");
+  });
+  if (prepared.is_err()) return std::move(prepared).take_error();
+  manager->set_aside_ = std::move(*prepared);
   LOG.debug("Meetings database initialized");
   return manager;
 }

@@ -62,7 +62,8 @@ Result<MeetingEntry> read_meeting_row(const sqlite::Statement& row);
 
 class MeetingManager {
  public:
-  // Brings "meetings.db" to the latest schema; imports nothing.
+  // Brings "meetings.db" to the latest schema; imports nothing. A damaged
+  // file is set aside as NoteManager::create does.
   static Result<std::shared_ptr<MeetingManager>> create(NotesOptions options);
 
   static Result<bool> table_exists(sqlite::Connection& connection, std::string_view table) {
@@ -72,6 +73,9 @@ class MeetingManager {
                                                                 std::int64_t meeting_id);
 
   const std::filesystem::path& db_path() const { return db_path_; }
+  // The damaged database that create moved aside, if it did (NoteManager,
+  // made first at start-up, normally already has).
+  const std::optional<SetAsideDatabase>& set_aside_database() const { return set_aside_; }
 
   Result<MeetingEntry> create_meeting(const std::string& title, const std::string& app_name) const;
   // Appends `content` to the meeting's transcript and stores the segment, both
@@ -104,6 +108,7 @@ class MeetingManager {
 
   std::shared_ptr<Clock> clock_;
   std::filesystem::path db_path_;
+  std::optional<SetAsideDatabase> set_aside_;
 };
 
 // ---- Title-only writes (AI titles) ----

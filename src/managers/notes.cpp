@@ -226,12 +226,14 @@ Result<std::shared_ptr<NoteManager>> NoteManager::create(NotesOptions options) {
   if (options.data_dir.empty()) return err("Could not resolve the application data folder: no home folder");
   std::shared_ptr<NoteManager> manager(new NoteManager(std::move(options)));
   LOG.info("Initializing unified notes database at {}", quoted(manager->db_path_));
-  {
+  auto prepared = open_or_set_aside(manager->db_path_, *manager->clock_, LOG.target(), [&]() -> Result<void> {
     auto db = open(manager->db_path_);
     if (db.is_err()) return std::move(db).take_error();
-    BRINDLOW_TRY(prepare_meetings_schema(*db, LOG.target(), "unified notes"));
-    LOG.debug("Unified notes database initialized");
-  }
+    return prepare_meetings_schema(*db, LOG.target(), "unified notes");
+  });
+  if (prepared.is_err()) return std::move(prepared).take_error();
+  manager->set_aside_ = std::move(*prepared);
+  LOG.debug("Unified notes database initialized");
   auto archive = manager->import_legacy_notes();
   if (archive.is_err()) return std::move(archive).take_error();
   // Renamed only once every connection to it is closed.

@@ -25,6 +25,7 @@
 #include "common/clock.h"
 #include "common/result.h"
 #include "common/sqlite/connection.h"
+#include "managers/damaged_database.h"
 
 namespace brindlow::catalogue {
 struct NamedType;
@@ -73,8 +74,13 @@ Result<void> prepare_meetings_schema(sqlite::Connection& connection, std::string
 class NoteManager {
  public:
   // Brings "meetings.db" to the latest schema, then copies the notes of
-  // "notes.db" once and moves that file to "notes.db.imported-backup".
+  // "notes.db" once and moves that file to "notes.db.imported-backup". A
+  // "meetings.db" that SQLite cannot read as a database is moved aside
+  // (damaged_database.h) and a new one started; one locked by another
+  // process is an error and stays.
   static Result<std::shared_ptr<NoteManager>> create(NotesOptions options);
+  // The damaged database that create moved aside, if it did.
+  const std::optional<SetAsideDatabase>& set_aside_database() const { return set_aside_; }
 
   // The connection every store operation uses.
   static Result<sqlite::Connection> open(const std::filesystem::path& path);
@@ -111,6 +117,7 @@ class NoteManager {
   std::shared_ptr<Clock> clock_;
   std::filesystem::path db_path_;
   std::filesystem::path legacy_db_path_;
+  std::optional<SetAsideDatabase> set_aside_;
 };
 
 // The clock's UTC time in milliseconds since the Unix epoch.

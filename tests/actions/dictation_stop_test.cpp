@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
@@ -536,6 +537,62 @@ TEST(DictationStop, EveryFailureAfterCaptureKeepsTheRecordingToTranscribeAgain) 
     ASSERT_TRUE(again.is_ok()) << again.error();
     EXPECT_NE(again->find("dictation works"), std::string::npos) << *again;
     EXPECT_EQ(d.history()[0].transcription_text, *again);
+  }
+}
+
+// Recognition that turns captured speech into nothing (a stand-in model that
+// hears no pilot decodes no token) ends the dictation without a paste; with
+// recordings on the recording and an entry without text stay, so it can be
+// transcribed again; silence, or recordings off, leaves nothing.
+TEST(DictationStop, SpeechRecognisedAsNothingIsKeptWhenRecordingsAreOn) {
+  setenv(parakeet::ORT_DYLIB_PATH_ENV, BRINDLOW_ORT_LIBRARY, 1);
+  struct Case {
+    const char* what;
+    float level;
+    bool recordings;
+    const char* ending;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"speech, recordings on", 0.3f, true, "completed:audio-captured-empty-transcription", true},
+      {"speech, recordings off", 0.3f, false, "completed:audio-captured-empty-transcription", false},
+      {"silence, recordings on", 0.0005f, true, "completed:no-speech", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CloudDictation d({STOP_TOKEN}, [&](settings::AppSettings& s) {
+      s.transcription_engine_mode = settings::TranscriptionEngineMode::Local;
+      s.selected_model = std::string(managers::PARAKEET_V3_MODEL_ID);
+      s.save_audio_recordings = c.recordings;
+    });
+    install_standin_model(d.rig, /*broken_encoder=*/false);
+    start_transcription_action(d.rig.app, "transcribe");
+    ASSERT_EQ(d.rig.stage(), State::Recording);
+    // A voice-range tone without the stand-in's 45 Hz pilot: loud enough to
+    // count as captured speech, nothing the model decodes.
+    std::vector<float> tone(3 * 16000);
+    for (std::size_t i = 0; i < tone.size(); ++i) {
+      tone[i] = c.level * std::sin(2.0f * 3.14159265f * 220.0f * static_cast<float>(i) / 16000.0f);
+    }
+    ASSERT_TRUE(speak_into(*d.rig.host->last_stream(), tone));
+    stop_transcription_action(d.rig.app, "transcribe", false);
+    ASSERT_TRUE(testing::wait_for([&] { return d.ended(); }, std::chrono::seconds(60)))
+        << runtime::lifecycle_state_text(d.rig.stage());
+    EXPECT_TRUE(d.last_detail_becomes(c.ending)) << ::testing::PrintToString(d.rig.lifecycle_details());
+    // The pipeline has ended once the runtime has: any save it spawned ran.
+    d.rig.runtime->shutdown();
+    EXPECT_TRUE(d.rig.clipboard->writes().empty());
+    const auto entries = d.history();
+    if (!c.kept) {
+      EXPECT_TRUE(entries.empty()) << entries.size();
+      continue;
+    }
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].transcription_text, "");
+    auto wav = d.rig.app.try_state<managers::HistoryManager>()->get_audio_file_path(entries[0].file_name);
+    ASSERT_TRUE(wav.is_ok()) << wav.error();
+    std::error_code ec;
+    EXPECT_GE(std::filesystem::file_size(*wav, ec), 44u + 2u * 2u * 16000u) << ec.message();
   }
 }
 

@@ -36,6 +36,8 @@
 #include "runtime/session_keyterms.h"
 #include "support/build_paths.h"
 #include "support/log_capture.h"
+#include "support/sqlite_cli.h"
+#include "support/temp_dir.h"
 
 namespace brindlow::lib {
 namespace {
@@ -237,13 +239,21 @@ TEST_F(SetupStep, AFailingManagerEndsTheSetupBeforeAnythingLaterRuns) {
       {"no data folder", [](SetupRun& r) { r.env.paths.data_dir.clear(); },
        "Failed to initialize model manager: ",
        SETUP_SHARED_STATES},
-      {"history database is a folder",
-       [](SetupRun& r) { fs::create_directories(r.env.paths.data_dir / "history.db"); },
-       "Failed to initialize history manager: ",
+      // A damaged file is set aside instead (below); one from a newer build
+      // is readable, so it is refused and kept as it is.
+      {"history database from a newer build",
+       [](SetupRun& r) {
+         fs::create_directories(r.env.paths.data_dir);
+         testing::sqlite_cli_out(r.env.paths.data_dir / "history.db", "PRAGMA user_version = 99;");
+       },
+       "Failed to initialize history manager: Database schema version 99 is newer than this build supports",
        SETUP_SHARED_STATES},
-      {"notes database is a folder",
-       [](SetupRun& r) { fs::create_directories(r.env.paths.data_dir / "meetings.db"); },
-       "Failed to initialize note manager: ",
+      {"notes database from a newer build",
+       [](SetupRun& r) {
+         fs::create_directories(r.env.paths.data_dir);
+         testing::sqlite_cli_out(r.env.paths.data_dir / "meetings.db", "PRAGMA user_version = 99;");
+       },
+       "Failed to initialize note manager: Database schema version 99 is newer than this build supports",
        with_setup_shared_states({"AudioRecordingManager", "ModelManager", "TranscriptionManager", "ModelEngineControl",
         "TranscriptionEngineProbe", "HistoryManager", "DictionaryManager", "CompiledDictionarySource",
         "CorrectionTracker"})},
@@ -266,10 +276,45 @@ TEST_F(SetupStep, AFailingManagerEndsTheSetupBeforeAnythingLaterRuns) {
   }
 }
 
+// A damaged store no longer ends the start: the file is set aside, a new one
+// starts, and once the page reports it is ready it is told where the old one
+// is, with no dictation's stage touched.
+TEST_F(SetupStep, ADamagedStoreIsSetAsideAndThePageIsToldWhereOnceItIsReady) {
+  testing::LogCapture logs;
+  SetupRun run;
+  fs::create_directories(run.env.paths.data_dir / "history.db");
+  testing::write_file(run.env.paths.data_dir / "meetings.db", std::string(8192, 'x'));
+  auto outcome = run.run();
+  ASSERT_TRUE(outcome.is_ok()) << outcome.error();
+  const auto history_copies = testing::set_aside_copies(run.env.paths.data_dir / "history.db");
+  const auto notes_copies = testing::set_aside_copies(run.env.paths.data_dir / "meetings.db");
+  ASSERT_EQ(history_copies.size(), 1u);
+  ASSERT_EQ(notes_copies.size(), 1u);
+  EXPECT_TRUE(run.fake->events_named("runtime-error").empty()) << "no page listens yet";
+
+  run.fake->deliver_frontend_event("desktop-ui-ready", nullptr);
+  const auto events = run.fake->events_named("runtime-error");
+  ASSERT_EQ(events.size(), 2u);
+  const std::pair<std::string, fs::path> expected[] = {{"The history database", history_copies[0]},
+                                                       {"The notes and meetings database", notes_copies[0]}};
+  for (std::size_t i = 0; i < 2; ++i) {
+    const auto& payload = events[i].payload;
+    EXPECT_EQ(payload["code"], "STORE_SET_ASIDE");
+    EXPECT_EQ(payload["stage"], "system");
+    EXPECT_TRUE(payload["operation_id"].is_null());
+    const std::string message = payload["message"];
+    EXPECT_EQ(message.rfind(expected[i].first, 0), 0u) << message;
+    EXPECT_NE(message.find(expected[i].second.string()), std::string::npos) << message;
+  }
+  EXPECT_TRUE(run.fake->events_named("transcription-lifecycle").empty());
+  EXPECT_TRUE(logs.contains("[startup] The history database"));
+}
+
 TEST_F(SetupStep, ThroughTheShellConfigAFailureIsTheSetupsErrorAndNoWindowIsMade) {
   testing::TempDir dir;
   SetupEnvironment env = test_setup_environment(dir.path());
-  fs::create_directories(env.paths.data_dir / "history.db");
+  fs::create_directories(env.paths.data_dir);
+  testing::sqlite_cli_out(env.paths.data_dir / "history.db", "PRAGMA user_version = 99;");
   shell::ShellConfig config = desktop_shell_config(cli::CliArgs{}, env);
   auto fake = std::make_shared<shell::fake::FakeShell>();
   EndsApp ends{*fake};

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <atomic>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -46,7 +48,9 @@ const char* FRESH_SCHEMA =
     "    transcription_text TEXT NOT NULL\n"
     ", post_processed_text TEXT, post_process_prompt TEXT, post_process_action_key INTEGER, model_name TEXT, "
     "confidence_payload_json TEXT);\n"
-    "CREATE TABLE sqlite_sequence(name,seq);\n";
+    "CREATE TABLE sqlite_sequence(name,seq);\n"
+    "CREATE INDEX transcription_history_timestamp ON transcription_history (timestamp);\n"
+    "CREATE INDEX transcription_history_unsaved_timestamp ON transcription_history (timestamp) WHERE saved = 0;\n";
 
 class HistoryTest : public ::testing::Test {
  protected:
@@ -100,24 +104,153 @@ TEST_F(HistoryTest, FirstStartCreatesTheFoldersAndTheFullSchema) {
   ASSERT_TRUE(make());
   EXPECT_TRUE(std::filesystem::is_directory(recordings()));
   EXPECT_EQ(sqlite_cli_out(db(), ".schema"), FRESH_SCHEMA);
-  EXPECT_EQ(sqlite_cli_out(db(), "PRAGMA user_version;"), "6\n");
+  EXPECT_EQ(sqlite_cli_out(db(), "PRAGMA user_version;"), "7\n");
   EXPECT_TRUE(logs.contains("Created recordings directory: \"" + recordings().string() + "\""));
   EXPECT_TRUE(logs.contains("Database version before migration: 0"));
-  EXPECT_TRUE(logs.contains("Database migrated from version 0 to 6"));
+  EXPECT_TRUE(logs.contains("Database migrated from version 0 to 7"));
 
   testing::LogCapture second;
   ASSERT_TRUE(make());
   EXPECT_FALSE(second.contains("Created recordings directory"));
-  EXPECT_TRUE(second.contains("Database already at latest version 6"));
+  EXPECT_TRUE(second.contains("Database already at latest version 7"));
 }
 
 TEST_F(HistoryTest, RefusesADatabaseFromANewerBuildAndLeavesItAlone) {
   std::filesystem::create_directories(db().parent_path());
-  sqlite_cli_out(db(), "CREATE TABLE future (x); PRAGMA user_version = 7;");
+  sqlite_cli_out(db(), "CREATE TABLE future (x); PRAGMA user_version = 99;");
   auto m = HistoryManager::create(options());
   ASSERT_TRUE(m.is_err());
-  EXPECT_EQ(sqlite_cli_out(db(), "PRAGMA user_version;"), "7\n");
+  // Readable, so not damaged: it stays where it is, unmoved.
+  EXPECT_EQ(sqlite_cli_out(db(), "PRAGMA user_version;"), "99\n");
   EXPECT_EQ(sqlite_cli_out(db(), ".schema"), "CREATE TABLE future (x);\n");
+}
+
+// A history file that SQLite cannot read no longer stops every start: it is
+// kept aside whole, the recordings stay, and a new history starts.
+TEST_F(HistoryTest, ADamagedDatabaseIsSetAsideAndANewOneStarts) {
+  struct Case {
+    const char* name;
+    std::function<void()> make_fixture;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"bytes that are no database", [&] { testing::write_file(db(), std::string(8192, 'x')); },
+       "file is not a database"},
+      {"a database whose first page is overwritten",
+       [&] {
+         sqlite_cli_out(db(), "CREATE TABLE transcription_history (id INTEGER PRIMARY KEY, t TEXT); "
+                              "INSERT INTO transcription_history VALUES (1, 'kept');");
+         std::string bytes = testing::read_file(db());
+         for (std::size_t i = 100; i < 4096 && i < bytes.size(); ++i) bytes[i] = '\x7f';
+         testing::write_file(db(), bytes);
+       },
+       "malformed"},
+      {"a folder in its place", [&] { std::filesystem::create_directories(db() / "inside"); },
+       "a folder is in its place"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(dir_.path() / "data");
+    testing::write_file(recordings() / "brindlow-1.wav", "an older recording");
+    c.make_fixture();
+    const bool folder = std::filesystem::is_directory(db());
+    const std::string before = folder ? std::string() : testing::read_file(db());
+    testing::LogCapture logs;
+    auto m = make();
+    ASSERT_TRUE(m);
+    const auto copies = testing::set_aside_copies(db());
+    ASSERT_EQ(copies.size(), 1u);
+    ASSERT_TRUE(m->set_aside_database());
+    EXPECT_EQ(m->set_aside_database()->aside, copies[0]);
+    EXPECT_NE(m->set_aside_database()->reason.find(c.reason), std::string::npos) << m->set_aside_database()->reason;
+    if (folder) {
+      EXPECT_TRUE(std::filesystem::exists(copies[0] / "inside"));
+    } else {
+      EXPECT_EQ(testing::read_file(copies[0]), before) << "the old file is kept whole";
+    }
+    EXPECT_EQ(testing::read_file(recordings() / "brindlow-1.wav"), "an older recording");
+    EXPECT_EQ(sqlite_cli_out(db(), ".schema"), FRESH_SCHEMA);
+    EXPECT_TRUE(logs.contains("moved it aside to \"" + copies[0].string() + "\" and started a new one"));
+    ASSERT_TRUE(m->save_transcription(to_save({}, "after")).is_ok());
+    // The next start finds a sound file and moves nothing.
+    auto again = make();
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(again->set_aside_database());
+    EXPECT_EQ(testing::set_aside_copies(db()).size(), 1u);
+  }
+}
+
+// Only in use by another connection: not damaged, so the start fails with
+// the lock's error, as before, and the file is neither moved nor changed.
+TEST_F(HistoryTest, ADatabaseLockedAtTheStartIsNeverMoved) {
+  ASSERT_TRUE(make());
+  sqlite_cli_out(db(), "INSERT INTO transcription_history (file_name, timestamp, title, transcription_text) "
+                       "VALUES ('', 1, 't', 'kept');");
+  auto holder = sqlite::Connection::open(db());
+  ASSERT_TRUE(holder.is_ok());
+  ASSERT_TRUE(holder->execute_batch("BEGIN EXCLUSIVE;").is_ok());
+  testing::LogCapture logs;
+  auto locked = HistoryManager::create(options());
+  ASSERT_TRUE(locked.is_err());
+  EXPECT_EQ(locked.error(), "database is locked");
+  EXPECT_TRUE(logs.contains("is in use by another process"));
+  ASSERT_TRUE(holder->execute_batch("COMMIT;").is_ok());
+  EXPECT_TRUE(testing::set_aside_copies(db()).empty());
+  EXPECT_EQ(sqlite_cli_out(db(), "SELECT transcription_text FROM transcription_history;"), "kept\n");
+}
+
+// A file of the previous schema takes the indexes at its next start, and the
+// page, the newest entry and the retention scan are then served by them
+// instead of reading every row.
+TEST_F(HistoryTest, AnExistingHistoryTakesTheIndexesThatKeepPagesAndRetentionIndependentOfItsSize) {
+  std::filesystem::create_directories(db().parent_path());
+  std::string steps;
+  for (std::size_t i = 0; i < 6; ++i) steps += std::string(HISTORY_SCHEMA_STEPS[i]) + "\n";
+  sqlite_cli_out(db(), steps + "PRAGMA user_version = 6;"
+                       "INSERT INTO transcription_history (file_name, timestamp, title, transcription_text) "
+                       "VALUES ('', 5, 't', 'old');");
+  ASSERT_TRUE(make());
+  EXPECT_EQ(sqlite_cli_out(db(), "PRAGMA user_version; SELECT transcription_text FROM transcription_history;"),
+            "7\nold\n");
+  struct Query {
+    const char* sql;
+    const char* index;
+  };
+  const Query queries[] = {
+      {"SELECT * FROM transcription_history ORDER BY timestamp DESC, id DESC LIMIT 21 OFFSET 0",
+       "transcription_history_timestamp"},
+      {"SELECT id, file_name FROM transcription_history WHERE saved = 0 AND timestamp < 100 ORDER BY timestamp "
+       "LIMIT 256",
+       "transcription_history_unsaved_timestamp"},
+  };
+  for (const auto& q : queries) {
+    SCOPED_TRACE(q.sql);
+    const auto plan = sqlite_cli_out(db(), std::string("EXPLAIN QUERY PLAN ") + q.sql + ";");
+    EXPECT_NE(plan.find(q.index), std::string::npos) << plan;
+    EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+  }
+}
+
+// Within one second the later save comes first, and the pages split the
+// history the same way however it is cut.
+TEST_F(HistoryTest, PagesAreNewestFirstWithTheLaterOfOneSecondFirst) {
+  auto m = make();
+  for (std::int64_t ts : {20, 10, 20, 30, 10}) insert_row(ts, "");
+  auto all = m->get_history_entries();
+  ASSERT_TRUE(all.is_ok());
+  std::vector<std::int64_t> ids;
+  for (const auto& e : *all) ids.push_back(e.id);
+  EXPECT_EQ(ids, (std::vector<std::int64_t>{4, 3, 1, 5, 2}));
+  std::vector<std::int64_t> paged;
+  for (std::uint64_t offset = 0; offset < 5; offset += 2) {
+    auto page = m->get_history_entries_paginated(2, offset);
+    ASSERT_TRUE(page.is_ok());
+    for (const auto& e : *page) paged.push_back(e.id);
+  }
+  EXPECT_EQ(paged, ids);
+  auto latest = m->get_latest_entry();
+  ASSERT_TRUE(latest.is_ok() && *latest);
+  EXPECT_EQ((*latest)->id, 4);
 }
 
 TEST_F(HistoryTest, FailsWithoutADataFolder) {
@@ -149,8 +282,8 @@ TEST_F(HistoryTest, ConvertsTheEarlierPluginsTrackingAndAppliesTheRest) {
   auto m = make();
   ASSERT_TRUE(m);
   EXPECT_TRUE(logs.contains("Migration tracking converted: user_version set to 4"));
-  EXPECT_TRUE(logs.contains("Database migrated from version 4 to 6"));
-  EXPECT_EQ(sqlite_cli_out(db(), "PRAGMA user_version; SELECT COUNT(*) FROM _sqlx_migrations;"), "6\n5\n");
+  EXPECT_TRUE(logs.contains("Database migrated from version 4 to 7"));
+  EXPECT_EQ(sqlite_cli_out(db(), "PRAGMA user_version; SELECT COUNT(*) FROM _sqlx_migrations;"), "7\n5\n");
   auto entries = m->get_history_entries();
   ASSERT_TRUE(entries.is_ok()) << entries.error();
   ASSERT_EQ(entries->size(), 1u);
@@ -175,7 +308,7 @@ TEST_F(HistoryTest, LeavesTrackingAloneWhenAlreadyConvertedOrNothingSucceeded) {
   testing::LogCapture logs;
   ASSERT_TRUE(HistoryManager::create(o).is_ok());
   EXPECT_FALSE(logs.contains("Migration tracking converted"));
-  EXPECT_TRUE(logs.contains("Database migrated from version 0 to 6"));
+  EXPECT_TRUE(logs.contains("Database migrated from version 0 to 7"));
 }
 
 TEST_F(HistoryTest, EmptyTableReadsAsEmptyAndAbsent) {
@@ -396,16 +529,132 @@ TEST_F(HistoryTest, OverlappingSavesInOneSecondEachKeepTheirOwnRecording) {
   EXPECT_TRUE(names.count("brindlow-1750000000.wav"));
 }
 
-TEST_F(HistoryTest, ARecordingNoRowReferencesIsRemoved) {
-  settings_.save_audio_recordings = true;
+// Whatever keeps the row out of the table, the recording stays and the text
+// waits in the pending file, which the next save that succeeds empties into
+// the history; the person is told where both are.
+TEST_F(HistoryTest, AFailedInsertKeepsTheRecordingAndTheTextUntilTheNextSave) {
+  enum class Cause { WriteRefused, LockedByAnotherConnection, DamagedFile };
+  struct Case {
+    const char* what;
+    Cause cause;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"a write refused", Cause::WriteRefused, "disk says no"},
+      {"locked past the busy timeout", Cause::LockedByAnotherConnection, "database is locked"},
+      {"damaged under the running program", Cause::DamagedFile, "file is not a database"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempDir dir;
+    auto o = options();
+    o.data_dir = dir.path() / "data";
+    std::vector<std::string> told;
+    o.report_problem = [&](const std::string& message) { told.push_back(message); };
+    settings_.save_audio_recordings = true;
+    events_ = 0;
+    auto made = HistoryManager::create(o);
+    ASSERT_TRUE(made.is_ok()) << made.error();
+    auto m = *made;
+    std::optional<sqlite::Connection> holder;
+    switch (c.cause) {
+      case Cause::WriteRefused:
+        sqlite_cli_out(m->db_path(), "CREATE TRIGGER refuse BEFORE INSERT ON transcription_history BEGIN "
+                                     "SELECT RAISE(ABORT, 'disk says no'); END;");
+        break;
+      case Cause::LockedByAnotherConnection: {
+        auto opened = sqlite::Connection::open(m->db_path());
+        ASSERT_TRUE(opened.is_ok());
+        holder.emplace(std::move(*opened));
+        ASSERT_TRUE(holder->execute_batch("BEGIN EXCLUSIVE;").is_ok());
+        break;
+      }
+      case Cause::DamagedFile:
+        testing::write_file(m->db_path(), std::string(4096, 'x'));
+        break;
+    }
+    auto input = to_save({0.5f}, "the words said");
+    input.model_name = "parakeet";
+    input.post_processed_text = "The words said.";
+    auto saved = m->save_transcription(input);
+    ASSERT_TRUE(saved.is_err());
+    const auto wav = o.data_dir / "recordings" / "brindlow-1750000000.wav";
+    const auto pending = o.data_dir / "history_pending.json";
+    EXPECT_NE(saved.error().find(c.error), std::string::npos) << saved.error();
+    EXPECT_NE(saved.error().find(pending.string()), std::string::npos) << saved.error();
+    EXPECT_NE(saved.error().find(wav.string()), std::string::npos) << saved.error();
+    EXPECT_EQ(told, std::vector<std::string>{saved.error()});
+    EXPECT_EQ(saved.error().find("the words said"), std::string::npos) << "no dictated words in the message";
+    EXPECT_EQ(testing::read_file(wav).size(), 46u);
+    EXPECT_NE(testing::read_file(pending).find("the words said"), std::string::npos);
+    EXPECT_EQ(events_, 0);
+
+    // The cause goes away; a damaged file goes at the next start.
+    holder.reset();
+    if (c.cause == Cause::WriteRefused) sqlite_cli_out(m->db_path(), "DROP TRIGGER refuse;");
+    if (c.cause == Cause::DamagedFile) {
+      auto again = HistoryManager::create(o);
+      ASSERT_TRUE(again.is_ok()) << again.error();
+      m = *again;
+      EXPECT_TRUE(m->set_aside_database());
+    }
+    ASSERT_TRUE(m->save_transcription(to_save({0.25f}, "later")).is_ok());
+    auto entries = m->get_history_entries();
+    ASSERT_TRUE(entries.is_ok()) << entries.error();
+    ASSERT_EQ(entries->size(), 2u);
+    const auto kept = std::find_if(entries->begin(), entries->end(),
+                                   [](const HistoryEntry& e) { return e.transcription_text == "the words said"; });
+    ASSERT_NE(kept, entries->end());
+    EXPECT_EQ(kept->file_name, "brindlow-1750000000.wav");
+    EXPECT_EQ(kept->timestamp, NOW);
+    EXPECT_EQ(kept->title, "June 15, 2025 -  4:06PM");
+    EXPECT_EQ(kept->model_name, "parakeet");
+    EXPECT_EQ(kept->post_processed_text, "The words said.");
+    EXPECT_FALSE(std::filesystem::exists(pending));
+    EXPECT_TRUE(std::filesystem::exists(wav));
+  }
+}
+
+// The pending file is the only copy of those words: an entry already in the
+// table (a crash between the insert and the file's rewrite) goes in once, a
+// start adds what waits, and a file that cannot be read is kept aside.
+TEST_F(HistoryTest, ThePendingFileAddsEachEntryOnceAndKeepsAnUnreadableOneAside) {
+  const auto pending = dir_.path() / "data" / "history_pending.json";
+  const std::string entry_a =
+      R"({"file_name":"","timestamp":1749990000,"title":"t","transcription_text":"already in",)"
+      R"("post_processed_text":null,"post_process_prompt":null,"post_process_action_key":3,"model_name":null,)"
+      R"("confidence_payload":null})";
+  const std::string entry_b =
+      R"({"file_name":"brindlow-1749990001.wav","timestamp":1749990001,"title":"t","transcription_text":"waiting",)"
+      R"("post_processed_text":null,"post_process_prompt":null,"post_process_action_key":null,"model_name":"m",)"
+      R"("confidence_payload":null})";
+  {
+    auto m = make();
+    ASSERT_TRUE(m);
+    sqlite_cli_out(db(), "INSERT INTO transcription_history (file_name, timestamp, saved, title, transcription_text) "
+                         "VALUES ('', 1749990000, 0, 't', 'already in');");
+  }
+  testing::write_file(pending, "[" + entry_a + "," + entry_b + "]");
+  testing::LogCapture logs;
   auto m = make();
-  sqlite_cli_out(db(), "CREATE TRIGGER refuse BEFORE INSERT ON transcription_history BEGIN "
-                "SELECT RAISE(ABORT, 'disk says no'); END;");
-  auto saved = m->save_transcription(to_save({0.5f}, "a"));
-  ASSERT_TRUE(saved.is_err());
-  EXPECT_EQ(saved.error(), "disk says no");
-  EXPECT_TRUE(std::filesystem::is_empty(recordings()));
-  EXPECT_EQ(events_, 0);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(sqlite_cli_out(db(), "SELECT transcription_text, file_name, model_name FROM transcription_history "
+                                 "ORDER BY timestamp;"),
+            "already in||\nwaiting|brindlow-1749990001.wav|m\n");
+  EXPECT_FALSE(std::filesystem::exists(pending));
+  EXPECT_TRUE(logs.contains("Added 1 kept dictation(s) from"));
+
+  testing::write_file(pending, "[" + entry_b + ", {\"title\": 5}]");
+  auto added = m->add_pending_entries();
+  ASSERT_TRUE(added.is_ok()) << added.error();
+  EXPECT_EQ(*added, 0u);
+  EXPECT_FALSE(std::filesystem::exists(pending));
+  std::vector<std::string> aside;
+  for (const auto& f : std::filesystem::directory_iterator(pending.parent_path())) {
+    if (f.path().filename().string().rfind("history_pending.json.corrupt-", 0) == 0) aside.push_back(f.path());
+  }
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_NE(testing::read_file(aside[0]).find("waiting"), std::string::npos);
 }
 
 TEST_F(HistoryTest, AFailedAnnouncementDoesNotFailTheSave) {
@@ -469,6 +718,29 @@ TEST_F(HistoryTest, RetentionRemovesOnlyFilesInsideTheRecordingsFolder) {
   EXPECT_TRUE(std::filesystem::exists(dir_.path() / "data" / "history-sibling.wav"));
   EXPECT_FALSE(logs.contains("WAV file"));
   EXPECT_TRUE(logs.contains("Cleaned up 4 old history entries based on retention period"));
+}
+
+// A change of period can make thousands of entries old at once: the bounded
+// batches go on until every one of them is gone, and nothing newer is taken.
+TEST_F(HistoryTest, RetentionDeletesEveryOldEntryAcrossSeveralBatches) {
+  auto m = make();
+  std::string rows = "BEGIN;";
+  for (int i = 0; i < 700; ++i) {
+    rows += "INSERT INTO transcription_history (file_name, timestamp, saved, title, transcription_text) VALUES ('" +
+            (i < 3 ? "old-" + std::to_string(i) + ".wav" : std::string()) + "', " + std::to_string(NOW - 20 * DAY - i) +
+            ", 0, 't', 'x');";
+  }
+  rows += "COMMIT;";
+  sqlite_cli_out(db(), rows);
+  for (int i = 0; i < 3; ++i) testing::write_file(recordings() / ("old-" + std::to_string(i) + ".wav"), "o");
+  insert_row(NOW - DAY, "");
+  insert_row(NOW - 30 * DAY, "", true);
+  testing::LogCapture logs;
+  ASSERT_TRUE(m->cleanup_by_time(RecordingRetentionPeriod::Weeks2).is_ok());
+  EXPECT_EQ(sqlite_cli_out(db(), "SELECT timestamp, saved FROM transcription_history ORDER BY id;"),
+            std::to_string(NOW - DAY) + "|0\n" + std::to_string(NOW - 30 * DAY) + "|1\n");
+  EXPECT_TRUE(std::filesystem::is_empty(recordings()));
+  EXPECT_TRUE(logs.contains("Cleaned up 700 old history entries based on retention period"));
 }
 
 }  // namespace

@@ -162,6 +162,7 @@ TEST_F(NotesTest, BothStoresRefuseAFileFromANewerBuild) {
   EXPECT_TRUE(MeetingManager::create(options()).is_err());
   EXPECT_EQ(sqlite_cli_out(db(), "PRAGMA user_version;"), "10\n");
   EXPECT_EQ(sqlite_cli_out(db(), ".schema"), "CREATE TABLE keep (x);\n");
+  EXPECT_TRUE(testing::set_aside_copies(db()).empty()) << "readable, so never moved";
 }
 
 TEST_F(NotesTest, ANotesFileWithNothingToImportIsOnlyArchived) {
@@ -178,6 +179,81 @@ TEST_F(NotesTest, ANotesFileWithNothingToImportIsOnlyArchived) {
                               backup().string() + "\""));
     EXPECT_TRUE(m->get_notes()->empty());
   }
+}
+
+// A "meetings.db" that cannot be read as a database no longer stops every
+// start: it is kept aside whole and a new one starts; the meetings manager
+// made next finds the new file and moves nothing.
+TEST_F(NotesTest, ADamagedStoreIsSetAsideAndANewOneStarts) {
+  struct Case {
+    const char* name;
+    std::function<void()> make_fixture;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"random bytes",
+       [&] {
+         std::string noise;
+         for (int i = 0; i < 5000; ++i) noise.push_back(static_cast<char>((i * 131 + 17) % 251));
+         testing::write_file(db(), noise);
+       },
+       "file is not a database"},
+      {"a database whose first page is overwritten",
+       [&] {
+         sqlite_cli_out(db(), "CREATE TABLE meetings (id INTEGER PRIMARY KEY, title TEXT); "
+                              "INSERT INTO meetings VALUES (1, 'kept');");
+         std::string bytes = testing::read_file(db());
+         for (std::size_t i = 100; i < 4096 && i < bytes.size(); ++i) bytes[i] = '\x7f';
+         testing::write_file(db(), bytes);
+       },
+       "malformed"},
+      {"a folder in its place", [&] { std::filesystem::create_directories(db() / "inside"); },
+       "a folder is in its place"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(dir_.path());
+    std::filesystem::create_directories(dir_.path());
+    c.make_fixture();
+    const bool folder = std::filesystem::is_directory(db());
+    const std::string before = folder ? std::string() : testing::read_file(db());
+    testing::LogCapture logs;
+    auto m = make();
+    ASSERT_TRUE(m);
+    const auto copies = testing::set_aside_copies(db());
+    ASSERT_EQ(copies.size(), 1u);
+    ASSERT_TRUE(m->set_aside_database());
+    EXPECT_EQ(m->set_aside_database()->aside, copies[0]);
+    EXPECT_NE(m->set_aside_database()->reason.find(c.reason), std::string::npos) << m->set_aside_database()->reason;
+    if (folder) {
+      EXPECT_TRUE(std::filesystem::exists(copies[0] / "inside"));
+    } else {
+      EXPECT_EQ(testing::read_file(copies[0]), before) << "the old file is kept whole";
+    }
+    EXPECT_EQ(sqlite_cli_out(db(), ".schema"), FRESH_SCHEMA);
+    EXPECT_TRUE(logs.contains("moved it aside to \"" + copies[0].string() + "\" and started a new one"));
+    const auto notice = set_aside_notice(*m->set_aside_database(), "notes and meetings");
+    EXPECT_NE(notice.find(copies[0].string()), std::string::npos) << notice;
+
+    auto meetings = MeetingManager::create(options());
+    ASSERT_TRUE(meetings.is_ok()) << meetings.error();
+    EXPECT_FALSE((*meetings)->set_aside_database());
+    EXPECT_EQ(testing::set_aside_copies(db()).size(), 1u);
+  }
+}
+
+// Only in use, not damaged: the start fails as before and the file stays.
+TEST_F(NotesTest, AStoreLockedByAnotherConnectionIsNeverMoved) {
+  ASSERT_TRUE(make());
+  auto holder = sqlite::Connection::open(db());
+  ASSERT_TRUE(holder.is_ok());
+  ASSERT_TRUE(holder->execute_batch("BEGIN EXCLUSIVE;").is_ok());
+  auto locked = NoteManager::create(options());
+  ASSERT_TRUE(locked.is_err());
+  EXPECT_EQ(locked.error(), "database is locked");
+  EXPECT_TRUE(testing::set_aside_copies(db()).empty());
+  ASSERT_TRUE(holder->execute_batch("COMMIT;").is_ok());
+  EXPECT_EQ(sqlite_cli_out(db(), ".schema"), FRESH_SCHEMA);
 }
 
 TEST_F(NotesTest, AnUnreadableLegacyFileIsSetAsideAndStartUpGoesOn) {

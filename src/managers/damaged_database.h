@@ -1,0 +1,57 @@
+#pragma once
+// The start-up rule of the SQLite stores ("history.db", "meetings.db"): a
+// file that SQLite cannot read as a database is moved aside under a name
+// that says so and a new one is started, so one damaged file never stops
+// the program; a file that is only in use by another process, read-only or
+// from a newer build is never moved, and its error goes to the caller.
+//
+// Thread-safety: no state; run before the store is shared.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/clock.h"
+#include "common/result.h"
+
+namespace brindlow::managers {
+
+enum class DatabaseFileState {
+  Damaged,  // not a database, malformed, or no regular file in its place
+  Busy,     // locked by another connection: not damaged
+  Other,    // readable as a database, missing, or not decidable
+};
+
+struct DatabaseDiagnosis {
+  DatabaseFileState state = DatabaseFileState::Other;
+  std::string reason;  // the library's or the file system's text
+};
+
+// Looks at the file at `db` as SQLite sees it: its kind, its header and its
+// pages (a quick integrity check). Meant for after a failure: it reads every
+// page of the file.
+DatabaseDiagnosis diagnose_database_file(const std::filesystem::path& db);
+
+// A damaged database that was moved aside and replaced by a new one.
+struct SetAsideDatabase {
+  std::filesystem::path original;
+  std::filesystem::path aside;  // "<name>.corrupt-<ms>"
+  std::string reason;
+};
+
+// The sentence that tells the person what happened and where the old file
+// is; `what` names the store ("history", "notes and meetings").
+std::string set_aside_notice(const SetAsideDatabase& moved, std::string_view what);
+
+// Runs `open_store` (open `db` and bring it to its schema). When it fails and
+// the file is damaged, moves the file and its journal files aside and runs
+// `open_store` once more on a new file. The answer is the moved file, or
+// nothing when the first run succeeded; the error is the first run's when the
+// file is not damaged, or the reason the move or the second run failed.
+Result<std::optional<SetAsideDatabase>> open_or_set_aside(const std::filesystem::path& db, const Clock& clock,
+                                                          std::string_view log_target,
+                                                          const std::function<Result<void>()>& open_store);
+
+}  // namespace brindlow::managers
