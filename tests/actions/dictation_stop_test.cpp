@@ -389,8 +389,7 @@ class ThrowingStep final : public runtime::PostProcessingStep {
 // The user's dictionary broken so that its stage throws.
 class ThrowingDictionary final : public processing::dictionary::CompiledDictionarySource {
  public:
-  std::shared_ptr<const std::vector<processing::dictionary::CompiledDictionaryEntry>> compiled_entries()
-      const override {
+  std::shared_ptr<const processing::dictionary::CompiledDictionary> compiled_entries() const override {
     throw std::runtime_error("dictionary broke");
   }
 };

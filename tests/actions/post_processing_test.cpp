@@ -196,8 +196,7 @@ TEST_F(PipelineTest, WithoutAProviderTheTextKeepsTheRuleStagesOnly) {
 // quoting what it was given.
 class ThrowingDictionary final : public processing::dictionary::CompiledDictionarySource {
  public:
-  std::shared_ptr<const std::vector<processing::dictionary::CompiledDictionaryEntry>> compiled_entries()
-      const override {
+  std::shared_ptr<const processing::dictionary::CompiledDictionary> compiled_entries() const override {
     if (standard) throw std::runtime_error("bad pattern near 'api report'");
     throw 42;
   }
