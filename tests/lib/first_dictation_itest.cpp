@@ -261,7 +261,12 @@ TEST_F(FirstDictationInTheProgram, ASignalledDictationIsTypedIntoTheFocusedField
     if (before.count(file)) continue;
     const std::string name = file.lexically_relative(dir.path()).string();
     const bool ours = name.rfind("data/com.brindlow.desktop/", 0) == 0 || name.rfind("config/autostart/", 0) == 0;
-    const bool test_files = name == "typed.txt" || name == "typed.txt.part" || name == "target.out";
+    // The sound server's client cookie belongs to the session (every
+    // program that plays or records reads it); program.out is this test's
+    // capture of the program's output.
+    const bool session_or_test = name == "typed.txt" || name == "typed.txt.part" || name == "target.out" ||
+                                 name == "program.out" || name == "config/pulse/cookie";
+    const bool test_files = session_or_test;
     if (!ours && !test_files) stray.push_back(name);
   }
   EXPECT_TRUE(stray.empty()) << "written outside the data folder: " << ::testing::PrintToString(stray);

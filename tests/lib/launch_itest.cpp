@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "lib/main_window.h"
+#include "support/background_program.h"
 #include "support/build_paths.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
@@ -147,6 +148,15 @@ TEST(DesktopLaunchOnDisplay, FitsHidesOnCloseAndServesItsMenuOnTheBus) {
   // A window gone between two queries must fail the query, not the test run.
   XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   testing::TempDir home;
+  // A close hides the window only where a status-bar host shows the icon
+  // that brings it back: this test's desktop has one.
+  if (access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "needs /usr/bin/python3 for the status-bar host";
+  const std::filesystem::path host_out = home.path() / "status-bar-host.out";
+  testing::BackgroundProgram host({"/usr/bin/python3", (std::filesystem::path(BRINDLOW_SOURCE_DIR) /
+                                                        "tests/lib/status_notifier_watcher.py").string()},
+                                  {}, host_out);
+  ASSERT_TRUE(testing::wait_for([&] { return testing::read_file(host_out).find("ready") != std::string::npos; }, 30s))
+      << "the status-bar host did not start: " << testing::read_file(host_out);
   LaunchedProgram program = launch_program(home);
   ASSERT_GT(program.pid, 0);
 

@@ -1036,7 +1036,14 @@ Result<std::shared_ptr<GtkShell>> build_gtk_shell(ShellConfig config) {
   // their footprint is enough.
   WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
   webkit_memory_pressure_settings_set_poll_interval(memory, PAGE_MEMORY_POLL_SECONDS);
-  impl.context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", memory, nullptr));
+  // The pages are our own and keep nothing between runs, so their website
+  // data lives in memory only: a data manager on disk wrote salts, caches
+  // and an HSTS store under the person's data and cache folders, outside the
+  // application's own.
+  WebKitWebsiteDataManager* website_data = webkit_website_data_manager_new_ephemeral();
+  impl.context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", memory,
+                                                 "website-data-manager", website_data, nullptr));
+  g_object_unref(website_data);
   webkit_memory_pressure_settings_free(memory);
   webkit_web_context_register_uri_scheme(impl.context, ASSET_SCHEME, serve_asset, &impl, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(impl.context);
