@@ -10,6 +10,7 @@
 #include "support/log_capture.h"
 #include "support/sqlite_cli.h"
 #include "support/temp_dir.h"
+#include "set_aside_checks.h"
 
 namespace brindlow::managers {
 namespace {
@@ -220,20 +221,12 @@ TEST_F(NotesTest, ADamagedStoreIsSetAsideAndANewOneStarts) {
     testing::LogCapture logs;
     auto m = make();
     ASSERT_TRUE(m);
-    const auto copies = testing::set_aside_copies(db());
-    ASSERT_EQ(copies.size(), 1u);
-    ASSERT_TRUE(m->set_aside_database());
-    EXPECT_EQ(m->set_aside_database()->aside, copies[0]);
-    EXPECT_NE(m->set_aside_database()->reason.find(c.reason), std::string::npos) << m->set_aside_database()->reason;
-    if (folder) {
-      EXPECT_TRUE(std::filesystem::exists(copies[0] / "inside"));
-    } else {
-      EXPECT_EQ(testing::read_file(copies[0]), before) << "the old file is kept whole";
-    }
+    const std::filesystem::path aside = testing_checks::expect_set_aside_whole(*m, db(), folder, before, c.reason);
+    ASSERT_FALSE(aside.empty());
     EXPECT_EQ(sqlite_cli_out(db(), ".schema"), FRESH_SCHEMA);
-    EXPECT_TRUE(logs.contains("moved it aside to \"" + copies[0].string() + "\" and started a new one"));
+    EXPECT_TRUE(logs.contains("moved it aside to \"" + aside.string() + "\" and started a new one"));
     const auto notice = set_aside_notice(*m->set_aside_database(), "notes and meetings");
-    EXPECT_NE(notice.find(copies[0].string()), std::string::npos) << notice;
+    EXPECT_NE(notice.find(aside.string()), std::string::npos) << notice;
 
     auto meetings = MeetingManager::create(options());
     ASSERT_TRUE(meetings.is_ok()) << meetings.error();
