@@ -33,6 +33,7 @@ brindlow_pkg(gio gio-2.0 glib-2.0)
 
 find_package(nlohmann_json 3.11 REQUIRED)
 add_library(brindlow::json ALIAS nlohmann_json::nlohmann_json)
+include(cmake/JsonHeader.cmake)
 
 find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)
 add_library(brindlow_asio INTERFACE)
