@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all bootstrap configure build app run test test-programs bench build-cost clean
+.PHONY: all bootstrap configure build app run test test-programs bench bench-programs build-cost clean
 
 all: build
 
@@ -41,9 +41,13 @@ test:
 test-programs: build
 	@ctest --test-dir $(BUILD_DIR) -N >/dev/null
 
-bench: build
-	@cmake --build $(BUILD_DIR) --target benchmarks -j $(JOBS)
+# The benchmark programs are not part of a plain build; this builds and runs
+# them, bench-programs only builds them (CI does, so none stops compiling).
+bench: build bench-programs
 	@for b in $(BUILD_DIR)/bench/*_bench; do echo "== $$b"; $$b; done
+
+bench-programs: configure
+	@cmake --build $(BUILD_DIR) --target benchmarks -j $(JOBS)
 
 # A clean build in build-cost/ with the compiler cache off: its CPU seconds
 # and its ten costliest objects.
