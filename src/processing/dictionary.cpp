@@ -258,36 +258,25 @@ std::optional<CompiledDictionaryEntry> compile_dictionary_entry(std::string_view
   return entry;
 }
 
-// A trie over the entries' folded terms with failure links (Aho-Corasick):
-// one pass over a folded text names every entry whose term it holds, at a
-// cost that depends on the text and not on the number of entries. Nodes are
-// numbered breadth first and a node's children are consecutive and sorted by
-// their byte, so a child is found by a binary search over a short range.
-struct CompiledDictionary::Automaton {
-  static constexpr std::uint32_t NONE = 0;  // the root holds no term
-
-  struct Node {
-    std::uint32_t first_child = 0;
-    std::uint32_t child_count = 0;
-    std::uint32_t fail = 0;         // longest proper suffix that is a node
-    std::uint32_t next_output = 0;  // nearest node on the fail chain that ends terms
-    std::uint32_t first_end = 0;    // into ends: the entries whose term ends here
-    std::uint32_t end_count = 0;
-  };
-  std::vector<Node> nodes;
-  std::vector<std::uint8_t> label;  // the byte on the edge into each node
-  std::vector<std::uint32_t> ends;
+// The entries' folded terms, sorted and side by side. A term can only
+// match where the character before it is not part of a word, so the text is
+// looked up only at such places: the terms that open there share a prefix
+// with the text, and each byte of it narrows their sorted range by a binary
+// search. Building it costs a sort, and the lookup of a dictation a few
+// binary searches per word, however many entries there are.
+struct CompiledDictionary::TermIndex {
+  std::string pool;                   // the terms in sorted order
+  std::vector<std::uint32_t> offset;  // of each sorted term in pool, and the end
+  std::vector<std::uint32_t> entry;   // the entry of each sorted term
   std::vector<std::uint32_t> always;  // entries with no folded term
 
-  std::uint32_t child(std::uint32_t node, std::uint8_t byte) const {
-    const auto first = label.begin() + nodes[node].first_child;
-    const auto last = first + nodes[node].child_count;
-    const auto found = std::lower_bound(first, last, byte);
-    if (found == last || *found != byte) return NONE;
-    return static_cast<std::uint32_t>(found - label.begin());
+  std::uint32_t size_of(std::uint32_t k) const { return offset[k + 1] - offset[k]; }
+  std::uint8_t byte_of(std::uint32_t k, std::uint32_t depth) const {
+    return static_cast<std::uint8_t>(pool[offset[k] + depth]);
   }
+  std::string_view term(std::uint32_t k) const { return std::string_view(pool).substr(offset[k], size_of(k)); }
 
-  explicit Automaton(const std::vector<CompiledDictionaryEntry>& entries) {
+  explicit TermIndex(const std::vector<CompiledDictionaryEntry>& entries) {
     // Sorted by the first eight bytes packed into a number, then by the
     // whole term and the entry's place: most comparisons never leave the
     // key array, which matters once the terms outgrow the caches.
@@ -297,7 +286,7 @@ struct CompiledDictionary::Automaton {
     };
     std::vector<Key> keys;
     keys.reserve(entries.size());
-    std::size_t bytes = 1;
+    std::size_t bytes = 0;
     for (std::uint32_t i = 0; i < entries.size(); ++i) {
       const std::string& term = entries[i].folded_term;
       if (term.empty()) {
@@ -316,90 +305,60 @@ struct CompiledDictionary::Automaton {
       const int c = entries[a.index].folded_term.compare(entries[b.index].folded_term);
       return c < 0 || (c == 0 && a.index < b.index);
     });
-    // The terms once more, in sorted order and side by side.
-    std::string pool;
     pool.reserve(bytes);
-    std::vector<std::uint32_t> offset(keys.size() + 1);
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-      offset[k] = static_cast<std::uint32_t>(pool.size());
-      pool += entries[keys[k].index].folded_term;
+    offset.reserve(keys.size() + 1);
+    entry.reserve(keys.size());
+    for (const Key& key : keys) {
+      offset.push_back(static_cast<std::uint32_t>(pool.size()));
+      pool += entries[key.index].folded_term;
+      entry.push_back(key.index);
     }
-    offset[keys.size()] = static_cast<std::uint32_t>(pool.size());
-    auto size_of = [&](std::uint32_t k) { return offset[k + 1] - offset[k]; };
-    auto byte_of = [&](std::uint32_t k, std::uint32_t depth) { return static_cast<std::uint8_t>(pool[offset[k] + depth]); };
+    offset.push_back(static_cast<std::uint32_t>(pool.size()));
+  }
 
-    // Each node stands for the range of sorted terms that share its path;
-    // there are at most as many nodes as bytes in all the terms.
-    struct Range {
-      std::uint32_t lo, hi, depth;
-    };
-    std::vector<Range> ranges;
-    ranges.reserve(bytes);
-    nodes.reserve(bytes);
-    label.reserve(bytes);
-    ends.reserve(keys.size());
-    ranges.push_back({0, static_cast<std::uint32_t>(keys.size()), 0});
-    label.push_back(0);
-    for (std::uint32_t node = 0; node < ranges.size(); ++node) {
-      const Range range = ranges[node];
-      Node& made = nodes.emplace_back();
-      std::uint32_t i = range.lo;
-      made.first_end = static_cast<std::uint32_t>(ends.size());
-      // Terms that end here sort before the longer ones through the node,
-      // and among themselves by their place.
-      while (i < range.hi && size_of(i) == range.depth) ends.push_back(keys[i++].index);
-      made.end_count = static_cast<std::uint32_t>(ends.size()) - made.first_end;
-      made.first_child = static_cast<std::uint32_t>(ranges.size());
-      while (i < range.hi) {
-        const std::uint8_t byte = byte_of(i, range.depth);
-        std::uint32_t j = i + 1;
-        while (j < range.hi && byte_of(j, range.depth) == byte) ++j;
-        ranges.push_back({i, j, range.depth + 1});
-        label.push_back(byte);
-        i = j;
-      }
-      made.child_count = static_cast<std::uint32_t>(ranges.size()) - made.first_child;
-    }
-    // Breadth-first order: a node's fail target is shallower, so it is done.
-    for (std::uint32_t node = 0; node < nodes.size(); ++node) {
-      const Node parent = nodes[node];
-      for (std::uint32_t kid = parent.first_child; kid < parent.first_child + parent.child_count; ++kid) {
-        std::uint32_t target = 0;
-        if (node != 0) {
-          std::uint32_t f = parent.fail;
-          for (;;) {
-            const std::uint32_t step = child(f, label[kid]);
-            if (step != NONE) {
-              target = step;
-              break;
-            }
-            if (f == 0) break;
-            f = nodes[f].fail;
-          }
-        }
-        nodes[kid].fail = target;
-        nodes[kid].next_output = nodes[target].end_count > 0 ? target : nodes[target].next_output;
-      }
-    }
+  // Whether a term may open at `at` of folded `text`: the first byte of a
+  // character, after the start or a character that is no ASCII letter,
+  // digit or "_". Every character that folds to one of those is a letter
+  // or a digit itself, so no place where a pattern can match is left out.
+  static bool may_open_term(std::string_view text, std::size_t at) {
+    if ((static_cast<std::uint8_t>(text[at]) & 0xC0) == 0x80) return false;
+    if (at == 0) return true;
+    const char before = text[at - 1];
+    return !((before >= 'a' && before <= 'z') || (before >= 'A' && before <= 'Z') || (before >= '0' && before <= '9') ||
+             before == '_');
   }
 
   void scan(std::string_view folded, std::vector<std::uint32_t>& out) const {
-    std::uint32_t state = 0;
-    for (const char c : folded) {
-      const auto byte = static_cast<std::uint8_t>(c);
-      for (;;) {
-        const std::uint32_t step = child(state, byte);
-        if (step != NONE) {
-          state = step;
+    const auto count = static_cast<std::uint32_t>(entry.size());
+    if (count == 0) return;
+    for (std::size_t at = 0; at < folded.size(); ++at) {
+      if (!may_open_term(folded, at)) continue;
+      const std::string_view rest = folded.substr(at);
+      // [lo, hi): the terms whose first `depth` bytes are those of `rest`.
+      std::uint32_t lo = 0;
+      std::uint32_t hi = count;
+      for (std::uint32_t depth = 0;; ++depth) {
+        // Terms that end here sort first, and the text holds them.
+        while (lo < hi && size_of(lo) == depth) out.push_back(entry[lo++]);
+        if (lo == hi || depth >= rest.size()) break;
+        if (hi - lo == 1) {
+          if (rest.substr(depth).starts_with(term(lo).substr(depth))) out.push_back(entry[lo]);
           break;
         }
-        if (state == 0) break;
-        state = nodes[state].fail;
-      }
-      for (std::uint32_t hit = nodes[state].end_count > 0 ? state : nodes[state].next_output; hit != NONE;
-           hit = nodes[hit].next_output) {
-        const Node& n = nodes[hit];
-        out.insert(out.end(), ends.begin() + n.first_end, ends.begin() + n.first_end + n.end_count);
+        const auto byte = static_cast<std::uint8_t>(rest[depth]);
+        std::uint32_t first = lo;
+        std::uint32_t last = hi;
+        while (first < last) {
+          const std::uint32_t mid = first + (last - first) / 2;
+          if (byte_of(mid, depth) < byte) first = mid + 1; else last = mid;
+        }
+        lo = first;
+        last = hi;
+        while (first < last) {
+          const std::uint32_t mid = first + (last - first) / 2;
+          if (byte_of(mid, depth) <= byte) first = mid + 1; else last = mid;
+        }
+        hi = first;
       }
     }
   }
@@ -408,7 +367,7 @@ struct CompiledDictionary::Automaton {
 CompiledDictionary::CompiledDictionary() : CompiledDictionary(std::vector<CompiledDictionaryEntry>{}) {}
 
 CompiledDictionary::CompiledDictionary(std::vector<CompiledDictionaryEntry> entries)
-    : entries_(std::move(entries)), automaton_(std::make_unique<const Automaton>(entries_)) {}
+    : entries_(std::move(entries)), index_(std::make_unique<const TermIndex>(entries_)) {}
 
 CompiledDictionary::CompiledDictionary(CompiledDictionary&&) noexcept = default;
 CompiledDictionary& CompiledDictionary::operator=(CompiledDictionary&&) noexcept = default;
@@ -416,8 +375,8 @@ CompiledDictionary::~CompiledDictionary() = default;
 
 void CompiledDictionary::candidates(std::string_view folded, std::vector<std::uint32_t>& out) const {
   out.clear();
-  automaton_->scan(folded, out);
-  out.insert(out.end(), automaton_->always.begin(), automaton_->always.end());
+  index_->scan(folded, out);
+  out.insert(out.end(), index_->always.begin(), index_->always.end());
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
 }

@@ -113,12 +113,12 @@ class CompiledDictionary {
   std::string apply(std::string_view text) const;
 
  private:
-  struct Automaton;
+  struct TermIndex;
   // The indices of the entries that may match `folded`, ascending.
   void candidates(std::string_view folded, std::vector<std::uint32_t>& out) const;
 
   std::vector<CompiledDictionaryEntry> entries_;
-  std::unique_ptr<const Automaton> automaton_;
+  std::unique_ptr<const TermIndex> index_;
 };
 
 std::string apply_compiled_dictionary(std::string_view text, const CompiledDictionary& dictionary);

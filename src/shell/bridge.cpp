@@ -1,5 +1,10 @@
 #include "shell/bridge.h"
 
+#include <string>
+#include <memory>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "common/json/writer.h"
@@ -93,29 +98,179 @@ std::string reader_message(const std::exception& e) {
   return message;
 }
 
+// One value being built from the reader's events. Containers still open
+// are held by address: only the innermost one grows, and a container's
+// elements move only when it grows, so no held address moves meanwhile.
+template <class J>
+class TreeBuilder {
+ public:
+  J take() { return std::move(root_); }
+
+  template <class V>
+  void value(V&& v) {
+    *slot() = J(std::forward<V>(v));
+  }
+  void start(J container) {
+    J* at = slot();
+    *at = std::move(container);
+    open_.push_back({at, {}});
+  }
+  void end() { open_.pop_back(); }
+  void key(std::string& name) { key_ = std::move(name); }
+
+ private:
+  // nlohmann's ordered objects look a name up from the first member at
+  // every insertion, so an object of n members would cost n² comparisons:
+  // past a few members, an index of the names takes their place.
+  static constexpr std::size_t INDEXED_FROM = 16;
+
+  struct Open {
+    J* value;
+    // Ordered objects past INDEXED_FROM members; kept small, as a message
+    // may open millions of containers.
+    std::unique_ptr<std::unordered_map<std::string, std::size_t>> names;
+  };
+
+  J* slot() {
+    if (open_.empty()) return &root_;
+    Open& top = open_.back();
+    if (top.value->is_array()) {
+      auto& array = top.value->template get_ref<typename J::array_t&>();
+      return &array.emplace_back();
+    }
+    if constexpr (std::is_same_v<typename J::object_t, nlohmann::json::object_t>) {
+      // The last of duplicate names wins, as nlohmann's own reader has it.
+      return &(*top.value)[std::move(key_)];
+    } else {
+      auto& object = top.value->template get_ref<typename J::object_t&>();
+      if (object.size() < INDEXED_FROM) return &(*top.value)[std::move(key_)];
+      if (!top.names) {
+        top.names = std::make_unique<std::unordered_map<std::string, std::size_t>>();
+        for (std::size_t i = 0; i < object.size(); ++i) top.names->emplace(object.begin()[i].first, i);
+      }
+      // A duplicate keeps its first place and takes the last value, as in
+      // nlohmann's reader.
+      auto [found, added] = top.names->try_emplace(key_, object.size());
+      if (!added) return &object.begin()[found->second].second;
+      object.emplace_back(std::move(key_), J());
+      return &object.back().second;
+    }
+  }
+
+  J root_;
+  std::vector<Open> open_;
+  std::string key_;
+};
+
+// The reader's events for one message: the top-level "args" member goes to
+// its own tree, everything else to the envelope.
+class MessageReader {
+ public:
+  using number_integer_t = Json::number_integer_t;
+  using number_unsigned_t = Json::number_unsigned_t;
+  using number_float_t = Json::number_float_t;
+  using string_t = Json::string_t;
+  using binary_t = Json::binary_t;
+
+  PageMessage take() { return {envelope_.take(), has_args_ ? std::optional(args_.take()) : std::nullopt}; }
+  const std::optional<std::string>& error() const { return error_; }
+
+  bool null() { return scalar(nullptr); }
+  bool boolean(bool v) { return scalar(v); }
+  bool number_integer(number_integer_t v) { return scalar(v); }
+  bool number_unsigned(number_unsigned_t v) { return scalar(v); }
+  bool number_float(number_float_t v, const string_t&) { return scalar(v); }
+  bool string(string_t& v) { return scalar(std::move(v)); }
+  bool binary(binary_t&) { return true; }  // JSON text holds none
+
+  bool start_object(std::size_t) { return open(Json::object(), nlohmann::json::object()); }
+  bool start_array(std::size_t) { return open(Json::array(), nlohmann::json::array()); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+
+  bool key(string_t& name) {
+    if (args_depth_ > 0) {
+      args_.key(name);
+    } else if (depth_ == 1 && name == "args") {
+      // A repeated "args" replaces the one before, as any member does.
+      args_ = {};
+      has_args_ = true;
+      args_next_ = true;
+    } else {
+      envelope_.key(name);
+    }
+    return true;
+  }
+
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+    error_ = reader_message(e);
+    return false;
+  }
+
+ private:
+  template <class V>
+  bool scalar(V&& v) {
+    if (args_depth_ > 0 || args_next_) {
+      args_.value(std::forward<V>(v));
+      args_next_ = false;
+    } else {
+      envelope_.value(std::forward<V>(v));
+    }
+    return true;
+  }
+  bool open(Json envelope_container, nlohmann::json args_container) {
+    if (args_depth_ > 0 || args_next_) {
+      args_.start(std::move(args_container));
+      args_next_ = false;
+      ++args_depth_;
+    } else {
+      envelope_.start(std::move(envelope_container));
+      ++depth_;
+    }
+    return true;
+  }
+  bool close() {
+    if (args_depth_ > 0) {
+      args_.end();
+      --args_depth_;
+    } else {
+      envelope_.end();
+      --depth_;
+    }
+    return true;
+  }
+
+  TreeBuilder<Json> envelope_;
+  TreeBuilder<nlohmann::json> args_;
+  std::size_t depth_ = 0;       // containers of the envelope open
+  std::size_t args_depth_ = 0;  // containers of the arguments open
+  bool args_next_ = false;      // the next value is the arguments
+  bool has_args_ = false;
+  std::optional<std::string> error_;
+};
+
 // `text` is UTF-8 already: only the escapes of lone halves are replaced
 // (copying only when there is one) before it is read.
-template <class J>
-Result<J> parse_utf8_json(std::string_view text) {
+Result<PageMessage> read_utf8_message(std::string_view text) {
+  std::string repaired;
+  if (text.find("\\u") != std::string_view::npos) {
+    repaired = replace_lone_surrogate_escapes(std::string(text));
+    text = repaired;
+  }
+  MessageReader reader;
   try {
-    if (text.find("\\u") == std::string_view::npos) return J::parse(text);
-    return J::parse(replace_lone_surrogate_escapes(std::string(text)));
+    if (!Json::sax_parse(text, &reader) || reader.error()) return err(reader.error().value_or("unreadable message"));
   } catch (const std::exception& e) {
     return err(reader_message(e));
   }
-}
-
-template <class J>
-Result<J> parse_page_json(std::string_view text) {
-  if (text::is_valid_utf8(text)) return parse_utf8_json<J>(text);
-  return parse_utf8_json<J>(text::to_valid_utf8(text));
+  return reader.take();
 }
 
 const std::string INVALID_CALL = "invalid command call: ";
 
-Result<CommandPayload> decode_payload(const Json& message) {
-  auto bytes = message.find("bytes");
-  if (bytes != message.end()) {
+Result<CommandPayload> decode_payload(const Json& envelope, std::optional<nlohmann::json> args) {
+  auto bytes = envelope.find("bytes");
+  if (bytes != envelope.end()) {
     if (!bytes->is_array()) return err(INVALID_CALL + "\"bytes\" is not an array");
     std::vector<std::uint8_t> out;
     out.reserve(bytes->size());
@@ -127,14 +282,12 @@ Result<CommandPayload> decode_payload(const Json& message) {
     }
     return CommandPayload(std::move(out));
   }
-  auto payload = message.find("payload");
+  // The arguments as text of their own are a page of another build: read
+  // as no arguments, the command would run with its defaults instead.
+  if (envelope.contains("payload")) return err(INVALID_CALL + "the arguments go inline as \"args\", not as \"payload\"");
   // The page leaves it out for arguments JSON has no text for (undefined).
-  if (payload == message.end()) return CommandPayload(nlohmann::json::object());
-  if (!payload->is_string()) return err(INVALID_CALL + "\"payload\" is not the arguments' JSON text");
-  // The message was made UTF-8 before it was read, so its strings are.
-  auto arguments = parse_utf8_json<nlohmann::json>(payload->get_ref<const std::string&>());
-  if (!arguments) return err(INVALID_CALL + "the arguments are not JSON: " + arguments.error());
-  return CommandPayload(std::move(arguments).value());
+  if (!args) return CommandPayload(nlohmann::json::object());
+  return CommandPayload(std::move(*args));
 }
 
 }  // namespace
@@ -145,12 +298,11 @@ std::string oversized_page_message_text(std::size_t bytes) {
          " bytes) a page message may hold";
 }
 
-Result<Json> parse_page_message(std::string_view text) {
+Result<PageMessage> parse_page_message(std::string_view text) {
   if (text.size() > MAX_PAGE_MESSAGE_BYTES) return err(oversized_page_message_text(text.size()));
-  return parse_page_json<Json>(text);
+  if (text::is_valid_utf8(text)) return read_utf8_message(text);
+  return read_utf8_message(text::to_valid_utf8(text));
 }
-
-Result<nlohmann::json> parse_page_arguments(std::string_view text) { return parse_page_json<nlohmann::json>(text); }
 
 std::optional<std::int64_t> invoke_id(const Json& message) {
   if (!message.is_object()) return std::nullopt;
@@ -159,14 +311,14 @@ std::optional<std::int64_t> invoke_id(const Json& message) {
   return id->get<std::int64_t>();
 }
 
-void serve_invoke(const Json& message, std::optional<std::string> window_label, CommandReply reply,
-                  const CommandHandler& handler) {
-  auto name = message.find("name");
-  if (name == message.end() || !name->is_string()) {
+void serve_invoke(const Json& envelope, std::optional<nlohmann::json> args, std::optional<std::string> window_label,
+                  CommandReply reply, const CommandHandler& handler) {
+  auto name = envelope.find("name");
+  if (name == envelope.end() || !name->is_string()) {
     reply.reject(INVALID_CALL + "\"name\" is not a string");
     return;
   }
-  auto payload = decode_payload(message);
+  auto payload = decode_payload(envelope, std::move(args));
   if (!payload) {
     reply.reject(payload.error());
     return;

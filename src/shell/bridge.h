@@ -2,22 +2,25 @@
 // The core's side of the page bridge, shared by the desktop shell and the
 // fake. A page posts one JSON text per message:
 //
-//   {"kind":"invoke","id":7,"name":"get_notes","payload":"{\"limit\":5}","key":"..."}
+//   {"kind":"invoke","id":7,"name":"get_notes","args":{"limit":5},"key":"..."}
 //   {"kind":"invoke","id":8,"name":"upload","bytes":[1,2,3],"key":"..."}
 //   {"kind":"emit","event":"desktop-ui-ready","payload":null,"key":"..."}
 //
 // and the shell settles a call by running `settle_script` in the page. The
-// arguments of a call travel as JSON text of their own, so a call whose
-// arguments cannot be decoded is still known by its id and is answered with
-// the reason instead of being lost.
+// arguments travel inside the message, so a message is read once, and the
+// arguments are read straight into the form the commands take; the rest of
+// the message keeps its members' order. The page writes every message with
+// JSON.stringify, so a message our page sends is always JSON.
 //
 // Pages are JavaScript: a string there may hold a lone UTF-16 surrogate
 // (half of an emoji cut by a slice), which JSON.stringify writes as an
 // escape ("\ud800") that strict JSON refuses. Page texts are read with each
 // such escape taken as U+FFFD, and each byte sequence that is not UTF-8
 // replaced the same way, so such text arrives repaired instead of failing.
-// A message is repaired and read once; the arguments text inside it is then
-// already UTF-8 and only its escapes are looked at before it is read.
+//
+// Reading costs time in proportion to the message's bytes, whatever its
+// shape: an object with a million members is read as fast as a string of
+// the same size.
 //
 // Pure functions; any thread.
 
@@ -34,8 +37,8 @@
 namespace brindlow::shell {
 
 // The most a page message may hold, in bytes of UTF-8. The largest the page
-// sends on purpose is a dictionary import (its JSON file as the argument
-// text, every quote escaped once more in the message): a vocabulary of tens
+// sends on purpose is a dictionary import (its JSON file as a text
+// argument, every quote escaped in the message): a vocabulary of tens
 // of thousands of entries is a few MiB, so this leaves room several times
 // over, while a runaway paste or a hostile script cannot hold the main
 // thread for seconds. The page refuses such a call before sending it; the
@@ -46,23 +49,29 @@ inline constexpr std::size_t MAX_PAGE_MESSAGE_BYTES = 16u << 20;
 // message may hold".
 std::string oversized_page_message_text(std::size_t bytes);
 
+// A message read: every member but the top-level "args", and that one
+// apart, in the form the commands take.
+struct PageMessage {
+  Json envelope;
+  std::optional<nlohmann::json> args;
+};
+
 // A whole message text from a page. Errors: oversized_page_message_text
 // above MAX_PAGE_MESSAGE_BYTES, or the JSON reader's description.
-Result<Json> parse_page_message(std::string_view text);
-// A call's arguments text. Error: the JSON reader's description.
-Result<nlohmann::json> parse_page_arguments(std::string_view text);
+Result<PageMessage> parse_page_message(std::string_view text);
 
 // The id of an "invoke" message; nullopt when it has none, and such a
 // message cannot be answered.
 std::optional<std::int64_t> invoke_id(const Json& message);
 
-// Serves an "invoke" message the shell has admitted: decodes its name and
-// payload and hands the call to `handler`. A call that cannot be decoded is
-// answered "invalid command call: " + why; a name the handler does not serve
-// (or no handler) is answered with command_not_found_message. `reply` is
-// answered exactly once, now or by the task the handler starts.
-void serve_invoke(const Json& message, std::optional<std::string> window_label, CommandReply reply,
-                  const CommandHandler& handler);
+// Serves an "invoke" message the shell has admitted (its envelope and its
+// arguments): decodes its name and arguments and hands the call to
+// `handler`. A call that cannot be decoded is answered "invalid command
+// call: " + why; a name the handler does not serve (or no handler) is
+// answered with command_not_found_message. `reply` is answered exactly once,
+// now or by the task the handler starts.
+void serve_invoke(const Json& envelope, std::optional<nlohmann::json> args, std::optional<std::string> window_label,
+                  CommandReply reply, const CommandHandler& handler);
 
 // The script that settles the page's pending call `id` with `answer`.
 std::string settle_script(std::int64_t id, const CommandAnswer& answer);

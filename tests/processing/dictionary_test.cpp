@@ -175,7 +175,8 @@ TEST(CompiledDictionary, GivesTheResultOfApplyingEachEntryInTurn) {
 
 TEST(CompiledDictionary, ThousandsOfEntriesGiveTheResultOfApplyingEachInTurn) {
   // Made-up words over a small alphabet: many share long prefixes, so the
-  // search's failure links are exercised, and a dictation holds several.
+  // search narrows long runs of terms byte by byte, and a dictation holds
+  // several.
   std::mt19937 random(7);
   const std::string alphabet = "abcde";
   auto word = [&] {

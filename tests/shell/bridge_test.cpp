@@ -33,11 +33,13 @@ TEST(PageMessages, LoneSurrogatesAndBadBytesReadAsReplacementCharacters) {
   for (const auto& c : cases) {
     auto read = parse_page_message(c.text);
     ASSERT_TRUE(read) << c.text << ": " << read.error();
-    EXPECT_EQ(read->get<std::string>(), c.expected) << c.text;
+    EXPECT_EQ(read->envelope.get<std::string>(), c.expected) << c.text;
   }
-  auto keys = parse_page_arguments(R"({"\ud800":1,"b":"\udfff"})");
+  auto keys = parse_page_message(R"({"args":{"\ud800":1,"b":"\udfff"},"\udc00":2})");
   ASSERT_TRUE(keys) << keys.error();
-  EXPECT_EQ(keys->dump(), "{\"b\":\"" + fffd + "\",\"" + fffd + "\":1}");
+  ASSERT_TRUE(keys->args);
+  EXPECT_EQ(keys->args->dump(), "{\"b\":\"" + fffd + "\",\"" + fffd + "\":1}");
+  EXPECT_EQ(keys->envelope.dump(), "{\"" + fffd + "\":2}");
 
   // The reason names the place and the fault, never the text read there.
   struct Broken {
@@ -48,8 +50,8 @@ TEST(PageMessages, LoneSurrogatesAndBadBytesReadAsReplacementCharacters) {
       {R"({"kind":)",
        "parse error at line 1, column 9: syntax error while parsing value - unexpected end of input; expected '[', "
        "'{', or a literal"},
-      {R"({"kind":"invoke","name":"note","payload":"dear diary)",
-       "parse error at line 1, column 53: syntax error while parsing value - invalid string: missing closing "
+      {R"({"kind":"invoke","name":"note","args":{"text":"dear diary)",
+       "parse error at line 1, column 58: syntax error while parsing value - invalid string: missing closing "
        "quote"},
       {R"({"text":"it's"x})",
        "parse error at line 1, column 15: syntax error while parsing object - invalid literal; expected '}'"},
@@ -61,6 +63,37 @@ TEST(PageMessages, LoneSurrogatesAndBadBytesReadAsReplacementCharacters) {
     auto read = parse_page_message(c.text);
     ASSERT_FALSE(read) << c.text;
     EXPECT_EQ(read.error(), c.reason) << c.text;
+  }
+}
+
+// Objects of any size read with the same rules: the envelope keeps its
+// members' order, a repeated name keeps its first place and takes the last
+// value, and the arguments read into the commands' form. Many members once
+// cost time in the square of their number.
+TEST(PageMessages, ObjectsOfManyMembersKeepTheirOrderAndTheLastOfRepeatedNames) {
+  for (const int members : {3, 40, 50000}) {
+    std::string members_text;
+    for (int i = members - 1; i >= 0; --i) members_text += "\"m" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    // The first member again, and a middle one, with other values.
+    members_text += "\"m" + std::to_string(members - 1) + "\":-1,\"m" + std::to_string(members / 2) + "\":-2";
+    const std::string text = "{\"kind\":\"emit\"," + members_text + ",\"args\":{" + members_text + "}}";
+    auto read = parse_page_message(text);
+    ASSERT_TRUE(read) << members << ": " << read.error();
+    const Json& envelope = read->envelope;
+    ASSERT_EQ(envelope.size(), static_cast<std::size_t>(members) + 1) << members;
+    auto at = envelope.begin();
+    EXPECT_EQ(at.key(), "kind");
+    for (int i = members - 1; i >= 0; --i) {
+      ++at;
+      ASSERT_EQ(at.key(), "m" + std::to_string(i)) << members;
+      const int expected = i == members - 1 ? -1 : i == members / 2 ? -2 : i;
+      ASSERT_EQ(at.value(), expected) << members << " m" << i;
+    }
+    ASSERT_TRUE(read->args);
+    ASSERT_EQ(read->args->size(), static_cast<std::size_t>(members)) << members;
+    EXPECT_EQ(read->args->at("m0"), 0);
+    EXPECT_EQ(read->args->at("m" + std::to_string(members - 1)), -1);
+    EXPECT_EQ(read->args->at("m" + std::to_string(members / 2)), -2);
   }
 }
 
@@ -100,23 +133,29 @@ TEST_F(Bridge, EveryCallWithAnIdIsAnsweredOnceWithTheReasonWhenItCannotBeDecoded
   };
   const std::vector<Case> cases{
       // Half an emoji, as JSON.stringify writes it, is served repaired.
-      {R"({"kind":"invoke","id":1,"name":"echo","payload":"{\"text\":\"ok \\ud83d\"}"})", true,
-       "\"ok \xef\xbf\xbd\""},
-      {R"({"kind":"invoke","id":2,"name":"echo","payload":"{\"text\":\"\\ud83d\\ude00\"}"})", true,
-       "\"\xf0\x9f\x98\x80\""},
+      {R"({"kind":"invoke","id":1,"name":"echo","args":{"text":"ok \ud83d"}})", true, "\"ok \xef\xbf\xbd\""},
+      {R"({"kind":"invoke","id":2,"name":"echo","args":{"text":"\ud83d\ude00"}})", true, "\"\xf0\x9f\x98\x80\""},
       {R"({"kind":"invoke","id":3,"name":"echo"})", false, "no text in {}"},
       {R"({"kind":"invoke","id":4,"name":"bytes","bytes":[0,255,7]})", true, "3"},
       {R"({"kind":"invoke","id":5,"name":"bytes","bytes":[1,256]})", false,
        "invalid command call: \"bytes\" holds 256, not a byte value"},
       {R"({"kind":"invoke","id":6,"name":"bytes","bytes":"AAE="})", false,
        "invalid command call: \"bytes\" is not an array"},
-      {R"({"kind":"invoke","id":7,"name":"echo","payload":"{\"text\":"})", false,
-       "invalid command call: the arguments are not JSON: parse error at line 1, column 9: syntax error while "
-       "parsing value - unexpected end of input; expected '[', '{', or a literal"},
-      {R"({"kind":"invoke","id":8,"name":"echo","payload":{"text":"inline"}})", false,
-       "invalid command call: \"payload\" is not the arguments' JSON text"},
-      {R"({"kind":"invoke","id":9,"name":7})", false, "invalid command call: \"name\" is not a string"},
-      {R"({"kind":"invoke","id":10,"name":"no_such\ud800","payload":"{}"})", false,
+      // Arguments as text of their own come from a page of another build:
+      // refused, not run with no arguments.
+      {R"({"kind":"invoke","id":7,"name":"echo","payload":"{\"text\":\"x\"}"})", false,
+       "invalid command call: the arguments go inline as \"args\", not as \"payload\""},
+      // Only the message's own "args" are the arguments; nested ones are
+      // values like any other, and the last of repeated names wins.
+      {R"({"kind":"invoke","id":8,"name":"echo","args":{"text":{"args":[1,{"args":2}]}}})", true,
+       R"({"args":[1,{"args":2}]})"},
+      {R"({"kind":"invoke","id":9,"name":"echo","meta":{"args":{"text":"no"}}})", false, "no text in {}"},
+      {R"({"kind":"invoke","id":10,"name":"echo","args":{"text":"first"},"args":{"text":"last","text":"end"}})",
+       true, "\"end\""},
+      {R"({"kind":"invoke","id":11,"name":"bytes","name":"echo","args":{"text":3}})", true, "3"},
+      {R"({"kind":"invoke","id":12,"name":"echo","args":"text"})", false, "no text in \"text\""},
+      {R"({"kind":"invoke","id":13,"name":7})", false, "invalid command call: \"name\" is not a string"},
+      {R"({"kind":"invoke","id":14,"name":"no_such\ud800","args":{}})", false,
        "Command no_such\xef\xbf\xbd not found"},
   };
   for (const auto& c : cases) {
@@ -125,17 +164,17 @@ TEST_F(Bridge, EveryCallWithAnIdIsAnsweredOnceWithTheReasonWhenItCannotBeDecoded
     EXPECT_EQ(answer->ok, c.ok) << c.message;
     EXPECT_EQ(answer->ok ? answer->json_text : answer->error, c.answer) << c.message;
   }
-  EXPECT_EQ(served_, 4);
+  EXPECT_EQ(served_, 9);
 
   // No id, or no message at all: nothing an answer could reach.
-  EXPECT_FALSE(shell_->post_bridge_message(R"({"kind":"invoke","name":"echo","payload":"{}"})"));
+  EXPECT_FALSE(shell_->post_bridge_message(R"({"kind":"invoke","name":"echo","args":{}})"));
   EXPECT_FALSE(shell_->post_bridge_message(R"({"kind":"invoke","id":1,"name":"echo")"));
-  EXPECT_EQ(served_, 4);
+  EXPECT_EQ(served_, 9);
 }
 
 TEST_F(Bridge, AMessageBeyondTheBoundIsRefusedUnreadAndOneAtTheBoundIsServed) {
-  const std::string head = R"({"kind":"invoke","id":1,"name":"echo","payload":"{\"text\":\")";
-  const std::string tail = R"(\"}"})";
+  const std::string head = R"({"kind":"invoke","id":1,"name":"echo","args":{"text":")";
+  const std::string tail = R"("}})";
   const auto message_of = [&](std::size_t bytes) {
     return head + std::string(bytes - head.size() - tail.size(), 'a') + tail;
   };
@@ -158,9 +197,8 @@ TEST_F(Bridge, AMessageBeyondTheBoundIsRefusedUnreadAndOneAtTheBoundIsServed) {
   EXPECT_FALSE(shell_->post_bridge_message(beyond));
   EXPECT_EQ(served_, 1);
 
-  // Bad bytes inside the arguments text are repaired once, with the message.
-  auto repaired =
-      shell_->post_bridge_message("{\"kind\":\"invoke\",\"id\":2,\"name\":\"echo\",\"payload\":\"{\\\"text\\\":\\\"caf\xc3\\\"}\"}");
+  // Bad bytes inside the arguments are repaired once, with the message.
+  auto repaired = shell_->post_bridge_message("{\"kind\":\"invoke\",\"id\":2,\"name\":\"echo\",\"args\":{\"text\":\"caf\xc3\"}}");
   ASSERT_TRUE(repaired);
   EXPECT_EQ(repaired->ok ? repaired->json_text : repaired->error, "\"caf\xef\xbf\xbd\"");
 }

@@ -489,20 +489,21 @@ std::optional<CommandAnswer> FakeShell::call_command(const std::string& name, Co
 
 std::optional<CommandAnswer> FakeShell::post_bridge_message(const std::string& text, const std::string& window_label,
                                                             std::chrono::milliseconds timeout) {
-  auto message = parse_page_message(text);
-  if (!message || !message->is_object()) return std::nullopt;
-  if (message->value("kind", "") == "emit") {
-    deliver_frontend_event(message->value("event", ""), message->value("payload", Json()), window_label);
+  auto parsed = parse_page_message(text);
+  if (!parsed || !parsed->envelope.is_object()) return std::nullopt;
+  const Json& message = parsed->envelope;
+  if (message.value("kind", "") == "emit") {
+    deliver_frontend_event(message.value("event", ""), message.value("payload", Json()), window_label);
     return std::nullopt;
   }
-  if (message->value("kind", "") != "invoke" || !invoke_id(*message)) return std::nullopt;
+  if (message.value("kind", "") != "invoke" || !invoke_id(message)) return std::nullopt;
   auto slot = std::make_shared<AnswerSlot>();
   CommandHandler handler;
   {
     std::lock_guard lock(mutex_);
     handler = command_handler_;
   }
-  serve_invoke(*message, window_label, AnswerSlot::reply_into(slot), handler);
+  serve_invoke(message, std::move(parsed->args), window_label, AnswerSlot::reply_into(slot), handler);
   return slot->wait(timeout);
 }
 

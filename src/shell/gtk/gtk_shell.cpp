@@ -69,13 +69,13 @@ constexpr const char* BRIDGE_SCRIPT_TEMPLATE = R"JS((function () {
     invoke(name, args) {
       return new Promise((resolve, reject) => {
         const message = { kind: "invoke", id: next++, name };
-        // The arguments go as text of their own, so the core can answer a
-        // call whose arguments it cannot read. A value JSON cannot hold
-        // throws here and rejects the promise before anything is pending.
+        // The arguments go inside the message, so the core reads it once.
+        // A value JSON cannot hold throws here and rejects the promise
+        // before anything is pending.
         if (args instanceof Uint8Array) {
           message.bytes = Array.from(args);
         } else {
-          message.payload = JSON.stringify(args === undefined ? {} : args);
+          message.args = args === undefined ? {} : args;
         }
         const text = wire(message);
         const refused = oversized(text);
@@ -289,7 +289,7 @@ void GtkShell::Impl::on_bridge_message(WindowEntry& entry, const std::string& te
     LOG.warn("[shell] undecodable bridge message in window {}: {}", entry.label, parsed.error());
     return;
   }
-  const Json& message = *parsed;
+  const Json& message = parsed->envelope;
   bool admitted_window = false;
   for (const auto& label : config.command_windows) admitted_window = admitted_window || label == entry.label;
   if (!starts_with(uri, our_prefix()) || !admitted_window || !message.is_object() ||
@@ -337,7 +337,7 @@ void GtkShell::Impl::on_bridge_message(WindowEntry& entry, const std::string& te
     std::lock_guard lock(mutex);
     handler = command_handler;
   }
-  serve_invoke(message, entry.label, std::move(reply), handler);
+  serve_invoke(message, std::move(parsed->args), entry.label, std::move(reply), handler);
 }
 
 namespace {
