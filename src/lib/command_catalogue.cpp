@@ -1,7 +1,7 @@
 #include "lib/command_catalogue.h"
 
 #include "lib/command_declaration.h"
-#include "lib/command_table.h"
+#include "lib/command_registry.h"
 
 namespace brindlow::lib {
 

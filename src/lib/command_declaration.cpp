@@ -22,7 +22,7 @@ ResultDescriber settled_result(std::string_view name, ResultDescriber from_head,
   return from_head ? from_head : derived;
 }
 
-CommandEntry placed(const CommandHead& head, CommandEntry entry) {
+CommandEntry on_its_lane(const CommandHead& head, CommandEntry entry) {
   if (head.blocking_pool && head.in_call_order) {
     throw std::logic_error("command `" + std::string(head.name) + "`: one lane, the blocking pool or call order");
   }

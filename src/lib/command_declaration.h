@@ -40,6 +40,11 @@ catalogue::ResultDescription fallible_unit(catalogue::TypeRegistry& registry);
 // What precedes the body in a declaration.
 struct CommandHead {
   std::string_view name;
+  // The command's position in the front end's catalogue, counted from 1.
+  // Left at 0, the command comes right after the one declared before it
+  // (the features are gathered in a fixed order, see lib/command_registry.cpp):
+  // only a declaration that starts a new run of the catalogue carries one.
+  unsigned place = 0;
   CommandMode mode = CommandMode::Sync;
   WindowRule window = WindowRule::AnyWindow;
   // Only for a body whose answer's C++ type cannot say what it writes (a
@@ -65,6 +70,7 @@ struct DeclaredArgument {
 
 struct CommandDeclaration {
   std::string_view name;
+  unsigned place = 0;  // as in CommandHead
   CommandMode mode = CommandMode::Sync;
   WindowRule window = WindowRule::AnyWindow;
   std::string_view documentation;
@@ -182,6 +188,7 @@ template <class... Params>
 CommandDeclaration declaration_from(const CommandHead& head, ResultDescriber derived, const Params&... params) {
   CommandDeclaration d;
   d.name = head.name;
+  d.place = head.place;
   d.mode = head.mode;
   d.window = head.window;
   d.documentation = head.documentation;
@@ -199,27 +206,48 @@ CommandDeclaration declaration_of(const CommandHead& head, const Params&... para
   return declaration_from(head, derived_result<R>(), params...);
 }
 
-// The entry moved where the head says it runs.
-CommandEntry placed(const CommandHead& head, CommandEntry entry);
+// The application's folders, handed to the body as a parameter; the entry
+// is given them when the composition registers it.
+struct AppPathsParam {
+  using Value = AppPaths;
+  AppPaths paths;
+  Result<AppPaths> supply(const Invocation&) const { return paths; }
+  void describe(CommandEntry&) const {}
+};
+
+template <class P>
+const P& with_paths(const P& param, const AppPaths&) {
+  return param;
+}
+inline AppPathsParam with_paths(const AppPathsParam&, const AppPaths& paths) { return AppPathsParam{paths}; }
+
+// The entry moved to the lane the head says it runs on.
+CommandEntry on_its_lane(const CommandHead& head, CommandEntry entry);
 
 }  // namespace declaration_detail
+
+// The application's folders (data, logs, recordings, ...) as the body's
+// parameter.
+inline declaration_detail::AppPathsParam app_paths() { return {}; }
 
 template <class Body, class... Params>
 CommandDeclaration declare(const CommandHead& head, Body body, Params... params) {
   CommandDeclaration d = declaration_detail::declaration_of<Body>(head, params...);
-  d.entry = [head, body = std::move(body), params...](const AppPaths&) {
-    return declaration_detail::placed(head, command(std::string(head.name), head.mode, body, params...));
+  d.entry = [head, body = std::move(body), params...](const AppPaths& paths) {
+    return declaration_detail::on_its_lane(
+        head, command(std::string(head.name), head.mode, body, declaration_detail::with_paths(params, paths)...));
   };
   return d;
 }
 
-// For a body built from the application's folders: `make(paths)` answers it.
+// The older form of a body that reads the folders: `make(paths)` answers the
+// body. New declarations hand the body app_paths() instead.
 template <class Make, class... Params>
 CommandDeclaration declare_with_paths(const CommandHead& head, Make make, Params... params) {
   using Body = std::invoke_result_t<Make&, const AppPaths&>;
   CommandDeclaration d = declaration_detail::declaration_of<Body>(head, params...);
   d.entry = [head, make = std::move(make), params...](const AppPaths& paths) {
-    return declaration_detail::placed(head, command(std::string(head.name), head.mode, make(paths), params...));
+    return declaration_detail::on_its_lane(head, command(std::string(head.name), head.mode, make(paths), params...));
   };
   return d;
 }
@@ -231,7 +259,9 @@ CommandDeclaration declare_with_paths(const CommandHead& head, Make make, Params
 template <class Make, class... Params>
 CommandDeclaration declare_entry(const CommandHead& head, Make make, Params... params) {
   CommandDeclaration d = declaration_detail::declaration_from(head, nullptr, params...);
-  d.entry = [head, make = std::move(make)](const AppPaths& paths) { return declaration_detail::placed(head, make(paths)); };
+  d.entry = [head, make = std::move(make)](const AppPaths& paths) {
+    return declaration_detail::on_its_lane(head, make(paths));
+  };
   return d;
 }
 

@@ -18,21 +18,23 @@
 #include "commands/report/commands.h"
 #include "commands/settings/commands.h"
 #include "lib/command_declaration.h"
-#include "lib/command_table.h"
 
 namespace brindlow::lib {
 
 namespace {
 
+// The features in the order the front end's catalogue first names them: a
+// declaration without a place comes right after the one gathered before it,
+// so a feature's first run needs none when it follows the feature above.
 std::vector<CommandDeclaration> gather_declarations() {
   std::vector<CommandDeclaration> all;
-  for (auto* feature : {&commands::application::declarations, &commands::settings_record::declarations,
+  for (auto* feature : {&commands::bindings::declarations, &commands::settings_record::declarations,
+                        &commands::application::declarations, &commands::post_processing::declarations,
+                        &commands::learning::declarations, &commands::account::declarations,
                         &commands::diagnostics::declarations, &commands::app_context::declarations,
+                        &commands::models::declarations, &commands::audio::declarations,
                         &commands::history::declarations, &commands::notes::declarations,
                         &commands::meetings::declarations, &commands::report::declarations,
-                        &commands::bindings::declarations, &commands::audio::declarations,
-                        &commands::models::declarations, &commands::learning::declarations,
-                        &commands::account::declarations, &commands::post_processing::declarations,
                         &commands::local_servers::declarations}) {
     for (auto& d : feature()) all.push_back(std::move(d));
   }
@@ -52,9 +54,16 @@ const CommandDeclaration* find_declaration(std::string_view name) {
   return found == all.end() ? nullptr : &*found;
 }
 
+const CommandTable& command_table() {
+  static const CommandTable TABLE = table_of(declared_commands());
+  return TABLE;
+}
+
+const CommandRow* find_command_row(std::string_view name) { return find_row(command_table(), name); }
+
 std::vector<CommandEntry> registered_commands(const AppPaths& paths) {
   // Served in the table's order, each body checked against its row.
-  return served_in_table_order(entries_of(declared_commands(), paths));
+  return served_in_table_order(command_table(), entries_of(declared_commands(), paths));
 }
 
 }  // namespace brindlow::lib

@@ -1,15 +1,17 @@
 #pragma once
 // The front-end commands this build serves: every feature's declarations
-// (src/commands/<feature>/commands.cpp), gathered once. Each entry is checked
-// against its row of the command table (lib/command_table.h) and served in
-// the table's order; an entry that disagrees with its row (a hand-written run
-// reading other arguments than its declaration lists) throws
-// std::logic_error, a build fault.
+// (src/commands/<feature>/commands.cpp), gathered once in a fixed feature
+// order, which with the places the declarations carry gives the catalogue
+// order (lib/command_table.h). Each entry is checked against its row and
+// served in the table's order; an entry that disagrees with its row (a
+// hand-written run reading other arguments than its declaration lists)
+// throws std::logic_error, a build fault.
 
 #include <string_view>
 #include <vector>
 
 #include "common/app_paths.h"
+#include "lib/command_table.h"
 #include "lib/invoke_handler.h"
 
 namespace brindlow::lib {
@@ -21,6 +23,11 @@ struct CommandDeclaration;
 const std::vector<CommandDeclaration>& declared_commands();
 // The declaration named exactly `name`; nullptr when there is none.
 const CommandDeclaration* find_declaration(std::string_view name);
+
+// The table of the declared commands, built once.
+const CommandTable& command_table();
+// Its row named exactly `name`; nullptr when there is none.
+const CommandRow* find_command_row(std::string_view name);
 
 // `paths` gives the folder commands their answers; copied into the bodies.
 std::vector<CommandEntry> registered_commands(const AppPaths& paths);

@@ -1,15 +1,15 @@
 #pragma once
-// The fixed vocabulary of the front end: every command name in the front
-// end's catalogue order, each row read from the command's declaration in its
-// feature folder (lib/command_declaration.h): its mode, its payload
-// arguments (key, kind, optional) and whether only the "main" window may
-// call it. Entries are checked against their row before the dispatcher
-// serves them, and the catalogue lists the commands in this order.
+// The fixed vocabulary of the front end: one row per declared command
+// (lib/command_declaration.h), in the front end's catalogue order, each with
+// its mode, its payload arguments (key, kind, optional) and whether only the
+// "main" window may call it. Entries are checked against their row before
+// the dispatcher serves them, and the catalogue lists the commands in this
+// order. The table knows no feature: the declarations are handed in by the
+// composition that gathers them (lib/command_registry.h).
 //
-// Thread-safety: the table is immutable once built and may be read from any
+// Thread-safety: a table is immutable once built and may be read from any
 // thread.
 
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,10 +29,17 @@ struct CommandRow {
   const CommandDeclaration* declaration = nullptr;
 };
 
-// All rows, in declaration order.
-const std::vector<CommandRow>& command_table();
+using CommandTable = std::vector<CommandRow>;
+
+// The rows of `declarations` in catalogue order: a declaration with a place
+// takes it, one without comes right after the declaration before it. Throws
+// std::logic_error listing every problem (a name declared twice, two
+// commands on one place, a place past the end): the order is
+// the front end's contract, and no user input can change it.
+CommandTable table_of(const std::vector<CommandDeclaration>& declarations);
+
 // The row named exactly `name`; nullptr when there is none.
-const CommandRow* find_command_row(std::string_view name);
+const CommandRow* find_row(const CommandTable& table, std::string_view name);
 
 // Bodies checked against the table and put in its order.
 struct TableFit {
@@ -42,12 +49,12 @@ struct TableFit {
   // rule the body's parameters cannot keep.
   std::vector<std::string> problems;
 };
-TableFit fit_to_table(std::vector<CommandEntry> bodies);
+TableFit fit_to_table(const CommandTable& table, std::vector<CommandEntry> bodies);
 
 // fit_to_table, throwing std::logic_error listing the problems: a body
 // that disagrees with the table is a programming error that no user input
 // can cause, and serving it would break the front end's contract.
-std::vector<CommandEntry> served_in_table_order(std::vector<CommandEntry> bodies);
+std::vector<CommandEntry> served_in_table_order(const CommandTable& table, std::vector<CommandEntry> bodies);
 
 std::string_view arg_kind_name(ArgKind kind);
 

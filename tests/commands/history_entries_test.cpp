@@ -37,7 +37,7 @@ TEST_F(HistoryEntries, PagesFollowTheNewestFirstOrder) {
     for (const auto& e : entries.value()) out.push_back(e.id);
     return out;
   };
-  EXPECT_EQ(ids(get_history_entries(*history)), (std::vector<std::int64_t>{new_id, mid_id, old_id}));
+  EXPECT_EQ(ids(history->get_history_entries()), (std::vector<std::int64_t>{new_id, mid_id, old_id}));
   struct Case {
     std::uint64_t limit, offset;
     std::vector<std::int64_t> expected;
@@ -47,7 +47,7 @@ TEST_F(HistoryEntries, PagesFollowTheNewestFirstOrder) {
                                          {0, 0, {}},
                                          {5, 3, {}},
                                          {UINT64_MAX, UINT64_MAX, {}}}) {
-    EXPECT_EQ(ids(get_history_entries_paginated(*history, c.limit, c.offset)), c.expected) << c.limit << "/" << c.offset;
+    EXPECT_EQ(ids(history->get_history_entries_paginated(c.limit, c.offset)), c.expected) << c.limit << "/" << c.offset;
   }
 }
 

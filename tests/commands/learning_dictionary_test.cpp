@@ -30,7 +30,7 @@ TEST(DictionaryImport, AddsLikeManualAdditionsAndCountsWhatItSkips) {
 
   ASSERT_TRUE(import_dictionary(*dictionary, R"([{"from":"x","to":"y"}])", true).is_ok());
   EXPECT_TRUE(dictionary->entries().empty());
-  EXPECT_EQ(export_dictionary(*dictionary), "[]");
+  EXPECT_EQ(processing::dictionary_entries_text(dictionary->entries()), "[]");
 }
 
 TEST(DictionaryImport, TextThatIsNotAListChangesNothing) {
@@ -45,7 +45,7 @@ TEST(DictionaryImport, TextThatIsNotAListChangesNothing) {
   EXPECT_EQ(import_dictionary(*dictionary, R"([{"from":"ab"}])", true).error(),
             "JSON invalide : missing field `to` at line 1 column 14");
   EXPECT_EQ(dictionary->entries(), (Entries{{"keep", "kept"}}));
-  EXPECT_EQ(export_dictionary(*dictionary), "[\n  {\n    \"from\": \"keep\",\n    \"to\": \"kept\"\n  }\n]");
+  EXPECT_EQ(processing::dictionary_entries_text(dictionary->entries()), "[\n  {\n    \"from\": \"keep\",\n    \"to\": \"kept\"\n  }\n]");
 }
 
 TEST(WorkspaceCustomWords, TrimsDropsBlanksAndDuplicatesByAsciiCase) {

@@ -34,21 +34,58 @@ export function fixture(name) {
   return JSON.parse(readFileSync(path.join(here, "fixtures", name), "utf8"));
 }
 
+// The commands the core serves and the argument keys each one reads, from
+// the contract file the core's golden test holds byte for byte: the page
+// may send nothing else, so a misspelt name or key fails its test here
+// rather than in the running application.
+export function contract_commands() {
+  const text = readFileSync(path.join(root, "tests/lib/data/command_contract.txt"), "utf8");
+  const lines = text.split("\n");
+  const start = lines.indexOf("# table rows");
+  if (start < 0) throw new Error("no table rows in the command contract");
+  const commands = {};
+  for (const line of lines.slice(start + 1)) {
+    if (line.startsWith("#")) break;
+    if (!line.trim()) continue;
+    const [name, ...rest] = line.split(" ");
+    commands[name] = [...rest.join(" ").matchAll(/(?:^|\s)([A-Za-z_][A-Za-z0-9_]*):/g)].map((m) => m[1]);
+  }
+  return commands;
+}
+const CONTRACT = contract_commands();
+
+function check_known(name) {
+  if (!Object.hasOwn(CONTRACT, name)) throw new Error(`the test sets up ${name}, which the core does not serve`);
+}
+
 const MIME = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".svg": "image/svg+xml",
                ".png": "image/png", ".json": "application/json" };
 
 // The stand-in, installed before any script of the page runs. Answers come
 // from a table the test fills; a command the table lacks is refused with a
 // message naming it and recorded, so a test sees every call it did not
-// expect.
-function install_stand_in() {
+// expect. A name or argument key the contract lacks is refused as the core
+// would not answer it, and fails the test.
+function install_stand_in(contract) {
   const replies = new Map();
   const listeners = new Map();
   const held = new Map();
   window.__calls = [];
   window.__emitted = [];
   window.__unanswered = [];
+  window.__unknown = [];
+  const unknown_to_core = (name, args) => {
+    if (!Object.prototype.hasOwnProperty.call(contract, name)) return `${name}: no such command`;
+    const keys = args && typeof args === "object" ? Object.keys(args) : [];
+    const extra = keys.filter((key) => !contract[name].includes(key));
+    return extra.length ? `${name}: no argument ${extra.join(", ")}` : null;
+  };
   const answer = (name, args) => {
+    const unknown = unknown_to_core(name, args);
+    if (unknown) {
+      window.__unknown.push(unknown);
+      return Promise.reject(`unknown to the core: ${unknown}`);
+    }
     if (held.has(name)) return new Promise((resolve, reject) => held.get(name).push({ resolve, reject, args }));
     if (!replies.has(name)) {
       window.__unanswered.push(name);
@@ -128,6 +165,7 @@ class PageUnderTest {
 
   // Set-ups made before open() apply from the page's first script on.
   _stand_in(method, ...args) {
+    check_known(args[0]);
     const run = (page) => page.evaluate(([m, a]) => window.__stand_in[m](...a), [method, args]);
     if (this.opened) return run(this.page);
     this.pending.push([method, args]);
@@ -158,6 +196,8 @@ class PageUnderTest {
     return this.page.evaluate((n) => window.__calls.filter((c) => !n || c.name === n), name);
   }
   unanswered() { return this.page.evaluate(() => window.__unanswered.slice()); }
+  // The calls the core would not know (name or argument key), as text.
+  unknown_to_core() { return this.page.evaluate(() => (window.__unknown || []).slice()); }
   async forget_calls() { await this.page.evaluate(() => { window.__calls.length = 0; }); }
 
   // Waits until the page has sent `name` (with these arguments, when given)
@@ -239,7 +279,7 @@ export async function run(files) {
     const context = await browser.newContext({ locale: "en-US", viewport: { width: 1100, height: 760 } });
     const page = await context.newPage();
     const under_test = new PageUnderTest(page);
-    await page.addInitScript(install_stand_in);
+    await page.addInitScript(install_stand_in, CONTRACT);
     await route(under_test, context);
     // Every wait of a test is bounded; this bounds the steps that are not
     // (a page that never finishes loading), so a stuck test fails by name.
@@ -250,6 +290,7 @@ export async function run(files) {
     try {
       await Promise.race([body(under_test), stuck]);
       assert.deepEqual(under_test.escaped, [], "requests left the page");
+      assert.deepEqual(await under_test.unknown_to_core(), [], "the page sent what the core does not serve");
       assert.deepEqual(under_test.page_errors, [], "the page reported errors");
       console.log(`ok - ${name}`);
     } catch (error) {

@@ -15,7 +15,7 @@
 #include "common/catalogue/catalogue.h"
 #include "common/catalogue/commands.h"
 #include "lib/command_catalogue.h"
-#include "lib/command_table.h"
+#include "lib/command_registry.h"
 #include "support/build_paths.h"
 
 namespace brindlow::lib {

@@ -12,6 +12,7 @@
 #include <set>
 #include <thread>
 
+#include "lib/command_declaration.h"
 #include "lib/command_registry.h"
 #include "lib/setup_env.h"
 #include "shell/fake/fake_shell.h"
@@ -112,7 +113,7 @@ TEST(CommandTable, BodiesThatDisagreeWithTheirRowAreReportedAndNotServed) {
     std::vector<CommandEntry> bodies;
     bodies.push_back(command("is_laptop", CommandMode::Sync, [] { return false; }));
     bodies.push_back(std::move(c.body));
-    TableFit fit = fit_to_table(std::move(bodies));
+    TableFit fit = fit_to_table(command_table(), std::move(bodies));
     ASSERT_EQ(fit.problems.size(), 1u);
     EXPECT_NE(fit.problems[0].find(c.fragment), std::string::npos) << fit.problems[0];
     ASSERT_EQ(fit.served.size(), 1u);
@@ -123,10 +124,58 @@ TEST(CommandTable, BodiesThatDisagreeWithTheirRowAreReportedAndNotServed) {
   twice.push_back(command("is_laptop", CommandMode::Sync, [] { return false; }));
   twice.push_back(command("is_laptop", CommandMode::Sync, [] { return true; }));
   try {
-    served_in_table_order(std::move(twice));
+    served_in_table_order(command_table(), std::move(twice));
     FAIL() << "a second body for one row was accepted";
   } catch (const std::logic_error& e) {
     EXPECT_NE(std::string(e.what()).find("`is_laptop`: a second body"), std::string::npos) << e.what();
+  }
+}
+
+// The catalogue order follows from the declarations: a place where one is
+// given, else right after the declaration before. Every way a set of
+// declarations can fail to give one order is reported, all at once.
+TEST(CommandTable, OrderFollowsThePlacesAndTheDeclarationsBeforeThem) {
+  auto declared = [](std::string_view name, unsigned place) {
+    CommandDeclaration d;
+    d.name = name;
+    d.place = place;
+    return d;
+  };
+  auto names_of = [](const CommandTable& table) {
+    std::vector<std::string_view> names;
+    for (const auto& row : table) names.push_back(row.name);
+    return names;
+  };
+  // Two runs of one feature around another's.
+  const std::vector<CommandDeclaration> runs = {declared("a1", 0), declared("a2", 0), declared("a3", 5),
+                                                declared("b1", 3), declared("b2", 0)};
+  EXPECT_EQ(names_of(table_of(runs)), (std::vector<std::string_view>{"a1", "a2", "b1", "b2", "a3"}));
+  EXPECT_EQ(table_of(runs)[2].declaration, &runs[3]);
+
+  struct Case {
+    const char* what;
+    std::vector<CommandDeclaration> declarations;
+    std::vector<std::string> problems;
+  };
+  const std::vector<Case> cases = {
+      {"a new command left to follow a run it does not end",
+       {declared("a1", 0), declared("a2", 0), declared("new", 0), declared("b1", 3)},
+       {"commands `new` and `b1` both take place 3"}},
+      {"one place given twice",
+       {declared("a1", 2), declared("b1", 2), declared("c1", 1)},
+       {"commands `a1` and `b1` both take place 2"}},
+      {"a place past the end", {declared("a1", 0), declared("b1", 7)}, {"command `b1` takes place 7 of a catalogue of 2"}},
+      {"a name declared twice", {declared("a1", 0), declared("a1", 0)}, {"command `a1` is declared twice"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      table_of(c.declarations);
+      FAIL() << "no order problem reported";
+    } catch (const std::logic_error& e) {
+      const std::string message = e.what();
+      for (const auto& problem : c.problems) EXPECT_NE(message.find(problem), std::string::npos) << message;
+    }
   }
 }
 

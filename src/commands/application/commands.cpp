@@ -26,12 +26,10 @@ using FolderOpen = Result<void> (*)(const AppPaths&, os::PathOpener&);
 
 // Opens one of the application's folders in the desktop's file browser.
 lib::CommandDeclaration open_folder_command(std::string_view name, FolderOpen open) {
-  return lib::declare_with_paths(
+  return lib::declare(
       {.name = name},
-      [open](const AppPaths& paths) {
-        return [open, paths](std::shared_ptr<os::PathOpener> opener) { return open(paths, *opener); };
-      },
-      lib::state<os::PathOpener>("opener"));
+      [open](const AppPaths& paths, std::shared_ptr<os::PathOpener> opener) { return open(paths, *opener); },
+      lib::app_paths(), lib::state<os::PathOpener>("opener"));
 }
 
 Result<void> update_check(const shell::AppHandle& app) {
@@ -63,7 +61,7 @@ std::vector<lib::CommandDeclaration> declarations() {
   using lib::declare;
   using lib::state;
   std::vector<lib::CommandDeclaration> c;
-  c.push_back(declare({.name = "trigger_update_check"}, update_check, app_handle()));
+  c.push_back(declare({.name = "trigger_update_check", .place = 56}, update_check, app_handle()));
   c.push_back(declare(
       {.name = "cancel_operation"}, [](const shell::AppHandle& app) { actions::cancel_current_operation(app); },
       app_handle()));
@@ -73,12 +71,12 @@ std::vector<lib::CommandDeclaration> declarations() {
         return toggle_pause(app, *recorder);
       },
       app_handle(), state<AudioRecordingManager>("manager")));
-  c.push_back(declare({.name = "set_log_level"}, log_level_change, app_handle(),
+  c.push_back(declare({.name = "set_log_level", .place = 64}, log_level_change, app_handle(),
                       arg<settings::LogLevel>("level", &settings::log_level_type)));
   c.push_back(open_folder_command("open_recordings_folder", &open_recordings_folder));
   c.push_back(open_folder_command("open_log_dir", &open_log_dir));
   c.push_back(open_folder_command("open_app_data_dir", &open_app_data_dir));
-  c.push_back(declare({.name = "is_laptop",
+  c.push_back(declare({.name = "is_laptop", .place = 197,
                        .documentation = " Checks if this computer is a laptop by looking for a battery of its own\n"
                                         "\n"
                                         " Reads the power supplies the kernel lists in /sys/class/power_supply;\n"
@@ -88,18 +86,23 @@ std::vector<lib::CommandDeclaration> declarations() {
                       laptop, app_handle()));
   // Insertion never needs a helper program here: the key synthesiser types
   // itself, so "auto" is the only tool there is to choose.
-  c.push_back(declare({.name = "get_available_typing_tools"}, [] { return std::vector<std::string>{"auto"}; }));
-  c.push_back(lib::declare_with_paths({.name = "get_app_dir_path"}, [](const AppPaths& paths) {
-    return [data = paths.data_dir] { return folder_text(data, "Failed to get app data directory: "); };
-  }));
+  c.push_back(
+      declare({.name = "get_available_typing_tools", .place = 18}, [] { return std::vector<std::string>{"auto"}; }));
   c.push_back(declare(
-      {.name = "get_startup_warmup_status", .result = lib::fallible_record<lib::startup_warmup_status_type>},
+      {.name = "get_app_dir_path", .place = 59},
+      [](const AppPaths& paths) { return folder_text(paths.data_dir, "Failed to get app data directory: "); },
+      lib::app_paths()));
+  c.push_back(declare(
+      {.name = "get_startup_warmup_status",
+       .place = 62,
+       .result = lib::fallible_record<lib::startup_warmup_status_type>},
       [](std::shared_ptr<lib::StartupWarmupState> state) { return state->status(); },
       lib::state<lib::StartupWarmupState>("state")));
-  c.push_back(lib::declare_with_paths({.name = "get_log_dir_path"}, [](const AppPaths& paths) {
-    return [logs = paths.log_dir] { return folder_text(logs, "Failed to get log directory: "); };
-  }));
-  c.push_back(declare({.name = "check_apple_intelligence_available",
+  c.push_back(declare(
+      {.name = "get_log_dir_path"},
+      [](const AppPaths& paths) { return folder_text(paths.log_dir, "Failed to get log directory: "); },
+      lib::app_paths()));
+  c.push_back(declare({.name = "check_apple_intelligence_available", .place = 73,
                        .documentation = " Check if Apple Intelligence is available on this device.\n"
                                         " Called by the frontend when the user selects Apple Intelligence provider."},
                       [] { return false; }));

@@ -86,7 +86,7 @@ lib::CommandDeclaration microphone_getter(std::string_view name) {
 
 void add_mode_commands(std::vector<lib::CommandDeclaration>& c) {
   c.push_back(declare(
-      {.name = "update_microphone_mode", .in_call_order = true},
+      {.name = "update_microphone_mode", .place = 95, .in_call_order = true},
       [](const shell::AppHandle& app, bool always_on, RecorderPtr recorder) {
         return with_audio(app, std::move(recorder),
                           [&](const auto& ctx) { return update_microphone_mode(ctx, always_on); });
@@ -128,8 +128,6 @@ void add_device_commands(std::vector<lib::CommandDeclaration>& c) {
                           [](const auto& ctx) -> Result<std::string> { return get_selected_output_device(ctx); });
       },
       app_handle()));
-  c.push_back(microphone_setter<set_clamshell_microphone>("set_clamshell_microphone"));
-  c.push_back(microphone_getter<get_clamshell_microphone>("get_clamshell_microphone"));
 }
 
 void add_recorder_commands(std::vector<lib::CommandDeclaration>& c) {
@@ -144,6 +142,8 @@ void add_recorder_commands(std::vector<lib::CommandDeclaration>& c) {
         return CustomSounds{found.start, found.stop};
       },
       FEEDBACK));
+  c.push_back(microphone_setter<set_clamshell_microphone>("set_clamshell_microphone"));
+  c.push_back(microphone_getter<get_clamshell_microphone>("get_clamshell_microphone"));
   c.push_back(declare(
       {.name = "is_recording"}, [](RecorderPtr recorder) { return recorder->is_recording(); }, RECORDER));
   c.push_back(declare(

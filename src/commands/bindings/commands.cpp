@@ -23,7 +23,7 @@ std::vector<lib::CommandDeclaration> declarations() {
                            [](const AppHandle& app, std::string id) { return shortcut::reset_binding(app, id); },
                            app_handle(), arg<std::string>("id")));
   c.push_back(lib::declare(
-      {.name = "suspend_binding",
+      {.name = "suspend_binding", .place = 44,
        .documentation = " Temporarily unregister a binding while the user is editing it in the UI.\n"
                         " This avoids firing the action while keys are being recorded."},
       [](const AppHandle& app, std::string id) { return shortcut::suspend_binding(app, id); }, app_handle(),
@@ -33,7 +33,7 @@ std::vector<lib::CommandDeclaration> declarations() {
       [](const AppHandle& app, std::string id) { return shortcut::resume_binding(app, id); }, app_handle(),
       arg<std::string>("id")));
   c.push_back(lib::declare(
-      {.name = "change_keyboard_implementation_setting",
+      {.name = "change_keyboard_implementation_setting", .place = 50,
        .result = lib::fallible_record<shortcut::implementation_change_result_type>,
        .documentation = " Change the keyboard implementation with runtime switching.\n"
                         " This will unregister all shortcuts from the old implementation,\n"
@@ -47,7 +47,9 @@ std::vector<lib::CommandDeclaration> declarations() {
                             .documentation = " Get the current keyboard implementation"},
                            [](const AppHandle& app) { return shortcut::get_keyboard_implementation(app); },
                            app_handle()));
-  c.push_back(lib::declare({.name = "start_native_keyboard_recording", .documentation = " Start key recording mode"},
+  c.push_back(lib::declare({.name = "start_native_keyboard_recording",
+                            .place = 54,
+                            .documentation = " Start key recording mode"},
                            [](const AppHandle& app, std::string binding_id) {
                              return shortcut::native_keyboard::start_native_keyboard_recording(app, binding_id);
                            },
@@ -56,7 +58,7 @@ std::vector<lib::CommandDeclaration> declarations() {
       {.name = "stop_native_keyboard_recording", .documentation = " Stop key recording mode"},
       [](const AppHandle& app) { return shortcut::native_keyboard::stop_native_keyboard_recording(app); },
       app_handle()));
-  c.push_back(lib::declare({.name = "trigger_transcription_binding"},
+  c.push_back(lib::declare({.name = "trigger_transcription_binding", .place = 115},
                            [](const AppHandle& app, const std::string& binding_id) {
                              return transcription::trigger_transcription_binding(app, binding_id);
                            },

@@ -46,13 +46,13 @@ FileTranscriptionContext import_context(const shell::AppHandle& app, HistoryPtr 
 std::vector<lib::CommandDeclaration> declarations() {
   std::vector<lib::CommandDeclaration> c;
   c.push_back(declare(
-      {.name = "get_history_entries", .mode = ASYNC, .result = ENTRY_LIST},
-      [](HistoryPtr h) { return lib::record_list_answer(get_history_entries(*h)); }, HISTORY));
+      {.name = "get_history_entries", .place = 117, .mode = ASYNC, .result = ENTRY_LIST},
+      [](HistoryPtr h) { return lib::record_list_answer(h->get_history_entries()); }, HISTORY));
   // One page of the newest-first list, as a plain list like the whole one.
   c.push_back(declare(
       {.name = "get_history_entries_paginated", .mode = ASYNC, .result = ENTRY_LIST},
       [](HistoryPtr h, std::uint64_t limit, std::uint64_t offset) {
-        return lib::record_list_answer(get_history_entries_paginated(*h, limit, offset));
+        return lib::record_list_answer(h->get_history_entries_paginated(limit, offset));
       },
       HISTORY, arg<std::uint64_t>("limit"), arg<std::uint64_t>("offset")));
   c.push_back(declare(
@@ -104,6 +104,16 @@ std::vector<lib::CommandDeclaration> declarations() {
         return clear_history_post_process_action(app, *h, id);
       },
       app_handle(), HISTORY, arg<std::int64_t>("id")));
+  c.push_back(declare(
+      {.name = "get_history_stats", .mode = ASYNC, .result = lib::fallible_record<history_stats_type>},
+      [](const shell::AppHandle& app, HistoryPtr h) {
+        return get_history_stats(h->db_path(), unix_seconds_now(*report_clock(app)));
+      },
+      app_handle(), HISTORY));
+  c.push_back(declare(
+      {.name = "export_history_entries", .mode = ASYNC},
+      [](HistoryPtr h, std::string format) { return export_history_entries(*h, format); }, HISTORY,
+      arg<std::string>("format")));
   // The decoding runs on the worker; the request itself goes to the
   // blocking pool inside the body.
   c.push_back(declare(
@@ -128,16 +138,6 @@ std::vector<lib::CommandDeclaration> declarations() {
                         " the transcript. The model name stays; nothing is learned from the edit."},
       [](HistoryPtr h, std::int64_t id, std::string new_text) { return update_history_entry_text(*h, id, new_text); },
       HISTORY, arg<std::int64_t>("id"), arg<std::string>("new_text")));
-  c.push_back(declare(
-      {.name = "export_history_entries", .mode = ASYNC},
-      [](HistoryPtr h, std::string format) { return export_history_entries(*h, format); }, HISTORY,
-      arg<std::string>("format")));
-  c.push_back(declare(
-      {.name = "get_history_stats", .mode = ASYNC, .result = lib::fallible_record<history_stats_type>},
-      [](const shell::AppHandle& app, HistoryPtr h) {
-        return get_history_stats(h->db_path(), unix_seconds_now(*report_clock(app)));
-      },
-      app_handle(), HISTORY));
   c.push_back(declare(
       {.name = "clear_all_history", .mode = ASYNC},
       [](const shell::AppHandle& app, HistoryPtr h) { return clear_all_history(app, *h); }, app_handle(), HISTORY));

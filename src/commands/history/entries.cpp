@@ -72,15 +72,6 @@ void announce_history_updated(const shell::AppHandle& app) {
   if (emitted.is_err()) LOG.error("Failed to emit history-updated event: {}", emitted.error());
 }
 
-Result<std::vector<HistoryEntry>> get_history_entries(const HistoryManager& history) {
-  return history.get_history_entries();
-}
-
-Result<std::vector<HistoryEntry>> get_history_entries_paginated(const HistoryManager& history, std::uint64_t limit,
-                                                                std::uint64_t offset) {
-  return history.get_history_entries_paginated(limit, offset);
-}
-
 Result<void> toggle_history_entry_saved(const shell::AppHandle& app, const HistoryManager& history, std::int64_t id) {
   auto db = history.open_connection();
   if (db.is_err()) return std::move(db).take_error();

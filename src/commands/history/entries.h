@@ -32,10 +32,6 @@ inline constexpr const char* HISTORY_UPDATED_EVENT = "history-updated";
 // Emits "history-updated"; a failure is logged, not returned.
 void announce_history_updated(const shell::AppHandle& app);
 
-Result<std::vector<HistoryEntry>> get_history_entries(const HistoryManager& history);
-Result<std::vector<HistoryEntry>> get_history_entries_paginated(const HistoryManager& history, std::uint64_t limit,
-                                                                std::uint64_t offset);
-
 // Flips the flag in one statement, so two toggles at the same moment both
 // count. Error for an unknown id: "Query returned no rows".
 Result<void> toggle_history_entry_saved(const shell::AppHandle& app, const HistoryManager& history, std::int64_t id);

@@ -126,7 +126,7 @@ Result<void> update_custom_words(const shell::AppHandle& app, SettingsAccess& se
 
 void add_snippet_commands(std::vector<lib::CommandDeclaration>& c) {
   c.push_back(declare(
-      {.name = "get_voice_snippets", .result = lib::plain_record_list<settings::voice_snippet_type>},
+      {.name = "get_voice_snippets", .place = 181, .result = lib::plain_record_list<settings::voice_snippet_type>},
       [](const shell::AppHandle& app) -> Result<settings::VoiceSnippets> {
         auto record = read_settings(app);
         if (record.is_err()) return std::move(record).take_error();
@@ -147,6 +147,12 @@ void add_snippet_commands(std::vector<lib::CommandDeclaration>& c) {
       },
       app_handle(), arg<std::string>("trigger"), arg<std::string>("expansion")));
   c.push_back(declare(
+      {.name = "remove_voice_snippet"},
+      [](const shell::AppHandle& app, std::string id) {
+        return edit_snippets(app, [&](settings::VoiceSnippets& list) { return remove_voice_snippet(list, id); });
+      },
+      app_handle(), arg<std::string>("id")));
+  c.push_back(declare(
       {.name = "update_voice_snippet"},
       [](const shell::AppHandle& app, std::string id, std::string trigger, std::string expansion) {
         return edit_snippets(app, [&](settings::VoiceSnippets& list) {
@@ -154,12 +160,6 @@ void add_snippet_commands(std::vector<lib::CommandDeclaration>& c) {
         });
       },
       app_handle(), arg<std::string>("id"), arg<std::string>("trigger"), arg<std::string>("expansion")));
-  c.push_back(declare(
-      {.name = "remove_voice_snippet"},
-      [](const shell::AppHandle& app, std::string id) {
-        return edit_snippets(app, [&](settings::VoiceSnippets& list) { return remove_voice_snippet(list, id); });
-      },
-      app_handle(), arg<std::string>("id")));
   c.push_back(declare(
       {.name = "sync_workspace_voice_snippets"},
       [](const shell::AppHandle& app, settings::VoiceSnippets snippets) {
@@ -171,7 +171,9 @@ void add_snippet_commands(std::vector<lib::CommandDeclaration>& c) {
 }
 
 void add_dictionary_commands(std::vector<lib::CommandDeclaration>& c) {
-  c.push_back(declare({.name = "get_dictionary", .result = lib::fallible_record_list<processing::dictionary_entry_type>},
+  c.push_back(declare({.name = "get_dictionary",
+                       .place = 165,
+                       .result = lib::fallible_record_list<processing::dictionary_entry_type>},
                       [](Dictionary dictionary) { return dictionary->entries(); }, DICTIONARY));
   c.push_back(declare(
       {.name = "add_dictionary_entry"},
@@ -189,7 +191,10 @@ void add_dictionary_commands(std::vector<lib::CommandDeclaration>& c) {
                       DICTIONARY));
   c.push_back(declare(
       {.name = "export_dictionary"},
-      [](Dictionary dictionary) -> Result<std::string> { return export_dictionary(*dictionary); }, DICTIONARY));
+      [](Dictionary dictionary) -> Result<std::string> {
+        return processing::dictionary_entries_text(dictionary->entries());
+      },
+      DICTIONARY));
   // Thousands of entries are checked and compiled, and the file written:
   // off the main thread, and off the short-task pool a dictation needs.
   c.push_back(declare(
@@ -207,6 +212,9 @@ void add_dictionary_commands(std::vector<lib::CommandDeclaration>& c) {
         });
       },
       app_handle(), arg<std::vector<std::string>>("words")));
+}
+
+void add_custom_words_command(std::vector<lib::CommandDeclaration>& c) {
   // A settings write (a keyring round trip) and perhaps a vocabulary save.
   c.push_back(declare(
       {.name = "update_custom_words", .in_call_order = true},
@@ -309,9 +317,10 @@ void add_correction_commands(std::vector<lib::CommandDeclaration>& c) {
 
 std::vector<lib::CommandDeclaration> declarations() {
   std::vector<lib::CommandDeclaration> c;
-  add_snippet_commands(c);
+  add_custom_words_command(c);
   add_dictionary_commands(c);
   add_correction_commands(c);
+  add_snippet_commands(c);
   return c;
 }
 

@@ -13,10 +13,6 @@ const logging::Logger LOG("brindlow_app_lib::commands::dictionary");
 
 }  // namespace
 
-std::string export_dictionary(const processing::DictionaryManager& dictionary) {
-  return processing::dictionary_entries_text(dictionary.entries());
-}
-
 Result<void> import_dictionary(processing::DictionaryManager& dictionary, std::string_view json, bool replace) {
   auto parsed = processing::parse_dictionary_entries(json);
   if (parsed.is_err()) return err("JSON invalide : " + parsed.error());

@@ -1,6 +1,6 @@
 #pragma once
 // The bodies of the dictionary commands that do more than call the
-// DictionaryManager: import, export and the workspace's custom words.
+// DictionaryManager: import and the workspace's custom words.
 // Log target: "brindlow_app_lib::commands::dictionary".
 
 #include <string>
@@ -11,9 +11,6 @@
 #include "processing/replacement_dictionary.h"
 
 namespace brindlow::commands {
-
-// The entries in the file's form.
-std::string export_dictionary(const processing::DictionaryManager& dictionary);
 
 // Adds the entries of `json` (the file's form) as manual additions do,
 // after clearing the dictionary when `replace` is set, with one snapshot and

@@ -84,7 +84,9 @@ lib::CommandDeclaration child_command(lib::CommandHead head, bool with_model, Ch
 std::vector<lib::CommandDeclaration> declarations() {
   std::vector<lib::CommandDeclaration> c;
   c.push_back(lib::declare(
-      waiting({.name = "check_ollama_status", .result = lib::fallible_record<llm::ollama::ollama_status_type>}),
+      waiting({.name = "check_ollama_status",
+               .place = 199,
+               .result = lib::fallible_record<llm::ollama::ollama_status_type>}),
       [] { return llm::ollama::check_ollama_status(); }));
   c.push_back(lib::declare(
       waiting({.name = "start_ollama_serve",

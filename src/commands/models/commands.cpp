@@ -190,7 +190,10 @@ catalogue::ResultDescription no_answer(catalogue::TypeRegistry&) { return catalo
 // needs the registered `ModelManager`.
 void add_catalogue_commands(std::vector<lib::CommandDeclaration>& c) {
   c.push_back(declare(
-      {.name = "get_available_models", .mode = ASYNC, .result = lib::fallible_record_list<managers::model_info_type>},
+      {.name = "get_available_models",
+       .place = 84,
+       .mode = ASYNC,
+       .result = lib::fallible_record_list<managers::model_info_type>},
       [](ModelsPtr models) { return models->get_available_models(); }, MODELS));
   // The id goes to the lookup as given: the lookup trims and maps itself.
   c.push_back(declare(
@@ -255,7 +258,7 @@ void add_engine_commands(std::vector<lib::CommandDeclaration>& c) {
   // The front end reads no answer of it; a refusal (no settings) still
   // reaches the caller as an error.
   c.push_back(lib::declare_entry(
-      {.name = "set_model_unload_timeout", .result = no_answer},
+      {.name = "set_model_unload_timeout", .place = 112, .result = no_answer},
       [timeout](const AppPaths&) {
         return lib::command("set_model_unload_timeout", lib::CommandMode::Sync, set_unload_timeout, app_handle(),
                             timeout);

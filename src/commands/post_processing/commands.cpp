@@ -15,7 +15,7 @@ std::vector<lib::CommandDeclaration> declarations() {
   using lib::declare;
   using OptionalText = std::optional<std::string>;
   std::vector<lib::CommandDeclaration> c;
-  c.push_back(declare({.name = "set_post_process_provider"}, &pp::set_post_process_provider, app_handle(),
+  c.push_back(declare({.name = "set_post_process_provider", .place = 32}, &pp::set_post_process_provider, app_handle(),
                       arg<std::string>("provider_id")));
   c.push_back(declare({.name = "fetch_post_process_models", .mode = CommandMode::Async},
                       &pp::fetch_post_process_models, app_handle(), arg<std::string>("provider_id")));

@@ -14,7 +14,7 @@ std::vector<lib::CommandDeclaration> declarations() {
   using lib::state;
   std::vector<lib::CommandDeclaration> c;
   c.push_back(lib::declare(
-      {.name = "get_weekly_report",
+      {.name = "get_weekly_report", .place = 180,
        .mode = lib::CommandMode::Async,
        .result = lib::fallible_record<weekly_report_type>},
       [](const shell::AppHandle& app, std::shared_ptr<managers::HistoryManager> history,
@@ -29,7 +29,7 @@ std::vector<lib::CommandDeclaration> declarations() {
         });
       },
       lib::app_handle(), state<managers::HistoryManager>("history_manager"),
-      state<processing::CorrectionTracker>("tracker"), state<processing::DictionaryManager>("dictionary"),
+      state<processing::CorrectionTracker>("tracker"), state<processing::DictionaryManager>("dictionary_manager"),
       state<lib::SettingsAccess>("settings")));
   return c;
 }

@@ -42,9 +42,10 @@ Result<std::shared_ptr<SettingsStore>> store_of(const shell::AppHandle& app) {
 }
 
 // A command answering the settings record: masked on its way out.
-lib::CommandDeclaration record_command(std::string_view name, Result<AppSettings> (*body)(const shell::AppHandle&)) {
-  return lib::declare_entry({.name = name, .result = lib::fallible_record<brindlow::settings::app_settings_type>},
-                            [name, body](const AppPaths&) {
+lib::CommandDeclaration record_command(lib::CommandHead head, Result<AppSettings> (*body)(const shell::AppHandle&)) {
+  head.result = lib::fallible_record<brindlow::settings::app_settings_type>;
+  return lib::declare_entry(head,
+                            [name = head.name, body](const AppPaths&) {
                               lib::CommandEntry entry;
                               entry.name = std::string(name);
                               entry.run = [body](shell::CommandCall& call, const shell::AppHandle& app) {
@@ -60,7 +61,9 @@ lib::CommandDeclaration record_command(std::string_view name, Result<AppSettings
 // milliseconds to most of a second under load: never on the main thread,
 // and in the order the page called them, so the last change made is the
 // one stored.
-constexpr lib::CommandHead ordered(std::string_view name) { return {.name = name, .in_call_order = true}; }
+constexpr lib::CommandHead ordered(std::string_view name, unsigned place = 0) {
+  return {.name = name, .place = place, .in_call_order = true};
+}
 
 template <class Change>
 Result<void> change(const shell::AppHandle& app, Change edit) {
@@ -87,9 +90,9 @@ E enumerated_or(const std::string& text, E fallback, const char* what) {
 
 // A boolean field with no follow-up.
 template <bool AppSettings::*Field>
-lib::CommandDeclaration switch_setter(const char* name) {
+lib::CommandDeclaration switch_setter(const char* name, unsigned place = 0) {
   return lib::declare(
-      ordered(name),
+      ordered(name, place),
       [](const shell::AppHandle& app, bool enabled) { return change(app, [&](AppSettings& s) { s.*Field = enabled; }); },
       app_handle(), arg<bool>("enabled"));
 }
@@ -118,9 +121,10 @@ lib::CommandDeclaration disabled_switch_setter(const char* name) {
 }
 
 template <class E, E AppSettings::*Field>
-lib::CommandDeclaration enumerated_setter(const char* name, const char* key, const char* what, E fallback) {
+lib::CommandDeclaration enumerated_setter(const char* name, const char* key, const char* what, E fallback,
+                                          unsigned place = 0) {
   return lib::declare(
-      ordered(name),
+      ordered(name, place),
       [what, fallback](const shell::AppHandle& app, const std::string& text) {
         const E value = enumerated_or(text, fallback, what);
         return change(app, [&](AppSettings& s) { s.*Field = value; });
@@ -183,37 +187,34 @@ Result<void> change_external_script_path_setting(const shell::AppHandle& app, co
 }
 
 void add_record_commands(std::vector<lib::CommandDeclaration>& c) {
-  c.push_back(record_command("get_app_settings", [](const shell::AppHandle& app) -> Result<AppSettings> {
+  c.push_back(record_command({.name = "get_app_settings", .place = 60},
+                             [](const shell::AppHandle& app) -> Result<AppSettings> {
     auto store = store_of(app);
     if (!store) return err(store.error());
     // The page asks on the main thread: it gets the committed record rather
     // than wait for a write that may be waiting on the keyring.
     return brindlow::settings::read_settings_without_waiting(**store);  // masked by respond_with_settings
   }));
-  c.push_back(record_command("get_default_settings", [](const shell::AppHandle&) -> Result<AppSettings> {
+  c.push_back(record_command({.name = "get_default_settings"}, [](const shell::AppHandle&) -> Result<AppSettings> {
     return brindlow::settings::get_default_settings();
   }));
-  c.push_back(lib::declare_with_paths(
-      {.name = "export_settings"},
-      [](const AppPaths& paths) {
-        return [paths](const shell::AppHandle& app, std::string path) -> Result<void> {
-          auto store = store_of(app);
-          if (!store) return err(store.error());
-          return export_settings(**store, paths, path);
-        };
+  c.push_back(lib::declare(
+      {.name = "export_settings", .place = 68},
+      [](const shell::AppHandle& app, const AppPaths& paths, const std::string& path) -> Result<void> {
+        auto store = store_of(app);
+        if (!store) return err(store.error());
+        return export_settings(**store, paths, path);
       },
-      app_handle(), arg<std::string>("path")));
-  c.push_back(lib::declare_with_paths(
+      app_handle(), lib::app_paths(), arg<std::string>("path")));
+  c.push_back(lib::declare(
       {.name = "import_settings"},
-      [](const AppPaths& paths) {
-        return [paths](const shell::AppHandle& app, std::string path) -> Result<void> {
-          auto store = store_of(app);
-          if (!store) return err(store.error());
-          return import_settings(**store, paths, path);
-        };
+      [](const shell::AppHandle& app, const AppPaths& paths, const std::string& path) -> Result<void> {
+        auto store = store_of(app);
+        if (!store) return err(store.error());
+        return import_settings(**store, paths, path);
       },
-      app_handle(), arg<std::string>("path")));
-  c.push_back(record_command("reset_all_settings", [](const shell::AppHandle& app) -> Result<AppSettings> {
+      app_handle(), lib::app_paths(), arg<std::string>("path")));
+  c.push_back(record_command({.name = "reset_all_settings"}, [](const shell::AppHandle& app) -> Result<AppSettings> {
     auto store = store_of(app);
     if (!store) return err(store.error());
     return reset_all_settings(**store);
@@ -227,7 +228,7 @@ void add_setters(std::vector<lib::CommandDeclaration>& c) {
   using brindlow::settings::PasteMethod;
   using brindlow::settings::SoundTheme;
   using brindlow::settings::TypingTool;
-  c.push_back(switch_setter<&AppSettings::push_to_talk>("change_ptt_setting"));
+  c.push_back(switch_setter<&AppSettings::push_to_talk>("change_ptt_setting", 3));
   c.push_back(switch_setter<&AppSettings::audio_feedback>("change_audio_feedback_setting"));
   c.push_back(lib::declare(
       ordered("change_audio_feedback_volume_setting"),
@@ -278,25 +279,19 @@ void add_setters(std::vector<lib::CommandDeclaration>& c) {
   c.push_back(enumerated_setter<PasteMethod, &AppSettings::paste_method>("change_paste_method_setting", "method",
                                                                          "paste method", PasteMethod::CtrlV));
   c.push_back(enumerated_setter<TypingTool, &AppSettings::typing_tool>("change_typing_tool_setting", "tool",
-                                                                       "typing tool", TypingTool::Auto));
-  c.push_back(lib::declare_with_paths(
-      ordered("change_external_script_path_setting"),
-      [](const AppPaths& paths) {
-        return [paths](const shell::AppHandle& app, const std::optional<std::string>& path) {
-          return change_external_script_path_setting(app, paths, path);
-        };
-      },
-      app_handle(), arg<std::optional<std::string>>("path")));
+                                                                       "typing tool", TypingTool::Auto, 19));
+  c.push_back(lib::declare(ordered("change_external_script_path_setting"), &change_external_script_path_setting,
+                           app_handle(), lib::app_paths(), arg<std::optional<std::string>>("path")));
   c.push_back(enumerated_setter<ClipboardHandling, &AppSettings::clipboard_handling>(
       "change_clipboard_handling_setting", "handling", "clipboard handling", ClipboardHandling::DontModify));
   c.push_back(switch_setter<&AppSettings::auto_submit>("change_auto_submit_setting"));
   c.push_back(enumerated_setter<AutoSubmitKey, &AppSettings::auto_submit_key>(
       "change_auto_submit_key_setting", "key", "auto submit key", AutoSubmitKey::Enter));
-  c.push_back(switch_setter<&AppSettings::experimental_enabled>("change_experimental_enabled_setting"));
+  c.push_back(switch_setter<&AppSettings::experimental_enabled>("change_experimental_enabled_setting", 25));
   // Decoded as the enumeration itself: an unknown mode is refused as an
   // invalid argument rather than replaced.
   c.push_back(lib::declare(
-      ordered("change_transcription_engine_mode_setting"),
+      ordered("change_transcription_engine_mode_setting", 28),
       [](const shell::AppHandle& app, brindlow::settings::TranscriptionEngineMode mode) {
         return change(app, [&](AppSettings& s) { s.transcription_engine_mode = mode; });
       },
@@ -309,7 +304,7 @@ void add_setters(std::vector<lib::CommandDeclaration>& c) {
                             .in_call_order = true},
                            &change_cloud_transcription_api_key_setting, app_handle(), lib::calling_window(),
                            arg<std::string>("provider_id"), arg<std::string>("api_key")));
-  c.push_back(switch_setter<&AppSettings::mute_while_recording>("change_mute_while_recording_setting"));
+  c.push_back(switch_setter<&AppSettings::mute_while_recording>("change_mute_while_recording_setting", 46));
   c.push_back(switch_setter<&AppSettings::append_trailing_space>("change_append_trailing_space_setting"));
   c.push_back(lib::declare(
       ordered("change_app_language_setting"),
@@ -324,7 +319,7 @@ void add_setters(std::vector<lib::CommandDeclaration>& c) {
   c.push_back(announced_switch_setter<&AppSettings::update_checks_enabled>("change_update_checks_setting",
                                                                            "update_checks_enabled"));
   c.push_back(lib::declare(
-      ordered("change_show_tray_icon_setting"),
+      ordered("change_show_tray_icon_setting", 52),
       [](const shell::AppHandle& app, bool enabled) {
         auto outcome = change(app, [&](AppSettings& s) { s.show_tray_icon = enabled; });
         lib::launch_state(app).TRAY_ICON_ENABLED.store(enabled);
@@ -338,9 +333,10 @@ void add_setters(std::vector<lib::CommandDeclaration>& c) {
 // The post-processing switch and a provider's address, key and model: on
 // the main thread, bodies in actions/post_processing_commands.h.
 void add_post_processing_setters(std::vector<lib::CommandDeclaration>& c) {
-  c.push_back(lib::declare({.name = "change_post_process_enabled_setting"}, &pp::change_post_process_enabled_setting,
+  c.push_back(lib::declare({.name = "change_post_process_enabled_setting", .place = 24},
+                           &pp::change_post_process_enabled_setting,
                            app_handle(), arg<bool>("enabled")));
-  c.push_back(lib::declare({.name = "change_post_process_base_url_setting"},
+  c.push_back(lib::declare({.name = "change_post_process_base_url_setting", .place = 26},
                            &pp::change_post_process_base_url_setting, app_handle(), arg<std::string>("provider_id"),
                            arg<std::string>("base_url")));
   c.push_back(lib::declare(
@@ -350,7 +346,8 @@ void add_post_processing_setters(std::vector<lib::CommandDeclaration>& c) {
         return pp::change_post_process_api_key_setting(app, window.label, provider_id, api_key);
       },
       app_handle(), lib::calling_window(), arg<std::string>("provider_id"), arg<std::string>("api_key")));
-  c.push_back(lib::declare({.name = "change_post_process_model_setting"}, &pp::change_post_process_model_setting,
+  c.push_back(lib::declare({.name = "change_post_process_model_setting", .place = 31},
+                           &pp::change_post_process_model_setting,
                            app_handle(), arg<std::string>("provider_id"), arg<std::string>("model")));
 }
 
