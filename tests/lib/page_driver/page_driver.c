@@ -100,6 +100,7 @@ static gboolean read_request(int fd, GString* into) {
     ssize_t n = read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) fprintf(stderr, "page driver: the connection failed: %s\n", strerror(errno));
+    if (n == 0) fprintf(stderr, "page driver: the test ended its connection (pid %d)\n", (int)getpid());
     if (n <= 0) return FALSE;
     for (ssize_t i = 0; i < n; ++i) {
       if (buffer[i] == '\0') {
@@ -190,6 +191,7 @@ __attribute__((constructor)) static void start_page_driver(void) {
   }
   listener = out_of_the_way(listener);
   kept_views = g_ptr_array_new();
+  fprintf(stderr, "page driver: serving in pid %d\n", (int)getpid());
   pthread_t thread;
   if (pthread_create(&thread, NULL, serve, (void*)(long)listener) == 0) pthread_detach(thread);
 }
