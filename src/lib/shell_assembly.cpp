@@ -107,32 +107,35 @@ SetupEnvironment desktop_setup_environment(const AppPaths& paths) {
 
 namespace {
 
-struct StatusBarHostWatch {
+struct StatusBarHostWatchHandle {
   std::shared_ptr<void> watch;
 };
 
 // Whether the tray icon is drawn anywhere decides what closing the main
 // window means; the state follows the hosts as they come and go.
-void follow_status_bar_host(const shell::AppHandle& app) {
+void follow_status_bar_host(const shell::AppHandle& app, const StatusBarHostWatch& watch_host) {
   auto host = std::make_shared<tray::TrayHostState>();
-  auto watch = shell::gtk::watch_status_notifier_host([host](bool present) { host->present = present; });
+  auto watch = watch_host([host](bool present) { host->present = present; });
   app.manage(host);
-  app.manage(std::make_shared<StatusBarHostWatch>(StatusBarHostWatch{std::move(watch)}));
+  app.manage(std::make_shared<StatusBarHostWatchHandle>(StatusBarHostWatchHandle{std::move(watch)}));
 }
 
 }  // namespace
 
-shell::ShellConfig desktop_shell_config(const cli::CliArgs& cli, SetupEnvironment env) {
+shell::ShellConfig desktop_shell_config(const cli::CliArgs& cli, SetupEnvironment env,
+                                        StatusBarHostWatch watch_host) {
+  if (!watch_host) watch_host = shell::gtk::watch_status_notifier_host;
   shell::ShellConfig config;
   config.assets = embedded_pages();
   config.plugins = shell_plugins();
 
   SetupFlags flags{cli.start_hidden, cli.no_tray, cli.debug};
   config.on_page_load = handle_page_load;
-  config.setup = [flags, env = std::move(env)](const shell::AppHandle& app) -> Result<void> {
+  config.setup = [flags, env = std::move(env),
+                  watch_host = std::move(watch_host)](const shell::AppHandle& app) -> Result<void> {
     BRINDLOW_TRY(setup_app(app, flags, env));
     start_models_folder_watch(app);
-    follow_status_bar_host(app);
+    follow_status_bar_host(app, watch_host);
     if (env.settings_store) {
       // Measuring the machine reads system files; it must not hold up the
       // first window, so it runs once on a thread of its own.

@@ -3,6 +3,7 @@
 // copy of the command line, the setup step, the window handlers and the
 // command dispatcher; then runs the event loop.
 
+#include <functional>
 #include <memory>
 
 #include "common/app_paths.h"
@@ -13,10 +14,18 @@
 
 namespace brindlow::lib {
 
+// Follows whether a status-bar host runs to draw the tray icon: tells
+// `on_change` the answer of now before it returns, then each coming and
+// going for as long as the handle it returns lives. Main thread.
+using StatusBarHostWatch = std::function<std::shared_ptr<void>(std::function<void(bool present)> on_change)>;
+
 // The shell configuration without the command handler (which needs the
 // running shell's handle): what `build_and_run_desktop_shell` builds from.
 // Its setup step runs `setup_app` over `env`, then prepares the main window.
-shell::ShellConfig desktop_shell_config(const cli::CliArgs& cli, SetupEnvironment env);
+// The status-bar hosts are followed by `watch_host`; when empty, by asking
+// the session bus.
+shell::ShellConfig desktop_shell_config(const cli::CliArgs& cli, SetupEnvironment env,
+                                        StatusBarHostWatch watch_host = {});
 
 // Builds the application context (the shell configuration with its embedded
 // pages) on a thread with an 8 MiB stack and waits for it. A thread that

@@ -19,18 +19,11 @@
 #include <thread>
 #include <vector>
 
-#include "common/app_paths.h"
-#include "common/clock.h"
-#include "common/json/codec.h"
-#include "common/json/writer.h"
-#include "os/secret_store.h"
-#include "security/secret_store.h"
-#include "security/settings_digest.h"
 #include "settings/app_settings.h"
 #include "settings/defaults.h"
-#include "settings/persistence.h"
 #include "support/background_program.h"
 #include "support/build_paths.h"
+#include "support/desktop_program.h"
 #include "support/first_dictation_standin.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
@@ -44,83 +37,26 @@ using namespace std::chrono_literals;
 
 using testing::BackgroundProgram;
 
-class DesktopPageInTheProgram : public ::testing::Test {
+class DesktopPageInTheProgram : public testing::DesktopProgramTest {
  protected:
-  void SetUp() override {
-    if (!std::getenv("BRINDLOW_TEST_DISPLAY")) GTEST_SKIP() << "needs the X display of scripts/test-env";
-    if (!std::getenv("BRINDLOW_TEST_PULSE")) GTEST_SKIP() << "needs the sound server of scripts/test-env";
-    if (!std::getenv("BRINDLOW_TEST_KEYRING")) GTEST_SKIP() << "needs the Secret Service of scripts/test-env";
-    for (const char* tool : {"/usr/bin/xdotool", "/usr/bin/import"}) {
-      if (!fs::exists(tool)) GTEST_SKIP() << tool << " is not installed";
-    }
-    secure = std::make_shared<security::SecureStore>(os::make_system_secret_store(security::SECURE_STORE_SERVICE),
-                                                     Clock::real());
-  }
-  void TearDown() override {
-    // The keyring outlives the test: leave no digest for the next program.
-    if (!secure) return;
-    (void)secure->delete_secret_value(security::SETTINGS_INTEGRITY_ACCOUNT);
-    (void)secure->delete_secret_value(security::SETTINGS_INTEGRITY_PREVIOUS_ACCOUNT);
-  }
+  void SetUp() override { require_desktop({"/usr/bin/xdotool", "/usr/bin/import"}); }
 
-  // The record of a user who dictated through the cloud service, saved as
-  // the store saves it, with its digest in the keyring.
+  // The record of a user who dictated through the cloud service.
   void save_cloud_user_settings() {
     settings::AppSettings s = settings::get_default_settings();
     s.transcription_engine_mode = settings::TranscriptionEngineMode::GroqCloud;
-    const nlohmann::json value = json::to_value(s);
-    fs::create_directories(paths.data_dir);
-    const fs::path file = paths.data_dir / settings::SETTINGS_STORE_FILE;
-    testing::write_file(file, json::pretty_text(nlohmann::json{{settings::SETTINGS_STORE_KEY, value}}) + "\n");
-    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
-    auto digest = security::settings_payload_digest(value);
-    ASSERT_TRUE(digest.is_ok()) << digest.error();
-    auto stored = secure->set_secret_value(security::SETTINGS_INTEGRITY_ACCOUNT, *digest);
-    ASSERT_TRUE(stored.is_ok()) << stored.error();
-    (void)secure->delete_secret_value(security::SETTINGS_INTEGRITY_PREVIOUS_ACCOUNT);
-  }
-
-  // The stored record as the file holds it now; null while it is being
-  // replaced or unreadable.
-  nlohmann::json stored() const {
-    auto parsed = nlohmann::json::parse(testing::read_file(paths.data_dir / settings::SETTINGS_STORE_FILE), nullptr,
-                                        false);
-    if (parsed.is_discarded() || !parsed.contains(settings::SETTINGS_STORE_KEY)) return nullptr;
-    return parsed[settings::SETTINGS_STORE_KEY];
-  }
-  std::string stored_text(const char* key) const {
-    const nlohmann::json record = stored();
-    if (!record.is_object() || !record.contains(key) || !record[key].is_string()) return "";
-    return record[key].get<std::string>();
+    save_settings(s);
   }
 
   static testing::ProcessResult xdotool(std::vector<std::string> args) {
     args.insert(args.begin(), "/usr/bin/xdotool");
     return testing::run_process(args);
   }
-
-  std::string log_text() const {
-    std::error_code ec;
-    if (!fs::exists(paths.log_dir / "brindlow.log", ec)) return "";
-    return testing::read_file(paths.log_dir / "brindlow.log");
-  }
-  std::string diagnostics() const {
-    return "\n--- program output ---\n" + testing::read_file(dir / "program.out") + "\n--- log ---\n" + log_text();
-  }
-
-  testing::TempDir dir;
-  AppPaths paths = AppPaths::under_root(dir.path());
-  std::shared_ptr<security::SecureStore> secure;
 };
 
 TEST_F(DesktopPageInTheProgram, TheFirstRunChoosesTheOnDeviceEngineAndAMicrophoneThroughThePage) {
   save_cloud_user_settings();
-  fs::create_directories(paths.home_dir);
-  BackgroundProgram program({BRINDLOW_EXECUTABLE, "--debug"},
-                      {{"HOME", paths.home_dir.string()},
-                       {"XDG_DATA_HOME", (dir.path() / "data").string()},
-                       {"XDG_CONFIG_HOME", (dir.path() / "config").string()}},
-                      dir / "program.out");
+  BackgroundProgram program({BRINDLOW_EXECUTABLE, "--debug"}, program_env(), program_output());
   // The window is mapped once the page reported "desktop-ui-ready", or by
   // the fallback when a loaded machine makes the page slower than that; the
   // keys go in only once the page itself reported.
@@ -177,12 +113,7 @@ TEST_F(DesktopPageInTheProgram, TheFirstRunChoosesTheOnDeviceEngineAndAMicrophon
 // in place by hand while it runs is seen without a restart, and Ctrl+Q in
 // the window ends the program the ordinary way.
 TEST_F(DesktopPageInTheProgram, WithoutATrayAModelPutInPlaceIsSeenAndCtrlQQuits) {
-  fs::create_directories(paths.home_dir);
-  BackgroundProgram program({BRINDLOW_EXECUTABLE, "--debug"},
-                            {{"HOME", paths.home_dir.string()},
-                             {"XDG_DATA_HOME", (dir.path() / "data").string()},
-                             {"XDG_CONFIG_HOME", (dir.path() / "config").string()}},
-                            dir / "program.out");
+  BackgroundProgram program({BRINDLOW_EXECUTABLE, "--debug"}, program_env(), program_output());
   auto found = testing::run_process(
       {"/usr/bin/timeout", "60", "/usr/bin/xdotool", "search", "--sync", "--onlyvisible", "--name", "^Brindlow$"});
   ASSERT_EQ(found.exit_code, 0) << found.err << diagnostics();

@@ -19,19 +19,12 @@
 #include <thread>
 #include <vector>
 
-#include "common/app_paths.h"
-#include "common/clock.h"
-#include "common/json/codec.h"
-#include "common/json/writer.h"
 #include "common/wav.h"
-#include "os/secret_store.h"
-#include "security/secret_store.h"
-#include "security/settings_digest.h"
 #include "settings/app_settings.h"
 #include "settings/defaults.h"
-#include "settings/persistence.h"
 #include "support/background_program.h"
 #include "support/build_paths.h"
+#include "support/desktop_program.h"
 #include "support/first_dictation_standin.h"
 #include "support/sqlite_cli.h"
 #include "support/subprocess.h"
@@ -84,47 +77,23 @@ std::set<fs::path> files_under(const fs::path& root) {
   return found;
 }
 
-class FirstDictationInTheProgram : public ::testing::Test {
+class FirstDictationInTheProgram : public testing::DesktopProgramTest {
  protected:
   void SetUp() override {
-    if (!std::getenv("BRINDLOW_TEST_DISPLAY")) GTEST_SKIP() << "needs the X display of scripts/test-env";
-    if (!std::getenv("BRINDLOW_TEST_PULSE")) GTEST_SKIP() << "needs the sound server of scripts/test-env";
-    if (!std::getenv("BRINDLOW_TEST_KEYRING")) GTEST_SKIP() << "needs the Secret Service of scripts/test-env";
-    for (const char* tool : {"/usr/bin/espeak-ng", "/usr/bin/sox", "/usr/bin/paplay", "/usr/bin/sqlite3",
-                             "/usr/bin/xdotool"}) {
-      if (!fs::exists(tool)) GTEST_SKIP() << tool << " is not installed";
-    }
+    require_desktop({"/usr/bin/espeak-ng", "/usr/bin/sox", "/usr/bin/paplay", "/usr/bin/sqlite3", "/usr/bin/xdotool"});
+    if (IsSkipped()) return;
     auto gtk = testing::run_process(
         {"/usr/bin/python3", "-c", "import gi; gi.require_version('Gtk', '3.0'); from gi.repository import Gtk"});
     if (gtk.exit_code != 0) GTEST_SKIP() << "python3 cannot load GTK 3 for the target window: " << gtk.err;
-    secure = std::make_shared<security::SecureStore>(os::make_system_secret_store(security::SECURE_STORE_SERVICE),
-                                                     Clock::real());
-  }
-  void TearDown() override {
-    // The keyring outlives the test: leave no digest for the next program.
-    if (!secure) return;
-    (void)secure->delete_secret_value(security::SETTINGS_INTEGRITY_ACCOUNT);
-    (void)secure->delete_secret_value(security::SETTINGS_INTEGRITY_PREVIOUS_ACCOUNT);
   }
 
-  // The record a user who chose the local model has saved, written as the
-  // store writes it, with its digest in the keyring.
-  void save_settings() {
+  // The record a user who chose the local model has saved.
+  void save_local_model_settings() {
     settings::AppSettings s = settings::get_default_settings();
     s.transcription_engine_mode = settings::TranscriptionEngineMode::Local;
     s.selected_model = "parakeet-tdt-0.6b-v3-multilingual";
     s.save_audio_recordings = true;
-    const nlohmann::json value = json::to_value(s);
-    fs::create_directories(paths.data_dir);
-    testing::write_file(paths.data_dir / settings::SETTINGS_STORE_FILE,
-                        json::pretty_text(nlohmann::json{{settings::SETTINGS_STORE_KEY, value}}) + "\n");
-    fs::permissions(paths.data_dir / settings::SETTINGS_STORE_FILE, fs::perms::owner_read | fs::perms::owner_write,
-                    fs::perm_options::replace);
-    auto digest = security::settings_payload_digest(value);
-    ASSERT_TRUE(digest.is_ok()) << digest.error();
-    auto stored = secure->set_secret_value(security::SETTINGS_INTEGRITY_ACCOUNT, *digest);
-    ASSERT_TRUE(stored.is_ok()) << stored.error();
-    (void)secure->delete_secret_value(security::SETTINGS_INTEGRITY_PREVIOUS_ACCOUNT);
+    save_settings(s);
   }
 
   // The pilot with a voice over it: the voice-activity model keeps speech
@@ -151,34 +120,16 @@ class FirstDictationInTheProgram : public ::testing::Test {
     return mixed;
   }
 
-  std::string log_text() const { return testing::read_file(paths.log_dir / "brindlow.log"); }
-  bool log_has(const std::string& line) const {
-    std::error_code ec;
-    if (!fs::exists(paths.log_dir / "brindlow.log", ec)) return false;
-    return log_text().find(line) != std::string::npos;
-  }
-  std::string diagnostics() const {
-    return "\n--- program output ---\n" + testing::read_file(dir / "program.out") + "\n--- log ---\n" + log_text();
-  }
-
-  testing::TempDir dir;
-  AppPaths paths = AppPaths::under_root(dir.path());
-  std::shared_ptr<security::SecureStore> secure;
 };
 
 TEST_F(FirstDictationInTheProgram, ASignalledDictationIsTypedIntoTheFocusedFieldAndKeptInTheHistory) {
   testing::install_first_dictation_model(paths.data_dir / "models", "parakeet-tdt-0.6b-v3-int8");
-  save_settings();
+  save_local_model_settings();
   const fs::path speech = spoken_pilot();
-  const std::map<std::string, std::optional<std::string>> env{
-      {"HOME", paths.home_dir.string()},
-      {"XDG_DATA_HOME", (dir.path() / "data").string()},
-      {"XDG_CONFIG_HOME", (dir.path() / "config").string()},
-      // Unset, so that a library's cache would land in the fresh home where
-      // the listing at the end sees it.
-      {"XDG_CACHE_HOME", std::nullopt},
-  };
-  fs::create_directories(paths.home_dir);
+  auto env = program_env();
+  // Unset, so that a library's cache would land in the fresh home where the
+  // listing at the end sees it.
+  env["XDG_CACHE_HOME"] = std::nullopt;
   // An older run's modes, readable by everyone: the start takes them back.
   fs::create_directories(paths.log_dir);
   fs::permissions(paths.data_dir, fs::perms(0755), fs::perm_options::replace);
@@ -197,7 +148,7 @@ TEST_F(FirstDictationInTheProgram, ASignalledDictationIsTypedIntoTheFocusedField
   const std::string window = found.out.substr(0, found.out.find('\n'));
 
   // Hidden, as it starts at login: an opened main window would take the focus.
-  BackgroundProgram program({BRINDLOW_EXECUTABLE, "--start-hidden", "--debug"}, env, dir / "program.out");
+  BackgroundProgram program({BRINDLOW_EXECUTABLE, "--start-hidden", "--debug"}, env, program_output());
   ASSERT_TRUE(testing::wait_for([&] { return log_has("Signal handlers registered (SIGUSR1, SIGUSR2)"); }, 60s))
       << diagnostics();
   auto focused = testing::run_process({"/usr/bin/xdotool", "windowfocus", "--sync", window});

@@ -18,9 +18,33 @@
 namespace brindlow::lib {
 namespace {
 
+// Stands in for the session bus's status-bar host watcher: answers what
+// the test says, and tells the program of each coming and going the test
+// makes.
+struct FakeStatusBarHost {
+  bool present = false;
+  int watches = 0;
+  std::function<void(bool)> tell;
+
+  StatusBarHostWatch watch() {
+    return [this](std::function<void(bool)> on_change) -> std::shared_ptr<void> {
+      ++watches;
+      tell = std::move(on_change);
+      tell(present);
+      // The program stops listening when it lets go of the handle.
+      return std::shared_ptr<void>(this, [](FakeStatusBarHost* self) { self->tell = nullptr; });
+    };
+  }
+  void change(bool now) {
+    present = now;
+    if (tell) tell(now);
+  }
+};
+
 TEST(ShellAssembly, PluginsAreRegisteredInTheirFixedOrderAndAllInitialise) {
   testing::TempDir dir;
-  shell::ShellConfig config = desktop_shell_config(cli::CliArgs{}, test_setup_environment(dir.path()));
+  FakeStatusBarHost host;
+  shell::ShellConfig config = desktop_shell_config(cli::CliArgs{}, test_setup_environment(dir.path()), host.watch());
   std::vector<std::string> names;
   for (const auto& plugin : config.plugins) names.push_back(plugin.name);
   const std::vector<std::string> expected{
@@ -72,7 +96,9 @@ TEST(ShellAssembly, TheMainWindowIsMadeHiddenAfterReadyAndShownWhenThePageIsRead
   // No start-up thread is run.
   std::vector<std::function<void()>> threads;
   env.spawn_startup_thread = [&threads](std::function<void()> body) { threads.push_back(std::move(body)); };
-  shell::ShellConfig config = desktop_shell_config(cli::CliArgs{}, env);
+  FakeStatusBarHost host;
+  host.present = true;
+  shell::ShellConfig config = desktop_shell_config(cli::CliArgs{}, env, host.watch());
   auto fake = std::make_shared<shell::fake::FakeShell>();
   shell::AppHandle app(fake);
   ASSERT_TRUE(config.setup(app).is_ok());
@@ -98,7 +124,6 @@ TEST(ShellAssembly, TheMainWindowIsMadeHiddenAfterReadyAndShownWhenThePageIsRead
 
   // Closing only hides where a host draws the tray icon: the window and its
   // page live on.
-  app.try_state<tray::TrayHostState>()->present = true;
   auto decision = config.on_window_event(app, shell::WindowEvent{"main", shell::WindowEventKind::CloseRequested});
   EXPECT_EQ(decision, shell::CloseDecision::Prevent);
   EXPECT_FALSE(main->visible());
@@ -107,6 +132,44 @@ TEST(ShellAssembly, TheMainWindowIsMadeHiddenAfterReadyAndShownWhenThePageIsRead
   // A sign-in the front end has finished brings the window forward.
   fake->deliver_frontend_event("desktop-auth-ready", nullptr);
   EXPECT_TRUE(main->visible());
+}
+
+// What a close of the shown main window means follows the status-bar host
+// as it comes and goes: hidden to the tray while one draws the icon, the
+// end of the program while none does.
+TEST(ShellAssembly, ClosingTheMainWindowFollowsTheStatusBarHostAsItComesAndGoes) {
+  testing::TempDir dir;
+  SetupEnvironment env = test_setup_environment(dir.path());
+  env.clock = std::make_shared<testing::FakeClock>();
+  env.spawn_startup_thread = [](std::function<void()>) {};
+  FakeStatusBarHost host;
+  shell::ShellConfig config = desktop_shell_config(cli::CliArgs{}, env, host.watch());
+  auto fake = std::make_shared<shell::fake::FakeShell>();
+  shell::AppHandle app(fake);
+  ASSERT_TRUE(config.setup(app).is_ok());
+  EXPECT_EQ(host.watches, 1);
+  ASSERT_NE(app.try_state<tray::TrayHostState>(), nullptr);
+  EXPECT_FALSE(app.try_state<tray::TrayHostState>()->present);
+  config.on_run_event(app, shell::RunEvent::Ready);
+  fake->run_pending_main_tasks();
+  auto main = fake->fake_window("main");
+  ASSERT_NE(main, nullptr);
+  config.on_page_load(app, {"main", "brindlow-app://localhost/desktop/index.html", shell::PageLoadStage::Finished});
+  fake->deliver_frontend_event("desktop-ui-ready", nullptr);
+  ASSERT_TRUE(main->visible());
+  const shell::WindowEvent close{"main", shell::WindowEventKind::CloseRequested};
+
+  host.change(true);
+  EXPECT_EQ(config.on_window_event(app, close), shell::CloseDecision::Prevent);
+  EXPECT_FALSE(main->visible());
+  EXPECT_FALSE(fake->exit_code().has_value()) << "hidden to the tray, not ended";
+
+  fake->deliver_frontend_event("desktop-auth-ready", nullptr);
+  ASSERT_TRUE(main->visible());
+  host.change(false);
+  config.on_window_event(app, close);
+  fake->run_pending_main_tasks();
+  EXPECT_EQ(fake->exit_code(), 0) << "with no host the close quits";
 }
 
 TEST(ShellAssembly, TheApplicationContextIsBuiltOnAThreadWithAnEightMebibyteStack) {

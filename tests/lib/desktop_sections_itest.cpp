@@ -1,0 +1,320 @@
+// Each section of the desktop page in the built program's own WebKit, end
+// to end: a control used as a person uses it, the command it sends through
+// the bridge to the real core, what the core stored (the settings file, the
+// history database, the dictionary and feedback files, the clipboard, the
+// sound server), and what the page shows afterwards. The scripts reach the
+// page through the test-only preloaded library of tests/lib/page_driver;
+// the controls that need a real person's gesture (the clipboard, the file
+// chooser) get a real pointer click on the test display.
+//
+// The program starts twice, once per group of sections, not once per control.
+//
+// Both groups are disabled for now. Run by hand (--gtest_also_run_disabled_
+// tests) they pass through Get started, Dictation (the start sound heard on
+// the sound server), AI outputs, History (Copy and "Copy the export" on the
+// clipboard, Delete in history.db), the dictionary's typed entry, the log
+// level and the voice-feedback note; but in most runs the driver's
+// connection ends at some point of the run (the program still running) and
+// the page's file control never takes the file picked in the chooser
+// ("Choose a file…"): both are open faults to find before the groups run
+// in the suite.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "settings/app_settings.h"
+#include "settings/defaults.h"
+#include "support/background_program.h"
+#include "support/build_paths.h"
+#include "support/desktop_program.h"
+#include "support/first_dictation_standin.h"
+#include "support/page_driver.h"
+#include "support/sqlite_cli.h"
+#include "support/subprocess.h"
+#include "support/temp_dir.h"
+#include "support/wait.h"
+
+namespace brindlow::lib {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+using testing::BackgroundProgram;
+using testing::PageDriver;
+
+constexpr const char* SECTIONS_MODEL_ID = "parakeet-tdt-0.6b-v3-multilingual";
+
+// A JavaScript string literal of `text` (JSON's quoting is JavaScript's).
+std::string js(const std::string& text) { return nlohmann::json(text).dump(); }
+
+// The loudest sample of 16-bit audio after a WAV header; zero for silence
+// (the null sink's monitor gives exact zeros while nothing plays).
+int loudest_sample(const fs::path& wav) {
+  const std::string bytes = testing::read_file(wav);
+  int loudest = 0;
+  for (std::size_t i = 44; i + 1 < bytes.size(); i += 2) {
+    const auto value = static_cast<std::int16_t>(static_cast<std::uint16_t>(
+        static_cast<std::uint8_t>(bytes[i]) | (static_cast<std::uint8_t>(bytes[i + 1]) << 8)));
+    loudest = std::max(loudest, std::abs(static_cast<int>(value)));
+  }
+  return loudest;
+}
+
+class DesktopSectionsInTheProgram : public testing::DesktopProgramTest {
+ protected:
+  void SetUp() override {
+    require_desktop({"/usr/bin/xdotool", "/usr/bin/xclip", "/usr/bin/sqlite3", "/usr/bin/parecord"});
+    if (IsSkipped()) return;
+    if (!PageDriver::available()) GTEST_SKIP() << "the page driver library was not built";
+  }
+
+  // Starts the program with the driver preloaded; true once the page has
+  // reported ready and its window is shown.
+  bool start() {
+    auto env = program_env();
+    for (const auto& [name, value] : driver.environment()) env[name] = value;
+    program = std::make_unique<BackgroundProgram>(std::vector<std::string>{BRINDLOW_EXECUTABLE, "--debug"}, env,
+                                                  program_output());
+    auto found = testing::run_process(
+        {"/usr/bin/timeout", "60", "/usr/bin/xdotool", "search", "--sync", "--onlyvisible", "--name", "^Brindlow$"});
+    if (found.exit_code != 0) return false;
+    window = found.out.substr(0, found.out.find('\n'));
+    return testing::wait_for([&] { return log_has("Frontend reported ready"); }, 60s);
+  }
+
+  // Runs `body` in the main page (with the helpers `t`); a failed script
+  // fails the test with the page's and the program's word on it.
+  std::string page(const std::string& body) {
+    const testing::PageAnswer answer = driver.in_main_page(body);
+    EXPECT_TRUE(answer.ok) << answer.text << diagnostics();
+    return answer.ok ? answer.text : "";
+  }
+
+  // A real click of the pointer on the control `element` (a JavaScript
+  // expression) finds: for what a page may do only on a person's gesture.
+  void pointer_click(const std::string& element) {
+    const std::string at = page("return t.where(" + element + ");");
+    const auto space = at.find(' ');
+    ASSERT_NE(space, std::string::npos) << at;
+    ASSERT_EQ(testing::run_process({"/usr/bin/xdotool", "windowfocus", "--sync", window}).exit_code, 0);
+    auto clicked = testing::run_process({"/usr/bin/xdotool", "mousemove", "--window", window, at.substr(0, space),
+                                         at.substr(space + 1), "click", "1"});
+    ASSERT_EQ(clicked.exit_code, 0) << clicked.err;
+  }
+
+  static std::string clipboard() {
+    return testing::run_process({"/usr/bin/xclip", "-selection", "clipboard", "-o"}).out;
+  }
+
+  bool stored_becomes(const char* key, const nlohmann::json& value) {
+    return testing::wait_for([&] { return stored_value(key) == value; }, 30s);
+  }
+
+  void quit_through_the_page() {
+    page("await t.section('settings'); t.click(t.button('Quit Brindlow'));");
+    const auto status = program->stop(0, 30s);
+    ASSERT_TRUE(status.has_value()) << "the page's Quit did not end the program" << diagnostics();
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status << diagnostics();
+  }
+
+  PageDriver driver{dir / "page.sock"};
+  std::unique_ptr<BackgroundProgram> program;
+  std::string window;
+};
+
+// A user of the cloud service with a model folder on the disk chooses this
+// computer and the model on Get started, the sounds on Dictation, and the
+// rewriting and its service on AI outputs.
+TEST_F(DesktopSectionsInTheProgram, DISABLED_GetStartedDictationAndAiOutputsStoreWhatTheControlsSay) {
+  testing::install_first_dictation_model(paths.data_dir / "models", "parakeet-tdt-0.6b-v3-int8");
+  settings::AppSettings s = settings::get_default_settings();
+  s.transcription_engine_mode = settings::TranscriptionEngineMode::GroqCloud;
+  s.audio_feedback = true;
+  s.post_process_enabled = false;
+  save_settings(s);
+  ASSERT_TRUE(start()) << diagnostics();
+
+  // Get started: the engine, then the model the folder holds.
+  page("await t.section('onboarding'); t.click(t.field('On this computer'));");
+  EXPECT_TRUE(stored_becomes("transcription_engine_mode", "local")) << stored().dump() << diagnostics();
+  // The core took the only complete model at its start; the page says so.
+  page("await t.until('the model in use', () => document.body.innerText.includes('Installed and in use.'));");
+  EXPECT_EQ(stored_text("selected_model"), SECTIONS_MODEL_ID) << stored().dump();
+
+  // Dictation: a switch and a choice go to the store and stay shown.
+  page("await t.section('dictation');"
+       "t.click(t.field('Play a sound when a recording starts and stops'));"
+       "t.fill(t.field('Sounds'), 'pop');");
+  EXPECT_TRUE(stored_becomes("audio_feedback", false)) << stored().dump() << diagnostics();
+  EXPECT_TRUE(stored_becomes("sound_theme", "pop")) << stored().dump() << diagnostics();
+  page("await t.section('onboarding'); await t.section('dictation');");
+  EXPECT_EQ(page("return [t.field('Play a sound when a recording starts and stops').checked, t.field('Sounds').value];"),
+            "[false,\"pop\"]");
+
+  // "Play the start sound" reaches the speakers: the sound server's only
+  // output, recorded from its monitor while the button is busy.
+  const fs::path heard = dir / "start-sound.wav";
+  {
+    BackgroundProgram recorder({"/usr/bin/parecord", "--device=vsink.monitor", "--file-format=wav", "--rate=8000",
+                                "--channels=1", "--format=s16le", "--latency-msec=50", heard.string()},
+                               {}, dir / "parecord.out");
+    // Recording once the file grows past its header: the server sends data.
+    ASSERT_TRUE(testing::wait_for(
+        [&] {
+          std::error_code ec;
+          return fs::exists(heard, ec) && fs::file_size(heard, ec) > 2048;
+        },
+        20s))
+        << testing::read_file(dir / "parecord.out");
+    EXPECT_EQ(loudest_sample(heard), 0) << "the monitor was not silent before the click";
+    // The button is busy until the core has played the sound to its end.
+    page("const b = t.button('Play the start sound'); t.click(b);"
+         "await t.until('the sound played', () => !b.disabled);");
+    EXPECT_TRUE(testing::wait_for([&] { return loudest_sample(heard) > 1000; }, 20s))
+        << "nothing was heard on the sound server" << diagnostics();
+    (void)recorder.stop(SIGINT, 10s);
+  }
+  EXPECT_TRUE(page("return t.messages().join(' | ');").empty()) << "no failure was reported";
+
+  // AI outputs: the rewriting switch and the service selector.
+  page("await t.section('ai'); t.click(t.field('Rewrite dictations with a language model'));");
+  EXPECT_TRUE(stored_becomes("post_process_enabled", true)) << stored().dump() << diagnostics();
+  // This build offers one service; the selector still sends the choice.
+  const std::string chosen = page(
+      "const service = t.field('Service');"
+      "const other = [...service.options].find((o) => o.value !== service.value) || service.options[0];"
+      "t.fill(service, other.value);"
+      "return [other.value, other.textContent];");
+  const auto choice = nlohmann::json::parse(chosen, nullptr, false);
+  ASSERT_TRUE(choice.is_array()) << chosen;
+  const std::string provider = choice[0].get<std::string>();
+  const std::string label = choice[1].get<std::string>();
+  EXPECT_FALSE(provider.empty());
+  EXPECT_TRUE(stored_becomes("post_process_provider_id", provider)) << stored().dump() << diagnostics();
+  // The service's own key and model fields follow the choice.
+  EXPECT_EQ(page("await t.until('the key of the chosen service', () => t.all('.key-state').find((p) => "
+                 "p.textContent === " + js("No key is stored for " + label + ".") + "));"
+                 "return t.field(" + js("New API key for " + label) + ").type;"),
+            "password");
+  EXPECT_EQ(page("return t.field('Service').value;"), provider);
+
+  quit_through_the_page();
+}
+
+// A person with one dictation in the history copies and exports it, keeps
+// words in the dictionary (one typed, the rest from a file they choose) and
+// says in the voice feedback what went wrong with a dictation.
+TEST_F(DesktopSectionsInTheProgram, DISABLED_HistoryWorkspaceAndSettingsReachTheirStores) {
+  settings::AppSettings s = settings::get_default_settings();
+  s.transcription_engine_mode = settings::TranscriptionEngineMode::Local;
+  save_settings(s);
+  const fs::path db = paths.data_dir / "history.db";
+  ASSERT_TRUE(start()) << diagnostics();
+
+  // One dictation, written as any SQLite program would write it.
+  const std::string said = "The quarterly numbers look good.";
+  ASSERT_TRUE(testing::wait_for(
+      [&] {
+        std::error_code ec;
+        return fs::exists(db, ec) &&
+               testing::sqlite_cli(db, "SELECT count(*) FROM transcription_history").exit_code == 0;
+      },
+      30s))
+      << diagnostics();
+  testing::sqlite_cli_out(db,
+                          "INSERT INTO transcription_history (file_name, timestamp, saved, title, transcription_text, "
+                          "model_name) VALUES ('brindlow-1.wav', strftime('%s','now'), 0, 'Quarterly', '" +
+                              said + "', 'Brindlow Native');");
+
+  // History: Copy gives the shown text; the export holds it and its Copy
+  // gives the export; Delete takes the row out of the database.
+  page("await t.section('history');"
+       "await t.until('the dictation', () => document.querySelector('#section').innerText.includes(" + js(said) +
+       "));");
+  pointer_click("t.button('Copy')");
+  page("await t.message('Copied to the clipboard.');");
+  EXPECT_EQ(clipboard(), said);
+  page("t.click(t.button('Export the history'));"
+       "await t.until('the export', () => t.all('button').some((b) => t.name_of(b) === 'Copy the export'));");
+  const std::string shown_export = page("return t.field('Exported history').value;");
+  EXPECT_NE(shown_export.find(said), std::string::npos) << shown_export;
+  page("document.querySelector('#messages').replaceChildren();");
+  pointer_click("t.button('Copy the export')");
+  page("await t.message('Copied to the clipboard.');");
+  EXPECT_EQ(clipboard(), shown_export);
+  page("const ask = t.button('Delete'); const holder = ask.closest('.confirm');"
+       "t.click(ask); t.click(t.button('Delete', holder));"
+       "await t.message('The dictation was deleted.');");
+  EXPECT_EQ(testing::sqlite_cli_out(db, "SELECT count(*) FROM transcription_history"), "0\n");
+
+  // Workspace: an entry typed in, then a file chosen in the system's file
+  // chooser and imported beside it.
+  const fs::path dictionary = paths.data_dir / "dictionary.json";
+  page("await t.section('workspace');"
+       "t.fill(t.field('New entry: heard'), 'cube ernest'); t.fill(t.field('New entry: written as'), 'Kubernetes');"
+       "t.click(t.button('Add', t.field('New entry: heard').closest('.group')));");
+  EXPECT_TRUE(testing::wait_for(
+      [&] { return testing::read_file(dictionary).find("Kubernetes") != std::string::npos; }, 30s))
+      << testing::read_file(dictionary) << diagnostics();
+
+  const fs::path chosen = dir / "team-words.json";
+  testing::write_file(chosen, R"([{"from": "post gress", "to": "PostgreSQL"}, {"from": "engine x", "to": "nginx"}])");
+  // The list is drawn again after the addition: the button below it has
+  // moved by then.
+  page("await t.until('the entry listed', () => [...document.querySelectorAll('#section td')].some("
+       "(td) => td.textContent === 'Kubernetes'));");
+  pointer_click("t.button('Choose a file…')");
+  // The chooser is the desktop's own dialog: its location field takes a
+  // typed path, as a person would type it.
+  auto dialog = testing::run_process({"/usr/bin/timeout", "30", "/usr/bin/xdotool", "search", "--sync",
+                                      "--onlyvisible", "--name", "^(Open File|Upload File|Select File)"});
+  ASSERT_EQ(dialog.exit_code, 0) << "no file chooser was shown; the windows are:\n"
+                                 << testing::run_process({"/bin/sh", "-c",
+                                                          "for w in $(xdotool search --onlyvisible --name .); do "
+                                                          "xdotool getwindowname $w; done"})
+                                        .out
+                                 << diagnostics();
+  const std::string chooser = dialog.out.substr(0, dialog.out.find('\n'));
+  ASSERT_EQ(testing::run_process({"/usr/bin/xdotool", "windowfocus", "--sync", chooser}).exit_code, 0);
+  ASSERT_EQ(testing::run_process({"/usr/bin/xdotool", "key", "--clearmodifiers", "ctrl+l"}).exit_code, 0);
+  ASSERT_EQ(testing::run_process({"/usr/bin/xdotool", "type", "--delay", "20", chosen.string()}).exit_code, 0);
+  ASSERT_EQ(testing::run_process({"/usr/bin/xdotool", "key", "Return"}).exit_code, 0);
+  page("await t.until('the chosen file', () => document.body.innerText.includes('team-words.json'));"
+       "await t.until('its text', () => t.field('Dictionary to import (JSON)').value.includes('PostgreSQL'));"
+       "t.click(t.button('Import'));"
+       "await t.message('the dictionary now holds 3 entries (2 added');");
+  const std::string kept = testing::read_file(dictionary);
+  for (const char* word : {"Kubernetes", "PostgreSQL", "nginx"}) EXPECT_NE(kept.find(word), std::string::npos) << kept;
+
+  // Settings and support: the log level, and a voice-feedback note.
+  page("await t.section('settings'); t.fill(t.field('Log level'), 'warn');");
+  EXPECT_TRUE(stored_becomes("log_level", "warn")) << stored().dump() << diagnostics();
+  page("await t.until('the feedback summary', () => document.body.innerText.includes('0 feedback entries'));"
+       "t.fill(t.field('What I said'), 'Meet me at the quay');"
+       "t.fill(t.field('What was written'), 'Meet me at the key');"
+       "t.fill(t.field('Notes'), 'said slowly, in the kitchen');"
+       "t.click(t.button('Save the feedback'));"
+       "await t.message('Feedback saved.');"
+       "await t.until('the saved feedback listed', () => document.body.innerText.includes('1 feedback entries') &&"
+       "  [...document.querySelectorAll('td')].some((td) => td.textContent === 'Meet me at the quay'));"
+       "return t.field('What I said').value;");
+  const std::string feedback = testing::read_file(paths.data_dir / "voice-feedback" / "entries.jsonl");
+  EXPECT_NE(feedback.find("Meet me at the quay"), std::string::npos) << feedback;
+  EXPECT_NE(feedback.find("said slowly, in the kitchen"), std::string::npos) << feedback;
+
+  quit_through_the_page();
+}
+
+}  // namespace
+}  // namespace brindlow::lib
