@@ -61,9 +61,9 @@ constexpr int DICTATIONS = 20;
 // page, the microphone standby, the shortcut start-up) has ended by then;
 // both trees are read after the same wait.
 constexpr auto SETTLE = 6s;
-// After a dictation's text went in: its history save and the level
-// meters' last frames.
-constexpr auto AFTER_DICTATION = 1500ms;
+// After a dictation's text went in: its history save, and the program's
+// give-back of the freed heap 2 s after the dictation's last end.
+constexpr auto AFTER_DICTATION = 3500ms;
 
 // In the child: the window with its empty page, one byte on standard
 // output once the page has loaded, then the loop until it is ended.
