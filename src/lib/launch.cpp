@@ -1,7 +1,10 @@
 #include "lib/launch.h"
 
+#include <malloc.h>
+
 #include "actions/transcription_coordinator.h"
 #include "common/logging/log.h"
+#include "commands/history/entries.h"
 #include "common/runtime.h"
 #include "lib/autostart.h"
 #include "lib/launch_state.h"
@@ -282,6 +285,7 @@ void handle_run_event(const shell::AppHandle& app, shell::RunEvent event) {
       show_main_window(app);
       break;
     case shell::RunEvent::Ready:
+      give_back_free_heap_after_dictations(app);
       if (launch.MACOS_INTERACTIVE_LAUNCH_PENDING.exchange(false)) create_main_window_for_launch(app);
       break;
     case shell::RunEvent::ExitRequested:
@@ -319,6 +323,53 @@ void on_desktop_ui_ready(const shell::AppHandle& app) {
     }
   });
   if (launch.BACKGROUND_LEAN_LAUNCH.load()) start_lean_cleanup(app);
+}
+
+void give_back_free_heap_after_dictations(const shell::AppHandle& app) {
+  // A dictation frees far more than it keeps (the recording and its copies,
+  // the model's load buffers, the decoder's tensors), on whichever pool
+  // thread did the work; glibc keeps such pages in that thread's arena for
+  // reuse, and the arenas of a long session added up to about 100 MiB that
+  // nothing used again. Giving them back costs a few milliseconds off every
+  // path a person waits on, and a later dictation faults in what it needs.
+  struct Pending {
+    std::mutex mutex;
+    std::uint64_t latest = 0;  // the newest end heard
+    bool waiting = false;      // a thread waits for a quiet 2 s
+  };
+  auto pending = std::make_shared<Pending>();
+  auto on_end = [app, pending](const shell::FrontendEvent&) {
+    {
+      std::lock_guard lock(pending->mutex);
+      ++pending->latest;
+      if (pending->waiting) return;
+      pending->waiting = true;
+    }
+    LaunchState& launch = launch_state(app);
+    launch.start_thread([pending, &launch] {
+      std::uint64_t seen = 0;
+      {
+        std::lock_guard lock(pending->mutex);
+        seen = pending->latest;
+      }
+      while (true) {
+        if (!launch.sleep(HEAP_GIVE_BACK_DELAY)) return;
+        std::lock_guard lock(pending->mutex);
+        if (pending->latest == seen) {
+          pending->waiting = false;
+          break;
+        }
+        seen = pending->latest;
+      }
+      if (launch.give_back_free_heap) {
+        launch.give_back_free_heap();
+      } else {
+        (void)malloc_trim(0);
+      }
+    });
+  };
+  app.listen(commands::history::HISTORY_UPDATED_EVENT, on_end);
+  app.listen(platform::overlay::HIDE_OVERLAY_EVENT, on_end);
 }
 
 void schedule_microphone_standby(const shell::AppHandle& app, const std::string& reason) {

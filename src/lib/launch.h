@@ -9,6 +9,7 @@
 // Every wait goes through the registered `LaunchState`'s clock. Log target
 // "brindlow_app_lib". Threads are detached and hold their own handle.
 
+#include <chrono>
 #include <string>
 
 #include "lib/setup.h"
@@ -57,6 +58,13 @@ void sync_autostart_state(const shell::AppHandle& app);
 void handle_run_event(const shell::AppHandle& app, shell::RunEvent event);
 // The "desktop-ui-ready" listener; every report.
 void on_desktop_ui_ready(const shell::AppHandle& app);
+
+// After a dictation has ended (its text saved in the history or the
+// overlay hidden), once the next 2 s bring no other end: the heap's free
+// pages go back to the system, on a start-up thread. Several ends in a row
+// make one give-back.
+inline constexpr std::chrono::milliseconds HEAP_GIVE_BACK_DELAY{2000};
+void give_back_free_heap_after_dictations(const shell::AppHandle& app);
 
 void schedule_microphone_standby(const shell::AppHandle& app, const std::string& reason);
 void schedule_input_runtime_init(const shell::AppHandle& app, const std::string& reason);

@@ -47,6 +47,9 @@ struct LaunchState {
   // This platform asks no permission for the microphone: authorised unless
   // a test says otherwise.
   std::function<bool()> microphone_authorized = [] { return true; };
+  // Hands the heap's free pages back to the system (glibc's malloc_trim);
+  // a test counts the calls instead.
+  std::function<void()> give_back_free_heap;
   // The keyboard-shortcut start-up; empty until that subsystem registers it.
   std::function<Result<void>(const shell::AppHandle&)> initialize_shortcuts;
 

@@ -305,7 +305,7 @@ void show_overlay_state(const shell::AppHandle& app, const std::string& state) {
 void hide_recording_overlay(const shell::AppHandle& app) {
   const std::uint64_t epoch = next_epoch(app);
   if (!overlay_exists(app)) return;
-  (void)app.emit("hide-overlay", nullptr);
+  (void)app.emit(HIDE_OVERLAY_EVENT, nullptr);
   std::thread([weak = app.downgrade(), clock = clock_of(app), epoch] {
     sleep_in_full(*clock, DELAYED_HIDE);
     auto app = still_running(weak);

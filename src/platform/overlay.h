@@ -28,6 +28,9 @@ inline constexpr const char* OVERLAY_LABEL = "recording_overlay";
 inline constexpr const char* OVERLAY_PAGE = "src/overlay/index.html";
 inline constexpr double OVERLAY_WIDTH = 176;
 inline constexpr double OVERLAY_HEIGHT = 34;
+// Emitted to every window and the core's listeners when a dictation's
+// overlay goes away.
+inline constexpr const char* HIDE_OVERLAY_EVENT = "hide-overlay";
 
 // Registered at start-up; without it one process-wide instance with the real
 // clock and the bottom edge serves.

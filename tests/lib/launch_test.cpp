@@ -316,6 +316,42 @@ TEST(LaunchSequence, TheExitUndoesTheOutputMuteAndResumesThePausedPlayers) {
   EXPECT_TRUE(system->playing("radio"));
 }
 
+// The heap goes back after a quiet spell following the end of a dictation:
+// once for a run of ends close together, again for a later one, never
+// after the loop has ended.
+TEST(LaunchSequence, TheFreeHeapGoesBackOnceAfterEachQuietSpellFollowingADictation) {
+  LaunchRig rig;
+  std::atomic<int> give_backs{0};
+  rig.launch.give_back_free_heap = [&] { ++give_backs; };
+  handle_run_event(rig.app, shell::RunEvent::Ready);
+  rig.settle(0);
+
+  // One dictation's two ends, a second apart: the saved text, then the
+  // overlay going away.
+  rig.fake->deliver_frontend_event("history-updated", nullptr, "");
+  rig.settle(1);
+  rig.advance(1s, 1);
+  rig.fake->deliver_frontend_event("hide-overlay", nullptr, "");
+  rig.advance(1s, 1);
+  EXPECT_EQ(give_backs, 0) << "the give-back came before a quiet 2 s";
+  rig.advance(2s, 0);
+  EXPECT_EQ(give_backs, 1);
+  rig.advance(10s, 0);
+  EXPECT_EQ(give_backs, 1) << "nothing ended meanwhile";
+
+  rig.fake->deliver_frontend_event("hide-overlay", nullptr, "");
+  rig.settle(1);
+  rig.advance(2s, 0);
+  EXPECT_EQ(give_backs, 2);
+
+  // The loop ends while a give-back waits: the thread leaves without it.
+  rig.fake->deliver_frontend_event("history-updated", nullptr, "");
+  rig.settle(1);
+  handle_run_event(rig.app, shell::RunEvent::Exit);
+  rig.settle(0);
+  EXPECT_EQ(give_backs, 2);
+}
+
 TEST(TrayMenuActions, QuitWaitsForTheDictationBeingFinishedAndNoLonger) {
   using State = runtime::TranscriptionLifecycleState;
   for (bool finishes : {true, false}) {

@@ -10,8 +10,13 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <mutex>
 #include <thread>
+
+#include <unistd.h>
 
 #include "common/panic.h"
 #include "common/runtime.h"
@@ -207,6 +212,112 @@ TEST(GtkShell, PagesFromElsewhereOrInStrangeWindowsReachNoCommand) {
   EXPECT_EQ(stranger_title.value_or(""), "bridge loaded") << "its calls stay unanswered";
   EXPECT_EQ(handler_calls, 0);
   EXPECT_EQ(events, 0);
+}
+
+// The web processes running below this process (a sandbox may stand
+// between them).
+int web_processes_of_this_process() {
+  std::multimap<std::string, std::pair<std::string, std::string>> children;  // parent -> (pid, name)
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(in, line)) continue;
+    const auto open = line.find('(');
+    const auto close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 2));
+    std::string state;
+    std::string parent;
+    rest >> state >> parent;
+    children.emplace(parent, std::pair(pid, line.substr(open + 1, close - open - 1)));
+  }
+  int count = 0;
+  std::vector<std::string> tree{std::to_string(::getpid())};
+  for (std::size_t i = 0; i < tree.size(); ++i) {
+    auto [from, to] = children.equal_range(tree[i]);
+    for (auto it = from; it != to; ++it) {
+      tree.push_back(it->second.first);
+      if (it->second.second.rfind("WebKitWebProces", 0) == 0) ++count;
+    }
+  }
+  return count;
+}
+
+// A web process costs about 150 MiB before its page does anything: the
+// main window and the panels share one. Each page still has its own bridge
+// key, so each is answered in its own window and nowhere else.
+TEST(GtkShell, WindowsShareOneWebProcessAndEachPageIsAnsweredInItsOwnWindow) {
+  if (!have_display()) GTEST_SKIP() << "needs the X display of scripts/test-env";
+  ShellConfig config = test_config();
+  config.setup = [](const AppHandle& app) -> Result<void> {
+    for (const auto& [label, x] : {std::pair<std::string, double>{"main", 40}, {"recording_overlay", 700}}) {
+      WindowOptions options = window_on(label, "shell/pages/bridge.html");
+      options.x = x;
+      options.width = 480;
+      options.height = 240;
+      auto window = app->create_window(options);
+      if (window.is_err()) return std::move(window).take_error();
+    }
+    return ok();
+  };
+  auto built = gtk::build_gtk_shell(std::move(config));
+  ASSERT_TRUE(built.is_ok()) << built.error();
+  auto gtk = built.value();
+  AppHandle app(gtk);
+  AsyncRuntime runtime(AsyncRuntime::Options{1, 1});
+  std::vector<lib::CommandEntry> commands;
+  commands.push_back(command("echo", CommandMode::Sync,
+                             [](const AppHandle& app, CallingWindow window, std::string text) {
+                               (void)app.emit_to(window.label, "ping", Json{{"to", window.label}});
+                               return Json{{"echo", text}, {"window", window.label}};
+                             },
+                             lib::app_handle(), lib::calling_window(), arg<std::string>("text")));
+  lib::CommandDispatcher dispatcher(app, &runtime, std::move(commands));
+  gtk->set_command_handler([&](CommandCall&& call) { return dispatcher.invoke_handler(std::move(call)); });
+
+  std::mutex mutex;
+  std::map<std::string, std::vector<Json>> answered;  // by calling window
+  std::map<std::string, std::vector<Json>> pongs;
+  app.listen("answered", [&](const FrontendEvent& event) {
+    std::lock_guard lock(mutex);
+    answered[event.window_label].push_back(event.payload);
+  });
+  app.listen("pong", [&](const FrontendEvent& event) {
+    std::lock_guard lock(mutex);
+    pongs[event.window_label].push_back(event.payload);
+  });
+  int web_processes = -1;
+  const auto deadline = std::chrono::steady_clock::now() + PAGE_BOUND;
+  bool finished = false;
+  Ticker ticker(app, [&] {
+    if (finished) return;
+    const bool ready = gtk->page_title("main") == std::optional<std::string>("bridge ready") &&
+                       gtk->page_title("recording_overlay") == std::optional<std::string>("bridge ready");
+    std::size_t pong_count = 0;
+    {
+      std::lock_guard lock(mutex);
+      pong_count = pongs["main"].size() + pongs["recording_overlay"].size();
+    }
+    // Each page's two echo calls each send it a ping.
+    if (ready && pong_count >= 4) {
+      finished = true;
+      web_processes = web_processes_of_this_process();
+      app->exit(0);
+    } else if (std::chrono::steady_clock::now() > deadline) {
+      finished = true;
+      app->exit(3);
+    }
+  });
+  EXPECT_EQ(gtk->run(), 0) << "the pages did not finish their round trips in time";
+  EXPECT_EQ(web_processes, 1) << "each window's page ran in a web process of its own";
+  std::lock_guard lock(mutex);
+  for (const std::string label : {"main", "recording_overlay"}) {
+    EXPECT_EQ(answered[label], std::vector<Json>{(Json{{"answer", {{"echo", "h\u00e9llo"}, {"window", label}}}})})
+        << label;
+    EXPECT_EQ(pongs[label], std::vector<Json>(2, Json{{"to", label}})) << "an event reached the wrong page: " << label;
+  }
 }
 
 // Tests build one shell after another in a process: what the first queued

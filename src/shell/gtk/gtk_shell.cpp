@@ -672,12 +672,34 @@ Result<std::shared_ptr<Window>> GtkShell::create_window(const WindowOptions& opt
   webkit_user_content_manager_add_script(content, bridge);
   webkit_user_script_unref(bridge);
 
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", impl_->context,
-                                            "user-content-manager", content, nullptr));
-  g_object_unref(content);
-  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  // The pages are a few boxes and a level meter: drawn on the processor
+  // they cost nothing a person sees, where the engine's GL compositing held
+  // about 75 MiB in the web process at rest and 55 MiB more once the
+  // overlay first showed. The settings go in with the view: a view whose
+  // drawing mode changed after it was made never got its page loaded in a
+  // process it shared.
+  WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  // Every window's page runs in one web process: a view of its own costs
+  // a whole process (about 150 MiB for the overlay's few elements), a view
+  // related to one already open about 3 MiB. The related view lends only
+  // its process and context; the key, the bridge and the settings stay the
+  // new view's own.
+  WebKitWebView* related = nullptr;
+  for (const auto& [label, other] : impl_->windows) {
+    if (other->view) {
+      related = other->view;
+      break;
+    }
+  }
+  auto* view = related ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
+                                                      "user-content-manager", content, "settings", settings, nullptr))
+                       : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", impl_->context,
+                                                      "user-content-manager", content, "settings", settings, nullptr));
+  g_object_unref(content);
+  g_object_unref(settings);
   entry->view = view;
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);

@@ -1,0 +1,409 @@
+// bench-libs: brindlow_lib brindlow_test_support brindlow::gtk3 brindlow::webkit2gtk
+// What the running application holds in memory, the way a user runs it:
+// the whole process tree (the program and every web process it started),
+// RSS and PSS summed from /proc/<pid>/smaps_rollup. Read at rest (its main
+// window shown, the recording overlay made, the start-up settled) and after
+// each of 20 dictations with the stand-in model through the test
+// environment's microphone, the text typed into a field of another window.
+// Beside it in the same run, the floor: a plain GTK window with a WebKit
+// view showing an empty page (this program itself, started again as that
+// window), read after the same settle. Goals: the tree within 1.5x of the
+// plain window's ("ratio_pss_*", "ratio_rss_*"), and flat after the tenth
+// dictation ("growth_10_to_20_*"). Needs the display, sound server, bus and
+// keyring of scripts/test-env.
+#include <benchmark/benchmark.h>
+#include <gtk/gtk.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/app_paths.h"
+#include "common/clock.h"
+#include "common/json/codec.h"
+#include "common/json/writer.h"
+#include "os/secret_store.h"
+#include "security/secret_store.h"
+#include "security/settings_digest.h"
+#include "settings/app_settings.h"
+#include "settings/defaults.h"
+#include "settings/persistence.h"
+#include "support/build_paths.h"
+#include "support/first_dictation_standin.h"
+#include "support/launched_program.h"
+#include "support/scratch.h"
+#include "support/subprocess.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace brindlow;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr const char* PLAIN_WINDOW_VARIABLE = "BRINDLOW_BENCH_PLAIN_MEMORY_WINDOW";
+constexpr int DICTATIONS = 20;
+// After the windows are up, what the start-up still does (the overlay's
+// page, the microphone standby, the shortcut start-up) has ended by then;
+// both trees are read after the same wait.
+constexpr auto SETTLE = 6s;
+// After a dictation's text went in: its history save, and the program's
+// give-back of the freed heap 2 s after the dictation's last end.
+constexpr auto AFTER_DICTATION = 3500ms;
+
+// In the child: the window with its empty page, one byte on standard
+// output once the page has loaded, then the loop until it is ended.
+[[noreturn]] void run_plain_window() {
+  if (!gtk_init_check(nullptr, nullptr)) std::_Exit(3);
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), 900, 640);
+  GtkWidget* view = webkit_web_view_new();
+  gtk_container_add(GTK_CONTAINER(window), view);
+  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
+                     if (event != WEBKIT_LOAD_FINISHED) return;
+                     const char done = '\n';
+                     (void)!write(STDOUT_FILENO, &done, 1);
+                   }),
+                   nullptr);
+  webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), "<!doctype html><html><body></body></html>", "about:blank");
+  gtk_widget_show_all(window);
+  gtk_main();
+  std::_Exit(0);
+}
+
+const bool PLAIN_WINDOW_STARTED = [] {
+  if (std::getenv(PLAIN_WINDOW_VARIABLE)) run_plain_window();
+  return false;
+}();
+
+struct TreeMemory {
+  double rss_mib = 0;
+  double pss_mib = 0;
+  double app_pss_mib = 0;  // the root process alone
+  int processes = 0;
+};
+
+// kB fields of one process's smaps_rollup; false when it is gone.
+bool read_rollup(pid_t pid, double& rss_kib, double& pss_kib) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  if (!in) return false;
+  std::string line;
+  bool any = false;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string name;
+    double value = 0;
+    if (!(fields >> name >> value)) continue;
+    if (name == "Rss:") rss_kib = value, any = true;
+    if (name == "Pss:") pss_kib = value;
+  }
+  return any;
+}
+
+TreeMemory tree_memory(pid_t root) {
+  TreeMemory total;
+  for (pid_t pid : bench::process_tree(root)) {
+    double rss = 0;
+    double pss = 0;
+    if (!read_rollup(pid, rss, pss)) continue;
+    total.rss_mib += rss / 1024.0;
+    total.pss_mib += pss / 1024.0;
+    if (pid == root) total.app_pss_mib = pss / 1024.0;
+    ++total.processes;
+  }
+  return total;
+}
+
+// The plain window's tree after the settle; nullopt when it did not load.
+std::optional<TreeMemory> plain_window_memory() {
+  int out[2];
+  if (pipe(out) != 0) return std::nullopt;
+  std::vector<std::string> env{std::string(PLAIN_WINDOW_VARIABLE) + "=1"};
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  std::vector<char*> envp;
+  for (auto& entry : env) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  char name[] = "plain-window";
+  char* argv[] = {name, nullptr};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    close(out[0]);
+    execve("/proc/self/exe", argv, envp.data());
+    std::_Exit(127);
+  }
+  close(out[1]);
+  if (pid < 0) {
+    close(out[0]);
+    return std::nullopt;
+  }
+  pollfd ready{out[0], POLLIN, 0};
+  char byte = 0;
+  const bool loaded = poll(&ready, 1, 60000) == 1 && read(out[0], &byte, 1) == 1;
+  close(out[0]);
+  std::optional<TreeMemory> memory;
+  if (loaded) {
+    std::this_thread::sleep_for(SETTLE);
+    memory = tree_memory(pid);
+  }
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return memory;
+}
+
+// A GTK window holding one text entry: the focused field of another
+// application, where the dictations' text goes.
+constexpr const char* TARGET_SCRIPT = R"PY(
+import sys, gi
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gtk
+window = Gtk.Window(title=sys.argv[1])
+entry = Gtk.Entry()
+window.add(entry)
+window.connect("destroy", Gtk.main_quit)
+window.show_all()
+Gtk.main()
+)PY";
+constexpr const char* TARGET_TITLE = "memory-bench-target";
+
+// A process of this benchmark's, its output in a file, ended with SIGTERM
+// when this goes.
+class Child {
+ public:
+  Child(const std::vector<std::string>& argv, const std::map<std::string, std::optional<std::string>>& env,
+        const fs::path& output) {
+    pid_ = fork();
+    if (pid_ != 0) return;
+    for (const auto& [key, value] : env) {
+      if (value) setenv(key.c_str(), value->c_str(), 1);
+      else unsetenv(key.c_str());
+    }
+    FILE* out = std::freopen(output.c_str(), "w", stdout);
+    (void)out;
+    dup2(fileno(stdout), 2);
+    std::vector<char*> args;
+    for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  ~Child() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    for (int i = 0; i < 200 && waitpid(pid_, nullptr, WNOHANG) == 0; ++i) std::this_thread::sleep_for(50ms);
+    if (kill(pid_, 0) == 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+std::size_t count_of(const std::string& text, const std::string& line) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + line.size())) ++n;
+  return n;
+}
+
+// Whether `file` holds `line` at least `times` times within `limit`.
+bool wait_for_count(const fs::path& file, const std::string& line, std::size_t times, std::chrono::seconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < until) {
+    if (count_of(read_text(file), line) >= times) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return false;
+}
+
+// The stand-in's pilot with a voice over it, so that the voice-activity
+// model keeps every frame (the pilot alone is not speech to it).
+std::optional<fs::path> spoken_pilot(const fs::path& dir) {
+  const fs::path voice = dir / "voice.wav";
+  const fs::path voice16 = dir / "voice16.wav";
+  const fs::path mixed = dir / "spoken.wav";
+  const double pilot_seconds = static_cast<double>(brindlow::testing::first_dictation_pilot_samples().size()) / 16000.0;
+  const std::vector<std::vector<std::string>> steps{
+      {"/usr/bin/espeak-ng", "-w", voice.string(),
+       "this is a short test of the dictation, spoken over the pilot tone so that the voice detector keeps every "
+       "frame of it until the end"},
+      {"/usr/bin/sox", "-V1", voice.string(), "-r", "16000", "-c", "1", "-b", "16", voice16.string(), "trim", "0",
+       std::to_string(pilot_seconds)},
+      {"/usr/bin/sox", "-V1", "-m", "-v", "1", brindlow::testing::first_dictation_pilot_wav().string(), "-v", "0.5",
+       voice16.string(), mixed.string()},
+  };
+  for (const auto& step : steps) {
+    if (brindlow::testing::run_process(step).exit_code != 0) return std::nullopt;
+  }
+  return mixed;
+}
+
+// The record of a user who chose the local model, written as the store
+// writes it, with its digest in the keyring.
+bool save_settings(const AppPaths& paths, security::SecureStore& secure) {
+  settings::AppSettings s = settings::get_default_settings();
+  s.transcription_engine_mode = settings::TranscriptionEngineMode::Local;
+  s.selected_model = "parakeet-tdt-0.6b-v3-multilingual";
+  s.save_audio_recordings = true;
+  const nlohmann::json value = json::to_value(s);
+  fs::create_directories(paths.data_dir);
+  std::ofstream(paths.data_dir / settings::SETTINGS_STORE_FILE)
+      << json::pretty_text(nlohmann::json{{settings::SETTINGS_STORE_KEY, value}}) + "\n";
+  fs::permissions(paths.data_dir / settings::SETTINGS_STORE_FILE, fs::perms::owner_read | fs::perms::owner_write,
+                  fs::perm_options::replace);
+  auto digest = security::settings_payload_digest(value);
+  if (digest.is_err()) return false;
+  (void)secure.delete_secret_value(security::SETTINGS_INTEGRITY_PREVIOUS_ACCOUNT);
+  return secure.set_secret_value(security::SETTINGS_INTEGRITY_ACCOUNT, *digest).is_ok();
+}
+
+void set_tree_counters(benchmark::State& state, const std::string& name, const TreeMemory& tree) {
+  state.counters[name + "_rss_mib"] = tree.rss_mib;
+  state.counters[name + "_pss_mib"] = tree.pss_mib;
+}
+
+void BM_process_tree_memory_beside_plain_window(benchmark::State& state) {
+  for (const char* variable : {"BRINDLOW_TEST_DISPLAY", "BRINDLOW_TEST_PULSE", "BRINDLOW_TEST_KEYRING"}) {
+    if (!std::getenv(variable)) {
+      state.SkipWithError("needs the display, sound server and keyring of scripts/test-env");
+      return;
+    }
+  }
+  for (const char* tool : {"/usr/bin/espeak-ng", "/usr/bin/sox", "/usr/bin/paplay", "/usr/bin/xdotool"}) {
+    if (!fs::exists(tool)) {
+      state.SkipWithError((std::string(tool) + " is not installed").c_str());
+      return;
+    }
+  }
+  const fs::path dir = bench::make_scratch_dir("memory");
+  const fs::path home = dir / "home";
+  fs::create_directories(home);
+  const std::map<std::string, std::optional<std::string>> env{
+      {"HOME", home.string()}, {"XDG_DATA_HOME", std::nullopt}, {"XDG_CONFIG_HOME", std::nullopt}};
+  for (const auto& [key, value] : env) {
+    if (value) setenv(key.c_str(), value->c_str(), 1);
+    else unsetenv(key.c_str());
+  }
+  const AppPaths paths = AppPaths::from_environment();
+  auto secure = std::make_shared<security::SecureStore>(os::make_system_secret_store(security::SECURE_STORE_SERVICE),
+                                                        Clock::real());
+  brindlow::testing::install_first_dictation_model(paths.data_dir / "models", "parakeet-tdt-0.6b-v3-int8");
+  const auto speech = spoken_pilot(dir);
+  if (!speech || !save_settings(paths, *secure)) {
+    state.SkipWithError("could not make the spoken pilot or save the settings");
+    fs::remove_all(dir);
+    return;
+  }
+  std::string failure;
+  for (auto _ : state) {
+    // Read first, while nothing else of ours runs: pages of a library both
+    // trees map count half to each in PSS while both run.
+    const auto plain = plain_window_memory();
+    if (!plain) {
+      failure = "the plain window did not load its page";
+      break;
+    }
+    Child target({"/usr/bin/python3", "-c", TARGET_SCRIPT, TARGET_TITLE}, {}, dir / "target.out");
+    auto found = brindlow::testing::run_process({"/usr/bin/xdotool", "search", "--sync", "--name", TARGET_TITLE});
+    const std::string target_window = found.out.substr(0, found.out.find('\n'));
+    // The debug lines (a recording's start) go to the log file only.
+    const fs::path log = paths.log_dir / "brindlow.log";
+    Child program({BRINDLOW_EXECUTABLE, "--debug"}, env, dir / "program.out");
+    if (found.exit_code != 0 || !wait_for_count(log, "Frontend reported ready", 1, 60s) ||
+        !wait_for_count(log, "recording overlay panel created hidden", 1, 30s)) {
+      failure = "the program did not show its windows";
+      break;
+    }
+    std::this_thread::sleep_for(SETTLE);
+    const TreeMemory rest = tree_memory(program.pid());
+    std::vector<TreeMemory> after;
+    for (int n = 1; n <= DICTATIONS && failure.empty(); ++n) {
+      (void)brindlow::testing::run_process({"/usr/bin/xdotool", "windowfocus", "--sync", target_window});
+      ::kill(program.pid(), SIGUSR2);
+      if (!wait_for_count(log, "Recording started in", n, 20s)) {
+        failure = "dictation " + std::to_string(n) + " did not start";
+        break;
+      }
+      if (brindlow::testing::run_process({"/usr/bin/paplay", "-d", "vsink", speech->string()}).exit_code != 0) {
+        failure = "paplay failed";
+        break;
+      }
+      ::kill(program.pid(), SIGUSR2);
+      if (!wait_for_count(log, "detail=pasted", n, 90s)) {
+        failure = "dictation " + std::to_string(n) + " did not reach its paste";
+        break;
+      }
+      std::this_thread::sleep_for(AFTER_DICTATION);
+      after.push_back(tree_memory(program.pid()));
+    }
+    if (!failure.empty()) break;
+    if (std::getenv("BRINDLOW_BENCH_MEMORY_TRIM_CHECK")) {
+      const std::string pid = std::to_string(program.pid());
+      (void)brindlow::testing::run_process({"/usr/bin/gdb", "-p", pid, "-batch", "-ex", "call (int)malloc_trim(0)"});
+      const TreeMemory trimmed = tree_memory(program.pid());
+      std::fprintf(stderr, "after malloc_trim pss %.1f rss %.1f app %.1f\n", trimmed.pss_mib, trimmed.rss_mib,
+                   trimmed.app_pss_mib);
+    }
+    set_tree_counters(state, "rest", rest);
+    set_tree_counters(state, "after_1", after.front());
+    set_tree_counters(state, "after_10", after[9]);
+    set_tree_counters(state, "after_20", after.back());
+    set_tree_counters(state, "plain_window", *plain);
+    state.counters["rest_app_pss_mib"] = rest.app_pss_mib;
+    state.counters["after_20_app_pss_mib"] = after.back().app_pss_mib;
+    state.counters["processes"] = rest.processes;
+    state.counters["plain_window_processes"] = plain->processes;
+    state.counters["ratio_pss_rest"] = rest.pss_mib / plain->pss_mib;
+    state.counters["ratio_rss_rest"] = rest.rss_mib / plain->rss_mib;
+    state.counters["ratio_pss_after_20"] = after.back().pss_mib / plain->pss_mib;
+    state.counters["ratio_rss_after_20"] = after.back().rss_mib / plain->rss_mib;
+    state.counters["growth_10_to_20_pss_mib"] = after.back().pss_mib - after[9].pss_mib;
+    state.counters["growth_10_to_20_rss_mib"] = after.back().rss_mib - after[9].rss_mib;
+    if (std::getenv("BRINDLOW_BENCH_MEMORY_SERIES")) {
+      std::fprintf(stderr, "rest pss %.1f rss %.1f app %.1f\n", rest.pss_mib, rest.rss_mib, rest.app_pss_mib);
+      for (std::size_t i = 0; i < after.size(); ++i) {
+        std::fprintf(stderr, "after %zu pss %.1f rss %.1f app %.1f\n", i + 1, after[i].pss_mib, after[i].rss_mib,
+                     after[i].app_pss_mib);
+      }
+    }
+  }
+  // The keyring outlives the run: leave no digest for the next program.
+  (void)secure->delete_secret_value(security::SETTINGS_INTEGRITY_ACCOUNT);
+  (void)secure->delete_secret_value(security::SETTINGS_INTEGRITY_PREVIOUS_ACCOUNT);
+  if (!failure.empty()) {
+    state.SkipWithError(failure.c_str());
+    // Its output says why.
+    std::fprintf(stderr, "the program's output is kept in %s\n", (dir / "program.out").c_str());
+    return;
+  }
+  fs::remove_all(dir);
+}
+BENCHMARK(BM_process_tree_memory_beside_plain_window)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
