@@ -12,6 +12,7 @@
 #include "actions/dictation_seams.h"
 #include "actions/dictation_stop.h"
 #include "actions/dictation_segments.h"
+#include "actions/shortcut_actions.h"
 #include "actions/signal_input.h"
 #include "actions/transcription_coordinator.h"
 #include "commands/learning/corrections.h"
@@ -191,7 +192,7 @@ void register_coordinator(const SetupContext& ctx) {
   ctx.app.manage(facilities);
   ctx.app.manage<actions::DictationStop>(std::make_shared<actions::PipelineDictationStop>());
   ctx.app.manage<actions::ChunkedSessions>(std::make_shared<actions::chunking::AppChunkedSessions>());
-  auto coordinator = actions::TranscriptionCoordinator::create(ctx.app, ctx.env.clock);
+  auto coordinator = actions::TranscriptionCoordinator::create(ctx.app, ctx.env.clock, actions::shortcut_action_routing());
   ctx.register_state("TranscriptionCoordinator", coordinator);
   ctx.app.manage<runtime::ActiveOperationSource>(coordinator);
   ctx.app.manage<platform::InsertionCoordinator>(coordinator);
