@@ -3,13 +3,18 @@
 // start-up with a fake microphone, clipboard and keyboard and the real
 // settings store: its file in a temporary folder, its digest in the Secret
 // Service of the test environment's private keyring ("keyring"; run under
-// scripts/test-env) or in memory ("memory"). Recognition is left out: a
-// chunked session whose assembly is already done hands the text over at
-// once, so the figure is the pipeline's own cost (recorder stop, the learnt
-// pauses, stage changes, finishing, history hand-off, paste on the main
+// scripts/test-env) or in memory ("memory"). The stop is the second press
+// of the shortcut handed to the coordinator, as the key source hands it.
+// Recognition is left out: a chunked session whose assembly is already done
+// hands the text over at once, so the figure is the pipeline's own cost
+// (coordinator hand-over, recorder stop, the learnt pauses handed on, stage
+// changes, overlay and tray, finishing, history hand-off, paste on the main
 // thread; the paste's fixed waits are left out). Each dictation has pauses
 // between words, so the learnt pause window changes at every stop, as it
-// does while a person talks. Dictations of 3 s and 20 s.
+// does while a person talks, and its recording is kept as a WAV. Between
+// dictations the bench waits for the history row and the learnt pauses to
+// be stored. Dictations of 3 s and 20 s; the median and 90th percentile of
+// the iterations are reported beside the mean.
 //
 // References in the same run: one copy of the recording into its WAV
 // bytes, work of the same size the pipeline must do at least once; and one
@@ -17,7 +22,9 @@
 // Target: stop to insertion under 20 ms at the median.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -25,6 +32,7 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "../tests/lib/setup_env.h"
 #include "actions/dictation_seams.h"
@@ -34,6 +42,7 @@
 #include "cloud_transcription/brindlow_cloud.h"
 #include "common/logging/log.h"
 #include "common/runtime.h"
+#include "managers/audio.h"
 #include "os/fake/fake_key_synth.h"
 #include "os/fake/memory_clipboard.h"
 #include "os/fake/memory_secret_store.h"
@@ -120,6 +129,9 @@ struct StopRig {
   explicit StopRig(Secrets secrets) {
     settings::AppSettings initial = settings::get_default_settings();
     initial.paste_delay_ms = 0;
+    // The recording is kept as a WAV beside its history row, the costlier
+    // of the two ways the stop ends.
+    initial.save_audio_recordings = true;
     lib::SetupEnvironment env = lib::test_setup_environment(dir.path(), initial);
     auto clock = Clock::real();
     store = std::make_shared<settings::SettingsStore>(settings::SettingsStoreContext{
@@ -157,6 +169,17 @@ struct StopRig {
   }
   State stage() const { return app.try_state<actions::TranscriptionCoordinator>()->current_stage().stage; }
 
+  // Waits for what the stop leaves to run after the paste: the history row
+  // with its WAV (announced by "history-updated") and the learnt pauses in
+  // the store.
+  void settle() {
+    while (fake->events_named("history-updated").empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    auto recorder = app.try_state<managers::audio::AudioRecordingManager>();
+    while (store->get_settings().speaking_rate_pauses != recorder->speaking_rate_pauses()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+
   // Words with two pauses between them, the second of a length of its own
   // each time, then speech up to `seconds` of recording.
   void speak(int seconds) {
@@ -183,30 +206,56 @@ StopRig& rig(Secrets secrets) {
   return *made;
 }
 
+// The median and the 90th percentile of the iterations, beside the mean
+// the library reports: one slow stop in twenty must not hide in a mean, nor
+// a mean be pulled up by one.
+void report_spread(benchmark::State& state, std::vector<double> ms) {
+  if (ms.empty()) return;
+  std::sort(ms.begin(), ms.end());
+  state.counters["median_ms"] = ms[ms.size() / 2];
+  state.counters["p90_ms"] = ms[std::min(ms.size() - 1, ms.size() * 9 / 10)];
+}
+
+// The second press of the dictation's shortcut, as the key source hands it
+// to the coordinator, up to the completed insertion.
 void stop_to_insertion(benchmark::State& state, Secrets secrets) {
   if (secrets == Secrets::Keyring && !private_keyring_available()) {
     state.SkipWithError("needs the test environment's keyring: run under scripts/test-env");
     return;
   }
   StopRig& r = rig(secrets);
+  auto coordinator = r.app.try_state<actions::TranscriptionCoordinator>();
   const int seconds = static_cast<int>(state.range(0));
+  std::vector<double> ms;
   for (auto _ : state) {
-    state.PauseTiming();
     actions::start_transcription_action(r.app, "transcribe");
     r.speak(seconds);
     r.fake->clear_emitted();
-    state.ResumeTiming();
-    actions::stop_transcription_action(r.app, "transcribe", false);
+    const auto pressed = std::chrono::steady_clock::now();
+    coordinator->send_input("transcribe", "ctrl+space", true, false);
     while (r.stage() != State::Completed && r.stage() != State::Error) std::this_thread::yield();
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - pressed;
+    state.SetIterationTime(took.count() / 1000.0);
+    ms.push_back(took.count());
+    coordinator->send_input("transcribe", "ctrl+space", false, false);
+    if (r.stage() == State::Error) {
+      state.SkipWithError("the dictation failed instead of pasting");
+      break;
+    }
+    // What the stop left to run after the paste (the history row, the WAV,
+    // the learnt pauses) is done before the next dictation starts, as it is
+    // long before a person speaks again; its cost is not the stop's.
+    r.settle();
   }
+  report_spread(state, std::move(ms));
   state.counters["pauses_learnt"] = static_cast<double>(r.store->get_settings().speaking_rate_pauses.size());
 }
 
 void BM_StopToInsertionKeyring(benchmark::State& state) { stop_to_insertion(state, Secrets::Keyring); }
-BENCHMARK(BM_StopToInsertionKeyring)->Arg(3)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StopToInsertionKeyring)->Arg(3)->Arg(20)->Iterations(25)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_StopToInsertionMemory(benchmark::State& state) { stop_to_insertion(state, Secrets::Memory); }
-BENCHMARK(BM_StopToInsertionMemory)->Arg(3)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StopToInsertionMemory)->Arg(3)->Arg(20)->Iterations(25)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_ReferenceWavEncode(benchmark::State& state) {
   const std::vector<float> samples(static_cast<std::size_t>(state.range(0)) * 16000, 0.25f);

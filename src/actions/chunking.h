@@ -27,6 +27,7 @@
 
 #include "common/channel.h"
 #include "common/clock.h"
+#include "runtime/parakeet_quality.h"
 
 namespace brindlow::runtime {
 class TranscriptionTelemetry;
@@ -115,22 +116,7 @@ struct ChunkDispatchState {
   std::uint64_t next_chunk_idx = 0;
 };
 
-struct ChunkSessionCounters {
-  std::uint64_t total_chunks = 0;
-  std::uint64_t empty_chunks = 0;
-  std::uint64_t empty_background_chunks = 0;
-  std::uint64_t final_chunk_words = 0;
-  std::uint64_t final_chunk_samples = 0;
-  std::uint64_t retry_chunks = 0;
-  std::uint64_t filtered_chunks = 0;
-  std::uint64_t trimmed_words_total = 0;
-  std::uint64_t chunks_without_word_timestamps = 0;
-  std::uint64_t chunk_candidates_rejected = 0;
-  std::uint64_t chunk_candidates_sent = 0;
-  std::uint64_t output_words = 0;
-  std::uint64_t finalization_recoveries = 0;
-  bool operator==(const ChunkSessionCounters&) const = default;
-};
+using runtime::ChunkSessionCounters;
 
 struct ChunkResult {
   std::uint64_t chunk_idx = 0;

@@ -3,7 +3,7 @@
 #include "actions/chunking_assembly.h"
 #include "actions/chunking_sampler.h"
 #include "actions/chunking_worker.h"
-#include "actions/dictation_stop.h"
+#include "actions/dictation_preview.h"
 #include "common/logging/log.h"
 #include "common/panic.h"
 #include "managers/audio.h"
@@ -65,17 +65,7 @@ class StoppingSession final : public ChunkedSessionHandle {
     summary.assembled_word_count = result.assembled_word_count;
     if (result.has_counters) {
       const ChunkSessionCounters& c = result.counters;
-      runtime::ParakeetSessionCounters counters;
-      counters.total_chunks = c.total_chunks;
-      counters.empty_chunks = c.empty_chunks;
-      counters.retry_chunks = c.retry_chunks;
-      counters.filtered_chunks = c.filtered_chunks;
-      counters.trimmed_words_total = c.trimmed_words_total;
-      counters.chunks_without_word_timestamps = c.chunks_without_word_timestamps;
-      counters.chunk_candidates_rejected = c.chunk_candidates_rejected;
-      counters.chunk_candidates_sent = c.chunk_candidates_sent;
-      counters.finalization_recoveries = c.finalization_recoveries;
-      summary.counters = counters;
+      summary.counters = c;
       summary.tail = {c.final_chunk_samples, c.final_chunk_words, c.empty_background_chunks};
     }
     return summary;

@@ -111,7 +111,7 @@ struct ChunkAssemblySummary {
   std::uint64_t total_chunks = 0;
   std::uint64_t failed_chunks = 0;
   // A Parakeet session's counts for its diagnostics record; none otherwise.
-  std::optional<runtime::ParakeetSessionCounters> counters;
+  std::optional<runtime::ChunkSessionCounters> counters;
   // With the counters: what the English full-audio recovery decides on.
   runtime::recovery::ChunkTailFigures tail;
   std::uint64_t assembled_word_count = 0;

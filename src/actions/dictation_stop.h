@@ -30,16 +30,6 @@
 
 namespace brindlow::actions {
 
-// The operation is the coordinator's active one (false without a
-// coordinator).
-bool is_operation_active(const shell::AppHandle& app, std::uint64_t operation_id);
-
-// Stores the trimmed text as the operation's live preview (a blank text
-// keeps the stored one) and emits "transcription-preview" {operation_id,
-// stage, stable, text} (text null when blank), also without a coordinator.
-void emit_transcription_preview(const shell::AppHandle& app, std::uint64_t operation_id, std::string_view stage,
-                                std::string_view text);
-
 void stop_transcription_action(const shell::AppHandle& app, const std::string& binding_id, bool post_process);
 
 // What an empty result is reported as: code, lifecycle detail, message.

@@ -3,6 +3,7 @@
 #include "actions/dictation_cancel.h"
 #include "actions/dictation_seams.h"
 #include "actions/dictation_start.h"
+#include "actions/transcription_coordinator.h"
 #include "common/logging/log.h"
 #include "common/runtime.h"
 #include "managers/audio.h"
@@ -159,6 +160,17 @@ void ActionMap::stop(const shell::AppHandle& app, const std::string& binding_id,
 const ActionMap& action_map() {
   static const ActionMap ACTION_MAP;
   return ACTION_MAP;
+}
+
+CoordinatorRouting shortcut_action_routing() {
+  CoordinatorRouting routing;
+  routing.start = [](const shell::AppHandle& app, const std::string& binding, const std::string& shortcut) {
+    action_map().start(app, binding, shortcut);
+  };
+  routing.stop = [](const shell::AppHandle& app, const std::string& binding, const std::string& shortcut) {
+    action_map().stop(app, binding, shortcut);
+  };
+  return routing;
 }
 
 }  // namespace brindlow::actions

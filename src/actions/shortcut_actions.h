@@ -41,6 +41,10 @@ class ActionMap {
 // ACTION_MAP: built on first use, lives until the process ends.
 const ActionMap& action_map();
 
+struct CoordinatorRouting;
+// The coordinator's routing through action_map().
+CoordinatorRouting shortcut_action_routing();
+
 // The language switch between English and French: "en" -> "fr", anything
 // else -> "en" (after normalisation).
 std::string toggled_language(std::string_view selected_language);

@@ -2,7 +2,6 @@
 
 #include <thread>
 
-#include "actions/shortcut_actions.h"
 #include "common/debug_text.h"
 #include "common/logging/log.h"
 #include "common/text/unicode.h"
@@ -146,14 +145,10 @@ std::shared_ptr<TranscriptionCoordinator> TranscriptionCoordinator::create(shell
                                                                            CoordinatorRouting routing) {
   auto shared = std::make_shared<Shared>();
   shared->clock = clock ? std::move(clock) : Clock::real();
-  if (!routing.start || !routing.stop) {
-    routing.start = [](const shell::AppHandle& a, const std::string& binding, const std::string& shortcut) {
-      action_map().start(a, binding, shortcut);
-    };
-    routing.stop = [](const shell::AppHandle& a, const std::string& binding, const std::string& shortcut) {
-      action_map().stop(a, binding, shortcut);
-    };
-  }
+  // An input with nowhere to go is dropped rather than run on an empty
+  // function on the coordinator thread.
+  if (!routing.start) routing.start = [](const shell::AppHandle&, const std::string&, const std::string&) {};
+  if (!routing.stop) routing.stop = [](const shell::AppHandle&, const std::string&, const std::string&) {};
   shared->routing = std::move(routing);
   try {
     std::thread([shared, weak = app.downgrade()] { shared->run(weak); }).detach();

@@ -72,8 +72,9 @@ bool is_startable(TranscriptionLifecycleState stage);
 // recording, paused.
 bool is_capturing(TranscriptionLifecycleState stage);
 
-// What the coordinator thread calls for a start or a stop; the product uses
-// the shortcut actions' map, tests their own.
+// What the coordinator thread calls for a start or a stop; the product
+// passes the shortcut actions' map (shortcut_action_routing()), tests their
+// own. An empty member ignores its inputs.
 struct CoordinatorRouting {
   std::function<void(const shell::AppHandle&, const std::string& binding_id, const std::string& shortcut)> start;
   std::function<void(const shell::AppHandle&, const std::string& binding_id, const std::string& shortcut)> stop;
@@ -83,9 +84,8 @@ class TranscriptionCoordinator final : public runtime::ActiveOperationSource, pu
  public:
   // Creates the channel and the state and starts the coordinator thread,
   // which ends once the coordinator is gone and its queue is drained.
-  // `routing` empty: the shortcut actions' map.
   static std::shared_ptr<TranscriptionCoordinator> create(shell::AppHandle app, std::shared_ptr<Clock> clock,
-                                                          CoordinatorRouting routing = {});
+                                                          CoordinatorRouting routing);
   ~TranscriptionCoordinator() override;
   TranscriptionCoordinator(const TranscriptionCoordinator&) = delete;
   TranscriptionCoordinator& operator=(const TranscriptionCoordinator&) = delete;

@@ -12,6 +12,7 @@
 #include "actions/dictation_seams.h"
 #include "actions/dictation_stop.h"
 #include "actions/dictation_segments.h"
+#include "actions/shortcut_actions.h"
 #include "actions/signal_input.h"
 #include "actions/transcription_coordinator.h"
 #include "commands/learning/corrections.h"
@@ -37,6 +38,7 @@
 #include "platform/sounds.h"
 #include "processing/correction_tracker.h"
 #include "processing/replacement_dictionary.h"
+#include "settings/committed_read.h"
 #include "runtime/app_context.h"
 #include "runtime/parakeet_diagnostics.h"
 #include "runtime/runtime_observability.h"
@@ -102,6 +104,16 @@ struct SetupContext {
     app.manage<View>(std::static_pointer_cast<View>(value));
   }
 };
+
+// For those on the stop's way to the paste that only read (the overlay, the
+// sounds, the text pipeline, the paste, the history): a settings write in
+// progress, such as the learnt pauses the stop hands over, may wait on the
+// keyring and the disk, and must not hold the text back. They answer the
+// record that write started from.
+std::function<settings::AppSettings()> reader_that_never_waits(const SetupContext& ctx) {
+  if (auto store = ctx.env.settings_store) return [store] { return settings::read_settings_without_waiting(*store); };
+  return ctx.env.settings.read;
+}
 
 void purge_obsolete_secrets(const SetupEnvironment& env) {
   auto purged = security::purge_legacy_plaintext_secret_dir(env.paths);
@@ -191,7 +203,7 @@ void register_coordinator(const SetupContext& ctx) {
   ctx.app.manage(facilities);
   ctx.app.manage<actions::DictationStop>(std::make_shared<actions::PipelineDictationStop>());
   ctx.app.manage<actions::ChunkedSessions>(std::make_shared<actions::chunking::AppChunkedSessions>());
-  auto coordinator = actions::TranscriptionCoordinator::create(ctx.app, ctx.env.clock);
+  auto coordinator = actions::TranscriptionCoordinator::create(ctx.app, ctx.env.clock, actions::shortcut_action_routing());
   ctx.register_state("TranscriptionCoordinator", coordinator);
   ctx.app.manage<runtime::ActiveOperationSource>(coordinator);
   ctx.app.manage<platform::InsertionCoordinator>(coordinator);
@@ -224,7 +236,7 @@ void register_insertion(const SetupContext& ctx) {
   facilities->clipboard = ctx.env.clipboard;
   facilities->key_synth_factory = ctx.env.key_synth_factory;
   facilities->clock = ctx.env.clock;
-  facilities->read_settings = ctx.env.settings.read;
+  facilities->read_settings = reader_that_never_waits(ctx);
   if (auto store = ctx.env.settings_store) {
     facilities->open_external_script = [paths = ctx.env.paths, store](std::string_view path) {
       return security::open_authorized_external_script(paths, store->secure(), path);
@@ -238,7 +250,7 @@ void register_insertion(const SetupContext& ctx) {
 void register_post_processing(const SetupContext& ctx) {
   actions::post_processing::PipelineDeps deps;
   deps.clock = ctx.env.clock;
-  deps.read_settings = ctx.env.settings.read;
+  deps.read_settings = reader_that_never_waits(ctx);
   deps.update_settings = [access = ctx.env.settings](const std::function<void(settings::AppSettings&)>& change) {
     return update_through(access, change);
   };
@@ -384,7 +396,7 @@ Result<void> create_history_manager(const SetupContext& ctx, CoreManagers& made)
   managers::HistoryManagerOptions options;
   options.data_dir = ctx.env.paths.data_dir;
   options.clock = ctx.env.clock;
-  options.read_settings = [read = ctx.env.settings.read] { return history_settings_of(read()); };
+  options.read_settings = [read = reader_that_never_waits(ctx)] { return history_settings_of(read()); };
   options.emit_history_updated = [app = ctx.app] { return app.emit("history-updated", nullptr); };
   options.report_problem = [app = ctx.app](const std::string& message) {
     tell_the_page(app, "HISTORY_ENTRY_KEPT_OUTSIDE", message);
@@ -434,7 +446,7 @@ void register_sounds_and_media(const SetupContext& ctx, const CoreManagers& made
   platform::FeedbackDeps sounds;
   sounds.host = ctx.env.audio_host;
   sounds.system_audio = system_audio;
-  sounds.read_settings = ctx.env.settings.read;
+  sounds.read_settings = reader_that_never_waits(ctx);
   sounds.resource_dir = ctx.env.paths.resource_dir;
   sounds.data_dir = ctx.env.paths.data_dir;
   ctx.register_state("AudioFeedback", std::make_shared<platform::AudioFeedback>(std::move(sounds)));
@@ -517,7 +529,7 @@ constexpr ManagerStep MANAGER_STEPS[] = {
 void register_overlay(const SetupContext& ctx) {
   auto facilities = std::make_shared<platform::overlay::OverlayFacilities>();
   facilities->clock = ctx.env.clock;
-  facilities->overlay_position = [read = ctx.env.settings.read] { return read().overlay_position; };
+  facilities->overlay_position = [read = reader_that_never_waits(ctx)] { return read().overlay_position; };
   ctx.app.manage(facilities);
   if (!ctx.app.try_state<platform::InsertionFeedback>()) {
     ctx.app.manage<platform::InsertionFeedback>(std::make_shared<tray::TrayInsertionFeedback>(ctx.app));

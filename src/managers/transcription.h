@@ -101,6 +101,16 @@ struct TranscriptionSettings {
 };
 TranscriptionSettings transcription_settings_of(const settings::AppSettings& record);
 
+// The request's session key terms, best first, at most 24: the settings'
+// custom words, and with adaptive vocabulary on the voice profile's
+// preferred terms (when a model is known), the learned terms of the
+// context's scopes and of the session's scopes (when a model is known) and
+// the session glossary, plus the names the application in focus shows.
+// Stores that are not registered contribute nothing.
+std::vector<std::string> request_key_terms(const shell::AppHandle& app, const TranscriptionSettings& settings,
+                                           const std::optional<AppTranscriptionContext>& context,
+                                           const std::optional<std::string>& model_id);
+
 // The transcription coordinator's current operation, as far as the unload
 // policies care.
 struct CoordinatorSessionSnapshot {

@@ -22,17 +22,6 @@
 namespace brindlow::managers {
 
 using runtime::AppTranscriptionContext;
-struct TranscriptionSettings;
-
-// The request's session key terms, best first, at most 24: the settings'
-// custom words, and with adaptive vocabulary on the voice profile's
-// preferred terms (when a model is known), the learned terms of the
-// context's scopes and of the session's scopes (when a model is known) and
-// the session glossary, plus the names the application in focus shows.
-// Stores that are not registered contribute nothing.
-std::vector<std::string> request_key_terms(const shell::AppHandle& app, const TranscriptionSettings& settings,
-                                           const std::optional<AppTranscriptionContext>& context,
-                                           const std::optional<std::string>& model_id);
 
 struct TranscriptionOutput {
   std::string text;  // empty when nothing was recognised

@@ -67,7 +67,7 @@ void ParakeetDiagnosticsState::start_session(const ParakeetSessionStart& start) 
 }
 
 std::optional<ParakeetSessionDiagnostics> ParakeetDiagnosticsState::finish_session(
-    std::uint64_t session_id, const ParakeetSessionCounters& counters, std::uint64_t recorded_samples,
+    std::uint64_t session_id, const ChunkSessionCounters& counters, std::uint64_t recorded_samples,
     std::uint64_t output_words) {
   const std::uint64_t finished_at_ms = now_ms();
   std::lock_guard lock(mutex_);

@@ -51,19 +51,6 @@ struct ParakeetSessionStart {
   std::uint64_t chunk_overlap_samples = 0;
 };
 
-// The chunk session's counts at the stop, as the chunking code counted them.
-struct ParakeetSessionCounters {
-  std::uint64_t total_chunks = 0;
-  std::uint64_t empty_chunks = 0;
-  std::uint64_t retry_chunks = 0;
-  std::uint64_t filtered_chunks = 0;
-  std::uint64_t trimmed_words_total = 0;
-  std::uint64_t chunks_without_word_timestamps = 0;
-  std::uint64_t chunk_candidates_rejected = 0;
-  std::uint64_t chunk_candidates_sent = 0;
-  std::uint64_t finalization_recoveries = 0;
-};
-
 struct ParakeetDiagnosticsSnapshot {
   std::optional<ParakeetSessionDiagnostics> active_session;
   std::vector<ParakeetSessionDiagnostics> recent_sessions;  // oldest first
@@ -85,11 +72,13 @@ class ParakeetDiagnosticsState {
   // replaced and its counts are lost.
   void start_session(const ParakeetSessionStart& start);
 
-  // Closes the session: stores the counts, derives duration, ratio, issue
-  // and risk, redacts the preview and keeps a copy among the recent
-  // sessions. None when no session with that id is open.
+  // Closes the session: stores the counts the record shows (its
+  // output_words is `output_words`, the assembled text's, not the worker's
+  // own count), derives duration, ratio, issue and risk, redacts the preview
+  // and keeps a copy among the recent sessions. None when no session with
+  // that id is open.
   std::optional<ParakeetSessionDiagnostics> finish_session(std::uint64_t session_id,
-                                                           const ParakeetSessionCounters& counters,
+                                                           const ChunkSessionCounters& counters,
                                                            std::uint64_t recorded_samples,
                                                            std::uint64_t output_words);
 

@@ -1,7 +1,8 @@
 #pragma once
 // The per-session chunking and quality record of a dictation with the
-// Parakeet model, as the speech-model diagnostics state keeps it. Only the
-// record and its failure-mode enumeration live here so far; the state that
+// Parakeet model, as the speech-model diagnostics state keeps it, and the
+// counts it is made from. Only the record, its counts and its failure-mode
+// enumeration live here so far; the state that
 // fills them and their JSON forms belong with the diagnostics snapshot.
 
 #include <cstdint>
@@ -29,6 +30,25 @@ enum class ParakeetFailureMode : std::uint8_t {
 
 // "healthy", "underchunking_long_utterance", ...
 std::string_view parakeet_failure_mode_json_name(ParakeetFailureMode mode);
+
+// One chunked dictation's counts, as its sampler, worker and final assembly
+// count them; the diagnostics record below shows most of them.
+struct ChunkSessionCounters {
+  std::uint64_t total_chunks = 0;
+  std::uint64_t empty_chunks = 0;
+  std::uint64_t empty_background_chunks = 0;
+  std::uint64_t final_chunk_words = 0;
+  std::uint64_t final_chunk_samples = 0;
+  std::uint64_t retry_chunks = 0;
+  std::uint64_t filtered_chunks = 0;
+  std::uint64_t trimmed_words_total = 0;
+  std::uint64_t chunks_without_word_timestamps = 0;
+  std::uint64_t chunk_candidates_rejected = 0;
+  std::uint64_t chunk_candidates_sent = 0;
+  std::uint64_t output_words = 0;
+  std::uint64_t finalization_recoveries = 0;
+  bool operator==(const ChunkSessionCounters&) const = default;
+};
 
 // Fields in declaration order; counters are unsigned counts, durations in
 // seconds of 16 kHz audio, times in milliseconds since the Unix epoch.

@@ -16,6 +16,7 @@
 
 #include "actions/dictation_app.h"
 #include "actions/dictation_cancel.h"
+#include "actions/dictation_preview.h"
 #include "actions/dictation_start.h"
 #include "actions/scripted_chunks.h"
 #include "commands/history/retranscription.h"
@@ -309,7 +310,7 @@ TEST(DictationStop, ASparseEnglishAssemblyTriesTheWholeRecordingAndKeepsItsTextW
   for (const char* language : {"en", "fr"}) {
     SCOPED_TRACE(language);
     ChunkAssemblySummary sparse{"hello there", 3, 0};
-    sparse.counters = runtime::ParakeetSessionCounters{};
+    sparse.counters = runtime::ChunkSessionCounters{};
     sparse.tail = {5 * 16000, 3, 1};  // a 5 s final chunk, three words, an empty chunk
     CloudDictation d(
         {STOP_TOKEN}, [&](settings::AppSettings& s) { s.selected_language = language; },

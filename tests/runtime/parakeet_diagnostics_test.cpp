@@ -29,14 +29,14 @@ ParakeetSessionStart start_of(std::uint64_t session_id) {
 TEST(ParakeetDiagnostics, TheFirstRuleThatHoldsNamesTheIssueAndTheRiskIsClamped) {
   struct Case {
     const char* name;
-    ParakeetSessionCounters counters;
+    ChunkSessionCounters counters;
     std::uint64_t samples;
     std::uint64_t words;
     Mode issue;
     float risk;
   };
   auto with = [](auto set) {
-    ParakeetSessionCounters c;
+    ChunkSessionCounters c;
     set(c);
     return c;
   };
@@ -105,7 +105,7 @@ TEST(ParakeetDiagnostics, FinishingStoresTheCountsRedactsAndKeepsTheLastTwentySe
   state.start_session(replaced);
   ASSERT_EQ(state.snapshot().active_session->binding_id, "transcribe_with_post_process");
 
-  ParakeetSessionCounters counters;
+  ChunkSessionCounters counters;
   counters.total_chunks = 4;
   counters.chunk_candidates_sent = 4;
   counters.retry_chunks = 1;
