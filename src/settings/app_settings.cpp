@@ -4,89 +4,118 @@
 
 #include "common/text/unicode.h"
 #include "settings/builtin_post_process.h"
-#include "settings/defaults.h"
 
 namespace brindlow::settings {
+
+namespace {
+
+// An absent key takes the member's initialiser: a constant setting's value
+// is written once, beside its member in the header.
+const AppSettings& constructed_record() {
+  static const AppSettings RECORD{};
+  return RECORD;
+}
+
+template <class M>
+json::Field<AppSettings> initialised(std::string_view name, M AppSettings::*member) {
+  return json::defaulted(name, member, constructed_record().*member);
+}
+
+// An absent key takes what `absent` builds, called each time one is read.
+template <class M, class F>
+json::Field<AppSettings> computed(std::string_view name, M AppSettings::*member, F absent) {
+  return json::defaulted(name, member, absent);
+}
+
+template <const std::string_view& TEXT>
+std::string text_of() {
+  return std::string(TEXT);
+}
+
+TextMap groq_key_entry() { return TextMap{{std::string(GROQ_PROVIDER_ID), ""}}; }
+
+// The cloud route needs a sign-in at the cloud host: a build whose host is
+// a placeholder would fail every first dictation, so it starts on the device.
+TranscriptionEngineMode default_transcription_engine_mode() {
+  return cloud_host_is_placeholder() ? TranscriptionEngineMode::Local : TranscriptionEngineMode::GroqCloud;
+}
+
+}  // namespace
 
 const json::Record<AppSettings>& AppSettings::json_record() {
   using S = AppSettings;
   // Optional fields other than `external_script_path` are declared as
   // defaulted so that an array shorter than 69 elements fills them too.
   static const json::Record<S> RECORD("AppSettings", {
-      json::defaulted("settings_version", &S::settings_version),
+      initialised("settings_version", &S::settings_version),
       json::required("bindings", &S::bindings),
       json::required("push_to_talk", &S::push_to_talk),
       json::required("audio_feedback", &S::audio_feedback),
-      json::defaulted("audio_feedback_volume", &S::audio_feedback_volume, 1.0f),
-      json::defaulted("sound_theme", &S::sound_theme, SoundTheme::Marimba),
-      json::defaulted("start_hidden", &S::start_hidden),
-      json::defaulted("autostart_enabled", &S::autostart_enabled),
-      json::defaulted("update_checks_enabled", &S::update_checks_enabled),
-      json::defaulted("selected_model", &S::selected_model),
-      json::defaulted("transcription_engine_mode", &S::transcription_engine_mode,
-                      default_transcription_engine_mode),
-      json::defaulted("cloud_transcription_provider_id", &S::cloud_transcription_provider_id,
-                      default_cloud_transcription_provider_id),
-      json::defaulted("groq_transcription_model", &S::groq_transcription_model, default_groq_transcription_model),
-      json::defaulted("cloud_transcription_api_keys", &S::cloud_transcription_api_keys,
-                      default_cloud_transcription_api_keys),
-      json::defaulted("always_on_microphone", &S::always_on_microphone),
-      json::defaulted("wake_word_enabled", &S::wake_word_enabled),
-      json::defaulted("speaking_rate_pauses", &S::speaking_rate_pauses),
-      json::defaulted("recording_mode", &S::recording_mode, RecordingMode::Toggle),
-      json::defaulted("selected_microphone", &S::selected_microphone),
-      json::defaulted("selected_microphone_index", &S::selected_microphone_index),
-      json::defaulted("clamshell_microphone", &S::clamshell_microphone),
-      json::defaulted("clamshell_microphone_index", &S::clamshell_microphone_index),
-      json::defaulted("selected_output_device", &S::selected_output_device),
-      json::defaulted("translate_to_english", &S::translate_to_english),
-      json::defaulted("selected_language", &S::selected_language, default_selected_language),
-      json::defaulted("overlay_position", &S::overlay_position, OverlayPosition::Bottom),
-      json::defaulted("debug_mode", &S::debug_mode),
-      json::defaulted("log_level", &S::log_level, LogLevel::Info),
-      json::defaulted("custom_words", &S::custom_words),
-      json::defaulted("workspace_custom_words", &S::workspace_custom_words),
-      json::defaulted("adaptive_vocabulary_enabled", &S::adaptive_vocabulary_enabled),
-      json::defaulted("adaptive_voice_profile_enabled", &S::adaptive_voice_profile_enabled),
-      json::defaulted("model_unload_timeout", &S::model_unload_timeout, ModelUnloadTimeout::Min30),
-      json::defaulted("word_correction_threshold", &S::word_correction_threshold, 0.18),
-      json::defaulted("recording_retention_period", &S::recording_retention_period,
-                      RecordingRetentionPeriod::Weeks2),
-      json::defaulted("save_audio_recordings", &S::save_audio_recordings),
-      json::defaulted("paste_method", &S::paste_method, PasteMethod::CtrlV),
-      json::defaulted("clipboard_handling", &S::clipboard_handling, ClipboardHandling::DontModify),
-      json::defaulted("auto_submit", &S::auto_submit),
-      json::defaulted("auto_submit_key", &S::auto_submit_key, AutoSubmitKey::Enter),
-      json::defaulted("post_process_enabled", &S::post_process_enabled),
-      json::defaulted("llm_auto_mode", &S::llm_auto_mode),
-      json::defaulted("post_process_provider_id", &S::post_process_provider_id, default_post_process_provider_id),
-      json::defaulted("post_process_providers", &S::post_process_providers, default_post_process_providers),
-      json::defaulted("post_process_api_keys", &S::post_process_api_keys, default_post_process_api_keys),
-      json::defaulted("post_process_models", &S::post_process_models, default_post_process_models),
-      json::defaulted("post_process_prompts", &S::post_process_prompts, default_post_process_prompts),
-      json::defaulted("post_process_selected_prompt_id", &S::post_process_selected_prompt_id),
-      json::defaulted("mute_while_recording", &S::mute_while_recording),
-      json::defaulted("append_trailing_space", &S::append_trailing_space),
-      json::defaulted("app_language", &S::app_language, default_app_language),
-      json::defaulted("experimental_enabled", &S::experimental_enabled),
-      json::defaulted("keyboard_implementation", &S::keyboard_implementation,
-                      KeyboardImplementation::NativeKeyboard),
-      json::defaulted("show_tray_icon", &S::show_tray_icon, true),
-      json::defaulted("paste_delay_ms", &S::paste_delay_ms, std::uint64_t{60}),
-      json::defaulted("typing_tool", &S::typing_tool, TypingTool::Auto),
+      initialised("audio_feedback_volume", &S::audio_feedback_volume),
+      initialised("sound_theme", &S::sound_theme),
+      initialised("start_hidden", &S::start_hidden),
+      initialised("autostart_enabled", &S::autostart_enabled),
+      initialised("update_checks_enabled", &S::update_checks_enabled),
+      initialised("selected_model", &S::selected_model),
+      computed("transcription_engine_mode", &S::transcription_engine_mode, default_transcription_engine_mode),
+      computed("cloud_transcription_provider_id", &S::cloud_transcription_provider_id, text_of<GROQ_PROVIDER_ID>),
+      computed("groq_transcription_model", &S::groq_transcription_model, text_of<DEFAULT_GROQ_TRANSCRIPTION_MODEL>),
+      computed("cloud_transcription_api_keys", &S::cloud_transcription_api_keys, groq_key_entry),
+      initialised("always_on_microphone", &S::always_on_microphone),
+      initialised("wake_word_enabled", &S::wake_word_enabled),
+      initialised("speaking_rate_pauses", &S::speaking_rate_pauses),
+      initialised("recording_mode", &S::recording_mode),
+      initialised("selected_microphone", &S::selected_microphone),
+      initialised("selected_microphone_index", &S::selected_microphone_index),
+      initialised("clamshell_microphone", &S::clamshell_microphone),
+      initialised("clamshell_microphone_index", &S::clamshell_microphone_index),
+      initialised("selected_output_device", &S::selected_output_device),
+      initialised("translate_to_english", &S::translate_to_english),
+      computed("selected_language", &S::selected_language, text_of<LANGUAGE_ENGLISH>),
+      initialised("overlay_position", &S::overlay_position),
+      initialised("debug_mode", &S::debug_mode),
+      initialised("log_level", &S::log_level),
+      initialised("custom_words", &S::custom_words),
+      initialised("workspace_custom_words", &S::workspace_custom_words),
+      initialised("adaptive_vocabulary_enabled", &S::adaptive_vocabulary_enabled),
+      initialised("adaptive_voice_profile_enabled", &S::adaptive_voice_profile_enabled),
+      initialised("model_unload_timeout", &S::model_unload_timeout),
+      initialised("word_correction_threshold", &S::word_correction_threshold),
+      initialised("recording_retention_period", &S::recording_retention_period),
+      initialised("save_audio_recordings", &S::save_audio_recordings),
+      initialised("paste_method", &S::paste_method),
+      initialised("clipboard_handling", &S::clipboard_handling),
+      initialised("auto_submit", &S::auto_submit),
+      initialised("auto_submit_key", &S::auto_submit_key),
+      initialised("post_process_enabled", &S::post_process_enabled),
+      initialised("llm_auto_mode", &S::llm_auto_mode),
+      computed("post_process_provider_id", &S::post_process_provider_id, text_of<BRINDLOW_CLOUD_PROVIDER_ID>),
+      computed("post_process_providers", &S::post_process_providers, default_post_process_providers),
+      computed("post_process_api_keys", &S::post_process_api_keys, default_post_process_api_keys),
+      computed("post_process_models", &S::post_process_models, default_post_process_models),
+      computed("post_process_prompts", &S::post_process_prompts, default_post_process_prompts),
+      initialised("post_process_selected_prompt_id", &S::post_process_selected_prompt_id),
+      initialised("mute_while_recording", &S::mute_while_recording),
+      initialised("append_trailing_space", &S::append_trailing_space),
+      computed("app_language", &S::app_language, text_of<LANGUAGE_ENGLISH>),
+      initialised("experimental_enabled", &S::experimental_enabled),
+      initialised("keyboard_implementation", &S::keyboard_implementation),
+      initialised("show_tray_icon", &S::show_tray_icon),
+      initialised("paste_delay_ms", &S::paste_delay_ms),
+      initialised("typing_tool", &S::typing_tool),
       json::optional("external_script_path", &S::external_script_path),
-      json::defaulted("post_process_actions", &S::post_process_actions, default_post_process_actions),
-      json::defaulted("saved_processing_models", &S::saved_processing_models),
-      json::defaulted("adaptive_profile_applied", &S::adaptive_profile_applied),
-      json::defaulted("adaptive_machine_profile", &S::adaptive_machine_profile),
-      json::defaulted("app_context_enabled", &S::app_context_enabled, true),
-      json::defaulted("whisper_mode", &S::whisper_mode),
-      json::defaulted("voice_snippets", &S::voice_snippets),
-      json::defaulted("auto_learn_dictionary", &S::auto_learn_dictionary),
-      json::defaulted("auto_pause_media", &S::auto_pause_media),
-      json::defaulted("voice_to_code_enabled", &S::voice_to_code_enabled),
-      json::defaulted("voice_to_code_model", &S::voice_to_code_model),
-      json::defaulted("voice_to_code_onboarding_done", &S::voice_to_code_onboarding_done),
+      computed("post_process_actions", &S::post_process_actions, default_post_process_actions),
+      initialised("saved_processing_models", &S::saved_processing_models),
+      initialised("adaptive_profile_applied", &S::adaptive_profile_applied),
+      initialised("adaptive_machine_profile", &S::adaptive_machine_profile),
+      initialised("app_context_enabled", &S::app_context_enabled),
+      initialised("whisper_mode", &S::whisper_mode),
+      initialised("voice_snippets", &S::voice_snippets),
+      initialised("auto_learn_dictionary", &S::auto_learn_dictionary),
+      initialised("auto_pause_media", &S::auto_pause_media),
+      initialised("voice_to_code_enabled", &S::voice_to_code_enabled),
+      initialised("voice_to_code_model", &S::voice_to_code_model),
+      initialised("voice_to_code_onboarding_done", &S::voice_to_code_onboarding_done),
   });
   return RECORD;
 }

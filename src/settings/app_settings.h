@@ -19,13 +19,21 @@
 //     error;
 //   - anything else: "invalid type: <found>, expected struct AppSettings".
 // Null is accepted only by the optional fields. Values are never clamped.
-// The member initialisers are the absent values where those are constants;
-// `get_default_settings` (defaults.h) builds the default record, which
-// differs in `settings_version` (2) and `model_unload_timeout` (min5).
+//
+// Each setting's starting value is written once. A constant is the
+// member's initialiser below, which the field table hands to an absent key.
+// One marked "absent: computed" is built by the function its row of the
+// field table names (the built-in lists and texts, and the engine, which
+// follows the build's cloud host); its initialiser is then only what a
+// record constructed in code holds. The default record
+// (`get_default_settings`, defaults.h) is every field as an absent key
+// reads, except `settings_version` (2), `bindings` (the twelve defaults) and
+// `model_unload_timeout` (min5).
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/json/record.h"
@@ -44,6 +52,17 @@ struct NamedType;
 
 namespace brindlow::settings {
 
+// The transcription languages: "en", "fr" and "auto" (the recogniser
+// decides).
+inline constexpr std::string_view LANGUAGE_ENGLISH = "en";
+inline constexpr std::string_view LANGUAGE_FRENCH = "fr";
+inline constexpr std::string_view LANGUAGE_AUTO = "auto";
+
+// The one cloud transcription provider and the model it starts with; the
+// field table and the normalisers that put them back (defaults.h) share them.
+inline constexpr std::string_view GROQ_PROVIDER_ID = "groq";
+inline constexpr std::string_view DEFAULT_GROQ_TRANSCRIPTION_MODEL = "whisper-large-v3";
+
 struct AppSettings {
   std::uint32_t settings_version = 0;                 // 1
   BindingsMap bindings;                               // 2 required
@@ -55,10 +74,10 @@ struct AppSettings {
   bool autostart_enabled = false;                     // 8
   bool update_checks_enabled = false;                 // 9
   std::string selected_model;                         // 10
-  TranscriptionEngineMode transcription_engine_mode = TranscriptionEngineMode::GroqCloud;  // 11
-  std::string cloud_transcription_provider_id;        // 12 absent: "groq"
-  std::string groq_transcription_model;               // 13 absent: "whisper-large-v3"
-  TextMap cloud_transcription_api_keys;               // 14 absent: {"groq": ""}
+  TranscriptionEngineMode transcription_engine_mode = TranscriptionEngineMode::GroqCloud;  // 11 absent: computed
+  std::string cloud_transcription_provider_id;        // 12 absent: computed
+  std::string groq_transcription_model;               // 13 absent: computed
+  TextMap cloud_transcription_api_keys;               // 14 absent: computed
   bool always_on_microphone = false;                  // 15
   bool wake_word_enabled = false;                     // 16
   std::vector<std::uint64_t> speaking_rate_pauses;    // 17 ms
@@ -69,7 +88,7 @@ struct AppSettings {
   std::optional<std::string> clamshell_microphone_index;  // 22
   std::optional<std::string> selected_output_device;  // 23
   bool translate_to_english = false;                  // 24
-  std::string selected_language;                      // 25 absent: "en"
+  std::string selected_language;                      // 25 absent: computed
   OverlayPosition overlay_position = OverlayPosition::Bottom;  // 26
   bool debug_mode = false;                            // 27
   LogLevel log_level = LogLevel::Info;                // 28
@@ -87,22 +106,22 @@ struct AppSettings {
   AutoSubmitKey auto_submit_key = AutoSubmitKey::Enter;  // 40
   bool post_process_enabled = false;                  // 41
   bool llm_auto_mode = false;                         // 42
-  std::string post_process_provider_id;               // 43 absent: "brindlow-cloud"
-  std::vector<PostProcessProvider> post_process_providers;  // 44 absent: built-in
-  TextMap post_process_api_keys;                      // 45 absent: built-in
-  TextMap post_process_models;                        // 46 absent: built-in
-  std::vector<LLMPrompt> post_process_prompts;        // 47 absent: built-in
+  std::string post_process_provider_id;               // 43 absent: computed
+  std::vector<PostProcessProvider> post_process_providers;  // 44 absent: computed
+  TextMap post_process_api_keys;                      // 45 absent: computed
+  TextMap post_process_models;                        // 46 absent: computed
+  std::vector<LLMPrompt> post_process_prompts;        // 47 absent: computed
   std::optional<std::string> post_process_selected_prompt_id;  // 48
   bool mute_while_recording = false;                  // 49
   bool append_trailing_space = false;                 // 50
-  std::string app_language;                           // 51 absent: "en"
+  std::string app_language;                           // 51 absent: computed
   bool experimental_enabled = false;                  // 52
   KeyboardImplementation keyboard_implementation = KeyboardImplementation::NativeKeyboard;  // 53
   bool show_tray_icon = true;                         // 54
   std::uint64_t paste_delay_ms = 60;                  // 55
   TypingTool typing_tool = TypingTool::Auto;          // 56
   std::optional<std::string> external_script_path;    // 57 positional in the array form
-  std::vector<PostProcessAction> post_process_actions;  // 58 absent: built-in
+  std::vector<PostProcessAction> post_process_actions;  // 58 absent: computed
   std::vector<SavedProcessingModel> saved_processing_models;  // 59
   bool adaptive_profile_applied = false;              // 60
   std::optional<AdaptiveMachineProfile> adaptive_machine_profile;  // 61

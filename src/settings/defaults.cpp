@@ -10,39 +10,17 @@ namespace brindlow::settings {
 
 AppSettings get_default_settings() {
   AppSettings s;
+  for (const auto& field : AppSettings::json_record().fields()) {
+    if (field.set_absent) field.set_absent(s);
+  }
+  // Where a fresh install differs from a file without these keys: such a
+  // file reads as version 0 (so it is migrated) and unloads after 30
+  // minutes, and a file must carry its own bindings.
   s.settings_version = DEFAULT_SETTINGS_VERSION;
   s.bindings = default_bindings();
-  s.transcription_engine_mode = default_transcription_engine_mode();
-  s.cloud_transcription_provider_id = default_cloud_transcription_provider_id();
-  s.groq_transcription_model = default_groq_transcription_model();
-  s.cloud_transcription_api_keys = default_cloud_transcription_api_keys();
-  s.selected_language = default_selected_language();
   s.model_unload_timeout = ModelUnloadTimeout::Min5;
-  s.post_process_provider_id = default_post_process_provider_id();
-  s.post_process_providers = default_post_process_providers();
-  s.post_process_api_keys = default_post_process_api_keys();
-  s.post_process_models = default_post_process_models();
-  s.post_process_prompts = default_post_process_prompts();
-  s.app_language = default_app_language();
-  s.post_process_actions = default_post_process_actions();
   return s;
 }
-
-TranscriptionEngineMode default_transcription_engine_mode() {
-  return cloud_host_is_placeholder() ? TranscriptionEngineMode::Local : TranscriptionEngineMode::GroqCloud;
-}
-
-std::string default_cloud_transcription_provider_id() { return std::string(GROQ_PROVIDER_ID); }
-
-std::string default_groq_transcription_model() { return std::string(DEFAULT_GROQ_TRANSCRIPTION_MODEL); }
-
-TextMap default_cloud_transcription_api_keys() { return TextMap{{std::string(GROQ_PROVIDER_ID), ""}}; }
-
-std::string default_selected_language() { return preferred_transcription_language_from_locale(default_app_language()); }
-
-std::string default_post_process_provider_id() { return std::string(BRINDLOW_CLOUD_PROVIDER_ID); }
-
-std::string default_app_language() { return std::string(LANGUAGE_ENGLISH); }
 
 std::string preferred_transcription_language_from_locale(std::string_view locale) {
   std::string_view language = locale.substr(0, locale.find('-'));

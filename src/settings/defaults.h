@@ -1,6 +1,5 @@
 #pragma once
-// The default settings record, the single-field defaults the record reader
-// gives to absent keys, the transcription-language functions and the
+// The default settings record, the transcription-language functions and the
 // normalisers that repair a record on every settings read.
 //
 // Nothing here reads a file, the system locale or the secret store; nothing
@@ -8,6 +7,7 @@
 // the normalisers change only the record handed to them, so all may run on
 // any thread.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,29 +15,12 @@
 
 namespace brindlow::settings {
 
-// The transcription languages: "en", "fr" and "auto" (the recogniser
-// decides).
-inline constexpr std::string_view LANGUAGE_ENGLISH = "en";
-inline constexpr std::string_view LANGUAGE_FRENCH = "fr";
-inline constexpr std::string_view LANGUAGE_AUTO = "auto";
-
-inline constexpr std::string_view GROQ_PROVIDER_ID = "groq";
-inline constexpr std::string_view DEFAULT_GROQ_TRANSCRIPTION_MODEL = "whisper-large-v3";
 inline constexpr std::uint32_t DEFAULT_SETTINGS_VERSION = 2;
 
-// A fresh default record: version 2, the twelve default bindings, the
-// built-in post-processing configuration, model unload after five minutes.
+// A fresh default record, built anew on every call: each field as a file
+// without its key reads (the field table, app_settings.h), except version 2,
+// the twelve default bindings and model unload after five minutes.
 AppSettings get_default_settings();
-
-std::string default_cloud_transcription_provider_id();  // "groq"
-// The on-device engine in a build whose cloud host is a placeholder (its
-// cloud route can never work there), else the cloud service.
-TranscriptionEngineMode default_transcription_engine_mode();
-std::string default_groq_transcription_model();         // "whisper-large-v3"
-TextMap default_cloud_transcription_api_keys();         // {"groq": ""}
-std::string default_selected_language();                // "en"
-std::string default_post_process_provider_id();         // "brindlow-cloud"
-std::string default_app_language();                     // "en"
 
 // "fr" when the part before the first hyphen is exactly "fr" (lower case);
 // "en" for everything else, the empty text and "fr_FR" included.

@@ -13,6 +13,7 @@
 #include "support/fake_clock.h"
 #include "support/llm_stand_in.h"
 #include "support/temp_dir.h"
+#include "support/settings_store_rig.h"
 
 namespace brindlow::actions::post_processing_tests {
 
@@ -20,9 +21,7 @@ class PostProcessingFixture {
  public:
   PostProcessingFixture() {
     std::filesystem::create_directories(paths.data_dir);
-    store = std::make_shared<settings::SettingsStore>(settings::SettingsStoreContext{
-        std::make_shared<os::JsonStoreRegistry>(paths.data_dir, clock), secure, paths, nullptr, clock, "1.0.0",
-        nullptr});
+    store = std::make_shared<settings::SettingsStore>(testing::settings_store_context(paths, secure, clock));
     settings::install_settings_store(app, store);
   }
 

@@ -21,75 +21,90 @@ function answer_section(page, settings = fixture("default_settings.json")) {
   page.reply("get_model_load_status", { is_loaded: true, current_model: MODEL.id });
 }
 
-// What the user does → the command and arguments the page sends.
+// What the user does → the command and arguments the page sends. Each row
+// names its control apart from what is done to it, so a test can read the
+// control back afterwards.
+const click = (c) => c.click();
+const choose = (value) => (c) => c.selectOption(value);
 const ACTIONS = [
-  ["recording mode", (p) => p.get_by_label("Recording mode").selectOption("push_to_talk"),
+  ["recording mode", (p) => p.get_by_label("Recording mode"), choose("push_to_talk"),
    "change_recording_mode", { mode: "push_to_talk" }],
-  ["push-to-talk", (p) => p.get_by_label("Push-to-talk").click(), "change_ptt_setting", { enabled: true }],
-  ["language", (p) => p.get_by_label("Language", { exact: true }).selectOption("fr"),
+  ["push-to-talk", (p) => p.get_by_label("Push-to-talk"), click, "change_ptt_setting", { enabled: true }],
+  ["language", (p) => p.get_by_label("Language", { exact: true }), choose("fr"),
    "change_selected_language_setting", { language: "fr" }],
-  ["microphone", (p) => p.get_by_label("Microphone", { exact: true }).selectOption("1"),
+  ["microphone", (p) => p.get_by_label("Microphone", { exact: true }), choose("1"),
    "set_selected_microphone", { deviceName: "1" }],
-  ["output device", (p) => p.get_by_label("Output device").selectOption("0"),
+  ["output device", (p) => p.get_by_label("Output device"), choose("0"),
    "set_selected_output_device", { deviceName: "0" }],
-  ["test sound", (p) => p.get_by_role("button", { name: "Play a test sound" }).click(),
+  ["test sound", (p) => p.get_by_role("button", { name: "Play a test sound" }), click,
    "play_test_sound", { soundType: "start" }],
-  ["stop sound", (p) => p.get_by_role("button", { name: "Play the stop sound" }).click(),
+  ["stop sound", (p) => p.get_by_role("button", { name: "Play the stop sound" }), click,
    "play_test_sound", { soundType: "stop" }],
-  ["feedback sounds", (p) => p.get_by_label("Play a sound when a recording starts and stops").click(),
+  ["feedback sounds", (p) => p.get_by_label("Play a sound when a recording starts and stops"), click,
    "change_audio_feedback_setting", { enabled: true }],
-  ["volume", async (p) => { await p.get_by_label("Sound volume (%)").fill("40"); await p.get_by_label("Sound volume (%)").press("Tab"); },
+  ["volume", (p) => p.get_by_label("Sound volume (%)"), async (c) => { await c.fill("40"); await c.press("Tab"); },
    "change_audio_feedback_volume_setting", { volume: 0.4 }],
-  ["sound theme", (p) => p.get_by_label("Sounds", { exact: true }).selectOption("pop"),
+  ["sound theme", (p) => p.get_by_label("Sounds", { exact: true }), choose("pop"),
    "change_sound_theme_setting", { theme: "pop" }],
-  ["mute while recording", (p) => p.get_by_label("Mute the other sound while recording").click(),
+  ["mute while recording", (p) => p.get_by_label("Mute the other sound while recording"), click,
    "change_mute_while_recording_setting", { enabled: true }],
-  ["overlay position", (p) => p.get_by_label("Position on the screen").selectOption("top"),
+  ["overlay position", (p) => p.get_by_label("Position on the screen"), choose("top"),
    "change_overlay_position_setting", { position: "top" }],
-  ["paste method", (p) => p.get_by_label("How the text goes in").selectOption("direct"),
+  ["paste method", (p) => p.get_by_label("How the text goes in"), choose("direct"),
    "change_paste_method_setting", { method: "direct" }],
-  ["typing tool", (p) => p.get_by_label("Typing tool").selectOption("xdotool"),
+  ["typing tool", (p) => p.get_by_label("Typing tool"), choose("xdotool"),
    "change_typing_tool_setting", { tool: "xdotool" }],
-  ["clipboard", (p) => p.get_by_label("Clipboard").selectOption("copy_to_clipboard"),
+  ["clipboard", (p) => p.get_by_label("Clipboard"), choose("copy_to_clipboard"),
    "change_clipboard_handling_setting", { handling: "copy_to_clipboard" }],
-  ["auto-submit", (p) => p.get_by_label("Press a key after the text (send a chat message)").click(),
+  ["auto-submit", (p) => p.get_by_label("Press a key after the text (send a chat message)"), click,
    "change_auto_submit_setting", { enabled: true }],
-  ["auto-submit key", (p) => p.get_by_label("Key pressed after the text").selectOption("ctrl_enter"),
+  ["auto-submit key", (p) => p.get_by_label("Key pressed after the text"), choose("ctrl_enter"),
    "change_auto_submit_key_setting", { key: "ctrl_enter" }],
-  ["trailing space", (p) => p.get_by_label("Add a space after the text").click(),
+  ["trailing space", (p) => p.get_by_label("Add a space after the text"), click,
    "change_append_trailing_space_setting", { enabled: true }],
-  ["model", (p) => p.get_by_label("Model", { exact: true }).selectOption(MODEL.id),
-   "set_active_model", { modelId: MODEL.id }],
-  ["unload timeout", (p) => p.get_by_label("Unload the model after").selectOption("never"),
+  ["model", (p) => p.get_by_label("Model", { exact: true }), choose(MODEL.id), "set_active_model", { modelId: MODEL.id }],
+  ["unload timeout", (p) => p.get_by_label("Unload the model after"), choose("never"),
    "set_model_unload_timeout", { timeout: "never" }],
-  ["unload now", (p) => p.get_by_role("button", { name: "Unload now" }).click(), "unload_model_manually", {}],
-  ["level test", (p) => p.get_by_role("button", { name: "Test the level" }).click(), "start_microphone_level_test", {}],
-  ["probe", (p) => p.get_by_role("button", { name: "Check access" }).click(), "probe_microphone_access", {}],
-  ["reset a shortcut", (p) => p.get_by_role("button", { name: "Reset the shortcut for Pause or resume" }).click(),
+  ["unload now", (p) => p.get_by_role("button", { name: "Unload now" }), click, "unload_model_manually", {}],
+  ["level test", (p) => p.get_by_role("button", { name: "Test the level" }), click, "start_microphone_level_test", {}],
+  ["probe", (p) => p.get_by_role("button", { name: "Check access" }), click, "probe_microphone_access", {}],
+  ["reset a shortcut", (p) => p.get_by_role("button", { name: "Reset the shortcut for Pause or resume" }), click,
    "reset_binding", { id: "pause" }],
 ];
 
-for (const [what, act, command, args] of ACTIONS) {
+for (const [what, control, act, command, args] of ACTIONS) {
   test(`dictation: ${what} sends ${command}`, async (page) => {
     answer_section(page);
     page.reply(command, command === "reset_binding"
       ? { success: true, binding: fixture("default_settings.json").bindings.pause, error: null }
       : command === "probe_microphone_access" ? true : null);
     await page.open();
-    await act(page);
+    await act(control(page));
     await page.wait_for_call(command, args);
   });
 }
 
+// What a control shows: a box its tick, any other field its value.
+const shown = (control) => control.evaluate((e) => (e.type === "checkbox" ? e.checked : e.value));
+
 // Every setter's failure is shown with its message and the control goes
 // back to the stored value.
-for (const [what, act, command] of ACTIONS.filter(([, , c]) => c.startsWith("change_") || c.startsWith("set_"))) {
+for (const [what, control, act, command, args] of ACTIONS.filter(([, , , c]) => c.startsWith("change_") || c.startsWith("set_"))) {
   test(`dictation: a refused ${what} is shown and undone`, async (page) => {
     answer_section(page);
     page.refuse(command, `${what} refused by the core`);
     await page.open();
-    await act(page);
+    const stored = await shown(control(page));
+    await act(control(page));
+    await page.wait_for_call(command, args);
     await page.expect_message(failure_text(command, `${what} refused by the core`));
+    // The page puts the stored value back once the refusal is in; the wait
+    // ends there, or times out and the check below says what is shown.
+    const element = await control(page).elementHandle();
+    await page.page.waitForFunction(([e, v]) => (e.type === "checkbox" ? e.checked : e.value) === v,
+                                    [element, stored], { timeout: 10000 }).catch(() => {});
+    const now = await shown(control(page));
+    assert.equal(now, stored, `${what} still shows the refused value`);
   });
 }
 

@@ -27,7 +27,7 @@ TEST(BenchmarkSettings, EnvironmentOverridesApplyOnlyWhenUsable) {
   const Row rows[] = {
       {"nothing set", {}, cloud, "fr", {}},
       {"blank language keeps the built-in default", {{"BRINDLOW_BENCH_LANGUAGE", "   "}}, cloud,
-       settings::default_selected_language(), {}},
+       settings::get_default_settings().selected_language, {}},
       {"language not UTF-8", {{"BRINDLOW_BENCH_LANGUAGE", "\xff"}}, cloud, "fr", {}},
       {"language", {{"BRINDLOW_BENCH_LANGUAGE", "de"}}, cloud, "de", {}},
       {"blank provider id ignored", {{"BRINDLOW_BENCH_PROVIDER_ID", " \t"}}, cloud, "fr", {}},

@@ -14,6 +14,7 @@
 #include "lib/listed_command.h"
 #include "support/fake_clock.h"
 #include "support/temp_dir.h"
+#include "support/settings_store_rig.h"
 
 namespace brindlow::lib {
 namespace {
@@ -30,9 +31,7 @@ struct CredentialRig {
     std::filesystem::create_directories(paths.data_dir);
     auto secure = std::make_shared<security::SecureStore>(backend, clock);
     settings::install_settings_store(
-        app, std::make_shared<settings::SettingsStore>(settings::SettingsStoreContext{
-                 std::make_shared<os::JsonStoreRegistry>(paths.data_dir, clock), secure, paths, nullptr, clock,
-                 "1.0.0", nullptr}));
+        app, std::make_shared<settings::SettingsStore>(testing::settings_store_context(paths, secure, clock)));
   }
   shell::CommandAnswer run(const std::string& name, nlohmann::json payload = nlohmann::json::object(),
                            const std::string& window = "main") {

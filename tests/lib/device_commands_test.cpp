@@ -26,6 +26,7 @@
 #include "support/log_capture.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
+#include "support/settings_store_rig.h"
 
 namespace brindlow::lib {
 namespace {
@@ -83,10 +84,7 @@ struct DeviceRig {
     if (kind == Store::File) {
       auto clock = Clock::real();
       fs::create_directories(env.paths.data_dir);
-      store = std::make_shared<settings::SettingsStore>(settings::SettingsStoreContext{
-          std::make_shared<os::JsonStoreRegistry>(env.paths.data_dir, clock),
-          std::make_shared<security::SecureStore>(secrets, clock), env.paths,
-          nullptr, clock, "1.0.0", nullptr});
+      store = std::make_shared<settings::SettingsStore>(testing::settings_store_context(env.paths, secrets, clock));
       store->write_settings(store->get_settings());
       env.settings_store = store;
       env.settings = store_settings_access(store);

@@ -26,6 +26,7 @@
 #include "support/log_capture.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
+#include "support/settings_store_rig.h"
 #include "lib/listed_command.h"
 
 namespace brindlow::lib {
@@ -74,9 +75,7 @@ class DiagnosticsExportTest : public ::testing::Test {
     fs::create_directories(paths.downloads_dir);
     fs::create_directories(paths.data_dir);
     fs::create_directories(paths.log_dir);
-    store = std::make_shared<settings::SettingsStore>(settings::SettingsStoreContext{
-        std::make_shared<os::JsonStoreRegistry>(paths.data_dir, clock), secure, paths, nullptr, clock, "1.0.0",
-        nullptr});
+    store = std::make_shared<settings::SettingsStore>(testing::settings_store_context(paths, secure, clock));
     settings::install_settings_store(app, store);
   }
   ~DiagnosticsExportTest() override {

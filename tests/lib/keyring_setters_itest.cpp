@@ -19,6 +19,7 @@
 #include "shell/fake/fake_shell.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
+#include "support/settings_store_rig.h"
 
 namespace brindlow::lib {
 namespace {
@@ -33,9 +34,7 @@ class SettersOnTheKeyring : public ::testing::Test {
     fs::create_directories(paths.data_dir);
     auto clock = Clock::real();
     secure = std::make_shared<security::SecureStore>(os::make_system_secret_store(service), clock);
-    store = std::make_shared<settings::SettingsStore>(settings::SettingsStoreContext{
-        std::make_shared<os::JsonStoreRegistry>(paths.data_dir, clock), secure, paths, nullptr, clock, "1.0.0",
-        nullptr});
+    store = std::make_shared<settings::SettingsStore>(testing::settings_store_context(paths, secure, clock));
     settings::install_settings_store(app, store);
   }
   void TearDown() override {

@@ -19,6 +19,7 @@
 #include "support/fake_clock.h"
 #include "processing/correction_limits.h"
 #include "support/temp_dir.h"
+#include "support/settings_store_rig.h"
 #include "lib/listed_command.h"
 
 namespace brindlow::lib {
@@ -227,9 +228,7 @@ class LearningCommandsOverTheStore : public ::testing::Test {
   std::shared_ptr<settings::SettingsStore> start_store() {
     // A fresh secure store per start, as a new process has: nothing cached.
     auto secure = std::make_shared<security::SecureStore>(backend, clock);
-    auto store = std::make_shared<settings::SettingsStore>(settings::SettingsStoreContext{
-        std::make_shared<os::JsonStoreRegistry>(paths.data_dir, clock), secure, paths, nullptr, clock, "1.0.0",
-        nullptr});
+    auto store = std::make_shared<settings::SettingsStore>(testing::settings_store_context(paths, secure, clock));
     // A new process: the state registry keeps the first value per type.
     fake = std::make_shared<shell::fake::FakeShell>();
     app = shell::AppHandle(fake);

@@ -11,6 +11,7 @@
 #include "lib/listed_command.h"
 #include "support/fake_clock.h"
 #include "support/temp_dir.h"
+#include "support/settings_store_rig.h"
 
 namespace brindlow::lib {
 namespace {
@@ -20,10 +21,8 @@ class PostProcessingEntriesTest : public ::testing::Test {
   PostProcessingEntriesTest() {
     std::filesystem::create_directories(paths.data_dir);
     settings::install_settings_store(
-        app, std::make_shared<settings::SettingsStore>(settings::SettingsStoreContext{
-                 std::make_shared<os::JsonStoreRegistry>(paths.data_dir, clock),
-                 std::make_shared<security::SecureStore>(std::make_shared<os::MemorySecretStore>(), clock), paths,
-                 nullptr, clock, "1.0.0", nullptr}));
+        app, std::make_shared<settings::SettingsStore>(testing::settings_store_context(
+                 paths, std::make_shared<os::MemorySecretStore>(), clock)));
   }
 
   // The post-processing commands, and the settings commands that hold the

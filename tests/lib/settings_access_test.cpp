@@ -10,6 +10,7 @@
 #include "settings/persistence.h"
 #include "support/fake_clock.h"
 #include "support/temp_dir.h"
+#include "support/settings_store_rig.h"
 
 namespace brindlow::lib {
 namespace {
@@ -53,10 +54,8 @@ TEST(SettingsAccessAdapters, ManagerWritesNeverReplaceARecordThatCannotBeVerifie
   auto clock = std::make_shared<testing::FakeClock>();
   auto backend = std::make_shared<os::MemorySecretStore>();
   auto make_store = [&] {
-    return std::make_shared<settings::SettingsStore>(settings::SettingsStoreContext{
-        std::make_shared<os::JsonStoreRegistry>(dir.path() / "data", clock),
-        std::make_shared<security::SecureStore>(backend, clock), AppPaths::under_root(dir.path()), nullptr, clock,
-        "1.0.0", nullptr});
+    return std::make_shared<settings::SettingsStore>(testing::settings_store_context(
+        AppPaths::under_root(dir.path()), backend, clock, dir.path() / "data"));
   };
   settings::AppSettings mine = settings::get_default_settings();
   mine.custom_words = {"Brindlow"};
@@ -89,10 +88,8 @@ TEST(SettingsAccessAdapters, SpeakingRateWriteNeverWaitsForTheKeyringAndSurvives
   auto clock = std::make_shared<testing::FakeClock>();
   auto backend = std::make_shared<os::MemorySecretStore>();
   auto make_store = [&] {
-    return std::make_shared<settings::SettingsStore>(settings::SettingsStoreContext{
-        std::make_shared<os::JsonStoreRegistry>(dir.path() / "data", clock),
-        std::make_shared<security::SecureStore>(backend, clock), AppPaths::under_root(dir.path()), nullptr, clock,
-        "1.0.0", nullptr});
+    return std::make_shared<settings::SettingsStore>(testing::settings_store_context(
+        AppPaths::under_root(dir.path()), backend, clock, dir.path() / "data"));
   };
   settings::AppSettings mine = settings::get_default_settings();
   mine.custom_words = {"Brindlow"};

@@ -30,6 +30,7 @@
 #include "support/temp_dir.h"
 #include "lib/listed_command.h"
 #include "support/build_paths.h"
+#include "support/settings_store_rig.h"
 
 namespace brindlow::lib {
 namespace {
@@ -43,9 +44,7 @@ class SettingsCommandsTest : public ::testing::Test {
   SettingsCommandsTest() {
     fs::create_directories(paths.documents_dir);
     fs::create_directories(paths.data_dir);
-    store = std::make_shared<settings::SettingsStore>(settings::SettingsStoreContext{
-        std::make_shared<os::JsonStoreRegistry>(paths.data_dir, clock), secure, paths, nullptr, clock, "1.0.0",
-        nullptr});
+    store = std::make_shared<settings::SettingsStore>(testing::settings_store_context(paths, secure, clock));
     settings::install_settings_store(app, store);
   }
 

@@ -26,6 +26,7 @@
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
+#include "support/settings_store_rig.h"
 #include "tray/tray.h"
 
 namespace brindlow::lib {
@@ -47,9 +48,7 @@ class SettingsSetters : public ::testing::Test {
  protected:
   SettingsSetters() {
     fs::create_directories(paths.data_dir);
-    store = std::make_shared<settings::SettingsStore>(settings::SettingsStoreContext{
-        std::make_shared<os::JsonStoreRegistry>(paths.data_dir, clock), secure, paths, nullptr, clock, "1.0.0",
-        nullptr});
+    store = std::make_shared<settings::SettingsStore>(testing::settings_store_context(paths, secure, clock));
     settings::install_settings_store(app, store);
     store->write_settings(store->get_settings());
   }

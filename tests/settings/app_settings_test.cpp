@@ -121,7 +121,7 @@ TEST(AppSettingsRecord, AbsentKeysTakeTheirAbsentValues) {
     EXPECT_TRUE(s.show_tray_icon);
     EXPECT_TRUE(s.app_context_enabled);
     EXPECT_EQ(s.keyboard_implementation, KeyboardImplementation::NativeKeyboard);
-    EXPECT_EQ(s.transcription_engine_mode, default_transcription_engine_mode());
+    EXPECT_EQ(s.transcription_engine_mode, get_default_settings().transcription_engine_mode);
     EXPECT_EQ(s.overlay_position, OverlayPosition::Bottom);
     EXPECT_EQ(s.log_level, LogLevel::Info);
     EXPECT_EQ(s.recording_retention_period, RecordingRetentionPeriod::Weeks2);

@@ -99,9 +99,13 @@ TEST(DefaultSettings, APlaceholderCloudHostStartsOnTheDevice) {
   for (const auto& [host, placeholder] : hosts) EXPECT_EQ(is_placeholder_host(host), placeholder) << host;
   // The cloud route needs a sign-in at the cloud host: a build that cannot
   // reach it would fail every first dictation with "requires sign-in".
-  EXPECT_EQ(default_transcription_engine_mode(),
-            is_placeholder_host(cloud_api_host()) ? TranscriptionEngineMode::Local : TranscriptionEngineMode::GroqCloud);
-  EXPECT_EQ(get_default_settings().transcription_engine_mode, default_transcription_engine_mode());
+  const TranscriptionEngineMode engine =
+      is_placeholder_host(cloud_api_host()) ? TranscriptionEngineMode::Local : TranscriptionEngineMode::GroqCloud;
+  EXPECT_EQ(get_default_settings().transcription_engine_mode, engine);
+  // A file written before the engine was a setting starts the same way.
+  auto absent = json::from_text<AppSettings>(R"({"bindings":{},"push_to_talk":false,"audio_feedback":false})");
+  ASSERT_TRUE(absent.is_ok()) << absent.error();
+  EXPECT_EQ(absent->transcription_engine_mode, engine);
 }
 
 TEST(DefaultSettings, TheDefaultRecord) {
@@ -111,7 +115,6 @@ TEST(DefaultSettings, TheDefaultRecord) {
   EXPECT_EQ(s.model_unload_timeout, ModelUnloadTimeout::Min5);
   EXPECT_FALSE(s.audio_feedback);
   EXPECT_FALSE(s.push_to_talk);
-  EXPECT_EQ(s.transcription_engine_mode, default_transcription_engine_mode());
   EXPECT_EQ(s.cloud_transcription_provider_id, "groq");
   EXPECT_EQ(s.groq_transcription_model, "whisper-large-v3");
   EXPECT_EQ(s.cloud_transcription_api_keys, (TextMap{{"groq", ""}}));

@@ -35,13 +35,6 @@ using security::SETTINGS_INTEGRITY_ACCOUNT;
 using security::SETTINGS_INTEGRITY_PREVIOUS_ACCOUNT;
 using Op = MemorySecretStore::Op;
 
-class StaticSystemInfo final : public os::SystemInfo {
- public:
-  std::vector<std::string> processor_brands() const override { return {"AMD Ryzen 7 4800H with Radeon Graphics"}; }
-  std::uint64_t total_memory_bytes() const override { return 16ull << 30; }
-  std::optional<std::int64_t> processors_online() const override { return 16; }
-};
-
 // Passes everything to a MemorySecretStore, and throws from writes when armed:
 // stands for a failure that unwinds through the persist.
 class ThrowingSecretStore final : public os::SecretStore {
@@ -59,17 +52,7 @@ class ThrowingSecretStore final : public os::SecretStore {
   std::shared_ptr<MemorySecretStore> inner_;
 };
 
-// One "process": its own JSON store registry, secure store and settings
-// store over the same folder and the same secret backend.
-struct Process {
-  Process(const fs::path& root, std::shared_ptr<os::SecretStore> backend, std::shared_ptr<testing::FakeClock> clock)
-      : secure(std::make_shared<security::SecureStore>(std::move(backend), clock)),
-        store(SettingsStoreContext{std::make_shared<os::JsonStoreRegistry>(root / "data", clock), secure,
-                                   AppPaths::under_root(root), std::make_shared<StaticSystemInfo>(), clock, "1.0.0",
-                                   nullptr}) {}
-  std::shared_ptr<security::SecureStore> secure;
-  SettingsStore store;
-};
+using scenarios::Process;
 
 class SettingsStoreTest : public ::testing::Test {
  protected:

@@ -17,19 +17,13 @@
 #include "settings/defaults.h"
 #include "settings/persistence.h"
 #include "support/fake_clock.h"
+#include "support/settings_store_rig.h"
 #include "support/temp_dir.h"
 #include "support/unprivileged_thread.h"
 
 namespace brindlow::settings::scenarios {
 
 namespace fs = std::filesystem;
-
-class StaticSystemInfo final : public os::SystemInfo {
- public:
-  std::vector<std::string> processor_brands() const override { return {"AMD Ryzen 7 4800H with Radeon Graphics"}; }
-  std::uint64_t total_memory_bytes() const override { return 16ull << 30; }
-  std::optional<std::int64_t> processors_online() const override { return 16; }
-};
 
 // Passes every call on, and fails reads while `failing` is set, as a keyring
 // that is locked or whose daemon went away does.
@@ -54,10 +48,15 @@ class ReadFailingStore final : public os::SecretStore {
 // settings store over the shared folder and keyring.
 struct Process {
   Process(const fs::path& root, std::shared_ptr<os::SecretStore> backend, std::shared_ptr<testing::FakeClock> clock)
-      : secure(std::make_shared<security::SecureStore>(std::move(backend), clock)),
-        store(SettingsStoreContext{std::make_shared<os::JsonStoreRegistry>(root / "data", clock), secure,
-                                   AppPaths::under_root(root), std::make_shared<StaticSystemInfo>(), clock, "1.0.0",
-                                   nullptr}) {}
+      : secure(std::make_shared<security::SecureStore>(std::move(backend), clock)), store(context(root, secure, clock)) {}
+  static SettingsStoreContext context(const fs::path& root, std::shared_ptr<security::SecureStore> secure,
+                                      std::shared_ptr<Clock> clock) {
+    auto c = testing::settings_store_context(AppPaths::under_root(root), std::move(secure), std::move(clock),
+                                             root / "data");
+    c.system_info =
+        std::make_shared<testing::FixedSystemInfo>("AMD Ryzen 7 4800H with Radeon Graphics", 16ull << 30, 16);
+    return c;
+  }
   std::shared_ptr<security::SecureStore> secure;
   SettingsStore store;
 };

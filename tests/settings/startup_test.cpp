@@ -8,6 +8,7 @@
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
+#include "support/settings_store_rig.h"
 
 namespace brindlow::settings {
 namespace {
@@ -16,21 +17,14 @@ using os::MemorySecretStore;
 using security::SETTINGS_INTEGRITY_ACCOUNT;
 using Op = MemorySecretStore::Op;
 
-class StaticSystemInfo final : public os::SystemInfo {
- public:
-  std::vector<std::string> processor_brands() const override { return {"Intel Core i7"}; }
-  std::uint64_t total_memory_bytes() const override { return 8ull << 30; }
-  std::optional<std::int64_t> processors_online() const override { return 8; }
-};
-
 class StartupTest : public ::testing::Test {
  protected:
   std::unique_ptr<SettingsStore> start() {
-    auto secure = std::make_shared<security::SecureStore>(backend, clock);
-    return std::make_unique<SettingsStore>(SettingsStoreContext{
-        std::make_shared<os::JsonStoreRegistry>(dir.path() / "data", clock), secure, AppPaths::under_root(dir.path()),
-        std::make_shared<StaticSystemInfo>(), clock, "2.0.0",
-        [](std::string_view id) { return managers::canonical_model_id(id); }});
+    auto context = testing::settings_store_context(AppPaths::under_root(dir.path()), backend, clock, dir.path() / "data");
+    context.system_info = std::make_shared<testing::FixedSystemInfo>("Intel Core i7", 8ull << 30, 8);
+    context.app_version = "2.0.0";
+    context.canonical_model_id = [](std::string_view id) { return managers::canonical_model_id(id); };
+    return std::make_unique<SettingsStore>(std::move(context));
   }
   std::filesystem::path file() const { return dir.path() / "data" / SETTINGS_STORE_FILE; }
   nlohmann::json stored() const { return nlohmann::json::parse(testing::read_file(file())).at("settings"); }
@@ -230,9 +224,10 @@ class MeddlingSystemInfo final : public os::SystemInfo {
 TEST_F(StartupTest, BackgroundRefreshKeepsAChangeMadeWhileMeasuring) {
   store_raw([](nlohmann::json& v) { v["adaptive_profile_applied"] = false; });
   auto info = std::make_shared<MeddlingSystemInfo>();
-  SettingsStore store(SettingsStoreContext{std::make_shared<os::JsonStoreRegistry>(dir.path() / "data", clock),
-                                           std::make_shared<security::SecureStore>(backend, clock),
-                                           AppPaths::under_root(dir.path()), info, clock, "2.0.0", nullptr});
+  auto context = testing::settings_store_context(AppPaths::under_root(dir.path()), backend, clock, dir.path() / "data");
+  context.system_info = info;
+  context.app_version = "2.0.0";
+  SettingsStore store(std::move(context));
   info->during = [&] {
     info->during = nullptr;
     store.write_settings([&] {
