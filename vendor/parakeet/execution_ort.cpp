@@ -1,4 +1,4 @@
-#include "parakeet/execution.h"
+#include "parakeet/execution_ort.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,7 +17,6 @@
 #include <thread>
 
 #include "common/logging/log.h"
-#include "parakeet/execution_ort.h"
 #include "parakeet/onnx_external_data.h"
 #include "parakeet/ort_runtime.h"
 
