@@ -316,27 +316,12 @@ Outcome<Session> build_and_save(std::size_t intra_threads, const std::filesystem
 
 }  // namespace
 
-
 Session::Session(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Session::Session(Session&&) noexcept = default;
 Session& Session::operator=(Session&&) noexcept = default;
 Session::~Session() = default;
 const std::vector<DeclaredValue>& Session::inputs() const { return impl_->inputs; }
 const std::vector<DeclaredValue>& Session::outputs() const { return impl_->outputs; }
-
-std::string_view provider_name(ExecutionProvider provider) {
-  switch (provider) {
-    case ExecutionProvider::Cpu: return "cpu";
-  }
-  return "cpu";
-}
-
-std::string cache_file_name(const std::filesystem::path& model_path, ExecutionProvider provider) {
-  std::string stem;
-  if (model_path.has_filename() && model_path.filename() != "." && model_path.filename() != "..")
-    stem = model_path.stem().string();
-  return stem + "_" + std::string(provider_name(provider)) + ".opt.ort";
-}
 
 Outcome<Ort::Env*> ort_env() {
   auto api = load_ort_api();
@@ -397,10 +382,6 @@ Outcome<void> apply_to_session_builder(std::size_t intra_threads, Ort::SessionOp
   return apply_execution_provider(options);
 }
 
-std::string cache_key_file_name(const std::filesystem::path& model_path, ExecutionProvider provider) {
-  return cache_file_name(model_path, provider) + ".source";
-}
-
 Outcome<Session> ModelConfig::build_session(const std::filesystem::path& model_path,
                                             const std::optional<std::filesystem::path>& cache_dir) const {
   // Without a runtime nothing is touched on disk: a stale cache file stays
@@ -428,12 +409,5 @@ Outcome<Session> ModelConfig::build_session(const std::filesystem::path& model_p
   remove_quietly(cache_path);
   return build_and_save(intra_threads, model_path, cache_path, key_path, *files);
 }
-
-std::size_t recogniser_thread_count(unsigned reported_processors) {
-  if (reported_processors == 0) return 4;
-  return std::min<std::size_t>(reported_processors, 8);
-}
-
-std::size_t recogniser_thread_count() { return recogniser_thread_count(std::thread::hardware_concurrency()); }
 
 }  // namespace brindlow::parakeet::execution
