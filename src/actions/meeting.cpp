@@ -53,7 +53,7 @@ std::optional<std::string> detect_meeting_app(const shell::AppHandle& app) {
 }
 
 Result<void> handle_meeting_segment(const shell::AppHandle& app, const std::string& text) {
-  const std::string trimmed = managers::trim_white_space(text);
+  const std::string trimmed(text::trim_white_space(text));
   if (trimmed.empty()) return ok();
   auto meetings = app.try_state<managers::MeetingManager>();
   if (!meetings) {

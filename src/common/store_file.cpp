@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "common/logging/log.h"
+#include "common/unique_fd.h"
 
 namespace brindlow {
 namespace fs = std::filesystem;
@@ -18,27 +19,6 @@ namespace {
 const logging::Logger LOG("brindlow_app_lib::store_file");
 
 std::string errno_text(int e) { return std::strerror(e); }
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  // Closes now, answering close's errno (0 on success): a deferred write
-  // error shows only here.
-  int close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0 ? 0 : errno;
-  }
-
- private:
-  int fd_;
-};
 
 // 0 or the errno of the failed write.
 int write_all(int fd, std::string_view data) {
@@ -66,7 +46,7 @@ constexpr int MAX_ASIDE_ATTEMPTS = 100;
 
 Result<std::optional<std::string>> read_store_file(const fs::path& file) {
   const auto failed = [&](const std::string& why) { return err("Failed to read '" + file.string() + "': " + why); };
-  Descriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (fd.get() < 0) {
     if (errno == ENOENT) return std::optional<std::string>();
     return failed(errno_text(errno));
@@ -91,7 +71,7 @@ Result<std::optional<std::string>> read_store_file(const fs::path& file) {
 std::optional<StoreWriteFailure> replace_store_file_contents(const fs::path& file, std::string_view text) {
   std::string tmp = file.string() + ".tmp-XXXXXX";
   // mkstemp creates the file 0600.
-  Descriptor fd(::mkstemp(tmp.data()));
+  UniqueFd fd(::mkstemp(tmp.data()));
   if (fd.get() < 0) {
     const int e = errno;
     return StoreWriteFailure{StoreWriteStep::CreateTemporary, errno_text(e), e};
@@ -107,7 +87,7 @@ std::optional<StoreWriteFailure> replace_store_file_contents(const fs::path& fil
   // The rename itself is durable only once the folder is flushed.
   fs::path folder = file.parent_path();
   if (folder.empty()) folder = ".";
-  Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() >= 0) ::fsync(dir.get());
   return std::nullopt;
 }
@@ -146,7 +126,7 @@ Result<fs::path> write_store_aside_copy(const fs::path& file, const Clock& clock
   int last = 0;
   for (int attempt = 0; attempt < MAX_ASIDE_ATTEMPTS; ++attempt) {
     const std::string aside = aside_name(file, clock, attempt, reason);
-    Descriptor fd(::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    UniqueFd fd(::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (fd.get() < 0) {
       last = errno;
       if (last != EEXIST) break;

@@ -13,6 +13,7 @@
 
 #include "common/debug_text.h"
 #include "common/logging/log.h"
+#include "common/unique_fd.h"
 
 namespace brindlow::wav {
 
@@ -58,16 +59,6 @@ std::array<unsigned char, HEADER_BYTES> make_header(std::uint32_t sample_rate_hz
 
 std::string errno_text(int code) { return std::error_code(code, std::generic_category()).message() + " (os error " + std::to_string(code) + ")"; }
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() { if (fd_ >= 0) ::close(fd_); }
-  int get() const { return fd_; }
-  int release_close() { int rc = ::close(fd_); fd_ = -1; return rc; }
-
- private:
-  int fd_;
-};
 
 Result<void> write_all(int fd, const unsigned char* data, std::size_t size) {
   while (size > 0) {
@@ -120,10 +111,12 @@ std::int16_t float_to_pcm16(float sample) {
 Result<void> write_pcm16_file(const std::filesystem::path& path, std::span<const float> samples,
                               std::uint32_t sample_rate_hz, CreateMode mode) {
   int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == CreateMode::Exclusive ? O_EXCL : O_TRUNC);
-  Fd fd(::open(path.c_str(), flags, 0644));
+  UniqueFd fd(::open(path.c_str(), flags, 0644));
   if (fd.get() < 0) return err(errno_text(errno));
   auto written = write_body(fd.get(), samples, sample_rate_hz);
-  if (written.is_ok() && fd.release_close() != 0) written = err(errno_text(errno));
+  if (written.is_ok()) {
+    if (const int e = fd.close(); e != 0) written = err(errno_text(e));
+  }
   if (written.is_ok()) LOG.debug("Saved WAV file: {}", debug_quoted(path.string()));
   if (written.is_err()) {
     // Only a file of ours: a device or a link given as the path stays.

@@ -5,9 +5,9 @@
 #include "common/http/client.h"
 #include "common/logging/log.h"
 #include "common/text/unicode.h"
-#include "llm/llm_client.h"
 #include "llm/provider_reply.h"
 #include "llm/request_body.h"
+#include "llm/service_defaults.h"
 
 namespace brindlow::llm::gemini_client {
 

@@ -16,6 +16,7 @@
 #include "common/http/client.h"
 #include "common/json/record.h"
 #include "common/logging/log.h"
+#include "common/unique_fd.h"
 #include "llm/request_body.h"
 #include "security/sha256.h"
 
@@ -38,22 +39,6 @@ std::string base_url() { return std::string("http://") + SERVER_HOST + ":" + std
 std::string quoted_path(const fs::path& path) { return debug_quoted(path.string()); }
 
 std::string ec_text(const std::error_code& ec) { return ec.message() + " (os error " + std::to_string(ec.value()) + ")"; }
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  ~Descriptor() { reset(); }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  void reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_;
-};
 
 Result<void> write_all(int fd, const char* data, std::size_t size) {
   while (size > 0) {
@@ -114,7 +99,7 @@ Result<void> extract_program(const fs::path& archive_path, const fs::path& progr
     if (last_component(archive_entry_pathname(entry)) != BINARY_NAME) continue;
 
     const fs::path partial = program.parent_path() / BINARY_TEMP_NAME;
-    Descriptor out(::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0700));
+    UniqueFd out(::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0700));
     if (out.get() < 0) return err("Failed to extract llama-server: " + os_error_text(errno));
     auto fail = [&](std::string message) -> Result<void> {
       out.reset();
@@ -301,7 +286,7 @@ Result<void> LlamaServer::download_with_progress(const std::string& url, const f
 
   http::Request request;
   request.url = url;
-  Descriptor file;
+  UniqueFd file;
   std::string failure;
   std::uint64_t total = 1;
   std::uint64_t received = 0;
@@ -368,7 +353,7 @@ Result<void> LlamaServer::download_with_progress(const std::string& url, const f
     fs::remove(temp, ignored);
     return err(std::move(message));
   };
-  Descriptor reader(::open(temp.c_str(), O_RDONLY | O_CLOEXEC));
+  UniqueFd reader(::open(temp.c_str(), O_RDONLY | O_CLOEXEC));
   if (reader.get() < 0) {
     return discard("Failed to read " + kind + " download for verification: " + os_error_text(errno));
   }

@@ -20,15 +20,6 @@ using OrderedJson = nlohmann::ordered_json;
 // The services' own word for a value that is not a header value.
 constexpr const char* INVALID_HEADER_DESCRIPTION = "failed to parse header value";
 
-std::mutex& endpoints_mutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-LlmEndpoints& endpoints_slot() {
-  static LlmEndpoints endpoints;
-  return endpoints;
-}
-
 std::string without_trailing_slashes(std::string_view base) {
   while (!base.empty() && base.back() == '/') base.remove_suffix(1);
   return std::string(base);
@@ -42,29 +33,6 @@ bool uses_local_server_options(std::string_view provider_id) {
 
 
 }  // namespace
-
-LlmEndpoints llm_endpoints() {
-  std::lock_guard lock(endpoints_mutex());
-  return endpoints_slot();
-}
-
-void set_llm_endpoints(LlmEndpoints endpoints) {
-  std::lock_guard lock(endpoints_mutex());
-  endpoints_slot() = std::move(endpoints);
-}
-
-std::string json_failure_description(const nlohmann::json::exception& failure) {
-  if (const auto* parse = dynamic_cast<const nlohmann::json::parse_error*>(&failure)) {
-    return "invalid JSON at byte " + std::to_string(parse->byte);
-  }
-  // Type and key errors name the kind of value, never its content.
-  return failure.what();
-}
-
-std::string loggable_url(std::string_view url) {
-  const std::size_t cut = url.find_first_of("?#");
-  return std::string(cut == std::string_view::npos ? url : url.substr(0, cut));
-}
 
 Result<ProviderReply> LlmHttpClient::send(http::Request request, std::size_t max_body_bytes) const {
   std::vector<http::Header> headers = default_headers;

@@ -19,7 +19,6 @@
 // Log target: "brindlow_app_lib::llm::llm_client". URLs are logged without
 // their query string; keys are never logged.
 
-#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,34 +29,10 @@
 #include "common/http/client.h"
 #include "common/result.h"
 #include "llm/provider_reply.h"
+#include "llm/service_defaults.h"
 #include "settings/post_processing.h"
 
 namespace brindlow::llm {
-
-// Where the requests go that no provider record names. Process-wide, set once
-// at start-up (or by a test pointing them at a stand-in server).
-struct LlmEndpoints {
-  // Sent as "Referer" and inside "User-Agent".
-  std::string website_url = "https://brindlow.app";
-  // The base before "/v1beta/models".
-  std::string gemini_api_base = "https://generativelanguage.googleapis.com";
-};
-LlmEndpoints llm_endpoints();
-void set_llm_endpoints(LlmEndpoints endpoints);
-
-inline constexpr std::chrono::seconds CLIENT_TIMEOUT{30};
-inline constexpr std::chrono::seconds GEMINI_GENERATE_TIMEOUT{60};
-inline constexpr const char* ANTHROPIC_VERSION = "2023-06-01";
-inline constexpr const char* STOP_SEQUENCE = "<|im_end|>";
-inline constexpr const char* STRUCTURED_OUTPUT_SCHEMA_NAME = "transcription_output";
-// The reply length every chat request asks for.
-inline constexpr int MAX_TOKENS = 500;
-// A token is a few bytes of text; a reply longer than this many bytes per
-// asked token is a service that ignored the limit, not a rewrite.
-inline constexpr std::size_t MAX_REPLY_BYTES_PER_TOKEN = 32;
-inline constexpr std::size_t MAX_REPLY_TEXT_BYTES = MAX_TOKENS * MAX_REPLY_BYTES_PER_TOKEN;
-// Some services list hundreds of models with their descriptions.
-inline constexpr std::size_t MODEL_LIST_MAX_BYTES = 16 * 1024 * 1024;
 
 // The default headers and time-out every request of a client carries.
 struct LlmHttpClient {
@@ -103,14 +78,5 @@ std::string strip_reasoning_artifacts(std::string_view text);
 // "<base_url without trailing slashes>/models", or the Gemini list for
 // "gemini". The list keeps the provider's order and duplicates.
 Result<std::vector<std::string>> fetch_models(const settings::PostProcessProvider& provider, std::string api_key);
-
-// What a JSON reader's failure says without quoting the text it read (a
-// reply holds dictated text, which must not reach logs or messages):
-// "expected value at line 1 column 2".
-std::string json_failure_description(const nlohmann::json::exception& failure);
-
-// A URL as it may appear in a log line: without its query and fragment,
-// which may carry a key.
-std::string loggable_url(std::string_view url);
 
 }  // namespace brindlow::llm

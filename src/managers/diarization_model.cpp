@@ -1,7 +1,6 @@
 #include "managers/diarization_model.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,7 +11,9 @@
 #include "common/debug_text.h"
 #include "common/http/client.h"
 #include "common/logging/log.h"
+#include "common/unique_fd.h"
 #include "managers/model_download.h"
+#include "security/sha256.h"
 
 #ifndef BRINDLOW_SORTFORMER_MODEL_URL
 #error "BRINDLOW_SORTFORMER_MODEL_URL comes from the build settings"
@@ -29,20 +30,6 @@ namespace fs = std::filesystem;
 const logging::Logger LOG("brindlow_app_lib::commands::meetings");
 
 std::string errno_text(int error) { return std::error_code(error, std::generic_category()).message(); }
-
-std::string hex_sha256(std::string_view bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-  static constexpr char HEX[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(length * 2);
-  for (unsigned int i = 0; i < length; ++i) {
-    out.push_back(HEX[digest[i] >> 4]);
-    out.push_back(HEX[digest[i] & 0xF]);
-  }
-  return out;
-}
 
 Result<void> compare_digest(std::string_view expected, const std::string& computed) {
   if (computed == expected) return ok();
@@ -100,27 +87,21 @@ Result<std::string> fetch_model_bytes(const DiarizationModelSource& source) {
 }
 
 Result<void> write_whole(const fs::path& path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return err(errno_text(errno));
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (!fd.valid()) return err(errno_text(errno));
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      const int saved = errno;
-      ::close(fd);
-      return err(errno_text(saved));
+      return err(errno_text(errno));
     }
     done += static_cast<std::size_t>(n);
   }
   // The rename that follows must never expose a file whose bytes are still
   // only in the page cache.
-  if (::fsync(fd) != 0) {
-    const int saved = errno;
-    ::close(fd);
-    return err(errno_text(saved));
-  }
-  if (::close(fd) != 0) return err(errno_text(errno));
+  if (::fsync(fd.get()) != 0) return err(errno_text(errno));
+  if (const int e = fd.close(); e != 0) return err(errno_text(e));
   return ok();
 }
 
@@ -145,7 +126,7 @@ fs::path sortformer_download_path(const fs::path& model_path) {
 }
 
 Result<void> verify_sortformer_model_bytes(std::string_view bytes, std::string_view expected) {
-  return compare_digest(expected, hex_sha256(bytes));
+  return compare_digest(expected, security::sha256_hex(bytes));
 }
 
 Result<void> verify_sortformer_model_file(const fs::path& path, std::string_view expected) {

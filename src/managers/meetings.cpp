@@ -86,20 +86,13 @@ nlohmann::ordered_json to_json(const MeetingEntry& m) {
   return j;
 }
 
-MeetingManager::MeetingManager(NotesOptions options)
-    : clock_(options.clock ? options.clock : Clock::real()), db_path_(options.data_dir / "meetings.db") {}
+MeetingManager::MeetingManager(NotesOptions options) : MeetingsDbRows(options, "meeting") {}
 
 Result<std::shared_ptr<MeetingManager>> MeetingManager::create(NotesOptions options) {
   if (options.data_dir.empty()) return err("Could not resolve the application data folder: no home folder");
   std::shared_ptr<MeetingManager> manager(new MeetingManager(std::move(options)));
   LOG.info("Initializing meetings database at {}", debug_quoted(manager->db_path_.string()));
-  auto prepared = open_or_set_aside(manager->db_path_, *manager->clock_, LOG.target(), [&]() -> Result<void> {
-    auto db = NoteManager::open(manager->db_path_);
-    if (db.is_err()) return std::move(db).take_error();
-    return prepare_meetings_schema(*db, LOG.target(), "meetings");
-  });
-  if (prepared.is_err()) return std::move(prepared).take_error();
-  manager->set_aside_ = std::move(*prepared);
+  BRINDLOW_TRY(manager->prepare_database(LOG.target(), "meetings"));
   LOG.debug("Meetings database initialized");
   return manager;
 }
@@ -260,38 +253,6 @@ Result<MeetingEntry> MeetingManager::get_meeting_by_id(std::int64_t id) const {
   if (segments.is_err()) return std::move(segments).take_error();
   meeting->segments = std::move(*segments);
   return meeting;
-}
-
-Result<void> MeetingManager::update_meeting(std::int64_t id, const std::string& title,
-                                            const std::string& transcript) const {
-  auto db = NoteManager::open(db_path_);
-  if (db.is_err()) return std::move(db).take_error();
-  auto changed = db->execute(
-      "UPDATE meetings SET title = ?1, transcript = ?2, updated_at = ?3 WHERE id = ?4 AND kind = 'meeting'", title,
-      transcript, now_ms(), id);
-  if (changed.is_err()) return std::move(changed).take_error();
-  return ok();
-}
-
-Result<void> MeetingManager::set_category(std::int64_t id, const std::string& category) const {
-  auto db = NoteManager::open(db_path_);
-  if (db.is_err()) return std::move(db).take_error();
-  auto changed = db->execute("UPDATE meetings SET category = ?1, updated_at = ?2 WHERE id = ?3 AND kind = 'meeting'",
-                             trim_white_space(category), now_ms(), id);
-  if (changed.is_err()) return std::move(changed).take_error();
-  return ok();
-}
-
-Result<void> MeetingManager::set_ai_fields(std::int64_t id, const std::optional<std::string>& summary,
-                                           const std::optional<std::string>& action_items) const {
-  auto db = NoteManager::open(db_path_);
-  if (db.is_err()) return std::move(db).take_error();
-  auto changed = db->execute(
-      "UPDATE meetings SET summary = COALESCE(?1, summary), action_items = COALESCE(?2, action_items), "
-      "updated_at = ?3 WHERE id = ?4 AND kind = 'meeting'",
-      summary, action_items, now_ms(), id);
-  if (changed.is_err()) return std::move(changed).take_error();
-  return ok();
 }
 
 // ---- Title-only writes (AI titles) ----

@@ -60,7 +60,7 @@ nlohmann::ordered_json to_json(const MeetingEntry& meeting);
 // the segments are left empty.
 Result<MeetingEntry> read_meeting_row(const sqlite::Statement& row);
 
-class MeetingManager {
+class MeetingManager : public MeetingsDbRows {
  public:
   // Brings "meetings.db" to the latest schema; imports nothing. A damaged
   // file is set aside as NoteManager::create does.
@@ -72,10 +72,8 @@ class MeetingManager {
   static Result<std::vector<MeetingSegmentEntry>> load_segments(sqlite::Connection& connection,
                                                                 std::int64_t meeting_id);
 
-  const std::filesystem::path& db_path() const { return db_path_; }
-  // The damaged database that create moved aside, if it did (NoteManager,
-  // made first at start-up, normally already has).
-  const std::optional<SetAsideDatabase>& set_aside_database() const { return set_aside_; }
+  // set_aside_database(): NoteManager, made first at start-up, normally
+  // already moved a damaged file aside.
 
   Result<MeetingEntry> create_meeting(const std::string& title, const std::string& app_name) const;
   // Appends `content` to the meeting's transcript and stores the segment, both
@@ -94,21 +92,13 @@ class MeetingManager {
   // Unarchived first, then pinned first, then newest updated_at first.
   Result<std::vector<MeetingEntry>> get_meetings() const;
   Result<MeetingEntry> get_meeting_by_id(std::int64_t id) const;
-  // An id that names no meeting changes nothing and succeeds.
-  Result<void> update_meeting(std::int64_t id, const std::string& title, const std::string& transcript) const;
-  Result<void> set_category(std::int64_t id, const std::string& category) const;
-  Result<void> set_ai_fields(std::int64_t id, const std::optional<std::string>& summary,
-                             const std::optional<std::string>& action_items) const;
-  // The store's clock, in ms since the epoch, for writers that build their
-  // own statements.
-  std::int64_t now_ms() const { return unix_millis(*clock_); }
+  Result<void> update_meeting(std::int64_t id, const std::string& title, const std::string& transcript) const {
+    return write_title_and_text(id, title, transcript);
+  }
+  Result<void> set_category(std::int64_t id, const std::string& category) const { return write_category(id, category); }
 
  private:
   explicit MeetingManager(NotesOptions options);
-
-  std::shared_ptr<Clock> clock_;
-  std::filesystem::path db_path_;
-  std::optional<SetAsideDatabase> set_aside_;
 };
 
 // ---- Title-only writes (AI titles) ----

@@ -10,7 +10,6 @@
 #include "common/logging/log.h"
 #include "common/text/unicode.h"
 #include "common/private_folders.h"
-#include "managers/model_catalog.h"
 
 #ifndef BRINDLOW_MODEL_ASSET_BASE_URL
 #error "BRINDLOW_MODEL_ASSET_BASE_URL comes from the build settings"
@@ -229,11 +228,9 @@ Result<std::shared_ptr<ModelManager>> ModelManager::create(ModelManagerContext c
   fs::create_directories(runtime_cache_dir, ec);
   if (ec) return err(ec.message());
 
-  auto text = read_catalog_json(context.paths);
-  BRINDLOW_TRY(text);
   const std::string base_url =
       context.model_asset_base_url.empty() ? std::string(default_model_asset_base_url()) : context.model_asset_base_url;
-  auto models = parse_catalog(*text, base_url);
+  auto models = load_model_catalog(context.paths, base_url);
   BRINDLOW_TRY(models);
 
   std::shared_ptr<ModelManager> manager(

@@ -160,6 +160,11 @@ struct ModelManagerContext {
 // The build's model asset base URL (its path ends in "/models").
 std::string_view default_model_asset_base_url();
 
+// The catalogue the manager starts from (model_catalog.h): the resource file
+// or the built-in copy, validated, with each entry's URL under
+// `model_asset_base_url`. Errors: read_catalog_json's and parse_catalog's.
+Result<ModelMap> load_model_catalog(const AppPaths& paths, std::string_view model_asset_base_url);
+
 // "resources/..." resolved inside the resource folder. Fails when the
 // resource folder is not known.
 Result<std::filesystem::path> resolve_resource_path(const AppPaths& paths, std::string_view relative);

@@ -232,4 +232,10 @@ Result<ModelMap> parse_catalog(std::string_view text, std::string_view model_ass
   return models;
 }
 
+Result<ModelMap> load_model_catalog(const AppPaths& paths, std::string_view model_asset_base_url) {
+  auto text = read_catalog_json(paths);
+  BRINDLOW_TRY(text);
+  return parse_catalog(*text, model_asset_base_url);
+}
+
 }  // namespace brindlow::managers

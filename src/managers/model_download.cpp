@@ -3,7 +3,6 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +15,8 @@
 
 #include "common/logging/log.h"
 #include "common/text/unicode.h"
+#include "common/unique_fd.h"
+#include "security/sha256.h"
 #include "settings/builtin_post_process.h"
 
 namespace brindlow::managers {
@@ -31,15 +32,6 @@ constexpr std::size_t READ_BLOCK_BYTES = 1 << 20;
 std::string system_error_text(int error) { return std::error_code(error, std::generic_category()).message(); }
 
 std::string json_string(const std::string& text) { return json::to_compact(text); }
-
-struct FdCloser {
-  int fd = -1;
-  ~FdCloser() { close(); }
-  void close() {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-  }
-};
 
 Result<void> write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -128,31 +120,9 @@ Result<void> verify_response_etag(const ModelInfo& model, const http::Response& 
 }
 
 Result<std::string> sha256_file_hex(const fs::path& path) {
-  FdCloser file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (file.fd < 0) return err(system_error_text(errno));
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return err("Failed to start SHA-256");
-  std::vector<unsigned char> buffer(READ_BLOCK_BYTES);
-  for (;;) {
-    ssize_t n = ::read(file.fd, buffer.data(), buffer.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return err(system_error_text(errno));
-    }
-    if (n == 0) break;
-    EVP_DigestUpdate(ctx.get(), buffer.data(), static_cast<std::size_t>(n));
-  }
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_DigestFinal_ex(ctx.get(), digest, &length);
-  static constexpr char HEX[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(length * 2);
-  for (unsigned int i = 0; i < length; ++i) {
-    out.push_back(HEX[digest[i] >> 4]);
-    out.push_back(HEX[digest[i] & 0xF]);
-  }
-  return out;
+  const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file.valid()) return err(system_error_text(errno));
+  return security::sha256_hex_of_fd(file.get());
 }
 
 Result<void> verify_file_sha256(const ModelInfo& model, const fs::path& path) {
@@ -449,7 +419,7 @@ Result<void> ModelManager::download_model(const std::string& model_id) {
   std::uint64_t total = 0;
   std::uint64_t downloaded = 0;
   const std::uint64_t limit = download_limit_bytes(model);
-  FdCloser file;
+  UniqueFd file;
   {
     // Set when the server sends or declares more than the model can be:
     // such a file is never the asset, so nothing of it is kept.
@@ -498,8 +468,8 @@ Result<void> ModelManager::download_model(const std::string& model_id) {
         total = length ? *length + offset : 0;
         downloaded = offset;
         int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (offset > 0 ? O_APPEND : O_TRUNC);
-        file.fd = ::open(partial.c_str(), flags, 0600);
-        if (file.fd < 0) {
+        file.reset(::open(partial.c_str(), flags, 0600));
+        if (!file.valid()) {
           failure = system_error_text(errno);
           return false;
         }
@@ -517,7 +487,7 @@ Result<void> ModelManager::download_model(const std::string& model_id) {
                      std::to_string(limit) + " bytes allowed for it";
           return false;
         }
-        if (auto written = write_all(file.fd, chunk); written.is_err()) {
+        if (auto written = write_all(file.get(), chunk); written.is_err()) {
           failure = written.error();
           return false;
         }
@@ -537,14 +507,14 @@ Result<void> ModelManager::download_model(const std::string& model_id) {
       if (result.is_ok() && result->end == http::StreamEnd::Cancelled) cancelled = true;
       if (result.is_err() && marks.flag->load()) cancelled = true;
       if (cancelled) {
-        file.close();
+        file.reset();
         LOG.info("Download cancelled for: {}", model_id);
         marks.clear_downloading();
         marks.remove_flag();
         return ok();
       }
       if (oversize) {
-        file.close();
+        file.reset();
         remove_quietly(partial);
         LOG.warn("{}", *oversize);
         return err(*oversize);
@@ -579,7 +549,7 @@ Result<void> ModelManager::download_model(const std::string& model_id) {
   } else {
     // 12. End of the body.
     emit_progress(downloaded, total, true);
-    file.close();
+    file.reset();
 
     // 13. Size check.
     if (total != 0) {
@@ -649,28 +619,30 @@ Result<void> ModelManager::install_directory_model(const ModelInfo& model, const
   fs::create_directories(extracting, ec);
   if (ec) return err(ec.message());
 
-  FdCloser archive_file{::open(partial.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (archive_file.fd < 0) return err(system_error_text(errno));
+  UniqueFd archive_file(::open(partial.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!archive_file.valid()) return err(system_error_text(errno));
 
-  auto failed_event = [&](const std::string& message) {
-    nlohmann::ordered_json payload{{"error", message}, {"model_id", id}};
-    emit_event("model-extraction-failed", payload.dump());
-  };
-
-  if (auto unpacked = extract_archive_safely(archive_file.fd, extracting, extraction_limits_for(model));
-      unpacked.is_err()) {
-    const std::string message = "Failed to extract archive: " + unpacked.error();
-    archive_file.close();
+  // A failed unpack leaves nothing half made: the folder goes, the model is
+  // no longer downloading or extracting, and the page hears why. The
+  // partial file stays, so a retry can install it without a new download.
+  auto fail_extraction = [&](const std::string& message) -> Result<void> {
+    archive_file.reset();
     remove_all_quietly(extracting);
     set_downloading_state_for_filename(model.filename, false);
     {
       std::lock_guard lock(extracting_models_->mutex);
       extracting_models_->ids.erase(model.id);
     }
-    failed_event(message);
+    nlohmann::ordered_json payload{{"error", message}, {"model_id", id}};
+    emit_event("model-extraction-failed", payload.dump());
     return err(message);
+  };
+
+  if (auto unpacked = extract_archive_safely(archive_file.get(), extracting, extraction_limits_for(model));
+      unpacked.is_err()) {
+    return fail_extraction("Failed to extract archive: " + unpacked.error());
   }
-  archive_file.close();
+  archive_file.reset();
 
   // Content root: the archive's single top folder, if it has exactly one.
   fs::path content_root = extracting;
@@ -693,14 +665,7 @@ Result<void> ModelManager::install_directory_model(const ModelInfo& model, const
   if (auto valid = validate_directory_model_contents(model.id, content_root); valid.is_err()) {
     const std::string message = "Extracted model files are invalid for '" + id + "': " + valid.error();
     LOG.warn("{}", message);
-    remove_all_quietly(extracting);
-    set_downloading_state_for_filename(model.filename, false);
-    {
-      std::lock_guard lock(extracting_models_->mutex);
-      extracting_models_->ids.erase(model.id);
-    }
-    failed_event(message);
-    return err(message);
+    return fail_extraction(message);
   }
 
   if (fs::exists(fs::symlink_status(target, ec))) {

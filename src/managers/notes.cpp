@@ -15,6 +15,7 @@
 #include "common/logging/log.h"
 #include "common/sqlite/schema_steps.h"
 #include "common/store_file.h"
+#include "common/text/unicode.h"
 
 namespace brindlow::managers {
 
@@ -58,28 +59,6 @@ Result<std::int64_t> count_rows(sqlite::Connection& db, std::string_view sql, st
   if (row.is_err()) return std::move(row).take_error();
   if (!*row) return err(sqlite::NO_ROWS_MESSAGE);
   return statement->get_int64(0);
-}
-
-// Decodes one UTF-8 code point at `i`; a malformed byte counts as itself.
-char32_t decode_at(std::string_view s, std::size_t i, std::size_t& len) {
-  const auto b = static_cast<unsigned char>(s[i]);
-  len = 1;
-  if (b < 0x80) return b;
-  const std::size_t extra = b >= 0xf0 ? 3 : b >= 0xe0 ? 2 : b >= 0xc0 ? 1 : 0;
-  if (extra == 0 || i + extra >= s.size()) return 0xfffd;
-  char32_t cp = b & (0x3f >> extra);
-  for (std::size_t k = 1; k <= extra; ++k) {
-    const auto c = static_cast<unsigned char>(s[i + k]);
-    if ((c & 0xc0) != 0x80) return 0xfffd;
-    cp = (cp << 6) | (c & 0x3f);
-  }
-  len = extra + 1;
-  return cp;
-}
-
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0d) || c == 0x20 || c == 0x85 || c == 0xa0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200a) || c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f || c == 0x3000;
 }
 
 }  // namespace
@@ -128,23 +107,6 @@ nlohmann::ordered_json to_json(const NoteEntry& n) {
 
 std::int64_t unix_millis(const Clock& clock) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(clock.system_now().time_since_epoch()).count();
-}
-
-std::string trim_white_space(std::string_view text) {
-  std::size_t begin = 0;
-  while (begin < text.size()) {
-    std::size_t len = 0;
-    if (!is_white_space(decode_at(text, begin, len))) break;
-    begin += len;
-  }
-  std::size_t end = begin;
-  for (std::size_t i = begin; i < text.size();) {
-    std::size_t len = 0;
-    const bool blank = is_white_space(decode_at(text, i, len));
-    i += len;
-    if (!blank) end = i;
-  }
-  return std::string(text.substr(begin, end - begin));
 }
 
 Result<sqlite::Connection> NoteManager::open(const std::filesystem::path& path) {
@@ -217,22 +179,77 @@ Result<void> prepare_meetings_schema(sqlite::Connection& db, std::string_view lo
   return sqlite::run_schema_steps(db, MEETINGS_SCHEMA_STEPS);
 }
 
+namespace {
+
+template <class... Args>
+Result<void> execute_on(const std::filesystem::path& db_path, std::string_view sql, const Args&... args) {
+  auto db = NoteManager::open(db_path);
+  if (db.is_err()) return std::move(db).take_error();
+  auto changed = db->execute(sql, args...);
+  if (changed.is_err()) return std::move(changed).take_error();
+  return ok();
+}
+
+}  // namespace
+
+MeetingsDbRows::MeetingsDbRows(const NotesOptions& options, const char* kind)
+    : clock_(options.clock ? options.clock : Clock::real()), db_path_(options.data_dir / "meetings.db"), kind_(kind) {}
+
+std::int64_t MeetingsDbRows::now_ms() const { return unix_millis(*clock_); }
+
+Result<void> MeetingsDbRows::prepare_database(std::string_view log_target, std::string_view reconcile_label) {
+  auto prepared = open_or_set_aside(db_path_, *clock_, log_target, [&]() -> Result<void> {
+    auto db = NoteManager::open(db_path_);
+    if (db.is_err()) return std::move(db).take_error();
+    return prepare_meetings_schema(*db, log_target, reconcile_label);
+  });
+  if (prepared.is_err()) return std::move(prepared).take_error();
+  set_aside_ = std::move(*prepared);
+  return ok();
+}
+
+Result<void> MeetingsDbRows::set_pinned(std::int64_t id, bool pinned) const {
+  return execute_on(db_path_, "UPDATE meetings SET is_pinned = ?1 WHERE id = ?2 AND kind = ?3", pinned ? 1 : 0, id,
+                    kind_);
+}
+
+Result<void> MeetingsDbRows::set_archived(std::int64_t id, bool archived) const {
+  return execute_on(db_path_, "UPDATE meetings SET is_archived = ?1 WHERE id = ?2 AND kind = ?3", archived ? 1 : 0,
+                    id, kind_);
+}
+
+Result<void> MeetingsDbRows::remove(std::int64_t id) const {
+  return execute_on(db_path_, "DELETE FROM meetings WHERE id = ?1 AND kind = ?2", id, kind_);
+}
+
+Result<void> MeetingsDbRows::set_ai_fields(std::int64_t id, const std::optional<std::string>& summary,
+                                           const std::optional<std::string>& action_items) const {
+  return execute_on(db_path_,
+                    "UPDATE meetings SET summary = COALESCE(?1, summary), action_items = COALESCE(?2, action_items), "
+                    "updated_at = ?3 WHERE id = ?4 AND kind = ?5",
+                    summary, action_items, now_ms(), id, kind_);
+}
+
+Result<void> MeetingsDbRows::write_title_and_text(std::int64_t id, const std::string& title,
+                                                  const std::string& text) const {
+  return execute_on(db_path_,
+                    "UPDATE meetings SET title = ?1, transcript = ?2, updated_at = ?3 WHERE id = ?4 AND kind = ?5",
+                    title, text, now_ms(), id, kind_);
+}
+
+Result<void> MeetingsDbRows::write_category(std::int64_t id, const std::string& category) const {
+  return execute_on(db_path_, "UPDATE meetings SET category = ?1, updated_at = ?2 WHERE id = ?3 AND kind = ?4",
+                    std::string(text::trim_white_space(category)), now_ms(), id, kind_);
+}
+
 NoteManager::NoteManager(NotesOptions options)
-    : clock_(options.clock ? options.clock : Clock::real()),
-      db_path_(options.data_dir / "meetings.db"),
-      legacy_db_path_(options.data_dir / "notes.db") {}
+    : MeetingsDbRows(options, "note"), legacy_db_path_(options.data_dir / "notes.db") {}
 
 Result<std::shared_ptr<NoteManager>> NoteManager::create(NotesOptions options) {
   if (options.data_dir.empty()) return err("Could not resolve the application data folder: no home folder");
   std::shared_ptr<NoteManager> manager(new NoteManager(std::move(options)));
   LOG.info("Initializing unified notes database at {}", quoted(manager->db_path_));
-  auto prepared = open_or_set_aside(manager->db_path_, *manager->clock_, LOG.target(), [&]() -> Result<void> {
-    auto db = open(manager->db_path_);
-    if (db.is_err()) return std::move(db).take_error();
-    return prepare_meetings_schema(*db, LOG.target(), "unified notes");
-  });
-  if (prepared.is_err()) return std::move(prepared).take_error();
-  manager->set_aside_ = std::move(*prepared);
+  BRINDLOW_TRY(manager->prepare_database(LOG.target(), "unified notes"));
   LOG.debug("Unified notes database initialized");
   auto archive = manager->import_legacy_notes();
   if (archive.is_err()) return std::move(archive).take_error();
@@ -351,8 +368,6 @@ void NoteManager::mark_legacy_db_imported() const {
   }
 }
 
-std::int64_t NoteManager::now_ms() const { return unix_millis(*clock_); }
-
 Result<std::vector<NoteEntry>> NoteManager::get_notes() const {
   auto db = open(db_path_);
   if (db.is_err()) return std::move(db).take_error();
@@ -400,34 +415,12 @@ Result<NoteEntry> NoteManager::create_note(const std::string& title, const std::
 Result<void> NoteManager::update_note(std::int64_t id, const std::string& title, const std::string& content) const {
   BRINDLOW_TRY(check_note_text("title", title, NOTE_TITLE_MAX_BYTES));
   BRINDLOW_TRY(check_note_text("content", content, NOTE_CONTENT_MAX_BYTES));
-  auto db = open(db_path_);
-  if (db.is_err()) return std::move(db).take_error();
-  auto changed = db->execute("UPDATE meetings SET title = ?1, transcript = ?2, updated_at = ?3 WHERE id = ?4 AND kind = ?5",
-                             title, content, now_ms(), id, "note");
-  if (changed.is_err()) return std::move(changed).take_error();
-  return ok();
+  return write_title_and_text(id, title, content);
 }
 
 Result<void> NoteManager::set_category(std::int64_t id, const std::string& category) const {
   BRINDLOW_TRY(check_note_text("category", category, NOTE_CATEGORY_MAX_BYTES));
-  auto db = open(db_path_);
-  if (db.is_err()) return std::move(db).take_error();
-  auto changed = db->execute("UPDATE meetings SET category = ?1, updated_at = ?2 WHERE id = ?3 AND kind = ?4",
-                             trim_white_space(category), now_ms(), id, "note");
-  if (changed.is_err()) return std::move(changed).take_error();
-  return ok();
-}
-
-Result<void> NoteManager::set_ai_fields(std::int64_t id, const std::optional<std::string>& summary,
-                                        const std::optional<std::string>& action_items) const {
-  auto db = open(db_path_);
-  if (db.is_err()) return std::move(db).take_error();
-  auto changed = db->execute(
-      "UPDATE meetings SET summary = COALESCE(?1, summary), action_items = COALESCE(?2, action_items), "
-      "updated_at = ?3 WHERE id = ?4 AND kind = ?5",
-      summary, action_items, now_ms(), id, "note");
-  if (changed.is_err()) return std::move(changed).take_error();
-  return ok();
+  return write_category(id, category);
 }
 
 const catalogue::NamedType& note_entry_type() {

@@ -71,7 +71,45 @@ Result<std::int32_t> infer_meetings_schema_version(sqlite::Connection& connectio
 Result<void> prepare_meetings_schema(sqlite::Connection& connection, std::string_view log_target,
                                      std::string_view reconcile_label);
 
-class NoteManager {
+// What notes and meetings share: the rows of one kind ("note" or "meeting")
+// of "meetings.db", each write by id on a connection of its own. An id that
+// names no row of the kind (a note's id given to the meetings, too) changes
+// nothing and succeeds.
+class MeetingsDbRows {
+ public:
+  const std::filesystem::path& db_path() const { return db_path_; }
+  // The damaged database that create moved aside, if it did.
+  const std::optional<SetAsideDatabase>& set_aside_database() const { return set_aside_; }
+  // The store's clock, in ms since the epoch, for writers that build their
+  // own statements.
+  std::int64_t now_ms() const;
+
+  // The flags only; updated_at stays.
+  Result<void> set_pinned(std::int64_t id, bool pinned) const;
+  Result<void> set_archived(std::int64_t id, bool archived) const;
+  // A meeting's segments go with it.
+  Result<void> remove(std::int64_t id) const;
+  // An absent value keeps the stored one; updated_at changes in every case.
+  Result<void> set_ai_fields(std::int64_t id, const std::optional<std::string>& summary,
+                             const std::optional<std::string>& action_items) const;
+
+ protected:
+  MeetingsDbRows(const NotesOptions& options, const char* kind);
+  // Brings the file to the latest schema, setting a damaged one aside
+  // (damaged_database.h); `reconcile_label` names the store in the log.
+  Result<void> prepare_database(std::string_view log_target, std::string_view reconcile_label);
+  // The title and the text (column transcript), and updated_at.
+  Result<void> write_title_and_text(std::int64_t id, const std::string& title, const std::string& text) const;
+  // Stores the category trimmed of white space at both ends.
+  Result<void> write_category(std::int64_t id, const std::string& category) const;
+
+  std::shared_ptr<Clock> clock_;
+  std::filesystem::path db_path_;
+  std::optional<SetAsideDatabase> set_aside_;
+  const char* kind_;
+};
+
+class NoteManager : public MeetingsDbRows {
  public:
   // Brings "meetings.db" to the latest schema, then copies the notes of
   // "notes.db" once and moves that file to "notes.db.imported-backup". A
@@ -79,8 +117,6 @@ class NoteManager {
   // (damaged_database.h) and a new one started; one locked by another
   // process is an error and stays.
   static Result<std::shared_ptr<NoteManager>> create(NotesOptions options);
-  // The damaged database that create moved aside, if it did.
-  const std::optional<SetAsideDatabase>& set_aside_database() const { return set_aside_; }
 
   // The connection every store operation uses.
   static Result<sqlite::Connection> open(const std::filesystem::path& path);
@@ -88,25 +124,19 @@ class NoteManager {
   // Exact, case-sensitive match; a missing table has no columns.
   static Result<bool> column_exists(sqlite::Connection& connection, std::string_view table, std::string_view column);
 
-  const std::filesystem::path& db_path() const { return db_path_; }
   const std::filesystem::path& legacy_db_path() const { return legacy_db_path_; }
 
   // Unarchived first, then pinned first, then newest updated_at first.
   Result<std::vector<NoteEntry>> get_notes() const;
   Result<NoteEntry> create_note(const std::string& title, const std::string& content) const;
-  // An id that names no note changes nothing and succeeds.
   Result<void> update_note(std::int64_t id, const std::string& title, const std::string& content) const;
   // Stores the category trimmed of white space at both ends.
   Result<void> set_category(std::int64_t id, const std::string& category) const;
-  // An absent value keeps the stored one; updated_at changes in every case.
-  Result<void> set_ai_fields(std::int64_t id, const std::optional<std::string>& summary,
-                             const std::optional<std::string>& action_items) const;
   // Moves "notes.db" to its backup name when it exists; failures are logged.
   void mark_legacy_db_imported() const;
 
  private:
   NoteManager(NotesOptions options);
-  std::int64_t now_ms() const;
   // True when "notes.db" is dealt with and should be archived.
   Result<bool> import_legacy_notes() const;
   // The import itself; a failure reading the legacy file goes to
@@ -114,16 +144,11 @@ class NoteManager {
   Result<bool> import_legacy_rows(std::optional<std::string>& legacy_error) const;
   void set_aside_unreadable_legacy_db(const std::string& why) const;
 
-  std::shared_ptr<Clock> clock_;
-  std::filesystem::path db_path_;
   std::filesystem::path legacy_db_path_;
-  std::optional<SetAsideDatabase> set_aside_;
 };
 
 // The clock's UTC time in milliseconds since the Unix epoch.
 std::int64_t unix_millis(const Clock& clock);
-// Trims Unicode White_Space from both ends of UTF-8 text.
-std::string trim_white_space(std::string_view text);
 
 // Descriptions for the front-end catalogue.
 const catalogue::NamedType& note_entry_type();

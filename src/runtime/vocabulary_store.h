@@ -29,7 +29,7 @@
 #include "common/clock.h"
 #include "common/result.h"
 #include "runtime/app_context.h"
-#include "runtime/voice_feedback.h"
+#include "runtime/feedback_learner.h"
 
 namespace brindlow::runtime {
 

@@ -29,6 +29,7 @@
 #include "common/json/record.h"
 #include "common/result.h"
 #include "runtime/diagnostics_snapshot.h"
+#include "runtime/feedback_learner.h"
 
 namespace brindlow::settings {
 struct AppSettings;
@@ -88,19 +89,6 @@ struct VoiceFeedbackSummary {
   std::vector<FeedbackCount> top_issues;        // at most 6
 
   static const json::Record<VoiceFeedbackSummary>& json_record();
-};
-
-// Teaches the adaptive vocabulary from one report. The vocabulary store
-// registers an implementation in the application state; it holds the
-// store's lock across the learning and the save. Its outcome does not
-// change the submission's.
-class VoiceFeedbackLearner {
- public:
-  virtual ~VoiceFeedbackLearner() = default;
-  virtual void learn_feedback_correction(const std::optional<AppTranscriptionContext>& context,
-                                         const std::string& model_id, const std::string& language,
-                                         const std::string& expected_text, const std::string& actual_text,
-                                         const std::vector<std::string>& seed_terms) = 0;
 };
 
 // data_dir/"voice-feedback"; "Failed to resolve app data dir: ..." without

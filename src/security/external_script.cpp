@@ -127,37 +127,10 @@ Result<std::string> authorization_from_fd(int fd, const std::string& canonical_t
   return authorization_text(canonical_text, *digest);
 }
 
-class FdGuard {
- public:
-  explicit FdGuard(int fd = -1) : fd_(fd) {}
-  ~FdGuard() { if (fd_ >= 0) ::close(fd_); }
-  FdGuard(const FdGuard&) = delete;
-  FdGuard& operator=(const FdGuard&) = delete;
-  int get() const { return fd_; }
-  int release() { int fd = fd_; fd_ = -1; return fd; }
-  void reset(int fd = -1) { if (fd_ >= 0) ::close(fd_); fd_ = fd; }
-
- private:
-  int fd_;
-};
-
 }  // namespace
 
 ExternalScript::ExternalScript(int fd, std::string canonical_path)
     : fd_(fd), canonical_path_(std::move(canonical_path)) {}
-ExternalScript::~ExternalScript() {
-  if (fd_ >= 0) ::close(fd_);
-}
-ExternalScript::ExternalScript(ExternalScript&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), canonical_path_(std::move(other.canonical_path_)) {}
-ExternalScript& ExternalScript::operator=(ExternalScript&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-    canonical_path_ = std::move(other.canonical_path_);
-  }
-  return *this;
-}
 
 Result<std::string> validate_external_script_path(const AppPaths& paths, std::string_view path) {
   auto checked = check_path(paths, path);
@@ -168,7 +141,7 @@ Result<std::string> validate_external_script_path(const AppPaths& paths, std::st
 Result<std::string> external_script_authorization(const std::string& canonical_path) {
   auto fd = open_script(canonical_path);
   if (fd.is_err()) return std::move(fd).take_error();
-  FdGuard guard(*fd);
+  UniqueFd guard(*fd);
   return authorization_from_fd(guard.get(), text::to_valid_utf8(canonical_path));
 }
 
@@ -180,7 +153,7 @@ Result<ExternalScript> open_authorized_external_script(const AppPaths& paths, Se
 
   auto fd = open_script(checked->canonical);
   if (fd.is_err()) return std::move(fd).take_error();
-  FdGuard guard(*fd);
+  UniqueFd guard(*fd);
   struct stat st {};
   if (::fstat(guard.get(), &st) != 0)
     return err("Failed to read external script for authorization: " + errno_text(errno));
@@ -235,16 +208,16 @@ Result<ScriptRun> run_external_script_bounded(const ExternalScript& script,
   for (auto& a : argv_storage) argv.push_back(a.data());
   argv.push_back(nullptr);
 
-  FdGuard null_in(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+  UniqueFd null_in(::open("/dev/null", O_RDONLY | O_CLOEXEC));
   if (null_in.get() < 0) return fail(errno);
   int out_pipe[2], err_pipe[2], exec_pipe[2];
   if (::pipe2(out_pipe, O_CLOEXEC) != 0) return fail(errno);
-  FdGuard out_r(out_pipe[0]), out_w(out_pipe[1]);
+  UniqueFd out_r(out_pipe[0]), out_w(out_pipe[1]);
   if (::pipe2(err_pipe, O_CLOEXEC) != 0) return fail(errno);
-  FdGuard err_r(err_pipe[0]), err_w(err_pipe[1]);
+  UniqueFd err_r(err_pipe[0]), err_w(err_pipe[1]);
   // Closed by a successful exec; carries errno back when the exec fails.
   if (::pipe2(exec_pipe, O_CLOEXEC) != 0) return fail(errno);
-  FdGuard exec_r(exec_pipe[0]), exec_w(exec_pipe[1]);
+  UniqueFd exec_r(exec_pipe[0]), exec_w(exec_pipe[1]);
 
   const pid_t pid = ::fork();
   if (pid < 0) return fail(errno);

@@ -24,6 +24,7 @@
 
 #include "common/app_paths.h"
 #include "common/result.h"
+#include "common/unique_fd.h"
 #include "security/secret_store.h"
 
 namespace brindlow::security {
@@ -35,17 +36,14 @@ inline constexpr const char* EXTERNAL_SCRIPTS_DIR_NAME = "external-scripts";
 class ExternalScript {
  public:
   ExternalScript(int fd, std::string canonical_path);
-  ~ExternalScript();
-  ExternalScript(ExternalScript&& other) noexcept;
-  ExternalScript& operator=(ExternalScript&& other) noexcept;
-  ExternalScript(const ExternalScript&) = delete;
-  ExternalScript& operator=(const ExternalScript&) = delete;
+  ExternalScript(ExternalScript&& other) noexcept = default;
+  ExternalScript& operator=(ExternalScript&& other) noexcept = default;
 
   const std::string& canonical_path() const { return canonical_path_; }
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
 
  private:
-  int fd_ = -1;
+  UniqueFd fd_;
   std::string canonical_path_;
 };
 

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "common/unique_fd.h"
+
 namespace brindlow::security {
 namespace {
 
@@ -28,14 +30,11 @@ bool is_dot_entry(const char* name) { return std::strcmp(name, ".") == 0 || std:
 // Opens the folder itself, refusing a link in its last component, so that the
 // listing and the removals below act on the folder that was inspected.
 Result<DirPtr> open_listing(int dir_fd, const char* message) {
-  int fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return err(std::string(message) + errno_text(errno));
-  DIR* d = ::fdopendir(fd);
-  if (!d) {
-    const int e = errno;
-    ::close(fd);
-    return err(std::string(message) + errno_text(e));
-  }
+  UniqueFd fd(::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid()) return err(std::string(message) + errno_text(errno));
+  DIR* d = ::fdopendir(fd.get());
+  if (!d) return err(std::string(message) + errno_text(errno));
+  fd.release();  // the listing owns it now
   return DirPtr(d);
 }
 
@@ -51,15 +50,12 @@ Result<std::uint64_t> purge_legacy_plaintext_secret_dir(const AppPaths& paths) {
   if (::lstat(folder.c_str(), &st) != 0) return err("Failed to inspect legacy secret directory: " + errno_text(errno));
   if (!S_ISDIR(st.st_mode)) return err("Refusing to purge an unsafe legacy secret path");
 
-  const int dir_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  const int dir_fd = dir.get();
   if (dir_fd < 0) {
     if (errno == ELOOP || errno == ENOTDIR) return err("Refusing to purge an unsafe legacy secret path");
     return err("Failed to read legacy secret directory: " + errno_text(errno));
   }
-  struct FdCloser {
-    int fd;
-    ~FdCloser() { ::close(fd); }
-  } dir_guard{dir_fd};
 
   std::uint64_t removed = 0;
   {

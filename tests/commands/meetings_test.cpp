@@ -170,8 +170,8 @@ TEST_F(MeetingCommandsTest, ACopyKeepsTextsSegmentsAndSpeakersButNotTheFlags) {
   segment(weekly.id, "Bye.\n", 9'000, "Speaker 2");
   ASSERT_TRUE(meetings_->set_category(weekly.id, "Team").is_ok());
   ASSERT_TRUE(meetings_->set_ai_fields(weekly.id, std::string("Short"), std::string(" ")).is_ok());
-  ASSERT_TRUE(set_meeting_pinned(*meetings_, weekly.id, true).is_ok());
-  ASSERT_TRUE(set_meeting_archived(*meetings_, weekly.id, true).is_ok());
+  ASSERT_TRUE(meetings_->set_pinned(weekly.id, true).is_ok());
+  ASSERT_TRUE(meetings_->set_archived(weekly.id, true).is_ok());
   const MeetingEntry blank = meeting("   ", "");
 
   at(2'000);
@@ -226,12 +226,12 @@ TEST_F(MeetingCommandsTest, FlagsLeaveUpdatedAtAndDeleteTakesTheSegments) {
   segment(b.id, "x", 1, "");
   sql("UPDATE meetings SET updated_at = 1000");
   at(3'000);
-  ASSERT_TRUE(set_meeting_pinned(*meetings_, a.id, true).is_ok());
-  ASSERT_TRUE(set_meeting_archived(*meetings_, b.id, true).is_ok());
+  ASSERT_TRUE(meetings_->set_pinned(a.id, true).is_ok());
+  ASSERT_TRUE(meetings_->set_archived(b.id, true).is_ok());
   EXPECT_EQ(sql("SELECT is_pinned, is_archived, updated_at FROM meetings ORDER BY id"), "1|0|1000\n0|1|1000\n");
-  EXPECT_TRUE(set_meeting_pinned(*meetings_, 999, true).is_ok());
-  EXPECT_TRUE(delete_meeting(*meetings_, 999).is_ok());
-  ASSERT_TRUE(delete_meeting(*meetings_, b.id).is_ok());
+  EXPECT_TRUE(meetings_->set_pinned(999, true).is_ok());
+  EXPECT_TRUE(meetings_->remove(999).is_ok());
+  ASSERT_TRUE(meetings_->remove(b.id).is_ok());
   EXPECT_EQ(sql("SELECT title FROM meetings"), "a\n");
   EXPECT_EQ(sql("SELECT COUNT(*) FROM meeting_segments"), "0\n");
 }
@@ -266,7 +266,7 @@ TEST_F(MeetingCommandsTest, SearchMatchesFiveColumnsAndBringsTheSegments) {
 
 TEST_F(MeetingCommandsTest, ExportFindsArchivedMeetingsButNotNotes) {
   const MeetingEntry old = meeting("Old", "");
-  ASSERT_TRUE(set_meeting_archived(*meetings_, old.id, true).is_ok());
+  ASSERT_TRUE(meetings_->set_archived(old.id, true).is_ok());
   auto text = export_meeting(*meetings_, old.id, "txt");
   ASSERT_TRUE(text.is_ok()) << text.error();
   EXPECT_EQ(*text, "Old\n1970-01-01 00:00:01\n-\n\n");

@@ -53,8 +53,8 @@ TEST_F(NoteCommandsTest, ACopyCarriesTheTextsButNotTheFlagsAndDropsBlankAiFields
   const NoteEntry plan = note("  Plan  ", "Hello");
   ASSERT_TRUE(notes_->set_category(plan.id, "Work").is_ok());
   ASSERT_TRUE(notes_->set_ai_fields(plan.id, std::string("   "), std::string("- call")).is_ok());
-  ASSERT_TRUE(set_note_pinned(*notes_, plan.id, true).is_ok());
-  ASSERT_TRUE(set_note_archived(*notes_, plan.id, true).is_ok());
+  ASSERT_TRUE(notes_->set_pinned(plan.id, true).is_ok());
+  ASSERT_TRUE(notes_->set_archived(plan.id, true).is_ok());
   const NoteEntry blank = note(" \t ", "x");
 
   at(5'000);
@@ -91,25 +91,25 @@ TEST_F(NoteCommandsTest, PinningAndArchivingLeaveUpdatedAtWhileACategoryMovesIt)
   const NoteEntry a = note("a", "");
   const NoteEntry b = note("b", "");
   at(2'000);
-  ASSERT_TRUE(set_note_pinned(*notes_, a.id, true).is_ok());
-  ASSERT_TRUE(set_note_archived(*notes_, b.id, true).is_ok());
+  ASSERT_TRUE(notes_->set_pinned(a.id, true).is_ok());
+  ASSERT_TRUE(notes_->set_archived(b.id, true).is_ok());
   EXPECT_EQ(sql("SELECT id, is_pinned, is_archived, updated_at FROM meetings ORDER BY id"),
             std::to_string(a.id) + "|1|0|1000\n" + std::to_string(b.id) + "|0|1|1000\n");
   ASSERT_TRUE(notes_->set_category(b.id, "  Work ").is_ok());
   EXPECT_EQ(sql("SELECT category, updated_at FROM meetings WHERE id = " + std::to_string(b.id)), "Work|2000\n");
   // Unknown ids change nothing and still succeed.
-  EXPECT_TRUE(set_note_pinned(*notes_, 999, true).is_ok());
-  EXPECT_TRUE(set_note_archived(*notes_, 999, true).is_ok());
-  EXPECT_TRUE(delete_note(*notes_, 999).is_ok());
-  ASSERT_TRUE(delete_note(*notes_, a.id).is_ok());
+  EXPECT_TRUE(notes_->set_pinned(999, true).is_ok());
+  EXPECT_TRUE(notes_->set_archived(999, true).is_ok());
+  EXPECT_TRUE(notes_->remove(999).is_ok());
+  ASSERT_TRUE(notes_->remove(a.id).is_ok());
   EXPECT_EQ(sql("SELECT title FROM meetings"), "b\n");
 }
 
 TEST_F(NoteCommandsTest, DeletingANoteNeverTouchesAMeetingOfTheSameId) {
   sql("INSERT INTO meetings (title, created_at, updated_at, kind) VALUES ('Standup', 0, 0, 'meeting')");
   const std::int64_t id = std::stoll(sql("SELECT id FROM meetings"));
-  ASSERT_TRUE(delete_note(*notes_, id).is_ok());
-  ASSERT_TRUE(set_note_pinned(*notes_, id, true).is_ok());
+  ASSERT_TRUE(notes_->remove(id).is_ok());
+  ASSERT_TRUE(notes_->set_pinned(id, true).is_ok());
   EXPECT_EQ(sql("SELECT title, is_pinned FROM meetings"), "Standup|0\n");
 }
 
@@ -141,8 +141,8 @@ TEST_F(NoteCommandsTest, SearchIsALikeOverFiveColumnsWithTheQueryUnescaped) {
       {"zzz", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(titles(search_notes(*notes_, c.query)), c.titles) << c.query;
-  ASSERT_TRUE(set_note_archived(*notes_, summed.id, true).is_ok());
-  ASSERT_TRUE(set_note_pinned(*notes_, plan.id, true).is_ok());
+  ASSERT_TRUE(notes_->set_archived(summed.id, true).is_ok());
+  ASSERT_TRUE(notes_->set_pinned(plan.id, true).is_ok());
   EXPECT_EQ(titles(search_notes(*notes_, "50")), (std::vector<std::string>{"tagged", "Budget at 50 percent", "summed"}));
   EXPECT_EQ(titles(search_notes(*notes_, "a")).front(), "PLAN");
 }

@@ -42,6 +42,12 @@ TEST(TextUnicode, WhiteSpaceTrimAndSplit) {
   EXPECT_EQ(split_white_space("a\u200Bb").size(), 1u);
 }
 
+TEST(TrimWhiteSpace, TrimsUnicodeBlanksAndKeepsInnerText) {
+  EXPECT_EQ(trim_white_space("\u2003 a\u00a0b \n"), "a\u00a0b");
+  EXPECT_EQ(trim_white_space(" \t "), "");
+  EXPECT_EQ(trim_white_space("\xff x"), "\xff x");  // a stray byte is text, not a blank
+}
+
 TEST(TextUnicode, FullCaseMappings) {
   EXPECT_EQ(to_upper_full("straße"), "STRASSE");
   EXPECT_EQ(to_lower_full("İ"), "i\u0307");

@@ -435,11 +435,5 @@ TEST_F(NotesTest, ListsUnarchivedThenPinnedThenNewest) {
   EXPECT_TRUE((*notes)[3].is_pinned && (*notes)[3].is_archived);
 }
 
-TEST(TrimWhiteSpace, TrimsUnicodeBlanksAndKeepsInnerText) {
-  EXPECT_EQ(trim_white_space("\u2003 a\u00a0b \n"), "a\u00a0b");
-  EXPECT_EQ(trim_white_space(" \t "), "");
-  EXPECT_EQ(trim_white_space("\xff x"), "\xff x");  // a stray byte is text, not a blank
-}
-
 }  // namespace
 }  // namespace brindlow::managers

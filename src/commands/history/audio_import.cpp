@@ -17,6 +17,7 @@
 #include "audio_toolkit/audio/resampler.h"
 #include "common/logging/log.h"
 #include "common/text/unicode.h"
+#include "common/unique_fd.h"
 
 namespace brindlow::commands::history {
 namespace {
@@ -54,19 +55,14 @@ std::uint32_t le32(const unsigned char* p) {
 class Descriptor {
  public:
   explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
+  int get() const { return fd_.get(); }
 
   // Reads up to `size` bytes, fewer only at the end of the file.
   Result<std::size_t> read_up_to(void* out, std::size_t size) {
     auto* bytes = static_cast<unsigned char*>(out);
     std::size_t got = 0;
     while (got < size) {
-      const ssize_t n = ::read(fd_, bytes + got, size - got);
+      const ssize_t n = ::read(fd_.get(), bytes + got, size - got);
       if (n < 0) {
         if (errno == EINTR) continue;
         return err(os_error_text(errno));
@@ -85,20 +81,20 @@ class Descriptor {
     return ok();
   }
   Result<void> skip(std::uint64_t size) {
-    if (::lseek(fd_, static_cast<off_t>(size), SEEK_CUR) < 0) return err(os_error_text(errno));
+    if (::lseek(fd_.get(), static_cast<off_t>(size), SEEK_CUR) < 0) return err(os_error_text(errno));
     offset_ += size;
     return ok();
   }
   // Moves back over `size` bytes already read.
   Result<void> rewind(std::uint64_t size) {
-    if (::lseek(fd_, -static_cast<off_t>(size), SEEK_CUR) < 0) return err(os_error_text(errno));
+    if (::lseek(fd_.get(), -static_cast<off_t>(size), SEEK_CUR) < 0) return err(os_error_text(errno));
     offset_ -= size;
     return ok();
   }
   std::uint64_t offset() const { return offset_; }
 
  private:
-  int fd_;
+  UniqueFd fd_;
   std::uint64_t offset_ = 0;
 };
 

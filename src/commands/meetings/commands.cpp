@@ -2,7 +2,7 @@
 
 #include "actions/active_target.h"
 #include "actions/meeting.h"
-#include "commands/meetings/ai.h"
+#include "commands/meetings/ai_member.h"
 #include "commands/meetings/entries.h"
 #include "commands/meetings/import.h"
 #include "lib/command_declaration.h"
@@ -21,26 +21,13 @@ using lib::record_answer;
 using lib::record_list_answer;
 using lib::state;
 using managers::MeetingManager;
+using meeting_ai::ai_member;
 using Meetings = std::shared_ptr<MeetingManager>;
 
 const auto MEETINGS = state<MeetingManager>("meetings");
 const auto TARGET = state<ActiveMeetingId>("target");
 constexpr auto MEETING = lib::fallible_record<managers::meeting_entry_type>;
 constexpr auto MEETING_LIST = lib::fallible_record_list<managers::meeting_entry_type>;
-
-// An AI member: waits on a language model, so on the blocking pool.
-template <class F>
-lib::CommandDeclaration ai_member(std::string_view name, F body) {
-  return declare(
-      {.name = name, .mode = CommandMode::Async, .blocking_pool = true},
-      [body](const shell::AppHandle& app, Meetings meetings, std::int64_t id) {
-        meeting_ai::AiContext context;
-        context.app = app;
-        context.meetings = std::move(meetings);
-        return body(context, id);
-      },
-      app_handle(), state<MeetingManager>("meeting_manager"), arg<std::int64_t>("id"));
-}
 
 }  // namespace
 
@@ -65,15 +52,15 @@ std::vector<lib::CommandDeclaration> declarations() {
       },
       MEETINGS, arg<std::int64_t>("id"), arg<std::string>("title"), arg<std::string>("transcript")));
   c.push_back(declare({.name = "set_meeting_pinned"},
-                      [](Meetings m, std::int64_t id, bool pinned) { return set_meeting_pinned(*m, id, pinned); },
+                      [](Meetings m, std::int64_t id, bool pinned) { return m->set_pinned(id, pinned); },
                       MEETINGS, arg<std::int64_t>("id"), arg<bool>("pinned")));
   c.push_back(declare({.name = "set_meeting_archived"},
-                      [](Meetings m, std::int64_t id, bool archived) { return set_meeting_archived(*m, id, archived); },
+                      [](Meetings m, std::int64_t id, bool archived) { return m->set_archived(id, archived); },
                       MEETINGS, arg<std::int64_t>("id"), arg<bool>("archived")));
   c.push_back(declare({.name = "set_meeting_category"},
                       [](Meetings m, std::int64_t id, std::string category) { return m->set_category(id, category); },
                       MEETINGS, arg<std::int64_t>("id"), arg<std::string>("category")));
-  c.push_back(declare({.name = "delete_meeting"}, [](Meetings m, std::int64_t id) { return delete_meeting(*m, id); },
+  c.push_back(declare({.name = "delete_meeting"}, [](Meetings m, std::int64_t id) { return m->remove(id); },
                       MEETINGS, arg<std::int64_t>("id")));
   c.push_back(declare({.name = "search_meetings", .result = MEETING_LIST},
                       [](Meetings m, std::string query) { return record_list_answer(search_meetings(*m, query)); },
@@ -81,10 +68,11 @@ std::vector<lib::CommandDeclaration> declarations() {
   c.push_back(declare({.name = "export_meeting"},
                       [](Meetings m, std::int64_t id, std::string format) { return export_meeting(*m, id, format); },
                       MEETINGS, arg<std::int64_t>("id"), arg<std::string>("format")));
-  c.push_back(ai_member("summarize_meeting", meeting_ai::summarize_meeting));
-  c.push_back(ai_member("extract_meeting_actions", meeting_ai::extract_meeting_actions));
-  c.push_back(ai_member("generate_meeting_title", meeting_ai::generate_meeting_title));
-  c.push_back(ai_member("generate_meeting_chapter_titles", meeting_ai::generate_meeting_chapter_titles));
+  c.push_back(ai_member<MeetingManager>("summarize_meeting", "meetings", meeting_ai::summarize_meeting));
+  c.push_back(ai_member<MeetingManager>("extract_meeting_actions", "meetings", meeting_ai::extract_meeting_actions));
+  c.push_back(ai_member<MeetingManager>("generate_meeting_title", "meetings", meeting_ai::generate_meeting_title));
+  c.push_back(
+      ai_member<MeetingManager>("generate_meeting_chapter_titles", "meetings", meeting_ai::generate_meeting_chapter_titles));
   c.push_back(declare(
       {.name = "detect_active_meeting_app",
        .documentation = " Returns the name of the currently running meeting app, or `null` if none detected."},
@@ -120,7 +108,7 @@ std::vector<lib::CommandDeclaration> declarations() {
           return record_answer(meeting_import::transcribe_audio_to_meeting(context, path));
         };
       },
-      state<MeetingManager>("meeting_manager"), state<managers::TranscriptionManager>("transcription_manager"),
+      MEETINGS, state<managers::TranscriptionManager>("transcription_manager"),
       arg<std::string>("path")));
   return c;
 }

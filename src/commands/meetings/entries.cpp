@@ -18,7 +18,6 @@ using managers::MeetingEntry;
 using managers::MeetingManager;
 using managers::MeetingSegmentEntry;
 using managers::NoteManager;
-using managers::trim_white_space;
 
 constexpr std::int64_t CHAPTER_GAP_MS = 90'000;
 constexpr std::size_t CHAPTER_MAX_SEGMENTS = 3;  // a fourth joins, a fifth opens the next
@@ -34,15 +33,10 @@ std::int64_t saturating_difference(std::int64_t later, std::int64_t earlier) {
   return later > earlier ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
 }
 
-std::optional<std::string> unless_blank(const std::string& value) {
-  if (trim_white_space(value).empty()) return std::nullopt;
-  return value;
-}
-
 MeetingChapter close_chapter(std::span<const MeetingSegmentEntry> group) {
   MeetingChapter chapter;
   for (const MeetingSegmentEntry& segment : group) {
-    const std::string content = trim_white_space(segment.content);
+    const std::string content(text::trim_white_space(segment.content));
     if (content.empty()) continue;
     if (!chapter.text.empty()) chapter.text += ' ';
     chapter.text += content;
@@ -53,15 +47,6 @@ MeetingChapter close_chapter(std::span<const MeetingSegmentEntry> group) {
   chapter.start_ms = group.front().timestamp_ms;
   chapter.end_ms = group.back().timestamp_ms;
   return chapter;
-}
-
-Result<void> run_meeting_update(const MeetingManager& meetings, std::string_view sql, std::int64_t flag,
-                                std::int64_t id) {
-  auto db = NoteManager::open(meetings.db_path());
-  if (db.is_err()) return std::move(db).take_error();
-  auto changed = db->execute(sql, flag, id);
-  if (changed.is_err()) return std::move(changed).take_error();
-  return ok();
 }
 
 }  // namespace
@@ -80,7 +65,7 @@ std::vector<MeetingChapter> build_meeting_chapters(std::span<const MeetingSegmen
         group_bytes = 0;
       }
     }
-    group_bytes += trim_white_space(segments[i].content).size();
+    group_bytes += text::trim_white_space(segments[i].content).size();
   }
   if (first < segments.size()) chapters.push_back(close_chapter(segments.subspan(first)));
   return chapters;
@@ -113,7 +98,7 @@ Result<MeetingEntry> duplicate_meeting(const MeetingManager& meetings, std::int6
     }
   }
   auto& [title, app_name, transcript, category, summary, action_items] = fields;
-  const std::string trimmed_title = trim_white_space(title);
+  const std::string trimmed_title(text::trim_white_space(title));
   const std::string copy_title = (trimmed_title.empty() ? std::string("Reunion") : trimmed_title) + " (copie)";
 
   // One transaction on one connection: a meeting of thousands of segments
@@ -127,8 +112,8 @@ Result<MeetingEntry> duplicate_meeting(const MeetingManager& meetings, std::int6
     auto inserted = db->execute(
         "INSERT INTO meetings (title, app_name, transcript, category, summary, action_items, created_at, updated_at, "
         "kind) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 'meeting')",
-        copy_title, app_name, transcript, trim_white_space(category), unless_blank(summary).value_or(""),
-        unless_blank(action_items).value_or(""), now, now);
+        copy_title, app_name, transcript, std::string(text::trim_white_space(category)),
+        unless_blank(summary).value_or(""), unless_blank(action_items).value_or(""), now, now);
     if (inserted.is_err()) return std::move(inserted).take_error();
     copy_id = db->last_insert_rowid();
     // The speaker goes along: a copy of an imported meeting must still say
@@ -162,24 +147,6 @@ Result<MeetingEntry> duplicate_meeting(const MeetingManager& meetings, std::int6
   return copy;
 }
 
-Result<void> set_meeting_pinned(const MeetingManager& meetings, std::int64_t id, bool pinned) {
-  return run_meeting_update(meetings, "UPDATE meetings SET is_pinned = ?1 WHERE id = ?2 AND kind = 'meeting'",
-                            pinned ? 1 : 0, id);
-}
-
-Result<void> set_meeting_archived(const MeetingManager& meetings, std::int64_t id, bool archived) {
-  return run_meeting_update(meetings, "UPDATE meetings SET is_archived = ?1 WHERE id = ?2 AND kind = 'meeting'",
-                            archived ? 1 : 0, id);
-}
-
-Result<void> delete_meeting(const MeetingManager& meetings, std::int64_t id) {
-  auto db = NoteManager::open(meetings.db_path());
-  if (db.is_err()) return std::move(db).take_error();
-  auto changed = db->execute("DELETE FROM meetings WHERE id = ?1 AND kind = 'meeting'", id);
-  if (changed.is_err()) return std::move(changed).take_error();
-  return ok();
-}
-
 Result<std::vector<MeetingEntry>> search_meetings(const MeetingManager& meetings, const std::string& query) {
   auto db = NoteManager::open(meetings.db_path());
   if (db.is_err()) return std::move(db).take_error();
@@ -210,19 +177,16 @@ Result<std::vector<MeetingEntry>> search_meetings(const MeetingManager& meetings
 
 std::string meeting_export_text(const MeetingEntry& meeting, std::string_view format) {
   const bool markdown = format == "md";
-  std::string title = trim_white_space(meeting.title);
+  std::string title(text::trim_white_space(meeting.title));
   if (title.empty()) title = "Reunion";
-  std::string app = trim_white_space(meeting.app_name);
+  std::string app(text::trim_white_space(meeting.app_name));
   if (app.empty()) app = "-";
   const std::string date = export_date_text(meeting.updated_at);
-  const std::string category = trim_white_space(meeting.category);
-  const std::string summary = trim_white_space(meeting.summary);
-  const std::string actions = trim_white_space(meeting.action_items);
 
   std::string out = markdown ? "# " + title + "\n\n*Derniere mise a jour : " + date + "*\n\n*Application : " + app +
                                    "*\n\n"
                              : title + "\n" + date + "\n" + app + "\n\n";
-  if (!category.empty()) out += markdown ? "*Categorie : " + category + "*\n\n" : "Categorie: " + category + "\n\n";
+  out += export_category_block(meeting.category, markdown);
   const auto chapters = build_meeting_chapters(meeting.segments);
   if (!chapters.empty()) {
     const std::int64_t base = meeting.segments.front().timestamp_ms;
@@ -236,8 +200,7 @@ std::string meeting_export_text(const MeetingEntry& meeting, std::string_view fo
     }
     out += "\n\n";
   }
-  if (!summary.empty()) out += (markdown ? "## Resume\n\n" : "RESUME\n") + summary + "\n\n";
-  if (!actions.empty()) out += (markdown ? "## Actions\n\n" : "ACTIONS\n") + actions + "\n\n";
+  out += export_ai_blocks(meeting.summary, meeting.action_items, markdown);
   out += meeting.transcript;
   return out;
 }

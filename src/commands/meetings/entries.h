@@ -41,12 +41,6 @@ std::string chapter_time_text(std::int64_t offset_ms);
 // transaction: rows written before a failing step stay.
 Result<managers::MeetingEntry> duplicate_meeting(const managers::MeetingManager& meetings, std::int64_t id);
 
-// The flags only; updated_at stays. An id that names no meeting changes
-// nothing; deleting takes the segments along.
-Result<void> set_meeting_pinned(const managers::MeetingManager& meetings, std::int64_t id, bool pinned);
-Result<void> set_meeting_archived(const managers::MeetingManager& meetings, std::int64_t id, bool archived);
-Result<void> delete_meeting(const managers::MeetingManager& meetings, std::int64_t id);
-
 // Meetings whose title, transcript, category, summary or action items
 // contain `query` in SQLite's LIKE sense ("%" and "_" are wildcards, ""
 // matches all), with their segments, in get_meetings order.

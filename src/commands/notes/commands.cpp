@@ -1,7 +1,7 @@
 #include "commands/notes/commands.h"
 
 #include "actions/active_target.h"
-#include "commands/meetings/ai.h"
+#include "commands/meetings/ai_member.h"
 #include "commands/notes/entries.h"
 #include "lib/command_declaration.h"
 #include "managers/notes.h"
@@ -10,7 +10,6 @@ namespace brindlow::commands::notes {
 namespace {
 
 using actions::ActiveNoteId;
-using lib::app_handle;
 using lib::arg;
 using lib::CommandMode;
 using lib::declare;
@@ -18,26 +17,13 @@ using lib::record_answer;
 using lib::record_list_answer;
 using lib::state;
 using managers::NoteManager;
+using meeting_ai::ai_member;
 using Notes = std::shared_ptr<NoteManager>;
 
 const auto NOTES = state<NoteManager>("notes");
 const auto TARGET = state<ActiveNoteId>("target");
 constexpr auto NOTE = lib::fallible_record<managers::note_entry_type>;
 constexpr auto NOTE_LIST = lib::fallible_record_list<managers::note_entry_type>;
-
-// An AI member: waits on a language model, so on the blocking pool.
-template <class F>
-lib::CommandDeclaration ai_member(std::string_view name, F body) {
-  return declare(
-      {.name = name, .mode = CommandMode::Async, .blocking_pool = true},
-      [body](const shell::AppHandle& app, Notes notes, std::int64_t id) {
-        meeting_ai::AiContext context;
-        context.app = app;
-        context.notes = std::move(notes);
-        return body(context, id);
-      },
-      app_handle(), state<NoteManager>("note_manager"), arg<std::int64_t>("id"));
-}
 
 }  // namespace
 
@@ -61,15 +47,15 @@ std::vector<lib::CommandDeclaration> declarations() {
       },
       NOTES, arg<std::int64_t>("id"), arg<std::string>("title"), arg<std::string>("content")));
   c.push_back(declare({.name = "set_note_pinned"},
-                      [](Notes n, std::int64_t id, bool pinned) { return set_note_pinned(*n, id, pinned); }, NOTES,
+                      [](Notes n, std::int64_t id, bool pinned) { return n->set_pinned(id, pinned); }, NOTES,
                       arg<std::int64_t>("id"), arg<bool>("pinned")));
   c.push_back(declare({.name = "set_note_archived"},
-                      [](Notes n, std::int64_t id, bool archived) { return set_note_archived(*n, id, archived); },
+                      [](Notes n, std::int64_t id, bool archived) { return n->set_archived(id, archived); },
                       NOTES, arg<std::int64_t>("id"), arg<bool>("archived")));
   c.push_back(declare({.name = "set_note_category"},
                       [](Notes n, std::int64_t id, std::string category) { return n->set_category(id, category); },
                       NOTES, arg<std::int64_t>("id"), arg<std::string>("category")));
-  c.push_back(declare({.name = "delete_note"}, [](Notes n, std::int64_t id) { return delete_note(*n, id); }, NOTES,
+  c.push_back(declare({.name = "delete_note"}, [](Notes n, std::int64_t id) { return n->remove(id); }, NOTES,
                       arg<std::int64_t>("id")));
   c.push_back(declare({.name = "search_notes", .mode = CommandMode::Async, .result = NOTE_LIST, .blocking_pool = true},
                       [](Notes n, std::string query) { return record_list_answer(search_notes(*n, query)); }, NOTES,
@@ -77,9 +63,9 @@ std::vector<lib::CommandDeclaration> declarations() {
   c.push_back(declare({.name = "export_note"},
                       [](Notes n, std::int64_t id, std::string format) { return export_note(*n, id, format); }, NOTES,
                       arg<std::int64_t>("id"), arg<std::string>("format")));
-  c.push_back(ai_member("summarize_note", meeting_ai::summarize_note));
-  c.push_back(ai_member("extract_note_actions", meeting_ai::extract_note_actions));
-  c.push_back(ai_member("generate_note_title", meeting_ai::generate_note_title));
+  c.push_back(ai_member<NoteManager>("summarize_note", "notes", meeting_ai::summarize_note));
+  c.push_back(ai_member<NoteManager>("extract_note_actions", "notes", meeting_ai::extract_note_actions));
+  c.push_back(ai_member<NoteManager>("generate_note_title", "notes", meeting_ai::generate_note_title));
   c.push_back(declare({.name = "close_note"}, [](std::shared_ptr<ActiveNoteId> t) { t->set(std::nullopt); }, TARGET));
   c.push_back(declare({.name = "set_active_note"},
                       [](std::shared_ptr<ActiveNoteId> t, std::optional<std::int64_t> id) { t->set(id); }, TARGET,

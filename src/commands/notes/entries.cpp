@@ -5,38 +5,32 @@
 
 #include "commands/history/export.h"
 #include "common/sqlite/connection.h"
+#include "common/text/unicode.h"
 
 namespace brindlow::commands {
 
-namespace {
-
 using managers::NoteEntry;
 using managers::NoteManager;
-using managers::trim_white_space;
 
 std::optional<std::string> unless_blank(const std::string& value) {
-  if (trim_white_space(value).empty()) return std::nullopt;
+  if (text::trim_white_space(value).empty()) return std::nullopt;
   return value;
 }
 
-Result<void> run_note_update(const NoteManager& notes, std::string_view sql, std::int64_t flag, std::int64_t id) {
-  auto db = NoteManager::open(notes.db_path());
-  if (db.is_err()) return std::move(db).take_error();
-  auto changed = db->execute(sql, flag, id, "note");
-  if (changed.is_err()) return std::move(changed).take_error();
-  return ok();
+std::string export_category_block(std::string_view category, bool markdown) {
+  const std::string trimmed(text::trim_white_space(category));
+  if (trimmed.empty()) return {};
+  return markdown ? "*Categorie : " + trimmed + "*\n\n" : "Categorie: " + trimmed + "\n\n";
 }
 
-void append_optional_blocks(std::string& out, const NoteEntry& note, bool markdown) {
-  const std::string category = trim_white_space(note.category);
-  const std::string summary = trim_white_space(note.summary);
-  const std::string actions = trim_white_space(note.action_items);
-  if (!category.empty()) out += (markdown ? "*Categorie : " + category + "*\n\n" : "Categorie: " + category + "\n\n");
-  if (!summary.empty()) out += (markdown ? "## Resume\n\n" : "RESUME\n") + summary + "\n\n";
-  if (!actions.empty()) out += (markdown ? "## Actions\n\n" : "ACTIONS\n") + actions + "\n\n";
+std::string export_ai_blocks(std::string_view summary, std::string_view action_items, bool markdown) {
+  const std::string summary_text(text::trim_white_space(summary));
+  const std::string actions_text(text::trim_white_space(action_items));
+  std::string out;
+  if (!summary_text.empty()) out += (markdown ? "## Resume\n\n" : "RESUME\n") + summary_text + "\n\n";
+  if (!actions_text.empty()) out += (markdown ? "## Actions\n\n" : "ACTIONS\n") + actions_text + "\n\n";
+  return out;
 }
-
-}  // namespace
 
 std::string export_date_text(std::int64_t unix_ms) {
   std::int64_t seconds = unix_ms / 1000;
@@ -69,7 +63,7 @@ Result<NoteEntry> duplicate_note(const NoteManager& notes, std::int64_t id) {
     }
   }
   auto& [title, transcript, category, summary, action_items] = fields;
-  const std::string trimmed_title = trim_white_space(title);
+  const std::string trimmed_title(text::trim_white_space(title));
   const std::string copy_title = trimmed_title.empty() ? std::string("Copie") : trimmed_title + " (copie)";
 
   auto created = notes.create_note(copy_title, transcript);
@@ -81,23 +75,6 @@ Result<NoteEntry> duplicate_note(const NoteManager& notes, std::int64_t id) {
   copy.summary = summary;
   copy.action_items = action_items;
   return copy;
-}
-
-Result<void> set_note_pinned(const NoteManager& notes, std::int64_t id, bool pinned) {
-  return run_note_update(notes, "UPDATE meetings SET is_pinned = ?1 WHERE id = ?2 AND kind = ?3", pinned ? 1 : 0, id);
-}
-
-Result<void> set_note_archived(const NoteManager& notes, std::int64_t id, bool archived) {
-  return run_note_update(notes, "UPDATE meetings SET is_archived = ?1 WHERE id = ?2 AND kind = ?3", archived ? 1 : 0,
-                         id);
-}
-
-Result<void> delete_note(const NoteManager& notes, std::int64_t id) {
-  auto db = NoteManager::open(notes.db_path());
-  if (db.is_err()) return std::move(db).take_error();
-  auto changed = db->execute("DELETE FROM meetings WHERE id = ?1 AND kind = ?2", id, "note");
-  if (changed.is_err()) return std::move(changed).take_error();
-  return ok();
 }
 
 Result<std::vector<NoteEntry>> search_notes(const NoteManager& notes, const std::string& query) {
@@ -122,12 +99,13 @@ Result<std::vector<NoteEntry>> search_notes(const NoteManager& notes, const std:
 
 std::string note_export_text(const NoteEntry& note, std::string_view format) {
   const bool markdown = format == "md";
-  std::string title = trim_white_space(note.title);
+  std::string title(text::trim_white_space(note.title));
   if (title.empty()) title = "Sans titre";
   const std::string date = export_date_text(note.updated_at);
   std::string out = markdown ? "# " + title + "\n\n*Derniere mise a jour : " + date + "*\n\n"
                              : title + "\n" + date + "\n\n";
-  append_optional_blocks(out, note, markdown);
+  out += export_category_block(note.category, markdown);
+  out += export_ai_blocks(note.summary, note.action_items, markdown);
   out += note.content;
   out += "\n";
   return out;

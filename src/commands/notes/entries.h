@@ -5,6 +5,7 @@
 // unless a fixed text is named. Any thread.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,11 +21,6 @@ namespace brindlow::commands {
 // Without a transaction: rows written before a failing step stay.
 Result<managers::NoteEntry> duplicate_note(const managers::NoteManager& notes, std::int64_t id);
 
-// The flags only; updated_at stays. An id that names no note changes nothing.
-Result<void> set_note_pinned(const managers::NoteManager& notes, std::int64_t id, bool pinned);
-Result<void> set_note_archived(const managers::NoteManager& notes, std::int64_t id, bool archived);
-Result<void> delete_note(const managers::NoteManager& notes, std::int64_t id);
-
 // Notes whose title, content, category, summary or action items contain
 // `query` in SQLite's LIKE sense: "%" and "_" in it are wildcards, ASCII
 // letters match in any case, and "" matches every note. List order of
@@ -36,6 +32,14 @@ Result<std::vector<managers::NoteEntry>> search_notes(const managers::NoteManage
 std::string note_export_text(const managers::NoteEntry& note, std::string_view format);
 // Error: "NOTE_NOT_FOUND" when no note has the id.
 Result<std::string> export_note(const managers::NoteManager& notes, std::int64_t id, std::string_view format);
+
+// What the note and meeting exports and copies share. `value` itself, or
+// nothing when it is blank (empty or White_Space only).
+std::optional<std::string> unless_blank(const std::string& value);
+// The category line, and the summary and action-item sections, of an export;
+// a blank field leaves its part out.
+std::string export_category_block(std::string_view category, bool markdown);
+std::string export_ai_blocks(std::string_view summary, std::string_view action_items, bool markdown);
 
 // UTC "%Y-%m-%d %H:%M:%S" of `unix_ms` (floored to whole seconds); empty
 // when the date lies outside the calendar the exports can write.

@@ -10,40 +10,22 @@
 //   STAND_IN_LLAMA_MODE       "serve" (default), "crash" (exit 3 at once),
 //                             "silent" (never healthy)
 //   STAND_IN_LLAMA_UNHEALTHY  health checks answered 503 first (default 1)
-#include <httplib.h>
-
 #include <atomic>
-#include <cstdlib>
-#include <fstream>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "stand_in.h"
 
 namespace {
 
-std::mutex log_mutex;
-
-void log_line(const std::string& line) {
-  const char* path = std::getenv("STAND_IN_LLAMA_LOG");
-  if (!path) return;
-  std::lock_guard lock(log_mutex);
-  std::ofstream out(path, std::ios::app);
-  out << line << "\n";
-}
-
-std::string env_or(const char* name, const std::string& fallback) {
-  const char* value = std::getenv(name);
-  return value ? value : fallback;
-}
+constexpr const char* LOG = "STAND_IN_LLAMA_LOG";
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  log_line("argv " + nlohmann::json(args).dump());
-  const std::string mode = env_or("STAND_IN_LLAMA_MODE", "serve");
+  stand_in::log_line(LOG, "argv " + nlohmann::json(args).dump());
+  const std::string mode = stand_in::env_or("STAND_IN_LLAMA_MODE", "serve");
   if (mode == "crash") return 3;
 
   std::string host = "127.0.0.1";
@@ -56,7 +38,7 @@ int main(int argc, char** argv) {
   }
   if (!have_model) return 2;
 
-  std::atomic<int> unhealthy_left = std::stoi(env_or("STAND_IN_LLAMA_UNHEALTHY", "1"));
+  std::atomic<int> unhealthy_left = std::stoi(stand_in::env_or("STAND_IN_LLAMA_UNHEALTHY", "1"));
   httplib::Server server;
   server.Get("/health", [&](const httplib::Request&, httplib::Response& res) {
     if (mode == "silent" || unhealthy_left.fetch_sub(1) > 0) {
@@ -66,17 +48,6 @@ int main(int argc, char** argv) {
     }
     res.set_content(R"({"status":"ok"})", "application/json");
   });
-  server.Post("/v1/chat/completions", [](const httplib::Request& req, httplib::Response& res) {
-    log_line("chat " + req.body);
-    auto body = nlohmann::json::parse(req.body, nullptr, false);
-    if (body.is_discarded() || !body.contains("messages")) {
-      res.status = 400;
-      res.set_content(R"({"error":{"message":"missing messages"}})", "application/json");
-      return;
-    }
-    res.set_content(
-        R"({"id":"chatcmpl-1","object":"chat.completion","choices":[{"index":0,"message":{"role":"assistant","content":"ok"},"finish_reason":"length"}]})",
-        "application/json");
-  });
+  stand_in::serve_chat_completions(server, LOG, "chatcmpl-1", "ok");
   return server.listen(host, port) ? 0 : 4;
 }

@@ -11,38 +11,22 @@
 // STAND_IN_OLLAMA_LOG names a file that gets one line per event: "argv" and
 // the arguments as a JSON array, "pid" and the id of a serving process,
 // "chat" and a request body.
-#include <httplib.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <mutex>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "stand_in.h"
 
 namespace {
 
-std::mutex log_mutex;
-
-void log_line(const std::string& line) {
-  const char* path = std::getenv("STAND_IN_OLLAMA_LOG");
-  if (!path) return;
-  std::lock_guard lock(log_mutex);
-  std::ofstream out(path, std::ios::app);
-  out << line << "\n";
-}
-
-std::string env_or(const char* name, const std::string& fallback) {
-  const char* value = std::getenv(name);
-  return value ? value : fallback;
-}
+constexpr const char* LOG = "STAND_IN_OLLAMA_LOG";
+using stand_in::env_or;
 
 int serve() {
-  log_line("pid " + std::to_string(::getpid()));
+  stand_in::log_line(LOG, "pid " + std::to_string(::getpid()));
   httplib::Server server;
   const std::string tags = env_or(
       "STAND_IN_OLLAMA_TAGS",
@@ -50,12 +34,7 @@ int serve() {
   server.Get("/api/tags", [&](const httplib::Request&, httplib::Response& res) {
     res.set_content(tags, "application/json");
   });
-  server.Post("/v1/chat/completions", [](const httplib::Request& req, httplib::Response& res) {
-    log_line("chat " + req.body);
-    res.set_content(
-        R"({"id":"c","object":"chat.completion","choices":[{"index":0,"message":{"role":"assistant","content":"h"},"finish_reason":"length"}]})",
-        "application/json");
-  });
+  stand_in::serve_chat_completions(server, LOG, "c", "h");
   return server.listen("127.0.0.1", 11434) ? 0 : 4;
 }
 
@@ -81,7 +60,7 @@ int pull(const std::string& model) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  log_line("argv " + nlohmann::json(args).dump());
+  stand_in::log_line(LOG, "argv " + nlohmann::json(args).dump());
   if (args.size() == 1 && args[0] == "serve") return serve();
   if (args.size() == 2 && args[0] == "pull") return pull(args[1]);
   std::fprintf(stderr, "Error: unknown command\n");

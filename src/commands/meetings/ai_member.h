@@ -1,0 +1,35 @@
+#pragma once
+// The declaration of one AI member over notes or meetings: it waits on a
+// language model, so it runs on the blocking pool. Included by the two
+// commands.cpp files that declare the members.
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <type_traits>
+
+#include "commands/meetings/ai.h"
+#include "lib/command_declaration.h"
+
+namespace brindlow::commands::meeting_ai {
+
+// `Store` is managers::NoteManager or managers::MeetingManager; `state_key`
+// names it in the missing-state message; `body` is one of ai.h's members.
+template <class Store, class F>
+lib::CommandDeclaration ai_member(std::string_view name, const char* state_key, F body) {
+  return lib::declare(
+      {.name = name, .mode = lib::CommandMode::Async, .blocking_pool = true},
+      [body](const shell::AppHandle& app, std::shared_ptr<Store> store, std::int64_t id) {
+        AiContext context;
+        context.app = app;
+        if constexpr (std::is_same_v<Store, managers::NoteManager>) {
+          context.notes = std::move(store);
+        } else {
+          context.meetings = std::move(store);
+        }
+        return body(context, id);
+      },
+      lib::app_handle(), lib::state<Store>(state_key), lib::arg<std::int64_t>("id"));
+}
+
+}  // namespace brindlow::commands::meeting_ai
