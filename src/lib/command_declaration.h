@@ -5,7 +5,7 @@
 // and its catalogue description are all read from the declaration.
 //
 //   declare({.name = "set_note_pinned"},
-//           [](Notes n, std::int64_t id, bool pinned) { return set_note_pinned(*n, id, pinned); },
+//           [](Notes n, std::int64_t id, bool pinned) { return n->set_pinned(id, pinned); },
 //           state<NoteManager>("notes"), arg<std::int64_t>("id"), arg<bool>("pinned"));
 //
 // An argument is named as the body's parameter is (snake_case, a leading

@@ -26,6 +26,10 @@
 #include "managers/meetings.h"
 #include "managers/notes.h"
 #include "managers/transcription.h"
+#include "os/fake/memory_clipboard.h"
+#include "os/fake/memory_secret_store.h"
+#include "platform/facilities.h"
+#include "platform/overlay.h"
 #include "processing/correction_tracker.h"
 #include "processing/replacement_dictionary.h"
 #include "runtime/runtime_observability.h"
@@ -37,6 +41,7 @@
 #include "support/build_paths.h"
 #include "support/log_capture.h"
 #include "support/sqlite_cli.h"
+#include "support/settings_store_rig.h"
 #include "support/temp_dir.h"
 
 namespace brindlow::lib {
@@ -454,6 +459,47 @@ TEST(ProcessSignals, TheCollectorSignalStaysOutOfTheEnvironmentUnlessChosenAndTh
   } else {
     ::unsetenv(JSC_GC_SIGNAL_ENV);
   }
+}
+
+// A settings write may wait on the keyring (an unlock prompt, a slow
+// service) while a dictation stops: the readers on the stop's way to the
+// paste answer the committed record instead of waiting with it, and see the
+// change once it is written.
+TEST_F(SetupStep, TheStopsReadersAnswerWhileASettingsWriteWaitsOnTheKeyring) {
+  using Op = os::MemorySecretStore::Op;
+  SetupRun run;
+  auto backend = std::make_shared<os::MemorySecretStore>();
+  auto store = std::make_shared<settings::SettingsStore>(
+      testing::settings_store_context(run.env.paths, backend, run.env.clock));
+  store->load_or_create_app_settings();
+  ASSERT_EQ(store->get_settings().overlay_position, settings::OverlayPosition::Bottom);
+  run.env.settings_store = store;
+  run.env.settings = store_settings_access(store);
+  run.env.clipboard = std::make_shared<os::MemoryClipboard>();
+  auto outcome = run.run();
+  ASSERT_TRUE(outcome.is_ok()) << outcome.error();
+  auto insertion = run.app.try_state<platform::InsertionFacilities>();
+  auto overlay = run.app.try_state<platform::overlay::OverlayFacilities>();
+  ASSERT_NE(insertion, nullptr);
+  ASSERT_NE(overlay, nullptr);
+
+  backend->hold(Op::Write, std::chrono::seconds(60));
+  std::thread writer([&] {
+    store->update_settings([](settings::AppSettings& s) { s.overlay_position = settings::OverlayPosition::Top; });
+  });
+  ASSERT_TRUE(backend->wait_for_held_calls(Op::Write, 1, std::chrono::seconds(30)));
+  // A read that waited for the write would still be waiting when the
+  // keyring lets it go, 60 s on; the bound only ends a test gone wrong.
+  auto read = std::async(std::launch::async, [&] {
+    return std::make_pair(insertion->read_settings().overlay_position, overlay->overlay_position());
+  });
+  const bool answered = read.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  backend->release(Op::Write);
+  writer.join();
+  ASSERT_TRUE(answered) << "a reader on the stop's way waited for the keyring";
+  EXPECT_EQ(read.get(), std::make_pair(settings::OverlayPosition::Bottom, settings::OverlayPosition::Bottom));
+  EXPECT_EQ(insertion->read_settings().overlay_position, settings::OverlayPosition::Top);
+  EXPECT_EQ(overlay->overlay_position(), settings::OverlayPosition::Top);
 }
 
 TEST_F(SetupStep, TheTrayIconDecidesWhetherAHiddenStartStaysLean) {
