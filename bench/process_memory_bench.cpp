@@ -44,6 +44,7 @@
 #include "support/build_paths.h"
 #include "support/first_dictation_standin.h"
 #include "support/launched_program.h"
+#include "support/plain_window.h"
 #include "support/scratch.h"
 #include "support/subprocess.h"
 
@@ -65,28 +66,8 @@ constexpr auto SETTLE = 6s;
 // give-back of the freed heap 2 s after the dictation's last end.
 constexpr auto AFTER_DICTATION = 3500ms;
 
-// In the child: the window with its empty page, one byte on standard
-// output once the page has loaded, then the loop until it is ended.
-[[noreturn]] void run_plain_window() {
-  if (!gtk_init_check(nullptr, nullptr)) std::_Exit(3);
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_default_size(GTK_WINDOW(window), 900, 640);
-  GtkWidget* view = webkit_web_view_new();
-  gtk_container_add(GTK_CONTAINER(window), view);
-  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
-                     if (event != WEBKIT_LOAD_FINISHED) return;
-                     const char done = '\n';
-                     (void)!write(STDOUT_FILENO, &done, 1);
-                   }),
-                   nullptr);
-  webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), "<!doctype html><html><body></body></html>", "about:blank");
-  gtk_widget_show_all(window);
-  gtk_main();
-  std::_Exit(0);
-}
-
 const bool PLAIN_WINDOW_STARTED = [] {
-  if (std::getenv(PLAIN_WINDOW_VARIABLE)) run_plain_window();
+  if (std::getenv(PLAIN_WINDOW_VARIABLE)) bench::run_plain_window(bench::AfterLoad::Stay);
   return false;
 }();
 

@@ -21,6 +21,7 @@
 
 #include "support/build_paths.h"
 #include "support/launched_program.h"
+#include "support/plain_window.h"
 #include "support/scratch.h"
 
 extern char** environ;
@@ -31,29 +32,8 @@ using namespace brindlow;
 
 constexpr const char* PLAIN_WINDOW_VARIABLE = "BRINDLOW_BENCH_PLAIN_WINDOW";
 
-// In the child: the window, then one byte on standard output when its page
-// has loaded, then the end.
-[[noreturn]] void run_plain_window() {
-  if (!gtk_init_check(nullptr, nullptr)) std::_Exit(3);
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_default_size(GTK_WINDOW(window), 900, 640);
-  GtkWidget* view = webkit_web_view_new();
-  gtk_container_add(GTK_CONTAINER(window), view);
-  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
-                     if (event != WEBKIT_LOAD_FINISHED) return;
-                     const char done = '\n';
-                     (void)!write(STDOUT_FILENO, &done, 1);
-                     std::_Exit(0);
-                   }),
-                   nullptr);
-  webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), "<!doctype html><html><body></body></html>", "about:blank");
-  gtk_widget_show_all(window);
-  gtk_main();
-  std::_Exit(0);
-}
-
 const bool PLAIN_WINDOW_STARTED = [] {
-  if (std::getenv(PLAIN_WINDOW_VARIABLE)) run_plain_window();
+  if (std::getenv(PLAIN_WINDOW_VARIABLE)) bench::run_plain_window(bench::AfterLoad::End);
   return false;
 }();
 
