@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include "os/fake/fake_key_source.h"
 #include "shortcut/native_keyboard.h"
@@ -15,23 +18,42 @@ namespace {
 using testing_support::ShortcutFixture;
 using settings::KeyboardImplementation;
 
-// A key source that takes its time to start, like a backend stuck waiting
-// for the system.
-class SlowKeySource final : public os::KeySource {
+// A key source whose start waits until the test lets it go, like a backend
+// stuck waiting for the system. The start is abandoned by the code under
+// test, so the source is shared with the thread that still runs it.
+class StuckKeySource final : public os::KeySource {
  public:
-  explicit SlowKeySource(std::chrono::milliseconds delay) : delay_(delay) {}
   bool is_trusted() override { return true; }
   Result<void> start(os::KeyEventHandler on_event, std::function<void()> on_ended) override {
-    std::this_thread::sleep_for(delay_);
-    return inner_.start(std::move(on_event), std::move(on_ended));
+    {
+      std::unique_lock lock(mutex_);
+      // Bounded, so a test gone wrong still ends.
+      released_changed_.wait_for(lock, std::chrono::seconds(60), [this] { return released_; });
+    }
+    auto started = inner_.start(std::move(on_event), std::move(on_ended));
+    {
+      std::lock_guard lock(mutex_);
+      start_ended_ = true;
+    }
+    released_changed_.notify_all();
+    return started;
   }
   void stop() override { inner_.stop(); }
   std::vector<os::SwallowedKey> set_swallowed(std::vector<os::SwallowedKey> keys) override {
     return inner_.set_swallowed(std::move(keys));
   }
+  void release_and_wait_for_the_start() {
+    std::unique_lock lock(mutex_);
+    released_ = true;
+    released_changed_.notify_all();
+    released_changed_.wait_for(lock, std::chrono::seconds(60), [this] { return start_ended_; });
+  }
 
  private:
-  std::chrono::milliseconds delay_;
+  std::mutex mutex_;
+  std::condition_variable released_changed_;
+  bool released_ = false;
+  bool start_ended_ = false;
   os::FakeKeySource inner_;
 };
 
@@ -127,16 +149,17 @@ TEST(ShortcutStartup, PluginUnregistrationFailureStopsTheRetry) {
 TEST(ShortcutStartup, SlowNativeStartTimesOutAndThePluginServes) {
   ShortcutFixture f;
   f.facilities->native_start_wait = std::chrono::milliseconds(50);
-  f.facilities->key_source = [] { return std::make_shared<SlowKeySource>(std::chrono::milliseconds(400)); };
-  const auto begun = std::chrono::steady_clock::now();
+  auto source = std::make_shared<StuckKeySource>();
+  f.facilities->key_source = [source] { return source; };
+  // The native start never completes while this runs: an answer at all
+  // shows the wait was given up, however loaded the machine.
   auto result = initialize_shortcuts(f.app);
-  EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::milliseconds(350));
   ASSERT_TRUE(result.is_err());
   EXPECT_EQ(result.error(), "Native keyboard backend timed out while initializing; falling back to the shell plug-in");
   EXPECT_FALSE(f.app.try_state<NativeKeyboardState>());
   EXPECT_FALSE(f.hotkeys->registered().empty());
   // The abandoned thread ends by itself once its start completes.
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  source->release_and_wait_for_the_start();
 }
 
 TEST(ShortcutStartup, TranscribeFallbackChain) {
