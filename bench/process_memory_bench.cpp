@@ -9,15 +9,15 @@
 // view showing an empty page (this program itself, started again as that
 // window), read after the same settle. Goals: the tree within 1.5x of the
 // plain window's ("ratio_pss_*", "ratio_rss_*"), and flat after the tenth
-// dictation ("growth_10_to_20_*"). Needs the display, sound server, bus and
+// dictation ("growth_10_to_20_*"). Read once more when it sits idle after
+// the 20th, its speech model unloaded ("idle_after_20_*"). The same plain
+// window drawing on the processor, as the program's pages do, is read too
+// ("plain_window_processor_*"). Needs the display, sound server, bus and
 // keyring of scripts/test-env.
 #include <benchmark/benchmark.h>
-#include <gtk/gtk.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <webkit2/webkit2.h>
 
 #include <chrono>
 #include <cstdio>
@@ -48,8 +48,6 @@
 #include "support/scratch.h"
 #include "support/subprocess.h"
 
-extern char** environ;
-
 namespace {
 
 using namespace brindlow;
@@ -67,7 +65,9 @@ constexpr auto SETTLE = 6s;
 constexpr auto AFTER_DICTATION = 3500ms;
 
 const bool PLAIN_WINDOW_STARTED = [] {
-  if (std::getenv(PLAIN_WINDOW_VARIABLE)) bench::run_plain_window(bench::AfterLoad::Stay);
+  if (const char* drawing = std::getenv(PLAIN_WINDOW_VARIABLE)) {
+    bench::run_plain_window(bench::AfterLoad::Stay, drawing);
+  }
   return false;
 }();
 
@@ -110,41 +110,11 @@ TreeMemory tree_memory(pid_t root) {
 }
 
 // The plain window's tree after the settle; nullopt when it did not load.
-std::optional<TreeMemory> plain_window_memory() {
-  int out[2];
-  if (pipe(out) != 0) return std::nullopt;
-  std::vector<std::string> env{std::string(PLAIN_WINDOW_VARIABLE) + "=1"};
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  std::vector<char*> envp;
-  for (auto& entry : env) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  char name[] = "plain-window";
-  char* argv[] = {name, nullptr};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], STDOUT_FILENO);
-    close(out[0]);
-    execve("/proc/self/exe", argv, envp.data());
-    std::_Exit(127);
-  }
-  close(out[1]);
-  if (pid < 0) {
-    close(out[0]);
-    return std::nullopt;
-  }
-  pollfd ready{out[0], POLLIN, 0};
-  char byte = 0;
-  const bool loaded = poll(&ready, 1, 60000) == 1 && read(out[0], &byte, 1) == 1;
-  close(out[0]);
-  std::optional<TreeMemory> memory;
-  if (loaded) {
-    std::this_thread::sleep_for(SETTLE);
-    memory = tree_memory(pid);
-  }
-  kill(pid, SIGTERM);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return memory;
+std::optional<TreeMemory> plain_window_memory(bench::Drawing drawing) {
+  bench::PlainWindow window(PLAIN_WINDOW_VARIABLE, drawing);
+  if (window.loaded() < 0) return std::nullopt;
+  std::this_thread::sleep_for(SETTLE);
+  return tree_memory(window.pid());
 }
 
 // A GTK window holding one text entry: the focused field of another
@@ -264,6 +234,16 @@ bool save_settings(const AppPaths& paths, security::SecureStore& secure) {
   return secure.set_secret_value(security::SETTINGS_INTEGRITY_ACCOUNT, *digest).is_ok();
 }
 
+// With BRINDLOW_BENCH_MEMORY_SCREENSHOTS set to a folder: the whole
+// display as a person would see it, as <folder>/<name>.png, for looking at
+// the windows the measured run drew.
+void screenshot(const std::string& name) {
+  const char* folder = std::getenv("BRINDLOW_BENCH_MEMORY_SCREENSHOTS");
+  if (!folder || !fs::exists("/usr/bin/import")) return;
+  (void)brindlow::testing::run_process(
+      {"/usr/bin/import", "-window", "root", (fs::path(folder) / (name + ".png")).string()});
+}
+
 void set_tree_counters(benchmark::State& state, const std::string& name, const TreeMemory& tree) {
   state.counters[name + "_rss_mib"] = tree.rss_mib;
   state.counters[name + "_pss_mib"] = tree.pss_mib;
@@ -305,8 +285,9 @@ void BM_process_tree_memory_beside_plain_window(benchmark::State& state) {
   for (auto _ : state) {
     // Read first, while nothing else of ours runs: pages of a library both
     // trees map count half to each in PSS while both run.
-    const auto plain = plain_window_memory();
-    if (!plain) {
+    const auto plain = plain_window_memory(bench::Drawing::EngineDefault);
+    const auto plain_processor = plain_window_memory(bench::Drawing::Processor);
+    if (!plain || !plain_processor) {
       failure = "the plain window did not load its page";
       break;
     }
@@ -323,6 +304,7 @@ void BM_process_tree_memory_beside_plain_window(benchmark::State& state) {
     }
     std::this_thread::sleep_for(SETTLE);
     const TreeMemory rest = tree_memory(program.pid());
+    screenshot("rest");
     std::vector<TreeMemory> after;
     for (int n = 1; n <= DICTATIONS && failure.empty(); ++n) {
       (void)brindlow::testing::run_process({"/usr/bin/xdotool", "windowfocus", "--sync", target_window});
@@ -335,6 +317,7 @@ void BM_process_tree_memory_beside_plain_window(benchmark::State& state) {
         failure = "paplay failed";
         break;
       }
+      if (n == 1 || n == DICTATIONS) screenshot("recording_" + std::to_string(n));
       ::kill(program.pid(), SIGUSR2);
       if (!wait_for_count(log, "detail=pasted", n, 90s)) {
         failure = "dictation " + std::to_string(n) + " did not reach its paste";
@@ -342,8 +325,19 @@ void BM_process_tree_memory_beside_plain_window(benchmark::State& state) {
       }
       std::this_thread::sleep_for(AFTER_DICTATION);
       after.push_back(tree_memory(program.pid()));
+      if (n == 1 || n == DICTATIONS) screenshot("after_" + std::to_string(n));
     }
     if (!failure.empty()) break;
+    // Then as it sits between uses: the speech model goes once its
+    // keep-warm delay after the last dictation has passed, and the heap it
+    // freed is given back 2 s later.
+    const std::string unloaded = "[model-unload] unload_model complete";
+    const std::size_t unloads_before = count_of(read_text(log), unloaded);
+    std::optional<TreeMemory> idle;
+    if (wait_for_count(log, unloaded, unloads_before + 1, 60s)) {
+      std::this_thread::sleep_for(AFTER_DICTATION);
+      idle = tree_memory(program.pid());
+    }
     if (std::getenv("BRINDLOW_BENCH_MEMORY_TRIM_CHECK")) {
       const std::string pid = std::to_string(program.pid());
       (void)brindlow::testing::run_process({"/usr/bin/gdb", "-p", pid, "-batch", "-ex", "call (int)malloc_trim(0)"});
@@ -355,7 +349,13 @@ void BM_process_tree_memory_beside_plain_window(benchmark::State& state) {
     set_tree_counters(state, "after_1", after.front());
     set_tree_counters(state, "after_10", after[9]);
     set_tree_counters(state, "after_20", after.back());
+    if (idle) {
+      set_tree_counters(state, "idle_after_20", *idle);
+      state.counters["idle_after_20_app_pss_mib"] = idle->app_pss_mib;
+      state.counters["ratio_pss_idle_after_20"] = idle->pss_mib / plain->pss_mib;
+    }
     set_tree_counters(state, "plain_window", *plain);
+    set_tree_counters(state, "plain_window_processor", *plain_processor);
     state.counters["rest_app_pss_mib"] = rest.app_pss_mib;
     state.counters["after_20_app_pss_mib"] = after.back().app_pss_mib;
     state.counters["processes"] = rest.processes;
@@ -364,6 +364,7 @@ void BM_process_tree_memory_beside_plain_window(benchmark::State& state) {
     state.counters["ratio_rss_rest"] = rest.rss_mib / plain->rss_mib;
     state.counters["ratio_pss_after_20"] = after.back().pss_mib / plain->pss_mib;
     state.counters["ratio_rss_after_20"] = after.back().rss_mib / plain->rss_mib;
+    state.counters["ratio_pss_after_20_to_processor_drawing"] = after.back().pss_mib / plain_processor->pss_mib;
     state.counters["growth_10_to_20_pss_mib"] = after.back().pss_mib - after[9].pss_mib;
     state.counters["growth_10_to_20_rss_mib"] = after.back().rss_mib - after[9].rss_mib;
     if (std::getenv("BRINDLOW_BENCH_MEMORY_SERIES")) {
@@ -371,6 +372,12 @@ void BM_process_tree_memory_beside_plain_window(benchmark::State& state) {
       for (std::size_t i = 0; i < after.size(); ++i) {
         std::fprintf(stderr, "after %zu pss %.1f rss %.1f app %.1f\n", i + 1, after[i].pss_mib, after[i].rss_mib,
                      after[i].app_pss_mib);
+      }
+      if (idle) std::fprintf(stderr, "idle pss %.1f rss %.1f app %.1f\n", idle->pss_mib, idle->rss_mib, idle->app_pss_mib);
+      // The program's own give-backs, with what each handed back.
+      std::istringstream lines(read_text(log));
+      for (std::string line; std::getline(lines, line);) {
+        if (line.find("[memory]") != std::string::npos) std::fprintf(stderr, "%s\n", line.c_str());
       }
     }
   }

@@ -5,14 +5,12 @@
 // reported, and the window is being shown). Beside it, in the same run, the
 // floor: a plain GTK window with a WebKit view, shown at once, loading an
 // empty page, from exec to the end of that load; this program itself,
-// started again as that window. Reported as "ratio_to_plain_window". Goal:
-// within 2x. Needs the display, sound server and bus of scripts/test-env.
+// started again as that window. The floor draws on the processor as the
+// program's pages do ("ratio_to_plain_window", goal: within 2x); the same
+// window with the engine's default drawing, whose GL set-up is slow on a
+// display without a GPU, is reported beside it for comparison only. Needs
+// the display, sound server and bus of scripts/test-env.
 #include <benchmark/benchmark.h>
-#include <gtk/gtk.h>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <webkit2/webkit2.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -24,8 +22,6 @@
 #include "support/plain_window.h"
 #include "support/scratch.h"
 
-extern char** environ;
-
 namespace {
 
 using namespace brindlow;
@@ -33,43 +29,16 @@ using namespace brindlow;
 constexpr const char* PLAIN_WINDOW_VARIABLE = "BRINDLOW_BENCH_PLAIN_WINDOW";
 
 const bool PLAIN_WINDOW_STARTED = [] {
-  if (std::getenv(PLAIN_WINDOW_VARIABLE)) bench::run_plain_window(bench::AfterLoad::End);
+  if (const char* drawing = std::getenv(PLAIN_WINDOW_VARIABLE)) {
+    bench::run_plain_window(bench::AfterLoad::End, drawing);
+  }
   return false;
 }();
 
 // Seconds from exec to the plain window's loaded page; negative on failure.
-double plain_window_seconds() {
-  int out[2];
-  if (pipe(out) != 0) return -1;
-  std::vector<std::string> env{std::string(PLAIN_WINDOW_VARIABLE) + "=1"};
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  std::vector<char*> envp;
-  for (auto& entry : env) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  char name[] = "plain-window";
-  char* argv[] = {name, nullptr};
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], STDOUT_FILENO);
-    close(out[0]);
-    execve("/proc/self/exe", argv, envp.data());
-    std::_Exit(127);
-  }
-  close(out[1]);
-  if (pid < 0) {
-    close(out[0]);
-    return -1;
-  }
-  pollfd ready{out[0], POLLIN, 0};
-  char byte = 0;
-  const bool loaded = poll(&ready, 1, 60000) == 1 && read(out[0], &byte, 1) == 1;
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  close(out[0]);
-  int status = 0;
-  if (!loaded) kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
-  return loaded ? seconds : -1;
+double plain_window_seconds(bench::Drawing drawing) {
+  bench::PlainWindow window(PLAIN_WINDOW_VARIABLE, drawing);
+  return window.loaded();
 }
 
 void BM_start_to_shown_window_beside_plain_window(benchmark::State& state) {
@@ -90,6 +59,7 @@ void BM_start_to_shown_window_beside_plain_window(benchmark::State& state) {
   bool failed = false;
   double program_seconds = 0;
   double plain_seconds = 0;
+  double plain_default_seconds = 0;
   for (auto _ : state) {
     double elapsed = 0;
     {
@@ -101,12 +71,18 @@ void BM_start_to_shown_window_beside_plain_window(benchmark::State& state) {
     }
     state.SetIterationTime(elapsed);
     program_seconds += elapsed;
-    const double plain = plain_window_seconds();
-    if (plain < 0) failed = true;
+    const double plain = plain_window_seconds(bench::Drawing::Processor);
+    const double plain_default = plain_window_seconds(bench::Drawing::EngineDefault);
+    if (plain < 0 || plain_default < 0) failed = true;
     plain_seconds += plain;
+    plain_default_seconds += plain_default;
   }
-  state.counters["plain_window_ms"] = 1000.0 * plain_seconds / static_cast<double>(state.iterations());
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["plain_window_ms"] = 1000.0 * plain_seconds / n;
   state.counters["ratio_to_plain_window"] = plain_seconds > 0 ? program_seconds / plain_seconds : 0;
+  state.counters["plain_window_engine_default_ms"] = 1000.0 * plain_default_seconds / n;
+  state.counters["ratio_to_plain_window_engine_default"] =
+      plain_default_seconds > 0 ? program_seconds / plain_default_seconds : 0;
   if (failed) state.SkipWithError("a launch did not reach its window");
   std::filesystem::remove_all(home);
 }

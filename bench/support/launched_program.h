@@ -137,6 +137,9 @@ inline pid_t spawn_parecord() {
 class LaunchedProgram {
  public:
   LaunchedProgram(const std::string& executable, const std::filesystem::path& home) : log_(home / "program.log") {
+    // Emptied here, not only by the child: a wait that began before the
+    // child reopened it found the line of the launch before.
+    { std::ofstream empty(log_, std::ios::trunc); }
     pid_ = fork();
     if (pid_ == 0) {
       setenv("HOME", home.c_str(), 1);

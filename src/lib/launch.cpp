@@ -1,6 +1,9 @@
 #include "lib/launch.h"
 
 #include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "actions/transcription_coordinator.h"
 #include "common/logging/log.h"
@@ -325,6 +328,21 @@ void on_desktop_ui_ready(const shell::AppHandle& app) {
   if (launch.BACKGROUND_LEAN_LAUNCH.load()) start_lean_cleanup(app);
 }
 
+namespace {
+
+// The process's resident size now (from /proc/self/statm); 0 when unreadable.
+double resident_mib() {
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (!statm) return 0;
+  unsigned long size = 0;
+  unsigned long resident = 0;
+  const bool read = std::fscanf(statm, "%lu %lu", &size, &resident) == 2;
+  std::fclose(statm);
+  return read ? static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
+}  // namespace
+
 void give_back_free_heap_after_dictations(const shell::AppHandle& app) {
   // A dictation frees far more than it keeps (the recording and its copies,
   // the model's load buffers, the decoder's tensors), on whichever pool
@@ -364,12 +382,28 @@ void give_back_free_heap_after_dictations(const shell::AppHandle& app) {
       if (launch.give_back_free_heap) {
         launch.give_back_free_heap();
       } else {
+        const double before = resident_mib();
         (void)malloc_trim(0);
+        LOG.debug("[memory] free heap given back: resident {:.1f} -> {:.1f} MiB", before, resident_mib());
       }
     });
   };
   app.listen(commands::history::HISTORY_UPDATED_EVENT, on_end);
   app.listen(platform::overlay::HIDE_OVERLAY_EVENT, on_end);
+  // The speech model is unloaded once its keep-warm delay after a dictation
+  // has passed, long after the give-back above. Most of its engine goes
+  // back to the system as it is freed (large blocks); the few MiB left in
+  // the arenas, and what a load frees in passing, are given back here.
+  app.listen(std::string(managers::MODEL_STATE_CHANGED_EVENT), [on_end](const shell::FrontendEvent& event) {
+    const auto type = event.payload.find("event_type");
+    if (type == event.payload.end() || !type->is_string()) return;
+    const auto text = type->get<std::string>();
+    if (text == managers::model_state_event_type_text(managers::ModelStateEventType::Unloaded) ||
+        text == managers::model_state_event_type_text(managers::ModelStateEventType::LoadingCompleted) ||
+        text == managers::model_state_event_type_text(managers::ModelStateEventType::LoadingFailed)) {
+      on_end(event);
+    }
+  });
 }
 
 void schedule_microphone_standby(const shell::AppHandle& app, const std::string& reason) {

@@ -24,7 +24,7 @@ export const CHROMIUM = process.env.BRINDLOW_CHROMIUM || "/usr/bin/chromium";
 
 // One definition of the policy: the shell's own source.
 export function shell_content_policy() {
-  const source = readFileSync(path.join(root, "src/shell/gtk/gtk_shell.cpp"), "utf8");
+  const source = readFileSync(path.join(root, "src/shell/gtk/gtk_web_context.cpp"), "utf8");
   const match = source.match(/CONTENT_SECURITY_POLICY\s*=\s*((?:\s*"[^"]*")+)\s*;/);
   if (!match) throw new Error("content policy not found in the shell's source");
   return [...match[1].matchAll(/"([^"]*)"/g)].map((m) => m[1]).join("");

@@ -344,12 +344,26 @@ TEST(LaunchSequence, TheFreeHeapGoesBackOnceAfterEachQuietSpellFollowingADictati
   rig.advance(2s, 0);
   EXPECT_EQ(give_backs, 2);
 
+  // The speech model's unload frees its engine long after the dictation's
+  // ends, and a load frees its working memory: both are followed by a
+  // give-back; the start of a load is not.
+  for (const char* type : {"unloaded", "loading_completed", "loading_failed"}) {
+    rig.fake->deliver_frontend_event("model-state-changed", shell::Json{{"event_type", type}}, "");
+    rig.settle(1);
+    rig.advance(2s, 0);
+  }
+  EXPECT_EQ(give_backs, 5) << "a model's unload or load was not followed by a give-back";
+  rig.fake->deliver_frontend_event("model-state-changed", shell::Json{{"event_type", "loading_started"}}, "");
+  rig.settle(0);
+  rig.advance(2s, 0);
+  EXPECT_EQ(give_backs, 5) << "the start of a load gave the heap back";
+
   // The loop ends while a give-back waits: the thread leaves without it.
   rig.fake->deliver_frontend_event("history-updated", nullptr, "");
   rig.settle(1);
   handle_run_event(rig.app, shell::RunEvent::Exit);
   rig.settle(0);
-  EXPECT_EQ(give_backs, 2);
+  EXPECT_EQ(give_backs, 5);
 }
 
 TEST(TrayMenuActions, QuitWaitsForTheDictationBeingFinishedAndNoLonger) {

@@ -1,0 +1,371 @@
+// The page side of the shell: each window's bridge (the injected script
+// with its key, the messages it sends, the answers and events it gets), the
+// view that shows the page, and the scripts tests run in it.
+#include "shell/gtk/gtk_shell_impl.h"
+
+#include <webkit2/webkit2.h>
+
+#include <random>
+
+#include "common/logging/log.h"
+#include "common/panic.h"
+#include "shell/bridge.h"
+
+namespace brindlow::shell::gtk {
+
+namespace {
+
+const logging::Logger LOG("brindlow_app_lib::shell::gtk::gtk_shell");
+
+constexpr const char* BRIDGE_HANDLER = "brindlow";
+
+// The page side of the bridge. The key lives only in this closure, so a
+// frame or script from elsewhere cannot forge a call even if it reaches the
+// message channel.
+constexpr const char* BRIDGE_SCRIPT_TEMPLATE = R"JS((function () {
+  const key = "@KEY@";
+  const maxBytes = @MAX_BYTES@;
+  const pending = new Map();
+  const listeners = new Map();
+  let next = 1;
+  // The core reads no message beyond its bound and so could not answer it:
+  // such a call is refused here with the core's own words. A text of n
+  // UTF-16 units is at most 3n bytes of UTF-8, so only a long one is counted.
+  const oversized = (text) => {
+    if (text.length * 3 <= maxBytes) return null;
+    const bytes = new TextEncoder().encode(text).length;
+    return bytes > maxBytes ? "@OVERSIZED@".replace("@N@", String(bytes)) : null;
+  };
+  const wire = (message) => {
+    message.key = key;
+    return JSON.stringify(message);
+  };
+  const send = (text) => window.webkit.messageHandlers.brindlow.postMessage(text);
+  const api = {
+    invoke(name, args) {
+      return new Promise((resolve, reject) => {
+        const message = { kind: "invoke", id: next++, name };
+        // The arguments go inside the message, so the core reads it once.
+        // A value JSON cannot hold throws here and rejects the promise
+        // before anything is pending.
+        if (args instanceof Uint8Array) {
+          message.bytes = Array.from(args);
+        } else {
+          message.args = args === undefined ? {} : args;
+        }
+        const text = wire(message);
+        const refused = oversized(text);
+        if (refused) {
+          reject("invalid command call: " + refused);
+          return;
+        }
+        pending.set(message.id, { resolve, reject });
+        send(text);
+      });
+    },
+    listen(event, callback) {
+      if (!listeners.has(event)) listeners.set(event, []);
+      listeners.get(event).push(callback);
+      return () => {
+        const list = listeners.get(event) || [];
+        const at = list.indexOf(callback);
+        if (at >= 0) list.splice(at, 1);
+      };
+    },
+    emit(event, payload) {
+      const text = wire({ kind: "emit", event, payload: payload === undefined ? null : payload });
+      const refused = oversized(text);
+      if (refused) {
+        console.error("event " + event + " not sent: " + refused);
+        return;
+      }
+      send(text);
+    },
+    __settle(id, ok, value) {
+      const call = pending.get(id);
+      if (!call) return;
+      pending.delete(id);
+      if (ok) call.resolve(value); else call.reject(value);
+    },
+    __event(event, payload) {
+      for (const callback of (listeners.get(event) || []).slice()) {
+        try { callback({ event, payload }); } catch (e) { console.error(e); }
+      }
+    },
+  };
+  Object.freeze(api);
+  Object.defineProperty(window, "brindlow", { value: api, writable: false, configurable: false });
+})();)JS";
+
+std::string random_key() {
+  std::random_device device;
+  std::string key;
+  static constexpr char HEX[] = "0123456789abcdef";
+  for (int i = 0; i < 32; ++i) key.push_back(HEX[device() & 0xf]);
+  return key;
+}
+
+std::string command_name_of(const Json& message) {
+  auto name = message.find("name");
+  return name != message.end() && name->is_string() ? name->get<std::string>() : std::string("(unnamed)");
+}
+
+// A failure's text can quote a whole file or reply; the log keeps its start.
+constexpr std::size_t LOGGED_FAILURE_BYTES = 600;
+std::string bounded_for_log(const std::string& text) {
+  if (text.size() <= LOGGED_FAILURE_BYTES) return text;
+  std::size_t cut = LOGGED_FAILURE_BYTES;
+  // Never in the middle of a UTF-8 sequence.
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return text.substr(0, cut) + "…";
+}
+
+}  // namespace
+
+void GtkShell::Impl::evaluate(WindowEntry& entry, const std::string& script) {
+  webkit_web_view_evaluate_javascript(entry.view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                      nullptr, nullptr, nullptr, nullptr);
+}
+
+void GtkShell::Impl::deliver_event(const std::string& label_filter, bool to_all, const std::string& script) {
+  for (auto& [label, entry] : windows) {
+    if (!to_all && label != label_filter) continue;
+    const char* uri = webkit_web_view_get_uri(entry->view);
+    // A page that is not ours never hears the core.
+    if (!uri || !starts_with(uri, our_prefix())) continue;
+    evaluate(*entry, script);
+  }
+}
+
+void GtkShell::Impl::on_bridge_message(WindowEntry& entry, const std::string& text) {
+  const char* uri_text = webkit_web_view_get_uri(entry.view);
+  std::string uri = uri_text ? uri_text : "";
+  auto parsed = parse_page_message(text);
+  if (!parsed) {
+    // Without the message there is no id to answer and no key to trust.
+    LOG.warn("[shell] undecodable bridge message in window {}: {}", entry.label, parsed.error());
+    return;
+  }
+  const Json& message = parsed->envelope;
+  bool admitted_window = false;
+  for (const auto& label : config.command_windows) admitted_window = admitted_window || label == entry.label;
+  if (!starts_with(uri, our_prefix()) || !admitted_window || !message.is_object() ||
+      !message.contains("key") || message["key"] != entry.key) {
+    LOG.warn("[shell] refused a bridge message from {} in window {}", uri, entry.label);
+    return;
+  }
+  const std::string kind = message.value("kind", "");
+  if (kind == "emit") {
+    FrontendEvent event{message.value("event", ""), message.value("payload", Json()), entry.label};
+    std::vector<EventListener> matching;
+    {
+      std::lock_guard lock(mutex);
+      for (const auto& [id, listener] : listeners) {
+        if (listener.first == event.name) matching.push_back(listener.second);
+      }
+    }
+    for (const auto& listener : matching) {
+      if (!run_catching_panic([&] { listener(event); })) LOG.error("[shell] a listener of {} panicked", event.name);
+    }
+    return;
+  }
+  auto id = invoke_id(message);
+  if (kind != "invoke" || !id) {
+    LOG.warn("[shell] bridge message without a call id in window {}", entry.label);
+    return;
+  }
+  std::weak_ptr<Impl> weak = weak_from_this();
+  CommandReply reply([weak, label = entry.label, key = entry.key, id = *id,
+                      name = command_name_of(message)](CommandAnswer answer) {
+    // The page tells a person what failed in their words; the command's
+    // name and the core's own text (a code, often) are kept here.
+    if (!answer.ok) LOG.warn("[command] {} failed: {}", name, bounded_for_log(answer.error));
+    auto impl = weak.lock();
+    if (!impl) return;
+    std::string script = settle_script(id, answer);
+    (void)impl->post([impl, label, key, script = std::move(script)] {
+      WindowEntry* target = impl->find(label);
+      // The same label may name a new window by now: its page never asked.
+      if (target && target->key == key) impl->evaluate(*target, script);
+    });
+  });
+  CommandHandler handler;
+  {
+    std::lock_guard lock(mutex);
+    handler = command_handler;
+  }
+  serve_invoke(message, std::move(parsed->args), entry.label, std::move(reply), handler);
+}
+
+namespace {
+
+void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+  auto* entry = static_cast<WindowEntry*>(data);
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  if (!jsc_value_is_string(value)) {
+    LOG.warn("[shell] refused a bridge message that is not text in window {}", entry->label);
+    return;
+  }
+  gchar* text = jsc_value_to_string(value);
+  std::string message(text ? text : "");
+  g_free(text);
+  // A page can send anything; a message of the wrong shape must not take
+  // the loop down with it.
+  try {
+    entry->impl->on_bridge_message(*entry, message);
+  } catch (const std::exception& e) {
+    LOG.warn("[shell] malformed bridge message in window {}: {}", entry->label, e.what());
+  }
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  auto* entry = static_cast<WindowEntry*>(data);
+  if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_FINISHED) return;
+  const auto& handler = entry->impl->config.on_page_load;
+  if (!handler || entry->impl->tearing_down) return;
+  const char* uri = webkit_web_view_get_uri(view);
+  PageLoadEvent page{entry->label, uri ? uri : "",
+                     event == WEBKIT_LOAD_STARTED ? PageLoadStage::Started : PageLoadStage::Finished};
+  run_catching_panic([&] { handler(entry->impl->app(), page); });
+}
+
+}  // namespace
+
+WebKitUserContentManager* new_bridge_content(WindowEntry& entry) {
+  entry.key = random_key();
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  webkit_user_content_manager_register_script_message_handler(content, BRIDGE_HANDLER);
+  g_signal_connect(content, "script-message-received::brindlow", G_CALLBACK(on_script_message), &entry);
+  std::string script = BRIDGE_SCRIPT_TEMPLATE;
+  script.replace(script.find("@KEY@"), 5, entry.key);
+  script.replace(script.find("@MAX_BYTES@"), 11, std::to_string(MAX_PAGE_MESSAGE_BYTES));
+  // The core's text with a mark for the count; it holds no quote or
+  // backslash, so it stands in a JavaScript string as it is.
+  std::string oversized = oversized_page_message_text(0);
+  oversized.replace(oversized.find(" 0 bytes") + 1, 1, "@N@");
+  script.replace(script.find("@OVERSIZED@"), 11, oversized);
+  const std::string allowed = our_prefix() + "*";
+  const gchar* allow_list[] = {allowed.c_str(), nullptr};
+  WebKitUserScript* bridge = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+  webkit_user_content_manager_add_script(content, bridge);
+  webkit_user_script_unref(bridge);
+  return content;
+}
+
+WebKitWebView* new_page_view(GtkShell::Impl& impl, WebKitUserContentManager* content, WebKitWebView* related) {
+  // The pages are a few boxes and a level meter: drawn on the processor
+  // they cost nothing a person sees, where the engine's GL compositing held
+  // about 75 MiB in the web process at rest and 55 MiB more once the
+  // overlay first showed. The settings go in with the view: a view whose
+  // drawing mode changed after it was made never got its page loaded in a
+  // process it shared.
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  // Every window's page runs in one web process: a view of its own costs
+  // a whole process (about 150 MiB for the overlay's few elements), a view
+  // related to one already open about 3 MiB. The related view lends only
+  // its process and context; the key, the bridge and the settings stay the
+  // new view's own.
+  auto* view = related ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
+                                                      "user-content-manager", content, "settings", settings, nullptr))
+                       : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", impl.context,
+                                                      "user-content-manager", content, "settings", settings, nullptr));
+  g_object_unref(settings);
+  return view;
+}
+
+void report_page_loads(WindowEntry& entry) {
+  g_signal_connect(entry.view, "load-changed", G_CALLBACK(on_load_changed), &entry);
+}
+
+Result<void> GtkShell::emit(const std::string& event, const Json& payload) {
+  std::string script;
+  try {
+    script = "window.brindlow && window.brindlow.__event(" + Json(event).dump() + "," + payload.dump() + ")";
+  } catch (const std::exception& e) {
+    return err(e.what());
+  }
+  std::weak_ptr<Impl> weak = impl_;
+  return impl_->post([weak, script, event, payload] {
+    auto impl = weak.lock();
+    if (!impl) return;
+    impl->deliver_event("", true, script);
+    // An application-wide emit reaches the core's own listeners as well.
+    std::vector<EventListener> matching;
+    {
+      std::lock_guard lock(impl->mutex);
+      for (const auto& [id, listener] : impl->listeners) {
+        if (listener.first == event) matching.push_back(listener.second);
+      }
+    }
+    FrontendEvent core_event{event, payload, ""};
+    for (const auto& listener : matching) {
+      if (!run_catching_panic([&] { listener(core_event); })) LOG.error("[shell] a listener of {} panicked", event);
+    }
+  });
+}
+
+Result<void> GtkShell::emit_to(const std::string& label, const std::string& event, const Json& payload) {
+  std::string script;
+  try {
+    script = "window.brindlow && window.brindlow.__event(" + Json(event).dump() + "," + payload.dump() + ")";
+  } catch (const std::exception& e) {
+    return err(e.what());
+  }
+  std::weak_ptr<Impl> weak = impl_;
+  return impl_->post([weak, label, script] {
+    if (auto impl = weak.lock()) impl->deliver_event(label, false, script);
+  });
+}
+
+Result<void> GtkShell::load_html(const std::string& label, const std::string& html, const std::string& base_uri) {
+  if (!is_main_thread()) return err("pages are loaded on the main thread");
+  WindowEntry* entry = impl_->find(label);
+  if (!entry) return err("window not found");
+  entry->allow_foreign_once = true;
+  webkit_web_view_load_html(entry->view, html.c_str(), base_uri.c_str());
+  return ok();
+}
+
+std::optional<std::string> GtkShell::page_title(const std::string& label) {
+  if (!is_main_thread()) return std::nullopt;
+  WindowEntry* entry = impl_->find(label);
+  if (!entry) return std::nullopt;
+  const char* title = webkit_web_view_get_title(entry->view);
+  if (!title) return std::nullopt;
+  return std::string(title);
+}
+
+void GtkShell::evaluate_text(const std::string& label, const std::string& script,
+                             std::function<void(std::optional<std::string>)> done) {
+  WindowEntry* entry = is_main_thread() ? impl_->find(label) : nullptr;
+  if (!entry) {
+    done(std::nullopt);
+    return;
+  }
+  using Done = std::function<void(std::optional<std::string>)>;
+  auto* heap = new Done(std::move(done));
+  webkit_web_view_evaluate_javascript(
+      entry->view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Done> callback(static_cast<Done*>(data));
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        std::optional<std::string> text;
+        if (value) {
+          if (char* chars = jsc_value_to_string(value)) {
+            text = chars;
+            g_free(chars);
+          }
+          g_object_unref(value);
+        }
+        if (error) g_error_free(error);
+        (*callback)(std::move(text));
+      },
+      heap);
+}
+
+}  // namespace brindlow::shell::gtk
