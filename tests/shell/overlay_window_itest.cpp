@@ -47,6 +47,15 @@ std::string run(const std::vector<std::string>& argv) {
   return out;
 }
 
+// The id of a visible window of that exact name, or empty while there is none
+// (xdotool then exits 1, which is not a failure here).
+std::string visible_window(const std::string& name) {
+  auto result = testing::run_process({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "^" + name + "$"});
+  std::string out = result.exit_code == 0 ? result.out : "";
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
 bool have_tools() {
   for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/xprop", "/usr/bin/import"}) {
     if (::access(tool, X_OK) != 0) return false;
@@ -109,9 +118,12 @@ void check_overlay_window(Desktop desktop) {
         }
         if (now < next_at || step > 2) return;
         if (step == 0) {
+          // A loaded machine may take longer than the first wait to map the
+          // window: the steps begin once it is on the screen.
+          const std::string main_id = visible_window("overlay test focused window");
+          if (main_id.empty()) return;
           existed = platform::overlay::overlay_exists(app);
           point = platform::overlay::calculate_overlay_position(app);
-          const std::string main_id = run({"/usr/bin/xdotool", "search", "--name", "^overlay test focused window$"});
           run({"/usr/bin/xdotool", "windowfocus", "--sync", main_id});
           if (desktop == Desktop::Openbox) run({"/usr/bin/xdotool", "windowactivate", "--sync", main_id});
           focus_before = run({"/usr/bin/xdotool", "getwindowfocus"});
@@ -120,6 +132,8 @@ void check_overlay_window(Desktop desktop) {
           platform::overlay::show_overlay_state(app, "recording");
           next_at = now + 1200ms;  // past the last re-emit, and painted
         } else if (step == 1) {
+          // Not before the overlay is on the screen, however long that takes.
+          if (visible_window("Recording").empty()) return;
           platform::overlay::emit_levels(app, {0.2f, 0.6f, 0.9f, 0.4f, 0.7f, 0.3f, 0.8f, 0.5f});
           next_at = now + 400ms;
         } else {
