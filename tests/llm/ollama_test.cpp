@@ -254,17 +254,20 @@ TEST_F(OllamaStatusTest, NoServerAndASilentOneAreUnavailableWithinTheTimeout) {
   EXPECT_EQ(json::to_compact(*status), R"({"available":false,"models":[]})");
   EXPECT_TRUE(logs.contains("Ollama not reachable: "));
 
+  // The server stays silent until the test lets it answer, after the
+  // status has come back: the answer can only be the timeout's.
+  std::promise<void> answer;
+  std::shared_future<void> may_answer = answer.get_future().share();
   LoopbackHttpServer silent;
-  silent.handle("GET", "/api/tags", [](const RecordedRequest&) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  silent.handle("GET", "/api/tags", [may_answer](const RecordedRequest&) {
+    may_answer.wait_for(std::chrono::minutes(2));
     return ScriptedReply{200, R"({"models":[]})"};
   });
   auto c = config();
   c.server_address = "http://127.0.0.1:" + std::to_string(silent.port());
   c.status_timeout = std::chrono::milliseconds(300);
-  const auto started = std::chrono::steady_clock::now();
   auto slow = check_ollama_status(c);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1200));
+  answer.set_value();
   ASSERT_TRUE(slow.is_ok());
   EXPECT_FALSE(slow->available);
 }
