@@ -517,9 +517,10 @@ TEST(DictationStop, EveryFailureAfterCaptureKeepsTheRecordingToTranscribeAgain) 
       ASSERT_TRUE(held->wait_entered());
       stop_transcription_action(d.rig.app, "transcribe", false);
       // Before the stop was refused outside the recording, it ended the
-      // operation under the first stop's feet.
-      testing::wait_for([&] { return d.rig.logs.contains("No samples returned when stopping recording"); },
-                        std::chrono::seconds(2));
+      // operation under the first stop's feet; the refusal is made before
+      // the call returns.
+      EXPECT_TRUE(d.rig.logs.contains("Ignoring stop for 'transcribe': operation "))
+          << ::testing::PrintToString(d.rig.logs.messages());
       held->release();
     }
     ASSERT_TRUE(testing::wait_for([&] { return d.ended(); }, LOCAL_DICTATION_END))
