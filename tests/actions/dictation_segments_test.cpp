@@ -95,8 +95,9 @@ TEST(DictationSegments, NoteAndMeetingDictationsLandInTheirRecordOnly) {
     EXPECT_EQ(d.sql(c.query), c.stored) << c.binding;
     EXPECT_EQ(d.rig.tray->calls.back(), "idle") << c.binding;
     EXPECT_FALSE(d.rig.fake->events_named("hide-overlay").empty()) << c.binding;
-    // No insertion and, after the history writer had time to act, no row.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // No insertion and, once the pipeline and every save it spawned have
+    // ended with the runtime, no row.
+    d.rig.runtime->shutdown();
     EXPECT_FALSE(d.typed_anything()) << c.binding;
     EXPECT_EQ(d.history_rows(), 0u) << c.binding;
   }

@@ -38,6 +38,14 @@ namespace {
 
 constexpr const char* STOP_TOKEN = "stop-test-token";
 
+// A local dictation's end waits on the first load of the stand-in model (a
+// 100 MB encoder, optimised into a session cache of the test's own), which
+// took 35-45 s of a 45 s dictation on a machine loaded at six times its
+// cores. The product bounds its own wait for a load at two minutes and then
+// ends the dictation with an error, so this bound only stops a test whose
+// product hangs outright; the end itself is the event waited for.
+constexpr auto LOCAL_DICTATION_END = std::chrono::minutes(4);
+
 // A dictation whose speech is whatever the loopback service answers.
 struct CloudDictation {
   testing::LoopbackHttpServer server;
@@ -509,13 +517,14 @@ TEST(DictationStop, EveryFailureAfterCaptureKeepsTheRecordingToTranscribeAgain) 
       ASSERT_TRUE(held->wait_entered());
       stop_transcription_action(d.rig.app, "transcribe", false);
       // Before the stop was refused outside the recording, it ended the
-      // operation under the first stop's feet.
-      testing::wait_for([&] { return d.rig.logs.contains("No samples returned when stopping recording"); },
-                        std::chrono::seconds(2));
+      // operation under the first stop's feet; the refusal is made before
+      // the call returns.
+      EXPECT_TRUE(d.rig.logs.contains("Ignoring stop for 'transcribe': operation "))
+          << ::testing::PrintToString(d.rig.logs.messages());
       held->release();
     }
-    ASSERT_TRUE(testing::wait_for([&] { return d.ended(); }, std::chrono::seconds(60)))
-        << runtime::lifecycle_state_text(d.rig.stage());
+    ASSERT_TRUE(testing::wait_for([&] { return d.ended(); }, LOCAL_DICTATION_END))
+        << runtime::lifecycle_state_text(d.rig.stage()) << "\n" << ::testing::PrintToString(d.rig.logs.messages());
     if (c.ending) EXPECT_TRUE(d.last_detail_becomes(*c.ending)) << ::testing::PrintToString(d.rig.lifecycle_details());
 
     ASSERT_TRUE(testing::wait_for([&] { return d.history().size() == 1; }, std::chrono::seconds(10)))
@@ -576,8 +585,8 @@ TEST(DictationStop, SpeechRecognisedAsNothingIsKeptWhenRecordingsAreOn) {
     }
     ASSERT_TRUE(speak_into(*d.rig.host->last_stream(), tone));
     stop_transcription_action(d.rig.app, "transcribe", false);
-    ASSERT_TRUE(testing::wait_for([&] { return d.ended(); }, std::chrono::seconds(60)))
-        << runtime::lifecycle_state_text(d.rig.stage());
+    ASSERT_TRUE(testing::wait_for([&] { return d.ended(); }, LOCAL_DICTATION_END))
+        << runtime::lifecycle_state_text(d.rig.stage()) << "\n" << ::testing::PrintToString(d.rig.logs.messages());
     EXPECT_TRUE(d.last_detail_becomes(c.ending)) << ::testing::PrintToString(d.rig.lifecycle_details());
     // The pipeline has ended once the runtime has: any save it spawned ran.
     d.rig.runtime->shutdown();

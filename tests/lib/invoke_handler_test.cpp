@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <future>
 #include <new>
@@ -30,10 +31,17 @@ using shell::CommandPayload;
 
 struct Recorder {
   std::mutex mutex;
+  std::condition_variable answered;
   std::vector<CommandAnswer> answers;
   std::size_t count() {
     std::lock_guard lock(mutex);
     return answers.size();
+  }
+  // Waits for the first answer itself: an asynchronous command answers from
+  // a task whose turn on a busy machine can take well over a second.
+  bool wait_for_answer(std::chrono::milliseconds limit = std::chrono::minutes(1)) {
+    std::unique_lock lock(mutex);
+    return answered.wait_for(lock, limit, [&] { return !answers.empty(); });
   }
 };
 
@@ -81,8 +89,11 @@ CommandCall make_call(const std::string& name, CommandPayload payload, std::shar
   call.payload = std::move(payload);
   call.window_label = std::move(label);
   call.reply = shell::CommandReply([recorder](CommandAnswer answer) {
-    std::lock_guard lock(recorder->mutex);
-    recorder->answers.push_back(std::move(answer));
+    {
+      std::lock_guard lock(recorder->mutex);
+      recorder->answers.push_back(std::move(answer));
+    }
+    recorder->answered.notify_all();
   });
   return call;
 }
@@ -166,11 +177,11 @@ class Dispatcher : public ::testing::Test {
     return list;
   }
 
-  // Calls and waits (briefly, for asynchronous commands) for the one answer.
+  // Calls and waits (for asynchronous commands) for the one answer.
   CommandAnswer call(const std::string& name, CommandPayload payload, std::optional<std::string> label = "main") {
     auto recorder = std::make_shared<Recorder>();
     EXPECT_TRUE(dispatcher_.invoke_handler(make_call(name, std::move(payload), recorder, label))) << name;
-    for (int i = 0; i < 500 && recorder->count() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    recorder->wait_for_answer();
     EXPECT_EQ(recorder->count(), 1u) << name;
     return recorder->count() ? recorder->answers.front() : CommandAnswer{};
   }
@@ -291,7 +302,7 @@ TEST_F(Dispatcher, AsynchronousCommandsAcceptAtOnceAndAnswerFromTheirTask) {
   auto recorder = std::make_shared<Recorder>();
   ASSERT_TRUE(dispatcher_.invoke_handler(
       make_call("get_history_entries_paginated", Json{{"limit", "10"}}, recorder)));
-  for (int i = 0; i < 500 && recorder->count() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_TRUE(recorder->wait_for_answer());
   ASSERT_EQ(recorder->count(), 1u);
   EXPECT_EQ(error_text(recorder->answers[0]),
             "invalid args `limit` for command `get_history_entries_paginated`: invalid type: string \"10\", "

@@ -107,7 +107,10 @@ class ModelCommandsTest : public ::testing::Test {
     context.paths = paths_;
     context.settings = settings_;
     context.model_asset_base_url = server_.url("/models");
-    context.emit = model_event_emitter(app_);
+    context.emit = [this, emit = model_event_emitter(app_)](const std::string& name, const std::string& payload) {
+      if (hold_event_) hold_event_(name);
+      emit(name, payload);
+    };
     auto made = ModelManager::create(std::move(context));
     ASSERT_TRUE(made.is_ok()) << made.error();
     manager_ = *made;
@@ -155,6 +158,9 @@ class ModelCommandsTest : public ::testing::Test {
   std::shared_ptr<FakeEngine> engine_ = std::make_shared<FakeEngine>();
   std::shared_ptr<FakeDictation> dictation_ = std::make_shared<FakeDictation>();
   std::unique_ptr<CommandDispatcher> dispatcher_;
+  // Run on the emitting thread before each event goes out; a test holds the
+  // manager at a step with it.
+  std::function<void(const std::string&)> hold_event_;
 };
 
 // The Parakeet id as a single-file model, so its legacy ids apply without
@@ -394,38 +400,63 @@ TEST_F(ModelCommandsTest, WithoutTheManagerCommandsSayWhatIsMissing) {
   EXPECT_EQ(answer.second, missing_state_message("model_manager", "get_available_models"));
 }
 
-// A large archive downloads, verifies and unpacks on the blocking pool while
-// the runtime's only worker keeps answering short commands.
+// A large archive downloads and unpacks on the blocking pool while the
+// runtime's only worker keeps answering short commands: held mid-body by the
+// server and again as its extraction starts, the download leaves the worker
+// free to answer, and once let go it completes.
 TEST_F(ModelCommandsTest, LargeDownloadDoesNotStallTheRuntime) {
   const std::string archive = testing::build_tar_gz(
-      {testing::file_entry_of("pkg/weights.bin", pseudo_random(100u << 20)), testing::file_entry_of("pkg/vocab.txt", "a b c")}, 1);
-  ASSERT_GE(archive.size(), 100u << 20);
+      {testing::file_entry_of("pkg/weights.bin", pseudo_random(32u << 20)), testing::file_entry_of("pkg/vocab.txt", "a b c")}, 1);
+  ASSERT_GE(archive.size(), 32u << 20);
   auto entry = file_entry("big");
   entry["filename"] = "big";
   entry["asset_path"] = "big.tar.gz";
   entry["is_directory"] = true;
   // The unpacked size may be at most four times the declared one.
-  entry["size_mb"] = 100;
+  entry["size_mb"] = 32;
   entry["expected_sha256"] = sha_of(archive);
-  server_.serve("/models/big.tar.gz", asset_of(archive));
+  auto asset = asset_of(archive);
+  asset.stall_after_bytes = archive.size() / 2;
+  server_.serve("/models/big.tar.gz", asset);
+  std::promise<void> extraction_reached;
+  std::promise<void> extraction_go;
+  std::shared_future<void> go = extraction_go.get_future().share();
+  hold_event_ = [&, go](const std::string& name) {
+    if (name != "model-extraction-started") return;
+    extraction_reached.set_value();
+    go.wait();
+  };
   start({entry});
 
-  auto download = std::async(std::launch::async, [&] { return call(  "download_model", {{"modelId", "big"}}, std::chrono::seconds(120)); });
-  std::chrono::steady_clock::duration slowest{};
-  int answered = 0;
-  while (download.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
-    const auto asked = std::chrono::steady_clock::now();
-    auto answer = call("get_current_model", nlohmann::json::object(), std::chrono::seconds(5));
-    ASSERT_TRUE(answer.first) << answer.second;
-    slowest = std::max(slowest, std::chrono::steady_clock::now() - asked);
-    ++answered;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  auto download = std::async(std::launch::async, [&] { return call("download_model", {{"modelId", "big"}}, std::chrono::minutes(10)); });
+  // Whatever fails below, the download is let go before its end is awaited.
+  struct LetGo {
+    std::function<void()> go;
+    ~LetGo() { go(); }
+  } let_go{[&] {
+    server_.release_stall();
+    try {
+      extraction_go.set_value();
+    } catch (const std::future_error&) {
+    }
+  }};
+  // Each wait is for the event alone: a worker the download kept would never
+  // answer while it is held, however long the test waited.
+  ASSERT_TRUE(server_.wait_for_stall(std::chrono::minutes(2)));
+  auto mid_body = call("get_current_model", nlohmann::json::object(), std::chrono::minutes(2));
+  EXPECT_TRUE(mid_body.first) << mid_body.second;
+  EXPECT_EQ(download.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  server_.release_stall();
+
+  auto reached = extraction_reached.get_future();
+  ASSERT_EQ(reached.wait_for(std::chrono::minutes(5)), std::future_status::ready);
+  auto unpacking = call("get_current_model", nlohmann::json::object(), std::chrono::minutes(2));
+  extraction_go.set_value();
+  EXPECT_TRUE(unpacking.first) << unpacking.second;
+
   auto finished = download.get();
   ASSERT_TRUE(finished.first) << finished.second;
-  EXPECT_EQ(fs::file_size(models_dir() / "big" / "weights.bin"), 100u << 20);
-  EXPECT_GT(answered, 3);
-  EXPECT_LT(slowest, std::chrono::milliseconds(500));
+  EXPECT_EQ(fs::file_size(models_dir() / "big" / "weights.bin"), 32u << 20);
   auto names = event_names();
   EXPECT_EQ(std::vector<std::string>(names.end() - 3, names.end()),
             (std::vector<std::string>{"model-extraction-started", "model-extraction-completed", "model-download-complete"}));

@@ -30,6 +30,7 @@
 #include "security/sha256.h"
 #include "shell/fake/fake_shell.h"
 #include "support/archive_builder.h"
+#include "support/fake_clock.h"
 #include "support/log_capture.h"
 #include "support/loopback_http_server.h"
 #include "support/temp_dir.h"
@@ -256,12 +257,29 @@ TEST_F(LlamaServerTest, FirstSetupInstallsBothFilesLaunchesAndReportsEachStep) {
   EXPECT_FALSE(server.is_server_healthy());
 }
 
+// The health wait's half second passes on a clock of the test's, once the
+// stand-in listens: a program that is slow to start on a busy machine would
+// otherwise miss the first poll and be logged as healthy after a second.
 TEST_F(LlamaServerTest, FirstHealthyPollAfterHalfASecondIsLoggedAs500ms) {
   ::setenv("STAND_IN_LLAMA_UNHEALTHY", "0", 1);
   install_both();
   testing::LogCapture logs;
-  auto& server = make();
-  ASSERT_TRUE(server.ensure_llama_server().is_ok());
+  auto clock = std::make_shared<testing::FakeClock>();
+  auto c = config();
+  c.clock = clock;
+  auto& server = make(c);
+  auto setup = std::async(std::launch::async, [&] { return server.ensure_llama_server(); });
+  // A failed wait below stops the health wait, which would otherwise sleep
+  // on the test's clock for good.
+  struct StopOnExit {
+    LlamaServer& server;
+    ~StopOnExit() { server.state()->shutdown(); }
+  } stop_on_exit{server};
+  ASSERT_TRUE(clock->wait_for_blocked_sleepers(1, std::chrono::minutes(2)));
+  ASSERT_TRUE(testing::wait_for(port_answers, std::chrono::minutes(2))) << "the stand-in never listened";
+  clock->advance(std::chrono::milliseconds(500));
+  auto outcome = setup.get();
+  ASSERT_TRUE(outcome.is_ok()) << outcome.error();
   EXPECT_EQ(events_of("binary").size() + events_of("model").size(), 0u);
   EXPECT_EQ(events().front(), (SetupProgress{"starting", 99, DEMARRAGE}));
   EXPECT_TRUE(logs.contains("[llama-server] healthy after 500ms"));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <future>
@@ -12,6 +13,7 @@
 #include <thread>
 
 #include "common/json/json.h"
+#include "support/fake_clock.h"
 #include "support/log_capture.h"
 #include "support/loopback_http_server.h"
 #include "support/temp_dir.h"
@@ -111,6 +113,9 @@ TEST_F(OllamaPullTest, AHelperLeftHoldingTheOutputEndsWithTheProgram) {
   EXPECT_EQ(recorded.labels.back(), "success");
 }
 
+// The limits are measured on a clock of the test's, moved past them only
+// once the program has printed: a program slow to start on a busy machine
+// would otherwise be stopped before its first line.
 TEST_F(OllamaPullTest, ACancelAStallOrTheTimeLimitEndsThePullAndItsProgram) {
   struct Case {
     const char* name;
@@ -134,16 +139,27 @@ TEST_F(OllamaPullTest, ACancelAStallOrTheTimeLimitEndsThePullAndItsProgram) {
     auto config = program(c.script);
     config.pull_stall_limit = c.stall_limit;
     config.pull_time_limit = c.time_limit;
+    auto clock = std::make_shared<testing::FakeClock>();
+    config.clock = clock;
     Recorded recorded;
     ChildRuns runs;
     auto run = runs.begin();
     auto pulled = std::async(std::launch::async, [&] { return pull_ollama_model("m", events(recorded), config, run.get()); });
+    // A failed wait below still ends the pull before its end is awaited.
+    struct CancelOnExit {
+      ChildRuns& runs;
+      ~CancelOnExit() { runs.cancel_all(); }
+    } cancel_on_exit{runs};
     ASSERT_TRUE(testing::wait_for([&] {
       std::lock_guard lock(recorded.mutex);
       return recorded.labels.size() >= 2;
-    }, std::chrono::seconds(10))) << c.name;
-    if (c.cancel) runs.cancel_all();
-    ASSERT_EQ(pulled.wait_for(std::chrono::seconds(20)), std::future_status::ready) << c.name;
+    }, std::chrono::minutes(2))) << c.name;
+    if (c.cancel) {
+      runs.cancel_all();
+    } else {
+      clock->advance(std::min(c.stall_limit, c.time_limit));
+    }
+    ASSERT_EQ(pulled.wait_for(std::chrono::minutes(2)), std::future_status::ready) << c.name;
     auto outcome = pulled.get();
     ASSERT_TRUE(outcome.is_err()) << c.name;
     EXPECT_EQ(outcome.error(), c.message) << c.name;
@@ -238,17 +254,20 @@ TEST_F(OllamaStatusTest, NoServerAndASilentOneAreUnavailableWithinTheTimeout) {
   EXPECT_EQ(json::to_compact(*status), R"({"available":false,"models":[]})");
   EXPECT_TRUE(logs.contains("Ollama not reachable: "));
 
+  // The server stays silent until the test lets it answer, after the
+  // status has come back: the answer can only be the timeout's.
+  std::promise<void> answer;
+  std::shared_future<void> may_answer = answer.get_future().share();
   LoopbackHttpServer silent;
-  silent.handle("GET", "/api/tags", [](const RecordedRequest&) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  silent.handle("GET", "/api/tags", [may_answer](const RecordedRequest&) {
+    may_answer.wait_for(std::chrono::minutes(2));
     return ScriptedReply{200, R"({"models":[]})"};
   });
   auto c = config();
   c.server_address = "http://127.0.0.1:" + std::to_string(silent.port());
   c.status_timeout = std::chrono::milliseconds(300);
-  const auto started = std::chrono::steady_clock::now();
   auto slow = check_ollama_status(c);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1200));
+  answer.set_value();
   ASSERT_TRUE(slow.is_ok());
   EXPECT_FALSE(slow->available);
 }

@@ -89,19 +89,16 @@ struct Rig {
     ASSERT_TRUE(recorder->snapshot().is_ok());
   }
 
-  // Plays one block and waits until the worker has handled it: once the
-  // worker has taken it from the queue, the next command is answered only
-  // after it.
+  // Plays one block and waits until the worker has handled it: a snapshot
+  // takes every block queued before it, so its answer is that event. (A
+  // loop watching the queue empty spent the processor the worker needed on
+  // a busy machine, and gave up after a fixed time.)
   void play(const std::vector<float>& block) {
-    ASSERT_TRUE(host->last_stream()->play(block));
-    settle();
-  }
-  void settle() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (recorder->queued_blocks() > 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-    ASSERT_EQ(recorder->queued_blocks(), 0u);
+    feed(block);
     ASSERT_TRUE(recorder->snapshot().is_ok());
   }
+  // Plays one block without waiting: the next snapshot or stop takes it.
+  void feed(const std::vector<float>& block) { ASSERT_TRUE(host->last_stream()->play(block)); }
 };
 
 TEST(RecorderConfigTest, PrefersA16kRangeOfTheBestFormatAndKeepsTheFirstOnATie) {
@@ -288,7 +285,12 @@ TEST(RecorderCaptureTest, KeepsOnlyTheNewest300Seconds) {
   auto& recorder = rig.open();
   rig.start();
   const std::size_t chunk = 160000;  // 10 s
-  for (int i = 0; i < 31; ++i) rig.play(constant(chunk, static_cast<float>(i) / 100.0f));
+  // Fed without a snapshot after each: copying the growing recording 31
+  // times made this one of the slowest tests under the thread checker. One
+  // snapshot takes them all, each trimmed as it goes; a stop would drain
+  // them past the cap.
+  for (int i = 0; i < 31; ++i) rig.feed(constant(chunk, static_cast<float>(i) / 100.0f));
+  ASSERT_TRUE(recorder.snapshot().is_ok());
   auto samples = recorder.stop();
   ASSERT_TRUE(samples.is_ok());
   // 310 s went in; the newest 300 s stay, plus the zero-padded last frame
@@ -381,8 +383,11 @@ TEST(RecorderCaptureTest, PastTheCapSnapshotAndStopAnswerTheNewestSamplesInOrder
   auto& recorder = rig.open();
   rig.start();
   std::size_t total = 0;
+  // Each block trims the recording as it is taken, so the blocks need not
+  // be answered one by one: a snapshot after each copied the whole growing
+  // recording 43 times.
   auto play = [&](std::size_t n) {
-    rig.play(numbered(total, n));
+    rig.feed(numbered(total, n));
     total += n;
   };
   for (int i = 0; i < 30; ++i) play(160'000);  // 300 s
