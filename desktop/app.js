@@ -66,8 +66,17 @@ function add_message(kind, text) {
   return item;
 }
 
+// Who shows the record: a section drawn from the record read before a change
+// answered (the person changed a setting and went on to another section
+// before its read came back) follows the read that comes after it.
+const settings_followers = new Set();
+
 const settings = {
   get current() { return state.settings; },
+  follow(callback) {
+    settings_followers.add(callback);
+    return () => settings_followers.delete(callback);
+  },
   async refresh() {
     try {
       state.settings = await bridge.invoke("get_app_settings");
@@ -82,6 +91,14 @@ const settings = {
       document.documentElement.lang = language;
       render_nav();
       await show(state.current, { keep_arrival: true });
+      return state.settings;
+    }
+    for (const callback of [...settings_followers]) {
+      try {
+        callback(state.settings);
+      } catch {
+        // One section failing to follow must not keep the others behind.
+      }
     }
     return state.settings;
   },

@@ -61,6 +61,11 @@ export function make_context({ bridge, messages, language, translate, navigate, 
     // change; sections read through these rather than keeping copies.
     settings: () => settings.current,
     refresh_settings: () => settings.refresh(),
+    // Runs `callback` after each fresh read of the settings while the
+    // section is shown, whoever asked for the read.
+    follow_settings(callback) {
+      unlisten.push(settings.follow(callback));
+    },
     // A setter, then the settings read again, so every control shows what
     // the core stored.
     async change_setting(command, args) {

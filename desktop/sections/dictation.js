@@ -209,11 +209,17 @@ export async function mount(root, ctx) {
     });
     return row;
   };
+  const show_stored = () => {
+    for (const update of followers) update();
+  };
+  // A change made before this section was drawn (the person left and came
+  // back while it was on its way) is shown when its read comes back.
+  ctx.follow_settings(show_stored);
   const change = async (command, args) => {
     try {
       await ctx.change_setting(command, args);
     } finally {
-      for (const update of followers) update();
+      show_stored();
     }
   };
   const options = (prefix, values) => values.map((v) => [v, t(`${prefix}_${v}`)]);

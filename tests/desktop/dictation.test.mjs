@@ -285,3 +285,25 @@ test("dictation: the wake word is shown unavailable, with why", async (page) => 
   assert.equal(await box.isChecked(), false);
   await page.locator(".row.unavailable", { has: box }).getByText("nothing listens for a spoken word").waitFor();
 });
+
+// A person who changes a setting and goes to another section and back
+// before the change has answered sees what they chose once it is stored:
+// the section drawn on their return still held the record from before it.
+test("dictation: a choice still on its way when the section is drawn again is shown once stored", async (page) => {
+  const settings = fixture("default_settings.json");
+  answer_section(page, settings);
+  page.hold("change_sound_theme_setting");
+  await page.open();
+  const before = await page.get_by_label("Sounds", { exact: true }).inputValue();
+  assert.notEqual(before, "pop");
+  await page.get_by_label("Sounds", { exact: true }).selectOption("pop");
+  await page.wait_for_call("change_sound_theme_setting", { theme: "pop" });
+  await page.fire("navigate-to-section", "history");
+  await page.fire("navigate-to-section", "dictation");
+  await page.get_by_label("Sounds", { exact: true }).waitFor();
+  await page.reply("get_app_settings", { ...settings, sound_theme: "pop" });
+  await page.release("change_sound_theme_setting", null);
+  const shown = await page.get_by_label("Sounds", { exact: true }).elementHandle();
+  await page.page.waitForFunction((e) => e.isConnected && e.value === "pop", shown, { timeout: 10000 }).catch(() => {});
+  assert.equal(await page.get_by_label("Sounds", { exact: true }).inputValue(), "pop");
+});

@@ -7,17 +7,10 @@
 // the controls that need a real person's gesture (the clipboard, the file
 // chooser) get a real pointer click on the test display.
 //
-// The program starts twice, once per group of sections, not once per control.
-//
-// Both groups are disabled for now. Run by hand (--gtest_also_run_disabled_
-// tests) they pass through Get started, Dictation (the start sound heard on
-// the sound server), AI outputs, History (Copy and "Copy the export" on the
-// clipboard, Delete in history.db), the dictionary's typed entry, the log
-// level and the voice-feedback note; but in most runs the driver's
-// connection ends at some point of the run (the program still running) and
-// the page's file control never takes the file picked in the chooser
-// ("Choose a file…"): both are open faults to find before the groups run
-// in the suite.
+// Each section's test starts the program once and goes through its
+// controls, so a failure names its section. The dictionary's file is chosen
+// under a window manager on an X server of the test's own, as on a desktop:
+// without one the chooser's typed location is never taken.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -28,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,10 +33,12 @@
 #include "support/desktop_program.h"
 #include "support/first_dictation_standin.h"
 #include "support/page_driver.h"
+#include "support/private_x_server.h"
 #include "support/sqlite_cli.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
+#include "support/window_manager.h"
 
 namespace brindlow::lib {
 namespace {
@@ -71,6 +67,25 @@ int loudest_sample(const fs::path& wav) {
   return loudest;
 }
 
+// $DISPLAY names `display` for the program and the tools the test starts,
+// until the end of the scope.
+class DisplayFor {
+ public:
+  explicit DisplayFor(const std::string& display) {
+    if (const char* old = std::getenv("DISPLAY")) before_ = old;
+    ::setenv("DISPLAY", display.c_str(), 1);
+  }
+  ~DisplayFor() {
+    if (before_) ::setenv("DISPLAY", before_->c_str(), 1);
+    else ::unsetenv("DISPLAY");
+  }
+  DisplayFor(const DisplayFor&) = delete;
+  DisplayFor& operator=(const DisplayFor&) = delete;
+
+ private:
+  std::optional<std::string> before_;
+};
+
 class DesktopSectionsInTheProgram : public testing::DesktopProgramTest {
  protected:
   void SetUp() override {
@@ -86,11 +101,18 @@ class DesktopSectionsInTheProgram : public testing::DesktopProgramTest {
     for (const auto& [name, value] : driver.environment()) env[name] = value;
     program = std::make_unique<BackgroundProgram>(std::vector<std::string>{BRINDLOW_EXECUTABLE, "--debug"}, env,
                                                   program_output());
-    auto found = testing::run_process(
-        {"/usr/bin/timeout", "60", "/usr/bin/xdotool", "search", "--sync", "--onlyvisible", "--name", "^Brindlow$"});
-    if (found.exit_code != 0) return false;
-    window = found.out.substr(0, found.out.find('\n'));
-    return testing::wait_for([&] { return log_has("Frontend reported ready"); }, 60s);
+    // The window is shown once the page has reported ready. A search may
+    // fail while a window it looks at goes away (the chooser, a menu), so
+    // it is asked until it names the window.
+    if (!testing::wait_for([&] { return log_has("Frontend reported ready"); }, 60s)) return false;
+    return testing::wait_for(
+        [&] {
+          auto found = testing::run_process({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "^Brindlow$"});
+          if (found.exit_code != 0 || found.out.empty()) return false;
+          window = found.out.substr(0, found.out.find('\n'));
+          return true;
+        },
+        30s);
   }
 
   // Runs `body` in the main page (with the helpers `t`); a failed script
@@ -121,8 +143,17 @@ class DesktopSectionsInTheProgram : public testing::DesktopProgramTest {
     return testing::wait_for([&] { return stored_value(key) == value; }, 30s);
   }
 
+  void TearDown() override {
+    if (program && program->running()) (void)program->stop(SIGTERM, 30s);
+    program.reset();
+    DesktopProgramTest::TearDown();
+  }
+
   void quit_through_the_page() {
-    page("await t.section('settings'); t.click(t.button('Quit Brindlow'));");
+    // The click waits until the script has answered: the program ends on
+    // it, and an answer still on its way would be lost with it.
+    page("await t.section('settings'); const quit = t.button('Quit Brindlow');"
+         "setTimeout(() => t.click(quit), 0);");
     const auto status = program->stop(0, 30s);
     ASSERT_TRUE(status.has_value()) << "the page's Quit did not end the program" << diagnostics();
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status << diagnostics();
@@ -134,14 +165,11 @@ class DesktopSectionsInTheProgram : public testing::DesktopProgramTest {
 };
 
 // A user of the cloud service with a model folder on the disk chooses this
-// computer and the model on Get started, the sounds on Dictation, and the
-// rewriting and its service on AI outputs.
-TEST_F(DesktopSectionsInTheProgram, DISABLED_GetStartedDictationAndAiOutputsStoreWhatTheControlsSay) {
+// computer on Get started, and the page shows the model the core took.
+TEST_F(DesktopSectionsInTheProgram, GetStartedChoosesThisComputerAndShowsTheModelInUse) {
   testing::install_first_dictation_model(paths.data_dir / "models", "parakeet-tdt-0.6b-v3-int8");
   settings::AppSettings s = settings::get_default_settings();
   s.transcription_engine_mode = settings::TranscriptionEngineMode::GroqCloud;
-  s.audio_feedback = true;
-  s.post_process_enabled = false;
   save_settings(s);
   ASSERT_TRUE(start()) << diagnostics();
 
@@ -151,6 +179,16 @@ TEST_F(DesktopSectionsInTheProgram, DISABLED_GetStartedDictationAndAiOutputsStor
   // The core took the only complete model at its start; the page says so.
   page("await t.until('the model in use', () => document.body.innerText.includes('Installed and in use.'));");
   EXPECT_EQ(stored_text("selected_model"), SECTIONS_MODEL_ID) << stored().dump();
+}
+
+// The sounds on Dictation: a switch and a choice stored and still shown
+// after leaving and coming back, and "Play the start sound" heard.
+TEST_F(DesktopSectionsInTheProgram, DictationStoresTheSoundsAndPlaysTheStartSound) {
+  settings::AppSettings s = settings::get_default_settings();
+  s.transcription_engine_mode = settings::TranscriptionEngineMode::Local;
+  s.audio_feedback = true;
+  save_settings(s);
+  ASSERT_TRUE(start()) << diagnostics();
 
   // Dictation: a switch and a choice go to the store and stay shown.
   page("await t.section('dictation');"
@@ -186,6 +224,15 @@ TEST_F(DesktopSectionsInTheProgram, DISABLED_GetStartedDictationAndAiOutputsStor
     (void)recorder.stop(SIGINT, 10s);
   }
   EXPECT_TRUE(page("return t.messages().join(' | ');").empty()) << "no failure was reported";
+}
+
+// The rewriting switch and the service selector on AI outputs.
+TEST_F(DesktopSectionsInTheProgram, AiOutputsStoreTheRewritingAndItsService) {
+  settings::AppSettings s = settings::get_default_settings();
+  s.transcription_engine_mode = settings::TranscriptionEngineMode::Local;
+  s.post_process_enabled = false;
+  save_settings(s);
+  ASSERT_TRUE(start()) << diagnostics();
 
   // AI outputs: the rewriting switch and the service selector.
   page("await t.section('ai'); t.click(t.field('Rewrite dictations with a language model'));");
@@ -208,14 +255,12 @@ TEST_F(DesktopSectionsInTheProgram, DISABLED_GetStartedDictationAndAiOutputsStor
                  "return t.field(" + js("New API key for " + label) + ").type;"),
             "password");
   EXPECT_EQ(page("return t.field('Service').value;"), provider);
-
-  quit_through_the_page();
 }
 
-// A person with one dictation in the history copies and exports it, keeps
-// words in the dictionary (one typed, the rest from a file they choose) and
-// says in the voice feedback what went wrong with a dictation.
-TEST_F(DesktopSectionsInTheProgram, DISABLED_HistoryWorkspaceAndSettingsReachTheirStores) {
+// A person with one dictation in the history copies it, exports the history
+// and copies the export, and deletes the dictation.
+TEST_F(DesktopSectionsInTheProgram, HistoryCopiesExportsAndDeletesADictation) {
+
   settings::AppSettings s = settings::get_default_settings();
   s.transcription_engine_mode = settings::TranscriptionEngineMode::Local;
   save_settings(s);
@@ -257,6 +302,49 @@ TEST_F(DesktopSectionsInTheProgram, DISABLED_HistoryWorkspaceAndSettingsReachThe
        "t.click(ask); t.click(t.button('Delete', holder));"
        "await t.message('The dictation was deleted.');");
   EXPECT_EQ(testing::sqlite_cli_out(db, "SELECT count(*) FROM transcription_history"), "0\n");
+}
+
+// A person keeps words in the dictionary: one typed, the rest pasted into
+// the import field and imported beside it.
+TEST_F(DesktopSectionsInTheProgram, WorkspaceDictionaryTakesATypedEntryAndAnImport) {
+  settings::AppSettings s = settings::get_default_settings();
+  s.transcription_engine_mode = settings::TranscriptionEngineMode::Local;
+  save_settings(s);
+  ASSERT_TRUE(start()) << diagnostics();
+
+  const fs::path dictionary = paths.data_dir / "dictionary.json";
+  page("await t.section('workspace');"
+       "t.fill(t.field('New entry: heard'), 'cube ernest'); t.fill(t.field('New entry: written as'), 'Kubernetes');"
+       "t.click(t.button('Add', t.field('New entry: heard').closest('.group')));");
+  EXPECT_TRUE(testing::wait_for(
+      [&] { return testing::read_file(dictionary).find("Kubernetes") != std::string::npos; }, 30s))
+      << testing::read_file(dictionary) << diagnostics();
+  page("await t.until('the entry listed', () => [...document.querySelectorAll('#section td')].some("
+       "(td) => td.textContent === 'Kubernetes'));"
+       "t.fill(t.field('Dictionary to import (JSON)'), " +
+       js(R"([{"from": "post gress", "to": "PostgreSQL"}, {"from": "engine x", "to": "nginx"}])") +
+       ");"
+       "t.click(t.button('Import'));"
+       "await t.message('the dictionary now holds 3 entries (2 added');");
+  const std::string kept = testing::read_file(dictionary);
+  for (const char* word : {"Kubernetes", "PostgreSQL", "nginx"}) EXPECT_NE(kept.find(word), std::string::npos) << kept;
+}
+
+// The same with the file chosen in the desktop's file chooser. Disabled:
+// in about half the runs the page shows the chosen file's name but its
+// text (file.text()) never arrives and no error is shown; the cause is
+// not found yet (run by hand with --gtest_also_run_disabled_tests).
+TEST_F(DesktopSectionsInTheProgram, DISABLED_WorkspaceDictionaryTakesATypedEntryAndAChosenFile) {
+  if (!testing::WindowManager::installed()) GTEST_SKIP() << "needs openbox (scripts/bootstrap installs it)";
+  testing::PrivateXServer server;
+  ASSERT_TRUE(server.display()) << "Xvfb did not start";
+  const DisplayFor display(*server.display());
+  testing::WindowManager manager(testing::WindowManager::Config::Empty, dir.path());
+  ASSERT_TRUE(manager.running()) << "openbox did not take over the screen";
+  settings::AppSettings s = settings::get_default_settings();
+  s.transcription_engine_mode = settings::TranscriptionEngineMode::Local;
+  save_settings(s);
+  ASSERT_TRUE(start()) << diagnostics();
 
   // Workspace: an entry typed in, then a file chosen in the system's file
   // chooser and imported beside it.
@@ -277,15 +365,22 @@ TEST_F(DesktopSectionsInTheProgram, DISABLED_HistoryWorkspaceAndSettingsReachThe
   pointer_click("t.button('Choose a file…')");
   // The chooser is the desktop's own dialog: its location field takes a
   // typed path, as a person would type it.
-  auto dialog = testing::run_process({"/usr/bin/timeout", "30", "/usr/bin/xdotool", "search", "--sync",
-                                      "--onlyvisible", "--name", "^(Open File|Upload File|Select File)"});
-  ASSERT_EQ(dialog.exit_code, 0) << "no file chooser was shown; the windows are:\n"
-                                 << testing::run_process({"/bin/sh", "-c",
-                                                          "for w in $(xdotool search --onlyvisible --name .); do "
-                                                          "xdotool getwindowname $w; done"})
-                                        .out
-                                 << diagnostics();
-  const std::string chooser = dialog.out.substr(0, dialog.out.find('\n'));
+  std::string chooser;
+  const bool shown = testing::wait_for(
+      [&] {
+        auto found = testing::run_process(
+            {"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "^(Open File|Upload File|Select File)"});
+        if (found.exit_code != 0 || found.out.empty()) return false;
+        chooser = found.out.substr(0, found.out.find('\n'));
+        return true;
+      },
+      30s);
+  ASSERT_TRUE(shown) << "no file chooser was shown; the windows are:\n"
+                     << testing::run_process({"/bin/sh", "-c",
+                                              "for w in $(xdotool search --onlyvisible --name .); do "
+                                              "xdotool getwindowname $w; done"})
+                            .out
+                     << diagnostics();
   ASSERT_EQ(testing::run_process({"/usr/bin/xdotool", "windowfocus", "--sync", chooser}).exit_code, 0);
   ASSERT_EQ(testing::run_process({"/usr/bin/xdotool", "key", "--clearmodifiers", "ctrl+l"}).exit_code, 0);
   ASSERT_EQ(testing::run_process({"/usr/bin/xdotool", "type", "--delay", "20", chosen.string()}).exit_code, 0);
@@ -296,6 +391,16 @@ TEST_F(DesktopSectionsInTheProgram, DISABLED_HistoryWorkspaceAndSettingsReachThe
        "await t.message('the dictionary now holds 3 entries (2 added');");
   const std::string kept = testing::read_file(dictionary);
   for (const char* word : {"Kubernetes", "PostgreSQL", "nginx"}) EXPECT_NE(kept.find(word), std::string::npos) << kept;
+
+  program.reset();
+}
+
+// The log level, a voice-feedback note, and Quit in Settings and support.
+TEST_F(DesktopSectionsInTheProgram, SettingsStoreTheLogLevelAndAFeedbackNoteAndQuit) {
+  settings::AppSettings s = settings::get_default_settings();
+  s.transcription_engine_mode = settings::TranscriptionEngineMode::Local;
+  save_settings(s);
+  ASSERT_TRUE(start()) << diagnostics();
 
   // Settings and support: the log level, and a voice-feedback note.
   page("await t.section('settings'); t.fill(t.field('Log level'), 'warn');");

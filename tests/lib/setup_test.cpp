@@ -320,7 +320,12 @@ TEST_F(SetupStep, ThroughTheShellConfigAFailureIsTheSetupsErrorAndNoWindowIsMade
   SetupEnvironment env = test_setup_environment(dir.path());
   fs::create_directories(env.paths.data_dir);
   testing::sqlite_cli_out(env.paths.data_dir / "history.db", "PRAGMA user_version = 99;");
-  shell::ShellConfig config = desktop_shell_config(cli::CliArgs{}, env);
+  // No status-bar host: the run's own session bus is no part of this test.
+  const StatusBarHostWatch no_host = [](std::function<void(bool)> on_change) -> std::shared_ptr<void> {
+    on_change(false);
+    return std::make_shared<int>(0);
+  };
+  shell::ShellConfig config = desktop_shell_config(cli::CliArgs{}, env, no_host);
   auto fake = std::make_shared<shell::fake::FakeShell>();
   EndsApp ends{*fake};
   auto outcome = config.setup(shell::AppHandle(fake));
