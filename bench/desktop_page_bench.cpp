@@ -26,7 +26,7 @@
 #include "lib/cli.h"
 #include "lib/command_registry.h"
 #include "lib/embedded_pages.h"
-#include "lib/invoke_handler.h"
+#include "command_kit/invoke_handler.h"
 #include "lib/shell_assembly.h"
 #include "shell/gtk/gtk_shell.h"
 #include "support/scratch.h"

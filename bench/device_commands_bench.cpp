@@ -21,9 +21,9 @@
 #include <filesystem>
 
 #include "commands/audio/commands.h"
-#include "lib/command_declaration.h"
-#include "lib/invoke_handler.h"
-#include "lib/settings_access.h"
+#include "command_kit/command_declaration.h"
+#include "command_kit/invoke_handler.h"
+#include "app_services/settings_access.h"
 #include "managers/audio.h"
 #include "os/fake/fake_audio_host.h"
 #include "os/fake/memory_secret_store.h"

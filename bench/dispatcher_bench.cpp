@@ -12,9 +12,9 @@
 #include <map>
 
 #include "lib/command_registry.h"
-#include "lib/command_table.h"
-#include "lib/invoke_handler.h"
-#include "lib/startup_warmup.h"
+#include "command_kit/command_table.h"
+#include "command_kit/invoke_handler.h"
+#include "app_services/startup_warmup.h"
 #include "shell/fake/fake_shell.h"
 
 namespace brindlow::lib {

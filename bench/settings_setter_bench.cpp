@@ -9,8 +9,8 @@
 #include <filesystem>
 
 #include "commands/settings/commands.h"
-#include "lib/command_declaration.h"
-#include "lib/invoke_handler.h"
+#include "command_kit/command_declaration.h"
+#include "command_kit/invoke_handler.h"
 #include "os/fake/memory_secret_store.h"
 #include "settings/persistence.h"
 #include "shell/fake/fake_shell.h"

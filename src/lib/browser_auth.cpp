@@ -2,7 +2,7 @@
 
 #include "commands/account/sign_in.h"
 #include "common/logging/log.h"
-#include "lib/launch_state.h"
+#include "app_services/launch_state.h"
 #include "lib/main_window.h"
 
 namespace brindlow::lib {

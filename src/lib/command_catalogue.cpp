@@ -1,6 +1,6 @@
 #include "lib/command_catalogue.h"
 
-#include "lib/command_declaration.h"
+#include "command_kit/command_declaration.h"
 #include "lib/command_registry.h"
 
 namespace brindlow::lib {

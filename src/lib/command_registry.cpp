@@ -17,7 +17,7 @@
 #include "commands/post_processing/commands.h"
 #include "commands/report/commands.h"
 #include "commands/settings/commands.h"
-#include "lib/command_declaration.h"
+#include "command_kit/command_declaration.h"
 
 namespace brindlow::lib {
 

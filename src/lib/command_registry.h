@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "common/app_paths.h"
-#include "lib/command_table.h"
-#include "lib/invoke_handler.h"
+#include "command_kit/command_table.h"
+#include "command_kit/invoke_handler.h"
 
 namespace brindlow::lib {
 

@@ -12,7 +12,7 @@
 #include <chrono>
 #include <string>
 
-#include "lib/setup.h"
+#include "lib/setup_environment.h"
 #include "settings/app_settings.h"
 #include "shell/shell.h"
 

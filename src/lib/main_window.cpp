@@ -7,7 +7,7 @@
 #include "common/logging/log.h"
 #include "lib/cli.h"
 #include "lib/launch.h"
-#include "lib/launch_state.h"
+#include "app_services/launch_state.h"
 #include "managers/transcription.h"
 #include "tray/tray.h"
 #include "tray/tray_host.h"

@@ -5,14 +5,12 @@
 #include <filesystem>
 #include <optional>
 
+#include "app_services/product.h"
 #include "common/app_paths.h"
 #include "lib/cli.h"
 #include "lib/entry_points.h"
 
 namespace brindlow::lib {
-
-inline constexpr const char* PRODUCT_NAME = "Brindlow";
-inline constexpr const char* PRODUCT_VERSION = "0.7.36";
 
 // The exit status of the process.
 int run(const cli::CliArgs& cli, const EntryPoints& entry, const AppPaths& paths);

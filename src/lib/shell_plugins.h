@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app_services/autostart.h"
 #include "shell/builder.h"
 
 namespace brindlow::lib {
@@ -16,11 +17,6 @@ struct OsInfo {
   std::string version;   // kernel release
   std::string arch;      // machine, "x86_64"
   std::string hostname;
-};
-
-// Registered by the "autostart" plug-in: how the login item starts us.
-struct AutostartConfig {
-  std::vector<std::string> args;
 };
 
 std::vector<shell::Plugin> shell_plugins();

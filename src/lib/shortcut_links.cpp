@@ -1,7 +1,7 @@
 #include "lib/shortcut_links.h"
 
 #include "actions/post_processing_commands.h"
-#include "lib/launch_state.h"
+#include "app_services/launch_state.h"
 #include "lib/main_window.h"
 #include "shortcut/facilities.h"
 #include "shortcut/recording_shortcuts.h"

@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "lib/settings_access.h"
+#include "app_services/settings_access.h"
 #include "os/global_shortcuts.h"
 #include "os/key_source.h"
 #include "settings/persistence.h"

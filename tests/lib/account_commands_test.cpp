@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lib/command_declaration.h"
+#include "command_kit/command_declaration.h"
 #include "os/fake/memory_secret_store.h"
 #include "os/json_file_store.h"
 #include "security/secret_store.h"

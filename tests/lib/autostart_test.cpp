@@ -1,7 +1,7 @@
 // The login item as an XDG autostart entry: its text and quoting, enabling
 // and disabling in a temporary folder, the desktop-entry checker's verdict,
 // and the start-up sync with its two log lines.
-#include "lib/autostart.h"
+#include "app_services/autostart.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "lib/launch.h"
-#include "lib/settings_access.h"
+#include "app_services/settings_access.h"
 #include "shell/fake/fake_shell.h"
 #include "support/build_paths.h"
 #include "support/log_capture.h"

@@ -7,7 +7,7 @@
 
 #include "commands/account/sign_in.h"
 #include "lib/launch.h"
-#include "lib/launch_state.h"
+#include "app_services/launch_state.h"
 #include "shell/fake/fake_shell.h"
 #include "support/fake_clock.h"
 #include "support/log_capture.h"

@@ -12,8 +12,8 @@
 
 #include "common/catalogue/catalogue.h"
 #include "common/json/enumeration.h"
-#include "lib/invoke_handler.h"
-#include "lib/startup_warmup.h"
+#include "command_kit/invoke_handler.h"
+#include "app_services/startup_warmup.h"
 #include "commands/audio/devices.h"
 #include "commands/learning/corrections.h"
 #include "commands/history/file_transcription.h"

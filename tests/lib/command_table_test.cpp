@@ -1,7 +1,7 @@
 // The command table as the front end's contract: its size and shape, the
 // check of every body against its row, and what every served row answers
 // before its body runs.
-#include "lib/command_table.h"
+#include "command_kit/command_table.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <set>
 #include <thread>
 
-#include "lib/command_declaration.h"
+#include "command_kit/command_declaration.h"
 #include "lib/command_registry.h"
 #include "lib/setup_env.h"
 #include "shell/fake/fake_shell.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/command_registry.h"
-#include "lib/settings_access.h"
+#include "app_services/settings_access.h"
 #include "runtime/custom_words.h"
 #include "runtime/vocabulary_store.h"
 #include "settings/defaults.h"

@@ -12,7 +12,7 @@
 
 #include "lib/command_registry.h"
 #include "commands/audio/commands.h"
-#include "lib/command_declaration.h"
+#include "command_kit/command_declaration.h"
 #include "lib/setup_env.h"
 #include "managers/audio.h"
 #include "shell/fake/fake_shell.h"

@@ -3,7 +3,7 @@
 // with a time zone west of UTC, where a date taken through local time would
 // show on the archive's entries.
 #include "commands/diagnostics/commands.h"
-#include "lib/command_declaration.h"
+#include "command_kit/command_declaration.h"
 
 #include <gtest/gtest.h>
 

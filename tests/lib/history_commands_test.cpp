@@ -2,7 +2,7 @@
 // the dispatcher: the JSON keys they read, the injected state, the answers'
 // JSON and the texts of their failures.
 #include "commands/history/commands.h"
-#include "lib/command_declaration.h"
+#include "command_kit/command_declaration.h"
 #include "lib/command_registry.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "commands/history/commands.h"
 #include "commands/report/commands.h"
 #include "commands/report/report_clock.h"
-#include "lib/command_declaration.h"
+#include "command_kit/command_declaration.h"
 #include "lib/command_registry.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 
 #include "commands/history_rows.h"
 #include "common/runtime.h"
-#include "lib/settings_access.h"
+#include "app_services/settings_access.h"
 #include "processing/correction_tracker.h"
 #include "processing/replacement_dictionary.h"
 #include "shell/fake/fake_shell.h"

@@ -1,6 +1,6 @@
 // The dispatcher against the fake shell: every way a call can fail, and the
 // promise that each call gets exactly one answer.
-#include "lib/invoke_handler.h"
+#include "command_kit/invoke_handler.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,8 @@
 #include "lib/command_registry.h"
 #include "commands/meetings/commands.h"
 #include "commands/notes/commands.h"
-#include "lib/command_declaration.h"
-#include "lib/startup_warmup.h"
+#include "command_kit/command_declaration.h"
+#include "app_services/startup_warmup.h"
 #include "shell/fake/fake_shell.h"
 
 namespace brindlow::lib {

@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "lib/autostart.h"
-#include "lib/command_declaration.h"
+#include "app_services/autostart.h"
+#include "command_kit/command_declaration.h"
 #include "os/secret_store.h"
 #include "security/external_script.h"
 #include "settings/persistence.h"

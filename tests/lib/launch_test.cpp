@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "actions/transcription_coordinator.h"
-#include "lib/launch_state.h"
+#include "app_services/launch_state.h"
 #include "lib/main_window.h"
-#include "lib/settings_access.h"
+#include "app_services/settings_access.h"
 #include "os/fake/fake_system_audio.h"
 #include "platform/media_control.h"
 #include "settings/defaults.h"

@@ -7,9 +7,9 @@
 #include <regex>
 
 #include "commands/learning/corrections.h"
-#include "lib/command_declaration.h"
+#include "command_kit/command_declaration.h"
 #include "lib/command_registry.h"
-#include "lib/settings_access.h"
+#include "app_services/settings_access.h"
 #include "os/fake/memory_secret_store.h"
 #include "processing/correction_tracker.h"
 #include "processing/replacement_dictionary.h"

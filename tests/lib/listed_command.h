@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib/invoke_handler.h"
+#include "command_kit/invoke_handler.h"
 #include "shell/command.h"
 #include "shell/shell.h"
 

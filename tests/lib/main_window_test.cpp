@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/cli.h"
-#include "lib/launch_state.h"
+#include "app_services/launch_state.h"
 #include "shell/fake/fake_shell.h"
 #include "support/build_paths.h"
 #include "support/log_capture.h"

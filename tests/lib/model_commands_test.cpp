@@ -1,9 +1,9 @@
 // The model commands through the dispatcher, over a real manager whose
 // assets come from a loopback server.
 #include "commands/models/commands.h"
-#include "lib/command_declaration.h"
+#include "command_kit/command_declaration.h"
 #include "lib/command_registry.h"
-#include "lib/model_engine_control.h"
+#include "app_services/model_engine_control.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include "common/runtime.h"
 #include "lib/command_registry.h"
-#include "lib/runtime_diagnostics.h"
+#include "app_services/runtime_diagnostics.h"
 #include "lib/run.h"
 #include "lib/setup_env.h"
 #include "managers/audio.h"

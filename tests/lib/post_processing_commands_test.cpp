@@ -4,7 +4,7 @@
 
 #include "commands/post_processing/commands.h"
 #include "commands/settings/commands.h"
-#include "lib/command_declaration.h"
+#include "command_kit/command_declaration.h"
 #include "os/fake/memory_secret_store.h"
 #include "settings/persistence.h"
 #include "shell/fake/fake_shell.h"

@@ -7,7 +7,7 @@
 
 #include "commands/account/sign_in.h"
 #include "lib/browser_auth.h"
-#include "lib/launch_state.h"
+#include "app_services/launch_state.h"
 #include "shell/fake/fake_shell.h"
 #include "support/log_capture.h"
 #include "tray/tray.h"

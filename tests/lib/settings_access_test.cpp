@@ -1,6 +1,6 @@
 // The adapters the managers read and write the settings through: each
 // touches only its own fields of the record.
-#include "lib/settings_access.h"
+#include "app_services/settings_access.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "commands/settings/settings_file.h"
 
 #include "commands/settings/commands.h"
-#include "lib/command_declaration.h"
+#include "command_kit/command_declaration.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 #include "actions/post_processing_commands.h"
 #include "commands/learning/commands.h"
 #include "commands/learning/snippets.h"
-#include "lib/settings_access.h"
+#include "app_services/settings_access.h"
 #include "os/fake/memory_secret_store.h"
 #include "runtime/diagnostics.h"
 #include "settings/copies.h"

@@ -16,9 +16,9 @@
 
 #include "common/json/enumeration.h"
 #include "commands/settings/setters.h"
-#include "lib/autostart.h"
-#include "lib/command_declaration.h"
-#include "lib/launch_state.h"
+#include "app_services/autostart.h"
+#include "command_kit/command_declaration.h"
+#include "app_services/launch_state.h"
 #include "os/fake/memory_secret_store.h"
 #include "security/external_script.h"
 #include "settings/persistence.h"

@@ -1,7 +1,7 @@
 // The warm-up status: every decision over real managers on fakes, the
 // preflight's side effect, the stored record's form and overlapping
 // refreshes.
-#include "lib/startup_warmup.h"
+#include "app_services/startup_warmup.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <fstream>
 #include <thread>
 
-#include "lib/settings_access.h"
+#include "app_services/settings_access.h"
 #include "managers/audio.h"
 #include "managers/model.h"
 #include "os/fake/fake_audio_host.h"

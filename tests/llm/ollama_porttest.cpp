@@ -14,9 +14,9 @@
 #include <nlohmann/json.hpp>
 
 #include "common/runtime.h"
-#include "lib/invoke_handler.h"
+#include "command_kit/invoke_handler.h"
 #include "commands/local_servers/commands.h"
-#include "lib/command_declaration.h"
+#include "command_kit/command_declaration.h"
 #include "llm/child_runs.h"
 #include "shell/fake/fake_shell.h"
 #include "support/log_capture.h"

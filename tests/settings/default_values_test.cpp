@@ -100,5 +100,23 @@ TEST(DefaultValues, EveryFieldAsAnEarlierBuildWroteIt) {
   }
 }
 
+// The page's tests answer get_app_settings with a record kept beside them;
+// it must be the one a fresh install gets, or the page is tested against
+// defaults the core no longer has. It is written for a build without a
+// cloud host, whatever this build's is.
+TEST(DefaultValues, ThePageTestsAnswerTheDefaultRecord) {
+  std::string text = written_form(get_default_settings(), BuildValues::Tokenised);
+  replace_all(text, CLOUD_HOST_TOKEN, "cloud.brindlow.invalid");
+  replace_all(text, engine_line(ENGINE_TOKEN), engine_line("local"));
+  const auto record = nlohmann::json::parse(text);
+  const auto page = nlohmann::json::parse(testing::read_file(std::filesystem::path(BRINDLOW_SOURCE_DIR) /
+                                                             "tests/desktop/fixtures/default_settings.json"));
+  for (const auto& [key, value] : record.items()) {
+    ASSERT_TRUE(page.contains(key)) << "the page's record lacks " << key;
+    EXPECT_EQ(page.at(key), value) << key;
+  }
+  for (const auto& [key, value] : page.items()) EXPECT_TRUE(record.contains(key)) << "the core has no " << key;
+}
+
 }  // namespace
 }  // namespace brindlow::settings

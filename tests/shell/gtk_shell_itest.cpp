@@ -21,7 +21,7 @@
 #include "common/panic.h"
 #include "common/runtime.h"
 #include "lib/embedded_pages.h"
-#include "lib/invoke_handler.h"
+#include "command_kit/invoke_handler.h"
 #include "support/artifact.h"
 #include "support/subprocess.h"
 #include "main_loop_ticker.h"

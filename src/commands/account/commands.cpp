@@ -1,7 +1,7 @@
 #include "commands/account/commands.h"
 
 #include "commands/account/sign_in.h"
-#include "lib/command_declaration.h"
+#include "command_kit/command_declaration.h"
 #include "security/secret_store.h"
 #include "settings/persistence.h"
 

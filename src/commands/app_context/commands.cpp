@@ -1,8 +1,8 @@
 #include "commands/app_context/commands.h"
 
-#include "lib/command_declaration.h"
-#include "lib/runtime_diagnostics.h"
-#include "lib/settings_access.h"
+#include "command_kit/command_declaration.h"
+#include "app_services/runtime_diagnostics.h"
+#include "app_services/settings_access.h"
 #include "runtime/app_context.h"
 #include "runtime/app_context_category.h"
 

@@ -1,7 +1,7 @@
 #include "commands/bindings/commands.h"
 
 #include "commands/models/status.h"
-#include "lib/command_declaration.h"
+#include "command_kit/command_declaration.h"
 #include "shortcut/binding_commands.h"
 #include "shortcut/implementation_switch.h"
 #include "shortcut/key_recording.h"

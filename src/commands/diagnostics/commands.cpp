@@ -2,8 +2,8 @@
 
 #include "common/json/codec.h"
 #include "common/logging/log.h"
-#include "lib/command_declaration.h"
-#include "lib/runtime_diagnostics.h"
+#include "command_kit/command_declaration.h"
+#include "app_services/runtime_diagnostics.h"
 #include "commands/settings/settings_file.h"
 #include "runtime/diagnostics.h"
 #include "runtime/support_package.h"

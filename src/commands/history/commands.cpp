@@ -7,7 +7,7 @@
 #include "commands/history/file_transcription.h"
 #include "commands/history/retranscription.h"
 #include "common/runtime.h"
-#include "lib/command_declaration.h"
+#include "command_kit/command_declaration.h"
 #include "managers/history.h"
 #include "managers/transcription.h"
 

@@ -3,7 +3,7 @@
 #include "commands/local_servers/server.h"
 #include "common/json/json.h"
 #include "common/panic.h"
-#include "lib/command_declaration.h"
+#include "command_kit/command_declaration.h"
 #include "llm/child_runs.h"
 #include "llm/llama_server.h"
 #include "llm/ollama.h"

@@ -9,7 +9,7 @@
 #include <type_traits>
 
 #include "commands/meetings/ai.h"
-#include "lib/command_declaration.h"
+#include "command_kit/command_declaration.h"
 
 namespace brindlow::commands::meeting_ai {
 

@@ -5,7 +5,7 @@
 #include "commands/meetings/ai_member.h"
 #include "commands/meetings/entries.h"
 #include "commands/meetings/import.h"
-#include "lib/command_declaration.h"
+#include "command_kit/command_declaration.h"
 #include "managers/meetings.h"
 #include "managers/transcription.h"
 

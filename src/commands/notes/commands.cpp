@@ -3,7 +3,7 @@
 #include "actions/active_target.h"
 #include "commands/meetings/ai_member.h"
 #include "commands/notes/entries.h"
-#include "lib/command_declaration.h"
+#include "command_kit/command_declaration.h"
 #include "managers/notes.h"
 
 namespace brindlow::commands::notes {

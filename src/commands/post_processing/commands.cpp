@@ -1,7 +1,7 @@
 #include "commands/post_processing/commands.h"
 
 #include "actions/post_processing_commands.h"
-#include "lib/command_declaration.h"
+#include "command_kit/command_declaration.h"
 #include "settings/post_processing.h"
 
 namespace brindlow::commands::post_processing {

@@ -2,8 +2,8 @@
 
 #include "commands/report/report_clock.h"
 #include "commands/report/weekly_report.h"
-#include "lib/command_declaration.h"
-#include "lib/settings_access.h"
+#include "command_kit/command_declaration.h"
+#include "app_services/settings_access.h"
 #include "managers/history.h"
 #include "processing/correction_tracker.h"
 #include "processing/replacement_dictionary.h"

@@ -1,4 +1,4 @@
-#include "lib/startup_warmup.h"
+#include "app_services/startup_warmup.h"
 
 #include <chrono>
 #include <variant>
@@ -7,7 +7,7 @@
 #include "common/debug_text.h"
 #include "common/logging/log.h"
 #include "common/text/unicode.h"
-#include "lib/settings_access.h"
+#include "app_services/settings_access.h"
 #include "managers/audio.h"
 #include "managers/model.h"
 #include "os/audio_host.h"
@@ -206,12 +206,12 @@ using catalogue::FieldDefinition;
 using catalogue::PrimitiveKind;
 
 const catalogue::NamedType STARTUP_WARMUP_PHASE_TYPE{
-    "StartupWarmupPhase", "", {"src/lib/startup_warmup.h"}, [](catalogue::TypeRegistry&) {
+    "StartupWarmupPhase", "", {"src/app_services/startup_warmup.h"}, [](catalogue::TypeRegistry&) {
       return catalogue::enum_definition("StartupWarmupPhase", {{"idle"}, {"preparing"}, {"ready"}, {"failed"}});
     }};
 
 const catalogue::NamedType STARTUP_WARMUP_REASON_TYPE{
-    "StartupWarmupReason", "", {"src/lib/startup_warmup.h"}, [](catalogue::TypeRegistry&) {
+    "StartupWarmupReason", "", {"src/app_services/startup_warmup.h"}, [](catalogue::TypeRegistry&) {
       return catalogue::enum_definition("StartupWarmupReason",
                                         {{"no_model_selected"}, {"model_not_downloaded"}, {"preparing_microphone"},
                                          {"preparing_model"}, {"ready"}, {"microphone_error"}, {"model_error"}});
@@ -239,7 +239,7 @@ catalogue::TypeDescription describe_startup_warmup_status(catalogue::TypeRegistr
 
 const catalogue::NamedType& startup_warmup_status_type() {
   static const catalogue::NamedType TYPE{
-      "StartupWarmupStatus", "", {"src/lib/startup_warmup.h"}, &describe_startup_warmup_status};
+      "StartupWarmupStatus", "", {"src/app_services/startup_warmup.h"}, &describe_startup_warmup_status};
   return TYPE;
 }
 

@@ -1,8 +1,8 @@
-#include "lib/runtime_diagnostics.h"
+#include "app_services/runtime_diagnostics.h"
 
 #include "common/json/codec.h"
-#include "lib/run.h"
-#include "lib/settings_access.h"
+#include "app_services/product.h"
+#include "app_services/settings_access.h"
 #include "managers/audio.h"
 #include "managers/transcription.h"
 #include "os/audio_host.h"

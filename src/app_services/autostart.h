@@ -16,6 +16,11 @@ namespace brindlow::lib {
 
 inline constexpr const char* AUTOSTART_FILE_NAME = "brindlow.desktop";
 
+// Registered by the shell's "autostart" plug-in: how the login item starts us.
+struct AutostartConfig {
+  std::vector<std::string> args;
+};
+
 // The entry's text. Arguments are quoted as the desktop-entry Exec key
 // requires, so a path with spaces, quotes or dollars stays one argument.
 // Errors: an argument with a line break or a NUL, which no entry can hold.

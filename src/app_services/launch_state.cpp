@@ -1,4 +1,4 @@
-#include "lib/launch_state.h"
+#include "app_services/launch_state.h"
 
 #include <system_error>
 #include <thread>

@@ -1,4 +1,4 @@
-#include "lib/autostart.h"
+#include "app_services/autostart.h"
 
 #include <cerrno>
 #include <cstring>

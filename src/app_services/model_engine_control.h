@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "lib/startup_warmup.h"
+#include "app_services/startup_warmup.h"
 #include "shell/shell.h"
 
 namespace brindlow::lib {

@@ -28,7 +28,7 @@
 #include "common/app_paths.h"
 #include "common/catalogue/catalogue.h"
 #include "common/catalogue/commands.h"
-#include "lib/invoke_handler.h"
+#include "command_kit/invoke_handler.h"
 
 namespace brindlow::lib {
 

@@ -1,4 +1,4 @@
-#include "lib/settings_access.h"
+#include "app_services/settings_access.h"
 
 #include <condition_variable>
 #include <mutex>

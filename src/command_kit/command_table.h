@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/invoke_handler.h"
+#include "command_kit/invoke_handler.h"
 
 namespace brindlow::lib {
 

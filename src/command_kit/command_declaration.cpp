@@ -1,4 +1,4 @@
-#include "lib/command_declaration.h"
+#include "command_kit/command_declaration.h"
 
 namespace brindlow::lib {
 

@@ -1,9 +1,9 @@
-#include "lib/command_table.h"
+#include "command_kit/command_table.h"
 
 #include <algorithm>
 #include <stdexcept>
 
-#include "lib/command_declaration.h"
+#include "command_kit/command_declaration.h"
 
 namespace brindlow::lib {
 

@@ -1,6 +1,6 @@
-#include "lib/app_settings_hooks.h"
+#include "commands/app_settings_hooks.h"
 
-#include "lib/settings_access.h"
+#include "app_services/settings_access.h"
 #include "commands/settings/settings_file.h"
 #include "settings/persistence.h"
 

@@ -1,4 +1,4 @@
-#include "lib/model_engine_control.h"
+#include "app_services/model_engine_control.h"
 
 namespace brindlow::lib {
 

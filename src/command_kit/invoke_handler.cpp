@@ -1,4 +1,4 @@
-#include "lib/invoke_handler.h"
+#include "command_kit/invoke_handler.h"
 
 #include "common/json/number_format.h"
 #include "common/json/reader.h"

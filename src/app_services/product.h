@@ -1,0 +1,11 @@
+#pragma once
+// The product's name and version, for the reports, the about box and the
+// diagnostics that print them; the entry point and the services below it
+// read the same two words.
+
+namespace brindlow::lib {
+
+inline constexpr const char* PRODUCT_NAME = "Brindlow";
+inline constexpr const char* PRODUCT_VERSION = "0.7.36";
+
+}  // namespace brindlow::lib
