@@ -115,6 +115,19 @@ class DesktopSectionsInTheProgram : public testing::DesktopProgramTest {
         30s);
   }
 
+  // In Workspace, "cube ernest" typed in as heard and "Kubernetes" as
+  // written; the dictionary's file, once it holds the entry.
+  fs::path add_typed_dictionary_entry() {
+    const fs::path dictionary = paths.data_dir / "dictionary.json";
+    page("await t.section('workspace');"
+         "t.fill(t.field('New entry: heard'), 'cube ernest'); t.fill(t.field('New entry: written as'), 'Kubernetes');"
+         "t.click(t.button('Add', t.field('New entry: heard').closest('.group')));");
+    EXPECT_TRUE(testing::wait_for(
+        [&] { return testing::read_file(dictionary).find("Kubernetes") != std::string::npos; }, 30s))
+        << testing::read_file(dictionary) << diagnostics();
+    return dictionary;
+  }
+
   // Runs `body` in the main page (with the helpers `t`); a failed script
   // fails the test with the page's and the program's word on it.
   std::string page(const std::string& body) {
@@ -312,13 +325,7 @@ TEST_F(DesktopSectionsInTheProgram, WorkspaceDictionaryTakesATypedEntryAndAnImpo
   save_settings(s);
   ASSERT_TRUE(start()) << diagnostics();
 
-  const fs::path dictionary = paths.data_dir / "dictionary.json";
-  page("await t.section('workspace');"
-       "t.fill(t.field('New entry: heard'), 'cube ernest'); t.fill(t.field('New entry: written as'), 'Kubernetes');"
-       "t.click(t.button('Add', t.field('New entry: heard').closest('.group')));");
-  EXPECT_TRUE(testing::wait_for(
-      [&] { return testing::read_file(dictionary).find("Kubernetes") != std::string::npos; }, 30s))
-      << testing::read_file(dictionary) << diagnostics();
+  const fs::path dictionary = add_typed_dictionary_entry();
   page("await t.until('the entry listed', () => [...document.querySelectorAll('#section td')].some("
        "(td) => td.textContent === 'Kubernetes'));"
        "t.fill(t.field('Dictionary to import (JSON)'), " +
@@ -348,13 +355,7 @@ TEST_F(DesktopSectionsInTheProgram, DISABLED_WorkspaceDictionaryTakesATypedEntry
 
   // Workspace: an entry typed in, then a file chosen in the system's file
   // chooser and imported beside it.
-  const fs::path dictionary = paths.data_dir / "dictionary.json";
-  page("await t.section('workspace');"
-       "t.fill(t.field('New entry: heard'), 'cube ernest'); t.fill(t.field('New entry: written as'), 'Kubernetes');"
-       "t.click(t.button('Add', t.field('New entry: heard').closest('.group')));");
-  EXPECT_TRUE(testing::wait_for(
-      [&] { return testing::read_file(dictionary).find("Kubernetes") != std::string::npos; }, 30s))
-      << testing::read_file(dictionary) << diagnostics();
+  const fs::path dictionary = add_typed_dictionary_entry();
 
   const fs::path chosen = dir / "team-words.json";
   testing::write_file(chosen, R"([{"from": "post gress", "to": "PostgreSQL"}, {"from": "engine x", "to": "nginx"}])");

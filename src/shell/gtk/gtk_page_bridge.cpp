@@ -281,15 +281,25 @@ void report_page_loads(WindowEntry& entry) {
   g_signal_connect(entry.view, "load-changed", G_CALLBACK(on_load_changed), &entry);
 }
 
-Result<void> GtkShell::emit(const std::string& event, const Json& payload) {
-  std::string script;
+namespace {
+
+// The page's event call; a payload that cannot be written as JSON (bad
+// UTF-8 in a text) is refused here rather than sent broken.
+Result<std::string> event_script(const std::string& event, const Json& payload) {
   try {
-    script = "window.brindlow && window.brindlow.__event(" + Json(event).dump() + "," + payload.dump() + ")";
+    return "window.brindlow && window.brindlow.__event(" + Json(event).dump() + "," + payload.dump() + ")";
   } catch (const std::exception& e) {
     return err(e.what());
   }
+}
+
+}  // namespace
+
+Result<void> GtkShell::emit(const std::string& event, const Json& payload) {
+  auto built = event_script(event, payload);
+  if (built.is_err()) return std::move(built).take_error();
   std::weak_ptr<Impl> weak = impl_;
-  return impl_->post([weak, script, event, payload] {
+  return impl_->post([weak, script = std::move(built).value(), event, payload] {
     auto impl = weak.lock();
     if (!impl) return;
     impl->deliver_event("", true, script);
@@ -309,14 +319,10 @@ Result<void> GtkShell::emit(const std::string& event, const Json& payload) {
 }
 
 Result<void> GtkShell::emit_to(const std::string& label, const std::string& event, const Json& payload) {
-  std::string script;
-  try {
-    script = "window.brindlow && window.brindlow.__event(" + Json(event).dump() + "," + payload.dump() + ")";
-  } catch (const std::exception& e) {
-    return err(e.what());
-  }
+  auto built = event_script(event, payload);
+  if (built.is_err()) return std::move(built).take_error();
   std::weak_ptr<Impl> weak = impl_;
-  return impl_->post([weak, label, script] {
+  return impl_->post([weak, label, script = std::move(built).value()] {
     if (auto impl = weak.lock()) impl->deliver_event(label, false, script);
   });
 }
