@@ -71,6 +71,12 @@ function add_message(kind, text) {
 // before its read came back) follows the read that comes after it.
 const settings_followers = new Set();
 
+// The reads of the record answer on the core's worker threads, so a read
+// asked for earlier (while another change was being written) can answer
+// after a later one: only an answer newer than the one shown is taken.
+let settings_reads_asked = 0;
+let settings_read_shown = 0;
+
 const settings = {
   get current() { return state.settings; },
   follow(callback) {
@@ -78,12 +84,17 @@ const settings = {
     return () => settings_followers.delete(callback);
   },
   async refresh() {
+    const asked = ++settings_reads_asked;
+    let record;
     try {
-      state.settings = await bridge.invoke("get_app_settings");
+      record = await bridge.invoke("get_app_settings");
     } catch (error) {
       messages.error(command_error_text(error), "get_app_settings");
       return state.settings;
     }
+    if (asked < settings_read_shown) return state.settings;
+    settings_read_shown = asked;
+    state.settings = record;
     const language = page_language(state.settings && state.settings.app_language);
     if (language !== state.language) {
       state.language = language;

@@ -307,3 +307,31 @@ test("dictation: a choice still on its way when the section is drawn again is sh
   await page.page.waitForFunction((e) => e.isConnected && e.value === "pop", shown, { timeout: 10000 }).catch(() => {});
   assert.equal(await page.get_by_label("Sounds", { exact: true }).inputValue(), "pop");
 });
+
+// Two changes in a row read the record twice; the first read, asked while
+// the second change was being written, can answer last with the record
+// from before it. The page keeps the newer answer.
+test("dictation: a read of the settings answering after a newer one does not bring the old choice back", async (page) => {
+  const settings = fixture("default_settings.json");
+  answer_section(page, settings);
+  page.reply("change_sound_theme_setting", null);
+  page.reply("change_audio_feedback_setting", null);
+  await page.open();
+  const before = await page.get_by_label("Sounds", { exact: true }).inputValue();
+  assert.notEqual(before, "pop");
+  await page.hold("get_app_settings");
+  await page.get_by_label("Sounds", { exact: true }).selectOption("pop");
+  await page.page.waitForFunction(() => window.__stand_in.held_count("get_app_settings") === 1);
+  await page.get_by_label("Play a sound when a recording starts and stops").click();
+  await page.page.waitForFunction(() => window.__stand_in.held_count("get_app_settings") === 2);
+  const newest = { ...settings, sound_theme: "pop", audio_feedback: !settings.audio_feedback };
+  await page.release_newest("get_app_settings", newest);
+  await page.release("get_app_settings", settings);
+  await page.reply("get_app_settings", newest);
+  await page.fire("navigate-to-section", "history");
+  await page.fire("navigate-to-section", "dictation");
+  await page.get_by_label("Sounds", { exact: true }).waitFor();
+  assert.equal(await page.get_by_label("Sounds", { exact: true }).inputValue(), "pop");
+  assert.equal(await page.get_by_label("Play a sound when a recording starts and stops").isChecked(),
+               !settings.audio_feedback);
+});

@@ -106,6 +106,12 @@ function install_stand_in(contract) {
       held.delete(name);
       for (const call of calls) error === undefined ? call.resolve(value) : call.reject(error);
     },
+    // Answers the newest held call alone; the older ones stay held.
+    release_newest(name, value) {
+      const calls = held.get(name) || [];
+      if (calls.length) calls.pop().resolve(value);
+    },
+    held_count(name) { return (held.get(name) || []).length; },
     fire(event, payload) {
       for (const callback of (listeners.get(event) || []).slice()) callback({ event, payload });
     },
@@ -178,6 +184,8 @@ class PageUnderTest {
   hold(name) { return this._stand_in("hold", name); }
   release(name, value) { return this._stand_in("release", name, value); }
   release_with_error(name, error) { return this._stand_in("release", name, undefined, error); }
+  release_newest(name, value) { return this._stand_in("release_newest", name, value); }
+  held_count(name) { return this._stand_in("held_count", name); }
 
   async open() {
     const pending = this.pending;

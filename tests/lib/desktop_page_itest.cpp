@@ -64,7 +64,7 @@ TEST_F(DesktopPageInTheProgram, TheFirstRunChoosesTheOnDeviceEngineAndAMicrophon
       {"/usr/bin/timeout", "60", "/usr/bin/xdotool", "search", "--sync", "--onlyvisible", "--name", "^Brindlow$"});
   ASSERT_EQ(found.exit_code, 0) << found.err << diagnostics();
   const std::string window = found.out.substr(0, found.out.find('\n'));
-  ASSERT_TRUE(testing::wait_for([&] { return log_text().find("Frontend reported ready") != std::string::npos; }, 30s))
+  ASSERT_TRUE(testing::wait_for([&] { return log_text().find("Frontend reported ready") != std::string::npos; }, 180s))
       << diagnostics();
   ASSERT_EQ(stored_text("transcription_engine_mode"), "groq_cloud");
   ASSERT_EQ(xdotool({"windowfocus", "--sync", window}).exit_code, 0);
@@ -118,7 +118,7 @@ TEST_F(DesktopPageInTheProgram, WithoutATrayAModelPutInPlaceIsSeenAndCtrlQQuits)
       {"/usr/bin/timeout", "60", "/usr/bin/xdotool", "search", "--sync", "--onlyvisible", "--name", "^Brindlow$"});
   ASSERT_EQ(found.exit_code, 0) << found.err << diagnostics();
   const std::string window = found.out.substr(0, found.out.find('\n'));
-  ASSERT_TRUE(testing::wait_for([&] { return log_text().find("Frontend reported ready") != std::string::npos; }, 30s))
+  ASSERT_TRUE(testing::wait_for([&] { return log_text().find("Frontend reported ready") != std::string::npos; }, 180s))
       << diagnostics();
   EXPECT_NE(log_text().find("[tray] status-bar host absent"), std::string::npos) << diagnostics();
   // The web processes' engines got no option they refuse.

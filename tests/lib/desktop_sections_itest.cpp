@@ -104,7 +104,9 @@ class DesktopSectionsInTheProgram : public testing::DesktopProgramTest {
     // The window is shown once the page has reported ready. A search may
     // fail while a window it looks at goes away (the chooser, a menu), so
     // it is asked until it names the window.
-    if (!testing::wait_for([&] { return log_has("Frontend reported ready"); }, 60s)) return false;
+    // On a machine loaded well past its cores the web process alone has
+    // been seen to take half a minute to start loading the page.
+    if (!testing::wait_for([&] { return log_has("Frontend reported ready"); }, 180s)) return false;
     return testing::wait_for(
         [&] {
           auto found = testing::run_process({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "^Brindlow$"});

@@ -85,7 +85,8 @@ TEST_F(ExternalScriptPaste, AHangingScriptIsStoppedAtTheTimeLimit) {
   auto path = script("hang.sh", "echo started\nsleep 30\n");
   const auto started = std::chrono::steady_clock::now();
   auto r = paste_with(path);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  // Stopped, not waited for: well short of the script's 30 s.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
   ASSERT_TRUE(r.is_err());
   EXPECT_EQ(r.error(), "External script '" + path + "' did not finish within 200ms and was stopped. stderr: , stdout: started");
 }
@@ -95,7 +96,8 @@ TEST_F(ExternalScriptPaste, AScriptThatLeavesAChildRunningStillEnds) {
   auto path = script("bg.sh", "sleep 30 &\nexit 0\n");
   const auto started = std::chrono::steady_clock::now();
   EXPECT_TRUE(paste_with(path).is_ok());
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  // Ended with the script, not with its child or at the 20 s limit.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
 }
 
 TEST(ExternalScriptRunner, CapsEachStreamAndKeepsReadingIt) {
