@@ -339,10 +339,13 @@ TEST_F(DesktopSectionsInTheProgram, WorkspaceDictionaryTakesATypedEntryAndAnImpo
   for (const char* word : {"Kubernetes", "PostgreSQL", "nginx"}) EXPECT_NE(kept.find(word), std::string::npos) << kept;
 }
 
-// The same with the file chosen in the desktop's file chooser. Disabled:
-// in about half the runs the page shows the chosen file's name but its
-// text (file.text()) never arrives and no error is shown; the cause is
-// not found yet (run by hand with --gtest_also_run_disabled_tests).
+// The same with the file chosen in the desktop's file chooser. Disabled
+// (run by hand with --gtest_also_run_disabled_tests): on a loaded machine
+// the chooser drops a Return pressed straight after the typed path: the
+// dialog stays up with the whole path in its location field and the test
+// times out on the file's name. A Return a second or more later is taken.
+// Nothing seen from outside the dialog says when its field is ready; a
+// pause here would only hide that.
 TEST_F(DesktopSectionsInTheProgram, DISABLED_WorkspaceDictionaryTakesATypedEntryAndAChosenFile) {
   if (!testing::WindowManager::installed()) GTEST_SKIP() << "needs openbox (scripts/bootstrap installs it)";
   testing::PrivateXServer server;

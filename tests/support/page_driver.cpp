@@ -49,12 +49,15 @@ const t = (() => {
     e.dispatchEvent(new Event("change", { bubbles: true }));
     return e;
   }
-  // Resolves with the first truthy answer of `test`, asked now and after
-  // each change of the page.
+  // Resolves with the first truthy answer of `test`, asked now, after each
+  // change of the page, and every tenth of a second: a field's value set by
+  // script (a file's text put into a textarea) changes no node, so no
+  // mutation would ever ask again.
   function until(what, test, ms = 30000) {
     return new Promise((resolve, reject) => {
       let done = false;
-      const finish = () => { done = true; observer.disconnect(); clearTimeout(timer); };
+      const finish = () => { done = true; observer.disconnect(); clearTimeout(timer); clearInterval(poll); };
+      const poll = setInterval(() => check(), 100);
       const check = () => {
         if (done) return;
         let value;
