@@ -109,7 +109,9 @@ void check_overlay_window(Desktop desktop) {
   std::string focus_before, focus_after, active_before, active_after, overlay_id, geometry, hints;
   int step = 0;
   auto next_at = std::chrono::steady_clock::now() + 1500ms;
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  // Only bounds a failing run: a loaded machine has taken half a minute to
+  // show the overlay.
+  const auto deadline = std::chrono::steady_clock::now() + 120s;
   Ticker ticker(app, [&] {
         const auto now = std::chrono::steady_clock::now();
         if (now > deadline) {
