@@ -19,3 +19,12 @@ function(brindlow_module target)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   brindlow_use_pch(${target} brindlow_pch_library)
 endfunction()
+
+# brindlow_glue_code(<target>)
+# The code that runs once per click or per start-up (the command bodies and
+# their declarations, the composition) is compiled at -O1: nobody can see the
+# difference when it runs, and the template-heavy declarations cost a quarter
+# less to compile. The precompiled header made at -O2 still fits.
+function(brindlow_glue_code target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>)
+endfunction()

@@ -17,7 +17,7 @@ namespace {
 
 using testing::sqlite_cli;
 
-constexpr std::int64_t NOW_MS = 1'750'000'000'123;
+constexpr std::int64_t NOTE_NOW_MS = 1'750'000'000'123;
 
 using testing::sqlite_cli_out;
 
@@ -25,7 +25,7 @@ std::string columns(const std::filesystem::path& db, const std::string& table) {
   return sqlite_cli_out(db, "SELECT group_concat(name, ',') FROM pragma_table_info('" + table + "');");
 }
 
-const char* FRESH_SCHEMA =
+const char* FRESH_NOTES_SCHEMA =
     "CREATE TABLE meetings (\n"
     "    id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
     "    title TEXT NOT NULL DEFAULT '',\n"
@@ -50,7 +50,7 @@ const char* ALL_MEETING_COLUMNS =
 
 class NotesTest : public ::testing::Test {
  protected:
-  NotesTest() { set_now(NOW_MS); }
+  NotesTest() { set_now(NOTE_NOW_MS); }
 
   void set_now(std::int64_t ms) { clock_->set_system_time(Clock::SystemTime{} + std::chrono::milliseconds(ms)); }
 
@@ -79,7 +79,7 @@ class NotesTest : public ::testing::Test {
 TEST_F(NotesTest, FirstStartCreatesTheWholeSchema) {
   testing::LogCapture logs;
   ASSERT_TRUE(make());
-  EXPECT_EQ(sqlite_cli_out(db(), ".schema"), FRESH_SCHEMA);
+  EXPECT_EQ(sqlite_cli_out(db(), ".schema"), FRESH_NOTES_SCHEMA);
   EXPECT_EQ(sqlite_cli_out(db(), "PRAGMA user_version;"), "9\n");
   EXPECT_FALSE(logs.contains("Reconciling"));
   EXPECT_FALSE(logs.contains("Archived"));
@@ -90,7 +90,7 @@ TEST_F(NotesTest, FirstStartCreatesTheWholeSchema) {
   testing::LogCapture second;
   ASSERT_TRUE(MeetingManager::create(options()).is_ok());
   EXPECT_FALSE(second.contains("Reconciling"));
-  EXPECT_EQ(sqlite_cli_out(db(), ".schema"), FRESH_SCHEMA);
+  EXPECT_EQ(sqlite_cli_out(db(), ".schema"), FRESH_NOTES_SCHEMA);
 }
 
 TEST_F(NotesTest, ReconcilesTheStoredVersionWithTheSchemaPresent) {
@@ -223,7 +223,7 @@ TEST_F(NotesTest, ADamagedStoreIsSetAsideAndANewOneStarts) {
     ASSERT_TRUE(m);
     const std::filesystem::path aside = testing_checks::expect_set_aside_whole(*m, db(), folder, before, c.reason);
     ASSERT_FALSE(aside.empty());
-    EXPECT_EQ(sqlite_cli_out(db(), ".schema"), FRESH_SCHEMA);
+    EXPECT_EQ(sqlite_cli_out(db(), ".schema"), FRESH_NOTES_SCHEMA);
     EXPECT_TRUE(logs.contains("moved it aside to \"" + aside.string() + "\" and started a new one"));
     const auto notice = set_aside_notice(*m->set_aside_database(), "notes and meetings");
     EXPECT_NE(notice.find(aside.string()), std::string::npos) << notice;
@@ -246,7 +246,7 @@ TEST_F(NotesTest, AStoreLockedByAnotherConnectionIsNeverMoved) {
   EXPECT_EQ(locked.error(), "database is locked");
   EXPECT_TRUE(testing::set_aside_copies(db()).empty());
   ASSERT_TRUE(holder->execute_batch("COMMIT;").is_ok());
-  EXPECT_EQ(sqlite_cli_out(db(), ".schema"), FRESH_SCHEMA);
+  EXPECT_EQ(sqlite_cli_out(db(), ".schema"), FRESH_NOTES_SCHEMA);
 }
 
 TEST_F(NotesTest, AnUnreadableLegacyFileIsSetAsideAndStartUpGoesOn) {
@@ -353,8 +353,8 @@ TEST_F(NotesTest, EditsChangeOnlyTheirFieldsAndUpdatedAt) {
   auto m = make();
   auto note = m->create_note("Title", "Body");
   ASSERT_TRUE(note.is_ok()) << note.error();
-  EXPECT_EQ(note->created_at, NOW_MS);
-  EXPECT_EQ(note->updated_at, NOW_MS);
+  EXPECT_EQ(note->created_at, NOTE_NOW_MS);
+  EXPECT_EQ(note->updated_at, NOTE_NOW_MS);
   EXPECT_EQ(to_json(*note).dump(),
             "{\"id\":1,\"title\":\"Title\",\"content\":\"Body\",\"category\":\"\",\"is_pinned\":false,"
             "\"is_archived\":false,\"summary\":\"\",\"action_items\":\"\",\"created_at\":1750000000123,"
@@ -363,18 +363,18 @@ TEST_F(NotesTest, EditsChangeOnlyTheirFieldsAndUpdatedAt) {
     return sqlite_cli_out(db(), "SELECT title, transcript, category, summary, action_items, created_at, updated_at FROM "
                          "meetings WHERE id = 1;");
   };
-  set_now(NOW_MS + 1);
+  set_now(NOTE_NOW_MS + 1);
   ASSERT_TRUE(m->update_note(1, "T2", "B2").is_ok());
   EXPECT_EQ(row(), "T2|B2||||1750000000123|1750000000124\n");
-  set_now(NOW_MS + 2);
+  set_now(NOTE_NOW_MS + 2);
   ASSERT_TRUE(m->set_category(1, " \t\u00a0Work\u3000 ").is_ok());
   EXPECT_EQ(row(), "T2|B2|Work|||1750000000123|1750000000125\n");
-  set_now(NOW_MS + 3);
+  set_now(NOTE_NOW_MS + 3);
   ASSERT_TRUE(m->set_ai_fields(1, std::string("sum"), std::string("acts")).is_ok());
-  set_now(NOW_MS + 4);
+  set_now(NOTE_NOW_MS + 4);
   ASSERT_TRUE(m->set_ai_fields(1, std::string("sum2"), std::nullopt).is_ok());
   EXPECT_EQ(row(), "T2|B2|Work|sum2|acts|1750000000123|1750000000127\n");
-  set_now(NOW_MS + 5);
+  set_now(NOTE_NOW_MS + 5);
   ASSERT_TRUE(m->set_ai_fields(1, std::nullopt, std::nullopt).is_ok());
   EXPECT_EQ(row(), "T2|B2|Work|sum2|acts|1750000000123|1750000000128\n");
   // Ids that name no note succeed and touch nothing, a meeting's included.

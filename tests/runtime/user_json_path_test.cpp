@@ -23,12 +23,12 @@ class UserJsonPathTest : public ::testing::Test {
     fs::create_directories(paths.downloads_dir);
     fs::create_directories(paths.documents_dir);
     fs::create_directories(dir / "elsewhere");
-    testing::write_file(dir / "elsewhere" / "victim.json", "{}");
+    brindlow::testing::write_file(dir / "elsewhere" / "victim.json", "{}");
   }
   std::string downloads() const { return paths.downloads_dir.string(); }
   std::string documents() const { return paths.documents_dir.string(); }
 
-  testing::TempDir dir;
+  brindlow::testing::TempDir dir;
   AppPaths paths = AppPaths::under_root(dir.path());
 };
 
@@ -36,8 +36,8 @@ TEST_F(UserJsonPathTest, RefusalsAndAcceptedPathsInBothModes) {
   fs::create_symlink(dir / "elsewhere", paths.downloads_dir / "out");
   fs::create_symlink(dir / "elsewhere" / "victim.json", paths.downloads_dir / "link.json");
   fs::create_symlink(dir / "elsewhere" / "victim.json", paths.downloads_dir / "link.zip");
-  testing::write_file(paths.documents_dir / "exact.json", std::string(MAX_USER_JSON_BYTES, ' '));
-  testing::write_file(paths.documents_dir / "over.json", std::string(MAX_USER_JSON_BYTES + 1, ' '));
+  brindlow::testing::write_file(paths.documents_dir / "exact.json", std::string(MAX_USER_JSON_BYTES, ' '));
+  brindlow::testing::write_file(paths.documents_dir / "over.json", std::string(MAX_USER_JSON_BYTES + 1, ' '));
   fs::create_directories(paths.documents_dir / "folder.json");
   const fs::path canonical_downloads = fs::canonical(paths.downloads_dir);
 
@@ -96,7 +96,7 @@ TEST_F(UserJsonPathTest, RefusalsAndAcceptedPathsInBothModes) {
     }
   }
   EXPECT_FALSE(fs::exists(paths.downloads_dir / "no")) << "a missing folder is not created";
-  EXPECT_EQ(testing::read_file(dir / "elsewhere" / "victim.json"), "{}");
+  EXPECT_EQ(brindlow::testing::read_file(dir / "elsewhere" / "victim.json"), "{}");
 }
 
 TEST_F(UserJsonPathTest, RootsAreFormedOnceInOrderAndResolvedAtTheCheck) {

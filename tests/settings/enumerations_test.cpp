@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "common/json/json.h"
+#include "settings/read_error.h"
 #include "settings/audio.h"
 #include "settings/logging.h"
 #include "settings/mod.h"
@@ -13,12 +14,7 @@
 namespace brindlow::settings {
 namespace {
 
-// The message of a failed read, or "<ok>"; `as_text` picks the reader.
-template <class T>
-std::string read_error(const std::string& text, bool as_text) {
-  auto r = as_text ? json::from_text<T>(text) : json::from_value<T>(nlohmann::json::parse(text));
-  return r.is_err() ? r.error() : "<ok>";
-}
+using json_reads::read_error;
 
 template <class E>
 void expect_texts(const std::vector<std::string_view>& texts, const std::string& unknown_list) {

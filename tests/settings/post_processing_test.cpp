@@ -30,7 +30,7 @@ std::string outcome(const std::string& text, bool as_text) {
   return message;
 }
 
-struct Case {
+struct PromptCase {
   std::string text;
   std::string expected;  // "<ok>" or the message
   bool value_only = false;
@@ -38,7 +38,7 @@ struct Case {
 };
 
 template <class T>
-void check_cases(const std::vector<Case>& cases) {
+void check_cases(const std::vector<PromptCase>& cases) {
   for (bool as_text : {true, false}) {
     for (const auto& c : cases) {
       if ((c.value_only && as_text) || (c.text_only && !as_text)) continue;

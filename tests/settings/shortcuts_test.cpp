@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "common/json/json.h"
+#include "settings/read_error.h"
 #include "settings/shortcuts.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
@@ -11,11 +12,7 @@
 namespace brindlow::settings {
 namespace {
 
-template <class T>
-std::string read_error(const std::string& text, bool as_text) {
-  auto r = as_text ? json::from_text<T>(text) : json::from_value<T>(nlohmann::json::parse(text));
-  return r.is_err() ? r.error() : "<ok>";
-}
+using json_reads::read_error;
 
 template <class T>
 T read_ok(const std::string& text, bool as_text) {
