@@ -175,7 +175,9 @@ TEST(KeyRecording, KeysTypedWhileMainLacksTheFocusAreNotForwarded) {
   ASSERT_TRUE(start_native_keyboard_recording(f.app, "transcribe").is_ok());
   auto keys = f.source(native_sources);
   f.press_space(*keys);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // Both keys judged on the main thread before the focus comes back: a key
+  // still on its way there would be judged focused and sent.
+  ASSERT_TRUE(ShortcutFixture::eventually([&] { return main->focus_asks() >= 2; }));
   EXPECT_TRUE(f.key_events().empty());
   EXPECT_TRUE(f.app.try_state<NativeKeyboardState>()->recording_active.load()) << "a visible main keeps recording";
 

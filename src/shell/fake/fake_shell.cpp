@@ -225,8 +225,14 @@ void FakeWindow::set_focused(bool focused) {
 // forwards, which would drown the calls a test looks for.
 Result<bool> FakeWindow::has_focus() {
   std::lock_guard lock(mutex_);
+  ++focus_asks_;
   if (closed_) return err("window not found");
   return focused_;
+}
+
+int FakeWindow::focus_asks() const {
+  std::lock_guard lock(mutex_);
+  return focus_asks_;
 }
 
 bool FakeWindow::closed() const {

@@ -60,6 +60,8 @@ class FakeWindow : public Window {
   bool focused() const;
   // The user moves the keyboard focus to (true) or away from this window.
   void set_focused(bool focused);
+  // How often has_focus was asked: one ask per key the recording delivered.
+  int focus_asks() const;
   bool closed() const;
   // The next call of `operation` ("show", "set_focus", ...) fails with `message`.
   void fail_next(const std::string& operation, const std::string& message);
@@ -74,6 +76,7 @@ class FakeWindow : public Window {
   std::map<std::string, std::string> failures_;
   bool visible_;
   bool focused_ = false;
+  int focus_asks_ = 0;
   bool closed_ = false;
   std::optional<AppTheme> theme_ = AppTheme::Dark;
 };
