@@ -26,10 +26,10 @@ namespace brindlow::managers {
 class TranscriptionManager;
 class HistoryManager;
 struct TranscriptionToSave;
-namespace audio {
+}  // namespace brindlow::managers
+namespace brindlow::recording {
 class AudioRecordingManager;
 }
-}  // namespace brindlow::managers
 namespace brindlow::runtime {
 struct ProcessedTranscription;
 }
@@ -64,7 +64,7 @@ struct StopJob {
   std::optional<runtime::AppTranscriptionContext> app_context;
   settings::AppSettings settings;
   std::unique_ptr<ChunkedSessionHandle> chunking;
-  std::shared_ptr<managers::audio::AudioRecordingManager> recorder;
+  std::shared_ptr<recording::AudioRecordingManager> recorder;
   std::shared_ptr<managers::TranscriptionManager> transcription;
   std::shared_ptr<managers::HistoryManager> history;
   std::shared_ptr<Clock> clock;

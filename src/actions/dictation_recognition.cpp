@@ -17,7 +17,7 @@
 #include "common/panic.h"
 #include "common/runtime.h"
 #include "common/text/unicode.h"
-#include "managers/audio.h"
+#include "recording/audio.h"
 #include "managers/history.h"
 #include "processing/post_processing_prompts.h"
 #include "managers/model.h"

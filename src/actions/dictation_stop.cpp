@@ -16,7 +16,7 @@
 #include "common/panic.h"
 #include "common/runtime.h"
 #include "common/text/unicode.h"
-#include "managers/audio.h"
+#include "recording/audio.h"
 #include "managers/history.h"
 #include "processing/post_processing_prompts.h"
 #include "managers/model.h"
@@ -261,7 +261,7 @@ void stop_transcription_action(const shell::AppHandle& app, const std::string& b
   job.binding_id = binding_id;
   job.operation_id = *operation_id;
   job.post_process = post_process;
-  job.recorder = app.try_state<managers::audio::AudioRecordingManager>();
+  job.recorder = app.try_state<recording::AudioRecordingManager>();
   job.transcription = app.try_state<managers::TranscriptionManager>();
   job.history = app.try_state<managers::HistoryManager>();
   job.clock = clock;

@@ -17,7 +17,7 @@
 #include "app_services/settings_access.h"
 #include "llm/child_runs.h"
 #include "llm/llama_server.h"
-#include "managers/audio.h"
+#include "recording/audio.h"
 #include "managers/transcription.h"
 #include "os/platform_texts.h"
 #include "platform/media_control.h"
@@ -412,7 +412,7 @@ void schedule_microphone_standby(const shell::AppHandle& app, const std::string&
       LOG.info("[startup] microphone standby skipped until explicit permission grant (reason={})", reason);
       return;
     }
-    auto audio = app.try_state<managers::audio::AudioRecordingManager>();
+    auto audio = app.try_state<recording::AudioRecordingManager>();
     if (!audio) {
       LOG.warn("[startup] microphone standby skipped ({}): audio manager unavailable", reason);
       return;

@@ -8,7 +8,7 @@
 #include "app_services/runtime_diagnostics.h"
 #include "lib/run.h"
 #include "lib/setup_env.h"
-#include "managers/audio.h"
+#include "recording/audio.h"
 #include "runtime/app_context.h"
 #include "runtime/voice_profile.h"
 #include "shell/fake/fake_shell.h"

@@ -16,10 +16,9 @@ namespace fs = std::filesystem;
 using model_fixtures::complete_parakeet_folder;
 using model_fixtures::file_entry;
 using model_fixtures::ModelFixture;
+using model_fixtures::PARAKEET;
 using model_fixtures::parakeet_entry;
 using model_fixtures::sparse_file;
-
-constexpr const char* PARAKEET = "parakeet-tdt-0.6b-v3-multilingual";
 
 TEST(CanonicalModelId, MapsLegacyIdsAndTrims) {
   struct Case {

@@ -1,4 +1,4 @@
-#include "managers/audio.h"
+#include "recording/audio.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
-namespace brindlow::managers::audio {
+namespace brindlow::recording {
 namespace {
 
 using audio_toolkit::audio::frame_rms;
@@ -616,4 +616,4 @@ TEST(RecordingManagerTest, ConcurrentStartsStopsAndReopensDoNotDeadlock) {
 }
 
 }  // namespace
-}  // namespace brindlow::managers::audio
+}  // namespace brindlow::recording

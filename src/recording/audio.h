@@ -59,7 +59,7 @@
 #include "os/audio_host.h"
 #include "runtime/diagnostics_snapshot_states.h"
 
-namespace brindlow::managers::audio {
+namespace brindlow::recording {
 
 using audio_toolkit::audio::AudioRecorder;
 using audio_toolkit::audio::VadHook;
@@ -266,4 +266,4 @@ class AudioRecordingManager {
   std::thread watcher_;
 };
 
-}  // namespace brindlow::managers::audio
+}  // namespace brindlow::recording

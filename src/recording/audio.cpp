@@ -1,4 +1,4 @@
-#include "managers/audio.h"
+#include "recording/audio.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,10 +15,13 @@
 #include "common/debug_text.h"
 #include "common/logging/log.h"
 
-namespace brindlow::managers::audio {
+namespace brindlow::recording {
 
 namespace {
 
+// The target the recording lines have always had: log-level filters that
+// users and support instructions name ("brindlow_app_lib::managers=debug")
+// keep catching them after the manager left the stores' folder.
 const logging::Logger LOG("brindlow_app_lib::managers::audio");
 
 using audio_toolkit::audio::DeviceInfo;
@@ -796,4 +799,4 @@ std::optional<std::uint64_t> AudioRecordingManager::silence_started_at_ms() cons
   return v;
 }
 
-}  // namespace brindlow::managers::audio
+}  // namespace brindlow::recording
