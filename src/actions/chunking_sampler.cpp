@@ -5,8 +5,8 @@
 
 #include "common/logging/log.h"
 #include "recording/audio.h"
-#include "runtime/runtime_observability.h"
-#include "runtime/telemetry.h"
+#include "runtime/observability/runtime_observability.h"
+#include "runtime/observability/telemetry.h"
 
 namespace brindlow::actions::chunking {
 

@@ -9,8 +9,8 @@
 #include "recording/audio.h"
 #include "managers/model.h"
 #include "managers/transcription.h"
-#include "runtime/app_context.h"
-#include "runtime/telemetry.h"
+#include "runtime/observability/app_context.h"
+#include "runtime/observability/telemetry.h"
 
 namespace brindlow::actions::chunking {
 

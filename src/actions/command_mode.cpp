@@ -13,7 +13,7 @@
 #include "platform/clipboard.h"
 #include "platform/facilities.h"
 #include "platform/input.h"
-#include "runtime/runtime_observability.h"
+#include "runtime/observability/runtime_observability.h"
 
 namespace brindlow::actions::command_mode {
 

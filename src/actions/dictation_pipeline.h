@@ -18,7 +18,7 @@
 #include "actions/dictation_seams.h"
 #include "common/clock.h"
 #include "managers/transcription_request.h"
-#include "runtime/pipeline_profiler.h"
+#include "runtime/observability/pipeline_profiler.h"
 #include "settings/app_settings.h"
 #include "shell/shell.h"
 

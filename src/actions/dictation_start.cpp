@@ -15,8 +15,8 @@
 #include "platform/media_control.h"
 #include "platform/overlay.h"
 #include "platform/sounds.h"
-#include "runtime/parakeet_diagnostics.h"
-#include "runtime/runtime_observability.h"
+#include "runtime/diagnostics/parakeet_diagnostics.h"
+#include "runtime/observability/runtime_observability.h"
 
 namespace brindlow::actions {
 

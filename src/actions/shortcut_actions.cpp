@@ -7,7 +7,7 @@
 #include "common/logging/log.h"
 #include "common/runtime.h"
 #include "recording/audio.h"
-#include "runtime/runtime_observability.h"
+#include "runtime/observability/runtime_observability.h"
 #include "settings/defaults.h"
 
 namespace brindlow::actions {

@@ -57,7 +57,7 @@
 #include "common/clock.h"
 #include "common/result.h"
 #include "os/audio_host.h"
-#include "runtime/diagnostics_snapshot_states.h"
+#include "runtime/diagnostics/diagnostics_snapshot_states.h"
 
 namespace brindlow::recording {
 
