@@ -18,7 +18,7 @@
 #include "audio_toolkit/audio/recorder.h"
 #include "audio_toolkit/audio/shared_recording.h"
 #include "common/logging/log.h"
-#include "runtime/telemetry.h"
+#include "runtime/observability/telemetry.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "command_kit/command_declaration.h"
 #include "command_kit/invoke_handler.h"
 #include "app_services/settings_access.h"
-#include "managers/audio.h"
+#include "recording/audio.h"
 #include "os/fake/fake_audio_host.h"
 #include "os/fake/memory_secret_store.h"
 #include "settings/persistence.h"
@@ -51,11 +51,11 @@ struct DeviceBench {
     settings::install_settings_store(app, store);
     store->write_settings(store->get_settings());
     app.manage<os::AudioHost>(host);
-    managers::audio::AudioManagerDeps deps;
+    recording::AudioManagerDeps deps;
     deps.host = host;
     deps.settings = make_audio_settings_access(store_settings_access(store));
     deps.lid_closed = [] { return false; };
-    app.manage(std::make_shared<managers::audio::AudioRecordingManager>(std::move(deps)));
+    app.manage(std::make_shared<recording::AudioRecordingManager>(std::move(deps)));
     dispatcher = std::make_unique<CommandDispatcher>(app, &runtime, entries_of(commands::audio::declarations(), paths));
   }
   ~DeviceBench() {

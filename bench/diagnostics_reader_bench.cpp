@@ -13,7 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include "common/json/codec.h"
-#include "runtime/diagnostics_snapshot.h"
+#include "runtime/diagnostics/diagnostics_snapshot.h"
 #include "settings/app_settings.h"
 #include "settings/defaults.h"
 

@@ -14,7 +14,7 @@
 #include "actions/dictation_cancel.h"
 #include "actions/dictation_start.h"
 #include "common/logging/log.h"
-#include "managers/audio.h"
+#include "recording/audio.h"
 #include "os/fake/fake_system_audio.h"
 #include "shell/fake/fake_shell.h"
 #include "support/build_paths.h"
@@ -60,7 +60,7 @@ struct StartRig {
   std::shared_ptr<shell::fake::FakeShell> fake = std::make_shared<shell::fake::FakeShell>();
   shell::AppHandle app{fake};
   std::shared_ptr<TimingSink> sink = std::make_shared<TimingSink>();
-  std::shared_ptr<managers::audio::AudioRecordingManager> recorder;
+  std::shared_ptr<recording::AudioRecordingManager> recorder;
 
   StartRig() {
     setenv("ORT_DYLIB_PATH", BRINDLOW_ORT_LIBRARY, 1);
@@ -72,7 +72,7 @@ struct StartRig {
     audio->add_player(os::FakePlayer{"music", true, true});
     env.system_audio = audio;
     (void)lib::setup_app(app, {}, env);
-    recorder = app.try_state<managers::audio::AudioRecordingManager>();
+    recorder = app.try_state<recording::AudioRecordingManager>();
     // The stream stays open between dictations, as with a warm microphone.
     (void)recorder->start_microphone_stream();
     logging::install_sinks({sink});

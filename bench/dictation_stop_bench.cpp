@@ -42,7 +42,7 @@
 #include "cloud_transcription/brindlow_cloud.h"
 #include "common/logging/log.h"
 #include "common/runtime.h"
-#include "managers/audio.h"
+#include "recording/audio.h"
 #include "os/fake/fake_key_synth.h"
 #include "os/fake/memory_clipboard.h"
 #include "os/fake/memory_secret_store.h"
@@ -174,7 +174,7 @@ struct StopRig {
   // the store.
   void settle() {
     while (fake->events_named("history-updated").empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    auto recorder = app.try_state<managers::audio::AudioRecordingManager>();
+    auto recorder = app.try_state<recording::AudioRecordingManager>();
     while (store->get_settings().speaking_rate_pauses != recorder->speaking_rate_pauses()) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

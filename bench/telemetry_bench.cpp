@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "runtime/telemetry.h"
+#include "runtime/observability/telemetry.h"
 #include "support/scratch.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include "actions/dictation_seams.h"
 #include "common/text/unicode.h"
 #include "managers/model.h"
-#include "runtime/telemetry.h"
-#include "runtime/voice_profile.h"
+#include "runtime/observability/telemetry.h"
+#include "runtime/vocabulary/voice_profile.h"
 #include "settings/app_settings.h"
 #include "shell/shell.h"
 

@@ -27,7 +27,7 @@
 
 #include "common/channel.h"
 #include "common/clock.h"
-#include "runtime/parakeet_quality.h"
+#include "runtime/diagnostics/parakeet_quality.h"
 
 namespace brindlow::runtime {
 class TranscriptionTelemetry;

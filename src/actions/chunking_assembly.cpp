@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "common/text/unicode.h"
-#include "runtime/telemetry.h"
+#include "runtime/observability/telemetry.h"
 
 namespace brindlow::actions::chunking {
 

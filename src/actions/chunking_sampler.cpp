@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "common/logging/log.h"
-#include "managers/audio.h"
-#include "runtime/runtime_observability.h"
-#include "runtime/telemetry.h"
+#include "recording/audio.h"
+#include "runtime/observability/runtime_observability.h"
+#include "runtime/observability/telemetry.h"
 
 namespace brindlow::actions::chunking {
 
@@ -41,19 +41,19 @@ std::uint64_t now_ms(const Clock& clock) { return runtime::unix_millis(clock.sys
 
 class RecorderChunkSource final : public ChunkRecordingSource {
  public:
-  explicit RecorderChunkSource(std::shared_ptr<managers::audio::AudioRecordingManager> recorder)
+  explicit RecorderChunkSource(std::shared_ptr<recording::AudioRecordingManager> recorder)
       : recorder_(std::move(recorder)) {}
   bool is_recording() override { return recorder_->is_recording(); }
   Result<RecordingView> snapshot() override { return recorder_->snapshot_recording_view(); }
 
  private:
-  std::shared_ptr<managers::audio::AudioRecordingManager> recorder_;
+  std::shared_ptr<recording::AudioRecordingManager> recorder_;
 };
 
 }  // namespace
 
 std::shared_ptr<ChunkRecordingSource> recorder_chunk_source(
-    std::shared_ptr<managers::audio::AudioRecordingManager> recorder) {
+    std::shared_ptr<recording::AudioRecordingManager> recorder) {
   return std::make_shared<RecorderChunkSource>(std::move(recorder));
 }
 

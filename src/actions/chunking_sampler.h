@@ -20,7 +20,7 @@
 #include "common/clock.h"
 #include "common/result.h"
 
-namespace brindlow::managers::audio {
+namespace brindlow::recording {
 class AudioRecordingManager;
 }
 
@@ -40,7 +40,7 @@ class ChunkRecordingSource {
 
 // The application's recorder.
 std::shared_ptr<ChunkRecordingSource> recorder_chunk_source(
-    std::shared_ptr<managers::audio::AudioRecordingManager> recorder);
+    std::shared_ptr<recording::AudioRecordingManager> recorder);
 
 // The mean square of samples [begin, end) of `view`; 0 for an empty range.
 double view_mean_square(const audio_toolkit::audio::RecordingView& view, std::size_t begin, std::size_t end);

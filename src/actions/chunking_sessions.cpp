@@ -6,11 +6,11 @@
 #include "actions/dictation_preview.h"
 #include "common/logging/log.h"
 #include "common/panic.h"
-#include "managers/audio.h"
+#include "recording/audio.h"
 #include "managers/model.h"
 #include "managers/transcription.h"
-#include "runtime/app_context.h"
-#include "runtime/telemetry.h"
+#include "runtime/observability/app_context.h"
+#include "runtime/observability/telemetry.h"
 
 namespace brindlow::actions::chunking {
 
@@ -108,7 +108,7 @@ void AppChunkedSessions::start_session(const shell::AppHandle& app, const Chunke
   };
 
   std::shared_ptr<ChunkRecordingSource> source;
-  if (auto recorder = app.try_state<managers::audio::AudioRecordingManager>()) {
+  if (auto recorder = app.try_state<recording::AudioRecordingManager>()) {
     source = recorder_chunk_source(std::move(recorder));
   } else {
     source = std::make_shared<NoRecorderSource>();

@@ -7,9 +7,9 @@
 #include "common/logging/log.h"
 #include "common/text/unicode.h"
 #include "managers/transcription_inference.h"
-#include "runtime/language_fragments.h"
-#include "runtime/runtime_observability.h"
-#include "runtime/telemetry.h"
+#include "runtime/language/language_fragments.h"
+#include "runtime/observability/runtime_observability.h"
+#include "runtime/observability/telemetry.h"
 
 namespace brindlow::actions::chunking {
 

@@ -8,12 +8,12 @@
 #include "common/runtime.h"
 #include "common/text/unicode.h"
 #include "llm/llm_client.h"
-#include "managers/audio.h"
+#include "recording/audio.h"
 #include "managers/transcription.h"
 #include "platform/clipboard.h"
 #include "platform/facilities.h"
 #include "platform/input.h"
-#include "runtime/runtime_observability.h"
+#include "runtime/observability/runtime_observability.h"
 
 namespace brindlow::actions::command_mode {
 
@@ -73,7 +73,7 @@ BlockingOutcome<T> on_blocking_pool(const shell::AppHandle& app, F work) {
 
 class ManagerRecorder final : public CommandRecorder {
  public:
-  explicit ManagerRecorder(std::shared_ptr<managers::audio::AudioRecordingManager> manager)
+  explicit ManagerRecorder(std::shared_ptr<recording::AudioRecordingManager> manager)
       : manager_(std::move(manager)) {}
   bool try_start_recording(const std::string& binding_id) override {
     return manager_->try_start_recording(binding_id);
@@ -85,7 +85,7 @@ class ManagerRecorder final : public CommandRecorder {
   std::uint64_t adaptive_silence_threshold_ms() const override { return manager_->adaptive_silence_threshold_ms(); }
 
  private:
-  std::shared_ptr<managers::audio::AudioRecordingManager> manager_;
+  std::shared_ptr<recording::AudioRecordingManager> manager_;
 };
 
 // Without a microphone manager nothing can be recorded: the run ends at the
@@ -99,7 +99,7 @@ class NoRecorder final : public CommandRecorder {
 };
 
 std::shared_ptr<CommandRecorder> registered_recorder(const shell::AppHandle& app) {
-  if (auto manager = app.try_state<managers::audio::AudioRecordingManager>()) {
+  if (auto manager = app.try_state<recording::AudioRecordingManager>()) {
     return std::make_shared<ManagerRecorder>(std::move(manager));
   }
   return std::make_shared<NoRecorder>();

@@ -3,7 +3,7 @@
 #include "actions/dictation_seams.h"
 #include "actions/transcription_coordinator.h"
 #include "common/logging/log.h"
-#include "managers/audio.h"
+#include "recording/audio.h"
 #include "managers/transcription.h"
 #include "platform/media_control.h"
 #include "platform/overlay.h"
@@ -33,7 +33,7 @@ void cancel_current_operation(const shell::AppHandle& app) {
   }
 
   LOG.info("[cancel] step 5: cancelling audio recording...");
-  if (auto recorder = app.try_state<managers::audio::AudioRecordingManager>()) recorder->cancel_recording();
+  if (auto recorder = app.try_state<recording::AudioRecordingManager>()) recorder->cancel_recording();
   LOG.info("[cancel] step 6: audio recording cancelled");
 
   if (auto sessions = app.try_state<ChunkedSessions>()) {

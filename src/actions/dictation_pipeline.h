@@ -18,7 +18,7 @@
 #include "actions/dictation_seams.h"
 #include "common/clock.h"
 #include "managers/transcription_request.h"
-#include "runtime/pipeline_profiler.h"
+#include "runtime/observability/pipeline_profiler.h"
 #include "settings/app_settings.h"
 #include "shell/shell.h"
 
@@ -26,10 +26,10 @@ namespace brindlow::managers {
 class TranscriptionManager;
 class HistoryManager;
 struct TranscriptionToSave;
-namespace audio {
+}  // namespace brindlow::managers
+namespace brindlow::recording {
 class AudioRecordingManager;
 }
-}  // namespace brindlow::managers
 namespace brindlow::runtime {
 struct ProcessedTranscription;
 }
@@ -64,7 +64,7 @@ struct StopJob {
   std::optional<runtime::AppTranscriptionContext> app_context;
   settings::AppSettings settings;
   std::unique_ptr<ChunkedSessionHandle> chunking;
-  std::shared_ptr<managers::audio::AudioRecordingManager> recorder;
+  std::shared_ptr<recording::AudioRecordingManager> recorder;
   std::shared_ptr<managers::TranscriptionManager> transcription;
   std::shared_ptr<managers::HistoryManager> history;
   std::shared_ptr<Clock> clock;

@@ -4,7 +4,7 @@
 
 #include "actions/transcription_coordinator.h"
 #include "common/text/unicode.h"
-#include "runtime/runtime_observability.h"
+#include "runtime/observability/runtime_observability.h"
 
 namespace brindlow::actions {
 

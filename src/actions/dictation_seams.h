@@ -17,8 +17,8 @@
 
 #include "common/clock.h"
 #include "common/result.h"
-#include "runtime/app_context.h"
-#include "runtime/parakeet_diagnostics.h"
+#include "runtime/observability/app_context.h"
+#include "runtime/diagnostics/parakeet_diagnostics.h"
 #include "runtime/recovery/decisions.h"
 #include "settings/app_settings.h"
 #include "shell/shell.h"

@@ -8,15 +8,15 @@
 #include "common/logging/log.h"
 #include "common/panic.h"
 #include "common/text/unicode.h"
-#include "managers/audio.h"
+#include "recording/audio.h"
 #include "managers/model.h"
 #include "managers/model_selection.h"
 #include "managers/transcription.h"
 #include "platform/media_control.h"
 #include "platform/overlay.h"
 #include "platform/sounds.h"
-#include "runtime/parakeet_diagnostics.h"
-#include "runtime/runtime_observability.h"
+#include "runtime/diagnostics/parakeet_diagnostics.h"
+#include "runtime/observability/runtime_observability.h"
 
 namespace brindlow::actions {
 
@@ -89,7 +89,7 @@ void unregister_recording_shortcuts(const shell::AppHandle& app) {
 }
 
 void report_microphone_failure(const shell::AppHandle& app, TranscriptionCoordinator& coordinator, std::uint64_t op,
-                               const settings::AppSettings& current, managers::audio::AudioRecordingManager& recorder,
+                               const settings::AppSettings& current, recording::AudioRecordingManager& recorder,
                                managers::TranscriptionManager& transcription, const StartUndo& undo) {
   const std::string message = recorder.last_audio_error().value_or("Failed to start microphone recording");
   runtime::emit_runtime_error_with_context(app, microphone_error_code(message), runtime::RuntimeErrorStage::Capture,
@@ -278,7 +278,7 @@ void start_transcription_action(const shell::AppHandle& app, const std::string& 
   LOG.debug("[TIMING] app context detected: {}", since_shortcut());
 
   auto transcription = app.try_state<managers::TranscriptionManager>();
-  auto recorder = app.try_state<managers::audio::AudioRecordingManager>();
+  auto recorder = app.try_state<recording::AudioRecordingManager>();
   if (!transcription || !recorder) {
     // Start-up registers both before any input can arrive; reaching this
     // is a broken start-up, not a user error.

@@ -19,7 +19,7 @@
 #include <string_view>
 
 #include "common/clock.h"
-#include "runtime/telemetry.h"
+#include "runtime/observability/telemetry.h"
 #include "settings/app_settings.h"
 #include "shell/shell.h"
 

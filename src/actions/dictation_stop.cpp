@@ -16,7 +16,7 @@
 #include "common/panic.h"
 #include "common/runtime.h"
 #include "common/text/unicode.h"
-#include "managers/audio.h"
+#include "recording/audio.h"
 #include "managers/history.h"
 #include "processing/post_processing_prompts.h"
 #include "managers/model.h"
@@ -29,14 +29,14 @@
 #include "platform/media_control.h"
 #include "platform/overlay.h"
 #include "platform/sounds.h"
-#include "runtime/app_context_category.h"
-#include "runtime/pipeline_profiler.h"
+#include "runtime/observability/app_context_category.h"
+#include "runtime/observability/pipeline_profiler.h"
 #include "runtime/post_processing_step.h"
 #include "runtime/recovery/decisions.h"
 #include "runtime/recovery/french_fallback.h"
-#include "runtime/runtime_observability.h"
-#include "runtime/session_glossary.h"
-#include "runtime/telemetry.h"
+#include "runtime/observability/runtime_observability.h"
+#include "runtime/vocabulary/session_glossary.h"
+#include "runtime/observability/telemetry.h"
 #include "settings/builtin_post_process.h"
 
 namespace brindlow::actions {
@@ -261,7 +261,7 @@ void stop_transcription_action(const shell::AppHandle& app, const std::string& b
   job.binding_id = binding_id;
   job.operation_id = *operation_id;
   job.post_process = post_process;
-  job.recorder = app.try_state<managers::audio::AudioRecordingManager>();
+  job.recorder = app.try_state<recording::AudioRecordingManager>();
   job.transcription = app.try_state<managers::TranscriptionManager>();
   job.history = app.try_state<managers::HistoryManager>();
   job.clock = clock;

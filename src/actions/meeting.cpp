@@ -7,7 +7,7 @@
 #include "common/sqlite/connection.h"
 #include "common/text/unicode.h"
 #include "managers/meetings.h"
-#include "runtime/runtime_observability.h"
+#include "runtime/observability/runtime_observability.h"
 
 namespace brindlow::actions {
 

@@ -7,7 +7,7 @@
 #include "common/logging/log.h"
 #include "common/text/unicode.h"
 #include "managers/notes.h"
-#include "runtime/runtime_observability.h"
+#include "runtime/observability/runtime_observability.h"
 
 namespace brindlow::actions {
 

@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "common/result.h"
-#include "runtime/app_context.h"
+#include "runtime/observability/app_context.h"
 #include "settings/app_settings.h"
 #include "shell/shell.h"
 

@@ -14,9 +14,9 @@
 #include "platform/overlay.h"
 #include "processing/dictionary.h"
 #include "processing/post_processing_rules.h"
-#include "runtime/app_context_category.h"
-#include "runtime/telemetry.h"
-#include "runtime/voice_profile.h"
+#include "runtime/observability/app_context_category.h"
+#include "runtime/observability/telemetry.h"
+#include "runtime/vocabulary/voice_profile.h"
 #include "settings/persistence.h"
 
 namespace brindlow::actions::post_processing {

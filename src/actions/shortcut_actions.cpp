@@ -6,8 +6,8 @@
 #include "actions/transcription_coordinator.h"
 #include "common/logging/log.h"
 #include "common/runtime.h"
-#include "managers/audio.h"
-#include "runtime/runtime_observability.h"
+#include "recording/audio.h"
+#include "runtime/observability/runtime_observability.h"
 #include "settings/defaults.h"
 
 namespace brindlow::actions {
@@ -86,7 +86,7 @@ class ToggleLanguageAction final : public NoStop {
 class WhisperModeAction final : public NoStop {
  public:
   void start(const shell::AppHandle& app, const std::string&, const std::string&) const override {
-    auto recorder = app.try_state<managers::audio::AudioRecordingManager>();
+    auto recorder = app.try_state<recording::AudioRecordingManager>();
     auto facilities = app.try_state<DictationFacilities>();
     if (!recorder || !facilities) return;
     // The recorder flips its flag, and reopens an idle always-on stream so

@@ -33,7 +33,7 @@
 #include "common/clock.h"
 #include "common/result.h"
 #include "platform/insertion_dispatch.h"
-#include "runtime/runtime_observability.h"
+#include "runtime/observability/runtime_observability.h"
 #include "shell/shell.h"
 
 namespace brindlow::actions {

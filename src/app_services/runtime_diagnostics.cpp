@@ -3,7 +3,7 @@
 #include "common/json/codec.h"
 #include "app_services/product.h"
 #include "app_services/settings_access.h"
-#include "managers/audio.h"
+#include "recording/audio.h"
 #include "managers/transcription.h"
 #include "os/audio_host.h"
 #include "settings/defaults.h"
@@ -51,7 +51,7 @@ void read_coordinator(const shell::AppHandle& app, RuntimeDiagnostics& out) {
   out.cancelled_at_stage = c.cancelled_at_stage;
 }
 
-bool microphone_available(const shell::AppHandle& app, managers::audio::AudioRecordingManager& audio,
+bool microphone_available(const shell::AppHandle& app, recording::AudioRecordingManager& audio,
                           const settings::AppSettings& s) {
   if (!s.selected_microphone && !s.clamshell_microphone) {
     auto host = app.try_state<os::AudioHost>();
@@ -61,7 +61,7 @@ bool microphone_available(const shell::AppHandle& app, managers::audio::AudioRec
 }
 
 void read_audio(const shell::AppHandle& app, RuntimeDiagnostics& out) {
-  auto audio = app.try_state<managers::audio::AudioRecordingManager>();
+  auto audio = app.try_state<recording::AudioRecordingManager>();
   if (!audio) return;
   const settings::AppSettings fresh = current_settings(app);
   out.microphone_stream_open = audio->is_stream_open();

@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "common/clock.h"
-#include "runtime/diagnostics_snapshot.h"
+#include "runtime/diagnostics/diagnostics_snapshot.h"
 #include "settings/app_settings.h"
 #include "shell/shell.h"
 

@@ -27,7 +27,7 @@ namespace {
 // Only the latest window is written; one that arrives while a write is
 // under way replaces any still waiting. Destruction waits for what is
 // waiting, so what the user's speech taught survives a normal exit.
-class AudioSettingsAdapter final : public managers::audio::AudioSettingsAccess {
+class AudioSettingsAdapter final : public recording::AudioSettingsAccess {
  public:
   explicit AudioSettingsAdapter(SettingsAccess access) : access_(std::move(access)) {}
   ~AudioSettingsAdapter() override {
@@ -41,7 +41,7 @@ class AudioSettingsAdapter final : public managers::audio::AudioSettingsAccess {
   AudioSettingsAdapter(const AudioSettingsAdapter&) = delete;
   AudioSettingsAdapter& operator=(const AudioSettingsAdapter&) = delete;
 
-  managers::audio::AudioSettings read() override { return audio_settings_of(access_.read()); }
+  recording::AudioSettings read() override { return audio_settings_of(access_.read()); }
   void write_speaking_rate_pauses(const std::vector<std::uint64_t>& pauses) override {
     std::lock_guard lock(mutex_);
     // An unchanged window (a stop that heard no new pause) costs nothing.
@@ -147,8 +147,8 @@ SettingsAccess store_settings_access(std::shared_ptr<settings::SettingsStore> st
   return access;
 }
 
-managers::audio::AudioSettings audio_settings_of(const settings::AppSettings& record) {
-  managers::audio::AudioSettings out;
+recording::AudioSettings audio_settings_of(const settings::AppSettings& record) {
+  recording::AudioSettings out;
   out.selected_microphone = record.selected_microphone;
   out.selected_microphone_index = record.selected_microphone_index;
   out.clamshell_microphone = record.clamshell_microphone;
@@ -166,7 +166,7 @@ managers::HistorySettings history_settings_of(const settings::AppSettings& recor
   return out;
 }
 
-std::shared_ptr<managers::audio::AudioSettingsAccess> make_audio_settings_access(SettingsAccess access) {
+std::shared_ptr<recording::AudioSettingsAccess> make_audio_settings_access(SettingsAccess access) {
   return std::make_shared<AudioSettingsAdapter>(std::move(access));
 }
 

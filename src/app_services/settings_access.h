@@ -18,7 +18,7 @@
 #include <functional>
 #include <memory>
 
-#include "managers/audio.h"
+#include "recording/audio.h"
 #include "managers/history.h"
 #include "managers/model.h"
 #include "settings/app_settings.h"
@@ -56,10 +56,10 @@ SettingsAccess store_settings_access(std::shared_ptr<settings::SettingsStore> st
 // is written to disk. For tests and benchmarks of the start-up path.
 SettingsAccess in_memory_settings_access(settings::AppSettings initial);
 
-managers::audio::AudioSettings audio_settings_of(const settings::AppSettings& record);
+recording::AudioSettings audio_settings_of(const settings::AppSettings& record);
 managers::HistorySettings history_settings_of(const settings::AppSettings& record);
 
-std::shared_ptr<managers::audio::AudioSettingsAccess> make_audio_settings_access(SettingsAccess access);
+std::shared_ptr<recording::AudioSettingsAccess> make_audio_settings_access(SettingsAccess access);
 std::shared_ptr<managers::ModelSettingsStore> make_model_settings_store(SettingsAccess access);
 
 }  // namespace brindlow::lib

@@ -8,7 +8,7 @@
 #include "common/logging/log.h"
 #include "common/text/unicode.h"
 #include "app_services/settings_access.h"
-#include "managers/audio.h"
+#include "recording/audio.h"
 #include "managers/model.h"
 #include "os/audio_host.h"
 #include "settings/defaults.h"
@@ -19,7 +19,7 @@ namespace {
 
 const logging::Logger LOG("brindlow_app_lib::runtime::startup_warmup");
 
-using managers::audio::AudioRecordingManager;
+using recording::AudioRecordingManager;
 
 constexpr const char* DICTATION_READY = "Dictation ready.";
 constexpr const char* PREPARING_MICROPHONE = "Preparing microphone...";
@@ -48,7 +48,7 @@ MicrophoneCheck preflight_on_demand(const shell::AppHandle& app, AudioRecordingM
     auto host = app.try_state<os::AudioHost>();
     if (!host || !host->default_input_device()) return {true, false, "No input device found"};
     // With nothing chosen the resolution records "default-device" and cannot fail.
-    (void)manager.get_effective_microphone_device(managers::audio::AudioSettings{});
+    (void)manager.get_effective_microphone_device(recording::AudioSettings{});
     return {true, true, std::nullopt};
   }
   auto resolved = manager.get_effective_microphone_device(audio_settings_of(fresh));

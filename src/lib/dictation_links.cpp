@@ -6,8 +6,8 @@
 #include "actions/dictation_cancel.h"
 #include "actions/dictation_seams.h"
 #include "actions/transcription_coordinator.h"
-#include "runtime/app_context.h"
-#include "runtime/diagnostics_snapshot.h"
+#include "runtime/observability/app_context.h"
+#include "runtime/diagnostics/diagnostics_snapshot.h"
 #include "tray/tray.h"
 
 namespace brindlow::lib {

@@ -6,7 +6,7 @@
 #include "actions/agent_question.h"
 #include "common/logging/log.h"
 #include "lib/cli.h"
-#include "lib/launch.h"
+#include "lib/quit.h"
 #include "app_services/launch_state.h"
 #include "managers/transcription.h"
 #include "tray/tray.h"
@@ -164,7 +164,7 @@ shell::CloseDecision handle_window_event(const shell::AppHandle& app, const shel
   const bool shown = window && window->is_visible().value_or(false);
   if (!tray_visible && shown) {
     LOG.info("[window-close] no status-bar icon is shown; closing the main window quits");
-    handle_tray_menu_event(app, "quit");
+    quit_once_the_dictation_is_kept(app);
     return shell::CloseDecision::Prevent;
   }
   if (window) (void)window->hide();

@@ -26,7 +26,7 @@
 #include "app_services/model_engine_control.h"
 #include "lib/shortcut_links.h"
 #include "app_services/startup_warmup.h"
-#include "managers/audio.h"
+#include "recording/audio.h"
 #include "managers/history.h"
 #include "managers/meetings.h"
 #include "managers/model.h"
@@ -39,13 +39,13 @@
 #include "processing/correction_tracker.h"
 #include "processing/replacement_dictionary.h"
 #include "settings/committed_read.h"
-#include "runtime/app_context.h"
-#include "runtime/parakeet_diagnostics.h"
-#include "runtime/runtime_observability.h"
-#include "runtime/session_glossary.h"
-#include "runtime/telemetry.h"
-#include "runtime/voice_profile.h"
-#include "runtime/vocabulary_store.h"
+#include "runtime/observability/app_context.h"
+#include "runtime/diagnostics/parakeet_diagnostics.h"
+#include "runtime/observability/runtime_observability.h"
+#include "runtime/vocabulary/session_glossary.h"
+#include "runtime/observability/telemetry.h"
+#include "runtime/vocabulary/voice_profile.h"
+#include "runtime/vocabulary/vocabulary_store.h"
 #include "security/legacy_secret_purge.h"
 #include "tray/tray.h"
 
@@ -293,7 +293,7 @@ constexpr StateStep SHARED_STATE_STEPS[] = {
 };
 
 struct CoreManagers {
-  std::shared_ptr<managers::audio::AudioRecordingManager> audio;
+  std::shared_ptr<recording::AudioRecordingManager> audio;
   std::shared_ptr<managers::ModelManager> model;
   std::shared_ptr<managers::TranscriptionManager> transcription;
   std::shared_ptr<managers::HistoryManager> history;
@@ -307,7 +307,7 @@ Result<void> create_audio_manager(const SetupContext& ctx, CoreManagers& made) {
     std::string why = ctx.env.audio_host_error.empty() ? "no audio host" : ctx.env.audio_host_error;
     return err("Failed to initialize recording manager: " + why);
   }
-  managers::audio::AudioManagerDeps deps;
+  recording::AudioManagerDeps deps;
   deps.host = ctx.env.audio_host;
   deps.settings = make_audio_settings_access(ctx.env.settings);
   deps.clock = ctx.env.clock;
@@ -316,13 +316,13 @@ Result<void> create_audio_manager(const SetupContext& ctx, CoreManagers& made) {
   deps.create_detector = ctx.env.create_detector;
   // A recording's levels are drawn by the overlay, the level test's by the
   // main window's settings page.
-  deps.emit_levels = [app = ctx.app](const std::vector<float>& levels, managers::audio::LevelAudience audience) {
+  deps.emit_levels = [app = ctx.app](const std::vector<float>& levels, recording::LevelAudience audience) {
     platform::overlay::emit_levels(app, levels,
-                                   audience == managers::audio::LevelAudience::Recording ? platform::overlay::OVERLAY_LABEL
+                                   audience == recording::LevelAudience::Recording ? platform::overlay::OVERLAY_LABEL
                                                                                         : MAIN_WINDOW_LABEL);
   };
   // Stream loss and detector failures reach the front end as "runtime-error".
-  deps.emit_runtime_error = [app = ctx.app](const managers::audio::RuntimeErrorReport& r) {
+  deps.emit_runtime_error = [app = ctx.app](const recording::RuntimeErrorReport& r) {
     auto stage = runtime::runtime_error_stage_from_json(shell::Json(r.stage));
     const std::string id_text = r.operation_id.value_or("");
     std::optional<std::uint64_t> operation;
@@ -349,7 +349,7 @@ Result<void> create_audio_manager(const SetupContext& ctx, CoreManagers& made) {
   };
   // A lost or returning microphone changes what the start-up status says.
   deps.stream_state_changed = [app = ctx.app](std::string_view reason) { refresh_startup_warmup_status(app, reason); };
-  made.audio = std::make_shared<managers::audio::AudioRecordingManager>(std::move(deps));
+  made.audio = std::make_shared<recording::AudioRecordingManager>(std::move(deps));
   LOG.info("[startup] AudioRecordingManager::new — {}ms", watch.elapsed_ms());
   return ok();
 }

@@ -14,7 +14,7 @@
 #include "common/app_paths.h"
 #include "common/clock.h"
 #include "lib/signal_listener.h"
-#include "managers/audio.h"
+#include "recording/audio.h"
 #include "os/audio_host.h"
 #include "os/clipboard.h"
 #include "os/global_shortcuts.h"
@@ -55,7 +55,7 @@ struct SetupEnvironment {
   // Whether the laptop lid is closed; empty: read from /proc.
   std::function<bool()> lid_closed;
   // The recorder's voice-activity detector; empty: the bundled model.
-  managers::audio::DetectorFactory create_detector;
+  recording::DetectorFactory create_detector;
   // Installs the SIGUSR1/SIGUSR2 listener; off in tests that share a process.
   bool listen_for_signals = true;
   // Told of each signal after it went to the coordinator; may be empty.

@@ -8,7 +8,7 @@
 #include "common/logging/filter.h"
 #include "common/logging/log.h"
 #include "common/text/unicode.h"
-#include "managers/audio.h"
+#include "recording/audio.h"
 #include "parakeet/execution.h"
 #include "parakeet/parakeet_tdt.h"
 #include "settings/app_settings.h"
@@ -163,7 +163,7 @@ struct TranscriptionManager::Core : std::enable_shared_from_this<Core> {
   bool recorder_is_recording() const {
     if (deps.is_recording) return deps.is_recording();
     if (!deps.app) return false;
-    auto recorder = deps.app.try_state<audio::AudioRecordingManager>();
+    auto recorder = deps.app.try_state<recording::AudioRecordingManager>();
     return recorder && recorder->is_recording();
   }
 

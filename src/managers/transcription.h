@@ -48,8 +48,8 @@
 #include "common/result.h"
 #include "managers/model.h"
 #include "managers/transcription_request.h"
-#include "runtime/language_id.h"
-#include "runtime/runtime_observability.h"
+#include "runtime/language/language_id.h"
+#include "runtime/observability/runtime_observability.h"
 #include "settings/mod.h"
 #include "shell/shell.h"
 

@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "common/text/unicode.h"
-#include "runtime/parakeet_retry.h"
+#include "runtime/language/parakeet_retry.h"
 #include "runtime/recovery/text_quality.h"
 
 namespace brindlow::managers {

@@ -18,9 +18,9 @@
 #include "managers/transcription_inference.h"
 #include "runtime/parakeet_text/finalize.h"
 #include "runtime/recovery/text_quality.h"
-#include "runtime/session_glossary.h"
-#include "runtime/session_keyterms.h"
-#include "runtime/vocabulary_store.h"
+#include "runtime/vocabulary/session_glossary.h"
+#include "runtime/vocabulary/session_keyterms.h"
+#include "runtime/vocabulary/vocabulary_store.h"
 
 namespace brindlow::managers {
 namespace {

@@ -14,7 +14,7 @@
 
 #include "common/logging/log.h"
 #include "common/text/unicode.h"
-#include "runtime/language_fragments.h"
+#include "runtime/language/language_fragments.h"
 
 namespace brindlow::managers::transcription::inference {
 namespace {

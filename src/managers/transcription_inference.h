@@ -21,7 +21,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/language_id.h"
+#include "runtime/language/language_id.h"
 
 namespace brindlow::managers::transcription::inference {
 

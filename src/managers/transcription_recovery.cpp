@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "runtime/parakeet_retry.h"
+#include "runtime/language/parakeet_retry.h"
 
 namespace brindlow::managers {
 

@@ -14,9 +14,9 @@
 #include "managers/transcription_assessment.h"
 #include "managers/transcription_confidence.h"
 #include "parakeet/parakeet_tdt.h"
-#include "runtime/app_context.h"
-#include "runtime/app_context_category.h"
-#include "runtime/runtime_observability.h"
+#include "runtime/observability/app_context.h"
+#include "runtime/observability/app_context_category.h"
+#include "runtime/observability/runtime_observability.h"
 #include "shell/shell.h"
 
 namespace brindlow::managers {

@@ -3,7 +3,7 @@
 // last transcription context held by the shared `ActiveAppContextState`;
 // Unknown when the state is missing or holds no context yet.
 
-#include "runtime/app_context_category.h"
+#include "runtime/observability/app_context_category.h"
 #include "shell/shell.h"
 
 namespace brindlow::platform {

@@ -14,7 +14,7 @@
 #include "common/text/unicode.h"
 #include "os/platform_texts.h"
 #include "platform/app_context.h"
-#include "runtime/app_context.h"
+#include "runtime/observability/app_context.h"
 #include "security/external_script.h"
 #include "platform/input.h"
 #include "platform/smart_paste.h"

@@ -24,8 +24,8 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/pipeline_profiler.h"
-#include "runtime/runtime_observability.h"
+#include "runtime/observability/pipeline_profiler.h"
+#include "runtime/observability/runtime_observability.h"
 #include "shell/shell.h"
 
 namespace brindlow::platform {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/app_context_category.h"
+#include "runtime/observability/app_context_category.h"
 
 namespace brindlow::processing::post_processing {
 

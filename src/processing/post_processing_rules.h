@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "processing/dictionary.h"
-#include "runtime/app_context.h"
+#include "runtime/observability/app_context.h"
 #include "settings/app_settings.h"
 
 namespace brindlow::processing::post_processing {

@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "common/text/regex.h"
-#include "runtime/app_context_category.h"
+#include "runtime/observability/app_context_category.h"
 
 namespace brindlow::processing::punctuation {
 

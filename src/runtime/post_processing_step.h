@@ -11,8 +11,8 @@
 #include <span>
 #include <string>
 
-#include "runtime/app_context.h"
-#include "runtime/pipeline_profiler.h"
+#include "runtime/observability/app_context.h"
+#include "runtime/observability/pipeline_profiler.h"
 
 namespace brindlow::shell {
 class AppHandle;

@@ -8,7 +8,7 @@
 #include "actions/shortcut_actions.h"
 #include "actions/transcription_coordinator.h"
 #include "common/logging/log.h"
-#include "managers/audio.h"
+#include "recording/audio.h"
 #include "platform/overlay.h"
 #include "shortcut/facilities.h"
 #include "tray/tray.h"
@@ -36,13 +36,13 @@ std::optional<std::uint8_t> parse_action_key(std::string_view text) {
 
 bool recorder_is_recording(const shell::AppHandle& app, const ShortcutFacilities& f) {
   if (f.is_recording) return f.is_recording();
-  auto recorder = app.try_state<managers::audio::AudioRecordingManager>();
+  auto recorder = app.try_state<recording::AudioRecordingManager>();
   return recorder && recorder->is_recording();
 }
 
 bool recorder_toggle_pause(const shell::AppHandle& app, const ShortcutFacilities& f) {
   if (f.toggle_pause) return f.toggle_pause();
-  auto recorder = app.try_state<managers::audio::AudioRecordingManager>();
+  auto recorder = app.try_state<recording::AudioRecordingManager>();
   return recorder && recorder->toggle_pause();
 }
 

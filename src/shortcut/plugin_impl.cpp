@@ -7,7 +7,7 @@
 
 #include "common/logging/log.h"
 #include "common/text/unicode.h"
-#include "runtime/runtime_observability.h"
+#include "runtime/observability/runtime_observability.h"
 #include "shortcut/binding_loop.h"
 #include "shortcut/facilities.h"
 #include "shortcut/handler.h"

@@ -24,7 +24,7 @@
 
 #include "common/result.h"
 #include "platform/insertion_dispatch.h"
-#include "runtime/runtime_observability.h"
+#include "runtime/observability/runtime_observability.h"
 #include "settings/app_settings.h"
 #include "shell/shell.h"
 

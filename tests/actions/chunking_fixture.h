@@ -15,7 +15,7 @@
 
 #include "actions/chunking.h"
 #include "actions/chunking_worker.h"
-#include "runtime/telemetry.h"
+#include "runtime/observability/telemetry.h"
 #include "support/fake_clock.h"
 #include "support/temp_dir.h"
 

@@ -17,7 +17,7 @@
 #include "common/runtime.h"
 #include "lib/setup.h"
 #include "lib/setup_env.h"
-#include "managers/audio.h"
+#include "recording/audio.h"
 #include "os/fake/fake_key_synth.h"
 #include "os/fake/fake_system_audio.h"
 #include "os/fake/memory_clipboard.h"
@@ -124,8 +124,8 @@ struct DictationApp {
   }
 
   std::shared_ptr<TranscriptionCoordinator> coordinator() const { return app.try_state<TranscriptionCoordinator>(); }
-  std::shared_ptr<managers::audio::AudioRecordingManager> recorder() const {
-    return app.try_state<managers::audio::AudioRecordingManager>();
+  std::shared_ptr<recording::AudioRecordingManager> recorder() const {
+    return app.try_state<recording::AudioRecordingManager>();
   }
   State stage() const { return coordinator()->current_stage().stage; }
   std::vector<std::string> lifecycle_details() const {

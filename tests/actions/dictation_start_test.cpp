@@ -8,7 +8,7 @@
 #include "actions/dictation_app.h"
 #include "actions/dictation_cancel.h"
 #include "actions/signal_input.h"
-#include "runtime/diagnostics_snapshot.h"
+#include "runtime/diagnostics/diagnostics_snapshot.h"
 #include "support/wait.h"
 
 namespace brindlow::actions {

@@ -26,7 +26,7 @@
 #include "parakeet/ort_runtime.h"
 #include "processing/dictionary.h"
 #include "runtime/post_processing_step.h"
-#include "runtime/session_glossary.h"
+#include "runtime/vocabulary/session_glossary.h"
 #include "settings/defaults.h"
 #include "support/build_paths.h"
 #include "support/first_dictation_standin.h"

@@ -14,9 +14,9 @@ set(audio_tsan_sources
   "${CMAKE_SOURCE_DIR}/src/audio_toolkit/vad/silero.cpp"
   "${CMAKE_SOURCE_DIR}/src/os/audio_host.cpp"
   "${CMAKE_SOURCE_DIR}/src/os/fake/fake_audio_host.cpp"
-  "${CMAKE_SOURCE_DIR}/src/managers/audio.cpp"
+  "${CMAKE_SOURCE_DIR}/src/recording/audio.cpp"
   "${CMAKE_CURRENT_SOURCE_DIR}/audio_toolkit/audio/recorder_test.cpp"
-  "${CMAKE_CURRENT_SOURCE_DIR}/managers/audio_test.cpp")
+  "${CMAKE_CURRENT_SOURCE_DIR}/recording/audio_test.cpp")
 add_executable(audio_tsan_tests ${audio_tsan_sources})
 target_compile_options(audio_tsan_tests PRIVATE -fsanitize=thread -O1 -g1)
 target_link_options(audio_tsan_tests PRIVATE -fsanitize=thread)

@@ -4,8 +4,8 @@
 
 #include "lib/command_registry.h"
 #include "app_services/settings_access.h"
-#include "runtime/custom_words.h"
-#include "runtime/vocabulary_store.h"
+#include "runtime/vocabulary/custom_words.h"
+#include "runtime/vocabulary/vocabulary_store.h"
 #include "settings/defaults.h"
 #include "shell/fake/fake_shell.h"
 #include "support/fake_clock.h"

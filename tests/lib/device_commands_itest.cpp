@@ -14,7 +14,7 @@
 #include "commands/audio/commands.h"
 #include "command_kit/command_declaration.h"
 #include "lib/setup_env.h"
-#include "managers/audio.h"
+#include "recording/audio.h"
 #include "shell/fake/fake_shell.h"
 #include "support/log_capture.h"
 #include "support/pulse_module.h"
@@ -65,8 +65,8 @@ struct PulseDeviceRig {
     if (!answer) return "<no answer>";
     return answer->ok ? answer->json_text : "error: " + answer->error;
   }
-  std::shared_ptr<managers::audio::AudioRecordingManager> recorder() const {
-    return app.try_state<managers::audio::AudioRecordingManager>();
+  std::shared_ptr<recording::AudioRecordingManager> recorder() const {
+    return app.try_state<recording::AudioRecordingManager>();
   }
 };
 

@@ -14,7 +14,7 @@
 #include "common/logging/log.h"
 #include "common/runtime.h"
 #include "lib/setup_env.h"
-#include "managers/audio.h"
+#include "recording/audio.h"
 #include "os/fake/fake_path_opener.h"
 #include "os/fake/fake_power_supplies.h"
 #include "os/fake/fake_system_audio.h"
@@ -118,8 +118,8 @@ struct DeviceRig {
   void edit_settings(F change) {
     env.settings.update([&](settings::AppSettings& s) { change(s); });
   }
-  std::shared_ptr<managers::audio::AudioRecordingManager> recorder() const {
-    return app.try_state<managers::audio::AudioRecordingManager>();
+  std::shared_ptr<recording::AudioRecordingManager> recorder() const {
+    return app.try_state<recording::AudioRecordingManager>();
   }
   std::shared_ptr<actions::TranscriptionCoordinator> coordinator() const {
     return app.try_state<actions::TranscriptionCoordinator>();
@@ -270,7 +270,7 @@ TEST(MicrophoneModeCommands, AChangeOutsideADictationSwitchesTheStreamAndRefresh
   DeviceRig rig;
   EXPECT_EQ(rig.call("update_microphone_mode", {{"alwaysOn", true}}), "null");
   EXPECT_TRUE(rig.settings().always_on_microphone);
-  EXPECT_EQ(rig.recorder()->mode(), managers::audio::MicrophoneMode::AlwaysOn);
+  EXPECT_EQ(rig.recorder()->mode(), recording::MicrophoneMode::AlwaysOn);
   EXPECT_TRUE(rig.recorder()->is_stream_open());
   EXPECT_EQ(rig.call("get_microphone_mode"), "true");
   EXPECT_EQ(rig.warmup_events(), 1u);
@@ -284,7 +284,7 @@ TEST(MicrophoneModeCommands, AChangeOutsideADictationSwitchesTheStreamAndRefresh
   EXPECT_EQ(s.recording_mode, settings::RecordingMode::PushToTalk);
   EXPECT_TRUE(s.push_to_talk);
   EXPECT_FALSE(s.always_on_microphone);
-  EXPECT_EQ(rig.recorder()->mode(), managers::audio::MicrophoneMode::OnDemand);
+  EXPECT_EQ(rig.recorder()->mode(), recording::MicrophoneMode::OnDemand);
   EXPECT_FALSE(rig.recorder()->is_stream_open());
   EXPECT_EQ(rig.warmup_events(), 2u);
   EXPECT_TRUE(rig.logged("[MODE] change_recording_mode called: PushToTalk"));
@@ -304,7 +304,7 @@ TEST(MicrophoneModeCommands, DuringADictationOnlyTheSettingChanges) {
   rig.operation_in("transcribe", TranscriptionLifecycleState::Recording);
   EXPECT_EQ(rig.call("update_microphone_mode", {{"alwaysOn", true}}), "null");
   EXPECT_TRUE(rig.settings().always_on_microphone);
-  EXPECT_EQ(rig.recorder()->mode(), managers::audio::MicrophoneMode::OnDemand);
+  EXPECT_EQ(rig.recorder()->mode(), recording::MicrophoneMode::OnDemand);
   EXPECT_FALSE(rig.recorder()->is_stream_open());
   EXPECT_EQ(rig.warmup_events(), 1u);
 }

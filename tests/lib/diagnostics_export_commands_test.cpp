@@ -17,8 +17,8 @@
 #include <sstream>
 
 #include "os/fake/memory_secret_store.h"
-#include "runtime/diagnostics.h"
-#include "runtime/diagnostics_snapshot.h"
+#include "runtime/diagnostics/diagnostics.h"
+#include "runtime/diagnostics/diagnostics_snapshot.h"
 #include "settings/copies.h"
 #include "settings/persistence.h"
 #include "shell/fake/fake_shell.h"

@@ -8,9 +8,9 @@
 #include "app_services/runtime_diagnostics.h"
 #include "lib/run.h"
 #include "lib/setup_env.h"
-#include "managers/audio.h"
-#include "runtime/app_context.h"
-#include "runtime/voice_profile.h"
+#include "recording/audio.h"
+#include "runtime/observability/app_context.h"
+#include "runtime/vocabulary/voice_profile.h"
 #include "shell/fake/fake_shell.h"
 #include "support/temp_dir.h"
 

@@ -19,7 +19,7 @@
 #include "commands/learning/snippets.h"
 #include "app_services/settings_access.h"
 #include "os/fake/memory_secret_store.h"
-#include "runtime/diagnostics.h"
+#include "runtime/diagnostics/diagnostics.h"
 #include "settings/copies.h"
 #include "settings/defaults.h"
 #include "settings/persistence.h"

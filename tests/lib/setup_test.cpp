@@ -22,7 +22,7 @@
 #include "lib/shell_assembly.h"
 #include "app_services/model_engine_control.h"
 #include "app_services/startup_warmup.h"
-#include "managers/audio.h"
+#include "recording/audio.h"
 #include "managers/meetings.h"
 #include "managers/notes.h"
 #include "managers/transcription.h"
@@ -32,12 +32,12 @@
 #include "platform/overlay.h"
 #include "processing/correction_tracker.h"
 #include "processing/replacement_dictionary.h"
-#include "runtime/runtime_observability.h"
-#include "runtime/session_glossary.h"
-#include "runtime/vocabulary_store.h"
+#include "runtime/observability/runtime_observability.h"
+#include "runtime/vocabulary/session_glossary.h"
+#include "runtime/vocabulary/vocabulary_store.h"
 #include "shell/fake/fake_shell.h"
-#include "runtime/voice_feedback.h"
-#include "runtime/session_keyterms.h"
+#include "runtime/vocabulary/voice_feedback.h"
+#include "runtime/vocabulary/session_keyterms.h"
 #include "support/build_paths.h"
 #include "support/log_capture.h"
 #include "support/sqlite_cli.h"
@@ -105,7 +105,7 @@ TEST_F(SetupStep, RegistersStateAndManagersAndLogsStartupLinesInOrder) {
        "HistoryManager", "DictionaryManager", "CompiledDictionarySource", "CorrectionTracker", "NoteManager",
        "MeetingManager"});
   EXPECT_EQ(run.registered, expected_registrations);
-  EXPECT_NE(run.app.try_state<managers::audio::AudioRecordingManager>(), nullptr);
+  EXPECT_NE(run.app.try_state<recording::AudioRecordingManager>(), nullptr);
   EXPECT_NE(run.app.try_state<managers::MeetingManager>(), nullptr);
   EXPECT_NE(run.app.try_state<SettingsAccess>(), nullptr);
   // The history statistics and the weekly report read the application clock.
@@ -154,7 +154,7 @@ TEST_F(SetupStep, RegistersStateAndManagersAndLogsStartupLinesInOrder) {
   EXPECT_EQ(events[0].payload["phase"], "ready");
   EXPECT_EQ(events[0].payload["detail"], "Brindlow Cloud will transcribe on first use.");
   EXPECT_GT(run.app.try_state<StartupWarmupState>()->status().updated_at_ms, 0u);
-  EXPECT_EQ(run.app.try_state<managers::audio::AudioRecordingManager>()->device_resolution(),
+  EXPECT_EQ(run.app.try_state<recording::AudioRecordingManager>()->device_resolution(),
             std::optional<std::string>("default-device"));
 }
 
@@ -208,7 +208,7 @@ TEST_F(SetupStep, ALostMicrophoneStreamReachesTheFrontEndAsARuntimeError) {
   setenv("ORT_DYLIB_PATH", BRINDLOW_ORT_LIBRARY, 1);
   SetupRun run;
   ASSERT_TRUE(run.run().is_ok());
-  auto audio = run.app.try_state<managers::audio::AudioRecordingManager>();
+  auto audio = run.app.try_state<recording::AudioRecordingManager>();
   auto opened = audio->start_microphone_stream();
   ASSERT_TRUE(opened.is_ok()) << opened.error();
 

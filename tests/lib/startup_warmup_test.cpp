@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "app_services/settings_access.h"
-#include "managers/audio.h"
+#include "recording/audio.h"
 #include "managers/model.h"
 #include "os/fake/fake_audio_host.h"
 #include "settings/defaults.h"
@@ -22,7 +22,7 @@ namespace brindlow::lib {
 namespace {
 
 namespace fs = std::filesystem;
-using managers::audio::AudioRecordingManager;
+using recording::AudioRecordingManager;
 using Phase = StartupWarmupPhase;
 using Reason = StartupWarmupReason;
 
@@ -74,7 +74,7 @@ struct WarmupRig {
   }
 
   AudioRecordingManager& add_audio_manager() {
-    managers::audio::AudioManagerDeps deps;
+    recording::AudioManagerDeps deps;
     deps.host = host;
     deps.settings = make_audio_settings_access(settings);
     deps.resource_dir = dir.path() / "resources";

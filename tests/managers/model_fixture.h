@@ -16,6 +16,10 @@
 
 namespace brindlow::managers::model_fixtures {
 
+// The built-in speech model's id, which the catalogue, the selection and the
+// legacy-id mapping all answer with.
+inline constexpr const char* PARAKEET = "parakeet-tdt-0.6b-v3-multilingual";
+
 class MemorySettings final : public ModelSettingsStore {
  public:
   explicit MemorySettings(ModelSettings initial = {}) : current_(std::move(initial)) {}

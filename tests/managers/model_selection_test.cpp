@@ -16,9 +16,8 @@ namespace {
 using model_fixtures::complete_parakeet_folder;
 using model_fixtures::file_entry;
 using model_fixtures::ModelFixture;
+using model_fixtures::PARAKEET;
 using model_fixtures::parakeet_entry;
-
-constexpr const char* PARAKEET = "parakeet-tdt-0.6b-v3-multilingual";
 
 ModelInfo builtin_parakeet() {
   auto models = parse_catalog(BUILTIN_MODEL_CATALOG_JSON, "https://h/models");

@@ -16,21 +16,20 @@ namespace fs = std::filesystem;
 using model_fixtures::complete_parakeet_folder;
 using model_fixtures::file_entry;
 using model_fixtures::ModelFixture;
+using model_fixtures::PARAKEET;
 using model_fixtures::parakeet_entry;
 using model_fixtures::sparse_file;
-
-constexpr const char* PARAKEET_ID = "parakeet-tdt-0.6b-v3-multilingual";
 
 TEST(CanonicalModelId, MapsLegacyIdsAndTrims) {
   struct Case {
     std::string in, out;
   };
   const std::vector<Case> cases = {
-      {"parakeet-tdt-0.6b-v3", PARAKEET_ID},
-      {"parakeet-tdt-0.6b-v3-int8", PARAKEET_ID},
-      {" parakeet-tdt-0.6b-v3-english\t", PARAKEET_ID},
-      {PARAKEET_ID, PARAKEET_ID},
-      {"PARAKEET_ID-TDT-0.6B-V3", "PARAKEET_ID-TDT-0.6B-V3"},
+      {"parakeet-tdt-0.6b-v3", PARAKEET},
+      {"parakeet-tdt-0.6b-v3-int8", PARAKEET},
+      {" parakeet-tdt-0.6b-v3-english\t", PARAKEET},
+      {PARAKEET, PARAKEET},
+      {"PARAKEET-TDT-0.6B-V3", "PARAKEET-TDT-0.6B-V3"},
       {"  other ", "other"},
       {"parakeet-tdt-0.6b-v2", "parakeet-tdt-0.6b-v2"},
   };
@@ -41,7 +40,7 @@ class FolderValidation : public ::testing::Test {
  protected:
   brindlow::testing::TempDir dir_;
   fs::path folder() const { return dir_ / "model"; }
-  std::string check(const std::string& id = PARAKEET_ID) {
+  std::string check(const std::string& id = PARAKEET) {
     auto r = validate_directory_model_contents(id, folder());
     return r.is_ok() ? "<ok>" : r.error();
   }
@@ -100,14 +99,14 @@ TEST_F(ModelManagerTest, BuiltinCatalogueLookupsByLegacyIdAndFileName) {
   EXPECT_TRUE(fs::is_directory(models_dir()));
   EXPECT_TRUE(fs::is_directory(paths().data_dir / "model-runtime-cache"));
   for (const char* key : {" parakeet-tdt-0.6b-v3-english ", "parakeet-tdt-0.6b-v3-int8", "parakeet-tdt-0.6b-v3",
-                          PARAKEET_ID}) {
+                          PARAKEET}) {
     auto info = manager->get_model_info(key);
     ASSERT_TRUE(info) << key;
-    EXPECT_EQ(info->id, PARAKEET_ID);
+    EXPECT_EQ(info->id, PARAKEET);
     EXPECT_EQ(info->url, "https://assets.test/models/parakeet-v3-int8.tar.gz");
   }
-  EXPECT_FALSE(manager->get_model_info("PARAKEET_ID-TDT-0.6B-V3-ENGLISH"));
-  EXPECT_FALSE(manager->get_model_info("PARAKEET_ID-TDT-0.6B-V3-MULTILINGUAL"));
+  EXPECT_FALSE(manager->get_model_info("PARAKEET-TDT-0.6B-V3-ENGLISH"));
+  EXPECT_FALSE(manager->get_model_info("PARAKEET-TDT-0.6B-V3-MULTILINGUAL"));
   EXPECT_FALSE(manager->get_model_info(""));
 }
 
@@ -115,7 +114,7 @@ TEST_F(ModelManagerTest, WithoutABaseUrlTheBuildSettingIsUsed) {
   std::filesystem::create_directories(paths().data_dir);
   auto manager = ModelManager::create({paths(), std::make_shared<model_fixtures::MemorySettings>(), ""});
   ASSERT_TRUE(manager.is_ok()) << manager.error();
-  const std::string url = *(*manager)->get_model_info(PARAKEET_ID)->url;
+  const std::string url = *(*manager)->get_model_info(PARAKEET)->url;
   EXPECT_EQ(url, std::string(default_model_asset_base_url()) + "/parakeet-v3-int8.tar.gz");
   EXPECT_TRUE(url.ends_with("/models/parakeet-v3-int8.tar.gz")) << url;
 }
@@ -138,13 +137,13 @@ TEST_F(ModelManagerTest, RecommendationComesFromTheMachineProfileOnly) {
     return out;
   };
   using List = std::vector<std::pair<std::string, bool>>;
-  EXPECT_EQ(ids_recommended(), (List{{"alpha", false}, {"beta", false}, {PARAKEET_ID, false}}));
-  EXPECT_TRUE(manager->get_model_info(PARAKEET_ID)->is_recommended);
+  EXPECT_EQ(ids_recommended(), (List{{"alpha", false}, {"beta", false}, {PARAKEET, false}}));
+  EXPECT_TRUE(manager->get_model_info(PARAKEET)->is_recommended);
 
-  settings_->write({"", MachineProfileModelIds{PARAKEET_ID, "beta", "alpha"}});
-  EXPECT_EQ(ids_recommended(), (List{{"alpha", false}, {"beta", true}, {PARAKEET_ID, true}}));
+  settings_->write({"", MachineProfileModelIds{PARAKEET, "beta", "alpha"}});
+  EXPECT_EQ(ids_recommended(), (List{{"alpha", false}, {"beta", true}, {PARAKEET, true}}));
   settings_->write({"", MachineProfileModelIds{"alpha", std::nullopt, std::nullopt}});
-  EXPECT_EQ(ids_recommended(), (List{{"alpha", true}, {"beta", false}, {PARAKEET_ID, false}}));
+  EXPECT_EQ(ids_recommended(), (List{{"alpha", true}, {"beta", false}, {PARAKEET, false}}));
 }
 
 TEST_F(ModelManagerTest, DownloadStateFollowsTheDisk) {
@@ -155,21 +154,21 @@ TEST_F(ModelManagerTest, DownloadStateFollowsTheDisk) {
   brindlow::testing::write_file(models_dir() / "alpha.bin", "weights");
   auto manager = create_ok();
   ASSERT_TRUE(manager);
-  EXPECT_FALSE(manager->get_model_info(PARAKEET_ID)->is_downloaded);
+  EXPECT_FALSE(manager->get_model_info(PARAKEET)->is_downloaded);
   EXPECT_TRUE(manager->get_model_info("alpha")->is_downloaded);
 
   sparse_file(folder / "encoder-model.int8.onnx", 100'000'000);
   sparse_file(models_dir() / "alpha.bin.partial", 1234);
   manager->set_downloading_state_for_filename("alpha.bin", true);
   EXPECT_TRUE(manager->get_model_info("alpha")->is_downloading);
-  EXPECT_FALSE(manager->get_model_info(PARAKEET_ID)->is_downloading);
+  EXPECT_FALSE(manager->get_model_info(PARAKEET)->is_downloading);
   manager->update_download_status();
   auto alpha = manager->get_model_info("alpha");
   EXPECT_TRUE(alpha->is_downloaded);
   EXPECT_FALSE(alpha->is_downloading);
   EXPECT_EQ(alpha->partial_size, 1234u);
-  EXPECT_TRUE(manager->get_model_info(PARAKEET_ID)->is_downloaded);
-  EXPECT_EQ(manager->get_model_info(PARAKEET_ID)->partial_size, 0u);
+  EXPECT_TRUE(manager->get_model_info(PARAKEET)->is_downloaded);
+  EXPECT_EQ(manager->get_model_info(PARAKEET)->partial_size, 0u);
 }
 
 TEST_F(ModelManagerTest, LeftOverUnpackingFolderIsRemovedUnlessBeingUnpacked) {
@@ -194,7 +193,7 @@ TEST_F(ModelManagerTest, LeftOverUnpackingFolderIsRemovedUnlessBeingUnpacked) {
   fs::create_directories(extracting);
   {
     std::lock_guard lock(manager->extracting_models()->mutex);
-    manager->extracting_models()->ids.insert(PARAKEET_ID);
+    manager->extracting_models()->ids.insert(PARAKEET);
   }
   manager->update_download_status();
   EXPECT_TRUE(fs::is_directory(extracting));
@@ -235,7 +234,7 @@ TEST_F(ModelManagerTest, InstalledPathNamesWhyAModelCannotBeLoaded) {
   EXPECT_EQ(path_error("parakeet-tdt-0.6b-v3-int8"),
             "Model directory is incomplete: missing required file 'nemo128.onnx' in " + folder.string());
   fs::remove_all(folder);
-  EXPECT_EQ(path_error(PARAKEET_ID), std::string("Complete model directory not found: ") + PARAKEET_ID);
+  EXPECT_EQ(path_error(PARAKEET), std::string("Complete model directory not found: ") + PARAKEET);
 }
 
 TEST_F(ModelManagerTest, ConstructionRewritesLegacyIdsOnce) {
@@ -245,9 +244,9 @@ TEST_F(ModelManagerTest, ConstructionRewritesLegacyIdsOnce) {
   ASSERT_TRUE(create_ok(initial));
   EXPECT_EQ(settings_->writes(), 1);
   auto s = settings_->read();
-  EXPECT_EQ(s.selected_model, PARAKEET_ID);
-  EXPECT_EQ(s.machine_profile->recommended_model_id, PARAKEET_ID);
-  EXPECT_EQ(s.machine_profile->secondary_model_id, PARAKEET_ID);
+  EXPECT_EQ(s.selected_model, PARAKEET);
+  EXPECT_EQ(s.machine_profile->recommended_model_id, PARAKEET);
+  EXPECT_EQ(s.machine_profile->secondary_model_id, PARAKEET);
   EXPECT_EQ(s.machine_profile->active_runtime_model_id, "alpha");
 
   ASSERT_TRUE(create_ok(s));
@@ -269,9 +268,9 @@ TEST_F(ModelManagerTest, DanglingSelectionIsClearedThenAnInstalledModelIsChosen)
   const std::vector<Case> cases = {
       {"kept by file name", {"beta.bin", std::nullopt}, "beta.bin", 0},
       {"unknown, scan takes the first installed", {"gone", std::nullopt}, "beta", 2},
-      {"recommended and installed", {"", P{PARAKEET_ID, "beta", std::nullopt}}, PARAKEET_ID, 1},
+      {"recommended and installed", {"", P{PARAKEET, "beta", std::nullopt}}, PARAKEET, 1},
       {"first known recommendation not installed: scan", {"", P{"nope", "alpha", std::nullopt}}, "beta", 1},
-      {"secondary used when the first is unknown", {"", P{"nope", PARAKEET_ID, std::nullopt}}, PARAKEET_ID, 1},
+      {"secondary used when the first is unknown", {"", P{"nope", PARAKEET, std::nullopt}}, PARAKEET, 1},
   };
   for (const auto& c : cases) {
     brindlow::testing::LogCapture logs;
@@ -289,7 +288,7 @@ TEST_F(ModelManagerTest, DanglingSelectionIsClearedThenAnInstalledModelIsChosen)
 TEST_F(ModelManagerTest, SelectionStaysEmptyWhenTheRecommendedModelIsNotInstalled) {
   write_catalog({parakeet_entry(), parakeet_entry("parakeet-tdt-0.6b-v3")});
   // Installed, but under the id the scan skips.
-  ModelSettings initial{"", MachineProfileModelIds{PARAKEET_ID, std::nullopt, std::nullopt}};
+  ModelSettings initial{"", MachineProfileModelIds{PARAKEET, std::nullopt, std::nullopt}};
   complete_parakeet_folder(models_dir() / "parakeet-tdt-0.6b-v3-int8");
   fs::remove(models_dir() / "parakeet-tdt-0.6b-v3-int8" / "config.json");
   ASSERT_TRUE(create_ok(initial));
@@ -298,7 +297,7 @@ TEST_F(ModelManagerTest, SelectionStaysEmptyWhenTheRecommendedModelIsNotInstalle
 
   sparse_file(models_dir() / "parakeet-tdt-0.6b-v3-int8" / "config.json", 10);
   ASSERT_TRUE(create_ok(initial));
-  EXPECT_EQ(settings_->read().selected_model, PARAKEET_ID);
+  EXPECT_EQ(settings_->read().selected_model, PARAKEET);
   EXPECT_EQ(settings_->writes(), 1);
 }
 
@@ -346,7 +345,7 @@ TEST_F(ModelManagerTest, LayoutHelpersStayInsideTheirFolders) {
   write_catalog({parakeet_entry(), file_entry("alpha")});
   auto manager = create_ok();
   ASSERT_TRUE(manager);
-  auto dir_model = *manager->get_model_info(PARAKEET_ID);
+  auto dir_model = *manager->get_model_info(PARAKEET);
   auto file_model = *manager->get_model_info("alpha");
   EXPECT_EQ(manager->partial_path(dir_model), models_dir() / "parakeet-tdt-0.6b-v3-int8.partial");
   EXPECT_EQ(manager->extracting_path(dir_model), models_dir() / "parakeet-tdt-0.6b-v3-int8.extracting");

@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-#include "runtime/parakeet_retry.h"
+#include "runtime/language/parakeet_retry.h"
 #include "support/temp_dir.h"
 
 namespace brindlow::managers::transcription::inference {

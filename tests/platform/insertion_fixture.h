@@ -14,7 +14,7 @@
 #include "os/fake/memory_clipboard.h"
 #include "platform/app_context.h"
 #include "platform/facilities.h"
-#include "runtime/app_context.h"
+#include "runtime/observability/app_context.h"
 #include "shell/fake/fake_shell.h"
 #include "support/fake_clock.h"
 

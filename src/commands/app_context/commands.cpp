@@ -3,8 +3,8 @@
 #include "command_kit/command_declaration.h"
 #include "app_services/runtime_diagnostics.h"
 #include "app_services/settings_access.h"
-#include "runtime/app_context.h"
-#include "runtime/app_context_category.h"
+#include "runtime/observability/app_context.h"
+#include "runtime/observability/app_context_category.h"
 
 namespace brindlow::commands::app_context {
 namespace {

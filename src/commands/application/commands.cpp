@@ -6,7 +6,7 @@
 #include "commands/app_settings_hooks.h"
 #include "command_kit/command_declaration.h"
 #include "app_services/startup_warmup.h"
-#include "managers/audio.h"
+#include "recording/audio.h"
 #include "os/path_opener.h"
 #include "os/power_supplies.h"
 #include "platform/input.h"
@@ -15,7 +15,7 @@
 namespace brindlow::commands::application {
 namespace {
 
-using managers::audio::AudioRecordingManager;
+using recording::AudioRecordingManager;
 
 Result<std::string> folder_text(const std::filesystem::path& folder, const char* failure_prefix) {
   if (folder.empty()) return err(std::string(failure_prefix) + NO_HOME_FOLDER);

@@ -2,7 +2,7 @@
 
 #include "actions/transcription_coordinator.h"
 #include "common/logging/log.h"
-#include "managers/audio.h"
+#include "recording/audio.h"
 #include "platform/overlay.h"
 
 namespace brindlow::commands {
@@ -41,7 +41,7 @@ Result<void> trigger_update_check(const shell::AppHandle& app, const settings::A
   return app.emit("check-for-updates", nullptr);
 }
 
-bool toggle_pause(const shell::AppHandle& app, managers::audio::AudioRecordingManager& recorder) {
+bool toggle_pause(const shell::AppHandle& app, recording::AudioRecordingManager& recorder) {
   if (!recorder.is_recording()) return false;
   const bool paused = recorder.toggle_pause();
   if (auto coordinator = app.try_state<actions::TranscriptionCoordinator>()) {

@@ -6,7 +6,7 @@
 #include "commands/app_settings_hooks.h"
 #include "command_kit/command_declaration.h"
 #include "app_services/startup_warmup.h"
-#include "managers/audio.h"
+#include "recording/audio.h"
 #include "os/audio_host.h"
 #include "platform/sounds.h"
 #include "settings/recording.h"
@@ -18,7 +18,7 @@ using lib::app_handle;
 using lib::arg;
 using lib::declare;
 using lib::state;
-using managers::audio::AudioRecordingManager;
+using recording::AudioRecordingManager;
 
 using RecorderPtr = std::shared_ptr<AudioRecordingManager>;
 using HostPtr = std::shared_ptr<os::AudioHost>;

@@ -5,14 +5,14 @@
 #include "audio_toolkit/audio/device.h"
 #include "audio_toolkit/audio/recorder.h"
 #include "common/logging/log.h"
-#include "managers/audio.h"
+#include "recording/audio.h"
 
 namespace brindlow::commands::audio {
 namespace {
 
 const logging::Logger LOG("brindlow_app_lib::commands::audio");
 
-using managers::audio::MicrophoneMode;
+using recording::MicrophoneMode;
 using settings::AppSettings;
 using Selection = std::optional<std::string> AppSettings::*;
 

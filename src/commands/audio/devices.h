@@ -27,7 +27,7 @@
 #include "os/audio_host.h"
 #include "settings/recording.h"
 
-namespace brindlow::managers::audio {
+namespace brindlow::recording {
 class AudioRecordingManager;
 }
 
@@ -59,7 +59,7 @@ struct CustomSounds {
 };
 
 struct AudioCommandContext {
-  std::shared_ptr<managers::audio::AudioRecordingManager> recorder;  // required by the recorder commands
+  std::shared_ptr<recording::AudioRecordingManager> recorder;  // required by the recorder commands
   std::shared_ptr<os::AudioHost> host;                               // required by the device commands
   // Whether a dictation operation is active, read once per command;
   // empty: none is.

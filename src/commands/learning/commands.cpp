@@ -13,8 +13,8 @@
 #include "commands/settings/settings_file.h"
 #include "processing/correction_tracker.h"
 #include "processing/replacement_dictionary.h"
-#include "runtime/custom_words.h"
-#include "runtime/vocabulary_store.h"
+#include "runtime/vocabulary/custom_words.h"
+#include "runtime/vocabulary/vocabulary_store.h"
 #include "settings/copies.h"
 #include "settings/persistence.h"
 

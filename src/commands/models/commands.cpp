@@ -9,7 +9,7 @@
 #include "command_kit/command_declaration.h"
 #include "app_services/model_engine_control.h"
 #include "app_services/startup_warmup.h"
-#include "managers/audio.h"
+#include "recording/audio.h"
 #include "managers/model.h"
 #include "managers/transcription.h"
 #include "settings/mod.h"
@@ -119,7 +119,7 @@ Result<void> set_active_model(const shell::AppHandle& app, ModelManager& models,
   const std::optional<std::string> held = engine ? engine->current_model() : std::nullopt;
   write_selection();
   if (engine && held != id && engine->engine_loaded()) engine->unload_model();
-  if (auto audio = app ? app.try_state<managers::audio::AudioRecordingManager>() : nullptr) {
+  if (auto audio = app ? app.try_state<recording::AudioRecordingManager>() : nullptr) {
     if (auto refreshed = audio->update_selected_device(); refreshed.is_err()) {
       LOG.warn("Failed to refresh microphone stream after model change to '{}': {}", id, refreshed.error());
     }

@@ -8,7 +8,7 @@
 
 #include "common/sqlite/connection.h"
 #include "managers/notes.h"
-#include "runtime/text_counts.h"
+#include "runtime/observability/text_counts.h"
 
 namespace brindlow::commands {
 namespace {

@@ -76,14 +76,17 @@ void announce(const shell::AppHandle& app, const char* setting, bool value) {
 }
 
 // Exact, case-sensitive match against the value texts; aliases a reader
-// may accept elsewhere are not choices a page offers.
-template <class E>
-E enumerated_or(const std::string& text, E fallback, const char* what) {
+// may accept elsewhere are not choices a page offers. Anything else stores
+// the field's value in the default record, so a setter cannot fall back to
+// another value than a fresh install has.
+template <class E, E AppSettings::*Field>
+E enumerated_or_default(const std::string& text, const char* what) {
   const auto& table = json_enum_table(E{});
   const auto& texts = table.texts();
   for (std::size_t i = 0; i < texts.size(); ++i) {
     if (texts[i] == text) return static_cast<E>(i);
   }
+  const E fallback = brindlow::settings::get_default_settings().*Field;
   SHORTCUT_LOG.warn("Invalid {} '{}', defaulting to {}", what, text, table.text(fallback));
   return fallback;
 }
@@ -121,12 +124,11 @@ lib::CommandDeclaration disabled_switch_setter(const char* name) {
 }
 
 template <class E, E AppSettings::*Field>
-lib::CommandDeclaration enumerated_setter(const char* name, const char* key, const char* what, E fallback,
-                                          unsigned place = 0) {
+lib::CommandDeclaration enumerated_setter(const char* name, const char* key, const char* what, unsigned place = 0) {
   return lib::declare(
       ordered(name, place),
-      [what, fallback](const shell::AppHandle& app, const std::string& text) {
-        const E value = enumerated_or(text, fallback, what);
+      [what](const shell::AppHandle& app, const std::string& text) {
+        const E value = enumerated_or_default<E, Field>(text, what);
         return change(app, [&](AppSettings& s) { s.*Field = value; });
       },
       app_handle(), arg<std::string>(key));
@@ -237,7 +239,7 @@ void add_setters(std::vector<lib::CommandDeclaration>& c) {
       },
       app_handle(), arg<float>("volume")));
   c.push_back(enumerated_setter<SoundTheme, &AppSettings::sound_theme>("change_sound_theme_setting", "theme",
-                                                                       "sound theme", SoundTheme::Marimba));
+                                                                       "sound theme"));
   c.push_back(announced_switch_setter<&AppSettings::start_hidden>("change_start_hidden_setting", "start_hidden"));
   c.push_back(lib::declare(ordered("change_autostart_setting"), &change_autostart_setting, app_handle(),
                            arg<bool>("enabled")));
@@ -252,7 +254,8 @@ void add_setters(std::vector<lib::CommandDeclaration>& c) {
   c.push_back(lib::declare(
       ordered("change_overlay_position_setting"),
       [](const shell::AppHandle& app, const std::string& text) {
-        const OverlayPosition position = enumerated_or(text, OverlayPosition::Bottom, "overlay position");
+        const OverlayPosition position =
+            enumerated_or_default<OverlayPosition, &AppSettings::overlay_position>(text, "overlay position");
         auto outcome = change(app, [&](AppSettings& s) { s.overlay_position = position; });
         platform::overlay::update_overlay_position(app);
         return outcome;
@@ -277,16 +280,16 @@ void add_setters(std::vector<lib::CommandDeclaration>& c) {
   c.push_back(disabled_switch_setter<&AppSettings::adaptive_voice_profile_enabled>(
       "change_adaptive_voice_profile_enabled_setting"));
   c.push_back(enumerated_setter<PasteMethod, &AppSettings::paste_method>("change_paste_method_setting", "method",
-                                                                         "paste method", PasteMethod::CtrlV));
+                                                                         "paste method"));
   c.push_back(enumerated_setter<TypingTool, &AppSettings::typing_tool>("change_typing_tool_setting", "tool",
-                                                                       "typing tool", TypingTool::Auto, 19));
+                                                                       "typing tool", 19));
   c.push_back(lib::declare(ordered("change_external_script_path_setting"), &change_external_script_path_setting,
                            app_handle(), lib::app_paths(), arg<std::optional<std::string>>("path")));
   c.push_back(enumerated_setter<ClipboardHandling, &AppSettings::clipboard_handling>(
-      "change_clipboard_handling_setting", "handling", "clipboard handling", ClipboardHandling::DontModify));
+      "change_clipboard_handling_setting", "handling", "clipboard handling"));
   c.push_back(switch_setter<&AppSettings::auto_submit>("change_auto_submit_setting"));
   c.push_back(enumerated_setter<AutoSubmitKey, &AppSettings::auto_submit_key>(
-      "change_auto_submit_key_setting", "key", "auto submit key", AutoSubmitKey::Enter));
+      "change_auto_submit_key_setting", "key", "auto submit key"));
   c.push_back(switch_setter<&AppSettings::experimental_enabled>("change_experimental_enabled_setting", 25));
   // Decoded as the enumeration itself: an unknown mode is refused as an
   // invalid argument rather than replaced.
