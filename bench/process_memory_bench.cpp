@@ -244,6 +244,21 @@ void screenshot(const std::string& name) {
       {"/usr/bin/import", "-window", "root", (fs::path(folder) / (name + ".png")).string()});
 }
 
+// With BRINDLOW_BENCH_MEMORY_SMAPS set to a folder: every process's
+// /proc/<pid>/smaps and status as <folder>/<name>-<pid>.{smaps,status}, for
+// telling which mappings of which process grew between two readings.
+void keep_smaps(pid_t root, const std::string& name) {
+  const char* folder = std::getenv("BRINDLOW_BENCH_MEMORY_SMAPS");
+  if (!folder) return;
+  fs::create_directories(folder);
+  for (pid_t pid : bench::process_tree(root)) {
+    for (const char* part : {"smaps", "status"}) {
+      std::ifstream in("/proc/" + std::to_string(pid) + "/" + part);
+      std::ofstream(fs::path(folder) / (name + "-" + std::to_string(pid) + "." + part)) << in.rdbuf();
+    }
+  }
+}
+
 void set_tree_counters(benchmark::State& state, const std::string& name, const TreeMemory& tree) {
   state.counters[name + "_rss_mib"] = tree.rss_mib;
   state.counters[name + "_pss_mib"] = tree.pss_mib;
@@ -304,6 +319,7 @@ void BM_process_tree_memory_beside_plain_window(benchmark::State& state) {
     }
     std::this_thread::sleep_for(SETTLE);
     const TreeMemory rest = tree_memory(program.pid());
+    keep_smaps(program.pid(), "rest");
     screenshot("rest");
     std::vector<TreeMemory> after;
     for (int n = 1; n <= DICTATIONS && failure.empty(); ++n) {
@@ -325,6 +341,7 @@ void BM_process_tree_memory_beside_plain_window(benchmark::State& state) {
       }
       std::this_thread::sleep_for(AFTER_DICTATION);
       after.push_back(tree_memory(program.pid()));
+      if (n == 1 || n == 10 || n == DICTATIONS) keep_smaps(program.pid(), "after_" + std::to_string(n));
       if (n == 1 || n == DICTATIONS) screenshot("after_" + std::to_string(n));
     }
     if (!failure.empty()) break;

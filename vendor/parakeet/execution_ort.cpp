@@ -308,10 +308,22 @@ Outcome<Session> build_and_save(std::size_t intra_threads, const std::filesystem
     remove_quietly(cache_path);
     LOG.warn("[model-load] optimised model cache {} could not be stored ({}); the next load rebuilds it",
              cache_path.string(), ec ? ec.message() : std::string("the optimised model was not written"));
-  } else {
-    space_needed().saved(cache_path);
+    return saved;
   }
-  return saved;
+  space_needed().saved(cache_path);
+  // The session that wrote the cache keeps what it read of the model file
+  // beside the optimised graph it runs: a 50 MB initializer held 115 MB
+  // against 63 MB loaded from the saved file, for as long as the model
+  // stays loaded. The saved file is loaded in its place, the saving session
+  // going first so the two are never held at once; a cached load is a
+  // third of the optimising one.
+  { [[maybe_unused]] const Session written = std::move(*saved); }
+  auto cached = load_cached(intra_threads, cache_path);
+  if (cached.is_ok()) return cached;
+  LOG.warn("[model-load] optimised model cache {} failed to load right after it was saved ({}); loading the model "
+           "file instead",
+           cache_path.string(), cached.error().text());
+  return build_without_cache(intra_threads, model_path);
 }
 
 }  // namespace

@@ -121,6 +121,55 @@ TEST_F(CacheTest, MissWritesTheOptimisedModelIntoNewFolders) {
   EXPECT_EQ(mtime(cache_).tv_nsec, written.tv_nsec);
 }
 
+// Counts the opens of one file while it is watched; given a name, of the
+// file of that name in the folder `watched`, one that may not exist yet.
+class OpenCounter {
+ public:
+  explicit OpenCounter(const fs::path& watched, std::string name = {})
+      : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), name_(std::move(name)) {
+    // The closes are watched too: the kernel folds an event into an
+    // identical one still unread, so opens only count apart between them.
+    if (fd_ >= 0) watch_ = ::inotify_add_watch(fd_, watched.c_str(), IN_OPEN | IN_CLOSE);
+  }
+  ~OpenCounter() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool ready() const { return fd_ >= 0 && watch_ >= 0; }
+  // The opens since the last call.
+  int take() {
+    int opens = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if ((event->mask & IN_OPEN) && (name_.empty() || (event->len > 0 && name_ == event->name))) ++opens;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return opens;
+  }
+
+ private:
+  int fd_;
+  std::string name_;
+  int watch_ = -1;
+};
+
+// The session that saved the cache held what it read of the model file
+// beside the graph it ran; a miss answers with the session of the saved file.
+TEST_F(CacheTest, AMissAnswersWithTheSessionOfTheSavedFile) {
+  fs::create_directories(cache_dir_);
+  OpenCounter reads(cache_dir_, cache_.filename().string());
+  ASSERT_TRUE(reads.ready());
+  auto session = config_.build_session(model_, cache_dir_);
+  ASSERT_TRUE(session.is_ok()) << session.error().text();
+  EXPECT_EQ(first_input(*session), "audio_signal");
+  // The save writes a temporary name, so opens under the final one are loads.
+  EXPECT_GE(reads.take(), 1) << "the saving session was kept";
+}
+
 // Extraction restores an archive's dates, so a replaced encoder can look
 // older than its cache: what it was built from decides, not the dates.
 TEST_F(CacheTest, ACacheServesOnlyTheModelFileItWasBuiltFrom) {
@@ -312,38 +361,6 @@ TEST_F(CacheTest, ReplacedExternalWeightsAreNeverServedFromTheOldCache) {
   }
 }
 
-// Counts the opens of one file while it is watched.
-class OpenCounter {
- public:
-  explicit OpenCounter(const fs::path& file) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-    // The closes are watched too: the kernel folds an event into an
-    // identical one still unread, so opens only count apart between them.
-    if (fd_ >= 0) watch_ = ::inotify_add_watch(fd_, file.c_str(), IN_OPEN | IN_CLOSE);
-  }
-  ~OpenCounter() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  bool ready() const { return fd_ >= 0 && watch_ >= 0; }
-  // The opens since the last call.
-  int take() {
-    int opens = 0;
-    alignas(inotify_event) char buffer[4096];
-    for (;;) {
-      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-      if (n <= 0) break;
-      for (ssize_t at = 0; at < n;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-        if (event->mask & IN_OPEN) ++opens;
-        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-      }
-    }
-    return opens;
-  }
-
- private:
-  int fd_;
-  int watch_ = -1;
-};
 
 // With no room for the optimised copy a load reads the model once, not a
 // failed save and then a plain load; the same holds for every later load
