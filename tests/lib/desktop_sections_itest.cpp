@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -339,15 +340,18 @@ TEST_F(DesktopSectionsInTheProgram, WorkspaceDictionaryTakesATypedEntryAndAnImpo
   for (const char* word : {"Kubernetes", "PostgreSQL", "nginx"}) EXPECT_NE(kept.find(word), std::string::npos) << kept;
 }
 
-// The same with the file chosen in the desktop's file chooser. Disabled
-// (run by hand with --gtest_also_run_disabled_tests): on a loaded machine
-// the chooser drops a Return pressed straight after the typed path: the
-// dialog stays up with the whole path in its location field and the test
-// times out on the file's name. A Return a second or more later is taken.
-// Nothing seen from outside the dialog says when its field is ready; a
-// pause here would only hide that.
-TEST_F(DesktopSectionsInTheProgram, DISABLED_WorkspaceDictionaryTakesATypedEntryAndAChosenFile) {
+// The same with the file chosen in the desktop's file chooser. GTK's
+// chooser keeps its Open button insensitive until the typed location has
+// stood unchanged for 150 ms of its main loop, and a Return in the field
+// while Open is insensitive does nothing: pressed straight after the typing
+// on a loaded machine, it left the dialog up with the whole path in its
+// field. The Return is pressed once the chooser's accessible tree shows the
+// path in the field and Open, its default button, sensitive: the state GTK
+// itself consults, which nothing later in the dialog takes back.
+TEST_F(DesktopSectionsInTheProgram, WorkspaceDictionaryTakesATypedEntryAndAChosenFile) {
   if (!testing::WindowManager::installed()) GTEST_SKIP() << "needs openbox (scripts/bootstrap installs it)";
+  if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "needs the session bus of scripts/test-env";
+  if (access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "needs /usr/bin/python3 to read the chooser's state";
   testing::PrivateXServer server;
   ASSERT_TRUE(server.display()) << "Xvfb did not start";
   const DisplayFor display(*server.display());
@@ -390,6 +394,17 @@ TEST_F(DesktopSectionsInTheProgram, DISABLED_WorkspaceDictionaryTakesATypedEntry
   ASSERT_EQ(testing::run_process({"/usr/bin/xdotool", "windowfocus", "--sync", chooser}).exit_code, 0);
   ASSERT_EQ(testing::run_process({"/usr/bin/xdotool", "key", "--clearmodifiers", "ctrl+l"}).exit_code, 0);
   ASSERT_EQ(testing::run_process({"/usr/bin/xdotool", "type", "--delay", "20", chosen.string()}).exit_code, 0);
+  testing::ProcessResult ready;
+  const bool takes_return = testing::wait_for(
+      [&] {
+        ready = testing::run_process(
+            {"/usr/bin/python3", (fs::path(BRINDLOW_SOURCE_DIR) / "tests/lib/file_chooser_ready.py").string(),
+             std::to_string(program->pid()), chosen.string()});
+        return ready.exit_code == 0 || ready.exit_code == 2;
+      },
+      120s);
+  ASSERT_TRUE(takes_return && ready.exit_code == 0)
+      << "the chooser never showed the path with Open sensitive: " << ready.out << ready.err << diagnostics();
   ASSERT_EQ(testing::run_process({"/usr/bin/xdotool", "key", "Return"}).exit_code, 0);
   page("await t.until('the chosen file', () => document.body.innerText.includes('team-words.json'));"
        "await t.until('its text', () => t.field('Dictionary to import (JSON)').value.includes('PostgreSQL'));"
