@@ -371,4 +371,8 @@ export async function mount(root, ctx) {
     group(t("insertion"), insertion),
     group(t("model"), model_rows),
   );
+  // The controls were built from the record as it was when drawing began;
+  // a read that answered while the section waited for its devices and
+  // models found no control yet to follow it.
+  show_stored();
 }

@@ -335,3 +335,27 @@ test("dictation: a read of the settings answering after a newer one does not bri
   assert.equal(await page.get_by_label("Play a sound when a recording starts and stops").isChecked(),
                !settings.audio_feedback);
 });
+
+// The section waits for its devices, sounds and models before it draws its
+// controls; a read of the record that answers meanwhile (the one after a
+// change made just before leaving) must still be what they show.
+test("dictation: a read answering while the section is being drawn again is what its controls show", async (page) => {
+  const settings = fixture("default_settings.json");
+  answer_section(page, settings);
+  page.reply("change_sound_theme_setting", null);
+  await page.open();
+  assert.notEqual(await page.get_by_label("Sounds", { exact: true }).inputValue(), "pop");
+  await page.hold("get_app_settings");
+  await page.get_by_label("Sounds", { exact: true }).selectOption("pop");
+  await page.page.waitForFunction(() => window.__stand_in.held_count("get_app_settings") === 1);
+  await page.hold("check_custom_sounds");
+  await page.fire("navigate-to-section", "history");
+  await page.fire("navigate-to-section", "dictation");
+  await page.page.waitForFunction(() => window.__stand_in.held_count("check_custom_sounds") === 1);
+  await page.release("get_app_settings", { ...settings, sound_theme: "pop" });
+  await page.release("check_custom_sounds", { start: false, stop: false });
+  // The controls are put in the page all at once, when they are drawn.
+  const shown = page.get_by_label("Sounds", { exact: true });
+  await shown.waitFor();
+  assert.equal(await shown.inputValue(), "pop");
+});

@@ -212,9 +212,13 @@ TEST_F(DesktopSectionsInTheProgram, DictationStoresTheSoundsAndPlaysTheStartSoun
        "t.fill(t.field('Sounds'), 'pop');");
   EXPECT_TRUE(stored_becomes("audio_feedback", false)) << stored().dump() << diagnostics();
   EXPECT_TRUE(stored_becomes("sound_theme", "pop")) << stored().dump() << diagnostics();
-  page("await t.section('onboarding'); await t.section('dictation');");
-  EXPECT_EQ(page("return [t.field('Play a sound when a recording starts and stops').checked, t.field('Sounds').value];"),
-            "[false,\"pop\"]");
+  // The page reads the record again after each change; the read after the
+  // second one may still be on its way when the store already holds it, and
+  // the section is drawn again when it answers.
+  page("await t.section('onboarding'); await t.section('dictation');"
+       "await t.until('both choices shown', () =>"
+       " !t.field('Play a sound when a recording starts and stops').checked && t.field('Sounds').value === 'pop');");
+  EXPECT_EQ(stored().value("sound_theme", ""), "pop") << stored().dump();
 
   // "Play the start sound" reaches the speakers: the sound server's only
   // output, recorded from its monitor while the button is busy.

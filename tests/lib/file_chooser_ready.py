@@ -9,14 +9,19 @@ moment; until then a Return in the field does nothing at all. That state is
 the one GTK itself consults, read from the chooser's accessible tree.
 
 Exits 0 when both hold, 1 when not yet (printing what it saw), 2 when there
-is no accessibility bus to ask."""
+is no accessibility bus to ask or no binding to ask it with."""
 
 import sys
 
-import gi
+try:
+    import gi
 
-gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi, GLib  # noqa: E402
+    gi.require_version("Atspi", "2.0")
+    from gi.repository import Atspi, GLib
+except (ImportError, ValueError) as missing:
+    # Asking again would never help: say so at once.
+    print("the accessibility bindings are missing (scripts/bootstrap installs them):", missing)
+    sys.exit(2)
 
 # The file list holds a row per file of the folder shown: nothing asked for
 # is in it, and walking it costs a call per cell.
