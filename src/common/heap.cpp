@@ -7,10 +7,22 @@ namespace brindlow {
 void pad_heap_top_for_long_texts() {
   constexpr int PAD_BYTES = 4 << 20;
   constexpr int MAPPED_FROM_BYTES = 32 << 20;
+  // Freed memory at the top of an arena other than the main one goes back
+  // only down to the pad, and malloc_trim never shortens those tops, so each
+  // arena a thread once used may keep up to PAD_BYTES resident for good. By
+  // default the allocator allows eight arenas per processor (64 on eight),
+  // and with the model loaded some 75 threads take them in turn: the
+  // program's resident memory went on growing after the tenth dictation, by
+  // a different amount and in different arenas at every run. Four arenas
+  // bound those tops to 12 MiB. Two made the model runs of a meeting import
+  // some 40% slower beside the same run's reference; four were as fast as
+  // the default.
+  constexpr int ARENA_COUNT = 4;
   // A refusal leaves the allocator's defaults, slower for long texts and
   // nothing worse.
   (void)mallopt(M_TOP_PAD, PAD_BYTES);
   (void)mallopt(M_MMAP_THRESHOLD, MAPPED_FROM_BYTES);
+  (void)mallopt(M_ARENA_MAX, ARENA_COUNT);
 }
 
 }  // namespace brindlow

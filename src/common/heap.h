@@ -11,7 +11,16 @@
 // is set to the 32 MiB that rule reaches at most: copies of a transcript
 // longer than 128 KiB would otherwise each be mapped and unmapped.
 //
+// The pad is kept by every arena, and the allocator opens an arena for each
+// thread that meets a busy one, up to eight per processor; with the model
+// loaded the program runs some 75 threads, so the pad's bound is the number
+// of arenas the call allows (see heap.cpp).
+//
 // Thread-safety: call once, at the start of main, before other threads run.
+// The arena bound is late once threads have taken arenas: those stay, and the
+// allocator settles its limit for good once it holds more than eight. When main
+// starts, the one thread the libraries started (the web engine's allocator,
+// which keeps a heap of its own) has taken none.
 
 namespace brindlow {
 
