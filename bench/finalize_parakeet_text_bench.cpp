@@ -36,7 +36,7 @@ std::string text_of_length(const char* sentence, std::size_t n) {
 
 template <class F>
 void run(benchmark::State& state, const std::string& text, F&& f) {
-  brindlow::pad_heap_top_for_long_texts();  // as the program's entry does
+  brindlow::tune_heap();  // as the program's entry does
   benchmark::DoNotOptimize(f(text));  // compile the statics outside the timed loop
   for (auto _ : state) {
     auto out = f(text);

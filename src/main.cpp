@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
   // the process by the name users know.
   ::prctl(PR_SET_NAME, brindlow::lib::PROCESS_NAME, 0, 0, 0);
   brindlow::lib::take_launcher_from_environment();
-  brindlow::pad_heap_top_for_long_texts();
+  brindlow::tune_heap();
   brindlow::lib::prepare_process_signals();
   brindlow::lib::install_startup_panic_hook();
   try {

@@ -4,7 +4,7 @@
 
 namespace brindlow {
 
-void pad_heap_top_for_long_texts() {
+void tune_heap() {
   constexpr int PAD_BYTES = 4 << 20;
   constexpr int MAPPED_FROM_BYTES = 32 << 20;
   // Freed memory at the top of an arena other than the main one goes back

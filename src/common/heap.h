@@ -24,6 +24,6 @@
 
 namespace brindlow {
 
-void pad_heap_top_for_long_texts();
+void tune_heap();
 
 }  // namespace brindlow
