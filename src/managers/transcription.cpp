@@ -1,6 +1,8 @@
 #include "managers/transcription.h"
 
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <system_error>
 #include <utility>
 
@@ -16,6 +18,31 @@
 namespace brindlow::managers {
 
 namespace {
+
+// The timed unloads still running. The manager's end waits for them to have
+// let go of the core: the last reference to it would otherwise drop on one
+// of them, which then released the model while the process was already
+// exiting and the runtime it belongs to was torn down under it.
+class TimedUnloads {
+ public:
+  void enter() {
+    std::lock_guard lock(mutex_);
+    ++running_;
+  }
+  void leave() {
+    std::lock_guard lock(mutex_);
+    if (--running_ == 0) none_left_.notify_all();
+  }
+  void wait_until_none() {
+    std::unique_lock lock(mutex_);
+    none_left_.wait(lock, [&] { return running_ == 0; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable none_left_;
+  std::size_t running_ = 0;
+};
 
 const logging::Logger LOG("brindlow_app_lib::managers::transcription");
 
@@ -106,6 +133,9 @@ struct TranscriptionManager::Core : std::enable_shared_from_this<Core> {
   // Requested at shutdown: wakes the idle watcher and every waiting timed
   // unload at once instead of after their 10 s.
   StopSignal stop;
+  // Its own object, so that a thread can say it has ended after its last
+  // use of the core.
+  std::shared_ptr<TimedUnloads> timed_unloads = std::make_shared<TimedUnloads>();
   std::mutex watcher_handle_mutex;
   std::optional<std::thread> watcher_handle;
   std::mutex watcher_failure_mutex;
@@ -441,10 +471,15 @@ struct TranscriptionManager::Core : std::enable_shared_from_this<Core> {
     const std::uint64_t generation = state.activity_generation.fetch_add(1) + 1;
     LOG.info("[model-unload] keeping model warm for {}ms after {} before timed unload", KEEP_WARM_DELAY.count(),
              context);
+    timed_unloads->enter();
     try {
-      std::thread([core = shared_from_this(), context, generation] { core->run_timed_unload(context, generation); })
-          .detach();
+      std::thread([core = shared_from_this(), tally = timed_unloads, context, generation]() mutable {
+        core->run_timed_unload(context, generation);
+        core.reset();
+        tally->leave();
+      }).detach();
     } catch (const std::system_error& e) {
+      timed_unloads->leave();
       LOG.error("Failed to start timed unload thread: {}", e.what());
     }
   }
@@ -547,6 +582,8 @@ TranscriptionManager::~TranscriptionManager() {
   LOG.debug("Shutting down TranscriptionManager");
   core_->state.watcher_shutdown.store(true);
   core_->stop.request_stop();
+  // Woken by the stop, they end at once.
+  core_->timed_unloads->wait_until_none();
   std::lock_guard lock(core_->watcher_handle_mutex);
   if (!core_->watcher_handle) return;
   std::thread watcher = std::move(*core_->watcher_handle);

@@ -459,6 +459,21 @@ TEST_F(Transcription, KeepWarmUnloadsTenSecondsAfterADictationEvenWithTimeoutNev
   EXPECT_TRUE(eventually([&] { return logs.contains("[model-unload] watcher skipped: unload timeout=Never"); }));
 }
 
+// The keep-warm unloads still waiting when the manager ends are woken by the
+// end, and have let go of what they shared with it by the time it is gone,
+// however late they run again. Otherwise the model went with the last of
+// them, on its thread, while the process was exiting.
+TEST_F(Transcription, TheManagersEndWaitsForItsKeepWarmUnloadsToLetGo) {
+  auto& manager = make();
+  ASSERT_TRUE(manager.load_model(MODEL_A).is_ok());
+  clock_->wake_late_when_stopped(300ms);
+  manager.maybe_unload_immediately("first");
+  manager.maybe_unload_immediately("second");
+  ASSERT_TRUE(clock_->wait_for_blocked_sleepers(3));
+  manager_.reset();
+  EXPECT_EQ(clock_.use_count(), 1);
+}
+
 TEST_F(Transcription, OnlyTheLatestOfTwoKeepWarmWindowsFires) {
   auto& manager = make();
   ASSERT_TRUE(manager.load_model(MODEL_A).is_ok());

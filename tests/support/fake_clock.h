@@ -9,10 +9,12 @@
 // time, until such threads are parked again.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "common/clock.h"
 
@@ -31,12 +33,24 @@ class FakeClock final : public Clock {
     StopSignal::Subscription subscription(stop, m_, changed_);
     std::unique_lock l(m_);
     const SteadyTime end = steady_ + std::chrono::duration_cast<SteadyTime::duration>(d);
+    const std::chrono::milliseconds late = late_stopped_wake_;
     auto parked = deadlines_.insert(end);
     changed_.notify_all();
     changed_.wait(l, [&] { return stop.stop_requested() || steady_ >= end; });
     deadlines_.erase(parked);
     changed_.notify_all();
-    return !stop.stop_requested();
+    if (!stop.stop_requested()) return true;
+    l.unlock();
+    std::this_thread::sleep_for(late);
+    return false;
+  }
+
+  // Stoppable sleeps begun from now on that a stop ends return only after
+  // `delay` of real time: the thread the scheduler of a loaded machine runs
+  // again late, which is when shutdown races show.
+  void wake_late_when_stopped(std::chrono::milliseconds delay) {
+    std::lock_guard l(m_);
+    late_stopped_wake_ = delay;
   }
 
   void advance(std::chrono::nanoseconds d) {
@@ -70,6 +84,7 @@ class FakeClock final : public Clock {
   SystemTime system_;
   std::multiset<SteadyTime> deadlines_;  // ends of the parked stoppable sleeps
   std::atomic<int> sleeps_{0};
+  std::chrono::milliseconds late_stopped_wake_{0};
 };
 
 }  // namespace brindlow::testing

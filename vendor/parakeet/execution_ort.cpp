@@ -339,11 +339,13 @@ Outcome<Ort::Env*> ort_env() {
   auto api = load_ort_api();
   if (api.is_err()) return Error::ort(api.error());
   static std::once_flag once;
-  static std::unique_ptr<Ort::Env> env;
+  // Never destroyed: a session may still be released by another thread
+  // while the process exits, and the environment must outlive every session.
+  static Ort::Env* env = nullptr;
   static std::optional<Error> failure;
   std::call_once(once, [] {
     try {
-      env = std::make_unique<Ort::Env>(ORT_LOGGING_LEVEL_ERROR, "brindlow");
+      env = new Ort::Env(ORT_LOGGING_LEVEL_ERROR, "brindlow");
       // The runtime's usage events would carry a device identifier it keeps
       // in the person's cache folder; nothing of ours is reported anywhere.
       env->DisableTelemetryEvents();
@@ -352,7 +354,7 @@ Outcome<Ort::Env*> ort_env() {
     }
   });
   if (failure) return *failure;
-  return env.get();
+  return env;
 }
 
 Outcome<Ort::SessionOptions> new_session_options() {
