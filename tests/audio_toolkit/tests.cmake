@@ -18,7 +18,8 @@ set(audio_tsan_sources
   "${CMAKE_CURRENT_SOURCE_DIR}/audio_toolkit/audio/recorder_test.cpp"
   "${CMAKE_CURRENT_SOURCE_DIR}/recording/audio_test.cpp")
 add_executable(audio_tsan_tests ${audio_tsan_sources})
-target_compile_options(audio_tsan_tests PRIVATE -fsanitize=thread -O1 -g1)
+target_compile_options(audio_tsan_tests PRIVATE ${BRINDLOW_TSAN_COMPILE_OPTIONS})
+brindlow_use_pch(audio_tsan_tests brindlow_pch_tsan)
 target_link_options(audio_tsan_tests PRIVATE -fsanitize=thread)
 target_include_directories(audio_tsan_tests PRIVATE "${CMAKE_SOURCE_DIR}/src" "${CMAKE_SOURCE_DIR}/vendor")
 target_link_libraries(audio_tsan_tests PRIVATE brindlow_common brindlow_vad brindlow::soxr brindlow::fftw3f

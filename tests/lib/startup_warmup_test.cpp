@@ -33,9 +33,9 @@ class SilentVad final : public audio_toolkit::vad::VoiceActivityDetector {
   }
 };
 
-class FakeEngine final : public TranscriptionEngineProbe {
+class FakeEngineProbe final : public TranscriptionEngineProbe {
  public:
-  FakeEngine(std::string model, bool loaded) : model_(std::move(model)), loaded_(loaded) {}
+  FakeEngineProbe(std::string model, bool loaded) : model_(std::move(model)), loaded_(loaded) {}
   std::optional<std::string> current_model() const override { return model_; }
   bool engine_loaded() const override { return loaded_; }
 
@@ -167,10 +167,10 @@ void arrange(WarmupRig& rig, Mic mic, Model model) {
     }
   }
   if (model >= Model::NotDownloaded) rig.add_model_manager(model != Model::NotDownloaded);
-  if (model == Model::Loaded) rig.app.manage<TranscriptionEngineProbe>(std::make_shared<FakeEngine>(LOCAL_ID, true));
+  if (model == Model::Loaded) rig.app.manage<TranscriptionEngineProbe>(std::make_shared<FakeEngineProbe>(LOCAL_ID, true));
   if (model == Model::Downloaded) {
     // Another model is loaded: it does not count for the selected one.
-    rig.app.manage<TranscriptionEngineProbe>(std::make_shared<FakeEngine>("other", true));
+    rig.app.manage<TranscriptionEngineProbe>(std::make_shared<FakeEngineProbe>("other", true));
   }
 }
 

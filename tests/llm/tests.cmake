@@ -13,9 +13,12 @@ set_target_properties(brindlow_ollama_stand_in PROPERTIES OUTPUT_NAME ollama
   RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/stand_ins/ollama")
 
 file(GLOB local_server_test_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/*_porttest.cpp")
-add_executable(llm_local_server_tests ${local_server_test_sources})
+# One unit on the tests' precompiled header, as the folder programs are.
+brindlow_test_units(llm_local_server_tests "${local_server_test_sources}" local_server_units)
+add_executable(llm_local_server_tests ${local_server_units})
 target_link_libraries(llm_local_server_tests PRIVATE brindlow_lib brindlow_test_support GTest::gtest_main)
 target_compile_options(llm_local_server_tests PRIVATE ${BRINDLOW_TEST_COMPILE_OPTIONS})
+brindlow_use_pch(llm_local_server_tests brindlow_pch_test)
 target_compile_definitions(llm_local_server_tests PRIVATE
   BRINDLOW_LLAMA_STAND_IN="$<TARGET_FILE:brindlow_llama_server_stand_in>"
   BRINDLOW_OLLAMA_STAND_IN_DIR="$<TARGET_FILE_DIR:brindlow_ollama_stand_in>")

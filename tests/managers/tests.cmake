@@ -9,7 +9,8 @@ add_executable(transcription_tsan_tests
   "${CMAKE_SOURCE_DIR}/src/managers/transcription.cpp"
   "${CMAKE_CURRENT_SOURCE_DIR}/support/log_capture.cpp"
   "${CMAKE_CURRENT_SOURCE_DIR}/managers/transcription_test.cpp")
-target_compile_options(transcription_tsan_tests PRIVATE -fsanitize=thread -O1 -g1)
+target_compile_options(transcription_tsan_tests PRIVATE ${BRINDLOW_TSAN_COMPILE_OPTIONS})
+brindlow_use_pch(transcription_tsan_tests brindlow_pch_tsan)
 # The default linker, whose archive rule those copies rely on: mold takes
 # the log capture's library member as well and then finds every symbol twice.
 target_link_options(transcription_tsan_tests PRIVATE -fsanitize=thread -fuse-ld=bfd)

@@ -25,7 +25,8 @@ if(NOT TARGET shortcut_tsan_tests)
     "${CMAKE_CURRENT_SOURCE_DIR}/vendor/brindlow-shortcut-backend/listener_test.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/vendor/brindlow-shortcut-backend/manager_test.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/shortcut/native_keyboard_test.cpp")
-  target_compile_options(shortcut_tsan_tests PRIVATE -fsanitize=thread -O1 -g1)
+  target_compile_options(shortcut_tsan_tests PRIVATE ${BRINDLOW_TSAN_COMPILE_OPTIONS})
+  brindlow_use_pch(shortcut_tsan_tests brindlow_pch_tsan)
   target_link_options(shortcut_tsan_tests PRIVATE -fsanitize=thread)
   target_include_directories(shortcut_tsan_tests PRIVATE "${CMAKE_SOURCE_DIR}/src" "${CMAKE_SOURCE_DIR}/vendor")
   target_link_libraries(shortcut_tsan_tests PRIVATE brindlow_common brindlow::json brindlow_test_support
