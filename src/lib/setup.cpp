@@ -105,14 +105,14 @@ struct SetupContext {
   }
 };
 
-// For those on the stop's way to the paste that only read (the overlay, the
-// sounds, the text pipeline, the paste, the history): a settings write in
+// For those that only read, on the stop's way to the paste (the overlay, the
+// sounds, the text pipeline, the paste, the history) or where the main
+// thread waits for them (the coordinator's lock): a settings write in
 // progress, such as the learnt pauses the stop hands over, may wait on the
 // keyring and the disk, and must not hold the text back. They answer the
 // record that write started from.
 std::function<settings::AppSettings()> reader_that_never_waits(const SetupContext& ctx) {
-  if (auto store = ctx.env.settings_store) return [store] { return settings::read_settings_without_waiting(*store); };
-  return ctx.env.settings.read;
+  return settings::reader_without_waiting(ctx.env.settings_store, ctx.env.settings.read);
 }
 
 void purge_obsolete_secrets(const SetupEnvironment& env) {
@@ -270,9 +270,11 @@ void register_local_model_server(const SetupContext& ctx) {
 void register_command_mode_and_agent(const SetupContext& ctx) {
   actions::command_mode::CommandModeDeps deps;
   deps.clock = ctx.env.clock;
-  deps.read_settings = ctx.env.settings.read;
+  // Both only read, and command mode starts on the thread that delivers key
+  // presses.
+  deps.read_settings = reader_that_never_waits(ctx);
   ctx.app.manage<actions::CommandModeRunner>(std::make_shared<actions::command_mode::CommandMode>(std::move(deps)));
-  ctx.app.manage<actions::AgentQuestionSink>(std::make_shared<actions::agent::AgentQuestion>(ctx.env.settings.read));
+  ctx.app.manage<actions::AgentQuestionSink>(std::make_shared<actions::agent::AgentQuestion>(reader_that_never_waits(ctx)));
 }
 
 using StateStep = void (*)(const SetupContext&);
@@ -374,7 +376,9 @@ Result<void> create_transcription_manager(const SetupContext& ctx, CoreManagers&
   managers::TranscriptionManagerDeps deps;
   deps.app = ctx.app;
   deps.model_manager = made.model;
-  deps.read_settings = [read = ctx.env.settings.read] { return managers::transcription_settings_of(read()); };
+  // Only read, also by the unload at the end of an operation, which a cancel
+  // from the tray or a paste finished on the main thread runs.
+  deps.read_settings = [read = reader_that_never_waits(ctx)] { return managers::transcription_settings_of(read()); };
   deps.data_dir = ctx.env.paths.data_dir;
   deps.log_dir = ctx.env.paths.log_dir;  // the speech traces
   deps.clock = ctx.env.clock;
@@ -452,7 +456,7 @@ void register_sounds_and_media(const SetupContext& ctx, const CoreManagers& made
   ctx.register_state("AudioFeedback", std::make_shared<platform::AudioFeedback>(std::move(sounds)));
   ctx.register_state("MediaControl", std::make_shared<platform::MediaControl>(system_audio));
   platform::MuteHooks hooks;
-  hooks.mute_while_recording = [read = ctx.env.settings.read] { return read().mute_while_recording; };
+  hooks.mute_while_recording = [read = reader_that_never_waits(ctx)] { return read().mute_while_recording; };
   hooks.with_open_stream = [audio = made.audio](const std::function<bool(bool)>& step) {
     audio->update_did_mute_if_open(step);
   };
