@@ -191,7 +191,10 @@ class CoordinatorDictationProbe final : public ActiveDictationProbe {
 
 void register_coordinator(const SetupContext& ctx) {
   auto facilities = std::make_shared<actions::DictationFacilities>();
-  facilities->read_settings = ctx.env.settings.read;
+  // Every reader of these only reads; the action selection reads under the
+  // coordinator's lock, which the main thread takes to ask for the stage.
+  // The toggles, which write back, change the record through the update.
+  facilities->read_settings = reader_that_never_waits(ctx);
   facilities->write_settings = ctx.env.settings.write;
   facilities->clock = ctx.env.clock;
   facilities->refresh_warmup = [app = ctx.app](std::string_view reason) { refresh_startup_warmup_status(app, reason); };
@@ -201,6 +204,10 @@ void register_coordinator(const SetupContext& ctx) {
     };
   }
   ctx.app.manage(facilities);
+  ctx.app.manage(std::make_shared<actions::ToggleSettingsUpdate>(actions::ToggleSettingsUpdate{
+      [access = ctx.env.settings](const std::function<void(settings::AppSettings&)>& change) {
+        (void)update_through(access, change);
+      }}));
   ctx.app.manage<actions::DictationStop>(std::make_shared<actions::PipelineDictationStop>());
   ctx.app.manage<actions::ChunkedSessions>(std::make_shared<actions::chunking::AppChunkedSessions>());
   auto coordinator = actions::TranscriptionCoordinator::create(ctx.app, ctx.env.clock, actions::shortcut_action_routing());
