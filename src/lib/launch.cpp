@@ -32,11 +32,9 @@ const logging::Logger LOG("brindlow_app_lib");
 
 using std::chrono::seconds;
 
-// The launch's readers only read, and most of them on the main thread (the
-// tray menu, the page's ready report): a settings write in progress may wait
-// on the keyring, so they answer the committed record instead of waiting.
+// The registered access answers the committed record: the launch's readers
+// run on the main thread (the tray menu, the page's ready report).
 settings::AppSettings current_settings(const shell::AppHandle& app) {
-  if (auto store = app.try_state<settings::SettingsStore>()) return settings::read_settings_without_waiting(*store);
   auto access = app.try_state<SettingsAccess>();
   return access && access->read ? access->read() : settings::AppSettings{};
 }

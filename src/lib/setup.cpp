@@ -115,6 +115,16 @@ std::function<settings::AppSettings()> reader_that_never_waits(const SetupContex
   return settings::reader_without_waiting(ctx.env.settings_store, ctx.env.settings.read);
 }
 
+// The access the rest of the application finds by the handle. Its readers
+// only read (the warm-up status, the diagnostics, the reports, the launch),
+// often on the main thread; its changes go through `update`, under the
+// store's transaction. So its read answers the committed record.
+SettingsAccess registered_settings_access(const SetupEnvironment& env) {
+  SettingsAccess access = env.settings;
+  if (access.update) access.read = settings::reader_without_waiting(env.settings_store, env.settings.read);
+  return access;
+}
+
 void purge_obsolete_secrets(const SetupEnvironment& env) {
   auto purged = security::purge_legacy_plaintext_secret_dir(env.paths);
   if (purged.is_err()) {
@@ -592,7 +602,7 @@ Result<void> setup_app(const shell::AppHandle& app, const SetupFlags& flags, con
   LaunchState& launch = launch_state(app);
   launch.clock = env.clock;
   if (env.spawn_startup_thread) launch.spawn = env.spawn_startup_thread;
-  app.manage(std::make_shared<SettingsAccess>(env.settings));
+  app.manage(std::make_shared<SettingsAccess>(registered_settings_access(env)));
   app.manage(std::make_shared<commands::HistoryReportClock>(commands::HistoryReportClock{env.clock}));
   if (env.audio_host) app.manage<os::AudioHost>(env.audio_host);
   for (StateStep step : SHARED_STATE_STEPS) step(ctx);

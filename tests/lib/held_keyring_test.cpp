@@ -11,6 +11,7 @@
 
 #include "actions/shortcut_actions.h"
 #include "actions/transcription_coordinator.h"
+#include "app_services/startup_warmup.h"
 #include "common/runtime.h"
 #include "lib/launch.h"
 #include "lib/setup.h"
@@ -105,6 +106,8 @@ TEST(HeldKeyring, MainThreadEntriesAnswerWhileASettingsWriteWaitsOnTheKeyring) {
   };
   const Entry entries[] = {
       {"the tray's check for updates", [](HeldKeyringApp& rig) { handle_tray_menu_event(rig.app, "check_updates"); }},
+      // Refreshed by the model commands on the main thread.
+      {"the warm-up status", [](HeldKeyringApp& rig) { refresh_startup_warmup_status(rig.app, "test"); }},
       // The press reads push-to-talk; the main thread's registrations wait
       // for the thread that delivers the presses.
       {"a shortcut press", [](HeldKeyringApp& rig) {
