@@ -69,40 +69,65 @@ class TestAction final : public ShortcutAction {
   }
 };
 
+// In the order the presses came, after the settings changes asked for
+// before them: a later press never overtakes an earlier one, and none of
+// them waits on the thread that delivers key presses (the main thread's
+// shortcut registrations wait on that thread).
+void in_settings_order(const shell::AppHandle& app, std::function<void()> change) {
+  if (auto runtime = app.try_state<AsyncRuntime>()) return runtime->spawn_ordered(std::move(change));
+  run_catching_panic(change);
+}
+
+void change_settings(const shell::AppHandle& app, const DictationFacilities& facilities,
+                     const std::function<void(settings::AppSettings&)>& change) {
+  if (auto toggles = app.try_state<ToggleSettingsUpdate>(); toggles && toggles->update) return toggles->update(change);
+  settings::AppSettings current = facilities.read_settings();
+  change(current);
+  facilities.write_settings(current);
+}
+
 class ToggleLanguageAction final : public NoStop {
  public:
   void start(const shell::AppHandle& app, const std::string&, const std::string&) const override {
-    auto facilities = app.try_state<DictationFacilities>();
-    if (!facilities) return;
-    settings::AppSettings current = facilities->read_settings();
-    const std::string language = toggled_language(current.selected_language);
-    current.selected_language = language;
-    facilities->write_settings(current);
-    runtime::emit_quietly(app, "language-toggled", shell::Json(language));
-    LOG.info("Language toggled to '{}'", language);
+    if (!app.try_state<DictationFacilities>()) return;
+    in_settings_order(app, [app] {
+      auto facilities = app.try_state<DictationFacilities>();
+      if (!facilities) return;
+      std::string language;
+      change_settings(app, *facilities, [&language](settings::AppSettings& current) {
+        language = toggled_language(current.selected_language);
+        current.selected_language = language;
+      });
+      runtime::emit_quietly(app, "language-toggled", shell::Json(language));
+      LOG.info("Language toggled to '{}'", language);
+    });
   }
 };
 
 class WhisperModeAction final : public NoStop {
  public:
   void start(const shell::AppHandle& app, const std::string&, const std::string&) const override {
-    auto recorder = app.try_state<recording::AudioRecordingManager>();
-    auto facilities = app.try_state<DictationFacilities>();
-    if (!recorder || !facilities) return;
-    // The recorder flips its flag, and reopens an idle always-on stream so
-    // that the new gain takes effect.
-    auto toggled = recorder->toggle_whisper_mode();
-    if (toggled.is_err()) {
-      LOG.error("Failed to set whisper mode: {}", toggled.error());
-      runtime::emit_quietly(app, "whisper-mode-error", shell::Json(toggled.error()));
-      return;
-    }
-    const bool enabled = *toggled;
-    settings::AppSettings current = facilities->read_settings();
-    current.whisper_mode = enabled;
-    facilities->write_settings(current);
-    runtime::emit_quietly(app, "whisper-mode-changed", shell::Json(enabled));
-    LOG.info("Whisper mode toggled to {}", enabled);
+    if (!app.try_state<recording::AudioRecordingManager>() || !app.try_state<DictationFacilities>()) return;
+    // The recorder's flag and the stored setting change in the same task, so
+    // that quick presses leave them agreeing; the stream's reopen is a
+    // device round trip, off the caller's thread too.
+    in_settings_order(app, [app] {
+      auto recorder = app.try_state<recording::AudioRecordingManager>();
+      auto facilities = app.try_state<DictationFacilities>();
+      if (!recorder || !facilities) return;
+      // The recorder flips its flag, and reopens an idle always-on stream so
+      // that the new gain takes effect.
+      auto toggled = recorder->toggle_whisper_mode();
+      if (toggled.is_err()) {
+        LOG.error("Failed to set whisper mode: {}", toggled.error());
+        runtime::emit_quietly(app, "whisper-mode-error", shell::Json(toggled.error()));
+        return;
+      }
+      const bool enabled = *toggled;
+      change_settings(app, *facilities, [enabled](settings::AppSettings& current) { current.whisper_mode = enabled; });
+      runtime::emit_quietly(app, "whisper-mode-changed", shell::Json(enabled));
+      LOG.info("Whisper mode toggled to {}", enabled);
+    });
   }
 };
 

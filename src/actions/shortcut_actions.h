@@ -3,17 +3,32 @@
 // (pressed, or toggled on) and a stop (released, or toggled off), and the
 // map from binding ids to the shared, stateless actions.
 //
+// The toggles (language, whisper mode) write back what they read, and the
+// settings write may wait on the keyring for seconds: their start hands the
+// change to the runtime's ordered lane, where the settings setters run too,
+// and returns at once. Their events follow once the change is stored.
+//
 // Log target: "brindlow_app_lib::actions".
 // Thread-safety: actions hold no state and may be called from any thread;
 // the map is built once and never changed.
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "settings/app_settings.h"
 #include "shell/shell.h"
 
 namespace brindlow::actions {
+
+// How the toggles change the stored settings: one read-change-write under
+// the store's transaction, so that a change another thread makes meanwhile
+// (the learnt pauses of a stop, a binding change) is kept. Registered by
+// start-up; without it they read and write through DictationFacilities.
+struct ToggleSettingsUpdate {
+  std::function<void(const std::function<void(settings::AppSettings&)>&)> update;
+};
 
 class ShortcutAction {
  public:

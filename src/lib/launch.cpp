@@ -32,6 +32,8 @@ const logging::Logger LOG("brindlow_app_lib");
 
 using std::chrono::seconds;
 
+// The registered access answers the committed record: the launch's readers
+// run on the main thread (the tray menu, the page's ready report).
 settings::AppSettings current_settings(const shell::AppHandle& app) {
   auto access = app.try_state<SettingsAccess>();
   return access && access->read ? access->read() : settings::AppSettings{};
@@ -115,11 +117,7 @@ void initialize_tray_and_login_item(const shell::AppHandle& app, const SetupEnvi
   facilities->resource_dir = env.paths.resource_dir;
   // The menu is rebuilt on the main thread's paths (a cancel, a model
   // change): its read never waits for a settings write in progress.
-  if (auto store = env.settings_store) {
-    facilities->read_settings = [store] { return settings::read_settings_without_waiting(*store); };
-  } else {
-    facilities->read_settings = env.settings.read;
-  }
+  facilities->read_settings = settings::reader_without_waiting(env.settings_store, env.settings.read);
   facilities->model_loaded = [app] {
     auto transcription = app.try_state<managers::TranscriptionManager>();
     return transcription && transcription->is_engine_loaded();

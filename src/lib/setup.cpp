@@ -105,14 +105,24 @@ struct SetupContext {
   }
 };
 
-// For those on the stop's way to the paste that only read (the overlay, the
-// sounds, the text pipeline, the paste, the history): a settings write in
+// For those that only read, on the stop's way to the paste (the overlay, the
+// sounds, the text pipeline, the paste, the history) or where the main
+// thread waits for them (the coordinator's lock): a settings write in
 // progress, such as the learnt pauses the stop hands over, may wait on the
 // keyring and the disk, and must not hold the text back. They answer the
 // record that write started from.
 std::function<settings::AppSettings()> reader_that_never_waits(const SetupContext& ctx) {
-  if (auto store = ctx.env.settings_store) return [store] { return settings::read_settings_without_waiting(*store); };
-  return ctx.env.settings.read;
+  return settings::reader_without_waiting(ctx.env.settings_store, ctx.env.settings.read);
+}
+
+// The access the rest of the application finds by the handle. Its readers
+// only read (the warm-up status, the diagnostics, the reports, the launch),
+// often on the main thread; its changes go through `update`, under the
+// store's transaction. So its read answers the committed record.
+SettingsAccess registered_settings_access(const SetupEnvironment& env) {
+  SettingsAccess access = env.settings;
+  if (access.update) access.read = settings::reader_without_waiting(env.settings_store, env.settings.read);
+  return access;
 }
 
 void purge_obsolete_secrets(const SetupEnvironment& env) {
@@ -191,7 +201,10 @@ class CoordinatorDictationProbe final : public ActiveDictationProbe {
 
 void register_coordinator(const SetupContext& ctx) {
   auto facilities = std::make_shared<actions::DictationFacilities>();
-  facilities->read_settings = ctx.env.settings.read;
+  // Every reader of these only reads; the action selection reads under the
+  // coordinator's lock, which the main thread takes to ask for the stage.
+  // The toggles, which write back, change the record through the update.
+  facilities->read_settings = reader_that_never_waits(ctx);
   facilities->write_settings = ctx.env.settings.write;
   facilities->clock = ctx.env.clock;
   facilities->refresh_warmup = [app = ctx.app](std::string_view reason) { refresh_startup_warmup_status(app, reason); };
@@ -201,6 +214,10 @@ void register_coordinator(const SetupContext& ctx) {
     };
   }
   ctx.app.manage(facilities);
+  ctx.app.manage(std::make_shared<actions::ToggleSettingsUpdate>(actions::ToggleSettingsUpdate{
+      [access = ctx.env.settings](const std::function<void(settings::AppSettings&)>& change) {
+        (void)update_through(access, change);
+      }}));
   ctx.app.manage<actions::DictationStop>(std::make_shared<actions::PipelineDictationStop>());
   ctx.app.manage<actions::ChunkedSessions>(std::make_shared<actions::chunking::AppChunkedSessions>());
   auto coordinator = actions::TranscriptionCoordinator::create(ctx.app, ctx.env.clock, actions::shortcut_action_routing());
@@ -270,9 +287,11 @@ void register_local_model_server(const SetupContext& ctx) {
 void register_command_mode_and_agent(const SetupContext& ctx) {
   actions::command_mode::CommandModeDeps deps;
   deps.clock = ctx.env.clock;
-  deps.read_settings = ctx.env.settings.read;
+  // Both only read, and command mode starts on the thread that delivers key
+  // presses.
+  deps.read_settings = reader_that_never_waits(ctx);
   ctx.app.manage<actions::CommandModeRunner>(std::make_shared<actions::command_mode::CommandMode>(std::move(deps)));
-  ctx.app.manage<actions::AgentQuestionSink>(std::make_shared<actions::agent::AgentQuestion>(ctx.env.settings.read));
+  ctx.app.manage<actions::AgentQuestionSink>(std::make_shared<actions::agent::AgentQuestion>(reader_that_never_waits(ctx)));
 }
 
 using StateStep = void (*)(const SetupContext&);
@@ -374,7 +393,9 @@ Result<void> create_transcription_manager(const SetupContext& ctx, CoreManagers&
   managers::TranscriptionManagerDeps deps;
   deps.app = ctx.app;
   deps.model_manager = made.model;
-  deps.read_settings = [read = ctx.env.settings.read] { return managers::transcription_settings_of(read()); };
+  // Only read, also by the unload at the end of an operation, which a cancel
+  // from the tray or a paste finished on the main thread runs.
+  deps.read_settings = [read = reader_that_never_waits(ctx)] { return managers::transcription_settings_of(read()); };
   deps.data_dir = ctx.env.paths.data_dir;
   deps.log_dir = ctx.env.paths.log_dir;  // the speech traces
   deps.clock = ctx.env.clock;
@@ -452,7 +473,7 @@ void register_sounds_and_media(const SetupContext& ctx, const CoreManagers& made
   ctx.register_state("AudioFeedback", std::make_shared<platform::AudioFeedback>(std::move(sounds)));
   ctx.register_state("MediaControl", std::make_shared<platform::MediaControl>(system_audio));
   platform::MuteHooks hooks;
-  hooks.mute_while_recording = [read = ctx.env.settings.read] { return read().mute_while_recording; };
+  hooks.mute_while_recording = [read = reader_that_never_waits(ctx)] { return read().mute_while_recording; };
   hooks.with_open_stream = [audio = made.audio](const std::function<bool(bool)>& step) {
     audio->update_did_mute_if_open(step);
   };
@@ -581,7 +602,7 @@ Result<void> setup_app(const shell::AppHandle& app, const SetupFlags& flags, con
   LaunchState& launch = launch_state(app);
   launch.clock = env.clock;
   if (env.spawn_startup_thread) launch.spawn = env.spawn_startup_thread;
-  app.manage(std::make_shared<SettingsAccess>(env.settings));
+  app.manage(std::make_shared<SettingsAccess>(registered_settings_access(env)));
   app.manage(std::make_shared<commands::HistoryReportClock>(commands::HistoryReportClock{env.clock}));
   if (env.audio_host) app.manage<os::AudioHost>(env.audio_host);
   for (StateStep step : SHARED_STATE_STEPS) step(ctx);

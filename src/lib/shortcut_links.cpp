@@ -3,6 +3,7 @@
 #include "actions/post_processing_commands.h"
 #include "app_services/launch_state.h"
 #include "lib/main_window.h"
+#include "settings/committed_read.h"
 #include "shortcut/facilities.h"
 #include "shortcut/recording_shortcuts.h"
 #include "shortcut/registration.h"
@@ -26,8 +27,16 @@ class BackendShortcutRegistrar final : public actions::post_processing::Shortcut
 
 void register_shortcut_links(const shell::AppHandle& app, const ShortcutEnvironment& env) {
   auto facilities = std::make_shared<shortcut::ShortcutFacilities>();
-  facilities->read_settings = env.settings.read;
+  // The handler reads push-to-talk at every press, and the binding commands
+  // read on the main thread; none of them writes back what it read, so none
+  // waits for a settings write in progress (which may wait on the keyring).
+  // Their changes go through the update, under the store's transaction, so
+  // that nothing is written over a record from before a change on its way.
+  facilities->read_settings = settings::reader_without_waiting(env.settings_store, env.settings.read);
   facilities->write_settings = env.settings.write;
+  facilities->update_settings = [access = env.settings](const std::function<void(settings::AppSettings&)>& change) {
+    return update_through(access, change);
+  };
   if (auto store = env.settings_store) {
     facilities->load_or_create_settings = [store] { return store->load_or_create_app_settings(); };
   }

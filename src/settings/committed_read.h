@@ -3,6 +3,9 @@
 // they read (the window's page, the tray menu), on the main thread: it must
 // not wait for a write in progress, which may be waiting on a slow or locked
 // keyring. Kept out of persistence.h so that its readers need no more.
+#include <functional>
+#include <memory>
+
 #include "settings/app_settings.h"
 
 namespace brindlow::settings {
@@ -14,5 +17,11 @@ class SettingsStore;
 // latest read or write under the transaction answered). Before any record
 // is committed it waits as get_settings does.
 AppSettings read_settings_without_waiting(SettingsStore& store);
+
+// A reader for those that only read: read_settings_without_waiting over
+// `store`, or `fallback` where there is no store (settings kept in memory,
+// where no write waits on a keyring).
+std::function<AppSettings()> reader_without_waiting(std::shared_ptr<SettingsStore> store,
+                                                    std::function<AppSettings()> fallback);
 
 }  // namespace brindlow::settings

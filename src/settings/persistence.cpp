@@ -443,6 +443,12 @@ AppSettings read_settings_without_waiting(SettingsStore& store) {
   return store.get_settings();
 }
 
+std::function<AppSettings()> reader_without_waiting(std::shared_ptr<SettingsStore> store,
+                                                    std::function<AppSettings()> fallback) {
+  if (!store) return fallback;
+  return [store = std::move(store)] { return read_settings_without_waiting(*store); };
+}
+
 AppSettings SettingsStore::get_settings() { return read_settings(true); }
 
 AppSettings SettingsStore::get_settings_fast() { return read_settings(false); }

@@ -21,6 +21,7 @@ TEST(ToggleLanguageAction, SwitchesBetweenEnglishAndFrenchAndSavesIt) {
 
   DictationApp rig([](settings::AppSettings& s) { s.selected_language = "en"; });
   action_map().start(rig.app, "toggle_language", "ctrl+l");
+  ASSERT_TRUE(rig.runtime->wait_idle(std::chrono::seconds(30)));  // the change takes the settings lane
   auto facilities = rig.app.try_state<DictationFacilities>();
   EXPECT_EQ(facilities->read_settings().selected_language, "fr");
   auto events = rig.fake->events_named("language-toggled");
@@ -33,8 +34,10 @@ TEST(ToggleLanguageAction, SwitchesBetweenEnglishAndFrenchAndSavesIt) {
 TEST(WhisperModeAction, FlipsTheRecorderAndTheSettingTogether) {
   DictationApp rig;
   action_map().start(rig.app, "whisper_mode", "");
+  ASSERT_TRUE(rig.runtime->wait_idle(std::chrono::seconds(30)));
   EXPECT_TRUE(rig.app.try_state<DictationFacilities>()->read_settings().whisper_mode);
   action_map().start(rig.app, "whisper_mode", "");
+  ASSERT_TRUE(rig.runtime->wait_idle(std::chrono::seconds(30)));
   EXPECT_FALSE(rig.app.try_state<DictationFacilities>()->read_settings().whisper_mode);
   auto events = rig.fake->events_named("whisper-mode-changed");
   ASSERT_EQ(events.size(), 2u);
