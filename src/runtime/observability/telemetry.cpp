@@ -27,7 +27,7 @@ const logging::Logger APP_LOG("brindlow_app_lib");
 
 constexpr std::size_t LINE_BUFFER_BYTES = 128;
 constexpr std::size_t RAW_PREVIEW_CHARS = 120;
-constexpr float SAMPLE_RATE_HZ = 16'000.0f;
+constexpr float TELEMETRY_SAMPLE_RATE_HZ = 16'000.0f;
 constexpr std::string_view REDACTED = "[redacted]";
 
 // The first `count` characters of UTF-8 `text`.
@@ -279,7 +279,7 @@ void TranscriptionTelemetry::log_chunk_sent(std::uint64_t session_id, const Tele
         .str("flush_type", r.flush_type)
         .u64("new_samples", r.new_samples)
         .u64("total_samples", r.total_samples)
-        .f32("new_secs", static_cast<float>(r.new_samples) / SAMPLE_RATE_HZ)
+        .f32("new_secs", static_cast<float>(r.new_samples) / TELEMETRY_SAMPLE_RATE_HZ)
         .f32("energy", r.energy)
         .f32("rms", r.rms)
         .f32("peak", r.peak)
@@ -289,7 +289,7 @@ void TranscriptionTelemetry::log_chunk_sent(std::uint64_t session_id, const Tele
 }
 
 void TranscriptionTelemetry::log_chunk_result(std::uint64_t session_id, const TelemetryChunkResult& r) {
-  const float chunk_secs = static_cast<float>(r.chunk_samples) / SAMPLE_RATE_HZ;
+  const float chunk_secs = static_cast<float>(r.chunk_samples) / TELEMETRY_SAMPLE_RATE_HZ;
   const float realtime_factor =
       r.chunk_samples == 0 ? 0.0f : static_cast<float>(r.latency_ms) / (1000.0f * chunk_secs);
   write_record("chunk_result", session_id, [&](Line& l, std::uint64_t) {
@@ -369,7 +369,7 @@ void TranscriptionTelemetry::log_finalization_recovery(std::uint64_t session_id,
 }
 
 void TranscriptionTelemetry::log_session_end(std::uint64_t session_id, const TelemetrySessionEnd& r) {
-  const float duration_secs = static_cast<float>(r.duration_samples) / SAMPLE_RATE_HZ;
+  const float duration_secs = static_cast<float>(r.duration_samples) / TELEMETRY_SAMPLE_RATE_HZ;
   write_record("session_end", session_id, [&](Line& l, std::uint64_t ts_ms) {
     const std::uint64_t wall_clock_ms = ts_ms > session_id ? ts_ms - session_id : 0;
     const float realtime_factor =
