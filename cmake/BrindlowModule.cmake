@@ -9,22 +9,156 @@ function(brindlow_module target)
   foreach(pattern IN LISTS ARG_EXCLUDE)
     list(FILTER sources EXCLUDE REGEX "${pattern}")
   endforeach()
-  add_library(${target} STATIC ${sources})
+  add_library(${target} STATIC)
   if(ARG_INCLUDE_ROOT)
-    target_include_directories(${target} PUBLIC "${ARG_INCLUDE_ROOT}")
+    set(root "${ARG_INCLUDE_ROOT}")
   else()
     get_filename_component(root "${CMAKE_CURRENT_SOURCE_DIR}" DIRECTORY)
-    target_include_directories(${target} PUBLIC "${root}")
   endif()
+  target_include_directories(${target} PUBLIC "${root}")
+  set_target_properties(${target} PROPERTIES BRINDLOW_INCLUDE_ROOT "${root}")
+  brindlow_module_sources(${target} ${sources})
+  # The folder's CMakeLists.txt may still give a file a property of its own
+  # (a definition, SKIP_UNITY_BUILD_INCLUSION), so the units are written once
+  # it has been read.
+  # (A deferred call reads its arguments when it runs, so the name is
+  # written into it now.)
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL brindlow_write_units ${target})")
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   brindlow_use_pch(${target} brindlow_pch_library)
 endfunction()
 
-# brindlow_glue_code(<target>)
-# The code that runs once per click or per start-up (the command bodies and
-# their declarations, the composition) is compiled at -O1: nobody can see the
-# difference when it runs, and the template-heavy declarations cost a quarter
+# brindlow_module_sources(<target> <sources...>)
+# Adds sources under the module's include root to its units.
+function(brindlow_module_sources target)
+  set_property(TARGET ${target} APPEND PROPERTY BRINDLOW_UNIT_SOURCES ${ARGN})
+endfunction()
+
+# Product sources are compiled several to a unit. With the headers
+# precompiled, most of an object's cost is the code the compiler makes for
+# the templates and inline members its file shares with its neighbours (the
+# JSON types, the settings record, the catalogue's descriptions, the
+# logger): a unit makes that code once for all its files.
+#
+# As with the test units, each file is included by its path under the
+# module's include root, never by an absolute path, so a second checkout of
+# the same commit still hits the compiler cache. Every file names its
+# logger LOG in its own anonymous namespace; inside a unit that name is made
+# the file's own by a macro, while the logger's target (the string the file
+# gives it) stays the file's. Files with the same options of their own (the
+# glue code's -O1 below) share units that carry those options; a file with a
+# definition of its own, a C file, or one marked SKIP_UNITY_BUILD_INCLUSION
+# is compiled alone. -DBRINDLOW_UNITY_BATCH=1 compiles every file alone.
+#
+# Names a file keeps to itself (anonymous namespace, static) must differ
+# from those of the other files of its library: two equal ones fail to
+# compile, and two overloads of one name would let a call pick the other
+# file's.
+set(BRINDLOW_UNITY_BATCH 8 CACHE STRING "Product source files per unit")
+
+function(brindlow_write_units target)
+  get_target_property(sources ${target} BRINDLOW_UNIT_SOURCES)
+  get_target_property(root ${target} BRINDLOW_INCLUDE_ROOT)
+  if(NOT sources)
+    return()
+  endif()
+  if(BRINDLOW_UNITY_BATCH LESS_EQUAL 1)
+    target_sources(${target} PRIVATE ${sources})
+    return()
+  endif()
+  # Each file is alone or in the group of its options.
+  set(alone "")
+  set(grouped "")
+  set(groups "")
+  foreach(src IN LISTS sources)
+    get_source_file_property(skip "${src}" SKIP_UNITY_BUILD_INCLUSION)
+    get_source_file_property(defs "${src}" COMPILE_DEFINITIONS)
+    if(skip OR defs OR NOT src MATCHES "\\.cpp$")
+      list(APPEND alone "${src}")
+      continue()
+    endif()
+    get_source_file_property(opts "${src}" COMPILE_OPTIONS)
+    if(NOT opts)
+      set(opts "")
+    endif()
+    string(MD5 key "${opts}")
+    set(opts_of_${key} "${opts}")
+    list(APPEND grouped "${src}")
+    set(key_of_${src} "${key}")
+    if(NOT "${key}" IN_LIST groups)
+      list(APPEND groups "${key}")
+    endif()
+  endforeach()
+  set(files "")
+  set(index 0)
+  foreach(key IN LISTS groups)
+    set(members "")
+    foreach(src IN LISTS grouped)
+      if("${key_of_${src}}" STREQUAL "${key}")
+        list(APPEND members "${src}")
+      endif()
+    endforeach()
+    # As many units as the batch size asks for, filled evenly: a unit of one
+    # left-over file would share nothing.
+    list(LENGTH members n)
+    math(EXPR n_units "(${n} + ${BRINDLOW_UNITY_BATCH} - 1) / ${BRINDLOW_UNITY_BATCH}")
+    set(batch "")
+    set(count 0)
+    set(done 0)
+    set(texts "")
+    foreach(src IN LISTS members)
+      file(RELATIVE_PATH rel "${root}" "${src}")
+      string(MAKE_C_IDENTIFIER "${rel}" id)
+      string(APPEND batch "#define LOG LOG_${id}\n#include \"${rel}\"\n#undef LOG\n")
+      math(EXPR done "${done} + 1")
+      list(LENGTH texts made)
+      math(EXPR due "${n} * (${made} + 1) / ${n_units}")
+      if(done EQUAL due)
+        list(APPEND texts "${batch}")
+        set(batch "")
+      endif()
+    endforeach()
+    set(opts "${opts_of_${key}}")
+    foreach(text IN LISTS texts)
+      set(unit "${CMAKE_CURRENT_BINARY_DIR}/units/${target}_${index}.cpp")
+      file(CONFIGURE OUTPUT "${unit}" CONTENT "${text}" @ONLY)
+      if(opts)
+        set_source_files_properties("${unit}" PROPERTIES COMPILE_OPTIONS "${opts}")
+      endif()
+      list(APPEND files "${unit}")
+      math(EXPR index "${index} + 1")
+    endforeach()
+  endforeach()
+  target_sources(${target} PRIVATE ${alone} ${files})
+endfunction()
+
+# brindlow_glue_code(<target> [ONLY <regex>... | EXCEPT <regex>...])
+# The code that runs once per click, per start-up or per dictation record
+# (the command bodies and their declarations, the composition, the settings,
+# the network clients, the diagnostics) is compiled at -O1: nobody can see
+# the difference when it runs, and the template-heavy code costs a quarter
 # less to compile. The precompiled header made at -O2 still fits.
+# ONLY names the library's files (a regular expression on the path under the
+# folder) that are glue, EXCEPT the files that are not; without either the
+# whole library is.
 function(brindlow_glue_code target)
-  target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>)
+  cmake_parse_arguments(ARG "" "" "ONLY;EXCEPT" ${ARGN})
+  set(level $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>)
+  if(NOT ARG_ONLY AND NOT ARG_EXCEPT)
+    target_compile_options(${target} PRIVATE ${level})
+    return()
+  endif()
+  get_target_property(sources ${target} BRINDLOW_UNIT_SOURCES)
+  foreach(src IN LISTS sources)
+    file(RELATIVE_PATH rel "${CMAKE_CURRENT_SOURCE_DIR}" "${src}")
+    set(listed FALSE)
+    foreach(pattern IN LISTS ARG_ONLY ARG_EXCEPT)
+      if(rel MATCHES "${pattern}")
+        set(listed TRUE)
+      endif()
+    endforeach()
+    if((ARG_ONLY AND listed) OR (ARG_EXCEPT AND NOT listed))
+      set_property(SOURCE "${src}" APPEND PROPERTY COMPILE_OPTIONS ${level})
+    endif()
+  endforeach()
 endfunction()

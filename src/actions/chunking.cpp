@@ -24,7 +24,6 @@ constexpr ChunkingProfile UNKNOWN_MODEL_PROFILE{15 * CHUNK_SAMPLE_RATE, 1'500 * 
 constexpr std::array<std::string_view, 18> BOUNDARY_STOP_WORDS{
     "a", "d", "an", "le", "la", "un", "du", "de", "el", "lo", "al", "the", "les", "une", "des", "los", "las", "del"};
 
-bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 }  // namespace
 
@@ -34,7 +33,7 @@ std::optional<ChunkingProfile> chunking_profile_for(const std::optional<std::str
   if (!model_id) return UNKNOWN_MODEL_PROFILE;
   if (*model_id != "parakeet-tdt-0.6b-v3" && *model_id != "parakeet-tdt-0.6b-v3-multilingual") return std::nullopt;
   // English and French are transcribed with the whole recording as context.
-  if (starts_with(language, "fr") || language == "en" || starts_with(language, "en-")) return std::nullopt;
+  if (language.starts_with("fr") || language == "en" || language.starts_with("en-")) return std::nullopt;
 
   // 255 s: long enough that pauses, not the interval, cut nearly every chunk.
   std::uint64_t chunk_seconds = 255;

@@ -49,8 +49,6 @@ constexpr std::array<std::pair<char32_t, char32_t>, 16> NATIVE_LETTER_RANGES{{{0
                                                                               {0x00F9, 0x00FC},
                                                                               {0x0152, 0x0153}}};
 
-bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
 bool is_empty_text(std::string_view text) { return text::trim_white_space(text).empty(); }
 
 bool has_letter(std::string_view text) {
@@ -399,7 +397,7 @@ class Worker {
     const std::string& language = d_.selected_language;
     const std::uint64_t words = chunk_word_count(text);
     std::string_view type;
-    if (language != "auto" && !starts_with(language, "en") && n <= SHORT_CHUNK_SAMPLES && words >= 1 && words <= 3 &&
+    if (language != "auto" && !language.starts_with("en") && n <= SHORT_CHUNK_SAMPLES && words >= 1 && words <= 3 &&
         !has_native_letter_or_apostrophe(text)) {
       type = "language_context";
     } else if (d_.has_language_drift(text, language)) {

@@ -44,6 +44,9 @@ struct DictationFacilities {
   std::function<Result<std::optional<std::string>>()> read_cloud_token;
 };
 
+// The registered facilities' clock, the real one when none is registered.
+std::shared_ptr<Clock> dictation_clock(const shell::AppHandle& app);
+
 // The shortcuts that exist only while a dictation records (cancel, pause
 // and the post-processing action keys), and the cancel confirmation of the
 // shortcut handler.

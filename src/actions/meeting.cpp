@@ -15,11 +15,6 @@ namespace {
 
 const logging::Logger LOG("brindlow_app_lib::actions::meeting");
 
-std::shared_ptr<Clock> dictation_clock(const shell::AppHandle& app) {
-  if (auto facilities = app.try_state<DictationFacilities>(); facilities && facilities->clock) return facilities->clock;
-  return Clock::real();
-}
-
 struct MeetingRule {
   const char* needle;
   const char* also;  // a second text the name must contain, or nullptr

@@ -15,11 +15,6 @@ namespace {
 
 const logging::Logger LOG("brindlow_app_lib::actions::note");
 
-std::shared_ptr<Clock> dictation_clock(const shell::AppHandle& app) {
-  if (auto facilities = app.try_state<DictationFacilities>(); facilities && facilities->clock) return facilities->clock;
-  return Clock::real();
-}
-
 // Changed rows, so that a target whose row is gone can be told from one that
 // took the text.
 Result<std::int64_t> append_to_note(const managers::NoteManager& notes, std::int64_t id, const std::string& appended,

@@ -5,13 +5,14 @@
 #include <fstream>
 #include <system_error>
 
+#include "common/os_error.h"
+
 namespace brindlow::lib {
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string os_error_text(int code) { return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")"; }
 
 // Exec quoting first (the characters the Exec key reserves), then the
 // escapes every string value of an entry takes; a "%" would be read as a

@@ -7,6 +7,7 @@
 #include "common/debug_text.h"
 #include "common/logging/log.h"
 #include "common/text/unicode.h"
+#include "app_services/runtime_diagnostics.h"
 #include "app_services/settings_access.h"
 #include "recording/audio.h"
 #include "managers/model.h"
@@ -26,11 +27,6 @@ constexpr const char* PREPARING_MICROPHONE = "Preparing microphone...";
 constexpr const char* LOADING_ENGINE = "Loading speech engine...";
 constexpr const char* MICROPHONE_FAILED = "Failed to initialize microphone.";
 constexpr const char* PREFLIGHT_FAILED = "Microphone preflight failed";
-
-settings::AppSettings current_settings(const shell::AppHandle& app) {
-  if (auto access = app.try_state<SettingsAccess>(); access && access->read) return access->read();
-  return settings::get_default_settings();
-}
 
 bool blank(std::string_view text) {
   return text.find_first_not_of(" \t\n\r\f\v") == std::string_view::npos;

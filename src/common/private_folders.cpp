@@ -8,6 +8,8 @@
 #include <optional>
 #include <system_error>
 
+#include "common/os_error.h"
+
 namespace brindlow {
 namespace fs = std::filesystem;
 
@@ -15,8 +17,6 @@ namespace {
 
 constexpr mode_t PRIVATE_FOLDER_MODE = 0700;
 constexpr mode_t PRIVATE_FILE_MODE = 0600;
-
-std::string errno_text(int code) { return std::error_code(code, std::generic_category()).message(); }
 
 // Opens without following a final link (unless asked), checks the kind and
 // the owner on the open descriptor, so what is changed is what was checked.
@@ -27,16 +27,16 @@ std::optional<std::string> tighten(const fs::path& path, bool folder, bool follo
   if (fd < 0) {
     // Absent, a link, or not of the kind: nothing of ours to change.
     if (errno == ENOENT || errno == ELOOP || errno == ENOTDIR) return std::nullopt;
-    return path.string() + ": " + errno_text(errno);
+    return path.string() + ": " + os_error_message(errno);
   }
   std::optional<std::string> problem;
   struct stat st {};
   const mode_t wanted = folder ? PRIVATE_FOLDER_MODE : PRIVATE_FILE_MODE;
   if (::fstat(fd, &st) != 0) {
-    problem = path.string() + ": " + errno_text(errno);
+    problem = path.string() + ": " + os_error_message(errno);
   } else if (st.st_uid == ::geteuid() && (folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode)) &&
              (st.st_mode & 07777) != wanted) {
-    if (::fchmod(fd, wanted) != 0) problem = path.string() + ": " + errno_text(errno);
+    if (::fchmod(fd, wanted) != 0) problem = path.string() + ": " + os_error_message(errno);
   }
   ::close(fd);
   return problem;
@@ -61,7 +61,7 @@ Result<void> create_private_folder(const fs::path& folder) {
     fs::create_directories(folder.parent_path(), ec);
     if (ec) return err(ec.message());
   }
-  if (::mkdir(folder.c_str(), PRIVATE_FOLDER_MODE) != 0 && errno != EEXIST) return err(errno_text(errno));
+  if (::mkdir(folder.c_str(), PRIVATE_FOLDER_MODE) != 0 && errno != EEXIST) return err(os_error_message(errno));
   return ok();
 }
 

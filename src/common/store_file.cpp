@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "common/logging/log.h"
+#include "common/os_error.h"
 #include "common/unique_fd.h"
 
 namespace brindlow {
@@ -17,8 +18,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const logging::Logger LOG("brindlow_app_lib::store_file");
-
-std::string errno_text(int e) { return std::strerror(e); }
 
 // 0 or the errno of the failed write.
 int write_all(int fd, std::string_view data) {
@@ -49,10 +48,10 @@ Result<std::optional<std::string>> read_store_file(const fs::path& file) {
   UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (fd.get() < 0) {
     if (errno == ENOENT) return std::optional<std::string>();
-    return failed(errno_text(errno));
+    return failed(os_error_message(errno));
   }
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) return failed(errno_text(errno));
+  if (::fstat(fd.get(), &info) != 0) return failed(os_error_message(errno));
   if (!S_ISREG(info.st_mode)) return failed("not a regular file");
   std::string text;
   char buffer[16384];
@@ -60,7 +59,7 @@ Result<std::optional<std::string>> read_store_file(const fs::path& file) {
     const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
     if (got < 0) {
       if (errno == EINTR) continue;
-      return failed(errno_text(errno));
+      return failed(os_error_message(errno));
     }
     if (got == 0) break;
     text.append(buffer, static_cast<std::size_t>(got));
@@ -74,11 +73,11 @@ std::optional<StoreWriteFailure> replace_store_file_contents(const fs::path& fil
   UniqueFd fd(::mkstemp(tmp.data()));
   if (fd.get() < 0) {
     const int e = errno;
-    return StoreWriteFailure{StoreWriteStep::CreateTemporary, errno_text(e), e};
+    return StoreWriteFailure{StoreWriteStep::CreateTemporary, os_error_message(e), e};
   }
   const auto fail = [&](StoreWriteStep step, int code) {
     ::unlink(tmp.c_str());
-    return StoreWriteFailure{step, errno_text(code), code};
+    return StoreWriteFailure{step, os_error_message(code), code};
   };
   if (const int e = write_all(fd.get(), text); e != 0) return fail(StoreWriteStep::Write, e);
   if (::fsync(fd.get()) != 0) return fail(StoreWriteStep::Write, errno);
@@ -134,7 +133,7 @@ Result<fs::path> write_store_aside_copy(const fs::path& file, const Clock& clock
     }
     if (const int e = write_all(fd.get(), text); e != 0) {
       ::unlink(aside.c_str());
-      return err(errno_text(e));
+      return err(os_error_message(e));
     }
     if (::fsync(fd.get()) != 0 || fd.close() != 0) {
       last = errno;
@@ -143,13 +142,13 @@ Result<fs::path> write_store_aside_copy(const fs::path& file, const Clock& clock
     }
     return fs::path(aside);
   }
-  return err(errno_text(last));
+  return err(os_error_message(last));
 }
 
 bool set_aside_unreadable_store(const fs::path& file, const Clock& clock, std::string_view why) {
   fs::path aside;
   if (const int e = move_store_file_aside(file, clock, aside); e != 0) {
-    LOG.warn("The store file '{}' {} and could not be moved aside: {}", file.string(), why, errno_text(e));
+    LOG.warn("The store file '{}' {} and could not be moved aside: {}", file.string(), why, os_error_message(e));
     return false;
   }
   LOG.warn("The store file '{}' {}; moved it aside to '{}' and started empty", file.string(), why, aside.string());

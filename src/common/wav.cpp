@@ -13,6 +13,7 @@
 
 #include "common/debug_text.h"
 #include "common/logging/log.h"
+#include "common/os_error.h"
 #include "common/unique_fd.h"
 
 namespace brindlow::wav {
@@ -57,7 +58,6 @@ std::array<unsigned char, HEADER_BYTES> make_header(std::uint32_t sample_rate_hz
   return h;
 }
 
-std::string errno_text(int code) { return std::error_code(code, std::generic_category()).message() + " (os error " + std::to_string(code) + ")"; }
 
 
 Result<void> write_all(int fd, const unsigned char* data, std::size_t size) {
@@ -65,7 +65,7 @@ Result<void> write_all(int fd, const unsigned char* data, std::size_t size) {
     const ssize_t n = ::write(fd, data, size);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return err(errno_text(errno));
+      return err(os_error_text(errno));
     }
     data += n;
     size -= static_cast<std::size_t>(n);
@@ -94,7 +94,7 @@ Result<void> write_body(int fd, std::span<const float> samples, std::uint32_t sa
   }
   BRINDLOW_TRY(write_all(fd, buffer.data(), used));
   const auto final_header = make_header(sample_rate_hz, static_cast<std::uint32_t>(data_bytes));
-  if (::lseek(fd, 0, SEEK_SET) < 0) return err(errno_text(errno));
+  if (::lseek(fd, 0, SEEK_SET) < 0) return err(os_error_text(errno));
   return write_all(fd, final_header.data(), final_header.size());
 }
 
@@ -112,10 +112,10 @@ Result<void> write_pcm16_file(const std::filesystem::path& path, std::span<const
                               std::uint32_t sample_rate_hz, CreateMode mode) {
   int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == CreateMode::Exclusive ? O_EXCL : O_TRUNC);
   UniqueFd fd(::open(path.c_str(), flags, 0644));
-  if (fd.get() < 0) return err(errno_text(errno));
+  if (fd.get() < 0) return err(os_error_text(errno));
   auto written = write_body(fd.get(), samples, sample_rate_hz);
   if (written.is_ok()) {
-    if (const int e = fd.close(); e != 0) written = err(errno_text(e));
+    if (const int e = fd.close(); e != 0) written = err(os_error_text(e));
   }
   if (written.is_ok()) LOG.debug("Saved WAV file: {}", debug_quoted(path.string()));
   if (written.is_err()) {

@@ -31,7 +31,7 @@ constexpr std::array<char32_t, 21> ELISION_INITIALS = {
     U'\u00EE', U'\u00EF', U'\u00F4', U'\u00F6', U'\u00F9', U'\u00FB', U'\u00FC'};
 
 template <class A, class V>
-bool contains(const A& list, const V& value) {
+bool is_listed(const A& list, const V& value) {
   return std::find(list.begin(), list.end(), value) != list.end();
 }
 
@@ -62,7 +62,7 @@ std::u32string decode(std::string_view text) {
 bool begins_with_elision_initial(std::string_view word) {
   if (word.empty()) return false;
   std::size_t pos = 0;
-  return contains(ELISION_INITIALS, text::next_scalar(word, pos));
+  return is_listed(ELISION_INITIALS, text::next_scalar(word, pos));
 }
 
 // Stage 3: rejoin elided forms. Pieces are views into the mapped text.
@@ -85,7 +85,7 @@ std::string rejoin_elisions(const std::vector<std::string_view>& words) {
     }
     if (i + 1 < n) {
       const std::string_view next = words[i + 1];
-      if ((contains(ELIDING_WORDS, w) && begins_with_elision_initial(next)) ||
+      if ((is_listed(ELIDING_WORDS, w) && begins_with_elision_initial(next)) ||
           (w == "aujourd" && next == "hui")) {
         emit(w, next);
         i += 2;
@@ -254,7 +254,7 @@ std::size_t word_levenshtein(const std::vector<std::string>& a, const std::vecto
 }
 
 bool is_short_function_word_candidate(std::string_view word) {
-  return contains(SHORT_FUNCTION_WORDS, word);
+  return is_listed(SHORT_FUNCTION_WORDS, word);
 }
 
 EvalWord make_eval_word(std::string_view bytes) {

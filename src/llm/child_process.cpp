@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "common/child_signals.h"
+#include "common/os_error.h"
 
 extern char** environ;
 
@@ -40,9 +41,6 @@ std::string ExitStatus::text() const {
   return "signal: " + std::to_string(signal) + (name ? " (SIG" + std::string(name) + ")" : std::string());
 }
 
-std::string os_error_text(int code) {
-  return std::error_code(code, std::generic_category()).message() + " (os error " + std::to_string(code) + ")";
-}
 
 Result<SpawnedChild> spawn_child(const std::string& program, const std::vector<std::string>& args,
                                  const SpawnOptions& options) {

@@ -79,7 +79,4 @@ void kill_and_reap(ChildProcess& child);
 // child itself has been collected; nothing when the group is empty.
 void kill_process_group(const ChildProcess& child);
 
-// "<strerror> (os error N)".
-std::string os_error_text(int code);
-
 }  // namespace brindlow::llm

@@ -16,6 +16,7 @@
 #include "common/http/client.h"
 #include "common/json/record.h"
 #include "common/logging/log.h"
+#include "common/os_error.h"
 #include "common/unique_fd.h"
 #include "llm/request_body.h"
 #include "security/sha256.h"
@@ -38,7 +39,6 @@ std::string base_url() { return std::string("http://") + SERVER_HOST + ":" + std
 
 std::string quoted_path(const fs::path& path) { return debug_quoted(path.string()); }
 
-std::string ec_text(const std::error_code& ec) { return ec.message() + " (os error " + std::to_string(ec.value()) + ")"; }
 
 Result<void> write_all(int fd, const char* data, std::size_t size) {
   while (size > 0) {
@@ -121,7 +121,7 @@ Result<void> extract_program(const fs::path& archive_path, const fs::path& progr
     if (mode.is_err()) return fail(mode.error());
     std::error_code ec;
     fs::rename(partial, program, ec);
-    if (ec) return fail("Failed to extract llama-server: " + ec_text(ec));
+    if (ec) return fail("Failed to extract llama-server: " + os_error_text(ec));
     return ok();
   }
 }
@@ -275,7 +275,7 @@ Result<void> LlamaServer::download_with_progress(const std::string& url, const f
                                                  const std::string& kind, std::uint64_t fallback_total) {
   std::error_code ec;
   fs::create_directories(destination.parent_path(), ec);
-  if (ec) return err("Failed to create directory: " + ec_text(ec));
+  if (ec) return err("Failed to create directory: " + os_error_text(ec));
   // A build without a usable digest could never install the file; say so
   // before fetching hundreds of megabytes.
   auto expected = expected_digest(expected_sha256, kind);
@@ -365,7 +365,7 @@ Result<void> LlamaServer::download_with_progress(const std::string& url, const f
   }
   if (temp != destination) {
     fs::rename(temp, destination, ec);
-    if (ec) return err("Rename failed: " + ec_text(ec));
+    if (ec) return err("Rename failed: " + os_error_text(ec));
   }
   if (kind == "binary") return make_executable(destination);
   return ok();
@@ -381,7 +381,7 @@ Result<void> LlamaServer::install_binary() {
   if (folder.empty()) return err("Cannot resolve binary directory");
   std::error_code ec;
   fs::create_directories(folder, ec);
-  if (ec) return err("Failed to create directory: " + ec_text(ec));
+  if (ec) return err("Failed to create directory: " + os_error_text(ec));
   const fs::path archive_path = folder / ARCHIVE_TEMP_NAME;
   auto downloaded = download_with_progress(url, archive_path, config_.archive_sha256, "binary", ARCHIVE_FALLBACK_BYTES);
   if (downloaded.is_err()) return downloaded;

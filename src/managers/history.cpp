@@ -12,6 +12,7 @@
 
 #include "common/debug_text.h"
 #include "common/logging/log.h"
+#include "common/os_error.h"
 #include "common/sqlite/connection.h"
 #include "common/sqlite/schema_steps.h"
 #include "common/store_file.h"
@@ -42,9 +43,6 @@ constexpr const char* SELECT_COLUMNS =
 
 std::string quoted(const std::filesystem::path& path) { return debug_quoted(path.string()); }
 
-std::string io_error_text(const std::error_code& ec) {
-  return fmt::format("{} (os error {})", ec.message(), ec.value());
-}
 
 Result<HistoryEntry> read_entry(const sqlite::Statement& row) {
   HistoryEntry e;
@@ -243,7 +241,7 @@ Result<std::shared_ptr<HistoryManager>> HistoryManager::create(HistoryManagerOpt
   std::error_code ec;
   if (!std::filesystem::exists(manager->recordings_dir_, ec)) {
     std::filesystem::create_directories(manager->recordings_dir_, ec);
-    if (ec) return err(io_error_text(ec));
+    if (ec) return err(os_error_text(ec));
     LOG.debug("Created recordings directory: {}", quoted(manager->recordings_dir_));
   }
   LOG.info("Initializing database at {}", quoted(manager->db_path_));
@@ -554,7 +552,7 @@ Result<std::size_t> HistoryManager::add_pending_entries() const {
     if (done == entries->size()) {
       std::error_code ec;
       std::filesystem::remove(pending_path_, ec);
-      if (ec) LOG.error("Failed to remove {}: {}", quoted(pending_path_), io_error_text(ec));
+      if (ec) LOG.error("Failed to remove {}: {}", quoted(pending_path_), os_error_text(ec));
     } else {
       auto list = nlohmann::ordered_json::array();
       for (std::size_t i = done; i < entries->size(); ++i) list.push_back(pending_json((*entries)[i]));
@@ -651,7 +649,7 @@ Result<void> HistoryManager::cleanup_by_time(RecordingRetentionPeriod period) co
       if (std::filesystem::remove(*path, ec)) {
         LOG.debug("Deleted old WAV file: {}", file_name);
       } else if (ec) {
-        LOG.error("Failed to delete WAV file {}: {}", file_name, io_error_text(ec));
+        LOG.error("Failed to delete WAV file {}: {}", file_name, os_error_text(ec));
       }
     }
     // A full batch may have more behind it; one that removed nothing (a

@@ -23,7 +23,7 @@ namespace {
 
 const logging::Logger LOG("brindlow_app_lib::managers::notes");
 
-std::string quoted(const std::filesystem::path& path) { return debug_quoted(path.string()); }
+std::string quoted_path(const std::filesystem::path& path) { return debug_quoted(path.string()); }
 
 constexpr const char* NOTE_COLUMNS =
     "SELECT id, title, transcript, category, is_pinned, is_archived, summary, action_items, created_at, updated_at "
@@ -248,7 +248,7 @@ NoteManager::NoteManager(NotesOptions options)
 Result<std::shared_ptr<NoteManager>> NoteManager::create(NotesOptions options) {
   if (options.data_dir.empty()) return err("Could not resolve the application data folder: no home folder");
   std::shared_ptr<NoteManager> manager(new NoteManager(std::move(options)));
-  LOG.info("Initializing unified notes database at {}", quoted(manager->db_path_));
+  LOG.info("Initializing unified notes database at {}", quoted_path(manager->db_path_));
   BRINDLOW_TRY(manager->prepare_database(LOG.target(), "unified notes"));
   LOG.debug("Unified notes database initialized");
   auto archive = manager->import_legacy_notes();
@@ -276,12 +276,12 @@ Result<bool> NoteManager::import_legacy_notes() const {
 void NoteManager::set_aside_unreadable_legacy_db(const std::string& why) const {
   std::filesystem::path aside;
   if (const int e = move_store_file_aside(legacy_db_path_, *clock_, aside); e != 0) {
-    LOG.warn("The legacy notes DB {} cannot be read ({}) and could not be moved aside: {}", quoted(legacy_db_path_),
+    LOG.warn("The legacy notes DB {} cannot be read ({}) and could not be moved aside: {}", quoted_path(legacy_db_path_),
              why, std::strerror(e));
     return;
   }
   LOG.warn("The legacy notes DB {} cannot be read ({}); moved it aside to {} and started without it",
-           quoted(legacy_db_path_), why, quoted(aside));
+           quoted_path(legacy_db_path_), why, quoted_path(aside));
 }
 
 Result<bool> NoteManager::import_legacy_rows(std::optional<std::string>& legacy_error) const {
@@ -314,7 +314,7 @@ Result<bool> NoteManager::import_legacy_rows(std::optional<std::string>& legacy_
              *legacy_count);
     return true;
   }
-  LOG.info("Importing {} legacy notes from {} into {}", *legacy_count, quoted(legacy_db_path_), quoted(db_path_));
+  LOG.info("Importing {} legacy notes from {} into {}", *legacy_count, quoted_path(legacy_db_path_), quoted_path(db_path_));
   auto rows = legacy->prepare(
       "SELECT title, content, category, is_pinned, is_archived, summary, action_items, created_at, updated_at "
       "FROM notes ORDER BY created_at ASC, id ASC");
@@ -361,10 +361,10 @@ void NoteManager::mark_legacy_db_imported() const {
   backup.replace_extension(".db.imported-backup");
   std::filesystem::rename(legacy_db_path_, backup, ec);
   if (ec) {
-    LOG.warn("Failed to archive legacy notes DB {}: {} (os error {})", quoted(legacy_db_path_), ec.message(),
+    LOG.warn("Failed to archive legacy notes DB {}: {} (os error {})", quoted_path(legacy_db_path_), ec.message(),
              ec.value());
   } else {
-    LOG.info("Archived legacy notes DB from {} to {}", quoted(legacy_db_path_), quoted(backup));
+    LOG.info("Archived legacy notes DB from {} to {}", quoted_path(legacy_db_path_), quoted_path(backup));
   }
 }
 

@@ -31,8 +31,6 @@ bool in(const std::array<std::string_view, N>& set, std::string_view word) {
   return std::find(set.begin(), set.end(), word) != set.end();
 }
 
-bool is_french(std::string_view language) { return language.size() >= 2 && language.substr(0, 2) == "fr"; }
-
 bool has_adjacent_repetition(const std::vector<std::string>& words) {
   const std::size_t n = words.size();
   if (n < 4) return false;
@@ -153,6 +151,8 @@ std::optional<std::string> french_blank_nonblank_decode_retry_rejection_reason(s
   if (position < base_words.size() || !only_function_words) return "non_function_addition";
   return std::nullopt;
 }
+
+bool is_french(std::string_view language) { return language.size() >= 2 && language.substr(0, 2) == "fr"; }
 
 PreparedDecoderAudio prepare_decoder_audio(const std::vector<float>& samples, std::string_view selected_language) {
   if (is_french(selected_language) && !samples.empty()) {

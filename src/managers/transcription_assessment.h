@@ -59,6 +59,9 @@ struct PreparedDecoderAudio {
   std::vector<float> samples;
   std::string path;  // "raw_no_boost_no_pad" or "fr_rms_boost_gain_{gain:.2}"
 };
+// Whether a language code names French or one of its regional forms ("fr", "fr-CA").
+bool is_french(std::string_view language);
+
 PreparedDecoderAudio prepare_decoder_audio(const std::vector<float>& samples, std::string_view selected_language);
 
 inline constexpr std::size_t FRENCH_BOOST_TOKEN_COUNT = 29;

@@ -35,12 +35,6 @@ constexpr std::size_t SAMPLE_RATE = 16'000;
 constexpr std::size_t LEADING_PAD_SAMPLES = 3'200;  // 0.2 s of silence before a lost first word
 constexpr std::string_view REDACTED = "[redacted]";
 
-std::uint64_t whole_ms(std::chrono::steady_clock::duration d) {
-  if (d.count() < 0) return 0;
-  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(d).count();
-  return static_cast<std::uint64_t>(ns / 1'000'000);
-}
-
 // Longest a request waits for a running load and another request's decode
 // together: a cold load of the largest model with its session optimisation
 // takes well under a minute on a slow machine.
@@ -65,8 +59,6 @@ bool wait_until_ready(std::unique_lock<std::mutex>& lock, std::condition_variabl
 std::string engine_wait_timeout_text(std::string_view what) {
   return fmt::format("Timed out after {}s waiting for {}.", ENGINE_WAIT_LIMIT.count(), what);
 }
-
-bool is_french(std::string_view language) { return language.size() >= 2 && language.substr(0, 2) == "fr"; }
 
 // What the guarded decode hands back when it did not panic.
 struct DecodeOutcome {

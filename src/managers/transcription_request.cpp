@@ -9,12 +9,6 @@ namespace {
 namespace tdt = parakeet::parakeet_tdt;
 using SteadyTime = std::chrono::steady_clock::time_point;
 
-std::uint64_t whole_ms(std::chrono::steady_clock::duration d) {
-  if (d.count() < 0) return 0;
-  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(d).count();
-  return static_cast<std::uint64_t>(ns / 1'000'000);
-}
-
 }  // namespace
 
 EngineDecoder parakeet_engine_decoder() {
@@ -22,6 +16,12 @@ EngineDecoder parakeet_engine_decoder() {
             bool blank_margin_flag) -> Result<tdt::TranscriptionResult> {
     return engine.transcribe_samples_with_config(std::move(samples), mode, blank_margin_flag).into_result();
   };
+}
+
+std::uint64_t whole_ms(std::chrono::steady_clock::duration d) {
+  if (d.count() < 0) return 0;
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(d).count();
+  return static_cast<std::uint64_t>(ns / 1'000'000);
 }
 
 void push_timing(std::vector<runtime::PipelineStepTiming>& timings, SteadyTime now, SteadyTime request_start,

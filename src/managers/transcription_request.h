@@ -40,6 +40,9 @@ using EngineDecoder = std::function<Result<parakeet::parakeet_tdt::Transcription
     parakeet::parakeet_tdt::TimestampMode mode, bool blank_margin_flag)>;
 EngineDecoder parakeet_engine_decoder();
 
+// A duration in whole milliseconds, truncated; 0 when negative.
+std::uint64_t whole_ms(std::chrono::steady_clock::duration d);
+
 // Appends one stage record: the duration from `stage_start` to now, the end
 // as an offset from `request_start`, the start as end - duration (floored at
 // 0), all in whole milliseconds of the monotonic clock.

@@ -17,7 +17,7 @@ namespace {
 
 const logging::Logger LOG("brindlow_app_lib::processing::dictionary");
 
-std::string lower(std::string_view text) { return text::to_lower_full(text::to_valid_utf8(text)); }
+std::string lower_key(std::string_view text) { return text::to_lower_full(text::to_valid_utf8(text)); }
 
 std::string trimmed(std::string_view text) {
   const std::string valid = text::to_valid_utf8(text);
@@ -72,7 +72,7 @@ void DictionaryManager::load() {
       for (DictionaryEntry& stored : *parsed) {
         auto compiled = dictionary::compile_dictionary_entry(stored.from, std::move(stored.to));
         if (!compiled) continue;
-        std::string key = lower(stored.from);
+        std::string key = lower_key(stored.from);
         entries_.push_back({std::move(stored.from), std::move(key), std::move(*compiled)});
       }
       return ok();
@@ -129,7 +129,7 @@ Result<DictionaryManager::Entry> DictionaryManager::checked_entry(std::string_vi
   }
   auto compiled = dictionary::compile_dictionary_entry(term, std::move(replacement));
   if (!compiled) return err("Pattern invalide pour '" + term + "'");
-  std::string key = lower(term);
+  std::string key = lower_key(term);
   return Entry{std::move(term), std::move(key), std::move(*compiled)};
 }
 
@@ -189,7 +189,7 @@ Result<std::vector<DictionaryManager::SkippedEntry>> DictionaryManager::add_all(
 Result<void> DictionaryManager::remove(std::string_view from) {
   wait_until_loaded();
   std::lock_guard lock(entries_mutex_);
-  const std::string key = lower(from);
+  const std::string key = lower_key(from);
   const auto before = entries_.size();
   std::erase_if(entries_, [&](const Entry& entry) { return entry.key == key; });
   if (entries_.size() == before) return err(not_found_message(from));
@@ -201,7 +201,7 @@ Result<void> DictionaryManager::update(std::string_view from, std::string_view t
   const std::string replacement = trimmed(to);
   wait_until_loaded();
   std::lock_guard lock(entries_mutex_);
-  const std::string key = lower(from);
+  const std::string key = lower_key(from);
   auto found = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.key == key; });
   if (found == entries_.end()) return err(not_found_message(from));
   found->compiled.to = replacement;

@@ -18,6 +18,7 @@
 
 #include "common/child_signals.h"
 #include "common/logging/log.h"
+#include "common/os_error.h"
 #include "security/sha256.h"
 #include "common/text/unicode.h"
 
@@ -28,8 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 const logging::Logger LOG("brindlow_app_lib::settings");
-
-std::string errno_text(int e) { return std::strerror(e); }
 
 void append_capped(std::string& sink, bool& truncated, const char* data, std::size_t n, std::size_t cap) {
   const std::size_t room = sink.size() < cap ? cap - sink.size() : 0;
@@ -77,8 +76,8 @@ Result<fs::path> ensure_scripts_folder(const AppPaths& paths) {
   // Only the user may place a script where the application will run it from.
   if (::mkdir(folder.c_str(), 0700) != 0) {
     const int e = errno;
-    if (e != EEXIST) return fail(errno_text(e));
-    if (!fs::is_directory(folder, ec)) return fail(errno_text(EEXIST));
+    if (e != EEXIST) return fail(os_error_message(e));
+    if (!fs::is_directory(folder, ec)) return fail(os_error_message(EEXIST));
   }
   return folder;
 }
@@ -96,7 +95,7 @@ Result<CheckedPath> check_path(const AppPaths& paths, std::string_view raw) {
   const fs::path canonical_folder = real_path(folder.native(), error).value_or(folder.native());
   auto canonical = real_path(trimmed, error);
   if (!canonical)
-    return err("Failed to resolve external script path '" + text::to_valid_utf8(trimmed) + "': " + errno_text(error));
+    return err("Failed to resolve external script path '" + text::to_valid_utf8(trimmed) + "': " + os_error_message(error));
   const std::string canonical_text = text::to_valid_utf8(*canonical);
 
   struct stat st {};
@@ -112,7 +111,7 @@ Result<CheckedPath> check_path(const AppPaths& paths, std::string_view raw) {
 // cannot block the open.
 Result<int> open_script(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return err("Failed to read external script for authorization: " + errno_text(errno));
+  if (fd < 0) return err("Failed to read external script for authorization: " + os_error_message(errno));
   return fd;
 }
 
@@ -156,7 +155,7 @@ Result<ExternalScript> open_authorized_external_script(const AppPaths& paths, Se
   UniqueFd guard(*fd);
   struct stat st {};
   if (::fstat(guard.get(), &st) != 0)
-    return err("Failed to read external script for authorization: " + errno_text(errno));
+    return err("Failed to read external script for authorization: " + os_error_message(errno));
   // The descriptor must hold the very file the path check approved.
   if (st.st_dev != checked->device || st.st_ino != checked->inode || !S_ISREG(st.st_mode) || (st.st_mode & 0111) == 0)
     return err("External script path or contents changed after authorization");
@@ -198,7 +197,7 @@ Result<ScriptRun> run_external_script_bounded(const ExternalScript& script,
                                               const std::vector<std::string>& args,
                                               std::chrono::milliseconds time_limit, std::size_t output_cap_bytes) {
   auto fail = [&](int e) {
-    return err("Failed to execute external script '" + script.canonical_path() + "': " + errno_text(e));
+    return err("Failed to execute external script '" + script.canonical_path() + "': " + os_error_message(e));
   };
   if (script.fd() < 0) return fail(EBADF);
 

@@ -10,12 +10,11 @@
 #include <memory>
 #include <string>
 
+#include "common/os_error.h"
 #include "common/unique_fd.h"
 
 namespace brindlow::security {
 namespace {
-
-std::string errno_text(int e) { return std::strerror(e); }
 
 struct DirCloser { void operator()(DIR* d) const { ::closedir(d); } };
 using DirPtr = std::unique_ptr<DIR, DirCloser>;
@@ -31,9 +30,9 @@ bool is_dot_entry(const char* name) { return std::strcmp(name, ".") == 0 || std:
 // listing and the removals below act on the folder that was inspected.
 Result<DirPtr> open_listing(int dir_fd, const char* message) {
   UniqueFd fd(::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd.valid()) return err(std::string(message) + errno_text(errno));
+  if (!fd.valid()) return err(std::string(message) + os_error_message(errno));
   DIR* d = ::fdopendir(fd.get());
-  if (!d) return err(std::string(message) + errno_text(errno));
+  if (!d) return err(std::string(message) + os_error_message(errno));
   fd.release();  // the listing owns it now
   return DirPtr(d);
 }
@@ -47,14 +46,14 @@ Result<std::uint64_t> purge_legacy_plaintext_secret_dir(const AppPaths& paths) {
 
   struct stat st {};
   if (::stat(folder.c_str(), &st) != 0) return std::uint64_t{0};
-  if (::lstat(folder.c_str(), &st) != 0) return err("Failed to inspect legacy secret directory: " + errno_text(errno));
+  if (::lstat(folder.c_str(), &st) != 0) return err("Failed to inspect legacy secret directory: " + os_error_message(errno));
   if (!S_ISDIR(st.st_mode)) return err("Refusing to purge an unsafe legacy secret path");
 
   const UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   const int dir_fd = dir.get();
   if (dir_fd < 0) {
     if (errno == ELOOP || errno == ENOTDIR) return err("Refusing to purge an unsafe legacy secret path");
-    return err("Failed to read legacy secret directory: " + errno_text(errno));
+    return err("Failed to read legacy secret directory: " + os_error_message(errno));
   }
 
   std::uint64_t removed = 0;
@@ -65,17 +64,17 @@ Result<std::uint64_t> purge_legacy_plaintext_secret_dir(const AppPaths& paths) {
       errno = 0;
       dirent* entry = ::readdir(listing->get());
       if (!entry) {
-        if (errno != 0) return err("Failed to inspect legacy secret entry: " + errno_text(errno));
+        if (errno != 0) return err("Failed to inspect legacy secret entry: " + os_error_message(errno));
         break;
       }
       if (is_dot_entry(entry->d_name)) continue;
       struct stat est {};
       if (::fstatat(dir_fd, entry->d_name, &est, AT_SYMLINK_NOFOLLOW) != 0)
-        return err("Failed to inspect legacy secret entry type: " + errno_text(errno));
+        return err("Failed to inspect legacy secret entry type: " + os_error_message(errno));
       if (!has_secret_extension(entry->d_name)) continue;
       if (!S_ISREG(est.st_mode) && !S_ISLNK(est.st_mode)) continue;
       if (::unlinkat(dir_fd, entry->d_name, 0) != 0)
-        return err("Failed to remove legacy plaintext secret: " + errno_text(errno));
+        return err("Failed to remove legacy plaintext secret: " + os_error_message(errno));
       ++removed;
     }
   }
@@ -87,7 +86,7 @@ Result<std::uint64_t> purge_legacy_plaintext_secret_dir(const AppPaths& paths) {
     errno = 0;
     dirent* entry = ::readdir(recheck->get());
     if (!entry) {
-      if (errno != 0) return err("Failed to re-check legacy secret directory: " + errno_text(errno));
+      if (errno != 0) return err("Failed to re-check legacy secret directory: " + os_error_message(errno));
       break;
     }
     if (!is_dot_entry(entry->d_name)) {
@@ -95,7 +94,7 @@ Result<std::uint64_t> purge_legacy_plaintext_secret_dir(const AppPaths& paths) {
       break;
     }
   }
-  if (empty && ::rmdir(folder.c_str()) != 0) return err("Failed to remove legacy secret directory: " + errno_text(errno));
+  if (empty && ::rmdir(folder.c_str()) != 0) return err("Failed to remove legacy secret directory: " + os_error_message(errno));
   return removed;
 }
 

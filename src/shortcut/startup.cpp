@@ -16,7 +16,7 @@ namespace {
 
 const logging::Logger SHORTCUT_LOG("brindlow_app_lib::shortcut");
 const logging::Logger COMMANDS_LOG("brindlow_app_lib::commands");
-const logging::Logger NATIVE_LOG("brindlow_app_lib::shortcut::native_keyboard");
+const logging::Logger NATIVE_KEYBOARD_LOG("brindlow_app_lib::shortcut::native_keyboard");
 
 std::mutex& shortcut_init_lock() {
   static std::mutex SHORTCUT_INIT_LOCK;
@@ -102,7 +102,7 @@ Result<void> init_shortcuts(const shell::AppHandle& app) {
   backend.register_binding = [&state](const settings::ShortcutBinding& binding) {
     return state->register_binding(binding);
   };
-  backend.log = &NATIVE_LOG;
+  backend.log = &NATIVE_KEYBOARD_LOG;
   backend.fallback_message = "Primary native transcription shortcut '{}' failed during init ({}). Using fallback '{}'.";
   backend.registration_error = "Failed to register native keyboard shortcut {} during init: {}";
   register_default_bindings(app, backend);
@@ -110,7 +110,7 @@ Result<void> init_shortcuts(const shell::AppHandle& app) {
   // A state registered meanwhile stays; this one is dropped, which ends its
   // thread.
   app.manage(state);
-  NATIVE_LOG.info("Native keyboard shortcuts initialized");
+  NATIVE_KEYBOARD_LOG.info("Native keyboard shortcuts initialized");
   return ok();
 }
 

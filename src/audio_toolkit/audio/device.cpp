@@ -6,18 +6,13 @@
 
 namespace brindlow::audio_toolkit::audio {
 
-namespace {
-
-struct RememberedListing {
-  const os::AudioHost* host = nullptr;
-  bool input = false;
-  std::vector<DeviceInfo> devices;
-};
-
-}  // namespace
-
 struct DeviceListingScope::Listings {
-  std::vector<RememberedListing> lists;
+  struct Remembered {
+    const os::AudioHost* host = nullptr;
+    bool input = false;
+    std::vector<DeviceInfo> devices;
+  };
+  std::vector<Remembered> lists;
 };
 
 namespace {
@@ -48,7 +43,7 @@ Result<std::vector<DeviceInfo>> list_devices(os::AudioHost& host, bool input) {
     if (entry.host == &host && entry.input == input) return entry.devices;
   }
   auto listed = describe(host, input);
-  if (listed.is_ok()) remembered->lists.push_back(RememberedListing{&host, input, *listed});
+  if (listed.is_ok()) remembered->lists.push_back(DeviceListingScope::Listings::Remembered{&host, input, *listed});
   return listed;
 }
 

@@ -16,6 +16,7 @@
 #include "audio_toolkit/audio/recorder.h"
 #include "audio_toolkit/audio/resampler.h"
 #include "common/logging/log.h"
+#include "common/os_error.h"
 #include "common/text/unicode.h"
 #include "common/unique_fd.h"
 
@@ -34,10 +35,6 @@ constexpr std::uint16_t FORMAT_EXTENSIBLE = 0xFFFE;
 // width (1 to 4 bytes), so no sample straddles two blocks.
 constexpr std::size_t READ_BLOCK_BYTES = 12 * 65536;
 
-std::string os_error_text(int code) {
-  return fmt::format("{} (os error {})", std::generic_category().message(code), code);
-}
-std::string os_error_text(const std::error_code& ec) { return fmt::format("{} (os error {})", ec.message(), ec.value()); }
 
 std::string not_a_file_message(const fs::path& path) {
   return fmt::format("Audio import '{}' must point to a file", path.string());

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "common/logging/log.h"
+#include "common/os_error.h"
 #include "common/sqlite/connection.h"
 #include "settings/persistence.h"
 
@@ -26,8 +27,7 @@ constexpr const char* INVALID_COMPONENTS = "Recording file name contains invalid
 constexpr const char* ESCAPES_FOLDER = "Recording path escapes the recordings directory";
 constexpr const char* NOT_REGULAR = "Recording path must be a regular file, not a symbolic link";
 
-std::string io_text(const std::error_code& ec) { return fmt::format("{} (os error {})", ec.message(), ec.value()); }
-std::string errno_text(int code) { return io_text(std::error_code(code, std::generic_category())); }
+std::string errno_text(int code) { return os_error_text(std::error_code(code, std::generic_category())); }
 
 bool is_import_name(const std::string& file_name) { return file_name.rfind("file::", 0) == 0; }
 
@@ -104,7 +104,7 @@ Result<void> delete_history_entry(const shell::AppHandle& app, const HistoryMana
     } else {
       std::error_code ec;
       if (remove_recording(*path, ec) == Removal::Failed) {
-        LOG.error("Failed to delete audio file {}: {}", name, io_text(ec));
+        LOG.error("Failed to delete audio file {}: {}", name, os_error_text(ec));
       }
     }
   }
@@ -147,7 +147,7 @@ Result<void> clear_all_history(const shell::AppHandle& app, const HistoryManager
       continue;
     }
     std::error_code ec;
-    if (remove_recording(*path, ec) == Removal::Failed) LOG.error("Failed to delete WAV file {}: {}", name, io_text(ec));
+    if (remove_recording(*path, ec) == Removal::Failed) LOG.error("Failed to delete WAV file {}: {}", name, os_error_text(ec));
   }
   auto deleted = db->execute("DELETE FROM transcription_history");
   if (deleted.is_err()) return std::move(deleted).take_error();
@@ -162,12 +162,12 @@ Result<std::vector<std::uint8_t>> read_recording_audio(const HistoryManager& his
   const fs::path joined = history.recordings_dir() / file_name;
   std::error_code ec;
   const fs::path folder = fs::canonical(history.recordings_dir(), ec);
-  if (ec) return err(io_text(ec));
+  if (ec) return err(os_error_text(ec));
   const fs::path resolved = fs::canonical(joined, ec);
-  if (ec) return err(io_text(ec));
+  if (ec) return err(os_error_text(ec));
   if (!within(folder, resolved)) return err(ESCAPES_FOLDER);
   const fs::file_status status = fs::symlink_status(joined, ec);
-  if (ec) return err(io_text(ec));
+  if (ec) return err(os_error_text(ec));
   if (!fs::is_regular_file(status)) return err(NOT_REGULAR);
 
   // Without blocking and checked again on the descriptor: a FIFO swapped in

@@ -2,12 +2,12 @@
 
 #include <charconv>
 
+#include "commands/unix_time.h"
 #include "common/json/writer.h"
 
 namespace brindlow::commands {
 namespace {
 
-constexpr std::int64_t SECONDS_PER_DAY = 86'400;
 // The calendar the date text covers; beyond it a row shows its raw number.
 constexpr std::int64_t MIN_CALENDAR_YEAR = -262'144;
 constexpr std::int64_t MAX_CALENDAR_YEAR = 262'143;

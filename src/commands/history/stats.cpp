@@ -1,5 +1,6 @@
 #include "commands/history/stats.h"
 
+#include "commands/unix_time.h"
 #include "common/catalogue/catalogue.h"
 
 #include "common/sqlite/connection.h"
@@ -8,9 +9,6 @@
 
 namespace brindlow::commands {
 namespace {
-
-constexpr std::int64_t SECONDS_PER_DAY = 86'400;
-constexpr std::int64_t SECONDS_PER_WEEK = 604'800;
 
 Result<std::int64_t> count_rows(sqlite::Connection& db, std::string_view sql, std::optional<std::int64_t> since) {
   auto statement = db.prepare(sql);

@@ -1,5 +1,6 @@
 #include "commands/report/weekly_report.h"
 
+#include "commands/unix_time.h"
 #include "common/catalogue/catalogue.h"
 
 #include <charconv>
@@ -13,9 +14,6 @@
 namespace brindlow::commands {
 namespace {
 
-constexpr std::int64_t SECONDS_PER_DAY = 86'400;
-constexpr std::int64_t SECONDS_PER_HOUR = 3'600;
-constexpr std::int64_t SECONDS_PER_WEEK = 604'800;
 constexpr int SLOT_COUNT = 12;  // two-hour slots of the UTC day
 
 constexpr const char* WEEKDAY_NAMES[7] = {"lundi", "mardi", "mercredi", "jeudi", "vendredi", "samedi", "dimanche"};

@@ -8,6 +8,8 @@
 #include <memory>
 #include <mutex>
 
+#include "common/text/unicode.h"
+
 namespace brindlow::http {
 namespace {
 
@@ -81,22 +83,6 @@ constexpr ReasonEntry REASONS[] = {
     {510, "Not Extended"},
     {511, "Network Authentication Required"},
 };
-
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  }
-  return true;
-}
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = ascii_lower(c);
-  return out;
-}
 
 bool is_token_char(unsigned char c) {
   if (c <= 0x20 || c >= 0x7F) return false;
@@ -289,7 +275,7 @@ Result<StreamEnd> perform(const Request& request, Transfer& transfer) {
 
 std::optional<std::string> Response::header(std::string_view name) const {
   for (const auto& h : headers) {
-    if (equals_ignoring_case(h.name, name)) return h.value;
+    if (text::ascii_iequal(h.name, name)) return h.value;
   }
   return std::nullopt;
 }
@@ -343,12 +329,12 @@ Result<UrlParts> parse_url(std::string_view url) {
   UrlParts parts;
   char* part = nullptr;
   if (curl_url_get(handle.get(), CURLUPART_SCHEME, &part, 0) == CURLUE_OK && part) {
-    parts.scheme = lower(part);
+    parts.scheme = text::ascii_lower(part);
     curl_free(part);
   }
   part = nullptr;
   if (curl_url_get(handle.get(), CURLUPART_HOST, &part, 0) == CURLUE_OK && part) {
-    parts.host = lower(part);
+    parts.host = text::ascii_lower(part);
     curl_free(part);
   }
   if (parts.host.empty()) return err("Invalid URL: " + text);

@@ -65,6 +65,8 @@ std::string to_lower_full(std::string_view text);
 std::string to_upper_full(std::string_view text);
 // Only A-Z and a-z change; every other byte is kept.
 std::string ascii_lower(std::string_view text);
+// Equal once A-Z and a-z are folded; other bytes compare as they are.
+bool ascii_iequal(std::string_view a, std::string_view b);
 
 // The word without its leading and trailing characters that are neither
 // alphabetic nor numeric: "Hello," gives "Hello", "..." the empty text.

@@ -5,6 +5,11 @@
 #include <vector>
 
 namespace brindlow::os {
+
+// Outside the anonymous namespace: the store's connection, a type of the
+// class, holds one.
+struct LibsecretObjectDeleter { void operator()(gpointer o) const { g_object_unref(o); } };
+
 namespace {
 
 // The schema name is not matched, so the two attributes alone address an item.
@@ -21,7 +26,6 @@ const SecretSchema* item_schema() {
 
 struct GErrorDeleter { void operator()(GError* e) const { g_error_free(e); } };
 struct HashTableDeleter { void operator()(GHashTable* t) const { g_hash_table_unref(t); } };
-struct ObjectDeleter { void operator()(gpointer o) const { g_object_unref(o); } };
 struct SecretValueDeleter { void operator()(SecretValue* v) const { secret_value_unref(v); } };
 using ErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
 using ValuePtr = std::unique_ptr<SecretValue, SecretValueDeleter>;
@@ -51,7 +55,7 @@ SecretStatus failure_from(GError* error, SecretStatusKind kind) {
 }  // namespace
 
 struct LibsecretSecretStore::Connection {
-  std::unique_ptr<SecretService, ObjectDeleter> service;
+  std::unique_ptr<SecretService, LibsecretObjectDeleter> service;
 };
 
 LibsecretSecretStore::LibsecretSecretStore(std::string service) : service_(std::move(service)) {}
@@ -146,7 +150,7 @@ SecretStatus LibsecretSecretStore::write(std::string_view account_view, std::str
   if (!items.empty()) return LOCKED_ITEM;
 
   GError* raw = nullptr;
-  std::unique_ptr<SecretCollection, ObjectDeleter> collection(secret_collection_for_alias_sync(
+  std::unique_ptr<SecretCollection, LibsecretObjectDeleter> collection(secret_collection_for_alias_sync(
       conn->service.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &raw));
   ErrorPtr error(raw);
   if (error) return failure_from(error.get(), SecretStatusKind::Failure);
@@ -156,7 +160,7 @@ SecretStatus LibsecretSecretStore::write(std::string_view account_view, std::str
 
   const std::string label = service_ + " " + account;
   raw = nullptr;
-  std::unique_ptr<SecretItem, ObjectDeleter> created(secret_item_create_sync(
+  std::unique_ptr<SecretItem, LibsecretObjectDeleter> created(secret_item_create_sync(
       collection.get(), item_schema(), attrs.get(), label.c_str(), value.get(), SECRET_ITEM_CREATE_NONE, nullptr,
       &raw));
   ErrorPtr create_error(raw);

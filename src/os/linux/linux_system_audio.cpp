@@ -25,7 +25,7 @@ namespace brindlow::os {
 
 namespace {
 
-constexpr const char* APPLICATION_NAME = "Brindlow";
+constexpr const char* PULSE_CLIENT_NAME = "Brindlow";
 
 struct LoopDeleter {
   void operator()(pa_threaded_mainloop* loop) const {
@@ -133,7 +133,7 @@ class PulseOutput {
   Result<void> connect_locked() {
     if (context_ && pa_context_get_state(context_) == PA_CONTEXT_READY) return {};
     drop_context_locked();
-    context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_.get()), APPLICATION_NAME);
+    context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_.get()), PULSE_CLIENT_NAME);
     if (!context_) return err("failed to create a sound server context");
     pa_context_set_state_callback(
         context_, [](pa_context*, void* data) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(data), 0); },

@@ -34,7 +34,7 @@ constexpr std::array<std::uint8_t, 54> MAC_TO_EVDEV = {
     37, 39, 43, 51, 53, 49, 50, 52, 15, 57,  // 40-49: K ; \ , / N M . Tab Space
     41, 14, 0,  1};                          // 50-53: ` Delete - Escape
 
-struct DisplayCloser {
+struct SynthDisplayCloser {
   void operator()(Display* d) const { XCloseDisplay(d); }
 };
 
@@ -46,7 +46,7 @@ constexpr auto RELEASE_SETTLE = std::chrono::milliseconds(100);
 
 class XTestKeySynth final : public KeySynth {
  public:
-  XTestKeySynth(std::unique_ptr<Display, DisplayCloser> display, std::shared_ptr<Clock> clock)
+  XTestKeySynth(std::unique_ptr<Display, SynthDisplayCloser> display, std::shared_ptr<Clock> clock)
       : display_(std::move(display)), clock_(std::move(clock)) {
     XDisplayKeycodes(display_.get(), &min_keycode_, &max_keycode_);
   }
@@ -198,7 +198,7 @@ class XTestKeySynth final : public KeySynth {
     XSync(display_.get(), False);
   }
 
-  std::unique_ptr<Display, DisplayCloser> display_;
+  std::unique_ptr<Display, SynthDisplayCloser> display_;
   std::shared_ptr<Clock> clock_;
   int min_keycode_ = 8;
   int max_keycode_ = 255;
@@ -215,7 +215,7 @@ bool has_extension(Display* d, const char* name) {
 
 KeySynthFactory make_system_key_synth_factory(std::shared_ptr<Clock> clock) {
   return [clock]() -> Result<std::unique_ptr<KeySynth>> {
-    std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
+    std::unique_ptr<Display, SynthDisplayCloser> display(XOpenDisplay(nullptr));
     if (!display) return err("cannot open the X display (DISPLAY is unset or unreachable)");
     // Synthesis is "trusted" here when the display lets a client both
     // observe (RECORD) and synthesise (XTEST) input.

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/os_error.h"
 #include "common/text/unicode.h"
 
 namespace brindlow::runtime {
@@ -62,9 +63,6 @@ std::string limit_message(std::string_view purpose) {
   return with("JSON file for ", purpose, " exceeds the " + std::to_string(MAX_USER_JSON_BYTES) + " byte limit");
 }
 
-std::string system_error_text(const std::error_code& ec) {
-  return ec.message() + " (os error " + std::to_string(ec.value()) + ")";
-}
 
 std::string quoted(const std::string& text) { return " '" + text + "': "; }
 
@@ -120,13 +118,13 @@ Result<fs::path> validate_user_json_path(const AppPaths& paths, std::string_view
     fs::path canonical_parent = fs::canonical(parent, ec);
     if (ec) {
       return err(with("Failed to resolve parent directory for ", purpose,
-                      quoted(parent.string()) + system_error_text(ec)));
+                      quoted(parent.string()) + os_error_text(ec)));
     }
     if (name.empty()) return err(with("Path for ", purpose, " must include a file name"));
     candidate = canonical_parent / name;
   } else {
     candidate = fs::canonical(fs::path(trimmed), ec);
-    if (ec) return err(with("Failed to resolve path for ", purpose, quoted(trimmed) + system_error_text(ec)));
+    if (ec) return err(with("Failed to resolve path for ", purpose, quoted(trimmed) + os_error_text(ec)));
   }
 
   bool allowed = false;
@@ -146,7 +144,7 @@ Result<fs::path> validate_user_json_path(const AppPaths& paths, std::string_view
     struct stat info {};
     if (::stat(candidate.c_str(), &info) != 0) {
       const std::error_code stat_ec(errno, std::generic_category());
-      return err(with("Failed to read metadata for ", purpose, quoted(candidate.string()) + system_error_text(stat_ec)));
+      return err(with("Failed to read metadata for ", purpose, quoted(candidate.string()) + os_error_text(stat_ec)));
     }
     if (!S_ISREG(info.st_mode)) return err(with("Path for ", purpose, " must point to a file"));
     if (static_cast<std::uint64_t>(info.st_size) > MAX_USER_JSON_BYTES) return err(limit_message(purpose));
@@ -190,10 +188,10 @@ Result<void> replace_user_file(const fs::path& path, std::string_view text) {
   // file: a FIFO or device at the path is refused, never waited on or
   // truncated.
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-  if (fd < 0) return err(system_error_text(std::error_code(errno, std::generic_category())));
+  if (fd < 0) return err(os_error_text(std::error_code(errno, std::generic_category())));
   auto fail = [fd](int code) -> Result<void> {
     ::close(fd);
-    return err(system_error_text(std::error_code(code, std::generic_category())));
+    return err(os_error_text(std::error_code(code, std::generic_category())));
   };
   if (!is_regular_file(fd)) {
     ::close(fd);
@@ -209,7 +207,7 @@ Result<void> replace_user_file(const fs::path& path, std::string_view text) {
     }
     done += static_cast<std::size_t>(put);
   }
-  if (::close(fd) != 0) return err(system_error_text(std::error_code(errno, std::generic_category())));
+  if (::close(fd) != 0) return err(os_error_text(std::error_code(errno, std::generic_category())));
   return ok();
 }
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "common/logging/log.h"
+#include "common/os_error.h"
 #include "common/text/unicode.h"
 
 namespace brindlow::runtime {
@@ -23,9 +24,6 @@ const logging::Logger LOG("brindlow_app_lib::commands");
 
 constexpr std::size_t COPY_CHUNK_BYTES = 64 * 1024;
 
-std::string os_error_text(int code) {
-  return std::error_code(code, std::generic_category()).message() + " (os error " + std::to_string(code) + ")";
-}
 
 struct LogCandidate {
   fs::path path;

@@ -10,7 +10,19 @@
 
 #include <zip.h>
 
+#include "common/os_error.h"
+
 namespace brindlow::runtime {
+
+// The archive library writes through the io_ functions below, on a stream
+// opened by us: the library's own file functions would follow a link in the
+// last component. Named outside the anonymous namespace because the
+// writer's state holds one.
+struct ZipWriterIo {
+  FILE* file = nullptr;
+  int last_errno = 0;
+};
+
 namespace {
 
 // "Version made by": Unix (3) in the high byte, format version 2.0 (20) in
@@ -21,28 +33,17 @@ constexpr uLong UNIX_FILE_MODE = S_IFREG | 0644;
 // General-purpose flag bit 11: the name is UTF-8.
 constexpr uLong NAME_IS_UTF8 = 1u << 11;
 
-std::string os_error_text(int code) {
-  return std::error_code(code, std::generic_category()).message() + " (os error " + std::to_string(code) + ")";
-}
-
-// The archive library writes through these, on a stream opened by us: the
-// library's own file functions would follow a link in the last component.
-struct Io {
-  FILE* file = nullptr;
-  int last_errno = 0;
-};
-
-voidpf io_open(voidpf opaque, const void*, int) { return static_cast<Io*>(opaque)->file; }
+voidpf io_open(voidpf opaque, const void*, int) { return static_cast<ZipWriterIo*>(opaque)->file; }
 
 uLong io_read(voidpf opaque, voidpf stream, void* buffer, uLong size) {
   const std::size_t got = std::fread(buffer, 1, size, static_cast<FILE*>(stream));
-  if (got < size && std::ferror(static_cast<FILE*>(stream))) static_cast<Io*>(opaque)->last_errno = errno;
+  if (got < size && std::ferror(static_cast<FILE*>(stream))) static_cast<ZipWriterIo*>(opaque)->last_errno = errno;
   return static_cast<uLong>(got);
 }
 
 uLong io_write(voidpf opaque, voidpf stream, const void* buffer, uLong size) {
   const std::size_t put = std::fwrite(buffer, 1, size, static_cast<FILE*>(stream));
-  if (put < size) static_cast<Io*>(opaque)->last_errno = errno;
+  if (put < size) static_cast<ZipWriterIo*>(opaque)->last_errno = errno;
   return static_cast<uLong>(put);
 }
 
@@ -56,14 +57,14 @@ long io_seek(voidpf opaque, voidpf stream, ZPOS64_T offset, int origin) {
   if (origin == ZLIB_FILEFUNC_SEEK_CUR) whence = SEEK_CUR;
   if (origin == ZLIB_FILEFUNC_SEEK_END) whence = SEEK_END;
   if (::fseeko(static_cast<FILE*>(stream), static_cast<off_t>(offset), whence) != 0) {
-    static_cast<Io*>(opaque)->last_errno = errno;
+    static_cast<ZipWriterIo*>(opaque)->last_errno = errno;
     return -1;
   }
   return 0;
 }
 
 int io_close(voidpf opaque, voidpf stream) {
-  auto* io = static_cast<Io*>(opaque);
+  auto* io = static_cast<ZipWriterIo*>(opaque);
   io->file = nullptr;
   if (std::fclose(static_cast<FILE*>(stream)) != 0) {
     io->last_errno = errno;
@@ -84,7 +85,7 @@ bool is_ascii(std::string_view text) {
 }  // namespace
 
 struct ZipWriter::State {
-  Io io;
+  ZipWriterIo io;
   zlib_filefunc64_def functions{};
   zipFile zip = nullptr;
   bool entry_open = false;

@@ -10,7 +10,7 @@ namespace {
 // The summary line belongs to the observability module's log target.
 const logging::Logger LOG("brindlow_app_lib::runtime::runtime_observability");
 
-constexpr std::uint64_t SAMPLE_RATE_HZ = 16'000;
+constexpr std::uint64_t PROFILER_SAMPLE_RATE_HZ = 16'000;
 
 }  // namespace
 
@@ -77,11 +77,11 @@ void PipelineProfiler::emit(const shell::AppHandle& app) const {
 std::uint64_t audio_duration_ms_for_samples(std::uint64_t sample_count) {
   // Integer arithmetic keeps every count exact; half a millisecond is 8 samples.
   constexpr std::uint64_t MAX = std::numeric_limits<std::uint64_t>::max();
-  std::uint64_t whole = sample_count / SAMPLE_RATE_HZ;
-  std::uint64_t rest = sample_count % SAMPLE_RATE_HZ;
+  std::uint64_t whole = sample_count / PROFILER_SAMPLE_RATE_HZ;
+  std::uint64_t rest = sample_count % PROFILER_SAMPLE_RATE_HZ;
   std::uint64_t ms = 0;
   if (__builtin_mul_overflow(whole, std::uint64_t{1000}, &ms)) return MAX;
-  if (__builtin_add_overflow(ms, (rest * 1000 + SAMPLE_RATE_HZ / 2) / SAMPLE_RATE_HZ, &ms)) return MAX;
+  if (__builtin_add_overflow(ms, (rest * 1000 + PROFILER_SAMPLE_RATE_HZ / 2) / PROFILER_SAMPLE_RATE_HZ, &ms)) return MAX;
   return ms;
 }
 

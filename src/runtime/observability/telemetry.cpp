@@ -27,8 +27,8 @@ const logging::Logger APP_LOG("brindlow_app_lib");
 
 constexpr std::size_t LINE_BUFFER_BYTES = 128;
 constexpr std::size_t RAW_PREVIEW_CHARS = 120;
-constexpr float SAMPLE_RATE_HZ = 16'000.0f;
-constexpr std::string_view REDACTED = "[redacted]";
+constexpr float TELEMETRY_SAMPLE_RATE_HZ = 16'000.0f;
+constexpr std::string_view REDACTED_TEXT = "[redacted]";
 
 // The first `count` characters of UTF-8 `text`.
 std::string_view leading_chars(std::string_view text, std::size_t count) {
@@ -279,7 +279,7 @@ void TranscriptionTelemetry::log_chunk_sent(std::uint64_t session_id, const Tele
         .str("flush_type", r.flush_type)
         .u64("new_samples", r.new_samples)
         .u64("total_samples", r.total_samples)
-        .f32("new_secs", static_cast<float>(r.new_samples) / SAMPLE_RATE_HZ)
+        .f32("new_secs", static_cast<float>(r.new_samples) / TELEMETRY_SAMPLE_RATE_HZ)
         .f32("energy", r.energy)
         .f32("rms", r.rms)
         .f32("peak", r.peak)
@@ -289,7 +289,7 @@ void TranscriptionTelemetry::log_chunk_sent(std::uint64_t session_id, const Tele
 }
 
 void TranscriptionTelemetry::log_chunk_result(std::uint64_t session_id, const TelemetryChunkResult& r) {
-  const float chunk_secs = static_cast<float>(r.chunk_samples) / SAMPLE_RATE_HZ;
+  const float chunk_secs = static_cast<float>(r.chunk_samples) / TELEMETRY_SAMPLE_RATE_HZ;
   const float realtime_factor =
       r.chunk_samples == 0 ? 0.0f : static_cast<float>(r.latency_ms) / (1000.0f * chunk_secs);
   write_record("chunk_result", session_id, [&](Line& l, std::uint64_t) {
@@ -302,7 +302,7 @@ void TranscriptionTelemetry::log_chunk_result(std::uint64_t session_id, const Te
         .u64("words_in", r.words_in)
         .u64("words_out", r.words_out)
         .u64("words_trimmed", r.words_in > r.words_out ? r.words_in - r.words_out : 0)
-        .str("text_preview", REDACTED);
+        .str("text_preview", REDACTED_TEXT);
   });
 }
 
@@ -338,7 +338,7 @@ void TranscriptionTelemetry::log_chunk_text_stage(std::uint64_t session_id, std:
         .str("stage", stage)
         .u64("word_count", words)
         .u64("char_count", chars)
-        .str("text", REDACTED);
+        .str("text", REDACTED_TEXT);
   });
 }
 
@@ -364,12 +364,12 @@ void TranscriptionTelemetry::log_finalization_recovery(std::uint64_t session_id,
     l.u64("chunk_idx", r.chunk_idx)
         .str("recovery_type", r.recovery_type)
         .u64("words_recovered", r.words_recovered)
-        .str("text_preview", REDACTED);
+        .str("text_preview", REDACTED_TEXT);
   });
 }
 
 void TranscriptionTelemetry::log_session_end(std::uint64_t session_id, const TelemetrySessionEnd& r) {
-  const float duration_secs = static_cast<float>(r.duration_samples) / SAMPLE_RATE_HZ;
+  const float duration_secs = static_cast<float>(r.duration_samples) / TELEMETRY_SAMPLE_RATE_HZ;
   write_record("session_end", session_id, [&](Line& l, std::uint64_t ts_ms) {
     const std::uint64_t wall_clock_ms = ts_ms > session_id ? ts_ms - session_id : 0;
     const float realtime_factor =
@@ -381,7 +381,7 @@ void TranscriptionTelemetry::log_session_end(std::uint64_t session_id, const Tel
         .u64("wall_clock_ms", wall_clock_ms)
         .f32("realtime_factor", realtime_factor)
         .u64("assembled_word_count", r.assembled_word_count)
-        .str("assembled_preview", REDACTED);
+        .str("assembled_preview", REDACTED_TEXT);
   });
 }
 
@@ -390,7 +390,7 @@ void TranscriptionTelemetry::log_session_text_stage(std::uint64_t session_id, st
   const std::uint64_t words = count_whitespace_words(text);
   const std::uint64_t chars = count_unicode_scalars(text);
   write_record("session_text_stage", session_id, [&](Line& l, std::uint64_t) {
-    l.str("stage", stage).u64("word_count", words).u64("char_count", chars).str("text", REDACTED);
+    l.str("stage", stage).u64("word_count", words).u64("char_count", chars).str("text", REDACTED_TEXT);
   });
 }
 
@@ -404,8 +404,8 @@ void TranscriptionTelemetry::log_text_transform(std::uint64_t session_id, std::s
         .u64("removed_word_count", counts.removed_word_count)
         .u64("added_word_count", counts.added_word_count)
         .boolean("changed", counts.changed)
-        .str("before_text", REDACTED)
-        .str("after_text", REDACTED);
+        .str("before_text", REDACTED_TEXT)
+        .str("after_text", REDACTED_TEXT);
   });
 }
 

@@ -14,7 +14,7 @@
 namespace brindlow::runtime::parakeet_text {
 namespace {
 
-constexpr const char* SWITCH_VARIABLE = "BRINDLOW_ENABLE_TARGETED_ENGLISH_PARAKEET_REWRITES";
+constexpr const char* ENGLISH_SWITCH_VARIABLE = "BRINDLOW_ENABLE_TARGETED_ENGLISH_PARAKEET_REWRITES";
 
 // Applied in this order, each to the output of the one before; the order
 // matters (the wireless and frequency forms must be written before the
@@ -75,12 +75,6 @@ constexpr std::array<std::string_view, 30> REPEATABLE_WORDS = {
     "hundred",  "thousand"};
 
 bool is_zero_word(std::string_view lower_core) { return lower_core == "oh" || lower_core == "o"; }
-
-// Marks ending a sentence or a clause; a word after one never repeats the
-// word before it ("It is what it is. Is that clear?").
-bool has_sentence_mark(std::string_view punctuation) {
-  return punctuation.find_first_of(".?!;:") != std::string_view::npos;
-}
 
 struct KeptWord {
   std::string_view head;      // the word up to the end of its core
@@ -254,7 +248,7 @@ std::string remove_stuttered_words(std::string_view input) {
   return out;
 }
 
-bool targeted_english_rewrites_enabled() { return environment_switch_on(SWITCH_VARIABLE); }
+bool targeted_english_rewrites_enabled() { return environment_switch_on(ENGLISH_SWITCH_VARIABLE); }
 
 std::string normalize_parakeet_english_artifacts(std::string_view input) {
   std::string out = text::to_valid_nfc(input);

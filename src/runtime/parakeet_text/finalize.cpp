@@ -188,10 +188,6 @@ bool has_letter_digit_or_apostrophe(std::string_view text) {
   return false;
 }
 
-bool has_sentence_mark(std::string_view punctuation) {
-  return punctuation.find_first_of(".?!;:") != std::string_view::npos;
-}
-
 // What follows a word's core; the whole word when it has no core.
 std::string_view trailing_of(std::string_view word) {
   const auto core = text::word_core(word);

@@ -13,7 +13,7 @@
 namespace brindlow::runtime::parakeet_text {
 namespace {
 
-constexpr const char* SWITCH_VARIABLE = "BRINDLOW_ENABLE_TARGETED_FRENCH_PARAKEET_REWRITES";
+constexpr const char* FRENCH_SWITCH_VARIABLE = "BRINDLOW_ENABLE_TARGETED_FRENCH_PARAKEET_REWRITES";
 
 struct WordPair {
   std::string_view wrong;
@@ -171,7 +171,7 @@ std::string replace_french_word(std::string_view text, std::string_view wrong, s
   return pattern->replace_all_literal(text, right);
 }
 
-bool targeted_french_rewrites_enabled() { return environment_switch_on(SWITCH_VARIABLE); }
+bool targeted_french_rewrites_enabled() { return environment_switch_on(FRENCH_SWITCH_VARIABLE); }
 
 std::string normalize_parakeet_french_artifacts(std::string_view input) {
   std::string out = text::to_valid_nfc(input);

@@ -62,7 +62,7 @@ const LanguageVocabulary SPANISH{SPANISH_HESITATIONS, {}, SPANISH_UNREPEATABLE, 
 const LanguageVocabulary PORTUGUESE{PORTUGUESE_HESITATIONS, {}, PORTUGUESE_UNREPEATABLE, PORTUGUESE_CALENDAR, {}};
 const LanguageVocabulary OTHER{OTHER_HESITATIONS, {}, {}, {}, {}};
 
-bool contains(std::span<const std::string_view> words, std::string_view word) {
+bool is_listed(std::span<const std::string_view> words, std::string_view word) {
   return std::find(words.begin(), words.end(), word) != words.end();
 }
 
@@ -101,7 +101,7 @@ bool ends_sentence(std::string_view word) {
 
 bool ends_with_digit(std::string_view word) { return !word.empty() && word.back() >= '0' && word.back() <= '9'; }
 
-struct Token {
+struct WordToken {
   std::string_view space;  // the white space before the word
   std::string_view original;
   std::string edited;  // the word once a neighbour's removal changed it
@@ -207,7 +207,7 @@ bool may_hold_hesitation(std::string_view text, std::span<const std::string_view
     bool plain = true;
     for (std::size_t p = j; p < k && plain; ++p)
       plain = text[p] == ',' || text[p] == '.' || text[p] == ';' || text[p] == ':' || text[p] == '!' || text[p] == '?';
-    if (plain && contains(hesitations, std::string_view(letters, count))) return true;
+    if (plain && is_listed(hesitations, std::string_view(letters, count))) return true;
   }
   return false;
 }
@@ -244,19 +244,19 @@ const LanguageVocabulary& vocabulary(TextLanguage language) {
 }
 
 bool is_hesitation(std::string_view lower_core, TextLanguage language) {
-  return contains(vocabulary(language).hesitations, lower_core);
+  return is_listed(vocabulary(language).hesitations, lower_core);
 }
 
 bool cannot_repeat(std::string_view lower_core, TextLanguage language) {
-  return contains(vocabulary(language).unrepeatable, lower_core);
+  return is_listed(vocabulary(language).unrepeatable, lower_core);
 }
 
 bool is_calendar_word(std::string_view lower_core, TextLanguage language) {
-  return contains(vocabulary(language).calendar_words, lower_core);
+  return is_listed(vocabulary(language).calendar_words, lower_core);
 }
 
 bool is_letter_context(std::string_view lower_core, TextLanguage language) {
-  return contains(vocabulary(language).letter_context, lower_core);
+  return is_listed(vocabulary(language).letter_context, lower_core);
 }
 
 std::string remove_hesitations(std::string_view input, TextLanguage language) {
@@ -267,15 +267,15 @@ std::string remove_hesitations(std::string_view input, TextLanguage language) {
     const Parts p = parts_of(word);
     if (p.core.size() > LONGEST_HESITATION || !p.lead.empty() || !is_plain_punctuation(p.trail)) return false;
     const std::string key = hesitation_key(p.core);
-    if (key.empty() || !contains(words.hesitations, key)) return false;
+    if (key.empty() || !is_listed(words.hesitations, key)) return false;
     // "5 mm" is a length.
     if (ends_with_digit(previous)) return false;
-    if (contains(words.hesitations_also_words, key) && starts_upper(p.core) && !p.trail.starts_with(","))
+    if (is_listed(words.hesitations_also_words, key) && starts_upper(p.core) && !p.trail.starts_with(","))
       return false;
     return true;
   };
 
-  std::vector<Token> tokens;
+  std::vector<WordToken> tokens;
   std::string_view tail;
   {
     std::size_t pos = 0;
@@ -297,7 +297,7 @@ std::string remove_hesitations(std::string_view input, TextLanguage language) {
         if (white_space_at(input, next)) break;
         word_end = next;
       }
-      Token token;
+      WordToken token;
       token.space = input.substr(space_begin, word_begin - space_begin);
       token.original = input.substr(word_begin, word_end - word_begin);
       tokens.push_back(std::move(token));
@@ -309,7 +309,7 @@ std::string remove_hesitations(std::string_view input, TextLanguage language) {
   constexpr std::size_t NONE = static_cast<std::size_t>(-1);
   std::size_t last_kept = NONE;
   for (std::size_t k = 0; k < tokens.size(); ++k) {
-    Token& token = tokens[k];
+    WordToken& token = tokens[k];
     const std::string_view previous = last_kept == NONE ? std::string_view{} : tokens[last_kept].word();
     if (!removable(token.word(), previous)) {
       last_kept = k;
@@ -330,7 +330,7 @@ std::string remove_hesitations(std::string_view input, TextLanguage language) {
         before.append(p.trail.substr(marks));
       }
     } else if (k + 1 < tokens.size()) {
-      Token& next = tokens[k + 1];
+      WordToken& next = tokens[k + 1];
       const Parts n = parts_of(next.word());
       if (n.core.empty() && holds_sentence_mark(next.word())) {
         // "C'est bien, hein ?": the mark after the hesitation closes the
@@ -347,7 +347,7 @@ std::string remove_hesitations(std::string_view input, TextLanguage language) {
 
   std::string out;
   out.reserve(input.size());
-  for (const Token& token : tokens) {
+  for (const WordToken& token : tokens) {
     if (token.removed) continue;
     out.append(token.space);
     out.append(token.word());

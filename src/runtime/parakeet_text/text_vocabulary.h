@@ -48,6 +48,14 @@ struct LanguageVocabulary {
 
 const LanguageVocabulary& vocabulary(TextLanguage language);
 
+// Whether a word's punctuation ends a sentence or a clause: a word after one
+// never repeats the word before it ("It is what it is. Is that clear?") and
+// a sentence's words are counted up to it. Inline: the rules ask it of
+// every word.
+inline bool has_sentence_mark(std::string_view punctuation) {
+  return punctuation.find_first_of(".?!;:") != std::string_view::npos;
+}
+
 // `lower_core` is a word's core in lower case (full mapping).
 bool is_hesitation(std::string_view lower_core, TextLanguage language);
 bool cannot_repeat(std::string_view lower_core, TextLanguage language);

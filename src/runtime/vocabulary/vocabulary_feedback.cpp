@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "common/saturating.h"
 #include "common/text/edit_distance.h"
 #include "common/text/unicode.h"
 #include "runtime/vocabulary/vocabulary_store.h"
@@ -26,14 +27,6 @@ constexpr std::array<std::string_view, 42> STOP_TERMS{
     "par",  "ils",  "that", "this", "with", "have", "from", "into",  "then",  "than",   "just",
     "what", "when", "dans", "avec", "pour", "mais", "plus", "cela",  "vous",  "nous",   "elle",
     "tout", "tous", "where", "while", "about", "cette", "elles", "toutes", "because"};
-
-std::uint32_t saturating_add(std::uint32_t a, std::uint32_t b) {
-  return a > std::numeric_limits<std::uint32_t>::max() - b ? std::numeric_limits<std::uint32_t>::max() : a + b;
-}
-
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && text::ascii_lower(a) == text::ascii_lower(b);
-}
 
 bool keeps_at_term_edge(char32_t c) { return c == U'_' || c == U'-' || text::is_alphanumeric(c); }
 
@@ -65,13 +58,13 @@ struct Candidate {
 void normalise_variants(VocabularyEntry& entry) {
   auto count_of = [&](const std::string& variant) -> std::optional<std::uint32_t> {
     for (const auto& [key, count] : entry.observed_variant_counts) {
-      if (ascii_iequal(key, variant)) return count;
+      if (text::ascii_iequal(key, variant)) return count;
     }
     return std::nullopt;
   };
   std::vector<std::pair<std::string, std::uint32_t>> weighted;
   for (std::string& variant : entry.observed_variants) {
-    if (ascii_iequal(variant, entry.canonical_word)) {
+    if (text::ascii_iequal(variant, entry.canonical_word)) {
       weighted.emplace_back(std::move(variant), CANONICAL_VARIANT_WEIGHT);
     } else if (auto count = count_of(variant)) {
       weighted.emplace_back(std::move(variant), *count);
@@ -84,7 +77,7 @@ void normalise_variants(VocabularyEntry& entry) {
   });
   std::vector<std::string> kept;
   for (auto& [variant, weight] : weighted) {
-    if (!kept.empty() && ascii_iequal(kept.back(), variant)) continue;
+    if (!kept.empty() && text::ascii_iequal(kept.back(), variant)) continue;
     if (kept.size() == MAX_OBSERVED_VARIANTS) break;
     kept.push_back(std::move(variant));
   }
@@ -94,7 +87,7 @@ void normalise_variants(VocabularyEntry& entry) {
   std::erase_if(entry.observed_variant_counts, [&](const auto& item) {
     if (item.first == canonical_key) return true;
     return std::none_of(entry.observed_variants.begin(), entry.observed_variants.end(),
-                        [&](const std::string& v) { return ascii_iequal(v, item.first); });
+                        [&](const std::string& v) { return text::ascii_iequal(v, item.first); });
   });
 }
 
@@ -218,7 +211,7 @@ void VocabularyStore::learn_feedback_correction(const std::optional<AppTranscrip
       std::uint32_t& count = entry.observed_variant_counts[variant_key];
       count = saturating_add(count, 1);
       const bool known = std::any_of(entry.observed_variants.begin(), entry.observed_variants.end(),
-                                     [&](const std::string& v) { return ascii_iequal(v, variant); });
+                                     [&](const std::string& v) { return text::ascii_iequal(v, variant); });
       if (!known) entry.observed_variants.push_back(variant);
       normalise_variants(entry);
     }

@@ -83,10 +83,6 @@ std::string language_part(std::string_view language) {
   return lang;
 }
 
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && text::ascii_lower(a) == text::ascii_lower(b);
-}
-
 std::uint32_t saturating_increment(std::uint32_t n) {
   return n == std::numeric_limits<std::uint32_t>::max() ? n : n + 1;
 }
@@ -204,7 +200,7 @@ void VocabularyStore::promote(const std::vector<std::string>& scope_keys, const 
     entry.last_used_at_ms = now_ms;
     entry.canonical_word = canonical;
     const bool known = std::any_of(entry.observed_variants.begin(), entry.observed_variants.end(),
-                                   [&](const std::string& v) { return ascii_iequal(v, canonical); });
+                                   [&](const std::string& v) { return text::ascii_iequal(v, canonical); });
     if (!known) entry.observed_variants.push_back(canonical);
     sort_and_trim_scope(scope);
   }

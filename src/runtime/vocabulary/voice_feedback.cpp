@@ -15,6 +15,7 @@
 
 #include "common/json/codec.h"
 #include "common/logging/log.h"
+#include "common/os_error.h"
 #include "common/private_folders.h"
 #include "common/text/unicode.h"
 #include "settings/app_settings.h"
@@ -36,9 +37,6 @@ constexpr std::size_t TOP_TAGS = 8;
 constexpr std::size_t TOP_INPUT_LEVELS = 5;
 constexpr std::size_t TOP_ISSUES = 6;
 
-std::string errno_message(int code) {
-  return fmt::format("{} (os error {})", std::error_code(code, std::generic_category()).message(), code);
-}
 
 // The first `max_chars` Unicode scalars of `text`.
 std::string first_chars(std::string_view text, std::size_t max_chars) {
@@ -78,7 +76,7 @@ Result<void> write_all(int fd, std::string_view data) {
     ssize_t n = ::write(fd, data.data(), data.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return err(errno_message(errno));
+      return err(os_error_text(errno));
     }
     data.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -89,17 +87,17 @@ Result<void> write_all(int fd, std::string_view data) {
 // half-way must not glue its fragment to the next entry.
 Result<bool> ends_inside_line(int fd) {
   struct stat st {};
-  if (::fstat(fd, &st) != 0) return err(errno_message(errno));
+  if (::fstat(fd, &st) != 0) return err(os_error_text(errno));
   if (st.st_size == 0) return false;
   char last = '\n';
   ssize_t n = ::pread(fd, &last, 1, st.st_size - 1);
-  if (n < 0) return err(errno_message(errno));
+  if (n < 0) return err(os_error_text(errno));
   return n == 1 && last != '\n';
 }
 
 Result<void> append_line(const std::filesystem::path& file, const std::string& line) {
   const int fd = ::open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return err("Failed to open voice feedback file: " + errno_message(errno));
+  if (fd < 0) return err("Failed to open voice feedback file: " + os_error_text(errno));
   std::string out;
   auto torn = ends_inside_line(fd);
   if (torn.is_ok() && *torn) out.push_back('\n');
@@ -108,7 +106,7 @@ Result<void> append_line(const std::filesystem::path& file, const std::string& l
   auto written = write_all(fd, out);
   const int closed = ::close(fd);
   if (written.is_err()) return err("Failed to write voice feedback: " + written.error());
-  if (closed != 0) return err("Failed to write voice feedback: " + errno_message(errno));
+  if (closed != 0) return err("Failed to write voice feedback: " + os_error_text(errno));
   return ok();
 }
 
@@ -218,7 +216,7 @@ Result<std::vector<VoiceFeedbackEntry>> list_voice_feedback(const AppPaths& path
   std::error_code ec;
   if (!std::filesystem::exists(file, ec)) return entries;
   std::ifstream in(file, std::ios::binary);
-  if (!in) return err("Failed to open voice feedback file: " + errno_message(errno));
+  if (!in) return err("Failed to open voice feedback file: " + os_error_text(errno));
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -229,7 +227,7 @@ Result<std::vector<VoiceFeedbackEntry>> list_voice_feedback(const AppPaths& path
     auto entry = json::from_text<VoiceFeedbackEntry>(line);
     if (entry.is_ok()) entries.push_back(std::move(entry).value());
   }
-  if (in.bad()) return err("Failed to read voice feedback line: " + errno_message(errno));
+  if (in.bad()) return err("Failed to read voice feedback line: " + os_error_text(errno));
   std::stable_sort(entries.begin(), entries.end(), [](const VoiceFeedbackEntry& a, const VoiceFeedbackEntry& b) {
     return a.created_at_ms > b.created_at_ms;
   });

@@ -16,6 +16,8 @@
 
 #include "common/json/codec.h"
 #include "common/logging/log.h"
+#include "common/os_error.h"
+#include "common/saturating.h"
 #include "common/store_file.h"
 #include "common/text/unicode.h"
 #include "runtime/observability/runtime_observability.h"
@@ -27,21 +29,17 @@ namespace {
 
 const logging::Logger LOG("brindlow_app_lib::runtime::voice_profile");
 
-constexpr float SAMPLE_RATE_HZ = 16000.0f;
+constexpr float PROFILE_SAMPLE_RATE_HZ = 16000.0f;
 constexpr float SMOOTHING_KEEP = 0.75f;
 constexpr float SMOOTHING_TAKE = 0.25f;
 constexpr std::uint32_t DICTATED_WEIGHT = 1;
 constexpr std::uint32_t MARKED_WEIGHT = 3;
 constexpr std::uint32_t PROFILE_CUSTOM_WORD_WEIGHT = 4;
-constexpr std::size_t MIN_TERM_BYTES = 4;
+constexpr std::size_t MIN_PROFILE_TERM_BYTES = 4;
 
 constexpr std::string_view STOP_WORDS[] = {"that", "this", "with", "have", "from", "vous", "pour", "avec",
                                            "dans", "mais", "plus", "cela", "comme", "your", "were", "they",
                                            "them", "then", "than", "just", "what", "when", "where"};
-
-std::uint32_t saturating_add(std::uint32_t a, std::uint32_t b) {
-  return a > std::numeric_limits<std::uint32_t>::max() - b ? std::numeric_limits<std::uint32_t>::max() : a + b;
-}
 
 bool is_word_char(char32_t c) { return c == U'_' || c == U'-' || text::is_alphanumeric(c); }
 
@@ -61,14 +59,11 @@ float smoothed(float old_value, float fresh) {
   return SMOOTHING_KEEP * old_value + SMOOTHING_TAKE * fresh;
 }
 
-std::string errno_message(int code) {
-  return fmt::format("{} (os error {})", std::error_code(code, std::generic_category()).message(), code);
-}
 
 // Written beside the target and renamed over it, so a crash mid-save leaves
 // the previous profile rather than half of a new one.
 Result<void> replace_file(const std::filesystem::path& file, std::string_view text) {
-  if (auto failure = replace_store_file_contents(file, text)) return err(errno_message(failure->code));
+  if (auto failure = replace_store_file_contents(file, text)) return err(os_error_text(failure->code));
   return ok();
 }
 
@@ -165,7 +160,7 @@ std::vector<std::string> preferred_terms_of(const std::vector<std::string>& word
   };
   for (const std::string& word : words) {
     std::string key = text::ascii_lower(word);
-    if (key.size() < MIN_TERM_BYTES) continue;
+    if (key.size() < MIN_PROFILE_TERM_BYTES) continue;
     if (std::find(std::begin(STOP_WORDS), std::end(STOP_WORDS), key) != std::end(STOP_WORDS)) continue;
     add(std::move(key), is_marked_word(word) ? MARKED_WEIGHT : DICTATED_WEIGHT);
   }
@@ -188,7 +183,7 @@ void VoiceProfile::update_stats(VoiceProfileSegment& stats, std::span<const floa
   if (samples.empty()) return;
   const std::vector<std::string> words = normalized_words(text);
   if (words.empty()) return;
-  const float minutes = static_cast<float>(samples.size()) / SAMPLE_RATE_HZ / 60.0f;
+  const float minutes = static_cast<float>(samples.size()) / PROFILE_SAMPLE_RATE_HZ / 60.0f;
   if (!(minutes > 0.0f)) return;
   const float rate = static_cast<float>(words.size()) / minutes;
   const float pause = mean_pause_ms(samples);
