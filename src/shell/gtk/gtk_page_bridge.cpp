@@ -127,14 +127,32 @@ void GtkShell::Impl::evaluate(WindowEntry& entry, const std::string& script) {
                                       nullptr, nullptr, nullptr, nullptr);
 }
 
-void GtkShell::Impl::deliver_event(const std::string& label_filter, bool to_all, const std::string& script) {
+// Every event runs this same function, the event and its payload (as JSON
+// text) handed in as arguments. A script of its own per event (fifty level
+// vectors a second while recording) was a new program for the page's engine
+// to compile and keep each time, and the web process went on growing with
+// every dictation; one function's text is compiled once and found again.
+constexpr const char* EVENT_FUNCTION_BODY = "window.brindlow && window.brindlow.__event(event, JSON.parse(payload));";
+
+void GtkShell::Impl::deliver_event(const std::string& label_filter, bool to_all, const std::string& event,
+                                   const std::string& payload) {
+  GVariant* arguments = nullptr;
   for (auto& [label, entry] : windows) {
     if (!to_all && label != label_filter) continue;
     const char* uri = webkit_web_view_get_uri(entry->view);
     // A page that is not ours never hears the core.
     if (!uri || !starts_with(uri, our_prefix())) continue;
-    evaluate(*entry, script);
+    if (!arguments) {
+      GVariantDict dict;
+      g_variant_dict_init(&dict, nullptr);
+      g_variant_dict_insert_value(&dict, "event", g_variant_new_string(event.c_str()));
+      g_variant_dict_insert_value(&dict, "payload", g_variant_new_string(payload.c_str()));
+      arguments = g_variant_ref_sink(g_variant_dict_end(&dict));
+    }
+    webkit_web_view_call_async_javascript_function(entry->view, EVENT_FUNCTION_BODY, -1, arguments, nullptr,
+                                                   nullptr, nullptr, nullptr, nullptr);
   }
+  if (arguments) g_variant_unref(arguments);
 }
 
 void GtkShell::Impl::on_bridge_message(WindowEntry& entry, const std::string& text) {
@@ -283,11 +301,13 @@ void report_page_loads(WindowEntry& entry) {
 
 namespace {
 
-// The page's event call; a payload that cannot be written as JSON (bad
-// UTF-8 in a text) is refused here rather than sent broken.
-Result<std::string> event_script(const std::string& event, const Json& payload) {
+// The event's payload as JSON text; one that cannot be written as JSON
+// (bad UTF-8 in a text, or in the event's name) is refused here rather than
+// sent broken.
+Result<std::string> event_payload_text(const std::string& event, const Json& payload) {
   try {
-    return "window.brindlow && window.brindlow.__event(" + Json(event).dump() + "," + payload.dump() + ")";
+    (void)Json(event).dump();
+    return payload.dump();
   } catch (const std::exception& e) {
     return err(e.what());
   }
@@ -296,13 +316,13 @@ Result<std::string> event_script(const std::string& event, const Json& payload) 
 }  // namespace
 
 Result<void> GtkShell::emit(const std::string& event, const Json& payload) {
-  auto built = event_script(event, payload);
+  auto built = event_payload_text(event, payload);
   if (built.is_err()) return std::move(built).take_error();
   std::weak_ptr<Impl> weak = impl_;
-  return impl_->post([weak, script = std::move(built).value(), event, payload] {
+  return impl_->post([weak, text = std::move(built).value(), event, payload] {
     auto impl = weak.lock();
     if (!impl) return;
-    impl->deliver_event("", true, script);
+    impl->deliver_event("", true, event, text);
     // An application-wide emit reaches the core's own listeners as well.
     std::vector<EventListener> matching;
     {
@@ -319,11 +339,11 @@ Result<void> GtkShell::emit(const std::string& event, const Json& payload) {
 }
 
 Result<void> GtkShell::emit_to(const std::string& label, const std::string& event, const Json& payload) {
-  auto built = event_script(event, payload);
+  auto built = event_payload_text(event, payload);
   if (built.is_err()) return std::move(built).take_error();
   std::weak_ptr<Impl> weak = impl_;
-  return impl_->post([weak, label, script = std::move(built).value()] {
-    if (auto impl = weak.lock()) impl->deliver_event(label, false, script);
+  return impl_->post([weak, label, event, text = std::move(built).value()] {
+    if (auto impl = weak.lock()) impl->deliver_event(label, false, event, text);
   });
 }
 
