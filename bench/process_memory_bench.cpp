@@ -260,8 +260,9 @@ void screenshot(const std::string& name) {
 }
 
 // With BRINDLOW_BENCH_MEMORY_SMAPS set to a folder: every process's
-// /proc/<pid>/smaps and status as <folder>/<name>-<pid>.{smaps,status}, for
-// telling which mappings of which process grew between two readings.
+// /proc/<pid>/smaps and status at every reading, as
+// <folder>/<name>-<pid>.{smaps,status}, for telling which mappings of which
+// process grew (or came and went) between two readings.
 void keep_smaps(pid_t root, const std::string& name) {
   const char* folder = std::getenv("BRINDLOW_BENCH_MEMORY_SMAPS");
   if (!folder) return;
@@ -358,7 +359,7 @@ void BM_process_tree_memory_beside_plain_window(benchmark::State& state) {
       }
       std::this_thread::sleep_for(AFTER_DICTATION);
       after.push_back(tree_memory(program.pid()));
-      if (n == 1 || n == 10 || n == DICTATIONS || n == series) keep_smaps(program.pid(), "after_" + std::to_string(n));
+      keep_smaps(program.pid(), "after_" + std::to_string(n));
       if (n == 1 || n == series) screenshot("after_" + std::to_string(n));
     }
     if (!failure.empty()) break;
@@ -402,9 +403,15 @@ void BM_process_tree_memory_beside_plain_window(benchmark::State& state) {
     state.counters["ratio_pss_after_20_to_processor_drawing"] = after_20.pss_mib / plain_processor->pss_mib;
     state.counters["growth_10_to_20_pss_mib"] = after_20.pss_mib - after[9].pss_mib;
     state.counters["growth_10_to_20_rss_mib"] = after_20.rss_mib - after[9].rss_mib;
+    // Which part grew: the program, or its web processes.
+    const auto web_rss = [](const TreeMemory& m) { return m.rss_mib - m.app_rss_mib; };
+    state.counters["growth_10_to_20_app_rss_mib"] = after_20.app_rss_mib - after[9].app_rss_mib;
+    state.counters["growth_10_to_20_web_rss_mib"] = web_rss(after_20) - web_rss(after[9]);
     if (after.size() >= 40) {
       state.counters["growth_20_to_40_pss_mib"] = after[39].pss_mib - after_20.pss_mib;
       state.counters["growth_20_to_40_rss_mib"] = after[39].rss_mib - after_20.rss_mib;
+      state.counters["growth_20_to_40_app_rss_mib"] = after[39].app_rss_mib - after_20.app_rss_mib;
+      state.counters["growth_20_to_40_web_rss_mib"] = web_rss(after[39]) - web_rss(after_20);
     }
     if (std::getenv("BRINDLOW_BENCH_MEMORY_SERIES")) {
       // The program's RSS apart from its web processes' ("web"): PSS moves
