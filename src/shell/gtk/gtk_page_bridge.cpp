@@ -9,6 +9,7 @@
 
 #include "common/logging/log.h"
 #include "common/panic.h"
+#include "common/text/unicode.h"
 #include "shell/bridge.h"
 
 namespace brindlow::shell::gtk {
@@ -122,17 +123,35 @@ std::string bounded_for_log(const std::string& text) {
 
 }  // namespace
 
-void GtkShell::Impl::evaluate(WindowEntry& entry, const std::string& script) {
-  webkit_web_view_evaluate_javascript(entry.view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
-                                      nullptr, nullptr, nullptr, nullptr);
+namespace {
+
+// The core's calls into a page (an event, a command's answer) each run one
+// of these functions, the call's values handed in as texts (JSON where
+// they are values). A script of its own per call (fifty level vectors a second while
+// recording) was a new program for the page's engine to compile and keep
+// each time, and the web process went on growing with every dictation; a
+// function's text that never changes is compiled once and found again.
+constexpr const char* EVENT_FUNCTION_BODY = "window.brindlow && window.brindlow.__event(event, JSON.parse(payload));";
+constexpr const char* SETTLE_FUNCTION_BODY = "window.brindlow && window.brindlow.__settle(...JSON.parse(call));";
+
+// A text argument must be UTF-8; what is not arrives repaired.
+GVariant* text_argument(const std::string& value) {
+  return g_variant_new_string(text::is_valid_utf8(value) ? value.c_str() : text::to_valid_utf8(value).c_str());
 }
 
-// Every event runs this same function, the event and its payload (as JSON
-// text) handed in as arguments. A script of its own per event (fifty level
-// vectors a second while recording) was a new program for the page's engine
-// to compile and keep each time, and the web process went on growing with
-// every dictation; one function's text is compiled once and found again.
-constexpr const char* EVENT_FUNCTION_BODY = "window.brindlow && window.brindlow.__event(event, JSON.parse(payload));";
+GVariant* arguments_of(std::initializer_list<std::pair<const char*, GVariant*>> values) {
+  GVariantDict dict;
+  g_variant_dict_init(&dict, nullptr);
+  for (const auto& [name, value] : values) g_variant_dict_insert_value(&dict, name, value);
+  return g_variant_ref_sink(g_variant_dict_end(&dict));
+}
+
+void call_in_page(WebKitWebView* view, const char* body, GVariant* arguments) {
+  webkit_web_view_call_async_javascript_function(view, body, -1, arguments, nullptr, nullptr, nullptr, nullptr,
+                                                 nullptr);
+}
+
+}  // namespace
 
 void GtkShell::Impl::deliver_event(const std::string& label_filter, bool to_all, const std::string& event,
                                    const std::string& payload) {
@@ -142,15 +161,8 @@ void GtkShell::Impl::deliver_event(const std::string& label_filter, bool to_all,
     const char* uri = webkit_web_view_get_uri(entry->view);
     // A page that is not ours never hears the core.
     if (!uri || !starts_with(uri, our_prefix())) continue;
-    if (!arguments) {
-      GVariantDict dict;
-      g_variant_dict_init(&dict, nullptr);
-      g_variant_dict_insert_value(&dict, "event", g_variant_new_string(event.c_str()));
-      g_variant_dict_insert_value(&dict, "payload", g_variant_new_string(payload.c_str()));
-      arguments = g_variant_ref_sink(g_variant_dict_end(&dict));
-    }
-    webkit_web_view_call_async_javascript_function(entry->view, EVENT_FUNCTION_BODY, -1, arguments, nullptr,
-                                                   nullptr, nullptr, nullptr, nullptr);
+    if (!arguments) arguments = arguments_of({{"event", text_argument(event)}, {"payload", text_argument(payload)}});
+    call_in_page(entry->view, EVENT_FUNCTION_BODY, arguments);
   }
   if (arguments) g_variant_unref(arguments);
 }
@@ -200,11 +212,13 @@ void GtkShell::Impl::on_bridge_message(WindowEntry& entry, const std::string& te
     if (!answer.ok) LOG.warn("[command] {} failed: {}", name, bounded_for_log(answer.error));
     auto impl = weak.lock();
     if (!impl) return;
-    std::string script = settle_script(id, answer);
-    (void)impl->post([impl, label, key, script = std::move(script)] {
+    (void)impl->post([impl, label, key, call = settle_call_text(id, answer)] {
       WindowEntry* target = impl->find(label);
       // The same label may name a new window by now: its page never asked.
-      if (target && target->key == key) impl->evaluate(*target, script);
+      if (!target || target->key != key) return;
+      GVariant* arguments = arguments_of({{"call", text_argument(call)}});
+      call_in_page(target->view, SETTLE_FUNCTION_BODY, arguments);
+      g_variant_unref(arguments);
     });
   });
   CommandHandler handler;
