@@ -14,6 +14,14 @@
 // window drawing on the processor, as the program's pages do, is read too
 // ("plain_window_processor_*"). Needs the display, sound server, bus and
 // keyring of scripts/test-env.
+//
+// BRINDLOW_BENCH_MEMORY_DICTATIONS=<n> (20 or more) makes the series that
+// long, so a plateau can be told from a steady leak: at 40 or more the
+// growth from the 20th to the 40th is reported too ("growth_20_to_40_*").
+// BRINDLOW_BENCH_MEMORY_PROGRAM=<launcher> measures another build of the
+// program (a copy kept from before a change, its program, runtime library
+// and resources beside it) against the same plain window, so a before and
+// an after can be run turn about in one session.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -56,6 +64,12 @@ using namespace std::chrono_literals;
 
 constexpr const char* PLAIN_WINDOW_VARIABLE = "BRINDLOW_BENCH_PLAIN_MEMORY_WINDOW";
 constexpr int DICTATIONS = 20;
+
+int dictations() {
+  const char* asked = std::getenv("BRINDLOW_BENCH_MEMORY_DICTATIONS");
+  const int n = asked ? std::atoi(asked) : DICTATIONS;
+  return n < DICTATIONS ? DICTATIONS : n;
+}
 // After the windows are up, what the start-up still does (the overlay's
 // page, the microphone standby, the shortcut start-up) has ended by then;
 // both trees are read after the same wait.
@@ -75,6 +89,7 @@ struct TreeMemory {
   double rss_mib = 0;
   double pss_mib = 0;
   double app_pss_mib = 0;  // the root process alone
+  double app_rss_mib = 0;
   int processes = 0;
 };
 
@@ -103,7 +118,7 @@ TreeMemory tree_memory(pid_t root) {
     if (!read_rollup(pid, rss, pss)) continue;
     total.rss_mib += rss / 1024.0;
     total.pss_mib += pss / 1024.0;
-    if (pid == root) total.app_pss_mib = pss / 1024.0;
+    if (pid == root) total.app_pss_mib = pss / 1024.0, total.app_rss_mib = rss / 1024.0;
     ++total.processes;
   }
   return total;
@@ -245,8 +260,9 @@ void screenshot(const std::string& name) {
 }
 
 // With BRINDLOW_BENCH_MEMORY_SMAPS set to a folder: every process's
-// /proc/<pid>/smaps and status as <folder>/<name>-<pid>.{smaps,status}, for
-// telling which mappings of which process grew between two readings.
+// /proc/<pid>/smaps and status at every reading, as
+// <folder>/<name>-<pid>.{smaps,status}, for telling which mappings of which
+// process grew (or came and went) between two readings.
 void keep_smaps(pid_t root, const std::string& name) {
   const char* folder = std::getenv("BRINDLOW_BENCH_MEMORY_SMAPS");
   if (!folder) return;
@@ -311,7 +327,8 @@ void BM_process_tree_memory_beside_plain_window(benchmark::State& state) {
     const std::string target_window = found.out.substr(0, found.out.find('\n'));
     // The debug lines (a recording's start) go to the log file only.
     const fs::path log = paths.log_dir / "brindlow.log";
-    Child program({BRINDLOW_EXECUTABLE, "--debug"}, env, dir / "program.out");
+    const char* other_program = std::getenv("BRINDLOW_BENCH_MEMORY_PROGRAM");
+    Child program({other_program ? other_program : BRINDLOW_EXECUTABLE, "--debug"}, env, dir / "program.out");
     if (found.exit_code != 0 || !wait_for_count(log, "Frontend reported ready", 1, 60s) ||
         !wait_for_count(log, "recording overlay panel created hidden", 1, 30s)) {
       failure = "the program did not show its windows";
@@ -322,7 +339,8 @@ void BM_process_tree_memory_beside_plain_window(benchmark::State& state) {
     keep_smaps(program.pid(), "rest");
     screenshot("rest");
     std::vector<TreeMemory> after;
-    for (int n = 1; n <= DICTATIONS && failure.empty(); ++n) {
+    const int series = dictations();
+    for (int n = 1; n <= series && failure.empty(); ++n) {
       (void)brindlow::testing::run_process({"/usr/bin/xdotool", "windowfocus", "--sync", target_window});
       ::kill(program.pid(), SIGUSR2);
       if (!wait_for_count(log, "Recording started in", n, 20s)) {
@@ -333,7 +351,7 @@ void BM_process_tree_memory_beside_plain_window(benchmark::State& state) {
         failure = "paplay failed";
         break;
       }
-      if (n == 1 || n == DICTATIONS) screenshot("recording_" + std::to_string(n));
+      if (n == 1 || n == series) screenshot("recording_" + std::to_string(n));
       ::kill(program.pid(), SIGUSR2);
       if (!wait_for_count(log, "detail=pasted", n, 90s)) {
         failure = "dictation " + std::to_string(n) + " did not reach its paste";
@@ -341,10 +359,11 @@ void BM_process_tree_memory_beside_plain_window(benchmark::State& state) {
       }
       std::this_thread::sleep_for(AFTER_DICTATION);
       after.push_back(tree_memory(program.pid()));
-      if (n == 1 || n == 10 || n == DICTATIONS) keep_smaps(program.pid(), "after_" + std::to_string(n));
-      if (n == 1 || n == DICTATIONS) screenshot("after_" + std::to_string(n));
+      keep_smaps(program.pid(), "after_" + std::to_string(n));
+      if (n == 1 || n == series) screenshot("after_" + std::to_string(n));
     }
     if (!failure.empty()) break;
+    const TreeMemory& after_20 = after[DICTATIONS - 1];
     // Then as it sits between uses: the speech model goes once its
     // keep-warm delay after the last dictation has passed, and the heap it
     // freed is given back 2 s later.
@@ -365,7 +384,7 @@ void BM_process_tree_memory_beside_plain_window(benchmark::State& state) {
     set_tree_counters(state, "rest", rest);
     set_tree_counters(state, "after_1", after.front());
     set_tree_counters(state, "after_10", after[9]);
-    set_tree_counters(state, "after_20", after.back());
+    set_tree_counters(state, "after_20", after_20);
     if (idle) {
       set_tree_counters(state, "idle_after_20", *idle);
       state.counters["idle_after_20_app_pss_mib"] = idle->app_pss_mib;
@@ -374,23 +393,36 @@ void BM_process_tree_memory_beside_plain_window(benchmark::State& state) {
     set_tree_counters(state, "plain_window", *plain);
     set_tree_counters(state, "plain_window_processor", *plain_processor);
     state.counters["rest_app_pss_mib"] = rest.app_pss_mib;
-    state.counters["after_20_app_pss_mib"] = after.back().app_pss_mib;
+    state.counters["after_20_app_pss_mib"] = after_20.app_pss_mib;
     state.counters["processes"] = rest.processes;
     state.counters["plain_window_processes"] = plain->processes;
     state.counters["ratio_pss_rest"] = rest.pss_mib / plain->pss_mib;
     state.counters["ratio_rss_rest"] = rest.rss_mib / plain->rss_mib;
-    state.counters["ratio_pss_after_20"] = after.back().pss_mib / plain->pss_mib;
-    state.counters["ratio_rss_after_20"] = after.back().rss_mib / plain->rss_mib;
-    state.counters["ratio_pss_after_20_to_processor_drawing"] = after.back().pss_mib / plain_processor->pss_mib;
-    state.counters["growth_10_to_20_pss_mib"] = after.back().pss_mib - after[9].pss_mib;
-    state.counters["growth_10_to_20_rss_mib"] = after.back().rss_mib - after[9].rss_mib;
+    state.counters["ratio_pss_after_20"] = after_20.pss_mib / plain->pss_mib;
+    state.counters["ratio_rss_after_20"] = after_20.rss_mib / plain->rss_mib;
+    state.counters["ratio_pss_after_20_to_processor_drawing"] = after_20.pss_mib / plain_processor->pss_mib;
+    state.counters["growth_10_to_20_pss_mib"] = after_20.pss_mib - after[9].pss_mib;
+    state.counters["growth_10_to_20_rss_mib"] = after_20.rss_mib - after[9].rss_mib;
+    // Which part grew: the program, or its web processes.
+    const auto web_rss = [](const TreeMemory& m) { return m.rss_mib - m.app_rss_mib; };
+    state.counters["growth_10_to_20_app_rss_mib"] = after_20.app_rss_mib - after[9].app_rss_mib;
+    state.counters["growth_10_to_20_web_rss_mib"] = web_rss(after_20) - web_rss(after[9]);
+    if (after.size() >= 40) {
+      state.counters["growth_20_to_40_pss_mib"] = after[39].pss_mib - after_20.pss_mib;
+      state.counters["growth_20_to_40_rss_mib"] = after[39].rss_mib - after_20.rss_mib;
+      state.counters["growth_20_to_40_app_rss_mib"] = after[39].app_rss_mib - after_20.app_rss_mib;
+      state.counters["growth_20_to_40_web_rss_mib"] = web_rss(after[39]) - web_rss(after_20);
+    }
     if (std::getenv("BRINDLOW_BENCH_MEMORY_SERIES")) {
-      std::fprintf(stderr, "rest pss %.1f rss %.1f app %.1f\n", rest.pss_mib, rest.rss_mib, rest.app_pss_mib);
-      for (std::size_t i = 0; i < after.size(); ++i) {
-        std::fprintf(stderr, "after %zu pss %.1f rss %.1f app %.1f\n", i + 1, after[i].pss_mib, after[i].rss_mib,
-                     after[i].app_pss_mib);
-      }
-      if (idle) std::fprintf(stderr, "idle pss %.1f rss %.1f app %.1f\n", idle->pss_mib, idle->rss_mib, idle->app_pss_mib);
+      // The program's RSS apart from its web processes' ("web"): PSS moves
+      // with whatever else on the machine maps the same libraries.
+      const auto line = [](const std::string& name, const TreeMemory& m) {
+        std::fprintf(stderr, "%s pss %.1f rss %.1f app %.1f app_rss %.1f web_rss %.1f\n", name.c_str(), m.pss_mib,
+                     m.rss_mib, m.app_pss_mib, m.app_rss_mib, m.rss_mib - m.app_rss_mib);
+      };
+      line("rest", rest);
+      for (std::size_t i = 0; i < after.size(); ++i) line("after " + std::to_string(i + 1), after[i]);
+      if (idle) line("idle", *idle);
       // The program's own give-backs, with what each handed back.
       std::istringstream lines(read_text(log));
       for (std::string line; std::getline(lines, line);) {

@@ -336,18 +336,17 @@ void serve_invoke(const Json& envelope, std::optional<nlohmann::json> args, std:
   if (!served) call.reply.reject(command_not_found_message(call.name));
 }
 
-std::string settle_script(std::int64_t id, const CommandAnswer& answer) {
-  std::string script = "window.brindlow && window.brindlow.__settle(";
-  script += std::to_string(id);
+std::string settle_call_text(std::int64_t id, const CommandAnswer& answer) {
+  std::string text = "[" + std::to_string(id);
   if (answer.ok) {
-    script += ",true,";
-    script += answer.json_text;
+    text += ",true,";
+    text += answer.json_text;
   } else {
-    script += ",false,";
-    json::append_quoted(script, answer.error);
+    text += ",false,";
+    json::append_quoted(text, answer.error);
   }
-  script += ")";
-  return script;
+  text += "]";
+  return text;
 }
 
 }  // namespace brindlow::shell

@@ -6,7 +6,7 @@
 //   {"kind":"invoke","id":8,"name":"upload","bytes":[1,2,3],"key":"..."}
 //   {"kind":"emit","event":"desktop-ui-ready","payload":null,"key":"..."}
 //
-// and the shell settles a call by running `settle_script` in the page. The
+// and the shell settles a call with `settle_call_text` in the page. The
 // arguments travel inside the message, so a message is read once, and the
 // arguments are read straight into the form the commands take; the rest of
 // the message keeps its members' order. The page writes every message with
@@ -73,7 +73,9 @@ std::optional<std::int64_t> invoke_id(const Json& message);
 void serve_invoke(const Json& envelope, std::optional<nlohmann::json> args, std::optional<std::string> window_label,
                   CommandReply reply, const CommandHandler& handler);
 
-// The script that settles the page's pending call `id` with `answer`.
-std::string settle_script(std::int64_t id, const CommandAnswer& answer);
+// The arguments of the page's `__settle` for its pending call `id`, as the
+// JSON text of an array: the id, whether the call succeeded, and the result
+// (or the failure message).
+std::string settle_call_text(std::int64_t id, const CommandAnswer& answer);
 
 }  // namespace brindlow::shell

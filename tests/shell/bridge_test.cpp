@@ -210,13 +210,12 @@ TEST_F(Bridge, EmittedMessagesReachTheListenersRepaired) {
   EXPECT_EQ(heard, std::vector<std::string>{"x\xef\xbf\xbd"});
 }
 
-TEST(SettleScript, CarriesTheAnswerAsJavaScriptTheWebViewAccepts) {
+TEST(SettleCall, CarriesTheIdTheOutcomeAndTheAnswerAsJsonText) {
   CommandAnswer answer;
   CommandReply([&answer](CommandAnswer a) { answer = std::move(a); }).reject("bad \xff \"path\"\n");
-  EXPECT_EQ(settle_script(12, answer), "window.brindlow && window.brindlow.__settle(12,false,\"bad \xef\xbf\xbd "
-                                       "\\\"path\\\"\\n\")");
+  EXPECT_EQ(settle_call_text(12, answer), "[12,false,\"bad \xef\xbf\xbd \\\"path\\\"\\n\"]");
   CommandReply([&answer](CommandAnswer a) { answer = std::move(a); }).resolve(R"({"b":1,"a":"\u00e9"})");
-  EXPECT_EQ(settle_script(13, answer), R"(window.brindlow && window.brindlow.__settle(13,true,{"b":1,"a":"\u00e9"}))");
+  EXPECT_EQ(settle_call_text(13, answer), R"([13,true,{"b":1,"a":"\u00e9"}])");
 }
 
 }  // namespace

@@ -99,6 +99,8 @@ TEST(GtkShell, AnEmbeddedPageCallsACommandAndHearsTheCore) {
                              [&echo_calls](const AppHandle& app, CallingWindow window, std::string text) {
                                ++echo_calls;
                                (void)app.emit_to(window.label, "ping", Json{{"to", window.label}});
+                               (void)app.emit_to(window.label, "how-delivered",
+                                                 Json{{"text", "a\u2028b </script> \"quoted\" \\ \u00e9"}});
                                return Json{{"echo", text}, {"window", window.label}};
                              },
                              lib::app_handle(), lib::calling_window(), arg<std::string>("text")));
@@ -108,7 +110,7 @@ TEST(GtkShell, AnEmbeddedPageCallsACommandAndHearsTheCore) {
   gtk->set_command_handler([&](CommandCall&& call) { return dispatcher.invoke_handler(std::move(call)); });
 
   Seen seen;
-  for (const char* name : {"answered", "rejected", "unknown", "pong", "cut", "failed_badly"}) {
+  for (const char* name : {"answered", "rejected", "unknown", "pong", "cut", "failed_badly", "delivered"}) {
     app.listen(name, [&seen](const FrontendEvent& event) { seen.add(event); });
   }
   testing::Artifact shot("shell-bridge-window.png");
@@ -118,7 +120,7 @@ TEST(GtkShell, AnEmbeddedPageCallsACommandAndHearsTheCore) {
   Ticker ticker(app, [&] {
     if (finished) return;
     bool all = seen.has("answered") && seen.has("rejected") && seen.has("unknown") && seen.has("pong") &&
-               seen.has("cut") && seen.has("failed_badly");
+               seen.has("cut") && seen.has("failed_badly") && seen.has("delivered");
     if (all && gtk->page_title("main") == std::optional<std::string>("bridge ready") && !done_at) {
       done_at = std::chrono::steady_clock::now();
     }
@@ -139,6 +141,11 @@ TEST(GtkShell, AnEmbeddedPageCallsACommandAndHearsTheCore) {
   EXPECT_EQ(seen.events["answered"].payload, (Json{{"answer", {{"echo", "h\u00e9llo"}, {"window", "main"}}}}));
   EXPECT_EQ(seen.events["answered"].window_label, "main");
   EXPECT_EQ(seen.events["pong"].payload, (Json{{"to", "main"}}));
+  // Every event runs the one function the engine compiled once: a program
+  // per event (fifty level vectors a second while recording) grew the web
+  // process with every dictation.
+  EXPECT_EQ(seen.events["delivered"].payload,
+            (Json{{"payload", {{"text", "a\u2028b </script> \"quoted\" \\ \u00e9"}}}, {"own_program", false}}));
   EXPECT_EQ(seen.events["rejected"].payload,
             (Json{{"error", "invalid args `text` for command `echo`: invalid type: integer `5`, expected a string"}}));
   EXPECT_EQ(seen.events["unknown"].payload, (Json{{"error", "Command no_such_command not found"}}));

@@ -31,6 +31,19 @@ constexpr std::string_view TEMPORARY_ENDING = ".tmp.ort";
 // but is not part of the versioned API table, so it is looked up by name.
 using AppendCpuFn = OrtStatus* (*)(OrtSessionOptions*, int use_arena);
 
+// A session asking for the shared pool's width runs on that pool; one
+// asking for another width (the diariser's, which runs beside the
+// recogniser in a meeting import, or a single thread) keeps threads of its
+// own, as before.
+void apply_threads(std::size_t intra_threads, Ort::SessionOptions& options) {
+  if (intra_threads == shared_pool_threads()) {
+    options.DisablePerSessionThreads();
+    return;
+  }
+  options.SetIntraOpNumThreads(static_cast<int>(intra_threads));
+  options.SetInterOpNumThreads(1);
+}
+
 std::vector<DeclaredValue> declared(Ort::Session& session, bool inputs) {
   std::vector<DeclaredValue> values;
   Ort::AllocatorWithDefaultOptions allocator;
@@ -130,8 +143,7 @@ Outcome<Session> load_cached(std::size_t intra_threads, const std::filesystem::p
     // The cached file is already fully optimised; the basic level only
     // re-checks it, which is what makes a cached load fast.
     o.SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_ENABLE_BASIC);
-    o.SetIntraOpNumThreads(static_cast<int>(intra_threads));
-    o.SetInterOpNumThreads(1);
+    apply_threads(intra_threads, o);
     o.DisableMemPattern();
     o.AddConfigEntry("session.intra_op.allow_spinning", "0");
     o.AddConfigEntry("session.inter_op.allow_spinning", "0");
@@ -345,7 +357,17 @@ Outcome<Ort::Env*> ort_env() {
   static std::optional<Error> failure;
   std::call_once(once, [] {
     try {
-      env = new Ort::Env(ORT_LOGGING_LEVEL_ERROR, "brindlow");
+      // One intra-op pool for the whole process: the recogniser's encoder,
+      // decoder-joint and feature sessions each had a pool of their own
+      // (seven threads apiece on eight processors) though they never run
+      // at once, and every thread costs its stack and presses on the
+      // allocator's arenas while the model is loaded. Its threads sleep
+      // between runs: idle sessions must cost no processor time.
+      Ort::ThreadingOptions threading;
+      threading.SetGlobalIntraOpNumThreads(static_cast<int>(shared_pool_threads()));
+      threading.SetGlobalInterOpNumThreads(1);
+      threading.SetGlobalSpinControl(0);
+      env = new Ort::Env(threading, ORT_LOGGING_LEVEL_ERROR, "brindlow");
       // The runtime's usage events would carry a device identifier it keeps
       // in the person's cache folder; nothing of ours is reported anywhere.
       env->DisableTelemetryEvents();
@@ -356,6 +378,8 @@ Outcome<Ort::Env*> ort_env() {
   if (failure) return *failure;
   return env;
 }
+
+std::size_t shared_pool_threads() { return recogniser_thread_count(); }
 
 Outcome<Ort::SessionOptions> new_session_options() {
   // Every wrapper call goes through the API table, which is null until the
@@ -385,8 +409,7 @@ Outcome<void> apply_execution_provider(Ort::SessionOptions& options) {
 Outcome<void> apply_to_session_builder(std::size_t intra_threads, Ort::SessionOptions& options) {
   auto applied = ort_call([&] {
     options.SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_ENABLE_ALL);
-    options.SetIntraOpNumThreads(static_cast<int>(intra_threads));
-    options.SetInterOpNumThreads(1);
+    apply_threads(intra_threads, options);
     options.DisableMemPattern();
     // Idle sessions between dictations must cost no processor time.
     options.AddConfigEntry("session.intra_op.allow_spinning", "0");

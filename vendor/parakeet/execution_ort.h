@@ -19,6 +19,10 @@ struct Session::Impl {
 // library is loaded. Errors: Ort when the library cannot be loaded.
 Outcome<Ort::Env*> ort_env();
 
+// The width of the process's one intra-op thread pool, which every session
+// asking for that many threads shares: the recogniser's width.
+std::size_t shared_pool_threads();
+
 // Empty session options, the runtime loaded first: every owner of a session
 // (the diariser too) makes its options here rather than with the wrapper's
 // constructor. Errors: Ort when the library cannot be loaded.
@@ -28,8 +32,9 @@ Outcome<Ort::SessionOptions> new_session_options();
 // Errors: Ort.
 Outcome<void> apply_execution_provider(Ort::SessionOptions& options);
 
-// Optimisation level "all", intra-op threads, one inter-op thread, no memory
-// pattern, no spinning, then the execution provider. Errors: Ort.
+// Optimisation level "all", intra-op threads (the shared pool when they are
+// its width, else one inter-op thread and a pool of the session's own), no
+// memory pattern, no spinning, then the execution provider. Errors: Ort.
 Outcome<void> apply_to_session_builder(std::size_t intra_threads, Ort::SessionOptions& options);
 
 // Runs an ONNX Runtime call and turns its exception into Error::Ort.

@@ -9,6 +9,7 @@
 
 #include "common/logging/log.h"
 #include "common/panic.h"
+#include "common/text/unicode.h"
 #include "shell/bridge.h"
 
 namespace brindlow::shell::gtk {
@@ -122,19 +123,48 @@ std::string bounded_for_log(const std::string& text) {
 
 }  // namespace
 
-void GtkShell::Impl::evaluate(WindowEntry& entry, const std::string& script) {
-  webkit_web_view_evaluate_javascript(entry.view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
-                                      nullptr, nullptr, nullptr, nullptr);
+namespace {
+
+// The core's calls into a page (an event, a command's answer) each run one
+// of these functions, the call's values handed in as texts (JSON where
+// they are values). A script of its own per call (fifty level vectors a second while
+// recording) was a new program for the page's engine to compile and keep
+// each time, and the web process went on growing with every dictation; a
+// function's text that never changes is compiled once and found again.
+constexpr const char* EVENT_FUNCTION_BODY = "window.brindlow && window.brindlow.__event(event, JSON.parse(payload));";
+constexpr const char* SETTLE_FUNCTION_BODY = "window.brindlow && window.brindlow.__settle(...JSON.parse(call));";
+
+// A text argument must be UTF-8; what is not arrives repaired.
+GVariant* text_argument(const std::string& value) {
+  return g_variant_new_string(text::is_valid_utf8(value) ? value.c_str() : text::to_valid_utf8(value).c_str());
 }
 
-void GtkShell::Impl::deliver_event(const std::string& label_filter, bool to_all, const std::string& script) {
+GVariant* arguments_of(std::initializer_list<std::pair<const char*, GVariant*>> values) {
+  GVariantDict dict;
+  g_variant_dict_init(&dict, nullptr);
+  for (const auto& [name, value] : values) g_variant_dict_insert_value(&dict, name, value);
+  return g_variant_ref_sink(g_variant_dict_end(&dict));
+}
+
+void call_in_page(WebKitWebView* view, const char* body, GVariant* arguments) {
+  webkit_web_view_call_async_javascript_function(view, body, -1, arguments, nullptr, nullptr, nullptr, nullptr,
+                                                 nullptr);
+}
+
+}  // namespace
+
+void GtkShell::Impl::deliver_event(const std::string& label_filter, bool to_all, const std::string& event,
+                                   const std::string& payload) {
+  GVariant* arguments = nullptr;
   for (auto& [label, entry] : windows) {
     if (!to_all && label != label_filter) continue;
     const char* uri = webkit_web_view_get_uri(entry->view);
     // A page that is not ours never hears the core.
     if (!uri || !starts_with(uri, our_prefix())) continue;
-    evaluate(*entry, script);
+    if (!arguments) arguments = arguments_of({{"event", text_argument(event)}, {"payload", text_argument(payload)}});
+    call_in_page(entry->view, EVENT_FUNCTION_BODY, arguments);
   }
+  if (arguments) g_variant_unref(arguments);
 }
 
 void GtkShell::Impl::on_bridge_message(WindowEntry& entry, const std::string& text) {
@@ -182,11 +212,13 @@ void GtkShell::Impl::on_bridge_message(WindowEntry& entry, const std::string& te
     if (!answer.ok) LOG.warn("[command] {} failed: {}", name, bounded_for_log(answer.error));
     auto impl = weak.lock();
     if (!impl) return;
-    std::string script = settle_script(id, answer);
-    (void)impl->post([impl, label, key, script = std::move(script)] {
+    (void)impl->post([impl, label, key, call = settle_call_text(id, answer)] {
       WindowEntry* target = impl->find(label);
       // The same label may name a new window by now: its page never asked.
-      if (target && target->key == key) impl->evaluate(*target, script);
+      if (!target || target->key != key) return;
+      GVariant* arguments = arguments_of({{"call", text_argument(call)}});
+      call_in_page(target->view, SETTLE_FUNCTION_BODY, arguments);
+      g_variant_unref(arguments);
     });
   });
   CommandHandler handler;
@@ -283,11 +315,13 @@ void report_page_loads(WindowEntry& entry) {
 
 namespace {
 
-// The page's event call; a payload that cannot be written as JSON (bad
-// UTF-8 in a text) is refused here rather than sent broken.
-Result<std::string> event_script(const std::string& event, const Json& payload) {
+// The event's payload as JSON text; one that cannot be written as JSON
+// (bad UTF-8 in a text, or in the event's name) is refused here rather than
+// sent broken.
+Result<std::string> event_payload_text(const std::string& event, const Json& payload) {
   try {
-    return "window.brindlow && window.brindlow.__event(" + Json(event).dump() + "," + payload.dump() + ")";
+    (void)Json(event).dump();
+    return payload.dump();
   } catch (const std::exception& e) {
     return err(e.what());
   }
@@ -296,13 +330,13 @@ Result<std::string> event_script(const std::string& event, const Json& payload) 
 }  // namespace
 
 Result<void> GtkShell::emit(const std::string& event, const Json& payload) {
-  auto built = event_script(event, payload);
+  auto built = event_payload_text(event, payload);
   if (built.is_err()) return std::move(built).take_error();
   std::weak_ptr<Impl> weak = impl_;
-  return impl_->post([weak, script = std::move(built).value(), event, payload] {
+  return impl_->post([weak, text = std::move(built).value(), event, payload] {
     auto impl = weak.lock();
     if (!impl) return;
-    impl->deliver_event("", true, script);
+    impl->deliver_event("", true, event, text);
     // An application-wide emit reaches the core's own listeners as well.
     std::vector<EventListener> matching;
     {
@@ -319,11 +353,11 @@ Result<void> GtkShell::emit(const std::string& event, const Json& payload) {
 }
 
 Result<void> GtkShell::emit_to(const std::string& label, const std::string& event, const Json& payload) {
-  auto built = event_script(event, payload);
+  auto built = event_payload_text(event, payload);
   if (built.is_err()) return std::move(built).take_error();
   std::weak_ptr<Impl> weak = impl_;
-  return impl_->post([weak, label, script = std::move(built).value()] {
-    if (auto impl = weak.lock()) impl->deliver_event(label, false, script);
+  return impl_->post([weak, label, event, text = std::move(built).value()] {
+    if (auto impl = weak.lock()) impl->deliver_event(label, false, event, text);
   });
 }
 

@@ -68,8 +68,9 @@ struct GtkShell::Impl : std::enable_shared_from_this<GtkShell::Impl> {
   bool on_main_thread() const { return std::this_thread::get_id() == main_thread; }
 
   Result<void> post(std::function<void()> task);
-  void evaluate(WindowEntry& entry, const std::string& script);
-  void deliver_event(const std::string& label_filter, bool to_all, const std::string& script);
+  // `payload` is the event's value as JSON text.
+  void deliver_event(const std::string& label_filter, bool to_all, const std::string& event,
+                     const std::string& payload);
   void on_bridge_message(WindowEntry& entry, const std::string& text);
   WindowEntry* find(const std::string& label) {
     auto found = windows.find(label);

@@ -78,6 +78,38 @@ TEST(ParakeetSession, ThreadCountIsCappedWithAFallback) {
   EXPECT_LE(recogniser_thread_count(), 8u);
 }
 
+std::size_t thread_count() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& task : fs::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+// The recogniser's three sessions never run at once: at its width they
+// share the process's one pool and add no thread of their own, while a
+// session of another width (the diariser's, beside it in a meeting import)
+// still gets its own.
+TEST(ParakeetSession, SessionsAtTheRecognisersWidthShareOneThreadPool) {
+  testing::use_test_runtime();
+  const std::size_t width = shared_pool_threads();
+  if (width < 2) GTEST_SKIP() << "one processor: no session has pool threads to share";
+  ASSERT_TRUE(ort_env().is_ok());
+  const std::size_t before = thread_count();
+  ModelConfig shared;
+  shared.intra_threads = width;
+  std::vector<Session> sessions;
+  for (const char* name : {"encoder-model.onnx", "decoder_joint-model.onnx", "nemo128.onnx"}) {
+    auto session = shared.build_session(testing::standin(name), std::nullopt);
+    ASSERT_TRUE(session.is_ok()) << name << ": " << session.error().text();
+    sessions.push_back(std::move(*session));
+  }
+  EXPECT_EQ(thread_count(), before);
+  ModelConfig apart;
+  apart.intra_threads = width == 2 ? 3 : 2;
+  auto own = apart.build_session(testing::standin("encoder-model.onnx"), std::nullopt);
+  ASSERT_TRUE(own.is_ok()) << own.error().text();
+  EXPECT_EQ(thread_count(), before + apart.intra_threads - 1);
+}
+
 class CacheTest : public ::testing::Test {
  protected:
   void SetUp() override {
