@@ -19,7 +19,7 @@
 #include <memory>
 #include <thread>
 
-#include "../tests/lib/setup_env.h"
+#include "../tests/lib/held_keyring_app.h"
 #include "common/json/json.h"
 #include "common/logging/log.h"
 #include "common/runtime.h"
@@ -65,51 +65,17 @@ void BM_WritePrettyText(benchmark::State& state) {
 }
 BENCHMARK(BM_WritePrettyText);
 
-using Op = os::MemorySecretStore::Op;
-
-// The application over a settings store whose keyring can be held.
-struct HeldKeyringApp {
-  testing::TempDir dir;
-  std::shared_ptr<shell::fake::FakeShell> fake = std::make_shared<shell::fake::FakeShell>();
-  shell::AppHandle app{fake};
-  std::shared_ptr<os::MemorySecretStore> keyring = std::make_shared<os::MemorySecretStore>();
-  std::shared_ptr<settings::SettingsStore> store;
-  std::unique_ptr<AsyncRuntime> runtime = std::make_unique<AsyncRuntime>(AsyncRuntime::Options{2, 2});
-  std::thread writer;
-
-  HeldKeyringApp() {
-    lib::SetupEnvironment env = lib::test_setup_environment(dir.path());
-    store = std::make_shared<settings::SettingsStore>(testing::settings_store_context(env.paths, keyring, env.clock));
-    store->load_or_create_app_settings();
-    env.settings_store = store;
-    env.settings = lib::store_settings_access(store);
-    if (auto done = lib::setup_app(app, {}, env); done.is_err()) std::abort();
-    app.manage(std::shared_ptr<AsyncRuntime>(runtime.get(), [](AsyncRuntime*) {}));
-  }
-  ~HeldKeyringApp() {
-    runtime->shutdown();
-    lib::end_app(*fake);
-  }
-  void hold_a_write() {
-    keyring->hold(Op::Write, std::chrono::seconds(120));
-    writer = std::thread([this] { store->update_settings([](settings::AppSettings& s) { s.paste_delay_ms += 1; }); });
-    if (!keyring->wait_for_held_calls(Op::Write, 1, std::chrono::seconds(30))) std::abort();
-  }
-  void let_the_write_go() {
-    keyring->release(Op::Write);
-    if (writer.joinable()) writer.join();
-    (void)runtime->wait_idle(std::chrono::seconds(120));
-  }
-};
-
 void main_thread_entry(benchmark::State& state, const std::function<void(const shell::AppHandle&)>& entry) {
   logging::install_sinks({});  // the press's log lines would be the figure
-  HeldKeyringApp rig;
+  lib::HeldKeyringApp rig;
+  if (!rig.setup_error.empty()) std::abort();
   const bool held = state.range(0) == 1;
-  if (held) rig.hold_a_write();
+  if (held && !rig.hold_a_write([](settings::AppSettings& s) { s.paste_delay_ms += 1; }, std::chrono::seconds(120))) {
+    std::abort();
+  }
   for (auto _ : state) entry(rig.app);
   if (held) rig.let_the_write_go();
-  else (void)rig.runtime->wait_idle(std::chrono::seconds(120));
+  (void)rig.runtime->wait_idle(std::chrono::seconds(120));
   state.SetLabel(held ? "a keyring write held" : "no write pending");
 }
 

@@ -13,6 +13,7 @@
 #include "actions/transcription_coordinator.h"
 #include "app_services/startup_warmup.h"
 #include "common/runtime.h"
+#include "lib/held_keyring_app.h"
 #include "lib/launch.h"
 #include "lib/setup.h"
 #include "lib/setup_env.h"
@@ -31,56 +32,18 @@ namespace {
 using Op = os::MemorySecretStore::Op;
 using std::chrono::seconds;
 
-// The application over a settings store whose keyring the test holds, with
-// the runtime whose ordered lane the settings changes take.
-struct HeldKeyringApp {
-  testing::TempDir dir;
+// The held-keyring application, with the log the toggles write.
+struct HeldKeyringRig : HeldKeyringApp {
   testing::LogCapture logs;
-  std::shared_ptr<shell::fake::FakeShell> fake = std::make_shared<shell::fake::FakeShell>();
-  shell::AppHandle app{fake};
-  std::shared_ptr<os::MemorySecretStore> keyring = std::make_shared<os::MemorySecretStore>();
-  std::shared_ptr<settings::SettingsStore> store;
-  std::unique_ptr<AsyncRuntime> runtime = std::make_unique<AsyncRuntime>(AsyncRuntime::Options{2, 2});
-  std::thread writer;
 
-  HeldKeyringApp() {
-    SetupEnvironment env = test_setup_environment(dir.path());
-    store = std::make_shared<settings::SettingsStore>(testing::settings_store_context(env.paths, keyring, env.clock));
-    store->load_or_create_app_settings();
-    env.settings_store = store;
-    env.settings = store_settings_access(store);
-    auto done = setup_app(app, {}, env);
-    EXPECT_TRUE(done.is_ok()) << (done.is_ok() ? "" : done.error());
-    app.manage(std::shared_ptr<AsyncRuntime>(runtime.get(), [](AsyncRuntime*) {}));
-  }
-  ~HeldKeyringApp() {
-    let_the_write_go();
-    runtime->shutdown();
-    if (auto coordinator = this->coordinator()) coordinator->close();
-    end_app(*fake);
-  }
-
-  std::shared_ptr<actions::TranscriptionCoordinator> coordinator() const {
-    return app.try_state<actions::TranscriptionCoordinator>();
-  }
-
-  // A write on another thread that waits at the keyring until let go.
-  void hold_a_write(std::function<void(settings::AppSettings&)> change) {
-    keyring->hold(Op::Write, seconds(60));
-    writer = std::thread([this, change = std::move(change)] { store->update_settings(change); });
-    ASSERT_TRUE(keyring->wait_for_held_calls(Op::Write, 1, seconds(30)));
-  }
-  void let_the_write_go() {
-    keyring->release(Op::Write);
-    if (writer.joinable()) writer.join();
-  }
+  HeldKeyringRig() { EXPECT_TRUE(setup_error.empty()) << setup_error; }
 
   // True when `entry` returned while the write was held. One that waited for
   // the write would still wait when the keyring lets it go, 60 s on; the
   // bound only ends a test gone wrong.
   bool answers_while_held(const std::function<void(settings::AppSettings&)>& change,
                           const std::function<void()>& entry) {
-    hold_a_write(change);
+    EXPECT_TRUE(hold_a_write(change));
     auto done = std::async(std::launch::async, entry);
     const bool answered = done.wait_for(seconds(30)) == std::future_status::ready;
     let_the_write_go();
@@ -90,7 +53,7 @@ struct HeldKeyringApp {
 };
 
 // The dictation in progress, recording; begun when there is none.
-std::uint64_t recording_operation(HeldKeyringApp& rig) {
+std::uint64_t recording_operation(HeldKeyringRig& rig) {
   auto coordinator = rig.coordinator();
   if (auto active = coordinator->active_operation_id()) return *active;
   auto begun = coordinator->begin_preparing(rig.app, "transcribe");
@@ -102,21 +65,21 @@ std::uint64_t recording_operation(HeldKeyringApp& rig) {
 TEST(HeldKeyring, MainThreadEntriesAnswerWhileASettingsWriteWaitsOnTheKeyring) {
   struct Entry {
     const char* name;
-    std::function<void(HeldKeyringApp&)> run;
+    std::function<void(HeldKeyringRig&)> run;
   };
   const Entry entries[] = {
-      {"the tray's check for updates", [](HeldKeyringApp& rig) { handle_tray_menu_event(rig.app, "check_updates"); }},
+      {"the tray's check for updates", [](HeldKeyringRig& rig) { handle_tray_menu_event(rig.app, "check_updates"); }},
       // Refreshed by the model commands on the main thread.
-      {"the warm-up status", [](HeldKeyringApp& rig) { refresh_startup_warmup_status(rig.app, "test"); }},
+      {"the warm-up status", [](HeldKeyringRig& rig) { refresh_startup_warmup_status(rig.app, "test"); }},
       // The press reads push-to-talk; the main thread's registrations wait
       // for the thread that delivers the presses.
-      {"a shortcut press", [](HeldKeyringApp& rig) {
+      {"a shortcut press", [](HeldKeyringRig& rig) {
          shortcut::handler::handle_shortcut_event(rig.app, "test", "F9", true);
        }},
-      {"the page's suspend of a binding", [](HeldKeyringApp& rig) { (void)shortcut::suspend_binding(rig.app, "transcribe"); }},
+      {"the page's suspend of a binding", [](HeldKeyringRig& rig) { (void)shortcut::suspend_binding(rig.app, "transcribe"); }},
       // The selection reads the settings under the coordinator's lock, which
       // the main thread takes to ask for the stage.
-      {"the stage during an action selection", [](HeldKeyringApp& rig) {
+      {"the stage during an action selection", [](HeldKeyringRig& rig) {
          recording_operation(rig);
          rig.coordinator()->select_action(1);
          while (rig.coordinator()->current_stage().selected_action_key != std::uint8_t{1}) {
@@ -125,11 +88,11 @@ TEST(HeldKeyring, MainThreadEntriesAnswerWhileASettingsWriteWaitsOnTheKeyring) {
        }},
       // An operation ended on the main thread (a paste, a cancel) decides
       // there whether to unload the model.
-      {"the end of an operation", [](HeldKeyringApp& rig) {
+      {"the end of an operation", [](HeldKeyringRig& rig) {
          rig.coordinator()->fail_operation(rig.app, recording_operation(rig), "test");
        }},
   };
-  HeldKeyringApp rig;
+  HeldKeyringRig rig;
   std::uint64_t delay_ms = 100;
   for (const auto& entry : entries) {
     SCOPED_TRACE(entry.name);
@@ -147,7 +110,7 @@ TEST(HeldKeyring, ATogglePressedDuringAHeldWriteReturnsAndEveryChangeIsStoredInO
   const auto held = [](settings::AppSettings& s) { s.paste_delay_ms = 250; };
   {
     SCOPED_TRACE("the language");
-    HeldKeyringApp rig;
+    HeldKeyringRig rig;
     rig.store->update_settings([](settings::AppSettings& s) { s.selected_language = "en"; });
     const auto press = [&] { shortcut::handler::handle_shortcut_event(rig.app, "toggle_language", "ctrl+l", true); };
     EXPECT_TRUE(rig.answers_while_held(held, [&] {
@@ -167,7 +130,7 @@ TEST(HeldKeyring, ATogglePressedDuringAHeldWriteReturnsAndEveryChangeIsStoredInO
   }
   {
     SCOPED_TRACE("the whisper mode");
-    HeldKeyringApp rig;
+    HeldKeyringRig rig;
     const auto press = [&] { actions::action_map().start(rig.app, "whisper_mode", ""); };
     EXPECT_TRUE(rig.answers_while_held(held, [&] {
       press();
