@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <filesystem>
+#include <future>
 #include <mutex>
 
 #include "actions/dictation_seams.h"
@@ -348,6 +349,31 @@ TEST(DeviceListCommands, DefaultComesFirstThenTheDevicesInOrder) {
   rig.host->set_enumeration_error("server gone");
   EXPECT_EQ(rig.call("get_available_microphones"), "error: Failed to list audio devices: server gone");
   EXPECT_EQ(rig.call("get_available_output_devices"), "error: Failed to list output devices: server gone");
+}
+
+// A sound server slow to answer holds the listing, not the caller: the
+// device lists leave the caller's thread, which stands for the main thread.
+TEST(DeviceListCommands, ASlowSoundServerHoldsTheListNotTheCaller) {
+  for (const char* name : {"get_available_microphones", "get_available_output_devices"}) {
+    SCOPED_TRACE(name);
+    DeviceRig rig;
+    rig.app.manage(std::shared_ptr<AsyncRuntime>(rig.runtime.get(), [](AsyncRuntime*) {}));
+    std::promise<std::string> answer;
+    shell::CommandCall call;
+    call.name = name;
+    call.payload = CallJson::object();
+    call.window_label = "main";
+    call.reply = shell::CommandReply([&](shell::CommandAnswer a) { answer.set_value(a.ok ? a.json_text : a.error); });
+    rig.host->hold_listings();
+    auto sent = std::async(std::launch::async, [&] { return rig.dispatcher->invoke_handler(std::move(call)); });
+    const bool returned = sent.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    rig.host->release_listings();
+    EXPECT_TRUE(returned) << "the caller waited for the sound server";
+    EXPECT_TRUE(sent.get());
+    auto answered = answer.get_future();
+    ASSERT_EQ(answered.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(answered.get().rfind(R"([{"index":"default")", 0), 0u);
+  }
 }
 
 TEST(MicrophoneSelectionCommands, SelectorsResolveByIndexFirstThenByOneName) {

@@ -107,13 +107,15 @@ void add_mode_commands(std::vector<lib::CommandDeclaration>& c) {
 }
 
 void add_device_commands(std::vector<lib::CommandDeclaration>& c) {
+  // The device lists wait for the sound server, which may be slow to answer
+  // or gone; the window must not wait with them.
   c.push_back(declare(
-      {.name = "get_available_microphones", .result = DEVICE_LIST},
+      {.name = "get_available_microphones", .result = DEVICE_LIST, .blocking_pool = true},
       [](HostPtr host) { return get_available_microphones(*host); }, HOST));
   c.push_back(microphone_setter<set_selected_microphone>("set_selected_microphone"));
   c.push_back(microphone_getter<get_selected_microphone>("get_selected_microphone"));
   c.push_back(declare(
-      {.name = "get_available_output_devices", .result = DEVICE_LIST},
+      {.name = "get_available_output_devices", .result = DEVICE_LIST, .blocking_pool = true},
       [](HostPtr host) { return get_available_output_devices(*host); }, HOST));
   c.push_back(declare(
       {.name = "set_selected_output_device", .in_call_order = true},

@@ -256,7 +256,24 @@ std::size_t FakeAudioHost::listings_made() const { return listings_.load(); }
 
 Result<DeviceListing> FakeAudioHost::describe_devices(DeviceDirection direction) {
   ++listings_;
+  {
+    std::unique_lock lock(listing_hold_mutex_);
+    listing_released_.wait(lock, [&] { return !listings_held_; });
+  }
   return AudioHost::describe_devices(direction);
+}
+
+void FakeAudioHost::hold_listings() {
+  std::lock_guard lock(listing_hold_mutex_);
+  listings_held_ = true;
+}
+
+void FakeAudioHost::release_listings() {
+  {
+    std::lock_guard lock(listing_hold_mutex_);
+    listings_held_ = false;
+  }
+  listing_released_.notify_all();
 }
 
 const FakeDevice* FakeAudioHost::find_locked(DeviceHandle device) const {

@@ -9,6 +9,7 @@
 // so they never overlap with the stream being destroyed.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -152,6 +153,9 @@ class FakeAudioHost final : public AudioHost {
   std::size_t streams_built() const;
   // Calls of describe_devices so far, either direction, failed ones too.
   std::size_t listings_made() const;
+  // While held, describe_devices waits, as on a sound server slow to answer.
+  void hold_listings();
+  void release_listings();
   // The most recent playback stream built on any device, or nothing.
   std::shared_ptr<FakeOutput> last_output() const;
 
@@ -187,6 +191,9 @@ class FakeAudioHost final : public AudioHost {
   std::vector<std::shared_ptr<FakeStream>> streams_;
   std::vector<std::shared_ptr<FakeOutput>> outputs_;
   std::atomic<std::size_t> listings_{0};
+  std::mutex listing_hold_mutex_;
+  std::condition_variable listing_released_;
+  bool listings_held_ = false;
   // The subscribers; their lock is held while one is called, so a watch
   // being destroyed waits for its call to end.
   struct Watchers {
