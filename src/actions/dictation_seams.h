@@ -33,6 +33,11 @@ namespace brindlow::actions {
 struct DictationFacilities {
   std::function<settings::AppSettings()> read_settings;           // required
   std::function<void(const settings::AppSettings&)> write_settings;  // required
+  // Reads, changes and writes the record as one step under the store's
+  // transaction, for those that write back what they read (the toggles), so
+  // that a change another thread makes meanwhile is kept. Unset:
+  // read_settings, then write_settings.
+  std::function<void(const std::function<void(settings::AppSettings&)>&)> update_settings;
   std::shared_ptr<Clock> clock = Clock::real();
   // Re-evaluates the start-up warm-up status with a reason text; may be empty.
   std::function<void(std::string_view reason)> refresh_warmup;

@@ -78,9 +78,8 @@ void in_settings_order(const shell::AppHandle& app, std::function<void()> change
   run_catching_panic(change);
 }
 
-void change_settings(const shell::AppHandle& app, const DictationFacilities& facilities,
-                     const std::function<void(settings::AppSettings&)>& change) {
-  if (auto toggles = app.try_state<ToggleSettingsUpdate>(); toggles && toggles->update) return toggles->update(change);
+void change_settings(const DictationFacilities& facilities, const std::function<void(settings::AppSettings&)>& change) {
+  if (facilities.update_settings) return facilities.update_settings(change);
   settings::AppSettings current = facilities.read_settings();
   change(current);
   facilities.write_settings(current);
@@ -94,7 +93,7 @@ class ToggleLanguageAction final : public NoStop {
       auto facilities = app.try_state<DictationFacilities>();
       if (!facilities) return;
       std::string language;
-      change_settings(app, *facilities, [&language](settings::AppSettings& current) {
+      change_settings(*facilities, [&language](settings::AppSettings& current) {
         language = toggled_language(current.selected_language);
         current.selected_language = language;
       });
@@ -124,7 +123,7 @@ class WhisperModeAction final : public NoStop {
         return;
       }
       const bool enabled = *toggled;
-      change_settings(app, *facilities, [enabled](settings::AppSettings& current) { current.whisper_mode = enabled; });
+      change_settings(*facilities, [enabled](settings::AppSettings& current) { current.whisper_mode = enabled; });
       runtime::emit_quietly(app, "whisper-mode-changed", shell::Json(enabled));
       LOG.info("Whisper mode toggled to {}", enabled);
     });

@@ -11,24 +11,14 @@
 // Log target: "brindlow_app_lib::actions".
 // Thread-safety: actions hold no state and may be called from any thread;
 // the map is built once and never changed.
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 
-#include "settings/app_settings.h"
 #include "shell/shell.h"
 
 namespace brindlow::actions {
-
-// How the toggles change the stored settings: one read-change-write under
-// the store's transaction, so that a change another thread makes meanwhile
-// (the learnt pauses of a stop, a binding change) is kept. Registered by
-// start-up; without it they read and write through DictationFacilities.
-struct ToggleSettingsUpdate {
-  std::function<void(const std::function<void(settings::AppSettings&)>&)> update;
-};
 
 class ShortcutAction {
  public:

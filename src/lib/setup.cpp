@@ -213,11 +213,10 @@ void register_coordinator(const SetupContext& ctx) {
       return store->secure().get_secret_value("auth.token");
     };
   }
+  facilities->update_settings = [access = ctx.env.settings](const std::function<void(settings::AppSettings&)>& change) {
+    (void)update_through(access, change);
+  };
   ctx.app.manage(facilities);
-  ctx.app.manage(std::make_shared<actions::ToggleSettingsUpdate>(actions::ToggleSettingsUpdate{
-      [access = ctx.env.settings](const std::function<void(settings::AppSettings&)>& change) {
-        (void)update_through(access, change);
-      }}));
   ctx.app.manage<actions::DictationStop>(std::make_shared<actions::PipelineDictationStop>());
   ctx.app.manage<actions::ChunkedSessions>(std::make_shared<actions::chunking::AppChunkedSessions>());
   auto coordinator = actions::TranscriptionCoordinator::create(ctx.app, ctx.env.clock, actions::shortcut_action_routing());
