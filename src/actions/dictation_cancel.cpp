@@ -1,8 +1,12 @@
 #include "actions/dictation_cancel.h"
 
+#include <thread>
+
 #include "actions/dictation_seams.h"
 #include "actions/transcription_coordinator.h"
 #include "common/logging/log.h"
+#include "common/panic.h"
+#include "common/runtime.h"
 #include "recording/audio.h"
 #include "managers/transcription.h"
 #include "platform/media_control.h"
@@ -58,6 +62,14 @@ void cancel_current_operation(const shell::AppHandle& app) {
     transcription->maybe_unload_immediately("cancellation");
   }
   LOG.info("[cancel] step 11: DONE");
+}
+
+void cancel_current_operation_in_background(const shell::AppHandle& app) {
+  if (auto runtime = app.try_state<AsyncRuntime>()) {
+    runtime->spawn([app] { cancel_current_operation(app); });
+  } else {
+    std::thread([app] { run_catching_panic([&] { cancel_current_operation(app); }); }).detach();
+  }
 }
 
 }  // namespace brindlow::actions

@@ -16,4 +16,10 @@ namespace brindlow::actions {
 
 void cancel_current_operation(const shell::AppHandle& app);
 
+// The same cancel on the runtime (a thread of its own without one), returning
+// at once: it waits on several managers' locks, the microphone's close, the
+// sound server and the players, and neither the main thread (the tray, a
+// second launch's --cancel) nor a shortcut handler may wait for those.
+void cancel_current_operation_in_background(const shell::AppHandle& app);
+
 }  // namespace brindlow::actions

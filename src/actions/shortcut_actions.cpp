@@ -43,13 +43,8 @@ class TranscribeAction final : public ShortcutAction {
 class CancelAction final : public NoStop {
  public:
   void start(const shell::AppHandle& app, const std::string&, const std::string&) const override {
-    // The cancel takes several managers' locks; the caller's thread (the
-    // coordinator or the shortcut handler) must not wait for them.
-    if (auto runtime = app.try_state<AsyncRuntime>()) {
-      runtime->spawn([app] { cancel_current_operation(app); });
-    } else {
-      std::thread([app] { run_catching_panic([&] { cancel_current_operation(app); }); }).detach();
-    }
+    // The caller is the coordinator or the shortcut handler.
+    cancel_current_operation_in_background(app);
   }
 };
 

@@ -54,7 +54,10 @@ class AppContextStore final : public actions::ActiveContextStore {
 class CoordinatorControl final : public tray::DictationControl {
  public:
   explicit CoordinatorControl(shell::AppHandle app) : app_(std::move(app)) {}
-  void cancel_current_operation(const shell::AppHandle& app) override { actions::cancel_current_operation(app); }
+  // The tray and a second launch's --cancel ask on the main thread.
+  void cancel_current_operation(const shell::AppHandle& app) override {
+    actions::cancel_current_operation_in_background(app);
+  }
   void send_input(const std::string& binding_id, const std::string& shortcut_text, bool is_pressed,
                   bool push_to_talk) override {
     if (auto coordinator = app_.try_state<actions::TranscriptionCoordinator>()) {

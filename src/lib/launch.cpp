@@ -3,7 +3,9 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <memory>
 
 #include "common/logging/log.h"
 #include "commands/history/entries.h"
@@ -42,6 +44,31 @@ settings::AppSettings current_settings(const shell::AppHandle& app) {
 // The window is made as soon as the core is ready, so its page loads while
 // nothing else does; it stays hidden until the page reports (or the
 // fallback shows it), so nobody sees a skeleton.
+// A quit or a termination signal during a recording must not leave the
+// output muted or the players paused. The sound server and the players
+// answer over sockets with no bound on the wait, and the exit runs on the
+// main thread: the restore runs on a thread of its own, and the exit waits
+// for it at most EXIT_RESTORE_LIMIT. A mute it could not undo in that time
+// stays recorded in the state file, and the next start undoes it.
+constexpr std::chrono::milliseconds EXIT_RESTORE_LIMIT{2000};
+
+void restore_output_and_players(const shell::AppHandle& app, LaunchState& launch) {
+  auto mute = app.try_state<platform::OutputMute>();
+  auto media = app.try_state<platform::MediaControl>();
+  if (!mute && !media) return;
+  auto done = std::make_shared<StopSignal>();
+  launch.start_thread([mute, media, done] {
+    if (mute) mute->unmute_remembered();
+    if (media) media->resume_media();
+    done->request_stop();
+  });
+  if (launch.clock->sleep_unless_stopped(EXIT_RESTORE_LIMIT, *done)) {
+    LOG.warn("[exit] the sound server or a media player did not answer within {} ms; quitting without waiting for "
+             "them (the next start unmutes an output left muted)",
+             EXIT_RESTORE_LIMIT.count());
+  }
+}
+
 void create_main_window_for_launch(const shell::AppHandle& app) {
   auto posted = app.run_on_main_thread([app] {
     if (!find_main_window(app)) {
@@ -229,10 +256,7 @@ void handle_run_event(const shell::AppHandle& app, shell::RunEvent event) {
       launch.stop.request_stop();
       // The local language-model server is our child: it must not outlive us.
       if (auto server = app.try_state<llm::llama_server::LlamaServerState>()) server->shutdown();
-      // A quit or a termination signal during a recording must not leave the
-      // output muted or the players paused.
-      if (auto mute = app.try_state<platform::OutputMute>()) mute->unmute_remembered();
-      if (auto media = app.try_state<platform::MediaControl>()) media->resume_media();
+      restore_output_and_players(app, launch);
       if (auto runs = app.try_state<llm::ChildRuns>()) runs->cancel_all();
       break;
     case shell::RunEvent::Reopen:

@@ -115,7 +115,8 @@ class TrayInsertionFeedback : public platform::InsertionFeedback {
 class DictationControl {
  public:
   virtual ~DictationControl() = default;
-  // Safe with no dictation running. Never called on the coordinator thread.
+  // Safe with no dictation running. Never called on the coordinator thread;
+  // may return before the cancel is done.
   virtual void cancel_current_operation(const shell::AppHandle& app) = 0;
   // A press (not push-to-talk) of `binding_id` from `shortcut_text` ("CLI").
   virtual void send_input(const std::string& binding_id, const std::string& shortcut_text, bool is_pressed,

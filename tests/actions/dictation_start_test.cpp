@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+
 #include "actions/dictation_app.h"
 #include "actions/dictation_cancel.h"
 #include "actions/signal_input.h"
@@ -121,6 +124,28 @@ TEST(DictationStart, ADeviceThatCannotOpenIsReportedWithTheRecordersText) {
   EXPECT_EQ(message, rig.recorder()->last_audio_error().value_or("Failed to start microphone recording"));
   EXPECT_EQ(rig.stage(), State::Error);
   EXPECT_TRUE(rig.system_audio->mute_calls().empty());
+}
+
+// The tray and a second launch's --cancel ask on the main thread, and the
+// cancel waits for the sound server to unmute: a server that does not
+// answer must hold the cancel, not its caller.
+TEST(DictationCancel, ACancelInTheBackgroundLeavesItsCallerFreeWhileTheSoundServerHolds) {
+  DictationApp rig;
+  start_transcription_action(rig.app, "transcribe");
+  ASSERT_EQ(rig.stage(), State::Recording);
+  ASSERT_TRUE(rig.system_audio->muted());
+  rig.system_audio->hold_unmutes();
+
+  auto asked = std::async(std::launch::async, [&] { cancel_current_operation_in_background(rig.app); });
+  const bool returned = asked.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  const bool still_muted = rig.system_audio->muted();
+  rig.system_audio->release_unmutes();
+  EXPECT_TRUE(returned) << "the caller waited for the sound server";
+  EXPECT_TRUE(still_muted);
+
+  EXPECT_TRUE(testing::wait_for([&] { return !rig.system_audio->muted() && rig.system_audio->playing("music"); }));
+  EXPECT_EQ(rig.stage(), State::Cancelled);
+  EXPECT_TRUE(testing::wait_for([&] { return rig.runtime->tasks_in_flight() == 0; }));
 }
 
 TEST(DictationCancel, ThrowsTheRecordingAwayAndGivesMuteAndMediaBack) {

@@ -7,16 +7,20 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "actions/transcription_coordinator.h"
 #include "app_services/launch_state.h"
 #include "lib/main_window.h"
 #include "app_services/settings_access.h"
 #include "os/fake/fake_system_audio.h"
+#include "os/json_file_store.h"
 #include "platform/media_control.h"
 #include "settings/defaults.h"
 #include "shell/fake/fake_shell.h"
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
+#include "support/temp_dir.h"
 #include "support/wait.h"
 #include "tray/tray.h"
 
@@ -289,31 +293,67 @@ TEST(TrayMenuActions, EachItemDoesItsOneThing) {
   EXPECT_EQ(rig.fake->exit_code(), std::optional<int>(0));
 }
 
+// A recording under way: the players paused and the output muted by this
+// application, with the mute recorded in `state` when one is given.
+struct RecordingSound {
+  std::shared_ptr<os::FakeSystemAudio> system = std::make_shared<os::FakeSystemAudio>();
+  bool did_mute = false;
+
+  RecordingSound(LaunchRig& rig, std::shared_ptr<os::JsonFileStore> state = nullptr) {
+    system->add_player({"radio", true});
+    platform::MuteHooks hooks;
+    hooks.mute_while_recording = [] { return true; };
+    hooks.with_open_stream = [this](const std::function<bool(bool)>& step) { did_mute = step(did_mute); };
+    hooks.with_did_mute = [this](const std::function<bool(bool)>& step) { did_mute = step(did_mute); };
+    auto mute = std::make_shared<platform::OutputMute>(system, hooks, std::move(state));
+    auto media = std::make_shared<platform::MediaControl>(system);
+    rig.app.manage(mute);
+    rig.app.manage(media);
+    media->pause_media();
+    mute->apply_mute();
+  }
+};
+
 // Quitting (from the tray or by a termination signal, which takes the same
 // road) during a recording leaves neither the output muted nor the players
 // paused.
 TEST(LaunchSequence, TheExitUndoesTheOutputMuteAndResumesThePausedPlayers) {
   LaunchRig rig;
-  auto system = std::make_shared<os::FakeSystemAudio>();
-  system->add_player({"radio", true});
-  bool did_mute = false;
-  platform::MuteHooks hooks;
-  hooks.mute_while_recording = [] { return true; };
-  hooks.with_open_stream = [&](const std::function<bool(bool)>& step) { did_mute = step(did_mute); };
-  hooks.with_did_mute = [&](const std::function<bool(bool)>& step) { did_mute = step(did_mute); };
-  auto mute = std::make_shared<platform::OutputMute>(system, hooks);
-  auto media = std::make_shared<platform::MediaControl>(system);
-  rig.app.manage(mute);
-  rig.app.manage(media);
-  media->pause_media();
-  mute->apply_mute();
-  ASSERT_TRUE(system->muted());
-  ASSERT_FALSE(system->playing("radio"));
-  system->set_default_output("Headphones");  // switched during the recording
+  RecordingSound sound(rig);
+  ASSERT_TRUE(sound.system->muted());
+  ASSERT_FALSE(sound.system->playing("radio"));
+  sound.system->set_default_output("Headphones");  // switched during the recording
 
   handle_run_event(rig.app, shell::RunEvent::Exit);
-  EXPECT_FALSE(system->muted("Speakers"));
-  EXPECT_TRUE(system->playing("radio"));
+  EXPECT_FALSE(sound.system->muted("Speakers"));
+  EXPECT_TRUE(sound.system->playing("radio"));
+}
+
+// The exit runs on the main thread, and a stopped sound server never
+// answers: the exit waits for the restore only up to its bound, and the
+// mute it could not undo stays recorded for the next start.
+TEST(LaunchSequence, ASoundServerThatNeverAnswersHoldsTheExitOnlyUpToItsBound) {
+  testing::TempDir dir;
+  const auto file = dir / "output_mute.json";
+  LaunchRig rig;
+  RecordingSound sound(rig, os::JsonFileStore::open(file, *rig.clock).value());
+  ASSERT_TRUE(sound.system->muted("Speakers"));
+  sound.system->hold_unmutes();
+
+  auto exit = std::async(std::launch::async, [&] { handle_run_event(rig.app, shell::RunEvent::Exit); });
+  const bool waited = rig.clock->wait_for_blocked_sleepers(1);
+  rig.clock->advance(2s);
+  const bool exited = exit.wait_for(30s) == std::future_status::ready;
+  auto left = os::JsonFileStore::open(file, *rig.clock).value()->get("muted_output");
+  sound.system->release_unmutes();
+  exit.wait();
+  EXPECT_TRUE(waited) << "the exit did not wait for the restore at all";
+  EXPECT_TRUE(exited) << "the exit waited for the sound server past its bound";
+  ASSERT_TRUE(left.has_value());
+  EXPECT_EQ(*left, "Speakers");
+
+  // Let go, the restore finishes what it began.
+  EXPECT_TRUE(testing::wait_for([&] { return !sound.system->muted("Speakers") && sound.system->playing("radio"); }));
 }
 
 // The heap goes back after a quiet spell following the end of a dictation:

@@ -62,9 +62,11 @@ std::vector<lib::CommandDeclaration> declarations() {
   using lib::state;
   std::vector<lib::CommandDeclaration> c;
   c.push_back(declare({.name = "trigger_update_check", .place = 56}, update_check, app_handle()));
+  // It waits for the microphone's close, the sound server and the players;
+  // the page's answer still comes once the cancel is done.
   c.push_back(declare(
-      {.name = "cancel_operation"}, [](const shell::AppHandle& app) { actions::cancel_current_operation(app); },
-      app_handle()));
+      {.name = "cancel_operation", .blocking_pool = true},
+      [](const shell::AppHandle& app) { actions::cancel_current_operation(app); }, app_handle()));
   c.push_back(declare(
       {.name = "toggle_pause"},
       [](const shell::AppHandle& app, std::shared_ptr<AudioRecordingManager> recorder) {

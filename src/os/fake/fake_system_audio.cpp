@@ -102,8 +102,22 @@ std::optional<std::string> FakeSystemAudio::mute_default_output() {
   return default_output_;
 }
 
-void FakeSystemAudio::unmute_output(const std::string& name) {
+void FakeSystemAudio::hold_unmutes() {
   std::lock_guard lock(mutex_);
+  unmutes_held_ = true;
+}
+
+void FakeSystemAudio::release_unmutes() {
+  {
+    std::lock_guard lock(mutex_);
+    unmutes_held_ = false;
+  }
+  unmutes_released_.notify_all();
+}
+
+void FakeSystemAudio::unmute_output(const std::string& name) {
+  std::unique_lock lock(mutex_);
+  unmutes_released_.wait(lock, [this] { return !unmutes_held_; });
   mute_calls_.push_back(false);
   auto it = muted_by_output_.find(name.empty() ? default_output_ : name);
   if (it != muted_by_output_.end()) it->second = false;

@@ -7,6 +7,7 @@
 //
 // Thread-safety: all members lock; any thread may call them.
 
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <optional>
@@ -54,6 +55,10 @@ class FakeSystemAudio final : public SystemAudio {
   // Outputs have names; the first default is "Speakers". Another name adds
   // that output, unmuted, and makes it the default.
   void set_default_output(const std::string& name);
+  // While held, unmute_output waits, as a stopped sound server keeps its
+  // client waiting; the release lets it and every later one through.
+  void hold_unmutes();
+  void release_unmutes();
 
   bool muted() const;  // the default output's
   bool muted(const std::string& output) const;
@@ -80,6 +85,8 @@ class FakeSystemAudio final : public SystemAudio {
   std::size_t queries_ = 0;
   std::vector<bool> mute_calls_;
   std::vector<std::string> resume_calls_;
+  bool unmutes_held_ = false;
+  std::condition_variable unmutes_released_;
 };
 
 }  // namespace brindlow::os
