@@ -398,5 +398,21 @@ TEST(HeldKeyring, SecretCommandsOnTheLaneStillServeOnlyTheMainWindow) {
   EXPECT_EQ(rig.store->secure().get_secret_value(security::post_process_api_key_account(cloud)), std::nullopt);
 }
 
+
+// A cancel must not queue behind a settings change that waits at the
+// keyring: the dictation would go on recording until the keyring answers.
+TEST(HeldKeyring, ACancelIsAnsweredWhileASettingsChangeWaitsAtTheKeyring) {
+  HeldKeyringRig rig;
+  ASSERT_TRUE(rig.hold_a_write([](settings::AppSettings& s) { s.paste_delay_ms = 250; }));
+  auto change = rig.call("change_post_process_model_setting",
+                         {{"providerId", std::string(settings::BRINDLOW_CLOUD_PROVIDER_ID)}, {"model", "m-1"}});
+  auto cancel = rig.call("cancel_operation", Json::object());
+  EXPECT_EQ(cancel.wait_for(seconds(30)), std::future_status::ready) << "the cancel waited behind the change";
+  EXPECT_NE(change.wait_for(std::chrono::milliseconds(0)), std::future_status::ready);
+  rig.let_the_write_go();
+  ASSERT_EQ(change.wait_for(seconds(30)), std::future_status::ready);
+  EXPECT_TRUE(change.get().ok);
+}
+
 }  // namespace
 }  // namespace brindlow::lib

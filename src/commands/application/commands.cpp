@@ -62,9 +62,13 @@ std::vector<lib::CommandDeclaration> declarations() {
   using lib::state;
   std::vector<lib::CommandDeclaration> c;
   c.push_back(declare({.name = "trigger_update_check", .place = 56}, update_check, app_handle()));
+  // The cancel unregisters the dictation's shortcuts (a native one waits up
+  // to a second for the native manager thread) and closes the recording: on
+  // the blocking pool, at once, not behind a settings change on the ordered
+  // lane that may be waiting on the keyring.
   c.push_back(declare(
-      {.name = "cancel_operation"}, [](const shell::AppHandle& app) { actions::cancel_current_operation(app); },
-      app_handle()));
+      {.name = "cancel_operation", .blocking_pool = true},
+      [](const shell::AppHandle& app) { actions::cancel_current_operation(app); }, app_handle()));
   c.push_back(declare(
       {.name = "toggle_pause"},
       [](const shell::AppHandle& app, std::shared_ptr<AudioRecordingManager> recorder) {
