@@ -11,6 +11,11 @@
 // the same entry with no write pending in the same run (arg 0). Target: the
 // held case within a few times the free one; a read that waited would take
 // as long as the keyring does.
+//
+// And the main thread's part of a page call of a command that writes the
+// settings (a binding change, a post-processing model), through the
+// dispatcher, held against not held in the same way: the dispatcher hands
+// the call to the ordered lane and returns, so the two must be alike.
 
 #include <benchmark/benchmark.h>
 
@@ -25,9 +30,11 @@
 #include "common/runtime.h"
 #include "lib/launch.h"
 #include "os/fake/memory_secret_store.h"
+#include "settings/builtin_post_process.h"
 #include "settings/defaults.h"
 #include "settings/persistence.h"
 #include "shell/fake/fake_shell.h"
+#include "shortcut/binding_commands.h"
 #include "shortcut/handler.h"
 #include "support/settings_store_rig.h"
 #include "support/temp_dir.h"
@@ -65,7 +72,7 @@ void BM_WritePrettyText(benchmark::State& state) {
 }
 BENCHMARK(BM_WritePrettyText);
 
-void main_thread_entry(benchmark::State& state, const std::function<void(const shell::AppHandle&)>& entry) {
+void main_thread_entry(benchmark::State& state, const std::function<void(lib::HeldKeyringApp&)>& entry) {
   logging::install_sinks({});  // the press's log lines would be the figure
   lib::HeldKeyringApp rig;
   if (!rig.setup_error.empty()) std::abort();
@@ -73,22 +80,53 @@ void main_thread_entry(benchmark::State& state, const std::function<void(const s
   if (held && !rig.hold_a_write([](settings::AppSettings& s) { s.paste_delay_ms += 1; }, std::chrono::seconds(120))) {
     std::abort();
   }
-  for (auto _ : state) entry(rig.app);
+  for (auto _ : state) entry(rig);
   if (held) rig.let_the_write_go();
   (void)rig.runtime->wait_idle(std::chrono::seconds(120));
   state.SetLabel(held ? "a keyring write held" : "no write pending");
 }
 
+// The main thread's part of a page call; its answer comes from the lane
+// once stored, and is not waited for.
+void page_call(benchmark::State& state, const char* name, const nlohmann::json& payload) {
+  main_thread_entry(state, [&](lib::HeldKeyringApp& rig) {
+    auto answer = rig.call(name, payload);
+    benchmark::DoNotOptimize(answer);
+  });
+}
+
+void BM_PageCallChangeBinding(benchmark::State& state) {
+  page_call(state, "change_binding", {{"id", "transcribe"}, {"binding", "ctrl+k"}});
+}
+BENCHMARK(BM_PageCallChangeBinding)->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMicrosecond);
+
+// What the main thread paid for the same change before it moved: the body
+// run where it is called, store included, with no write pending (held, it
+// would wait as long as the keyring does).
+void BM_ChangeBindingBodyWhereCalled(benchmark::State& state) {
+  main_thread_entry(state, [](lib::HeldKeyringApp& rig) {
+    auto answer = shortcut::change_binding(rig.app, "transcribe", "ctrl+k");
+    benchmark::DoNotOptimize(answer);
+  });
+}
+BENCHMARK(BM_ChangeBindingBodyWhereCalled)->Arg(0)->Iterations(200)->Unit(benchmark::kMicrosecond);
+
+void BM_PageCallPostProcessModel(benchmark::State& state) {
+  page_call(state, "change_post_process_model_setting",
+            {{"providerId", std::string(settings::BRINDLOW_CLOUD_PROVIDER_ID)}, {"model", "m-1"}});
+}
+BENCHMARK(BM_PageCallPostProcessModel)->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMicrosecond);
+
 void BM_TrayCheckForUpdates(benchmark::State& state) {
-  main_thread_entry(state, [](const shell::AppHandle& app) { lib::handle_tray_menu_event(app, "check_updates"); });
+  main_thread_entry(state, [](lib::HeldKeyringApp& rig) { lib::handle_tray_menu_event(rig.app, "check_updates"); });
 }
 BENCHMARK(BM_TrayCheckForUpdates)->Arg(0)->Arg(1)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 // Each press hands its change to the settings lane; without a held write the
 // lane also stores them meanwhile, on other threads.
 void BM_LanguageTogglePress(benchmark::State& state) {
-  main_thread_entry(state, [](const shell::AppHandle& app) {
-    shortcut::handler::handle_shortcut_event(app, "toggle_language", "ctrl+l", true);
+  main_thread_entry(state, [](lib::HeldKeyringApp& rig) {
+    shortcut::handler::handle_shortcut_event(rig.app, "toggle_language", "ctrl+l", true);
   });
 }
 BENCHMARK(BM_LanguageTogglePress)->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMicrosecond);

@@ -11,9 +11,11 @@
 // reads back (262144 bytes): each bound is in bytes as the text is written
 // in JSON, refused with "<What> exceeds the N byte limit".
 //
-// Thread-safety: the bodies may run on any thread (the dispatcher runs all
-// but the model listing on the main thread). Log target
-// "brindlow_app_lib::commands".
+// Thread-safety: the bodies may run on any thread. Each change waits for the
+// settings transaction and the keyring, and the switch for a native
+// registration's reply, so the dispatcher runs them on its ordered lane, in
+// call order, never on the main thread; the model listing runs as a task.
+// Log target "brindlow_app_lib::commands".
 
 #include <cstddef>
 #include <cstdint>

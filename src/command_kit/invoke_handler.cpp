@@ -113,7 +113,9 @@ const CommandEntry* CommandDispatcher::find(std::string_view name) const noexcep
 bool CommandDispatcher::invoke_handler(shell::CommandCall&& call) const {
   const CommandEntry* entry = find(call.name);
   if (!entry) return false;
-  if (entry->mode == CommandMode::Sync) {
+  // Without a registered runtime a moved entry runs where it arrives, so an
+  // asynchronous one still takes the dispatcher's task.
+  if (entry->mode == CommandMode::Sync || (entry->hands_off_itself && app_.try_state<AsyncRuntime>())) {
     shell::CommandCall owned = std::move(call);
     entry->run(owned, app_);
     return true;
@@ -133,6 +135,7 @@ enum class Lane { Blocking, Ordered };
 
 CommandEntry moved_to(Lane lane, CommandEntry entry) {
   auto inner = std::move(entry.run);
+  entry.hands_off_itself = lane == Lane::Ordered;
   entry.run = [lane, inner](shell::CommandCall& call, const shell::AppHandle& app) {
     auto runtime = app.try_state<AsyncRuntime>();
     if (!runtime) {

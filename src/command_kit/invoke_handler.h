@@ -33,8 +33,10 @@
 // to valid UTF-8 (shell/command.h).
 //
 // Threads: `invoke_handler` runs on the shell's main thread, one call at a
-// time. Asynchronous bodies run on the AsyncRuntime. The dispatcher keeps no
-// mutable state, so concurrent tasks share nothing through it.
+// time. Asynchronous bodies run on the AsyncRuntime; an entry moved to the
+// ordered lane goes there straight from the main thread, whatever its mode. The
+// dispatcher keeps no mutable state, so concurrent tasks share nothing
+// through it.
 
 #include <array>
 #include <cstdint>
@@ -341,6 +343,11 @@ struct CommandEntry {
   // One per payload argument, in the same order.
   std::vector<ArgDecoder> decoders;
   bool takes_calling_window = false;
+  // The run hands the call to the ordered lane itself (in_call_order): the
+  // dispatcher calls it where the call arrived whatever the mode, since a hop
+  // through the runtime's task pool first would let a later call reach the
+  // lane before an earlier one.
+  bool hands_off_itself = false;
 };
 
 template <class T>

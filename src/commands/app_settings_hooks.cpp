@@ -2,16 +2,19 @@
 
 #include "app_services/settings_access.h"
 #include "commands/settings/settings_file.h"
+#include "settings/committed_read.h"
 #include "settings/persistence.h"
 
 namespace brindlow::lib {
 
 using settings::AppSettings;
 
-Result<commands::SettingsHooks> app_settings_hooks(const shell::AppHandle& app) {
+Result<commands::SettingsHooks> app_settings_hooks(const shell::AppHandle& app, SettingsRead read) {
   if (auto store = app.try_state<settings::SettingsStore>()) {
+    std::function<AppSettings()> reader = [store] { return store->get_settings(); };
+    if (read == SettingsRead::WithoutWaiting) reader = settings::reader_without_waiting(store, nullptr);
     return commands::SettingsHooks{
-        [store] { return store->get_settings(); },
+        std::move(reader),
         [store](const std::function<void(AppSettings&)>& change) { store->update_settings(change); }};
   }
   auto access = app.try_state<SettingsAccess>();

@@ -12,7 +12,14 @@
 
 namespace brindlow::lib {
 
+// How the hooks read. A getter on the main thread only shows what it reads,
+// so it takes the committed record rather than wait for a write in progress
+// (which may be waiting on the keyring); a body that decides a change on
+// what it reads runs off the main thread and reads afresh.
+enum class SettingsRead { Fresh, WithoutWaiting };
+
 // Error: SETTINGS_STORE_MISSING_MESSAGE when neither is registered.
-Result<commands::SettingsHooks> app_settings_hooks(const shell::AppHandle& app);
+Result<commands::SettingsHooks> app_settings_hooks(const shell::AppHandle& app,
+                                                   SettingsRead read = SettingsRead::Fresh);
 
 }  // namespace brindlow::lib

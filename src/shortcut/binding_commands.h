@@ -11,9 +11,11 @@
 // Settings are changed through update_settings, which touches only the
 // binding concerned, so a change another thread made meanwhile is kept.
 //
-// Log target "brindlow_app_lib::shortcut". Threads: the main thread (the
-// commands are synchronous); never the native manager thread, whose reply a
-// native (un)registration waits for.
+// Log target "brindlow_app_lib::shortcut". Threads: any thread but the
+// native manager thread, whose reply a native (un)registration waits for up
+// to REPLY_WAIT; both backends' registrations are safe from any other
+// thread. The dispatcher runs all four on its ordered lane, one at a time in
+// call order, and answers once the change is stored.
 
 #include <optional>
 #include <string>

@@ -24,7 +24,7 @@ bool equals_ascii_case_insensitive(std::string_view a, std::string_view b) {
 
 void register_default_bindings(const shell::AppHandle& app, const BindingLoopBackend& backend) {
   const settings::AppSettings defaults = settings::get_default_settings();
-  settings::AppSettings current = load_or_create_settings(app);
+  const settings::AppSettings current = load_or_create_settings(app);
   std::vector<std::string> registered_here;  // lower-cased, trimmed
   auto held = [&](const std::string& candidate) {
     for (const auto& text : registered_here)
@@ -51,14 +51,17 @@ void register_default_bindings(const shell::AppHandle& app, const BindingLoopBac
         settings::ShortcutBinding fallback = binding;
         fallback.current_binding = candidate;
         if (backend.register_binding(fallback).is_ok()) {
-          current.bindings[id] = fallback;
           registered_here.emplace_back(candidate);
           taken = candidate;
+          // Only this binding changes: the record read above may be older
+          // than a change another thread stored meanwhile, which writing it
+          // back whole would undo.
+          const std::string& key = id;
+          update_settings(app, [&](settings::AppSettings& record) { record.bindings[key] = fallback; });
           break;
         }
       }
       if (taken) {
-        write_settings(app, current);
         backend.log->warn("{}", fmt::format(fmt::runtime(backend.fallback_message), binding.current_binding,
                                              registered.error(), *taken));
         continue;

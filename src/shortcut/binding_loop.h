@@ -6,8 +6,13 @@
 // keys stay with the other applications), "transcribe_with_post_process"
 // while post-processing is off, and a binding without a shortcut. When "transcribe" cannot be
 // registered, the primary fallback list is tried in order and the first
-// candidate that registers is written to the settings; a candidate another
-// binding holds already is passed over.
+// candidate that registers is stored as that binding's combination (the
+// rest of the record as it is by then); a candidate another binding holds
+// already is passed over.
+//
+// Threads: the settings read waits for a write in progress, so the loop runs
+// where the shortcut set-up runs (initialize_shortcuts, the implementation
+// switch), never on the main thread.
 
 #include <functional>
 #include <string>

@@ -95,6 +95,9 @@ Result<ImplementationChangeResult> change_keyboard_implementation_setting(const 
   } else {
     LOG.warn("Unknown keyboard implementation '{}', using the shell plug-in implementation instead", implementation);
   }
+  // A start-up initialisation running meanwhile would read the choice this
+  // switch is changing and start, or fill, the backend it leaves.
+  const auto setup = hold_shortcut_setup();
   const settings::AppSettings before = read_settings(app);
   const KeyboardImplementation old = before.keyboard_implementation;
   if (wanted == old) return ImplementationChangeResult{};

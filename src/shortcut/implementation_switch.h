@@ -14,8 +14,13 @@
 // A switch away from the native backend also ends key recording mode, whose
 // stop command would refuse to run once the native backend is not chosen.
 //
-// Log target "brindlow_app_lib::shortcut". Threads: the main thread (the
-// commands are synchronous); never the native manager thread.
+// Log target "brindlow_app_lib::shortcut". Threads: any thread but the
+// native manager thread, whose replies the native (un)registrations wait
+// for; the dispatcher runs the switch on its ordered lane, in call order
+// with the binding commands and the setters. The switch holds the shortcut
+// set-up lock (startup.h) for its whole run, so it never interleaves with
+// initialize_shortcuts. get_keyboard_implementation reads the committed
+// record and answers on the main thread.
 
 #include <string>
 #include <vector>

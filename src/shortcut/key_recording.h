@@ -14,9 +14,12 @@
 // The state lives in NativeKeyboardState (recording_active,
 // recording_loop_running, recording_listener).
 //
-// Threads: the commands run on the main thread. The recording thread polls
-// the listener (10 ms between polls while nothing is queued) and posts each
-// event to the main thread, where the window is checked and the event sent.
+// Threads: the start and stop commands run on the main thread (neither waits
+// for the native manager thread: the listener is their own); end_key_recording
+// runs on the implementation switch's thread, the dispatcher's ordered lane.
+// recording_mutex orders them. The recording thread polls the listener (10 ms
+// between polls while nothing is queued) and posts each event to the main
+// thread, where the window is checked and the event sent.
 // Log target "brindlow_app_lib::shortcut::native_keyboard".
 
 #include <string>

@@ -71,9 +71,11 @@ Result<void> initialize_locked(const shell::AppHandle& app) {
 Result<void> initialize_shortcuts(const shell::AppHandle& app) {
   // std::mutex is not poisoned by a holder that threw: the guard releases
   // it, so the lock message of a broken lock cannot arise here.
-  std::lock_guard lock(shortcut_init_lock());
+  auto lock = hold_shortcut_setup();
   return initialize_locked(app);
 }
+
+std::unique_lock<std::mutex> hold_shortcut_setup() { return std::unique_lock(shortcut_init_lock()); }
 
 namespace native_keyboard {
 

@@ -10,8 +10,16 @@
 // the plug-in; when the native start fails the plug-in serves meanwhile and
 // the setting is left as it is.
 //
-// Thread-safety: any thread. A native start blocks the caller for at most
-// ShortcutFacilities::native_start_wait plus the registrations.
+// The implementation switch holds the same lock (hold_shortcut_setup) for
+// its whole run: otherwise an initialisation reading the old choice could
+// start the backend the switch has just left, or register the bindings twice.
+//
+// Thread-safety: any thread but the native manager thread, whose reply the
+// registrations wait for; the dispatcher runs the command on its ordered
+// lane, never on the main thread. A native start blocks the caller for at
+// most ShortcutFacilities::native_start_wait plus the registrations.
+
+#include <mutex>
 
 #include "common/result.h"
 #include "shell/shell.h"
@@ -25,6 +33,10 @@ struct ShortcutsInitialized {};
 // plug-in unregistration error, or "Shortcut initialization lock was
 // poisoned".
 Result<void> initialize_shortcuts(const shell::AppHandle& app);
+
+// SHORTCUT_INIT_LOCK, held until the lock is dropped. Not recursive: a
+// holder must not call initialize_shortcuts.
+std::unique_lock<std::mutex> hold_shortcut_setup();
 
 namespace native_keyboard {
 

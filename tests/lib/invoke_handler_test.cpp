@@ -399,6 +399,7 @@ TEST(CommandReply, AnswersOnceAndADroppedReplyStillSettlesTheCall) {
   EXPECT_FALSE(recorder->answers[1].ok);
 }
 
+
 }  // namespace
 }  // namespace brindlow::lib
 
@@ -480,6 +481,50 @@ TEST(BlockingPoolCommands, TheMeetingAiCommandsAndTheImportAnswerFromTheBlocking
     EXPECT_EQ(thread, *blocking) << (thread == *worker ? "answered on the short-task worker" : "another thread");
   }
   runtime->shutdown();
+}
+
+
+// An asynchronous command that keeps call order goes from the dispatcher
+// straight to the ordered lane: a hop through the short-task pool first
+// could let a later call reach the lane before an earlier one. Shown with
+// that pool kept busy: the calls are still served, in the order made.
+TEST(OrderedLaneCommands, AnAsynchronousOneSkipsTheTaskPoolAndKeepsCallOrder) {
+  auto fake = std::make_shared<shell::fake::FakeShell>();
+  shell::AppHandle app{fake};
+  auto runtime = std::make_shared<AsyncRuntime>(AsyncRuntime::Options{1, 1});
+  app.manage(runtime);
+  std::promise<void> let_the_pool_go;
+  auto pool_held = let_the_pool_go.get_future().share();
+  runtime->spawn([pool_held] { pool_held.wait(); });
+
+  auto served = std::make_shared<std::vector<std::int64_t>>();  // only the lane's one thread writes it
+  std::vector<CommandEntry> entries;
+  entries.push_back(in_call_order(command(
+      "set_thing", CommandMode::Async, [served](std::int64_t n) { served->push_back(n); }, arg<std::int64_t>("n"))));
+  CommandDispatcher dispatcher(app, runtime.get(), std::move(entries));
+  constexpr int CALLS = 20;
+  std::vector<std::future<CommandAnswer>> answers;
+  for (int n = 0; n < CALLS; ++n) {
+    auto answered = std::make_shared<std::promise<CommandAnswer>>();
+    answers.push_back(answered->get_future());
+    CommandCall call;
+    call.name = "set_thing";
+    call.payload = Json{{"n", n}};
+    call.reply = shell::CommandReply([answered](CommandAnswer a) { answered->set_value(std::move(a)); });
+    ASSERT_TRUE(dispatcher.invoke_handler(std::move(call)));
+  }
+  bool all_answered = true;
+  for (auto& answer : answers) {
+    all_answered = answer.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!all_answered) break;
+    EXPECT_TRUE(answer.get().ok);
+  }
+  let_the_pool_go.set_value();
+  runtime->shutdown();
+  EXPECT_TRUE(all_answered) << "the calls waited for the task pool";
+  std::vector<std::int64_t> in_order(CALLS);
+  for (int n = 0; n < CALLS; ++n) in_order[n] = n;
+  EXPECT_EQ(*served, in_order);
 }
 
 }  // namespace

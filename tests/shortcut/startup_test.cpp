@@ -205,6 +205,26 @@ TEST(ShortcutStartup, TranscribeFallbackChain) {
   }
 }
 
+// The loop decides on the record it read at its start; a change stored by
+// another thread while it registered must survive the fallback's write.
+TEST(ShortcutStartup, TheFallbackStoresOnlyTheDictationBinding) {
+  ShortcutFixture f;
+  use_plugin(f);
+  f.change_settings([](settings::AppSettings& s) { s.bindings["transcribe"].current_binding = "ctrl+space"; });
+  const settings::AppSettings read_at_the_start = f.settings();
+  f.facilities->load_or_create_settings = [read_at_the_start] { return read_at_the_start; };
+  f.change_settings([](settings::AppSettings& s) {
+    s.paste_delay_ms = 999;
+    s.bindings["show_history"].current_binding = "ctrl+h";
+  });
+  f.hotkeys->fail_register("ctrl+space", "refused");
+  ASSERT_TRUE(initialize_shortcuts(f.app).is_ok());
+  const settings::AppSettings stored = f.settings();
+  EXPECT_EQ(stored.bindings.at("transcribe").current_binding, "option+space");
+  EXPECT_EQ(stored.paste_delay_ms, 999u);
+  EXPECT_EQ(stored.bindings.at("show_history").current_binding, "ctrl+h");
+}
+
 TEST(ShortcutStartup, FallbackCandidateHeldByAnotherBindingIsSkipped) {
   ShortcutFixture f;
   use_plugin(f);

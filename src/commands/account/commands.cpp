@@ -64,24 +64,28 @@ auto clear(const char* account) {
 
 }  // namespace
 
+// Every credential command is a round trip to the keyring, which may wait
+// for seconds behind an unlock prompt: off the main thread, and in call
+// order, so a read after a write answers what was written.
 std::vector<lib::CommandDeclaration> declarations() {
   std::vector<lib::CommandDeclaration> c;
-  c.push_back(declare({.name = "load_secure_auth_token", .place = 71, .window = MAIN_ONLY}, read(AUTH_TOKEN_ACCOUNT),
-                      calling_window(), app_handle()));
-  c.push_back(declare({.name = "store_secure_auth_token", .window = MAIN_ONLY}, write(AUTH_TOKEN_ACCOUNT, false),
-                      calling_window(), app_handle(), arg<std::string>("token")));
-  c.push_back(declare({.name = "get_secure_auth_token", .place = 191, .window = MAIN_ONLY}, read(AUTH_TOKEN_ACCOUNT),
-                      calling_window(), app_handle()));
-  c.push_back(declare({.name = "set_secure_auth_token", .window = MAIN_ONLY}, write(AUTH_TOKEN_ACCOUNT, true),
-                      calling_window(), app_handle(), arg<std::string>("token")));
-  c.push_back(declare({.name = "clear_secure_auth_token", .window = MAIN_ONLY}, clear(AUTH_TOKEN_ACCOUNT),
-                      calling_window(), app_handle()));
-  c.push_back(declare({.name = "get_secure_auth_session", .window = MAIN_ONLY}, read(AUTH_SESSION_ACCOUNT),
-                      calling_window(), app_handle()));
-  c.push_back(declare({.name = "set_secure_auth_session", .window = MAIN_ONLY}, write(AUTH_SESSION_ACCOUNT, true),
-                      calling_window(), app_handle(), arg<std::string>("session_json")));
-  c.push_back(declare({.name = "clear_secure_auth_session", .window = MAIN_ONLY}, clear(AUTH_SESSION_ACCOUNT),
-                      calling_window(), app_handle()));
+  c.push_back(declare({.name = "load_secure_auth_token", .place = 71, .window = MAIN_ONLY, .in_call_order = true},
+                      read(AUTH_TOKEN_ACCOUNT), calling_window(), app_handle()));
+  c.push_back(declare({.name = "store_secure_auth_token", .window = MAIN_ONLY, .in_call_order = true},
+                      write(AUTH_TOKEN_ACCOUNT, false), calling_window(), app_handle(), arg<std::string>("token")));
+  c.push_back(declare({.name = "get_secure_auth_token", .place = 191, .window = MAIN_ONLY, .in_call_order = true},
+                      read(AUTH_TOKEN_ACCOUNT), calling_window(), app_handle()));
+  c.push_back(declare({.name = "set_secure_auth_token", .window = MAIN_ONLY, .in_call_order = true},
+                      write(AUTH_TOKEN_ACCOUNT, true), calling_window(), app_handle(), arg<std::string>("token")));
+  c.push_back(declare({.name = "clear_secure_auth_token", .window = MAIN_ONLY, .in_call_order = true},
+                      clear(AUTH_TOKEN_ACCOUNT), calling_window(), app_handle()));
+  c.push_back(declare({.name = "get_secure_auth_session", .window = MAIN_ONLY, .in_call_order = true},
+                      read(AUTH_SESSION_ACCOUNT), calling_window(), app_handle()));
+  c.push_back(declare({.name = "set_secure_auth_session", .window = MAIN_ONLY, .in_call_order = true},
+                      write(AUTH_SESSION_ACCOUNT, true), calling_window(), app_handle(),
+                      arg<std::string>("session_json")));
+  c.push_back(declare({.name = "clear_secure_auth_session", .window = MAIN_ONLY, .in_call_order = true},
+                      clear(AUTH_SESSION_ACCOUNT), calling_window(), app_handle()));
   c.push_back(declare(
       {.name = "start_browser_auth", .place = 198,
        .documentation = " Called by the frontend just before opening the browser for OAuth login.\n"

@@ -63,7 +63,8 @@ std::vector<lib::CommandDeclaration> declarations() {
       STATE, arg<std::string>("process_name")));
   c.push_back(declare(
       {.name = "set_app_context_enabled",
-       .documentation = " Enable or disable the automatic app-context feature globally."},
+       .documentation = " Enable or disable the automatic app-context feature globally.",
+       .in_call_order = true},
       [](const shell::AppHandle& app, bool enabled) -> Result<void> {
         auto access = app.try_state<lib::SettingsAccess>();
         if (!access) return ok();

@@ -33,7 +33,7 @@ lib::CommandDeclaration open_folder_command(std::string_view name, FolderOpen op
 }
 
 Result<void> update_check(const shell::AppHandle& app) {
-  auto hooks = lib::app_settings_hooks(app);
+  auto hooks = lib::app_settings_hooks(app, lib::SettingsRead::WithoutWaiting);
   if (hooks.is_err()) return std::move(hooks).take_error();
   return trigger_update_check(app, hooks->read());
 }
@@ -62,8 +62,11 @@ std::vector<lib::CommandDeclaration> declarations() {
   using lib::state;
   std::vector<lib::CommandDeclaration> c;
   c.push_back(declare({.name = "trigger_update_check", .place = 56}, update_check, app_handle()));
-  // It waits for the microphone's close, the sound server and the players;
-  // the page's answer still comes once the cancel is done.
+  // The cancel unregisters the dictation's shortcuts (a native one waits up
+  // to a second for the native manager thread), closes the microphone and
+  // waits for the sound server and the players: on the blocking pool, at
+  // once, not behind a settings change on the ordered lane that may be
+  // waiting on the keyring. The page's answer still comes once it is done.
   c.push_back(declare(
       {.name = "cancel_operation", .blocking_pool = true},
       [](const shell::AppHandle& app) { actions::cancel_current_operation(app); }, app_handle()));
@@ -73,7 +76,8 @@ std::vector<lib::CommandDeclaration> declarations() {
         return toggle_pause(app, *recorder);
       },
       app_handle(), state<AudioRecordingManager>("manager")));
-  c.push_back(declare({.name = "set_log_level", .place = 64}, log_level_change, app_handle(),
+  // A settings write: the keyring round trip stays off the main thread.
+  c.push_back(declare({.name = "set_log_level", .place = 64, .in_call_order = true}, log_level_change, app_handle(),
                       arg<settings::LogLevel>("level", &settings::log_level_type)));
   c.push_back(open_folder_command("open_recordings_folder", &open_recordings_folder));
   c.push_back(open_folder_command("open_log_dir", &open_log_dir));
@@ -111,10 +115,14 @@ std::vector<lib::CommandDeclaration> declarations() {
   c.push_back(declare(
       {.name = "initialize_input_simulator"},
       [](const shell::AppHandle& app) { return platform::commands::initialize_input_simulator(app); }, app_handle()));
+  // Reads and may create the settings, and waits up to the native start's
+  // bound for the native backend: on the lane the binding changes take, so
+  // a change called after it finds the backends it set up.
   c.push_back(declare({.name = "initialize_shortcuts",
                        .documentation = " Initialize keyboard shortcuts.\n"
                                         " On macOS, this should be called after accessibility permissions are granted.\n"
-                                        " This is idempotent - calling it multiple times is safe."},
+                                        " This is idempotent - calling it multiple times is safe.",
+                       .in_call_order = true},
                       [](const shell::AppHandle& app) { return shortcut::initialize_shortcuts(app); }, app_handle()));
   return c;
 }

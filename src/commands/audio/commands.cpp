@@ -36,9 +36,11 @@ catalogue::ResultDescription custom_sounds_result(catalogue::TypeRegistry& regis
   return catalogue::plain(catalogue::describe_reference(registry, custom_sounds_type()));
 }
 
-// Everything the audio bodies reach, looked up for one call.
-Result<AudioCommandContext> audio_context(const shell::AppHandle& app, RecorderPtr recorder) {
-  auto hooks = lib::app_settings_hooks(app);
+// Everything the audio bodies reach, looked up for one call; `read` as the
+// thread the body runs on allows.
+Result<AudioCommandContext> audio_context(const shell::AppHandle& app, RecorderPtr recorder,
+                                          lib::SettingsRead read = lib::SettingsRead::Fresh) {
+  auto hooks = lib::app_settings_hooks(app, read);
   if (hooks.is_err()) return std::move(hooks).take_error();
   AudioCommandContext ctx;
   ctx.recorder = std::move(recorder);
@@ -53,9 +55,10 @@ Result<AudioCommandContext> audio_context(const shell::AppHandle& app, RecorderP
 }
 
 template <class Body>
-auto with_audio(const shell::AppHandle& app, RecorderPtr recorder, Body body)
+auto with_audio(const shell::AppHandle& app, RecorderPtr recorder, Body body,
+                lib::SettingsRead read = lib::SettingsRead::Fresh)
     -> decltype(body(std::declval<const AudioCommandContext&>())) {
-  auto ctx = audio_context(app, std::move(recorder));
+  auto ctx = audio_context(app, std::move(recorder), read);
   if (ctx.is_err()) return std::move(ctx).take_error();
   return body(*ctx);
 }
@@ -74,10 +77,12 @@ lib::CommandDeclaration microphone_setter(std::string_view name) {
       app_handle(), arg<std::string>("device_name"), RECORDER, HOST);
 }
 
+// A selection stored by name is looked up in the device list, which waits
+// for the sound server: on the blocking pool, like the lists.
 template <std::string (*Get)(const AudioCommandContext&)>
 lib::CommandDeclaration microphone_getter(std::string_view name) {
   return declare(
-      {.name = name},
+      {.name = name, .blocking_pool = true},
       [](const shell::AppHandle& app, HostPtr) -> Result<std::string> {
         return with_audio(app, nullptr, [](const auto& ctx) -> Result<std::string> { return Get(ctx); });
       },
@@ -101,7 +106,9 @@ void add_mode_commands(std::vector<lib::CommandDeclaration>& c) {
   c.push_back(declare(
       {.name = "get_microphone_mode"},
       [](const shell::AppHandle& app) -> Result<bool> {
-        return with_audio(app, nullptr, [](const auto& ctx) -> Result<bool> { return get_microphone_mode(ctx); });
+        return with_audio(
+            app, nullptr, [](const auto& ctx) -> Result<bool> { return get_microphone_mode(ctx); },
+            lib::SettingsRead::WithoutWaiting);
       },
       app_handle()));
 }
@@ -126,8 +133,9 @@ void add_device_commands(std::vector<lib::CommandDeclaration>& c) {
   c.push_back(declare(
       {.name = "get_selected_output_device"},
       [](const shell::AppHandle& app) -> Result<std::string> {
-        return with_audio(app, nullptr,
-                          [](const auto& ctx) -> Result<std::string> { return get_selected_output_device(ctx); });
+        return with_audio(
+            app, nullptr, [](const auto& ctx) -> Result<std::string> { return get_selected_output_device(ctx); },
+            lib::SettingsRead::WithoutWaiting);
       },
       app_handle()));
 }
@@ -148,14 +156,17 @@ void add_recorder_commands(std::vector<lib::CommandDeclaration>& c) {
   c.push_back(microphone_getter<get_clamshell_microphone>("get_clamshell_microphone"));
   c.push_back(declare(
       {.name = "is_recording"}, [](RecorderPtr recorder) { return recorder->is_recording(); }, RECORDER));
+  // The level test opens and closes the microphone, which takes a second or
+  // more on some sound servers: on the lane the microphone setters take, so
+  // a stop never overtakes its start.
   c.push_back(declare(
-      {.name = "start_microphone_level_test"},
+      {.name = "start_microphone_level_test", .in_call_order = true},
       [](const shell::AppHandle& app, RecorderPtr recorder) {
         return with_audio(app, std::move(recorder), [](const auto& ctx) { return start_microphone_level_test(ctx); });
       },
       app_handle(), RECORDER));
   c.push_back(declare(
-      {.name = "stop_microphone_level_test"},
+      {.name = "stop_microphone_level_test", .in_call_order = true},
       [](const shell::AppHandle& app, RecorderPtr recorder) -> Result<void> {
         return with_audio(app, std::move(recorder), [](const auto& ctx) -> Result<void> {
           stop_microphone_level_test(ctx);
@@ -174,7 +185,8 @@ void add_recorder_commands(std::vector<lib::CommandDeclaration>& c) {
                         " so we must briefly open a stream to know if capture "
                         "will really work.\n"
                         " Returns `true` only when the stream opens; `false` "
-                        "on any failure."},
+                        "on any failure.",
+       .blocking_pool = true},
       [](HostPtr host) { return probe_microphone_access(host); }, HOST));
 }
 

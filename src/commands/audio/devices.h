@@ -11,9 +11,12 @@
 // command, a failed one makes none.
 //
 // Log target: "brindlow_app_lib::commands::audio".
-// Thread-safety: any thread; the dispatcher runs the setters one at a time,
-// in the order they were called, off the main thread. No lock is held across
-// steps (the recorder guards its own state).
+// Thread-safety: any thread. The dispatcher runs the setters and the level
+// test's start and stop one at a time, in the order they were called, off
+// the main thread; the device lists, the microphone getters (a selection
+// stored by name is looked up in the list) and the probe on the blocking
+// pool; the other getters on the main thread, over the committed record. No
+// lock is held across steps (the recorder guards its own state).
 
 #include <functional>
 #include <memory>

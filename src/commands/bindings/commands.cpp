@@ -8,28 +8,40 @@
 
 namespace brindlow::commands::bindings {
 
-// All run at once on the main thread; the bodies live in src/shortcut and,
-// for the triggers, in commands/models/status.h.
+// The bodies live in src/shortcut and, for the triggers, in
+// commands/models/status.h. The changes of a binding and of the keyboard
+// implementation register with the backends (a native registration waits up
+// to a second for the native manager thread) and write the settings through
+// the keyring: they take the ordered lane, so they keep the order the page
+// called them in among themselves and with the setters. The rest answer at
+// once on the main thread.
 std::vector<lib::CommandDeclaration> declarations() {
   using lib::app_handle;
   using lib::arg;
   using shell::AppHandle;
   std::vector<lib::CommandDeclaration> c;
   c.push_back(lib::declare(
-      {.name = "change_binding", .result = lib::fallible_record<shortcut::binding_response_type>},
+      {.name = "change_binding",
+       .result = lib::fallible_record<shortcut::binding_response_type>,
+       .in_call_order = true},
       [](const AppHandle& app, std::string id, std::string binding) { return shortcut::change_binding(app, id, binding); },
       app_handle(), arg<std::string>("id"), arg<std::string>("binding")));
-  c.push_back(lib::declare({.name = "reset_binding", .result = lib::fallible_record<shortcut::binding_response_type>},
+  c.push_back(lib::declare({.name = "reset_binding",
+                            .result = lib::fallible_record<shortcut::binding_response_type>,
+                            .in_call_order = true},
                            [](const AppHandle& app, std::string id) { return shortcut::reset_binding(app, id); },
                            app_handle(), arg<std::string>("id")));
   c.push_back(lib::declare(
       {.name = "suspend_binding", .place = 44,
        .documentation = " Temporarily unregister a binding while the user is editing it in the UI.\n"
-                        " This avoids firing the action while keys are being recorded."},
+                        " This avoids firing the action while keys are being recorded.",
+       .in_call_order = true},
       [](const AppHandle& app, std::string id) { return shortcut::suspend_binding(app, id); }, app_handle(),
       arg<std::string>("id")));
   c.push_back(lib::declare(
-      {.name = "resume_binding", .documentation = " Re-register the binding after the user has finished editing."},
+      {.name = "resume_binding",
+       .documentation = " Re-register the binding after the user has finished editing.",
+       .in_call_order = true},
       [](const AppHandle& app, std::string id) { return shortcut::resume_binding(app, id); }, app_handle(),
       arg<std::string>("id")));
   c.push_back(lib::declare(
@@ -38,7 +50,8 @@ std::vector<lib::CommandDeclaration> declarations() {
        .documentation = " Change the keyboard implementation with runtime switching.\n"
                         " This will unregister all shortcuts from the old implementation,\n"
                         " validate shortcuts for the new implementation (resetting invalid ones to defaults),\n"
-                        " and register them with the new implementation."},
+                        " and register them with the new implementation.",
+       .in_call_order = true},
       [](const AppHandle& app, std::string implementation) {
         return shortcut::change_keyboard_implementation_setting(app, implementation);
       },

@@ -23,6 +23,11 @@ const logging::Logger LOG("brindlow_app_lib::commands");
 // the user's path first (write mode; ".json" and ".zip"), so a refused path
 // touches nothing, and collect the snapshot before anything is created. The
 // file work runs on the calling thread.
+//
+// The snapshot asks the sound server whether the chosen microphone is there,
+// and the support package reads the settings afresh (waiting for a write in
+// progress, which may wait on the keyring): every command that collects it
+// runs on the blocking pool, never on the main thread.
 
 // Errors: the path check's message, "Failed to write diagnostics file:
 // <why>".
@@ -67,14 +72,19 @@ std::vector<lib::CommandDeclaration> declarations() {
   std::vector<lib::CommandDeclaration> c;
   c.push_back(declare({.name = "get_runtime_diagnostics",
                        .place = 76,
-                       .result = lib::fallible_record<runtime::runtime_diagnostics_type>},
+                       .result = lib::fallible_record<runtime::runtime_diagnostics_type>,
+                       .blocking_pool = true},
                       [](const shell::AppHandle& app) { return lib::collect_runtime_diagnostics(app); }, app_handle()));
-  c.push_back(declare({.name = "export_runtime_diagnostics"}, &export_runtime_diagnostics, app_handle(),
+  c.push_back(declare({.name = "export_runtime_diagnostics", .blocking_pool = true}, &export_runtime_diagnostics,
+                      app_handle(),
                       lib::app_paths(), arg<std::string>("path")));
-  c.push_back(declare({.name = "export_support_package"}, &export_support_package, app_handle(), lib::app_paths(),
+  c.push_back(declare({.name = "export_support_package", .blocking_pool = true}, &export_support_package, app_handle(),
+                      lib::app_paths(),
                       arg<std::string>("path"), arg<std::string>("support_report")));
   c.push_back(declare(
-      {.name = "submit_voice_feedback_command", .result = lib::fallible_record<runtime::voice_feedback_entry_type>},
+      {.name = "submit_voice_feedback_command",
+       .result = lib::fallible_record<runtime::voice_feedback_entry_type>,
+       .blocking_pool = true},
       [](const shell::AppHandle& app, const AppPaths& paths, runtime::VoiceFeedbackInput input) {
         auto clock = lib::clock_of(app);
         auto learner = app.try_state<runtime::VoiceFeedbackLearner>();

@@ -80,8 +80,10 @@ std::vector<lib::CommandDeclaration> declarations() {
       {.name = "delete_history_entry", .mode = ASYNC},
       [](const shell::AppHandle& app, HistoryPtr h, std::int64_t id) { return delete_history_entry(app, *h, id); },
       app_handle(), HISTORY, arg<std::int64_t>("id")));
+  // A settings write: on the ordered lane with the other settings changes,
+  // so the last period asked for is the one stored and cleaned up to.
   c.push_back(declare(
-      {.name = "update_recording_retention_period", .mode = ASYNC},
+      {.name = "update_recording_retention_period", .mode = ASYNC, .in_call_order = true},
       [](const shell::AppHandle& app, HistoryPtr h, std::string period) {
         return update_recording_retention_period(app, *h, period);
       },

@@ -238,8 +238,9 @@ Result<void> update_recording_retention_period(const shell::AppHandle& app, cons
                                                const std::string& period) {
   auto parsed = parse_retention_period(period);
   if (parsed.is_err()) return std::move(parsed).take_error();
-  settings::update_settings(app, [&](settings::AppSettings& record) { record.recording_retention_period = *parsed; });
-  const auto stored = settings::get_settings(app).recording_retention_period;
+  const auto stored = settings::update_settings(app, [&](settings::AppSettings& record) {
+                        record.recording_retention_period = *parsed;
+                      }).recording_retention_period;
   auto before = count_rows(history);
   if (before.is_err()) return std::move(before).take_error();
   BRINDLOW_TRY(history.cleanup_by_time(settings::effective_retention(stored)));

@@ -70,8 +70,9 @@ Result<void> edit_settings(const shell::AppHandle& app, const std::function<Resu
   return ok();
 }
 
+// For the getters, which answer on the main thread and only show the record.
 Result<AppSettings> read_settings(const shell::AppHandle& app) {
-  auto hooks = lib::app_settings_hooks(app);
+  auto hooks = lib::app_settings_hooks(app, lib::SettingsRead::WithoutWaiting);
   if (hooks.is_err()) return std::move(hooks).take_error();
   return hooks->read();
 }
@@ -124,6 +125,8 @@ Result<void> update_custom_words(const shell::AppHandle& app, SettingsAccess& se
   return ok();
 }
 
+// Every command below that edits the record writes it through the keyring:
+// they take the ordered lane with the setters, and answer once it is stored.
 void add_snippet_commands(std::vector<lib::CommandDeclaration>& c) {
   c.push_back(declare(
       {.name = "get_voice_snippets", .place = 181, .result = lib::plain_record_list<settings::voice_snippet_type>},
@@ -134,7 +137,9 @@ void add_snippet_commands(std::vector<lib::CommandDeclaration>& c) {
       },
       app_handle()));
   c.push_back(declare(
-      {.name = "add_voice_snippet", .result = lib::fallible_record<settings::voice_snippet_type>},
+      {.name = "add_voice_snippet",
+       .result = lib::fallible_record<settings::voice_snippet_type>,
+       .in_call_order = true},
       [](const shell::AppHandle& app, std::string trigger, std::string expansion) -> Result<settings::VoiceSnippet> {
         settings::VoiceSnippet added;
         BRINDLOW_TRY(edit_snippets(app, [&](settings::VoiceSnippets& list) -> Result<void> {
@@ -147,13 +152,13 @@ void add_snippet_commands(std::vector<lib::CommandDeclaration>& c) {
       },
       app_handle(), arg<std::string>("trigger"), arg<std::string>("expansion")));
   c.push_back(declare(
-      {.name = "remove_voice_snippet"},
+      {.name = "remove_voice_snippet", .in_call_order = true},
       [](const shell::AppHandle& app, std::string id) {
         return edit_snippets(app, [&](settings::VoiceSnippets& list) { return remove_voice_snippet(list, id); });
       },
       app_handle(), arg<std::string>("id")));
   c.push_back(declare(
-      {.name = "update_voice_snippet"},
+      {.name = "update_voice_snippet", .in_call_order = true},
       [](const shell::AppHandle& app, std::string id, std::string trigger, std::string expansion) {
         return edit_snippets(app, [&](settings::VoiceSnippets& list) {
           return update_voice_snippet(list, id, trigger, expansion);
@@ -161,7 +166,7 @@ void add_snippet_commands(std::vector<lib::CommandDeclaration>& c) {
       },
       app_handle(), arg<std::string>("id"), arg<std::string>("trigger"), arg<std::string>("expansion")));
   c.push_back(declare(
-      {.name = "sync_workspace_voice_snippets"},
+      {.name = "sync_workspace_voice_snippets", .in_call_order = true},
       [](const shell::AppHandle& app, settings::VoiceSnippets snippets) {
         return edit_snippets(app, [&](settings::VoiceSnippets& list) {
           return sync_workspace_voice_snippets(list, snippets);
@@ -202,7 +207,7 @@ void add_dictionary_commands(std::vector<lib::CommandDeclaration>& c) {
       [](Dictionary dictionary, std::string json, bool replace) { return import_dictionary(*dictionary, json, replace); },
       DICTIONARY, arg<std::string>("json"), arg<bool>("replace")));
   c.push_back(declare(
-      {.name = "sync_workspace_custom_words"},
+      {.name = "sync_workspace_custom_words", .in_call_order = true},
       [](const shell::AppHandle& app, std::vector<std::string> words) -> Result<void> {
         auto kept = workspace_custom_words(words);
         BRINDLOW_TRY(settings::check_custom_words(kept));
@@ -275,7 +280,8 @@ void add_correction_commands(std::vector<lib::CommandDeclaration>& c) {
                         " terms into `custom_words` so the model is aware of them during transcription.\n"
                         "\n"
                         " Safe to call multiple times — duplicates are skipped.\n"
-                        " Returns the number of new terms added."},
+                        " Returns the number of new terms added.",
+       .in_call_order = true},
       [](const shell::AppHandle& app, Dictionary dictionary) -> Result<std::uint64_t> {
         // Read before the settings are held: the two locks never nest.
         const auto entries = dictionary->entries();
@@ -289,7 +295,8 @@ void add_correction_commands(std::vector<lib::CommandDeclaration>& c) {
       app_handle(), DICTIONARY));
   c.push_back(declare(
       {.name = "remove_profile_term",
-       .documentation = " Remove a term from the user's learned profile (custom_words)."},
+       .documentation = " Remove a term from the user's learned profile (custom_words).",
+       .in_call_order = true},
       [](const shell::AppHandle& app, std::string term) {
         return edit_settings(app, [&](AppSettings& record) -> Result<Write> {
           remove_profile_term(record.custom_words, term);
@@ -298,7 +305,7 @@ void add_correction_commands(std::vector<lib::CommandDeclaration>& c) {
       },
       app_handle(), arg<std::string>("term")));
   c.push_back(declare(
-      {.name = "clear_adaptive_learning"},
+      {.name = "clear_adaptive_learning", .in_call_order = true},
       [](const shell::AppHandle& app) {
         if (auto vocabulary = app.try_state<AdaptiveVocabularyReset>()) {
           vocabulary->clear_adaptive_vocabulary();

@@ -221,8 +221,10 @@ void add_catalogue_commands(std::vector<lib::CommandDeclaration>& c) {
         return ok();
       },
       app_handle(), MODEL_ID, MODELS));
+  // Writes the selection through the keyring and reopens the microphone:
+  // on the ordered lane, so the model chosen last is the one stored.
   c.push_back(declare(
-      {.name = "set_active_model", .mode = ASYNC},
+      {.name = "set_active_model", .mode = ASYNC, .in_call_order = true},
       [](const shell::AppHandle& app, const std::string& model_id, ModelsPtr models) {
         return set_active_model(app, *models, model_id);
       },
@@ -256,9 +258,9 @@ void add_catalogue_commands(std::vector<lib::CommandDeclaration>& c) {
 void add_engine_commands(std::vector<lib::CommandDeclaration>& c) {
   const auto timeout = arg<settings::ModelUnloadTimeout>("timeout", &settings::model_unload_timeout_type);
   // The front end reads no answer of it; a refusal (no settings) still
-  // reaches the caller as an error.
+  // reaches the caller as an error. A settings write: the ordered lane.
   c.push_back(lib::declare_entry(
-      {.name = "set_model_unload_timeout", .place = 112, .result = no_answer},
+      {.name = "set_model_unload_timeout", .place = 112, .result = no_answer, .in_call_order = true},
       [timeout](const AppPaths&) {
         return lib::command("set_model_unload_timeout", lib::CommandMode::Sync, set_unload_timeout, app_handle(),
                             timeout);

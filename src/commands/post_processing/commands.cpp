@@ -15,37 +15,43 @@ std::vector<lib::CommandDeclaration> declarations() {
   using lib::declare;
   using OptionalText = std::optional<std::string>;
   std::vector<lib::CommandDeclaration> c;
-  c.push_back(declare({.name = "set_post_process_provider", .place = 32}, &pp::set_post_process_provider, app_handle(),
-                      arg<std::string>("provider_id")));
+  // Each edit writes the record through the keyring: on the ordered lane with
+  // the setters, answered once stored. The model listing waits on the network.
+  c.push_back(declare({.name = "set_post_process_provider", .place = 32, .in_call_order = true},
+                      &pp::set_post_process_provider, app_handle(), arg<std::string>("provider_id")));
   c.push_back(declare({.name = "fetch_post_process_models", .mode = CommandMode::Async},
                       &pp::fetch_post_process_models, app_handle(), arg<std::string>("provider_id")));
   c.push_back(declare(
-      {.name = "add_post_process_prompt", .result = lib::fallible_record<brindlow::settings::llm_prompt_type>},
+      {.name = "add_post_process_prompt",
+       .result = lib::fallible_record<brindlow::settings::llm_prompt_type>,
+       .in_call_order = true},
       [clock = Clock::real()](const shell::AppHandle& app, const std::string& name, const std::string& prompt) {
         return pp::add_post_process_prompt(app, *clock, name, prompt);
       },
       app_handle(), arg<std::string>("name"), arg<std::string>("prompt")));
-  c.push_back(declare({.name = "update_post_process_prompt"}, &pp::update_post_process_prompt, app_handle(),
-                      arg<std::string>("id"), arg<std::string>("name"), arg<std::string>("prompt")));
-  c.push_back(declare({.name = "delete_post_process_prompt"}, &pp::delete_post_process_prompt, app_handle(),
-                      arg<std::string>("id")));
-  c.push_back(declare({.name = "set_post_process_selected_prompt"}, &pp::set_post_process_selected_prompt,
+  c.push_back(declare({.name = "update_post_process_prompt", .in_call_order = true}, &pp::update_post_process_prompt,
+                      app_handle(), arg<std::string>("id"), arg<std::string>("name"), arg<std::string>("prompt")));
+  c.push_back(declare({.name = "delete_post_process_prompt", .in_call_order = true}, &pp::delete_post_process_prompt,
                       app_handle(), arg<std::string>("id")));
+  c.push_back(declare({.name = "set_post_process_selected_prompt", .in_call_order = true},
+                      &pp::set_post_process_selected_prompt, app_handle(), arg<std::string>("id")));
   c.push_back(declare({.name = "add_post_process_action",
-                       .result = lib::fallible_record<brindlow::settings::post_process_action_type>},
+                       .result = lib::fallible_record<brindlow::settings::post_process_action_type>,
+                       .in_call_order = true},
                       &pp::add_post_process_action, app_handle(), arg<std::uint8_t>("key"), arg<std::string>("name"),
                       arg<std::string>("prompt"), arg<OptionalText>("model"), arg<OptionalText>("provider_id")));
-  c.push_back(declare({.name = "update_post_process_action"}, &pp::update_post_process_action, app_handle(),
-                      arg<std::uint8_t>("key"), arg<std::string>("name"), arg<std::string>("prompt"),
+  c.push_back(declare({.name = "update_post_process_action", .in_call_order = true}, &pp::update_post_process_action,
+                      app_handle(), arg<std::uint8_t>("key"), arg<std::string>("name"), arg<std::string>("prompt"),
                       arg<OptionalText>("model"), arg<OptionalText>("provider_id")));
-  c.push_back(declare({.name = "delete_post_process_action"}, &pp::delete_post_process_action, app_handle(),
-                      arg<std::uint8_t>("key")));
+  c.push_back(declare({.name = "delete_post_process_action", .in_call_order = true}, &pp::delete_post_process_action,
+                      app_handle(), arg<std::uint8_t>("key")));
   c.push_back(declare({.name = "add_saved_processing_model",
-                       .result = lib::fallible_record<brindlow::settings::saved_processing_model_type>},
+                       .result = lib::fallible_record<brindlow::settings::saved_processing_model_type>,
+                       .in_call_order = true},
                       &pp::add_saved_processing_model, app_handle(), arg<std::string>("provider_id"),
                       arg<std::string>("model_id"), arg<std::string>("label")));
-  c.push_back(declare({.name = "delete_saved_processing_model"}, &pp::delete_saved_processing_model, app_handle(),
-                      arg<std::string>("id")));
+  c.push_back(declare({.name = "delete_saved_processing_model", .in_call_order = true},
+                      &pp::delete_saved_processing_model, app_handle(), arg<std::string>("id")));
   return c;
 }
 

@@ -200,8 +200,12 @@ void add_record_commands(std::vector<lib::CommandDeclaration>& c) {
   c.push_back(record_command({.name = "get_default_settings"}, [](const shell::AppHandle&) -> Result<AppSettings> {
     return brindlow::settings::get_default_settings();
   }));
+  // The export reads the record afresh, the import and the reset write it
+  // through the keyring: all three on the setters' lane, so an export shows
+  // every change called before it and a setter called after an import or a
+  // reset is not overwritten by it.
   c.push_back(lib::declare(
-      {.name = "export_settings", .place = 68},
+      {.name = "export_settings", .place = 68, .in_call_order = true},
       [](const shell::AppHandle& app, const AppPaths& paths, const std::string& path) -> Result<void> {
         auto store = store_of(app);
         if (!store) return err(store.error());
@@ -209,14 +213,14 @@ void add_record_commands(std::vector<lib::CommandDeclaration>& c) {
       },
       app_handle(), lib::app_paths(), arg<std::string>("path")));
   c.push_back(lib::declare(
-      {.name = "import_settings"},
+      {.name = "import_settings", .in_call_order = true},
       [](const shell::AppHandle& app, const AppPaths& paths, const std::string& path) -> Result<void> {
         auto store = store_of(app);
         if (!store) return err(store.error());
         return import_settings(**store, paths, path);
       },
       app_handle(), lib::app_paths(), arg<std::string>("path")));
-  c.push_back(record_command({.name = "reset_all_settings"}, [](const shell::AppHandle& app) -> Result<AppSettings> {
+  c.push_back(record_command(ordered("reset_all_settings"), [](const shell::AppHandle& app) -> Result<AppSettings> {
     auto store = store_of(app);
     if (!store) return err(store.error());
     return reset_all_settings(**store);
@@ -333,23 +337,24 @@ void add_setters(std::vector<lib::CommandDeclaration>& c) {
   c.push_back(switch_setter<&AppSettings::wake_word_enabled>("change_wake_word_enabled_setting"));
 }
 
-// The post-processing switch and a provider's address, key and model: on
-// the main thread, bodies in actions/post_processing_commands.h.
+// The post-processing switch and a provider's address, key and model, bodies
+// in actions/post_processing_commands.h: settings writes like the setters
+// above, and the switch also (un)registers its shortcut, so on the same lane.
 void add_post_processing_setters(std::vector<lib::CommandDeclaration>& c) {
-  c.push_back(lib::declare({.name = "change_post_process_enabled_setting", .place = 24},
+  c.push_back(lib::declare(ordered("change_post_process_enabled_setting", 24),
                            &pp::change_post_process_enabled_setting,
                            app_handle(), arg<bool>("enabled")));
-  c.push_back(lib::declare({.name = "change_post_process_base_url_setting", .place = 26},
+  c.push_back(lib::declare(ordered("change_post_process_base_url_setting", 26),
                            &pp::change_post_process_base_url_setting, app_handle(), arg<std::string>("provider_id"),
                            arg<std::string>("base_url")));
   c.push_back(lib::declare(
-      {.name = "change_post_process_api_key_setting", .window = lib::WindowRule::MainWindowOnly},
+      {.name = "change_post_process_api_key_setting", .window = lib::WindowRule::MainWindowOnly, .in_call_order = true},
       [](const shell::AppHandle& app, const lib::CallingWindow& window, const std::string& provider_id,
          const std::string& api_key) {
         return pp::change_post_process_api_key_setting(app, window.label, provider_id, api_key);
       },
       app_handle(), lib::calling_window(), arg<std::string>("provider_id"), arg<std::string>("api_key")));
-  c.push_back(lib::declare({.name = "change_post_process_model_setting", .place = 31},
+  c.push_back(lib::declare(ordered("change_post_process_model_setting", 31),
                            &pp::change_post_process_model_setting,
                            app_handle(), arg<std::string>("provider_id"), arg<std::string>("model")));
 }
