@@ -77,6 +77,18 @@ constexpr auto SETTLE = 6s;
 // After a dictation's text went in: its history save, and the program's
 // give-back of the freed heap 2 s after the dictation's last end.
 constexpr auto AFTER_DICTATION = 3500ms;
+// And after the dictation's start, when the overlay came up over the main
+// window: without a compositor that cover makes the main window's view
+// paint again, and the web engine makes its view-sized backing store anew
+// (3.8 MiB at the test display's size, of its own allocator) whenever it
+// had dropped it. It drops the store of a window that is not the active one
+// by a timer of its own, and its allocator hands the pages back 10.4 s after
+// that paint (10.39-10.42 s in a traced run). A dictation with its wait
+// above takes some 10 s, so a reading made then found the store kept or
+// handed back by a few tenths of a second either way, and the program's
+// resident size swung by its whole size from one reading to the next.
+// Read once the engine has handed it back, as it is between uses.
+constexpr auto AFTER_DICTATION_START = 12s;
 
 const bool PLAIN_WINDOW_STARTED = [] {
   if (const char* drawing = std::getenv(PLAIN_WINDOW_VARIABLE)) {
@@ -262,7 +274,8 @@ void screenshot(const std::string& name) {
 // With BRINDLOW_BENCH_MEMORY_SMAPS set to a folder: every process's
 // /proc/<pid>/smaps and status at every reading, as
 // <folder>/<name>-<pid>.{smaps,status}, for telling which mappings of which
-// process grew (or came and went) between two readings.
+// process grew (or came and went) between two readings; and the program's
+// log of the run as <folder>/program.log.
 void keep_smaps(pid_t root, const std::string& name) {
   const char* folder = std::getenv("BRINDLOW_BENCH_MEMORY_SMAPS");
   if (!folder) return;
@@ -342,6 +355,7 @@ void BM_process_tree_memory_beside_plain_window(benchmark::State& state) {
     const int series = dictations();
     for (int n = 1; n <= series && failure.empty(); ++n) {
       (void)brindlow::testing::run_process({"/usr/bin/xdotool", "windowfocus", "--sync", target_window});
+      const auto started = std::chrono::steady_clock::now();
       ::kill(program.pid(), SIGUSR2);
       if (!wait_for_count(log, "Recording started in", n, 20s)) {
         failure = "dictation " + std::to_string(n) + " did not start";
@@ -358,6 +372,7 @@ void BM_process_tree_memory_beside_plain_window(benchmark::State& state) {
         break;
       }
       std::this_thread::sleep_for(AFTER_DICTATION);
+      std::this_thread::sleep_until(started + AFTER_DICTATION_START);
       after.push_back(tree_memory(program.pid()));
       keep_smaps(program.pid(), "after_" + std::to_string(n));
       if (n == 1 || n == series) screenshot("after_" + std::to_string(n));
@@ -428,6 +443,12 @@ void BM_process_tree_memory_beside_plain_window(benchmark::State& state) {
       for (std::string line; std::getline(lines, line);) {
         if (line.find("[memory]") != std::string::npos) std::fprintf(stderr, "%s\n", line.c_str());
       }
+    }
+    // The program's own account of the run (its loads, unloads and
+    // give-backs, timed) beside the readings, whose files carry their times.
+    if (const char* folder = std::getenv("BRINDLOW_BENCH_MEMORY_SMAPS")) {
+      std::error_code ignored;
+      fs::copy_file(log, fs::path(folder) / "program.log", fs::copy_options::overwrite_existing, ignored);
     }
   }
   // The keyring outlives the run: leave no digest for the next program.
