@@ -9,7 +9,10 @@
 // view showing an empty page (this program itself, started again as that
 // window), read after the same settle. Goals: the tree within 1.5x of the
 // plain window's ("ratio_pss_*", "ratio_rss_*"), and flat after the tenth
-// dictation ("growth_10_to_20_*"). Read once more when it sits idle after
+// dictation ("growth_10_to_20_*"); each reading after a dictation waits out
+// the web engine's timed hand-back of the main window's backing store (see
+// AFTER_DICTATION_START), which otherwise swings the program by 3.8 MiB from
+// one reading to the next. Read once more when it sits idle after
 // the 20th, its speech model unloaded ("idle_after_20_*"). The same plain
 // window drawing on the processor, as the program's pages do, is read too
 // ("plain_window_processor_*"). Needs the display, sound server, bus and
