@@ -9,7 +9,10 @@
 // view showing an empty page (this program itself, started again as that
 // window), read after the same settle. Goals: the tree within 1.5x of the
 // plain window's ("ratio_pss_*", "ratio_rss_*"), and flat after the tenth
-// dictation ("growth_10_to_20_*"). Read once more when it sits idle after
+// dictation ("growth_10_to_20_*"); each reading after a dictation waits out
+// the web engine's timed hand-back of the main window's backing store (see
+// AFTER_DICTATION_START), which otherwise swings the program by 3.8 MiB from
+// one reading to the next. Read once more when it sits idle after
 // the 20th, its speech model unloaded ("idle_after_20_*"). The same plain
 // window drawing on the processor, as the program's pages do, is read too
 // ("plain_window_processor_*"). Needs the display, sound server, bus and
@@ -23,7 +26,9 @@
 // and resources beside it) against the same plain window, so a before and
 // an after can be run turn about in one session.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -77,6 +82,18 @@ constexpr auto SETTLE = 6s;
 // After a dictation's text went in: its history save, and the program's
 // give-back of the freed heap 2 s after the dictation's last end.
 constexpr auto AFTER_DICTATION = 3500ms;
+// And after the dictation's start, when the overlay came up over the main
+// window: without a compositor that cover makes the main window's view
+// paint again, and the web engine makes its view-sized backing store anew
+// (3.8 MiB at the test display's size, of its own allocator) whenever it
+// had dropped it. It drops the store of a window that is not the active one
+// by a timer of its own, and its allocator hands the pages back 10.4 s after
+// that paint (10.39-10.42 s in a traced run). A dictation with its wait
+// above takes some 10 s, so a reading made then found the store kept or
+// handed back by a few tenths of a second either way, and the program's
+// resident size swung by its whole size from one reading to the next.
+// Read once the engine has handed it back, as it is between uses.
+constexpr auto AFTER_DICTATION_START = 12s;
 
 const bool PLAIN_WINDOW_STARTED = [] {
   if (const char* drawing = std::getenv(PLAIN_WINDOW_VARIABLE)) {
@@ -185,28 +202,60 @@ class Child {
   pid_t pid_ = -1;
 };
 
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
 std::size_t count_of(const std::string& text, const std::string& line) {
   std::size_t n = 0;
   for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + line.size())) ++n;
   return n;
 }
 
-// Whether `file` holds `line` at least `times` times within `limit`.
-bool wait_for_count(const fs::path& file, const std::string& line, std::size_t times, std::chrono::seconds limit) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < until) {
-    if (count_of(read_text(file), line) >= times) return true;
-    std::this_thread::sleep_for(50ms);
+// The program's log, everything it has written so far. Past its size limit
+// (some 40 dictations with the debug lines) the program deletes the file and
+// begins it anew: the file held open here keeps what was written to it
+// before that, so a count goes on across the restart and no line written
+// between two looks is lost.
+class ProgramLog {
+ public:
+  explicit ProgramLog(fs::path path) : path_(std::move(path)) {}
+  ProgramLog(const ProgramLog&) = delete;
+  ProgramLog& operator=(const ProgramLog&) = delete;
+  ~ProgramLog() {
+    if (fd_ >= 0) ::close(fd_);
   }
-  return false;
-}
+
+  const std::string& text() {
+    read_to_end();
+    struct stat now {};
+    if (::stat(path_.c_str(), &now) == 0 && (fd_ < 0 || now.st_ino != inode_)) {
+      if (fd_ >= 0) ::close(fd_);
+      fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+      inode_ = now.st_ino;
+      read_to_end();
+    }
+    return text_;
+  }
+
+  // Whether the log holds `line` at least `times` times within `limit`.
+  bool wait_for_count(const std::string& line, std::size_t times, std::chrono::seconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+      if (count_of(text(), line) >= times) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
+
+ private:
+  void read_to_end() {
+    if (fd_ < 0) return;
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;) text_.append(buffer, static_cast<std::size_t>(n));
+  }
+
+  fs::path path_;
+  int fd_ = -1;
+  ino_t inode_ = 0;
+  std::string text_;
+};
 
 // The stand-in's pilot with a voice over it, so that the voice-activity
 // model keeps every frame (the pilot alone is not speech to it).
@@ -262,7 +311,8 @@ void screenshot(const std::string& name) {
 // With BRINDLOW_BENCH_MEMORY_SMAPS set to a folder: every process's
 // /proc/<pid>/smaps and status at every reading, as
 // <folder>/<name>-<pid>.{smaps,status}, for telling which mappings of which
-// process grew (or came and went) between two readings.
+// process grew (or came and went) between two readings; and the program's
+// log of the run as <folder>/program.log.
 void keep_smaps(pid_t root, const std::string& name) {
   const char* folder = std::getenv("BRINDLOW_BENCH_MEMORY_SMAPS");
   if (!folder) return;
@@ -326,11 +376,11 @@ void BM_process_tree_memory_beside_plain_window(benchmark::State& state) {
     auto found = brindlow::testing::run_process({"/usr/bin/xdotool", "search", "--sync", "--name", TARGET_TITLE});
     const std::string target_window = found.out.substr(0, found.out.find('\n'));
     // The debug lines (a recording's start) go to the log file only.
-    const fs::path log = paths.log_dir / "brindlow.log";
+    ProgramLog log(paths.log_dir / "brindlow.log");
     const char* other_program = std::getenv("BRINDLOW_BENCH_MEMORY_PROGRAM");
     Child program({other_program ? other_program : BRINDLOW_EXECUTABLE, "--debug"}, env, dir / "program.out");
-    if (found.exit_code != 0 || !wait_for_count(log, "Frontend reported ready", 1, 60s) ||
-        !wait_for_count(log, "recording overlay panel created hidden", 1, 30s)) {
+    if (found.exit_code != 0 || !log.wait_for_count("Frontend reported ready", 1, 60s) ||
+        !log.wait_for_count("recording overlay panel created hidden", 1, 30s)) {
       failure = "the program did not show its windows";
       break;
     }
@@ -342,8 +392,9 @@ void BM_process_tree_memory_beside_plain_window(benchmark::State& state) {
     const int series = dictations();
     for (int n = 1; n <= series && failure.empty(); ++n) {
       (void)brindlow::testing::run_process({"/usr/bin/xdotool", "windowfocus", "--sync", target_window});
+      const auto started = std::chrono::steady_clock::now();
       ::kill(program.pid(), SIGUSR2);
-      if (!wait_for_count(log, "Recording started in", n, 20s)) {
+      if (!log.wait_for_count("Recording started in", n, 20s)) {
         failure = "dictation " + std::to_string(n) + " did not start";
         break;
       }
@@ -353,11 +404,12 @@ void BM_process_tree_memory_beside_plain_window(benchmark::State& state) {
       }
       if (n == 1 || n == series) screenshot("recording_" + std::to_string(n));
       ::kill(program.pid(), SIGUSR2);
-      if (!wait_for_count(log, "detail=pasted", n, 90s)) {
+      if (!log.wait_for_count("detail=pasted", n, 90s)) {
         failure = "dictation " + std::to_string(n) + " did not reach its paste";
         break;
       }
       std::this_thread::sleep_for(AFTER_DICTATION);
+      std::this_thread::sleep_until(started + AFTER_DICTATION_START);
       after.push_back(tree_memory(program.pid()));
       keep_smaps(program.pid(), "after_" + std::to_string(n));
       if (n == 1 || n == series) screenshot("after_" + std::to_string(n));
@@ -368,9 +420,9 @@ void BM_process_tree_memory_beside_plain_window(benchmark::State& state) {
     // keep-warm delay after the last dictation has passed, and the heap it
     // freed is given back 2 s later.
     const std::string unloaded = "[model-unload] unload_model complete";
-    const std::size_t unloads_before = count_of(read_text(log), unloaded);
+    const std::size_t unloads_before = count_of(log.text(), unloaded);
     std::optional<TreeMemory> idle;
-    if (wait_for_count(log, unloaded, unloads_before + 1, 60s)) {
+    if (log.wait_for_count(unloaded, unloads_before + 1, 60s)) {
       std::this_thread::sleep_for(AFTER_DICTATION);
       idle = tree_memory(program.pid());
     }
@@ -424,10 +476,15 @@ void BM_process_tree_memory_beside_plain_window(benchmark::State& state) {
       for (std::size_t i = 0; i < after.size(); ++i) line("after " + std::to_string(i + 1), after[i]);
       if (idle) line("idle", *idle);
       // The program's own give-backs, with what each handed back.
-      std::istringstream lines(read_text(log));
+      std::istringstream lines(log.text());
       for (std::string line; std::getline(lines, line);) {
         if (line.find("[memory]") != std::string::npos) std::fprintf(stderr, "%s\n", line.c_str());
       }
+    }
+    // The program's own account of the run (its loads, unloads and
+    // give-backs, timed) beside the readings, whose files carry their times.
+    if (const char* folder = std::getenv("BRINDLOW_BENCH_MEMORY_SMAPS")) {
+      std::ofstream(fs::path(folder) / "program.log") << log.text();
     }
   }
   // The keyring outlives the run: leave no digest for the next program.
