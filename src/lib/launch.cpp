@@ -327,32 +327,34 @@ void give_back_free_heap_after_dictations(const shell::AppHandle& app) {
   // path a person waits on, and a later dictation faults in what it needs.
   struct Pending {
     std::mutex mutex;
-    std::uint64_t latest = 0;  // the newest end heard
-    bool waiting = false;      // a thread waits for a quiet 2 s
+    Clock::SteadyTime latest{};  // when the newest end was heard
+    bool waiting = false;        // a thread waits for a quiet 2 s
   };
   auto pending = std::make_shared<Pending>();
   auto on_end = [app, pending](const shell::FrontendEvent&) {
+    LaunchState& launch = launch_state(app);
     {
       std::lock_guard lock(pending->mutex);
-      ++pending->latest;
+      pending->latest = launch.clock->now();
       if (pending->waiting) return;
       pending->waiting = true;
     }
-    LaunchState& launch = launch_state(app);
     launch.start_thread([pending, &launch] {
-      std::uint64_t seen = 0;
-      {
-        std::lock_guard lock(pending->mutex);
-        seen = pending->latest;
-      }
+      // The delay runs from the newest end, not from the first: a dictation
+      // ends twice a moment apart (its save, then the overlay's hide), and
+      // a whole delay again from the wake-up put the give-back up to 4 s
+      // after the last end.
       while (true) {
-        if (!launch.sleep(HEAP_GIVE_BACK_DELAY)) return;
-        std::lock_guard lock(pending->mutex);
-        if (pending->latest == seen) {
-          pending->waiting = false;
-          break;
+        std::chrono::nanoseconds left{};
+        {
+          std::lock_guard lock(pending->mutex);
+          left = pending->latest + HEAP_GIVE_BACK_DELAY - launch.clock->now();
+          if (left <= std::chrono::nanoseconds::zero()) {
+            pending->waiting = false;
+            break;
+          }
         }
-        seen = pending->latest;
+        if (!launch.sleep(std::chrono::ceil<std::chrono::milliseconds>(left))) return;
       }
       if (launch.give_back_free_heap) {
         launch.give_back_free_heap();

@@ -60,8 +60,8 @@ void handle_run_event(const shell::AppHandle& app, shell::RunEvent event);
 void on_desktop_ui_ready(const shell::AppHandle& app);
 
 // After a dictation has ended (its text saved in the history or the
-// overlay hidden), once the next 2 s bring no other end: the heap's free
-// pages go back to the system, on a start-up thread. Several ends in a row
+// overlay hidden), 2 s after the newest end: the heap's free pages go back
+// to the system, on a start-up thread. Several ends less than 2 s apart
 // make one give-back.
 inline constexpr std::chrono::milliseconds HEAP_GIVE_BACK_DELAY{2000};
 void give_back_free_heap_after_dictations(const shell::AppHandle& app);

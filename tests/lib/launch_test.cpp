@@ -356,9 +356,9 @@ TEST(LaunchSequence, ASoundServerThatNeverAnswersHoldsTheExitOnlyUpToItsBound) {
   EXPECT_TRUE(testing::wait_for([&] { return !sound.system->muted("Speakers") && sound.system->playing("radio"); }));
 }
 
-// The heap goes back after a quiet spell following the end of a dictation:
-// once for a run of ends close together, again for a later one, never
-// after the loop has ended.
+// The heap goes back 2 s after the last end of a dictation: once for a run
+// of ends close together, again for a later one, never after the loop has
+// ended.
 TEST(LaunchSequence, TheFreeHeapGoesBackOnceAfterEachQuietSpellFollowingADictation) {
   LaunchRig rig;
   std::atomic<int> give_backs{0};
@@ -374,8 +374,8 @@ TEST(LaunchSequence, TheFreeHeapGoesBackOnceAfterEachQuietSpellFollowingADictati
   rig.fake->deliver_frontend_event("hide-overlay", nullptr, "");
   rig.advance(1s, 1);
   EXPECT_EQ(give_backs, 0) << "the give-back came before a quiet 2 s";
-  rig.advance(2s, 0);
-  EXPECT_EQ(give_backs, 1);
+  rig.advance(1s, 0);
+  EXPECT_EQ(give_backs, 1) << "the give-back was not 2 s after the last end";
   rig.advance(10s, 0);
   EXPECT_EQ(give_backs, 1) << "nothing ended meanwhile";
 
