@@ -9,7 +9,9 @@
 // view showing an empty page (this program itself, started again as that
 // window), read after the same settle. Goals: the tree within 1.5x of the
 // plain window's ("ratio_pss_*", "ratio_rss_*"), and flat after the tenth
-// dictation ("growth_10_to_20_*"); each reading after a dictation waits out
+// dictation ("growth_10_to_20_*" between two readings, "fitted_growth_10_to_20_*"
+// along the line fitted to the eleven from the 10th to the 20th, which a
+// single reading's swing moves far less); each reading after a dictation waits out
 // the web engine's timed hand-back of the main window's backing store (see
 // AFTER_DICTATION_START), which otherwise swings the program by 3.8 MiB from
 // one reading to the next. Read once more when it sits idle after
@@ -20,7 +22,8 @@
 //
 // BRINDLOW_BENCH_MEMORY_DICTATIONS=<n> (20 or more) makes the series that
 // long, so a plateau can be told from a steady leak: at 40 or more the
-// growth from the 20th to the 40th is reported too ("growth_20_to_40_*").
+// growth from the 20th to the 40th is reported too ("growth_20_to_40_*",
+// "fitted_growth_20_to_40_*").
 // BRINDLOW_BENCH_MEMORY_PROGRAM=<launcher> measures another build of the
 // program (a copy kept from before a change, its program, runtime library
 // and resources beside it) against the same plain window, so a before and
@@ -325,6 +328,43 @@ void keep_smaps(pid_t root, const std::string& name) {
   }
 }
 
+// The growth over readings `first` to `last` (1-based) of the straight
+// line fitted to them by least squares. One reading swings by a mebibyte
+// either way (a web process's thread arena trimmed or not at that moment,
+// a stack touched), so the difference of two single readings mostly tells
+// which way two swings fell; a leak of any size a person would notice
+// raises the line.
+double fitted_growth(const std::vector<TreeMemory>& after, std::size_t first, std::size_t last,
+                     double (*part)(const TreeMemory&)) {
+  const double n = static_cast<double>(last - first + 1);
+  double mean_x = 0;
+  double mean_y = 0;
+  for (std::size_t x = first; x <= last; ++x) {
+    mean_x += static_cast<double>(x) / n;
+    mean_y += part(after[x - 1]) / n;
+  }
+  double covariance = 0;
+  double variance = 0;
+  for (std::size_t x = first; x <= last; ++x) {
+    const double dx = static_cast<double>(x) - mean_x;
+    covariance += dx * (part(after[x - 1]) - mean_y);
+    variance += dx * dx;
+  }
+  return covariance / variance * static_cast<double>(last - first);
+}
+
+double tree_rss(const TreeMemory& m) { return m.rss_mib; }
+double program_rss(const TreeMemory& m) { return m.app_rss_mib; }
+double web_rss(const TreeMemory& m) { return m.rss_mib - m.app_rss_mib; }
+
+void set_fitted_growth(benchmark::State& state, const std::vector<TreeMemory>& after, std::size_t first,
+                       std::size_t last) {
+  const std::string span = "fitted_growth_" + std::to_string(first) + "_to_" + std::to_string(last);
+  state.counters[span + "_rss_mib"] = fitted_growth(after, first, last, tree_rss);
+  state.counters[span + "_app_rss_mib"] = fitted_growth(after, first, last, program_rss);
+  state.counters[span + "_web_rss_mib"] = fitted_growth(after, first, last, web_rss);
+}
+
 void set_tree_counters(benchmark::State& state, const std::string& name, const TreeMemory& tree) {
   state.counters[name + "_rss_mib"] = tree.rss_mib;
   state.counters[name + "_pss_mib"] = tree.pss_mib;
@@ -456,7 +496,6 @@ void BM_process_tree_memory_beside_plain_window(benchmark::State& state) {
     state.counters["growth_10_to_20_pss_mib"] = after_20.pss_mib - after[9].pss_mib;
     state.counters["growth_10_to_20_rss_mib"] = after_20.rss_mib - after[9].rss_mib;
     // Which part grew: the program, or its web processes.
-    const auto web_rss = [](const TreeMemory& m) { return m.rss_mib - m.app_rss_mib; };
     state.counters["growth_10_to_20_app_rss_mib"] = after_20.app_rss_mib - after[9].app_rss_mib;
     state.counters["growth_10_to_20_web_rss_mib"] = web_rss(after_20) - web_rss(after[9]);
     if (after.size() >= 40) {
@@ -464,7 +503,9 @@ void BM_process_tree_memory_beside_plain_window(benchmark::State& state) {
       state.counters["growth_20_to_40_rss_mib"] = after[39].rss_mib - after_20.rss_mib;
       state.counters["growth_20_to_40_app_rss_mib"] = after[39].app_rss_mib - after_20.app_rss_mib;
       state.counters["growth_20_to_40_web_rss_mib"] = web_rss(after[39]) - web_rss(after_20);
+      set_fitted_growth(state, after, 20, 40);
     }
+    set_fitted_growth(state, after, 10, 20);
     if (std::getenv("BRINDLOW_BENCH_MEMORY_SERIES")) {
       // The program's RSS apart from its web processes' ("web"): PSS moves
       // with whatever else on the machine maps the same libraries.

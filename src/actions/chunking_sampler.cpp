@@ -37,8 +37,6 @@ constexpr long long STUCK_WARNING_EVERY_S = 59;
 
 float seconds_of(std::uint64_t samples) { return static_cast<float>(samples) / static_cast<float>(CHUNK_SAMPLE_RATE); }
 
-std::uint64_t now_ms(const Clock& clock) { return runtime::unix_millis(clock.system_now()); }
-
 class RecorderChunkSource final : public ChunkRecordingSource {
  public:
   explicit RecorderChunkSource(std::shared_ptr<recording::AudioRecordingManager> recorder)
