@@ -264,8 +264,11 @@ void add_engine_commands(std::vector<lib::CommandDeclaration>& c) {
   c.push_back(declare(
       {.name = "get_model_load_status", .result = lib::fallible_record<transcription::model_load_status_type>},
       [](TranscriptionPtr manager) { return transcription::get_model_load_status(*manager); }, TRANSCRIPTION));
+  // The unload writes the machine profile's resident model, through the
+  // keyring: off the main thread, and on the ordered lane with the other
+  // settings writes.
   c.push_back(declare(
-      {.name = "unload_model_manually"},
+      {.name = "unload_model_manually", .in_call_order = true},
       [](TranscriptionPtr manager) -> Result<void> {
         manager->unload_model();
         return ok();
