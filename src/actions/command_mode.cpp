@@ -1,7 +1,6 @@
 #include "actions/command_mode.h"
 
 #include <atomic>
-#include <thread>
 
 #include "common/logging/log.h"
 #include "common/panic.h"
@@ -197,11 +196,7 @@ void CommandMode::start(const shell::AppHandle& app, const std::string&, const s
   }
   auto run_copy = std::make_shared<const CommandMode>(deps_);
   auto task = [run_copy, app] { run_copy->run(app); };
-  if (auto runtime = app.try_state<AsyncRuntime>()) {
-    runtime->spawn(std::move(task));
-  } else {
-    std::thread([task] { run_catching_panic(task); }).detach();
-  }
+  spawn_or_detach(app.try_state<AsyncRuntime>().get(), RuntimeLane::Short, std::move(task));
 }
 
 void CommandMode::run(const shell::AppHandle& app) const {

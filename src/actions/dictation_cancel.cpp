@@ -1,11 +1,8 @@
 #include "actions/dictation_cancel.h"
 
-#include <thread>
-
 #include "actions/dictation_seams.h"
 #include "actions/transcription_coordinator.h"
 #include "common/logging/log.h"
-#include "common/panic.h"
 #include "common/runtime.h"
 #include "recording/audio.h"
 #include "managers/transcription.h"
@@ -65,11 +62,7 @@ void cancel_current_operation(const shell::AppHandle& app) {
 }
 
 void cancel_current_operation_in_background(const shell::AppHandle& app) {
-  if (auto runtime = app.try_state<AsyncRuntime>()) {
-    runtime->spawn([app] { cancel_current_operation(app); });
-  } else {
-    std::thread([app] { run_catching_panic([&] { cancel_current_operation(app); }); }).detach();
-  }
+  spawn_or_detach(app.try_state<AsyncRuntime>().get(), RuntimeLane::Short, [app] { cancel_current_operation(app); });
 }
 
 }  // namespace brindlow::actions

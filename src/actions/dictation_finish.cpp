@@ -276,11 +276,7 @@ void Pipeline::spawn_history_save(const shell::AppHandle& app, std::shared_ptr<m
     auto saved = history->save_transcription(*save);
     if (saved.is_err() && log_failure) LOG.error("Failed to save transcription to history: {}", saved.error());
   };
-  if (auto runtime = app.try_state<AsyncRuntime>()) {
-    runtime->spawn_blocking(std::move(task));
-  } else {
-    std::thread([task] { run_catching_panic(task); }).detach();
-  }
+  spawn_or_detach(app.try_state<AsyncRuntime>().get(), RuntimeLane::Blocking, std::move(task));
 }
 
 void Pipeline::save_history_now(const FinalTranscription& result, const std::string& text) {

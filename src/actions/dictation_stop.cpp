@@ -287,11 +287,7 @@ void stop_transcription_action(const shell::AppHandle& app, const std::string& b
   // The pipeline waits on the model, the cloud and the language model; on
   // the short-task pool two such waits would hold back every command and
   // the cancel shortcut queued behind them.
-  if (auto runtime = app.try_state<AsyncRuntime>()) {
-    runtime->spawn_blocking(std::move(task));
-  } else {
-    std::thread([task] { run_catching_panic(task); }).detach();
-  }
+  spawn_or_detach(app.try_state<AsyncRuntime>().get(), RuntimeLane::Blocking, std::move(task));
   LOG.debug("TranscribeAction::stop completed in {}", debug_duration(clock->now() - started));
 }
 

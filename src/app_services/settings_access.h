@@ -4,7 +4,10 @@
 // and the adapters that give each manager the slice of the record it reads.
 // The adapters change the record only through `update`, so a manager's write
 // replaces the fields it owns in the current record and nothing else, and a
-// record that could not be verified is never overwritten by one.
+// record that could not be verified is never overwritten by one. The model
+// adapter's own `update` runs the manager's change inside that one step, on
+// the model fields as they are then, so a profile refresh or a selection
+// stored since the manager's last read is not written over either.
 //
 // The access is registered as shared state by the setup step so that code
 // holding only the application handle (the warm-up status, commands) reads

@@ -106,4 +106,16 @@ void AsyncRuntime::shutdown() {
   pools_->blocking_pool.join();
 }
 
+void spawn_or_detach(AsyncRuntime* runtime, RuntimeLane lane, std::function<void()> task) {
+  if (!runtime) {
+    std::thread([task = std::move(task)] { run_catching_panic(task); }).detach();
+    return;
+  }
+  switch (lane) {
+    case RuntimeLane::Short: return runtime->spawn(std::move(task));
+    case RuntimeLane::Blocking: return runtime->spawn_blocking(std::move(task));
+    case RuntimeLane::Ordered: return runtime->spawn_ordered(std::move(task));
+  }
+}
+
 }  // namespace brindlow

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -73,5 +74,14 @@ class AsyncRuntime {
   struct Pools;
   std::unique_ptr<Pools> pools_;
 };
+
+// Where a task handed to the runtime runs: `spawn`, `spawn_blocking` or
+// `spawn_ordered`.
+enum class RuntimeLane : std::uint8_t { Short, Blocking, Ordered };
+
+// Hands `task` to `runtime` on `lane` and returns at once. Without a runtime
+// (a set-up that registered none) the task gets a detached thread of its own,
+// where a panic is reported as on the runtime; no order is kept then.
+void spawn_or_detach(AsyncRuntime* runtime, RuntimeLane lane, std::function<void()> task);
 
 }  // namespace brindlow

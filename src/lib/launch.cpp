@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "common/logging/log.h"
+#include "common/runtime.h"
 #include "commands/history/entries.h"
 #include "app_services/autostart.h"
 #include "app_services/launch_state.h"
@@ -235,8 +236,13 @@ void handle_tray_menu_event(const shell::AppHandle& app, const std::string& id) 
       LOG.warn("No model is currently loaded.");
       return;
     }
-    transcription->unload_model();
-    LOG.info("Model unloaded via tray.");
+    // The unload records the resident model in the settings, through the
+    // keyring, which may wait behind an unlock prompt: off the main thread,
+    // on the lane the page's unload takes.
+    spawn_or_detach(app.try_state<AsyncRuntime>().get(), RuntimeLane::Ordered, [transcription] {
+      transcription->unload_model();
+      LOG.info("Model unloaded via tray.");
+    });
   } else if (id == "cancel") {
     if (auto control = app.try_state<tray::DictationControl>()) {
       control->cancel_current_operation(app);

@@ -49,7 +49,9 @@ void initialize_tray_and_login_item(const shell::AppHandle& app, const SetupEnvi
 // and starts what that launch needs.
 void run_launch_decision(const shell::AppHandle& app, const SetupFlags& flags, const settings::AppSettings& loaded);
 
-// The status-bar menu's item handler (main thread).
+// The status-bar menu's item handler (main thread). What may wait on the
+// keyring or on managers' locks (the cancel, the model unload) runs on the
+// runtime, so the handler returns at once.
 void handle_tray_menu_event(const shell::AppHandle& app, const std::string& item_id);
 // Makes the login item match `autostart_enabled`; failures are logged.
 void sync_autostart_state(const shell::AppHandle& app);

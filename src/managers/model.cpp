@@ -260,72 +260,89 @@ Result<void> ModelManager::migrate_bundled_models(const AppPaths& paths) {
   return ok();
 }
 
+void ModelSettingsStore::update(const std::function<void(ModelSettings&)>& change) {
+  const ModelSettings before = read();
+  ModelSettings after = before;
+  change(after);
+  if (after != before) write(after);
+}
+
+bool select_when_none_selected(ModelSettingsStore& store, const std::string& model_id) {
+  bool selected = false;
+  store.update([&](ModelSettings& settings) {
+    if (!settings.selected_model.empty()) return;
+    settings.selected_model = model_id;
+    selected = true;
+  });
+  return selected;
+}
+
 void ModelManager::canonicalise_settings_ids() {
   if (!settings_) return;
-  ModelSettings settings = settings_->read();
-  bool changed = false;
-  auto canonicalise = [&changed](std::string& id) {
-    std::string canonical = canonical_model_id(id);
-    if (canonical != id) {
-      id = std::move(canonical);
-      changed = true;
+  settings_->update([](ModelSettings& settings) {
+    auto canonicalise = [](std::string& id) { id = canonical_model_id(id); };
+    if (!settings.selected_model.empty()) canonicalise(settings.selected_model);
+    if (settings.machine_profile) {
+      auto& profile = *settings.machine_profile;
+      canonicalise(profile.recommended_model_id);
+      if (profile.secondary_model_id) canonicalise(*profile.secondary_model_id);
+      if (profile.active_runtime_model_id) canonicalise(*profile.active_runtime_model_id);
     }
-  };
-  if (!settings.selected_model.empty()) canonicalise(settings.selected_model);
-  if (settings.machine_profile) {
-    auto& profile = *settings.machine_profile;
-    canonicalise(profile.recommended_model_id);
-    if (profile.secondary_model_id) canonicalise(*profile.secondary_model_id);
-    if (profile.active_runtime_model_id) canonicalise(*profile.active_runtime_model_id);
-  }
-  if (changed) settings_->write(settings);
+  });
 }
+
+namespace {
+
+// The model the selection falls back to, or none: the first recommendation
+// the catalogue knows when it is installed, else the first installed model.
+std::optional<std::pair<std::string, std::string>> automatic_choice(  // id, name
+    const ModelMap& models, const std::optional<MachineProfileModelIds>& profile) {
+  std::vector<std::string> candidates;
+  if (profile) {
+    candidates.push_back(profile->recommended_model_id);
+    if (profile->secondary_model_id) candidates.push_back(*profile->secondary_model_id);
+  }
+  // Only the first recommendation the catalogue knows counts: when it is
+  // not installed, any installed model beats the lower-ranked one.
+  for (const auto& id : candidates) {
+    auto it = models.find(id);
+    if (it == models.end()) continue;
+    if (it->second.is_downloaded) return std::pair(it->second.id, it->second.name);
+    break;
+  }
+  for (const auto& [id, model] : models) {
+    if (model.id != LEGACY_PARAKEET_V3_ID && model.is_downloaded) return std::pair(model.id, model.name);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 void ModelManager::repair_selection() {
   if (!settings_) return;
-  ModelSettings settings = settings_->read();
-  if (!settings.selected_model.empty()) {
-    bool found = false;
-    {
-      std::lock_guard lock(available_models_mutex_);
-      found = find_model(available_models_, settings.selected_model) != nullptr;
-    }
-    if (found) return;
-    LOG.info("Selected model '{}' not found in available models, clearing selection", settings.selected_model);
-    settings.selected_model.clear();
-    settings_->write(settings);
-  }
-
-  std::optional<std::pair<std::string, std::string>> chosen;  // id, name
+  ModelMap models;
   {
     std::lock_guard lock(available_models_mutex_);
-    std::vector<std::string> candidates;
-    if (settings.machine_profile) {
-      candidates.push_back(settings.machine_profile->recommended_model_id);
-      if (settings.machine_profile->secondary_model_id) candidates.push_back(*settings.machine_profile->secondary_model_id);
-    }
-    // Only the first recommendation the catalogue knows counts: when it is
-    // not installed, any installed model beats the lower-ranked one.
-    for (const auto& id : candidates) {
-      auto it = available_models_.find(id);
-      if (it == available_models_.end()) continue;
-      if (it->second.is_downloaded) chosen.emplace(it->second.id, it->second.name);
-      break;
-    }
-    if (!chosen) {
-      for (const auto& [id, model] : available_models_) {
-        if (model.id != LEGACY_PARAKEET_V3_ID && model.is_downloaded) {
-          chosen.emplace(model.id, model.name);
-          break;
-        }
-      }
-    }
+    models = available_models_;
   }
-  if (!chosen) return;
-  LOG.info("Auto-selecting model: {} ({})", chosen->first, chosen->second);
-  settings.selected_model = chosen->first;
-  settings_->write(settings);
-  LOG.info("Successfully auto-selected model: {}", chosen->first);
+  // Two steps, each deciding on the settings as they are at its write: a
+  // selection stored meanwhile is the user's and is neither cleared nor
+  // replaced.
+  settings_->update([&](ModelSettings& settings) {
+    if (settings.selected_model.empty() || find_model(models, settings.selected_model)) return;
+    LOG.info("Selected model '{}' not found in available models, clearing selection", settings.selected_model);
+    settings.selected_model.clear();
+  });
+  std::optional<std::string> selected;
+  settings_->update([&](ModelSettings& settings) {
+    if (!settings.selected_model.empty()) return;
+    auto chosen = automatic_choice(models, settings.machine_profile);
+    if (!chosen) return;
+    LOG.info("Auto-selecting model: {} ({})", chosen->first, chosen->second);
+    settings.selected_model = chosen->first;
+    selected = chosen->first;
+  });
+  if (selected) LOG.info("Successfully auto-selected model: {}", *selected);
 }
 
 std::optional<ModelInfo> ModelManager::get_model_info(std::string_view model_id) const {

@@ -126,23 +126,42 @@ struct MachineProfileModelIds {
   std::string recommended_model_id;
   std::optional<std::string> secondary_model_id;
   std::optional<std::string> active_runtime_model_id;
+
+  bool operator==(const MachineProfileModelIds&) const = default;
 };
 
 struct ModelSettings {
   std::string selected_model;  // empty: nothing selected
   // Present when the settings hold an adaptive machine profile.
   std::optional<MachineProfileModelIds> machine_profile;
+
+  bool operator==(const ModelSettings&) const = default;
 };
 
-// Reads a fresh copy at every call; `write` stores the fields back into the
-// current settings and persists them, handling its own failures (the manager
-// ignores the outcome). Must be usable from any thread.
+// `read` answers a fresh copy at every call. `write` stores every field back
+// into the current settings and persists them; `update` hands `change` the
+// current fields and stores what it made of them, as one step. Both handle
+// their own failures (the manager ignores the outcome). Must be usable from
+// any thread.
+//
+// Other threads change these fields too (the background refresh of the
+// machine profile's recommended ids, the user's selection), so a change of
+// one field goes through `update` and decides on the values `change` is
+// given: a `write` of what an earlier `read` answered would put the old
+// values back over what was stored in between.
 class ModelSettingsStore {
  public:
   virtual ~ModelSettingsStore() = default;
   virtual ModelSettings read() const = 0;
   virtual void write(const ModelSettings& settings) = 0;
+  // Default: `read`, `change`, then `write` when the change changed
+  // something; not one step, so a store shared between threads overrides it.
+  virtual void update(const std::function<void(ModelSettings&)>& change);
 };
+
+// Selects `model_id` when the current settings select nothing; true when it
+// did. A selection stored meanwhile is kept.
+bool select_when_none_selected(ModelSettingsStore& store, const std::string& model_id);
 
 // What the application handle gives the manager.
 struct ModelManagerContext {

@@ -591,13 +591,8 @@ Result<void> ModelManager::download_model(const std::string& model_id) {
   marks.marked_downloading = false;
 
   // 17. Automatic selection.
-  if (settings_) {
-    ModelSettings settings = settings_->read();
-    if (settings.selected_model.empty()) {
-      settings.selected_model = model_id;
-      settings_->write(settings);
-      LOG.info("Auto-selected newly downloaded model: {}", model_id);
-    }
+  if (settings_ && select_when_none_selected(*settings_, model_id)) {
+    LOG.info("Auto-selected newly downloaded model: {}", model_id);
   }
 
   // 18. Done.

@@ -212,10 +212,9 @@ struct TranscriptionManager::Core : std::enable_shared_from_this<Core> {
     const auto& store = deps.model_manager->settings();
     if (!store) return;
     try {
-      ModelSettings current = store->read();
-      if (!current.machine_profile) return;
-      current.machine_profile->active_runtime_model_id = id;
-      store->write(current);
+      store->update([&](ModelSettings& current) {
+        if (current.machine_profile) current.machine_profile->active_runtime_model_id = id;
+      });
     } catch (const std::exception& e) {
       LOG.warn("[model-load] failed to record the active runtime model in the settings: {}", e.what());
     }

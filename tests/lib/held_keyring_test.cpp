@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -23,7 +24,10 @@
 #include "lib/launch.h"
 #include "lib/setup.h"
 #include "lib/setup_env.h"
+#include "managers/model.h"
+#include "managers/transcription.h"
 #include "os/fake/memory_secret_store.h"
+#include "parakeet/ort_runtime.h"
 #include "security/secret_store.h"
 #include "settings/builtin_post_process.h"
 #include "settings/defaults.h"
@@ -32,6 +36,8 @@
 #include "shortcut/binding_commands.h"
 #include "shortcut/handler.h"
 #include "shortcut/startup.h"
+#include "support/build_paths.h"
+#include "support/first_dictation_standin.h"
 #include "support/log_capture.h"
 #include "support/settings_store_rig.h"
 #include "support/temp_dir.h"
@@ -223,6 +229,17 @@ bool called_in_order(const std::vector<std::string>& calls, const std::vector<st
   return true;
 }
 
+// A machine profile naming a resident model, so that an unload has the
+// settings to write.
+void record_a_resident_model(HeldKeyringRig& rig) {
+  rig.store->update_settings([](settings::AppSettings& s) {
+    if (!s.adaptive_machine_profile) s.adaptive_machine_profile = settings::AdaptiveMachineProfile{};
+    s.adaptive_machine_profile->active_runtime_model_id = std::string(managers::PARAKEET_V3_MODEL_ID);
+  });
+  const auto profile = rig.store->get_settings().adaptive_machine_profile;
+  ASSERT_TRUE(profile && profile->active_runtime_model_id) << "the record keeps no resident model";
+}
+
 // The commands that write the settings, touch the keyring, open the
 // microphone or wait on the native key thread, each sent the way the page
 // sends it while another write waits at the keyring: the main thread's part
@@ -236,6 +253,8 @@ TEST(HeldKeyring, CommandsThatWaitOnTheKeyringOrADeviceLeaveTheMainThreadAndKeep
     std::vector<PageCall> calls;
     bool pending_while_held = true;
     std::function<void(HeldKeyringRig&, const settings::AppSettings&, const Answers&)> check;
+    // Run on the fresh rig before the write is held.
+    std::function<void(HeldKeyringRig&)> prepare = nullptr;
   };
   const std::vector<Case> cases = {
       {"the log level, twice",
@@ -348,6 +367,16 @@ TEST(HeldKeyring, CommandsThatWaitOnTheKeyringOrADeviceLeaveTheMainThreadAndKeep
          EXPECT_EQ(exported["paste_delay_ms"], 250) << exported.dump();
          EXPECT_EQ(s.paste_delay_ms, settings::get_default_settings().paste_delay_ms);
        }},
+      // With nothing loaded the unload still clears the profile's resident
+      // model, which here names one: a settings write.
+      {"the manual unload of the model",
+       {{"unload_model_manually"}},
+       true,
+       [](HeldKeyringRig&, const settings::AppSettings& s, const Answers&) {
+         ASSERT_TRUE(s.adaptive_machine_profile);
+         EXPECT_EQ(s.adaptive_machine_profile->active_runtime_model_id, std::nullopt);
+       },
+       [](HeldKeyringRig& rig) { record_a_resident_model(rig); }},
       // No keyring in the probe's way, so it may answer while the write is
       // held; the level test's stop and the selected microphone read the
       // settings afresh. (The level test's start needs the voice detector's
@@ -369,6 +398,7 @@ TEST(HeldKeyring, CommandsThatWaitOnTheKeyringOrADeviceLeaveTheMainThreadAndKeep
     for (auto& call : calls) {
       if (call.payload.value("path", "") == "<export>") call.payload["path"] = (rig.paths.documents_dir / "held.json").string();
     }
+    if (c.prepare) c.prepare(rig);
     const Answers answers = send_while_held(rig, calls, c.pending_while_held);
     for (std::size_t i = 0; i < answers.size(); ++i) EXPECT_TRUE(answers[i].ok) << calls[i].name << ": " << answers[i].error;
     c.check(rig, rig.store->get_settings(), answers);
@@ -398,6 +428,36 @@ TEST(HeldKeyring, SecretCommandsOnTheLaneStillServeOnlyTheMainWindow) {
   EXPECT_EQ(rig.store->secure().get_secret_value(security::post_process_api_key_account(cloud)), std::nullopt);
 }
 
+
+// The tray's unload of a loaded model records the unload in the settings;
+// with the keyring held the menu must still answer, and once it lets go the
+// model is unloaded and the record says so.
+TEST(HeldKeyring, TheTraysUnloadAnswersWhileASettingsWriteWaitsAtTheKeyring) {
+  HeldKeyringRig rig;
+  setenv(parakeet::ORT_DYLIB_PATH_ENV, BRINDLOW_ORT_LIBRARY, 1);
+  auto models = rig.app.try_state<managers::ModelManager>();
+  auto transcription = rig.app.try_state<managers::TranscriptionManager>();
+  ASSERT_TRUE(models && transcription);
+  const auto info = models->get_model_info(managers::PARAKEET_V3_MODEL_ID);
+  ASSERT_TRUE(info);
+  testing::install_first_dictation_model(models->model_path(*info).parent_path(), info->filename);
+  models->update_download_status();
+  record_a_resident_model(rig);
+  auto loaded = transcription->load_model(managers::PARAKEET_V3_MODEL_ID);
+  ASSERT_TRUE(loaded.is_ok()) << loaded.error();
+  ASSERT_TRUE(transcription->is_engine_loaded());
+
+  const auto held = [](settings::AppSettings& s) { s.paste_delay_ms = 250; };
+  EXPECT_TRUE(rig.answers_while_held(held, [&] { handle_tray_menu_event(rig.app, "unload_model"); }))
+      << "the tray's unload waited for the keyring";
+  ASSERT_TRUE(rig.runtime->wait_idle(std::chrono::seconds(30)));
+  EXPECT_FALSE(transcription->is_engine_loaded());
+  EXPECT_TRUE(rig.logs.contains("Model unloaded via tray."));
+  const settings::AppSettings stored = rig.store->get_settings();
+  EXPECT_EQ(stored.paste_delay_ms, 250u);
+  ASSERT_TRUE(stored.adaptive_machine_profile);
+  EXPECT_EQ(stored.adaptive_machine_profile->active_runtime_model_id, std::nullopt);
+}
 
 // A cancel must not queue behind a settings change that waits at the
 // keyring: the dictation would go on recording until the keyring answers.

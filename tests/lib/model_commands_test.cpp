@@ -9,13 +9,19 @@
 
 #include <atomic>
 #include <future>
+#include <mutex>
 #include <thread>
+#include <utility>
 
+#include "app_services/settings_access.h"
 #include "common/runtime.h"
 #include "managers/model_download.h"
 #include "managers/model_fixture.h"
+#include "managers/transcription.h"
+#include "settings/defaults.h"
 #include "shell/fake/fake_shell.h"
 #include "support/archive_builder.h"
+#include "support/fake_clock.h"
 #include "support/log_capture.h"
 #include "support/loopback_http_server.h"
 #include "support/temp_dir.h"
@@ -98,14 +104,17 @@ std::string pseudo_random(std::size_t n) {
 class ModelCommandsTest : public ::testing::Test {
  protected:
   void start(std::vector<ordered_json> catalogue, ModelSettings initial = {}) {
+    settings_ = std::make_shared<MemorySettings>(std::move(initial));
+    start_over(std::move(catalogue), settings_);
+  }
+  void start_over(std::vector<ordered_json> catalogue, std::shared_ptr<managers::ModelSettingsStore> store) {
     ordered_json doc{{"version", 1}, {"language_sets", ordered_json::object()}, {"models", catalogue}};
     testing::write_file(root_ / "res" / "model_catalog.json", doc.dump(2));
     paths_ = AppPaths::under_root(root_.path(), root_ / "res");
     fs::create_directories(paths_.data_dir);
-    settings_ = std::make_shared<MemorySettings>(std::move(initial));
     managers::ModelManagerContext context;
     context.paths = paths_;
-    context.settings = settings_;
+    context.settings = std::move(store);
     context.model_asset_base_url = server_.url("/models");
     context.emit = [this, emit = model_event_emitter(app_)](const std::string& name, const std::string& payload) {
       if (hold_event_) hold_event_(name);
@@ -378,6 +387,143 @@ TEST_F(ModelCommandsTest, DeleteRefusesAnUnpackAndCancelsATransferFirst) {
   EXPECT_FALSE(fs::exists(models_dir() / "m.bin.partial"));
   EXPECT_FALSE(manager_->is_downloading("m"));
   server_.release_stall();
+}
+
+// The settings record in memory, with one change from elsewhere (the
+// machine profile's refresh, the user's selection) that lands while a caller
+// is at work: just after the caller's read has taken its copy or, for a
+// caller that changes the record in one step, just before that step.
+class LandingRecord {
+ public:
+  explicit LandingRecord(settings::AppSettings initial) : inner_(in_memory_settings_access(std::move(initial))) {}
+
+  // The access the model settings adapter goes through.
+  static SettingsAccess access(const std::shared_ptr<LandingRecord>& record) {
+    SettingsAccess out = record->inner_;
+    out.read = [record] {
+      settings::AppSettings copy = record->inner_.read();
+      record->land();
+      return copy;
+    };
+    out.update = [record](const std::function<void(settings::AppSettings&)>& change) {
+      record->land();
+      return record->inner_.update(change);
+    };
+    return out;
+  }
+  void arm(std::function<void(settings::AppSettings&)> change) {
+    std::lock_guard lock(mutex_);
+    pending_ = std::move(change);
+  }
+  bool landed() const {
+    std::lock_guard lock(mutex_);
+    return !pending_;
+  }
+  settings::AppSettings current() const { return inner_.read(); }
+
+ private:
+  void land() {
+    std::function<void(settings::AppSettings&)> change;
+    {
+      std::lock_guard lock(mutex_);
+      change = std::exchange(pending_, nullptr);
+    }
+    if (change) update_through(inner_, change);
+  }
+
+  SettingsAccess inner_;
+  mutable std::mutex mutex_;
+  std::function<void(settings::AppSettings&)> pending_;
+};
+
+std::string model_fields(const settings::AppSettings& record) {
+  const auto& profile = record.adaptive_machine_profile;
+  if (!profile) return "selected=" + record.selected_model + " no profile";
+  return "selected=" + record.selected_model + " recommended=" + profile->recommended_model_id +
+         " active=" + profile->active_runtime_model_id.value_or("none");
+}
+
+// Every caller that changes the model fields, with the profile's refresh or
+// the user's choice landing in the middle of it: both changes are kept, and
+// a caller whose change depends on the selection decides on the one it finds.
+TEST_F(ModelCommandsTest, AChangeStoredWhileACallerWorksIsKept) {
+  const std::string body = pseudo_random(1000);
+  server_.serve("/models/c.bin", asset_of(body));
+  auto c_entry = file_entry("c");
+  c_entry["expected_sha256"] = sha_of(body);
+  settings::AppSettings initial = settings::get_default_settings();
+  initial.adaptive_machine_profile = settings::AdaptiveMachineProfile{};
+  auto record = std::make_shared<LandingRecord>(initial);
+  auto store = make_model_settings_store(LandingRecord::access(record));
+  start_over({file_entry("a"), file_entry("b"), c_entry}, store);
+  testing::write_file(models_dir() / "a.bin", "x");
+  testing::write_file(models_dir() / "b.bin", "x");
+  manager_->update_download_status();
+  auto clock = std::make_shared<testing::FakeClock>();
+  managers::TranscriptionManagerDeps deps;
+  deps.model_manager = manager_;
+  deps.read_settings = [] { return managers::TranscriptionSettings{}; };
+  deps.clock = clock;
+  auto transcription = managers::TranscriptionManager::create(std::move(deps));
+  ASSERT_TRUE(transcription.is_ok()) << transcription.error();
+  app_.manage(*transcription);
+
+  using managers::MachineProfileModelIds;
+  const auto refresh = [](settings::AppSettings& s) { s.adaptive_machine_profile->recommended_model_id = "fresh"; };
+  const auto user_picks_b = [](settings::AppSettings& s) { s.selected_model = "b"; };
+  const MachineProfileModelIds recommends_a{"a", std::nullopt, std::nullopt};
+  struct Case {
+    const char* what;
+    ModelSettings before;
+    std::function<void(settings::AppSettings&)> lands;
+    std::function<std::pair<bool, std::string>()> run;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"the manual unload clears the resident model",
+       {"a", MachineProfileModelIds{"a", std::nullopt, "a"}},
+       refresh,
+       [&] { return call("unload_model_manually"); },
+       "selected=a recommended=fresh active=none"},
+      {"the selection",
+       {"a", recommends_a},
+       refresh,
+       [&] { return call_id("set_active_model", "b"); },
+       "selected=b recommended=fresh active=none"},
+      {"the start-up rewrite of an id",
+       {" a ", recommends_a},
+       refresh,
+       [&]() -> std::pair<bool, std::string> {
+         auto again = ModelManager::create({paths_, store, server_.url("/models")});
+         return {again.is_ok(), again.is_ok() ? "" : again.error()};
+       },
+       "selected=a recommended=fresh active=none"},
+      {"the auto-select of a model found installed",
+       {"", recommends_a},
+       user_picks_b,
+       [&] { return call_id("download_model", "a"); },
+       "selected=b recommended=a active=none"},
+      {"the auto-select at the end of a download",
+       {"", recommends_a},
+       user_picks_b,
+       [&] { return call_id("download_model", "c"); },
+       "selected=b recommended=a active=none"},
+      {"the delete of the selected model",
+       {"a", recommends_a},
+       user_picks_b,
+       [&] { return call_id("delete_model", "a"); },
+       "selected=b recommended=a active=none"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    store->write(c.before);
+    record->arm(c.lands);
+    const auto answer = c.run();
+    EXPECT_TRUE(answer.first) << answer.second;
+    EXPECT_TRUE(record->landed()) << "the caller never touched the settings";
+    EXPECT_EQ(model_fields(record->current()), c.after);
+  }
+  EXPECT_TRUE(manager_->get_model_info("c")->is_downloaded);
 }
 
 TEST(ModelCommandRegistry, TheProgramServesEveryModelCommandAsynchronously) {

@@ -58,12 +58,8 @@ Result<void> download_model(const shell::AppHandle& app, ModelManager& models, c
   // Also covers a model that was installed already, for which the download
   // itself selects nothing; a cancelled download is not downloaded.
   if (const auto& settings = models.settings()) {
-    managers::ModelSettings current = settings->read();
     auto info = models.get_model_info(id);
-    if (current.selected_model.empty() && info && info->is_downloaded) {
-      current.selected_model = id;
-      settings->write(current);
-    }
+    if (info && info->is_downloaded) managers::select_when_none_selected(*settings, id);
   }
   if (app) lib::refresh_startup_warmup_status(app, "model-downloaded");
   return ok();
@@ -100,9 +96,7 @@ Result<void> set_active_model(const shell::AppHandle& app, ModelManager& models,
 
   auto write_selection = [&] {
     if (const auto& settings = models.settings()) {
-      managers::ModelSettings current = settings->read();
-      current.selected_model = id;
-      settings->write(current);
+      settings->update([&](managers::ModelSettings& current) { current.selected_model = id; });
     }
   };
 
@@ -158,9 +152,10 @@ Result<void> delete_model(const shell::AppHandle& app, ModelManager& models, con
     }
     if (selected) {
       if (auto engine = app ? app.try_state<ModelEngineControl>() : nullptr) engine->unload_model();
-      managers::ModelSettings fresh = settings->read();
-      fresh.selected_model.clear();
-      settings->write(fresh);
+      // Another model selected meanwhile stays selected.
+      settings->update([&](managers::ModelSettings& fresh) {
+        if (fresh.selected_model == current) fresh.selected_model.clear();
+      });
     }
   }
 
@@ -269,8 +264,11 @@ void add_engine_commands(std::vector<lib::CommandDeclaration>& c) {
   c.push_back(declare(
       {.name = "get_model_load_status", .result = lib::fallible_record<transcription::model_load_status_type>},
       [](TranscriptionPtr manager) { return transcription::get_model_load_status(*manager); }, TRANSCRIPTION));
+  // The unload writes the machine profile's resident model, through the
+  // keyring: off the main thread, and on the ordered lane with the other
+  // settings writes.
   c.push_back(declare(
-      {.name = "unload_model_manually"},
+      {.name = "unload_model_manually", .in_call_order = true},
       [](TranscriptionPtr manager) -> Result<void> {
         manager->unload_model();
         return ok();
