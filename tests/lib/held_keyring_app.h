@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "actions/transcription_coordinator.h"
+#include "audio_toolkit/vad.h"
 #include "command_kit/invoke_handler.h"
 #include "common/runtime.h"
 #include "lib/command_registry.h"
@@ -29,6 +30,15 @@
 #include "support/temp_dir.h"
 
 namespace brindlow::lib {
+
+// Hears only noise: the level test's start opens the microphone with a
+// voice detector, and the bundled one needs the speech runtime.
+class NoiseOnlyDetector final : public audio_toolkit::vad::VoiceActivityDetector {
+ public:
+  Result<audio_toolkit::vad::VadFrame> push_frame(std::span<const float>) override {
+    return audio_toolkit::vad::VadFrame::noise();
+  }
+};
 
 struct HeldKeyringApp {
   using Op = os::MemorySecretStore::Op;
@@ -54,6 +64,9 @@ struct HeldKeyringApp {
     env.settings_store = store;
     env.settings = store_settings_access(store);
     env.global_shortcuts = hotkeys;
+    env.create_detector = [](const std::string&) -> Result<std::unique_ptr<audio_toolkit::vad::VoiceActivityDetector>> {
+      return std::unique_ptr<audio_toolkit::vad::VoiceActivityDetector>(std::make_unique<NoiseOnlyDetector>());
+    };
     if (auto done = setup_app(app, {}, env); done.is_err()) setup_error = done.error();
     app.manage(std::shared_ptr<AsyncRuntime>(runtime.get(), [](AsyncRuntime*) {}));
     dispatcher = std::make_unique<CommandDispatcher>(app, runtime.get(), registered_commands(env.paths));

@@ -378,15 +378,15 @@ TEST(HeldKeyring, CommandsThatWaitOnTheKeyringOrADeviceLeaveTheMainThreadAndKeep
        },
        [](HeldKeyringRig& rig) { record_a_resident_model(rig); }},
       // No keyring in the probe's way, so it may answer while the write is
-      // held; the level test's stop and the selected microphone read the
-      // settings afresh. (The level test's start needs the voice detector's
-      // runtime, which this set-up does not load.)
-      {"the level test's stop, the probe and the selected microphone",
-       {{"stop_microphone_level_test"}, {"probe_microphone_access"}, {"get_selected_microphone"}},
+      // held; the level test and the selected microphone read the settings
+      // afresh.
+      {"the level test, the probe and the selected microphone",
+       {{"start_microphone_level_test"}, {"stop_microphone_level_test"}, {"probe_microphone_access"},
+        {"get_selected_microphone"}},
        false,
        [](HeldKeyringRig&, const settings::AppSettings&, const Answers& a) {
-         EXPECT_EQ(a[1].json_text, "true");
-         EXPECT_EQ(a[2].json_text, R"("default")");
+         EXPECT_EQ(a[2].json_text, "true");
+         EXPECT_EQ(a[3].json_text, R"("default")");
        }},
   };
   const auto saved_log_level = logging::FILE_LOG_LEVEL.load();
