@@ -20,6 +20,7 @@
 #include "lib/run.h"
 #include "lib/signal_listener.h"
 #include "lib/startup_crash.h"
+#include "shell/gtk/gtk_shell.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
   brindlow::lib::take_launcher_from_environment();
   brindlow::tune_heap();
   brindlow::lib::prepare_process_signals();
+  brindlow::shell::gtk::prepare_page_engine_environment();
   brindlow::lib::install_startup_panic_hook();
   try {
     // Window restoration and saved window state are macOS facilities; this

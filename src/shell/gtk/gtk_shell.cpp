@@ -149,10 +149,14 @@ void GtkShell::restart() {
   for (auto& a : args) raw.push_back(a.data());
   raw.push_back(nullptr);
   GError* error = nullptr;
-  if (!g_spawn_async(nullptr, raw.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error)) {
+  // It sets the pages' engine option itself, and would otherwise take it
+  // for the person's own.
+  char** environment = environment_for_programs_opened();
+  if (!g_spawn_async(nullptr, raw.data(), environment, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error)) {
     LOG.error("[shell] restart failed: {}", error ? error->message : "unknown error");
     if (error) g_error_free(error);
   }
+  g_strfreev(environment);
   exit(0);
 }
 

@@ -80,6 +80,13 @@ class GtkShell : public Shell {
 // engine had already chosen one.
 bool set_engine_collector_signal(int signal_number);
 
+// Before any web engine code runs, while the process has one thread: the
+// option of the pages' JavaScript engine that keeps it off its optimising
+// compilers, which the web processes read from the environment (a value the
+// person set is left as it is). Programs opened for the person (a link's
+// browser, the restarted program) do not inherit it.
+void prepare_page_engine_environment();
+
 // Opens the display and initialises the plug-ins in order. Errors: the
 // display cannot be opened ("failed to initialize GTK: cannot open display
 // ..."), or the first plug-in that fails ("plugin <name>: <message>").

@@ -100,6 +100,10 @@ WebKitWebContext* new_web_context(GtkShell::Impl& impl);
 // follows open through `open_external` instead.
 void keep_navigation_on_our_pages(WindowEntry& entry);
 void default_open_external(const std::string& uri);
+// This process's environment for a program it opens for the person: without
+// what `prepare_page_engine_environment` set for the pages. Freed with
+// g_strfreev.
+char** environment_for_programs_opened();
 
 // gtk_window.cpp. Tells every window of a change of the desktop's theme.
 void watch_desktop_theme(GtkShell::Impl& impl);

@@ -5,6 +5,9 @@
 
 #include <webkit2/webkit2.h>
 
+#include <atomic>
+#include <cstdlib>
+
 #include "common/logging/log.h"
 
 namespace brindlow::shell::gtk {
@@ -16,6 +19,12 @@ const logging::Logger LOG("brindlow_app_lib::shell::gtk::gtk_shell");
 // How often a page's process looks at its own memory footprint (the web
 // engine's default is 30 s).
 constexpr double PAGE_MEMORY_POLL_SECONDS = 300.0;
+
+// The pages' engine option that keeps their scripts on the interpreter and
+// the baseline compiler.
+constexpr const char* PAGE_ENGINE_OPTIMISING_ENV = "JSC_useDFGJIT";
+// Whether this process set it (not the person).
+std::atomic<bool> PAGE_ENGINE_OPTION_SET{false};
 
 // Pages are ours and tiny: no frames, no plug-ins, nothing fetched from
 // elsewhere. Inline script and style stay allowed since the pages use them.
@@ -123,12 +132,34 @@ void keep_navigation_on_our_pages(WindowEntry& entry) {
   g_signal_connect(entry.view, "decide-policy", G_CALLBACK(on_decide_policy), &entry);
 }
 
+void prepare_page_engine_environment() {
+  // The pages are forms, lists of twenty and a level meter: no script of
+  // theirs runs long enough to gain from the engine's optimising compilers.
+  // But the meter's fifty calls a second had them compile its handler anew
+  // now and then over the first twenty or thirty dictations, and each time
+  // the web process kept up to a mebibyte more; without them it holds 4 MiB
+  // less at rest, gains no more after the first dictations, and the desktop
+  // page loads as fast.
+  if (std::getenv(PAGE_ENGINE_OPTIMISING_ENV)) return;
+  PAGE_ENGINE_OPTION_SET = ::setenv(PAGE_ENGINE_OPTIMISING_ENV, "false", 0) == 0;
+}
+
+char** environment_for_programs_opened() {
+  char** environment = g_get_environ();
+  if (PAGE_ENGINE_OPTION_SET) environment = g_environ_unsetenv(environment, PAGE_ENGINE_OPTIMISING_ENV);
+  return environment;
+}
+
 void default_open_external(const std::string& uri) {
+  // A browser built on the same engine would read the option too.
+  GAppLaunchContext* context = g_app_launch_context_new();
+  if (PAGE_ENGINE_OPTION_SET) g_app_launch_context_unsetenv(context, PAGE_ENGINE_OPTIMISING_ENV);
   GError* error = nullptr;
-  if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
+  if (!g_app_info_launch_default_for_uri(uri.c_str(), context, &error)) {
     LOG.warn("[shell] could not open {}: {}", uri, error ? error->message : "unknown error");
     if (error) g_error_free(error);
   }
+  g_object_unref(context);
 }
 
 }  // namespace brindlow::shell::gtk
