@@ -31,6 +31,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -63,6 +64,8 @@
 #include "support/plain_window.h"
 #include "support/scratch.h"
 #include "support/subprocess.h"
+
+extern char** environ;
 
 namespace {
 
@@ -168,25 +171,35 @@ Gtk.main()
 constexpr const char* TARGET_TITLE = "memory-bench-target";
 
 // A process of this benchmark's, its output in a file, ended with SIGTERM
-// when this goes.
+// when this goes. Started with posix_spawn, its environment made here: this
+// process runs the keyring client's bus thread, and a child that set its
+// environment between fork and exec could wait forever on an allocator lock
+// that thread held at the fork (the program then never started, and the
+// run failed as "did not show its windows").
 class Child {
  public:
   Child(const std::vector<std::string>& argv, const std::map<std::string, std::optional<std::string>>& env,
         const fs::path& output) {
-    pid_ = fork();
-    if (pid_ != 0) return;
-    for (const auto& [key, value] : env) {
-      if (value) setenv(key.c_str(), value->c_str(), 1);
-      else unsetenv(key.c_str());
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+      const std::string text = *entry;
+      if (!env.count(text.substr(0, text.find('=')))) environment.push_back(text);
     }
-    FILE* out = std::freopen(output.c_str(), "w", stdout);
-    (void)out;
-    dup2(fileno(stdout), 2);
+    for (const auto& [key, value] : env) {
+      if (value) environment.push_back(key + "=" + *value);
+    }
+    std::vector<char*> environment_pointers;
+    for (auto& entry : environment) environment_pointers.push_back(entry.data());
+    environment_pointers.push_back(nullptr);
     std::vector<char*> args;
     for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    if (posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), environment_pointers.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
   }
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
