@@ -1,4 +1,4 @@
-// bench-libs: brindlow_audio_toolkit brindlow_os
+// bench-libs: brindlow_audio_toolkit brindlow_os brindlow_test_support
 // The capture path's costs the user feels: the audio thread's work per
 // 10 ms block (convert, mix to mono, queue; target under 50 µs), how long a
 // stop or snapshot waits for the worker's answer (target under 30 ms), the

@@ -31,7 +31,6 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,14 +57,13 @@
 #include "settings/app_settings.h"
 #include "settings/defaults.h"
 #include "settings/persistence.h"
+#include "support/background_program.h"
 #include "support/build_paths.h"
 #include "support/first_dictation_standin.h"
 #include "support/launched_program.h"
 #include "support/plain_window.h"
 #include "support/scratch.h"
 #include "support/subprocess.h"
-
-extern char** environ;
 
 namespace {
 
@@ -171,51 +169,17 @@ Gtk.main()
 constexpr const char* TARGET_TITLE = "memory-bench-target";
 
 // A process of this benchmark's, its output in a file, ended with SIGTERM
-// when this goes. Started with posix_spawn, its environment made here: this
-// process runs the keyring client's bus thread, and a child that set its
-// environment between fork and exec could wait forever on an allocator lock
-// that thread held at the fork (the program then never started, and the
-// run failed as "did not show its windows").
+// (then killed, 10 s on) when this goes.
 class Child {
  public:
   Child(const std::vector<std::string>& argv, const std::map<std::string, std::optional<std::string>>& env,
-        const fs::path& output) {
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry; ++entry) {
-      const std::string text = *entry;
-      if (!env.count(text.substr(0, text.find('=')))) environment.push_back(text);
-    }
-    for (const auto& [key, value] : env) {
-      if (value) environment.push_back(key + "=" + *value);
-    }
-    std::vector<char*> environment_pointers;
-    for (auto& entry : environment) environment_pointers.push_back(entry.data());
-    environment_pointers.push_back(nullptr);
-    std::vector<char*> args;
-    for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    if (posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), environment_pointers.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-  ~Child() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    for (int i = 0; i < 200 && waitpid(pid_, nullptr, WNOHANG) == 0; ++i) std::this_thread::sleep_for(50ms);
-    if (kill(pid_, 0) == 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  pid_t pid() const { return pid_; }
+        const fs::path& output)
+      : program_(argv, env, output) {}
+  ~Child() { (void)program_.stop(SIGTERM, 10s); }
+  pid_t pid() const { return program_.pid(); }
 
  private:
-  pid_t pid_ = -1;
+  brindlow::testing::BackgroundProgram program_;
 };
 
 std::size_t count_of(const std::string& text, const std::string& line) {

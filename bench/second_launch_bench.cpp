@@ -1,4 +1,4 @@
-// bench-libs: brindlow_common
+// bench-libs: brindlow_common brindlow_test_support
 // What a second launch costs the user while the application runs: the
 // launch claims the name on the session bus before it builds anything
 // heavy, hands its arguments to the running instance and ends. Measured

@@ -1,4 +1,4 @@
-// bench-libs: brindlow::gtk3 brindlow::webkit2gtk
+// bench-libs: brindlow::gtk3 brindlow::webkit2gtk brindlow_test_support
 // From exec to the main window shown with its page: the built program as a
 // user starts it (a home of its own, settled by one unmeasured first run),
 // up to its line "Frontend reported ready" (the page has loaded, run and

@@ -14,10 +14,13 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/background_program.h"
 
 namespace brindlow::bench {
 
@@ -133,39 +136,19 @@ inline pid_t spawn_parecord() {
 }
 
 // The program started in `home` with its standard output and error in
-// "program.log" there; ended with SIGTERM when this goes.
+// "program.log" there; ended with SIGTERM (then killed, 10 s on) when this
+// goes.
 class LaunchedProgram {
  public:
-  LaunchedProgram(const std::string& executable, const std::filesystem::path& home) : log_(home / "program.log") {
-    // Emptied here, not only by the child: a wait that began before the
-    // child reopened it found the line of the launch before.
-    { std::ofstream empty(log_, std::ios::trunc); }
-    pid_ = fork();
-    if (pid_ == 0) {
-      setenv("HOME", home.c_str(), 1);
-      unsetenv("XDG_DATA_HOME");
-      unsetenv("XDG_CONFIG_HOME");
-      FILE* out = std::freopen(log_.c_str(), "w", stdout);
-      (void)out;
-      dup2(fileno(stdout), 2);
-      execl(executable.c_str(), executable.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  }
+  LaunchedProgram(const std::string& executable, const std::filesystem::path& home)
+      : log_(home / "program.log"),
+        program_({executable},
+                 {{"HOME", home.string()}, {"XDG_DATA_HOME", std::nullopt}, {"XDG_CONFIG_HOME", std::nullopt}}, log_) {}
   LaunchedProgram(const LaunchedProgram&) = delete;
   LaunchedProgram& operator=(const LaunchedProgram&) = delete;
-  ~LaunchedProgram() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    for (int i = 0; i < 200 && waitpid(pid_, nullptr, WNOHANG) == 0; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (kill(pid_, 0) == 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
+  ~LaunchedProgram() { (void)program_.stop(SIGTERM, std::chrono::seconds(10)); }
 
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return program_.pid(); }
 
   // Whether the program's output shows `text` within `limit`.
   bool wait_for_output(const std::string& text, std::chrono::seconds limit) const {
@@ -182,7 +165,7 @@ class LaunchedProgram {
 
  private:
   std::filesystem::path log_;
-  pid_t pid_ = -1;
+  brindlow::testing::BackgroundProgram program_;
 };
 
 }  // namespace brindlow::bench
