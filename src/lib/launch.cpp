@@ -42,9 +42,6 @@ settings::AppSettings current_settings(const shell::AppHandle& app) {
   return access && access->read ? access->read() : settings::AppSettings{};
 }
 
-// The window is made as soon as the core is ready, so its page loads while
-// nothing else does; it stays hidden until the page reports (or the
-// fallback shows it), so nobody sees a skeleton.
 // A quit or a termination signal during a recording must not leave the
 // output muted or the players paused. The sound server and the players
 // answer over sockets with no bound on the wait, and the exit runs on the
@@ -70,6 +67,9 @@ void restore_output_and_players(const shell::AppHandle& app, LaunchState& launch
   }
 }
 
+// The window is made as soon as the core is ready, so its page loads while
+// nothing else does; it stays hidden until the page reports (or the
+// fallback shows it), so nobody sees a skeleton.
 void create_main_window_for_launch(const shell::AppHandle& app) {
   auto posted = app.run_on_main_thread([app] {
     if (!find_main_window(app)) {

@@ -25,6 +25,7 @@
 #include "shell/fake/fake_shell.h"
 #include "support/build_paths.h"
 #include "support/log_capture.h"
+#include "support/noise_only_detector.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
 #include "support/settings_store_rig.h"
@@ -35,13 +36,6 @@ namespace {
 namespace fs = std::filesystem;
 using actions::TranscriptionLifecycleState;
 using CallJson = nlohmann::json;
-
-class SilentFramesDetector final : public audio_toolkit::vad::VoiceActivityDetector {
- public:
-  Result<audio_toolkit::vad::VadFrame> push_frame(std::span<const float>) override {
-    return audio_toolkit::vad::VadFrame::noise();
-  }
-};
 
 class StopRecorder final : public actions::DictationStop {
  public:
@@ -79,9 +73,7 @@ struct DeviceRig {
     host->set_default_input(host->add_device(os::FakeDevice{"Built-in Microphone"}));
     env.audio_host = host;
     env.system_audio = std::make_shared<os::FakeSystemAudio>();
-    env.create_detector = [](const std::string&) -> Result<std::unique_ptr<audio_toolkit::vad::VoiceActivityDetector>> {
-      return std::unique_ptr<audio_toolkit::vad::VoiceActivityDetector>(std::make_unique<SilentFramesDetector>());
-    };
+    env.create_detector = testing::noise_only_detector();
     if (kind == Store::File) {
       auto clock = Clock::real();
       fs::create_directories(env.paths.data_dir);

@@ -16,7 +16,6 @@
 #include <nlohmann/json.hpp>
 
 #include "actions/transcription_coordinator.h"
-#include "audio_toolkit/vad.h"
 #include "command_kit/invoke_handler.h"
 #include "common/runtime.h"
 #include "lib/command_registry.h"
@@ -26,19 +25,11 @@
 #include "os/fake/memory_secret_store.h"
 #include "settings/persistence.h"
 #include "shell/fake/fake_shell.h"
+#include "support/noise_only_detector.h"
 #include "support/settings_store_rig.h"
 #include "support/temp_dir.h"
 
 namespace brindlow::lib {
-
-// Hears only noise: the level test's start opens the microphone with a
-// voice detector, and the bundled one needs the speech runtime.
-class NoiseOnlyDetector final : public audio_toolkit::vad::VoiceActivityDetector {
- public:
-  Result<audio_toolkit::vad::VadFrame> push_frame(std::span<const float>) override {
-    return audio_toolkit::vad::VadFrame::noise();
-  }
-};
 
 struct HeldKeyringApp {
   using Op = os::MemorySecretStore::Op;
@@ -64,9 +55,8 @@ struct HeldKeyringApp {
     env.settings_store = store;
     env.settings = store_settings_access(store);
     env.global_shortcuts = hotkeys;
-    env.create_detector = [](const std::string&) -> Result<std::unique_ptr<audio_toolkit::vad::VoiceActivityDetector>> {
-      return std::unique_ptr<audio_toolkit::vad::VoiceActivityDetector>(std::make_unique<NoiseOnlyDetector>());
-    };
+    // The level test's start opens the microphone with a voice detector.
+    env.create_detector = testing::noise_only_detector();
     if (auto done = setup_app(app, {}, env); done.is_err()) setup_error = done.error();
     app.manage(std::shared_ptr<AsyncRuntime>(runtime.get(), [](AsyncRuntime*) {}));
     dispatcher = std::make_unique<CommandDispatcher>(app, runtime.get(), registered_commands(env.paths));

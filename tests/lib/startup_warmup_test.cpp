@@ -16,6 +16,7 @@
 #include "settings/defaults.h"
 #include "shell/fake/fake_shell.h"
 #include "support/build_paths.h"
+#include "support/noise_only_detector.h"
 #include "support/temp_dir.h"
 
 namespace brindlow::lib {
@@ -25,13 +26,6 @@ namespace fs = std::filesystem;
 using recording::AudioRecordingManager;
 using Phase = StartupWarmupPhase;
 using Reason = StartupWarmupReason;
-
-class SilentVad final : public audio_toolkit::vad::VoiceActivityDetector {
- public:
-  Result<audio_toolkit::vad::VadFrame> push_frame(std::span<const float>) override {
-    return audio_toolkit::vad::VadFrame::noise();
-  }
-};
 
 class FakeEngineProbe final : public TranscriptionEngineProbe {
  public:
@@ -78,10 +72,7 @@ struct WarmupRig {
     deps.host = host;
     deps.settings = make_audio_settings_access(settings);
     deps.resource_dir = dir.path() / "resources";
-    deps.create_detector = [](const std::string&)
-        -> Result<std::unique_ptr<audio_toolkit::vad::VoiceActivityDetector>> {
-      return std::unique_ptr<audio_toolkit::vad::VoiceActivityDetector>(std::make_unique<SilentVad>());
-    };
+    deps.create_detector = testing::noise_only_detector();
     deps.lid_closed = [] { return false; };
     audio = std::make_shared<AudioRecordingManager>(std::move(deps));
     app.manage(audio);

@@ -1,0 +1,27 @@
+#pragma once
+// A voice-activity detector that hears only noise, for rigs whose recorder
+// opens the microphone (a level test, a standby) without the speech runtime
+// the bundled detector needs.
+
+#include <memory>
+#include <span>
+
+#include "audio_toolkit/vad.h"
+#include "recording/audio.h"
+
+namespace brindlow::testing {
+
+class NoiseOnlyDetector final : public audio_toolkit::vad::VoiceActivityDetector {
+ public:
+  Result<audio_toolkit::vad::VadFrame> push_frame(std::span<const float>) override {
+    return audio_toolkit::vad::VadFrame::noise();
+  }
+};
+
+inline recording::DetectorFactory noise_only_detector() {
+  return [](const std::string&) -> Result<std::unique_ptr<audio_toolkit::vad::VoiceActivityDetector>> {
+    return std::unique_ptr<audio_toolkit::vad::VoiceActivityDetector>(std::make_unique<NoiseOnlyDetector>());
+  };
+}
+
+}  // namespace brindlow::testing
