@@ -179,7 +179,8 @@ TEST_F(OllamaPullTest, AFloodedLineIsCutToTheLabelBound) {
   EXPECT_EQ(recorded.labels.back(), "pulling 50%");
 
   PullLineSplitter splitter(4);
-  EXPECT_EQ(splitter.feed("ab\xC3\xA9\xC3\xA9cd\nxy"), (std::vector<std::string>{"ab\xC3\xA9"}));
+  // Two literals: "\xA9cd" would be read as one escape.
+  EXPECT_EQ(splitter.feed("ab\xC3\xA9\xC3\xA9" "cd\nxy"), (std::vector<std::string>{"ab\xC3\xA9"}));
   EXPECT_EQ(splitter.finish(), std::optional<std::string>("xy"));
 }
 

@@ -25,15 +25,20 @@ TypeDescription of_kind(TypeKind kind) {
 
 // "<file>:<line>:<column>", built by hand: start-up writes one per type.
 std::string site_text(const DeclarationSite& site) {
-  std::array<char, 24> numbers{};
-  char* end = std::to_chars(numbers.data(), numbers.data() + numbers.size(), site.line).ptr;
-  *end++ = ':';
-  end = std::to_chars(end, numbers.data() + numbers.size(), site.column).ptr;
+  // Ten digits hold any 32-bit number; each number has its own buffer, so
+  // nothing is written past one even if a number filled it.
+  std::array<char, 10> line{};
+  std::array<char, 10> column{};
+  char* line_end = std::to_chars(line.data(), line.data() + line.size(), site.line).ptr;
+  char* column_end = std::to_chars(column.data(), column.data() + column.size(), site.column).ptr;
   std::string text;
-  text.reserve(site.file.size() + 1 + static_cast<std::size_t>(end - numbers.data()));
+  text.reserve(site.file.size() + 2 + static_cast<std::size_t>(line_end - line.data()) +
+               static_cast<std::size_t>(column_end - column.data()));
   text.append(site.file);
   text.push_back(':');
-  text.append(numbers.data(), end);
+  text.append(line.data(), line_end);
+  text.push_back(':');
+  text.append(column.data(), column_end);
   return text;
 }
 
