@@ -525,7 +525,9 @@ TEST(DictationStop, EveryFailureAfterCaptureKeepsTheRecordingToTranscribeAgain) 
     }
     ASSERT_TRUE(testing::wait_for([&] { return d.ended(); }, LOCAL_DICTATION_END))
         << runtime::lifecycle_state_text(d.rig.stage()) << "\n" << ::testing::PrintToString(d.rig.logs.messages());
-    if (c.ending) EXPECT_TRUE(d.last_detail_becomes(*c.ending)) << ::testing::PrintToString(d.rig.lifecycle_details());
+    if (c.ending) {
+      EXPECT_TRUE(d.last_detail_becomes(*c.ending)) << ::testing::PrintToString(d.rig.lifecycle_details());
+    }
 
     ASSERT_TRUE(testing::wait_for([&] { return d.history().size() == 1; }, std::chrono::seconds(10)))
         << ::testing::PrintToString(d.rig.lifecycle_details());

@@ -543,7 +543,9 @@ TEST_F(Transcription, TheWatcherUnloadsOnlyOnceTheTimeoutIsExceeded) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(json::text_of(c.timeout)) + " " + std::to_string(c.idle_ms));
-    if (!manager.is_engine_loaded()) ASSERT_TRUE(manager.load_model(MODEL_A).is_ok());
+    if (!manager.is_engine_loaded()) {
+      ASSERT_TRUE(manager.load_model(MODEL_A).is_ok());
+    }
     set_timeout(c.timeout);
     shell_->clear_emitted();
     brindlow::testing::LogCapture logs;
@@ -782,7 +784,9 @@ class StagedRequest : public Transcription {
     };
     auto& manager = make(std::move(d));
     decoder_->slot_empty = [this] { return !manager_->is_engine_loaded(); };
-    if (load) EXPECT_TRUE(manager.load_model(MODEL_A).is_ok());
+    if (load) {
+      EXPECT_TRUE(manager.load_model(MODEL_A).is_ok());
+    }
     return manager;
   }
   void set_language(const std::string& language) {

@@ -216,7 +216,9 @@ TEST(TdtEncoderLayout, ShapesAndLengths) {
     ASSERT_TRUE(f.is_ok()) << i << ": " << f.error().text();
     EXPECT_EQ(f->frames, c.frames) << i;
     EXPECT_EQ(f->dim, c.frame_dim) << i;
-    if (c.frames) EXPECT_EQ(std::vector<float>(f->frame(0).begin(), f->frame(0).end()), c.first_frame) << i;
+    if (c.frames) {
+      EXPECT_EQ(std::vector<float>(f->frame(0).begin(), f->frame(0).end()), c.first_frame) << i;
+    }
   }
   auto wrong = encoder_frames_from_output(std::vector<int64_t>{1, 3, 4}, v, 3, 5);
   ASSERT_TRUE(wrong.is_err());
