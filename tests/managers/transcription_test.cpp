@@ -344,7 +344,7 @@ TEST_F(Transcription, UnloadOnAnEmptyEngineStillEmitsAndLogsBothLines) {
   EXPECT_TRUE(logs.contains("[model-unload] unload_model complete previous_model_id=None took_ms=0"));
 
   ASSERT_TRUE(manager.load_model(MODEL_A).is_ok());
-  shell_->fake_window("main")->hide();
+  ASSERT_TRUE(shell_->fake_window("main")->hide().is_ok());
   manager.unload_model();
   EXPECT_TRUE(logs.contains("previous_model_id=Some(\"standin-a\") hidden_mode=true loading=false"));
 }
@@ -354,12 +354,12 @@ TEST_F(Transcription, HiddenModeIsTrueUnlessTheMainWindowIsVisibleAlsoFromAWorke
   auto ask = [&] { return std::async(std::launch::async, [&] { return manager.should_force_background_lean_unload(); }).get(); };
   EXPECT_FALSE(manager.should_force_background_lean_unload());
   EXPECT_FALSE(ask());
-  shell_->fake_window("main")->hide();
+  ASSERT_TRUE(shell_->fake_window("main")->hide().is_ok());
   EXPECT_TRUE(manager.should_force_background_lean_unload());
   EXPECT_TRUE(ask());
 
   brindlow::testing::LogCapture logs;
-  shell_->fake_window("main")->show();
+  ASSERT_TRUE(shell_->fake_window("main")->show().is_ok());
   shell_->fake_window("main")->fail_next("is_visible", "window is gone");
   EXPECT_TRUE(ask());
   EXPECT_TRUE(logs.contains(
@@ -368,7 +368,7 @@ TEST_F(Transcription, HiddenModeIsTrueUnlessTheMainWindowIsVisibleAlsoFromAWorke
   EXPECT_TRUE(ask());
   EXPECT_TRUE(logs.contains("could not be read: event loop has ended"));
 
-  shell_->fake_window("main")->close();
+  (void)shell_->fake_window("main")->close();
   auto bare = std::make_shared<shell::fake::FakeShell>();
   auto d = deps();
   d.app = shell::AppHandle(bare);
@@ -387,7 +387,7 @@ TEST_F(Transcription, AWorkerReadsHiddenModeAsTheMainThreadLastPublishedItWithou
     return answer.get();
   };
   EXPECT_FALSE(ask());  // published when the manager was made
-  shell_->fake_window("main")->hide();
+  ASSERT_TRUE(shell_->fake_window("main")->hide().is_ok());
   EXPECT_FALSE(ask());  // the main thread has not looked again yet
   shell_->run_pending_main_tasks();
   EXPECT_TRUE(ask());
