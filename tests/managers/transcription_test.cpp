@@ -171,7 +171,10 @@ class Transcription : public ::testing::Test {
   // deciding after the test never reads a destroyed fixture.
   struct Controls {
     std::mutex mutex;
-    TranscriptionSettings settings{true, MODEL_A, ModelUnloadTimeout::Min30};
+    TranscriptionSettings settings{.local_engine = true,
+                                   .selected_model = MODEL_A,
+                                   .model_unload_timeout = ModelUnloadTimeout::Min30,
+                                   .custom_words = {}};
     std::optional<CoordinatorSessionSnapshot> coordinator;
     std::atomic<bool> recording{false};
   };
@@ -662,8 +665,14 @@ TEST_F(Transcription, BackgroundLoadDuringADictationKeepsTheEngineAndAFailedOneS
 
 TEST_F(Transcription, BackgroundLoadIsSkippedForTheCloudEngineOrABlankSelection) {
   auto& manager = make();
-  const std::vector<TranscriptionSettings> cases{{false, MODEL_A, ModelUnloadTimeout::Min30},
-                                                 {true, " \t ", ModelUnloadTimeout::Min30}};
+  const std::vector<TranscriptionSettings> cases{{.local_engine = false,
+                                                  .selected_model = MODEL_A,
+                                                  .model_unload_timeout = ModelUnloadTimeout::Min30,
+                                                  .custom_words = {}},
+                                                 {.local_engine = true,
+                                                  .selected_model = " \t ",
+                                                  .model_unload_timeout = ModelUnloadTimeout::Min30,
+                                                  .custom_words = {}}};
   for (const auto& c : cases) {
     {
       std::lock_guard lock(c_->mutex);
@@ -828,7 +837,8 @@ TEST_F(StagedRequest, SuccessRunsEightTimedStagesWithTheEngineOutOfItsSlot) {
   auto& manager = start({{words_result("kubernetis runs the cluster")}});
   decoder_->during = [this] { clock_->advance(5ms); };
   brindlow::testing::LogCapture logs;
-  AppTranscriptionContext context{"Mail.app", "Inbox", runtime::AppContextCategory::Email};
+  AppTranscriptionContext context{
+      "Mail.app", "Inbox", runtime::AppContextCategory::Email, /*code_language=*/std::nullopt};
   auto out = manager.transcribe_detailed_request(speech(), context);
   ASSERT_TRUE(out.is_ok()) << out.error();
   EXPECT_EQ(out->text, "Kubernetes runs the cluster");

@@ -143,7 +143,7 @@ TEST(TdtSearch, TiesAndTheBlankOverride) {
     joint.script[0] = {step(c.tokens, 1)};
     std::map<std::string, std::string> values;
     if (c.margin_env) values[BLANK_MARGIN_ENV] = *c.margin_env;
-    auto out = search(joint, 1, {.blank_margin_flag = c.flag}, env(values));
+    auto out = search(joint, 1, {.boosted_token_ids = {}, .blank_margin_flag = c.flag}, env(values));
     ASSERT_TRUE(out.is_ok()) << c.what;
     if (c.emitted) {
       EXPECT_EQ(out->tokens, std::vector<std::size_t>{*c.emitted}) << c.what;
