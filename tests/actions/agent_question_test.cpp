@@ -26,8 +26,11 @@ struct AgentRig {
 
   AgentRig() {
     fake->set_run_main_tasks_immediately(true);
-    settings.post_process_providers = {settings::PostProcessProvider{"openai", "OpenAI", "http://127.0.0.1:9/v1"},
-                                       settings::PostProcessProvider{"custom", "Custom", llm.base_url()}};
+    settings.post_process_providers = {
+        settings::PostProcessProvider{
+            .id = "openai", .label = "OpenAI", .base_url = "http://127.0.0.1:9/v1", .models_endpoint = std::nullopt},
+        settings::PostProcessProvider{
+            .id = "custom", .label = "Custom", .base_url = llm.base_url(), .models_endpoint = std::nullopt}};
     settings.post_process_provider_id = "custom";
     settings.post_process_models = {{"custom", "stand-in-small"}};
     settings.post_process_api_keys = {{"custom", "sk-test"}};
@@ -154,8 +157,11 @@ TEST(AgentQuestion, ADictationOnTheAgentBindingIsAnsweredAndCompleted) {
   llm.queue_chat_content("About 384,000 km.");
   DictationApp d([&](settings::AppSettings& s) {
     s.transcription_engine_mode = settings::TranscriptionEngineMode::GroqCloud;
-    s.post_process_providers = {settings::PostProcessProvider{"brindlow-cloud", "Cloud", stt.url("/llm/v1")},
-                                settings::PostProcessProvider{"custom", "Custom", llm.base_url()}};
+    s.post_process_providers = {
+        settings::PostProcessProvider{
+            .id = "brindlow-cloud", .label = "Cloud", .base_url = stt.url("/llm/v1"), .models_endpoint = std::nullopt},
+        settings::PostProcessProvider{
+            .id = "custom", .label = "Custom", .base_url = llm.base_url(), .models_endpoint = std::nullopt}};
     s.post_process_provider_id = "custom";
     s.post_process_models = {{"custom", "stand-in-small"}};
     s.post_process_api_keys = {{"custom", "sk-test"}};

@@ -124,7 +124,8 @@ struct CommandRig {
 
   explicit CommandRig(bool with_input = true) {
     fx.settings.paste_method = settings::PasteMethod::CtrlV;
-    fx.settings.post_process_providers = {settings::PostProcessProvider{"custom", "Custom", llm.base_url()}};
+    fx.settings.post_process_providers = {settings::PostProcessProvider{
+        .id = "custom", .label = "Custom", .base_url = llm.base_url(), .models_endpoint = std::nullopt}};
     fx.settings.post_process_provider_id = "custom";
     fx.settings.post_process_models = {{"custom", "stand-in-small "}};
     fx.settings.post_process_api_keys = {{"custom", "sk-test"}};

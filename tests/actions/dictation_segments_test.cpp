@@ -32,7 +32,10 @@ struct SpokenSegment {
             [&](settings::AppSettings& s) {
               s.transcription_engine_mode = settings::TranscriptionEngineMode::GroqCloud;
               s.post_process_providers = {
-                  settings::PostProcessProvider{"brindlow-cloud", "Cloud", server.url("/llm/v1")}};
+                  settings::PostProcessProvider{.id = "brindlow-cloud",
+                                                .label = "Cloud",
+                                                .base_url = server.url("/llm/v1"),
+                                                .models_endpoint = std::nullopt}};
               s.paste_delay_ms = 0;
             },
             [&](const shell::AppHandle& app) { app.manage<os::ProcessList>(processes); }) {

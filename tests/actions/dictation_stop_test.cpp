@@ -57,7 +57,10 @@ struct CloudDictation {
       : rig([&](settings::AppSettings& s) {
           s.transcription_engine_mode = settings::TranscriptionEngineMode::GroqCloud;
           s.post_process_providers = {
-              settings::PostProcessProvider{"brindlow-cloud", "Cloud", server.url("/llm/v1")}};
+              settings::PostProcessProvider{.id = "brindlow-cloud",
+                                            .label = "Cloud",
+                                            .base_url = server.url("/llm/v1"),
+                                            .models_endpoint = std::nullopt}};
           s.paste_delay_ms = 0;
           s.save_audio_recordings = true;
           if (adjust) adjust(s);
@@ -300,7 +303,9 @@ TEST(DictationStop, ThePipelineFinishesWhileEveryShortTaskWorkerIsHeld) {
 TEST(DictationStop, APartialResultIsNotInsertedButItsWordsReachTheHistory) {
   // Registered before start-up, whose own chunked sessions would be kept otherwise.
   CloudDictation d({STOP_TOKEN}, nullptr, [](const shell::AppHandle& app) {
-    app.manage<ChunkedSessions>(std::make_shared<ScriptedChunks>(ChunkAssemblySummary{"hello world", 3, 1}));
+    const ChunkAssemblySummary partial{
+        .text = "hello world", .total_chunks = 3, .failed_chunks = 1, .counters = std::nullopt, .tail = {}};
+    app.manage<ChunkedSessions>(std::make_shared<ScriptedChunks>(partial));
   });
   d.dictate("transcribe", 1.5f);
   ASSERT_TRUE(testing::wait_for([&] { return d.ended(); }, std::chrono::seconds(10)));
@@ -317,9 +322,12 @@ TEST(DictationStop, APartialResultIsNotInsertedButItsWordsReachTheHistory) {
 TEST(DictationStop, ASparseEnglishAssemblyTriesTheWholeRecordingAndKeepsItsTextWhenThatFails) {
   for (const char* language : {"en", "fr"}) {
     SCOPED_TRACE(language);
-    ChunkAssemblySummary sparse{"hello there", 3, 0};
-    sparse.counters = runtime::ChunkSessionCounters{};
-    sparse.tail = {5 * 16000, 3, 1};  // a 5 s final chunk, three words, an empty chunk
+    const ChunkAssemblySummary sparse{.text = "hello there",
+                                      .total_chunks = 3,
+                                      .failed_chunks = 0,
+                                      .counters = runtime::ChunkSessionCounters{},
+                                      // a 5 s final chunk, three words, an empty chunk
+                                      .tail = {5 * 16000, 3, 1}};
     CloudDictation d(
         {STOP_TOKEN}, [&](settings::AppSettings& s) { s.selected_language = language; },
         [&](const shell::AppHandle& app) { app.manage<ChunkedSessions>(std::make_shared<ScriptedChunks>(sparse)); });
@@ -342,7 +350,7 @@ TEST(DictationStop, ASparseEnglishAssemblyTriesTheWholeRecordingAndKeepsItsTextW
 TEST(DictationStop, NoChunksWithAViablePreviewIsRescuedAndInserted) {
   // Registered before start-up, whose own chunked sessions would be kept otherwise.
   CloudDictation d({STOP_TOKEN}, nullptr, [](const shell::AppHandle& app) {
-    app.manage<ChunkedSessions>(std::make_shared<ScriptedChunks>(ChunkAssemblySummary{"", 0, 0}));
+    app.manage<ChunkedSessions>(std::make_shared<ScriptedChunks>(ChunkAssemblySummary{}));
   });
   start_transcription_action(d.rig.app, "transcribe");
   emit_transcription_preview(d.rig.app, 1, "chunk", "this is the preview text");
@@ -525,7 +533,9 @@ TEST(DictationStop, EveryFailureAfterCaptureKeepsTheRecordingToTranscribeAgain) 
     }
     ASSERT_TRUE(testing::wait_for([&] { return d.ended(); }, LOCAL_DICTATION_END))
         << runtime::lifecycle_state_text(d.rig.stage()) << "\n" << ::testing::PrintToString(d.rig.logs.messages());
-    if (c.ending) EXPECT_TRUE(d.last_detail_becomes(*c.ending)) << ::testing::PrintToString(d.rig.lifecycle_details());
+    if (c.ending) {
+      EXPECT_TRUE(d.last_detail_becomes(*c.ending)) << ::testing::PrintToString(d.rig.lifecycle_details());
+    }
 
     ASSERT_TRUE(testing::wait_for([&] { return d.history().size() == 1; }, std::chrono::seconds(10)))
         << ::testing::PrintToString(d.rig.lifecycle_details());

@@ -121,7 +121,8 @@ TEST(FirstDictation, AFailedCloudRequestIsTranscribedByTheDownloadedModel) {
                                     {"the-token", 500, R"({"error":{"message":"upstream down"}})"});
   LocalFirstDictation d([&](settings::AppSettings& s) {
     s.transcription_engine_mode = settings::TranscriptionEngineMode::GroqCloud;
-    s.post_process_providers = {settings::PostProcessProvider{"brindlow-cloud", "Cloud", server.url("/llm/v1")}};
+    s.post_process_providers = {settings::PostProcessProvider{
+        .id = "brindlow-cloud", .label = "Cloud", .base_url = server.url("/llm/v1"), .models_endpoint = std::nullopt}};
   });
   d.rig.app.try_state<DictationFacilities>()->read_cloud_token = [] {
     return Result<std::optional<std::string>>(std::optional<std::string>("the-token"));

@@ -68,7 +68,9 @@ TEST(NoteDictation, ATargetThatIsNoNoteGivesANewNoteAndKeepsTheText) {
     ASSERT_TRUE(fresh) << c.name;
     EXPECT_NE(*fresh, stale) << c.name;
     EXPECT_EQ(rig.event_names(), (std::vector<std::string>{"note-created", "note-segment-added"})) << c.name;
-    if (!c.delete_it) EXPECT_EQ(rig.sql("SELECT transcript FROM meetings WHERE kind = 'meeting'"), "\n") << c.name;
+    if (!c.delete_it) {
+      EXPECT_EQ(rig.sql("SELECT transcript FROM meetings WHERE kind = 'meeting'"), "\n") << c.name;
+    }
   }
 }
 

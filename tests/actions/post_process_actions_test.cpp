@@ -94,7 +94,7 @@ TEST_F(ActionsTest, RepliesThatCleanToNothingAreNoResult) {
 
 TEST_F(ActionsTest, StandardStepPromptsAndSkips) {
   auto s = snapshot();
-  const AppTranscriptionContext chat{"chat", "t", AppContextCategory::Chat};
+  const AppTranscriptionContext chat{"chat", "t", AppContextCategory::Chat, /*code_language=*/std::nullopt};
   EXPECT_EQ(post_process_transcription(app, s, "hello", chat, std::string("French")), "HELLO");
   EXPECT_EQ(last_system_prompt(stand_in),
             prompts::compose_standard_system_prompt_for_model(
@@ -106,7 +106,7 @@ TEST_F(ActionsTest, StandardStepPromptsAndSkips) {
   // No selected prompt: nothing outside e-mail, the built-in prompt inside it.
   s.post_process_selected_prompt_id.reset();
   EXPECT_FALSE(post_process_transcription(app, s, "hello", chat, std::nullopt));
-  const AppTranscriptionContext mail{"mail", "t", AppContextCategory::Email};
+  const AppTranscriptionContext mail{"mail", "t", AppContextCategory::Email, /*code_language=*/std::nullopt};
   EXPECT_EQ(post_process_transcription(app, s, "hello", mail, std::nullopt), "HELLO");
   EXPECT_EQ(last_system_prompt(stand_in),
             prompts::compose_standard_system_prompt_for_model(
@@ -130,7 +130,7 @@ TEST_F(ActionsTest, StandardStepPromptsAndSkips) {
 TEST_F(ActionsTest, CloudInEmailUsesTheEmailModel) {
   auto s = snapshot();
   s.post_process_provider_id = "brindlow-cloud";
-  const AppTranscriptionContext mail{"mail", "t", AppContextCategory::Email};
+  const AppTranscriptionContext mail{"mail", "t", AppContextCategory::Email, /*code_language=*/std::nullopt};
   EXPECT_FALSE(post_process_transcription(app, s, "hello", mail, std::nullopt));  // not signed in
   sign_in("account-token");
   EXPECT_EQ(post_process_transcription(app, s, "hello", mail, std::nullopt), "HELLO");

@@ -82,7 +82,7 @@ class PipelineTest : public ::testing::Test {
     input.operation_id = 7;
     input.telemetry_session_id = 42;
     input.profiler = profiler;
-    if (category) input.app_context = AppTranscriptionContext{"proc", "title", *category};
+    if (category) input.app_context = AppTranscriptionContext{"proc", "title", *category, /*code_language=*/std::nullopt};
     return process_transcription_text(app, input, deps);
   }
 

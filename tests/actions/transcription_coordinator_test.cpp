@@ -166,7 +166,9 @@ TEST(CoordinatorThread, SelectingAnActionTwiceDeselectsIt) {
   stored.post_process_actions = {settings::PostProcessAction{2, "Translate", std::nullopt, "p", std::nullopt, std::nullopt}};
   facilities->read_settings = [stored] { return stored; };
   rig.app.manage(facilities);
-  ASSERT_TRUE(rig.fake->create_window(shell::WindowOptions{.label = "recording_overlay"}).is_ok());
+  shell::WindowOptions overlay;
+  overlay.label = "recording_overlay";
+  ASSERT_TRUE(rig.fake->create_window(overlay).is_ok());
 
   rig.coordinator->select_action(2);  // idle: ignored
   rig.press("transcribe", 0ms);
@@ -259,7 +261,9 @@ TEST(CoordinatorOperation, StaleIdsChangeNothing) {
 
 TEST(CoordinatorOperation, EndingsPublishTheirStageAndKeepThePartialMark) {
   CoordinatorRig rig;
-  ASSERT_TRUE(rig.fake->create_window(shell::WindowOptions{.label = "recording_overlay"}).is_ok());
+  shell::WindowOptions overlay;
+  overlay.label = "recording_overlay";
+  ASSERT_TRUE(rig.fake->create_window(overlay).is_ok());
   auto op = rig.coordinator->begin_preparing(rig.app, "transcribe");
   ASSERT_TRUE(op.is_ok());
   rig.coordinator->mark_partial_result();

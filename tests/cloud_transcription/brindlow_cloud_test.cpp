@@ -16,7 +16,10 @@ constexpr const char* CLOUD_TOKEN = "session-token-123";
 
 settings::AppSettings cloud_settings(const testing::LoopbackHttpServer& server) {
   settings::AppSettings s = settings::get_default_settings();
-  s.post_process_providers = {settings::PostProcessProvider{"brindlow-cloud", "Cloud", server.url("/llm/v1") + "//"}};
+  s.post_process_providers = {settings::PostProcessProvider{.id = "brindlow-cloud",
+                                                            .label = "Cloud",
+                                                            .base_url = server.url("/llm/v1") + "//",
+                                                            .models_endpoint = std::nullopt}};
   s.selected_language = " fr ";
   s.custom_words = {"Kubernetes", "  ", "Brindlow"};
   return s;
@@ -96,19 +99,24 @@ TEST(BrindlowCloud, EveryFailureHasItsOwnText) {
 
 TEST(BrindlowCloud, TheTokenNeverTravelsUnencryptedOffThisMachine) {
   settings::AppSettings s = settings::get_default_settings();
-  s.post_process_providers = {settings::PostProcessProvider{"brindlow-cloud", "Cloud", "http://example.com/llm/v1"}};
+  s.post_process_providers = {settings::PostProcessProvider{.id = "brindlow-cloud",
+                                                            .label = "Cloud",
+                                                            .base_url = "http://example.com/llm/v1",
+                                                            .models_endpoint = std::nullopt}};
   auto text = transcribe_with_brindlow_cloud(std::vector<float>(800, 0.1f), s, token(CLOUD_TOKEN));
   ASSERT_TRUE(text.is_err());
   EXPECT_EQ(text.error(), "Brindlow Cloud needs a secure (https) address: http://example.com/llm/v1/audio/transcriptions");
 }
 
 TEST(BrindlowCloudRequestParts, TheEndpointComesFromTheProviderEntry) {
-  using P = settings::PostProcessProvider;
+  const auto provider = [](const char* id, const char* base_url) {
+    return settings::PostProcessProvider{.id = id, .label = "", .base_url = base_url, .models_endpoint = std::nullopt};
+  };
   const std::string fallback = std::string(default_cloud_base_url()) + "/audio/transcriptions";
-  EXPECT_EQ(brindlow_cloud_audio_transcriptions_url({P{"brindlow-cloud", "", " https://a.example/v1/// "}}),
+  EXPECT_EQ(brindlow_cloud_audio_transcriptions_url({provider("brindlow-cloud", " https://a.example/v1/// ")}),
             "https://a.example/v1/audio/transcriptions");
-  EXPECT_EQ(brindlow_cloud_audio_transcriptions_url({P{"openai", "", "https://b.example"}}), fallback);
-  EXPECT_EQ(brindlow_cloud_audio_transcriptions_url({P{"brindlow-cloud", "", "   "}}), fallback);
+  EXPECT_EQ(brindlow_cloud_audio_transcriptions_url({provider("openai", "https://b.example")}), fallback);
+  EXPECT_EQ(brindlow_cloud_audio_transcriptions_url({provider("brindlow-cloud", "   ")}), fallback);
   EXPECT_EQ(default_cloud_base_url().substr(0, 8), "https://");
 }
 

@@ -216,7 +216,9 @@ TEST_F(HistoryEntries, EditingReplacesTheShownTextAndKeepsTheModel) {
     ASSERT_TRUE(update_history_entry_text(*history, id, "fixed text").is_ok());
     EXPECT_EQ(sql("SELECT transcription_text, post_processed_text, model_name FROM transcription_history"), c.expected);
     // Word confidences belong to the transcript: an edit of it drops them.
-    if (!c.final_text) EXPECT_EQ(sql("SELECT confidence_payload_json IS NULL FROM transcription_history"), "1\n");
+    if (!c.final_text) {
+      EXPECT_EQ(sql("SELECT confidence_payload_json IS NULL FROM transcription_history"), "1\n");
+    }
     EXPECT_EQ(updates(), before + 1);
   }
   EXPECT_TRUE(update_history_entry_text(*history, 987654, "nobody").is_ok());

@@ -161,7 +161,9 @@ TEST_F(HistoryTranscription, AnImportLoadsTheModelItNeedsFirst) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     transcription->unload_model();
-    if (c.resident) ASSERT_TRUE(transcription->load_model(*c.resident).is_ok());
+    if (c.resident) {
+      ASSERT_TRUE(transcription->load_model(*c.resident).is_ok());
+    }
     selected_model->set(c.selected);
     const std::string rows_before = sql("SELECT COUNT(*) FROM transcription_history");
     for (bool detailed : {false, true}) {

@@ -95,7 +95,10 @@ TEST(MainWindow, ShowRecreatesAMissingWindowFittedToTheScreenAndLeavesTheShowFla
 
 TEST(MainWindow, BoundsWithoutAMainWindowAreTheDefaults) {
   WindowRig rig;
-  auto other = rig.fake->create_window(shell::WindowOptions{.label = "agent_overlay", .page = "x"}).value();
+  shell::WindowOptions agent_overlay;
+  agent_overlay.label = "agent_overlay";
+  agent_overlay.page = "x";
+  auto other = rig.fake->create_window(agent_overlay).value();
   prepare_main_window_bounds(rig.app, *other);
   EXPECT_EQ(rig.fake->fake_window("agent_overlay")->calls(),
             (std::vector<std::string>{"set_min_size 760x540", "set_size 1348x875", "center"}));
@@ -167,7 +170,10 @@ TEST(MainWindow, EveryCloseIsRefusedAndHiddenAndOnlyTheMainWindowProbesTheModel)
     EXPECT_EQ(rig.fake->exit_code(), std::nullopt);
   }
   WindowRig rig;
-  ASSERT_TRUE(rig.fake->create_window(shell::WindowOptions{.label = "recording_overlay", .page = "o"}).is_ok());
+  shell::WindowOptions overlay;
+  overlay.label = "recording_overlay";
+  overlay.page = "o";
+  ASSERT_TRUE(rig.fake->create_window(overlay).is_ok());
   EXPECT_EQ(handle_window_event(rig.app, {"recording_overlay", shell::WindowEventKind::CloseRequested}),
             shell::CloseDecision::Prevent);
   EXPECT_FALSE(rig.fake->fake_window("recording_overlay")->visible());

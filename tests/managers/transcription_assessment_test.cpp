@@ -98,7 +98,9 @@ TEST(PrepareDecoderAudio, BoostsOnlyQuietFrenchAudioByEnough) {
     samples[10] = -c.peak;
     const auto prepared = prepare_decoder_audio(samples, c.language);
     EXPECT_EQ(prepared.path, c.path) << c.language << " " << c.rms_level << " " << c.peak;
-    if (c.path == "raw_no_boost_no_pad") EXPECT_EQ(prepared.samples, samples);
+    if (c.path == "raw_no_boost_no_pad") {
+      EXPECT_EQ(prepared.samples, samples);
+    }
   }
   const auto boosted = prepare_decoder_audio({0.02f, -0.3f, 0.0f}, "fr");
   for (const float s : boosted.samples) EXPECT_LE(std::fabs(s), 1.0f);

@@ -171,7 +171,10 @@ class Transcription : public ::testing::Test {
   // deciding after the test never reads a destroyed fixture.
   struct Controls {
     std::mutex mutex;
-    TranscriptionSettings settings{true, MODEL_A, ModelUnloadTimeout::Min30};
+    TranscriptionSettings settings{.local_engine = true,
+                                   .selected_model = MODEL_A,
+                                   .model_unload_timeout = ModelUnloadTimeout::Min30,
+                                   .custom_words = {}};
     std::optional<CoordinatorSessionSnapshot> coordinator;
     std::atomic<bool> recording{false};
   };
@@ -344,7 +347,7 @@ TEST_F(Transcription, UnloadOnAnEmptyEngineStillEmitsAndLogsBothLines) {
   EXPECT_TRUE(logs.contains("[model-unload] unload_model complete previous_model_id=None took_ms=0"));
 
   ASSERT_TRUE(manager.load_model(MODEL_A).is_ok());
-  shell_->fake_window("main")->hide();
+  ASSERT_TRUE(shell_->fake_window("main")->hide().is_ok());
   manager.unload_model();
   EXPECT_TRUE(logs.contains("previous_model_id=Some(\"standin-a\") hidden_mode=true loading=false"));
 }
@@ -354,12 +357,12 @@ TEST_F(Transcription, HiddenModeIsTrueUnlessTheMainWindowIsVisibleAlsoFromAWorke
   auto ask = [&] { return std::async(std::launch::async, [&] { return manager.should_force_background_lean_unload(); }).get(); };
   EXPECT_FALSE(manager.should_force_background_lean_unload());
   EXPECT_FALSE(ask());
-  shell_->fake_window("main")->hide();
+  ASSERT_TRUE(shell_->fake_window("main")->hide().is_ok());
   EXPECT_TRUE(manager.should_force_background_lean_unload());
   EXPECT_TRUE(ask());
 
   brindlow::testing::LogCapture logs;
-  shell_->fake_window("main")->show();
+  ASSERT_TRUE(shell_->fake_window("main")->show().is_ok());
   shell_->fake_window("main")->fail_next("is_visible", "window is gone");
   EXPECT_TRUE(ask());
   EXPECT_TRUE(logs.contains(
@@ -368,7 +371,7 @@ TEST_F(Transcription, HiddenModeIsTrueUnlessTheMainWindowIsVisibleAlsoFromAWorke
   EXPECT_TRUE(ask());
   EXPECT_TRUE(logs.contains("could not be read: event loop has ended"));
 
-  shell_->fake_window("main")->close();
+  (void)shell_->fake_window("main")->close();
   auto bare = std::make_shared<shell::fake::FakeShell>();
   auto d = deps();
   d.app = shell::AppHandle(bare);
@@ -387,7 +390,7 @@ TEST_F(Transcription, AWorkerReadsHiddenModeAsTheMainThreadLastPublishedItWithou
     return answer.get();
   };
   EXPECT_FALSE(ask());  // published when the manager was made
-  shell_->fake_window("main")->hide();
+  ASSERT_TRUE(shell_->fake_window("main")->hide().is_ok());
   EXPECT_FALSE(ask());  // the main thread has not looked again yet
   shell_->run_pending_main_tasks();
   EXPECT_TRUE(ask());
@@ -543,7 +546,9 @@ TEST_F(Transcription, TheWatcherUnloadsOnlyOnceTheTimeoutIsExceeded) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(json::text_of(c.timeout)) + " " + std::to_string(c.idle_ms));
-    if (!manager.is_engine_loaded()) ASSERT_TRUE(manager.load_model(MODEL_A).is_ok());
+    if (!manager.is_engine_loaded()) {
+      ASSERT_TRUE(manager.load_model(MODEL_A).is_ok());
+    }
     set_timeout(c.timeout);
     shell_->clear_emitted();
     brindlow::testing::LogCapture logs;
@@ -660,8 +665,14 @@ TEST_F(Transcription, BackgroundLoadDuringADictationKeepsTheEngineAndAFailedOneS
 
 TEST_F(Transcription, BackgroundLoadIsSkippedForTheCloudEngineOrABlankSelection) {
   auto& manager = make();
-  const std::vector<TranscriptionSettings> cases{{false, MODEL_A, ModelUnloadTimeout::Min30},
-                                                 {true, " \t ", ModelUnloadTimeout::Min30}};
+  const std::vector<TranscriptionSettings> cases{{.local_engine = false,
+                                                  .selected_model = MODEL_A,
+                                                  .model_unload_timeout = ModelUnloadTimeout::Min30,
+                                                  .custom_words = {}},
+                                                 {.local_engine = true,
+                                                  .selected_model = " \t ",
+                                                  .model_unload_timeout = ModelUnloadTimeout::Min30,
+                                                  .custom_words = {}}};
   for (const auto& c : cases) {
     {
       std::lock_guard lock(c_->mutex);
@@ -782,7 +793,9 @@ class StagedRequest : public Transcription {
     };
     auto& manager = make(std::move(d));
     decoder_->slot_empty = [this] { return !manager_->is_engine_loaded(); };
-    if (load) EXPECT_TRUE(manager.load_model(MODEL_A).is_ok());
+    if (load) {
+      EXPECT_TRUE(manager.load_model(MODEL_A).is_ok());
+    }
     return manager;
   }
   void set_language(const std::string& language) {
@@ -824,7 +837,8 @@ TEST_F(StagedRequest, SuccessRunsEightTimedStagesWithTheEngineOutOfItsSlot) {
   auto& manager = start({{words_result("kubernetis runs the cluster")}});
   decoder_->during = [this] { clock_->advance(5ms); };
   brindlow::testing::LogCapture logs;
-  AppTranscriptionContext context{"Mail.app", "Inbox", runtime::AppContextCategory::Email};
+  AppTranscriptionContext context{
+      "Mail.app", "Inbox", runtime::AppContextCategory::Email, /*code_language=*/std::nullopt};
   auto out = manager.transcribe_detailed_request(speech(), context);
   ASSERT_TRUE(out.is_ok()) << out.error();
   EXPECT_EQ(out->text, "Kubernetes runs the cluster");

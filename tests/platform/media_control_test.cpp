@@ -123,8 +123,12 @@ TEST(OutputMute, MutesAndUnmutesOnlyWhatItMuted) {
     EXPECT_EQ(system->mute_calls(), c.mute_calls);
     EXPECT_FALSE(flags.did_mute);
     EXPECT_EQ(system->muted(), user_muted);  // the user's own mute stays
-    if (!c.log.empty()) EXPECT_TRUE(logs.contains(c.log));
-    if (c.mute_calls.size() == 2) EXPECT_TRUE(logs.contains("Mute removed"));
+    if (!c.log.empty()) {
+      EXPECT_TRUE(logs.contains(c.log));
+    }
+    if (c.mute_calls.size() == 2) {
+      EXPECT_TRUE(logs.contains("Mute removed"));
+    }
   }
 }
 

@@ -111,7 +111,9 @@ TEST(FeedbackSounds, OutputStateDecidesWhetherTheSoundPlays) {
     EXPECT_EQ(f.spawned.size(), c.plays ? 1u : 0u);
     f.run_spawned();
     EXPECT_EQ(f.played().size(), c.plays ? 2 * TONE_SAMPLES : 0u);
-    if (!c.log.empty()) EXPECT_TRUE(logs.contains(c.log));
+    if (!c.log.empty()) {
+      EXPECT_TRUE(logs.contains(c.log));
+    }
   }
 }
 
@@ -148,7 +150,9 @@ TEST(FeedbackSounds, PlaysOnTheSelectedOutputDevice) {
     ASSERT_TRUE(f.feedback().play_sound_at_path(f.resources() / "pop_start.wav").is_ok());
     ASSERT_NE(f.host->last_output(), nullptr);
     EXPECT_EQ(f.host->last_output()->device().id, c.device);
-    if (!c.log.empty()) EXPECT_TRUE(logs.contains(c.log));
+    if (!c.log.empty()) {
+      EXPECT_TRUE(logs.contains(c.log));
+    }
   }
 }
 
@@ -193,8 +197,12 @@ TEST(FeedbackSounds, TheStoredSelectorFindsItsOutputByIndexFirstThenByName) {
     ASSERT_TRUE(played.is_ok()) << played.error();
     ASSERT_NE(f.host->last_output(), nullptr);
     EXPECT_EQ(f.host->last_output()->device().id, c.device);
-    if (!c.log.empty()) EXPECT_TRUE(logs.contains(c.log)) << c.log;
-    if (c.log.empty()) EXPECT_FALSE(logs.contains("not found")) << "no fallback to the default";
+    if (!c.log.empty()) {
+      EXPECT_TRUE(logs.contains(c.log)) << c.log;
+    }
+    if (c.log.empty()) {
+      EXPECT_FALSE(logs.contains("not found")) << "no fallback to the default";
+    }
   }
 }
 
@@ -349,7 +357,9 @@ TEST(FeedbackSounds, TestSoundIgnoresSwitchAndOutputStateAndNeedsExactNames) {
     f.feedback().play_test_sound(c.argument);
     EXPECT_EQ(f.played().size(), c.plays ? 2 * TONE_SAMPLES : 0u);
     EXPECT_EQ(f.system->query_count(), 0u);
-    if (!c.plays) EXPECT_TRUE(logs.contains("Unknown sound type: " + c.argument));
+    if (!c.plays) {
+      EXPECT_TRUE(logs.contains("Unknown sound type: " + c.argument));
+    }
   }
 }
 

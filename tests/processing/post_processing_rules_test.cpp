@@ -141,7 +141,7 @@ TEST(RepairPunctuation, RecordingOnlyForLongProseDictations) {
   std::vector<float> short_recording(40000, 0.2f);
   short_recording.resize(short_recording.size() + 6400, 0.001f);
   EXPECT_EQ(repair_punctuation(seven, none, short_recording), "We will send the report next week.");
-  AppTranscriptionContext code{"code", "main.rs", AppContextCategory::Code};
+  AppTranscriptionContext code{"code", "main.rs", AppContextCategory::Code, /*code_language=*/std::nullopt};
   EXPECT_EQ(repair_punctuation(seven, code, recording), seven);
 }
 

@@ -196,7 +196,9 @@ TEST(MicrophoneChoiceTest, ChoosesByLidIndexAndNameWithTheStoredTexts) {
     ASSERT_TRUE(chosen.is_ok()) << c.what << ": " << chosen.error();
     EXPECT_EQ(manager.device_resolution(), c.resolution_or_error) << c.what;
     ASSERT_EQ(chosen->has_value(), c.device.has_value()) << c.what;
-    if (c.device) EXPECT_EQ((*chosen)->id, *c.device + (*c.device >= 2 ? 1 : 0)) << c.what;
+    if (c.device) {
+      EXPECT_EQ((*chosen)->id, *c.device + (*c.device >= 2 ? 1 : 0)) << c.what;
+    }
   }
 }
 
@@ -232,7 +234,9 @@ TEST(RecordingManagerTest, OnDemandOpensOnceAndPadsShortRecordings) {
   for (const auto& c : cases) {
     ASSERT_TRUE(rig.start("dictate"));
     EXPECT_TRUE(manager.is_recording());
-    if (c.played) ASSERT_TRUE(rig.play(c.played, 0.5f));
+    if (c.played) {
+      ASSERT_TRUE(rig.play(c.played, 0.5f));
+    }
     auto samples = manager.stop_recording("dictate");
     ASSERT_TRUE(samples.has_value());
     EXPECT_EQ(samples->size(), c.returned) << c.played;

@@ -161,7 +161,9 @@ void check_overlay_window(Desktop desktop) {
   EXPECT_NE(geometry.find("Position: 552,751"), std::string::npos) << geometry;
   EXPECT_NE(geometry.find("Geometry: 176x34"), std::string::npos) << geometry;
   // A window manager keeps "on every desktop" in _NET_WM_DESKTOP alone.
-  if (desktop == Desktop::Bare) EXPECT_NE(hints.find("_NET_WM_STATE_STICKY"), std::string::npos) << hints;
+  if (desktop == Desktop::Bare) {
+    EXPECT_NE(hints.find("_NET_WM_STATE_STICKY"), std::string::npos) << hints;
+  }
   for (const char* hint : {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR",
                            "Client accepts input or input focus: False", "_NET_WM_DESKTOP(CARDINAL) = 4294967295",
                            "WM_NAME(UTF8_STRING) = \"Recording\"",

@@ -79,7 +79,9 @@ struct TranscriptionScript {
   std::string expected_token;
   int status = 200;
   std::string body = R"({"text":"hello world"})";
-  std::vector<std::pair<std::string, std::string>> headers;  // added to every answer
+  // Added to every answer. Its "{}" lets the scripts leave it out without a
+  // missing-initializer warning.
+  std::vector<std::pair<std::string, std::string>> headers{};
 };
 
 class LoopbackHttpServer {

@@ -131,7 +131,10 @@ TEST(TrayOperations, StateChangesSetPictureThenMenuAndReapplyTemplateMode) {
 
   // A light main window takes the dark pictures; the end of the dictation
   // brings the idle layout back.
-  ASSERT_TRUE(rig.fake->create_window(shell::WindowOptions{.label = "main", .page = "desktop/index.html"}).is_ok());
+  shell::WindowOptions main;
+  main.label = "main";
+  main.page = "desktop/index.html";
+  ASSERT_TRUE(rig.fake->create_window(main).is_ok());
   rig.fake->fake_window("main")->set_theme(AppTheme::Light);
   EXPECT_EQ(get_current_theme(rig.app), AppTheme::Light);
   TrayInsertionFeedback(rig.app).set_tray_idle();

@@ -176,7 +176,9 @@ TEST(RecorderOpenTest, FailuresAreReportedAndLeaveItClosed) {
     ASSERT_TRUE(opened.is_err()) << c.what;
     EXPECT_EQ(opened.error(), c.message);
     EXPECT_FALSE(recorder.is_open());
-    if (auto stream = host->last_stream()) EXPECT_TRUE(stream->dropped()) << c.what;
+    if (auto stream = host->last_stream()) {
+      EXPECT_TRUE(stream->dropped()) << c.what;
+    }
   }
 
   auto host = std::make_shared<FakeAudioHost>(std::vector<FakeDevice>{FakeDevice{"Mic"}});

@@ -31,13 +31,6 @@ VocabularyEntry vocabulary_entry(std::string word, std::uint32_t count, std::uin
   return entry;
 }
 
-std::vector<std::string> scope_words(const VocabularyScope& scope) {
-  std::vector<std::string> words;
-  for (const auto& [key, entry] : scope) words.push_back(entry.canonical_word);
-  std::sort(words.begin(), words.end());
-  return words;
-}
-
 TEST(VocabularyScopeKeys, SessionKeysNormaliseLanguageAndModelAndFollowTheContext) {
   const auto browser = vocabulary_context(AppContextCategory::Browser, "Safari");
   struct Case {

@@ -143,7 +143,7 @@ TEST(TdtSearch, TiesAndTheBlankOverride) {
     joint.script[0] = {step(c.tokens, 1)};
     std::map<std::string, std::string> values;
     if (c.margin_env) values[BLANK_MARGIN_ENV] = *c.margin_env;
-    auto out = search(joint, 1, {.blank_margin_flag = c.flag}, env(values));
+    auto out = search(joint, 1, {.boosted_token_ids = {}, .blank_margin_flag = c.flag}, env(values));
     ASSERT_TRUE(out.is_ok()) << c.what;
     if (c.emitted) {
       EXPECT_EQ(out->tokens, std::vector<std::size_t>{*c.emitted}) << c.what;
@@ -216,7 +216,9 @@ TEST(TdtEncoderLayout, ShapesAndLengths) {
     ASSERT_TRUE(f.is_ok()) << i << ": " << f.error().text();
     EXPECT_EQ(f->frames, c.frames) << i;
     EXPECT_EQ(f->dim, c.frame_dim) << i;
-    if (c.frames) EXPECT_EQ(std::vector<float>(f->frame(0).begin(), f->frame(0).end()), c.first_frame) << i;
+    if (c.frames) {
+      EXPECT_EQ(std::vector<float>(f->frame(0).begin(), f->frame(0).end()), c.first_frame) << i;
+    }
   }
   auto wrong = encoder_frames_from_output(std::vector<int64_t>{1, 3, 4}, v, 3, 5);
   ASSERT_TRUE(wrong.is_err());

@@ -132,7 +132,9 @@ TEST(SortformerStreaming, ChunkCountsAndLengths) {
     const StreamState& state = diariser.state();
     EXPECT_EQ(Lengths({{state.spkcache.frames(), state.fifo.frames()}}), c.after);
     EXPECT_EQ(state.fifo_preds.frames(), state.fifo.frames());
-    if (state.spkcache_preds) EXPECT_EQ(state.spkcache_preds->frames(), state.spkcache.frames());
+    if (state.spkcache_preds) {
+      EXPECT_EQ(state.spkcache_preds->frames(), state.spkcache.frames());
+    }
     EXPECT_EQ(diariser.last_predictions().size(), c.prediction_rows * NUM_SPEAKERS);
   }
 }
