@@ -1,8 +1,5 @@
 #include "shortcut/facilities.h"
 
-#include <thread>
-
-#include "common/panic.h"
 #include "common/runtime.h"
 #include "settings/persistence.h"
 #include "shortcut/native_keyboard.h"
@@ -49,8 +46,7 @@ settings::AppSettings update_settings(const shell::AppHandle& app,
 void spawn_task(const shell::AppHandle& app, std::function<void()> task) {
   auto f = shortcut_facilities(app);
   if (f->spawn_task) return f->spawn_task(std::move(task));
-  if (auto runtime = app.try_state<AsyncRuntime>()) return runtime->spawn(std::move(task));
-  std::thread([task = std::move(task)] { run_catching_panic(task); }).detach();
+  spawn_or_detach(app.try_state<AsyncRuntime>().get(), RuntimeLane::Short, std::move(task));
 }
 
 std::shared_ptr<NativeKeyboardState> serving_native_state(const shell::AppHandle& app,

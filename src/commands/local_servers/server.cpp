@@ -1,10 +1,7 @@
 #include "commands/local_servers/server.h"
 
-#include <thread>
-
 #include "actions/dictation_seams.h"
 #include "actions/post_processing.h"
-#include "common/panic.h"
 #include "common/runtime.h"
 #include "llm/child_runs.h"
 
@@ -41,12 +38,7 @@ class ServerStop final : public actions::post_processing::LocalLlmServer {
 }  // namespace
 
 void spawn_waiting(const shell::AppHandle& app, std::function<void()> task) {
-  auto guarded = [task = std::move(task)] { run_catching_panic(task); };
-  if (auto runtime = app ? app.try_state<AsyncRuntime>() : nullptr) {
-    runtime->spawn_blocking(std::move(guarded));
-  } else {
-    std::thread(std::move(guarded)).detach();
-  }
+  spawn_or_detach(app ? app.try_state<AsyncRuntime>().get() : nullptr, RuntimeLane::Blocking, std::move(task));
 }
 
 void emit_event(const shell::AppHandle& app, const std::string& event, shell::Json payload) {
