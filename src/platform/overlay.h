@@ -54,12 +54,13 @@ struct OverlayPoint {
 };
 
 // What the monitor choice looks at; each part is optional.
+// Each member has its "{}" so a query names only what it knows.
 struct MonitorQuery {
-  std::vector<shell::MonitorInfo> monitors;
-  std::optional<shell::CursorPosition> cursor;
-  std::optional<shell::MonitorInfo> main_window_monitor;
-  std::optional<shell::MonitorInfo> overlay_window_monitor;
-  std::optional<shell::MonitorInfo> primary_monitor;
+  std::vector<shell::MonitorInfo> monitors{};
+  std::optional<shell::CursorPosition> cursor{};
+  std::optional<shell::MonitorInfo> main_window_monitor{};
+  std::optional<shell::MonitorInfo> overlay_window_monitor{};
+  std::optional<shell::MonitorInfo> primary_monitor{};
 };
 
 std::optional<shell::MonitorInfo> choose_overlay_monitor(const MonitorQuery& query);

@@ -82,31 +82,17 @@ TEST(OverlayPlacement, MonitorChoice) {
     std::optional<std::string> expected;
   };
   const Case cases[] = {
-      // The query's members in order: monitors, cursor, main window's,
-      // overlay window's and primary monitor.
-      {"cursor on the physical rectangle",
-       {{primary, small}, CursorPosition{2600, 10}, std::nullopt, std::nullopt, std::nullopt},
-       "small"},
-      {"cursor left of the primary",
-       {{primary, left}, CursorPosition{-100.4, 500}, std::nullopt, std::nullopt, std::nullopt},
-       "left"},
+      {"cursor on the physical rectangle", {{primary, small}, CursorPosition{2600, 10}}, "small"},
+      {"cursor left of the primary", {{primary, left}, CursorPosition{-100.4, 500}}, "left"},
       // A cursor in points: 3000 lies on no physical rectangle, but on the
       // scale-2 screen whose pixels start at 5120 (2560 points).
-      {"cursor in points on a scaled screen",
-       {{primary, scaled}, CursorPosition{3000, 10}, std::nullopt, std::nullopt, std::nullopt},
-       "scaled"},
-      {"no cursor: larger work area",
-       {{small, primary}, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
-       "primary"},
-      {"equal work areas: the later one",
-       {{primary, same_area}, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
-       "same area"},
-      {"cursor outside every screen",
-       {{small, primary}, CursorPosition{-5000, -5000}, std::nullopt, std::nullopt, std::nullopt},
-       "primary"},
-      {"main window's screen first", {{small, primary}, std::nullopt, small, primary, std::nullopt}, "small"},
-      {"then the overlay's", {{small, primary}, std::nullopt, std::nullopt, small, std::nullopt}, "small"},
-      {"one screen", {{small}, std::nullopt, std::nullopt, std::nullopt, std::nullopt}, "small"},
+      {"cursor in points on a scaled screen", {{primary, scaled}, CursorPosition{3000, 10}}, "scaled"},
+      {"no cursor: larger work area", {{small, primary}}, "primary"},
+      {"equal work areas: the later one", {{primary, same_area}}, "same area"},
+      {"cursor outside every screen", {{small, primary}, CursorPosition{-5000, -5000}}, "primary"},
+      {"main window's screen first", {{small, primary}, std::nullopt, small, primary}, "small"},
+      {"then the overlay's", {{small, primary}, std::nullopt, std::nullopt, small}, "small"},
+      {"one screen", {{small}}, "small"},
       {"empty list: the primary", {{}, std::nullopt, std::nullopt, std::nullopt, left}, "left"},
       {"nothing at all", {}, std::nullopt},
   };
