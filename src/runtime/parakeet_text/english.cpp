@@ -228,7 +228,8 @@ std::string remove_stuttered_words(std::string_view input) {
     const bool stutter = lower == previous && !sentence_break && !opens && !(gap && !split.trailing.empty()) &&
                          (cannot_repeat(lower, TextLanguage::English) || run_of_three) && !repeatable();
     if (stutter) {
-      if (!split.trailing.empty()) kept[previous_at].trailing = split.trailing;
+      if (!split.trailing.empty() || only_separates(kept[previous_at].trailing))
+        kept[previous_at].trailing = split.trailing;
       sentence_break = has_sentence_mark(split.trailing);
       continue;
     }

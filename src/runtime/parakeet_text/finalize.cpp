@@ -126,7 +126,7 @@ bool is_letter_number_name(std::string_view word) {
 // letter code. They are a letter only where spelled letters stand beside
 // them ("b one a two", "a one b"), or, for "a", where the recogniser wrote a
 // capital inside a sentence ("paper size A four"): a capital that opens a
-// sentence says nothing.
+// sentence, or a clause after a colon, says nothing.
 bool is_article_or_pronoun(std::string_view text, const text::Match& m) {
   const auto letter = m.group_or_empty(1);
   if (letter != "a" && letter != "A" && letter != "i" && letter != "I") return false;
@@ -140,7 +140,7 @@ bool is_article_or_pronoun(std::string_view text, const text::Match& m) {
   if (spelled) return false;
   if (letter != "A") return true;
   return previous.empty() || previous.ends_with(".") || previous.ends_with("!") || previous.ends_with("?") ||
-         previous.ends_with("\u2026");
+         previous.ends_with(":") || previous.ends_with("\u2026");
 }
 
 // "v three" is "V3", "a four" is "A4".
@@ -238,11 +238,12 @@ std::string collapse_repeated_words(std::string_view input) {
       // The run's first word stands for it; the punctuation that closed the
       // run is the sentence's and stays.
       const auto first = words[i];
+      const auto first_trailing = trailing_of(first);
       const auto last_trailing = trailing_of(words[end - 1]);
-      if (last_trailing.empty())
+      if (last_trailing.empty() && !only_separates(first_trailing))
         keep(first, {});
       else
-        keep(first.substr(0, first.size() - trailing_of(first).size()), last_trailing);
+        keep(first.substr(0, first.size() - first_trailing.size()), last_trailing);
     }
     i = end;
     if (next_key_made)

@@ -56,6 +56,13 @@ inline bool has_sentence_mark(std::string_view punctuation) {
   return punctuation.find_first_of(".?!;:") != std::string_view::npos;
 }
 
+// Whether a word's punctuation only separates it from a repeat of it ("I,"
+// in "I, I think"): a run of repeats that goes keeps the punctuation of its
+// last word, not these commas, or "I, I think" would read "I, think".
+inline bool only_separates(std::string_view punctuation) {
+  return !punctuation.empty() && punctuation.find_first_not_of(',') == std::string_view::npos;
+}
+
 // `lower_core` is a word's core in lower case (full mapping).
 bool is_hesitation(std::string_view lower_core, TextLanguage language);
 bool cannot_repeat(std::string_view lower_core, TextLanguage language);

@@ -179,7 +179,11 @@ TEST(EnglishArtifacts, StutterPassKeepsNumberWords) {
   const EnglishCase cases[] = {
       {"the the the cat", "the cat"},
       {"Yes, yes", "Yes, yes"},
-      {"Yes, yes, yes", "Yes,"},
+      {"Yes, yes, yes", "Yes"},
+      // The comma between a word and its repeat goes with the repeat.
+      {"I, I think so", "I think so"},
+      {"Lisp, Lisp, Lisp Machine", "Lisp Machine"},
+      {"(the) the cat", "(the) cat"},
       // Only words that cannot stand twice are stutters as a pair.
       {"We went to to the shop", "We went to the shop"},
       {"I I think so", "I think so"},

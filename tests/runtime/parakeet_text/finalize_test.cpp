@@ -44,6 +44,7 @@ TEST(FinalizeParakeetText, NameRepairs) {
       {"i need a one", "de", "I need a one"},
       {"a four sheet", "de", "A four sheet"},
       {"Done. A four sheet", "de", "Done. A four sheet"},
+      {"File cabinet: A four drawer", "en", "File cabinet: A four drawer"},
       {"and I one hundred percent agree", "de", "And I one hundred percent agree"},
       {"and i two", "de", "And i two"},
       // A letter after an apostrophe is part of its word.
@@ -207,6 +208,10 @@ TEST(FinalizeParakeetText, RepeatedWordCollapse) {
   EXPECT_EQ(collapse_repeated_words("Oui oui OUI! oui"), "Oui! oui");
   EXPECT_EQ(collapse_repeated_words("- - - x"), "- - - x");
   EXPECT_EQ(collapse_repeated_words("Ça ça ÇA va"), "Ça va");
+  // The commas between the repeats go with them; other marks stay.
+  EXPECT_EQ(collapse_repeated_words("Lisp, Lisp, Lisp Machine"), "Lisp Machine");
+  EXPECT_EQ(collapse_repeated_words("No, no, no."), "No.");
+  EXPECT_EQ(collapse_repeated_words("(yes) yes yes then"), "(yes) then");
 }
 
 TEST(FinalizeParakeetText, ConcurrentFirstUseCompilesEachPatternOnce) {
