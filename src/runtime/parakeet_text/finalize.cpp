@@ -126,10 +126,14 @@ bool is_letter_number_name(std::string_view word) {
 // letter code. They are a letter only where spelled letters stand beside
 // them ("b one a two", "a one b"), or, for "a", where the recogniser wrote a
 // capital inside a sentence ("paper size A four"): a capital that opens a
-// sentence, or a clause after a colon, says nothing.
-bool is_article_or_pronoun(std::string_view text, const text::Match& m) {
+// sentence, or a clause after a colon, says nothing. In Spanish the
+// conjunctions "y", "o", "e" and "u" are words the same way: "Da y ten" is
+// "give and have", not "Y10".
+bool is_article_or_pronoun(std::string_view text, const text::Match& m, std::string_view language) {
   const auto letter = m.group_or_empty(1);
-  if (letter != "a" && letter != "A" && letter != "i" && letter != "I") return false;
+  const bool conjunction = language == "es" && letter.size() == 1 &&
+                           std::string_view("yoeuYOEU").find(letter.front()) != std::string_view::npos;
+  if (letter != "a" && letter != "A" && letter != "i" && letter != "I" && !conjunction) return false;
   std::size_t pos = m.start();
   const auto previous = word_before(text, pos);
   const auto second_previous = word_before(text, pos);
@@ -138,14 +142,15 @@ bool is_article_or_pronoun(std::string_view text, const text::Match& m) {
   const bool spelled = is_single_letter(previous) || is_single_letter(following) ||
                        (is_letter_number_name(previous) && is_single_letter(second_previous));
   if (spelled) return false;
-  if (letter != "A") return true;
+  const bool capital = letter == "A" || (conjunction && letter.front() >= 'A' && letter.front() <= 'Z');
+  if (!capital) return true;
   return previous.empty() || previous.ends_with(".") || previous.ends_with("!") || previous.ends_with("?") ||
          previous.ends_with(":") || previous.ends_with("\u2026");
 }
 
 // "v three" is "V3", "a four" is "A4".
-std::string letter_and_number(std::string_view text, const text::Match& m) {
-  if (is_article_or_pronoun(text, m)) return std::string(m.text());
+std::string letter_and_number(std::string_view text, const text::Match& m, std::string_view language) {
+  if (is_article_or_pronoun(text, m, language)) return std::string(m.text());
   const auto number = text::ascii_lower(m.group_or_empty(2));
   for (std::size_t k = 0; k < NUMBER_NAMES.size(); ++k)
     if (number == NUMBER_NAMES[k]) return text::to_upper_full(m.group_or_empty(1)) + std::string(NUMERALS[k]);
@@ -160,7 +165,7 @@ std::string repair_names(std::string text, std::string_view language) {
   BRINDLOW_VARIANT_PATTERN->replace_all_in_place(text, "Brindlow");
   // The text is valid UTF-8 here, so the match offsets are offsets into it.
   text = LETTER_NUM_WORD_PATTERN->replace_all_with(
-      text, [&text](const text::Match& m) { return letter_and_number(text, m); });
+      text, [&text, language](const text::Match& m) { return letter_and_number(text, m, language); });
   if (language == "fr") text = TODAY_FR_PATTERN->replace_all(text, "aujourd'hui");
   // "v tree" is the model's version only where the model is named.
   if (text.find("Parakeet") != std::string::npos) V3_PATTERN->replace_all_in_place(text, "V3");

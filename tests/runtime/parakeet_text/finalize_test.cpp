@@ -45,6 +45,10 @@ TEST(FinalizeParakeetText, NameRepairs) {
       {"a four sheet", "de", "A four sheet"},
       {"Done. A four sheet", "de", "Done. A four sheet"},
       {"File cabinet: A four drawer", "en", "File cabinet: A four drawer"},
+      {"Da y ten, y harás bien.", "es", "Da y ten, y harás bien."},
+      {"Y ten cuidado.", "es", "Y ten cuidado."},
+      {"o ten paciencia", "es", "O ten paciencia"},
+      {"modelo y ten", "de", "Modelo Y10"},
       {"and I one hundred percent agree", "de", "And I one hundred percent agree"},
       {"and i two", "de", "And i two"},
       // A letter after an apostrophe is part of its word.
