@@ -1,33 +1,67 @@
 #!/usr/bin/env python3
 """Builds the sentence corpus the text-road guard test reads.
 
-The sentences come from the message catalogues Debian installs under
-/usr/share/locale: the English original of a message for English, its French,
-Spanish and Portuguese translations for the others. Nobody on the team wrote
-them, so the rules meet ordinary text they were never tuned on.
+Nobody on the team wrote these sentences, so the rules meet ordinary text they
+were never tuned on. Each language gets several kinds of prose, each from the
+Debian packages named in KINDS (the record of where every kind came from is
+written beside the corpus, in SOURCES.tsv):
 
-Only whole sentences are kept: a capital first letter, one full stop at the
-end, three to eighteen words of letters with at most commas, apostrophes and
-hyphens between them. Format strings, menu labels, markup, key names and
-anything with digits or symbols are skipped. The pick is deterministic (a
-hash of each sentence orders them), so running this again on the same
-machine writes the same files.
+  messages   the message catalogues under /usr/share/locale (the English
+             original of a message for English, its translations otherwise)
+  fortunes   the fortune collections (sayings, jokes, quotations)
+  manual     the manual pages and their translations
+  reference  the Debian reference manual and FAQ and their translations
 
-    tools/make_text_corpus.py [--out tests/processing/corpus] [--per-language 2000]
+plus "spoken" sentences made here from templates: dates, years, amounts,
+times, codes and names as a person says them, in words.
+
+Only whole sentences are kept: a capital first letter, one full stop,
+question or exclamation mark at the end, three to eighteen words of letters
+with at most commas, apostrophes and hyphens between them. Format strings,
+menu labels, markup, key names and anything with digits or symbols are
+skipped. The pick is deterministic (a hash of each sentence orders them), so
+running this again with the same packages writes the same files. Each line of
+a corpus file is "kind<TAB>sentence".
+
+    apt-get install fortunes fortunes-es fortunes-br manpages manpages-fr \
+        manpages-es manpages-pt-br debian-reference-en debian-reference-fr \
+        debian-reference-es debian-reference-pt debian-faq debian-faq-fr debian-faq-pt
+    tools/make_text_corpus.py [--out tests/processing/corpus] [--per-kind 900]
 """
 
 import argparse
 import gettext
 import glob
+import gzip
 import hashlib
+import html.parser
 import os
 import re
+import subprocess
 import unicodedata
 
-LANGUAGES = {
-    "fr": ["fr"],
-    "es": ["es"],
-    "pt": ["pt", "pt_BR"],
+LANGUAGES = ["en", "fr", "es", "pt"]
+LOCALES = {"en": [], "fr": ["fr"], "es": ["es"], "pt": ["pt", "pt_BR"]}
+
+# kind -> language -> the Debian packages whose files give it.
+KINDS = {
+    "fortunes": {"en": ["fortunes", "fortunes-min"], "es": ["fortunes-es"], "pt": ["fortunes-br", "fortunes-mario"]},
+    "manual": {"en": ["manpages"], "fr": ["manpages-fr"], "es": ["manpages-es"], "pt": ["manpages-pt-br"]},
+    "reference": {
+        "en": ["debian-reference-en", "debian-faq"],
+        "fr": ["debian-reference-fr", "debian-faq-fr"],
+        "es": ["debian-reference-es"],
+        "pt": ["debian-reference-pt", "debian-faq-pt"],
+    },
+}
+# A package shared by several languages keeps only its files of this one.
+FILE_LANGUAGE = {
+    "debian-faq": re.compile(r"\.en\.html$"),
+    "debian-reference-en": re.compile(r"\.en\.html$"),
+    "debian-reference-fr": re.compile(r"\.fr\.html$"),
+    "debian-reference-es": re.compile(r"\.es\.html$"),
+    "debian-reference-pt": re.compile(r"\.pt\.html$"),
+    "manpages": re.compile(r"^/usr/share/man/man[1-8]/"),
 }
 
 WORD_RE = re.compile(r"^[^\W\d_]+(?:['\u2019-][^\W\d_]+)*,?$")
@@ -36,14 +70,35 @@ WORD_RE = re.compile(r"^[^\W\d_]+(?:['\u2019-][^\W\d_]+)*,?$")
 SKIP_WORDS = re.compile(r"\b(?:e\.g|i\.e|etc|url|uri|http|https|www|gtk|gnome|dbus|utf|xml|html|api)\b", re.I)
 
 
+# Function words that mark a language: a translated manual still has pages
+# left in English, and a sentence of another language is no sample of this
+# one.
+OWN_WORDS = {
+    "en": set("the of and to is are was this that with for it you not have be by from will which".split()),
+    "fr": set("le les des du un une et est que qui pour dans sur avec pas ne au aux ce cette il elle nous vous".split()),
+    "es": set("el los las del una y es que con su sus al lo más por para pero como está son muy hay".split()),
+    "pt": set("o os do da dos das um uma e é que em na nas com não seu sua ao pelo pela para muito são foi".split()),
+}
+ENGLISH_ONLY = set("the of and to is are was this that with for it you not have be by from will which".split())
+
+
+def reads_as(words, language):
+    lowered = [w.strip(",").lower() for w in words]
+    if not any(w in OWN_WORDS[language] for w in lowered):
+        return False
+    return language == "en" or not any(w in ENGLISH_ONLY for w in lowered)
+
+
 def is_sentence(text, language):
     if "\n" in text or "\t" in text or "  " in text:
         return False
-    if not text.endswith(".") or text.endswith("..") or text.count(".") != 1:
+    if text[-1:] not in ".?!" or text.endswith("..") or sum(text.count(m) for m in ".?!") != 1:
         return False
     body = text[:-1]
     if language == "es":
         body = body.lstrip("¡¿")
+        if "¿" in body or "¡" in body:
+            return False
     first = body[:1]
     if not first.isalpha() or not first.isupper():
         return False
@@ -56,39 +111,237 @@ def is_sentence(text, language):
         return False
     if SKIP_WORDS.search(body):
         return False
+    if not reads_as(words, language):
+        return False
     # Several capitals in a row (an acronym, a key name) mark a label.
     if any(sum(1 for c in w if c.isupper()) > 1 for w in words):
         return False
     return True
 
 
-# A message of several sentences (a help text, a long explanation) gives
-# each of them; a line break inside a message is only its layout.
-SENTENCE_END = re.compile(r"(?<=\.)\s+(?=[¡¿]?[^\W\d_])")
+# A text of several sentences gives each of them; a line break inside a
+# paragraph is only its layout.
+SENTENCE_END = re.compile(r"(?<=[.?!])\s+(?=[¡¿]?[^\W\d_])")
 
 
-def split_sentences(message):
-    if "%" in message or "\t" in message:
+def split_sentences(text):
+    if "%" in text or "\t" in text:
         return []
-    flat = " ".join(unicodedata.normalize("NFC", message).split())
+    flat = " ".join(unicodedata.normalize("NFC", text).split())
     return SENTENCE_END.split(flat)
 
 
-def catalogues(locale_root, locale):
-    return sorted(glob.glob(os.path.join(locale_root, locale, "LC_MESSAGES", "*.mo")))
-
-
-def pairs(path):
+def package_files(package):
     try:
-        with open(path, "rb") as handle:
-            translations = gettext.GNUTranslations(handle)
-    except (OSError, UnicodeDecodeError, gettext.error if hasattr(gettext, "error") else OSError, Exception):
-        return {}
-    out = {}
-    for key, value in translations._catalog.items():
-        if not isinstance(key, str) or not key or "\x04" in key or "\x00" in key:
+        listed = subprocess.run(["dpkg", "-L", package], capture_output=True, text=True, check=True).stdout
+    except (OSError, subprocess.CalledProcessError):
+        raise SystemExit(f"package {package} is not installed (see the apt-get line at the top of this tool)")
+    keep = FILE_LANGUAGE.get(package)
+    return sorted(p for p in listed.splitlines() if os.path.isfile(p) and (keep is None or keep.search(p)))
+
+
+def read_text(path):
+    opener = gzip.open if path.endswith(".gz") else open
+    with opener(path, "rb") as handle:
+        raw = handle.read()
+    try:
+        return raw.decode("utf-8")
+    except UnicodeDecodeError:
+        return raw.decode("latin-1")
+
+
+def fortune_paragraphs(path):
+    # The offensive collections are stored in rot13.
+    if path.endswith((".dat", ".u8")) or "/games/fortunes/" not in path or os.path.islink(path) or "/off/" in path:
+        return []
+    return [entry for entry in re.split(r"^%\s*$", read_text(path), flags=re.M)]
+
+
+ROFF_ESCAPES = [(r"\\f(?:\[[^\]]*\]|\(..|.)", ""), (r"\\\(aq", "'"), (r"\\\(em|\\\(en", " "), (r"\\-", "-"),
+                (r"\\&", ""), (r"\\e", ""), (r"\\ ", " "), (r"\\\*\(.."," "), (r"\\\*.", " ")]
+
+
+def man_paragraphs(path):
+    if "/man/" not in path or not path.endswith(".gz"):
+        return []
+    paragraphs, current = [], []
+    for line in read_text(path).splitlines():
+        if line.startswith((".", "'")):
+            if current:
+                paragraphs.append(" ".join(current))
+                current = []
             continue
-        out[key] = value
+        for pattern, replacement in ROFF_ESCAPES:
+            line = re.sub(pattern, replacement, line)
+        if "\\" in line:
+            if current:
+                paragraphs.append(" ".join(current))
+                current = []
+            continue
+        current.append(line)
+    if current:
+        paragraphs.append(" ".join(current))
+    return paragraphs
+
+
+# Spans that hold a command, a file name or a package rather than words.
+MARKUP_CLASSES = re.compile(r"command|literal|filename|systemitem|package|option|userinput|replaceable|envar")
+
+
+class Paragraphs(html.parser.HTMLParser):
+    """The text of each <p> of a page; a command or file name inside one drops it."""
+
+    def __init__(self):
+        super().__init__()
+        self.out, self.current, self.depth, self.spoiled = [], [], 0, False
+
+    def handle_starttag(self, tag, attrs):
+        if tag == "p":
+            self.depth, self.current, self.spoiled = 1, [], False
+        elif self.depth and (tag in ("code", "tt", "pre", "kbd") or MARKUP_CLASSES.search(dict(attrs).get("class") or "")):
+            self.spoiled = True
+
+    def handle_endtag(self, tag):
+        if tag == "p" and self.depth:
+            if not self.spoiled:
+                self.out.append("".join(self.current))
+            self.depth = 0
+
+    def handle_data(self, data):
+        if self.depth:
+            self.current.append(data)
+
+
+def html_paragraphs(path):
+    if not path.endswith(".html"):
+        return []
+    parser = Paragraphs()
+    parser.feed(read_text(path))
+    return parser.out
+
+
+def catalogue_sentences(locale_root, language):
+    """The sentences of the message catalogues: originals for English."""
+    out = set()
+    locales = LOCALES[language] or ["fr", "es", "pt", "pt_BR", "de", "it"]
+    for locale in locales:
+        for path in sorted(glob.glob(os.path.join(locale_root, locale, "LC_MESSAGES", "*.mo"))):
+            try:
+                with open(path, "rb") as handle:
+                    catalog = gettext.GNUTranslations(handle)._catalog
+            except Exception:
+                continue
+            for key, value in catalog.items():
+                if not isinstance(key, str) or not key or "\x04" in key or "\x00" in key:
+                    continue
+                for sentence in split_sentences(key if language == "en" else value):
+                    if is_sentence(sentence, language):
+                        out.add(sentence)
+    return out
+
+
+def package_sentences(packages, language):
+    out = set()
+    for package in packages:
+        for path in package_files(package):
+            for paragraph in fortune_paragraphs(path) + man_paragraphs(path) + html_paragraphs(path):
+                for sentence in split_sentences(paragraph):
+                    if is_sentence(sentence, language):
+                        out.add(sentence)
+    return out
+
+
+# Sentences as a person dictates them, numbers and codes in words. Each
+# template's slots take every combination of their fillers, so a few
+# templates give a few hundred sentences.
+SPOKEN = {
+    "en": [
+        "She was born in {year} and moved to {city} in {year2}.",
+        "The invoice for {amount} dollars is due on {month} {day}.",
+        "We meet at {hour} {ampm} on {weekday} in room {letter} {small}.",
+        "My flight leaves at {hour} o'clock and lands {small} hours later.",
+        "Call {name} back before {weekday}, the code is {digit} {digit2} {digit3} {digit}.",
+        "It cost {amount} euros and {small} cents at the market.",
+        "Back in {year} {name} bought {small} tickets for the show.",
+        "Dear {name}, thank you for the {small} books you sent in {month}.",
+    ],
+    "fr": [
+        "Elle est née en {year} et habite à {city} depuis {small} ans.",
+        "La facture de {amount} euros est à payer le {day} {month}.",
+        "On se retrouve à {hour} heures {weekday} dans la salle {small}.",
+        "Appelle {name} avant {weekday}, le code est {digit} {digit2} {digit3} {digit}.",
+        "Il y a {small} semaines, {name} a acheté {small2} billets.",
+        "Mon train part à {hour} heures et arrive {small} heures plus tard.",
+    ],
+    "es": [
+        "Nació en {year} y vive en {city} desde hace {small} años.",
+        "La factura de {amount} euros vence el {day} de {month}.",
+        "Nos vemos a las {hour} el {weekday} en la sala {small}.",
+        "Llama a {name} antes del {weekday}, el código es {digit} {digit2} {digit3} {digit}.",
+        "Hace {small} semanas {name} compró {small2} entradas.",
+        "Mi tren sale a las {hour} y llega {small} horas después.",
+    ],
+    "pt": [
+        "Ela nasceu em {year} e mora em {city} há {small} anos.",
+        "A fatura de {amount} euros vence no dia {day} de {month}.",
+        "Encontramos às {hour} horas na {weekday} na sala {small}.",
+        "Ligue para {name} antes de {weekday}, o código é {digit} {digit2} {digit3} {digit}.",
+        "Há {small} semanas {name} comprou {small2} bilhetes e um livro.",
+        "O meu comboio sai às {hour} horas e chega {small} horas depois.",
+    ],
+}
+FILLERS = {
+    "en": {
+        "year": ["nineteen fifty two", "nineteen eighty four", "two thousand and three", "twenty twenty five"],
+        "year2": ["nineteen ninety", "two thousand ten"],
+        "amount": ["twenty five", "one hundred and forty", "three thousand", "nine hundred ninety nine"],
+        "month": ["March", "June", "October"], "day": ["first", "twelfth", "twenty third"],
+        "hour": ["seven", "ten thirty", "four fifteen"], "ampm": ["am", "pm"],
+        "weekday": ["Monday", "Friday"], "letter": ["B", "C"], "small": ["two", "five", "eleven"],
+        "digit": ["four", "nine"], "digit2": ["nine", "zero"], "digit3": ["nine", "one"],
+        "name": ["Tom", "Maria Lopez", "Jack"], "city": ["Boston", "Lyon"],
+    },
+    "fr": {
+        "year": ["mille neuf cent cinquante deux", "deux mille trois", "mille neuf cent quatre-vingt-quatre"],
+        "amount": ["vingt-cinq", "cent quarante", "trois mille", "neuf cent quatre-vingt-dix-neuf"],
+        "month": ["mars", "juin", "octobre"], "day": ["premier", "douze", "vingt-trois"],
+        "hour": ["sept", "dix", "quatre"], "weekday": ["lundi", "vendredi"],
+        "small": ["deux", "cinq", "onze"], "small2": ["trois", "six"],
+        "digit": ["quatre", "neuf"], "digit2": ["neuf", "zéro"], "digit3": ["neuf", "un"],
+        "name": ["Marie", "Jean Dupont", "Luc"], "city": ["Lyon", "Nantes"],
+    },
+    "es": {
+        "year": ["mil novecientos cincuenta y dos", "dos mil tres", "mil novecientos ochenta y cuatro"],
+        "amount": ["veinticinco", "ciento cuarenta", "tres mil", "novecientos noventa y nueve"],
+        "month": ["marzo", "junio", "octubre"], "day": ["primero", "doce", "veintitrés"],
+        "hour": ["siete", "diez", "cuatro"], "weekday": ["lunes", "viernes"],
+        "small": ["dos", "cinco", "once"], "small2": ["tres", "seis"],
+        "digit": ["cuatro", "nueve"], "digit2": ["nueve", "cero"], "digit3": ["nueve", "uno"],
+        "name": ["Carmen", "Pedro Ruiz", "Lucía"], "city": ["Sevilla", "Bilbao"],
+    },
+    "pt": {
+        "year": ["mil novecentos e cinquenta e dois", "dois mil e três", "mil novecentos e oitenta e quatro"],
+        "amount": ["vinte e cinco", "cento e quarenta", "três mil", "novecentos e noventa e nove"],
+        "month": ["março", "junho", "outubro"], "day": ["primeiro", "doze", "vinte e três"],
+        "hour": ["sete", "dez", "quatro"], "weekday": ["segunda", "sexta"],
+        "small": ["duas", "cinco", "onze"], "small2": ["três", "seis"],
+        "digit": ["quatro", "nove"], "digit2": ["nove", "zero"], "digit3": ["nove", "um"],
+        "name": ["João", "Ana Sousa", "Rita"], "city": ["Lisboa", "Porto"],
+    },
+}
+
+
+def spoken_sentences(language):
+    out = set()
+    fillers = FILLERS[language]
+    for template in SPOKEN[language]:
+        slots = re.findall(r"\{(\w+)\}", template)
+        combos = [{}]
+        for slot in dict.fromkeys(slots):
+            combos = [dict(c, **{slot: value}) for c in combos for value in fillers[slot]]
+        for combo in combos:
+            sentence = template.format(**combo)
+            out.add(sentence[0].upper() + sentence[1:])
     return out
 
 
@@ -97,36 +350,39 @@ def order(sentence):
 
 
 def pick(sentences, count):
-    return sorted(sorted(sentences, key=order)[:count], key=order)
+    return sorted(sentences, key=order)[:count]
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--out", default=os.path.join(os.path.dirname(__file__), "..", "tests", "processing", "corpus"))
-    parser.add_argument("--per-language", type=int, default=2000)
+    parser.add_argument("--per-kind", type=int, default=900)
+    parser.add_argument("--spoken", type=int, default=300)
     parser.add_argument("--locale-root", default="/usr/share/locale")
     args = parser.parse_args()
 
-    english = set()
-    translated = {language: set() for language in LANGUAGES}
-    for language, locales in LANGUAGES.items():
-        for locale in locales:
-            for path in catalogues(args.locale_root, locale):
-                for source, target in pairs(path).items():
-                    for sentence in split_sentences(source):
-                        if is_sentence(sentence, "en"):
-                            english.add(sentence)
-                    for sentence in split_sentences(target):
-                        if is_sentence(sentence, language):
-                            translated[language].add(sentence)
-
     os.makedirs(args.out, exist_ok=True)
-    for language, sentences in [("en", english)] + sorted(translated.items()):
-        chosen = pick(sentences, args.per_language)
+    sources = [("kind", "language", "packages", "sentences available", "sentences kept")]
+    for language in LANGUAGES:
+        rows = []
+        kinds = [("messages", catalogue_sentences(args.locale_root, language), "the installed message catalogues")]
+        for kind, per_language in KINDS.items():
+            if language in per_language:
+                packages = per_language[language]
+                kinds.append((kind, package_sentences(packages, language), " ".join(packages)))
+        kinds.append(("spoken", spoken_sentences(language), "templates in this tool"))
+        for kind, sentences, packages in kinds:
+            chosen = pick(sentences, args.spoken if kind == "spoken" else args.per_kind)
+            rows += [(kind, s) for s in chosen]
+            sources.append((kind, language, packages, str(len(sentences)), str(len(chosen))))
+            print(f"{language} {kind}: {len(chosen)} of {len(sentences)} sentences")
+        rows.sort(key=lambda row: order(row[1]))
         with open(os.path.join(args.out, language + ".txt"), "w", encoding="utf-8") as handle:
-            for sentence in chosen:
-                handle.write(sentence + "\n")
-        print(f"{language}: {len(chosen)} of {len(sentences)} sentences")
+            for kind, sentence in rows:
+                handle.write(f"{kind}\t{sentence}\n")
+    with open(os.path.join(args.out, "SOURCES.tsv"), "w", encoding="utf-8") as handle:
+        for row in sources:
+            handle.write("\t".join(row) + "\n")
 
 
 if __name__ == "__main__":

@@ -14,6 +14,7 @@
 #include "platform/overlay.h"
 #include "processing/dictionary.h"
 #include "processing/post_processing_rules.h"
+#include "runtime/language/text_road_language.h"
 #include "runtime/observability/app_context_category.h"
 #include "runtime/observability/telemetry.h"
 #include "runtime/vocabulary/voice_profile.h"
@@ -146,7 +147,10 @@ runtime::ProcessedTranscription process_transcription_text(const shell::AppHandl
   };
   const Stage stages[] = {
       {"post_convert_chinese_variant", [&](const std::string& t) { return rules::convert_chinese_variant(t, snapshot); }},
-      {"filler_removal", [&](const std::string& t) { return rules::remove_fillers(t, snapshot.selected_language); }},
+      {"filler_removal",
+       [&](const std::string& t) {
+         return rules::remove_fillers(t, runtime::text_road_language(t, snapshot.selected_language));
+       }},
       {"punctuation_fix",
        [&](const std::string& t) { return rules::repair_punctuation(t, input.app_context, input.samples); }},
       {"dictionary_replacement", [&](const std::string& t) { return rules::apply_dictionary(t, dictionary.get()); }},

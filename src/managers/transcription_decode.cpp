@@ -16,6 +16,7 @@
 #include "managers/transcription.h"
 #include "managers/transcription_custom_words.h"
 #include "managers/transcription_inference.h"
+#include "runtime/language/text_road_language.h"
 #include "runtime/parakeet_text/finalize.h"
 #include "runtime/recovery/text_quality.h"
 #include "runtime/vocabulary/session_glossary.h"
@@ -379,7 +380,10 @@ Result<TranscriptionOutput> TranscriptionManager::transcribe_detailed_request(
   push(stage, "stt.apply_custom_words", fmt::format("terms={} threshold={:.2f}", merged.size(), threshold));
 
   stage = clk.now();
-  text = runtime::parakeet_text::finalize_parakeet_text_with_profile(text, language);
+  // The rules of the language the text is in: the recogniser writes what was
+  // spoken, and the setting only says what to expect.
+  text = runtime::parakeet_text::finalize_parakeet_text_with_profile(
+      text, runtime::text_road_language(text, settings.selected_language));
   trace("after_finalize_parakeet_text", text);
   push(stage, "stt.finalize_engine_text", fmt::format("chars={}", text::scalar_count(text)));
 

@@ -219,6 +219,17 @@ std::string mend_self_correction(const std::string& t1, TextLanguage language) {
       }
     }
     if (from == std::string::npos) continue;
+    // What follows the marker stands in for the corrected words: about as
+    // long, and not the same words again. Longer, it goes on with a clause
+    // of its own ("She's kind, I mean she's a bit shy", "Call Tom, I mean
+    // Tom will know"), and a cut would leave a sentence nobody said.
+    const std::size_t corrected = clause_end - from;
+    if (replacement_words > corrected + 1) continue;
+    bool restated = true;
+    for (std::size_t k = 0; k < corrected && restated; ++k)
+      restated = first + k < words.size() &&
+                 text::to_lower_full(words[first + k].core) == text::to_lower_full(words[from + k].core);
+    if (restated) continue;
     std::string out = t1.substr(0, words[from].start);
     std::string replacement = t1.substr(head.start);
     if (from == sentence_start) replacement = punctuation::capitalize_first(replacement);

@@ -29,14 +29,31 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 14> HEDGE_PA
 constexpr std::array<std::string_view, 11> HEDGE_WORDS = {
     "so", "ok", "etc", "bon", "quoi", "well", "okay", "genre", "style", "anyway", "etcetera"};
 
-constexpr std::array<std::string_view, 46> QUESTION_OPENERS = {
-    "pourquoi ", "comment ", "quand ",    "ou ",       "où ",        "combien ",   "quel ",
-    "quelle ",   "quels ",   "quelles ",  "est ce que ", "est-ce que ", "c'est quoi ", "tu peux ",
-    "peux tu ",  "peux-tu ", "why ",      "how ",      "when ",      "where ",     "what ",
-    "who ",      "which ",   "can you ",  "could you ", "would you ", "do you ",   "did you ",
-    "are you ",  "is it ",   "will you ", "por que ",  "por qué ",   "como ",      "cómo ",
-    "cuando ",   "cuándo ",  "donde ",    "dónde ",    "cuanto ",    "cuánto ",    "que ",
-    "qué ",      "quien ",   "quién ",    "puedes "};
+// Openings that ask whatever follows: an inverted verb ("can you", "est-ce
+// que", "peux-tu"), "why", "pourquoi", "por qué" and the Spanish opening
+// mark.
+constexpr std::array<std::string_view, 20> QUESTION_OPENERS = {
+    "why ",        "can you ",    "could you ", "would you ", "do you ",  "did you ",
+    "are you ",    "is it ",      "will you ",  "pourquoi ",  "est ce que ", "est-ce que ",
+    "c'est quoi ", "tu peux ",    "peux tu ",   "peux-tu ",   "puedes ",  "\u00BF",
+    "por que ",    "por qué "};
+// Question words that also open statements and exclamations ("When we got
+// there it was closed", "What a mess", "How I love this", "Quelle belle
+// journée", "Quién no arriesga no gana"): a question only when a verb
+// follows at once, or after one word for those that qualify a noun ("What
+// time is it", "Qué hora es"). "que", "como" and "cuando" without an accent
+// are the "that", "like" and "when" of a statement.
+constexpr std::array<std::string_view, 26> QUESTION_WORDS = {
+    "what",  "when",  "where", "who",  "which", "how",   "quand", "quel",   "quelle", "quels", "quelles", "combien",
+    "comment", "où",  "qué",   "cómo", "cuándo", "dónde", "cuánto", "quién", "cuál",  "onde",  "quem",   "qual",
+    "quanto", "como"};
+constexpr std::array<std::string_view, 5> NOUN_QUESTION_WORDS = {"what", "which", "quel", "quelle", "qué"};
+constexpr std::array<std::string_view, 56> QUESTION_VERBS = {
+    "is",    "are",     "was",   "were",  "do",    "does",   "did",   "can",    "could",  "will",  "would",  "should",
+    "shall", "may",     "might", "must",  "have",  "has",    "had",   "am",     "many",   "much",  "long",   "far",
+    "often", "est",     "sont",  "était", "étaient", "serait", "est-ce", "coûte", "faut",  "peut",  "peux",  "veux",
+    "voulez", "allez",  "vas",   "va",    "es",    "está",   "son",   "están",  "hay",    "puedo", "puedes", "fue",
+    "era",   "tienes",  "quieres", "é",   "são",   "foi",    "posso", "vai"};
 
 // Words after a salutation that start the sentence rather than name the
 // addressee ("Bonjour je voulais ..."). Repeats are harmless.
@@ -121,17 +138,28 @@ bool is_trailing_off(const std::vector<std::string>& words) {
   return contains(HEDGE_WORDS, last);
 }
 
+bool is_question(std::string_view text, const std::vector<std::string>& words) {
+  const std::string lowered = text::to_lower_full(text::trim_white_space(text));
+  for (const std::string_view opener : QUESTION_OPENERS) {
+    if (lowered.starts_with(opener)) return true;
+  }
+  if (words.size() < 2) return false;
+  const std::string& first = words[0];
+  // "What's", "where's", "how's": the verb is in the word.
+  for (const std::string_view word : QUESTION_WORDS)
+    if (first.size() == word.size() + 2 && first.starts_with(word) && first.ends_with("'s")) return true;
+  if (!contains(QUESTION_WORDS, first)) return false;
+  if (contains(QUESTION_VERBS, words[1])) return true;
+  return contains(NOUN_QUESTION_WORDS, first) && words.size() > 2 && contains(QUESTION_VERBS, words[2]);
+}
+
 std::string final_mark(std::string_view text, const std::optional<std::span<const float>>& samples) {
   if (ends_with_mark(text)) return "";
   const std::vector<std::string> words = normalized_words(text);
   if (!words.empty() && contains(OPEN_ENDING_WORDS, words.back())) return "";
   if (is_trailing_off(words)) return "";
   if (!ending_allowed(samples)) return "";
-  const std::string lowered = text::to_lower_full(text::trim_white_space(text));
-  for (const std::string_view opener : QUESTION_OPENERS) {
-    if (lowered.starts_with(opener)) return "?";
-  }
-  return ".";
+  return is_question(text, words) ? "?" : ".";
 }
 
 std::string_view trim_end(std::string_view text) {
@@ -154,12 +182,53 @@ std::string_view trim_start(std::string_view text) {
   return text.substr(begin);
 }
 
-// Where the salutation ends, when the text opens with one.
+// A salutation names whom it greets in a few words at most ("Dear Sir or
+// Madam,"); a comma further on closes a sentence that only began with a
+// greeting word.
+constexpr std::size_t MAX_SALUTATION_WORDS = 4;
+// The words of a salutation of several words that are not names ("à tous",
+// "a todos", "tout le monde", "Sir or Madam", "ladies and gentlemen").
+constexpr std::array<std::string_view, 34> ADDRESSEE_WORDS = {
+    "a",      "à",      "all",     "and",     "amis",    "chers",    "chères",    "colegas", "e",
+    "equipa", "equipe", "équipe",  "equipo",  "et",      "everybody", "everyone", "folks",   "gentlemen",
+    "guys",   "ladies", "le",      "madam",   "mesdames", "messieurs", "monde",   "or",      "pessoal",
+    "sir",    "team",   "todas",   "todos",   "tous",    "tout",     "toutes"};
+
+bool is_capitalised(std::string_view word) {
+  std::size_t pos = 0;
+  return !word.empty() && text::is_uppercase(text::next_scalar(word, pos));
+}
+
+// Where the salutation ends (after its comma), when the text opens with one.
+// It runs from the greeting word to its comma; a pronoun or a sentence mark
+// on the way ("Bonjour je voulais ...", "Hello. The build ...") shows a
+// sentence rather than a salutation, and without a comma there is none.
 std::optional<std::size_t> salutation_end(std::string_view text) {
-  if (const auto m = EMAIL_SALUTATION_WITH_NAME_RE->find(text)) {
-    if (!contains(SALUTATION_PRONOUNS, text::to_lower_full(m->group_or_empty(2)))) return m->end();
+  const auto m = EMAIL_SALUTATION_RE->find(text);
+  if (!m) return std::nullopt;
+  std::size_t pos = m->end();
+  if (pos < text.size() && text[pos] == ',') return pos + 1;
+  // Beyond one word, a salutation is names and the words that greet a
+  // group: "Hey that was quick," is a sentence.
+  bool only_names = true;
+  for (std::size_t n = 0; n < MAX_SALUTATION_WORDS; ++n) {
+    const std::string_view rest = trim_start(text.substr(pos));
+    std::size_t end = 0;
+    while (end < rest.size()) {
+      std::size_t next = end;
+      if (text::is_white_space(text::next_scalar(rest, next))) break;
+      end = next;
+    }
+    const std::string_view word = rest.substr(0, end);
+    if (word.empty()) return std::nullopt;
+    const auto core = text::word_core(word);
+    if (contains(SALUTATION_PRONOUNS, text::to_lower_full(core))) return std::nullopt;
+    const auto trail = word.substr(static_cast<std::size_t>(core.data() - word.data()) + core.size());
+    pos = static_cast<std::size_t>(word.data() - text.data()) + word.size();
+    only_names = only_names && (is_capitalised(core) || contains(ADDRESSEE_WORDS, text::to_lower_full(core)));
+    if (trail == ",") return n == 0 || only_names ? std::optional<std::size_t>(pos) : std::nullopt;
+    if (!trail.empty() || core.size() != word.size()) return std::nullopt;
   }
-  if (const auto m = EMAIL_SALUTATION_COMMA_RE->find(text)) return m->end();
   return std::nullopt;
 }
 

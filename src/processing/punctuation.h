@@ -23,14 +23,11 @@ using runtime::AppContextCategory;
 inline const text::LazyRegex MULTI_SPACE{R"( {2,})"};
 inline const text::LazyRegex SPACE_BEFORE_PUNCT{R"( +([.!?,;:…]))"};
 
-// A salutation followed by a name ("Hello team "); group 2 is the name, which
-// is rejected later when it is a pronoun ("Bonjour je ...").
-inline const text::LazyRegex EMAIL_SALUTATION_WITH_NAME_RE{
-    R"((?i)^(Bonjour|Bonsoir|Salut|Cher|Chère|Madame|Monsieur|Hello|Hi|Hey|Dear|Hallo|Hej|Hola|Ciao|Salve|Olá|Cześć|Witaj|Ahoj|Merhaba|Привет|Здравствуйте|Привіт|Вітаю|Chào|Good\s+(?:morning|afternoon|evening))\s+(\w+),?\s+)"};
-
-// A salutation closed by a comma ("Bonjour, ").
-inline const text::LazyRegex EMAIL_SALUTATION_COMMA_RE{
-    R"((?i)^(Bonjour|Bonsoir|Salut|Cher|Chère|Madame|Monsieur|Hello|Hi|Hey|Dear|Good\s+(?:morning|afternoon|evening)|Hallo|Hej|Liebe[rs]?|Sehr\s+geehrte[rsm]?|Guten\s+(?:Morgen|Tag|Abend)|Hola|Estimad[ao]|Querid[ao]|Buenos\s+d[íi]as|Buenas\s+(?:tardes|noches)|Ciao|Salve|Gentile|Egregio|Egregia|Buongiorno|Buonasera|Olá|Car[ao]|Prezad[ao]|Bom\s+dia|Boa\s+(?:tarde|noite)|Cześć|Witaj(?:cie)?|Szanowny|Szanowna|Drogi|Droga|Ahoj|Dobr[yý]\s+den|Vážený|Vážená|Milý|Milá|Merhaba|Say[ıi]n|Привет|Здравствуйте|Уважаемый|Уважаемая|Дорогой|Дорогая|Добрый\s+(?:день|вечер|утро)|Привіт|Вітаю|Шановний|Шановна|Добрий\s+день|Доброго\s+дня|مرحبا|السلام\s+عليكم|عزيزي|عزيزتي|안녕하세요|こんにちは|お世話になっております|你好|您好|亲爱的),\s+)"};
+// The word or words that open a salutation ("Bonjour", "Good morning",
+// "Estimada"), followed by a comma or a space. The salutation itself runs on
+// to its comma ("Bonjour à tous,", "Dear Sir or Madam,").
+inline const text::LazyRegex EMAIL_SALUTATION_RE{
+    R"((?i)^(?:Bonjour|Bonsoir|Salut|Cher|Chère|Madame|Monsieur|Hello|Hi|Hey|Dear|Good\s+(?:morning|afternoon|evening)|Hallo|Hej|Liebe[rs]?|Sehr\s+geehrte[rsm]?|Guten\s+(?:Morgen|Tag|Abend)|Hola|Estimad[ao]|Querid[ao]|Buenos\s+d[íi]as|Buenas\s+(?:tardes|noches)|Ciao|Salve|Gentile|Egregio|Egregia|Buongiorno|Buonasera|Olá|Car[ao]|Prezad[ao]|Bom\s+dia|Boa\s+(?:tarde|noite)|Cześć|Witaj(?:cie)?|Szanowny|Szanowna|Drogi|Droga|Ahoj|Dobr[yý]\s+den|Vážený|Vážená|Milý|Milá|Merhaba|Say[ıi]n|Привет|Здравствуйте|Уважаемый|Уважаемая|Дорогой|Дорогая|Добрый\s+(?:день|вечер|утро)|Привіт|Вітаю|Шановний|Шановна|Добрий\s+день|Доброго\s+дня|مرحبا|السلام\s+عليكم|عزيزي|عزيزتي|안녕하세요|こんにちは|お世話になっております|你好|您好|亲爱的)(?=[\s,]))"};
 
 // A closing formula at the very end, with an optional comma or full stop.
 // Longer formulas are listed before their prefixes ("Best regards" before

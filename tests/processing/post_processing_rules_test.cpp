@@ -91,6 +91,18 @@ TEST(RemoveFillers, SelfCorrectionOnlyWhereTheWordsMarkOne) {
       {"fr", "on se voit lundi je veux dire mardi", "on se voit lundi je veux dire mardi"},
       // A marker with nothing after it removes nothing.
       {"en", "We meet at three, I mean", "We meet at three, I mean"},
+      {"en", "It was good, wait, it was great.", "It was great."},
+      // What follows the marker goes on with a clause of its own, or says the
+      // same words again: it corrects nothing, and no word goes.
+      {"en", "She's kind, I mean she's a bit shy.", "She's kind, I mean she's a bit shy."},
+      {"en", "Call Tom, I mean Tom will know.", "Call Tom, I mean Tom will know."},
+      {"en", "Ask Anna, I mean Anna knows the code.", "Ask Anna, I mean Anna knows the code."},
+      {"en", "Meet me at the station, I mean the station is closed.",
+       "Meet me at the station, I mean the station is closed."},
+      {"en", "Pay it Monday, wait, Monday is a holiday.", "Pay it Monday, wait, Monday is a holiday."},
+      {"en", "We leave at five, I mean five.", "We leave at five, I mean five."},
+      {"fr", "Appelle Paul, je veux dire Paul saura quoi faire.", "Appelle Paul, je veux dire Paul saura quoi faire."},
+      {"fr", "Elle est gentille, enfin, elle est un peu timide.", "Elle est gentille, enfin, elle est un peu timide."},
   };
   for (const auto& c : cases) EXPECT_EQ(remove_fillers(c.in, c.language), c.out) << c.in;
 }

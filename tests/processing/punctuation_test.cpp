@@ -51,6 +51,37 @@ TEST(FixPunctuation, WithoutSamples) {
   }
 }
 
+// A question mark only for a question: a statement or an exclamation that
+// opens with a question word ends with a full stop.
+TEST(FixPunctuation, QuestionMarkOnlyForAQuestion) {
+  const Case cases[] = {
+      {AppContextCategory::Document, "When we got there it was closed", "When we got there it was closed."},
+      {AppContextCategory::Document, "What a mess", "What a mess."},
+      {AppContextCategory::Document, "How I love this", "How I love this."},
+      {AppContextCategory::Document, "Where the river bends the road ends", "Where the river bends the road ends."},
+      {AppContextCategory::Document, "Who we are matters more", "Who we are matters more."},
+      {AppContextCategory::Document, "Quand je suis arriv\u00e9 c'\u00e9tait ferm\u00e9",
+       "Quand je suis arriv\u00e9 c'\u00e9tait ferm\u00e9."},
+      {AppContextCategory::Document, "Quelle belle journ\u00e9e", "Quelle belle journ\u00e9e."},
+      {AppContextCategory::Document, "Ou alors on part demain", "Ou alors on part demain."},
+      {AppContextCategory::Document, "Como siempre llegó tarde", "Como siempre llegó tarde."},
+      {AppContextCategory::Document, "Que tengas un buen día", "Que tengas un buen día."},
+      {AppContextCategory::Document, "Cuando llueve me quedo en casa", "Cuando llueve me quedo en casa."},
+      // Questions keep their mark.
+      {AppContextCategory::Document, "When is the next train", "When is the next train?"},
+      {AppContextCategory::Document, "What's the plan", "What's the plan?"},
+      {AppContextCategory::Document, "How many people came", "How many people came?"},
+      {AppContextCategory::Document, "Where did you park", "Where did you park?"},
+      {AppContextCategory::Document, "Quel est ton nom", "Quel est ton nom?"},
+      {AppContextCategory::Document, "Pourquoi tu pars", "Pourquoi tu pars?"},
+      {AppContextCategory::Document, "Dónde está la estación", "Dónde está la estación?"},
+      {AppContextCategory::Document, "Por que você saiu", "Por que você saiu?"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fix_punctuation_with_audio(c.in, c.category, std::nullopt), c.out) << c.in;
+  }
+}
+
 TEST(FixPunctuation, TrailingSilenceDecidesTheFinalMark) {
   // One second of speech, then silence just under and just at 420 ms.
   const auto recording = [](std::size_t silent_samples) {
@@ -77,21 +108,37 @@ TEST(FixPunctuation, TrailingSilenceDecidesTheFinalMark) {
 
 TEST(FixPunctuation, EmailLayout) {
   const Case cases[] = {
-      {AppContextCategory::Email, "hello team thanks for the update. best regards",
+      {AppContextCategory::Email, "hello team, thanks for the update. best regards",
        "Hello team,\n\nThanks for the update.\n\nBest regards."},
       {AppContextCategory::Email, "bonjour je voulais savoir", "Bonjour je voulais savoir."},
       {AppContextCategory::Email, "bonjour, je voulais savoir", "Bonjour,\n\nJe voulais savoir."},
       {AppContextCategory::Email, "dear anna, see attached. kind regards,", "Dear anna,\n\nSee attached.\n\nKind regards,"},
       {AppContextCategory::Email, "merci pour tout ! bien cordialement", "Merci pour tout!\n\nBien cordialement."},
-      {AppContextCategory::Email, "good morning team the build is green. cheers",
+      {AppContextCategory::Email, "good morning team, the build is green. cheers",
        "Good morning team,\n\nThe build is green.\n\nCheers."},
+      // The salutation runs to its comma, however many words it has.
+      {AppContextCategory::Email, "bonjour \u00e0 tous, voici le compte rendu.",
+       "Bonjour \u00e0 tous,\n\nVoici le compte rendu."},
+      {AppContextCategory::Email, "Dear Sir or Madam, please find my application attached.",
+       "Dear Sir or Madam,\n\nPlease find my application attached."},
+      {AppContextCategory::Email, "hola a todos, la reuni\u00f3n es el lunes.",
+       "Hola a todos,\n\nLa reuni\u00f3n es el lunes."},
+      {AppContextCategory::Email, "Ol\u00e1 a todos, segue o relat\u00f3rio.",
+       "Ol\u00e1 a todos,\n\nSegue o relat\u00f3rio."},
+      // A sentence that only begins with a greeting word is no salutation.
+      {AppContextCategory::Email, "hello there is a problem with the build.",
+       "Hello there is a problem with the build."},
+      {AppContextCategory::Email, "hi team the build is green", "Hi team the build is green."},
+      {AppContextCategory::Email, "Hey that was quick, thanks.", "Hey that was quick, thanks."},
+      {AppContextCategory::Email, "Bonsoir tout le monde est parti, sauf moi.",
+       "Bonsoir tout le monde est parti, sauf moi."},
       {AppContextCategory::Email, "see you soon\nbest", "See you soon\n\nBest."},
       // A formula is a closing only as a sentence of its own or at the start
       // of the last line, never as the tail of a sentence.
       {AppContextCategory::Email, "I did my best", "I did my best."},
       {AppContextCategory::Email, "give them my kind regards", "Give them my kind regards."},
       {AppContextCategory::Email, "hello team thanks for the update best regards",
-       "Hello team,\n\nThanks for the update best regards."},
+       "Hello team thanks for the update best regards."},
       {AppContextCategory::Email, "thanks kind regards", "Thanks kind regards."},
       {AppContextCategory::Email, "we tried, best", "We tried, best."},
       // A salutation with nothing after it stays on its line, and a text that

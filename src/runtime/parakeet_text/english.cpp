@@ -20,12 +20,10 @@ constexpr const char* ENGLISH_SWITCH_VARIABLE = "BRINDLOW_ENABLE_TARGETED_ENGLIS
 // matters (the wireless and frequency forms must be written before the
 // word-level number conversion sees "point"). The stray letters go between
 // the two tables.
-const std::array<PatternStep, 11> PATTERN_STEPS_BEFORE_LETTERS = {{
+const std::array<PatternStep, 9> PATTERN_STEPS_BEFORE_LETTERS = {{
     {OPEN_I_PATTERN, "OpenAI"},
     {F02_PATTERN, "$1:$2"},
     {F01_PATTERN, "$1%"},
-    {SPOKEN_EMAIL_DOMAIN_PATTERN, "brindlow dot com"},
-    {SPOKEN_EMAIL_NAME_PATTERN, "john dot smith"},
     {WIFI_802_MISREAD_PATTERN, "802.11$1$2"},
     {WIFI_802_WORD_PATTERN, "802.11$1"},
     {GHZ_MISREAD_PATTERN, "${1}GHz"},

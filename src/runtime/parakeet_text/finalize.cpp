@@ -268,10 +268,11 @@ std::string finalize_parakeet_text_with_profile(std::string_view input, std::str
   out = std::string(text::trim_white_space(out));
   if (out.empty()) return {};
   // The closing "mm-hmm" takes at most three words (", mm-hmm ."), the
-  // closing filler four (". thank you !").
+  // closing conjunction three (". donc !").
   out = replace_first_from(*TRAILING_MM_HMM_PATTERN, out, start_of_last_words(out, 3), "");
   const auto trimmed = text::trim_white_space(out);
-  out = replace_first_from(*TRAILING_PARAKEET_FILLER_PATTERN, trimmed, start_of_last_words(trimmed, 4), "$1");
+  if (start_of_last_words(trimmed, 3) == 0 && LONE_COURTESY_PATTERN->is_match(trimmed)) return {};
+  out = replace_first_from(*TRAILING_PARAKEET_FILLER_PATTERN, trimmed, start_of_last_words(trimmed, 3), "$1");
   // A trailing ellipsis is the speaker trailing off, not a run of marks.
   if (out.size() >= 3 && (out.ends_with("...") || out.ends_with("\u2026")))
     out = std::string(text::trim_white_space(out));

@@ -44,12 +44,6 @@ inline const LazyRegex PUNCT_SPACE_PATTERN{R"(\s+([,.;!?]))"};
 // Number, unit and spoken e-mail forms of the English pass.
 inline const LazyRegex F02_PATTERN{R"((\d{1,2})\s+:\s*(\d{2})\b)"};
 inline const LazyRegex F01_PATTERN{R"((\d+)\s+%)"};
-// The recogniser writes this domain and this name pair with a dot; the e-mail
-// layout rules downstream rebuild addresses from the spoken " dot " form. A
-// pair that is part of a longer written address ("john.smith@example.com",
-// "www.brindlow.com/help") was written, not spoken, and stays.
-inline const LazyRegex SPOKEN_EMAIL_DOMAIN_PATTERN{R"((?i)(?<![\w.@/])brindlow\s*\.\s*com\b(?![.@/]\w|@))"};
-inline const LazyRegex SPOKEN_EMAIL_NAME_PATTERN{R"((?i)(?<![\w.@/])john\s*\.\s*smith\b(?![.@/]\w|@))"};
 // The recogniser hears "802.11n" as "10.2n" or "10.2 n". A lone "a" after a
 // number is the article ("up 10.2 a day"), and a "10.2" inside a longer
 // number is no standard, so neither is rewritten. The space after the
@@ -128,8 +122,14 @@ inline const LazyRegex BECOME_LONGER_PATTERN{R"((?i)\brecording become longer\b)
 inline const LazyRegex COPY_PAST_PATTERN{R"((?i)\bcopy past\b)"};
 inline const LazyRegex TRAILING_MM_HMM_PATTERN{
     R"((?i)[,.]?\s*\b(?:mm-hmm|uh-huh|mhm|mmhmm)\b\s*[.!?,]*$)"};
-inline const LazyRegex TRAILING_PARAKEET_FILLER_PATTERN{
-    R"((?i)([.!?])\s+(?:and|et|mais|donc|alors|yeah|yep|gracias|thanks|thank you)\s*[.!?]*$)"};
+// A conjunction after the last sentence is a sentence the speaker did not
+// go on with.
+inline const LazyRegex TRAILING_PARAKEET_FILLER_PATTERN{R"((?i)([.!?])\s+(?:and|et|mais|donc|alors)\s*[.!?]*$)"};
+// The recogniser invents a word of courtesy on silence; as the whole text it
+// was not said. After what the person said it is theirs ("See you Monday.
+// Thanks!") and stays.
+inline const LazyRegex LONE_COURTESY_PATTERN{
+    R"((?i)^(?:thank you|thanks|merci|gracias|obrigad[oa]|yeah|yep)\s*[.!?]*$)"};
 inline const LazyRegex TRAILING_PUNCTUATION_RUN_PATTERN{R"(\s*([.!?])(?:\s*[.!?])+$)"};
 inline const LazyRegex DOUBLE_SPACE_PATTERN{R"(\s{2,})"};
 

@@ -62,12 +62,14 @@ TEST(EnglishArtifacts, WholePass) {
       {"a 5 mm screw", "a 5 mm screw"},
       {"Ben will join the call.", "Ben will join the call."},
       {"My nan is visiting us.", "My nan is visiting us."},
-      // Written addresses stay as they are; the spoken pair is respelled.
+      // Written addresses stay as they are: nothing downstream would write a
+      // spoken form back.
       {"Send it to john.smith@example.com.", "Send it to john.smith@example.com."},
       {"Visit www.brindlow.com.", "Visit www.brindlow.com."},
       {"Write to john.smith@brindlow.com today", "Write to john.smith@brindlow.com today"},
       {"see brindlow.com/help", "see brindlow.com/help"},
-      {"john.smith at brindlow.com", "john dot smith at brindlow dot com"},
+      {"john.smith at brindlow.com", "john.smith at brindlow.com"},
+      {"Mail anna.berg at brindlow.com or john.smith", "Mail anna.berg at brindlow.com or john.smith"},
       {"umbrella and hummus", "umbrella and hummus"},
       // Stutters and spaces.
       {"the the the cat", "the cat"},
@@ -99,8 +101,6 @@ TEST(EnglishArtifacts, WholePass) {
       {"at three thirty pm", "at 3:30 pm"},
       {"march twenty first twenty twenty four", "March 21 2024"},
       {"three point one four", "3.14"},
-      // Spoken e-mail parts go back to their spoken form for the e-mail layout.
-      {"write to john.smith at brindlow . com", "write to john dot smith at brindlow dot com"},
       // Punctuation keeps words apart: no rule joins or drops a word across a
       // sentence mark or a comma, and what a consumed word carried stays.
       {"Oh, oh, oh, I almost forgot", "Oh, I almost forgot"},

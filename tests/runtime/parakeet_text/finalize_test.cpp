@@ -142,7 +142,7 @@ TEST(FinalizeParakeetText, CommonTail) {
       {"Ben will join the call.", "en", "Ben will join the call."},
       {"ahead", "de", "Ahead"},
       // Trailing noise and runs of marks.
-      {"Great. Thank you.", "de", "Great."},
+      {"Great. Thank you.", "de", "Great. Thank you."},
       {"Bien. Merci et", "fr", "Bien. Merci et"},
       {"c'est bon. Donc", "fr", "C'est bon."},
       {"Really?!", "de", "Really?"},
@@ -154,8 +154,8 @@ TEST(FinalizeParakeetText, CommonTail) {
       // widest it can reach, and after a long text.
       {"ok , mm-hmm .", "fr", "Ok"},
       {"ok. mm-hmm?!", "en", "Ok"},
-      {"we are done. thank you !", "en", "We are done."},
-      {"c'est fini ! thank you", "fr", "C'est fini!"},
+      {"we are done. and !", "en", "We are done."},
+      {"c'est fini ! donc", "fr", "C'est fini!"},
       {"Done . ! ?", "fr", "Done."},
       {(std::string(200, 'a') + " b c d e f g, mm-hmm").c_str(), "de", (std::string(1, 'A') + std::string(199, 'a') + " b c d e f g").c_str()},
       // Repeated words; a numeral is never collapsed, in any language.
@@ -181,6 +181,24 @@ TEST(FinalizeParakeetText, CommonTail) {
       // A final run of marks is cut at any length.
       {("Done" + std::string(2'000, '!')).c_str(), "de", "Done!"},
       {("Done" + std::string(100'000, '?')).c_str(), "en", "Done?"},
+  });
+}
+
+// A word of courtesy that closes what the person said is theirs; alone it is
+// what the recogniser makes of silence.
+TEST(FinalizeParakeetText, ClosingCourtesyStays) {
+  expect_all({
+      {"See you Monday. Thanks!", "en", "See you Monday. Thanks!"},
+      {"I got the parcel. Thank you.", "en", "I got the parcel. Thank you."},
+      {"Je passe demain. Merci.", "fr", "Je passe demain. Merci."},
+      {"Nos vemos el lunes. Gracias.", "es", "Nos vemos el lunes. Gracias."},
+      {"Chego \u00e0s oito. Obrigado.", "pt", "Chego \u00e0s oito. Obrigado."},
+      {"Is that the plan? Yeah.", "en", "Is that the plan? Yeah."},
+      {"We won the match! Thanks", "de", "We won the match! Thanks"},
+      {"Thank you.", "en", ""},
+      {"Merci.", "fr", ""},
+      {"Thanks!", "auto", ""},
+      {"thank you very much for the flowers", "en", "Thank you very much for the flowers"},
   });
 }
 
