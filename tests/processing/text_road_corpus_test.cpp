@@ -323,7 +323,7 @@ TEST(TextRoadCorpus, EveryChangeIsANamedRule) {
     for (const auto& s : sentences) ++kinds[s.kind];
     ASSERT_GE(kinds.size(), 4u) << code << ": three kinds of prose and the spoken sentences";
     struct Tally {
-      std::size_t changed = 0, faults = 0, elsewhere = 0;
+      std::size_t changed = 0, faults = 0, elsewhere = 0, unlike_own = 0;
       std::string offending;
     };
     std::array<std::array<Tally, CONTEXTS.size()>, SETTINGS.size()> tallies{};
@@ -336,6 +336,7 @@ TEST(TextRoadCorpus, EveryChangeIsANamedRule) {
       // The language stages depend on the road's language only: each runs
       // once per language the settings lead to.
       std::map<std::string, std::string> cleaned;
+      std::array<std::string, CONTEXTS.size()> own;  // the sentence's own language's output
       for (std::size_t set = 0; set < SETTINGS.size(); ++set) {
         const std::string road = set == 0 ? std::string(code) : runtime::text_road_language(said, SETTINGS[set]);
         auto [at, fresh] = cleaned.try_emplace(road);
@@ -348,6 +349,8 @@ TEST(TextRoadCorpus, EveryChangeIsANamedRule) {
           std::string out = repair_punctuation(at->second, app, {});
           out = apply_dictionary(out, nullptr);
           if (out != said) ++tally.changed;
+          if (set == 0) own[c] = out;
+          else if (out != own[c]) ++tally.unlike_own;
           const Verdict verdict = judge(said, out, language, question);
           for (const Rule rule : verdict.rules) ++rule_counts[RULE_NAMES[static_cast<std::size_t>(rule)]];
           if (verdict.fault.empty()) continue;
@@ -363,9 +366,14 @@ TEST(TextRoadCorpus, EveryChangeIsANamedRule) {
         EXPECT_EQ(tally.faults, 0u) << code << " with the setting " << SETTINGS[set] << " in " << CONTEXTS[c].name
                                     << ": " << tally.faults << " of " << sentences.size()
                                     << " sentences changed by no named rule:" << tally.offending;
+        // A Portuguese sentence under the setting "en" comes out as it does in
+        // Portuguese: the road reads the language from the text.
+        EXPECT_EQ(tally.unlike_own, 0u) << code << " with the setting " << SETTINGS[set] << " in "
+                                        << CONTEXTS[c].name << " came out unlike in its own language";
         std::cout << "[ corpus   ] " << code << " setting " << SETTINGS[set] << " in " << CONTEXTS[c].name << ": "
                   << sentences.size() << " sentences, " << tally.changed << " changed, " << tally.faults
-                  << " faults, " << tally.elsewhere << " read as another language\n";
+                  << " faults, " << tally.elsewhere << " read as another language, " << tally.unlike_own
+                  << " unlike in their own\n";
       }
     }
   }

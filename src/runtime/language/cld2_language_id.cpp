@@ -83,12 +83,25 @@ bool listed(const std::array<std::string_view, N>& words, std::string_view word)
   return std::find(words.begin(), words.end(), word) != words.end();
 }
 
-// The one language the text's function words point to: at least two of
-// its words and twice as many as of any other, or its one word beside none
-// of another's unless `hint` (the classifier's unsure guess) names another
-// of the sixteen. A lone "um" may be the English filler, but taking it for
-// the Portuguese article at worst keeps a sound; the other way loses a word.
-std::string_view function_word_vote(std::string_view text, std::string_view hint) {
+// What the function words of a text say: the counts of each language's.
+struct Vote {
+  std::array<int, 4> hits{};  // en, fr, es, pt
+  std::size_t best = 0;
+  int second = 0;
+  // At least two of its words and twice as many as of any other.
+  bool decisive() const { return hits[best] >= 2 && hits[best] >= 2 * second; }
+  // Its one word beside none of another's: enough when the classifier's
+  // unsure guess `hint` names no other of the sixteen languages. A lone "um"
+  // may be the English filler, but taking it for the Portuguese article at
+  // worst keeps a sound; the other way loses a word.
+  bool leans(std::string_view hint, std::string_view code) const {
+    return hits[best] == 1 && second == 0 && (hint.empty() || hint == code);
+  }
+};
+
+constexpr std::array<std::string_view, 4> ROAD_CODES = {"en", "fr", "es", "pt"};
+
+Vote function_word_vote(std::string_view text) {
   std::array<int, 4> hits{};  // en, fr, es, pt
   std::string word;
   const auto count = [&hits, &word] {
@@ -122,16 +135,12 @@ std::string_view function_word_vote(std::string_view text, std::string_view hint
     }
   }
   count();
-  constexpr std::array<std::string_view, 4> CODES = {"en", "fr", "es", "pt"};
-  std::size_t best = 0;
+  Vote vote{hits};
   for (std::size_t k = 1; k < hits.size(); ++k)
-    if (hits[k] > hits[best]) best = k;
-  int second = 0;
+    if (hits[k] > hits[vote.best]) vote.best = k;
   for (std::size_t k = 0; k < hits.size(); ++k)
-    if (k != best) second = std::max(second, hits[k]);
-  if (hits[best] >= 2 && hits[best] >= 2 * second) return CODES[best];
-  if (hits[best] == 1 && second == 0 && (hint == CODES[best] || hint.empty())) return CODES[best];
-  return {};
+    if (k != vote.best) vote.second = std::max(vote.second, hits[k]);
+  return vote;
 }
 
 struct Guess {
@@ -139,8 +148,12 @@ struct Guess {
   std::string_view plain;  // a code with text rules, when the text plainly reads as it
 };
 
+// The function words first: they settle most dictations at a fraction of
+// the classifier's cost, and the classifier only for the rest.
 Guess guess_of(std::string_view text) {
   const std::string valid = text::to_valid_utf8(text);
+  const Vote vote = function_word_vote(valid);
+  if (vote.decisive()) return {ROAD_CODES[vote.best], ROAD_CODES[vote.best]};
   CLD2::Language top3[3] = {CLD2::UNKNOWN_LANGUAGE, CLD2::UNKNOWN_LANGUAGE, CLD2::UNKNOWN_LANGUAGE};
   int percent3[3] = {0, 0, 0};
   int text_bytes = 0;
@@ -151,8 +164,8 @@ Guess guess_of(std::string_view text) {
   Guess guess{top3[0] == CLD2::UNKNOWN_LANGUAGE ? std::string_view{} : drift_code_of(best), {}};
   if (reliable && top3[0] == best && percent3[0] >= PLAIN_PERCENT && has_text_rules(guess.best))
     guess.plain = guess.best;
-  else
-    guess.plain = function_word_vote(valid, guess.best);
+  else if (vote.leans(guess.best, ROAD_CODES[vote.best]))
+    guess.plain = ROAD_CODES[vote.best];
   return guess;
 }
 
