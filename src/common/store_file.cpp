@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include "common/logging/log.h"
 #include "common/os_error.h"
@@ -145,6 +147,52 @@ Result<fs::path> write_store_aside_copy(const fs::path& file, const Clock& clock
   return err(os_error_message(last));
 }
 
+namespace {
+
+struct SetAsideRecord {
+  std::mutex mutex;
+  std::vector<SetAsideStore> before_listener;
+  std::function<void(const SetAsideStore&)> listener;
+};
+
+SetAsideRecord& set_aside_record() {
+  static SetAsideRecord record;
+  return record;
+}
+
+}  // namespace
+
+std::string set_aside_store_notice(const SetAsideStore& moved) {
+  return "The file '" + moved.original.string() + "' " + moved.why + ". It was kept as '" + moved.aside.string() +
+         "' and a new one was started.";
+}
+
+void note_store_set_aside(SetAsideStore moved) {
+  std::function<void(const SetAsideStore&)> listener;
+  {
+    auto& record = set_aside_record();
+    std::lock_guard lock(record.mutex);
+    if (!record.listener) {
+      record.before_listener.push_back(std::move(moved));
+      return;
+    }
+    listener = record.listener;
+  }
+  listener(moved);
+}
+
+void on_store_set_aside(std::function<void(const SetAsideStore&)> listener) {
+  std::vector<SetAsideStore> waiting;
+  {
+    auto& record = set_aside_record();
+    std::lock_guard lock(record.mutex);
+    record.listener = listener;
+    waiting.swap(record.before_listener);
+  }
+  if (!listener) return;
+  for (const auto& moved : waiting) listener(moved);
+}
+
 bool set_aside_unreadable_store(const fs::path& file, const Clock& clock, std::string_view why) {
   fs::path aside;
   if (const int e = move_store_file_aside(file, clock, aside); e != 0) {
@@ -152,6 +200,7 @@ bool set_aside_unreadable_store(const fs::path& file, const Clock& clock, std::s
     return false;
   }
   LOG.warn("The store file '{}' {}; moved it aside to '{}' and started empty", file.string(), why, aside.string());
+  note_store_set_aside({file, aside, std::string(why)});
   return true;
 }
 

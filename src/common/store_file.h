@@ -75,6 +75,24 @@ void remove_stale_temporary_files(const std::filesystem::path& file);
 // logged): the owner should then not save over the file either.
 bool set_aside_unreadable_store(const std::filesystem::path& file, const Clock& clock, std::string_view why);
 
+// A store file this process set aside, and why ("does not parse (…)").
+struct SetAsideStore {
+  std::filesystem::path original;
+  std::filesystem::path aside;
+  std::string why;
+};
+
+// The page's words for it: "The file '<original>' <why>. It was kept as
+// '<aside>' and a new one was started."
+std::string set_aside_store_notice(const SetAsideStore& moved);
+
+// Every set-aside store file is recorded here, so that the person hears of
+// it once, whichever store it was and however early it happened. The
+// listener hears each one recorded before it was installed, then each later
+// one, on the recording thread; installing another replaces it.
+void note_store_set_aside(SetAsideStore moved);
+void on_store_set_aside(std::function<void(const SetAsideStore&)> listener);
+
 // One store file as its owner sees it, from the start of a session to each
 // save: every JSON store that keeps the user's words goes through it, so a
 // killed save, an unreadable file or a corrupt one is handled the same way

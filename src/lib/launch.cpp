@@ -124,6 +124,7 @@ void build_tray_icon(const shell::AppHandle& app, const SetupEnvironment& env, L
   app.manage(std::make_shared<tray::TrayIconHandle>(tray::TrayIconHandle{std::move(icon).value()}));
   launch.TRAY_ICON_READY.store(true);
   tray::update_tray_menu(app, tray::TrayIconState::Idle);
+  tray::apply_tray_tooltip(app);
 }
 
 std::shared_ptr<XdgAutostart> autostart_of(const shell::AppHandle& app) { return app.try_state<XdgAutostart>(); }

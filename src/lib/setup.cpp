@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <mutex>
 #include <typeinfo>
+#include <utility>
+#include <vector>
 
 #include "actions/agent_question.h"
 #include "actions/chunking_sessions.h"
@@ -17,6 +20,7 @@
 #include "actions/transcription_coordinator.h"
 #include "commands/learning/corrections.h"
 #include "common/logging/log.h"
+#include "common/store_file.h"
 #include "lib/dictation_links.h"
 #include "commands/report/report_clock.h"
 #include "lib/launch.h"
@@ -81,12 +85,99 @@ void tell_the_page(const shell::AppHandle& app, std::string_view code, const std
   runtime::emit_quietly(app, "runtime-error", runtime::to_json(event));
 }
 
-// The stores open before the page exists: what they have to say waits for
-// each report that a page is ready, so a reloaded page says it again.
+// The stores open before the page exists, and some (the dictionary) finish
+// loading after it: what they have to say is said at each report that a
+// page is ready, so a reloaded page says it again, and at once when a page
+// has already reported.
+class StartupNotices {
+ public:
+  void add(const shell::AppHandle& app, std::string code, std::string message) {
+    bool ready = false;
+    {
+      std::lock_guard lock(mutex_);
+      said_.emplace_back(code, message);
+      ready = page_ready_;
+    }
+    if (ready) tell_the_page(app, code, message);
+  }
+  void page_ready(const shell::AppHandle& app) {
+    std::vector<std::pair<std::string, std::string>> said;
+    {
+      std::lock_guard lock(mutex_);
+      page_ready_ = true;
+      said = said_;
+    }
+    for (const auto& [code, message] : said) tell_the_page(app, code, message);
+  }
+  // What no longer holds is not said again.
+  void withdraw(std::string_view code) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(said_, [&](const auto& notice) { return notice.first == code; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::pair<std::string, std::string>> said_;
+  bool page_ready_ = false;
+};
+
+std::shared_ptr<StartupNotices> startup_notices(const shell::AppHandle& app) {
+  if (auto notices = app.try_state<StartupNotices>()) return notices;
+  auto notices = std::make_shared<StartupNotices>();
+  app.manage<StartupNotices>(notices);
+  app.listen("desktop-ui-ready", [app, notices](const shell::FrontendEvent&) { notices->page_ready(app); });
+  return notices;
+}
+
 void tell_the_page_when_ready(const shell::AppHandle& app, std::string code, std::string message) {
   LOG.warn("[startup] {}", message);
-  app.listen("desktop-ui-ready", [app, code = std::move(code), message = std::move(message)](
-                                     const shell::FrontendEvent&) { tell_the_page(app, code, message); });
+  startup_notices(app)->add(app, std::move(code), std::move(message));
+}
+
+// While the keyring keeps the settings from being checked or saved, the
+// page and the tray's hover text say so and what to do; once it answers,
+// the page hears that the stored settings are back.
+void tell_the_page_of_settings_keeping(const shell::AppHandle& app, const SetupEnvironment& env) {
+  if (!env.settings_store) return;
+  env.settings_store->on_keeping_changed([app](settings::SettingsKeeping keeping) {
+    auto notices = startup_notices(app);
+    notices->withdraw("SETTINGS_NOT_VERIFIED");
+    notices->withdraw("SETTINGS_HELD_IN_MEMORY");
+    switch (keeping) {
+      case settings::SettingsKeeping::StoredUnverifiable:
+        tell_the_page_when_ready(app, "SETTINGS_NOT_VERIFIED",
+                                 "Your saved settings cannot be read because the keyring is locked or not running, "
+                                 "so default settings are used for now. Unlock the keyring (log in again or use "
+                                 "the keyring manager): the saved settings are then taken at once, without a "
+                                 "restart.");
+        tray::set_tray_tooltip(app, "keyring locked, running on default settings; unlock it");
+        break;
+      case settings::SettingsKeeping::ChangesInMemory:
+        tell_the_page_when_ready(app, "SETTINGS_HELD_IN_MEMORY",
+                                 "Settings changes cannot be saved because the keyring is locked or not running. "
+                                 "They are kept in memory and saved as soon as the keyring answers again; quitting "
+                                 "before that loses them. Unlock or start the keyring.");
+        tray::set_tray_tooltip(app, "settings not saved, the keyring is locked or not running");
+        break;
+      case settings::SettingsKeeping::Saved: {
+        tray::set_tray_tooltip(app, "");
+        LOG.info("[settings] the keyring answers again; the stored settings are in use and changes are saved");
+        shell::Json payload = shell::Json::object();
+        payload["setting"] = "stored_settings";
+        (void)app.emit("settings-changed", payload);
+        break;
+      }
+    }
+  });
+}
+
+// Every store file set aside (settings, dictionary, learning files, the
+// pending dictations), before this or later, is told once per page.
+void tell_the_page_of_set_aside_stores(const shell::AppHandle& app) {
+  (void)startup_notices(app);
+  on_store_set_aside([app](const SetAsideStore& moved) {
+    tell_the_page_when_ready(app, "STORE_SET_ASIDE", set_aside_store_notice(moved));
+  });
 }
 
 struct SetupContext {
@@ -591,6 +682,8 @@ Result<void> setup_app(const shell::AppHandle& app, const SetupFlags& flags, con
   LOG.info("[startup] setup() — start");
   purge_obsolete_secrets(env);
   if (env.settings_store) settings::install_settings_store(app, env.settings_store);
+  tell_the_page_of_set_aside_stores(app);
+  tell_the_page_of_settings_keeping(app, env);
 
   Stopwatch settings_watch(*env.clock);
   settings::AppSettings loaded = env.settings.load_fast ? env.settings.load_fast() : env.settings.read();

@@ -75,6 +75,9 @@ shell::ShellConfig build_app_context_on_large_stack(std::function<shell::ShellCo
   return std::move(*build.made);
 }
 
+// How often the settings ask a keyring that is locked or gone again.
+constexpr std::chrono::seconds KEYRING_RETRY_INTERVAL{3};
+
 SetupEnvironment desktop_setup_environment(const AppPaths& paths) {
   SetupEnvironment env;
   env.paths = paths;
@@ -86,7 +89,8 @@ SetupEnvironment desktop_setup_environment(const AppPaths& paths) {
       os::make_system_info(),
       clock,
       PRODUCT_VERSION,
-      [](std::string_view id) { return managers::canonical_model_id(id); }};
+      [](std::string_view id) { return managers::canonical_model_id(id); },
+      KEYRING_RETRY_INTERVAL};
   auto store = std::make_shared<settings::SettingsStore>(std::move(context));
   env.settings_store = store;
   env.settings = store_settings_access(store);

@@ -395,6 +395,13 @@ Result<void> HistoryManager::save_to_database(const std::string& file_name, std:
 }
 
 Result<std::string> HistoryManager::write_recording(std::int64_t timestamp, const std::vector<float>& samples) const {
+  // The folder may have been removed while the program runs.
+  std::error_code ec;
+  if (!std::filesystem::is_directory(recordings_dir_, ec)) {
+    std::filesystem::create_directories(recordings_dir_, ec);
+    if (ec) return err(fmt::format("the folder could not be created: {}", os_error_text(ec)));
+    LOG.info("Created recordings directory again: {}", quoted(recordings_dir_));
+  }
   // The first name keeps the plain format; only a clash within the same
   // second gets a counter, so no stored row loses the file it names.
   for (int attempt = 0; attempt < MAX_NAME_ATTEMPTS; ++attempt) {
@@ -572,9 +579,18 @@ Result<void> HistoryManager::save_transcription(const TranscriptionToSave& input
       std::chrono::duration_cast<std::chrono::seconds>(options_.clock->system_now().time_since_epoch()).count();
   entry.title = format_history_title(entry.timestamp, options_.to_local_time);
   if (settings().save_audio_recordings) {
+    // The words matter more than their audio: a recording that cannot be
+    // written (a full or read-only disk) leaves a row without it.
     auto written = write_recording(entry.timestamp, input.samples);
-    if (written.is_err()) return std::move(written).take_error();
-    entry.file_name = std::move(*written);
+    if (written.is_ok()) {
+      entry.file_name = std::move(*written);
+    } else {
+      const std::string message = fmt::format(
+          "The recording of the last dictation could not be saved in {} ({}); its text is kept without the audio.",
+          quoted(recordings_dir_), written.error());
+      LOG.error("{}", message);
+      if (options_.report_problem) options_.report_problem(message);
+    }
   }
   entry.transcription_text = input.transcription_text;
   entry.post_processed_text = input.post_processed_text;

@@ -153,7 +153,10 @@ class HistoryManager {
   // entries, applies the retention period and announces the change.
   // Blocking; the dictation pipeline runs it on a worker thread. When the
   // insert fails the recording stays and the row goes to the pending file;
-  // the error then names both files, and report_problem hears it.
+  // the error then names both files, and report_problem hears it. A
+  // recording that cannot be written (a full or read-only disk) leaves the
+  // row without it, and report_problem hears why; a recordings folder
+  // removed meanwhile is made again.
   Result<void> save_transcription(const TranscriptionToSave& input) const;
 
   // Inserts the entries of the pending file (one already in the table is

@@ -78,6 +78,7 @@ Result<std::shared_ptr<JsonFileStore>> JsonFileStore::open(const fs::path& file,
     return err("Failed to move the unreadable '" + file.string() + "' aside: " + errno_text(e));
   }
   LOG.warn("The store file '{}' {}; moved it aside to '{}' and started empty", file.string(), why, aside.string());
+  note_store_set_aside({file, aside, why});
   return store;
 }
 
@@ -86,6 +87,11 @@ std::optional<nlohmann::json> JsonFileStore::get(const std::string& key) const {
   auto it = values_.find(key);
   if (it == values_.end()) return std::nullopt;
   return *it;
+}
+
+bool JsonFileStore::empty() const {
+  std::lock_guard lock(mutex_);
+  return values_.empty();
 }
 
 void JsonFileStore::set(const std::string& key, nlohmann::json value) {

@@ -52,6 +52,8 @@ class JsonFileStore {
   static Result<std::shared_ptr<JsonFileStore>> open(const std::filesystem::path& file, const Clock& clock);
 
   std::optional<nlohmann::json> get(const std::string& key) const;
+  // Whether the store holds no key at all.
+  bool empty() const;
   void set(const std::string& key, nlohmann::json value);
   Result<void> save();
 

@@ -89,7 +89,7 @@ std::optional<std::string> SecureStore::get_secret_value(std::string_view accoun
   if (read == SecretRead::Remembered) {
     if (auto known = remembered(account)) return std::move(*known);
   }
-  if (suppressed_now(account)) return std::nullopt;
+  if (read != SecretRead::Retry && suppressed_now(account)) return std::nullopt;
   os::SecretReadOutcome outcome = store_->read(account);
   switch (outcome.status.kind) {
     case os::SecretStatusKind::Ok:
@@ -102,7 +102,13 @@ std::optional<std::string> SecureStore::get_secret_value(std::string_view accoun
       remember(account, std::nullopt);
       return std::nullopt;
     default:
-      remember_keychain_failure(account, status_text(outcome.status));
+      if (read == SecretRead::Retry) {
+        record_failure(account);
+        LOG.debug("The {} still fails for '{}': {}", os::platform_texts::secret_store_name(), account,
+                  status_text(outcome.status));
+      } else {
+        remember_keychain_failure(account, status_text(outcome.status));
+      }
       return std::nullopt;
   }
 }

@@ -62,6 +62,10 @@ inline constexpr std::chrono::seconds KEYCHAIN_FAILURE_WINDOW{600};
 enum class SecretRead {
   Fresh,       // ask the platform store (unless suppressed)
   Remembered,  // answer what this object last saw of the account, if anything
+  // Ask the platform store even inside a suppression window: for a caller
+  // that retries on its own schedule, since no read here ever prompts. A
+  // failure restarts the window and is logged at debug level only.
+  Retry,
 };
 
 class SecureStore {

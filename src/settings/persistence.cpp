@@ -172,6 +172,90 @@ SettingsStore::SettingsStore(SettingsStoreContext context) : context_(std::move(
   if (!context_.clock) context_.clock = std::make_shared<SystemClock>();
 }
 
+SettingsStore::~SettingsStore() {
+  std::thread retry;
+  {
+    std::lock_guard lock(retry_mutex_);
+    stopping_ = true;
+    retry.swap(retry_thread_);
+  }
+  retry_wake_.notify_all();
+  if (retry.joinable()) retry.join();
+}
+
+void SettingsStore::on_keeping_changed(std::function<void(SettingsKeeping)> listener) {
+  {
+    std::lock_guard lock(listener_mutex_);
+    keeping_listener_ = listener;
+  }
+  // A state reached before anyone listened is told at once.
+  if (const SettingsKeeping now = keeping_; listener && now != SettingsKeeping::Saved) listener(now);
+}
+
+void SettingsStore::publish_keeping() {
+  const SettingsKeeping now = unpersisted_ || (unverifiable_ && session_) ? SettingsKeeping::ChangesInMemory
+                              : unverifiable_                             ? SettingsKeeping::StoredUnverifiable
+                                                                          : SettingsKeeping::Saved;
+  if (keeping_.exchange(now) == now) return;
+  switch (now) {
+    case SettingsKeeping::Saved: LOG.info("The keyring answers again; settings are saved"); break;
+    case SettingsKeeping::StoredUnverifiable:
+      LOG.warn("The stored settings cannot be checked until the keyring answers; running on defaults");
+      break;
+    case SettingsKeeping::ChangesInMemory:
+      LOG.warn("Settings changes are held in memory only until the keyring answers");
+      break;
+  }
+  if (now != SettingsKeeping::Saved) retry_in_background();
+  std::function<void(SettingsKeeping)> listener;
+  {
+    std::lock_guard lock(listener_mutex_);
+    listener = keeping_listener_;
+  }
+  if (listener) listener(now);
+}
+
+void SettingsStore::retry_in_background() {
+  if (context_.keyring_retry_interval <= std::chrono::milliseconds::zero()) return;
+  std::lock_guard lock(retry_mutex_);
+  if (retry_running_ || stopping_) return;
+  // A thread that ended after its last retry has let go of this lock.
+  if (retry_thread_.joinable()) retry_thread_.join();
+  retry_running_ = true;
+  retry_thread_ = std::thread([this] {
+    std::unique_lock lock(retry_mutex_);
+    while (!stopping_) {
+      retry_wake_.wait_for(lock, context_.keyring_retry_interval, [this] { return stopping_; });
+      if (stopping_) break;
+      lock.unlock();
+      const bool saved = retry_keyring() == SettingsKeeping::Saved;
+      lock.lock();
+      if (saved) break;
+    }
+    retry_running_ = false;
+  });
+}
+
+SettingsKeeping SettingsStore::retry_keyring() {
+  std::lock_guard transaction(transaction_mutex_);
+  if (keeping_ == SettingsKeeping::Saved) return SettingsKeeping::Saved;
+  struct Probing {
+    std::atomic<bool>& flag;
+    explicit Probing(std::atomic<bool>& f) : flag(f) { flag = true; }
+    ~Probing() { flag = false; }
+  } probing{probing_};
+  if (unpersisted_ && session_) {
+    auto opened = context_.stores->open(SETTINGS_STORE_FILE);
+    if (opened) {
+      const AppSettings held = *session_;
+      persist_settings_payload(**opened, held);
+    }
+  }
+  if (!unpersisted_) commit(read_normalised(false));
+  publish_keeping();
+  return keeping_;
+}
+
 bool SettingsStore::integrity_lock_broken() const {
   std::lock_guard lock(integrity_mutex_);
   return integrity_broken_;
@@ -194,7 +278,7 @@ TrustVerdict SettingsStore::check_settings_value(const nlohmann::json& value, bo
   if (digest && trusted_digest_ && *digest == *trusted_digest_) return TrustVerdict::Trusted;
 
   auto& secure = *context_.secure;
-  const std::optional<std::string> kept = secure.get_secret_value(SETTINGS_INTEGRITY_ACCOUNT);
+  const std::optional<std::string> kept = secure.get_secret_value(SETTINGS_INTEGRITY_ACCOUNT, digest_read());
   if (!kept) {
     if (secure.is_suppressed(SETTINGS_INTEGRITY_ACCOUNT)) {
       warn_once(unverifiable_logged_, "Cannot verify settings integrity because the secure store could not be read; "
@@ -211,7 +295,8 @@ TrustVerdict SettingsStore::check_settings_value(const nlohmann::json& value, bo
     return TrustVerdict::Trusted;
   }
   if (digest) {
-    const std::optional<std::string> previous = secure.get_secret_value(SETTINGS_INTEGRITY_PREVIOUS_ACCOUNT);
+    const std::optional<std::string> previous =
+        secure.get_secret_value(SETTINGS_INTEGRITY_PREVIOUS_ACCOUNT, digest_read());
     if (previous && *previous == *digest) {
       LOG.info("Settings match the integrity digest kept before the last save; keeping them");
       trusted_digest_ = digest.value();
@@ -257,7 +342,7 @@ void SettingsStore::persist_settings_payload(os::JsonFileStore& store, const App
 
   auto& secure = *context_.secure;
   const std::optional<std::string> old =
-      kept_digest_ ? kept_digest_ : secure.get_secret_value(SETTINGS_INTEGRITY_ACCOUNT);
+      kept_digest_ ? kept_digest_ : secure.get_secret_value(SETTINGS_INTEGRITY_ACCOUNT, digest_read());
   // Only a digest whose file this process saw on disk is worth keeping: after
   // a failed save, or when the file was never seen, the previous slot may
   // hold the digest of the file really on disk, which must stay.
@@ -280,6 +365,7 @@ void SettingsStore::persist_settings_payload(os::JsonFileStore& store, const App
     return;
   }
   unpersisted_ = false;
+  unverifiable_ = false;
   session_.reset();
   kept_digest_ = digest.value();
   trusted_digest_ = digest.value();
@@ -292,6 +378,13 @@ void SettingsStore::persist_settings_payload(os::JsonFileStore& store, const App
 void SettingsStore::keep_for_session(const AppSettings& settings) {
   session_ = settings;
   unpersisted_ = true;
+}
+
+Result<std::filesystem::path> SettingsStore::set_aside(os::JsonFileStore& store, AsideReason reason,
+                                                       const std::string& why) {
+  auto aside = store.set_aside(*context_.clock, reason);
+  if (aside) note_store_set_aside({store.path(), *aside, why});
+  return aside;
 }
 
 SettingsStore::Loaded SettingsStore::load_stored(bool log_parse_failure) {
@@ -314,16 +407,30 @@ SettingsStore::Loaded SettingsStore::load_stored(bool log_parse_failure) {
   if (!value) {
     session_.reset();
     loaded.settings = get_default_settings();
+    if (!loaded.store->empty()) {
+      // Not a settings store at all (another file copied over it): it may
+      // be the person's, so it is kept beside the store, not written over.
+      auto aside = set_aside(*loaded.store, AsideReason::Corrupt, "does not hold settings");
+      if (!aside) {
+        LOG.error("The settings store holds no settings and could not be set aside ({}); running on defaults "
+                  "without writing them",
+                  aside.error());
+        return loaded;
+      }
+      LOG.warn("The settings store holds no settings; kept it as '{}' and restored the defaults", aside->string());
+    }
     loaded.needs_persist = true;
     return loaded;
   }
   switch (check_settings_value(*value, on_disk)) {
     case TrustVerdict::Rejected: {
+      unverifiable_ = false;
       session_.reset();
       loaded.settings = get_default_settings();
       // The file may be the user's own edit: nothing of it is believed, but
       // it is kept beside the store before the defaults take its place.
-      auto aside = loaded.store->set_aside(*context_.clock, AsideReason::Untrusted);
+      auto aside = set_aside(*loaded.store, AsideReason::Untrusted,
+                             "does not match the integrity digest kept in the keyring, so none of it is used");
       if (!aside) {
         LOG.error("Untrusted settings could not be set aside ({}); running on defaults without writing them",
                   aside.error());
@@ -335,9 +442,11 @@ SettingsStore::Loaded SettingsStore::load_stored(bool log_parse_failure) {
     }
     case TrustVerdict::Unverifiable:
       // This process's own changes since, kept in memory (update_settings).
+      unverifiable_ = true;
       loaded.settings = session_ ? *session_ : get_default_settings();
       return loaded;
     case TrustVerdict::Trusted:
+      unverifiable_ = false;
       session_.reset();
       break;
   }
@@ -347,7 +456,7 @@ SettingsStore::Loaded SettingsStore::load_stored(bool log_parse_failure) {
     loaded.settings = get_default_settings();
     // The record is the user's even when this version cannot read it: it is
     // kept beside the store before the defaults take its place.
-    auto aside = loaded.store->set_aside(*context_.clock);
+    auto aside = set_aside(*loaded.store, AsideReason::Corrupt, "cannot be read by this version (" + read.error() + ")");
     if (!aside) {
       LOG.error("Stored settings cannot be read ({}) and could not be set aside ({}); running on defaults without "
                 "writing them",
@@ -401,6 +510,7 @@ AppSettings SettingsStore::read_normalised(bool with_profile, bool* stored_writa
   if (normalise(loaded.settings, with_profile) && writable) {
     persist_settings_payload(*loaded.store, loaded.settings);
   }
+  publish_keeping();
   return std::move(loaded.settings);
 }
 
@@ -495,6 +605,7 @@ AppSettings SettingsStore::update_settings(const std::function<void(AppSettings&
     LOG.warn("Settings changed while the stored settings cannot be verified; the change is kept in memory only");
     session_ = settings;
     commit(settings);
+    publish_keeping();
     return settings;
   }
   write_settings(settings);
@@ -539,6 +650,7 @@ AppSettings SettingsStore::load_or_create_app_settings() {
   if (settings.settings_version != version && writable) persist_settings_payload(*loaded.store, settings);
   if (normalise(settings, true) && writable) persist_settings_payload(*loaded.store, settings);
   commit(settings);
+  publish_keeping();
   return std::move(loaded.settings);
 }
 

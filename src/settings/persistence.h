@@ -61,12 +61,15 @@
 // "brindlow_app_lib::settings").
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -96,6 +99,21 @@ struct SettingsStoreContext {
   // Speech-model id canonicaliser for the legacy-id rewrite; null: trimming
   // only. The application passes managers::canonical_model_id.
   std::function<std::string(std::string_view)> canonical_model_id;
+  // While the keyring keeps the record from being checked or saved, a
+  // thread of the store tries again this often (retry_keyring); zero: no
+  // thread, the caller retries. The application passes a few seconds.
+  std::chrono::milliseconds keyring_retry_interval{0};
+};
+
+// Whether reads answer the stored record and changes reach the disk.
+enum class SettingsKeeping {
+  Saved,
+  // The stored record cannot be checked (the keyring is locked or does not
+  // answer): reads answer the defaults and nothing is written.
+  StoredUnverifiable,
+  // Changes are held in memory only: the keyring refused the digest, or
+  // they were made while the stored record could not be checked.
+  ChangesInMemory,
 };
 
 // Outcome of checking a stored value against the kept digest.
@@ -111,6 +129,20 @@ enum class TrustVerdict {
 class SettingsStore {
  public:
   explicit SettingsStore(SettingsStoreContext context);
+  ~SettingsStore();
+  SettingsStore(const SettingsStore&) = delete;
+  SettingsStore& operator=(const SettingsStore&) = delete;
+
+  SettingsKeeping keeping() const { return keeping_.load(); }
+  // Hears each change of keeping(), on the thread that made it and under the
+  // settings transaction: it must not wait for anything that reads the
+  // settings. Installing another replaces it; a state other than Saved
+  // reached before is told at once.
+  void on_keeping_changed(std::function<void(SettingsKeeping)> listener);
+  // Asks the keyring again, inside any suppression window (no read here
+  // prompts): writes the record held in memory, or reads the stored record
+  // that could not be checked. Answers keeping() after it.
+  SettingsKeeping retry_keyring();
 
   // Never fails: every failure ends in the default record.
   AppSettings get_settings();
@@ -175,6 +207,9 @@ class SettingsStore {
   // store could not be opened (the defaults then).
   // Called under the settings transaction.
   Loaded load_stored(bool log_parse_failure);
+  // Moves the store's content aside and records it for the page (`why`
+  // completes "The file '…' "); the aside copy.
+  Result<std::filesystem::path> set_aside(os::JsonFileStore& store, AsideReason reason, const std::string& why);
   // `stored_writable`, when given, is told whether the stored record may be
   // replaced (false: it could not be verified or kept).
   AppSettings read_normalised(bool with_profile, bool* stored_writable = nullptr);
@@ -194,6 +229,13 @@ class SettingsStore {
   AppSettings read_settings(bool with_profile);
   // Called under the settings transaction with what a read answers now.
   void commit(const AppSettings& settings);
+  // Called under the settings transaction after the record was read or
+  // written: updates keeping() and tells the listener of a change.
+  void publish_keeping();
+  void retry_in_background();
+  security::SecretRead digest_read() const {
+    return probing_ ? security::SecretRead::Retry : security::SecretRead::Fresh;
+  }
   std::shared_ptr<const AppSettings> committed() const;
 
   SettingsStoreContext context_;
@@ -216,6 +258,20 @@ class SettingsStore {
   // digest): it is answered by every read and saved by the next write that
   // succeeds. Guarded by transaction_mutex_.
   bool unpersisted_ = false;
+  // The latest read could not check the stored record. Guarded by
+  // transaction_mutex_.
+  bool unverifiable_ = false;
+  // Set while retry_keyring asks the keyring.
+  std::atomic<bool> probing_{false};
+  std::atomic<SettingsKeeping> keeping_{SettingsKeeping::Saved};
+  std::mutex listener_mutex_;
+  std::function<void(SettingsKeeping)> keeping_listener_;
+  // The retry thread; guarded by retry_mutex_.
+  std::mutex retry_mutex_;
+  std::condition_variable retry_wake_;
+  std::thread retry_thread_;
+  bool retry_running_ = false;
+  bool stopping_ = false;
   // Whether the refusal to persist and the failure to verify were already
   // reported at warning level in this process.
   std::atomic<bool> refusal_logged_{false};

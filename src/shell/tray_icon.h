@@ -48,6 +48,11 @@ class TrayIcon {
   // Whether the desktop recolours the picture to match its bar.
   virtual Result<void> set_icon_as_template(bool is_template) = 0;
   virtual Result<void> set_visible(bool visible) = 0;
+  // The words shown on hover; empty: the application's name alone.
+  virtual Result<void> set_tooltip(const std::string& text) {
+    (void)text;
+    return ok();
+  }
 };
 
 }  // namespace brindlow::shell

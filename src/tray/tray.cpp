@@ -1,5 +1,7 @@
 #include "tray/tray.h"
 
+#include <mutex>
+
 #include "common/logging/log.h"
 #include "managers/history.h"
 #include "platform/facilities.h"
@@ -153,6 +155,46 @@ void change_tray_icon(const shell::AppHandle& app, TrayIconState state) {
     }
     if (auto set = icon->set_icon(*path); set.is_err()) LOG.error("Failed to update tray icon: {}", set.error());
     update_tray_menu(app, state);
+  });
+}
+
+namespace {
+
+struct TrayTooltip {
+  std::mutex mutex;
+  std::string text;
+};
+
+std::shared_ptr<TrayTooltip> tray_tooltip(const shell::AppHandle& app) {
+  if (auto kept = app.try_state<TrayTooltip>()) return kept;
+  auto made = std::make_shared<TrayTooltip>();
+  app.manage<TrayTooltip>(made);
+  return app.try_state<TrayTooltip>();
+}
+
+}  // namespace
+
+void set_tray_tooltip(const shell::AppHandle& app, std::string text) {
+  auto kept = tray_tooltip(app);
+  {
+    std::lock_guard lock(kept->mutex);
+    kept->text = std::move(text);
+  }
+  apply_tray_tooltip(app);
+}
+
+void apply_tray_tooltip(const shell::AppHandle& app) {
+  if (!registered_icon(app)) return;
+  on_main_thread(app, [app] {
+    auto icon = registered_icon(app);
+    auto kept = app.try_state<TrayTooltip>();
+    if (!icon || !kept) return;
+    std::string text;
+    {
+      std::lock_guard lock(kept->mutex);
+      text = kept->text;
+    }
+    if (auto set = icon->set_tooltip(text); set.is_err()) LOG.error("Failed to set the tray tooltip: {}", set.error());
   });
 }
 

@@ -92,6 +92,11 @@ void update_tray_menu(const shell::AppHandle& app, TrayIconState state,
 // The picture for `state` in the current theme, then the menu for it.
 void change_tray_icon(const shell::AppHandle& app, TrayIconState state);
 void set_tray_visibility(const shell::AppHandle& app, bool visible);
+// The words the icon shows on hover beside the name (empty: the name
+// alone). They are kept, so an icon built later shows them too
+// (apply_tray_tooltip). Any thread.
+void set_tray_tooltip(const shell::AppHandle& app, std::string text);
+void apply_tray_tooltip(const shell::AppHandle& app);
 
 // The newest history entry's text (its post-processed text when that is
 // not NULL) goes to the clipboard as plain text. Blocks for one query and

@@ -167,6 +167,30 @@ TEST_F(DiagnosticsExportTest, RefusedPathsCreateNothing) {
   EXPECT_TRUE(fs::is_empty(paths.downloads_dir));
 }
 
+// An export written over a store of the data folder would be read back as
+// that store at the next start (an emptied dictionary, settings on defaults).
+TEST_F(DiagnosticsExportTest, AnExportOntoTheApplicationsOwnFilesIsRefusedAndLeavesThemAsTheyWere) {
+  fs::create_directories(paths.data_dir / "models");
+  const std::vector<fs::path> own = {paths.data_dir / "settings_store.json", paths.data_dir / "dictionary.json",
+                                     paths.data_dir / "adaptive_vocabulary.json",
+                                     paths.data_dir / "correction_counts.json", paths.data_dir / "models" / "new.json"};
+  for (const auto& file : own) {
+    SCOPED_TRACE(file.string());
+    if (file.parent_path() == paths.data_dir) testing::write_file(file, "{\"kept\": true}");
+    const CommandAnswer answer = run("export_runtime_diagnostics", {{"path", file.string()}});
+    ASSERT_FALSE(answer.ok);
+    EXPECT_EQ(answer.error, "Path for diagnostics export must not replace one of the application's own files");
+    if (file.parent_path() == paths.data_dir) {
+      EXPECT_EQ(testing::read_file(file), "{\"kept\": true}");
+    } else {
+      EXPECT_FALSE(fs::exists(file));
+    }
+  }
+  // A file of the person's own in the data folder may still be written.
+  const CommandAnswer mine = run("export_runtime_diagnostics", {{"path", (paths.data_dir / "mine.json").string()}});
+  EXPECT_TRUE(mine.ok) << mine.error;
+}
+
 TEST_F(DiagnosticsExportTest, PackageHoldsTheFiveNewestLogsWithFixedEntryMetadata) {
   // Seven log files, the newest under a non-ASCII name; a folder, a link
   // and a FIFO newer than all of them are not log files.

@@ -207,6 +207,22 @@ TEST_F(SettingsCommandsTest, ARecordFilledToEveryBoundExportsAndImportsAgain) {
   EXPECT_EQ(back.voice_snippets.size(), commands::MAX_VOICE_SNIPPETS);
 }
 
+TEST_F(SettingsCommandsTest, AnExportOntoTheApplicationsOwnFilesIsRefused) {
+  store->update_settings([](AppSettings& s) { s.audio_feedback_volume = 0.3f; });
+  const std::string stored = testing::read_file(store_file());
+  for (const fs::path& file : {store_file(), paths.data_dir / "dictionary.json"}) {
+    SCOPED_TRACE(file.string());
+    if (!fs::exists(file)) testing::write_file(file, "[]");
+    const std::string before = testing::read_file(file);
+    const CommandAnswer answer = run("export_settings", {{"path", file.string()}});
+    ASSERT_FALSE(answer.ok);
+    EXPECT_EQ(answer.error, "Path for settings export must not replace one of the application's own files");
+    EXPECT_EQ(testing::read_file(file), before);
+  }
+  EXPECT_EQ(testing::read_file(store_file()), stored);
+  EXPECT_FLOAT_EQ(store->get_settings().audio_feedback_volume, 0.3f);
+}
+
 TEST_F(SettingsCommandsTest, ExportWritesThePrettyCopyWithoutKeysOrScript) {
   store->update_settings([](AppSettings& s) {
     s.audio_feedback_volume = 0.8f;

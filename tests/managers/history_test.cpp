@@ -12,6 +12,7 @@
 #include "managers/history.h"
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
+#include "support/private_mounts.h"
 #include "support/sqlite_cli.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
@@ -605,6 +606,88 @@ TEST_F(HistoryTest, AFailedInsertKeepsTheRecordingAndTheTextUntilTheNextSave) {
     EXPECT_EQ(kept->post_processed_text, "The words said.");
     EXPECT_FALSE(std::filesystem::exists(pending));
     EXPECT_TRUE(std::filesystem::exists(wav));
+  }
+}
+
+// A recording that cannot be written never costs the words: the row is
+// written without its audio (or, when the database refuses it too, the text
+// waits in the pending file), the person hears what was not saved and why,
+// and a recordings folder removed while the program runs is made again.
+TEST_F(HistoryTest, ARecordingThatCannotBeWrittenStillKeepsTheText) {
+  enum class Fault { FullDisk, ReadOnlyFolder, FolderRemoved, FileInItsPlace, FullDiskAndReadOnlyDatabase };
+  struct Case {
+    const char* what;
+    Fault fault;
+    const char* told;  // empty: nothing to tell
+    bool audio_kept;
+    bool row_in_table;
+  };
+  const Case cases[] = {
+      {"a full disk", Fault::FullDisk, "No space left on device", false, true},
+      {"a read-only folder", Fault::ReadOnlyFolder, "Read-only file system", false, true},
+      {"the folder removed while running", Fault::FolderRemoved, "", true, true},
+      {"a file where the folder was", Fault::FileInItsPlace, "could not be created", false, true},
+      {"a full disk and a read-only database", Fault::FullDiskAndReadOnlyDatabase, "No space left on device", false,
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempDir dir;
+    auto o = options();
+    o.data_dir = dir.path() / "data";
+    settings_.save_audio_recordings = true;
+    const auto recordings = o.data_dir / "recordings";
+    const auto told_file = dir.path() / "told.txt";
+    {
+      auto made = HistoryManager::create(o);  // makes the folders and the schema
+      ASSERT_TRUE(made.is_ok()) << made.error();
+    }
+    const int status = testing::run_with_private_mounts([&] {
+      switch (c.fault) {
+        case Fault::FullDisk:
+          if (!testing::mount_full_tmpfs(recordings)) return testing::NO_PRIVATE_MOUNTS;
+          break;
+        case Fault::ReadOnlyFolder:
+          if (!testing::mount_read_only(recordings)) return testing::NO_PRIVATE_MOUNTS;
+          break;
+        case Fault::FolderRemoved: std::filesystem::remove_all(recordings); break;
+        case Fault::FileInItsPlace:
+          std::filesystem::remove_all(recordings);
+          testing::write_file(recordings, "not a folder");
+          break;
+        case Fault::FullDiskAndReadOnlyDatabase:
+          if (!testing::mount_full_tmpfs(recordings) || !testing::mount_read_only(o.data_dir / "history.db"))
+            return testing::NO_PRIVATE_MOUNTS;
+          break;
+      }
+      std::string told;
+      auto in_child = o;
+      in_child.report_problem = [&](const std::string& message) { told += message + "\n"; };
+      auto made = HistoryManager::create(in_child);
+      if (made.is_err()) return 3;
+      auto saved = (*made)->save_transcription(to_save(std::vector<float>(16000 * 10, 0.25f), "the words said"));
+      testing::write_file(told_file, told);
+      return saved.is_ok() ? 0 : 4;
+    });
+    if (status == testing::NO_PRIVATE_MOUNTS) GTEST_SKIP() << "no mount namespace for this test";
+    EXPECT_EQ(status, c.row_in_table ? 0 : 4);
+    const std::string told = testing::read_file(told_file);
+    if (*c.told) {
+      EXPECT_NE(told.find("The recording of the last dictation could not be saved"), std::string::npos) << told;
+      EXPECT_NE(told.find(c.told), std::string::npos) << told;
+      EXPECT_NE(told.find(recordings.string()), std::string::npos) << told;
+      EXPECT_EQ(told.find("the words said"), std::string::npos) << "no dictated words in the message";
+    } else {
+      EXPECT_EQ(told, "");
+    }
+    if (c.row_in_table) {
+      EXPECT_EQ(sqlite_cli_out(o.data_dir / "history.db", "SELECT file_name, transcription_text FROM transcription_history;"),
+                std::string(c.audio_kept ? "brindlow-1750000000.wav" : "") + "|the words said\n");
+    } else {
+      EXPECT_NE(told.find(o.data_dir.string() + "/history_pending.json"), std::string::npos) << told;
+      EXPECT_NE(testing::read_file(o.data_dir / "history_pending.json").find("the words said"), std::string::npos);
+    }
+    EXPECT_EQ(std::filesystem::exists(recordings / "brindlow-1750000000.wav"), c.audio_kept);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include "os/linux/libsecret_secret_store.h"
 #include "support/subprocess.h"
+#include "support/test_keyring.h"
 
 namespace brindlow::os {
 namespace {
@@ -67,6 +68,46 @@ TEST_F(LibsecretStore, EmptyAccountIsRefusedBeforeAnyAccess) {
   const auto status = store.write("", "x");
   EXPECT_EQ(status.kind, SecretStatusKind::InvalidAttribute);
   EXPECT_EQ(status.text, "Attribute account is invalid: must not be empty");
+}
+
+// The connection made before the keyring daemon restarted reaches a daemon
+// that is gone: every call through it failed for the rest of the run. The
+// first call after the restart now goes through a new one.
+TEST_F(LibsecretStore, EveryCallReachesTheKeyringAgainAfterItsDaemonRestarts) {
+  const std::string service = test_service();
+  LibsecretSecretStore store(service);
+  ASSERT_TRUE(store.write("settings.integrity.sha256", "before").ok());
+  ASSERT_EQ(store.read("settings.integrity.sha256").data, "before");
+
+  ASSERT_EQ(testing::restart_keyring_daemon(), "");
+  auto read = store.read("settings.integrity.sha256");
+  EXPECT_TRUE(read.status.ok()) << read.status.text;
+  EXPECT_EQ(read.data, "before");
+
+  ASSERT_EQ(testing::restart_keyring_daemon(), "");
+  const auto written = store.write("settings.integrity.sha256", "after");
+  EXPECT_TRUE(written.ok()) << written.text;
+  EXPECT_EQ(lookup(service, "settings.integrity.sha256"), "after");
+
+  ASSERT_EQ(testing::restart_keyring_daemon(), "");
+  EXPECT_TRUE(store.remove("settings.integrity.sha256").ok());
+  EXPECT_EQ(store.read("settings.integrity.sha256").status.kind, SecretStatusKind::NotFound);
+}
+
+// A locked keyring is a failure, never a prompt; unlocked, the same store
+// reads it again.
+TEST_F(LibsecretStore, ALockedKeyringFailsWithoutAPromptAndIsReadOnceUnlocked) {
+  const std::string service = test_service();
+  LibsecretSecretStore store(service);
+  ASSERT_TRUE(store.write("settings.integrity.sha256", "kept").ok());
+  ASSERT_EQ(testing::lock_login_keyring(), "");
+  const auto locked = store.read("settings.integrity.sha256");
+  const auto unlocked_now = testing::unlock_login_keyring();
+  ASSERT_EQ(unlocked_now, "");
+  EXPECT_EQ(locked.status.kind, SecretStatusKind::Failure);
+  EXPECT_FALSE(locked.data.has_value());
+  EXPECT_EQ(store.read("settings.integrity.sha256").data, "kept");
+  EXPECT_TRUE(store.remove("settings.integrity.sha256").ok());
 }
 
 TEST(LibsecretStoreWithoutService, UnreachableServiceIsAFailureNotAHang) {

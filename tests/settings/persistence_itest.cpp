@@ -7,6 +7,7 @@
 
 #include "os/linux/libsecret_secret_store.h"
 #include "settings_store_scenarios.h"
+#include "support/test_keyring.h"
 
 namespace brindlow::settings {
 namespace {
@@ -44,6 +45,49 @@ TEST_F(SettingsStoreOverKeyring, OnlyADigestSeenOnDiskBecomesThePreviousOne) {
 
 TEST_F(SettingsStoreOverKeyring, ChangesWhileTheKeyringCannotBeReadNeverReplaceTheRecord) {
   scenarios::changes_while_unverifiable_never_replace_the_record(*env_);
+}
+
+// Whatever a test did to the keyring, the next one finds it unlocked.
+struct UnlockAtTheEnd {
+  ~UnlockAtTheEnd() { (void)testing::unlock_login_keyring(); }
+};
+
+// The keyring is locked when the program starts: it runs on the defaults
+// and says so, and the stored settings are taken as soon as the keyring is
+// unlocked, by the same process.
+TEST_F(SettingsStoreOverKeyring, StoredSettingsAreTakenOnceALockedKeyringIsUnlocked) {
+  UnlockAtTheEnd unlock;
+  env_->start()->store.write_settings(scenarios::ScenarioEnv::customised());
+  ASSERT_EQ(testing::lock_login_keyring(), "");
+  auto process = env_->start();
+  EXPECT_EQ(process->store.get_settings().custom_words, get_default_settings().custom_words);
+  EXPECT_EQ(process->store.keeping(), SettingsKeeping::StoredUnverifiable);
+  EXPECT_EQ(process->store.retry_keyring(), SettingsKeeping::StoredUnverifiable);
+
+  ASSERT_EQ(testing::unlock_login_keyring(), "");
+  EXPECT_EQ(process->store.retry_keyring(), SettingsKeeping::Saved);
+  EXPECT_EQ(process->store.get_settings().custom_words, scenarios::ScenarioEnv::customised().custom_words);
+}
+
+// A change made while the keyring is locked is held in memory; the keyring
+// daemon then restarts (unlocked), and the held change is written over the
+// new daemon's connection, where the old one led nowhere.
+TEST_F(SettingsStoreOverKeyring, AChangeHeldWhileTheKeyringWasLockedIsWrittenAfterItsDaemonRestarts) {
+  UnlockAtTheEnd unlock;
+  auto process = env_->start();
+  process->store.write_settings(scenarios::ScenarioEnv::customised());
+  ASSERT_EQ(testing::lock_login_keyring(), "");
+  process->store.update_settings([](AppSettings& s) { s.paste_delay_ms = 555; });
+  EXPECT_EQ(process->store.keeping(), SettingsKeeping::ChangesInMemory);
+
+  ASSERT_EQ(testing::restart_keyring_daemon(), "");
+  EXPECT_EQ(process->store.retry_keyring(), SettingsKeeping::Saved);
+  EXPECT_EQ(nlohmann::json::parse(testing::read_file(env_->file())).at("settings").at("paste_delay_ms"), 555);
+  EXPECT_EQ(env_->start()->store.get_settings().paste_delay_ms, 555u) << "the next start trusts it";
+  // Later changes are saved too, through the same store.
+  process->store.update_settings([](AppSettings& s) { s.paste_delay_ms = 556; });
+  EXPECT_EQ(process->store.keeping(), SettingsKeeping::Saved);
+  EXPECT_EQ(env_->start()->store.get_settings().paste_delay_ms, 556u);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "common/json/codec.h"
+#include "common/store_file.h"
 #include "os/fake/memory_secret_store.h"
 #include "security/settings_digest.h"
 #include "settings/defaults.h"
@@ -459,6 +460,91 @@ TEST_F(SettingsStoreTest, WithoutAKeyringTheSessionKeepsEveryChangeAndSaysSoOnce
   EXPECT_EQ(restarted.selected_model, "parakeet-tdt-0.6b-v3");
   EXPECT_EQ(restarted.paste_delay_ms, 777u);
   EXPECT_TRUE(restarted.debug_mode);
+}
+
+// A keyring locked at the start: the defaults stand in, the listener hears
+// that the stored record cannot be checked, and the first retry after the
+// keyring is unlocked takes the stored record, without a new start.
+TEST_F(SettingsStoreTest, ARecordThatCouldNotBeCheckedIsTakenOnceTheKeyringAnswers) {
+  start()->store.write_settings(customised());
+  const std::string on_disk = testing::read_file(file());
+  const SecretStatus locked{SecretStatusKind::Failure, "The item is in a locked keyring"};
+  backend->fail(Op::Read, locked);
+
+  auto process = start();
+  std::vector<SettingsKeeping> heard;
+  process->store.on_keeping_changed([&](SettingsKeeping k) { heard.push_back(k); });
+  EXPECT_EQ(process->store.get_settings().paste_delay_ms, get_default_settings().paste_delay_ms);
+  EXPECT_EQ(process->store.keeping(), SettingsKeeping::StoredUnverifiable);
+  EXPECT_EQ(process->store.retry_keyring(), SettingsKeeping::StoredUnverifiable) << "still locked";
+
+  backend->clear_failures();
+  // Inside the failure memory's window a plain read would not ask again.
+  EXPECT_EQ(process->store.retry_keyring(), SettingsKeeping::Saved);
+  EXPECT_EQ(process->store.get_settings().custom_words, customised().custom_words);
+  EXPECT_EQ(heard, (std::vector<SettingsKeeping>{SettingsKeeping::StoredUnverifiable, SettingsKeeping::Saved}));
+  EXPECT_EQ(testing::read_file(file()), on_disk);
+}
+
+// A change made while the keyring refuses the digest is held in memory, the
+// listener hears so, and the retry writes it as soon as the keyring answers.
+TEST_F(SettingsStoreTest, AChangeHeldInMemoryIsWrittenAtTheFirstRetryThatReachesTheKeyring) {
+  start()->store.write_settings(customised());
+  auto process = start();
+  EXPECT_EQ(process->store.get_settings().paste_delay_ms, 321u);
+  std::vector<SettingsKeeping> heard;
+  process->store.on_keeping_changed([&](SettingsKeeping k) { heard.push_back(k); });
+
+  const SecretStatus gone{SecretStatusKind::Unavailable, "The name org.freedesktop.secrets was not provided"};
+  backend->fail(Op::Write, gone);
+  backend->fail(Op::Read, gone);
+  process->store.update_settings([](AppSettings& s) { s.paste_delay_ms = 555; });
+  EXPECT_EQ(process->store.keeping(), SettingsKeeping::ChangesInMemory);
+  EXPECT_EQ(process->store.get_settings().paste_delay_ms, 555u);
+  EXPECT_EQ(process->store.retry_keyring(), SettingsKeeping::ChangesInMemory);
+  EXPECT_EQ(stored().at("paste_delay_ms"), 321) << "nothing unprotected reaches the disk";
+
+  backend->clear_failures();
+  EXPECT_EQ(process->store.retry_keyring(), SettingsKeeping::Saved);
+  EXPECT_EQ(stored().at("paste_delay_ms"), 555);
+  EXPECT_EQ(heard, (std::vector<SettingsKeeping>{SettingsKeeping::ChangesInMemory, SettingsKeeping::Saved}));
+  EXPECT_EQ(start()->store.get_settings().paste_delay_ms, 555u) << "the next start trusts it";
+}
+
+// The store's own thread retries when given an interval: nobody has to
+// change a setting again for the held one to be saved.
+TEST_F(SettingsStoreTest, TheRetryThreadSavesTheHeldChangeWithoutAnotherChange) {
+  auto context = Process::context(dir.path(), std::make_shared<security::SecureStore>(backend, clock), clock);
+  context.keyring_retry_interval = std::chrono::milliseconds(20);
+  SettingsStore store(context);
+  store.write_settings(customised());
+  backend->fail(Op::Write, SecretStatus{SecretStatusKind::Failure, "The keyring is locked"});
+  store.update_settings([](AppSettings& s) { s.paste_delay_ms = 444; });
+  ASSERT_EQ(store.keeping(), SettingsKeeping::ChangesInMemory);
+  backend->clear_failures();
+  for (int i = 0; i < 500 && store.keeping() != SettingsKeeping::Saved; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(store.keeping(), SettingsKeeping::Saved);
+  EXPECT_EQ(stored().at("paste_delay_ms"), 444);
+}
+
+// A store file that holds no settings (another file copied over it) is kept
+// aside, named on the page's list of set-aside files, before the defaults
+// are written over its place.
+TEST_F(SettingsStoreTest, AStoreFileWithoutSettingsIsSetAsideAndTold) {
+  fs::create_directories(file().parent_path());
+  testing::write_file(file(), "{\"words\": [\"mine\"]}");
+  std::vector<SetAsideStore> told;
+  on_store_set_aside([&](const SetAsideStore& moved) { told.push_back(moved); });
+  EXPECT_EQ(start()->store.get_settings().paste_delay_ms, get_default_settings().paste_delay_ms);
+  on_store_set_aside(nullptr);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].original, file());
+  EXPECT_EQ(told[0].why, "does not hold settings");
+  EXPECT_EQ(testing::read_file(told[0].aside), "{\"words\": [\"mine\"]}");
+  EXPECT_NE(set_aside_store_notice(told[0]).find(told[0].aside.string()), std::string::npos);
+  EXPECT_TRUE(stored().is_object()) << "the defaults took its place";
 }
 
 TEST_F(SettingsStoreTest, AnUnverifiableRecordIsReportedOnceAtWarningLevel) {

@@ -61,11 +61,16 @@ struct LibsecretSecretStore::Connection {
 LibsecretSecretStore::LibsecretSecretStore(std::string service) : service_(std::move(service)) {}
 LibsecretSecretStore::~LibsecretSecretStore() = default;
 
-std::shared_ptr<LibsecretSecretStore::Connection> LibsecretSecretStore::connection(SecretStatus& status) {
+std::shared_ptr<LibsecretSecretStore::Connection> LibsecretSecretStore::connection(SecretStatus& status, bool& reused) {
   std::lock_guard lock(mutex_);
+  reused = connection_ != nullptr;
   if (connection_) return connection_;
   GError* raw = nullptr;
-  SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &raw);
+  // A connection of our own rather than the library's shared one: after the
+  // keyring daemon restarts, the shared one keeps the dead daemon's session,
+  // and only a new one reaches the new daemon.
+  SecretService* service =
+      secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, nullptr, &raw);
   ErrorPtr error(raw);
   if (!service) {
     status = failure_from(error.get(), SecretStatusKind::Unavailable);
@@ -74,6 +79,16 @@ std::shared_ptr<LibsecretSecretStore::Connection> LibsecretSecretStore::connecti
   connection_ = std::make_shared<Connection>();
   connection_->service.reset(service);
   return connection_;
+}
+
+void LibsecretSecretStore::drop(const std::shared_ptr<Connection>& failed) {
+  std::lock_guard lock(mutex_);
+  if (connection_ == failed) connection_.reset();
+}
+
+bool LibsecretSecretStore::dropped(const std::shared_ptr<Connection>& used) {
+  std::lock_guard lock(mutex_);
+  return connection_ != used;
 }
 
 namespace {
@@ -106,14 +121,15 @@ const SecretStatus LOCKED_ITEM{SecretStatusKind::Failure,
 
 }  // namespace
 
-SecretReadOutcome LibsecretSecretStore::read(std::string_view account_view) {
+SecretReadOutcome LibsecretSecretStore::read_once(const std::shared_ptr<Connection>& conn, std::string_view account_view) {
   SecretStatus status;
-  auto conn = connection(status);
-  if (!conn) return {status, std::nullopt};
   const std::string account(account_view);
   auto attrs = attributes(service_, account);
   auto found = search(conn->service.get(), attrs.get(), true, status);
-  if (!found) return {status, std::nullopt};
+  if (!found) {
+    drop(conn);
+    return {status, std::nullopt};
+  }
   const auto items = found->items();
   if (items.empty()) return {{SecretStatusKind::NotFound, "The item could not be found"}, std::nullopt};
   for (SecretItem* item : items) {
@@ -126,16 +142,16 @@ SecretReadOutcome LibsecretSecretStore::read(std::string_view account_view) {
   return {LOCKED_ITEM, std::nullopt};
 }
 
-SecretStatus LibsecretSecretStore::write(std::string_view account_view, std::string_view data) {
-  if (service_.empty()) return {SecretStatusKind::InvalidAttribute, "Attribute service is invalid: must not be empty"};
-  if (account_view.empty()) return {SecretStatusKind::InvalidAttribute, "Attribute account is invalid: must not be empty"};
+SecretStatus LibsecretSecretStore::write_once(const std::shared_ptr<Connection>& conn, std::string_view account_view,
+                                              std::string_view data) {
   SecretStatus status;
-  auto conn = connection(status);
-  if (!conn) return status;
   const std::string account(account_view);
   auto attrs = attributes(service_, account);
   auto found = search(conn->service.get(), attrs.get(), false, status);
-  if (!found) return status;
+  if (!found) {
+    drop(conn);
+    return status;
+  }
 
   ValuePtr value(secret_value_new(data.data(), static_cast<gssize>(data.size()), "text/plain"));
   const auto items = found->items();
@@ -144,7 +160,10 @@ SecretStatus LibsecretSecretStore::write(std::string_view account_view, std::str
     GError* raw = nullptr;
     const bool done = secret_item_set_secret_sync(item, value.get(), nullptr, &raw);
     ErrorPtr error(raw);
-    if (!done) return failure_from(error.get(), SecretStatusKind::Failure);
+    if (!done) {
+      drop(conn);
+      return failure_from(error.get(), SecretStatusKind::Failure);
+    }
     return SecretStatus::success();
   }
   if (!items.empty()) return LOCKED_ITEM;
@@ -153,7 +172,10 @@ SecretStatus LibsecretSecretStore::write(std::string_view account_view, std::str
   std::unique_ptr<SecretCollection, LibsecretObjectDeleter> collection(secret_collection_for_alias_sync(
       conn->service.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &raw));
   ErrorPtr error(raw);
-  if (error) return failure_from(error.get(), SecretStatusKind::Failure);
+  if (error) {
+    drop(conn);
+    return failure_from(error.get(), SecretStatusKind::Failure);
+  }
   if (!collection) return {SecretStatusKind::Unavailable, "There is no default keyring"};
   if (secret_collection_get_locked(collection.get()))
     return {SecretStatusKind::Failure, "The default keyring is locked and cannot be used without a prompt"};
@@ -164,18 +186,22 @@ SecretStatus LibsecretSecretStore::write(std::string_view account_view, std::str
       collection.get(), item_schema(), attrs.get(), label.c_str(), value.get(), SECRET_ITEM_CREATE_NONE, nullptr,
       &raw));
   ErrorPtr create_error(raw);
-  if (!created) return failure_from(create_error.get(), SecretStatusKind::Failure);
+  if (!created) {
+    drop(conn);
+    return failure_from(create_error.get(), SecretStatusKind::Failure);
+  }
   return SecretStatus::success();
 }
 
-SecretStatus LibsecretSecretStore::remove(std::string_view account_view) {
+SecretStatus LibsecretSecretStore::remove_once(const std::shared_ptr<Connection>& conn, std::string_view account_view) {
   SecretStatus status;
-  auto conn = connection(status);
-  if (!conn) return status;
   const std::string account(account_view);
   auto attrs = attributes(service_, account);
   auto found = search(conn->service.get(), attrs.get(), false, status);
-  if (!found) return status;
+  if (!found) {
+    drop(conn);
+    return status;
+  }
   const auto items = found->items();
   if (items.empty()) return {SecretStatusKind::NotFound, "The item could not be found"};
   bool locked_left = false;
@@ -188,9 +214,47 @@ SecretStatus LibsecretSecretStore::remove(std::string_view account_view) {
     GError* raw = nullptr;
     const bool done = secret_item_delete_sync(item, nullptr, &raw);
     ErrorPtr error(raw);
-    if (!done) return failure_from(error.get(), SecretStatusKind::Failure);
+    if (!done) {
+      drop(conn);
+      return failure_from(error.get(), SecretStatusKind::Failure);
+    }
   }
   return locked_left ? LOCKED_ITEM : SecretStatus::success();
+}
+
+// A call that fails over a connection made earlier is tried once more over
+// a new one: the first call after the keyring daemon restarted then reaches
+// the new daemon instead of failing.
+template <class Outcome, class Once>
+Outcome LibsecretSecretStore::with_connection(Once once, Outcome (*unreachable)(const SecretStatus&)) {
+  for (int attempt = 0;; ++attempt) {
+    SecretStatus status;
+    bool reused = false;
+    auto conn = connection(status, reused);
+    if (!conn) return unreachable(status);
+    Outcome outcome = once(conn);
+    if (attempt > 0 || !reused || !dropped(conn)) return outcome;
+  }
+}
+
+SecretReadOutcome LibsecretSecretStore::read(std::string_view account) {
+  return with_connection<SecretReadOutcome>(
+      [&](const std::shared_ptr<Connection>& conn) { return read_once(conn, account); },
+      +[](const SecretStatus& status) { return SecretReadOutcome{status, std::nullopt}; });
+}
+
+SecretStatus LibsecretSecretStore::write(std::string_view account, std::string_view data) {
+  if (service_.empty()) return {SecretStatusKind::InvalidAttribute, "Attribute service is invalid: must not be empty"};
+  if (account.empty()) return {SecretStatusKind::InvalidAttribute, "Attribute account is invalid: must not be empty"};
+  return with_connection<SecretStatus>(
+      [&](const std::shared_ptr<Connection>& conn) { return write_once(conn, account, data); },
+      +[](const SecretStatus& status) { return status; });
+}
+
+SecretStatus LibsecretSecretStore::remove(std::string_view account) {
+  return with_connection<SecretStatus>(
+      [&](const std::shared_ptr<Connection>& conn) { return remove_once(conn, account); },
+      +[](const SecretStatus& status) { return status; });
 }
 
 std::shared_ptr<SecretStore> make_system_secret_store(std::string service) {

@@ -28,8 +28,19 @@ class LibsecretSecretStore final : public SecretStore {
 
  private:
   struct Connection;
-  // Connects on first use and again after a failed attempt.
-  std::shared_ptr<Connection> connection(SecretStatus& status);
+  // Connects on first use, again after a failed attempt, and again after a
+  // call over the connection failed (the daemon may have restarted).
+  // `reused`: the connection was made by an earlier call.
+  std::shared_ptr<Connection> connection(SecretStatus& status, bool& reused);
+  // Forgets `failed` if it is still the current connection.
+  void drop(const std::shared_ptr<Connection>& failed);
+  // Whether `used` is no longer the current connection.
+  bool dropped(const std::shared_ptr<Connection>& used);
+  template <class Outcome, class Once>
+  Outcome with_connection(Once once, Outcome (*unreachable)(const SecretStatus&));
+  SecretReadOutcome read_once(const std::shared_ptr<Connection>& conn, std::string_view account);
+  SecretStatus write_once(const std::shared_ptr<Connection>& conn, std::string_view account, std::string_view data);
+  SecretStatus remove_once(const std::shared_ptr<Connection>& conn, std::string_view account);
 
   std::string service_;
   std::mutex mutex_;

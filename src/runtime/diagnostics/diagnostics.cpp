@@ -66,6 +66,25 @@ std::string limit_message(std::string_view purpose) {
 
 std::string quoted(const std::string& text) { return " '" + text + "': "; }
 
+// The stores the application keeps at the top of its data folder; every
+// folder below it (recordings, models, caches, logs) is the application's
+// too. An export written over one would be read back as that store.
+constexpr const char* OWN_STORE_FILES[] = {
+    "settings_store.json",    "dictionary.json",      "adaptive_vocabulary.json", "correction_counts.json",
+    "voice_profile.json",     "session_glossary.json", "history_pending.json",    "output_mute_state.json",
+};
+
+bool is_own_file(const fs::path& candidate, const AppPaths& paths) {
+  if (paths.data_dir.empty()) return false;
+  std::error_code ec;
+  const fs::path data = fs::canonical(paths.data_dir, ec);
+  if (ec || !inside(candidate, data)) return false;
+  if (candidate.parent_path() != data) return true;
+  const std::string name = candidate.filename().string();
+  return std::any_of(std::begin(OWN_STORE_FILES), std::end(OWN_STORE_FILES),
+                     [&](const char* own) { return name == own; });
+}
+
 }  // namespace
 
 std::vector<fs::path> allowed_user_json_roots(const AppPaths& paths) {
@@ -139,6 +158,9 @@ Result<fs::path> validate_user_json_path(const AppPaths& paths, std::string_view
   }
   if (!allowed) {
     return err(with("Path for ", purpose, " must stay inside app data, config, Downloads, Documents, or Desktop"));
+  }
+  if (use == JsonPathUse::Write && is_own_file(candidate, paths)) {
+    return err(with("Path for ", purpose, " must not replace one of the application's own files"));
   }
   if (use == JsonPathUse::Read) {
     struct stat info {};

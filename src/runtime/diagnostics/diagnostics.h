@@ -41,7 +41,9 @@ std::vector<std::filesystem::path> allowed_user_json_roots(const AppPaths& paths
 // "Failed to resolve parent directory for P '<parent>': <why>", "Failed to
 // resolve path for P '<path>': <why>", "Path for P must not be a symbolic
 // link", "Path for P must stay inside app data, config, Downloads,
-// Documents, or Desktop", "Failed to read metadata for P '<candidate>':
+// Documents, or Desktop", "Path for P must not replace one of the
+// application's own files" (a write onto a store of the data folder, or into
+// a folder below it), "Failed to read metadata for P '<candidate>':
 // <why>", "Path for P must point to a file", "JSON file for P exceeds the
 // 262144 byte limit". Write mode answers the resolved parent joined with
 // the file name (the file need not exist); read mode the resolved path of

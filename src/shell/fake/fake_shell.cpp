@@ -154,6 +154,17 @@ Result<void> FakeTrayIcon::set_visible(bool visible) {
   return ok();
 }
 
+Result<void> FakeTrayIcon::set_tooltip(const std::string& text) {
+  std::lock_guard lock(mutex_);
+  tooltip_ = text;
+  return ok();
+}
+
+std::string FakeTrayIcon::tooltip() const {
+  std::lock_guard lock(mutex_);
+  return tooltip_;
+}
+
 std::optional<TrayMenu> FakeTrayIcon::menu() const {
   std::lock_guard lock(mutex_);
   return menu_;

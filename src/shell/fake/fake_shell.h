@@ -91,8 +91,10 @@ class FakeTrayIcon : public TrayIcon {
   Result<void> set_icon(const std::filesystem::path& icon) override;
   Result<void> set_icon_as_template(bool is_template) override;
   Result<void> set_visible(bool visible) override;
+  Result<void> set_tooltip(const std::string& text) override;
 
   std::optional<TrayMenu> menu() const;
+  std::string tooltip() const;
   std::filesystem::path icon() const;
   bool visible() const;
   bool is_template() const;
@@ -110,6 +112,7 @@ class FakeTrayIcon : public TrayIcon {
   std::optional<TrayMenu> menu_;
   std::filesystem::path icon_;
   bool visible_ = true;
+  std::string tooltip_;
   bool template_ = false;
   int menu_sets_ = 0;
   std::map<std::string, std::string> failures_;

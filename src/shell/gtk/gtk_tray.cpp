@@ -118,6 +118,13 @@ class IndicatorTrayIcon : public TrayIcon {
     return ok();
   }
 
+  // The indicator's title is what status-bar hosts show on hover.
+  Result<void> set_tooltip(const std::string& text) override {
+    const std::string title = text.empty() ? std::string("Brindlow") : "Brindlow: " + text;
+    app_indicator_set_title(indicator_, title.c_str());
+    return ok();
+  }
+
  private:
   static void on_activate(GtkMenuItem* item, gpointer data) {
     auto* self = static_cast<IndicatorTrayIcon*>(data);
