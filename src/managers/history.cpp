@@ -571,7 +571,7 @@ Result<void> HistoryManager::save_transcription(const TranscriptionToSave& input
   entry.timestamp =
       std::chrono::duration_cast<std::chrono::seconds>(options_.clock->system_now().time_since_epoch()).count();
   entry.title = format_history_title(entry.timestamp, options_.to_local_time);
-  if (settings().save_audio_recordings) {
+  if (input.keep_audio || settings().save_audio_recordings) {
     auto written = write_recording(entry.timestamp, input.samples);
     if (written.is_err()) return std::move(written).take_error();
     entry.file_name = std::move(*written);
