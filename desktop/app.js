@@ -42,29 +42,58 @@ const nav = document.getElementById("nav");
 const main = document.getElementById("section");
 const message_list = document.getElementById("messages");
 
-// Errors stay until dismissed. Notices stay too, so a slow reader never
-// misses one, but none outlives its section.
+// Errors stay until dismissed, or until what they say no longer holds (a
+// message given a `topic` goes when that topic is withdrawn). Notices go by
+// themselves after a time that grows with their length, held while the
+// pointer or the focus is on them, and none outlives its section. The same
+// text shown again replaces the one already there rather than piling up.
+const NOTICE_MIN_MS = 5000;
+const NOTICE_MS_PER_CHAR = 60;
+
 const messages = {
-  error(text, command) {
+  error(text, command, topic) {
     const shown = command ? failure_text(command, text, state.language) : text;
-    add_message("error", shown);
+    add_message("error", shown, topic);
   },
   notice(text) {
-    add_message("notice", text);
+    const item = add_message("notice", text);
+    let timer = null;
+    const arm = () => {
+      clearTimeout(timer);
+      timer = setTimeout(() => item.remove(), Math.max(NOTICE_MIN_MS, text.length * NOTICE_MS_PER_CHAR));
+    };
+    const hold = () => clearTimeout(timer);
+    item.addEventListener("pointerenter", hold);
+    item.addEventListener("focusin", hold);
+    item.addEventListener("pointerleave", () => { if (!item.contains(document.activeElement)) arm(); });
+    item.addEventListener("focusout", (event) => { if (!item.contains(event.relatedTarget)) arm(); });
+    arm();
+  },
+  withdraw(topic) {
+    for (const item of message_list.querySelectorAll("li")) if (item.dataset.topic === topic) item.remove();
   },
   clear_notices() {
     for (const item of message_list.querySelectorAll("li.notice")) item.remove();
   },
 };
 
-function add_message(kind, text) {
+function add_message(kind, text, topic) {
+  for (const old of message_list.querySelectorAll(`li.${kind}`)) {
+    if (old.firstChild && old.firstChild.textContent === text) old.remove();
+  }
   const item = h("li", { class: kind, role: kind === "error" ? "alert" : "status" },
                  h("span", {}, text),
                  h("button", { type: "button", class: "dismiss", "aria-label": t("dismiss"),
                                onclick: () => item.remove() }, "×"));
+  if (topic) item.dataset.topic = topic;
   message_list.append(item);
   return item;
 }
+
+// Runtime errors that stop being true on their own: the microphone that went
+// away is told again as ready by the dictation status once it is back.
+const MICROPHONE_TOPIC = "microphone";
+const TOPIC_OF_CODE = { AUDIO_STREAM_LOST: MICROPHONE_TOPIC, MICROPHONE_ERROR: MICROPHONE_TOPIC };
 
 // Who shows the record: a section drawn from the record read before a change
 // answered (the person changed a setting and went on to another section
@@ -190,7 +219,12 @@ function listen_everywhere() {
   });
   bridge.listen("runtime-error", (event) => {
     const record = event.payload || {};
-    messages.error(t("runtime_error", { message: record.message || record.code || "" }));
+    messages.error(t("runtime_error", { message: record.message || record.code || "" }), undefined,
+                   TOPIC_OF_CODE[record.code]);
+  });
+  bridge.listen("startup-warmup-changed", (event) => {
+    const status = event.payload || {};
+    if (status.microphone_ready === true && status.phase !== "failed") messages.withdraw(MICROPHONE_TOPIC);
   });
   // A dictation the core refused to start (no model downloaded, say) is
   // told by this event alone.

@@ -18,6 +18,8 @@ const TEXTS = {
     cancelled: "Shortcut unchanged.",
     saved: "Shortcut saved: {keys}",
     refused: "The shortcut could not be set: {message}",
+    kept: "{keys} still works.",
+    fell_back: "The default keys are taken by another program; using {keys} instead.",
     change_label: "Change the shortcut for {name}",
     reset_label: "Reset the shortcut for {name}",
   },
@@ -29,6 +31,8 @@ const TEXTS = {
     cancelled: "Raccourci inchangé.",
     saved: "Raccourci enregistré : {keys}",
     refused: "Le raccourci n’a pas pu être défini : {message}",
+    kept: "{keys} fonctionne toujours.",
+    fell_back: "Les touches par défaut sont prises par un autre programme ; {keys} les remplace.",
     change_label: "Modifier le raccourci de {name}",
     reset_label: "Rétablir le raccourci de {name}",
   },
@@ -165,8 +169,10 @@ export function binding_row(ctx, binding, on_saved = () => {}) {
   let stored = binding.current_binding;
   show(stored);
 
-  // The core answers a refused registration with success false and keeps
-  // the old keys; the row then shows them again and registers them again.
+  // The core answers a refused registration with success false and puts the
+  // old keys back; the binding it names is what is really registered, so the
+  // row shows that (no binding: nothing is).
+  const keys_text = (text) => key_parts(text, ctx.lang).join("+");
   const apply = async (command, args) => {
     const answer = await ctx.invoke(command, args);
     if (answer && answer.success && answer.binding) {
@@ -175,7 +181,9 @@ export function binding_row(ctx, binding, on_saved = () => {}) {
       on_saved(answer.binding);
       return true;
     }
-    ctx.report(t("refused", { message: (answer && answer.error) || "" }));
+    stored = answer && answer.binding ? answer.binding.current_binding : "";
+    const message = t("refused", { message: (answer && answer.error) || "" });
+    ctx.report(stored ? `${message} ${t("kept", { keys: keys_text(stored) })}` : message);
     show(stored);
     return false;
   };
@@ -190,14 +198,14 @@ export function binding_row(ctx, binding, on_saved = () => {}) {
     try {
       await ctx.invoke("suspend_binding", { id: binding.id });
       const combination = await record_keys(ctx, binding.id, (text) => show(text));
-      let saved = false;
       if (combination) {
-        saved = await apply("change_binding", { id: binding.id, binding: combination }).catch(() => false);
-        if (saved) ctx.notify(t("saved", { keys: key_parts(stored, ctx.lang).join("+") }));
+        // Refused or not, the core leaves a binding registered: no resume.
+        resumed = true;
+        if (await apply("change_binding", { id: binding.id, binding: combination }).catch(() => false)) {
+          ctx.notify(t("saved", { keys: keys_text(stored) }));
+        }
       } else {
         ctx.notify(t("cancelled"));
-      }
-      if (!saved) {
         resumed = true;
         await ctx.invoke("resume_binding", { id: binding.id }).catch(() => {});
       }
@@ -213,7 +221,9 @@ export function binding_row(ctx, binding, on_saved = () => {}) {
   reset.addEventListener("click", async () => {
     change.disabled = reset.disabled = true;
     try {
-      await apply("reset_binding", { id: binding.id });
+      const saved = await apply("reset_binding", { id: binding.id });
+      // The core falls back as the start-up does when the default is taken.
+      if (saved && stored !== binding.default_binding) ctx.notify(t("fell_back", { keys: keys_text(stored) }));
     } catch {
       // ctx.invoke showed it.
     } finally {

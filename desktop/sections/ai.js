@@ -99,6 +99,8 @@ export const texts = {
     pull: "Download",
     pull_done: "{model} is downloaded.",
     pull_failed: "The download failed: {message}",
+    pull_starting: "Starting the download of {model}…",
+    pull_no_name: "Enter the name of a model to download (for example qwen3:0.6b).",
   },
   fr: {
     title: "Sorties IA",
@@ -192,6 +194,8 @@ export const texts = {
     pull: "Télécharger",
     pull_done: "{model} est téléchargé.",
     pull_failed: "Le téléchargement a échoué : {message}",
+    pull_starting: "Démarrage du téléchargement de {model}…",
+    pull_no_name: "Saisissez le nom d’un modèle à télécharger (par exemple qwen3:0.6b).",
   },
 };
 
@@ -532,12 +536,15 @@ export function mount(root, ctx) {
   const pull_name = h("input", { type: "text", spellcheck: "false", autocomplete: "off" });
   const pull_progress = h("progress", { max: 100, value: 0, hidden: true, "aria-label": t("progress") });
   const pull_state = h("p", { role: "status" });
+  let pulling = "";
   ctx.listen("ollama-pull-progress", (payload) => {
     if (!payload) return;
     pull_progress.hidden = false;
     pull_progress.value = Number(payload.pct) || 0;
     pull_state.className = "";
-    pull_state.textContent = String(payload.label ?? "");
+    // The core's lines are the program's own; the start it leaves unworded.
+    const label = String(payload.label ?? "");
+    pull_state.textContent = label || t("pull_starting", { model: pulling });
   });
   ctx.listen("ollama-pull-done", (model) => {
     pull_progress.hidden = true;
@@ -560,9 +567,17 @@ export function mount(root, ctx) {
       button(t("check"), check_ollama, { "aria-label": `${t("check")} (Ollama)` })),
     labelled(t("pull_model"), pull_name),
     button(t("pull"), async () => {
+      const model = pull_name.value.trim();
+      if (!model) {
+        pull_state.className = "error";
+        pull_state.textContent = t("pull_no_name");
+        pull_name.focus();
+        return;
+      }
+      pulling = model;
       pull_state.className = "";
       pull_state.textContent = "";
-      await ctx.invoke("pull_ollama_model", { model: pull_name.value.trim() });
+      await ctx.invoke("pull_ollama_model", { model });
     }),
     pull_progress, pull_state));
 

@@ -19,6 +19,7 @@ export const texts = {
     binding_toggle_language: "Switch the language",
     about_transcribe: "Turns your speech into text in the program you are in.",
     about_transcribe_with_post_process: "Turns your speech into text and has the AI rework it.",
+    about_transcribe_with_post_process_off: "AI post-processing is off, so these keys do nothing: switch it on under AI to use them.",
     about_cancel: "Cancels the recording under way (press twice).",
     about_pause: "Pauses or resumes the recording under way.",
     about_copy_latest_history: "Copies the latest dictation to the clipboard.",
@@ -108,6 +109,7 @@ export const texts = {
     binding_toggle_language: "Changer de langue",
     about_transcribe: "Transforme votre parole en texte dans le programme où vous êtes.",
     about_transcribe_with_post_process: "Transforme votre parole en texte et la fait retoucher par l’IA.",
+    about_transcribe_with_post_process_off: "La retouche par l’IA est désactivée : ces touches ne font rien. Activez-la dans IA pour les utiliser.",
     about_cancel: "Annule l’enregistrement en cours (appuyez deux fois).",
     about_pause: "Met en pause ou reprend l’enregistrement en cours.",
     about_copy_latest_history: "Copie la dernière dictée dans le presse-papiers.",
@@ -237,7 +239,10 @@ export async function mount(root, ctx) {
   // Shortcuts.
   const bindings = s.bindings || {};
   const shortcut_rows = BINDINGS.filter((name) => bindings[name]).map((name) =>
-    binding_row(ctx, { ...bindings[name], name: t(`binding_${name}`), description: t(`about_${name}`) },
+    // The post-processing keys are held only while rewriting is on.
+    binding_row(ctx, { ...bindings[name], name: t(`binding_${name}`),
+                       description: t(name === "transcribe_with_post_process" && !s.post_process_enabled
+                         ? `about_${name}_off` : `about_${name}`) },
                 () => ctx.refresh_settings()));
 
   // Recording.

@@ -121,6 +121,19 @@ export const texts = {
     per_day: "Dictations per day",
     days: "Mon,Tue,Wed,Thu,Fri,Sat,Sun",
     insights: "Highlights",
+    weekdays: "Monday,Tuesday,Wednesday,Thursday,Friday,Saturday,Sunday",
+    insight_growth: "+{n}% sessions compared with last week.",
+    insight_decline: "{n}% fewer sessions than last week.",
+    insight_first_week: "Your first week with Brindlow — welcome!",
+    insight_words: "{n} words dictated this week: time saved every day.",
+    insight_peak_day: "You dictate most on {day} between {start}:00 and {end}:00.",
+    insight_peak: "Your busiest hours: {start}:00 – {end}:00.",
+    insight_short: "Short dictations this week: {n} words on average.",
+    insight_average: "On average {n} words per dictation this week.",
+    insight_long: "Your dictations are long: you really use it.",
+    insight_profile: "{n} terms in your profile: the model knows your words well.",
+    insight_corrections_few: "{n} correction(s) saved this week.",
+    insight_corrections: "{n} corrections saved. Keep going: it helps the learning.",
     no_peak: "—",
   },
   fr: {
@@ -238,6 +251,19 @@ export const texts = {
     per_day: "Dictées par jour",
     days: "lun.,mar.,mer.,jeu.,ven.,sam.,dim.",
     insights: "Faits marquants",
+    weekdays: "lundi,mardi,mercredi,jeudi,vendredi,samedi,dimanche",
+    insight_growth: "+{n} % de sessions par rapport à la semaine dernière.",
+    insight_decline: "{n} % de sessions de moins que la semaine dernière.",
+    insight_first_week: "Première semaine avec Brindlow — bienvenue !",
+    insight_words: "{n} mots dictés cette semaine : du temps gagné chaque jour.",
+    insight_peak_day: "Vous dictez le plus le {day} entre {start} h et {end} h.",
+    insight_peak: "Vos heures les plus chargées : {start} h – {end} h.",
+    insight_short: "Dictées courtes cette semaine : {n} mots en moyenne.",
+    insight_average: "En moyenne {n} mots par dictée cette semaine.",
+    insight_long: "Vos dictées sont longues : vous l’utilisez vraiment.",
+    insight_profile: "{n} termes dans votre profil : le modèle connaît bien vos mots.",
+    insight_corrections_few: "{n} correction(s) enregistrée(s) cette semaine.",
+    insight_corrections: "{n} corrections enregistrées. Continuez : cela aide l’apprentissage.",
     no_peak: "—",
   },
 };
@@ -698,9 +724,43 @@ export function mount(root, ctx) {
     report_box.append(h("table", {}, h("caption", {}, t("per_day")),
       h("thead", {}, h("tr", {}, days.map((d) => h("th", { scope: "col" }, d)))),
       h("tbody", {}, h("tr", {}, report.daily_sessions.map((n) => h("td", {}, String(n)))))));
-    // The core words its highlights itself; they are shown as it says them.
+    // The core's own wording of a highlight is in one language only; the
+    // page words each from its kind and the report's figures.
     if (report.insights.length) {
-      report_box.append(h("h4", {}, t("insights")), h("ul", {}, report.insights.map((i) => h("li", { dataset: { kind: i.kind } }, i.message))));
+      report_box.append(h("h4", {}, t("insights")), h("ul", {}, report.insights.map((i) =>
+        h("li", { dataset: { kind: i.kind } }, insight_text(report, i)))));
+    }
+  }
+
+  function insight_text(report, insight) {
+    const number = new Intl.NumberFormat(ctx.lang, { maximumFractionDigits: 0 });
+    const value = typeof insight.value === "number" ? insight.value : null;
+    const n = (x) => number.format(Math.round(x));
+    switch (insight.kind) {
+      case "growth": return t("insight_growth", { n: n(value ?? 0) });
+      case "decline": return t("insight_decline", { n: n(value ?? 0) });
+      case "milestone":
+        return value === null ? t("insight_first_week") : t("insight_words", { n: n(report.words_this_week) });
+      case "peak_time": {
+        const start = value ?? 0;
+        const days = report.daily_sessions || [];
+        const most = Math.max(0, ...days);
+        const day = most > 0 ? days.lastIndexOf(most) : -1;
+        const texts = { start: n(start), end: n(start + 2) };
+        return day >= 0 ? t("insight_peak_day", { ...texts, day: t("weekdays").split(",")[day % 7] })
+                        : t("insight_peak", texts);
+      }
+      case "habit": {
+        const avg = report.avg_words_per_session;
+        if (avg >= 100) return t("insight_long");
+        return t(avg >= 30 ? "insight_average" : "insight_short", { n: n(avg) });
+      }
+      case "learning": {
+        const corrections = report.corrections_total;
+        if (corrections >= 1 && report.profile_terms >= 11) return t("insight_profile", { n: n(report.profile_terms) });
+        return t(corrections >= 5 ? "insight_corrections" : "insight_corrections_few", { n: n(corrections) });
+      }
+      default: return insight.message;
     }
   }
 

@@ -106,16 +106,19 @@ bool Pipeline::cancelled_by_user() const {
 // A dictation that ends without its text inserted or stored (a failed
 // recognition, an ended operation, a step that threw) keeps its
 // recording as a history entry with what was recognised, so the user can
-// transcribe it again. Without text it is kept only when recordings are.
+// transcribe it again. Without text it is kept only when recordings are,
+// or when no model could transcribe it (its audio then always stays).
 void Pipeline::keep_unsettled_recording() {
   if (settled_ || recording_.empty() || !job_.history) return;
   settled_ = true;
   if (cancelled_by_user()) return;
   const std::string text = recognised_.value_or(std::string());
-  if (brindlow::text::trim_white_space(text).empty() && !read_settings().save_audio_recordings) return;
+  if (!keep_for_later_ && brindlow::text::trim_white_space(text).empty() && !read_settings().save_audio_recordings)
+    return;
   auto save = std::make_shared<managers::TranscriptionToSave>();
   save->samples = std::move(recording_);
   save->transcription_text = text;
+  save->keep_audio = keep_for_later_;
   save->model_name = job_.transcription->get_current_model_name();
   LOG.info("Keeping the recording of operation {} in the history so it can be transcribed again",
            job_.operation_id);

@@ -144,6 +144,8 @@ class Pipeline {
   std::vector<float> recording_;
   std::optional<std::string> recognised_;  // what recognition made of it
   bool settled_ = false;                   // inserted, stored or deliberately dropped
+  // Nothing could transcribe it now: kept with its audio to transcribe later.
+  bool keep_for_later_ = false;
 };
 
 }  // namespace brindlow::actions::stop_pipeline

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "actions/dictation_preview.h"
+#include "actions/dictation_start.h"
 #include "actions/transcription_coordinator.h"
 #include "cloud_transcription/brindlow_cloud.h"
 #include "common/debug_text.h"
@@ -48,6 +49,8 @@ const logging::Logger LOG("brindlow_app_lib::actions::transcribe");
 
 constexpr std::size_t FULL_AUDIO_PADDING_SAMPLES = 4000;  // 250 ms
 constexpr std::string_view NO_MODEL_INSTALLED_MESSAGE = "No speech model is installed: see Get started";
+constexpr std::string_view KEPT_FOR_LATER_MESSAGE =
+    ". The recording is kept in History: transcribe it again there once a model is installed.";
 
 std::string seconds_text(float seconds) { return fmt::format("{:.2f}", seconds); }
 
@@ -143,7 +146,20 @@ std::optional<FinalTranscription> Pipeline::chunked_route(const std::vector<floa
 std::optional<FinalTranscription> Pipeline::single_shot_route(const std::vector<float>& samples) {
   const float audio_seconds = static_cast<float>(samples.size()) / SAMPLE_RATE;
   settings::AppSettings current = read_settings();
+  // A model installed while this dictation recorded serves it too; its
+  // start had nothing to load, so it loads here.
+  const bool none_chosen = brindlow::text::trim_white_space(current.selected_model).empty();
+  adopt_the_only_installed_model(job_.app, current);
   const bool no_model = brindlow::text::trim_white_space(current.selected_model).empty();
+  if (none_chosen && !no_model && current.transcription_engine_mode == settings::TranscriptionEngineMode::Local &&
+      !job_.transcription->get_current_model() && !job_.transcription->is_loading()) {
+    const auto t = job_.clock->now();
+    if (auto loaded = job_.transcription->load_model(current.selected_model); loaded.is_err()) {
+      LOG.warn("Failed to load the only installed model '{}': {}", current.selected_model, loaded.error());
+    } else {
+      push_step_since("load_only_installed_model", t, current.selected_model);
+    }
+  }
   // Without a model the cloud is the only way, but not for someone who
   // chose this computer, nor towards a host that can never answer.
   if (no_model && (current.transcription_engine_mode == settings::TranscriptionEngineMode::Local ||
@@ -194,9 +210,13 @@ bool Pipeline::cloud_host_can_answer(const settings::AppSettings& current) {
   return url.is_ok() && !settings::is_placeholder_host(url->host);
 }
 
-// The recording stays the pipeline's: it is kept when recordings are.
+// The recording stays the pipeline's, which keeps it in the history with
+// its audio (recordings on or off) so that it can be transcribed again once
+// a model is there.
 void Pipeline::no_model_installed() {
-  const std::string message(NO_MODEL_INSTALLED_MESSAGE);
+  keep_for_later_ = job_.history && !recording_.empty() && !cancelled_by_user();
+  std::string message(NO_MODEL_INSTALLED_MESSAGE);
+  if (keep_for_later_) message += KEPT_FOR_LATER_MESSAGE;
   LOG.warn("{}", message);
   runtime::emit_runtime_error_with_context(job_.app, "MODEL_NOT_INSTALLED", runtime::RuntimeErrorStage::Model, message,
                                            job_.operation_id, device(), std::nullopt);

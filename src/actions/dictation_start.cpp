@@ -61,6 +61,37 @@ std::optional<std::string> direct_start_error(const shell::AppHandle& app, const
   return std::nullopt;
 }
 
+}  // namespace
+
+void adopt_the_only_installed_model(const shell::AppHandle& app, settings::AppSettings& current) {
+  if (!brindlow::text::trim_white_space(current.selected_model).empty()) return;
+  auto models = app.try_state<managers::ModelManager>();
+  if (!models) return;
+  std::optional<std::string> only;
+  for (const auto& info : models->get_available_models()) {
+    if (!info.is_downloaded) continue;
+    if (only) return;  // more than one: the person chooses
+    only = info.id;
+  }
+  if (!only) return;
+  LOG.info("No model is chosen; using '{}', the only one installed", *only);
+  auto facilities = app.try_state<DictationFacilities>();
+  const std::string id = *only;
+  auto choose = [&id](settings::AppSettings& record) {
+    if (brindlow::text::trim_white_space(record.selected_model).empty()) record.selected_model = id;
+  };
+  if (facilities && facilities->update_settings) {
+    facilities->update_settings(choose);
+  } else if (facilities && facilities->read_settings && facilities->write_settings) {
+    settings::AppSettings record = facilities->read_settings();
+    choose(record);
+    facilities->write_settings(record);
+  }
+  current.selected_model = id;
+}
+
+namespace {
+
 // What this start changed outside the application, so that a start that
 // does not reach the recording stage takes it back.
 struct StartUndo {
@@ -262,6 +293,7 @@ void start_transcription_action(const shell::AppHandle& app, const std::string& 
   LOG.debug("[TIMING] show_recording_overlay optimistic: {}", since_shortcut());
 
   settings::AppSettings current = read_settings(app);
+  adopt_the_only_installed_model(app, current);
   const std::string model(brindlow::text::trim_white_space(current.selected_model));
   if (auto blocked = direct_start_error(app, current, model)) {
     if (facilities && facilities->refresh_warmup) facilities->refresh_warmup("transcription-blocked");

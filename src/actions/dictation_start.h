@@ -31,6 +31,11 @@ namespace brindlow::actions {
 
 void start_transcription_action(const shell::AppHandle& app, const std::string& binding_id);
 
+// When no model is chosen (blank after trimming) and exactly one is on disk,
+// that one is what the person means: it is stored as the selection (as "Use
+// this model" would) and `current` says so. Anything else changes nothing.
+void adopt_the_only_installed_model(const shell::AppHandle& app, settings::AppSettings& current);
+
 // The runtime error code of a microphone that did not start, chosen on the
 // recorder's error text: "MIC_PERMISSION_DENIED", "MIC_NOT_FOUND" or
 // "MIC_OPEN_FAILED".

@@ -129,9 +129,9 @@ Result<void> pull_ollama_model(const std::string& model, const PullEvents& event
                                ChildRun* run) {
   // The name is one argument of the program: one that starts with "-"
   // would be read as an option of its own.
-  if (!model.empty() && model.front() == '-') return err("Invalid Ollama model name: " + debug_quoted(model));
+  if (text::trim_white_space(model).empty()) return err(std::string(EMPTY_MODEL_NAME_MESSAGE));
+  if (model.front() == '-') return err("Invalid Ollama model name: " + debug_quoted(model));
   LOG.debug("Pulling Ollama model {} via {}", model, debug_quoted(config.program));
-  if (events.progress) events.progress(0, "D\xC3\xA9marrage du t\xC3\xA9l\xC3\xA9" "chargement de " + model + "\xE2\x80\xA6");
 
   SpawnOptions options;
   options.search_path = true;
@@ -142,6 +142,9 @@ Result<void> pull_ollama_model(const std::string& model, const PullEvents& event
   if (spawned.is_err()) return err(not_found(config, spawned.error()));
   ChildProcess child = spawned->child;
   if (run) run->adopt(child);
+  // Only once the program runs, so a missing Ollama shows no progress. The
+  // label is empty: the window words the start in its own language.
+  if (events.progress) events.progress(0, "");
 
   auto report = [&](PullStream& stream, std::string line) {
     if (!stream.reporting) return;

@@ -39,6 +39,7 @@ inline constexpr const char* PROGRAM = "ollama";
 inline constexpr const char* PULL_PROGRESS_EVENT = "ollama-pull-progress";
 inline constexpr const char* PULL_DONE_EVENT = "ollama-pull-done";
 inline constexpr const char* PULL_ERROR_EVENT = "ollama-pull-error";
+inline constexpr std::string_view EMPTY_MODEL_NAME_MESSAGE = "Enter the name of an Ollama model to download";
 
 struct OllamaModelInfo {
   std::string name;
@@ -87,7 +88,9 @@ Result<void> start_ollama_serve(const OllamaConfig& config = {});
 // whatever it left running in its process group is killed then, so a
 // helper holding the output open cannot keep the pull alive. `run`, when
 // given, holds the child while it runs, and its cancel ends the pull.
-// Errors: a model name that starts with "-" (it would read as an option),
+// The first progress event (0 %, an empty label) comes once the program
+// runs. Errors: EMPTY_MODEL_NAME_MESSAGE for a blank name (nothing is run),
+// a model name that starts with "-" (it would read as an option),
 // "Ollama not found (tried \"ollama\"): ...", "Failed to wait for ollama
 // pull: ...", "ollama pull <model> failed (exit Some(1))", "ollama pull
 // <model> cancelled", "ollama pull <model> printed nothing for N s",

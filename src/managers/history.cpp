@@ -578,7 +578,7 @@ Result<void> HistoryManager::save_transcription(const TranscriptionToSave& input
   entry.timestamp =
       std::chrono::duration_cast<std::chrono::seconds>(options_.clock->system_now().time_since_epoch()).count();
   entry.title = format_history_title(entry.timestamp, options_.to_local_time);
-  if (settings().save_audio_recordings) {
+  if (input.keep_audio || settings().save_audio_recordings) {
     // The words matter more than their audio: a recording that cannot be
     // written (a full or read-only disk) leaves a row without it.
     auto written = write_recording(entry.timestamp, input.samples);

@@ -500,6 +500,16 @@ struct TranscriptionManager::Core : std::enable_shared_from_this<Core> {
       LOG.debug("[model-unload] timed unload found model already unloaded after {}", context);
       return;
     }
+    // The person's own timeout ("Never", or minutes) outlasts the window: the
+    // idle watcher unloads once it has passed, so the next dictation within
+    // it finds the model loaded instead of paying a full load.
+    const settings::ModelUnloadTimeout timeout = settings().model_unload_timeout;
+    const auto limit = settings::idle_limit_ms(timeout);
+    if (!limit || *limit > static_cast<std::uint64_t>(KEEP_WARM_DELAY.count())) {
+      LOG.info("[model-unload] timed unload left to the idle watcher after {} (setting={})", context,
+                variant_name(timeout));
+      return;
+    }
     LOG.info("[model-unload] timed unload firing after {} (generation={})", context, generation);
     unload_model();
   }

@@ -5,6 +5,7 @@
 #include "common/logging/log.h"
 #include "common/text/unicode.h"
 #include "settings/defaults.h"
+#include "shortcut/binding_loop.h"
 #include "shortcut/facilities.h"
 #include "shortcut/held_bindings.h"
 #include "shortcut/registration.h"
@@ -38,8 +39,53 @@ const json::Record<BindingResponse>& BindingResponse::json_record() {
   return RECORD;
 }
 
-Result<BindingResponse> change_binding(const shell::AppHandle& app, const std::string& id,
-                                       const std::string& binding) {
+namespace {
+
+// After a refused change the old keys go back in, so the binding keeps
+// working; answers whether they did (a binding without keys has nothing to
+// put back).
+bool restore_old_keys(const shell::AppHandle& app, const settings::ShortcutBinding& old) {
+  if (is_blank(old.current_binding)) return false;
+  auto restored = register_shortcut(app, old);
+  if (restored.is_err()) {
+    LOG.error("change_binding error: Failed to register the previous shortcut again: {}", restored.error());
+    return false;
+  }
+  return true;
+}
+
+// A refusal names what is really registered now: the old binding when its
+// keys went back in, nothing otherwise.
+BindingResponse refused(const shell::AppHandle& app, const settings::ShortcutBinding& old, std::string message) {
+  BindingResponse answer = failed(std::move(message));
+  if (restore_old_keys(app, old)) answer.binding = old;
+  return answer;
+}
+
+// Keys for "transcribe" after its own were refused, tried as the start-up
+// tries them; skipped are those another binding holds at rest.
+std::optional<settings::ShortcutBinding> register_primary_fallback(const shell::AppHandle& app,
+                                                                   const settings::AppSettings& current,
+                                                                   const settings::ShortcutBinding& binding) {
+  auto held_by_other = [&](const std::string& candidate) {
+    for (const auto& [other_id, other] : current.bindings) {
+      if (other_id == binding.id || !is_held_at_rest(other_id)) continue;
+      if (text::trim_white_space(other.current_binding) == candidate) return true;
+    }
+    return false;
+  };
+  for (const std::string& candidate : primary_fallback_candidates(binding.current_binding, held_by_other)) {
+    settings::ShortcutBinding fallback = binding;
+    fallback.current_binding = candidate;
+    if (register_shortcut(app, fallback).is_ok()) return fallback;
+  }
+  return std::nullopt;
+}
+
+enum class Fallback { None, Primary };
+
+Result<BindingResponse> change_binding_with(const shell::AppHandle& app, const std::string& id,
+                                            const std::string& binding, Fallback fallback) {
   if (is_blank(binding)) return err("Binding cannot be empty");
   const settings::AppSettings current = read_settings(app);
   settings::ShortcutBinding updated;
@@ -65,21 +111,38 @@ Result<BindingResponse> change_binding(const shell::AppHandle& app, const std::s
     return BindingResponse{true, updated, std::nullopt};
   }
 
+  const settings::ShortcutBinding old = updated;
   if (auto removed = unregister_shortcut(app, updated); removed.is_err()) {
     LOG.error("change_binding error: Failed to unregister shortcut: {}", removed.error());
   }
   if (auto valid = validate_shortcut_for_implementation(binding, current.keyboard_implementation); valid.is_err()) {
     LOG.warn("change_binding validation error: {}", valid.error());
+    restore_old_keys(app, old);
     return std::move(valid).take_error();
   }
   updated.current_binding = binding;
   if (auto registered = register_shortcut(app, updated); registered.is_err()) {
     std::string message = "Failed to register shortcut: " + registered.error();
     LOG.error("change_binding error: {}", message);
-    return failed(std::move(message));
+    if (fallback == Fallback::Primary && id == "transcribe") {
+      if (auto taken = register_primary_fallback(app, current, updated)) {
+        LOG.warn("Shortcut '{}' could not be registered ({}). Using fallback '{}'.", binding, registered.error(),
+                 taken->current_binding);
+        store_binding(app, *taken);
+        return BindingResponse{true, *taken, std::nullopt};
+      }
+    }
+    return refused(app, old, std::move(message));
   }
   store_binding(app, updated);
   return BindingResponse{true, updated, std::nullopt};
+}
+
+}  // namespace
+
+Result<BindingResponse> change_binding(const shell::AppHandle& app, const std::string& id,
+                                       const std::string& binding) {
+  return change_binding_with(app, id, binding, Fallback::None);
 }
 
 Result<BindingResponse> reset_binding(const shell::AppHandle& app, const std::string& id) {
@@ -92,7 +155,7 @@ Result<BindingResponse> reset_binding(const shell::AppHandle& app, const std::st
     if (auto known = defaults.find(id); known != defaults.end()) binding = known->second;
     else binding = settings::ShortcutBinding{id, id, "", "", ""};
   }
-  if (!is_blank(binding.default_binding)) return change_binding(app, id, binding.default_binding);
+  if (!is_blank(binding.default_binding)) return change_binding_with(app, id, binding.default_binding, Fallback::Primary);
 
   if (!is_blank(binding.current_binding)) (void)unregister_shortcut(app, binding);
   std::optional<settings::ShortcutBinding> cleared;

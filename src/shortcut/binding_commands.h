@@ -31,8 +31,9 @@ struct NamedType;
 
 namespace brindlow::shortcut {
 
-// JSON {"success", "binding", "error"}: the saved binding on success, the
-// failure message otherwise; the other member is null.
+// JSON {"success", "binding", "error"}: the saved binding on success; on a
+// refusal the failure message, with `binding` the old binding when its keys
+// are registered again (what the page should show), null when nothing is.
 struct BindingResponse {
   bool success = false;
   std::optional<settings::ShortcutBinding> binding;
@@ -44,14 +45,18 @@ struct BindingResponse {
 
 // Errors (the call fails): "Binding cannot be empty" for a blank `binding`,
 // and the serving backend's validation text for a combination it cannot
-// serve (the old combination then stays unregistered). An unknown id and a
-// registration failure answer `success` false instead. `binding` is stored
-// as given, blanks included.
+// serve. An unknown id and a registration failure answer `success` false
+// instead. After a validation or registration failure the old combination
+// is registered again, so a refused change never leaves the binding without
+// keys. `binding` is stored as given, blanks included.
 Result<BindingResponse> change_binding(const shell::AppHandle& app, const std::string& id,
                                        const std::string& binding);
 
 // A binding with a default combination: what change_binding answers for
-// it. Otherwise its combination is unregistered and cleared; an id known
+// it, except that when "transcribe"'s default cannot be registered, the
+// start-up's fallback list is tried as the start-up tries it (candidates
+// another binding holds are passed over) and the first that registers is
+// stored and answered. Otherwise its combination is unregistered and cleared; an id known
 // nowhere changes nothing and answers `binding` null. Never fails on that
 // path.
 Result<BindingResponse> reset_binding(const shell::AppHandle& app, const std::string& id);

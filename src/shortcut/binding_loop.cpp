@@ -22,6 +22,17 @@ bool equals_ascii_case_insensitive(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+std::vector<std::string> primary_fallback_candidates(std::string_view failed,
+                                                     const std::function<bool(const std::string&)>& held) {
+  const std::string_view trimmed = text::trim_white_space(failed);
+  std::vector<std::string> candidates;
+  for (const char* candidate : PRIMARY_FALLBACK_SHORTCUTS) {
+    if (equals_ascii_case_insensitive(candidate, trimmed) || (held && held(candidate))) continue;
+    candidates.emplace_back(candidate);
+  }
+  return candidates;
+}
+
 void register_default_bindings(const shell::AppHandle& app, const BindingLoopBackend& backend) {
   const settings::AppSettings defaults = settings::get_default_settings();
   const settings::AppSettings current = load_or_create_settings(app);
@@ -46,8 +57,7 @@ void register_default_bindings(const shell::AppHandle& app, const BindingLoopBac
 
     if (id == "transcribe") {
       std::optional<std::string> taken;
-      for (const char* candidate : PRIMARY_FALLBACK_SHORTCUTS) {
-        if (equals_ascii_case_insensitive(candidate, trimmed) || held(candidate)) continue;
+      for (const std::string& candidate : primary_fallback_candidates(trimmed, held)) {
         settings::ShortcutBinding fallback = binding;
         fallback.current_binding = candidate;
         if (backend.register_binding(fallback).is_ok()) {

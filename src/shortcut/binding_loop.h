@@ -16,6 +16,8 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/logging/log.h"
 #include "common/result.h"
@@ -41,5 +43,11 @@ struct BindingLoopBackend {
 };
 
 void register_default_bindings(const shell::AppHandle& app, const BindingLoopBackend& backend);
+
+// The primary fallback list in order, without `failed` (trimmed, ASCII case
+// ignored) and without the candidates `held` answers true for: what the
+// start-up and a Reset of "transcribe" try when its own keys are taken.
+std::vector<std::string> primary_fallback_candidates(std::string_view failed,
+                                                     const std::function<bool(const std::string&)>& held);
 
 }  // namespace brindlow::shortcut

@@ -202,18 +202,18 @@ TEST(DictationStop, WithoutAModelTheDictationSaysSoAndNeverGoesToTheCloud) {
     auto errors = d.rig.fake->events_named("runtime-error");
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].payload["code"], "MODEL_NOT_INSTALLED");
-    EXPECT_EQ(errors[0].payload["message"], "No speech model is installed: see Get started");
+    EXPECT_EQ(errors[0].payload["message"],
+              "No speech model is installed: see Get started. The recording is kept in History: transcribe it "
+              "again there once a model is installed.");
     EXPECT_TRUE(d.server.transcription_uploads().empty());
     EXPECT_FALSE(d.rig.logs.contains("Brindlow Cloud transcription failed"));
     EXPECT_TRUE(d.rig.clipboard->writes().empty());
     EXPECT_EQ(d.rig.tray->calls.back(), "idle");
 
-    if (!c.recordings) {
-      d.rig.runtime->shutdown();  // whatever the pipeline was going to keep is kept by now
-      EXPECT_TRUE(d.history().empty());
-      continue;
-    }
+    // Kept with its audio, "Keep the recording" on or off, to be
+    // transcribed again once a model is there.
     ASSERT_TRUE(testing::wait_for([&] { return d.history().size() == 1; }, std::chrono::seconds(10)));
+    EXPECT_EQ(d.history()[0].transcription_text, "");
     auto wav = d.rig.app.try_state<managers::HistoryManager>()->get_audio_file_path(d.history()[0].file_name);
     ASSERT_TRUE(wav.is_ok()) << wav.error();
     EXPECT_TRUE(testing::wait_for([&] {

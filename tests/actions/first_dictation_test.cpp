@@ -112,6 +112,40 @@ TEST(FirstDictation, TheSpokenSentenceIsDecodedCleanedInsertedAndSavedWithItsRec
             std::string(LOCAL_FIRST_DICTATION_TEXT) + "|" + entry.file_name + "\n");
 }
 
+// A person who installs the model while the program runs, and dictates
+// without pressing "Use this model": the only model on the machine is the
+// one they mean, also when it arrived while they spoke.
+TEST(FirstDictation, TheOnlyInstalledModelServesADictationWithNoneChosen) {
+  setenv(parakeet::ORT_DYLIB_PATH_ENV, BRINDLOW_ORT_LIBRARY, 1);
+  DictationApp rig([](settings::AppSettings& s) {
+    s.transcription_engine_mode = settings::TranscriptionEngineMode::Local;
+    s.selected_model = "";
+    s.paste_delay_ms = 0;
+  });
+  auto models = rig.app.try_state<managers::ModelManager>();
+  ASSERT_TRUE(models);
+  const auto info = models->get_model_info(managers::PARAKEET_V3_MODEL_ID);
+  ASSERT_TRUE(info);
+  start_transcription_action(rig.app, "transcribe");
+  ASSERT_EQ(rig.stage(), State::Recording);
+  testing::install_first_dictation_model(models->model_path(*info).parent_path(), info->filename);
+  models->update_download_status();
+  auto stream = rig.host->last_stream();
+  ASSERT_TRUE(stream);
+  ASSERT_TRUE(speak_into(*stream, testing::first_dictation_pilot_samples()));
+  stop_transcription_action(rig.app, "transcribe", false);
+  ASSERT_TRUE(testing::wait_for([&] {
+    const auto details = rig.lifecycle_details();
+    return !details.empty() && (details.back() == "completed:pasted" || details.back().rfind("error:", 0) == 0);
+  }, 120s));
+  EXPECT_EQ(rig.lifecycle_details().back(), "completed:pasted") << ::testing::PrintToString(rig.lifecycle_details());
+  for (const auto& error : rig.fake->events_named("runtime-error")) ADD_FAILURE() << error.payload.dump();
+  const auto writes = rig.clipboard->writes();
+  EXPECT_NE(std::find(writes.begin(), writes.end(), std::string("text:") + LOCAL_FIRST_DICTATION_TEXT), writes.end())
+      << ::testing::PrintToString(writes);
+  EXPECT_EQ(rig.app.try_state<DictationFacilities>()->read_settings().selected_model, managers::PARAKEET_V3_MODEL_ID);
+}
+
 // In cloud mode nothing loads the local model; when the cloud fails, the
 // downloaded model that is selected takes the recording instead.
 TEST(FirstDictation, AFailedCloudRequestIsTranscribedByTheDownloadedModel) {

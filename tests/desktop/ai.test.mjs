@@ -319,3 +319,24 @@ test("the section reads in French", async (page) => {
   await page.fire("llm-setup-progress", { step: "binary", pct: 5, label: "Moteur 1 MB / 30 MB" });
   await page.get_by_text("Téléchargement du moteur… 5 %").waitFor();
 });
+
+// The core leaves the start of a pull unworded and refuses an empty name;
+// the page says both in its own words and never sends an empty name.
+test("an Ollama pull: an empty name stays on the page, the start reads in the page's language", async (page) => {
+  await open_ai(page);
+  await page.get_by_text("Ollama answers.").waitFor();
+  page.hold("pull_ollama_model");
+  const download = page.get_by_role("button", { name: "Download", exact: true });
+  await page.get_by_label("Model to download").fill("   ");
+  await download.click();
+  await page.get_by_text("Enter the name of a model to download (for example qwen3:0.6b).").waitFor();
+  assert.equal((await page.calls("pull_ollama_model")).length, 0);
+
+  await page.get_by_label("Model to download").fill(" gemma3:1b ");
+  await download.click();
+  await page.wait_for_call("pull_ollama_model", { model: "gemma3:1b" });
+  await page.fire("ollama-pull-progress", { label: "", pct: 0 });
+  await page.get_by_text("Starting the download of gemma3:1b…").waitFor();
+  assert.equal(await page.get_by_text("Démarrage").count(), 0);
+  await page.release("pull_ollama_model", null);
+});

@@ -226,16 +226,18 @@ test("dictation: a refused or cancelled recording puts the old shortcut back", a
   answer_section(page, settings);
   page.reply("suspend_binding", null);
   page.reply("resume_binding", null);
-  page.reply("change_binding", { success: false, binding: null, error: "Couldn't register shortcut 'ctrl+k': held" });
+  // The core puts the old keys back itself and names them.
+  page.reply("change_binding", { success: false, binding: settings.bindings.transcribe,
+                                 error: "Couldn't register shortcut 'ctrl+k': held" });
   await page.open();
   const change = page.get_by_role("button", { name: "Change the shortcut for Dictate", exact: true });
   await change.click();
   await page.get_by_text("Press the new keys").waitFor();
   await page.keyboard().press("Control+KeyK");
-  await page.expect_message("The shortcut could not be set: Couldn't register shortcut 'ctrl+k': held");
-  await page.wait_for_call("resume_binding", { id: "transcribe" });
+  await page.expect_message("The shortcut could not be set: Couldn't register shortcut 'ctrl+k': held Alt+Space still works.");
   const row = page.locator(".row.binding", { hasText: "Dictate" }).first();
   await row.locator("kbd", { hasText: "Space" }).waitFor();
+  assert.equal((await page.calls("resume_binding")).length, 0, "a second registration of the same keys");
   // Escape cancels: nothing is changed, the binding comes back.
   await page.forget_calls();
   await change.click();
@@ -245,6 +247,33 @@ test("dictation: a refused or cancelled recording puts the old shortcut back", a
   assert.equal((await page.calls("change_binding")).length, 0);
   // Keyboard use: the Change button has the focus again.
   assert.equal(await change.evaluate((b) => b === document.activeElement), true);
+});
+
+// Under a desktop that holds Alt+Space, Reset lands on the start-up's
+// fallback; with every key taken, the row shows what is really registered.
+test("dictation: Reset shows the keys the core really registered", async (page) => {
+  const settings = fixture("default_settings.json");
+  answer_section(page, settings);
+  const dictate = (keys) => ({ ...settings.bindings.transcribe, current_binding: keys });
+  page.queue("reset_binding", [
+    { value: { success: true, binding: dictate("cmd+shift+space"), error: null } },
+    { value: { success: false, binding: dictate("ctrl+k"),
+               error: "Failed to register shortcut: Couldn't register shortcut 'option+space': taken" } },
+    { value: { success: false, binding: null, error: "Failed to register shortcut: gone" } },
+  ]);
+  await page.open();
+  const reset = page.get_by_role("button", { name: "Reset the shortcut for Dictate", exact: true });
+  const row = page.locator(".row.binding", { hasText: "Dictate" }).first();
+  await reset.click();
+  await page.expect_message("The default keys are taken by another program; using Super+Shift+Space instead.");
+  await row.locator("kbd", { hasText: "Super" }).waitFor();
+  await reset.click();
+  await page.expect_message("The shortcut could not be set: Failed to register shortcut: Couldn't register shortcut "
+                            + "'option+space': taken Ctrl+K still works.");
+  await row.locator("kbd", { hasText: /^K$/ }).waitFor();
+  await reset.click();
+  await page.expect_message("The shortcut could not be set: Failed to register shortcut: gone");
+  await row.getByText("Not set").waitFor();
 });
 
 test("dictation: the section reads in French", async (page) => {

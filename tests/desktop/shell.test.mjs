@@ -108,3 +108,48 @@ test("a new message does not move the controls under the pointer", async (page) 
   const after = await control.boundingBox();
   assert.deepEqual(after, before);
 });
+
+// Information goes by itself, an error stays until closed or until what it
+// says stops being true, and the same message shown twice is one message.
+test("messages: notices go by themselves, errors stay, a microphone that came back takes its message along", async (page) => {
+  await page.page.clock.install();
+  for (const name of ["suspend_binding", "resume_binding", "start_native_keyboard_recording", "stop_native_keyboard_recording"]) {
+    page.reply(name, null);
+  }
+  await page.open();
+  await page.fire("runtime-error", { code: "TRANSCRIPTION_FAILED", stage: "transcription", message: "requires sign-in" });
+  await page.fire("runtime-error", { code: "AUDIO_STREAM_LOST", stage: "capture", message: "The microphone went away" });
+  await page.fire("runtime-error", { code: "AUDIO_STREAM_LOST", stage: "capture", message: "The microphone went away" });
+  const change = page.get_by_role("button", { name: "Change the shortcut for Dictate", exact: true });
+  await change.click();
+  await page.get_by_text("Press the new keys").waitFor();
+  await page.keyboard().press("Escape");
+  await page.expect_message("Shortcut unchanged.");
+  assert.deepEqual((await page.messages()).map((m) => m.replace(/\s*×$/, "")),
+                   ["requires sign-in", "The microphone went away", "Shortcut unchanged."]);
+  // A status that still lacks the microphone keeps its message.
+  await page.fire("startup-warmup-changed", { phase: "failed", reason: "microphone_error", microphone_ready: false });
+  await page.page.clock.runFor(60000);
+  assert.deepEqual((await page.messages()).map((m) => m.replace(/\s*×$/, "")),
+                   ["requires sign-in", "The microphone went away"]);
+  await page.fire("startup-warmup-changed", { phase: "ready", reason: "ready", microphone_ready: true });
+  assert.deepEqual((await page.messages()).map((m) => m.replace(/\s*×$/, "")), ["requires sign-in"]);
+});
+
+test("messages: a long message wraps inside its box", async (page) => {
+  await page.open();
+  const long = `/home/user/${"averylongfoldernamewithoutanybreak".repeat(14)}/recording.wav could not be read`;
+  await page.fire("runtime-error", { code: "IMPORT_FAILED", message: long });
+  await page.expect_message("could not be read");
+  const fits = await page.page.evaluate(() => {
+    const list = document.getElementById("messages");
+    const item = list.querySelector("li");
+    const text = item.querySelector("span");
+    const box = item.getBoundingClientRect();
+    const close = item.querySelector("button").getBoundingClientRect();
+    return { overflow: item.scrollWidth <= item.clientWidth && list.scrollWidth <= list.clientWidth,
+             inside: text.getBoundingClientRect().right <= close.left && close.right <= box.right,
+             on_screen: box.right <= window.innerWidth };
+  });
+  assert.deepEqual(fits, { overflow: true, inside: true, on_screen: true });
+});

@@ -55,9 +55,46 @@ test("the workspace shows what the core answers", async (page) => {
   const weekly = await group(page, "Weekly report").innerText();
   assert.match(weekly, /Dictations this week\s*14/);
   assert.match(weekly, /Busiest hours\s*10h – 12h/);
-  assert.match(weekly, /Ton heure de pointe/);
+  assert.match(weekly, /\+40% sessions compared with last week\./);
+  assert.match(weekly, /You dictate most on Friday between 10:00 and 12:00\./);
   assert.deepEqual(await page.unanswered(), []);
 });
+
+// The core words its highlights in French whatever the page's language;
+// the page words every kind itself.
+const WEEKLY_HIGHLIGHTS = (() => {
+  const report = { ...fixture("weekly_report.json"), words_this_week: 1200, avg_words_per_session: 12,
+                   corrections_total: 3, daily_sessions: [0, 0, 0, 0, 0, 0, 0],
+    insights: [
+      { kind: "decline", message: "-25% de sessions de moins que la semaine dernière.", value: -25 },
+      { kind: "milestone", message: "Première semaine d'utilisation — bienvenue !", value: null },
+      { kind: "milestone", message: "1200 mots dictés cette semaine. Tu économises du temps chaque jour.", value: 1200 },
+      { kind: "peak_time", message: "Ton heure de pointe : 8h – 10h.", value: 8 },
+      { kind: "habit", message: "Dictées courtes cette semaine : 12 mots en moyenne.", value: 12 },
+      { kind: "learning", message: "3 correction(s) enregistrée(s) cette semaine.", value: 3 },
+    ] };
+  return { report, cases: [
+    ["en", ["-25% fewer sessions than last week.", "Your first week with Brindlow — welcome!",
+            "1,200 words dictated this week: time saved every day.", "Your busiest hours: 8:00 – 10:00.",
+            "Short dictations this week: 12 words on average.", "3 correction(s) saved this week."]],
+    ["fr", ["-25 % de sessions de moins que la semaine dernière.", "Première semaine avec Brindlow — bienvenue !",
+            "1\u202f200 mots dictés cette semaine : du temps gagné chaque jour.", "Vos heures les plus chargées : 8 h – 10 h.",
+            "Dictées courtes cette semaine : 12 mots en moyenne.", "3 correction(s) enregistrée(s) cette semaine."]],
+  ] };
+})();
+
+for (const [lang, expected] of WEEKLY_HIGHLIGHTS.cases) {
+  test(`workspace: the weekly highlights read in the page's language (${lang})`, async (page) => {
+    page.reply("get_app_settings", { ...fixture("default_settings.json"), app_language: lang });
+    for (const [name, file] of Object.entries(LOADS)) page.reply(name, fixture(file));
+    page.reply("get_weekly_report", WEEKLY_HIGHLIGHTS.report);
+    await page.open();
+    await page.fire("navigate-to-section", "workspace");
+    await page.page.waitForFunction((count) => document.querySelectorAll("li[data-kind]").length === count,
+                                    expected.length);
+    assert.deepEqual(await page.locator("li[data-kind]").allInnerTexts(), expected);
+  });
+}
 
 test("each action sends its command with its arguments", async (page) => {
   for (const name of ["add_dictionary_entry", "update_dictionary_entry", "remove_dictionary_entry", "clear_dictionary",

@@ -28,7 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string DEMARRAGE_PREFIX = "D\xC3\xA9marrage du t\xC3\xA9l\xC3\xA9" "chargement de ";
 
 class OllamaProgramTest : public ::testing::Test {
  protected:
@@ -117,7 +116,8 @@ TEST_F(OllamaProgramTest, PullReportsEveryLineOfBothStreamsAndTheEnd) {
   auto got = events();
   ASSERT_GE(got.size(), 6u);
   EXPECT_EQ(got.front(), std::make_pair(std::string("ollama-pull-progress"),
-                                        nlohmann::ordered_json{{"label", DEMARRAGE_PREFIX + "qwen3:0.6b\xE2\x80\xA6"}, {"pct", 0}}.dump()));
+                                        nlohmann::ordered_json{{"label", ""}, {"pct", 0}}.dump()))
+      << "the start, worded by the window";
   EXPECT_EQ(got.back(), std::make_pair(std::string("ollama-pull-done"), std::string(R"("qwen3:0.6b")")));
   // The stream order between stdout and stderr is the program's; compare as sets of labels.
   std::map<std::string, int> progress;
@@ -212,8 +212,7 @@ TEST_F(OllamaProgramTest, MissingProgramAndOptionLikeNamesAreRefused) {
   const std::string not_found = "Ollama not found (tried \"ollama\"): No such file or directory (os error 2)";
   EXPECT_EQ(call("start_ollama_serve"), std::make_pair(false, not_found));
   EXPECT_EQ(call("pull_ollama_model", {{"model", "m"}}), std::make_pair(false, not_found));
-  ASSERT_EQ(events().size(), 1u) << "only the first progress event";
-  EXPECT_EQ(events()[0].first, "ollama-pull-progress");
+  EXPECT_TRUE(events().empty()) << "no progress shown for a program that never ran";
 
   use_path(std::string(BRINDLOW_OLLAMA_STAND_IN_DIR));
   shell_->clear_emitted();
@@ -221,6 +220,12 @@ TEST_F(OllamaProgramTest, MissingProgramAndOptionLikeNamesAreRefused) {
             std::make_pair(false, std::string("Invalid Ollama model name: \"--insecure\"")));
   EXPECT_TRUE(events().empty());
   EXPECT_TRUE(lines("argv").empty());
+  for (const char* blank : {"", "  "}) {
+    EXPECT_EQ(call("pull_ollama_model", {{"model", blank}}),
+              std::make_pair(false, std::string("Enter the name of an Ollama model to download")));
+  }
+  EXPECT_TRUE(events().empty());
+  EXPECT_TRUE(lines("argv").empty()) << "an empty name is never sent to the program";
   auto missing = call("pull_ollama_model");
   EXPECT_FALSE(missing.first);
   EXPECT_EQ(missing.second.rfind("invalid args `model` for command `pull_ollama_model`", 0), 0u) << missing.second;

@@ -439,19 +439,24 @@ TEST_F(Transcription, SessionActivityTrustsAFreshOperationAndTheMicrophoneButNot
   }
 }
 
-TEST_F(Transcription, KeepWarmUnloadsTenSecondsAfterADictationEvenWithTimeoutNever) {
-  set_timeout(ModelUnloadTimeout::Never);
+TEST_F(Transcription, KeepWarmUnloadsTenSecondsAfterADictationWithAShortTimeout) {
+  set_timeout(ModelUnloadTimeout::Sec5);
   auto& manager = make();
   ASSERT_TRUE(manager.load_model(MODEL_A).is_ok());
+  // Out of step with the watcher's ticks, whose own unload would come first.
+  clock_->advance(5s);
+  ASSERT_TRUE(clock_->wait_for_blocked_sleepers(1));
   brindlow::testing::LogCapture logs;
   manager.maybe_unload_immediately("coordinator-complete");
   EXPECT_TRUE(logs.contains("[model-unload] maybe_unload_immediately context=coordinator-complete loaded=true "
-                            "should_unload_now=true hidden_mode=false setting=Never recording_active=false "
+                            "should_unload_now=true hidden_mode=false setting=Sec5 recording_active=false "
                             "active_operation_id=None lifecycle_state=None idle_ms=0"));
   EXPECT_TRUE(logs.contains("keeping model warm for 10000ms after coordinator-complete before timed unload"));
   ASSERT_TRUE(clock_->wait_for_blocked_sleepers(2));
 
-  clock_->advance(9'999ms);
+  clock_->advance(5s);  // the watcher's tick: idle 5 s, not past the limit
+  ASSERT_TRUE(clock_->wait_for_blocked_sleepers(2));
+  clock_->advance(4'999ms);
   ASSERT_TRUE(clock_->wait_for_blocked_sleepers(2));
   EXPECT_TRUE(manager.is_engine_loaded());
 
@@ -459,7 +464,34 @@ TEST_F(Transcription, KeepWarmUnloadsTenSecondsAfterADictationEvenWithTimeoutNev
   ASSERT_TRUE(eventually([&] { return count_of("unloaded") == 1; }));
   EXPECT_FALSE(manager.is_engine_loaded());
   EXPECT_TRUE(logs.contains("[model-unload] timed unload firing after coordinator-complete (generation=1)"));
-  EXPECT_TRUE(eventually([&] { return logs.contains("[model-unload] watcher skipped: unload timeout=Never"); }));
+}
+
+// "Unload the model after: 5 minutes" (or "Never") is what the person gets:
+// the window after a dictation never unloads before their own timeout, so
+// a dictation a minute later finds the model loaded.
+TEST_F(Transcription, KeepWarmNeverUnloadsBeforeThePersonsTimeout) {
+  for (auto timeout : {ModelUnloadTimeout::Never, ModelUnloadTimeout::Min5}) {
+    SCOPED_TRACE(static_cast<int>(timeout));
+    set_timeout(timeout);
+    auto& manager = make();
+    ASSERT_TRUE(manager.load_model(MODEL_A).is_ok());
+    brindlow::testing::LogCapture logs;
+    manager.maybe_unload_immediately("coordinator-complete");
+    ASSERT_TRUE(clock_->wait_for_blocked_sleepers(2));
+    clock_->advance(10s);
+    ASSERT_TRUE(eventually([&] { return logs.contains("timed unload left to the idle watcher after coordinator-complete"); }));
+    clock_->advance(60s);
+    ASSERT_TRUE(clock_->wait_for_blocked_sleepers(1));
+    EXPECT_TRUE(manager.is_engine_loaded());
+    EXPECT_EQ(count_of("unloaded"), 0u);
+    if (timeout == ModelUnloadTimeout::Min5) {
+      // Past the five minutes the watcher takes it at its next tick.
+      clock_->advance(250s);
+      ASSERT_TRUE(eventually([&] { return count_of("unloaded") == 1; }));
+    }
+    manager_.reset();
+    clear_events();
+  }
 }
 
 // The keep-warm unloads still waiting when the manager ends are woken by the
@@ -494,9 +526,10 @@ TEST_F(Transcription, OnlyTheLatestOfTwoKeepWarmWindowsFires) {
   EXPECT_TRUE(manager.is_engine_loaded());
   EXPECT_EQ(count_of("unloaded"), 0u);
 
+  // The latest decides; with the default thirty minutes it leaves the model.
   clock_->advance(3s);
-  ASSERT_TRUE(eventually([&] { return count_of("unloaded") == 1; }));
-  EXPECT_TRUE(logs.contains("timed unload firing after second (generation=2)"));
+  ASSERT_TRUE(eventually([&] { return logs.contains("timed unload left to the idle watcher after second"); }));
+  EXPECT_TRUE(manager.is_engine_loaded());
 }
 
 TEST_F(Transcription, NoKeepWarmUnloadDuringADictation) {

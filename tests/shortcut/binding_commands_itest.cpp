@@ -20,6 +20,9 @@
 #include "shortcut_fixture.h"
 #include "support/private_x_server.h"
 #include "support/subprocess.h"
+#include "support/temp_dir.h"
+#include "support/window_manager.h"
+#include "window_menu.h"
 
 namespace brindlow::shortcut::binding_itest {
 namespace {
@@ -128,6 +131,45 @@ TEST(BindingCommandsOnX11, SwitchingBackendsKeepsTheDictationShortcut) {
     EXPECT_TRUE(counter.type_and_expect("alt+space", true));
   }
   EXPECT_EQ(counter.presses(), 4);
+}
+
+// Under a window manager that holds Alt+Space: a change to keys someone
+// else holds keeps the old keys working, and Reset lands where the start-up
+// does instead of leaving no shortcut at all.
+TEST(BindingCommandsOnX11, UnderAWindowManagerHoldingAltSpaceTheDictationShortcutStays) {
+  if (!have_tools()) GTEST_SKIP() << "needs Xvfb and xdotool";
+  if (!testing::WindowManager::installed()) GTEST_SKIP() << "needs openbox (scripts/bootstrap installs it)";
+  for (auto implementation : {settings::KeyboardImplementation::NativeKeyboard, settings::KeyboardImplementation::Shell}) {
+    const bool native = implementation == settings::KeyboardImplementation::NativeKeyboard;
+    SCOPED_TRACE(native ? "native backend" : "plug-in backend");
+    BindingDisplay display;
+    ASSERT_TRUE(display.ok());
+    testing::TempDir scratch;
+    testing::WindowManager manager(testing::WindowManager::Config::WindowMenuOnAltSpace, scratch.path());
+    ASSERT_TRUE(manager.running());
+    ASSERT_TRUE(testing::wait_until_window_manager_holds_alt_space(manager)) << "openbox never took Alt+Space";
+    ShortcutFixture f;
+    f.change_settings([&](settings::AppSettings& s) { s.keyboard_implementation = implementation; });
+    use_real_backends(f);
+    ASSERT_TRUE(initialize_shortcuts(f.app).is_ok());
+    ASSERT_TRUE(change_binding(f.app, "transcribe", "ctrl+shift+k").value().success);
+    PressCounter counter(f);
+
+    auto refused = change_binding(f.app, "transcribe", "option+space");
+    ASSERT_TRUE(refused.is_ok()) << refused.error();
+    EXPECT_FALSE(refused.value().success);
+    ASSERT_TRUE(refused.value().binding);
+    EXPECT_EQ(refused.value().binding->current_binding, "ctrl+shift+k");
+    EXPECT_TRUE(counter.type_and_expect("ctrl+shift+k", true)) << "the old keys still work";
+
+    auto reset = reset_binding(f.app, "transcribe");
+    ASSERT_TRUE(reset.is_ok()) << reset.error();
+    ASSERT_TRUE(reset.value().success) << reset.value().error.value_or("");
+    EXPECT_EQ(reset.value().binding->current_binding, "cmd+shift+space");
+    EXPECT_EQ(f.settings().bindings.at("transcribe").current_binding, "cmd+shift+space");
+    EXPECT_TRUE(counter.type_and_expect("super+shift+space", true));
+    EXPECT_TRUE(counter.type_and_expect("ctrl+shift+k", false));
+  }
 }
 
 }  // namespace

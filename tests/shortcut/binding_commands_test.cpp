@@ -66,25 +66,41 @@ TEST(ChangeBinding, RefusalsLeaveTheSettingsAlone) {
       EXPECT_EQ(answer.error(), c.message);
     } else {
       ASSERT_TRUE(answer.is_ok()) << answer.error();
-      EXPECT_EQ(answer.value(), (BindingResponse{false, std::nullopt, c.message}));
+      // A refused registration names the binding whose keys are back in.
+      std::optional<settings::ShortcutBinding> shown;
+      if (c.id == "transcribe") shown = before.bindings.at("transcribe");
+      EXPECT_EQ(answer.value(), (BindingResponse{false, shown, c.message}));
       EXPECT_TRUE(logs.contains("change_binding error: " + c.message));
     }
     EXPECT_EQ(f.writes(), writes);
     EXPECT_EQ(f.settings().bindings, before.bindings);
+    // The dictation shortcut works as before the refusal.
+    auto held = f.hotkeys->registered();
+    EXPECT_EQ(std::count(held.begin(), held.end(), "alt+space"), 1);
+    EXPECT_TRUE(f.hotkeys->fire("alt+space", os::HotKeyState::Pressed));
   }
 }
 
-TEST(ChangeBinding, InvalidCombinationLeavesTheOldOneOutUntilResumed) {
+TEST(ChangeBinding, ARefusedChangeAfterASuspendPutsTheOldKeysBack) {
   ShortcutFixture f;
   serve_with_plugin(f);
-  ASSERT_TRUE(change_binding(f.app, "transcribe", "ctrl+shift").is_err());
-  EXPECT_TRUE(has_call(f, "unregister alt+space"));
+  ASSERT_TRUE(suspend_binding(f.app, "transcribe").is_ok());
+  f.hotkeys->fail_register("ctrl+k", "taken");
+  auto answer = change_binding(f.app, "transcribe", "ctrl+k");
+  ASSERT_TRUE(answer.is_ok());
+  EXPECT_FALSE(answer.value().success);
+  ASSERT_TRUE(answer.value().binding);
+  EXPECT_EQ(answer.value().binding->current_binding, "option+space");
   auto held = f.hotkeys->registered();
-  EXPECT_EQ(std::count(held.begin(), held.end(), "alt+space"), 0);
-
-  ASSERT_TRUE(resume_binding(f.app, "transcribe").is_ok());
-  held = f.hotkeys->registered();
   EXPECT_EQ(std::count(held.begin(), held.end(), "alt+space"), 1);
+
+  // Nothing to put back: the refusal then names no binding.
+  f.change_settings([](settings::AppSettings& s) { s.bindings["show_history"].current_binding = ""; });
+  f.hotkeys->fail_register("ctrl+h", "taken");
+  auto unbound = change_binding(f.app, "show_history", "ctrl+h");
+  ASSERT_TRUE(unbound.is_ok());
+  EXPECT_EQ(unbound.value(), (BindingResponse{false, std::nullopt,
+                                              "Failed to register shortcut: Couldn't register shortcut 'ctrl+h': taken"}));
 }
 
 TEST(ChangeBinding, MovesTheRegistrationAndStoresTheTextAsGiven) {
@@ -222,14 +238,57 @@ TEST(ResetBinding, DefaultCombinationGoesThroughChangeBinding) {
   EXPECT_EQ(std::count(held.begin(), held.end(), "alt+space"), 1);
   EXPECT_EQ(std::count(held.begin(), held.end(), "ctrl+k"), 0);
 
-  // change_binding's failure answers come back unchanged.
-  f.hotkeys->fail_register("alt+space", "taken");
-  ASSERT_TRUE(change_binding(f.app, "transcribe", "ctrl+k").is_ok());
-  auto refused = reset_binding(f.app, "transcribe");
-  ASSERT_TRUE(refused.is_ok());
-  EXPECT_EQ(refused.value(), (BindingResponse{false, std::nullopt,
-                                              "Failed to register shortcut: Couldn't register shortcut "
-                                              "'option+space': taken"}));
+}
+
+// A desktop that holds the default keys (most take Alt+Space for the window
+// menu): Reset lands where the start-up would, never on no keys at all.
+TEST(ResetBinding, TakenDefaultFallsBackAsTheStartUpDoes) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> failing;  // text forms the desktop holds
+    std::string history_keys;          // another binding's keys
+    std::optional<std::string> landed;  // null: every candidate refused
+  };
+  const Case cases[] = {
+      {"window menu", {"alt+space"}, "", "cmd+shift+space"},
+      {"next one held by history", {"alt+space"}, "cmd+shift+space", "ctrl+space"},
+      {"all taken", {"alt+space", "shift+super+space", "ctrl+space", "ctrl+alt+space"}, "", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShortcutFixture f;
+    serve_with_plugin(f);
+    f.change_settings([&](settings::AppSettings& s) { s.bindings["show_history"].current_binding = c.history_keys; });
+    ASSERT_TRUE(resume_binding(f.app, "show_history").is_ok());
+    ASSERT_TRUE(change_binding(f.app, "transcribe", "ctrl+k").is_ok());
+    for (const auto& text : c.failing) f.hotkeys->fail_register(text, "taken");
+    auto answer = reset_binding(f.app, "transcribe");
+    ASSERT_TRUE(answer.is_ok());
+    ASSERT_TRUE(answer.value().binding);
+    auto held = f.hotkeys->registered();
+    if (c.landed) {
+      EXPECT_TRUE(answer.value().success);
+      EXPECT_EQ(answer.value().binding->current_binding, *c.landed);
+      EXPECT_EQ(current_of(f, "transcribe"), *c.landed);
+      EXPECT_EQ(std::count(held.begin(), held.end(), "ctrl+k"), 0);
+    } else {
+      EXPECT_EQ(answer.value().success, false);
+      EXPECT_EQ(answer.value().error, "Failed to register shortcut: Couldn't register shortcut 'option+space': taken");
+      EXPECT_EQ(answer.value().binding->current_binding, "ctrl+k") << "the old keys stay";
+      EXPECT_EQ(current_of(f, "transcribe"), "ctrl+k");
+      EXPECT_EQ(std::count(held.begin(), held.end(), "ctrl+k"), 1);
+    }
+  }
+
+  // Other bindings have no fallback list: a taken default keeps the old keys.
+  ShortcutFixture f;
+  serve_with_plugin(f);
+  ASSERT_TRUE(change_binding(f.app, "command_mode", "ctrl+j").is_ok());
+  f.hotkeys->fail_register("ctrl+alt+c", "taken");
+  auto kept = reset_binding(f.app, "command_mode");
+  ASSERT_TRUE(kept.is_ok());
+  EXPECT_FALSE(kept.value().success);
+  EXPECT_EQ(current_of(f, "command_mode"), "ctrl+j");
 }
 
 TEST(ResetBinding, EmptyDefaultClearsTheCombination) {

@@ -23,6 +23,7 @@
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
 #include "support/window_manager.h"
+#include "window_menu.h"
 
 namespace brindlow::shortcut::press_itest {
 namespace {
@@ -97,23 +98,7 @@ TEST(ShortcutPressOnX11, ACombinationTheWindowManagerHoldsFallsBackOnce) {
     testing::TempDir scratch;
     testing::WindowManager manager(testing::WindowManager::Config::WindowMenuOnAltSpace, scratch.path());
     ASSERT_TRUE(manager.running());
-    // It announces itself before it takes its keys: wait until Alt+Space is
-    // no longer to be had. A probe that holds the key at the moment openbox
-    // asks for it takes it from openbox for good, so probe seldom and have
-    // openbox take its keys again while it does not hold this one.
-    {
-      auto probe = os::make_system_global_shortcuts();
-      const auto alt_space = probe->parse("alt+space").value();
-      bool held = false;
-      for (int attempt = 0; attempt < 100 && !held; ++attempt) {
-        held = probe->register_hotkey(alt_space, [](const os::HotKey&, os::HotKeyState) {}).is_err();
-        if (held) break;
-        (void)probe->unregister_hotkey(alt_space);
-        if (attempt % 10 == 9) manager.reconfigure();
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      }
-      ASSERT_TRUE(held) << "openbox never took Alt+Space";
-    }
+    ASSERT_TRUE(testing::wait_until_window_manager_holds_alt_space(manager)) << "openbox never took Alt+Space";
     ShortcutFixture f;
     f.change_settings([&](settings::AppSettings& s) { s.keyboard_implementation = implementation; });
     f.facilities->key_source = [] { return os::make_system_key_source(); };
