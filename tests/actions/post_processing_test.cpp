@@ -129,6 +129,13 @@ TEST(DecideMode, PrecedenceTable) {
   }
 }
 
+// The filler stage reads the language from the text: "um" is the English
+// filler and the Portuguese article.
+TEST_F(PipelineTest, RuleStagesTakeTheLanguageOfTheText) {
+  EXPECT_EQ(run("ele comprou um livro para a filha").final_text, "Ele comprou um livro para a filha.");
+  EXPECT_EQ(run("um, send the report to the team").final_text, "Send the report to the team.");
+}
+
 TEST_F(PipelineTest, StandardPromptRewritesThroughTheProvider) {
   auto out = run("um send the api report", true, AppContextCategory::Chat);
   EXPECT_EQ(out.final_text, "SEND THE API REPORT");
