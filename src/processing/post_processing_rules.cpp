@@ -94,11 +94,17 @@ std::string drop_repeated_opening_word(std::string_view t, TextLanguage language
   const std::string_view w1 = s.substr(0, end1);
   const std::string_view w2 = s.substr(after1, end2 - after1);
   if (!ascii_iequal(w1, w2)) return std::string(t);
-  bool stutter = runtime::parakeet_text::cannot_repeat(text::to_lower_full(w1), language);
-  if (!stutter) {
-    const auto [end3, after3] = find_white_space(s, after2);
-    const std::string_view w3 = s.substr(after2, end3 == std::string_view::npos ? s.size() - after2 : end3 - after2);
-    stutter = ascii_iequal(text::word_core(w1), text::word_core(w3));
+  const auto [end3, after3] = find_white_space(s, after2);
+  const std::string_view w3 = s.substr(after2, end3 == std::string_view::npos ? s.size() - after2 : end3 - after2);
+  bool stutter = runtime::parakeet_text::cannot_repeat(text::to_lower_full(w1), language) ||
+                 ascii_iequal(text::word_core(w1), text::word_core(w3));
+  // Number words are digits read out ("Neuf neuf neuf un", "Un un deux"): a
+  // pair of them is a stutter only before a word that is no number ("Un un
+  // problème").
+  if (stutter && runtime::parakeet_text::is_spoken_number(text::to_lower_full(text::word_core(w1)))) {
+    const auto next = text::word_core(w3);
+    stutter = !runtime::parakeet_text::is_spoken_number(text::to_lower_full(next)) &&
+              !runtime::parakeet_text::is_numeral(next);
   }
   if (!stutter) return std::string(t);
   return std::string(trim_leading_white_space(s.substr(after1)));

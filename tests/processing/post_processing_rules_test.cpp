@@ -130,6 +130,29 @@ TEST(RemoveFillers, StopsAfterFivePasses) {
   EXPECT_EQ(remove_fillers("actually basically actually basically actually end", "en"), "end");
 }
 
+// A run of the same number word at the start is digits being read out, in
+// every language; only a pair before a word that is no number is a stutter.
+TEST(RemoveFillers, RepeatedOpeningNumberWordsAreDigits) {
+  struct Case {
+    const char* language;
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"fr", "Neuf neuf neuf un, c'est le code.", "Neuf neuf neuf un, c'est le code."},
+      {"fr", "Un un deux trois", "Un un deux trois"},
+      {"es", "Siete siete siete dos es mi clave", "Siete siete siete dos es mi clave"},
+      {"es", "Uno uno 4 es la puerta", "Uno uno 4 es la puerta"},
+      {"pt", "Um um dois, anota a\u00ed", "Um um dois, anota a\u00ed"},
+      {"pt", "Nove nove nove oito", "Nove nove nove oito"},
+      {"en", "Nine nine nine four is the code", "Nine nine nine four is the code"},
+      // A stuttered article that is also a number stays a stutter.
+      {"fr", "Un un probl\u00e8me de plus", "Un probl\u00e8me de plus"},
+      {"es", "Un un perro ladra", "Un perro ladra"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(remove_fillers(c.in, c.language), c.out) << c.language << ": " << c.in;
+}
+
 TEST(RepairPunctuation, RecordingOnlyForLongProseDictations) {
   std::vector<float> recording(48000, 0.2f);
   recording.resize(recording.size() + 6400, 0.001f);  // ends on a short pause: no final mark from the audio

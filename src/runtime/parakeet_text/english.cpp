@@ -65,15 +65,6 @@ const std::array<PatternStep, 28> PATTERN_STEPS_AFTER_LETTERS = {{
     {ENGLISH_MISSING_A_BEFORE_ADJECTIVE_SETUP_PATTERN, "$1 a $2 $3"},
 }};
 
-// Number words repeat on purpose ("two two five"); dropping one would change
-// the number. Numerals ("1 1 1 2") are kept for the same reason.
-constexpr std::array<std::string_view, 30> REPEATABLE_WORDS = {
-    "zero",     "one",     "two",       "three",     "four",     "five",     "six",
-    "seven",    "eight",   "nine",      "ten",       "eleven",   "twelve",   "thirteen",
-    "fourteen", "fifteen", "sixteen",   "seventeen", "eighteen", "nineteen", "twenty",
-    "thirty",   "forty",   "fifty",     "sixty",     "seventy",  "eighty",   "ninety",
-    "hundred",  "thousand"};
-
 bool is_zero_word(std::string_view lower_core) { return lower_core == "oh" || lower_core == "o"; }
 
 struct KeptWord {
@@ -214,8 +205,9 @@ std::string remove_stuttered_words(std::string_view input) {
     // Only a repeat is asked whether it may repeat: the list is long, and
     // every word of a dictation passes here.
     const auto repeatable = [&] {
-      return std::find(REPEATABLE_WORDS.begin(), REPEATABLE_WORDS.end(), lower) != REPEATABLE_WORDS.end() ||
-             (is_zero_word(lower) && numeric_zero[k]) || is_numeral(core);
+      // Number words and numerals repeat on purpose ("two two five", "1 1
+      // 2"); dropping one would change the number.
+      return is_spoken_number(lower) || (is_zero_word(lower) && numeric_zero[k]) || is_numeral(core);
     };
     // A word that opens with punctuation (a quote, a bracket) starts
     // something new; a repeat after a gap whose punctuation would have to
