@@ -13,6 +13,7 @@
 #include "processing/filler.h"
 #include "processing/punctuation.h"
 #include "processing/snippet_match.h"
+#include "runtime/parakeet_text/french.h"
 #include "runtime/parakeet_text/numbers.h"
 #include "runtime/parakeet_text/text_vocabulary.h"
 
@@ -239,6 +240,9 @@ std::string drop_leading_discourse_word(const std::string& t3) {
     }
     if (taken < n_chars) continue;
     if (text::to_lower_full(std::string_view(t3).substr(0, end)) == word) {
+      // "Voilà ce que je pense", "Voilà le train": the word is the sentence's
+      // own; it goes only with the targeted French rewrites on.
+      if (word.starts_with("voil") && !runtime::parakeet_text::targeted_french_rewrites_enabled()) continue;
       return filler::normalize_whitespace(std::string_view(t3).substr(end));
     }
   }
@@ -338,12 +342,18 @@ std::string repair_punctuation(std::string_view text, const std::optional<runtim
                                                  punctuation::punctuation_audio_cue(text, category, samples));
 }
 
-std::string apply_dictionary(std::string_view text, const dictionary::CompiledDictionarySource* user_dictionary) {
+dictionary::VocabularyScope vocabulary_scope(const std::optional<runtime::AppTranscriptionContext>& context) {
+  return context && context->category == runtime::AppContextCategory::Code ? dictionary::VocabularyScope::Code
+                                                                           : dictionary::VocabularyScope::Prose;
+}
+
+std::string apply_dictionary(std::string_view text, const dictionary::CompiledDictionarySource* user_dictionary,
+                             dictionary::VocabularyScope scope) {
   std::shared_ptr<const dictionary::CompiledDictionary> entries;
   if (user_dictionary) entries = user_dictionary->compiled_entries();
   if (text.empty()) return std::string(text);
   // In NFC, as the terms are (build_pattern), so the encoding of an accent never decides a match.
-  std::string r = dictionary::apply_developer_vocabulary(text::to_valid_nfc(text));
+  std::string r = dictionary::apply_developer_vocabulary(text::to_valid_nfc(text), scope);
   if (entries) r = dictionary::apply_compiled_dictionary(r, *entries);
   return r;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "support/subprocess.h"
 
 namespace brindlow::processing::post_processing {
@@ -52,13 +54,25 @@ TEST(RemoveFillers, Sentences) {
       {"Okay, I mean", "Okay, I mean"},
       {"actually I think so", "I think so"},
       {"Actually, I think so", "Actually, I think so"},
-      {"VOIL\xC3\x80 c'est fait", "C'est fait"},
+      // A leading "voilà" is the sentence's own ("Voilà le train") unless
+      // the targeted French rewrites are on.
+      {"VOIL\xC3\x80 c'est fait", "VOIL\xC3\x80 c'est fait"},
+      {"voila le train", "voila le train"},
       {"  um   hello   there ", "hello there"},
       {"   ", "   "},
       {"", ""},
       {"\xC3\xA9t\xC3\xA9 um chaud", "\xC3\xA9t\xC3\xA9 chaud"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(remove_fillers(in, "en"), out) << in;
+}
+
+TEST(RemoveFillers, LeadingVoilaGoesOnlyWithTheFrenchTargetedRewrites) {
+  constexpr const char* SWITCH = "BRINDLOW_ENABLE_TARGETED_FRENCH_PARAKEET_REWRITES";
+  ::setenv(SWITCH, "1", 1);
+  EXPECT_EQ(remove_fillers("VOIL\xC3\x80 c'est fait", "fr"), "C'est fait");
+  EXPECT_EQ(remove_fillers("voila le train", "fr"), "le train");
+  ::unsetenv(SWITCH);
+  EXPECT_EQ(remove_fillers("Voil\xC3\xA0 ce que je pense.", "fr"), "Voil\xC3\xA0 ce que je pense.");
 }
 
 TEST(RemoveFillers, SelfCorrectionOnlyWhereTheWordsMarkOne) {
@@ -167,6 +181,16 @@ TEST(ApplyDictionary, VocabularyThenUserEntries) {
       {"", ""},
   };
   for (const auto& [in, out] : vocabulary) EXPECT_EQ(apply_dictionary(in, nullptr), out) << in;
+  // The rows whose spoken form is an ordinary word run only for code.
+  EXPECT_EQ(apply_dictionary("a sequel to react to", nullptr), "a sequel to react to");
+  EXPECT_EQ(apply_dictionary("a sequel to react to", nullptr, dictionary::VocabularyScope::Code), "a SQL to React to");
+  const auto context = [](AppContextCategory category) {
+    return std::optional<runtime::AppTranscriptionContext>(runtime::AppTranscriptionContext{{}, {}, category, {}, 0});
+  };
+  EXPECT_EQ(vocabulary_scope(std::nullopt), dictionary::VocabularyScope::Prose);
+  EXPECT_EQ(vocabulary_scope(context(AppContextCategory::Unknown)), dictionary::VocabularyScope::Prose);
+  EXPECT_EQ(vocabulary_scope(context(AppContextCategory::Email)), dictionary::VocabularyScope::Prose);
+  EXPECT_EQ(vocabulary_scope(context(AppContextCategory::Code)), dictionary::VocabularyScope::Code);
 
   FixedDictionary user({{"brindlo", "Brindlow"}, {"Brindlow app", "the Brindlow app"}, {"cost", "$1 cost"}});
   // Entries apply in order, each on the previous output; "$1" is literal.

@@ -21,12 +21,12 @@ constexpr const char* ENGLISH_SWITCH_VARIABLE = "BRINDLOW_ENABLE_TARGETED_ENGLIS
 // word-level number conversion sees "point"). The stray letters go between
 // the two tables.
 const std::array<PatternStep, 11> PATTERN_STEPS_BEFORE_LETTERS = {{
-    {OPEN_I_PATTERN, "OpenAI"},
+    {OPEN_I_PATTERN, "OpenAI", TARGETED},  // "is the door open I wonder"
     {F02_PATTERN, "$1:$2"},
     {F01_PATTERN, "$1%"},
     {SPOKEN_EMAIL_DOMAIN_PATTERN, "brindlow dot com"},
     {SPOKEN_EMAIL_NAME_PATTERN, "john dot smith"},
-    {WIFI_802_MISREAD_PATTERN, "802.11$1$2"},
+    {WIFI_802_MISREAD_PATTERN, "802.11$1$2", TARGETED},  // "add 10.2 g of flour"
     {WIFI_802_WORD_PATTERN, "802.11$1"},
     {GHZ_MISREAD_PATTERN, "${1}GHz"},
     {GHZ_WORD_24_PATTERN, "2.4GHz"},
@@ -59,10 +59,12 @@ const std::array<PatternStep, 28> PATTERN_STEPS_AFTER_LETTERS = {{
     {REGULAR_PLACE_CLEAR_VOICE_PATTERN, "regular pace with a clear voice", TARGETED},  // "a regular place with a clear voice"
     {PRONUNCH_PATTERN, "pronunciation"},
     {DROPS_ON_THE_MICROPHONE_PATTERN, "drops once the microphone", TARGETED},  // "water drops on the microphone"
-    {ENGLISH_MISSING_TO_AFTER_SEND_PATTERN, "$1 $2 to $3"},
-    {ENGLISH_MISSING_IS_BEFORE_COMPARATIVE_PATTERN, "$1 is $2 $3 than"},
-    {ENGLISH_MISSING_A_BEFORE_ADJECTIVE_ROOM_PATTERN, "$1 a $2 room"},
-    {ENGLISH_MISSING_A_BEFORE_ADJECTIVE_SETUP_PATTERN, "$1 a $2 $3"},
+    // The small words these insert are often rightly absent: "say in the email
+    // that the client wants", "I find it more useful than", "from empty space".
+    {ENGLISH_MISSING_TO_AFTER_SEND_PATTERN, "$1 $2 to $3", TARGETED},
+    {ENGLISH_MISSING_IS_BEFORE_COMPARATIVE_PATTERN, "$1 is $2 $3 than", TARGETED},
+    {ENGLISH_MISSING_A_BEFORE_ADJECTIVE_ROOM_PATTERN, "$1 a $2 room", TARGETED},
+    {ENGLISH_MISSING_A_BEFORE_ADJECTIVE_SETUP_PATTERN, "$1 a $2 $3", TARGETED},
 }};
 
 // Number words repeat on purpose ("two two five"); dropping one would change

@@ -56,8 +56,14 @@ constexpr std::array<std::string_view, 19> ENGLISH_LETTER_CONTEXT = {
     "version", "candidate", "hit", "plan",    "vitamin",   "route", "road",   "row",    "column"};
 
 const LanguageVocabulary ENGLISH{ENGLISH_HESITATIONS, {}, ENGLISH_UNREPEATABLE, {}, ENGLISH_LETTER_CONTEXT};
+// The interjection and the word after it are said as one expression: "Eh
+// bien, on verra" is not a hesitation before "bien".
+constexpr std::array<std::string_view, 13> FRENCH_HESITATION_EXPRESSIONS = {
+    "eh bien", "eh oui", "eh non", "eh voilà", "eh voila", "ah bon", "ah oui",
+    "ah non", "ah si", "ah là", "ah voilà", "ah voila", "ah d'accord"};
+
 const LanguageVocabulary FRENCH{FRENCH_HESITATIONS, FRENCH_HESITATIONS_ALSO_WORDS, FRENCH_UNREPEATABLE,
-                                FRENCH_CALENDAR, {}};
+                                FRENCH_CALENDAR, {}, FRENCH_HESITATION_EXPRESSIONS};
 const LanguageVocabulary SPANISH{SPANISH_HESITATIONS, {}, SPANISH_UNREPEATABLE, SPANISH_CALENDAR, {}};
 const LanguageVocabulary PORTUGUESE{PORTUGUESE_HESITATIONS, {}, PORTUGUESE_UNREPEATABLE, PORTUGUESE_CALENDAR, {}};
 const LanguageVocabulary OTHER{OTHER_HESITATIONS, {}, {}, {}, {}};
@@ -275,6 +281,17 @@ std::string remove_hesitations(std::string_view input, TextLanguage language) {
     return true;
   };
 
+  // A hesitation that opens one of the language's expressions, nothing
+  // between it and the next word ("Eh bien").
+  const auto before_partner = [&words](const std::vector<WordToken>& tokens, std::size_t k) {
+    if (words.hesitation_expressions.empty() || k + 1 >= tokens.size()) return false;
+    const Parts p = parts_of(tokens[k].word());
+    const Parts next = parts_of(tokens[k + 1].word());
+    if (!p.trail.empty() || !next.lead.empty() || next.core.empty()) return false;
+    const std::string expression = hesitation_key(p.core) + " " + text::to_lower_full(next.core);
+    return is_listed(words.hesitation_expressions, expression);
+  };
+
   std::vector<WordToken> tokens;
   std::string_view tail;
   {
@@ -311,7 +328,7 @@ std::string remove_hesitations(std::string_view input, TextLanguage language) {
   for (std::size_t k = 0; k < tokens.size(); ++k) {
     WordToken& token = tokens[k];
     const std::string_view previous = last_kept == NONE ? std::string_view{} : tokens[last_kept].word();
-    if (!removable(token.word(), previous)) {
+    if (!removable(token.word(), previous) || before_partner(tokens, k)) {
       last_kept = k;
       continue;
     }

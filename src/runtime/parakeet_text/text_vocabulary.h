@@ -44,6 +44,9 @@ struct LanguageVocabulary {
   // Lower case. Words after which a single letter is meant ("press b",
   // "grade c", "the F key").
   std::span<const std::string_view> letter_context;
+  // Lower case, two words: a hesitation and the word after it that are said
+  // as one expression ("eh bien", "ah bon"); there the hesitation is kept.
+  std::span<const std::string_view> hesitation_expressions = {};
 };
 
 const LanguageVocabulary& vocabulary(TextLanguage language);

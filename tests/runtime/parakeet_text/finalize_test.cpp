@@ -107,7 +107,7 @@ TEST(FinalizeParakeetText, GrammaticalPhraseRepairsOnlyWhenSwitchedOn) {
       {"let the recording become longer", "Let the recording become longer",
        "Let the recording becomes longer"},
       {"you cannot copy past the end", "You cannot copy past the end", "You cannot copy paste the end"},
-      {"open i said copy past the natural poses", "OpenAI said copy past the natural poses",
+      {"open i said copy past the natural poses", "Open i said copy past the natural poses",
        "OpenAI said copy paste the natural pauses"},
       // Always on.
       {"in a poll. voice", "In a polished voice", "In a polished voice"},
