@@ -283,6 +283,16 @@ TEST_F(PipelineTest, VoiceToCodeInCodeRecordsTheSelectedActionsPrompt) {
   EXPECT_EQ(stand_in.chat_requests().size(), 2u);
 }
 
+// The developer vocabulary's respellings of ordinary words reach only a
+// dictation into code; elsewhere only forms that are never words change.
+TEST_F(PipelineTest, DeveloperRespellingsFollowTheApplicationContext) {
+  const char* spoken = "did they react to the sequel in javascript";
+  EXPECT_EQ(run(spoken).final_text, "Did they react to the sequel in JavaScript?");
+  EXPECT_EQ(run(spoken, false, AppContextCategory::Chat).final_text, "Did they react to the sequel in JavaScript?");
+  EXPECT_EQ(run(spoken, false, AppContextCategory::Unknown).final_text, "Did they react to the sequel in JavaScript?");
+  EXPECT_EQ(run(spoken, false, AppContextCategory::Code).final_text, "did they React to the SQL in JavaScript");
+}
+
 TEST_F(PipelineTest, SelectedActionRunsOnceAndAnUnknownKeyIsIgnored) {
   stored.post_process_actions = {{2, "Formal", std::nullopt, "Make it formal", std::nullopt, std::nullopt}};
   auto out = run("hello team", false, std::nullopt, 2);
