@@ -153,7 +153,10 @@ runtime::ProcessedTranscription process_transcription_text(const shell::AppHandl
        }},
       {"punctuation_fix",
        [&](const std::string& t) { return rules::repair_punctuation(t, input.app_context, input.samples); }},
-      {"dictionary_replacement", [&](const std::string& t) { return rules::apply_dictionary(t, dictionary.get()); }},
+      {"dictionary_replacement",
+       [&](const std::string& t) {
+         return rules::apply_dictionary(t, dictionary.get(), rules::vocabulary_scope(input.app_context));
+       }},
   };
   for (const Stage& stage : stages) {
     const auto started = clock.now();

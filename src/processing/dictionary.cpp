@@ -14,9 +14,16 @@ namespace {
 
 const logging::Logger LOG("brindlow_app_lib::processing::dictionary");
 
+// Where a row applies. A spoken form that is also ordinary speech ("react",
+// "a sequel", "the sales force", "follow up" as a verb, "user id" in a help
+// page) is respelled only for a code editor or a terminal; one that is never
+// an ordinary word ("javascript", "git hub", "a p i") everywhere.
+constexpr bool CODE = true;
+
 struct Row {
   std::string_view spoken;
   std::string_view written;
+  bool code_only = false;
 };
 
 // Spelled-out letters come before the run-together form of the same term,
@@ -34,55 +41,55 @@ constexpr std::array<Row, 53> ROWS = {{
     {"cli", "CLI"},
     {"s q l", "SQL"},
     {"sql", "SQL"},
-    {"sequel", "SQL"},
+    {"sequel", "SQL", CODE},
     {"o auth", "OAuth"},
     {"oauth", "OAuth"},
-    {"react", "React"},
-    {"qt", "Qt"},
+    {"react", "React", CODE},
+    {"qt", "Qt", CODE},
     {"typescript", "TypeScript"},
     {"javascript", "JavaScript"},
     {"node js", "Node.js"},
     {"next js", "Next.js"},
-    {"user id", "userId"},
-    {"user identifier", "userId"},
-    {"auth token", "authToken"},
-    {"access token", "accessToken"},
-    {"refresh token", "refreshToken"},
-    {"use state", "useState"},
-    {"use effect", "useEffect"},
+    {"user id", "userId", CODE},
+    {"user identifier", "userId", CODE},
+    {"auth token", "authToken", CODE},
+    {"access token", "accessToken", CODE},
+    {"refresh token", "refreshToken", CODE},
+    {"use state", "useState", CODE},
+    {"use effect", "useEffect", CODE},
     {"n p m", "npm"},
     {"npm", "npm"},
     {"git hub", "GitHub"},
     {"github", "GitHub"},
-    {"sales force", "Salesforce"},
+    {"sales force", "Salesforce", CODE},
     {"salesforce", "Salesforce"},
-    {"hub spot", "HubSpot"},
+    {"hub spot", "HubSpot", CODE},
     {"hubspot", "HubSpot"},
-    {"gain sight", "Gainsight"},
+    {"gain sight", "Gainsight", CODE},
     {"gainsight", "Gainsight"},
-    {"sales loft", "Salesloft"},
+    {"sales loft", "Salesloft", CODE},
     {"salesloft", "Salesloft"},
-    {"out reach", "Outreach"},
-    {"outreach", "Outreach"},
+    {"out reach", "Outreach", CODE},
+    {"outreach", "Outreach", CODE},
     {"zo ho", "Zoho"},
     {"zoho", "Zoho"},
-    {"gong", "Gong"},
-    {"intercom", "Intercom"},
+    {"gong", "Gong", CODE},
+    {"intercom", "Intercom", CODE},
     {"zendesk", "Zendesk"},
-    {"linked in", "LinkedIn"},
+    {"linked in", "LinkedIn", CODE},
     {"linkedin", "LinkedIn"},
     {"c r m", "CRM"},
     {"crm", "CRM"},
     {"o t e", "OTE"},
     {"ote", "OTE"},
-    {"follow up", "follow-up"},
+    {"follow up", "follow-up", CODE},
 }};
 
 std::vector<TermPair> build_vocabulary() {
   std::vector<TermPair> pairs;
   pairs.reserve(ROWS.size());
   for (const Row& row : ROWS) {
-    if (auto pattern = build_pattern(row.spoken)) pairs.push_back({std::move(*pattern), row.written});
+    if (auto pattern = build_pattern(row.spoken)) pairs.push_back({std::move(*pattern), row.written, row.code_only});
   }
   return pairs;
 }
@@ -427,18 +434,16 @@ const std::vector<std::string_view>& DeveloperVocabulary::spoken_forms() const {
   return forms;
 }
 
-std::string apply_developer_vocabulary(std::string_view text) {
+std::string apply_developer_vocabulary(std::string_view text, VocabularyScope scope) {
+  const bool code = scope == VocabularyScope::Code;
   const std::string lowered = text::to_lower_full(text::to_valid_utf8(text));
   bool any = false;
-  for (const std::string_view spoken : DEVELOPER_VOCABULARY.spoken_forms()) {
-    if (lowered.find(spoken) != std::string::npos) {
-      any = true;
-      break;
-    }
-  }
+  for (std::size_t i = 0; i < ROWS.size() && !any; ++i)
+    any = (code || !ROWS[i].code_only) && lowered.find(ROWS[i].spoken) != std::string::npos;
   if (!any) return std::string(text);
   std::string out(text);
-  for (const TermPair& pair : *DEVELOPER_VOCABULARY) out = apply_term_pair(out, pair);
+  for (const TermPair& pair : *DEVELOPER_VOCABULARY)
+    if (code || !pair.code_only) out = apply_term_pair(out, pair);
   return out;
 }
 

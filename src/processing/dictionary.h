@@ -31,6 +31,7 @@ std::optional<text::Regex> build_pattern(std::string_view term);
 struct TermPair {
   text::Regex pattern;      // from build_pattern
   std::string_view written; // static text
+  bool code_only = false;   // a developer row whose spoken form is also ordinary speech
 };
 
 // Every match of the pair's pattern becomes group 1, the written form and
@@ -145,9 +146,15 @@ class DeveloperVocabulary {
 
 inline const DeveloperVocabulary DEVELOPER_VOCABULARY;
 
+// What the dictation goes into, for the developer vocabulary: a code editor
+// or a terminal takes every row; any other text only the rows whose spoken
+// form is never an ordinary word ("javascript", "git hub"), so "react",
+// "a sequel" or "follow up" in a letter stay as spoken.
+enum class VocabularyScope : unsigned char { Prose, Code };
+
 // The vocabulary step: when the lower-cased text contains at least one spoken
-// form as a plain substring, every row is applied in order over the whole
-// text; otherwise the text comes back unchanged.
-std::string apply_developer_vocabulary(std::string_view text);
+// form of the scope's rows as a plain substring, those rows are applied in
+// order over the whole text; otherwise the text comes back unchanged.
+std::string apply_developer_vocabulary(std::string_view text, VocabularyScope scope = VocabularyScope::Prose);
 
 }  // namespace brindlow::processing::dictionary

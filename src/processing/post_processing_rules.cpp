@@ -13,6 +13,7 @@
 #include "processing/filler.h"
 #include "processing/punctuation.h"
 #include "processing/snippet_match.h"
+#include "runtime/parakeet_text/french.h"
 #include "runtime/parakeet_text/numbers.h"
 #include "runtime/parakeet_text/text_vocabulary.h"
 
@@ -94,11 +95,17 @@ std::string drop_repeated_opening_word(std::string_view t, TextLanguage language
   const std::string_view w1 = s.substr(0, end1);
   const std::string_view w2 = s.substr(after1, end2 - after1);
   if (!ascii_iequal(w1, w2)) return std::string(t);
-  bool stutter = runtime::parakeet_text::cannot_repeat(text::to_lower_full(w1), language);
-  if (!stutter) {
-    const auto [end3, after3] = find_white_space(s, after2);
-    const std::string_view w3 = s.substr(after2, end3 == std::string_view::npos ? s.size() - after2 : end3 - after2);
-    stutter = ascii_iequal(text::word_core(w1), text::word_core(w3));
+  const auto [end3, after3] = find_white_space(s, after2);
+  const std::string_view w3 = s.substr(after2, end3 == std::string_view::npos ? s.size() - after2 : end3 - after2);
+  bool stutter = runtime::parakeet_text::cannot_repeat(text::to_lower_full(w1), language) ||
+                 ascii_iequal(text::word_core(w1), text::word_core(w3));
+  // Number words are digits read out ("Neuf neuf neuf un", "Un un deux"): a
+  // pair of them is a stutter only before a word that is no number ("Un un
+  // problème").
+  if (stutter && runtime::parakeet_text::is_spoken_number(text::to_lower_full(text::word_core(w1)))) {
+    const auto next = text::word_core(w3);
+    stutter = !runtime::parakeet_text::is_spoken_number(text::to_lower_full(next)) &&
+              !runtime::parakeet_text::is_numeral(next);
   }
   if (!stutter) return std::string(t);
   return std::string(trim_leading_white_space(s.substr(after1)));
@@ -250,6 +257,9 @@ std::string drop_leading_discourse_word(const std::string& t3) {
     }
     if (taken < n_chars) continue;
     if (text::to_lower_full(std::string_view(t3).substr(0, end)) == word) {
+      // "Voilà ce que je pense", "Voilà le train": the word is the sentence's
+      // own; it goes only with the targeted French rewrites on.
+      if (word.starts_with("voil") && !runtime::parakeet_text::targeted_french_rewrites_enabled()) continue;
       return filler::normalize_whitespace(std::string_view(t3).substr(end));
     }
   }
@@ -349,12 +359,18 @@ std::string repair_punctuation(std::string_view text, const std::optional<runtim
                                                  punctuation::punctuation_audio_cue(text, category, samples));
 }
 
-std::string apply_dictionary(std::string_view text, const dictionary::CompiledDictionarySource* user_dictionary) {
+dictionary::VocabularyScope vocabulary_scope(const std::optional<runtime::AppTranscriptionContext>& context) {
+  return context && context->category == runtime::AppContextCategory::Code ? dictionary::VocabularyScope::Code
+                                                                           : dictionary::VocabularyScope::Prose;
+}
+
+std::string apply_dictionary(std::string_view text, const dictionary::CompiledDictionarySource* user_dictionary,
+                             dictionary::VocabularyScope scope) {
   std::shared_ptr<const dictionary::CompiledDictionary> entries;
   if (user_dictionary) entries = user_dictionary->compiled_entries();
   if (text.empty()) return std::string(text);
   // In NFC, as the terms are (build_pattern), so the encoding of an accent never decides a match.
-  std::string r = dictionary::apply_developer_vocabulary(text::to_valid_nfc(text));
+  std::string r = dictionary::apply_developer_vocabulary(text::to_valid_nfc(text), scope);
   if (entries) r = dictionary::apply_compiled_dictionary(r, *entries);
   return r;
 }

@@ -41,10 +41,14 @@ std::string remove_fillers(std::string_view text);
 std::string repair_punctuation(std::string_view text, const std::optional<runtime::AppTranscriptionContext>& context,
                                std::span<const float> samples);
 
-// The built-in developer vocabulary (only when a spoken form occurs), then
-// the user's entries in dictionary order. `user_dictionary` null: no user
-// entries.
-std::string apply_dictionary(std::string_view text, const dictionary::CompiledDictionarySource* user_dictionary);
+// The built-in developer vocabulary (only when a spoken form occurs, and
+// only the rows of `scope`), then the user's entries in dictionary order.
+// `user_dictionary` null: no user entries.
+std::string apply_dictionary(std::string_view text, const dictionary::CompiledDictionarySource* user_dictionary,
+                             dictionary::VocabularyScope scope = dictionary::VocabularyScope::Prose);
+// Code for a dictation into a code editor or a terminal, Prose for any other
+// and for one whose application is not known.
+dictionary::VocabularyScope vocabulary_scope(const std::optional<runtime::AppTranscriptionContext>& context);
 
 // The expansion of the first snippet whose trigger matches the whole text,
 // tolerating small misrecognitions of longer words.

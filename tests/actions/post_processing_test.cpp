@@ -129,6 +129,13 @@ TEST(DecideMode, PrecedenceTable) {
   }
 }
 
+// The filler stage reads the language from the text: "um" is the English
+// filler and the Portuguese article.
+TEST_F(PipelineTest, RuleStagesTakeTheLanguageOfTheText) {
+  EXPECT_EQ(run("ele comprou um livro para a filha").final_text, "Ele comprou um livro para a filha.");
+  EXPECT_EQ(run("um, send the report to the team").final_text, "Send the report to the team.");
+}
+
 TEST_F(PipelineTest, StandardPromptRewritesThroughTheProvider) {
   auto out = run("um send the api report", true, AppContextCategory::Chat);
   EXPECT_EQ(out.final_text, "SEND THE API REPORT");
@@ -274,6 +281,16 @@ TEST_F(PipelineTest, VoiceToCodeInCodeRecordsTheSelectedActionsPrompt) {
   auto skipped = run("make a function", false, AppContextCategory::Code);
   EXPECT_FALSE(skipped.post_process_prompt);
   EXPECT_EQ(stand_in.chat_requests().size(), 2u);
+}
+
+// The developer vocabulary's respellings of ordinary words reach only a
+// dictation into code; elsewhere only forms that are never words change.
+TEST_F(PipelineTest, DeveloperRespellingsFollowTheApplicationContext) {
+  const char* spoken = "did they react to the sequel in javascript";
+  EXPECT_EQ(run(spoken).final_text, "Did they react to the sequel in JavaScript?");
+  EXPECT_EQ(run(spoken, false, AppContextCategory::Chat).final_text, "Did they react to the sequel in JavaScript?");
+  EXPECT_EQ(run(spoken, false, AppContextCategory::Unknown).final_text, "Did they react to the sequel in JavaScript?");
+  EXPECT_EQ(run(spoken, false, AppContextCategory::Code).final_text, "did they React to the SQL in JavaScript");
 }
 
 TEST_F(PipelineTest, SelectedActionRunsOnceAndAnUnknownKeyIsIgnored) {

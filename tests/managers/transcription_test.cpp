@@ -1222,6 +1222,16 @@ TEST_F(StagedRequest, FrenchLeadingPadRetryDecodesSilenceFirst) {
   EXPECT_EQ(out->text, "Je pense que il faut");
 }
 
+// The recogniser writes what was spoken: a Portuguese dictation under the
+// setting "en" meets the Portuguese rules, and keeps its article "um".
+TEST_F(StagedRequest, FinalisationTakesTheLanguageOfTheText) {
+  set_language("en");
+  auto& manager = start({{words_result("ele comprou um livro para a filha")}});
+  auto out = manager.transcribe_detailed_request(speech(), std::nullopt);
+  ASSERT_TRUE(out.is_ok()) << out.error();
+  EXPECT_EQ(out->text, "Ele comprou um livro para a filha");
+}
+
 TEST_F(StagedRequest, FailedRetryDecodeKeepsTheFirstResult) {
   set_language("fr");
   const parakeet::decoder_tdt::DecoderStats narrow{4, 0.8f, 0.4f, 0.5f, 0.1f};

@@ -35,7 +35,43 @@ TEST(DeveloperVocabulary, RespellsWholeTermsOnly) {
       {"Done. Follow up tomorrow", "Done. Follow-up tomorrow"},
       {"Use state here. Git hub too", "useState here. GitHub too"},
   };
-  for (const auto& [in, out] : cases) EXPECT_EQ(apply_developer_vocabulary(in), out) << in;
+  for (const auto& [in, out] : cases) EXPECT_EQ(apply_developer_vocabulary(in, VocabularyScope::Code), out) << in;
+}
+
+// Outside code, a spoken form that is also an ordinary word or phrase stays
+// as spoken; a form that is never one is respelled wherever it stands.
+TEST(DeveloperVocabulary, OrdinaryWordsStayOutsideCode) {
+  struct Case {
+    const char* in;
+    const char* prose;
+    const char* code;
+  };
+  const Case cases[] = {
+      {"How did she react to the sequel?", "How did she react to the sequel?", "How did she React to the SQL?"},
+      {"The sales force will follow up on Monday.", "The sales force will follow up on Monday.",
+       "The Salesforce will follow-up on Monday."},
+      {"We use state money and linked in the old road.", "We use state money and linked in the old road.",
+       "We useState money and LinkedIn the old road."},
+      {"The gong rang over the intercom during outreach week.",
+       "The gong rang over the intercom during outreach week.",
+       "The Gong rang over the Intercom during Outreach week."},
+      {"Enter your user id and the access token from the letter.",
+       "Enter your user id and the access token from the letter.",
+       "Enter your userId and the accessToken from the letter."},
+      {"A qt of milk, a hub spot and a sales loft.", "A qt of milk, a hub spot and a sales loft.",
+       "A Qt of milk, a HubSpot and a Salesloft."},
+      // Never ordinary words: the same in both.
+      {"I wrote it in javascript and typescript", "I wrote it in JavaScript and TypeScript",
+       "I wrote it in JavaScript and TypeScript"},
+      {"the a p i is on git hub, see the sql", "the API is on GitHub, see the SQL", "the API is on GitHub, see the SQL"},
+      {"node js and npm, linkedin and salesforce", "Node.js and npm, LinkedIn and Salesforce",
+       "Node.js and npm, LinkedIn and Salesforce"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(apply_developer_vocabulary(c.in), c.prose) << c.in;
+    EXPECT_EQ(apply_developer_vocabulary(c.in, VocabularyScope::Prose), c.prose) << c.in;
+    EXPECT_EQ(apply_developer_vocabulary(c.in, VocabularyScope::Code), c.code) << c.in;
+  }
 }
 
 TEST(DeveloperVocabulary, EveryRowCompilesInTableOrder) {

@@ -52,6 +52,14 @@ TEST(PureFillers, RemovedWithTheirPunctuation) {
       {fr, "Nan, je ne viens pas.", "Nan, je ne viens pas."},
       {TextLanguage::Other, "Ich warte um acht.", "Ich warte um acht."},
       {en, "Um.", ""},
+      // An interjection that makes one expression with the next word stays.
+      {fr, "Eh bien, on verra.", "Eh bien, on verra."},
+      {fr, "Ah bon ? Je ne savais pas.", "Ah bon ? Je ne savais pas."},
+      {fr, "ah oui je vois, eh non pas lui", "ah oui je vois, eh non pas lui"},
+      {fr, "Ah d'accord, merci.", "Ah d'accord, merci."},
+      {fr, "Eh, bien sûr.", "Bien sûr."},
+      {fr, "euh bien sûr", "bien sûr"},
+      {fr, "ah je sais pas", "je sais pas"},
   };
   for (const auto& c : cases) EXPECT_EQ(remove_pure_fillers(c.in, c.language), c.out) << c.in;
 }

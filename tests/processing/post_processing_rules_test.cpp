@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "support/subprocess.h"
 
 namespace brindlow::processing::post_processing {
@@ -52,13 +54,25 @@ TEST(RemoveFillers, Sentences) {
       {"Okay, I mean", "Okay, I mean"},
       {"actually I think so", "I think so"},
       {"Actually, I think so", "Actually, I think so"},
-      {"VOIL\xC3\x80 c'est fait", "C'est fait"},
+      // A leading "voilà" is the sentence's own ("Voilà le train") unless
+      // the targeted French rewrites are on.
+      {"VOIL\xC3\x80 c'est fait", "VOIL\xC3\x80 c'est fait"},
+      {"voila le train", "voila le train"},
       {"  um   hello   there ", "hello there"},
       {"   ", "   "},
       {"", ""},
       {"\xC3\xA9t\xC3\xA9 um chaud", "\xC3\xA9t\xC3\xA9 chaud"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(remove_fillers(in, "en"), out) << in;
+}
+
+TEST(RemoveFillers, LeadingVoilaGoesOnlyWithTheFrenchTargetedRewrites) {
+  constexpr const char* SWITCH = "BRINDLOW_ENABLE_TARGETED_FRENCH_PARAKEET_REWRITES";
+  ::setenv(SWITCH, "1", 1);
+  EXPECT_EQ(remove_fillers("VOIL\xC3\x80 c'est fait", "fr"), "C'est fait");
+  EXPECT_EQ(remove_fillers("voila le train", "fr"), "le train");
+  ::unsetenv(SWITCH);
+  EXPECT_EQ(remove_fillers("Voil\xC3\xA0 ce que je pense.", "fr"), "Voil\xC3\xA0 ce que je pense.");
 }
 
 TEST(RemoveFillers, SelfCorrectionOnlyWhereTheWordsMarkOne) {
@@ -142,6 +156,29 @@ TEST(RemoveFillers, StopsAfterFivePasses) {
   EXPECT_EQ(remove_fillers("actually basically actually basically actually end", "en"), "end");
 }
 
+// A run of the same number word at the start is digits being read out, in
+// every language; only a pair before a word that is no number is a stutter.
+TEST(RemoveFillers, RepeatedOpeningNumberWordsAreDigits) {
+  struct Case {
+    const char* language;
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"fr", "Neuf neuf neuf un, c'est le code.", "Neuf neuf neuf un, c'est le code."},
+      {"fr", "Un un deux trois", "Un un deux trois"},
+      {"es", "Siete siete siete dos es mi clave", "Siete siete siete dos es mi clave"},
+      {"es", "Uno uno 4 es la puerta", "Uno uno 4 es la puerta"},
+      {"pt", "Um um dois, anota a\u00ed", "Um um dois, anota a\u00ed"},
+      {"pt", "Nove nove nove oito", "Nove nove nove oito"},
+      {"en", "Nine nine nine four is the code", "Nine nine nine four is the code"},
+      // A stuttered article that is also a number stays a stutter.
+      {"fr", "Un un probl\u00e8me de plus", "Un probl\u00e8me de plus"},
+      {"es", "Un un perro ladra", "Un perro ladra"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(remove_fillers(c.in, c.language), c.out) << c.language << ": " << c.in;
+}
+
 TEST(RepairPunctuation, RecordingOnlyForLongProseDictations) {
   std::vector<float> recording(48000, 0.2f);
   recording.resize(recording.size() + 6400, 0.001f);  // ends on a short pause: no final mark from the audio
@@ -179,6 +216,16 @@ TEST(ApplyDictionary, VocabularyThenUserEntries) {
       {"", ""},
   };
   for (const auto& [in, out] : vocabulary) EXPECT_EQ(apply_dictionary(in, nullptr), out) << in;
+  // The rows whose spoken form is an ordinary word run only for code.
+  EXPECT_EQ(apply_dictionary("a sequel to react to", nullptr), "a sequel to react to");
+  EXPECT_EQ(apply_dictionary("a sequel to react to", nullptr, dictionary::VocabularyScope::Code), "a SQL to React to");
+  const auto context = [](AppContextCategory category) {
+    return std::optional<runtime::AppTranscriptionContext>(runtime::AppTranscriptionContext{{}, {}, category, {}, 0});
+  };
+  EXPECT_EQ(vocabulary_scope(std::nullopt), dictionary::VocabularyScope::Prose);
+  EXPECT_EQ(vocabulary_scope(context(AppContextCategory::Unknown)), dictionary::VocabularyScope::Prose);
+  EXPECT_EQ(vocabulary_scope(context(AppContextCategory::Email)), dictionary::VocabularyScope::Prose);
+  EXPECT_EQ(vocabulary_scope(context(AppContextCategory::Code)), dictionary::VocabularyScope::Code);
 
   FixedDictionary user({{"brindlo", "Brindlow"}, {"Brindlow app", "the Brindlow app"}, {"cost", "$1 cost"}});
   // Entries apply in order, each on the previous output; "$1" is literal.

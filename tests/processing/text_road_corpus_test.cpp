@@ -333,26 +333,37 @@ TEST(TextRoadCorpus, EveryChangeIsANamedRule) {
                                                             QUESTIONS_WRITTEN_WITH_A_STOP.end(),
                                                             said) != QUESTIONS_WRITTEN_WITH_A_STOP.end();
       if (k % 2 == 1) said.pop_back();  // dictated without a final mark
-      // The language stages depend on the road's language only: each runs
-      // once per language the settings lead to.
-      std::map<std::string, std::string> cleaned;
-      std::array<std::string, CONTEXTS.size()> own;  // the sentence's own language's output
+      // The road depends on the setting only through the language it picks:
+      // each language's runs are made and judged once.
+      struct Run {
+        std::array<std::string, CONTEXTS.size()> out;
+        std::array<Verdict, CONTEXTS.size()> verdict;
+      };
+      std::map<std::string, Run> runs;
+      const Run* own = nullptr;  // the sentence's own language's
       for (std::size_t set = 0; set < SETTINGS.size(); ++set) {
         const std::string road = set == 0 ? std::string(code) : runtime::text_road_language(said, SETTINGS[set]);
-        auto [at, fresh] = cleaned.try_emplace(road);
-        if (fresh) at->second = remove_fillers(pt::finalize_parakeet_text_with_profile(said, road), road);
+        auto [at, fresh] = runs.try_emplace(road);
+        Run& run = at->second;
+        if (fresh) {
+          const std::string cleaned = remove_fillers(pt::finalize_parakeet_text_with_profile(said, road), road);
+          for (std::size_t c = 0; c < CONTEXTS.size(); ++c) {
+            runtime::AppTranscriptionContext app;
+            app.category = CONTEXTS[c].category;
+            run.out[c] = apply_dictionary(repair_punctuation(cleaned, app, {}), nullptr);
+            run.verdict[c] = judge(said, run.out[c], language, question);
+          }
+        }
+        if (set == 0) own = &run;
         for (std::size_t c = 0; c < CONTEXTS.size(); ++c) {
           Tally& tally = tallies[set][c];
+          const std::string& out = run.out[c];
+          const Verdict& verdict = run.verdict[c];
           if (road != code) ++tally.elsewhere;
-          runtime::AppTranscriptionContext app;
-          app.category = CONTEXTS[c].category;
-          std::string out = repair_punctuation(at->second, app, {});
-          out = apply_dictionary(out, nullptr);
           if (out != said) ++tally.changed;
-          if (set == 0) own[c] = out;
-          else if (out != own[c]) ++tally.unlike_own;
-          const Verdict verdict = judge(said, out, language, question);
-          for (const Rule rule : verdict.rules) ++rule_counts[RULE_NAMES[static_cast<std::size_t>(rule)]];
+          if (out != own->out[c]) ++tally.unlike_own;
+          if (set == 0)
+            for (const Rule rule : verdict.rules) ++rule_counts[RULE_NAMES[static_cast<std::size_t>(rule)]];
           if (verdict.fault.empty()) continue;
           if (++tally.faults <= 40)
             tally.offending += "\n  [" + sentences[k].kind + ", road " + (road.empty() ? "none" : road) + "] " +
@@ -377,7 +388,8 @@ TEST(TextRoadCorpus, EveryChangeIsANamedRule) {
       }
     }
   }
-  for (const auto& [rule, count] : rule_counts) std::cout << "[ corpus   ] rule " << rule << ": " << count << "\n";
+  for (const auto& [rule, count] : rule_counts)
+    std::cout << "[ corpus   ] rule " << rule << ": " << count << " changes in the sentences' own language\n";
 }
 
 // The guard itself: a lost word, a gained word, a dropped digit and a

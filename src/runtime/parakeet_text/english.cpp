@@ -21,10 +21,10 @@ constexpr const char* ENGLISH_SWITCH_VARIABLE = "BRINDLOW_ENABLE_TARGETED_ENGLIS
 // word-level number conversion sees "point"). The stray letters go between
 // the two tables.
 const std::array<PatternStep, 9> PATTERN_STEPS_BEFORE_LETTERS = {{
-    {OPEN_I_PATTERN, "OpenAI"},
+    {OPEN_I_PATTERN, "OpenAI", TARGETED},  // "is the door open I wonder"
     {F02_PATTERN, "$1:$2"},
     {F01_PATTERN, "$1%"},
-    {WIFI_802_MISREAD_PATTERN, "802.11$1$2"},
+    {WIFI_802_MISREAD_PATTERN, "802.11$1$2", TARGETED},  // "add 10.2 g of flour"
     {WIFI_802_WORD_PATTERN, "802.11$1"},
     {GHZ_MISREAD_PATTERN, "${1}GHz"},
     {GHZ_WORD_24_PATTERN, "2.4GHz"},
@@ -57,20 +57,13 @@ const std::array<PatternStep, 28> PATTERN_STEPS_AFTER_LETTERS = {{
     {REGULAR_PLACE_CLEAR_VOICE_PATTERN, "regular pace with a clear voice", TARGETED},  // "a regular place with a clear voice"
     {PRONUNCH_PATTERN, "pronunciation"},
     {DROPS_ON_THE_MICROPHONE_PATTERN, "drops once the microphone", TARGETED},  // "water drops on the microphone"
-    {ENGLISH_MISSING_TO_AFTER_SEND_PATTERN, "$1 $2 to $3"},
-    {ENGLISH_MISSING_IS_BEFORE_COMPARATIVE_PATTERN, "$1 is $2 $3 than"},
-    {ENGLISH_MISSING_A_BEFORE_ADJECTIVE_ROOM_PATTERN, "$1 a $2 room"},
-    {ENGLISH_MISSING_A_BEFORE_ADJECTIVE_SETUP_PATTERN, "$1 a $2 $3"},
+    // The small words these insert are often rightly absent: "say in the email
+    // that the client wants", "I find it more useful than", "from empty space".
+    {ENGLISH_MISSING_TO_AFTER_SEND_PATTERN, "$1 $2 to $3", TARGETED},
+    {ENGLISH_MISSING_IS_BEFORE_COMPARATIVE_PATTERN, "$1 is $2 $3 than", TARGETED},
+    {ENGLISH_MISSING_A_BEFORE_ADJECTIVE_ROOM_PATTERN, "$1 a $2 room", TARGETED},
+    {ENGLISH_MISSING_A_BEFORE_ADJECTIVE_SETUP_PATTERN, "$1 a $2 $3", TARGETED},
 }};
-
-// Number words repeat on purpose ("two two five"); dropping one would change
-// the number. Numerals ("1 1 1 2") are kept for the same reason.
-constexpr std::array<std::string_view, 30> REPEATABLE_WORDS = {
-    "zero",     "one",     "two",       "three",     "four",     "five",     "six",
-    "seven",    "eight",   "nine",      "ten",       "eleven",   "twelve",   "thirteen",
-    "fourteen", "fifteen", "sixteen",   "seventeen", "eighteen", "nineteen", "twenty",
-    "thirty",   "forty",   "fifty",     "sixty",     "seventy",  "eighty",   "ninety",
-    "hundred",  "thousand"};
 
 bool is_zero_word(std::string_view lower_core) { return lower_core == "oh" || lower_core == "o"; }
 
@@ -212,8 +205,9 @@ std::string remove_stuttered_words(std::string_view input) {
     // Only a repeat is asked whether it may repeat: the list is long, and
     // every word of a dictation passes here.
     const auto repeatable = [&] {
-      return std::find(REPEATABLE_WORDS.begin(), REPEATABLE_WORDS.end(), lower) != REPEATABLE_WORDS.end() ||
-             (is_zero_word(lower) && numeric_zero[k]) || is_numeral(core);
+      // Number words and numerals repeat on purpose ("two two five", "1 1
+      // 2"); dropping one would change the number.
+      return is_spoken_number(lower) || (is_zero_word(lower) && numeric_zero[k]) || is_numeral(core);
     };
     // A word that opens with punctuation (a quote, a bracket) starts
     // something new; a repeat after a gap whose punctuation would have to

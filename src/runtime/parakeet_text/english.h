@@ -9,7 +9,9 @@
 // environment variable "BRINDLOW_ENABLE_TARGETED_ENGLISH_PARAKEET_REWRITES",
 // read afresh on every call: the phrase repairs whose pattern is also ordinary
 // grammatical English ("my old place" for "my odd places", "Chen King" for
-// "chunking") run only when it is on.
+// "chunking", "open I" for the brand, "10.2 g" for a wireless standard, and
+// the inserted "to", "is" and "a" of "send it the team", "it more useful
+// than", "in noisy room") run only when it is on.
 
 #include <string>
 #include <string_view>

@@ -111,9 +111,13 @@ std::string replace_first_from(const text::Regex& pattern, std::string_view text
   return out;
 }
 
-bool is_single_letter(std::string_view word) {
+// A lone ASCII letter that is not a word of `language`: "b" is spelled out,
+// the French "y" of "il y a" is a word.
+bool is_spelled_letter(std::string_view word, TextLanguage language) {
   const auto core = text::word_core(word);
-  return core.size() == 1 && ((core[0] >= 'a' && core[0] <= 'z') || (core[0] >= 'A' && core[0] <= 'Z'));
+  if (core.size() != 1) return false;
+  const char lower = core[0] >= 'A' && core[0] <= 'Z' ? static_cast<char>(core[0] - 'A' + 'a') : core[0];
+  return lower >= 'a' && lower <= 'z' && !is_letter_word(lower, language);
 }
 
 bool is_letter_number_name(std::string_view word) {
@@ -121,37 +125,43 @@ bool is_letter_number_name(std::string_view word) {
   return std::find(NUMBER_NAMES.begin(), NUMBER_NAMES.end(), lower) != NUMBER_NAMES.end();
 }
 
-// "a" and "I" before a number word are the article and the pronoun ("give it
-// a seven", "take a ten minute break", "I one hundred percent agree"), not a
-// letter code. They are a letter only where spelled letters stand beside
-// them ("b one a two", "a one b"), or, for "a", where the recogniser wrote a
-// capital inside a sentence ("paper size A four"): a capital that opens a
-// sentence, or a clause after a colon, says nothing. In Spanish the
-// conjunctions "y", "o", "e" and "u" are words the same way: "Da y ten" is
-// "give and have", not "Y10".
-bool is_article_or_pronoun(std::string_view text, const text::Match& m, std::string_view language) {
+// A letter that is a word of the language before a number word is that word
+// ("give it a seven", "take a ten minute break", "I one hundred percent
+// agree", "il y a six ans", the Spanish "Da y ten"), not a letter code. It is
+// a letter only where spelled letters stand beside it ("b one a two", "a one
+// b"), or where the recogniser wrote a capital inside a sentence ("paper size
+// A four"): a capital that opens a sentence, or a clause after a colon, says
+// nothing, and "I" is always written so.
+bool is_word_of_the_sentence(std::string_view text, const text::Match& m, TextLanguage language) {
   const auto letter = m.group_or_empty(1);
-  const bool conjunction = language == "es" && letter.size() == 1 &&
-                           std::string_view("yoeuYOEU").find(letter.front()) != std::string_view::npos;
-  if (letter != "a" && letter != "A" && letter != "i" && letter != "I" && !conjunction) return false;
+  const char first = letter.front();
+  const bool capital = first >= 'A' && first <= 'Z';
+  const char lower = capital ? static_cast<char>(first - 'A' + 'a') : first;
+  if (!is_letter_word(lower, language)) return false;
   std::size_t pos = m.start();
   const auto previous = word_before(text, pos);
   const auto second_previous = word_before(text, pos);
   std::size_t next = m.end();
   const auto following = word_after(text, next);
-  const bool spelled = is_single_letter(previous) || is_single_letter(following) ||
-                       (is_letter_number_name(previous) && is_single_letter(second_previous));
+  const bool spelled = is_spelled_letter(previous, language) || is_spelled_letter(following, language) ||
+                       (is_letter_number_name(previous) && is_spelled_letter(second_previous, language));
   if (spelled) return false;
-  const bool capital = letter == "A" || (conjunction && letter.front() >= 'A' && letter.front() <= 'Z');
-  if (!capital) return true;
+  if (!capital || first == 'I') return true;
   return previous.empty() || previous.ends_with(".") || previous.ends_with("!") || previous.ends_with("?") ||
          previous.ends_with(":") || previous.ends_with("\u2026");
 }
 
-// "v three" is "V3", "a four" is "A4".
-std::string letter_and_number(std::string_view text, const text::Match& m, std::string_view language) {
-  if (is_article_or_pronoun(text, m, language)) return std::string(m.text());
+// "v three" is "V3", "a four" is "A4". A number that counts the word after
+// it is no part of a code: "vitamin D two times", "plan A three days ago".
+std::string letter_and_number(std::string_view text, const text::Match& m, TextLanguage language) {
+  std::size_t next = m.end();
+  const auto counted = text::word_core(word_after(text, next));
+  if (is_count_noun(text::to_lower_full(counted)) ||
+      is_word_of_the_sentence(text, m, language))
+    return std::string(m.text());
   const auto number = text::ascii_lower(m.group_or_empty(2));
+  // Spanish "ten" is the verb ("ten cuidado", "la opción B ten en cuenta").
+  if (language == TextLanguage::Spanish && number == "ten") return std::string(m.text());
   for (std::size_t k = 0; k < NUMBER_NAMES.size(); ++k)
     if (number == NUMBER_NAMES[k]) return text::to_upper_full(m.group_or_empty(1)) + std::string(NUMERALS[k]);
   return std::string(m.text());
@@ -165,7 +175,9 @@ std::string repair_names(std::string text, std::string_view language) {
   BRINDLOW_VARIANT_PATTERN->replace_all_in_place(text, "Brindlow");
   // The text is valid UTF-8 here, so the match offsets are offsets into it.
   text = LETTER_NUM_WORD_PATTERN->replace_all_with(
-      text, [&text, language](const text::Match& m) { return letter_and_number(text, m, language); });
+      text, [&text, language = text_language_exact(language)](const text::Match& m) {
+        return letter_and_number(text, m, language);
+      });
   if (language == "fr") text = TODAY_FR_PATTERN->replace_all(text, "aujourd'hui");
   // "v tree" is the model's version only where the model is named.
   if (text.find("Parakeet") != std::string::npos) V3_PATTERN->replace_all_in_place(text, "V3");
@@ -237,7 +249,8 @@ std::string collapse_repeated_words(std::string_view input) {
         ++end;
       }
     }
-    if (end - i < 3) {
+    // Number words are digits read out ("neuf neuf neuf un"): none goes.
+    if (end - i < 3 || is_spoken_number(key)) {
       for (std::size_t k = i; k < end; ++k) keep(words[k], {});
     } else {
       // The run's first word stands for it; the punctuation that closed the

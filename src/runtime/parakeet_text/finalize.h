@@ -23,8 +23,9 @@ std::string finalize_parakeet_text_with_profile(std::string_view text, std::stri
 
 // The repeated-word step of the tail on its own: in a text of three or more
 // words, a run of three or more words with the same key (the core,
-// lower-cased) is reduced to its first word; numerals ("06 06 06") are never
-// collapsed, being digits of a code or a number. A run never reaches past a
+// lower-cased) is reduced to its first word; numerals ("06 06 06") and number
+// words of any of the four languages ("nine nine nine", "neuf neuf neuf")
+// are never collapsed, being digits of a code or a number. A run never reaches past a
 // sentence mark (. ? ! ; :), and the punctuation after the run's last word
 // stays ("No, no, no." gives "No."). Texts of fewer than three words come
 // back as they are; otherwise words are joined by single spaces.

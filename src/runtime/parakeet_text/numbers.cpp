@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/text/unicode.h"
+#include "runtime/parakeet_text/text_vocabulary.h"
 
 namespace brindlow::runtime::parakeet_text {
 namespace {
@@ -158,6 +159,13 @@ Affixes affixes_of(std::string_view word) {
   return {word.substr(0, begin), word.substr(begin + core.size())};
 }
 
+bool is_ordinal(std::string_view core) {
+  const auto dash = core.find('-');
+  const auto last = core.substr(dash == std::string_view::npos ? 0 : dash + 1);
+  return equals_ascii_ci(last, "first") || equals_ascii_ci(last, "second") || equals_ascii_ci(last, "third") ||
+         (last.size() >= 2 && equals_ascii_ci(last.substr(last.size() - 2), "th"));
+}
+
 class Run;
 
 // The word list cut into runs, with what the rules ask of every word worked
@@ -185,6 +193,7 @@ class Scan {
       if (const auto v = number_word_value(core, true)) {
         f.number_th = static_cast<std::int16_t>(*v);
         if (!ends_in_th(core)) f.number = f.number_th;
+        f.ordinal = is_ordinal(core);
       }
       if (const auto d = digit_word_value(core)) f.digit = static_cast<std::int8_t>(*d);
       // "hundred" and "thousand" act as multipliers in any case: a
@@ -236,10 +245,23 @@ class Scan {
   // Value for minute parsing: a digit word first, else a plain number word.
   std::optional<std::uint64_t> minute(std::size_t k) const {
     if (const auto d = digit(k)) return d;
+    return cardinal(k);
+  }
+  // The value of a cardinal that is not a multiplier: no ordinal, not even
+  // "first", "second" or "third", which have a value with the flag off.
+  std::optional<std::uint64_t> cardinal(std::size_t k) const {
+    if (facts_[k].ordinal) return std::nullopt;
     return plain(k, false);
   }
   bool multiplier(std::size_t k) const { return facts_[k].multiplier; }
   bool thousand(std::size_t k) const { return facts_[k].thousand; }
+  bool ordinal(std::size_t k) const { return facts_[k].ordinal; }
+  // The lower-cased core of word `k` when nothing but white space stands
+  // between it and word `k + 1`; empty otherwise, or when `k` is no word.
+  std::string lower_core_joined_to_next(std::size_t k) const {
+    if (k + 1 >= words_.size() || !joint_is_open(k)) return {};
+    return ascii_lower(core(k));
+  }
 
  private:
   static constexpr std::int16_t NONE = -1;
@@ -253,6 +275,7 @@ class Scan {
     std::int8_t digit = NONE;
     bool multiplier = false;
     bool thousand = false;
+    bool ordinal = false;
   };
   const Words& words_;
   std::vector<Facts> facts_;
@@ -340,34 +363,36 @@ std::optional<SequenceValue> minute_sequence(const Run& words, std::size_t start
   return std::nullopt;
 }
 
+// A year is spoken in two parts, the century ("ten" to "twenty") and its
+// year: "ten sixty six" 1066, "nineteen forty four" 1944, "twenty twenty
+// four" 2024, "nineteen oh five" 1905. "twenty" plus a single digit is a count
+// ("twenty four"), not the year 2004, which is never spoken that way.
 std::optional<SequenceValue> year_sequence(const Run& words, std::size_t start) {
-  if (start >= words.size()) return std::nullopt;
-  const auto v = words->plain(start, false);
-  if (!v) return std::nullopt;
-  if (*v == 20) {
-    if (start + 1 >= words.size()) return std::nullopt;
-    if (words->core(start + 1) == "si") {
-      if (auto inner = year_sequence(words, start + 2)) {
-        inner->count += 2;
-        return inner;
-      }
+  if (start + 1 >= words.size()) return std::nullopt;
+  const auto century = words->cardinal(start);
+  if (!century || *century < 10 || *century > 20) return std::nullopt;
+  if (*century == 20 && words->core(start + 1) == "si") {
+    if (auto inner = year_sequence(words, start + 2)) {
+      inner->count += 2;
+      return inner;
     }
   }
-  if (start + 1 >= words.size()) return std::nullopt;
-  auto e = words->plain(start + 1, false);
-  if (!e) return std::nullopt;
+  const auto core = words->core(start + 1);
+  if (words->digit(start + 1) == 0 && core.size() <= 2 && start + 2 < words.size()) {
+    const auto unit = words->digit(start + 2);
+    if (unit && *unit > 0) return SequenceValue{*century * 100 + *unit, 3};
+  }
+  auto e = words->cardinal(start + 1);
+  if (!e || *e < 10 || *e >= 100) return std::nullopt;
   std::size_t count = 2;
   if (start + 2 < words.size()) {
-    const auto g = words->plain(start + 2, false);
-    if (g && *g < 10 && *e >= 20 && *e + *g < 100) {
+    const auto g = words->cardinal(start + 2);
+    if (g && *g >= 1 && *g < 10 && *e >= 20 && *e % 10 == 0) {
       *e += *g;
       count = 3;
     }
   }
-  // "twenty" plus a single digit is a count ("twenty four"), not the year
-  // 2004, which is never spoken that way.
-  if (*v == 20 && *e >= 10 && *e < 100) return SequenceValue{2000 + *e, count};
-  return std::nullopt;
+  return SequenceValue{*century * 100 + *e, count};
 }
 
 bool is_am_pm(std::string_view core) { return equals_ascii_ci(core, "am") || equals_ascii_ci(core, "pm"); }
@@ -376,9 +401,14 @@ std::string two_digits(std::uint64_t m) {
   return m < 10 ? "0" + std::to_string(m) : std::to_string(m);
 }
 
+// What a token says, for the range that may follow it ("from nine thirty to
+// ten fifteen", "from nineteen ninety to twenty ten").
+enum class Reading : unsigned char { Other, Time, Year };
+
 struct Token {
   std::string text;
   std::size_t consumed;
+  Reading reading = Reading::Other;
 };
 
 // The words of the output, joined by single spaces as they come.
@@ -398,11 +428,33 @@ class WordWriter {
   std::string out_;
 };
 
+// A year read on its own, outside a date, takes the words after it into
+// account: a count ("in nineteen twenty minutes"), a further number word, or
+// the idiom "twenty twenty vision" says it is no year.
+bool ends_as_year(const Run& words, std::size_t after) {
+  if (after >= words.size()) return true;
+  const auto core = words->core(after);
+  return !words->number(after, true) && !words->digit(after) && !equals_ascii_ci(core, "vision") &&
+         !contains(UNIT_WORDS, core) && !is_count_noun(ascii_lower(core));
+}
+
+// The words before a date that make a lower-case "march" the month rather
+// than the verb ("on march third", but "they march three miles").
+constexpr std::array<std::string_view, 17> DATE_LEADS = {
+    "on",   "in",     "of",   "since", "until", "till", "by",   "from", "before",
+    "after", "during", "early", "late", "mid",  "last", "next", "this"};
+
 std::optional<Token> try_date(const Scan& scan, std::size_t i) {
   const auto words = scan.run(i);
   // Every word is asked whether it opens a date; only a month name goes on.
   const auto month = month_name(words->core(i));
   if (!month || i + 1 >= words.size()) return std::nullopt;
+  const bool verb_form = words->core(i) == "march";
+  const bool after_date_lead = i > 0 && contains(DATE_LEADS, scan.lower_core_joined_to_next(i - 1));
+  // "June nineteen forty four" is June 1944; reading a day first would leave
+  // "June 19 forty four".
+  if (const auto year = year_sequence(words, i + 1); year && ends_as_year(words, i + 1 + year->count))
+    return Token{std::string(*month) + " " + std::to_string(year->value), 1 + year->count};
   const auto day = words->plain(i + 1, true);
   if (!day || *day < 1 || *day > 31) return std::nullopt;
   std::uint64_t d = *day;
@@ -417,9 +469,11 @@ std::optional<Token> try_date(const Scan& scan, std::size_t i) {
   std::string token = std::string(*month) + " " + std::to_string(d);
   std::size_t consumed = 1 + day_words;
   const std::size_t year_at = i + consumed;
+  bool with_year = false;
   if (const auto year = year_sequence(words, year_at)) {
     token += " " + std::to_string(year->value);
     consumed += year->count;
+    with_year = true;
   } else if (year_at == words.size() && year_at < scan.words().size() &&
              scan.affixes(year_at - 1).trailing == "," && scan.affixes(year_at).leading.empty()) {
     // The one comma a date spans is the one that is written there anyway
@@ -427,13 +481,18 @@ std::optional<Token> try_date(const Scan& scan, std::size_t i) {
     if (const auto year = year_sequence(scan.run(year_at), year_at)) {
       token += ", " + std::to_string(year->value);
       consumed += year->count;
+      with_year = true;
     }
   }
+  // The verb "march" takes a count ("they march three miles"); the month
+  // takes an ordinal day, a year or a word that leads a date.
+  const bool ordinal_day = words->ordinal(i + day_words);
+  if (verb_form && !ordinal_day && !with_year && !after_date_lead) return std::nullopt;
   return Token{std::move(token), consumed};
 }
 
 std::optional<Token> try_twelve_hour(const Run& words, std::size_t i) {
-  const auto h = words->plain(i, false);
+  const auto h = words->cardinal(i);
   if (!h || *h < 1 || *h > 12) return std::nullopt;
   const auto minutes = minute_sequence(words, i + 1);
   if (!minutes) return std::nullopt;
@@ -443,7 +502,8 @@ std::optional<Token> try_twelve_hour(const Run& words, std::size_t i) {
   const bool lower = std::any_of(written.begin(), written.end(), [](char c) { return c >= 'a' && c <= 'z'; });
   std::string suffix = ascii_lower(words->core(suffix_at));
   if (!lower) suffix = suffix == "am" ? "AM" : "PM";
-  return Token{std::to_string(*h) + ":" + two_digits(minutes->value) + " " + suffix, minutes->count + 2};
+  return Token{std::to_string(*h) + ":" + two_digits(minutes->value) + " " + suffix, minutes->count + 2,
+               Reading::Time};
 }
 
 // A clock time whose hour takes `hour_words` words from `i`.
@@ -454,27 +514,80 @@ std::optional<Token> clock_with_hour(const Run& words, std::size_t i, std::uint6
   if (after < words.size()) {
     if (is_am_pm(words->core(after)) || words->digit(after) || words->number(after, false)) return std::nullopt;
   }
-  return Token{std::to_string(h) + ":" + two_digits(minutes->value), hour_words + minutes->count};
+  return Token{std::to_string(h) + ":" + two_digits(minutes->value), hour_words + minutes->count, Reading::Time};
 }
 
 std::optional<Token> try_clock(const Run& words, std::size_t i) {
-  const auto h = words->plain(i, false);
+  const auto h = words->cardinal(i);
   if (!h || *h < 1 || *h > 23) return std::nullopt;
   if (auto token = clock_with_hour(words, i, *h, 1)) return token;
   // The hours 21 to 23 are spoken in two words ("at twenty three fifty
   // nine"); read alone, "twenty" would be left as a word and "three fifty
   // nine" taken for 3:59.
   if (*h != 20 || i + 1 >= words.size()) return std::nullopt;
-  const auto unit = words->plain(i + 1, false);
+  const auto unit = words->cardinal(i + 1);
   if (!unit || *unit < 1 || *unit > 3) return std::nullopt;
   return clock_with_hour(words, i, 20 + *unit, 2);
 }
 
-bool is_ordinal(std::string_view core) {
-  const auto dash = core.find('-');
-  const auto last = core.substr(dash == std::string_view::npos ? 0 : dash + 1);
-  return equals_ascii_ci(last, "first") || equals_ascii_ci(last, "second") || equals_ascii_ci(last, "third") ||
-         (last.size() >= 2 && equals_ascii_ci(last.substr(last.size() - 2), "th"));
+// Words before two number words that say they are a time ("at nine thirty"),
+// a year ("in nineteen fifty two") or either, as the numbers decide ("by
+// eleven fifteen", "by nineteen fifty").
+constexpr std::array<std::string_view, 1> TIME_LEADS = {"at"};
+constexpr std::array<std::string_view, 5> YEAR_LEADS = {"in", "of", "during", "circa", "year"};
+constexpr std::array<std::string_view, 9> TIME_OR_YEAR_LEADS = {"by",     "until", "till", "til",   "from",
+                                                                 "since",  "before", "after", "around"};
+// Words that join the two ends of a range: the second end reads as the first.
+constexpr std::array<std::string_view, 6> RANGE_JOINS = {"to", "and", "or", "till", "until", "through"};
+// Words after two number words that say they are a time ("nine thirty
+// tomorrow", "nine thirty in the morning").
+constexpr std::array<std::string_view, 3> TIME_FOLLOWERS = {"sharp", "tonight", "tomorrow"};
+constexpr std::array<std::string_view, 4> DAY_PARTS = {"morning", "afternoon", "evening", "night"};
+
+bool followed_by_time_words(const Run& words, std::size_t after) {
+  const auto lower = [&](std::size_t k) { return k < words.size() ? ascii_lower(words->core(k)) : std::string(); };
+  const auto first = lower(after);
+  if (contains(TIME_FOLLOWERS, first)) return true;
+  if (first == "this" || first == "tomorrow" || first == "at") return contains(DAY_PARTS, lower(after + 1));
+  return first == "in" && lower(after + 1) == "the" && contains(DAY_PARTS, lower(after + 2));
+}
+
+// Where the last time or year written ended, for a range that goes on.
+struct LastReading {
+  Reading reading = Reading::Other;
+  std::size_t end = 0;  // the word after it
+};
+
+// Two or three number words are a clock time or a year only where a word
+// says which ("at nine thirty", "in nineteen fifty two", "nine thirty
+// tomorrow"); alone they are what was said ("it was four forty nine", "the
+// first twelve", "twenty twenty vision").
+std::optional<Token> try_time_or_year(const Scan& scan, std::size_t i, const LastReading& last) {
+  const auto words = scan.run(i);
+  auto time = try_clock(words, i);
+  std::optional<Token> year;
+  if (const auto y = year_sequence(words, i); y && ends_as_year(words, i + y->count))
+    year = Token{std::to_string(y->value), y->count, Reading::Year};
+  if (!time && !year) return std::nullopt;
+  const auto lead = i > 0 ? scan.lower_core_joined_to_next(i - 1) : std::string();
+  Reading wanted = Reading::Other;
+  if (contains(TIME_LEADS, lead)) {
+    wanted = Reading::Time;
+  } else if (contains(YEAR_LEADS, lead)) {
+    wanted = Reading::Year;
+  } else if (contains(RANGE_JOINS, lead) && last.end + 1 == i && last.reading != Reading::Other) {
+    wanted = last.reading;
+  } else if (time && followed_by_time_words(words, i + time->consumed)) {
+    wanted = Reading::Time;
+  } else if (contains(TIME_OR_YEAR_LEADS, lead)) {
+    // A time of the twelve-hour clock, else a year: "until eleven thirty",
+    // "since nineteen ninety".
+    if (time && year) return *words->cardinal(i) <= 12 ? time : year;
+    return time ? time : year;
+  }
+  if (wanted == Reading::Time) return time;
+  if (wanted == Reading::Year) return year;
+  return std::nullopt;
 }
 
 // Whether the run reads as one cardinal number. The additive walk also sums
@@ -503,9 +616,14 @@ bool is_cardinal_run(const Run& words, std::size_t start, std::size_t count) {
   return true;
 }
 
-std::optional<Token> try_decimal(const Run& words, std::size_t i, const SequenceValue& whole) {
+std::optional<Token> try_decimal(const Scan& scan, std::size_t i, const SequenceValue& whole) {
+  const auto words = scan.run(i);
   const std::size_t point_at = i + whole.count;
   if (point_at >= words.size() || words->core(point_at) != "point") return std::nullopt;
+  // "At one point" is a moment: "at one point three people left".
+  if (whole.count == 1 && equals_ascii_ci(words->core(i), "one") && i > 0 &&
+      scan.lower_core_joined_to_next(i - 1) == "at")
+    return std::nullopt;
   const std::size_t frac_at = point_at + 1;
   if (frac_at >= words.size()) return std::nullopt;
   // Single digit words after "point" are read one digit each ("three point
@@ -542,7 +660,17 @@ std::optional<Token> try_digit_string(const Scan& scan, std::size_t i) {
 std::optional<Token> try_count_before_unit(const Run& words, std::size_t i, const SequenceValue& count) {
   const std::size_t unit_at = i + count.count;
   if (unit_at >= words.size()) return std::nullopt;
-  if (!contains(UNIT_WORDS, words->core(unit_at))) return std::nullopt;
+  const auto unit = words->core(unit_at);
+  if (!contains(UNIT_WORDS, unit)) return std::nullopt;
+  // What idioms count stays in words: "a thousand times", "a hundred
+  // percent", "one day" (some day), "one minute he was there", "nine times
+  // out of ten".
+  if (words->multiplier(i)) return std::nullopt;
+  if (count.value == 1 && count.count == 1 && !unit.ends_with("s") && !is_am_pm(unit) && unit != "percent")
+    return std::nullopt;
+  if (unit == "times" && unit_at + 2 < words.size() && equals_ascii_ci(words->core(unit_at + 1), "out") &&
+      equals_ascii_ci(words->core(unit_at + 2), "of"))
+    return std::nullopt;
   return Token{std::to_string(count.value), count.count};
 }
 
@@ -609,12 +737,13 @@ std::string convert_spoken_numbers(std::string_view input) {
   const Words words = text::split_white_space(input);
   const Scan scan(words);
   WordWriter tokens(input.size() + 16);
+  LastReading last;
   std::size_t i = 0;
   while (i < words.size()) {
     const auto run = scan.run(i);
     std::optional<Token> token = try_date(scan, i);
     if (!token) token = try_twelve_hour(run, i);
-    if (!token) token = try_clock(run, i);
+    if (!token) token = try_time_or_year(scan, i, last);
     if (!token) {
       // A run of number words too long to be one number gives no sequence
       // here; its last words are still read when the walk reaches them. This
@@ -628,7 +757,7 @@ std::string convert_spoken_numbers(std::string_view input) {
         continue;
       }
       const bool cardinal = walk && is_cardinal_run(run, i, walk->parsed.count);
-      if (cardinal) token = try_decimal(run, i, walk->parsed);
+      if (cardinal) token = try_decimal(scan, i, walk->parsed);
       if (!token) token = try_digit_string(scan, i);
       if (!token && walk) {
         if (cardinal) {
@@ -645,9 +774,10 @@ std::string convert_spoken_numbers(std::string_view input) {
     if (token) {
       // Only the words' cores make up the token; the punctuation before the
       // first word and after the last one is the sentence's own and stays.
-      const auto last = i + token->consumed - 1;
-      tokens.add(scan.affixes(i).leading, token->text, scan.affixes(last).trailing);
+      const auto last_word = i + token->consumed - 1;
+      tokens.add(scan.affixes(i).leading, token->text, scan.affixes(last_word).trailing);
       i += token->consumed;
+      last = {token->reading, i};
     } else {
       tokens.add(words[i]);
       ++i;

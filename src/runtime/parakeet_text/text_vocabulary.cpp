@@ -39,6 +39,58 @@ constexpr std::array<std::string_view, 12> SPANISH_UNREPEATABLE = {"el", "los", 
 constexpr std::array<std::string_view, 13> PORTUGUESE_UNREPEATABLE = {"o", "os", "as", "um", "uma", "uns", "umas",
                                                                       "do", "dos", "da", "das", "de", "eu"};
 
+// Cardinal number words of the four languages. Hyphenated numbers
+// ("twenty-one", "vingt-deux", "quatre-vingt-dix") are read part by part.
+constexpr std::array<std::string_view, 30> ENGLISH_NUMBERS = {
+    "eight",  "eighteen", "eighty",   "eleven",  "fifteen", "fifty",   "five",      "forty",
+    "four",   "fourteen", "hundred",  "nine",    "nineteen", "ninety", "one",       "seven",
+    "seventeen", "seventy", "six",    "sixteen", "sixty",   "ten",     "thirteen",  "thirty",
+    "thousand", "three",  "twelve",   "twenty",  "two",     "zero"};
+constexpr std::array<std::string_view, 30> FRENCH_NUMBERS = {
+    "cent",   "cents",  "cinq",    "cinquante", "deux",    "dix",     "douze",   "huit",
+    "mille",  "neuf",   "onze",    "quarante",  "quatorze", "quatre", "quinze",  "seize",
+    "sept",   "six",    "soixante", "treize",   "trente",  "trois",   "un",      "une",
+    "vingt",  "vingts", "zéro",    "zero",      "septante", "nonante"};
+constexpr std::array<std::string_view, 62> SPANISH_NUMBERS = {
+    "catorce",     "cero",        "cien",        "ciento",       "cientos",     "cinco",
+    "cincuenta",   "cuarenta",    "cuatro",      "cuatrocientas", "cuatrocientos", "diecinueve",
+    "dieciocho",   "dieciséis",   "diecisiete",  "diez",         "doce",        "dos",
+    "doscientas",  "doscientos",  "mil",         "novecientas",  "novecientos", "noventa",
+    "nueve",       "ochenta",     "ocho",        "ochocientas",  "ochocientos", "once",
+    "quince",      "quinientas",  "quinientos",  "seis",         "seiscientas", "seiscientos",
+    "sesenta",     "setecientas", "setecientos", "setenta",      "siete",       "trece",
+    "treinta",     "tres",        "trescientas", "trescientos",  "un",          "una",
+    "uno",         "veinte",      "veinticinco", "veinticuatro", "veintidós",   "veintinueve",
+    "veintiocho",  "veintiséis",  "veintisiete", "veintitrés",   "veintiún",    "veintiuna",
+    "veintiuno",   "veintidos"};
+constexpr std::array<std::string_view, 50> PORTUGUESE_NUMBERS = {
+    "catorze",     "cem",         "cento",       "cinco",       "cinquenta",  "dez",
+    "dezanove",    "dezasseis",   "dezassete",   "dezenove",    "dezesseis",  "dezessete",
+    "dezoito",     "dois",        "doze",        "duas",        "duzentas",   "duzentos",
+    "mil",         "nove",        "novecentas",  "novecentos",  "noventa",    "oitenta",
+    "oito",        "oitocentas",  "oitocentos",  "onze",        "quarenta",   "quatorze",
+    "quatro",      "quatrocentas", "quatrocentos", "quinhentas", "quinhentos", "quinze",
+    "seis",        "seiscentas",  "seiscentos",  "sessenta",    "sete",       "setecentas",
+    "setecentos",  "setenta",     "três",        "treze",       "trinta",     "um",
+    "uma",         "vinte"};
+
+// What a number counts, in the four languages: a letter before a number
+// followed by one of these is a word of the sentence ("vitamin D two times",
+// "il y a six semaines"), not a code. Paper and products are left out ("A4
+// sheets", "B2 bombers").
+constexpr std::array<std::string_view, 84> COUNT_NOUNS = {
+    "time",     "times",    "day",      "days",      "week",      "weeks",    "month",    "months",
+    "year",     "years",    "hour",     "hours",     "minute",    "minutes",  "second",   "seconds",
+    "night",    "nights",   "people",   "persons",   "percent",   "dollars",  "euros",    "pounds",
+    "miles",    "meters",   "metres",   "kilometers", "kilometres", "fois",   "jour",     "jours",
+    "semaine",  "semaines", "mois",     "an",        "ans",       "année",    "années",   "heure",
+    "heures",   "secondes", "nuits",    "personnes", "vez",       "veces",    "día",      "días",
+    "dia",      "dias",     "semana",   "semanas",   "mes",       "meses",    "año",      "años",
+    "hora",     "horas",    "minuto",   "minutos",   "segundo",   "segundos", "noche",    "noches",
+    "personas", "vezes",    "mês",      "ano",       "anos",      "noite",    "noites",   "pessoas",
+    "reais",    "pesos",    "kilos",    "quilos",    "litros",    "litres",   "liters",   "mètres",
+    "metros",   "quilômetros", "kilómetros", "kilomètres"};
+
 constexpr std::array<std::string_view, 19> FRENCH_CALENDAR = {
     "lundi", "mardi", "mercredi", "jeudi", "vendredi", "samedi", "dimanche", "janvier", "février", "mars",
     "avril", "mai", "juin", "juillet", "août", "septembre", "octobre", "novembre", "décembre"};
@@ -56,8 +108,14 @@ constexpr std::array<std::string_view, 19> ENGLISH_LETTER_CONTEXT = {
     "version", "candidate", "hit", "plan",    "vitamin",   "route", "road",   "row",    "column"};
 
 const LanguageVocabulary ENGLISH{ENGLISH_HESITATIONS, {}, ENGLISH_UNREPEATABLE, {}, ENGLISH_LETTER_CONTEXT};
+// The interjection and the word after it are said as one expression: "Eh
+// bien, on verra" is not a hesitation before "bien".
+constexpr std::array<std::string_view, 13> FRENCH_HESITATION_EXPRESSIONS = {
+    "eh bien", "eh oui", "eh non", "eh voilà", "eh voila", "ah bon", "ah oui",
+    "ah non", "ah si", "ah là", "ah voilà", "ah voila", "ah d'accord"};
+
 const LanguageVocabulary FRENCH{FRENCH_HESITATIONS, FRENCH_HESITATIONS_ALSO_WORDS, FRENCH_UNREPEATABLE,
-                                FRENCH_CALENDAR, {}};
+                                FRENCH_CALENDAR, {}, FRENCH_HESITATION_EXPRESSIONS};
 const LanguageVocabulary SPANISH{SPANISH_HESITATIONS, {}, SPANISH_UNREPEATABLE, SPANISH_CALENDAR, {}};
 const LanguageVocabulary PORTUGUESE{PORTUGUESE_HESITATIONS, {}, PORTUGUESE_UNREPEATABLE, PORTUGUESE_CALENDAR, {}};
 const LanguageVocabulary OTHER{OTHER_HESITATIONS, {}, {}, {}, {}};
@@ -259,6 +317,34 @@ bool is_letter_context(std::string_view lower_core, TextLanguage language) {
   return is_listed(vocabulary(language).letter_context, lower_core);
 }
 
+bool is_spoken_number(std::string_view lower_core) {
+  if (lower_core.empty()) return false;
+  if (const auto dash = lower_core.find('-'); dash != std::string_view::npos)
+    return is_spoken_number(lower_core.substr(0, dash)) && is_spoken_number(lower_core.substr(dash + 1));
+  return is_listed(ENGLISH_NUMBERS, lower_core) || is_listed(FRENCH_NUMBERS, lower_core) ||
+         is_listed(SPANISH_NUMBERS, lower_core) || is_listed(PORTUGUESE_NUMBERS, lower_core);
+}
+
+bool is_count_noun(std::string_view lower_core) { return is_listed(COUNT_NOUNS, lower_core); }
+
+bool is_letter_word(char lower_letter, TextLanguage language) {
+  // The article and the pronoun, in every language: "a" is also the French
+  // verb ("il a six ans") and the Spanish and Portuguese preposition.
+  if (lower_letter == 'a' || lower_letter == 'i') return true;
+  switch (language) {
+    case TextLanguage::French:
+      return lower_letter == 'y';  // "il y a"
+    case TextLanguage::Spanish:
+      return lower_letter == 'y' || lower_letter == 'o' || lower_letter == 'e' || lower_letter == 'u';
+    case TextLanguage::Portuguese:
+      return lower_letter == 'o' || lower_letter == 'e';
+    case TextLanguage::English:
+    case TextLanguage::Other:
+      break;
+  }
+  return false;
+}
+
 std::string remove_hesitations(std::string_view input, TextLanguage language) {
   const LanguageVocabulary& words = vocabulary(language);
   // Most dictations hold no hesitation: they come back as they were.
@@ -273,6 +359,17 @@ std::string remove_hesitations(std::string_view input, TextLanguage language) {
     if (is_listed(words.hesitations_also_words, key) && starts_upper(p.core) && !p.trail.starts_with(","))
       return false;
     return true;
+  };
+
+  // A hesitation that opens one of the language's expressions, nothing
+  // between it and the next word ("Eh bien").
+  const auto before_partner = [&words](const std::vector<WordToken>& tokens, std::size_t k) {
+    if (words.hesitation_expressions.empty() || k + 1 >= tokens.size()) return false;
+    const Parts p = parts_of(tokens[k].word());
+    const Parts next = parts_of(tokens[k + 1].word());
+    if (!p.trail.empty() || !next.lead.empty() || next.core.empty()) return false;
+    const std::string expression = hesitation_key(p.core) + " " + text::to_lower_full(next.core);
+    return is_listed(words.hesitation_expressions, expression);
   };
 
   std::vector<WordToken> tokens;
@@ -311,7 +408,7 @@ std::string remove_hesitations(std::string_view input, TextLanguage language) {
   for (std::size_t k = 0; k < tokens.size(); ++k) {
     WordToken& token = tokens[k];
     const std::string_view previous = last_kept == NONE ? std::string_view{} : tokens[last_kept].word();
-    if (!removable(token.word(), previous)) {
+    if (!removable(token.word(), previous) || before_partner(tokens, k)) {
       last_kept = k;
       continue;
     }

@@ -44,6 +44,9 @@ struct LanguageVocabulary {
   // Lower case. Words after which a single letter is meant ("press b",
   // "grade c", "the F key").
   std::span<const std::string_view> letter_context;
+  // Lower case, two words: a hesitation and the word after it that are said
+  // as one expression ("eh bien", "ah bon"); there the hesitation is kept.
+  std::span<const std::string_view> hesitation_expressions = {};
 };
 
 const LanguageVocabulary& vocabulary(TextLanguage language);
@@ -68,6 +71,22 @@ bool is_hesitation(std::string_view lower_core, TextLanguage language);
 bool cannot_repeat(std::string_view lower_core, TextLanguage language);
 bool is_calendar_word(std::string_view lower_core, TextLanguage language);
 bool is_letter_context(std::string_view lower_core, TextLanguage language);
+
+// Whether a lower-cased core is a cardinal number word of English, French,
+// Spanish or Portuguese ("nine", "neuf", "nueve", "nove", "vingt-deux"),
+// whatever the dictation's language: a run of them is digits read out ("le
+// code est neuf neuf neuf un"), never a stutter.
+bool is_spoken_number(std::string_view lower_core);
+
+// Whether a lower-cased core names what a number counts ("times", "days",
+// "semaines", "veces", "anos"), in any of the four languages.
+bool is_count_noun(std::string_view lower_core);
+
+// Whether a lone letter (lower case) is a word of `language`: "a" and "i" in
+// every language, and "y" in French, "y", "o", "e" and "u" in Spanish, "o"
+// and "e" in Portuguese. Before a number such a letter is spelled out only
+// where other spelled letters stand beside it.
+bool is_letter_word(char lower_letter, TextLanguage language);
 
 // Every hesitation of `language` that stands as a word of its own removed
 // with the punctuation and the space that belong to it: "Um, I think so."

@@ -21,9 +21,7 @@ constexpr const char* TARGETED_SWITCH = "BRINDLOW_ENABLE_TARGETED_ENGLISH_PARAKE
 TEST(EnglishArtifacts, WholePass) {
   ::unsetenv(TARGETED_SWITCH);
   const EnglishCase cases[] = {
-      // Brand, stray letters.
-      {"open i said", "OpenAI said"},
-      {"Open  I", "OpenAI"},
+      // Stray letters.
       {"opening the file", "opening the file"},
       // A lone letter is noise only as the first sound of the word after it;
       // keys, names, grades, roads and spelled letters stay.
@@ -46,12 +44,6 @@ TEST(EnglishArtifacts, WholePass) {
       {"Background nose again", "background noise again"},
       {"small amount of mombian sound changes", "a small amount of ambient sound changes"},
       {"pronunch test, pronunciation", "pronunciation test, pronunciation"},
-      // Missing small words.
-      {"send the report the client", "send the report to the client"},
-      {"forward it the product team today", "forward it to the product team today"},
-      {"that more useful than before", "that is more useful than before"},
-      {"talk in noisy room", "talk in a noisy room"},
-      {"from less ideal environment", "from a less ideal environment"},
       // Fillers: the filler goes, the characters around it stay.
       {"um, so uh yes", "so yes"},
       {"uh um yes", "yes"},
@@ -93,7 +85,6 @@ TEST(EnglishArtifacts, WholePass) {
       {"two point four ghz", "2.4GHz"},
       {"five point oh ghz", "5.0GHz"},
       {"five point eight GHZ", "5.8GHz"},
-      {"10.2 n router", "802.11n router"},
       {"eight oh two point eleven ac", "802.11ac"},
       {"eight zero two dot one one g", "802.11g"},
       {"ten point two n", "10.2 n"},
@@ -124,9 +115,8 @@ TEST(EnglishArtifacts, WholePass) {
       {"eight oh two point eleven n router", "802.11n router"},
       {"prices went up 10.2 a day", "prices went up 10.2 a day"},
       {"version 1.10.2b", "version 1.10.2b"},
-      {"the 10.2g router", "the 802.11g router"},
       // Invalid UTF-8 never fails the pass.
-      {"caf\xC3 open i", "caf\uFFFD OpenAI"},
+      {"caf\xC3 background nose", "caf\uFFFD background noise"},
   };
   for (const auto& c : cases) EXPECT_EQ(normalize_parakeet_english_artifacts(c.in), c.out) << c.in;
 }
@@ -153,13 +143,35 @@ TEST(EnglishArtifacts, TargetedRewritesOnlyWhenSwitchedOn) {
       {"sit further the microphone", "sit further the microphone", "sit farther from the microphone"},
       {"No no so we send it", "No no so we send it", "no, sorry, send it"},
       {"and the check whether app works", "and the check whether app works", "and check whether the app works"},
+      // The brand, the wireless misreading and the inserted small words: each
+      // pattern is also a sentence someone says.
+      {"open i said", "open i said", "OpenAI said"},
+      {"Is the door open? Open I wonder", "Is the door open? Open I wonder", "Is the door open? OpenAI wonder"},
+      {"the door was open i think", "the door was open i think", "the door was OpenAI think"},
+      {"the 10.2g router", "the 10.2g router", "the 802.11g router"},
+      {"10.2 n router", "10.2 n router", "802.11n router"},
+      {"add 10.2 g of flour", "add 10.2 g of flour", "add 802.11g of flour"},
+      {"send the report the client", "send the report the client", "send the report to the client"},
+      {"forward it the product team today", "forward it the product team today",
+       "forward it to the product team today"},
+      {"say in the email that the client wants more", "say in the email that the client wants more",
+       "say in the email that to the client wants more"},
+      {"that more useful than before", "that more useful than before", "that is more useful than before"},
+      {"I find it more useful than a map", "I find it more useful than a map",
+       "I find it is more useful than a map"},
+      {"nothing made this less likely than rain", "nothing made this less likely than rain",
+       "nothing made this is less likely than rain"},
+      {"talk in noisy room", "talk in noisy room", "talk in a noisy room"},
+      {"light from empty space", "light from empty space", "light from a empty space"},
+      {"we met in small rooms", "we met in small rooms", "we met in small rooms"},
+      {"kids play in busy environment", "kids play in busy environment", "kids play in a busy environment"},
+      {"from less ideal environment", "from less ideal environment", "from a less ideal environment"},
       // Always on.
       {"small amount of mombian sound changes", "a small amount of ambient sound changes",
        "a small amount of ambient sound changes"},
       {"pronunch", "pronunciation", "pronunciation"},
       {"background nose", "background noise", "background noise"},
       {"fast earth speech", "faster speech", "faster speech"},
-      {"this more reliable than", "this is more reliable than", "this is more reliable than"},
   };
   for (const char* off : {static_cast<const char*>(nullptr), "0", "off", "maybe"}) {
     if (off) ::setenv(TARGETED_SWITCH, off, 1); else ::unsetenv(TARGETED_SWITCH);
@@ -219,13 +231,13 @@ TEST(EnglishArtifacts, ConcurrentFirstUseCompilesEachPatternOnce) {
   for (int i = 0; i < THREADS; ++i) {
     threads.emplace_back([&, i] {
       start.arrive_and_wait();
-      results[i] = normalize_parakeet_english_artifacts("um open i at three thirty pm with the the cat .");
+      results[i] = normalize_parakeet_english_artifacts("um background nose at three thirty pm with the the cat .");
     });
   }
   for (auto& t : threads) t.join();
-  for (const auto& r : results) EXPECT_EQ(r, "OpenAI at 3:30 pm with the cat.");
-  for (const auto* p : {&OPEN_I_PATTERN, &BACKGROUND_NOSE_PATTERN, &PUNCT_SPACE_PATTERN,
-                        &GHZ_WORD_58_PATTERN, &ENGLISH_MISSING_A_BEFORE_ADJECTIVE_SETUP_PATTERN}) {
+  for (const auto& r : results) EXPECT_EQ(r, "background noise at 3:30 pm with the cat.");
+  for (const auto* p : {&F02_PATTERN, &BACKGROUND_NOSE_PATTERN, &PUNCT_SPACE_PATTERN,
+                        &GHZ_WORD_58_PATTERN, &PRONUNCH_PATTERN}) {
     EXPECT_TRUE(p->is_compiled()) << p->pattern();
     EXPECT_EQ(p->compile_count(), 1) << p->pattern();
   }

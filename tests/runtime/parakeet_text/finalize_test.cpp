@@ -63,6 +63,47 @@ TEST(FinalizeParakeetText, NameRepairs) {
   });
 }
 
+// A letter joins the number after it only where the two are spelled as a
+// code; a letter that is a word of the sentence, or a number that counts the
+// word after it, stays as said.
+TEST(FinalizeParakeetText, LetterCodesOnlyWhereSpelled) {
+  expect_all({
+      {"take vitamin D two times a day", "en", "Take vitamin D 2 times a day"},
+      {"we dropped plan A three days ago", "en", "We dropped plan A 3 days ago"},
+      {"press X two times", "de", "Press X two times"},
+      {"she got grade B four years in a row", "de", "She got grade B four years in a row"},
+      {"il y a six semaines", "fr", "Il y a six semaines"},
+      {"il y a six heures que j'attends", "fr", "Il y a six heures que j'attends"},
+      {"il y a six mois", "de", "Il y a six mois"},
+      {"la opción B ten en cuenta", "es", "La opción B ten en cuenta"},
+      {"toma la ruta C ten cuidado", "es", "Toma la ruta C ten cuidado"},
+      // Codes: a paper size, a seat, a road, a vitamin, a key.
+      {"print it on A four paper", "en", "Print it on A4 paper"},
+      {"seat B twelve is free", "en", "Seat B12 is free"},
+      {"take the M one north", "en", "Take the M1 north"},
+      {"vitamin B twelve", "en", "Vitamin B12"},
+      {"la vitamine B six", "fr", "La vitamine B6"},
+      {"press F five", "de", "Press F5"},
+  });
+}
+
+// A run of the same number word is digits read out, in every language and
+// under every setting: no digit goes.
+TEST(FinalizeParakeetText, RepeatedNumberWordsAreDigits) {
+  expect_all({
+      {"le code est neuf neuf neuf un", "fr", "Le code est neuf neuf neuf un"},
+      {"le code est neuf neuf neuf un", "en", "Le code est neuf neuf neuf un"},
+      {"le code est neuf neuf neuf un", "de", "Le code est neuf neuf neuf un"},
+      {"composez le zéro zéro zéro deux", "fr", "Composez le zéro zéro zéro deux"},
+      {"mi clave es siete siete siete dos", "es", "Mi clave es siete siete siete dos"},
+      {"marca el cero cero cero uno", "es", "Marca el cero cero cero uno"},
+      {"o código é nove nove nove um", "pt", "O código é nove nove nove um"},
+      {"a senha é três três três quatro", "pt", "A senha é três três três quatro"},
+      {"the code is vingt-deux vingt-deux vingt-deux", "en", "The code is vingt-deux vingt-deux vingt-deux"},
+      {"dial nine nine nine one", "de", "Dial nine nine nine one"},
+  });
+}
+
 TEST(FinalizeParakeetText, LanguageBranches) {
   ::unsetenv("BRINDLOW_ENABLE_TARGETED_FRENCH_PARAKEET_REWRITES");
   expect_all({
@@ -107,7 +148,7 @@ TEST(FinalizeParakeetText, GrammaticalPhraseRepairsOnlyWhenSwitchedOn) {
       {"let the recording become longer", "Let the recording become longer",
        "Let the recording becomes longer"},
       {"you cannot copy past the end", "You cannot copy past the end", "You cannot copy paste the end"},
-      {"open i said copy past the natural poses", "OpenAI said copy past the natural poses",
+      {"open i said copy past the natural poses", "Open i said copy past the natural poses",
        "OpenAI said copy paste the natural pauses"},
       // Always on.
       {"in a poll. voice", "In a polished voice", "In a polished voice"},
@@ -206,7 +247,7 @@ TEST(FinalizeParakeetText, ClosingCourtesyStays) {
 TEST(FinalizeParakeetText, TwoWordHours) {
   expect_all({
       {"at twenty three fifty nine", "en", "At 23:59"},
-      {"twenty two twenty two", "en", "22:22"},
+      {"twenty two twenty two tonight", "en", "22:22 tonight"},
       {"at twenty one thirty", "en", "At 21:30"},
       {"at eighteen twenty five", "en", "At 18:25"},
       {"at twenty fifteen", "en", "At 20:15"},

@@ -89,8 +89,9 @@ TEST(FrenchArtifacts, ArtifactPass) {
       {"\xC3\x83\xC2\xA9" "crit", "écrit"},
       // Mishearings, always on.
       {"le son restable", "le son reste stable"},
-      {"parce que la vraie vie", "parce que dans la vraie vie"},
       {"Hallo tout le monde", "Allo tout le monde"},
+      // "la vraie vie" may well be the subject.
+      {"parce que la vraie vie est dure", "parce que la vraie vie est dure"},
       // Without the switch the targeted phrases stay.
       {"continue to suit correctment", "continue to suit correctment"},
       // Accents: the right form as written, whatever the case of the match.
@@ -100,6 +101,9 @@ TEST(FrenchArtifacts, ArtifactPass) {
       {"cette dicte longue", "cette dictée longue"},
       {"cette dicté longue", "cette dictée longue"},
       {"Dicte longue", "Dicte longue"},
+      // Whole words only.
+      {"il dicte longuement la lettre", "il dicte longuement la lettre"},
+      {"une dicte longue.", "une dictée longue."},
       {"un\n\ndeux  trois", "un deux trois"},
       {"", ""},
   };
@@ -134,13 +138,41 @@ TEST(FrenchRepairs, WholeBranch) {
       {"ete", "été"},
       {"deja fait, tres bien", "déjà fait, très bien"},
       {"etes", "etes"},
-      // Phrase repairs.
-      {"et est evident", "et il est évident"},
-      {"Mais est évident", "Mais il est évident"},
-      {"mariee a une enfant", "mariée et a une enfant"},
-      {"marié a dix enfants", "marié et a dix enfants"},
-      {"MARIÉE à 3 enfants", "mariée et a 3 enfants"},
-      {"Marie a deux enfants", "marié et a deux enfants"},
+      // Phrase repairs, where "marié" follows "être": elsewhere the pattern is
+      // a woman called Marie, a bride, or a clause with its own subject.
+      {"il est marié a dix enfants", "il est marié et a dix enfants"},
+      {"Elle est deja mariee a une enfant", "Elle est déjà mariée et a une enfant"},
+      {"je suis MARIÉE à 3 enfants", "je suis mariée et a 3 enfants"},
+      {"Marie a deux enfants", "Marie a deux enfants"},
+      {"Hier, Marie a trois enfants à garder", "Hier, Marie a trois enfants à garder"},
+      {"la mariée a deux enfants", "la mariée a deux enfants"},
+      {"le plan est simple et est evident", "le plan est simple et est évident"},
+      // "est ce que" is the question where nothing before it can be the
+      // subject of "est"; after one it is the verb and its object.
+      {"c'est ce que je veux", "c'est ce que je veux"},
+      {"le problème est ce que tu dis", "le problème est ce que tu dis"},
+      {"Tout ce qui compte est ce que tu fais.", "Tout ce qui compte est ce que tu fais."},
+      {"Est ce que tu viens", "est-ce que tu viens"},
+      {"Qu'est ce que tu veux", "Qu'est-ce que tu veux"},
+      {"Bon, est ce que ça marche", "Bon, est-ce que ça marche"},
+      {"Alors est ce que tu viens", "Alors est-ce que tu viens"},
+      {"Il pleut. Mais est ce que tu viens", "Il pleut. Mais est-ce que tu viens"},
+      {"où est ce que tu vas", "où est-ce que tu vas"},
+      // A lone letter is an elision the recogniser split in lower case or
+      // opening a sentence; a capital inside one, or a letter after an
+      // article or a number, is the letter itself.
+      {"on s est vu et j ai ri", "on s'est vu et j'ai ri"},
+      {"ce n est pas grave", "ce n'est pas grave"},
+      {"Alors c est fini. L enfant dort", "Alors c'est fini. L'enfant dort"},
+      {"la vitamine C est utile", "la vitamine C est utile"},
+      {"le plan D a échoué", "le plan D a échoué"},
+      {"un s en fin de mot", "un s en fin de mot"},
+      {"le l est muet", "le l est muet"},
+      {"il dit « c est fini » et (j ai ri)", "il dit « c'est fini » et (j'ai ri)"},
+      {"mesurer 5 m au sol", "mesurer 5 m au sol"},
+      {"les options -l et -L", "les options -l et -L"},
+      {"il n a plus rien, il n a jamais su", "il n'a plus rien, il n'a jamais su"},
+      {"si n est zéro ou n est pair", "si n est zéro ou n est pair"},
       // The English "and" before a French word.
       {"and les enfants", "et les enfants"},
       {"And nous", "Et nous"},
@@ -148,6 +180,25 @@ TEST(FrenchRepairs, WholeBranch) {
       {"and then", "and then"},
       {"Bonjour , ça va ?", "Bonjour, ça va?"},
       {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(repair_parakeet_french_text(c.in), c.out) << c.in;
+}
+
+// With the targeted rewrites on, the guarded repairs run wherever their
+// pattern matches, as the recogniser's own mistakes need.
+TEST(FrenchRepairs, GuardedRepairsEverywhereWhenSwitchedOn) {
+  SwitchValue value("1");
+  const FrenchCase cases[] = {
+      {"et est evident", "et il est évident"},
+      {"Mais est évident", "Mais il est évident"},
+      {"mariee a une enfant", "mariée et a une enfant"},
+      {"marié a dix enfants", "marié et a dix enfants"},
+      {"MARIÉE à 3 enfants", "mariée et a 3 enfants"},
+      {"Marie a deux enfants", "marié et a deux enfants"},
+      {"c'est ce que je veux", "c'est-ce que je veux"},
+      {"la vitamine C est utile", "la vitamine C'est utile"},
+      {"un s en fin de mot", "un s'en fin de mot"},
+      {"parce que la vraie vie", "parce que dans la vraie vie"},
   };
   for (const auto& c : cases) EXPECT_EQ(repair_parakeet_french_text(c.in), c.out) << c.in;
 }

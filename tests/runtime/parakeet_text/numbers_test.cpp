@@ -85,7 +85,11 @@ TEST(SpokenNumbers, SequenceParsers) {
       {parse_year_sequence, "year", "twenty nineteen", 0, SequenceValue{2019, 2}},
       {parse_year_sequence, "year", "twenty twenty-four", 0, SequenceValue{2024, 2}},
       {parse_year_sequence, "year", "twenty si twenty twenty one", 0, SequenceValue{2021, 5}},
-      {parse_year_sequence, "year", "nineteen ninety", 0, std::nullopt},
+      {parse_year_sequence, "year", "nineteen ninety", 0, SequenceValue{1990, 2}},
+      {parse_year_sequence, "year", "nineteen oh five", 0, SequenceValue{1905, 3}},
+      {parse_year_sequence, "year", "ten sixty six", 0, SequenceValue{1066, 3}},
+      {parse_year_sequence, "year", "nine fifty", 0, std::nullopt},
+      {parse_year_sequence, "year", "first twelve", 0, std::nullopt},
       {parse_year_sequence, "year", "twenty", 0, std::nullopt},
       {parse_year_sequence, "year", "twenty hundred", 0, std::nullopt},
       // "twenty four" is a count, never the year 2004.
@@ -116,12 +120,10 @@ TEST(SpokenNumbers, WordLevelConversion) {
       {"at three thirty PM", "at 3:30 PM"},
       {"at seven oh five pm", "at 7:05 pm"},
       {"at fifteen thirty", "at 15:30"},
-      {"five thirty", "5:30"},
       {"seven oh five", "705"},
-      {"twenty twenty four", "20:24"},
       // The hours 21 to 23 take two words.
       {"at twenty three fifty nine", "at 23:59"},
-      {"twenty two twenty two", "22:22"},
+      {"twenty two twenty two tonight", "22:22 tonight"},
       {"at twenty one thirty", "at 21:30"},
       {"at twenty-three fifteen", "at 23:15"},
       {"at eighteen twenty five", "at 18:25"},
@@ -155,7 +157,7 @@ TEST(SpokenNumbers, WordLevelConversion) {
       {"on june thirtieth, twenty nineteen.", "on June 30, 2019."},
       {"on june fifth, twenty people came", "on June 5, twenty people came"},
       {"march forty", "march forty"},
-      {"march twenty twenty four", "March 20 twenty four"},
+      {"march twenty twenty four", "March 2024"},
       // The modal verb is not the month.
       {"we may two", "we may two"},
       {"May two", "May 2"},
@@ -165,16 +167,85 @@ TEST(SpokenNumbers, WordLevelConversion) {
       // Runs of number words far longer than any number are kept as spoken,
       // however long; their last words are still read.
       {"thousand thousand thousand thousand thousand thousand thousand thousand thousand thousand thousand "
-       "thousand thousand thousand thousand thousand thousand thousand thousand thousand dollars",
-       "thousand thousand thousand thousand 16000 dollars"},
+       "thousand thousand thousand thousand thousand thousand thousand thousand thousand two thousand dollars",
+       "thousand thousand thousand thousand thousand thousand thousand thousand thousand thousand thousand "
+       "thousand thousand thousand thousand thousand thousand thousand thousand thousand 2000 dollars"},
       {"twenty twenty twenty twenty twenty twenty twenty twenty twenty twenty twenty twenty twenty twenty "
-       "twenty twenty twenty twenty twenty twenty",
+       "twenty twenty twenty twenty twenty twenty tonight",
        "twenty twenty twenty twenty twenty twenty twenty twenty twenty twenty twenty twenty twenty twenty "
-       "twenty twenty twenty twenty 20:20"},
+       "twenty twenty twenty twenty 20:20 tonight"},
       // Layout: words are rejoined with single spaces.
       {"", ""},
       {" \n ", ""},
       {"Line one\nLine two", "Line one Line two"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(convert_spoken_numbers(c.in), c.out) << c.in;
+}
+
+// Two or three number words are a clock time or a year only where the words
+// around them say so; a price, an ordinal, an idiom or a verb stays as said.
+TEST(SpokenNumbers, ReadAsWhatTheWordsAroundThemSay) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      // A year reads as a year, after a word that leads one or in a range.
+      {"he was born in nineteen fifty two", "he was born in 1952"},
+      {"she moved here in nineteen eighty seven.", "she moved here in 1987."},
+      {"back in twenty twenty five we met", "back in 2025 we met"},
+      {"the summer of nineteen sixty nine", "the summer of 1969"},
+      {"the battle in ten sixty six", "the battle in 1066"},
+      {"it opened in nineteen oh five", "it opened in 1905"},
+      {"since nineteen ninety", "since 1990"},
+      {"from nineteen ninety to twenty ten", "from 1990 to 2010"},
+      {"in twenty twenty five minutes", "in twenty twenty five minutes"},
+      // An amount is no clock time.
+      {"it was four forty nine", "it was four forty nine"},
+      {"the ticket cost seven fifty", "the ticket cost seven fifty"},
+      {"a burger for twelve ninety nine", "a burger for twelve ninety nine"},
+      {"five thirty", "five thirty"},
+      {"twenty twenty four", "twenty twenty four"},
+      // An idiom stays words.
+      {"she has twenty twenty vision", "she has twenty twenty vision"},
+      {"in twenty twenty vision tests", "in twenty twenty vision tests"},
+      // A time needs a word that says it is one.
+      {"meet me at eleven fifteen", "meet me at 11:15"},
+      {"wait until eleven thirty", "wait until 11:30"},
+      {"we open nine thirty tomorrow", "we open 9:30 tomorrow"},
+      {"at six forty five in the morning", "at 6:45 in the morning"},
+      {"she left nine fifteen this evening", "she left 9:15 this evening"},
+      {"from nine thirty to ten fifteen", "from 9:30 to 10:15"},
+      {"call me at five thirty pm", "call me at 5:30 pm"},
+      // An ordinal before a number is no hour, and no minute.
+      {"the first twelve", "the first twelve"},
+      {"at first twelve people came", "at first twelve people came"},
+      {"the second thirty minutes", "the second thirty minutes"},
+      {"the third fifteen", "the third fifteen"},
+      // Idioms that count: some day, a thousand times, nine times in ten.
+      {"one day I will go there", "one day I will go there"},
+      {"we should go one day", "we should go one day"},
+      {"just one minute", "just one minute"},
+      {"we asked a thousand times", "we asked a thousand times"},
+      {"I told you a hundred times", "I told you a hundred times"},
+      {"a hundred percent sure", "a hundred percent sure"},
+      {"nine times out of ten", "nine times out of ten"},
+      {"three times a day", "3 times a day"},
+      {"it took two days", "it took 2 days"},
+      // "At one point" is a moment, not a decimal.
+      {"at one point three people left", "at one point three people left"},
+      {"at one point five guests waited", "at one point five guests waited"},
+      {"it rose to one point five", "it rose to 1.5"},
+      // The verb "march" is no month.
+      {"they march three miles", "they march three miles"},
+      {"soldiers march twenty five miles", "soldiers march twenty five miles"},
+      {"on march three", "on March 3"},
+      // A date's year is written whole, whatever its century.
+      {"June nineteen forty four", "June 1944"},
+      {"on May eighth nineteen forty five", "on May 8 1945"},
+      {"born on July fourth seventeen seventy six", "born on July 4 1776"},
+      {"in October ten sixty six", "in October 1066"},
+      {"November nineteen eighty nine", "November 1989"},
   };
   for (const auto& c : cases) EXPECT_EQ(convert_spoken_numbers(c.in), c.out) << c.in;
 }
