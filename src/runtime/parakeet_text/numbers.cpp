@@ -535,13 +535,13 @@ std::optional<Token> try_clock(const Run& words, std::size_t i) {
 // eleven fifteen", "by nineteen fifty").
 constexpr std::array<std::string_view, 1> TIME_LEADS = {"at"};
 constexpr std::array<std::string_view, 5> YEAR_LEADS = {"in", "of", "during", "circa", "year"};
-constexpr std::array<std::string_view, 9> TIME_OR_YEAR_LEADS = {"by",     "until", "till", "til",   "from",
-                                                                 "since",  "before", "after", "around"};
+constexpr std::array<std::string_view, 10> TIME_OR_YEAR_LEADS = {"by",    "until",  "till",  "til",    "from",
+                                                                  "since", "before", "after", "around", "between"};
 // Words that join the two ends of a range: the second end reads as the first.
 constexpr std::array<std::string_view, 6> RANGE_JOINS = {"to", "and", "or", "till", "until", "through"};
 // Words after two number words that say they are a time ("nine thirty
-// tomorrow", "nine thirty in the morning").
-constexpr std::array<std::string_view, 3> TIME_FOLLOWERS = {"sharp", "tonight", "tomorrow"};
+// tomorrow", "seven twenty seven p.m.", "nine thirty in the morning").
+constexpr std::array<std::string_view, 5> TIME_FOLLOWERS = {"sharp", "tonight", "tomorrow", "a.m", "p.m"};
 constexpr std::array<std::string_view, 4> DAY_PARTS = {"morning", "afternoon", "evening", "night"};
 
 bool followed_by_time_words(const Run& words, std::size_t after) {
@@ -558,6 +558,26 @@ struct LastReading {
   std::size_t end = 0;  // the word after it
 };
 
+// The years of this century spoken as a cardinal: "two thousand ten", "two
+// thousand and three".
+std::optional<Token> thousands_year(const Run& words, std::size_t i) {
+  if (i + 2 >= words.size() || words->cardinal(i) != 2u || !words->thousand(i + 1)) return std::nullopt;
+  std::size_t at = i + 2;
+  if (equals_ascii_ci(words->core(at), "and")) ++at;
+  const auto tens = at < words.size() ? words->cardinal(at) : std::nullopt;
+  if (!tens || *tens < 1 || *tens > 90) return std::nullopt;
+  std::uint64_t year = *tens;
+  ++at;
+  if (at < words.size() && *tens >= 20 && *tens % 10 == 0) {
+    if (const auto unit = words->cardinal(at); unit && *unit >= 1 && *unit <= 9) {
+      year += *unit;
+      ++at;
+    }
+  }
+  if (!ends_as_year(words, at)) return std::nullopt;
+  return Token{std::to_string(2000 + year), at - i, Reading::Year};
+}
+
 // Two or three number words are a clock time or a year only where a word
 // says which ("at nine thirty", "in nineteen fifty two", "nine thirty
 // tomorrow"); alone they are what was said ("it was four forty nine", "the
@@ -568,6 +588,8 @@ std::optional<Token> try_time_or_year(const Scan& scan, std::size_t i, const Las
   std::optional<Token> year;
   if (const auto y = year_sequence(words, i); y && ends_as_year(words, i + y->count))
     year = Token{std::to_string(y->value), y->count, Reading::Year};
+  else
+    year = thousands_year(words, i);
   if (!time && !year) return std::nullopt;
   const auto lead = i > 0 ? scan.lower_core_joined_to_next(i - 1) : std::string();
   Reading wanted = Reading::Other;
