@@ -2,7 +2,8 @@
 // program: the stand-in model, the test display's text field and the sound
 // server's microphone. Each try dictates one sentence, stops, presses again
 // a moment later (50 ms after a short dictation, 250 ms after a minute-long
-// one, while the first stop's pipeline still runs) and dictates another.
+// one, counted from when the program took the stop, while the first stop's
+// pipeline still runs) and dictates another.
 // Both must land whole, the first before the second, in the field and in
 // the history, in every one of twenty tries.
 #include <gtest/gtest.h>
@@ -86,7 +87,16 @@ class BackToBackDictations : public testing::DesktopProgramTest {
     return rows;
   }
 
-  void press() { ::kill(pid_, SIGUSR2); }
+  // Each press waits until the program took it: two signals pending at
+  // once are one signal, and a loaded machine may wake the listener late.
+  void press() {
+    const std::size_t taken = count_in_log("Received SIGUSR2 (12)");
+    ::kill(pid_, SIGUSR2);
+    const auto limit = std::chrono::steady_clock::now() + 20s;
+    while (count_in_log("Received SIGUSR2 (12)") <= taken && std::chrono::steady_clock::now() < limit) {
+      std::this_thread::sleep_for(2ms);
+    }
+  }
 
   // Starts a dictation, plays `speech` into it and stops it; returns as the
   // stop press is sent.
@@ -95,7 +105,9 @@ class BackToBackDictations : public testing::DesktopProgramTest {
     ASSERT_TRUE(testing::wait_for([&] { return count_in_log("Recording started in") > recordings_before; }, 20s))
         << "the press did not start a dictation" << diagnostics();
     std::this_thread::sleep_for(300ms);
-    auto played = testing::run_process({"/usr/bin/paplay", "-d", "vsink", speech.string()});
+    testing::ProcessOptions minutes;
+    minutes.timeout_seconds = 180;
+    auto played = testing::run_process({"/usr/bin/paplay", "-d", "vsink", speech.string()}, minutes);
     ASSERT_EQ(played.exit_code, 0) << played.err;
     std::this_thread::sleep_for(300ms);
     press();

@@ -45,6 +45,14 @@ TEST_P(QuitDuringARecording, KeepsTheRecordingItsTextAndItsRowAndUnmutes) {
   require_desktop({"/usr/bin/espeak-ng", "/usr/bin/sox", "/usr/bin/paplay", "/usr/bin/sqlite3", "/usr/bin/xdotool",
                    "/usr/bin/pactl"});
   if (IsSkipped()) return;
+  // The output that the recording mutes is not the sink whose monitor is
+  // the microphone: muted, that one would hear nothing.
+  testing::PulseModule speakers({"module-null-sink", "sink_name=speakers"});
+  struct DefaultsBack {
+    ~DefaultsBack() { (void)testing::run_process({"/usr/bin/pactl", "set-default-sink", "vsink"}); }
+  } defaults_back;
+  ASSERT_EQ(testing::run_process({"/usr/bin/pactl", "set-default-sink", "speakers"}).exit_code, 0);
+  ASSERT_EQ(testing::run_process({"/usr/bin/pactl", "set-default-source", "vsink.monitor"}).exit_code, 0);
   testing::OutputUnmutedAtEnd unmuted_at_end;
   ASSERT_EQ(testing::default_output_muted(), "no");
   testing::install_first_dictation_model(paths.data_dir / "models", "parakeet-tdt-0.6b-v3-int8");
