@@ -122,7 +122,7 @@ void Pipeline::keep_unsettled_recording() {
   save->model_name = job_.transcription->get_current_model_name();
   LOG.info("Keeping the recording of operation {} in the history so it can be transcribed again",
            job_.operation_id);
-  spawn_history_save(job_.app, job_.history, std::move(save), true);
+  spawn_history_save(job_.app, job_.history, std::move(save), true, job_.order_hold);
 }
 
 void Pipeline::empty_report(const std::vector<float>& samples, bool zero_chars) {
@@ -245,9 +245,26 @@ void Pipeline::finish(FinalTranscription result) {
     });
     history_job = make_history_job(result, text, processed, /*log_failure=*/!duration_only);
   }
+  if (skip_paste_for_quit(history_job, processed.final_text)) return;
   settled_ = true;
   platform::dispatch_text_insertion(job_.app, job_.operation_id, processed.final_text, profiler_,
                                     std::move(history_job));
+}
+
+bool Pipeline::skip_paste_for_quit(const std::function<void()>& history_job, const std::string& text) {
+  auto c = coordinator();
+  if (!c || !c->quitting()) return false;
+  // Typed now, the text would land in whatever window the person is
+  // leaving; the history keeps it for them instead.
+  LOG.info("[exit] operation {} not pasted: the application is quitting; its text ({} chars) goes to the history",
+           job_.operation_id, char_count(text));
+  if (history_job) {
+    settled_ = true;
+    history_job();
+  }
+  close_visibly(job_.app);
+  c->complete_operation(job_.app, job_.operation_id, "quit-kept");
+  return true;
 }
 
 managers::TranscriptionToSave Pipeline::history_record(const FinalTranscription& result, const std::string& text,
@@ -268,14 +285,15 @@ managers::TranscriptionToSave Pipeline::history_record(const FinalTranscription&
 std::function<void()> Pipeline::make_history_job(const FinalTranscription& result, const std::string& text,
                                                  const runtime::ProcessedTranscription& processed, bool log_failure) {
   auto save = std::make_shared<managers::TranscriptionToSave>(history_record(result, text, &processed));
-  return [app = job_.app, history = job_.history, save, log_failure] {
-    spawn_history_save(app, history, save, log_failure);
+  return [app = job_.app, history = job_.history, save, log_failure, hold = job_.order_hold] {
+    spawn_history_save(app, history, save, log_failure, hold);
   };
 }
 
 void Pipeline::spawn_history_save(const shell::AppHandle& app, std::shared_ptr<managers::HistoryManager> history,
-                                         std::shared_ptr<const managers::TranscriptionToSave> save, bool log_failure) {
-  auto task = [history = std::move(history), save = std::move(save), log_failure] {
+                                         std::shared_ptr<const managers::TranscriptionToSave> save, bool log_failure,
+                                         std::shared_ptr<void> order_hold) {
+  auto task = [history = std::move(history), save = std::move(save), log_failure, hold = std::move(order_hold)] {
     auto saved = history->save_transcription(*save);
     if (saved.is_err() && log_failure) LOG.error("Failed to save transcription to history: {}", saved.error());
   };

@@ -68,14 +68,22 @@ struct StopJob {
   std::shared_ptr<managers::TranscriptionManager> transcription;
   std::shared_ptr<managers::HistoryManager> history;
   std::shared_ptr<Clock> clock;
+  // Keeps the next dictation's text behind this one's until the pipeline
+  // and its history save have let go of it.
+  std::shared_ptr<void> order_hold;
 };
+
+// How long a pipeline waits for the dictations before its own to be pasted
+// and saved before it goes on regardless.
+inline constexpr std::chrono::seconds ORDER_WAIT_LIMIT{120};
 
 // Unicode scalars of the text (invalid UTF-8 repaired first).
 std::size_t char_count(std::string_view text);
 // Runs of non-white-space.
 std::size_t word_count(std::string_view text);
-// Hides the recording overlay and sets the tray idle.
-void close_visibly(const shell::AppHandle& app);
+// Hides the recording overlay and sets the tray idle, unless a newer
+// dictation than `operation_id` is under way (they are its own then).
+void close_visibly(const shell::AppHandle& app, std::uint64_t operation_id);
 
 class Pipeline {
  public:
@@ -95,6 +103,11 @@ class Pipeline {
   void push_step_since(std::string_view step, Clock::SteadyTime since, std::optional<std::string> detail);
   void capture_failure(Clock::SteadyTime t_stop, const char* path_detail, bool chunked);
   settings::AppSettings read_settings() const;
+  // The pipeline's own operation's close; found before the free function by
+  // every member's unqualified call.
+  void close_visibly(const shell::AppHandle& app) const;
+  // A quit is under way: the text is kept in the history, not pasted.
+  bool skip_paste_for_quit(const std::function<void()>& history_job, const std::string& text);
 
   // Recognition (dictation_recognition.cpp).
   struct OverrideInputs {
@@ -133,7 +146,8 @@ class Pipeline {
   std::function<void()> make_history_job(const FinalTranscription& result, const std::string& text,
                                          const runtime::ProcessedTranscription& processed, bool log_failure);
   static void spawn_history_save(const shell::AppHandle& app, std::shared_ptr<managers::HistoryManager> history,
-                                 std::shared_ptr<const managers::TranscriptionToSave> save, bool log_failure);
+                                 std::shared_ptr<const managers::TranscriptionToSave> save, bool log_failure,
+                                 std::shared_ptr<void> order_hold);
   void save_history_now(const FinalTranscription& result, const std::string& text);
   bool route_segment(const FinalTranscription& result, const std::string& text);
 

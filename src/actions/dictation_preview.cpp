@@ -10,7 +10,7 @@ namespace brindlow::actions {
 
 bool is_operation_active(const shell::AppHandle& app, std::uint64_t operation_id) {
   auto coordinator = app.try_state<TranscriptionCoordinator>();
-  return coordinator && coordinator->active_operation_id() == operation_id;
+  return coordinator && coordinator->is_operation_live(operation_id);
 }
 
 void emit_transcription_preview(const shell::AppHandle& app, std::uint64_t operation_id, std::string_view stage,

@@ -11,6 +11,7 @@
 #include "actions/transcription_coordinator.h"
 #include "cloud_transcription/brindlow_cloud.h"
 #include "common/debug_text.h"
+#include "common/fatal_signal_stack.h"
 #include "common/http/client.h"
 #include "common/logging/log.h"
 #include "common/panic.h"
@@ -64,8 +65,8 @@ class FinishGuard {
       if (auto store = app_.try_state<ActiveContextStore>()) store->clear_active_context(binding_id_);
       auto coordinator = app_.try_state<TranscriptionCoordinator>();
       if (!coordinator) return;
-      CoordinatorState state = coordinator->current_stage();
-      if (state.active_operation_id == operation_id_ && state.stage != State::Pasting) {
+      const auto stage = coordinator->stage_of(operation_id_);
+      if (stage && *stage != State::Pasting) {
         coordinator->fail_operation(app_, operation_id_, "pipeline-aborted");
       }
     });
@@ -94,12 +95,20 @@ std::size_t word_count(std::string_view text) {
   return n;
 }
 
-void close_visibly(const shell::AppHandle& app) {
+void close_visibly(const shell::AppHandle& app, std::uint64_t operation_id) {
+  if (auto coordinator = app.try_state<TranscriptionCoordinator>(); coordinator && !coordinator->owns_feedback(operation_id)) {
+    return;
+  }
   platform::overlay::hide_recording_overlay(app);
   if (auto tray = app.try_state<DictationTray>()) tray->set_idle();
 }
 
+void Pipeline::close_visibly(const shell::AppHandle& app) const { stop_pipeline::close_visibly(app, job_.operation_id); }
+
 void Pipeline::run() {
+  // The deepest work of a dictation runs here: an overflow on this pool
+  // thread must still leave its record and unmute the output.
+  (void)ensure_fatal_signal_stack();
   FinishGuard guard(job_.app, job_.binding_id, job_.operation_id);
   // Runs before the guard fails the operation, also when a step throws.
   struct KeepOnExit {
@@ -118,6 +127,7 @@ void Pipeline::run() {
   std::optional<std::vector<float>> samples = job_.recorder->stop_recording(job_.binding_id);
   const char* path_detail = chunked ? "chunked-path" : "single-shot-path";
   if (!samples) {
+    if (auto c = coordinator()) c->mark_microphone_released(job_.operation_id);
     capture_failure(t_stop, path_detail, chunked);
     return;
   }
@@ -140,10 +150,19 @@ void Pipeline::run() {
   coordinator()->transition_active(job_.app, job_.operation_id, State::Transcribing, "transcribing");
   if (auto tray = job_.app.try_state<DictationTray>()) tray->set_transcribing();
   platform::overlay::show_overlay_state(job_.app, "transcribing");
+  // Only now: a press from here on starts the next dictation, whose overlay
+  // and tray this one's must not overwrite.
+  coordinator()->mark_microphone_released(job_.operation_id);
 
   std::optional<FinalTranscription> final_result = chunked ? chunked_route(recording_) : single_shot_route(recording_);
   if (!final_result) return;
   recognised_ = final_result->output.text;
+  // Texts arrive in the order they were spoken: the dictation before this
+  // one (still finishing when this one started) is pasted and saved first.
+  if (!coordinator()->wait_for_earlier(job_.operation_id, ORDER_WAIT_LIMIT)) {
+    LOG.warn("Operation {} goes on after {}s without the one before it finished", job_.operation_id,
+             ORDER_WAIT_LIMIT.count());
+  }
   finish(std::move(*final_result));
 }
 
@@ -281,6 +300,7 @@ void stop_transcription_action(const shell::AppHandle& app, const std::string& b
   CoordinatorState state = coordinator->current_stage();
   if (state.active_operation_id == operation_id) job.selected_action = state.selected_action_key;
   if (auto sessions = app.try_state<ChunkedSessions>()) job.chunking = sessions->take_session();
+  job.order_hold = coordinator->hold_order(*operation_id);
 
   auto pipeline = std::make_shared<stop_pipeline::Pipeline>(std::move(job));
   auto task = [pipeline] { pipeline->run(); };

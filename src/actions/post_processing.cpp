@@ -197,8 +197,11 @@ runtime::ProcessedTranscription process_transcription_text(const shell::AppHandl
   const bool runs_model = mode == PostProcessMode::VoiceToCode || mode == PostProcessMode::SelectedAction ||
                           mode == PostProcessMode::StandardPrompt;
   if (runs_model) {
-    platform::overlay::show_overlay_state(app, "processing");
-    if (auto coordinator = app.try_state<platform::InsertionCoordinator>()) {
+    auto coordinator = app.try_state<platform::InsertionCoordinator>();
+    if (!coordinator || coordinator->owns_feedback(input.operation_id)) {
+      platform::overlay::show_overlay_state(app, "processing");
+    }
+    if (coordinator) {
       coordinator->transition_active(app, input.operation_id, runtime::TranscriptionLifecycleState::Processing,
                                      "post-process");
     }

@@ -1,13 +1,18 @@
 #include "actions/transcription_coordinator.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <map>
 #include <thread>
 
 #include "common/debug_text.h"
+#include "common/fatal_signal_stack.h"
 #include "common/logging/log.h"
 #include "common/text/unicode.h"
 #include "common/panic.h"
 #include "managers/transcription.h"
 #include "platform/overlay.h"
+#include "platform/sounds.h"
 #include "settings/app_settings.h"
 #include "actions/dictation_seams.h"
 
@@ -25,6 +30,13 @@ std::string operation_debug(const std::optional<std::uint64_t>& id) {
   return id ? "Some(" + std::to_string(*id) + ")" : std::string("None");
 }
 
+FinishingOperation* finishing_locked(CoordinatorState& s, std::uint64_t operation_id) {
+  for (auto& aside : s.finishing) {
+    if (aside.operation_id == operation_id) return &aside;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 bool is_startable(State stage) {
@@ -38,7 +50,12 @@ struct TranscriptionCoordinator::Shared {
   CoordinatorRouting routing;
   Channel<Command> channel;
   mutable std::mutex mutex;
+  // Told of every end of an operation, release of the microphone and
+  // dropped order hold.
+  std::condition_variable changed;
   CoordinatorState state;
+  // Order holds per operation id.
+  std::map<std::uint64_t, int> holds;
   // Only the coordinator thread reads and writes it.
   std::optional<Clock::SteadyTime> last_press;
 
@@ -61,17 +78,75 @@ struct TranscriptionCoordinator::Shared {
     {
       std::lock_guard lock(mutex);
       stage = state.stage;
+      if (state.quitting) {
+        LOG.info("Press for '{}' ignored: the application is quitting", input.binding_id);
+        return;
+      }
+    }
+    if (!is_startable(stage) && !is_capturing(stage)) {
+      // A stop is under way: once it has its samples the microphone is free
+      // and this press is the next dictation.
+      if (set_aside_stopping_operation()) stage = State::Idle;
     }
     if (is_startable(stage)) {
       routing.start(app, input.binding_id, input.hotkey_string);
-    } else if (!input.push_to_talk) {
-      if (matches_binding(input.binding_id)) {
-        routing.stop(app, input.binding_id, input.hotkey_string);
-      } else {
-        LOG.debug("Ignoring press for '{}': pipeline busy", input.binding_id);
-      }
+    } else if (!input.push_to_talk && matches_binding(input.binding_id)) {
+      routing.stop(app, input.binding_id, input.hotkey_string);
+    } else if (!input.push_to_talk || !is_capturing(stage)) {
+      LOG.debug("Ignoring press for '{}': pipeline busy", input.binding_id);
+      refuse_press(app, input.binding_id, stage);
     }
     last_press = now;
+  }
+
+  // Waits (bounded) for the active operation's stop to take the samples,
+  // then moves that operation to the finishing ones. False when it did not
+  // get there in time; true also when the operation ended meanwhile.
+  bool set_aside_stopping_operation() {
+    std::unique_lock lock(mutex);
+    const auto op = state.active_operation_id;
+    const bool ready = changed.wait_for(lock, MICROPHONE_RELEASE_LIMIT, [&] {
+      return state.active_operation_id != op || state.microphone_released;
+    });
+    if (!ready) return false;
+    if (state.active_operation_id != op || !state.active_operation_id) return is_startable(state.stage);
+    state.finishing.push_back(
+        FinishingOperation{*state.active_operation_id, state.active_binding_id, state.stage, state.latest_live_preview});
+    const State was = state.stage;
+    state.active_operation_id.reset();
+    state.active_binding_id.reset();
+    state.selected_action_key.reset();
+    state.latest_live_preview.reset();
+    state.microphone_released = false;
+    state.stage = State::Idle;
+    lock.unlock();
+    LOG.info("[coordinator] set_aside op={} state={}: it finishes while the next dictation records", *op,
+             runtime::lifecycle_state_text(was));
+    return true;
+  }
+
+  // The overlay and a sound say that nothing changed: the start sound while
+  // a dictation goes on recording, the stop sound while none records.
+  void refuse_press(const shell::AppHandle& app, const std::string& binding_id, State stage) {
+    const bool recording = is_capturing(stage);
+    LOG.info("Press for '{}' refused: {}", binding_id,
+             recording ? "another dictation is recording" : "the last dictation's stop still holds the microphone");
+    if (auto sounds = app.try_state<platform::AudioFeedback>()) {
+      sounds->play_feedback_sound(recording ? platform::SoundType::Start : platform::SoundType::Stop);
+    }
+    platform::overlay::show_press_refused(app, recording ? "Still recording: press the same shortcut to stop"
+                                                         : "Not started: the last dictation is still stopping");
+  }
+
+  void handle_quit(const shell::AppHandle& app) {
+    std::optional<std::string> binding;
+    {
+      std::lock_guard lock(mutex);
+      if (is_capturing(state.stage)) binding = state.active_binding_id;
+    }
+    if (!binding) return;
+    LOG.info("[exit] stopping the recording of '{}' so that it is kept", *binding);
+    routing.stop(app, *binding, "QUIT");
   }
 
   void handle_release(const shell::AppHandle& app, const InputCommand& input) {
@@ -112,6 +187,7 @@ struct TranscriptionCoordinator::Shared {
   // the channel, so a strong handle here would keep both alive for good and
   // leave this thread waiting while the process runs its exit handlers.
   void run(const std::weak_ptr<shell::Shell>& weak) {
+    (void)ensure_fatal_signal_stack();
     for (;;) {
       std::optional<Command> command = channel.recv();
       auto shell = command ? weak.lock() : nullptr;
@@ -128,8 +204,10 @@ struct TranscriptionCoordinator::Shared {
           } else {
             handle_release(app, *input);
           }
+        } else if (auto* select = std::get_if<SelectActionCommand>(&*command)) {
+          handle_select_action(app, select->key);
         } else {
-          handle_select_action(app, std::get<SelectActionCommand>(*command).key);
+          handle_quit(app);
         }
       });
     }
@@ -186,6 +264,7 @@ Result<std::uint64_t> TranscriptionCoordinator::begin_preparing(const shell::App
     s.cancelled_at_stage.reset();
     s.partial_result = false;
     s.latest_live_preview.reset();
+    s.microphone_released = false;
     s.stage = State::PreparingMicrophone;
   }
   LOG.info("[coordinator] begin_preparing op={} binding={} state={}", op, binding_id,
@@ -200,9 +279,15 @@ bool TranscriptionCoordinator::transition_active(const shell::AppHandle& app, st
   std::optional<std::string> binding;
   {
     std::lock_guard lock(shared_->mutex);
-    if (shared_->state.active_operation_id != operation_id) return false;
-    shared_->state.stage = target;
-    binding = shared_->state.active_binding_id;
+    if (shared_->state.active_operation_id == operation_id) {
+      shared_->state.stage = target;
+      binding = shared_->state.active_binding_id;
+    } else if (FinishingOperation* aside = finishing_locked(shared_->state, operation_id)) {
+      aside->stage = target;
+      binding = aside->binding_id;
+    } else {
+      return false;
+    }
   }
   runtime::emit_lifecycle_state_with_context(app, target, operation_id, binding, detail, true);
   return true;
@@ -220,17 +305,31 @@ struct EndedOperation {
   std::optional<std::string> binding_id;
 };
 
+// `newer_active`: an operation set aside ended while the next one is under
+// way, which keeps the model and owns the overlay's action choice.
 void finish_ended_operation(const shell::AppHandle& app, const EndedOperation& ended, State final_stage,
-                            std::string_view unload_reason, std::string_view detail, bool recoverable) {
-  if (auto transcription = app.try_state<managers::TranscriptionManager>()) {
-    transcription->maybe_unload_immediately(unload_reason);
+                            std::string_view unload_reason, std::string_view detail, bool recoverable,
+                            bool newer_active = false) {
+  if (!newer_active) {
+    if (auto transcription = app.try_state<managers::TranscriptionManager>()) {
+      transcription->maybe_unload_immediately(unload_reason);
+    }
+    platform::overlay::emit_action_deselected(app);
   }
-  platform::overlay::emit_action_deselected(app);
   runtime::emit_lifecycle_state_with_context(app, final_stage, ended.operation_id, ended.binding_id, detail,
                                              recoverable);
 }
 
+EndedOperation end_finishing_locked(CoordinatorState& s, std::uint64_t operation_id) {
+  auto at = std::find_if(s.finishing.begin(), s.finishing.end(),
+                         [&](const FinishingOperation& aside) { return aside.operation_id == operation_id; });
+  EndedOperation ended{at->operation_id, std::move(at->binding_id)};
+  s.finishing.erase(at);
+  return ended;
+}
+
 EndedOperation end_locked(CoordinatorState& s, State final_stage) {
+  s.microphone_released = false;
   EndedOperation ended{*s.active_operation_id, std::move(s.active_binding_id)};
   s.active_operation_id.reset();
   s.active_binding_id.reset();
@@ -260,6 +359,17 @@ void TranscriptionCoordinator::end_operation(const shell::AppHandle& app, std::u
   {
     std::unique_lock lock(shared_->mutex);
     CoordinatorState& s = shared_->state;
+    if (s.active_operation_id != operation_id && finishing_locked(s, operation_id)) {
+      EndedOperation aside = end_finishing_locked(s, operation_id);
+      const bool newer_active = s.active_operation_id.has_value();
+      lock.unlock();
+      shared_->changed.notify_all();
+      LOG.info("[coordinator] {} op={} binding={} detail={} (set aside)", caller, operation_id,
+               binding_debug(aside.binding_id), detail);
+      finish_ended_operation(app, aside, final_stage, completed ? "coordinator-complete" : "coordinator-fail", detail,
+                             completed, newer_active);
+      return;
+    }
     if (s.active_operation_id != operation_id) {
       const auto active = s.active_operation_id;
       const auto stage = s.stage;
@@ -270,6 +380,7 @@ void TranscriptionCoordinator::end_operation(const shell::AppHandle& app, std::u
     }
     ended = end_locked(s, final_stage);
   }
+  shared_->changed.notify_all();
   LOG.info("[coordinator] {} op={} binding={} detail={}", caller, operation_id, binding_debug(ended.binding_id),
            detail);
   finish_ended_operation(app, ended, final_stage, completed ? "coordinator-complete" : "coordinator-fail", detail,
@@ -286,6 +397,7 @@ void TranscriptionCoordinator::notify_cancel(const shell::AppHandle& app, std::s
     s.last_cancelled_operation_id = s.active_operation_id;
     ended = end_locked(s, State::Cancelled);
   }
+  shared_->changed.notify_all();
   LOG.info("[coordinator] notify_cancel op={} binding={} detail={}", ended.operation_id,
            binding_debug(ended.binding_id), detail);
   finish_ended_operation(app, ended, State::Cancelled, "coordinator-cancel", detail, true);
@@ -299,18 +411,26 @@ void TranscriptionCoordinator::mark_partial_result() {
 void TranscriptionCoordinator::set_live_preview(std::uint64_t operation_id, std::string_view text) {
   const std::string trimmed(brindlow::text::trim_white_space(text));
   std::lock_guard lock(shared_->mutex);
-  if (shared_->state.active_operation_id != operation_id) return;
-  if (trimmed.empty()) {
-    shared_->state.latest_live_preview.reset();
+  std::optional<std::string>* preview = nullptr;
+  if (shared_->state.active_operation_id == operation_id) {
+    preview = &shared_->state.latest_live_preview;
+  } else if (FinishingOperation* aside = finishing_locked(shared_->state, operation_id)) {
+    preview = &aside->latest_live_preview;
   } else {
-    shared_->state.latest_live_preview = trimmed;
+    return;
+  }
+  if (trimmed.empty()) {
+    preview->reset();
+  } else {
+    *preview = trimmed;
   }
 }
 
 std::optional<std::string> TranscriptionCoordinator::latest_live_preview(std::uint64_t operation_id) const {
   std::lock_guard lock(shared_->mutex);
-  if (shared_->state.active_operation_id != operation_id) return std::nullopt;
-  return shared_->state.latest_live_preview;
+  if (shared_->state.active_operation_id == operation_id) return shared_->state.latest_live_preview;
+  if (FinishingOperation* aside = finishing_locked(shared_->state, operation_id)) return aside->latest_live_preview;
+  return std::nullopt;
 }
 
 std::optional<std::uint64_t> TranscriptionCoordinator::active_operation_id() const {
@@ -326,6 +446,74 @@ std::optional<std::string> TranscriptionCoordinator::active_binding_id() const {
 CoordinatorState TranscriptionCoordinator::current_stage() const {
   std::lock_guard lock(shared_->mutex);
   return shared_->state;
+}
+
+bool TranscriptionCoordinator::is_operation_live(std::uint64_t operation_id) const {
+  return stage_of(operation_id).has_value();
+}
+
+std::optional<State> TranscriptionCoordinator::stage_of(std::uint64_t operation_id) const {
+  std::lock_guard lock(shared_->mutex);
+  if (shared_->state.active_operation_id == operation_id) return shared_->state.stage;
+  if (FinishingOperation* aside = finishing_locked(shared_->state, operation_id)) return aside->stage;
+  return std::nullopt;
+}
+
+void TranscriptionCoordinator::mark_microphone_released(std::uint64_t operation_id) {
+  {
+    std::lock_guard lock(shared_->mutex);
+    if (shared_->state.active_operation_id != operation_id) return;
+    shared_->state.microphone_released = true;
+  }
+  shared_->changed.notify_all();
+}
+
+std::shared_ptr<void> TranscriptionCoordinator::hold_order(std::uint64_t operation_id) {
+  {
+    std::lock_guard lock(shared_->mutex);
+    ++shared_->holds[operation_id];
+  }
+  std::weak_ptr<Shared> weak = shared_;
+  return std::shared_ptr<void>(nullptr, [weak, operation_id](void*) {
+    auto shared = weak.lock();
+    if (!shared) return;
+    {
+      std::lock_guard lock(shared->mutex);
+      auto at = shared->holds.find(operation_id);
+      if (at != shared->holds.end() && --at->second <= 0) shared->holds.erase(at);
+    }
+    shared->changed.notify_all();
+  });
+}
+
+bool TranscriptionCoordinator::wait_for_earlier(std::uint64_t operation_id, std::chrono::milliseconds limit) {
+  std::unique_lock lock(shared_->mutex);
+  return shared_->changed.wait_for(lock, limit, [&] {
+    const CoordinatorState& s = shared_->state;
+    if (s.active_operation_id && *s.active_operation_id < operation_id) return false;
+    for (const auto& aside : s.finishing) {
+      if (aside.operation_id < operation_id) return false;
+    }
+    return shared_->holds.empty() || shared_->holds.begin()->first >= operation_id;
+  });
+}
+
+bool TranscriptionCoordinator::work_in_flight() const {
+  std::lock_guard lock(shared_->mutex);
+  return shared_->state.active_operation_id.has_value() || !shared_->state.finishing.empty();
+}
+
+void TranscriptionCoordinator::begin_quit() {
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->state.quitting = true;
+  }
+  if (!shared_->channel.send(QuitCommand{})) LOG.warn("Transcription coordinator channel closed");
+}
+
+bool TranscriptionCoordinator::quitting() const {
+  std::lock_guard lock(shared_->mutex);
+  return shared_->state.quitting;
 }
 
 bool TranscriptionCoordinator::matches_binding_in_stage(std::string_view binding_id) const {

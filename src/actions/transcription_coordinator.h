@@ -14,6 +14,11 @@
 // dictation cannot disturb a newer one. Each successful change is published
 // as "transcription-lifecycle".
 //
+// The microphone is free as soon as a stop has its samples: a press then
+// sets the stopping operation aside (it goes on finishing, its id still
+// live) and starts the next one at once. Texts still arrive in order: a
+// pipeline waits for the operations before its own (wait_for_earlier).
+//
 // Log target: "brindlow_app_lib::transcription_coordinator".
 // Thread-safety: every member may be called from any thread. The state has
 // one mutex, held only while its fields are read or written, except during
@@ -28,6 +33,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "common/channel.h"
 #include "common/clock.h"
@@ -51,7 +57,21 @@ struct InputCommand {
 struct SelectActionCommand {
   std::uint8_t key = 0;
 };
-using Command = std::variant<InputCommand, SelectActionCommand>;
+// The application quits: a recording is stopped as its own shortcut would.
+struct QuitCommand {};
+using Command = std::variant<InputCommand, SelectActionCommand, QuitCommand>;
+
+// How long a press after a stop waits for that stop to take the recorder's
+// samples before it is refused.
+inline constexpr std::chrono::milliseconds MICROPHONE_RELEASE_LIMIT{3000};
+
+// An operation set aside while its stop finishes, the next one recording.
+struct FinishingOperation {
+  std::uint64_t operation_id = 0;
+  std::optional<std::string> binding_id;
+  TranscriptionLifecycleState stage = TranscriptionLifecycleState::Stopping;
+  std::optional<std::string> latest_live_preview;
+};
 
 struct CoordinatorState {
   std::optional<std::uint64_t> active_operation_id;
@@ -65,6 +85,13 @@ struct CoordinatorState {
   // The operation the user cancelled last: its pipeline drops the recording
   // instead of keeping it.
   std::optional<std::uint64_t> last_cancelled_operation_id;
+  // The active operation's stop has the recorder's samples: the microphone
+  // is free for the next dictation.
+  bool microphone_released = false;
+  // Operations set aside, oldest first; each still finishing.
+  std::vector<FinishingOperation> finishing;
+  // A quit is under way: what finishes now is kept, not pasted.
+  bool quitting = false;
 };
 
 // idle, completed, cancelled, error: a new operation may begin.
@@ -108,6 +135,25 @@ class TranscriptionCoordinator final : public runtime::ActiveOperationSource, pu
   std::optional<std::string> active_binding_id() const;
   // A full copy of the state.
   CoordinatorState current_stage() const;
+
+  // The active operation or one set aside and still finishing.
+  bool is_operation_live(std::uint64_t operation_id) const override;
+  // The stage of a live operation; none for an ended one.
+  std::optional<TranscriptionLifecycleState> stage_of(std::uint64_t operation_id) const;
+  // Called by a stop once the recorder gave its samples (or none).
+  void mark_microphone_released(std::uint64_t operation_id);
+  // Keeps later operations waiting in wait_for_earlier while held (a
+  // pipeline and its history save hold it).
+  std::shared_ptr<void> hold_order(std::uint64_t operation_id);
+  // Waits until every operation before `operation_id` has ended and let go
+  // of its holds, at most `limit`; false when the limit was reached.
+  bool wait_for_earlier(std::uint64_t operation_id, std::chrono::milliseconds limit);
+  // Any operation live: recording, stopping or set aside and finishing.
+  bool work_in_flight() const;
+  // Marks the quit and has the coordinator thread stop a recording; what
+  // finishes from now on is kept in the history and not pasted.
+  void begin_quit();
+  bool quitting() const;
   // The stage is capturing and `binding_id` started the operation.
   bool matches_binding_in_stage(std::string_view binding_id) const;
   // Closes the channel: the thread handles what is queued and ends, and

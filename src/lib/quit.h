@@ -7,14 +7,24 @@
 // Log target "brindlow_app_lib". Any thread; the exit itself runs on the
 // main thread.
 
+#include <chrono>
+
 #include "shell/shell.h"
 
 namespace brindlow::lib {
 
-// Exits at once when nothing is in flight; otherwise a start-up thread
+// The longest a quit waits for a dictation: a person who quits from the
+// window or the tray, or by Ctrl+C, can wait a while; a session manager
+// (SIGTERM, SIGHUP) gives a program only a few seconds.
+inline constexpr std::chrono::milliseconds QUIT_DRAIN_LIMIT{20000};
+inline constexpr std::chrono::milliseconds SESSION_END_DRAIN_LIMIT{4000};
+
+// Stops a recording as its shortcut would (the coordinator's quit), then
+// exits at once when nothing is in flight; otherwise a start-up thread
 // waits, polling with the registered `LaunchState`'s clock, until the
-// dictation being finished has been pasted and saved (at most 20 s), then
-// exits on the main thread.
-void quit_once_the_dictation_is_kept(const shell::AppHandle& app);
+// dictations being finished have been kept (in the history, not pasted) or
+// `limit` has passed, then exits on the main thread. A second call while
+// the first waits does nothing.
+void quit_once_the_dictation_is_kept(const shell::AppHandle& app, std::chrono::milliseconds limit = QUIT_DRAIN_LIMIT);
 
 }  // namespace brindlow::lib

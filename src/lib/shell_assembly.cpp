@@ -17,6 +17,7 @@
 #include "lib/launch.h"
 #include "lib/main_window.h"
 #include "lib/models_folder_watch.h"
+#include "lib/quit.h"
 #include "lib/shell_plugins.h"
 #include "app_services/product.h"
 #include "managers/model.h"
@@ -154,6 +155,11 @@ shell::ShellConfig desktop_shell_config(const cli::CliArgs& cli, SetupEnvironmen
   };
   config.on_window_event = handle_window_event;
   config.on_run_event = handle_run_event;
+  // A recording is kept at a log-out as at a Quit, within the seconds a
+  // session manager waits; Ctrl+C in a terminal can wait as long as Quit.
+  config.on_termination_signal = [](const shell::AppHandle& app, int signo) {
+    quit_once_the_dictation_is_kept(app, signo == SIGINT ? QUIT_DRAIN_LIMIT : SESSION_END_DRAIN_LIMIT);
+  };
   return config;
 }
 

@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "common/app_paths.h"
+#include "common/fatal_signal_stack.h"
 #include "common/panic.h"
 #include "common/private_folders.h"
 #include "os/crash_cleanup.h"
@@ -198,9 +199,12 @@ void install_startup_panic_hook() {
       std::memcpy(g_signal_record_path, path.c_str(), path.size() + 1);
     }
   }
+  // A stack overflow leaves the faulting thread no stack to run the
+  // handler on: without one of its own the record and the clean-up are lost.
+  (void)ensure_fatal_signal_stack();
   struct sigaction action {};
   action.sa_sigaction = fatal_signal_handler;
-  action.sa_flags = SA_SIGINFO;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
   sigemptyset(&action.sa_mask);
   for (int signo : FATAL_SIGNALS) {
     struct sigaction previous {};

@@ -29,7 +29,10 @@ std::uint64_t scalar_count(std::string_view text) {
   return n;
 }
 
-void finish_after_attempt(const shell::AppHandle& app) {
+void finish_after_attempt(const shell::AppHandle& app, std::uint64_t operation_id) {
+  if (auto coordinator = app.try_state<InsertionCoordinator>(); coordinator && !coordinator->owns_feedback(operation_id)) {
+    return;
+  }
   if (auto feedback = app.try_state<InsertionFeedback>()) {
     feedback->hide_recording_overlay();
     feedback->set_tray_idle();
@@ -75,13 +78,13 @@ void execute_paste(const PasteJob& job) {
     }
     if (coordinator) coordinator->fail_operation(job.app, job.operation_id, "paste-failed");
   }
-  finish_after_attempt(job.app);
+  finish_after_attempt(job.app, job.operation_id);
 }
 
 void run_on_main(PasteJob job) {
   LOG.info("[PASTE] on_main_thread: checking op={} still active", job.operation_id);
   if (auto coordinator = job.app.try_state<InsertionCoordinator>()) {
-    if (coordinator->active_operation_id() != job.operation_id) {
+    if (!coordinator->is_operation_live(job.operation_id)) {
       LOG.info("[PASTE] operation {} no longer active on main thread \u2014 paste aborted", job.operation_id);
       return;
     }
@@ -154,7 +157,7 @@ void dispatch_text_insertion(const shell::AppHandle& app, std::uint64_t operatio
     });
   }
   if (coordinator) coordinator->fail_operation(app, operation_id, "paste-dispatch-failed");
-  finish_after_attempt(app);
+  finish_after_attempt(app, operation_id);
 }
 
 }  // namespace brindlow::platform

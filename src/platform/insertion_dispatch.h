@@ -37,6 +37,15 @@ class InsertionCoordinator {
  public:
   virtual ~InsertionCoordinator() = default;
   virtual std::optional<std::uint64_t> active_operation_id() const = 0;
+  // Still being carried out: the active operation, or one set aside while
+  // the next dictation records.
+  virtual bool is_operation_live(std::uint64_t operation_id) const { return active_operation_id() == operation_id; }
+  // Whether the overlay and the status-bar icon still speak of this
+  // operation: not once a newer dictation is under way.
+  bool owns_feedback(std::uint64_t operation_id) const {
+    const auto active = active_operation_id();
+    return !active || *active == operation_id;
+  }
   // False when `operation_id` is not the active operation (nothing changes).
   virtual bool transition_active(const shell::AppHandle& app, std::uint64_t operation_id,
                                  runtime::TranscriptionLifecycleState state, std::string_view detail) = 0;

@@ -341,4 +341,8 @@ void emit_action_deselected(const shell::AppHandle& app) {
   if (overlay_exists(app)) (void)app.emit("action-deselected", nullptr);
 }
 
+void show_press_refused(const shell::AppHandle& app, const std::string& text) {
+  if (overlay_exists(app)) (void)app.emit("press-refused", shell::Json(text));
+}
+
 }  // namespace brindlow::platform::overlay

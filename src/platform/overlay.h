@@ -85,6 +85,9 @@ void emit_levels(const shell::AppHandle& app, const std::vector<float>& levels,
                  const std::string& window = OVERLAY_LABEL);
 void emit_recording_paused(const shell::AppHandle& app, bool paused);
 void emit_action_deselected(const shell::AppHandle& app);
+// "press-refused" with `text`: the overlay shows it for a moment, then what
+// it showed before (a refused press changes nothing).
+void show_press_refused(const shell::AppHandle& app, const std::string& text);
 
 // The overlay half of the feedback after a paste attempt.
 class OverlayInsertionFeedback : public InsertionFeedback {

@@ -43,6 +43,10 @@ struct ShellConfig {
   // ends the process ("Failed to setup app: " + error).
   std::function<Result<void>(const AppHandle&)> setup;
   std::function<void(const AppHandle&, RunEvent)> on_run_event;
+  // SIGTERM, SIGINT or SIGHUP reached the loop: the core ends the run its
+  // own way (exit). Empty: the shell exits at once. A second such signal
+  // always exits at once.
+  std::function<void(const AppHandle&, int signal_number)> on_termination_signal;
   std::function<CloseDecision(const AppHandle&, const WindowEvent&)> on_window_event;
   std::function<void(const AppHandle&, const PageLoadEvent&)> on_page_load;
   // Opens a link that leaves our pages; the default hands it to the desktop's

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <deque>
+#include <thread>
 
 #include "actions/dictation_seams.h"
 #include "settings/defaults.h"
@@ -133,19 +134,106 @@ TEST(CoordinatorThread, TogglePressesStartStopOrAreIgnoredWhileBusy) {
                                  "recording:2:recording-started"}));
 }
 
-TEST(CoordinatorThread, PressesWhileTheStopRunsAreIgnored) {
-  for (State busy : {State::Stopping, State::Transcribing, State::Processing, State::Pasting}) {
+// Once the stop has its samples the microphone is free: a press (toggle or
+// push-to-talk) starts the next dictation while the stopped one goes on
+// finishing under its own id, which every stage change still reaches.
+TEST(CoordinatorThread, APressWhileTheStopRunsStartsTheNextDictationOnceTheStopHasItsSamples) {
+  for (bool push_to_talk : {false, true}) {
+    for (State busy : {State::Stopping, State::Transcribing, State::Processing, State::Pasting}) {
+      SCOPED_TRACE(std::string(runtime::lifecycle_state_text(busy)) + (push_to_talk ? " push-to-talk" : " toggle"));
+      CoordinatorRig rig;
+      auto op = rig.coordinator->begin_preparing(rig.app, "transcribe");
+      ASSERT_TRUE(op.is_ok());
+      rig.coordinator->transition_active(rig.app, *op, busy, "x");
+      rig.coordinator->mark_microphone_released(*op);
+      rig.coordinator->set_live_preview(*op, "heard so far");
+      rig.press("transcribe", 0ms, push_to_talk);
+      ASSERT_TRUE(testing::wait_for([&] { return rig.coordinator->active_operation_id() == *op + 1; }, 5s));
+      EXPECT_EQ(rig.coordinator->stage_of(*op), busy);
+      EXPECT_TRUE(rig.coordinator->is_operation_live(*op));
+      EXPECT_EQ(rig.coordinator->latest_live_preview(*op), "heard so far");
+      EXPECT_EQ(rig.coordinator->stage_of(*op + 1), State::Recording);
+      // The first one's end leaves the recording one alone.
+      EXPECT_TRUE(rig.coordinator->transition_active(rig.app, *op, State::Pasting, "pasting"));
+      rig.coordinator->complete_operation(rig.app, *op, "pasted");
+      EXPECT_FALSE(rig.coordinator->is_operation_live(*op));
+      EXPECT_EQ(rig.coordinator->current_stage().stage, State::Recording);
+      EXPECT_EQ(rig.coordinator->active_operation_id(), *op + 1);
+      EXPECT_TRUE(rig.coordinator->work_in_flight());
+      rig.drain();
+      EXPECT_EQ(rig.calls, (std::vector<std::string>{"start transcribe ctrl+space"}));
+      const auto events = rig.lifecycle();
+      ASSERT_GE(events.size(), 3u);
+      EXPECT_EQ(events[events.size() - 3], "recording:2:recording-started");
+      EXPECT_EQ(events[events.size() - 2], "pasting:1:pasting");
+      EXPECT_EQ(events.back(), "completed:1:pasted");
+    }
+  }
+}
+
+// A press in the moment before the stop takes the samples waits for them;
+// one whose stop never frees the microphone is refused, and says so.
+TEST(CoordinatorThread, APressWaitsForTheStopsSamplesAndIsRefusedWhenTheyNeverCome) {
+  {
     CoordinatorRig rig;
     auto op = rig.coordinator->begin_preparing(rig.app, "transcribe");
     ASSERT_TRUE(op.is_ok());
-    rig.coordinator->transition_active(rig.app, *op, busy, "x");
+    rig.coordinator->transition_active(rig.app, *op, State::Stopping, "recording-stopping");
     rig.press("transcribe", 0ms);
-    rig.press("transcribe", 100ms, /*push_to_talk=*/true);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_TRUE(rig.calls.empty());
+    rig.coordinator->mark_microphone_released(*op);
+    ASSERT_TRUE(testing::wait_for([&] { return rig.coordinator->active_operation_id() == *op + 1; }, 5s));
     rig.drain();
-    EXPECT_TRUE(rig.calls.empty()) << runtime::lifecycle_state_text(busy);
-    // A push-to-talk press on a busy pipeline says nothing.
-    EXPECT_EQ(rig.count("Ignoring press for 'transcribe': pipeline busy"), 1u);
   }
+  CoordinatorRig rig;
+  auto op = rig.coordinator->begin_preparing(rig.app, "transcribe");
+  ASSERT_TRUE(op.is_ok());
+  rig.coordinator->transition_active(rig.app, *op, State::Stopping, "recording-stopping");
+  rig.press("transcribe", 0ms);
+  rig.drain();
+  EXPECT_TRUE(rig.calls.empty());
+  EXPECT_EQ(rig.coordinator->active_operation_id(), *op);
+  EXPECT_EQ(rig.coordinator->current_stage().stage, State::Stopping);
+  EXPECT_TRUE(rig.logs.contains("Press for 'transcribe' refused: the last dictation's stop still holds the microphone"));
+}
+
+// A later operation's text waits for every earlier one to end and let go.
+TEST(CoordinatorOperation, WaitForEarlierWaitsForTheEndsAndTheHoldsBeforeIt) {
+  CoordinatorRig rig;
+  auto first = rig.coordinator->begin_preparing(rig.app, "transcribe");
+  ASSERT_TRUE(first.is_ok());
+  auto hold = rig.coordinator->hold_order(*first);
+  rig.coordinator->transition_active(rig.app, *first, State::Transcribing, "transcribing");
+  rig.coordinator->mark_microphone_released(*first);
+  rig.press("transcribe", 0ms);
+  ASSERT_TRUE(testing::wait_for([&] { return rig.coordinator->active_operation_id() == *first + 1; }, 5s));
+  const std::uint64_t second = *first + 1;
+  auto second_hold = rig.coordinator->hold_order(second);
+  EXPECT_FALSE(rig.coordinator->wait_for_earlier(second, 50ms));
+  rig.coordinator->complete_operation(rig.app, *first, "pasted");
+  EXPECT_FALSE(rig.coordinator->wait_for_earlier(second, 50ms));  // its history save still holds
+  std::atomic<bool> waited{false};
+  std::thread waiter([&] { waited = rig.coordinator->wait_for_earlier(second, 5000ms); });
+  std::this_thread::sleep_for(50ms);
+  hold.reset();
+  waiter.join();
+  EXPECT_TRUE(waited);
+  EXPECT_TRUE(rig.coordinator->wait_for_earlier(*first, 0ms));
+  rig.drain();
+}
+
+// A quit stops the recording through its own binding and refuses presses.
+TEST(CoordinatorThread, AQuitStopsTheRecordingAndTakesNoMorePresses) {
+  CoordinatorRig rig;
+  rig.press("transcribe", 0ms);
+  ASSERT_TRUE(testing::wait_for([&] { return rig.coordinator->current_stage().stage == State::Recording; }, 5s));
+  rig.coordinator->begin_quit();
+  rig.press("transcribe", 100ms);
+  rig.drain();
+  EXPECT_EQ(rig.calls, (std::vector<std::string>{"start transcribe ctrl+space", "stop transcribe QUIT"}));
+  EXPECT_TRUE(rig.coordinator->quitting());
+  EXPECT_TRUE(rig.logs.contains("Press for 'transcribe' ignored: the application is quitting"));
 }
 
 TEST(CoordinatorThread, PushToTalkStopsOnTheReleaseOfItsOwnBinding) {

@@ -3,7 +3,8 @@
 // engine exists) and once in the running program (after the web engine has
 // installed fault handlers of its own). Each time the process must end by
 // SIGSEGV, leaving exactly one record in "startup-crash.log". A fault
-// during a recording that muted the output must not leave it muted.
+// during a recording that muted the output must not leave it muted, nor
+// must a stack overflow, whose handler has only its own stack to run on.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -24,6 +25,7 @@
 #include "settings/persistence.h"
 #include "support/background_program.h"
 #include "support/build_paths.h"
+#include "support/pulse_module.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
@@ -63,32 +65,17 @@ TEST(ProgramCrash, ARealFaultEndsTheProgramBySigsegvWithOneRecord) {
   }
 }
 
-// The default output's mute as the sound server reports it: "yes", "no" or
-// what pactl said instead.
-std::string default_output_muted() {
-  auto answer = testing::run_process({"/usr/bin/pactl", "get-sink-mute", "@DEFAULT_SINK@"});
-  const std::string out = answer.out.substr(0, answer.out.find_first_of("\r\n"));
-  if (out == "Mute: yes") return "yes";
-  if (out == "Mute: no") return "no";
-  return out + answer.err;
-}
 
-// Unmutes the default output when the test ends, whatever happened: the
-// next test of the run plays into it.
-struct OutputUnmutedAtEnd {
-  ~OutputUnmutedAtEnd() { (void)testing::run_process({"/usr/bin/pactl", "set-sink-mute", "@DEFAULT_SINK@", "0"}); }
-};
-
-TEST(ProgramCrash, AFaultDuringAMutedRecordingUnmutesTheOutputOnTheWayOut) {
+// `kind`: "" for a null write on a thread of the injector's, "overflow" for
+// a stack overflow on the main thread, which leaves the fault handler no
+// stack but its own.
+void fault_during_a_muted_recording(const std::string& kind) {
   using namespace std::chrono_literals;
   namespace fs = std::filesystem;
-  if (!std::getenv("BRINDLOW_TEST_DISPLAY")) GTEST_SKIP() << "needs the X display of scripts/test-env";
-  if (!std::getenv("BRINDLOW_TEST_PULSE")) GTEST_SKIP() << "needs the sound server of scripts/test-env";
-  if (!std::getenv("BRINDLOW_TEST_KEYRING")) GTEST_SKIP() << "needs the Secret Service of scripts/test-env";
   const std::string injector = std::string(BRINDLOW_BINARY_DIR) + "/tests/libbrindlow_fault_injector.so";
   ASSERT_TRUE(fs::exists(injector)) << injector;
-  OutputUnmutedAtEnd unmuted_at_end;
-  ASSERT_EQ(default_output_muted(), "no");
+  testing::OutputUnmutedAtEnd unmuted_at_end;
+  ASSERT_EQ(testing::default_output_muted(), "no");
 
   // A saved settings record that mutes the output while recording, with its
   // digest in the keyring as the store keeps it.
@@ -123,6 +110,7 @@ TEST(ProgramCrash, AFaultDuringAMutedRecordingUnmutesTheOutputOnTheWayOut) {
       {"XDG_DATA_HOME", (dir.path() / "data").string()},
       {"XDG_CONFIG_HOME", (dir.path() / "config").string()},
       {"BRINDLOW_FAULT_WHEN_FILE", fault_now.string()},
+      {"BRINDLOW_FAULT_KIND", kind},
   };
   testing::BackgroundProgram program(
       {"/bin/sh", "-c", "ulimit -c 0; LD_PRELOAD=\"$1\" exec \"$0\" --start-hidden --debug", BRINDLOW_EXECUTABLE,
@@ -136,17 +124,32 @@ TEST(ProgramCrash, AFaultDuringAMutedRecordingUnmutesTheOutputOnTheWayOut) {
       << diagnostics();
   ::kill(program.pid(), SIGUSR2);
   ASSERT_TRUE(testing::wait_for([&] { return log_has("Mute applied"); }, 30s)) << diagnostics();
-  ASSERT_EQ(default_output_muted(), "yes") << "the recording did not mute the output" << diagnostics();
+  ASSERT_EQ(testing::default_output_muted(), "yes") << "the recording did not mute the output" << diagnostics();
 
   testing::write_file(fault_now, "");
   auto status = program.stop(0, std::chrono::milliseconds(30000));
   ASSERT_TRUE(status.has_value()) << "the program did not end after the fault" << diagnostics();
   EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGSEGV) << "status " << *status << diagnostics();
-  EXPECT_EQ(default_output_muted(), "no") << "the crash left the output muted" << diagnostics();
+  EXPECT_EQ(testing::default_output_muted(), "no") << "the crash left the output muted" << diagnostics();
   const std::string crash_log = testing::read_file(paths.log_dir / "startup-crash.log");
   EXPECT_EQ(crash_records_in(crash_log, " }] fatal signal 11 (SEGV)\n"), 1u) << crash_log;
   // The next start's repair stays in place behind it.
   EXPECT_NE(testing::read_file(paths.data_dir / "output_mute_state.json").find("muted_output"), std::string::npos);
+}
+
+bool needs_desktop() {
+  return !std::getenv("BRINDLOW_TEST_DISPLAY") || !std::getenv("BRINDLOW_TEST_PULSE") ||
+         !std::getenv("BRINDLOW_TEST_KEYRING");
+}
+
+TEST(ProgramCrash, AFaultDuringAMutedRecordingUnmutesTheOutputOnTheWayOut) {
+  if (needs_desktop()) GTEST_SKIP() << "needs the display, sound server and Secret Service of scripts/test-env";
+  fault_during_a_muted_recording("");
+}
+
+TEST(ProgramCrash, AStackOverflowDuringAMutedRecordingLeavesItsRecordAndUnmutes) {
+  if (needs_desktop()) GTEST_SKIP() << "needs the display, sound server and Secret Service of scripts/test-env";
+  fault_during_a_muted_recording("overflow");
 }
 
 }  // namespace

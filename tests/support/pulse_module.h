@@ -46,4 +46,20 @@ inline std::string unique_device_name(const std::string& stem) {
   return stem + "_" + std::to_string(::getpid());
 }
 
+// The default output's mute as the sound server reports it: "yes", "no" or
+// what pactl said instead.
+inline std::string default_output_muted() {
+  auto answer = run_process({"/usr/bin/pactl", "get-sink-mute", "@DEFAULT_SINK@"});
+  const std::string out = answer.out.substr(0, answer.out.find_first_of("\r\n"));
+  if (out == "Mute: yes") return "yes";
+  if (out == "Mute: no") return "no";
+  return out + answer.err;
+}
+
+// Unmutes the default output when the test ends, whatever happened: the
+// next test of the run plays into it.
+struct OutputUnmutedAtEnd {
+  ~OutputUnmutedAtEnd() { (void)run_process({"/usr/bin/pactl", "set-sink-mute", "@DEFAULT_SINK@", "0"}); }
+};
+
 }  // namespace brindlow::testing

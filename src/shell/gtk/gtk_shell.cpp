@@ -7,6 +7,7 @@
 #include <webkit2/webkit2.h>
 
 #include <csignal>
+#include <cstring>
 
 #include "common/logging/log.h"
 #include "common/panic.h"
@@ -169,19 +170,29 @@ int GtkShell::run() {
   if (!is_main_thread()) panic("the shell's loop must run on the thread that built it");
   impl_->loop = g_main_loop_new(nullptr, FALSE);
   impl_->setup_source = g_idle_add(on_setup_idle, impl_.get());
-  // A termination signal takes the same road as a quit, so the exit steps
-  // (undoing the output mute, resuming paused players) run; the caller then
-  // ends the process by the signal.
+  // A termination signal takes the same road as a quit, so a recording is
+  // kept and the exit steps (undoing the output mute, resuming paused
+  // players) run; the caller then ends the process by the signal. A hang-up
+  // (the terminal or the session gone) is one too.
   const std::weak_ptr<Impl> weak = impl_;
   auto on_termination = [](gpointer data) -> gboolean {
     auto* request = static_cast<std::pair<std::weak_ptr<Impl>, int>*>(data);
-    if (auto impl = request->first.lock()) {
-      if (!impl->ending_signal) impl->ending_signal = request->second;
-      if (auto self = impl->self.lock()) self->exit(128 + request->second);
+    auto impl = request->first.lock();
+    auto self = impl ? impl->self.lock() : nullptr;
+    if (!self) return G_SOURCE_CONTINUE;
+    const int signo = request->second;
+    const bool first = impl->ending_signal == 0;
+    if (first) impl->ending_signal = signo;
+    LOG.info("[shell] received {} ({}){}", sigabbrev_np(signo) ? std::string("SIG") + sigabbrev_np(signo) : "a signal",
+             signo, first ? "" : " again: exiting now");
+    if (first && impl->config.on_termination_signal) {
+      const AppHandle app = impl->app();
+      if (run_catching_panic([&] { impl->config.on_termination_signal(app, signo); })) return G_SOURCE_CONTINUE;
     }
+    self->exit(128 + signo);
     return G_SOURCE_CONTINUE;
   };
-  for (int signo : {SIGTERM, SIGINT}) {
+  for (int signo : {SIGTERM, SIGINT, SIGHUP}) {
     g_unix_signal_add_full(G_PRIORITY_HIGH, signo, on_termination, new std::pair<std::weak_ptr<Impl>, int>(weak, signo),
                            [](gpointer data) { delete static_cast<std::pair<std::weak_ptr<Impl>, int>*>(data); });
   }

@@ -60,7 +60,7 @@ struct GtkShell::Impl : std::enable_shared_from_this<GtkShell::Impl> {
   unsigned int setup_source = 0;  // main thread: the queued set-up, until it runs
   bool tearing_down = false;      // main thread: windows closing with the shell
   int exit_code = 0;
-  int ending_signal = 0;  // SIGTERM or SIGINT that ended the loop, else 0
+  int ending_signal = 0;  // SIGTERM, SIGINT or SIGHUP that ended the loop, else 0
   std::optional<std::string> setup_failure;
   std::shared_ptr<void> instance;  // the claimed bus name, kept for the process
 

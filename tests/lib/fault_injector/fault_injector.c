@@ -3,8 +3,10 @@
  * creates it when the program is where it wants the fault), a thread of its
  * own writes through a null pointer, the way a real fault anywhere in the
  * process would; with BRINDLOW_SIGNAL_AT_LOAD the process sends itself that
- * signal while its libraries load, before `main`. Without the variables it
- * does nothing. */
+ * signal while its libraries load, before `main`. With BRINDLOW_FAULT_KIND
+ * "overflow" the fault is instead a stack overflow on the main thread (a
+ * signal from the watcher runs a handler there that recurses without end).
+ * Without the variables it does nothing. */
 #include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -26,10 +28,30 @@ static void* fault_later(void* arg) {
   return NULL;
 }
 
+static pthread_t main_thread;
+static int overflow_on_main = 0;
+
+/* Each frame holds a page the next call reads, so no call can be folded
+ * into a loop. */
+static int recurse(int depth) {
+  volatile char frame[4096];
+  frame[depth % sizeof frame] = (char)depth;
+  return recurse(depth + 1) + frame[(depth * 7) % sizeof frame];
+}
+
+static void overflow_handler(int signo) {
+  (void)signo;
+  (void)recurse(0);
+}
+
 static void* fault_when_file(void* arg) {
   const char* path = (const char*)arg;
   struct timespec step = {0, 20000000L};
   while (access(path, F_OK) != 0) nanosleep(&step, NULL);
+  if (overflow_on_main) {
+    pthread_kill(main_thread, SIGPWR);
+    return NULL;
+  }
   fault_now();
   return NULL;
 }
@@ -48,6 +70,16 @@ __attribute__((constructor)) static void start_fault_timer(void) {
     when = path;
     unsetenv("BRINDLOW_FAULT_WHEN_FILE");
     unsetenv("LD_PRELOAD");
+    const char* kind = getenv("BRINDLOW_FAULT_KIND");
+    if (kind && strcmp(kind, "overflow") == 0) {
+      main_thread = pthread_self();
+      overflow_on_main = 1;
+      struct sigaction action;
+      memset(&action, 0, sizeof action);
+      action.sa_handler = overflow_handler;
+      sigemptyset(&action.sa_mask);
+      sigaction(SIGPWR, &action, NULL);
+    }
     pthread_t watcher;
     if (pthread_create(&watcher, NULL, fault_when_file, (void*)when) == 0) pthread_detach(watcher);
     return;
