@@ -638,11 +638,13 @@ TEST_F(HistoryTest, ARecordingThatCannotBeWrittenStillKeepsTheText) {
     settings_.save_audio_recordings = true;
     const auto recordings = o.data_dir / "recordings";
     const auto told_file = dir.path() / "told.txt";
-    {
-      auto made = HistoryManager::create(o);  // makes the folders and the schema
-      ASSERT_TRUE(made.is_ok()) << made.error();
-    }
     const int status = testing::run_with_private_mounts([&] {
+      // Made before the fault, as in the running program.
+      std::string told;
+      auto in_child = o;
+      in_child.report_problem = [&](const std::string& message) { told += message + "\n"; };
+      auto made = HistoryManager::create(in_child);
+      if (made.is_err()) return 3;
       switch (c.fault) {
         case Fault::FullDisk:
           if (!testing::mount_full_tmpfs(recordings)) return testing::NO_PRIVATE_MOUNTS;
@@ -660,11 +662,6 @@ TEST_F(HistoryTest, ARecordingThatCannotBeWrittenStillKeepsTheText) {
             return testing::NO_PRIVATE_MOUNTS;
           break;
       }
-      std::string told;
-      auto in_child = o;
-      in_child.report_problem = [&](const std::string& message) { told += message + "\n"; };
-      auto made = HistoryManager::create(in_child);
-      if (made.is_err()) return 3;
       auto saved = (*made)->save_transcription(to_save(std::vector<float>(16000 * 10, 0.25f), "the words said"));
       testing::write_file(told_file, told);
       return saved.is_ok() ? 0 : 4;
