@@ -276,6 +276,17 @@ test("dictation: Reset shows the keys the core really registered", async (page) 
   await row.getByText("Not set").waitFor();
 });
 
+// Its keys are held only while rewriting is on: the row says so rather
+// than offering keys that do nothing.
+for (const [enabled, text] of [[false, "AI post-processing is off, so these keys do nothing"],
+                               [true, "Turns your speech into text and has the AI rework it."]]) {
+  test(`dictation: the post-processing shortcut row, rewriting ${enabled ? "on" : "off"}`, async (page) => {
+    answer_section(page, { ...fixture("default_settings.json"), post_process_enabled: enabled });
+    await page.open();
+    await page.locator(".row.binding", { hasText: "Dictate with AI post-processing" }).getByText(text).waitFor();
+  });
+}
+
 test("dictation: the section reads in French", async (page) => {
   answer_section(page, { ...fixture("default_settings.json"), app_language: "fr" });
   await page.open();
