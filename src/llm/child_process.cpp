@@ -1,6 +1,10 @@
 #include "llm/child_process.h"
 
 #include <cerrno>
+#include <charconv>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -138,6 +142,51 @@ void kill_and_reap(ChildProcess& child) {
   // The child itself, should it have left its group.
   (void)::kill(child.pid, SIGKILL);
   (void)wait_for(child);
+}
+
+namespace {
+
+// The socket inodes of the listeners on `port` in one of the kernel's
+// tables: "sl local_address rem_address st ... inode", addresses as hex
+// "ADDR:PORT", state 0A for a listener.
+void add_listeners(const char* table, std::uint16_t port, std::set<std::string>& inodes) {
+  std::ifstream in(table);
+  std::string line;
+  std::getline(in, line);  // the heading
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+    if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode)) {
+      continue;
+    }
+    const auto colon = local.rfind(':');
+    if (colon == std::string::npos || state != "0A" || inode == "0") continue;
+    unsigned value = 0;
+    const char* first = local.data() + colon + 1;
+    const char* last = local.data() + local.size();
+    auto [end, ec] = std::from_chars(first, last, value, 16);
+    if (ec == std::errc() && end == last && value == port) inodes.insert(inode);
+  }
+}
+
+}  // namespace
+
+PortListener port_listener(std::uint16_t port, pid_t pid) {
+  std::set<std::string> inodes;
+  add_listeners("/proc/net/tcp", port, inodes);
+  add_listeners("/proc/net/tcp6", port, inodes);
+  if (inodes.empty()) return PortListener::None;
+  if (pid <= 0) return PortListener::Other;
+  std::error_code ec;
+  const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
+  std::filesystem::directory_iterator it(fds, ec);
+  for (const auto end = std::filesystem::directory_iterator(); !ec && it != end; it.increment(ec)) {
+    std::error_code link_ec;
+    const std::string target = std::filesystem::read_symlink(it->path(), link_ec).string();
+    if (link_ec || !target.starts_with("socket:[") || target.back() != ']') continue;
+    if (inodes.count(target.substr(8, target.size() - 9))) return PortListener::Process;
+  }
+  return PortListener::Other;
 }
 
 }  // namespace brindlow::llm

@@ -15,6 +15,7 @@
 //
 // Thread-safety: a ChildProcess is a value; guard it where it is shared.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -78,5 +79,13 @@ void kill_and_reap(ChildProcess& child);
 // SIGKILL to every process left in the group `child` led, also after the
 // child itself has been collected; nothing when the group is empty.
 void kill_process_group(const ChildProcess& child);
+
+// Who holds the TCP socket listening on `port` of this machine (IPv4 or
+// IPv6, any local address): nobody, the process `pid` itself, or another
+// process (also when `pid` is -1). Read from /proc/net/tcp, /proc/net/tcp6
+// and the process's open descriptors, so a program that answers on the
+// port is told from the child the caller started.
+enum class PortListener { None, Process, Other };
+PortListener port_listener(std::uint16_t port, pid_t pid);
 
 }  // namespace brindlow::llm

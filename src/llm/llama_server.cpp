@@ -270,6 +270,16 @@ bool LlamaServer::is_server_healthy() const {
   return reply.is_ok() && reply->status >= 200 && reply->status <= 299;
 }
 
+PortListener LlamaServer::port_holder() const {
+  return port_listener(SERVER_PORT, state_->child_pid().value_or(-1));
+}
+
+std::string port_taken_message() {
+  return "Port " + std::to_string(SERVER_PORT) + " on " + SERVER_HOST +
+         " is taken by another program, so the local language model cannot run there: close that program and "
+         "try again";
+}
+
 Result<void> LlamaServer::download_with_progress(const std::string& url, const fs::path& destination,
                                                  const std::optional<std::string>& expected_sha256,
                                                  const std::string& kind, std::uint64_t fallback_total) {
@@ -416,6 +426,12 @@ Result<std::uint16_t> LlamaServer::ensure_llama_server() {
   // then finds the first one's server healthy.
   std::lock_guard launch(launch_mutex_);
   if (is_server_healthy()) {
+    // Anything on the port may answer /health; only the child this
+    // application started is its server.
+    if (port_holder() != PortListener::Process) {
+      LOG.warn("[llama-server] {}", port_taken_message());
+      return err(port_taken_message());
+    }
     LOG.debug("[llama-server] already healthy, skipping start");
     emit("done", 100, "Moteur LLM pr\xC3\xAAt");
     return SERVER_PORT;
@@ -433,6 +449,12 @@ Result<std::uint16_t> LlamaServer::launch_and_wait() {
   // A child we still own is not healthy (it would have answered above):
   // stop and reap it so it neither holds the port nor runs on unowned.
   state_->shutdown();
+  // What listens now is another program's: a child launched beside it
+  // could not take the port and would only be reported as crashed.
+  if (port_listener(SERVER_PORT, -1) != PortListener::None) {
+    LOG.warn("[llama-server] {}", port_taken_message());
+    return err(port_taken_message());
+  }
 
   const std::string model_text = model->string();
   const std::vector<std::string> args = {
@@ -450,7 +472,7 @@ Result<std::uint16_t> LlamaServer::launch_and_wait() {
       LOG.info("[llama-server] stopped during the health wait");
       return err("llama-server was stopped before it became healthy");
     }
-    if (is_server_healthy()) {
+    if (is_server_healthy() && port_holder() == PortListener::Process) {
       LOG.info("[llama-server] healthy after {}ms", interval_ms * n + interval_ms);
       emit("done", 100, "Moteur LLM pr\xC3\xAAt \xE2\x9C\x93");
       return SERVER_PORT;
@@ -505,7 +527,7 @@ LlamaServerStatus LlamaServer::status() const {
   LlamaServerStatus status;
   status.binary_ready = is_binary_ready();
   status.model_ready = is_model_ready();
-  status.server_running = is_server_healthy();
+  status.server_running = is_server_healthy() && port_holder() == PortListener::Process;
   return status;
 }
 

@@ -70,7 +70,7 @@ using ProgressSink = std::function<void(const SetupProgress&)>;
 struct LlamaServerStatus {
   bool binary_ready = false;
   bool model_ready = false;
-  bool server_running = false;
+  bool server_running = false;  // the server this application started answers
   std::uint16_t port = SERVER_PORT;
   static const json::Record<LlamaServerStatus>& json_record();
 };
@@ -97,6 +97,10 @@ struct LlamaServerConfig {
   // The build's addresses and digests, under `paths.data_dir`.
   static LlamaServerConfig for_build(const AppPaths& paths);
 };
+
+// "Port 8788 on 127.0.0.1 is taken by another program, so the local
+// language model cannot run there: close that program and try again".
+std::string port_taken_message();
 
 // The data folder's "brindlow-llm"; nullopt when `paths` knows no home.
 std::optional<std::filesystem::path> llm_data_dir(const AppPaths& paths);
@@ -142,8 +146,12 @@ class LlamaServer : public std::enable_shared_from_this<LlamaServer> {
   std::optional<std::filesystem::path> model_path() const;
   bool is_binary_ready() const;
   bool is_model_ready() const;
-  // One GET of /health within `health_timeout`; true for a 2xx answer.
+  // One GET of /health within `health_timeout`; true for a 2xx answer,
+  // from whatever listens on the port.
   bool is_server_healthy() const;
+  // Who holds the port's listener: the child held by the state, another
+  // program, or nobody.
+  PortListener port_holder() const;
 
   // Streams `url` to `destination` (through its ".tmp" sibling), checks the
   // digest and renames. `kind` is "binary" or "model".
@@ -151,8 +159,10 @@ class LlamaServer : public std::enable_shared_from_this<LlamaServer> {
                                       const std::optional<std::string>& expected_sha256, const std::string& kind,
                                       std::uint64_t fallback_total);
 
-  // Installs what is missing, launches the server unless one answers, and
-  // waits for it to be healthy. Returns the port. A stop of the state
+  // Installs what is missing, launches the server unless the one it
+  // started answers, and waits for it to be healthy. Returns the port.
+  // Error port_taken_message() when another program listens on the port
+  // (whether or not it answers /health); nothing is launched then. A stop of the state
   // during the wait ends it: "llama-server was stopped before it became
   // healthy".
   Result<std::uint16_t> ensure_llama_server();

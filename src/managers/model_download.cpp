@@ -139,6 +139,12 @@ Result<void> verify_file_sha256(const ModelInfo& model, const fs::path& path) {
   return ok();
 }
 
+std::string download_stalled_message(const std::string& model_id) {
+  return "Download of model " + model_id + " stopped: the server sent nothing for " +
+         std::to_string(std::chrono::duration_cast<std::chrono::seconds>(DOWNLOAD_STALL_LIMIT).count()) +
+         " seconds. What was received is kept, and the next download continues from there";
+}
+
 std::uint64_t download_limit_bytes(const ModelInfo& model) {
   constexpr std::uint64_t MAX = std::numeric_limits<std::uint64_t>::max();
   if (model.size_mb > (MAX >> 20)) return MAX;
@@ -428,7 +434,9 @@ Result<void> ModelManager::download_model(const std::string& model_id) {
     bool restart = false;
     std::optional<std::string> range_refused;  // the 416's Content-Range, possibly empty
     bool cancelled = false;
+    bool stalled = false;
     Clock::SteadyTime last_event{};
+    Clock::SteadyTime last_byte{};
 
     for (int attempt = 0; attempt < 2; ++attempt) {
       failure.reset();
@@ -439,6 +447,7 @@ Result<void> ModelManager::download_model(const std::string& model_id) {
       if (offset > 0) request.headers.push_back({"Range", "bytes=" + std::to_string(offset) + "-"});
 
       http::StreamHandlers handlers;
+      last_byte = clock_->now();
       handlers.on_head = [&](const http::Response& head) {
         if (auto tag = verify_response_etag(model, head); tag.is_err()) {
           failure = tag.error();
@@ -493,6 +502,7 @@ Result<void> ModelManager::download_model(const std::string& model_id) {
         }
         downloaded += chunk.size();
         const auto now = clock_->now();
+        last_byte = now;
         if (now > last_event && now - last_event >= PROGRESS_INTERVAL) {
           emit_progress(downloaded, total, false);
           last_event = now;
@@ -500,10 +510,25 @@ Result<void> ModelManager::download_model(const std::string& model_id) {
         return true;
       };
       // Also polled while nothing arrives, so a stalled server cannot keep
-      // a cancelled download alive.
-      handlers.is_cancelled = [&] { return marks.flag->load(); };
+      // a cancelled download alive, nor one that nobody cancels: a server
+      // that stops sending mid-body, with the connection open, would
+      // otherwise hold the download and its model's mark for ever.
+      handlers.is_cancelled = [&] {
+        if (marks.flag->load()) return true;
+        const auto now = clock_->now();
+        stalled = now > last_byte && now - last_byte >= DOWNLOAD_STALL_LIMIT;
+        return stalled;
+      };
 
       auto result = http::send_streaming(request, handlers);
+      if (stalled && !marks.flag->load()) {
+        // The bytes received stay in the partial file: the next download
+        // asks for the rest.
+        file.reset();
+        const std::string message = download_stalled_message(model.id);
+        LOG.warn("{}", message);
+        return err(message);
+      }
       if (result.is_ok() && result->end == http::StreamEnd::Cancelled) cancelled = true;
       if (result.is_err() && marks.flag->load()) cancelled = true;
       if (cancelled) {

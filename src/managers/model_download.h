@@ -11,6 +11,7 @@
 //   "model-download-complete"    the id, at the end of a successful download
 // Log target: "brindlow_app_lib::managers::model".
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -52,6 +53,14 @@ Result<std::string> sha256_file_hex(const std::filesystem::path& path);
 inline constexpr std::uint64_t DOWNLOAD_MARGIN_DIVISOR = 4;
 inline constexpr std::uint64_t MIN_DOWNLOAD_MARGIN_BYTES = 8ull << 20;
 std::uint64_t download_limit_bytes(const ModelInfo& model);
+
+// A download that receives no byte for this long (measured on the
+// manager's clock) ends with download_stalled_message, its partial file
+// kept for a resume; a slow transfer that keeps moving is never cut off.
+inline constexpr std::chrono::milliseconds DOWNLOAD_STALL_LIMIT{60'000};
+// "Download of model {id} stopped: the server sent nothing for 60 seconds.
+// What was received is kept, and the next download continues from there".
+std::string download_stalled_message(const std::string& model_id);
 
 // What one archive may unpack to. The catalogue's size is that of the
 // download; a model's files compress little, so a few times that is room

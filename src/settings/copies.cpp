@@ -1,6 +1,8 @@
 #include "settings/copies.h"
 
+#include "common/catalogue/catalogue.h"
 #include "common/json/codec.h"
+#include "common/json/writer.h"
 #include "common/text/unicode.h"
 #include "security/secret_store.h"
 #include "settings/persistence.h"
@@ -16,6 +18,56 @@ void mask(TextMap& keys) {
 
 void blank(TextMap& keys) {
   for (auto& [id, key] : keys) key.clear();
+}
+
+using catalogue::TypeDescription;
+using catalogue::TypeKind;
+
+// `type` with references and nullables looked through; nullptr when the
+// description says nothing more.
+const TypeDescription* look_through(const TypeDescription* type, const catalogue::TypeRegistry& registry) {
+  while (type) {
+    if (type->kind == TypeKind::Reference && type->reference) {
+      const auto* entry = registry.find(type->reference->name);
+      type = entry ? &entry->definition : nullptr;
+    } else if (type->kind == TypeKind::Nullable && !type->parts.empty()) {
+      type = &type->parts[0];
+    } else {
+      return type;
+    }
+  }
+  return nullptr;
+}
+
+// Every text of `value` that is not one of a closed set of names (an
+// enumeration's variant) becomes its length in characters; the keys of
+// objects, numbers, switches and nulls stay. A value the description does
+// not cover is treated as free text throughout.
+void texts_as_lengths(nlohmann::ordered_json& value, const TypeDescription* described, const catalogue::TypeRegistry& registry) {
+  const TypeDescription* type = look_through(described, registry);
+  const TypeKind kind = type ? type->kind : TypeKind::Any;
+  if (value.is_string()) {
+    if (kind == TypeKind::Enum || kind == TypeKind::Literal) return;
+    value = text::scalar_count(value.get_ref<const std::string&>());
+  } else if (value.is_array()) {
+    for (std::size_t i = 0; i < value.size(); ++i) {
+      const TypeDescription* element = nullptr;
+      if (kind == TypeKind::List && !type->parts.empty()) element = &type->parts[0];
+      if (kind == TypeKind::Tuple && i < type->parts.size()) element = &type->parts[i];
+      texts_as_lengths(value[i], element, registry);
+    }
+  } else if (value.is_object()) {
+    for (auto member = value.begin(); member != value.end(); ++member) {
+      const TypeDescription* field = nullptr;
+      if (kind == TypeKind::Map && type->parts.size() == 2) field = &type->parts[1];
+      if (kind == TypeKind::Struct && type->struct_definition) {
+        for (const auto& named : type->struct_definition->fields.named) {
+          if (named.name == member.key() && named.field.type) field = &*named.field.type;
+        }
+      }
+      texts_as_lengths(member.value(), field, registry);
+    }
+  }
 }
 
 }  // namespace
@@ -34,6 +86,19 @@ AppSettings export_copy(AppSettings settings) {
 }
 
 Result<std::string> settings_to_pretty_json(const AppSettings& settings) { return json::to_pretty(settings); }
+
+Result<std::string> settings_shape_pretty_json(const AppSettings& settings) {
+  nlohmann::ordered_json value;
+  try {
+    value = nlohmann::ordered_json::parse(json::to_pretty(settings));
+  } catch (const std::exception& e) {
+    return err(e.what());
+  }
+  catalogue::TypeRegistry registry;
+  const TypeDescription described = catalogue::describe_reference(registry, app_settings_type());
+  texts_as_lengths(value, &described, registry);
+  return json::pretty_text(value);
+}
 
 Result<AppSettings> settings_from_file_text(std::string_view text) { return json::from_text<AppSettings>(text); }
 

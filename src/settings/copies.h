@@ -29,6 +29,13 @@ inline AppSettings import_copy(AppSettings settings) { return export_copy(std::m
 // Two-space indented text, members in declaration order, no final line break.
 Result<std::string> settings_to_pretty_json(const AppSettings& settings);
 
+// The settings as the support package holds them: the pretty text above
+// with every free text (a custom word, a snippet, a prompt, a device or
+// file name, an address) replaced by its length in characters, so support
+// sees the shape and the switches and none of the person's words. The
+// values of enumerations, numbers, switches and the object keys stay.
+Result<std::string> settings_shape_pretty_json(const AppSettings& settings);
+
 // A free text the front end stores in the record, bounded where it enters
 // so that every record the setters accept can be exported and imported
 // again: the bytes it takes in the record's JSON must not pass `max_bytes`.

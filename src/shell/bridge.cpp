@@ -1,5 +1,6 @@
 #include "shell/bridge.h"
 
+#include <algorithm>
 #include <string>
 #include <memory>
 #include <type_traits>
@@ -8,11 +9,14 @@
 #include <vector>
 
 #include "common/json/writer.h"
+#include "common/logging/log.h"
 #include "common/panic.h"
 #include "common/text/unicode.h"
 
 namespace brindlow::shell {
 namespace {
+
+const logging::Logger LOG("brindlow_app_lib::shell::bridge");
 
 constexpr std::string_view REPLACEMENT_ESCAPE = "\\ufffd";
 
@@ -172,7 +176,11 @@ class MessageReader {
   using string_t = Json::string_t;
   using binary_t = Json::binary_t;
 
-  PageMessage take() { return {envelope_.take(), has_args_ ? std::optional(args_.take()) : std::nullopt}; }
+  PageMessage take() {
+    PageMessage message{envelope_.take(), has_args_ ? std::optional(args_.take()) : std::nullopt};
+    if (too_deep_) message.refusal = too_deep_page_message_text();
+    return message;
+  }
   const std::optional<std::string>& error() const { return error_; }
 
   bool null() { return scalar(nullptr); }
@@ -189,6 +197,7 @@ class MessageReader {
   bool end_array() { return close(); }
 
   bool key(string_t& name) {
+    if (skipped_depth_ > 0) return true;
     if (args_depth_ > 0) {
       args_.key(name);
     } else if (depth_ == 1 && name == "args") {
@@ -210,6 +219,7 @@ class MessageReader {
  private:
   template <class V>
   bool scalar(V&& v) {
+    if (skipped_depth_ > 0) return true;
     if (args_depth_ > 0 || args_next_) {
       args_.value(std::forward<V>(v));
       args_next_ = false;
@@ -219,6 +229,14 @@ class MessageReader {
     return true;
   }
   bool open(Json envelope_container, nlohmann::json args_container) {
+    // Past the bound nothing is built: every copy, comparison and
+    // destruction of a value recurses once per level, and a page may nest
+    // a million. The reader itself keeps no stack of its own per level.
+    if (skipped_depth_ > 0 || depth_ + args_depth_ >= MAX_PAGE_MESSAGE_DEPTH) {
+      ++skipped_depth_;
+      too_deep_ = true;
+      return true;
+    }
     if (args_depth_ > 0 || args_next_) {
       args_.start(std::move(args_container));
       args_next_ = false;
@@ -230,6 +248,10 @@ class MessageReader {
     return true;
   }
   bool close() {
+    if (skipped_depth_ > 0) {
+      --skipped_depth_;
+      return true;
+    }
     if (args_depth_ > 0) {
       args_.end();
       --args_depth_;
@@ -246,6 +268,8 @@ class MessageReader {
   std::size_t args_depth_ = 0;  // containers of the arguments open
   bool args_next_ = false;      // the next value is the arguments
   bool has_args_ = false;
+  std::size_t skipped_depth_ = 0;  // containers past the bound open
+  bool too_deep_ = false;
   std::optional<std::string> error_;
 };
 
@@ -298,10 +322,29 @@ std::string oversized_page_message_text(std::size_t bytes) {
          " bytes) a page message may hold";
 }
 
+std::string too_deep_page_message_text() {
+  return "the message nests more than " + std::to_string(MAX_PAGE_MESSAGE_DEPTH) +
+         " levels of arrays and objects, more than a page message may hold";
+}
+
 Result<PageMessage> parse_page_message(std::string_view text) {
   if (text.size() > MAX_PAGE_MESSAGE_BYTES) return err(oversized_page_message_text(text.size()));
   if (text::is_valid_utf8(text)) return read_utf8_message(text);
   return read_utf8_message(text::to_valid_utf8(text));
+}
+
+std::string command_failure_for_log(const std::string& name, const std::string& error) {
+  if (error.starts_with(INVALID_CALL)) return "the call could not be decoded";
+  if (error == command_not_found_message(name)) return "no such command";
+  if (error == "command ended without an answer") return "the command ended without an answer";
+  // A code ("NOTE_NOT_FOUND") is the program's own word and the most a
+  // line can say; nobody dictates capitals joined by underscores alone.
+  const bool code = !error.empty() && error.find('_') != std::string::npos &&
+                    std::all_of(error.begin(), error.end(), [](char c) {
+                      return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+                    });
+  if (code) return error;
+  return "an error of " + std::to_string(text::scalar_count(error)) + " characters";
 }
 
 std::optional<std::int64_t> invoke_id(const Json& message) {
@@ -311,14 +354,34 @@ std::optional<std::int64_t> invoke_id(const Json& message) {
   return id->get<std::int64_t>();
 }
 
-void serve_invoke(const Json& envelope, std::optional<nlohmann::json> args, std::optional<std::string> window_label,
-                  CommandReply reply, const CommandHandler& handler) {
+void serve_invoke(PageMessage message, std::optional<std::string> window_label, CommandReply reply,
+                  const CommandHandler& handler) {
+  const Json& envelope = message.envelope;
   auto name = envelope.find("name");
+  // The page shows the person the whole failure, in their words; the log
+  // (which goes into the support package) keeps the command and the kind
+  // of failure only: a message may quote a dictionary word, a snippet or a
+  // file name.
+  auto page = std::make_shared<CommandReply>(std::move(reply));
+  reply = CommandReply([page, command = name != envelope.end() && name->is_string() ? name->get<std::string>()
+                                                                                     : std::string("(unnamed)")](
+                           CommandAnswer answer) {
+    if (answer.ok) {
+      page->resolve(std::move(answer.json_text));
+      return;
+    }
+    LOG.warn("[command] {} failed: {}", command, command_failure_for_log(command, answer.error));
+    page->reject(std::move(answer.error));
+  });
+  if (message.refusal) {
+    reply.reject(INVALID_CALL + *message.refusal);
+    return;
+  }
   if (name == envelope.end() || !name->is_string()) {
     reply.reject(INVALID_CALL + "\"name\" is not a string");
     return;
   }
-  auto payload = decode_payload(envelope, std::move(args));
+  auto payload = decode_payload(envelope, std::move(message.args));
   if (!payload) {
     reply.reject(payload.error());
     return;

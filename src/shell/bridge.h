@@ -49,11 +49,24 @@ inline constexpr std::size_t MAX_PAGE_MESSAGE_BYTES = 16u << 20;
 // message may hold".
 std::string oversized_page_message_text(std::size_t bytes);
 
+// The deepest a page message may nest arrays and objects, the message
+// itself counting as the first. No command takes arguments a tenth as deep;
+// a value nested far deeper would overflow the stack of whatever copies it.
+inline constexpr std::size_t MAX_PAGE_MESSAGE_DEPTH = 128;
+
+// "the message nests more than 128 levels of arrays and objects, more than
+// a page message may hold".
+std::string too_deep_page_message_text();
+
 // A message read: every member but the top-level "args", and that one
-// apart, in the form the commands take.
+// apart, in the form the commands take. A message nested deeper than
+// MAX_PAGE_MESSAGE_DEPTH is read to its end but nothing past the bound is
+// kept: `refusal` then says why, and the message must not be served (an
+// "invoke" is answered with it, an "emit" dropped).
 struct PageMessage {
   Json envelope;
   std::optional<nlohmann::json> args;
+  std::optional<std::string> refusal;
 };
 
 // A whole message text from a page. Errors: oversized_page_message_text
@@ -64,14 +77,21 @@ Result<PageMessage> parse_page_message(std::string_view text);
 // message cannot be answered.
 std::optional<std::int64_t> invoke_id(const Json& message);
 
-// Serves an "invoke" message the shell has admitted (its envelope and its
-// arguments): decodes its name and arguments and hands the call to
-// `handler`. A call that cannot be decoded is answered "invalid command
-// call: " + why; a name the handler does not serve (or no handler) is
+// Serves an "invoke" message the shell has admitted: decodes its name and
+// arguments and hands the call to `handler`. A call that cannot be decoded
+// (or that was refused as too deep) is answered "invalid command call: " +
+// why; a name the handler does not serve (or no handler) is
 // answered with command_not_found_message. `reply` is answered exactly once,
 // now or by the task the handler starts.
-void serve_invoke(const Json& envelope, std::optional<nlohmann::json> args, std::optional<std::string> window_label,
-                  CommandReply reply, const CommandHandler& handler);
+void serve_invoke(PageMessage message, std::optional<std::string> window_label, CommandReply reply,
+                  const CommandHandler& handler);
+
+// What the log says of a failed call, never the person's words: the kind
+// of failure ("the call could not be decoded", "no such command", "the
+// command ended without an answer"), a code as it stands ("NOTE_NOT_FOUND"), or else "an error of
+// N characters". serve_invoke logs each failure as
+// "[command] <name> failed: <this>".
+std::string command_failure_for_log(const std::string& name, const std::string& error);
 
 // The arguments of the page's `__settle` for its pending call `id`, as the
 // JSON text of an array: the id, whether the call succeeded, and the result

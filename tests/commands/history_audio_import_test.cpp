@@ -17,6 +17,7 @@
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
 #include "support/tone.h"
+#include "support/unprivileged_thread.h"
 
 namespace brindlow::commands::history {
 namespace {
@@ -133,8 +134,8 @@ TEST_F(AudioImport, PathCheckMessagesInOrder) {
       {" \t\u3000", "Audio file path is empty"},
       {"take1.wav", "Audio file path must be absolute"},
       {"~/take1.wav", "Audio file path must be absolute"},
-      {root + "/missing.wav",
-       "Failed to resolve audio file path '" + root + "/missing.wav': No such file or directory (os error 2)"},
+      {root + "/missing.wav", "Failed to resolve audio file path '" + root +
+                                  "/missing.wav': no file is there, or none this program may read"},
       {root + "/folder.wav", "Audio import '" + resolved("folder.wav").string() + "' must point to a file"},
       {root + "/pipe.wav", "Audio import '" + resolved("pipe.wav").string() + "' must point to a file"},
       {root + "/take.wav.bak", "Audio import '" + resolved("take.wav.bak").string() + "' must be a WAV file"},
@@ -156,6 +157,36 @@ TEST_F(AudioImport, PathCheckMessagesInOrder) {
       EXPECT_EQ(result.error(), c.expected) << c.input;
     }
   }
+}
+
+// What the import answers for a path it may not read must not tell it from
+// a path where nothing is: the page could otherwise map the machine's files.
+TEST_F(AudioImport, AMissingFileAndOneThatMayNotBeReadGetTheSameAnswer) {
+  const std::string audio = wav_file({}, pcm16(std::vector<std::int16_t>(1600, 100)));
+  write("secret.wav", audio);
+  write("secret.txt", "not audio");
+  fs::create_directory(dir_.path() / "sealed");
+  write("sealed/take.wav", audio);
+  fs::create_directory(dir_.path() / "open");
+  for (const char* name : {"secret.wav", "secret.txt", "sealed"}) ::chmod((dir_.path() / name).c_str(), 0);
+  const std::string root = dir_.path().string();
+  // Each path as the command takes it: checked, then opened and decoded.
+  const auto answer = [](const std::string& path) -> std::string {
+    auto checked = validate_importable_audio_path(path);
+    if (checked.is_err()) return checked.error();
+    auto decoded = load_external_audio_file(*checked);
+    return decoded.is_err() ? decoded.error() : "decoded";
+  };
+  std::vector<std::pair<std::string, std::string>> answers;
+  ASSERT_TRUE(testing::run_without_file_permission_overrides([&] {
+    for (const char* name : {"missing.wav", "secret.wav", "secret.txt", "sealed/take.wav", "sealed/missing.wav",
+                             "open/missing.wav", "secret.wav/inside.wav"}) {
+      answers.emplace_back(root + "/" + name, answer(root + "/" + name));
+    }
+  })) << "the thread could not give up its permission overrides";
+  for (const auto& [path, said] : answers) EXPECT_EQ(said, unreadable_audio_file_message(path)) << path;
+  // A file the program may read is still decoded.
+  EXPECT_EQ(answer(root + "/secret.wav"), "decoded");
 }
 
 TEST_F(AudioImport, SizeLimitIsInclusiveOnPathAndDescriptor) {

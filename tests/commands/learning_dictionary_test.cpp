@@ -23,8 +23,9 @@ TEST(DictionaryImport, AddsLikeManualAdditionsAndCountsWhatItSkips) {
       false);
   ASSERT_TRUE(imported.is_ok()) << imported.error();
   EXPECT_EQ(dictionary->entries(), (Entries{{"keep", "kept"}, {"foo", "bar"}}));
-  EXPECT_TRUE(logs.contains("[dictionary] import skipped 'FOO': 'FOO' est déjà dans le dictionnaire"));
-  EXPECT_TRUE(logs.contains("[dictionary] import skipped 'a': 'a' est trop court (minimum 2 caractères)"));
+  EXPECT_TRUE(logs.contains("[dictionary] import skipped an entry of length 3"));
+  EXPECT_TRUE(logs.contains("[dictionary] import skipped an entry of length 1"));
+  for (const auto& message : logs.messages()) EXPECT_EQ(message.find("FOO"), std::string::npos) << message;
   EXPECT_TRUE(logs.contains("[dictionary] import complete — 3 entries skipped (duplicates or invalid)"));
   for (const auto& record : logs.records()) EXPECT_EQ(record.target, "brindlow_app_lib::commands::dictionary");
 

@@ -30,6 +30,24 @@ export function shell_content_policy() {
   return [...match[1].matchAll(/"([^"]*)"/g)].map((m) => m[1]).join("");
 }
 
+// The shell's own page side of the bridge, from its source, with a test
+// key: what every page of the application runs before its own scripts.
+export const SHELL_BRIDGE_KEY = "0123456789abcdef0123456789abcdef";
+export function shell_bridge_script() {
+  const source = readFileSync(path.join(root, "src/shell/gtk/gtk_page_bridge.cpp"), "utf8");
+  const match = source.match(/BRIDGE_SCRIPT_TEMPLATE = R"JS\(([\s\S]*?)\)JS";/);
+  if (!match) throw new Error("bridge script not found in the shell's source");
+  return match[1].replace("@KEY@", SHELL_BRIDGE_KEY).replace("@MAX_BYTES@", String(16 << 20))
+    .replace("@OVERSIZED@", "the message is @N@ bytes");
+}
+
+// The web view's message channel as the shell's script finds it; what is
+// posted is kept for the test.
+function install_message_channel() {
+  window.__posted = [];
+  window.webkit = { messageHandlers: { brindlow: { postMessage(text) { window.__posted.push(text); } } } };
+}
+
 export function fixture(name) {
   return JSON.parse(readFileSync(path.join(here, "fixtures", name), "utf8"));
 }
@@ -242,7 +260,9 @@ class PageUnderTest {
 }
 
 const registered = [];
-export function test(name, body) { registered.push({ name, body }); }
+// `options.bridge`: "stand-in" (the recording stand-in, the default) or
+// "shell" (the shell's own bridge script over a recording message channel).
+export function test(name, body, options = {}) { registered.push({ name, body, bridge: options.bridge || "stand-in" }); }
 export { assert };
 
 async function route(page_under_test, context) {
@@ -282,12 +302,17 @@ export async function run(files) {
   const TEST_LIMIT_MS = 120000;
   const browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: ["--no-sandbox"] });
   let failed = 0;
-  for (const { name, body } of registered) {
+  for (const { name, body, bridge } of registered) {
     if (only && !name.includes(only)) continue;
     const context = await browser.newContext({ locale: "en-US", viewport: { width: 1100, height: 760 } });
     const page = await context.newPage();
     const under_test = new PageUnderTest(page);
-    await page.addInitScript(install_stand_in, CONTRACT);
+    if (bridge === "shell") {
+      await page.addInitScript(install_message_channel);
+      await page.addInitScript(shell_bridge_script());
+    } else {
+      await page.addInitScript(install_stand_in, CONTRACT);
+    }
     await route(under_test, context);
     // Every wait of a test is bounded; this bounds the steps that are not
     // (a page that never finishes loading), so a stuck test fails by name.

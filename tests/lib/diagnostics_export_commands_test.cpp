@@ -16,6 +16,11 @@
 #include <optional>
 #include <sstream>
 
+#include "app_services/settings_access.h"
+#include "common/logging/sinks.h"
+#include "common/text/unicode.h"
+#include "lib/command_registry.h"
+#include "lib/setup_env.h"
 #include "os/fake/memory_secret_store.h"
 #include "runtime/diagnostics/diagnostics.h"
 #include "runtime/diagnostics/diagnostics_snapshot.h"
@@ -227,7 +232,7 @@ TEST_F(DiagnosticsExportTest, PackageHoldsTheFiveNewestLogsWithFixedEntryMetadat
   }
   const auto& entries = zip["entries"];
   EXPECT_EQ(entries[1]["data"], hex_of("Dictation stops after 3 s.\nDétails: none"));
-  const std::string settings_json = *settings::settings_to_pretty_json(settings::get_public_settings(*store));
+  const std::string settings_json = *settings::settings_shape_pretty_json(settings::get_public_settings(*store));
   EXPECT_EQ(entries[2]["data"], hex_of(settings_json));
   EXPECT_EQ(settings_json.find("gsk-secret-key"), std::string::npos);
   EXPECT_EQ(entries[3]["data"], hex_of(std::string("\x00\xff binary", 9)));
@@ -294,6 +299,107 @@ TEST_F(DiagnosticsExportTest, ArchiveIsNeverWrittenThroughALink) {
   const CommandAnswer answer = export_package(paths.downloads_dir / "p.zip", "r");
   EXPECT_EQ(answer.error, "Path for support package export must not be a symbolic link");
   EXPECT_EQ(testing::read_file(dir / "victim.txt"), "keep");
+}
+
+
+// Prints every entry of the archive as its name and then its text.
+const char* const ZIP_TEXT = R"(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as z:
+    for i in z.infolist():
+        print("== " + i.filename)
+        print(z.read(i).decode("utf-8", "replace"))
+)";
+
+// A day of use through the page's own messages, with the running program's
+// commands, settings store and log file; then the support package, which
+// must hold none of the texts the person put in, while saying how the
+// settings are shaped.
+TEST(SupportPackagePrivacy, ADayOfDictionarySnippetsAndFailedCommandsLeavesNoneOfThePersonsWords) {
+  testing::TempDir dir;
+  SetupEnvironment env = test_setup_environment(dir.path());
+  auto clock = std::make_shared<testing::FakeClock>();
+  auto secure = std::make_shared<security::SecureStore>(std::make_shared<os::MemorySecretStore>(), clock);
+  auto store = std::make_shared<settings::SettingsStore>(testing::settings_store_context(env.paths, secure, clock));
+  env.settings = store_settings_access(store);
+  fs::create_directories(env.paths.log_dir);
+  const auto saved_sinks = logging::installed_sinks();
+  auto sinks = saved_sinks;
+  sinks.push_back(std::make_shared<logging::FileSink>(env.paths.log_dir / logging::LOG_FILE_NAME));
+  logging::install_sinks(sinks);
+
+  auto fake = std::make_shared<shell::fake::FakeShell>();
+  shell::AppHandle app{fake};
+  AsyncRuntime runtime{AsyncRuntime::Options{1, 1}};
+  {
+    EndsApp ends{*fake};
+    ASSERT_TRUE(setup_app(app, SetupFlags{}, env).is_ok());
+    settings::install_settings_store(app, store);
+    CommandDispatcher dispatcher{app, &runtime, registered_commands(env.paths)};
+    fake->set_command_handler([&](shell::CommandCall&& call) { return dispatcher.invoke_handler(std::move(call)); });
+
+    int id = 0;
+    const auto page_call = [&](const std::string& name, const nlohmann::json& args) {
+      nlohmann::json message{{"kind", "invoke"}, {"id", ++id}, {"name", name}, {"args", args}, {"key", "k"}};
+      auto answer = fake->post_bridge_message(message.dump(), "main", std::chrono::seconds(20));
+      EXPECT_TRUE(answer) << name;
+      return answer.value_or(CommandAnswer{});
+    };
+    const auto succeeds = [&](const std::string& name, const nlohmann::json& args) {
+      auto answer = page_call(name, args);
+      EXPECT_TRUE(answer.ok) << name << ": " << answer.error;
+    };
+    const auto fails_quoting = [&](const std::string& name, const nlohmann::json& args, const std::string& word) {
+      auto answer = page_call(name, args);
+      EXPECT_FALSE(answer.ok) << name;
+      // The page still tells the person exactly what failed.
+      EXPECT_NE(answer.error.find(word), std::string::npos) << name << ": " << answer.error;
+    };
+
+    succeeds("add_dictionary_entry", {{"from", "Hildegarde"}, {"to", "Hildegarde Moreau"}});
+    fails_quoting("add_dictionary_entry", {{"from", "Hildegarde"}, {"to", "Hilde"}}, "ildegarde");
+    succeeds("import_dictionary", {{"json", R"([{"from":"Brontasaur","to":"Brontosaurus"},{"from":"hildegarde","to":"x"}])"},
+                                   {"replace", false}});
+    succeeds("add_voice_snippet", {{"trigger", "my home address"}, {"expansion", "12 Rue des Lilas, Lyon"}});
+    fails_quoting("add_voice_snippet", {{"trigger", "my home address"}, {"expansion", "elsewhere"}}, "my home address");
+    succeeds("update_custom_words", {{"words", {"Quenelleworks", "Zyphorin"}}});
+    succeeds("add_post_process_prompt", {{"name", "Recap for Aurelio"}, {"prompt", "Summarise the call with Aurelio"}});
+    succeeds("create_note", {{"title", "Letter to Ysolde"}, {"content", "Dear Ysolde, the orchard"}});
+    (void)page_call("set_selected_microphone", {{"deviceName", "Ximena's studio microphone"}});
+
+    const fs::path target = env.paths.downloads_dir / "support.zip";
+    fs::create_directories(target.parent_path());
+    succeeds("export_support_package", {{"path", target.string()}, {"supportReport", ""}});
+    fake->set_command_handler(nullptr);
+    runtime.shutdown();
+
+    logging::flush_all();
+    const auto read = testing::run_process({"/usr/bin/python3", "-c", ZIP_TEXT, target.string()});
+    ASSERT_EQ(read.exit_code, 0) << read.err;
+    const std::string package = read.out;
+    EXPECT_NE(package.find("== logs/brindlow.log"), std::string::npos);
+    EXPECT_NE(package.find("[command] add_voice_snippet failed: an error of"), std::string::npos) << package;
+    const std::string lowered = text::ascii_lower(package);
+    for (const std::string word : {"Hildegarde", "Moreau", "Brontasaur", "Brontosaurus", "my home address",
+                                   "Rue des Lilas", "Quenelleworks", "Zyphorin", "Aurelio", "Ysolde", "orchard",
+                                   "Ximena"}) {
+      EXPECT_EQ(lowered.find(text::ascii_lower(word)), std::string::npos) << "the package holds \"" << word << "\"";
+    }
+
+    // The settings keep their shape: the two custom words as their lengths,
+    // the snippet's texts as theirs, the switches and choices as they are.
+    const auto at = package.find("== diagnostics/public-settings.json");
+    ASSERT_NE(at, std::string::npos);
+    const auto start = package.find('\n', at) + 1;
+    const auto shape = nlohmann::ordered_json::parse(package.substr(start, package.find("\n== ", start) - start));
+    EXPECT_EQ(shape["custom_words"], nlohmann::json::parse("[13,8]"));
+    EXPECT_EQ(shape["voice_snippets"][0]["trigger"], 15);
+    EXPECT_EQ(shape["voice_snippets"][0]["expansion"], 22);
+    EXPECT_EQ(shape["paste_method"], "ctrl_v");
+    EXPECT_EQ(shape["push_to_talk"], false);
+    EXPECT_TRUE(shape["bindings"].contains("transcribe"));
+  }
+  logging::install_sinks(saved_sinks);
 }
 
 }  // namespace

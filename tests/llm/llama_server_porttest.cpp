@@ -431,6 +431,44 @@ TEST_F(LlamaServerTest, ServerThatExitsDuringStartIsReportedAndForgotten) {
   EXPECT_TRUE(logs.contains("[llama-server] process exited with exit status: 3"));
 }
 
+// Another program on the port, answering /health or not, is never taken
+// for the application's server: set-up says whose the port is and launches
+// nothing, and the status does not report it running.
+TEST_F(LlamaServerTest, AnotherProgramOnThePortIsReportedAndNothingIsLaunched) {
+  install_both();
+  for (const char* mode : {"serve", "silent"}) {
+    SCOPED_TRACE(mode);
+    ::setenv("STAND_IN_LLAMA_MODE", mode, 1);
+    ::setenv("STAND_IN_LLAMA_UNHEALTHY", "0", 1);
+    const fs::path foreign_log = root_ / (std::string("foreign-") + mode + ".log");
+    ::setenv("STAND_IN_LLAMA_LOG", foreign_log.c_str(), 1);
+    auto foreign = spawn_child(BRINDLOW_LLAMA_STAND_IN, {"--host", "127.0.0.1", "--port", "8788", "--model", "m"},
+                               SpawnOptions{});
+    ::setenv("STAND_IN_LLAMA_LOG", (root_ / "stand_in.log").c_str(), 1);
+    ASSERT_TRUE(foreign.is_ok()) << foreign.error();
+    ASSERT_TRUE(testing::wait_for([] { return port_answers(); }));
+    EXPECT_EQ(port_listener(8788, foreign->child.pid), PortListener::Process);
+
+    testing::LogCapture logs;
+    auto& server = make();
+    EXPECT_EQ(server.is_server_healthy(), std::string(mode) == "serve");
+    EXPECT_EQ(server.port_holder(), PortListener::Other);
+    auto outcome = server.ensure_llama_server();
+    ASSERT_TRUE(outcome.is_err());
+    EXPECT_EQ(outcome.error(), port_taken_message());
+    EXPECT_EQ(outcome.error(), "Port 8788 on 127.0.0.1 is taken by another program, so the local language model "
+                               "cannot run there: close that program and try again");
+    EXPECT_TRUE(logs.contains("[llama-server] " + port_taken_message()));
+    EXPECT_FALSE(server.state()->holds_child());
+    EXPECT_TRUE(stand_in_lines("argv").empty()) << "a server was launched beside the other program";
+    EXPECT_FALSE(server.status().server_running);
+
+    kill_and_reap(foreign->child);
+    ASSERT_TRUE(testing::wait_for([] { return !port_answers(); }));
+    EXPECT_EQ(server.port_holder(), PortListener::None);
+  }
+}
+
 TEST_F(LlamaServerTest, ServerThatNeverBecomesHealthyIsStoppedAtTheBound) {
   ::setenv("STAND_IN_LLAMA_MODE", "silent", 1);
   install_both();

@@ -429,6 +429,43 @@ TEST_F(DownloadTest, CancelLeavesThePartialFileForTheNextAttempt) {
   EXPECT_EQ(brindlow::testing::read_file(models_dir() / "m.bin"), body);
 }
 
+TEST_F(DownloadTest, AServerThatStopsSendingEndsTheDownloadAfterAMinuteKeepingThePartialFile) {
+  const std::string body = bytes_of(120'000);
+  auto stalled = asset_of(body);
+  stalled.chunk_bytes = 1000;
+  stalled.stall_after_bytes = 30'000;
+  server_.serve("/models/m.bin", stalled);
+  auto manager = start({with_sha(file_entry("m"), body)});
+
+  std::thread clock_hand([&] {
+    ASSERT_TRUE(server_.wait_for_stall(std::chrono::seconds(5)));
+    const auto partial = models_dir() / "m.bin.partial";
+    for (int i = 0; i < 500; ++i) {
+      std::error_code ec;
+      if (fs::file_size(partial, ec) == 30'000u) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // A minute of silence on the download's clock; the transfer is polled
+    // about once a second while nothing arrives.
+    clock_->advance(DOWNLOAD_STALL_LIMIT);
+  });
+  brindlow::testing::LogCapture logs;
+  auto result = manager->download_model("m");
+  clock_hand.join();
+  ASSERT_TRUE(result.is_err());
+  EXPECT_EQ(result.error(), download_stalled_message("m"));
+  EXPECT_EQ(result.error(), "Download of model m stopped: the server sent nothing for 60 seconds. What was received "
+                            "is kept, and the next download continues from there");
+  EXPECT_TRUE(logs.contains(result.error()));
+  EXPECT_EQ(fs::file_size(models_dir() / "m.bin.partial"), 30'000u);
+  EXPECT_FALSE(manager->is_downloading("m"));
+
+  server_.release_stall();
+  ASSERT_TRUE(manager->download_model("m").is_ok());
+  EXPECT_EQ(server_.requests().back().header("range"), "bytes=30000-");
+  EXPECT_EQ(brindlow::testing::read_file(models_dir() / "m.bin"), body);
+}
+
 TEST_F(DownloadTest, CancelSeenAtAChunkLeavesThatChunkUnwritten) {
   const std::string body = bytes_of(64'000);
   server_.serve("/models/m.bin", asset_of(body));

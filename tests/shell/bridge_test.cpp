@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "shell/fake/fake_shell.h"
+#include "support/log_capture.h"
 
 namespace brindlow::shell {
 namespace {
@@ -208,6 +209,92 @@ TEST_F(Bridge, EmittedMessagesReachTheListenersRepaired) {
   shell_->listen("note-draft", [&](const FrontendEvent& event) { heard.push_back(event.payload["text"].get<std::string>()); });
   EXPECT_FALSE(shell_->post_bridge_message(R"({"kind":"emit","event":"note-draft","payload":{"text":"x\udc00"}})"));
   EXPECT_EQ(heard, std::vector<std::string>{"x\xef\xbf\xbd"});
+}
+
+std::string nested(std::size_t levels, const std::string& inner = "1") {
+  return std::string(levels, '[') + inner + std::string(levels, ']');
+}
+
+// Whatever copies a value recurses once per level: a page that nests a
+// hundred thousand must find every kind of message refused, the core alive.
+TEST_F(Bridge, AMessageNestedBeyondTheBoundIsRefusedWhateverItsKind) {
+  const std::string too_deep = "invalid command call: " + too_deep_page_message_text();
+  int heard = 0;
+  shell_->listen("deep", [&](const FrontendEvent&) { ++heard; });
+  const std::string deep = nested(100'000);
+  struct Case {
+    std::string message;
+    bool answered;  // an invoke with its id is answered, and refused
+  };
+  const std::vector<Case> cases{
+      {R"({"kind":"invoke","id":1,"name":"echo","args":{"text":)" + deep + "}}", true},
+      {R"({"kind":"invoke","id":2,"name":"bytes","bytes":)" + deep + "}", true},
+      {R"({"kind":"invoke","id":3,"name":"echo","meta":)" + deep + R"(,"args":{"text":1}})", true},
+      {R"({"kind":"invoke","id":4,"name":)" + deep + "}", true},
+      {R"({"kind":"emit","event":"deep","payload":)" + deep + "}", false},
+      {R"({"kind":"emit","event":"deep","payload":{"a":)" + nested(50'000, R"({"b":[]})") + "}}", false},
+      {R"({"kind":"other","x":)" + deep + "}", false},
+      {deep, false},
+  };
+  testing::LogCapture logs;
+  for (const auto& c : cases) {
+    auto read = parse_page_message(c.message);
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(read->refusal, too_deep_page_message_text());
+    auto answer = shell_->post_bridge_message(c.message);
+    ASSERT_EQ(answer.has_value(), c.answered) << c.message.substr(0, 60);
+    if (answer) {
+      EXPECT_FALSE(answer->ok);
+      EXPECT_EQ(answer->error, too_deep);
+    }
+  }
+  EXPECT_EQ(served_, 0);
+  EXPECT_EQ(heard, 0);
+  EXPECT_TRUE(logs.contains("[command] echo failed: the call could not be decoded"));
+
+  // At the bound: the message, its arguments and 126 levels inside them.
+  auto at_bound = shell_->post_bridge_message(R"({"kind":"invoke","id":5,"name":"echo","args":{"text":)" +
+                                              nested(126) + "}}");
+  ASSERT_TRUE(at_bound);
+  EXPECT_TRUE(at_bound->ok) << at_bound->error;
+  EXPECT_EQ(at_bound->json_text, nested(126));
+  auto one_more = shell_->post_bridge_message(R"({"kind":"invoke","id":6,"name":"echo","args":{"text":)" +
+                                              nested(127) + "}}");
+  ASSERT_TRUE(one_more);
+  EXPECT_EQ(one_more->error, too_deep);
+  EXPECT_FALSE(shell_->post_bridge_message(R"({"kind":"emit","event":"deep","payload":)" + nested(127) + "}"));
+  EXPECT_EQ(heard, 1);
+}
+
+// The page shows the person the whole failure; the log, which goes into the
+// support package, names the command and the kind of failure only.
+TEST_F(Bridge, AFailedCallIsLoggedWithoutThePersonsWords) {
+  const std::string word = "Tante Hildegarde";
+  shell_->set_command_handler([&](CommandCall&& call) {
+    if (call.name != "add_word" && call.name != "get_note" && call.name != "drop") return false;
+    CommandCall owned = std::move(call);
+    if (owned.name == "add_word") owned.reply.reject("'" + word + "' est d\u00e9j\u00e0 dans le dictionnaire");
+    if (owned.name == "get_note") owned.reply.reject("NOTE_NOT_FOUND");
+    return true;  // "drop" goes unanswered
+  });
+  testing::LogCapture logs;
+  const auto call = [&](const std::string& name, const std::string& args) {
+    return shell_->post_bridge_message(R"({"kind":"invoke","id":1,"name":")" + name + R"(","args":)" + args + "}");
+  };
+  auto refused = call("add_word", R"({"word":"Tante Hildegarde"})");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->error, "'" + word + "' est d\u00e9j\u00e0 dans le dictionnaire");
+  ASSERT_TRUE(call("get_note", "{}"));
+  ASSERT_TRUE(call("drop", "{}"));
+  ASSERT_TRUE(call("nothing_here", "{}"));
+  const std::vector<std::string> expected{
+      "[command] add_word failed: an error of " + std::to_string(word.size() + 32) + " characters",
+      "[command] get_note failed: NOTE_NOT_FOUND",
+      "[command] drop failed: the command ended without an answer",
+      "[command] nothing_here failed: no such command",
+  };
+  for (const auto& line : expected) EXPECT_TRUE(logs.contains(line)) << line;
+  for (const auto& message : logs.messages()) EXPECT_EQ(message.find("Hildegarde"), std::string::npos) << message;
 }
 
 TEST(SettleCall, CarriesTheIdTheOutcomeAndTheAnswerAsJsonText) {

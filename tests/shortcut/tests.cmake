@@ -6,7 +6,7 @@ set(EXTRA_LIBS brindlow::x11)
 # window, which hands the recorded keys back to the core.
 if(NOT TARGET brindlow_shortcut_test_pages)
   brindlow_embed_pages(brindlow_shortcut_test_pages FUNCTION shortcut_test_assets
-    FILES shortcut/pages/keys.html=shortcut/pages/keys.html)
+    FILES shortcut/pages/keys.html=shortcut/pages/keys.html shortcut/pages/keys.js=shortcut/pages/keys.js)
 endif()
 list(APPEND EXTRA_LIBS brindlow_shortcut_test_pages)
 

@@ -56,7 +56,7 @@ Result<void> export_support_package(const shell::AppHandle& app, const AppPaths&
   runtime::SupportPackageParts parts;
   parts.diagnostics_json = json::to_pretty(lib::collect_runtime_diagnostics(app));
   parts.support_report = support_report;
-  parts.public_settings_json = [&store] { return settings::settings_to_pretty_json(settings::get_public_settings(*store)); };
+  parts.public_settings_json = [&store] { return settings::settings_shape_pretty_json(settings::get_public_settings(*store)); };
   BRINDLOW_TRY(runtime::write_support_package(*target, paths, parts));
   LOG.info("Support package exported to {}", target->string());
   return ok();

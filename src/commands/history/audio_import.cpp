@@ -343,10 +343,19 @@ Result<void> decode_samples(Descriptor& file, const WavHeader& header, SampleKin
 
 }  // namespace
 
+std::string unreadable_audio_file_message(std::string_view path) {
+  return fmt::format("Failed to resolve audio file path '{}': no file is there, or none this program may read", path);
+}
+
 Result<fs::path> validate_importable_audio_path(std::string_view path) {
   const std::string trimmed(text::trim_white_space(path));
   if (trimmed.empty()) return err("Audio file path is empty");
   if (trimmed.front() != '/') return err("Audio file path must be absolute");
+  // The page may name any path: a file that is missing and one the program
+  // may not read (or that lies in a folder it may not search) get the same
+  // answer, so the answers do not map what exists on the machine. Checked
+  // with the effective ids, without opening anything.
+  if (::faccessat(AT_FDCWD, trimmed.c_str(), R_OK, AT_EACCESS) != 0) return err(unreadable_audio_file_message(trimmed));
   std::error_code ec;
   const fs::path resolved = fs::canonical(fs::path(trimmed), ec);
   if (ec) return err(fmt::format("Failed to resolve audio file path '{}': {}", trimmed, os_error_text(ec)));
@@ -370,7 +379,12 @@ Result<std::vector<float>> load_external_audio_file(const fs::path& path) {
   // Non-blocking, so a FIFO put in the file's place cannot hang the import
   // waiting for a writer; the checks below refuse it.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return err(os_error_text(errno));
+  if (fd < 0) {
+    if (errno == ENOENT || errno == EACCES || errno == EPERM || errno == ENOTDIR) {
+      return err(unreadable_audio_file_message(path.string()));
+    }
+    return err(os_error_text(errno));
+  }
   Descriptor file(fd);
   struct stat info {};
   if (::fstat(fd, &info) != 0) {

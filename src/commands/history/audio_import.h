@@ -33,11 +33,16 @@ inline constexpr std::uint32_t MAX_IMPORT_RATE_HZ = 768000;
 // and "..") and requires a regular file of at most MAX_IMPORT_FILE_BYTES
 // whose extension is "wav" or "wave" in any ASCII case. Returns the resolved
 // path. Errors: "Audio file path is empty", "Audio file path must be
-// absolute", "Failed to resolve audio file path '{path}': {why}", "Failed to
+// absolute", unreadable_audio_file_message(path) for a path that is missing
+// or that this program may not read (the same answer for both), "Failed to
+// resolve audio file path '{path}': {why}", "Failed to
 // read audio file metadata '{path}': {why}", "Audio import '{path}' must
 // point to a file", "Audio import '{path}' exceeds the 536870912 byte
 // limit", "Audio import '{path}' must be a WAV file".
 Result<std::filesystem::path> validate_importable_audio_path(std::string_view path);
+// "Failed to resolve audio file path '{path}': no file is there, or none
+// this program may read".
+std::string unreadable_audio_file_message(std::string_view path);
 
 // Decodes a RIFF/WAVE file of 8-, 16-, 24- or 32-bit integer or 32-bit float
 // samples (format tags 1, 3 and 0xFFFE), any channel count and rate, into

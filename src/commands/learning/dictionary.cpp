@@ -18,8 +18,10 @@ Result<void> import_dictionary(processing::DictionaryManager& dictionary, std::s
   if (parsed.is_err()) return err("JSON invalide : " + parsed.error());
   auto skipped_entries = dictionary.add_all(*parsed, replace, processing::DICTIONARY_MIN_FROM_CHARS);
   if (skipped_entries.is_err()) return std::move(skipped_entries).take_error();
+  // The entries are the person's words, and the log goes into the support
+  // package: it says how many were skipped and how long each was.
   for (const auto& entry : *skipped_entries) {
-    LOG.debug("[dictionary] import skipped '{}': {}", entry.from, entry.message);
+    LOG.debug("[dictionary] import skipped an entry of length {}", text::scalar_count(entry.from));
   }
   const std::size_t skipped = skipped_entries->size();
   if (skipped > 0) LOG.info("[dictionary] import complete — {} entries skipped (duplicates or invalid)", skipped);

@@ -510,6 +510,7 @@ std::optional<CommandAnswer> FakeShell::post_bridge_message(const std::string& t
   if (!parsed || !parsed->envelope.is_object()) return std::nullopt;
   const Json& message = parsed->envelope;
   if (message.value("kind", "") == "emit") {
+    if (parsed->refusal) return std::nullopt;
     deliver_frontend_event(message.value("event", ""), message.value("payload", Json()), window_label);
     return std::nullopt;
   }
@@ -520,7 +521,7 @@ std::optional<CommandAnswer> FakeShell::post_bridge_message(const std::string& t
     std::lock_guard lock(mutex_);
     handler = command_handler_;
   }
-  serve_invoke(message, std::move(parsed->args), window_label, AnswerSlot::reply_into(slot), handler);
+  serve_invoke(std::move(parsed).value(), window_label, AnswerSlot::reply_into(slot), handler);
   return slot->wait(timeout);
 }
 

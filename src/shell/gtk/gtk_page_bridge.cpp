@@ -22,30 +22,44 @@ constexpr const char* BRIDGE_HANDLER = "brindlow";
 
 // The page side of the bridge. The key lives only in this closure, so a
 // frame or script from elsewhere cannot forge a call even if it reaches the
-// message channel.
+// message channel. It never passes through anything a page script can
+// change: the built-ins it meets are taken here, before any script of the
+// page runs, and it is written after the JSON of the message rather than
+// set on an object (a setter or getter on Object.prototype would see it).
 constexpr const char* BRIDGE_SCRIPT_TEMPLATE = R"JS((function () {
   const key = "@KEY@";
   const maxBytes = @MAX_BYTES@;
+  const stringify = JSON.stringify;
+  const apply = Reflect.apply;
+  const create = Object.create;
+  const slice = String.prototype.slice;
+  const encode = TextEncoder.prototype.encode;
+  const encoder = new TextEncoder();
+  const channel = window.webkit.messageHandlers.brindlow;
+  const post = channel.postMessage;
+  const keyMember = ',"key":"' + key + '"}';
   const pending = new Map();
   const listeners = new Map();
   let next = 1;
   // The core reads no message beyond its bound and so could not answer it:
-  // such a call is refused here with the core's own words. A text of n
-  // UTF-16 units is at most 3n bytes of UTF-8, so only a long one is counted.
-  const oversized = (text) => {
-    if (text.length * 3 <= maxBytes) return null;
-    const bytes = new TextEncoder().encode(text).length;
+  // such a call is refused here with the core's own words. `body` is the
+  // message's JSON before the key; a text of n UTF-16 units is at most 3n
+  // bytes of UTF-8, so only a long one is counted.
+  const oversized = (body) => {
+    const extra = keyMember.length - 1;
+    if (body.length * 3 + extra <= maxBytes) return null;
+    const bytes = apply(encode, encoder, [body]).length + extra;
     return bytes > maxBytes ? "@OVERSIZED@".replace("@N@", String(bytes)) : null;
   };
-  const wire = (message) => {
-    message.key = key;
-    return JSON.stringify(message);
-  };
-  const send = (text) => window.webkit.messageHandlers.brindlow.postMessage(text);
+  const send = (body) => apply(post, channel, [apply(slice, body, [0, -1]) + keyMember]);
   const api = {
     invoke(name, args) {
       return new Promise((resolve, reject) => {
-        const message = { kind: "invoke", id: next++, name };
+        const id = next++;
+        const message = create(null);
+        message.kind = "invoke";
+        message.id = id;
+        message.name = name;
         // The arguments go inside the message, so the core reads it once.
         // A value JSON cannot hold throws here and rejects the promise
         // before anything is pending.
@@ -54,14 +68,14 @@ constexpr const char* BRIDGE_SCRIPT_TEMPLATE = R"JS((function () {
         } else {
           message.args = args === undefined ? {} : args;
         }
-        const text = wire(message);
-        const refused = oversized(text);
+        const body = stringify(message);
+        const refused = oversized(body);
         if (refused) {
           reject("invalid command call: " + refused);
           return;
         }
-        pending.set(message.id, { resolve, reject });
-        send(text);
+        pending.set(id, { resolve, reject });
+        send(body);
       });
     },
     listen(event, callback) {
@@ -74,13 +88,17 @@ constexpr const char* BRIDGE_SCRIPT_TEMPLATE = R"JS((function () {
       };
     },
     emit(event, payload) {
-      const text = wire({ kind: "emit", event, payload: payload === undefined ? null : payload });
-      const refused = oversized(text);
+      const message = create(null);
+      message.kind = "emit";
+      message.event = event;
+      message.payload = payload === undefined ? null : payload;
+      const body = stringify(message);
+      const refused = oversized(body);
       if (refused) {
         console.error("event " + event + " not sent: " + refused);
         return;
       }
-      send(text);
+      send(body);
     },
     __settle(id, ok, value) {
       const call = pending.get(id);
@@ -104,21 +122,6 @@ std::string random_key() {
   static constexpr char HEX[] = "0123456789abcdef";
   for (int i = 0; i < 32; ++i) key.push_back(HEX[device() & 0xf]);
   return key;
-}
-
-std::string command_name_of(const Json& message) {
-  auto name = message.find("name");
-  return name != message.end() && name->is_string() ? name->get<std::string>() : std::string("(unnamed)");
-}
-
-// A failure's text can quote a whole file or reply; the log keeps its start.
-constexpr std::size_t LOGGED_FAILURE_BYTES = 600;
-std::string bounded_for_log(const std::string& text) {
-  if (text.size() <= LOGGED_FAILURE_BYTES) return text;
-  std::size_t cut = LOGGED_FAILURE_BYTES;
-  // Never in the middle of a UTF-8 sequence.
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  return text.substr(0, cut) + "…";
 }
 
 }  // namespace
@@ -186,6 +189,10 @@ void GtkShell::Impl::on_bridge_message(WindowEntry& entry, const std::string& te
   }
   const std::string kind = message.value("kind", "");
   if (kind == "emit") {
+    if (parsed->refusal) {
+      LOG.warn("[shell] refused an event from window {}: {}", entry.label, *parsed->refusal);
+      return;
+    }
     FrontendEvent event{message.value("event", ""), message.value("payload", Json()), entry.label};
     std::vector<EventListener> matching;
     {
@@ -205,11 +212,7 @@ void GtkShell::Impl::on_bridge_message(WindowEntry& entry, const std::string& te
     return;
   }
   std::weak_ptr<Impl> weak = weak_from_this();
-  CommandReply reply([weak, label = entry.label, key = entry.key, id = *id,
-                      name = command_name_of(message)](CommandAnswer answer) {
-    // The page tells a person what failed in their words; the command's
-    // name and the core's own text (a code, often) are kept here.
-    if (!answer.ok) LOG.warn("[command] {} failed: {}", name, bounded_for_log(answer.error));
+  CommandReply reply([weak, label = entry.label, key = entry.key, id = *id](CommandAnswer answer) {
     auto impl = weak.lock();
     if (!impl) return;
     (void)impl->post([impl, label, key, call = settle_call_text(id, answer)] {
@@ -226,7 +229,7 @@ void GtkShell::Impl::on_bridge_message(WindowEntry& entry, const std::string& te
     std::lock_guard lock(mutex);
     handler = command_handler;
   }
-  serve_invoke(message, std::move(parsed->args), entry.label, std::move(reply), handler);
+  serve_invoke(std::move(parsed).value(), entry.label, std::move(reply), handler);
 }
 
 namespace {

@@ -29,7 +29,7 @@ std::atomic<bool> PAGE_ENGINE_OPTION_SET{false};
 // Pages are ours and tiny: no frames, no plug-ins, nothing fetched from
 // elsewhere. Inline script and style stay allowed since the pages use them.
 constexpr const char* CONTENT_SECURITY_POLICY =
-    "default-src 'self'; script-src 'self' 'unsafe-inline'; style-src 'self' 'unsafe-inline'; "
+    "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
     "img-src 'self' data:; frame-src 'none'; object-src 'none'; base-uri 'none'; form-action 'none'";
 
 void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
