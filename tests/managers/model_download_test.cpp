@@ -110,6 +110,17 @@ class DownloadTest : public ModelFixture {
     return out;
   }
 
+  // Until the server holds its stall and `partial` has the bytes sent
+  // before it (they may still be on their way).
+  void wait_for_stall_at(const fs::path& partial, std::uintmax_t bytes) {
+    ASSERT_TRUE(server_.wait_for_stall(std::chrono::seconds(5)));
+    for (int i = 0; i < 500; ++i) {
+      std::error_code ec;
+      if (fs::file_size(partial, ec) == bytes) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+
   LoopbackHttpServer server_;
   std::shared_ptr<FakeClock> clock_ = std::make_shared<FakeClock>();
   mutable std::mutex events_mutex_;
@@ -400,14 +411,7 @@ TEST_F(DownloadTest, CancelLeavesThePartialFileForTheNextAttempt) {
   auto manager = start({with_sha(file_entry("m"), body)});
 
   std::thread canceller([&] {
-    ASSERT_TRUE(server_.wait_for_stall(std::chrono::seconds(5)));
-    // The bytes sent before the stall may still be on their way.
-    const auto partial = models_dir() / "m.bin.partial";
-    for (int i = 0; i < 500; ++i) {
-      std::error_code ec;
-      if (fs::file_size(partial, ec) == 30'000u) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    wait_for_stall_at(models_dir() / "m.bin.partial", 30'000);
     // A second download of the same model must not start meanwhile.
     auto second = manager->download_model("m");
     ASSERT_TRUE(second.is_err());
@@ -438,13 +442,7 @@ TEST_F(DownloadTest, AServerThatStopsSendingEndsTheDownloadAfterAMinuteKeepingTh
   auto manager = start({with_sha(file_entry("m"), body)});
 
   std::thread clock_hand([&] {
-    ASSERT_TRUE(server_.wait_for_stall(std::chrono::seconds(5)));
-    const auto partial = models_dir() / "m.bin.partial";
-    for (int i = 0; i < 500; ++i) {
-      std::error_code ec;
-      if (fs::file_size(partial, ec) == 30'000u) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    wait_for_stall_at(models_dir() / "m.bin.partial", 30'000);
     // A minute of silence on the download's clock; the transfer is polled
     // about once a second while nothing arrives.
     clock_->advance(DOWNLOAD_STALL_LIMIT);
