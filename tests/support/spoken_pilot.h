@@ -24,7 +24,7 @@ namespace brindlow::testing {
 inline const std::vector<int> PILOT_SENTENCE_LEVELS{2, 0, 3, 1, 4, 5};
 
 // The pilot the stand-in's generator writes, for `levels` (each of 0..5
-// once, neighbours different), followed by `tail_seconds` of silence.
+// once, neighbours different).
 inline std::vector<float> pilot_for_levels(const std::vector<int>& levels) {
   constexpr int frame = 1280, segment = 7, gap = 4, lead = 5;
   constexpr double rate = 16000, pilot_hz = 45, amplitude = 0.3;
