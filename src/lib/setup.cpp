@@ -147,9 +147,9 @@ void tell_the_page_of_settings_keeping(const shell::AppHandle& app, const SetupE
       case settings::SettingsKeeping::StoredUnverifiable:
         tell_the_page_when_ready(app, "SETTINGS_NOT_VERIFIED",
                                  "Your saved settings cannot be read because the keyring is locked or not running, "
-                                 "so default settings are used for now. Unlock the keyring (log in again or use "
-                                 "the keyring manager): the saved settings are then taken at once, without a "
-                                 "restart.");
+                                 "so default settings are used for now and changes are not saved. Unlock the "
+                                 "keyring (log in again or use the keyring manager): the saved settings are then "
+                                 "taken at once, without a restart.");
         tray::set_tray_tooltip(app, "keyring locked, running on default settings; unlock it");
         break;
       case settings::SettingsKeeping::ChangesInMemory:

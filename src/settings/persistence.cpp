@@ -193,9 +193,9 @@ void SettingsStore::on_keeping_changed(std::function<void(SettingsKeeping)> list
 }
 
 void SettingsStore::publish_keeping() {
-  const SettingsKeeping now = unpersisted_ || (unverifiable_ && session_) ? SettingsKeeping::ChangesInMemory
-                              : unverifiable_                             ? SettingsKeeping::StoredUnverifiable
-                                                                          : SettingsKeeping::Saved;
+  const SettingsKeeping now = unpersisted_     ? SettingsKeeping::ChangesInMemory
+                              : unverifiable_ ? SettingsKeeping::StoredUnverifiable
+                                              : SettingsKeeping::Saved;
   if (keeping_.exchange(now) == now) return;
   switch (now) {
     case SettingsKeeping::Saved: LOG.info("The keyring answers again; settings are saved"); break;

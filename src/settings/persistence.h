@@ -109,10 +109,10 @@ struct SettingsStoreContext {
 enum class SettingsKeeping {
   Saved,
   // The stored record cannot be checked (the keyring is locked or does not
-  // answer): reads answer the defaults and nothing is written.
+  // answer): reads answer the defaults, with the changes made since held in
+  // memory, and nothing is written.
   StoredUnverifiable,
-  // Changes are held in memory only: the keyring refused the digest, or
-  // they were made while the stored record could not be checked.
+  // Changes are held in memory only: the keyring refused the digest.
   ChangesInMemory,
 };
 

@@ -43,6 +43,8 @@
 #include "support/sqlite_cli.h"
 #include "support/settings_store_rig.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
+#include "common/store_file.h"
 
 namespace brindlow::lib {
 namespace {
@@ -313,6 +315,38 @@ TEST_F(SetupStep, ADamagedStoreIsSetAsideAndThePageIsToldWhereOnceItIsReady) {
   }
   EXPECT_TRUE(run.fake->events_named("transcription-lifecycle").empty());
   EXPECT_TRUE(logs.contains("[startup] The history database"));
+}
+
+// The JSON stores go aside with a log line only no more: each one set aside,
+// at the start (the dictionary loads on its own thread, perhaps after the
+// page is there) or later, is named on the page.
+TEST_F(SetupStep, EverySetAsideStoreFileIsNamedOnThePage) {
+  SetupRun run;
+  fs::create_directories(run.env.paths.data_dir);
+  testing::write_file(run.env.paths.data_dir / "dictionary.json", "{\"settings\": {}}");
+  testing::write_file(run.env.paths.data_dir / "correction_counts.json", "[not counts");
+  ASSERT_TRUE(run.run().is_ok());
+  run.fake->deliver_frontend_event("desktop-ui-ready", nullptr);
+  const auto told = [&](const fs::path& file) {
+    const auto copies = testing::set_aside_copies(file);
+    if (copies.size() != 1) return false;
+    for (const auto& event : run.fake->events_named("runtime-error")) {
+      const std::string message = event.payload.value("message", "");
+      if (event.payload["code"] == "STORE_SET_ASIDE" && message.find(file.string()) != std::string::npos &&
+          message.find(copies[0].string()) != std::string::npos)
+        return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(testing::wait_for([&] { return told(run.env.paths.data_dir / "dictionary.json"); }));
+  EXPECT_TRUE(told(run.env.paths.data_dir / "correction_counts.json"));
+
+  // One set aside while the page is there is said at once.
+  const fs::path later = run.env.paths.data_dir / "later.json";
+  testing::write_file(later, "x");
+  ASSERT_TRUE(set_aside_unreadable_store(later, *Clock::real(), "does not parse"));
+  EXPECT_TRUE(told(later));
+  on_store_set_aside(nullptr);
 }
 
 TEST_F(SetupStep, ThroughTheShellConfigAFailureIsTheSetupsErrorAndNoWindowIsMade) {

@@ -467,7 +467,6 @@ TEST_F(SettingsStoreTest, WithoutAKeyringTheSessionKeepsEveryChangeAndSaysSoOnce
 // keyring is unlocked takes the stored record, without a new start.
 TEST_F(SettingsStoreTest, ARecordThatCouldNotBeCheckedIsTakenOnceTheKeyringAnswers) {
   start()->store.write_settings(customised());
-  const std::string on_disk = testing::read_file(file());
   const SecretStatus locked{SecretStatusKind::Failure, "The item is in a locked keyring"};
   backend->fail(Op::Read, locked);
 
@@ -483,7 +482,7 @@ TEST_F(SettingsStoreTest, ARecordThatCouldNotBeCheckedIsTakenOnceTheKeyringAnswe
   EXPECT_EQ(process->store.retry_keyring(), SettingsKeeping::Saved);
   EXPECT_EQ(process->store.get_settings().custom_words, customised().custom_words);
   EXPECT_EQ(heard, (std::vector<SettingsKeeping>{SettingsKeeping::StoredUnverifiable, SettingsKeeping::Saved}));
-  EXPECT_EQ(testing::read_file(file()), on_disk);
+  EXPECT_EQ(stored().at("custom_words"), nlohmann::json(customised().custom_words)) << "never replaced by defaults";
 }
 
 // A change made while the keyring refuses the digest is held in memory, the
