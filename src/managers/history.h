@@ -58,9 +58,6 @@ struct HistoryEntry {
   std::optional<std::uint8_t> post_process_action_key;
   std::optional<std::string> model_name;
   std::optional<TranscriptionConfidencePayload> confidence_payload;
-  // Keeps the audio whatever "Keep the recording" says: a recording nothing
-  // could transcribe yet is worth nothing without it.
-  bool keep_audio = false;
 };
 
 // The front-end form: keys in field order, absent values as null.
@@ -109,6 +106,9 @@ struct TranscriptionToSave {
   std::optional<std::uint8_t> post_process_action_key;
   std::optional<std::string> model_name;
   std::optional<TranscriptionConfidencePayload> confidence_payload;
+  // Keeps the audio whatever "Keep the recording" says: a recording nothing
+  // could transcribe yet is worth nothing without it.
+  bool keep_audio = false;
 };
 
 class HistoryManager {
