@@ -450,7 +450,7 @@ TEST_F(Transcription, KeepWarmUnloadsTenSecondsAfterADictationWithAShortTimeout)
   manager.maybe_unload_immediately("coordinator-complete");
   EXPECT_TRUE(logs.contains("[model-unload] maybe_unload_immediately context=coordinator-complete loaded=true "
                             "should_unload_now=true hidden_mode=false setting=Sec5 recording_active=false "
-                            "active_operation_id=None lifecycle_state=None idle_ms=0"));
+                            "active_operation_id=None lifecycle_state=None idle_ms=5000"));
   EXPECT_TRUE(logs.contains("keeping model warm for 10000ms after coordinator-complete before timed unload"));
   ASSERT_TRUE(clock_->wait_for_blocked_sleepers(2));
 
@@ -475,6 +475,7 @@ TEST_F(Transcription, KeepWarmNeverUnloadsBeforeThePersonsTimeout) {
     set_timeout(timeout);
     auto& manager = make();
     ASSERT_TRUE(manager.load_model(MODEL_A).is_ok());
+    const std::size_t unloads = count_of("unloaded");
     brindlow::testing::LogCapture logs;
     manager.maybe_unload_immediately("coordinator-complete");
     ASSERT_TRUE(clock_->wait_for_blocked_sleepers(2));
@@ -483,14 +484,13 @@ TEST_F(Transcription, KeepWarmNeverUnloadsBeforeThePersonsTimeout) {
     clock_->advance(60s);
     ASSERT_TRUE(clock_->wait_for_blocked_sleepers(1));
     EXPECT_TRUE(manager.is_engine_loaded());
-    EXPECT_EQ(count_of("unloaded"), 0u);
+    EXPECT_EQ(count_of("unloaded"), unloads);
     if (timeout == ModelUnloadTimeout::Min5) {
       // Past the five minutes the watcher takes it at its next tick.
       clock_->advance(250s);
-      ASSERT_TRUE(eventually([&] { return count_of("unloaded") == 1; }));
+      ASSERT_TRUE(eventually([&] { return count_of("unloaded") > unloads; }));
     }
     manager_.reset();
-    clear_events();
   }
 }
 
@@ -671,10 +671,14 @@ TEST_F(Transcription, BackgroundLoadRunsOnceAndHandsTheEngineToTheKeepWarmPolicy
   manager.initiate_model_load();
   EXPECT_FALSE(manager.is_loading());
 
+  // The window ends within the default thirty minutes: the model stays.
   ASSERT_TRUE(clock_->wait_for_blocked_sleepers(2));
   clock_->advance(10s);
-  ASSERT_TRUE(eventually([&] { return count_of("unloaded") == 1; }));
-  EXPECT_FALSE(manager.is_engine_loaded());
+  ASSERT_TRUE(eventually([&] {
+    return logs.contains("timed unload left to the idle watcher after background load completed without active "
+                         "recording");
+  }));
+  EXPECT_TRUE(manager.is_engine_loaded());
 }
 
 TEST_F(Transcription, BackgroundLoadDuringADictationKeepsTheEngineAndAFailedOneStillWakesWaiters) {

@@ -283,12 +283,15 @@ TEST(ResetBinding, TakenDefaultFallsBackAsTheStartUpDoes) {
   // Other bindings have no fallback list: a taken default keeps the old keys.
   ShortcutFixture f;
   serve_with_plugin(f);
-  ASSERT_TRUE(change_binding(f.app, "command_mode", "ctrl+j").is_ok());
-  f.hotkeys->fail_register("ctrl+alt+c", "taken");
-  auto kept = reset_binding(f.app, "command_mode");
+  f.change_settings([](settings::AppSettings& s) { s.bindings["show_history"].default_binding = "ctrl+h"; });
+  ASSERT_TRUE(change_binding(f.app, "show_history", "ctrl+j").is_ok());
+  f.hotkeys->fail_register("ctrl+h", "taken");
+  auto kept = reset_binding(f.app, "show_history");
   ASSERT_TRUE(kept.is_ok());
   EXPECT_FALSE(kept.value().success);
-  EXPECT_EQ(current_of(f, "command_mode"), "ctrl+j");
+  EXPECT_EQ(current_of(f, "show_history"), "ctrl+j");
+  auto held = f.hotkeys->registered();
+  EXPECT_EQ(std::count(held.begin(), held.end(), "ctrl+j"), 1);
 }
 
 TEST(ResetBinding, EmptyDefaultClearsTheCombination) {
