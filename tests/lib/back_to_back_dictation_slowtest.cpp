@@ -5,11 +5,12 @@
 // one, counted from when the program took the stop, while the first stop's
 // pipeline still runs) and dictates another.
 // Both must land whole, the first before the second, in the field and in
-// the history, in every one of twenty tries.
+// the history, in every try (twenty of each by hand: see tries()).
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -32,7 +33,14 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr int TRIES = 20;
+// Twenty tries of each take some 25 minutes, the minute-long one most of
+// them: every run of the suite makes a few, and
+// BRINDLOW_BACK_TO_BACK_TRIES=20 makes the full series by hand.
+int tries(int in_the_suite) {
+  const char* asked = std::getenv("BRINDLOW_BACK_TO_BACK_TRIES");
+  const int n = asked ? std::atoi(asked) : 0;
+  return n > 0 ? n : in_the_suite;
+}
 constexpr const char* TARGET_TITLE = "back-to-back-target";
 
 // One text entry that writes what it holds to a file at every change.
@@ -113,7 +121,7 @@ class BackToBackDictations : public testing::DesktopProgramTest {
     press();
   }
 
-  void run_tries(double first_lead_seconds, std::chrono::milliseconds gap) {
+  void run_tries(double first_lead_seconds, std::chrono::milliseconds gap, int n_tries) {
     testing::install_first_dictation_model(paths.data_dir / "models", "parakeet-tdt-0.6b-v3-int8");
     settings::AppSettings s = settings::get_default_settings();
     s.transcription_engine_mode = settings::TranscriptionEngineMode::Local;
@@ -138,7 +146,7 @@ class BackToBackDictations : public testing::DesktopProgramTest {
     ASSERT_EQ(testing::run_process({"/usr/bin/xdotool", "windowfocus", "--sync", window}).exit_code, 0);
 
     std::string first_text, second_text, one_try_typed;
-    for (int i = 0; i < TRIES; ++i) {
+    for (int i = 0; i < n_tries; ++i) {
       SCOPED_TRACE("try " + std::to_string(i + 1));
       const std::size_t started = count_in_log("Recording started in");
       dictate(first, started);
@@ -186,11 +194,11 @@ class BackToBackDictations : public testing::DesktopProgramTest {
 };
 
 TEST_F(BackToBackDictations, APress50msAfterAShortDictationsStopStartsTheNextAndBothLandInOrder) {
-  run_tries(0, 50ms);
+  run_tries(0, 50ms, tries(5));
 }
 
 TEST_F(BackToBackDictations, APress250msAfterAMinuteLongDictationsStopStartsTheNextAndBothLandInOrder) {
-  run_tries(54, 250ms);
+  run_tries(54, 250ms, tries(1));
 }
 
 }  // namespace
