@@ -121,6 +121,17 @@ class FirstDictationInTheProgram : public testing::DesktopProgramTest {
     return mixed;
   }
 
+  // SIGUSR2, the speech played into the microphone, SIGUSR2 again.
+  void dictate_by_signal(pid_t pid, const fs::path& speech) {
+    ::kill(pid, SIGUSR2);
+    ASSERT_TRUE(testing::wait_for([&] { return log_has("Recording started in"); }, 20s)) << diagnostics();
+    std::this_thread::sleep_for(300ms);
+    auto played = testing::run_process({"/usr/bin/paplay", "-d", "vsink", speech.string()});
+    ASSERT_EQ(played.exit_code, 0) << played.err;
+    std::this_thread::sleep_for(300ms);
+    ::kill(pid, SIGUSR2);
+  }
+
 };
 
 TEST_F(FirstDictationInTheProgram, ASignalledDictationIsTypedIntoTheFocusedFieldAndKeptInTheHistory) {
@@ -155,13 +166,8 @@ TEST_F(FirstDictationInTheProgram, ASignalledDictationIsTypedIntoTheFocusedField
   auto focused = testing::run_process({"/usr/bin/xdotool", "windowfocus", "--sync", window});
   ASSERT_EQ(focused.exit_code, 0) << focused.err;
 
-  ::kill(program.pid(), SIGUSR2);
-  ASSERT_TRUE(testing::wait_for([&] { return log_has("Recording started in"); }, 20s)) << diagnostics();
-  std::this_thread::sleep_for(300ms);
-  auto played = testing::run_process({"/usr/bin/paplay", "-d", "vsink", speech.string()});
-  ASSERT_EQ(played.exit_code, 0) << played.err;
-  std::this_thread::sleep_for(300ms);
-  ::kill(program.pid(), SIGUSR2);
+  dictate_by_signal(program.pid(), speech);
+  if (HasFatalFailure()) return;
 
   // The model loads while the user speaks; a slow machine may still be at it.
   const fs::path db = paths.data_dir / "history.db";
@@ -250,13 +256,8 @@ TEST_F(FirstDictationInTheProgram, ADictationWithDefaultSettingsLandsWholeInAnXt
   auto focused = testing::run_process({"/usr/bin/xdotool", "windowactivate", "--sync", window});
   ASSERT_EQ(focused.exit_code, 0) << focused.err;
 
-  ::kill(program.pid(), SIGUSR2);
-  ASSERT_TRUE(testing::wait_for([&] { return log_has("Recording started in"); }, 20s)) << diagnostics();
-  std::this_thread::sleep_for(300ms);
-  auto played = testing::run_process({"/usr/bin/paplay", "-d", "vsink", speech.string()});
-  ASSERT_EQ(played.exit_code, 0) << played.err;
-  std::this_thread::sleep_for(300ms);
-  ::kill(program.pid(), SIGUSR2);
+  dictate_by_signal(program.pid(), speech);
+  if (HasFatalFailure()) return;
 
   ASSERT_TRUE(testing::wait_for([&] { return log_has("detail=pasted"); }, 90s)) << diagnostics();
   EXPECT_FALSE(log_has("PASTE_FAILED")) << diagnostics();
