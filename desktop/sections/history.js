@@ -74,7 +74,10 @@ export const texts = {
     none: "none",
     import: "Transcribe an audio file",
     import_path: "WAV file",
-    import_hint: "The full path of the file, for example /home/me/talk.wav. It is added to the history.",
+    import_hint: "Or type the full path of the file, for example /home/me/talk.wav. It is added to the history.",
+    import_choose: "Choose a recording…",
+    import_choose_title: "Choose a recording to transcribe",
+    import_filter: "WAV recordings",
     import_go: "Transcribe the file",
     importing: "Transcribing {path}…",
     imported: "Transcript of the file:",
@@ -151,7 +154,10 @@ export const texts = {
     none: "aucun",
     import: "Transcrire un fichier audio",
     import_path: "Fichier WAV",
-    import_hint: "Le chemin complet du fichier, par exemple /home/moi/reunion.wav. Il est ajouté à l’historique.",
+    import_hint: "Ou tapez le chemin complet du fichier, par exemple /home/moi/reunion.wav. Il est ajouté à l’historique.",
+    import_choose: "Choisir un enregistrement…",
+    import_choose_title: "Choisir un enregistrement à transcrire",
+    import_filter: "Enregistrements WAV",
     import_go: "Transcrire le fichier",
     importing: "Transcription de {path}…",
     imported: "Transcription du fichier :",
@@ -630,23 +636,30 @@ export function mount(root, ctx) {
       rows.map(([key, value]) => [h("dt", {}, t(key)), h("dd", { style: "margin: 0", dataset: { stat: key } }, value)])));
   }
 
-  // Import: a path typed in (the page has no file chooser that gives one).
+  // Import: a file picked in the desktop's file chooser, or a path typed in.
   const path = h("input", { type: "text", spellcheck: "false", autocomplete: "off" });
   const import_status = h("p", { role: "status" });
   const import_result = h("div", {});
-  root.append(group(t("import"), labelled(t("import_path"), path, t("import_hint")),
-    button(t("import_go"), async () => {
-      const wanted = path.value;
-      clear(import_result);
-      import_status.textContent = t("importing", { path: wanted });
-      try {
-        const text = await ctx.invoke("transcribe_audio_file", { path: wanted });
-        import_result.append(h("p", {}, t("imported")), h("p", { class: "transcript", style: "white-space: pre-wrap" }, text));
-      } finally {
-        import_status.textContent = "";
-      }
-      await load();
-    }, { class: "primary" }), import_status, import_result));
+  async function import_file(wanted) {
+    clear(import_result);
+    import_status.textContent = t("importing", { path: wanted });
+    try {
+      const text = await ctx.invoke("transcribe_audio_file", { path: wanted });
+      import_result.append(h("p", {}, t("imported")), h("p", { class: "transcript", style: "white-space: pre-wrap" }, text));
+    } finally {
+      import_status.textContent = "";
+    }
+    await load();
+  }
+  root.append(group(t("import"),
+    h("div", { class: "actions" }, button(t("import_choose"), async () => {
+      const chosen = await ctx.invoke("choose_audio_file", { title: t("import_choose_title"), filterName: t("import_filter") });
+      if (typeof chosen !== "string" || !chosen) return;
+      path.value = chosen;
+      await import_file(chosen);
+    }, { class: "primary" })),
+    labelled(t("import_path"), path, t("import_hint")),
+    button(t("import_go"), () => import_file(path.value)), import_status, import_result));
 
   const retention_box = h("div", {});
   root.append(group(t("recordings"), retention_box));

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "os/desktop_session.h"
 #include "actions/agent_question.h"
 #include "actions/chunking_sessions.h"
 #include "actions/command_mode.h"
@@ -338,10 +339,18 @@ void register_warmup(const SetupContext& ctx) {
 }
 
 void register_insertion(const SetupContext& ctx) {
+  ctx.register_state("DesktopSession", std::make_shared<os::DesktopSession>(os::DesktopSession{ctx.env.wayland_session}));
+  if (ctx.env.wayland_session) {
+    LOG.warn("This is a Wayland session: the shortcut sees no keys pressed in Wayland programs and pasted text "
+             "reaches X11 programs only; the text is left on the clipboard. Bind a desktop shortcut to "
+             "`brindlow --toggle-transcription` instead");
+  }
   if (!ctx.env.clipboard) return;
   auto facilities = std::make_shared<platform::InsertionFacilities>();
   facilities->clipboard = ctx.env.clipboard;
   facilities->key_synth_factory = ctx.env.key_synth_factory;
+  facilities->focused_windows = ctx.env.focused_windows;
+  facilities->wayland_session = ctx.env.wayland_session;
   facilities->clock = ctx.env.clock;
   facilities->read_settings = reader_that_never_waits(ctx);
   if (auto store = ctx.env.settings_store) {

@@ -17,6 +17,7 @@
 #include "recording/audio.h"
 #include "os/audio_host.h"
 #include "os/clipboard.h"
+#include "os/focused_window.h"
 #include "os/global_shortcuts.h"
 #include "os/key_source.h"
 #include "os/key_synth.h"
@@ -50,6 +51,12 @@ struct SetupEnvironment {
   // without a clipboard.
   std::shared_ptr<os::Clipboard> clipboard;
   os::KeySynthFactory key_synth_factory;
+  // The window that has the focus, for the paste keys and the space
+  // between two dictations; null: not known.
+  std::shared_ptr<os::FocusedWindowSource> focused_windows;
+  // A Wayland session (detected at start): paste leaves the text on the
+  // clipboard and says so; Get started explains the desktop's own shortcut.
+  bool wayland_session = false;
   std::shared_ptr<Clock> clock = Clock::real();
   std::string model_asset_base_url;  // empty: the build's
   // Whether the laptop lid is closed; empty: read from /proc.

@@ -21,6 +21,8 @@
 #include "lib/shell_plugins.h"
 #include "app_services/product.h"
 #include "managers/model.h"
+#include "os/desktop_session.h"
+#include "os/focused_window.h"
 #include "os/json_file_store.h"
 #include "os/secret_store.h"
 #include "os/system_info.h"
@@ -97,6 +99,8 @@ SetupEnvironment desktop_setup_environment(const AppPaths& paths) {
   env.settings = store_settings_access(store);
   env.clipboard = os::make_system_clipboard();
   env.key_synth_factory = os::make_system_key_synth_factory(clock);
+  env.focused_windows = os::make_system_focused_window_source();
+  env.wayland_session = os::is_wayland_session();
   env.key_source_factory = [] { return os::make_system_key_source(); };
   env.global_shortcuts = os::make_system_global_shortcuts();
   auto host = os::make_pulse_host();

@@ -65,6 +65,11 @@ class Clipboard {
   // plain-text readers.
   virtual Result<void> write_html(std::string_view html, std::string_view alt_text) = 0;
   virtual Result<void> write_image(const ClipboardImage& image) = 0;
+  // The text as the clipboard and, where the desktop has one, the primary
+  // selection, in one write: X terminals paste the primary selection on
+  // Shift+Insert, other programs the clipboard. A read of either counts for
+  // `wait_until_read`. The default has no primary selection.
+  virtual Result<void> write_text_and_primary(std::string_view text) { return write_text(text); }
   // Waits at most `limit` until another reader has asked for the content of
   // the last text or HTML write; true once it has. A paste's target reads
   // the clipboard at its own pace after the key combination, so whatever

@@ -8,6 +8,7 @@ std::string_view named_key_text(NamedKey key) {
     case NamedKey::Shift: return "Shift";
     case NamedKey::Control: return "Control";
     case NamedKey::Return: return "Return";
+    case NamedKey::Insert: return "Insert";
   }
   return "?";
 }

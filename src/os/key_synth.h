@@ -24,7 +24,7 @@
 
 namespace brindlow::os {
 
-enum class NamedKey : std::uint8_t { Meta, Shift, Control, Return };
+enum class NamedKey : std::uint8_t { Meta, Shift, Control, Return, Insert };
 
 // Click is a press followed by a release.
 enum class KeyDirection : std::uint8_t { Press, Release, Click };

@@ -11,8 +11,12 @@ namespace brindlow::os::platform_texts {
 // Prefix of the paste error when no key synthesis can be created; the
 // synthesis facility's own reason follows.
 std::string_view paste_needs_input_prefix();
-// The error of the Shift+Insert paste method where it is not offered.
-std::string_view shift_insert_unsupported();
+// The paste error when the focused window never fetched the text; it says
+// where the text is and how to paste it by hand.
+std::string_view paste_not_taken();
+// The paste error in a session where synthetic keys cannot reach the
+// focused program; the text is on the clipboard.
+std::string_view paste_unavailable_in_session();
 // Logged when the native shortcut backend starts on a later try.
 std::string_view native_shortcuts_initialized();
 // The thread that runs the windowing toolkit, for log lines ("the GTK main

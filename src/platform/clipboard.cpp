@@ -17,6 +17,7 @@
 #include "runtime/observability/app_context.h"
 #include "security/external_script.h"
 #include "platform/input.h"
+#include "platform/paste_target.h"
 #include "platform/smart_paste.h"
 
 namespace brindlow::platform {
@@ -79,8 +80,18 @@ std::uint64_t elapsed_ms(const Clock& clock, Clock::SteadyTime since) {
   return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
 }
 
+std::string_view keys_name(PasteKeys keys) {
+  switch (keys) {
+    case PasteKeys::ModifierV: return "Ctrl+V";
+    case PasteKeys::ModifierShiftV: return "Ctrl+Shift+V";
+    case PasteKeys::ShiftInsert: return "Shift+Insert";
+  }
+  return "?";
+}
+
 Result<void> paste_via_clipboard(const std::string& text, const AppSettings& s, AppContextCategory category,
-                                 const shell::AppHandle& app, InsertionFacilities& f) {
+                                 const std::optional<os::FocusedWindow>& target, const shell::AppHandle& app,
+                                 InsertionFacilities& f) {
   LOG.info("[PASTE] paste_via_clipboard: method={} text_len={} delay={}ms", method_name(s.paste_method), text.size(),
            s.paste_delay_ms);
   auto& clip = *f.clipboard;
@@ -91,7 +102,18 @@ Result<void> paste_via_clipboard(const std::string& text, const AppSettings& s, 
   }
   LOG.info("[PASTE] saved clipboard content kind={}, writing new text to clipboard", saved_kind_name(saved));
 
-  if (category == AppContextCategory::Email) {
+  switch (s.paste_method) {
+    case PasteMethod::CtrlV:
+    case PasteMethod::CtrlShiftV:
+    case PasteMethod::ShiftInsert: break;
+    default: return err("Invalid paste method for clipboard paste");
+  }
+  const PasteKeys keys = paste_keys_for(s.paste_method, target);
+  if (keys == PasteKeys::ShiftInsert) {
+    // Shift+Insert pastes the primary selection in X terminals and the
+    // clipboard in other programs: both hold the text.
+    if (auto w = clip.write_text_and_primary(text); w.is_err()) return err("Failed to write to clipboard: " + w.error());
+  } else if (category == AppContextCategory::Email) {
     if (auto w = clip.write_html(email_html_document(text), text); w.is_err()) {
       return err("Failed to write HTML to clipboard: " + w.error());
     }
@@ -104,40 +126,34 @@ Result<void> paste_via_clipboard(const std::string& text, const AppSettings& s, 
   if (paste_delay_ms > 0) f.clock->sleep_for(std::chrono::milliseconds(paste_delay_ms));
 
   LOG.info("[PASTE] sending paste key combo ({})", method_name(s.paste_method));
+  if (target && s.paste_method == PasteMethod::CtrlV && keys == PasteKeys::ShiftInsert) {
+    LOG.info("[PASTE] the focused window is a terminal ({}); pasting with Shift+Insert", target->window_class);
+  }
+  auto state = acquire_input(app);
+  if (state.is_err()) return err(state.error());
   Result<void> combo = ok();
-  switch (s.paste_method) {
-    case PasteMethod::CtrlV: {
-      LOG.info("[PASTE] sending Ctrl+V (V as key code {})", os::MAC_KEY_V);
-      auto state = acquire_input(app);
-      if (state.is_err()) return err(state.error());
-      auto locked = state.value()->lock();
-      combo = input::send_paste_ctrl_v(locked.synth, *f.clock);
-      break;
+  {
+    auto locked = state.value()->lock();
+    LOG.info("[PASTE] sending {}", keys_name(keys));
+    switch (keys) {
+      case PasteKeys::ModifierV: combo = input::send_paste_ctrl_v(locked.synth, *f.clock); break;
+      case PasteKeys::ModifierShiftV: combo = input::send_paste_ctrl_shift_v(locked.synth, *f.clock); break;
+      case PasteKeys::ShiftInsert: combo = input::send_paste_shift_insert(locked.synth, *f.clock); break;
     }
-    case PasteMethod::CtrlShiftV: {
-      LOG.info("[PASTE] sending Ctrl+Shift+V (V as key code {})", os::MAC_KEY_V);
-      auto state = acquire_input(app);
-      if (state.is_err()) return err(state.error());
-      auto locked = state.value()->lock();
-      combo = input::send_paste_ctrl_shift_v(locked.synth, *f.clock);
-      break;
-    }
-    case PasteMethod::ShiftInsert:
-      LOG.info("[PASTE] Shift+Insert requested");
-      combo = err(std::string(os::platform_texts::shift_insert_unsupported()));
-      break;
-    default:
-      combo = err("Invalid paste method for clipboard paste");
-      break;
   }
   // A failed combination leaves the text on the clipboard for a manual
   // paste: nothing is restored.
   BRINDLOW_TRY(combo);
   LOG.info("[PASTE] key combo sent successfully");
   // The target asks for the text only now, answered by the main loop; the
-  // submit key and the restore must not overtake that answer.
+  // submit key and the restore must not overtake that answer. A target that
+  // never asks did not get the text: it stays on the clipboard for the
+  // person to paste, and no restore takes it away.
   if (!clip.wait_until_read(TARGET_READ_WAIT)) {
-    LOG.info("[PASTE] the focused application did not read the clipboard within {}ms", TARGET_READ_WAIT.count());
+    LOG.warn("[PASTE] the focused application did not read the clipboard within {}ms; leaving the text there",
+             TARGET_READ_WAIT.count());
+    f.restores.cancel_pending();
+    return err(std::string(os::platform_texts::paste_not_taken()));
   }
 
   if (s.clipboard_handling == settings::ClipboardHandling::CopyToClipboard) {
@@ -214,16 +230,42 @@ Result<void> paste_now(std::string text, const AppSettings& s, const shell::AppH
   if (consults_category) text = smart_paste::adjust_for_category(text, category);
   const std::uint64_t smart_paste_ms = elapsed_ms(*f.clock, smart_started);
 
+  const bool presses_keys = method == PasteMethod::CtrlV || method == PasteMethod::ShiftInsert ||
+                            method == PasteMethod::CtrlShiftV || method == PasteMethod::Direct;
+  if (presses_keys && f.wayland_session) {
+    // The keys would reach X11 programs only, and a Wayland program would
+    // just not get the text: the failure path leaves it on the clipboard.
+    f.joins.forget();
+    return err(std::string(os::platform_texts::paste_unavailable_in_session()));
+  }
+  std::optional<os::FocusedWindow> target;
+  if (presses_keys && f.focused_windows) target = f.focused_windows->focused_window();
+  // Two dictations into one field right after each other read as one text:
+  // a sentence the previous one ended needs a space before this one.
+  if (presses_keys) {
+    const std::string separator = f.joins.separator_before(text, target, f.clock->now());
+    if (!separator.empty()) LOG.info("[PASTE] the previous dictation ended a sentence in this window; adding a space");
+    text.insert(0, separator);
+  }
+
   if (s.append_trailing_space) text.push_back(' ');
 
   switch (method) {
     case PasteMethod::CtrlV:
     case PasteMethod::ShiftInsert:
     case PasteMethod::CtrlShiftV:
-      BRINDLOW_TRY(paste_via_clipboard(text, s, category, app, f));
+      if (auto pasted = paste_via_clipboard(text, s, category, target, app, f); pasted.is_err()) {
+        f.joins.forget();
+        return pasted;
+      }
+      f.joins.remember(text, target, f.clock->now());
       break;
     case PasteMethod::Direct:
-      BRINDLOW_TRY(paste_direct(text, app));
+      if (auto typed = paste_direct(text, app); typed.is_err()) {
+        f.joins.forget();
+        return typed;
+      }
+      f.joins.remember(text, target, f.clock->now());
       break;
     case PasteMethod::None:
       LOG.info("[PASTE] PasteMethod::None \u2014 no text will be inserted, only clipboard will be updated");

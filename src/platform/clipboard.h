@@ -50,9 +50,14 @@ std::string email_html_fragment(std::string_view text);
 // A complete UTF-8 HTML document around the fragment.
 std::string email_html_document(std::string_view text);
 
-// Inserts `text` as the current settings say (read once per call). Success,
+// Inserts `text` as the current settings say (read once per call), with
+// Shift+Insert instead of Ctrl+V into a terminal and a space in front when
+// the previous insertion went into the same window and ended a sentence
+// (paste_target.h). Success,
 // or the first failure's message, e.g. "Failed to write to clipboard: ...",
-// os::platform_texts::shift_insert_unsupported(), "Failed to send text
+// os::platform_texts::paste_not_taken() (the focused window never fetched
+// the text), os::platform_texts::paste_unavailable_in_session() (a Wayland
+// session), "Failed to send text
 // directly: ...", "External script '<path>' failed with exit code Some(3).
 // stderr: ..., stdout: ...", "Failed to copy to clipboard: ...". A failure
 // after the text went in (auto-submit, the final copy) is still a failure.

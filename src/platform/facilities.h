@@ -26,7 +26,9 @@
 #include "common/clock.h"
 #include "common/result.h"
 #include "os/clipboard.h"
+#include "os/focused_window.h"
 #include "os/key_synth.h"
+#include "platform/paste_target.h"
 #include "security/external_script.h"
 #include "settings/app_settings.h"
 #include "shell/shell.h"
@@ -113,10 +115,18 @@ struct InsertionFacilities {
   // reaches a log line or an error.
   std::size_t external_script_output_cap_bytes = 4096;
 
+  // The window the text goes into; null: not known (terminals then get
+  // the chosen keys, and no separator is put between two dictations).
+  std::shared_ptr<os::FocusedWindowSource> focused_windows;
+  // In a Wayland session synthetic keys reach only X11 programs: the text
+  // is left on the clipboard and the paste reported as failed.
+  bool wayland_session = false;
+
   std::mutex input_init_mutex;
   std::atomic<std::uint64_t> input_init_attempts{0};
   ClipboardRestoreTracker restores;
   PasteLane pastes;
+  InsertionJoin joins;
 };
 
 // The registered facilities, or an error naming what is missing.

@@ -54,6 +54,15 @@ Result<void> send_paste_ctrl_v(os::KeySynth& synth, Clock& clock) {
   return s.result();
 }
 
+Result<void> send_paste_shift_insert(os::KeySynth& synth, Clock& clock) {
+  Sequence s;
+  if (!s.first(synth.key(NamedKey::Shift, KeyDirection::Press), "Failed to press Shift key: ")) return s.result();
+  s.then(synth.key(NamedKey::Insert, KeyDirection::Click), "Failed to click Insert key: ");
+  clock.sleep_for(MODIFIER_HOLD);
+  s.then(synth.key(NamedKey::Shift, KeyDirection::Release), "Failed to release Shift key: ");
+  return s.result();
+}
+
 Result<void> send_paste_ctrl_shift_v(os::KeySynth& synth, Clock& clock) {
   Sequence s;
   if (!s.first(synth.key(PASTE_MODIFIER, KeyDirection::Press), "Failed to press modifier key: ")) return s.result();

@@ -50,6 +50,10 @@ Result<void> send_paste_ctrl_v(os::KeySynth& synth, Clock& clock);
 // Sends modifier+Shift+V; as above plus "Failed to press Shift key: " and
 // "Failed to release Shift key: ". Every key pressed is released.
 Result<void> send_paste_ctrl_shift_v(os::KeySynth& synth, Clock& clock);
+// Sends Shift+Insert, the paste key of X terminals. Errors: "Failed to
+// press Shift key: ", "Failed to click Insert key: ", "Failed to release
+// Shift key: ". Shift is released even after a failed click.
+Result<void> send_paste_shift_insert(os::KeySynth& synth, Clock& clock);
 // The submit key after an insertion: Return, Control+Return or Meta+Return.
 Result<void> send_submit_key(os::KeySynth& synth, settings::AutoSubmitKey key);
 

@@ -168,6 +168,20 @@ class Shell {
   // Main thread in the desktop shell. An error when the pointer cannot be read.
   virtual Result<CursorPosition> cursor_position() { return err("the cursor position is unavailable"); }
 
+  // Any thread but the main one, which must keep running: opens the
+  // desktop's file chooser for one existing file, waits for the person and
+  // answers the chosen path, or nothing when they cancel. `patterns` ("*.wav")
+  // make the first filter, named `filter_name`; every file may be shown too.
+  struct FileChoice {
+    std::string title;
+    std::string filter_name;
+    std::vector<std::string> patterns;
+  };
+  virtual Result<std::optional<std::string>> choose_file(const FileChoice& choice) {
+    (void)choice;
+    return err("this shell has no file chooser");
+  }
+
   // Core -> pages. `emit` reaches every window's page and the core's own
   // listeners of that name (with an empty window label; on the main thread
   // in the desktop shell, on the emitting thread in the fake), `emit_to` only

@@ -408,3 +408,22 @@ test("a read that changes nothing keeps the entries' very buttons", async (page)
   await item(page, 41).getByRole("button", { name: "Keep", exact: true }).waitFor();
   assert.equal(await page.page.evaluate(() => document.querySelector("[data-key='42:play']") === window.__play), true);
 });
+
+test("a recording chosen in the file chooser is imported; a cancelled choice imports nothing", async (page) => {
+  await open_history(page);
+  page.reply("choose_audio_file", null);
+  await page.get_by_role("button", { name: "Choose a recording…" }).click();
+  await page.wait_for_call("choose_audio_file", { title: "Choose a recording to transcribe", filterName: "WAV recordings" });
+  await page.get_by_role("button", { name: "Choose a recording…" }).and(page.page.locator(":enabled")).waitFor();
+  assert.equal(await page.get_by_label("WAV file").inputValue(), "");
+  assert.deepEqual((await page.calls()).filter((c) => c.name === "transcribe_audio_file"), []);
+
+  page.reply("choose_audio_file", "/home/me/Recordings/talk one.wav");
+  page.reply("transcribe_audio_file", "Welcome everyone.");
+  await page.forget_calls();
+  await page.get_by_role("button", { name: "Choose a recording…" }).click();
+  await page.wait_for_call("transcribe_audio_file", { path: "/home/me/Recordings/talk one.wav" });
+  await page.get_by_text("Welcome everyone.").waitFor();
+  // The path stays in the field for a second try or an edit.
+  assert.equal(await page.get_by_label("WAV file").inputValue(), "/home/me/Recordings/talk one.wav");
+});

@@ -235,3 +235,24 @@ test("onboarding: a model the core sees completed on disk shows as installed at 
   await page.get_by_text(/^Installed/).waitFor();
   assert.equal(await page.get_by_text("Not installed.").count(), 0);
 });
+
+test("onboarding: a Wayland session is told how to bind the desktop's shortcut and where the text goes", async (page) => {
+  first_run(page, { model: MODEL });
+  page.reply("is_wayland_session", true);
+  await page.open();
+  const note = page.get_by_role("note");
+  await note.getByText("This desktop runs a Wayland session").waitFor();
+  assert.equal(await note.locator("code").textContent(), "brindlow --toggle-transcription");
+  await note.getByText("its text is left on the clipboard").waitFor();
+});
+
+for (const [what, arrange] of [["an X11 session", (page) => page.reply("is_wayland_session", false)],
+                               ["a core that cannot say", (page) => page.refuse("is_wayland_session", "unknown command")]]) {
+  test(`onboarding: ${what} shows no Wayland note`, async (page) => {
+    first_run(page, { model: MODEL });
+    arrange(page);
+    await page.open();
+    await page.get_by_text("Four steps and you can dictate").waitFor();
+    assert.equal(await page.get_by_text("Wayland session").count(), 0);
+  });
+}

@@ -163,12 +163,12 @@ TEST(CommandCatalogue, TheCheckCatchesAPlantedWrongKeyModeAndWidth) {
   std::vector<CommandDescription> missing = built().commands;
   missing.pop_back();
   EXPECT_EQ(disagreements(missing, built().types, served),
-            std::vector<std::string>{"stop_llama_server: served but not described"});
+            std::vector<std::string>{"choose_audio_file: served but not described"});
 }
 
 TEST(CommandCatalogue, EntriesStandInCatalogueOrderWithTheirModes) {
   const auto& commands = built().commands;
-  ASSERT_EQ(commands.size(), 205u);
+  ASSERT_EQ(commands.size(), 207u);
   std::size_t asynchronous = 0;
   std::set<std::string_view> names;
   for (const auto& command : commands) {
@@ -189,10 +189,10 @@ TEST(CommandCatalogue, EntriesStandInCatalogueOrderWithTheirModes) {
       }
     }
   }
-  EXPECT_EQ(names.size(), 205u) << "names are unique";
+  EXPECT_EQ(names.size(), 207u) << "names are unique";
   EXPECT_EQ(asynchronous, 48u);
   EXPECT_EQ(commands.front().name, "change_binding");
-  EXPECT_EQ(commands.back().name, "stop_llama_server");
+  EXPECT_EQ(commands.back().name, "choose_audio_file");
   // The dictionary block keeps its own order, update before clear.
   auto position = [&](std::string_view name) { return &described(name) - commands.data(); };
   EXPECT_EQ(position("clear_dictionary"), position("update_dictionary_entry") + 1);
@@ -202,7 +202,7 @@ TEST(CommandCatalogue, EntriesStandInCatalogueOrderWithTheirModes) {
 TEST(CommandCatalogue, RegistersEveryNamedTypeItsCommandsUse) {
   TypeRegistry registry;
   const auto commands = export_commands(registry);
-  EXPECT_EQ(commands.size(), 205u);
+  EXPECT_EQ(commands.size(), 207u);
   EXPECT_EQ(registry.size(), 77u);
   const auto counts = testing::count_types(registry);
   EXPECT_EQ(counts.placeholders, 0u);

@@ -613,6 +613,22 @@ TEST(RecorderCommands, TheTestSoundPlaysOnTheOutputTheSelectionNamed) {
   }
 }
 
+TEST(RecorderCommands, TheFileChooserAnswersThePathOrNullAndItsFailure) {
+  DeviceRig rig;
+  EXPECT_EQ(rig.call("choose_audio_file", {{"title", "Choose a recording"}, {"filterName", "WAV recordings"}}),
+            "error: this shell has no file chooser");
+  rig.fake->set_file_choice(std::optional<std::string>("/home/u/talk one.wav"));
+  EXPECT_EQ(rig.call("choose_audio_file", {{"title", "Choose a recording"}, {"filterName", "WAV recordings"}}),
+            R"("/home/u/talk one.wav")");
+  rig.fake->set_file_choice(std::optional<std::string>());
+  EXPECT_EQ(rig.call("choose_audio_file", {{"title", "Choose a recording"}, {"filterName", "WAV recordings"}}), "null");
+  const auto asked = rig.fake->file_choices_asked();
+  ASSERT_EQ(asked.size(), 3u);
+  EXPECT_EQ(asked[0].title, "Choose a recording");
+  EXPECT_EQ(asked[0].filter_name, "WAV recordings");
+  EXPECT_EQ(asked[0].patterns, (std::vector<std::string>{"*.wav", "*.WAV"}));
+}
+
 TEST(RecorderCommands, IsLaptopAsksThePowerSupplies) {
   auto supplies = std::make_shared<os::FakePowerSupplies>();
   DeviceRig rig(Store::InMemory, [&](const shell::AppHandle& app) { app.manage<os::PowerSupplies>(supplies); });

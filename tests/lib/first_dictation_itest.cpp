@@ -30,6 +30,7 @@
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
+#include "support/window_manager.h"
 
 namespace brindlow::lib {
 namespace {
@@ -120,6 +121,17 @@ class FirstDictationInTheProgram : public testing::DesktopProgramTest {
     return mixed;
   }
 
+  // SIGUSR2, the speech played into the microphone, SIGUSR2 again.
+  void dictate_by_signal(pid_t pid, const fs::path& speech) {
+    ::kill(pid, SIGUSR2);
+    ASSERT_TRUE(testing::wait_for([&] { return log_has("Recording started in"); }, 20s)) << diagnostics();
+    std::this_thread::sleep_for(300ms);
+    auto played = testing::run_process({"/usr/bin/paplay", "-d", "vsink", speech.string()});
+    ASSERT_EQ(played.exit_code, 0) << played.err;
+    std::this_thread::sleep_for(300ms);
+    ::kill(pid, SIGUSR2);
+  }
+
 };
 
 TEST_F(FirstDictationInTheProgram, ASignalledDictationIsTypedIntoTheFocusedFieldAndKeptInTheHistory) {
@@ -154,13 +166,8 @@ TEST_F(FirstDictationInTheProgram, ASignalledDictationIsTypedIntoTheFocusedField
   auto focused = testing::run_process({"/usr/bin/xdotool", "windowfocus", "--sync", window});
   ASSERT_EQ(focused.exit_code, 0) << focused.err;
 
-  ::kill(program.pid(), SIGUSR2);
-  ASSERT_TRUE(testing::wait_for([&] { return log_has("Recording started in"); }, 20s)) << diagnostics();
-  std::this_thread::sleep_for(300ms);
-  auto played = testing::run_process({"/usr/bin/paplay", "-d", "vsink", speech.string()});
-  ASSERT_EQ(played.exit_code, 0) << played.err;
-  std::this_thread::sleep_for(300ms);
-  ::kill(program.pid(), SIGUSR2);
+  dictate_by_signal(program.pid(), speech);
+  if (HasFatalFailure()) return;
 
   // The model loads while the user speaks; a slow machine may still be at it.
   const fs::path db = paths.data_dir / "history.db";
@@ -221,6 +228,49 @@ TEST_F(FirstDictationInTheProgram, ASignalledDictationIsTypedIntoTheFocusedField
     if (!ours && !test_files) stray.push_back(name);
   }
   EXPECT_TRUE(stray.empty()) << "written outside the data folder: " << ::testing::PrintToString(stray);
+}
+
+// A terminal is where many people dictate: with the default settings the
+// sentence must reach an xterm under a window manager whole, as typed.
+TEST_F(FirstDictationInTheProgram, ADictationWithDefaultSettingsLandsWholeInAnXterm) {
+  if (!fs::exists("/usr/bin/xterm")) GTEST_SKIP() << "needs xterm (scripts/bootstrap installs it)";
+  if (!testing::WindowManager::installed()) GTEST_SKIP() << "needs openbox (scripts/bootstrap installs it)";
+  testing::install_first_dictation_model(paths.data_dir / "models", "parakeet-tdt-0.6b-v3-int8");
+  save_local_model_settings();
+  const fs::path speech = spoken_pilot();
+  fs::create_directories(dir / "wm");
+  testing::WindowManager manager(testing::WindowManager::Config::Empty, dir / "wm");
+  ASSERT_TRUE(manager.running()) << "openbox did not take over the display";
+
+  const fs::path typed = dir / "terminal.txt";
+  BackgroundProgram terminal({"/usr/bin/xterm", "-title", "dictation-terminal", "-e", "/bin/sh", "-c",
+                              "exec cat > \"$0\"", typed.string()},
+                             {}, dir / "xterm.out");
+  auto found = testing::run_process({"/usr/bin/xdotool", "search", "--sync", "--name", "dictation-terminal"});
+  ASSERT_EQ(found.exit_code, 0) << found.err << testing::read_file(dir / "xterm.out");
+  const std::string window = found.out.substr(0, found.out.find('\n'));
+
+  BackgroundProgram program({BRINDLOW_EXECUTABLE, "--start-hidden", "--debug"}, program_env(), program_output());
+  ASSERT_TRUE(testing::wait_for([&] { return log_has("Signal handlers registered (SIGUSR1, SIGUSR2)"); }, 60s))
+      << diagnostics();
+  auto focused = testing::run_process({"/usr/bin/xdotool", "windowactivate", "--sync", window});
+  ASSERT_EQ(focused.exit_code, 0) << focused.err;
+
+  dictate_by_signal(program.pid(), speech);
+  if (HasFatalFailure()) return;
+
+  ASSERT_TRUE(testing::wait_for([&] { return log_has("detail=pasted"); }, 90s)) << diagnostics();
+  EXPECT_FALSE(log_has("PASTE_FAILED")) << diagnostics();
+  // cat writes the line once the terminal's line ends.
+  auto entered = testing::run_process({"/usr/bin/xdotool", "key", "--window", window, "Return"});
+  ASSERT_EQ(entered.exit_code, 0) << entered.err;
+  EXPECT_TRUE(testing::wait_for(
+      [&] { return testing::read_file(typed) == std::string(FIRST_DICTATION_CLEANED) + "\n"; }, 30s))
+      << "the terminal got: '" << testing::read_file(typed) << "'" << diagnostics();
+
+  const auto status = program.stop(SIGTERM, 20s);
+  ASSERT_TRUE(status.has_value()) << "the program did not end on SIGTERM" << diagnostics();
+  (void)terminal.stop(SIGTERM, 5s);
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ using SetupStep = FileLogLevelRestore;
 const std::vector<std::string> SETUP_SHARED_STATES{
     "TranscriptionCoordinator", "ActiveAppContextState",    "VocabularyStoreState",      "SessionGlossaryState",   "LlamaServerState", "VoiceProfileState",
     "ParakeetDiagnosticsState", "RuntimeObservabilityState", "TranscriptionTelemetry", "StartupWarmupState",
-    "PostProcessingStep"};
+    "DesktopSession", "PostProcessingStep"};
 
 std::vector<std::string> with_setup_shared_states(const std::vector<std::string>& managers) {
   std::vector<std::string> all = SETUP_SHARED_STATES;

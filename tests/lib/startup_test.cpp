@@ -290,7 +290,7 @@ TEST(RunShellBuild, TheCatalogueIsBuiltOnceBeforeTheShell) {
     return 0;
   };
   EXPECT_EQ(run(cli::CliArgs{}, entry, paths), 0);
-  EXPECT_EQ(calls, (std::vector<std::string>{"catalogue of 205", "shell"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"catalogue of 207", "shell"}));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "insertion_fixture.h"
+#include "os/fake/fake_focused_window.h"
 #include "support/log_capture.h"
 
 namespace brindlow::platform::clipboard {
@@ -149,8 +150,16 @@ TEST_F(PasteTest, FailuresOfTheClipboardPathScheduleNoRestore) {
        "Failed to write HTML to clipboard: busy", {}},
       {"key combination", PasteMethod::CtrlV, [](auto& f) { f.keyboard->fail("click 9", "lost"); },
        "Failed to click V key: lost", {"text:hi"}},
-      {"shift insert", PasteMethod::ShiftInsert, [](auto&) {}, "Shift+Insert paste is not supported on this desktop",
+      // The target never fetched the text: it stays on the clipboard for a
+      // paste by hand, and the paste is a failure, not a success.
+      {"target never read", PasteMethod::CtrlV, [](auto& f) { f.clipboard->set_taken_by_target(false); },
+       "The focused window did not take the text. It is on the clipboard: paste it with Ctrl+V, or in a terminal "
+       "with Ctrl+Shift+V or Shift+Insert",
        {"text:hi"}},
+      {"wayland session", PasteMethod::CtrlV, [](auto& f) { f.facilities->wayland_session = true; },
+       "On a Wayland desktop Brindlow cannot paste into other programs. The text is on the clipboard: paste it with "
+       "Ctrl+V, or in a terminal with Ctrl+Shift+V",
+       {}},
       {"no keyboard", PasteMethod::CtrlV, [](auto& f) { f.keyboard->refuse_creation("no XTEST"); },
        "Automatic paste needs the XTEST and RECORD extensions of the X display: Failed to initialize input system: could not create the "
        "XTest key synthesis handle: no XTEST",
@@ -167,7 +176,130 @@ TEST_F(PasteTest, FailuresOfTheClipboardPathScheduleNoRestore) {
     EXPECT_EQ(r.error(), c.error);
     EXPECT_EQ(local.clipboard->writes(), c.writes);
     EXPECT_EQ(local.pending_restores(), 0u);
+    if (!c.writes.empty()) EXPECT_EQ(local.clipboard->text(), "hi");
   }
+}
+
+TEST_F(PasteTest, AWaylandSessionTypesNothingAndTheTextIsLeftForTheFailurePath) {
+  fx.facilities->wayland_session = true;
+  for (PasteMethod method : {PasteMethod::CtrlV, PasteMethod::ShiftInsert, PasteMethod::Direct}) {
+    use(method);
+    EXPECT_NE(pasted_error("hi").find("On a Wayland desktop"), std::string::npos);
+  }
+  EXPECT_TRUE(fx.keyboard->lines().empty());
+  // The clipboard-only method does what it says there too.
+  use(PasteMethod::None);
+  EXPECT_EQ(pasted_error("hi"), "<ok>");
+  EXPECT_EQ(fx.clipboard->text(), "hi");
+}
+
+TEST_F(PasteTest, ShiftInsertOffersBothSelectionsAndRestoresTheClipboard) {
+  use(PasteMethod::ShiftInsert);
+  fx.clipboard->set_text("mine");
+  ASSERT_EQ(pasted_error("Hello"), "<ok>");
+  EXPECT_EQ(fx.clipboard->writes(), std::vector<std::string>{"text+primary:Hello"});
+  EXPECT_EQ(fx.clipboard->primary(), "Hello");
+  EXPECT_EQ(fx.keyboard->lines(), (std::vector<std::string>{"press Shift", "click Insert", "release Shift"}));
+  ASSERT_EQ(fx.pending_restores(), 1u);
+  fx.run_restore();
+  EXPECT_EQ(fx.clipboard->text(), "mine");
+}
+
+TEST_F(PasteTest, TerminalsGetShiftInsertUnlessAnotherKeyWasChosen) {
+  struct Case {
+    std::string instance, window_class;
+    PasteMethod method;
+    std::vector<std::string> keys;
+    std::string write;
+  };
+  const std::vector<std::string> shift_insert{"press Shift", "click Insert", "release Shift"};
+  const std::vector<std::string> ctrl_v{"press Control", "click 9", "release Control"};
+  const std::vector<std::string> ctrl_shift_v{"press Control", "press Shift", "click 9", "release Shift",
+                                              "release Control"};
+  const Case cases[] = {
+      {"xterm", "XTerm", PasteMethod::CtrlV, shift_insert, "text+primary:ls"},
+      {"gnome-terminal-server", "Gnome-terminal", PasteMethod::CtrlV, shift_insert, "text+primary:ls"},
+      {"konsole", "konsole", PasteMethod::CtrlV, shift_insert, "text+primary:ls"},
+      {"xfce4-terminal", "Xfce4-terminal", PasteMethod::CtrlV, shift_insert, "text+primary:ls"},
+      {"Alacritty", "Alacritty", PasteMethod::CtrlV, shift_insert, "text+primary:ls"},
+      {"kitty", "kitty", PasteMethod::CtrlV, shift_insert, "text+primary:ls"},
+      {"urxvt", "URxvt", PasteMethod::CtrlV, shift_insert, "text+primary:ls"},
+      {"gedit", "Gedit", PasteMethod::CtrlV, ctrl_v, "text:ls"},
+      {"Navigator", "firefox", PasteMethod::CtrlV, ctrl_v, "text:ls"},
+      // "st" names the terminal only as a whole word.
+      {"stellarium", "Stellarium", PasteMethod::CtrlV, ctrl_v, "text:ls"},
+      {"xterm", "XTerm", PasteMethod::CtrlShiftV, ctrl_shift_v, "text:ls"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.window_class);
+    testing::InsertionFixture local;
+    auto windows = std::make_shared<os::FakeFocusedWindow>();
+    windows->set(os::FocusedWindow{7, c.instance, c.window_class});
+    local.facilities->focused_windows = windows;
+    local.settings.paste_method = c.method;
+    ASSERT_TRUE(paste("ls", local.app).is_ok());
+    EXPECT_EQ(local.keyboard->lines(), c.keys);
+    EXPECT_EQ(local.clipboard->writes(), std::vector<std::string>{c.write});
+  }
+}
+
+TEST_F(PasteTest, ADictationRightAfterAFinishedSentenceInTheSameWindowGetsASpace) {
+  using namespace std::chrono_literals;
+  struct Case {
+    const char* name;
+    std::string first;
+    std::uint64_t second_window;
+    std::chrono::seconds gap;
+    bool trailing_space;
+    std::string second;
+    std::string second_written;
+  };
+  const Case cases[] = {
+      {"full stop", "I went home.", 7, 2s, false, "Purple lanterns.", "text: Purple lanterns."},
+      {"question and quote", "Did he say \"yes?\"", 7, 2s, false, "No.", "text: No."},
+      {"ellipsis", "Well\u2026", 7, 2s, false, "Maybe.", "text: Maybe."},
+      {"mid-sentence", "I went", 7, 2s, false, "home.", "text:home."},
+      {"another window", "I went home.", 8, 2s, false, "Purple.", "text:Purple."},
+      {"much later", "I went home.", 7, 61s, false, "Purple.", "text:Purple."},
+      {"already spaced", "I went home.", 7, 2s, true, "Purple.", "text:Purple. "},
+      {"starts with a line break", "I went home.", 7, 2s, false, "\nPurple.", "text:\nPurple."},
+      {"full-width stop", "\u6211\u56DE\u5BB6\u4E86\u3002", 7, 2s, false, "\u7D2B\u8272\u3002", "text:\u7D2B\u8272\u3002"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::InsertionFixture local;
+    auto windows = std::make_shared<os::FakeFocusedWindow>();
+    windows->set(os::FocusedWindow{7, "gedit", "Gedit"});
+    local.facilities->focused_windows = windows;
+    local.settings.paste_method = PasteMethod::CtrlV;
+    local.settings.append_trailing_space = c.trailing_space;
+    ASSERT_TRUE(paste(c.first, local.app).is_ok());
+    local.clock->advance(c.gap);
+    windows->set(os::FocusedWindow{c.second_window, "gedit", "Gedit"});
+    ASSERT_TRUE(paste(c.second, local.app).is_ok());
+    EXPECT_EQ(local.clipboard->writes().back(), c.second_written);
+  }
+
+  // Typing joins the same way; a failed insertion leaves nothing to join to.
+  testing::InsertionFixture local;
+  auto windows = std::make_shared<os::FakeFocusedWindow>();
+  windows->set(os::FocusedWindow{7, "gedit", "Gedit"});
+  local.facilities->focused_windows = windows;
+  local.settings.paste_method = PasteMethod::Direct;
+  ASSERT_TRUE(paste("One.", local.app).is_ok());
+  ASSERT_TRUE(paste("Two.", local.app).is_ok());
+  EXPECT_EQ(local.keyboard->typed(), "One. Two.");
+  local.keyboard->fail("text  Three.", "lost");
+  EXPECT_TRUE(paste("Three.", local.app).is_err());
+  local.keyboard->clear();
+  ASSERT_TRUE(paste("Four.", local.app).is_ok());
+  EXPECT_EQ(local.keyboard->typed(), "Four.");
+  // Nothing known about the window: nothing joined.
+  testing::InsertionFixture unknown;
+  unknown.settings.paste_method = PasteMethod::CtrlV;
+  ASSERT_TRUE(paste("One.", unknown.app).is_ok());
+  ASSERT_TRUE(paste("Two.", unknown.app).is_ok());
+  EXPECT_EQ(unknown.clipboard->writes().back(), "text:Two.");
 }
 
 TEST_F(PasteTest, CategoryTrailingSpaceAndMethodDecideWhatIsWritten) {

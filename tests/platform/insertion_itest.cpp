@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
+#include <sstream>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -19,7 +21,11 @@
 #include "os/key_synth.h"
 #include "platform/clipboard.h"
 #include "platform/insertion_dispatch.h"
+#include "os/focused_window.h"
+#include "support/background_program.h"
 #include "support/subprocess.h"
+#include "support/temp_dir.h"
+#include "support/window_manager.h"
 #include "support/wait.h"
 
 // Last: its macros (None, Status, ...) would rewrite the names of the headers above.
@@ -329,6 +335,74 @@ TEST_F(DesktopPaste, AClipboardOwnerThatNeverAnswersIsAskedOnceAndTheTextStillGo
   EXPECT_EQ(xclip_read(), text);
   while (fx.pending_restores() > 0) fx.run_restore();
   EXPECT_EQ(xclip_read(), text);
+}
+
+// A real xterm under a window manager, running `cat > file`: what reaches
+// the terminal ends up in the file once Return is pressed.
+class TerminalPaste : public DesktopPaste {
+ protected:
+  testing::TempDir scratch;
+  std::optional<testing::WindowManager> manager;
+  std::optional<testing::BackgroundProgram> xterm;
+  std::shared_ptr<os::FocusedWindowSource> windows = os::make_system_focused_window_source();
+
+  void SetUp() override {
+    DesktopPaste::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    if (::access("/usr/bin/xterm", X_OK) != 0) GTEST_SKIP() << "needs xterm (scripts/bootstrap installs it)";
+    if (!testing::WindowManager::installed()) GTEST_SKIP() << "needs openbox (scripts/bootstrap installs it)";
+    manager.emplace(testing::WindowManager::Config::Empty, scratch.path());
+    ASSERT_TRUE(manager->running()) << "openbox did not take over the display";
+    xterm.emplace(std::vector<std::string>{"/usr/bin/xterm", "-e", "/bin/sh", "-c", "exec cat > \"$0\"",
+                                           (scratch / "typed.txt").string()},
+                  std::map<std::string, std::optional<std::string>>{{"DISPLAY", std::getenv("DISPLAY")}},
+                  scratch / "xterm.log");
+    // The window manager gives the new window the focus.
+    ASSERT_TRUE(testing::wait_for(
+        [&] {
+          auto focused = windows->focused_window();
+          return focused && focused->window_class == "XTerm";
+        },
+        std::chrono::seconds(30)))
+        << "the xterm never had the focus";
+    fx.facilities->focused_windows = windows;
+  }
+
+  std::string typed() {
+    std::ifstream in(scratch / "typed.txt");
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+  }
+  void press_return() {
+    auto r = testing::run_process({"/usr/bin/xdotool", "key", "Return"}, {.env = {}, .timeout_seconds = 10});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+  }
+};
+
+TEST_F(TerminalPaste, TheDefaultPasteLandsWholeInAnXterm) {
+  fx.settings.paste_method = settings::AppSettings{}.paste_method;
+  xclip_write("original clip");
+  auto pasted = paste_on_main("Dictated into a terminal, every word.");
+  ASSERT_TRUE(pasted.is_ok()) << pasted.error();
+  press_return();
+  EXPECT_TRUE(testing::wait_for([&] { return typed() == "Dictated into a terminal, every word.\n"; },
+                                std::chrono::seconds(20)))
+      << "the file holds \"" << typed() << "\"";
+  ASSERT_EQ(fx.pending_restores(), 1u);
+  fx.run_restore();
+  EXPECT_EQ(xclip_read(), "original clip");
+}
+
+TEST_F(TerminalPaste, KeysTheTerminalIgnoresFailThePasteAndLeaveTheText) {
+  // xterm has no Ctrl+Shift+V: it never asks for the text.
+  fx.settings.paste_method = PasteMethod::CtrlShiftV;
+  xclip_write("original clip");
+  auto pasted = paste_on_main("Keep these words.");
+  ASSERT_TRUE(pasted.is_err());
+  EXPECT_NE(pasted.error().find("did not take the text"), std::string::npos) << pasted.error();
+  EXPECT_EQ(xclip_read(), "Keep these words.");
+  EXPECT_EQ(fx.pending_restores(), 0u);
 }
 
 TEST_F(DesktopPaste, ImagesRoundTripThroughTheClipboard) {

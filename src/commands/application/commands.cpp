@@ -7,6 +7,7 @@
 #include "command_kit/command_declaration.h"
 #include "app_services/startup_warmup.h"
 #include "recording/audio.h"
+#include "os/desktop_session.h"
 #include "os/path_opener.h"
 #include "os/power_supplies.h"
 #include "platform/input.h"
@@ -94,6 +95,31 @@ std::vector<lib::CommandDeclaration> declarations() {
   // itself, so "auto" is the only tool there is to choose.
   c.push_back(
       declare({.name = "get_available_typing_tools", .place = 18}, [] { return std::vector<std::string>{"auto"}; }));
+  // Get started explains what a Wayland session keeps from working.
+  c.push_back(declare(
+      {.name = "is_wayland_session",
+       .place = 206,
+       .documentation = " Whether the desktop runs a Wayland session (XDG_SESSION_TYPE, else WAYLAND_DISPLAY),\n"
+                        " as found at start: its programs see neither the global shortcut nor the pasted keys."},
+      [](const shell::AppHandle& app) {
+        auto session = app.try_state<os::DesktopSession>();
+        return session ? session->wayland : os::is_wayland_session();
+      },
+      app_handle()));
+  // The person picks a recording in the desktop's file chooser; the page
+  // then imports the path as if typed. The dialog waits for the person, so
+  // the call waits on the blocking pool, never on the main thread.
+  c.push_back(declare(
+      {.name = "choose_audio_file",
+       .documentation = " Opens the desktop's file chooser for an audio file to import.\n"
+                        " `title` is the dialog's title and `filterName` the name of its WAV filter, in the\n"
+                        " page's language. Returns the chosen path, or null when the person cancels.",
+       .blocking_pool = true},
+      [](const shell::AppHandle& app, const std::string& title,
+         const std::string& filter_name) -> Result<std::optional<std::string>> {
+        return app->choose_file({title, filter_name, {"*.wav", "*.WAV"}});
+      },
+      app_handle(), arg<std::string>("title"), arg<std::string>("filterName")));
   c.push_back(declare(
       {.name = "get_app_dir_path", .place = 59},
       [](const AppPaths& paths) { return folder_text(paths.data_dir, "Failed to get app data directory: "); },

@@ -41,6 +41,32 @@ Result<void> MemoryClipboard::write_text(std::string_view text) {
   return ok();
 }
 
+Result<void> MemoryClipboard::write_text_and_primary(std::string_view text) {
+  BRINDLOW_TRY(check(Op::WriteText));
+  std::lock_guard lock(mutex_);
+  kind_ = Kind::Text;
+  text_ = std::string(text);
+  primary_ = text_;
+  html_.clear();
+  writes_.push_back("text+primary:" + text_);
+  return ok();
+}
+
+bool MemoryClipboard::wait_until_read(std::chrono::milliseconds) {
+  std::lock_guard lock(mutex_);
+  return taken_by_target_;
+}
+
+void MemoryClipboard::set_taken_by_target(bool taken) {
+  std::lock_guard lock(mutex_);
+  taken_by_target_ = taken;
+}
+
+std::string MemoryClipboard::primary() const {
+  std::lock_guard lock(mutex_);
+  return primary_;
+}
+
 Result<void> MemoryClipboard::write_html(std::string_view html, std::string_view alt_text) {
   BRINDLOW_TRY(check(Op::WriteHtml));
   std::lock_guard lock(mutex_);

@@ -27,6 +27,9 @@ class MemoryClipboard final : public Clipboard {
   Result<void> write_text(std::string_view text) override;
   Result<void> write_html(std::string_view html, std::string_view alt_text) override;
   Result<void> write_image(const ClipboardImage& image) override;
+  Result<void> write_text_and_primary(std::string_view text) override;
+  // As the target set by `set_taken_by_target` behaves: at once.
+  bool wait_until_read(std::chrono::milliseconds limit) override;
 
   // --- Test controls --------------------------------------------------------
   // What another program would put there, without a write being recorded.
@@ -35,12 +38,18 @@ class MemoryClipboard final : public Clipboard {
   void set_other();  // a kind that is neither text nor image
   void clear();
 
+  // Whether the paste's target reads what was written (true at first); a
+  // window that never takes the text makes `wait_until_read` false.
+  void set_taken_by_target(bool taken);
+
   Kind kind() const;
+  std::string primary() const;  // the primary selection's text
   std::string text() const;   // the text, or the HTML's plain alternative
   std::string html() const;   // empty unless kind() is Html
   ClipboardImage image() const;
 
-  // "text:<t>", "html:<doc>|<alt>", "image:WxH", in order.
+  // "text:<t>", "text+primary:<t>", "html:<doc>|<alt>", "image:WxH", in
+  // order.
   std::vector<std::string> writes() const;
   // `op` fails with `message`; `times` 0 means every time.
   void fail(Op op, const std::string& message, std::size_t times = 0);
@@ -55,6 +64,8 @@ class MemoryClipboard final : public Clipboard {
   Kind kind_ = Kind::Empty;
   std::string text_;
   std::string html_;
+  std::string primary_;
+  bool taken_by_target_ = true;
   ClipboardImage image_;
   std::vector<std::string> writes_;
   struct Failure {

@@ -1,4 +1,5 @@
-// The desktop clipboard over GTK's CLIPBOARD selection. GTK is not thread
+// The desktop clipboard over GTK's CLIPBOARD selection (and, for a paste
+// with Shift+Insert, the PRIMARY selection as well). GTK is not thread
 // safe, so every operation runs on the thread that runs the default main
 // context (the shell's main thread): directly when called there, else posted
 // and waited for. A bounded wait keeps a caller from hanging when the main
@@ -291,6 +292,10 @@ class GtkSystemClipboard final : public Clipboard {
     return offer(Payload{std::string(html), std::string(alt_text), tracker_, 0});
   }
 
+  Result<void> write_text_and_primary(std::string_view text) override {
+    return offer(Payload{std::string(), std::string(text), tracker_, 0}, true);
+  }
+
   bool wait_until_read(std::chrono::milliseconds limit) override {
     const auto until = std::chrono::steady_clock::now() + limit;
     GMainContext* context = g_main_context_default();
@@ -324,8 +329,10 @@ class GtkSystemClipboard final : public Clipboard {
   }
 
  private:
-  Result<void> offer(Payload payload) {
-    return on_main<void>([payload = std::move(payload)]() mutable -> Result<void> {
+  // With `also_primary` the primary selection offers the same write, so a
+  // reader of either is the one the paste waits for.
+  Result<void> offer(Payload payload, bool also_primary = false) {
+    return on_main<void>([payload = std::move(payload), also_primary]() mutable -> Result<void> {
       GtkTargetList* list = gtk_target_list_new(nullptr, 0);
       if (!payload.html.empty()) gtk_target_list_add(list, gdk_atom_intern_static_string("text/html"), 0, TARGET_HTML);
       gtk_target_list_add_text_targets(list, TARGET_TEXT);
@@ -333,13 +340,19 @@ class GtkSystemClipboard final : public Clipboard {
       GtkTargetEntry* targets = gtk_target_table_new_from_list(list, &n_targets);
       gtk_target_list_unref(list);
       payload.write = payload.tracker->begin_write();
-      auto* owned = new Payload(std::move(payload));
-      // GTK releases `owned` through release(), also when this set fails or
+      // GTK releases each copy through release(), also when its set fails or
       // a later write replaces it.
+      gboolean primary_set = TRUE;
+      if (also_primary) {
+        primary_set = gtk_clipboard_set_with_data(gtk_clipboard_get(GDK_SELECTION_PRIMARY), targets,
+                                                  static_cast<guint>(n_targets), provide, release, new Payload(payload));
+      }
+      auto* owned = new Payload(std::move(payload));
       gboolean set = gtk_clipboard_set_with_data(clipboard(), targets, static_cast<guint>(n_targets), provide, release,
                                                  owned);
       gtk_target_table_free(targets, n_targets);
       if (!set) return err("the clipboard refused the content");
+      if (!primary_set) return err("the primary selection refused the content");
       gtk_clipboard_set_can_store(clipboard(), nullptr, 0);
       return ok();
     });

@@ -6,7 +6,15 @@ std::string_view paste_needs_input_prefix() {
   return "Automatic paste needs the XTEST and RECORD extensions of the X display: ";
 }
 
-std::string_view shift_insert_unsupported() { return "Shift+Insert paste is not supported on this desktop"; }
+std::string_view paste_not_taken() {
+  return "The focused window did not take the text. It is on the clipboard: paste it with Ctrl+V, or in a terminal "
+         "with Ctrl+Shift+V or Shift+Insert";
+}
+
+std::string_view paste_unavailable_in_session() {
+  return "On a Wayland desktop Brindlow cannot paste into other programs. The text is on the clipboard: paste it "
+         "with Ctrl+V, or in a terminal with Ctrl+Shift+V";
+}
 
 std::string_view native_shortcuts_initialized() {
   return "Native X11 shortcuts initialized once the display offered XTEST and RECORD";

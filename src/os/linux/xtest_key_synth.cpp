@@ -64,6 +64,7 @@ class XTestKeySynth final : public KeySynth {
       case NamedKey::Shift: sym = XK_Shift_L; break;
       case NamedKey::Control: sym = XK_Control_L; break;
       case NamedKey::Return: sym = XK_Return; break;
+      case NamedKey::Insert: sym = XK_Insert; break;
     }
     KeyCode code = XKeysymToKeycode(display_.get(), sym);
     if (code == 0) return err("no key code carries " + std::string(named_key_text(key)) + " in the current keymap");

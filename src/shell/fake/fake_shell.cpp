@@ -407,6 +407,23 @@ void FakeShell::set_monitors(std::vector<MonitorInfo> monitors) {
   monitors_ = std::move(monitors);
 }
 
+Result<std::optional<std::string>> FakeShell::choose_file(const FileChoice& choice) {
+  std::lock_guard lock(mutex_);
+  file_choices_asked_.push_back(choice);
+  if (!file_choice_) return err("this shell has no file chooser");
+  return *file_choice_;
+}
+
+void FakeShell::set_file_choice(Result<std::optional<std::string>> answer) {
+  std::lock_guard lock(mutex_);
+  file_choice_.emplace(std::move(answer));
+}
+
+std::vector<Shell::FileChoice> FakeShell::file_choices_asked() {
+  std::lock_guard lock(mutex_);
+  return file_choices_asked_;
+}
+
 void FakeShell::set_cursor_position(std::optional<CursorPosition> position) {
   std::lock_guard lock(mutex_);
   cursor_ = position;

@@ -128,6 +128,9 @@ class FakeShell : public Shell {
   Result<std::vector<MonitorInfo>> available_monitors() override;
   Result<std::optional<MonitorInfo>> primary_monitor() override;
   Result<CursorPosition> cursor_position() override;
+  // Answers what `set_file_choice` set (an error until then) and keeps the
+  // request.
+  Result<std::optional<std::string>> choose_file(const FileChoice& choice) override;
   Result<void> emit(const std::string& event, const Json& payload) override;
   Result<void> emit_to(const std::string& label, const std::string& event, const Json& payload) override;
   ListenerId listen(const std::string& event, EventListener listener) override;
@@ -153,6 +156,8 @@ class FakeShell : public Shell {
   void set_monitors(std::vector<MonitorInfo> monitors);  // first is primary
   // nullopt: the pointer cannot be read (the default).
   void set_cursor_position(std::optional<CursorPosition> position);
+  void set_file_choice(Result<std::optional<std::string>> answer);
+  std::vector<FileChoice> file_choices_asked();
   void set_main_thread(std::thread::id id);
   // Runs posted main-thread tasks at once instead of queueing them.
   void set_run_main_tasks_immediately(bool immediately);
@@ -203,6 +208,8 @@ class FakeShell : public Shell {
   std::vector<std::string> created_labels_;
   std::vector<MonitorInfo> monitors_;
   std::optional<CursorPosition> cursor_;
+  std::optional<Result<std::optional<std::string>>> file_choice_;
+  std::vector<FileChoice> file_choices_asked_;
   std::vector<EmittedEvent> emitted_;
   std::map<ListenerId, std::pair<std::string, EventListener>> listeners_;
   ListenerId next_listener_ = 1;
