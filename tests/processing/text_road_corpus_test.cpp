@@ -5,7 +5,8 @@
 // dictation: the road's choice of language, the finalisation, then the
 // filler, punctuation and dictionary stages. Each sentence runs in its own
 // language and under every language setting a user can have, into an
-// ordinary application, an e-mail and a terminal, and half of them without
+// ordinary application, an e-mail and a code editor or terminal (where the
+// developer vocabulary runs), and half of them without
 // their final mark, as people often stop.
 //
 // Every change the road makes is listed and must be one of the rules named
@@ -350,7 +351,7 @@ TEST(TextRoadCorpus, EveryChangeIsANamedRule) {
           for (std::size_t c = 0; c < CONTEXTS.size(); ++c) {
             runtime::AppTranscriptionContext app;
             app.category = CONTEXTS[c].category;
-            run.out[c] = apply_dictionary(repair_punctuation(cleaned, app, {}), nullptr);
+            run.out[c] = apply_dictionary(repair_punctuation(cleaned, app, {}), nullptr, vocabulary_scope(app));
             run.verdict[c] = judge(said, run.out[c], language, question);
           }
         }
