@@ -112,6 +112,12 @@ bool contains(std::span<const std::string_view> set, std::string_view key) {
   return std::find(set.begin(), set.end(), key) != set.end();
 }
 
+// Whether `core` is one of the lower-case `lower_words`, ASCII case aside.
+bool is_one_of(std::span<const std::string_view> lower_words, std::string_view core) {
+  return std::any_of(lower_words.begin(), lower_words.end(),
+                     [core](std::string_view word) { return equals_ascii_ci(core, word); });
+}
+
 bool ends_in_th(std::string_view core) {
   return core.size() >= 2 && equals_ascii_ci(core.substr(core.size() - 2), "th");
 }
@@ -256,11 +262,11 @@ class Scan {
   bool multiplier(std::size_t k) const { return facts_[k].multiplier; }
   bool thousand(std::size_t k) const { return facts_[k].thousand; }
   bool ordinal(std::size_t k) const { return facts_[k].ordinal; }
-  // The lower-cased core of word `k` when nothing but white space stands
-  // between it and word `k + 1`; empty otherwise, or when `k` is no word.
-  std::string lower_core_joined_to_next(std::size_t k) const {
-    if (k + 1 >= words_.size() || !joint_is_open(k)) return {};
-    return ascii_lower(core(k));
+  // The core of the word before `k` when nothing but white space stands
+  // between the two; empty otherwise.
+  std::string_view core_joined_before(std::size_t k) const {
+    if (k == 0 || !joint_is_open(k - 1)) return {};
+    return core(k - 1);
   }
 
  private:
@@ -450,7 +456,7 @@ std::optional<Token> try_date(const Scan& scan, std::size_t i) {
   const auto month = month_name(words->core(i));
   if (!month || i + 1 >= words.size()) return std::nullopt;
   const bool verb_form = words->core(i) == "march";
-  const bool after_date_lead = i > 0 && contains(DATE_LEADS, scan.lower_core_joined_to_next(i - 1));
+  const bool after_date_lead = is_one_of(DATE_LEADS, scan.core_joined_before(i));
   // "June nineteen forty four" is June 1944; reading a day first would leave
   // "June 19 forty four".
   if (const auto year = year_sequence(words, i + 1); year && ends_as_year(words, i + 1 + year->count))
@@ -545,11 +551,13 @@ constexpr std::array<std::string_view, 5> TIME_FOLLOWERS = {"sharp", "tonight", 
 constexpr std::array<std::string_view, 4> DAY_PARTS = {"morning", "afternoon", "evening", "night"};
 
 bool followed_by_time_words(const Run& words, std::size_t after) {
-  const auto lower = [&](std::size_t k) { return k < words.size() ? ascii_lower(words->core(k)) : std::string(); };
-  const auto first = lower(after);
-  if (contains(TIME_FOLLOWERS, first)) return true;
-  if (first == "this" || first == "tomorrow" || first == "at") return contains(DAY_PARTS, lower(after + 1));
-  return first == "in" && lower(after + 1) == "the" && contains(DAY_PARTS, lower(after + 2));
+  const auto core = [&](std::size_t k) { return k < words.size() ? words->core(k) : std::string_view(); };
+  const auto first = core(after);
+  if (is_one_of(TIME_FOLLOWERS, first)) return true;
+  if (equals_ascii_ci(first, "this") || equals_ascii_ci(first, "tomorrow") || equals_ascii_ci(first, "at"))
+    return is_one_of(DAY_PARTS, core(after + 1));
+  return equals_ascii_ci(first, "in") && equals_ascii_ci(core(after + 1), "the") &&
+         is_one_of(DAY_PARTS, core(after + 2));
 }
 
 // Where the last time or year written ended, for a range that goes on.
@@ -584,32 +592,27 @@ std::optional<Token> thousands_year(const Run& words, std::size_t i) {
 // first twelve", "twenty twenty vision").
 std::optional<Token> try_time_or_year(const Scan& scan, std::size_t i, const LastReading& last) {
   const auto words = scan.run(i);
+  // Most words open no time and no year; the words around are read only
+  // for those that may. Both begin with a cardinal.
+  if (!words->cardinal(i)) return std::nullopt;
   auto time = try_clock(words, i);
-  std::optional<Token> year;
-  if (const auto y = year_sequence(words, i); y && ends_as_year(words, i + y->count))
-    year = Token{std::to_string(y->value), y->count, Reading::Year};
-  else
-    year = thousands_year(words, i);
-  if (!time && !year) return std::nullopt;
-  const auto lead = i > 0 ? scan.lower_core_joined_to_next(i - 1) : std::string();
-  Reading wanted = Reading::Other;
-  if (contains(TIME_LEADS, lead)) {
-    wanted = Reading::Time;
-  } else if (contains(YEAR_LEADS, lead)) {
-    wanted = Reading::Year;
-  } else if (contains(RANGE_JOINS, lead) && last.end + 1 == i && last.reading != Reading::Other) {
-    wanted = last.reading;
-  } else if (time && followed_by_time_words(words, i + time->consumed)) {
-    wanted = Reading::Time;
-  } else if (contains(TIME_OR_YEAR_LEADS, lead)) {
-    // A time of the twelve-hour clock, else a year: "until eleven thirty",
-    // "since nineteen ninety".
-    if (time && year) return *words->cardinal(i) <= 12 ? time : year;
-    return time ? time : year;
-  }
-  if (wanted == Reading::Time) return time;
-  if (wanted == Reading::Year) return year;
-  return std::nullopt;
+  const auto year_here = [&]() -> std::optional<Token> {
+    if (const auto y = year_sequence(words, i); y && ends_as_year(words, i + y->count))
+      return Token{std::to_string(y->value), y->count, Reading::Year};
+    return thousands_year(words, i);
+  };
+  const auto lead = scan.core_joined_before(i);
+  if (is_one_of(TIME_LEADS, lead)) return time;
+  if (is_one_of(YEAR_LEADS, lead)) return year_here();
+  if (is_one_of(RANGE_JOINS, lead) && last.end + 1 == i && last.reading != Reading::Other)
+    return last.reading == Reading::Time ? time : year_here();
+  if (time && followed_by_time_words(words, i + time->consumed)) return time;
+  if (!is_one_of(TIME_OR_YEAR_LEADS, lead)) return std::nullopt;
+  // A time of the twelve-hour clock, else a year: "until eleven thirty",
+  // "since nineteen ninety".
+  auto year = year_here();
+  if (time && year) return *words->cardinal(i) <= 12 ? time : year;
+  return time ? time : year;
 }
 
 // Whether the run reads as one cardinal number. The additive walk also sums
@@ -644,7 +647,7 @@ std::optional<Token> try_decimal(const Scan& scan, std::size_t i, const Sequence
   if (point_at >= words.size() || words->core(point_at) != "point") return std::nullopt;
   // "At one point" is a moment: "at one point three people left".
   if (whole.count == 1 && equals_ascii_ci(words->core(i), "one") && i > 0 &&
-      scan.lower_core_joined_to_next(i - 1) == "at")
+      equals_ascii_ci(scan.core_joined_before(i), "at"))
     return std::nullopt;
   const std::size_t frac_at = point_at + 1;
   if (frac_at >= words.size()) return std::nullopt;
