@@ -113,9 +113,11 @@ bool contains(std::span<const std::string_view> set, std::string_view key) {
 }
 
 // Whether `core` is one of the lower-case `lower_words`, ASCII case aside.
+// Most words differ in length from every entry and are compared with none.
 bool is_one_of(std::span<const std::string_view> lower_words, std::string_view core) {
-  return std::any_of(lower_words.begin(), lower_words.end(),
-                     [core](std::string_view word) { return equals_ascii_ci(core, word); });
+  for (const auto word : lower_words)
+    if (word.size() == core.size() && equals_ascii_ci(core, word)) return true;
+  return false;
 }
 
 bool ends_in_th(std::string_view core) {
@@ -141,8 +143,10 @@ std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b, bool& overflow) {
 }
 
 std::optional<std::string_view> month_name(std::string_view core) {
+  // Every word is asked; the lengths of the names turn nearly all away.
+  if (core.size() < 3 || core.size() > 9) return std::nullopt;
   for (std::size_t k = 0; k < MONTHS.size(); ++k) {
-    if (!equals_ascii_ci(core, LOWER_MONTHS[k])) continue;
+    if (core.size() != LOWER_MONTHS[k].size() || !equals_ascii_ci(core, LOWER_MONTHS[k])) continue;
     // "may" is far more often the verb than the month; only the written
     // capital marks the month ("we may one day" stays a sentence).
     if (MONTHS[k] == "May" && core == "may") return std::nullopt;
@@ -262,6 +266,7 @@ class Scan {
   bool multiplier(std::size_t k) const { return facts_[k].multiplier; }
   bool thousand(std::size_t k) const { return facts_[k].thousand; }
   bool ordinal(std::size_t k) const { return facts_[k].ordinal; }
+  bool number_or_digit(std::size_t k) const { return facts_[k].number_th != NONE || facts_[k].digit != NONE; }
   // The core of the word before `k` when nothing but white space stands
   // between the two; empty otherwise.
   std::string_view core_joined_before(std::size_t k) const {
@@ -512,18 +517,27 @@ std::optional<Token> try_twelve_hour(const Run& words, std::size_t i) {
                Reading::Time};
 }
 
+// A clock time read from the words, written only once the words around it
+// say it is one.
+struct Clock {
+  std::uint64_t hour;
+  std::uint64_t minutes;
+  std::size_t consumed;
+  Token token() const { return Token{std::to_string(hour) + ":" + two_digits(minutes), consumed, Reading::Time}; }
+};
+
 // A clock time whose hour takes `hour_words` words from `i`.
-std::optional<Token> clock_with_hour(const Run& words, std::size_t i, std::uint64_t h, std::size_t hour_words) {
+std::optional<Clock> clock_with_hour(const Run& words, std::size_t i, std::uint64_t h, std::size_t hour_words) {
   const auto minutes = minute_sequence(words, i + hour_words);
   if (!minutes || minutes->value < 10 || minutes->value > 59) return std::nullopt;
   const std::size_t after = i + hour_words + minutes->count;
   if (after < words.size()) {
     if (is_am_pm(words->core(after)) || words->digit(after) || words->number(after, false)) return std::nullopt;
   }
-  return Token{std::to_string(h) + ":" + two_digits(minutes->value), hour_words + minutes->count, Reading::Time};
+  return Clock{h, minutes->value, hour_words + minutes->count};
 }
 
-std::optional<Token> try_clock(const Run& words, std::size_t i) {
+std::optional<Clock> try_clock(const Run& words, std::size_t i) {
   const auto h = words->cardinal(i);
   if (!h || *h < 1 || *h > 23) return std::nullopt;
   if (auto token = clock_with_hour(words, i, *h, 1)) return token;
@@ -537,14 +551,45 @@ std::optional<Token> try_clock(const Run& words, std::size_t i) {
 }
 
 // Words before two number words that say they are a time ("at nine thirty"),
-// a year ("in nineteen fifty two") or either, as the numbers decide ("by
-// eleven fifteen", "by nineteen fifty").
-constexpr std::array<std::string_view, 1> TIME_LEADS = {"at"};
-constexpr std::array<std::string_view, 5> YEAR_LEADS = {"in", "of", "during", "circa", "year"};
-constexpr std::array<std::string_view, 10> TIME_OR_YEAR_LEADS = {"by",    "until",  "till",  "til",    "from",
-                                                                  "since", "before", "after", "around", "between"};
-// Words that join the two ends of a range: the second end reads as the first.
-constexpr std::array<std::string_view, 6> RANGE_JOINS = {"to", "and", "or", "till", "until", "through"};
+// a year ("in nineteen fifty two"), either, as the numbers decide ("by
+// eleven fifteen", "by nineteen fifty"), or the second end of a range, which
+// reads as the first ("from nine thirty to ten fifteen").
+enum LeadKind : unsigned char { TIME_LEAD = 1, YEAR_LEAD = 2, TIME_OR_YEAR_LEAD = 4, RANGE_JOIN = 8 };
+struct LeadWord {
+  std::string_view word;
+  unsigned char kinds;
+};
+constexpr std::array<LeadWord, 20> LEAD_WORDS = {{
+    {"at", TIME_LEAD},
+    {"in", YEAR_LEAD},
+    {"of", YEAR_LEAD},
+    {"during", YEAR_LEAD},
+    {"circa", YEAR_LEAD},
+    {"year", YEAR_LEAD},
+    {"by", TIME_OR_YEAR_LEAD},
+    {"until", TIME_OR_YEAR_LEAD | RANGE_JOIN},
+    {"till", TIME_OR_YEAR_LEAD | RANGE_JOIN},
+    {"til", TIME_OR_YEAR_LEAD},
+    {"from", TIME_OR_YEAR_LEAD},
+    {"since", TIME_OR_YEAR_LEAD},
+    {"before", TIME_OR_YEAR_LEAD},
+    {"after", TIME_OR_YEAR_LEAD},
+    {"around", TIME_OR_YEAR_LEAD},
+    {"between", TIME_OR_YEAR_LEAD},
+    {"to", RANGE_JOIN},
+    {"and", RANGE_JOIN},
+    {"or", RANGE_JOIN},
+    {"through", RANGE_JOIN},
+}};
+constexpr std::size_t LONGEST_LEAD_WORD = 7;
+
+unsigned char lead_kinds(std::string_view core) {
+  if (core.size() < 2 || core.size() > LONGEST_LEAD_WORD) return 0;
+  for (const auto& lead : LEAD_WORDS)
+    if (lead.word.size() == core.size() && equals_ascii_ci(core, lead.word)) return lead.kinds;
+  return 0;
+}
+
 // Words after two number words that say they are a time ("nine thirty
 // tomorrow", "seven twenty seven p.m.", "nine thirty in the morning").
 constexpr std::array<std::string_view, 5> TIME_FOLLOWERS = {"sharp", "tonight", "tomorrow", "a.m", "p.m"};
@@ -595,24 +640,28 @@ std::optional<Token> try_time_or_year(const Scan& scan, std::size_t i, const Las
   // Most words open no time and no year; the words around are read only
   // for those that may. Both begin with a cardinal.
   if (!words->cardinal(i)) return std::nullopt;
-  auto time = try_clock(words, i);
+  const auto clock = try_clock(words, i);
+  const auto time = [&clock]() -> std::optional<Token> {
+    if (!clock) return std::nullopt;
+    return clock->token();
+  };
   const auto year_here = [&]() -> std::optional<Token> {
     if (const auto y = year_sequence(words, i); y && ends_as_year(words, i + y->count))
       return Token{std::to_string(y->value), y->count, Reading::Year};
     return thousands_year(words, i);
   };
-  const auto lead = scan.core_joined_before(i);
-  if (is_one_of(TIME_LEADS, lead)) return time;
-  if (is_one_of(YEAR_LEADS, lead)) return year_here();
-  if (is_one_of(RANGE_JOINS, lead) && last.end + 1 == i && last.reading != Reading::Other)
-    return last.reading == Reading::Time ? time : year_here();
-  if (time && followed_by_time_words(words, i + time->consumed)) return time;
-  if (!is_one_of(TIME_OR_YEAR_LEADS, lead)) return std::nullopt;
+  const auto lead = lead_kinds(scan.core_joined_before(i));
+  if (lead & TIME_LEAD) return time();
+  if (lead & YEAR_LEAD) return year_here();
+  if ((lead & RANGE_JOIN) && last.end + 1 == i && last.reading != Reading::Other)
+    return last.reading == Reading::Time ? time() : year_here();
+  if (clock && followed_by_time_words(words, i + clock->consumed)) return time();
+  if (!(lead & TIME_OR_YEAR_LEAD)) return std::nullopt;
   // A time of the twelve-hour clock, else a year: "until eleven thirty",
   // "since nineteen ninety".
+  if (clock && clock->hour <= 12) return time();
   auto year = year_here();
-  if (time && year) return *words->cardinal(i) <= 12 ? time : year;
-  return time ? time : year;
+  return year ? year : time();
 }
 
 // Whether the run reads as one cardinal number. The additive walk also sums
@@ -767,6 +816,13 @@ std::string convert_spoken_numbers(std::string_view input) {
   while (i < words.size()) {
     const auto run = scan.run(i);
     std::optional<Token> token = try_date(scan, i);
+    // Every other rule starts at a number word or a digit word; most words
+    // are neither.
+    if (!token && !scan.number_or_digit(i)) {
+      tokens.add(words[i]);
+      ++i;
+      continue;
+    }
     if (!token) token = try_twelve_hour(run, i);
     if (!token) token = try_time_or_year(scan, i, last);
     if (!token) {
