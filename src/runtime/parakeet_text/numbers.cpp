@@ -170,6 +170,10 @@ Affixes affixes_of(std::string_view word) {
 }
 
 bool is_ordinal(std::string_view core) {
+  if (core.empty()) return false;
+  // Every ordinal ends in "t", "d" or "h"; most cardinals end otherwise.
+  const char end = static_cast<char>(core.back() | 0x20);
+  if (end != 't' && end != 'd' && end != 'h') return false;
   const auto dash = core.find('-');
   const auto last = core.substr(dash == std::string_view::npos ? 0 : dash + 1);
   return equals_ascii_ci(last, "first") || equals_ascii_ci(last, "second") || equals_ascii_ci(last, "third") ||
@@ -595,14 +599,16 @@ unsigned char lead_kinds(std::string_view core) {
 constexpr std::array<std::string_view, 5> TIME_FOLLOWERS = {"sharp", "tonight", "tomorrow", "a.m", "p.m"};
 constexpr std::array<std::string_view, 4> DAY_PARTS = {"morning", "afternoon", "evening", "night"};
 
+constexpr std::array<std::string_view, 3> DAY_PART_LEADS = {"this", "tomorrow", "at"};
+
 bool followed_by_time_words(const Run& words, std::size_t after) {
   const auto core = [&](std::size_t k) { return k < words.size() ? words->core(k) : std::string_view(); };
   const auto first = core(after);
   if (is_one_of(TIME_FOLLOWERS, first)) return true;
-  if (equals_ascii_ci(first, "this") || equals_ascii_ci(first, "tomorrow") || equals_ascii_ci(first, "at"))
-    return is_one_of(DAY_PARTS, core(after + 1));
-  return equals_ascii_ci(first, "in") && equals_ascii_ci(core(after + 1), "the") &&
-         is_one_of(DAY_PARTS, core(after + 2));
+  if (is_one_of(DAY_PART_LEADS, first)) return is_one_of(DAY_PARTS, core(after + 1));
+  constexpr std::array<std::string_view, 1> IN = {"in"};
+  constexpr std::array<std::string_view, 1> THE = {"the"};
+  return is_one_of(IN, first) && is_one_of(THE, core(after + 1)) && is_one_of(DAY_PARTS, core(after + 2));
 }
 
 // Where the last time or year written ended, for a range that goes on.
