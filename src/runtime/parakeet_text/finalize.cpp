@@ -112,11 +112,13 @@ std::string replace_first_from(const text::Regex& pattern, std::string_view text
 }
 
 // A lone ASCII letter that is not a word of `language`: "b" is spelled out,
-// the French "y" of "il y a" is a word.
+// the French "y" of "il y a" is a word. A letter before a mark is no
+// neighbour of what follows it: "n.:" in "Automobile, n.: A four-wheeled
+// vehicle" is an abbreviation.
 bool is_spelled_letter(std::string_view word, TextLanguage language) {
-  const auto core = text::word_core(word);
-  if (core.size() != 1) return false;
-  const char lower = core[0] >= 'A' && core[0] <= 'Z' ? static_cast<char>(core[0] - 'A' + 'a') : core[0];
+  if (word.size() != 1) return false;
+  const char first = word[0];
+  const char lower = first >= 'A' && first <= 'Z' ? static_cast<char>(first - 'A' + 'a') : first;
   return lower >= 'a' && lower <= 'z' && !is_letter_word(lower, language);
 }
 
@@ -143,8 +145,11 @@ bool is_word_of_the_sentence(std::string_view text, const text::Match& m, TextLa
   const auto second_previous = word_before(text, pos);
   std::size_t next = m.end();
   const auto following = word_after(text, next);
-  const bool spelled = is_spelled_letter(previous, language) || is_spelled_letter(following, language) ||
-                       (is_letter_number_name(previous) && is_spelled_letter(second_previous, language));
+  // The letter after the number may close a clause ("a one b.").
+  const bool spelled = is_spelled_letter(previous, language) ||
+                       is_spelled_letter(text::word_core(following), language) ||
+                       (previous == text::word_core(previous) && is_letter_number_name(previous) &&
+                        is_spelled_letter(second_previous, language));
   if (spelled) return false;
   if (!capital || first == 'I') return true;
   return previous.empty() || previous.ends_with(".") || previous.ends_with("!") || previous.ends_with("?") ||
@@ -152,11 +157,12 @@ bool is_word_of_the_sentence(std::string_view text, const text::Match& m, TextLa
 }
 
 // "v three" is "V3", "a four" is "A4". A number that counts the word after
-// it is no part of a code: "vitamin D two times", "plan A three days ago".
+// it is no part of a code ("vitamin D two times", "plan A three days ago"),
+// nor one that opens a compound ("a four-wheeled vehicle").
 std::string letter_and_number(std::string_view text, const text::Match& m, TextLanguage language) {
   std::size_t next = m.end();
   const auto counted = text::word_core(word_after(text, next));
-  if (is_count_noun(text::to_lower_full(counted)) ||
+  if (text.substr(m.end()).starts_with("-") || is_count_noun(text::to_lower_full(counted)) ||
       is_word_of_the_sentence(text, m, language))
     return std::string(m.text());
   const auto number = text::ascii_lower(m.group_or_empty(2));

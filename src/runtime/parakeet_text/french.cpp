@@ -287,7 +287,8 @@ constexpr std::array<std::string_view, 14> LETTER_NAMING_WORDS = {
 // opens a sentence with its capital; a capital inside a sentence is a letter
 // ("la vitamine C est utile"), and so is a letter after an article, a number
 // ("5 m au-dessus") or the word "lettre", one glued to what stands before it
-// ("-l et -L") and an "n" that no negation word follows.
+// ("-l et -L"), a "c" before anything but "est" or "en", any letter before
+// "ou" or "et", and an "n" that no negation word follows.
 // The words that close a negation: a split "n'" is followed by one ("ce n
 // est pas", "il n y a plus"); a lone "n" without one is a name or a number
 // ("l'élément d'indice n est la partie").
@@ -297,12 +298,30 @@ constexpr std::array<std::string_view, 11> NEGATION_WORDS = {"pas", "plus", "jam
 bool negation_follows(std::string_view text, std::size_t from) {
   // Three words are read; a long text is not split whole for each "n".
   const auto words = text::split_white_space(text.substr(from, 96));
-  for (std::size_t k = 0; k < words.size() && k < 3; ++k)
-    if (listed(NEGATION_WORDS, text::to_lower_full(text::word_core(words[k])))) return true;
+  for (std::size_t k = 0; k < words.size() && k < 3; ++k) {
+    const std::string word = text::to_lower_full(text::word_core(words[k]));
+    // A negation of its own: "une taille de n unités ne correspond pas".
+    if (word == "ne" || word.starts_with("n'") || word.starts_with("n\u2019")) return false;
+    if (listed(NEGATION_WORDS, word)) return true;
+  }
   return false;
 }
 
-bool is_split_elision(std::string_view text, std::size_t at, std::size_t end, std::string_view letter) {
+// "c'" is elided before the forms of "être" and "en" only; "ou" and "et"
+// follow no elided letter ("s ou S", "b, c ou u" name letters).
+constexpr std::array<std::string_view, 7> AFTER_ELIDED_C = {"est", "était", "etait", "étaient", "etaient", "en",
+                                                             "eût"};
+
+bool may_follow_elision(std::string_view letter, std::string_view next) {
+  const std::string word = text::to_lower_full(next);
+  if (word == "ou" || word == "et") return false;
+  if (letter == "c" || letter == "C") return listed(AFTER_ELIDED_C, word);
+  return true;
+}
+
+bool is_split_elision(std::string_view text, std::size_t at, std::size_t end, std::string_view letter,
+                      std::string_view next) {
+  if (!may_follow_elision(letter, next)) return false;
   if ((letter == "n" || letter == "N") && !negation_follows(text, end)) return false;
   const Before before = look_before(text, at);
   const bool capital = !letter.empty() && letter[0] >= 'A' && letter[0] <= 'Z';
@@ -395,7 +414,7 @@ std::string repair_parakeet_french_text(std::string_view input) {
   out = FRENCH_PUISQU_PATTERN->replace_all(out, "puisqu'$1");
   out = FRENCH_QU_PATTERN->replace_all(out, "qu'$1");
   out = replace_where(*FRENCH_ELISION_PATTERN, out, "$1'$2", [&](const text::Match& m) {
-    return targeted || is_split_elision(out, m.start(), m.end(), m.group_or_empty(1));
+    return targeted || is_split_elision(out, m.start(), m.end(), m.group_or_empty(1), m.group_or_empty(2));
   });
   out = restore_accents(std::move(out), finalisation_accents());
   // "Le plan est clair et est évident" has its subject already.

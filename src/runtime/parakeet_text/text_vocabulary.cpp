@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/text/unicode.h"
+#include "runtime/parakeet_text/numbers.h"
 
 namespace brindlow::runtime::parakeet_text {
 namespace {
@@ -39,13 +40,9 @@ constexpr std::array<std::string_view, 12> SPANISH_UNREPEATABLE = {"el", "los", 
 constexpr std::array<std::string_view, 13> PORTUGUESE_UNREPEATABLE = {"o", "os", "as", "um", "uma", "uns", "umas",
                                                                       "do", "dos", "da", "das", "de", "eu"};
 
-// Cardinal number words of the four languages. Hyphenated numbers
-// ("twenty-one", "vingt-deux", "quatre-vingt-dix") are read part by part.
-constexpr std::array<std::string_view, 30> ENGLISH_NUMBERS = {
-    "eight",  "eighteen", "eighty",   "eleven",  "fifteen", "fifty",   "five",      "forty",
-    "four",   "fourteen", "hundred",  "nine",    "nineteen", "ninety", "one",       "seven",
-    "seventeen", "seventy", "six",    "sixteen", "sixty",   "ten",     "thirteen",  "thirty",
-    "thousand", "three",  "twelve",   "twenty",  "two",     "zero"};
+// Cardinal number words of French, Spanish and Portuguese; the English ones
+// are those of the spoken-number rules. Hyphenated numbers ("vingt-deux",
+// "quatre-vingt-dix") are read part by part.
 constexpr std::array<std::string_view, 30> FRENCH_NUMBERS = {
     "cent",   "cents",  "cinq",    "cinquante", "deux",    "dix",     "douze",   "huit",
     "mille",  "neuf",   "onze",    "quarante",  "quatorze", "quatre", "quinze",  "seize",
@@ -321,8 +318,12 @@ bool is_spoken_number(std::string_view lower_core) {
   if (lower_core.empty()) return false;
   if (const auto dash = lower_core.find('-'); dash != std::string_view::npos)
     return is_spoken_number(lower_core.substr(0, dash)) && is_spoken_number(lower_core.substr(dash + 1));
-  return is_listed(ENGLISH_NUMBERS, lower_core) || is_listed(FRENCH_NUMBERS, lower_core) ||
-         is_listed(SPANISH_NUMBERS, lower_core) || is_listed(PORTUGUESE_NUMBERS, lower_core);
+  // The English ordinals with a value of their own are words ("the first
+  // first first time" is a stutter).
+  const bool english = number_word_value(lower_core, false).has_value() && lower_core != "first" &&
+                       lower_core != "second" && lower_core != "third";
+  return english || is_listed(FRENCH_NUMBERS, lower_core) || is_listed(SPANISH_NUMBERS, lower_core) ||
+         is_listed(PORTUGUESE_NUMBERS, lower_core);
 }
 
 bool is_count_noun(std::string_view lower_core) { return is_listed(COUNT_NOUNS, lower_core); }

@@ -84,6 +84,9 @@ TEST(FinalizeParakeetText, LetterCodesOnlyWhereSpelled) {
       {"vitamin B twelve", "en", "Vitamin B12"},
       {"la vitamine B six", "fr", "La vitamine B6"},
       {"press F five", "de", "Press F5"},
+      // A compound, or a letter that abbreviates a word before a mark.
+      {"Automobile, n.: A four-wheeled vehicle", "en", "Automobile, n.: A four-wheeled vehicle"},
+      {"a one-way street", "de", "A one-way street"},
   });
 }
 

@@ -173,6 +173,10 @@ TEST(FrenchRepairs, WholeBranch) {
       {"les options -l et -L", "les options -l et -L"},
       {"il n a plus rien, il n a jamais su", "il n'a plus rien, il n'a jamais su"},
       {"si n est zéro ou n est pair", "si n est zéro ou n est pair"},
+      {"le type est b, c ou u", "le type est b, c ou u"},
+      {"bloc : c indique la taille", "bloc : c indique la taille"},
+      {"une taille de n unités ne correspond pas", "une taille de n unités ne correspond pas"},
+      {"c en est trop", "c'en est trop"},
       // The English "and" before a French word.
       {"and les enfants", "et les enfants"},
       {"And nous", "Et nous"},

@@ -199,6 +199,11 @@ TEST(SpokenNumbers, ReadAsWhatTheWordsAroundThemSay) {
       {"it opened in nineteen oh five", "it opened in 1905"},
       {"since nineteen ninety", "since 1990"},
       {"from nineteen ninety to twenty ten", "from 1990 to 2010"},
+      {"between nineteen fifty and nineteen fifty two", "between 1950 and 1952"},
+      {"she moved to Lyon in two thousand ten", "she moved to Lyon in 2010"},
+      {"born in two thousand and three.", "born in 2003."},
+      {"in two thousand twenty one", "in 2021"},
+      {"in two thousand years", "in two thousand years"},
       {"in twenty twenty five minutes", "in twenty twenty five minutes"},
       // An amount is no clock time.
       {"it was four forty nine", "it was four forty nine"},
@@ -217,6 +222,7 @@ TEST(SpokenNumbers, ReadAsWhatTheWordsAroundThemSay) {
       {"she left nine fifteen this evening", "she left 9:15 this evening"},
       {"from nine thirty to ten fifteen", "from 9:30 to 10:15"},
       {"call me at five thirty pm", "call me at 5:30 pm"},
+      {"landed seven twenty seven p.m.", "landed 7:27 p.m."},
       // An ordinal before a number is no hour, and no minute.
       {"the first twelve", "the first twelve"},
       {"at first twelve people came", "at first twelve people came"},
