@@ -55,6 +55,12 @@ constexpr std::array<std::string_view, 56> QUESTION_VERBS = {
     "voulez", "allez",  "vas",   "va",    "es",    "está",   "son",   "están",  "hay",    "puedo", "puedes", "fue",
     "era",   "tienes",  "quieres", "é",   "são",   "foi",    "posso", "vai"};
 
+constexpr std::array<std::string_view, 18> AUXILIARIES = {
+    "is",     "are", "was", "were",  "do",   "does", "did",  "can",  "could",
+    "will",   "would", "should", "shall", "have", "has",  "am",  "may", "must"};
+constexpr std::array<std::string_view, 10> INVERTED_SUBJECTS = {"i",    "you", "we",   "they", "he",
+                                                                "she",  "it",  "there", "this", "that"};
+
 // Words after a salutation that start the sentence rather than name the
 // addressee ("Bonjour je voulais ..."). Repeats are harmless.
 constexpr std::array<std::string_view, 92> SALUTATION_PRONOUNS = {
@@ -145,6 +151,8 @@ bool is_question(std::string_view text, const std::vector<std::string>& words) {
   }
   if (words.size() < 2) return false;
   const std::string& first = words[0];
+  // An auxiliary before its subject: "did they react", "are we late".
+  if (contains(AUXILIARIES, first) && contains(INVERTED_SUBJECTS, words[1])) return true;
   // "What's", "where's", "how's": the verb is in the word.
   for (const std::string_view word : QUESTION_WORDS)
     if (first.size() == word.size() + 2 && first.starts_with(word) && first.ends_with("'s")) return true;

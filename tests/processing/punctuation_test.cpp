@@ -76,6 +76,8 @@ TEST(FixPunctuation, QuestionMarkOnlyForAQuestion) {
       {AppContextCategory::Document, "Pourquoi tu pars", "Pourquoi tu pars?"},
       {AppContextCategory::Document, "Dónde está la estación", "Dónde está la estación?"},
       {AppContextCategory::Document, "Por que você saiu", "Por que você saiu?"},
+      {AppContextCategory::Document, "did they call back", "Did they call back?"},
+      {AppContextCategory::Document, "are we late again", "Are we late again?"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(fix_punctuation_with_audio(c.in, c.category, std::nullopt), c.out) << c.in;

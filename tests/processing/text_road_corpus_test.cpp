@@ -5,7 +5,8 @@
 // dictation: the road's choice of language, the finalisation, then the
 // filler, punctuation and dictionary stages. Each sentence runs in its own
 // language and under every language setting a user can have, into an
-// ordinary application, an e-mail and a terminal, and half of them without
+// ordinary application, an e-mail and a code editor or terminal (where the
+// developer vocabulary runs), and half of them without
 // their final mark, as people often stop.
 //
 // Every change the road makes is listed and must be one of the rules named
@@ -147,7 +148,8 @@ struct Verdict {
 // Which rule turned `removed` into `added` (a hunk of the word diff),
 // `before` and `after` the words around it in the input.
 std::optional<Rule> rule_of(const std::vector<Word>& removed, const std::vector<Word>& added, const Word* before,
-                            const Word* after, pt::TextLanguage language, std::string& why) {
+                            const Word* after, const Word* written_before, pt::TextLanguage language,
+                            std::string& why) {
   std::string joined_removed, joined_added;
   for (const auto& w : removed) joined_removed += w.core;
   for (const auto& w : added) joined_added += w.core;
@@ -160,6 +162,11 @@ std::optional<Rule> rule_of(const std::vector<Word>& removed, const std::vector<
         return is_number_part(w.core, language);
       }) && std::any_of(removed.begin(), removed.end(), [](const Word& w) { return !is_connector(w.core); });
   if (removed_numbers) {
+    // The numeral just before took them in ("two thousand and three and" ->
+    // "2003 and": the diff may pair the other "and").
+    if (added.empty() && written_before &&
+        (is_numeral(written_before->core) || (is_connector(written_before->core) && is_numeral((written_before - 1)->core))))
+      return Rule::Digits;
     if (added.empty() || !std::any_of(added.begin(), added.end(), [](const Word& w) { return is_numeral(w.core); })) {
       why = "a number lost";
       return std::nullopt;
@@ -277,7 +284,8 @@ Verdict judge(const std::string& said, const std::string& out, pt::TextLanguage 
     const std::vector<Word> removed(a.begin() + static_cast<long>(i0), a.begin() + static_cast<long>(i));
     const std::vector<Word> added(b.begin() + static_cast<long>(j0), b.begin() + static_cast<long>(j));
     std::string why;
-    const auto rule = rule_of(removed, added, i0 > 0 ? &a[i0 - 1] : nullptr, i < n ? &a[i] : nullptr, language, why);
+    const auto rule = rule_of(removed, added, i0 > 0 ? &a[i0 - 1] : nullptr, i < n ? &a[i] : nullptr,
+                              j0 > 1 ? &b[j0 - 1] : nullptr, language, why);
     if (!rule) {
       std::string from, to;
       for (const auto& w : removed) from += w.raw + " ";
@@ -350,7 +358,7 @@ TEST(TextRoadCorpus, EveryChangeIsANamedRule) {
           for (std::size_t c = 0; c < CONTEXTS.size(); ++c) {
             runtime::AppTranscriptionContext app;
             app.category = CONTEXTS[c].category;
-            run.out[c] = apply_dictionary(repair_punctuation(cleaned, app, {}), nullptr);
+            run.out[c] = apply_dictionary(repair_punctuation(cleaned, app, {}), nullptr, vocabulary_scope(app));
             run.verdict[c] = judge(said, run.out[c], language, question);
           }
         }

@@ -112,6 +112,14 @@ bool contains(std::span<const std::string_view> set, std::string_view key) {
   return std::find(set.begin(), set.end(), key) != set.end();
 }
 
+// Whether `core` is one of the lower-case `lower_words`, ASCII case aside.
+// Most words differ in length from every entry and are compared with none.
+bool is_one_of(std::span<const std::string_view> lower_words, std::string_view core) {
+  for (const auto word : lower_words)
+    if (word.size() == core.size() && equals_ascii_ci(core, word)) return true;
+  return false;
+}
+
 bool ends_in_th(std::string_view core) {
   return core.size() >= 2 && equals_ascii_ci(core.substr(core.size() - 2), "th");
 }
@@ -135,8 +143,10 @@ std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b, bool& overflow) {
 }
 
 std::optional<std::string_view> month_name(std::string_view core) {
+  // Every word is asked; the lengths of the names turn nearly all away.
+  if (core.size() < 3 || core.size() > 9) return std::nullopt;
   for (std::size_t k = 0; k < MONTHS.size(); ++k) {
-    if (!equals_ascii_ci(core, LOWER_MONTHS[k])) continue;
+    if (core.size() != LOWER_MONTHS[k].size() || !equals_ascii_ci(core, LOWER_MONTHS[k])) continue;
     // "may" is far more often the verb than the month; only the written
     // capital marks the month ("we may one day" stays a sentence).
     if (MONTHS[k] == "May" && core == "may") return std::nullopt;
@@ -160,6 +170,10 @@ Affixes affixes_of(std::string_view word) {
 }
 
 bool is_ordinal(std::string_view core) {
+  if (core.empty()) return false;
+  // Every ordinal ends in "t", "d" or "h"; most cardinals end otherwise.
+  const char end = static_cast<char>(core.back() | 0x20);
+  if (end != 't' && end != 'd' && end != 'h') return false;
   const auto dash = core.find('-');
   const auto last = core.substr(dash == std::string_view::npos ? 0 : dash + 1);
   return equals_ascii_ci(last, "first") || equals_ascii_ci(last, "second") || equals_ascii_ci(last, "third") ||
@@ -256,11 +270,12 @@ class Scan {
   bool multiplier(std::size_t k) const { return facts_[k].multiplier; }
   bool thousand(std::size_t k) const { return facts_[k].thousand; }
   bool ordinal(std::size_t k) const { return facts_[k].ordinal; }
-  // The lower-cased core of word `k` when nothing but white space stands
-  // between it and word `k + 1`; empty otherwise, or when `k` is no word.
-  std::string lower_core_joined_to_next(std::size_t k) const {
-    if (k + 1 >= words_.size() || !joint_is_open(k)) return {};
-    return ascii_lower(core(k));
+  bool number_or_digit(std::size_t k) const { return facts_[k].number_th != NONE || facts_[k].digit != NONE; }
+  // The core of the word before `k` when nothing but white space stands
+  // between the two; empty otherwise.
+  std::string_view core_joined_before(std::size_t k) const {
+    if (k == 0 || !joint_is_open(k - 1)) return {};
+    return core(k - 1);
   }
 
  private:
@@ -450,7 +465,7 @@ std::optional<Token> try_date(const Scan& scan, std::size_t i) {
   const auto month = month_name(words->core(i));
   if (!month || i + 1 >= words.size()) return std::nullopt;
   const bool verb_form = words->core(i) == "march";
-  const bool after_date_lead = i > 0 && contains(DATE_LEADS, scan.lower_core_joined_to_next(i - 1));
+  const bool after_date_lead = is_one_of(DATE_LEADS, scan.core_joined_before(i));
   // "June nineteen forty four" is June 1944; reading a day first would leave
   // "June 19 forty four".
   if (const auto year = year_sequence(words, i + 1); year && ends_as_year(words, i + 1 + year->count))
@@ -506,18 +521,27 @@ std::optional<Token> try_twelve_hour(const Run& words, std::size_t i) {
                Reading::Time};
 }
 
+// A clock time read from the words, written only once the words around it
+// say it is one.
+struct Clock {
+  std::uint64_t hour;
+  std::uint64_t minutes;
+  std::size_t consumed;
+  Token token() const { return Token{std::to_string(hour) + ":" + two_digits(minutes), consumed, Reading::Time}; }
+};
+
 // A clock time whose hour takes `hour_words` words from `i`.
-std::optional<Token> clock_with_hour(const Run& words, std::size_t i, std::uint64_t h, std::size_t hour_words) {
+std::optional<Clock> clock_with_hour(const Run& words, std::size_t i, std::uint64_t h, std::size_t hour_words) {
   const auto minutes = minute_sequence(words, i + hour_words);
   if (!minutes || minutes->value < 10 || minutes->value > 59) return std::nullopt;
   const std::size_t after = i + hour_words + minutes->count;
   if (after < words.size()) {
     if (is_am_pm(words->core(after)) || words->digit(after) || words->number(after, false)) return std::nullopt;
   }
-  return Token{std::to_string(h) + ":" + two_digits(minutes->value), hour_words + minutes->count, Reading::Time};
+  return Clock{h, minutes->value, hour_words + minutes->count};
 }
 
-std::optional<Token> try_clock(const Run& words, std::size_t i) {
+std::optional<Clock> try_clock(const Run& words, std::size_t i) {
   const auto h = words->cardinal(i);
   if (!h || *h < 1 || *h > 23) return std::nullopt;
   if (auto token = clock_with_hour(words, i, *h, 1)) return token;
@@ -531,25 +555,60 @@ std::optional<Token> try_clock(const Run& words, std::size_t i) {
 }
 
 // Words before two number words that say they are a time ("at nine thirty"),
-// a year ("in nineteen fifty two") or either, as the numbers decide ("by
-// eleven fifteen", "by nineteen fifty").
-constexpr std::array<std::string_view, 1> TIME_LEADS = {"at"};
-constexpr std::array<std::string_view, 5> YEAR_LEADS = {"in", "of", "during", "circa", "year"};
-constexpr std::array<std::string_view, 10> TIME_OR_YEAR_LEADS = {"by",    "until",  "till",  "til",    "from",
-                                                                  "since", "before", "after", "around", "between"};
-// Words that join the two ends of a range: the second end reads as the first.
-constexpr std::array<std::string_view, 6> RANGE_JOINS = {"to", "and", "or", "till", "until", "through"};
+// a year ("in nineteen fifty two"), either, as the numbers decide ("by
+// eleven fifteen", "by nineteen fifty"), or the second end of a range, which
+// reads as the first ("from nine thirty to ten fifteen").
+enum LeadKind : unsigned char { TIME_LEAD = 1, YEAR_LEAD = 2, TIME_OR_YEAR_LEAD = 4, RANGE_JOIN = 8 };
+struct LeadWord {
+  std::string_view word;
+  unsigned char kinds;
+};
+constexpr std::array<LeadWord, 20> LEAD_WORDS = {{
+    {"at", TIME_LEAD},
+    {"in", YEAR_LEAD},
+    {"of", YEAR_LEAD},
+    {"during", YEAR_LEAD},
+    {"circa", YEAR_LEAD},
+    {"year", YEAR_LEAD},
+    {"by", TIME_OR_YEAR_LEAD},
+    {"until", TIME_OR_YEAR_LEAD | RANGE_JOIN},
+    {"till", TIME_OR_YEAR_LEAD | RANGE_JOIN},
+    {"til", TIME_OR_YEAR_LEAD},
+    {"from", TIME_OR_YEAR_LEAD},
+    {"since", TIME_OR_YEAR_LEAD},
+    {"before", TIME_OR_YEAR_LEAD},
+    {"after", TIME_OR_YEAR_LEAD},
+    {"around", TIME_OR_YEAR_LEAD},
+    {"between", TIME_OR_YEAR_LEAD},
+    {"to", RANGE_JOIN},
+    {"and", RANGE_JOIN},
+    {"or", RANGE_JOIN},
+    {"through", RANGE_JOIN},
+}};
+constexpr std::size_t LONGEST_LEAD_WORD = 7;
+
+unsigned char lead_kinds(std::string_view core) {
+  if (core.size() < 2 || core.size() > LONGEST_LEAD_WORD) return 0;
+  for (const auto& lead : LEAD_WORDS)
+    if (lead.word.size() == core.size() && equals_ascii_ci(core, lead.word)) return lead.kinds;
+  return 0;
+}
+
 // Words after two number words that say they are a time ("nine thirty
 // tomorrow", "seven twenty seven p.m.", "nine thirty in the morning").
 constexpr std::array<std::string_view, 5> TIME_FOLLOWERS = {"sharp", "tonight", "tomorrow", "a.m", "p.m"};
 constexpr std::array<std::string_view, 4> DAY_PARTS = {"morning", "afternoon", "evening", "night"};
 
+constexpr std::array<std::string_view, 3> DAY_PART_LEADS = {"this", "tomorrow", "at"};
+
 bool followed_by_time_words(const Run& words, std::size_t after) {
-  const auto lower = [&](std::size_t k) { return k < words.size() ? ascii_lower(words->core(k)) : std::string(); };
-  const auto first = lower(after);
-  if (contains(TIME_FOLLOWERS, first)) return true;
-  if (first == "this" || first == "tomorrow" || first == "at") return contains(DAY_PARTS, lower(after + 1));
-  return first == "in" && lower(after + 1) == "the" && contains(DAY_PARTS, lower(after + 2));
+  const auto core = [&](std::size_t k) { return k < words.size() ? words->core(k) : std::string_view(); };
+  const auto first = core(after);
+  if (is_one_of(TIME_FOLLOWERS, first)) return true;
+  if (is_one_of(DAY_PART_LEADS, first)) return is_one_of(DAY_PARTS, core(after + 1));
+  constexpr std::array<std::string_view, 1> IN = {"in"};
+  constexpr std::array<std::string_view, 1> THE = {"the"};
+  return is_one_of(IN, first) && is_one_of(THE, core(after + 1)) && is_one_of(DAY_PARTS, core(after + 2));
 }
 
 // Where the last time or year written ended, for a range that goes on.
@@ -584,32 +643,31 @@ std::optional<Token> thousands_year(const Run& words, std::size_t i) {
 // first twelve", "twenty twenty vision").
 std::optional<Token> try_time_or_year(const Scan& scan, std::size_t i, const LastReading& last) {
   const auto words = scan.run(i);
-  auto time = try_clock(words, i);
-  std::optional<Token> year;
-  if (const auto y = year_sequence(words, i); y && ends_as_year(words, i + y->count))
-    year = Token{std::to_string(y->value), y->count, Reading::Year};
-  else
-    year = thousands_year(words, i);
-  if (!time && !year) return std::nullopt;
-  const auto lead = i > 0 ? scan.lower_core_joined_to_next(i - 1) : std::string();
-  Reading wanted = Reading::Other;
-  if (contains(TIME_LEADS, lead)) {
-    wanted = Reading::Time;
-  } else if (contains(YEAR_LEADS, lead)) {
-    wanted = Reading::Year;
-  } else if (contains(RANGE_JOINS, lead) && last.end + 1 == i && last.reading != Reading::Other) {
-    wanted = last.reading;
-  } else if (time && followed_by_time_words(words, i + time->consumed)) {
-    wanted = Reading::Time;
-  } else if (contains(TIME_OR_YEAR_LEADS, lead)) {
-    // A time of the twelve-hour clock, else a year: "until eleven thirty",
-    // "since nineteen ninety".
-    if (time && year) return *words->cardinal(i) <= 12 ? time : year;
-    return time ? time : year;
-  }
-  if (wanted == Reading::Time) return time;
-  if (wanted == Reading::Year) return year;
-  return std::nullopt;
+  // Most words open no time and no year; the words around are read only
+  // for those that may. Both begin with a cardinal.
+  if (!words->cardinal(i)) return std::nullopt;
+  const auto clock = try_clock(words, i);
+  const auto time = [&clock]() -> std::optional<Token> {
+    if (!clock) return std::nullopt;
+    return clock->token();
+  };
+  const auto year_here = [&]() -> std::optional<Token> {
+    if (const auto y = year_sequence(words, i); y && ends_as_year(words, i + y->count))
+      return Token{std::to_string(y->value), y->count, Reading::Year};
+    return thousands_year(words, i);
+  };
+  const auto lead = lead_kinds(scan.core_joined_before(i));
+  if (lead & TIME_LEAD) return time();
+  if (lead & YEAR_LEAD) return year_here();
+  if ((lead & RANGE_JOIN) && last.end + 1 == i && last.reading != Reading::Other)
+    return last.reading == Reading::Time ? time() : year_here();
+  if (clock && followed_by_time_words(words, i + clock->consumed)) return time();
+  if (!(lead & TIME_OR_YEAR_LEAD)) return std::nullopt;
+  // A time of the twelve-hour clock, else a year: "until eleven thirty",
+  // "since nineteen ninety".
+  if (clock && clock->hour <= 12) return time();
+  auto year = year_here();
+  return year ? year : time();
 }
 
 // Whether the run reads as one cardinal number. The additive walk also sums
@@ -644,7 +702,7 @@ std::optional<Token> try_decimal(const Scan& scan, std::size_t i, const Sequence
   if (point_at >= words.size() || words->core(point_at) != "point") return std::nullopt;
   // "At one point" is a moment: "at one point three people left".
   if (whole.count == 1 && equals_ascii_ci(words->core(i), "one") && i > 0 &&
-      scan.lower_core_joined_to_next(i - 1) == "at")
+      equals_ascii_ci(scan.core_joined_before(i), "at"))
     return std::nullopt;
   const std::size_t frac_at = point_at + 1;
   if (frac_at >= words.size()) return std::nullopt;
@@ -764,6 +822,13 @@ std::string convert_spoken_numbers(std::string_view input) {
   while (i < words.size()) {
     const auto run = scan.run(i);
     std::optional<Token> token = try_date(scan, i);
+    // Every other rule starts at a number word or a digit word; most words
+    // are neither.
+    if (!token && !scan.number_or_digit(i)) {
+      tokens.add(words[i]);
+      ++i;
+      continue;
+    }
     if (!token) token = try_twelve_hour(run, i);
     if (!token) token = try_time_or_year(scan, i, last);
     if (!token) {

@@ -45,8 +45,10 @@ std::optional<SequenceValue> parse_number_sequence(const Words& words, std::size
 // (42, 2); nothing below ten unless spoken as "oh"/"zero" plus a digit.
 std::optional<SequenceValue> parse_minute_sequence(const Words& words, std::size_t start);
 
-// A year 2010 to 2099 spoken as "twenty" plus a number of ten or more:
-// "twenty nineteen" (2019, 2), "twenty twenty four" (2024, 3).
+// A year 1000 to 2099 spoken as its century ("ten" to "twenty") and a number
+// of ten or more, or "oh" and a digit: "twenty nineteen" (2019, 2), "twenty
+// twenty four" (2024, 3), "nineteen oh five" (1905, 3). Ordinals take no
+// part ("twenty first" is no year).
 std::optional<SequenceValue> parse_year_sequence(const Words& words, std::size_t start);
 
 // True for a word whose core is written in digits, with at most the
@@ -58,9 +60,19 @@ bool is_numeral(std::string_view word);
 // after which even two digit words are read as digits.
 bool is_numeric_context_clue(std::string_view lower_core);
 
-// The word-level conversion: dates, twelve-hour and clock times, decimals,
-// digit strings and counts before unit words become digits. Returns the words
-// joined by single spaces (the empty text when there are none).
+// The word-level conversion: dates, twelve-hour and clock times, years,
+// decimals, digit strings and counts before unit words become digits.
+// Returns the words joined by single spaces (the empty text when there are
+// none).
+//
+// Two or three number words are a clock time only where a word says so
+// ("at", "am"/"pm", "tomorrow", "in the morning", or a range begun by a
+// time: "from nine thirty to ten fifteen") and a year only after a word that
+// leads one ("in nineteen fifty two", "since", "from ... to"); alone they stay
+// as spoken ("it was four forty nine", "the first twelve", "twenty twenty
+// vision"). Idioms that count stay words ("one day", "a thousand times",
+// "nine times out of ten", "at one point"), and a lower-case "march" before a
+// cardinal is the verb.
 //
 // Punctuation between two words keeps them apart: no rule joins words across
 // it ("at nine. Thirty people" and "one, two, three" stay as spoken), save the
