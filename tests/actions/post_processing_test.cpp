@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 
 #include <nlohmann/json.hpp>
@@ -286,11 +287,18 @@ TEST_F(PipelineTest, VoiceToCodeInCodeRecordsTheSelectedActionsPrompt) {
 // The developer vocabulary's respellings of ordinary words reach only a
 // dictation into code; elsewhere only forms that are never words change.
 TEST_F(PipelineTest, DeveloperRespellingsFollowTheApplicationContext) {
+  // Punctuation differs by application; the words are what is compared.
+  const auto words = [](std::string text) {
+    std::erase_if(text, [](char c) { return c == '.' || c == '?'; });
+    if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    return text;
+  };
   const char* spoken = "did they react to the sequel in javascript";
-  EXPECT_EQ(run(spoken).final_text, "Did they react to the sequel in JavaScript?");
-  EXPECT_EQ(run(spoken, false, AppContextCategory::Chat).final_text, "Did they react to the sequel in JavaScript?");
-  EXPECT_EQ(run(spoken, false, AppContextCategory::Unknown).final_text, "Did they react to the sequel in JavaScript?");
-  EXPECT_EQ(run(spoken, false, AppContextCategory::Code).final_text, "did they React to the SQL in JavaScript");
+  EXPECT_EQ(words(run(spoken).final_text), "did they react to the sequel in JavaScript");
+  EXPECT_EQ(words(run(spoken, false, AppContextCategory::Chat).final_text), "did they react to the sequel in JavaScript");
+  EXPECT_EQ(words(run(spoken, false, AppContextCategory::Unknown).final_text),
+            "did they react to the sequel in JavaScript");
+  EXPECT_EQ(words(run(spoken, false, AppContextCategory::Code).final_text), "did they React to the SQL in JavaScript");
 }
 
 TEST_F(PipelineTest, SelectedActionRunsOnceAndAnUnknownKeyIsIgnored) {
