@@ -5,7 +5,7 @@ import { test, assert, contract_commands } from "./harness.mjs";
 
 test("the contract's commands and keys are read from its table rows", async () => {
   const commands = contract_commands();
-  assert.equal(Object.keys(commands).length, 205);
+  assert.equal(Object.keys(commands).length, 207);
   assert.deepEqual(commands.change_post_process_api_key_setting, ["providerId", "apiKey"]);
   assert.deepEqual(commands.change_audio_feedback_volume_setting, ["volume"]);
   assert.deepEqual(commands.get_history_entries, []);

@@ -43,25 +43,6 @@ int tries(int in_the_suite) {
 }
 constexpr const char* TARGET_TITLE = "back-to-back-target";
 
-// One text entry that writes what it holds to a file at every change.
-constexpr const char* TARGET_SCRIPT = R"PY(
-import os, sys, gi
-gi.require_version("Gtk", "3.0")
-from gi.repository import Gtk
-out, title = sys.argv[1], sys.argv[2]
-window = Gtk.Window(title=title)
-entry = Gtk.Entry()
-window.add(entry)
-def changed(e):
-    with open(out + ".part", "w") as f:
-        f.write(e.get_text())
-    os.replace(out + ".part", out)
-entry.connect("changed", changed)
-window.connect("destroy", Gtk.main_quit)
-window.show_all()
-Gtk.main()
-)PY";
-
 class BackToBackDictations : public testing::DesktopProgramTest {
  protected:
   void SetUp() override {
@@ -133,8 +114,9 @@ class BackToBackDictations : public testing::DesktopProgramTest {
     const fs::path second = testing::spoken_pilot(dir.path(), "second", {4, 1, 3, 0, 2, 5});
 
     const fs::path typed = dir / "typed.txt";
-    testing::BackgroundProgram target({"/usr/bin/python3", "-c", TARGET_SCRIPT, typed.string(), TARGET_TITLE}, {},
-                                      dir / "target.out");
+    testing::BackgroundProgram target(
+        {"/usr/bin/python3", "-c", testing::GTK_ENTRY_TARGET_SCRIPT, typed.string(), TARGET_TITLE}, {},
+        dir / "target.out");
     auto found = testing::run_process({"/usr/bin/xdotool", "search", "--sync", "--name", TARGET_TITLE});
     ASSERT_EQ(found.exit_code, 0) << found.err;
     const std::string window = found.out.substr(0, found.out.find('\n'));

@@ -46,9 +46,9 @@ struct TableAnswers {
 
 std::string answer_message(const CommandAnswer& answer) { return answer.ok ? answer.json_text : answer.error; }
 
-TEST(CommandTable, Holds205UniqueNamesWithTheirModesAndRestrictions) {
+TEST(CommandTable, Holds207UniqueNamesWithTheirModesAndRestrictions) {
   const auto& table = command_table();
-  ASSERT_EQ(table.size(), 205u);
+  ASSERT_EQ(table.size(), 207u);
   std::set<std::string_view> names;
   std::set<std::string_view> restricted;
   std::size_t sync = 0;
@@ -59,9 +59,9 @@ TEST(CommandTable, Holds205UniqueNamesWithTheirModesAndRestrictions) {
     std::set<std::string_view> keys;
     for (const auto& a : row.args) EXPECT_TRUE(keys.insert(a.key).second) << row.name << " repeats " << a.key;
   }
-  EXPECT_EQ(names.size(), 205u);
-  EXPECT_EQ(sync, 157u);
-  EXPECT_EQ(table.size() - sync, 48u);
+  EXPECT_EQ(names.size(), 207u);
+  EXPECT_EQ(sync, 158u);
+  EXPECT_EQ(table.size() - sync, 49u);
   EXPECT_EQ(restricted, (std::set<std::string_view>{
                             "load_secure_auth_token", "store_secure_auth_token", "get_secure_auth_token",
                             "set_secure_auth_token", "clear_secure_auth_token", "get_secure_auth_session",

@@ -46,27 +46,6 @@ constexpr const char* FIRST_DICTATION_TARGET_TITLE = "first-dictation-target";
 
 using testing::BackgroundProgram;
 
-// A GTK window holding one text entry, which writes what it holds to a file
-// at every change: the focused field of another application.
-constexpr const char* FIRST_DICTATION_TARGET_SCRIPT = R"PY(
-import sys, gi
-gi.require_version("Gtk", "3.0")
-from gi.repository import Gtk
-out, title = sys.argv[1], sys.argv[2]
-window = Gtk.Window(title=title)
-entry = Gtk.Entry()
-window.add(entry)
-def changed(e):
-    with open(out + ".part", "w") as f:
-        f.write(e.get_text())
-    import os
-    os.replace(out + ".part", out)
-entry.connect("changed", changed)
-window.connect("destroy", Gtk.main_quit)
-window.show_all()
-Gtk.main()
-)PY";
-
 // Every file and folder below `root`, links included, as full paths.
 std::set<fs::path> files_under(const fs::path& root) {
   std::set<fs::path> found;
@@ -152,7 +131,7 @@ TEST_F(FirstDictationInTheProgram, ASignalledDictationIsTypedIntoTheFocusedField
   const std::set<fs::path> before = files_under(dir.path());
 
   const fs::path typed = dir / "typed.txt";
-  BackgroundProgram target({"/usr/bin/python3", "-c", FIRST_DICTATION_TARGET_SCRIPT, typed.string(),
+  BackgroundProgram target({"/usr/bin/python3", "-c", testing::GTK_ENTRY_TARGET_SCRIPT, typed.string(),
                               FIRST_DICTATION_TARGET_TITLE},
                              {}, dir / "target.out");
   auto found = testing::run_process({"/usr/bin/xdotool", "search", "--sync", "--name", FIRST_DICTATION_TARGET_TITLE});

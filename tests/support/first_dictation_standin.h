@@ -16,6 +16,27 @@
 
 namespace brindlow::testing {
 
+// A GTK window holding one text entry, which writes what it holds to a file
+// at every change: the focused field of another application.
+// Arguments: the file, the window's title.
+constexpr const char* GTK_ENTRY_TARGET_SCRIPT = R"PY(
+import os, sys, gi
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gtk
+out, title = sys.argv[1], sys.argv[2]
+window = Gtk.Window(title=title)
+entry = Gtk.Entry()
+window.add(entry)
+def changed(e):
+    with open(out + ".part", "w") as f:
+        f.write(e.get_text())
+    os.replace(out + ".part", out)
+entry.connect("changed", changed)
+window.connect("destroy", Gtk.main_quit)
+window.show_all()
+Gtk.main()
+)PY";
+
 inline std::filesystem::path first_dictation_root() {
   return std::filesystem::path(BRINDLOW_TEST_MODELS_DIR) / "first_dictation";
 }
