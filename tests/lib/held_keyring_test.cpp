@@ -468,12 +468,14 @@ TEST(HeldKeyring, TheStopsSettingsReadsAnswerWhileASettingsWriteWaitsAtTheKeyrin
   auto models = rig.app.try_state<managers::ModelManager>();
   auto facilities = rig.app.try_state<actions::DictationFacilities>();
   ASSERT_TRUE(models && facilities && facilities->read_settings);
-  const auto held = [](settings::AppSettings& s) { s.paste_delay_ms = 250; };
-  EXPECT_TRUE(rig.answers_while_held(held, [&] { (void)models->get_available_models(); }))
+  // Each held write changes the record, or nothing is written.
+  EXPECT_TRUE(rig.answers_while_held([](settings::AppSettings& s) { s.paste_delay_ms = 250; },
+                                     [&] { (void)models->get_available_models(); }))
       << "the model manager's read waited for the keyring";
-  EXPECT_TRUE(rig.answers_while_held(held, [&] { (void)facilities->read_settings(); }))
+  EXPECT_TRUE(rig.answers_while_held([](settings::AppSettings& s) { s.paste_delay_ms = 300; },
+                                     [&] { (void)facilities->read_settings(); }))
       << "the dictation's settings read waited for the keyring";
-  EXPECT_EQ(rig.store->get_settings().paste_delay_ms, 250u);
+  EXPECT_EQ(rig.store->get_settings().paste_delay_ms, 300u);
 }
 
 // A cancel must not queue behind a settings change that waits at the
