@@ -125,6 +125,9 @@ void Pipeline::run() {
             action_debug(job_.selected_action));
   const auto t_stop = job_.clock->now();
   std::optional<std::vector<float>> samples = job_.recorder->stop_recording(job_.binding_id);
+  // Before the microphone is marked released: the next dictation's start
+  // registers the shortcuts again only after that.
+  if (auto shortcuts = job_.app.try_state<RecordingShortcuts>()) shortcuts->unregister_recording_shortcuts();
   const char* path_detail = chunked ? "chunked-path" : "single-shot-path";
   if (!samples) {
     if (auto c = coordinator()) c->mark_microphone_released(job_.operation_id);
@@ -249,10 +252,14 @@ void stop_transcription_action(const shell::AppHandle& app, const std::string& b
       return;
     }
   }
-  if (auto shortcuts = app.try_state<RecordingShortcuts>()) {
-    shortcuts->reset_cancel_confirmation();
-    shortcuts->unregister_recording_shortcuts();
-  }
+  auto shortcuts = app.try_state<RecordingShortcuts>();
+  if (shortcuts) shortcuts->reset_cancel_confirmation();
+  // A stop that goes no further gives the shortcuts back here; one that
+  // goes on gives them back once the recorder has stopped (Pipeline::run),
+  // since releasing the grabs goes through the keyboard thread one by one.
+  auto release_shortcuts = [&] {
+    if (shortcuts) shortcuts->unregister_recording_shortcuts();
+  };
   auto facilities = app.try_state<DictationFacilities>();
   const std::shared_ptr<Clock> clock = facilities && facilities->clock ? facilities->clock : Clock::real();
   const auto started = clock->now();
@@ -260,17 +267,20 @@ void stop_transcription_action(const shell::AppHandle& app, const std::string& b
   auto coordinator = app.try_state<TranscriptionCoordinator>();
   if (!coordinator) {
     LOG.error("TranscriptionCoordinator not initialized");
+    release_shortcuts();
     return;
   }
   const auto operation_id = coordinator->active_operation_id();
   if (!operation_id) {
     LOG.debug("Ignoring stop for '{}' without active operation", binding_id);
+    release_shortcuts();
     return;
   }
   const auto active_binding = coordinator->active_binding_id();
   if (active_binding != binding_id) {
     LOG.warn("stop_transcription_action: binding_id mismatch — received='{}' active={}; stop signal dropped (diagnostic)",
              binding_id, debug_option(active_binding));
+    release_shortcuts();
     return;
   }
   coordinator->transition_active(app, *operation_id, State::Stopping, "recording-stopping");
@@ -287,6 +297,7 @@ void stop_transcription_action(const shell::AppHandle& app, const std::string& b
   if (!job.recorder || !job.transcription) {
     LOG.error("Dictation stop without {}", !job.recorder ? "AudioRecordingManager" : "TranscriptionManager");
     coordinator->fail_operation(app, *operation_id, "pipeline-aborted");
+    release_shortcuts();
     return;
   }
   if (auto mute = app.try_state<platform::OutputMute>()) {

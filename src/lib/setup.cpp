@@ -427,7 +427,8 @@ Result<void> create_audio_manager(const SetupContext& ctx, CoreManagers& made) {
   }
   recording::AudioManagerDeps deps;
   deps.host = ctx.env.audio_host;
-  deps.settings = make_audio_settings_access(ctx.env.settings);
+  // Read at the start and the stop; the learnt pauses go through the update.
+  deps.settings = make_audio_settings_access(registered_settings_access(ctx.env));
   deps.clock = ctx.env.clock;
   deps.resource_dir = ctx.env.paths.resource_dir;
   deps.lid_closed = ctx.env.lid_closed;
@@ -476,7 +477,10 @@ Result<void> create_model_manager(const SetupContext& ctx, CoreManagers& made) {
   Stopwatch watch(*ctx.env.clock);
   managers::ModelManagerContext context;
   context.paths = ctx.env.paths;
-  context.settings = make_model_settings_store(ctx.env.settings);
+  // The stop asks for the available models (the runtime model override):
+  // its read must not wait for a settings write held by the keyring.
+  // Changes still go through the store's update.
+  context.settings = make_model_settings_store(registered_settings_access(ctx.env));
   context.model_asset_base_url = ctx.env.model_asset_base_url;
   context.emit = model_event_emitter(ctx.app);
   context.clock = ctx.env.clock;

@@ -256,9 +256,19 @@ std::optional<OverlayPoint> calculate_overlay_position(const shell::AppHandle& a
 
 void update_overlay_position(const shell::AppHandle& app) {
   if (!overlay_exists(app)) return;
-  auto point = calculate_overlay_position(app);
-  if (!point) return;
-  (void)on_main_thread(app, [p = *point](shell::Window& w) { return w.set_position(p.x, p.y); }, OVERLAY_LABEL);
+  auto place = [app] {
+    auto point = calculate_overlay_position(app);
+    if (!point) return;
+    (void)on_main_thread(app, [p = *point](shell::Window& w) { return w.set_position(p.x, p.y); }, OVERLAY_LABEL);
+  };
+  if (app->is_main_thread()) return place();
+  // The stop shows the overlay from its own thread: the monitors are asked
+  // on the main thread, where the query may queue behind a tray menu
+  // rebuild, so the whole placement goes there rather than the stop waiting
+  // for it. A show posted after this runs after it, at the new place.
+  if (auto posted = app.run_on_main_thread(place); posted.is_err()) {
+    LOG.debug("[overlay] position update not posted: {}", posted.error());
+  }
 }
 
 bool overlay_exists(const shell::AppHandle& app) { return app.get_window(OVERLAY_LABEL) != nullptr; }

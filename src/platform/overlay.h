@@ -70,6 +70,8 @@ OverlayPoint overlay_position_on(const shell::MonitorInfo& monitor, settings::Ov
 // Nothing when no monitor is known at all.
 std::optional<OverlayPoint> calculate_overlay_position(const shell::AppHandle& app);
 // Moves an existing overlay to the computed point; failures are ignored.
+// From another thread the placement is posted to the main thread, ahead of
+// what is posted after it, and not waited for.
 void update_overlay_position(const shell::AppHandle& app);
 
 // Whether the "recording_overlay" window exists.

@@ -46,8 +46,12 @@ class RecordingShortcutsSpy final : public RecordingShortcuts {
  public:
   void reset_cancel_confirmation() override { calls.push_back("reset"); }
   void register_recording_shortcuts(const settings::AppSettings&) override { calls.push_back("register"); }
-  void unregister_recording_shortcuts() override { calls.push_back("unregister"); }
+  void unregister_recording_shortcuts() override {
+    if (on_unregister) on_unregister();
+    calls.push_back("unregister");
+  }
   std::vector<std::string> calls;
+  std::function<void()> on_unregister;  // set before the dictation starts
 };
 
 class TraySpy final : public DictationTray {

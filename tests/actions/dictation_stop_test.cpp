@@ -276,6 +276,29 @@ TEST(DictationStop, OnlyARecordingOrPausedDictationStops) {
   EXPECT_EQ(d.server.transcription_uploads().size(), 1u);
 }
 
+// The recorder stops first: the shortcut grabs, released one by one through
+// the keyboard thread, are given back only after it, and still before the
+// next dictation may start and take them again.
+TEST(DictationStop, TheRecorderStopsBeforeTheShortcutsAreGivenBack) {
+  CloudDictation d({STOP_TOKEN, 200, R"({"text":"hello world"})"});
+  std::atomic<int> released{0};
+  std::atomic<bool> recording_when_released{false};
+  std::atomic<State> stage_when_released{State::Idle};
+  d.rig.shortcuts->on_unregister = [&] {
+    ++released;
+    recording_when_released = d.rig.recorder()->is_recording();
+    stage_when_released = d.rig.coordinator()->current_stage().stage;
+  };
+  d.dictate("transcribe", 1.0f);
+  ASSERT_TRUE(testing::wait_for([&] { return d.ended(); }, std::chrono::seconds(10)));
+  EXPECT_TRUE(d.last_detail_becomes("completed:pasted")) << d.rig.lifecycle_details().back();
+  EXPECT_EQ(released.load(), 1);
+  EXPECT_FALSE(recording_when_released.load());
+  // Still stopping: the microphone is not yet marked released, so no next
+  // dictation has registered its own shortcuts.
+  EXPECT_EQ(stage_when_released.load(), State::Stopping);
+}
+
 // The pipeline waits on the cloud, the model and the language model; none
 // of that may need the short-task pool, where the commands and the cancel
 // shortcut run and where other waits may hold every worker.

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "actions/dictation_seams.h"
 #include "actions/shortcut_actions.h"
 #include "actions/transcription_coordinator.h"
 #include "app_services/startup_warmup.h"
@@ -457,6 +458,24 @@ TEST(HeldKeyring, TheTraysUnloadAnswersWhileASettingsWriteWaitsAtTheKeyring) {
   EXPECT_EQ(stored.paste_delay_ms, 250u);
   ASSERT_TRUE(stored.adaptive_machine_profile);
   EXPECT_EQ(stored.adaptive_machine_profile->active_runtime_model_id, std::nullopt);
+}
+
+// The stop asks the model manager for the available models (the runtime
+// model override) and the dictation's own settings: neither may wait for a
+// write held at the keyring, or the text waits with it.
+TEST(HeldKeyring, TheStopsSettingsReadsAnswerWhileASettingsWriteWaitsAtTheKeyring) {
+  HeldKeyringRig rig;
+  auto models = rig.app.try_state<managers::ModelManager>();
+  auto facilities = rig.app.try_state<actions::DictationFacilities>();
+  ASSERT_TRUE(models && facilities && facilities->read_settings);
+  // Each held write changes the record, or nothing is written.
+  EXPECT_TRUE(rig.answers_while_held([](settings::AppSettings& s) { s.paste_delay_ms = 250; },
+                                     [&] { (void)models->get_available_models(); }))
+      << "the model manager's read waited for the keyring";
+  EXPECT_TRUE(rig.answers_while_held([](settings::AppSettings& s) { s.paste_delay_ms = 300; },
+                                     [&] { (void)facilities->read_settings(); }))
+      << "the dictation's settings read waited for the keyring";
+  EXPECT_EQ(rig.store->get_settings().paste_delay_ms, 300u);
 }
 
 // A cancel must not queue behind a settings change that waits at the

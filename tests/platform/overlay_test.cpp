@@ -314,6 +314,28 @@ TEST_F(OverlayTest, ShowMovesTheOverlayToTheCursorsScreen) {
   EXPECT_NE(std::find(calls.begin(), calls.end(), "set_position 3752,46"), calls.end());
 }
 
+// The stop shows the overlay from its own thread while the main thread may
+// be busy (a tray menu rebuild): the show never waits for the monitors, and
+// the placement still reaches the window before the show does.
+TEST_F(OverlayTest, AShowFromAnotherThreadNeverWaitsForTheMainThreadAndStillPlacesTheOverlay) {
+  create_recording_overlay(app_);
+  shell_->set_run_main_tasks_immediately(false);
+  shell_->set_main_thread(std::thread::id{});  // a main thread busy elsewhere
+  shell_->set_monitors({RETINA, monitor({2880, 0, 1920, 1080}, {2880, 0, 1920, 1040}, 1.0)});
+  shell_->set_cursor_position(CursorPosition{3000, 500});
+  position_ = OverlayPosition::Top;
+  show_overlay_state(app_, "transcribing");
+  auto window = shell_->fake_window(OVERLAY_LABEL);
+  EXPECT_TRUE(window->calls().empty() || window->calls().back() != "show") << "shown before the main thread ran";
+
+  shell_->set_main_thread(std::this_thread::get_id());
+  shell_->run_pending_main_tasks();
+  auto calls = window->calls();
+  auto placed = std::find(calls.begin(), calls.end(), "set_position 3752,46");
+  ASSERT_NE(placed, calls.end()) << ::testing::PrintToString(calls);
+  EXPECT_NE(std::find(placed, calls.end(), "show"), calls.end()) << ::testing::PrintToString(calls);
+}
+
 TEST_F(OverlayTest, EmittersBeforeAndAfterTheOverlayExists) {
   emit_recording_paused(app_, true);
   emit_action_deselected(app_);
