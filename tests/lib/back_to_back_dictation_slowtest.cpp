@@ -151,7 +151,8 @@ class BackToBackDictations : public testing::DesktopProgramTest {
       EXPECT_EQ(kept[rows - 2], first_text) << diagnostics();
       EXPECT_EQ(kept[rows - 1], second_text) << diagnostics();
       // Both typed, in order, and nothing else: the field grows by what one
-      // try typed each time.
+      // try typed each time, after the space that follows a finished
+      // sentence in the same field.
       ASSERT_TRUE(testing::wait_for([&] { return count_in_log("detail=pasted") >= rows; }, 30s)) << diagnostics();
       const std::string now = testing::read_file(typed);
       if (i == 0) {
@@ -161,7 +162,7 @@ class BackToBackDictations : public testing::DesktopProgramTest {
         EXPECT_TRUE(a != std::string::npos && b != std::string::npos && a < b) << "typed: '" << now << "'";
       } else {
         std::string expected;
-        for (int k = 0; k <= i; ++k) expected += one_try_typed;
+        for (int k = 0; k <= i; ++k) expected += (k ? " " : "") + one_try_typed;
         EXPECT_EQ(now, expected);
       }
       // The next try starts from a quiet program.

@@ -60,8 +60,8 @@ TEST(CommandTable, Holds207UniqueNamesWithTheirModesAndRestrictions) {
     for (const auto& a : row.args) EXPECT_TRUE(keys.insert(a.key).second) << row.name << " repeats " << a.key;
   }
   EXPECT_EQ(names.size(), 207u);
-  EXPECT_EQ(sync, 158u);
-  EXPECT_EQ(table.size() - sync, 49u);
+  EXPECT_EQ(sync, 159u);
+  EXPECT_EQ(table.size() - sync, 48u);
   EXPECT_EQ(restricted, (std::set<std::string_view>{
                             "load_secure_auth_token", "store_secure_auth_token", "get_secure_auth_token",
                             "set_secure_auth_token", "clear_secure_auth_token", "get_secure_auth_session",
@@ -69,7 +69,7 @@ TEST(CommandTable, Holds207UniqueNamesWithTheirModesAndRestrictions) {
                             "change_post_process_api_key_setting", "change_cloud_transcription_api_key_setting"}));
   // Ends and a few fixed slots of the declaration order.
   EXPECT_EQ(table.front().name, "change_binding");
-  EXPECT_EQ(table.back().name, "stop_llama_server");
+  EXPECT_EQ(table.back().name, "choose_audio_file");
   EXPECT_EQ(table[73].name, "initialize_input_simulator");
   auto position = [&](std::string_view name) { return find_command_row(name) - table.data(); };
   EXPECT_EQ(position("clear_dictionary"), position("update_dictionary_entry") + 1);
