@@ -48,9 +48,7 @@ class BackToBackDictations : public testing::DesktopProgramTest {
   void SetUp() override {
     require_desktop({"/usr/bin/espeak-ng", "/usr/bin/sox", "/usr/bin/paplay", "/usr/bin/sqlite3", "/usr/bin/xdotool"});
     if (IsSkipped()) return;
-    auto gtk = testing::run_process(
-        {"/usr/bin/python3", "-c", "import gi; gi.require_version('Gtk', '3.0'); from gi.repository import Gtk"});
-    if (gtk.exit_code != 0) GTEST_SKIP() << "python3 cannot load GTK 3 for the target window: " << gtk.err;
+    if (const auto why = testing::gtk_target_unavailable(); !why.empty()) GTEST_SKIP() << why;
   }
 
   std::size_t count_in_log(const std::string& line) const {

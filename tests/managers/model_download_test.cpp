@@ -110,6 +110,16 @@ class DownloadTest : public ModelFixture {
     return out;
   }
 
+  // A download of model "m" whose server sends 30,000 bytes of `body` and
+  // then nothing until the test releases it.
+  std::shared_ptr<ModelManager> start_stalling_at_30000(const std::string& body) {
+    auto stalled = asset_of(body);
+    stalled.chunk_bytes = 1000;
+    stalled.stall_after_bytes = 30'000;
+    server_.serve("/models/m.bin", stalled);
+    return start({with_sha(file_entry("m"), body)});
+  }
+
   // Until the server holds its stall and `partial` has the bytes sent
   // before it (they may still be on their way).
   void wait_for_stall_at(const fs::path& partial, std::uintmax_t bytes) {
@@ -404,11 +414,7 @@ TEST_F(DownloadTest, ProgressIsThrottledToOneEventPerHundredMilliseconds) {
 
 TEST_F(DownloadTest, CancelLeavesThePartialFileForTheNextAttempt) {
   const std::string body = bytes_of(120'000);
-  auto stalled = asset_of(body);
-  stalled.chunk_bytes = 1000;
-  stalled.stall_after_bytes = 30'000;
-  server_.serve("/models/m.bin", stalled);
-  auto manager = start({with_sha(file_entry("m"), body)});
+  auto manager = start_stalling_at_30000(body);
 
   std::thread canceller([&] {
     wait_for_stall_at(models_dir() / "m.bin.partial", 30'000);
@@ -435,11 +441,7 @@ TEST_F(DownloadTest, CancelLeavesThePartialFileForTheNextAttempt) {
 
 TEST_F(DownloadTest, AServerThatStopsSendingEndsTheDownloadAfterAMinuteKeepingThePartialFile) {
   const std::string body = bytes_of(120'000);
-  auto stalled = asset_of(body);
-  stalled.chunk_bytes = 1000;
-  stalled.stall_after_bytes = 30'000;
-  server_.serve("/models/m.bin", stalled);
-  auto manager = start({with_sha(file_entry("m"), body)});
+  auto manager = start_stalling_at_30000(body);
 
   std::thread clock_hand([&] {
     wait_for_stall_at(models_dir() / "m.bin.partial", 30'000);

@@ -13,12 +13,20 @@
 #include <gtest/gtest.h>
 
 #include "support/build_paths.h"
+#include "support/subprocess.h"
 
 namespace brindlow::testing {
 
 // A GTK window holding one text entry, which writes what it holds to a file
 // at every change: the focused field of another application.
 // Arguments: the file, the window's title.
+// Why the GTK target window cannot be made here, or "" when it can.
+inline std::string gtk_target_unavailable() {
+  auto gtk = run_process(
+      {"/usr/bin/python3", "-c", "import gi; gi.require_version('Gtk', '3.0'); from gi.repository import Gtk"});
+  return gtk.exit_code == 0 ? "" : "python3 cannot load GTK 3 for the target window: " + gtk.err;
+}
+
 constexpr const char* GTK_ENTRY_TARGET_SCRIPT = R"PY(
 import os, sys, gi
 gi.require_version("Gtk", "3.0")
