@@ -50,8 +50,11 @@ void BM_BridgeServesAMessage(benchmark::State& state) {
     auto start = Clock::now();
     {
       auto message = parse_page_message(text);
-      if (!message) state.SkipWithError(message.error().c_str());
-      serve_invoke(message->envelope, std::move(message->args), std::nullopt, CommandReply([](CommandAnswer a) { benchmark::DoNotOptimize(a); }),
+      if (!message) {
+        state.SkipWithError(message.error().c_str());
+        break;
+      }
+      serve_invoke(std::move(message).value(), std::nullopt, CommandReply([](CommandAnswer a) { benchmark::DoNotOptimize(a); }),
                    refuse_at_once);
     }
     const double one = seconds_since(start);
