@@ -1,4 +1,4 @@
-// bench-libs: brindlow_audio_toolkit brindlow_os brindlow_test_support
+// bench-libs: brindlow_audio brindlow_os brindlow_test_support
 // The capture path's costs the user feels: the audio thread's work per
 // 10 ms block (convert, mix to mono, queue; target under 50 µs), how long a
 // stop or snapshot waits for the worker's answer (target under 30 ms), the
@@ -26,7 +26,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "audio_toolkit/audio/recorder.h"
+#include "audio/recorder.h"
 #include "os/audio_host.h"
 #include "os/fake/fake_audio_host.h"
 #include "support/build_paths.h"

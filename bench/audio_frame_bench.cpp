@@ -1,4 +1,4 @@
-// bench-libs: brindlow_audio_toolkit
+// bench-libs: brindlow_audio
 // The recorder worker's whole cost for 30 ms of capture: resample to 16 kHz,
 // run the smoothed detector on each completed frame and feed the level
 // meter. Target: under 0.5 ms per 30 ms (below 2% of real time), so one
@@ -11,11 +11,11 @@
 #include <memory>
 #include <vector>
 
-#include "audio_toolkit/audio/resampler.h"
-#include "audio_toolkit/audio/visualizer.h"
-#include "audio_toolkit/vad/silero.h"
-#include "audio_toolkit/vad/smoothed.h"
-#include "parakeet/ort_runtime.h"
+#include "audio/resampler.h"
+#include "audio/visualizer.h"
+#include "audio/vad/silero.h"
+#include "audio/vad/smoothed.h"
+#include "speech/parakeet/ort_runtime.h"
 #include "support/build_paths.h"
 
 namespace {

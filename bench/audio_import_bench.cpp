@@ -1,4 +1,4 @@
-// bench-libs: brindlow_commands brindlow_audio_toolkit
+// bench-libs: brindlow_commands brindlow_audio
 // Importing a picked WAV file: ten minutes of 44.1 kHz 16-bit stereo read,
 // down-mixed and converted to 16 kHz mono, beside the converter alone doing
 // the same conversion of the same signal already in memory. The import may
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "audio_toolkit/audio/resampler.h"
+#include "audio/resampler.h"
 #include "commands/history/audio_import.h"
 #include "support/scratch.h"
 

@@ -1,4 +1,4 @@
-// bench-libs: brindlow_actions
+// bench-libs: brindlow_dictation
 // One tick of the chunk sampler on a 5, 30 and 60-minute recording: the look
 // at the recording and the cut decision (the pause test over the last
 // 600 ms). Earlier cuts have consumed all but the last 10 s and the
@@ -13,12 +13,12 @@
 #include <cmath>
 #include <memory>
 
-#include "actions/chunking.h"
-#include "actions/chunking_sampler.h"
-#include "audio_toolkit/audio/recorder.h"
-#include "audio_toolkit/audio/shared_recording.h"
+#include "dictation/chunking.h"
+#include "dictation/chunking_sampler.h"
+#include "audio/recorder.h"
+#include "audio/shared_recording.h"
 #include "common/logging/log.h"
-#include "runtime/observability/telemetry.h"
+#include "observability/telemetry.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// bench-libs: brindlow_managers
+// bench-libs: brindlow_speech brindlow_stores
 // Custom word correction of a 300-word decoded text against 500 custom
 // words. Target: under 2 ms. References in the same run: the same text
 // against a 24-word list (the usual size with key terms only), and splitting
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/text/unicode.h"
-#include "managers/transcription_custom_words.h"
+#include "speech/transcription_custom_words.h"
 
 namespace {
 

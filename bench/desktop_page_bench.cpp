@@ -1,4 +1,4 @@
-// bench-libs: brindlow_lib brindlow_shell brindlow::brotli
+// bench-libs: brindlow_app brindlow_shell brindlow::brotli
 // What the desktop page costs the main window: the time from the start of
 // its load in the application's WebKitGTK window to its "desktop-ui-ready"
 // (its modules fetched over the custom scheme, its start-up commands
@@ -23,11 +23,11 @@
 
 #include "common/app_paths.h"
 #include "common/runtime.h"
-#include "lib/cli.h"
-#include "lib/command_registry.h"
-#include "lib/embedded_pages.h"
+#include "app/cli.h"
+#include "app/command_registry.h"
+#include "app/embedded_pages.h"
 #include "command_kit/invoke_handler.h"
-#include "lib/shell_assembly.h"
+#include "app/shell_assembly.h"
 #include "shell/gtk/gtk_shell.h"
 #include "support/scratch.h"
 

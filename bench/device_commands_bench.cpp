@@ -1,4 +1,4 @@
-// bench-libs: brindlow_lib brindlow::pulse
+// bench-libs: brindlow_app brindlow::pulse
 // The device list and the microphone selection through the dispatcher,
 // with 10 input sources, beside one settings read and one settings write of
 // the same store (the references measured in the same run). Both commands hold the main thread:
@@ -23,8 +23,8 @@
 #include "commands/audio/commands.h"
 #include "command_kit/command_declaration.h"
 #include "command_kit/invoke_handler.h"
-#include "app_services/settings_access.h"
-#include "recording/audio.h"
+#include "services/settings_access.h"
+#include "audio/recording.h"
 #include "os/fake/fake_audio_host.h"
 #include "os/fake/memory_secret_store.h"
 #include "settings/persistence.h"

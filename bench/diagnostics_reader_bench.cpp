@@ -1,4 +1,4 @@
-// bench-libs: brindlow_runtime brindlow_settings
+// bench-libs: brindlow_text brindlow_diagnostics brindlow_stores brindlow_settings
 // Reading 1,000 stored diagnostics snapshots with full rings (100 runtime
 // errors, 50 pipeline profiles of 8 steps, 20 speech-model sessions, a voice
 // profile and a machine profile), as listing the voice-feedback log does,
@@ -13,7 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include "common/json/codec.h"
-#include "runtime/diagnostics/diagnostics_snapshot.h"
+#include "diagnostics/diagnostics_snapshot.h"
 #include "settings/app_settings.h"
 #include "settings/defaults.h"
 

@@ -1,4 +1,4 @@
-// bench-libs: brindlow_lib brindlow_os brindlow_test_support
+// bench-libs: brindlow_app brindlow_os brindlow_test_support
 // The press of a dictation shortcut up to the microphone's start, over the
 // real start-up with a fake sound host: coordinator hand-over, overlay,
 // model checks, sound, mute and media decisions. The figure is the time the
@@ -10,11 +10,11 @@
 
 #include <charconv>
 
-#include "../tests/lib/setup_env.h"
-#include "actions/dictation_cancel.h"
-#include "actions/dictation_start.h"
+#include "app/setup_env.h"
+#include "dictation/dictation_cancel.h"
+#include "dictation/dictation_start.h"
 #include "common/logging/log.h"
-#include "recording/audio.h"
+#include "audio/recording.h"
 #include "os/fake/fake_system_audio.h"
 #include "shell/fake/fake_shell.h"
 #include "support/build_paths.h"

@@ -1,4 +1,4 @@
-// bench-libs: brindlow_lib brindlow_os brindlow_test_support
+// bench-libs: brindlow_app brindlow_os brindlow_test_support
 // The stop of a dictation up to the completed insertion, over the real
 // start-up with a fake microphone, clipboard and keyboard and the real
 // settings store: its file in a temporary folder, its digest in the Secret
@@ -34,21 +34,21 @@
 #include <unistd.h>
 #include <vector>
 
-#include "../tests/lib/setup_env.h"
-#include "actions/dictation_seams.h"
-#include "actions/dictation_start.h"
-#include "actions/dictation_stop.h"
-#include "actions/transcription_coordinator.h"
-#include "cloud_transcription/brindlow_cloud.h"
+#include "app/setup_env.h"
+#include "dictation/dictation_seams.h"
+#include "dictation/dictation_start.h"
+#include "dictation/dictation_stop.h"
+#include "dictation/transcription_coordinator.h"
+#include "speech/brindlow_cloud.h"
 #include "common/logging/log.h"
 #include "common/runtime.h"
-#include "recording/audio.h"
+#include "audio/recording.h"
 #include "os/fake/fake_key_synth.h"
 #include "os/fake/memory_clipboard.h"
 #include "os/fake/memory_secret_store.h"
 #include "os/json_file_store.h"
 #include "os/secret_store.h"
-#include "platform/facilities.h"
+#include "insertion/facilities.h"
 #include "security/secret_store.h"
 #include "settings/persistence.h"
 #include "shell/fake/fake_shell.h"

@@ -1,4 +1,4 @@
-// bench-libs: brindlow_processing brindlow_commands
+// bench-libs: brindlow_text brindlow_commands
 // The replacement dictionary at the sizes of a professional vocabulary,
 // each timed beside the same-run cost of one dictation's rule stages
 // (fillers, punctuation, dictionary) over 224 words with an empty user
@@ -24,8 +24,8 @@
 
 #include "commands/learning/dictionary.h"
 #include "common/store_file.h"
-#include "processing/post_processing_rules.h"
-#include "processing/replacement_dictionary.h"
+#include "text/post_processing_rules.h"
+#include "text/replacement_dictionary.h"
 #include "support/scratch.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// bench-libs: brindlow_lib
+// bench-libs: brindlow_app
 // Command dispatch: the name match alone, match plus decoding of a small
 // command with a trivial body (the body's own cost is not the dispatcher's),
 // and a registered command answering a ten-field record, written through the
@@ -11,10 +11,10 @@
 #include <functional>
 #include <map>
 
-#include "lib/command_registry.h"
+#include "app/command_registry.h"
 #include "command_kit/command_table.h"
 #include "command_kit/invoke_handler.h"
-#include "app_services/startup_warmup.h"
+#include "services/startup_warmup.h"
 #include "shell/fake/fake_shell.h"
 
 namespace brindlow::lib {

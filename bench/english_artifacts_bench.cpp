@@ -1,4 +1,4 @@
-// bench-libs: brindlow_runtime
+// bench-libs: brindlow_text brindlow_diagnostics brindlow_stores
 // Cost of the English clean-up pass on dictation-sized texts. Target: under
 // 100 µs for a 300-character text once the patterns are compiled. Reference in
 // the same run: splitting the same text into words and joining them again,
@@ -9,7 +9,7 @@
 #include <string>
 
 #include "common/text/unicode.h"
-#include "runtime/parakeet_text/english.h"
+#include "text/parakeet_text/english.h"
 
 namespace {
 

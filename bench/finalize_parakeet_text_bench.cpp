@@ -1,4 +1,4 @@
-// bench-libs: brindlow_runtime
+// bench-libs: brindlow_text brindlow_diagnostics brindlow_stores
 // Cost of finalising one recogniser text, for French and English, on a
 // 300-character text once the patterns are compiled. Target: under 200 µs.
 // References in the same run: the English artefact pass alone, and the French
@@ -11,9 +11,9 @@
 #include <string_view>
 
 #include "common/heap.h"
-#include "runtime/parakeet_text/english.h"
-#include "runtime/parakeet_text/finalize.h"
-#include "runtime/parakeet_text/french.h"
+#include "text/parakeet_text/english.h"
+#include "text/parakeet_text/finalize.h"
+#include "text/parakeet_text/french.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// bench-libs: brindlow_managers
+// bench-libs: brindlow_speech brindlow_stores
 // The history page's first read: the newest 21 entries
 // (get_history_entries_paginated(21, 0), newest first, on a fresh connection
 // as every command opens one) at 10,000 and 100,000 rows, beside the newest
@@ -15,7 +15,7 @@
 
 #include "common/clock.h"
 #include "common/sqlite/connection.h"
-#include "managers/history.h"
+#include "stores/history.h"
 #include "support/scratch.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "commands/report/weekly_report.h"
 #include "common/sqlite/connection.h"
 #include "support/scratch.h"
-#include "managers/history.h"
+#include "stores/history.h"
 
 namespace {
 

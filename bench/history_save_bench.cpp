@@ -1,4 +1,4 @@
-// bench-libs: brindlow_managers
+// bench-libs: brindlow_speech brindlow_stores
 // Saving a finished dictation: a 10 s recording written as WAV, the row
 // insert and the retention scan, on a fresh connection each, as after every
 // dictation, against 10,000 and 100,000 rows. Each repetition times one
@@ -15,7 +15,7 @@
 
 #include "common/clock.h"
 #include "common/sqlite/connection.h"
-#include "managers/history.h"
+#include "stores/history.h"
 #include "support/scratch.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// bench-libs: brindlow_shortcuts_backend
+// bench-libs: brindlow_shortcuts
 // The listener's event callback with 20 registered hotkeys, which sits on
 // the system's input path (target: under 5 µs per event). Reference: the
 // bare channel hand-off every callback ends with (one send, one receive).
@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "brindlow-shortcut-backend/platform/macos/listener.h"
-#include "brindlow-shortcut-backend/types/hotkey.h"
+#include "shortcuts/backend/platform/macos/listener.h"
+#include "shortcuts/backend/types/hotkey.h"
 
 namespace {
 

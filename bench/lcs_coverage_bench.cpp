@@ -1,4 +1,4 @@
-// bench-libs: brindlow_runtime
+// bench-libs: brindlow_text brindlow_diagnostics brindlow_stores
 // LCS coverage of a 2,000-word transcript by a 2,000-word second pass (the
 // size of a long dictation recovered from its full audio). Target: under
 // 50 ms. BM_TokenizeBoth is the same-run reference: tokenising the two texts,
@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "runtime/recovery/text_quality.h"
+#include "text/recovery/text_quality.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// bench-libs: brindlow_commands brindlow_managers brindlow_shell brindlow_parakeet
+// bench-libs: brindlow_commands brindlow_speech brindlow_stores brindlow_shell
 // Two figures of the meeting import.
 //
 // 1. A 60 s WAV imported as a meeting over the stand-in models: the real
@@ -25,12 +25,12 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/meetings/import.h"
-#include "managers/diarization_model.h"
-#include "managers/meetings.h"
-#include "managers/model.h"
-#include "managers/model_download.h"
-#include "managers/transcription.h"
-#include "parakeet/ort_runtime.h"
+#include "speech/diarization_model.h"
+#include "stores/meetings.h"
+#include "speech/model.h"
+#include "speech/model_download.h"
+#include "speech/transcription.h"
+#include "speech/parakeet/ort_runtime.h"
 #include "shell/fake/fake_shell.h"
 #include "support/build_paths.h"
 #include "support/scratch.h"

@@ -1,4 +1,4 @@
-// bench-libs: brindlow_commands brindlow_managers
+// bench-libs: brindlow_commands brindlow_speech brindlow_stores
 // The meetings page's list: get_meetings over 1,000 meetings of 20 segments
 // each, beside a plain read of the same rows (every meeting and every
 // segment in one query each, on one connection: what the data itself costs
@@ -14,7 +14,7 @@
 
 #include "common/sqlite/connection.h"
 #include "support/scratch.h"
-#include "managers/meetings.h"
+#include "stores/meetings.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// bench-libs: brindlow_managers brindlow_test_support
+// bench-libs: brindlow_speech brindlow_stores brindlow_test_support
 // A whole model download over loopback: transfer into the partial file,
 // SHA-256 of the finished file and unpacking of a 200 MB tar.gz into the
 // model folder (target: at least 200 MB/s of archive). Beside it, in the
@@ -15,8 +15,8 @@
 #include <openssl/evp.h>
 
 #include "common/http/client.h"
-#include "managers/model.h"
-#include "managers/model_download.h"
+#include "speech/model.h"
+#include "speech/model_download.h"
 #include "support/archive_builder.h"
 #include "support/loopback_http_server.h"
 #include "support/temp_dir.h"

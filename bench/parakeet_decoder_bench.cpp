@@ -1,4 +1,4 @@
-// bench-libs: brindlow_parakeet
+// bench-libs: brindlow_speech
 // Per-step cost of the TDT greedy search outside inference: a joint network
 // that answers from a prepared buffer stands in for the session, so the
 // figure is the search's own work per step (score copy, boost, choice,
@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <random>
 
-#include "parakeet/decoder_tdt.h"
-#include "parakeet/model_tdt.h"
-#include "parakeet/ort_runtime.h"
-#include "parakeet/parakeet_tdt.h"
+#include "speech/parakeet/decoder_tdt.h"
+#include "speech/parakeet/model_tdt.h"
+#include "speech/parakeet/ort_runtime.h"
+#include "speech/parakeet/parakeet_tdt.h"
 #include "support/build_paths.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// bench-libs: brindlow_parakeet
+// bench-libs: brindlow_speech
 // Feature-path overhead per second of audio: the layout copy of the
 // extractor's output, the extractor call on the stand-in (whose own work is
 // a reshape) and the encoder input transpose; plus model load time with and
@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "parakeet/execution.h"
-#include "parakeet/features.h"
-#include "parakeet/ort_runtime.h"
+#include "speech/parakeet/execution.h"
+#include "speech/parakeet/features.h"
+#include "speech/parakeet/ort_runtime.h"
 #include "support/build_paths.h"
 
 namespace {

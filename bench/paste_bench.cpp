@@ -1,4 +1,4 @@
-// bench-libs: brindlow_platform brindlow_test_support brindlow::gtk3
+// bench-libs: brindlow_insertion brindlow_audio brindlow_test_support brindlow::gtk3
 // One Ctrl+V paste under a real display (run under scripts/test-env): save
 // the clipboard, write it through GTK, send the keys through XTest, wait
 // until the entry has fetched the text, schedule the restore, into a focused
@@ -10,12 +10,12 @@
 // Target: paste under 60 ms.
 #include <benchmark/benchmark.h>
 
-#include "../tests/platform/gtk_entry_window.h"
+#include "insertion/gtk_entry_window.h"
 #include "os/clipboard.h"
 #include "os/key_synth.h"
-#include "platform/clipboard.h"
-#include "platform/facilities.h"
-#include "platform/input.h"
+#include "insertion/clipboard.h"
+#include "insertion/facilities.h"
+#include "insertion/input.h"
 #include "shell/fake/fake_shell.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// bench-libs: brindlow_actions brindlow_test_support
+// bench-libs: brindlow_dictation brindlow_test_support
 // The post-processing pipeline's own cost on a 300-character dictation (rule
 // stages, mode choice, prompt composition, telemetry and profile steps;
 // target: under 1 ms beside the request), measured next to the plain
@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "actions/post_processing.h"
+#include "dictation/post_processing.h"
 #include "llm/llm_client.h"
-#include "processing/post_processing_prompts.h"
+#include "text/post_processing_prompts.h"
 #include "shell/fake/fake_shell.h"
 #include "support/llm_stand_in.h"
 

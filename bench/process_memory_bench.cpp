@@ -1,4 +1,4 @@
-// bench-libs: brindlow_lib brindlow_test_support brindlow::gtk3 brindlow::webkit2gtk
+// bench-libs: brindlow_app brindlow_test_support brindlow::gtk3 brindlow::webkit2gtk
 // What the running application holds in memory, the way a user runs it:
 // the whole process tree (the program and every web process it started),
 // RSS and PSS summed from /proc/<pid>/smaps_rollup. Read at rest (its main

@@ -1,4 +1,4 @@
-// bench-libs: brindlow_commands brindlow_managers
+// bench-libs: brindlow_commands brindlow_speech brindlow_stores
 // Playing a recording back: the answer of read_recording_audio for a 300 s
 // recording (16 kHz mono 16-bit, 9.6 MB) read from the recordings folder and
 // written as a JSON array of byte values, beside the same read followed by
@@ -15,7 +15,7 @@
 
 #include "commands/history/entries.h"
 #include "common/wav.h"
-#include "managers/history.h"
+#include "stores/history.h"
 #include "support/scratch.h"
 
 namespace {

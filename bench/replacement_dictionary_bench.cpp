@@ -1,4 +1,4 @@
-// bench-libs: brindlow_processing brindlow_commands
+// bench-libs: brindlow_text brindlow_commands
 // The user's replacement dictionary at scale: importing 5,000 entries
 // (targets: under 2 s), one dictation's dictionary stage over 224 words with
 // 5,000 entries (under 5 ms), one manual addition and the start-up read of
@@ -17,8 +17,8 @@
 
 #include "commands/learning/dictionary.h"
 #include "common/store_file.h"
-#include "processing/post_processing_rules.h"
-#include "processing/replacement_dictionary.h"
+#include "text/post_processing_rules.h"
+#include "text/replacement_dictionary.h"
 #include "support/scratch.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// bench-libs: brindlow_lib brindlow_os brindlow_test_support
+// bench-libs: brindlow_app brindlow_os brindlow_test_support
 // What every settings read costs before the store's own work: the stored
 // value read into the record, then the three normalisers on a record that
 // already conforms (the common case, which must stay cheap and change
@@ -24,18 +24,18 @@
 #include <memory>
 #include <thread>
 
-#include "../tests/lib/held_keyring_app.h"
+#include "app/held_keyring_app.h"
 #include "common/json/json.h"
 #include "common/logging/log.h"
 #include "common/runtime.h"
-#include "lib/launch.h"
+#include "app/launch.h"
 #include "os/fake/memory_secret_store.h"
 #include "settings/builtin_post_process.h"
 #include "settings/defaults.h"
 #include "settings/persistence.h"
 #include "shell/fake/fake_shell.h"
-#include "shortcut/binding_commands.h"
-#include "shortcut/handler.h"
+#include "commands/bindings/binding_commands.h"
+#include "dictation/shortcut_handler.h"
 #include "support/settings_store_rig.h"
 #include "support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-// bench-libs: brindlow_lib
+// bench-libs: brindlow_app
 // One settings setter through the dispatcher on a SettingsStore over a
 // real store file (temporary data folder, in-memory secret store), beside
 // the plain get_settings it builds on. Target: a setter call under 10 ms.

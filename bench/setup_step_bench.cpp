@@ -1,4 +1,4 @@
-// bench-libs: brindlow_lib
+// bench-libs: brindlow_app
 // The setup step with every manager this build has, over the in-process
 // shell, a fake microphone host and settings in memory: what holds up the
 // first window. "FirstStart" runs on an empty data folder (databases and
@@ -15,8 +15,8 @@
 #include <memory>
 #include <unistd.h>
 
-#include "lib/command_catalogue.h"
-#include "lib/setup.h"
+#include "app/command_catalogue.h"
+#include "app/setup.h"
 #include "os/fake/fake_audio_host.h"
 #include "settings/defaults.h"
 #include "shell/fake/fake_shell.h"

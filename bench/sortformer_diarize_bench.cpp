@@ -1,4 +1,4 @@
-// bench-libs: brindlow_parakeet
+// bench-libs: brindlow_speech
 // Diarisation of 60 s of audio on the stand-in model, split into the
 // features, the model runs (timed inside a wrapping runner) and the rest
 // (chunk copies, FIFO and cache moves, compression, smoothing, segments).
@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "parakeet/ort_runtime.h"
-#include "parakeet/sortformer.h"
+#include "speech/parakeet/ort_runtime.h"
+#include "speech/parakeet/sortformer.h"
 #include "support/build_paths.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// bench-libs: brindlow_runtime
+// bench-libs: brindlow_text brindlow_diagnostics brindlow_stores
 // One telemetry record serialised, written and flushed to the operating
 // system, as the chunk worker pays for it on every chunk.
 #include <benchmark/benchmark.h>
@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "runtime/observability/telemetry.h"
+#include "observability/telemetry.h"
 #include "support/scratch.h"
 
 namespace {

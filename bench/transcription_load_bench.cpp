@@ -1,4 +1,4 @@
-// bench-libs: brindlow_managers brindlow_shell brindlow_parakeet
+// bench-libs: brindlow_speech brindlow_stores brindlow_shell
 // Model load through the transcription manager (catalogue lookup, folder
 // checks, session cache, engine store, events and unload) beside a bare
 // recogniser build of the same stand-in folder in the same run; and the bare
@@ -20,11 +20,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "managers/model.h"
-#include "managers/transcription.h"
-#include "parakeet/execution.h"
-#include "parakeet/ort_runtime.h"
-#include "parakeet/parakeet_tdt.h"
+#include "speech/model.h"
+#include "speech/transcription.h"
+#include "speech/parakeet/execution.h"
+#include "speech/parakeet/ort_runtime.h"
+#include "speech/parakeet/parakeet_tdt.h"
 #include "shell/fake/fake_shell.h"
 #include "support/scratch.h"
 #include "support/standin_speech_model.h"

@@ -1,4 +1,4 @@
-// bench-libs: brindlow_audio_toolkit
+// bench-libs: brindlow_audio
 // One inference of the voice-activity model per 30 ms frame, on the calling
 // thread: the recorder's worker pays this for every frame while recording
 // (target: well under 0.3 ms, so detection never holds up capture).
@@ -10,11 +10,11 @@
 #include <memory>
 #include <vector>
 
-#include "audio_toolkit/vad/silero.h"
-#include "audio_toolkit/vad/smoothed.h"
-#include "parakeet/ort_runtime.h"
+#include "audio/vad/silero.h"
+#include "audio/vad/smoothed.h"
+#include "speech/parakeet/ort_runtime.h"
 #include "support/build_paths.h"
-#include "vad/vad.h"
+#include "audio/vad/vad.h"
 
 namespace {
 

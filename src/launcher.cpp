@@ -12,7 +12,7 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "lib/program_launcher.h"
+#include "app/program_launcher.h"
 
 #if defined(__x86_64__) && defined(__linux__)
 // The entry point (the link names it with -e): one rt_sigprocmask system

@@ -26,7 +26,7 @@ a corpus file is "kind<TAB>sentence".
     apt-get install fortunes fortunes-es fortunes-br manpages manpages-fr \
         manpages-es manpages-pt-br debian-reference-en debian-reference-fr \
         debian-reference-es debian-reference-pt debian-faq debian-faq-fr debian-faq-pt
-    tools/make_text_corpus.py [--out tests/processing/corpus] [--per-kind 900]
+    tools/make_text_corpus.py [--out tests/text/corpus] [--per-kind 900]
 """
 
 import argparse

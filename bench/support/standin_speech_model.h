@@ -12,8 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include "common/app_paths.h"
-#include "managers/model.h"
-#include "parakeet/ort_runtime.h"
+#include "speech/model.h"
+#include "speech/parakeet/ort_runtime.h"
 #include "support/build_paths.h"
 
 namespace brindlow::bench {

@@ -1,6 +1,6 @@
 #include "commands/app_settings_hooks.h"
 
-#include "app_services/settings_access.h"
+#include "services/settings_access.h"
 #include "commands/settings/settings_file.h"
 #include "settings/committed_read.h"
 #include "settings/persistence.h"

@@ -3,9 +3,9 @@
 #include <mutex>
 
 #include "common/logging/log.h"
-#include "managers/history.h"
-#include "platform/facilities.h"
-#include "platform/overlay.h"
+#include "stores/history.h"
+#include "insertion/facilities.h"
+#include "insertion/overlay.h"
 
 namespace brindlow::tray {
 

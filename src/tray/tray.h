@@ -23,8 +23,8 @@
 #include <string_view>
 
 #include "common/result.h"
-#include "platform/insertion_dispatch.h"
-#include "runtime/observability/runtime_observability.h"
+#include "insertion/insertion_dispatch.h"
+#include "observability/runtime_observability.h"
 #include "settings/app_settings.h"
 #include "shell/shell.h"
 

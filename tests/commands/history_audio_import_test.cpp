@@ -12,7 +12,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "audio_toolkit/audio/resampler.h"
+#include "audio/resampler.h"
 #include "support/log_capture.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"

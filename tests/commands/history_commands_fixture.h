@@ -12,13 +12,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "actions/post_processing_fixture.h"
-#include "managers/history.h"
-#include "managers/model.h"
-#include "managers/transcription.h"
+#include "dictation/post_processing_fixture.h"
+#include "stores/history.h"
+#include "speech/model.h"
+#include "speech/transcription.h"
 #include "settings/persistence.h"
 #include "support/sqlite_cli.h"
-#include "vendor/parakeet/standin_folder.h"
+#include "speech/parakeet/standin_folder.h"
 
 namespace brindlow::commands::history::testing_support {
 

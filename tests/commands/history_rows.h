@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "managers/history.h"
+#include "stores/history.h"
 #include "support/sqlite_cli.h"
 #include "support/temp_dir.h"
 

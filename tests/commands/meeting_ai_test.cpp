@@ -9,7 +9,7 @@
 #include <future>
 #include <thread>
 
-#include "actions/post_processing_fixture.h"
+#include "dictation/post_processing_fixture.h"
 #include "security/secret_store.h"
 #include "support/loopback_http_server.h"
 

@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/text/regex.h"
+#include "common/regex.h"
 #include "support/log_capture.h"
 
 namespace brindlow::text {

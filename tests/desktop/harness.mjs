@@ -57,7 +57,7 @@ export function fixture(name) {
 // may send nothing else, so a misspelt name or key fails its test here
 // rather than in the running application.
 export function contract_commands() {
-  const text = readFileSync(path.join(root, "tests/lib/data/command_contract.txt"), "utf8");
+  const text = readFileSync(path.join(root, "tests/app/data/command_contract.txt"), "utf8");
   const lines = text.split("\n");
   const start = lines.indexOf("# table rows");
   if (start < 0) throw new Error("no table rows in the command contract");

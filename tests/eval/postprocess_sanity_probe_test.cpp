@@ -6,7 +6,7 @@
 #include "eval/postprocess_benchmark/credentials.h"
 #include "eval/postprocess_benchmark/history_probe.h"
 #include "postprocess_fixture.h"
-#include "processing/post_processing_prompts.h"
+#include "text/post_processing_prompts.h"
 #include "settings/builtin_post_process.h"
 #include "support/llm_stand_in.h"
 #include "support/loopback_http_server.h"

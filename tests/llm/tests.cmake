@@ -16,7 +16,7 @@ file(GLOB local_server_test_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_DIR}
 # One unit on the tests' precompiled header, as the folder programs are.
 brindlow_test_units(llm_local_server_tests "${local_server_test_sources}" local_server_units)
 add_executable(llm_local_server_tests ${local_server_units})
-target_link_libraries(llm_local_server_tests PRIVATE brindlow_lib brindlow_test_support GTest::gtest_main)
+target_link_libraries(llm_local_server_tests PRIVATE brindlow_app brindlow_test_support GTest::gtest_main)
 target_compile_options(llm_local_server_tests PRIVATE ${BRINDLOW_TEST_COMPILE_OPTIONS})
 brindlow_use_pch(llm_local_server_tests brindlow_pch_test)
 target_compile_definitions(llm_local_server_tests PRIVATE

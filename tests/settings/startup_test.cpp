@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "managers/model.h"
+#include "speech/model.h"
 #include "os/fake/memory_secret_store.h"
 #include "security/settings_digest.h"
 #include "settings/defaults.h"

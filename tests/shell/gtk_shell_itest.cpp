@@ -20,7 +20,7 @@
 
 #include "common/panic.h"
 #include "common/runtime.h"
-#include "lib/embedded_pages.h"
+#include "app/embedded_pages.h"
 #include "command_kit/invoke_handler.h"
 #include "support/artifact.h"
 #include "support/subprocess.h"

@@ -18,8 +18,8 @@
 #include <optional>
 #include <string>
 
-#include "lib/embedded_pages.h"
-#include "platform/overlay.h"
+#include "app/embedded_pages.h"
+#include "insertion/overlay.h"
 #include "shell/gtk/gtk_shell.h"
 #include "support/artifact.h"
 #include "support/private_x_server.h"

@@ -4,4 +4,4 @@ if(NOT TARGET brindlow_shell_test_pages)
     FILES shell/pages/bridge.html=shell/pages/bridge.html shell/pages/bridge.js=shell/pages/bridge.js
           shell/pages/link.html=shell/pages/link.html shell/pages/link.js=shell/pages/link.js)
 endif()
-set(EXTRA_LIBS brindlow_shell_test_pages brindlow_lib)
+set(EXTRA_LIBS brindlow_shell_test_pages brindlow_app)

@@ -6,8 +6,8 @@
 #include <memory>
 #include <span>
 
-#include "audio_toolkit/vad.h"
-#include "recording/audio.h"
+#include "audio/vad.h"
+#include "audio/recording.h"
 
 namespace brindlow::testing {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Runs scripts in the pages of the built program, for end-to-end tests of
 // the page against the real core. The program is started with the
-// test-only library tests/lib/page_driver preloaded (`environment()` gives
+// test-only library tests/app/page_driver preloaded (`environment()` gives
 // the variables); the shipped program itself has no way in for scripts.
 //
 // A script is the body of an async function and may `await`; what it

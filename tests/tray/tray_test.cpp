@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "managers/history.h"
+#include "stores/history.h"
 #include "os/fake/memory_clipboard.h"
-#include "platform/facilities.h"
+#include "insertion/facilities.h"
 #include "shell/fake/fake_shell.h"
 #include "support/build_paths.h"
 #include "support/log_capture.h"

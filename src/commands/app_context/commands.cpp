@@ -1,10 +1,10 @@
 #include "commands/app_context/commands.h"
 
 #include "command_kit/command_declaration.h"
-#include "app_services/runtime_diagnostics.h"
-#include "app_services/settings_access.h"
-#include "runtime/observability/app_context.h"
-#include "runtime/observability/app_context_category.h"
+#include "services/runtime_diagnostics.h"
+#include "services/settings_access.h"
+#include "observability/app_context.h"
+#include "observability/app_context_category.h"
 
 namespace brindlow::commands::app_context {
 namespace {

@@ -1,17 +1,17 @@
 #include "commands/application/commands.h"
 
-#include "actions/dictation_cancel.h"
+#include "dictation/dictation_cancel.h"
 #include "commands/application/folders.h"
 #include "common/app_paths.h"
 #include "commands/app_settings_hooks.h"
 #include "command_kit/command_declaration.h"
-#include "app_services/startup_warmup.h"
-#include "recording/audio.h"
+#include "services/startup_warmup.h"
+#include "audio/recording.h"
 #include "os/desktop_session.h"
 #include "os/path_opener.h"
 #include "os/power_supplies.h"
-#include "platform/input.h"
-#include "shortcut/startup.h"
+#include "insertion/input.h"
+#include "shortcuts/startup.h"
 
 namespace brindlow::commands::application {
 namespace {

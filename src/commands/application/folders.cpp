@@ -1,9 +1,9 @@
 #include "commands/application/folders.h"
 
-#include "actions/transcription_coordinator.h"
+#include "dictation/transcription_coordinator.h"
 #include "common/logging/log.h"
-#include "recording/audio.h"
-#include "platform/overlay.h"
+#include "audio/recording.h"
+#include "insertion/overlay.h"
 
 namespace brindlow::commands {
 namespace {

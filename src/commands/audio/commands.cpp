@@ -1,14 +1,14 @@
 #include "commands/audio/commands.h"
 
-#include "actions/transcription_coordinator.h"
+#include "dictation/transcription_coordinator.h"
 #include "commands/audio/devices.h"
 #include "common/catalogue/catalogue.h"
 #include "commands/app_settings_hooks.h"
 #include "command_kit/command_declaration.h"
-#include "app_services/startup_warmup.h"
-#include "recording/audio.h"
+#include "services/startup_warmup.h"
+#include "audio/recording.h"
 #include "os/audio_host.h"
-#include "platform/sounds.h"
+#include "audio/sounds.h"
 #include "settings/recording.h"
 
 namespace brindlow::commands::audio {

@@ -2,10 +2,10 @@
 
 #include "common/catalogue/catalogue.h"
 
-#include "audio_toolkit/audio/device.h"
-#include "audio_toolkit/audio/recorder.h"
+#include "audio/device.h"
+#include "audio/recorder.h"
 #include "common/logging/log.h"
-#include "recording/audio.h"
+#include "audio/recording.h"
 
 namespace brindlow::commands::audio {
 namespace {

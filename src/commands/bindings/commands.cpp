@@ -2,9 +2,9 @@
 
 #include "commands/models/status.h"
 #include "command_kit/command_declaration.h"
-#include "shortcut/binding_commands.h"
-#include "shortcut/implementation_switch.h"
-#include "shortcut/key_recording.h"
+#include "commands/bindings/binding_commands.h"
+#include "shortcuts/implementation_switch.h"
+#include "shortcuts/key_recording.h"
 
 namespace brindlow::commands::bindings {
 

@@ -13,8 +13,8 @@
 
 #include <fmt/format.h>
 
-#include "audio_toolkit/audio/recorder.h"
-#include "audio_toolkit/audio/resampler.h"
+#include "audio/recorder.h"
+#include "audio/resampler.h"
 #include "common/logging/log.h"
 #include "common/os_error.h"
 #include "common/text/unicode.h"

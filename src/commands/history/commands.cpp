@@ -8,8 +8,8 @@
 #include "commands/history/retranscription.h"
 #include "common/runtime.h"
 #include "command_kit/command_declaration.h"
-#include "managers/history.h"
-#include "managers/transcription.h"
+#include "stores/history.h"
+#include "speech/transcription.h"
 
 namespace brindlow::commands::history {
 namespace {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "common/result.h"
-#include "managers/history.h"
+#include "stores/history.h"
 #include "settings/recording.h"
 #include "shell/shell.h"
 

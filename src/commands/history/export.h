@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "common/result.h"
-#include "managers/history.h"
+#include "stores/history.h"
 
 namespace brindlow::commands {
 

@@ -23,8 +23,8 @@
 #include "common/json/record.h"
 #include "common/result.h"
 #include "common/runtime.h"
-#include "managers/history.h"
-#include "managers/transcription.h"
+#include "stores/history.h"
+#include "speech/transcription.h"
 #include "shell/shell.h"
 
 namespace brindlow::catalogue {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "common/result.h"
-#include "managers/transcription.h"
+#include "speech/transcription.h"
 
 namespace brindlow::commands::history {
 

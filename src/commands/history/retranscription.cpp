@@ -5,7 +5,7 @@
 #include <system_error>
 #include <vector>
 
-#include "actions/post_process_actions.h"
+#include "dictation/post_process_actions.h"
 #include "commands/history/entries.h"
 #include "commands/history/request_model.h"
 #include "common/debug_text.h"

@@ -15,8 +15,8 @@
 #include <string>
 
 #include "common/result.h"
-#include "managers/history.h"
-#include "managers/transcription.h"
+#include "stores/history.h"
+#include "speech/transcription.h"
 #include "settings/app_settings.h"
 #include "shell/shell.h"
 

@@ -4,8 +4,8 @@
 #include "common/catalogue/catalogue.h"
 
 #include "common/sqlite/connection.h"
-#include "managers/notes.h"
-#include "runtime/observability/text_counts.h"
+#include "stores/notes.h"
+#include "observability/text_counts.h"
 
 namespace brindlow::commands {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/json/record.h"
-#include "processing/replacement_dictionary.h"
+#include "text/replacement_dictionary.h"
 #include "settings/app_settings.h"
 
 namespace brindlow::catalogue {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/result.h"
-#include "processing/replacement_dictionary.h"
+#include "text/replacement_dictionary.h"
 
 namespace brindlow::commands {
 

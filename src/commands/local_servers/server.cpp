@@ -1,7 +1,7 @@
 #include "commands/local_servers/server.h"
 
-#include "actions/dictation_seams.h"
-#include "actions/post_processing.h"
+#include "dictation/dictation_seams.h"
+#include "dictation/post_processing.h"
 #include "common/runtime.h"
 #include "llm/child_runs.h"
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <optional>
 
-#include "actions/post_process_actions.h"
+#include "dictation/post_process_actions.h"
 #include "commands/meetings/entries.h"
 #include "common/text/unicode.h"
 #include "settings/persistence.h"

@@ -26,8 +26,8 @@
 
 #include "common/clock.h"
 #include "common/result.h"
-#include "managers/meetings.h"
-#include "managers/notes.h"
+#include "stores/meetings.h"
+#include "stores/notes.h"
 #include "settings/app_settings.h"
 #include "shell/shell.h"
 

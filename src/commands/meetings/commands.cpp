@@ -1,13 +1,13 @@
 #include "commands/meetings/commands.h"
 
-#include "actions/active_target.h"
-#include "actions/meeting.h"
+#include "dictation/active_target.h"
+#include "dictation/meeting.h"
 #include "commands/meetings/ai_member.h"
 #include "commands/meetings/entries.h"
 #include "commands/meetings/import.h"
 #include "command_kit/command_declaration.h"
-#include "managers/meetings.h"
-#include "managers/transcription.h"
+#include "stores/meetings.h"
+#include "speech/transcription.h"
 
 namespace brindlow::commands::meetings {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/result.h"
-#include "managers/meetings.h"
+#include "stores/meetings.h"
 
 namespace brindlow::commands {
 

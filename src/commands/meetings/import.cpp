@@ -12,7 +12,7 @@
 #include "common/logging/log.h"
 #include "common/panic.h"
 #include "common/text/unicode.h"
-#include "parakeet/sortformer.h"
+#include "speech/parakeet/sortformer.h"
 
 namespace brindlow::commands::meeting_import {
 namespace {

@@ -23,10 +23,10 @@
 #include "common/clock.h"
 #include "common/result.h"
 #include "common/runtime.h"
-#include "managers/diarization_model.h"
-#include "managers/meetings.h"
-#include "managers/transcription_request.h"
-#include "parakeet/sortformer_segments.h"
+#include "speech/diarization_model.h"
+#include "stores/meetings.h"
+#include "speech/transcription_request.h"
+#include "speech/parakeet/sortformer_segments.h"
 
 namespace brindlow::commands::meeting_import {
 

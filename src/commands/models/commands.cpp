@@ -7,11 +7,11 @@
 #include "common/logging/log.h"
 #include "commands/app_settings_hooks.h"
 #include "command_kit/command_declaration.h"
-#include "app_services/model_engine_control.h"
-#include "app_services/startup_warmup.h"
-#include "recording/audio.h"
-#include "managers/model.h"
-#include "managers/transcription.h"
+#include "services/model_engine_control.h"
+#include "services/startup_warmup.h"
+#include "audio/recording.h"
+#include "speech/model.h"
+#include "speech/transcription.h"
 #include "settings/mod.h"
 
 // Ids given to download, cancel, delete and selection are normalised with

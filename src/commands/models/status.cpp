@@ -6,13 +6,13 @@
 
 #include <array>
 
-#include "actions/dictation_seams.h"
-#include "actions/dictation_start.h"
-#include "actions/dictation_stop.h"
-#include "actions/transcription_coordinator.h"
+#include "dictation/dictation_seams.h"
+#include "dictation/dictation_start.h"
+#include "dictation/dictation_stop.h"
+#include "dictation/transcription_coordinator.h"
 #include "common/logging/log.h"
 #include "common/text/unicode.h"
-#include "managers/transcription.h"
+#include "speech/transcription.h"
 
 namespace brindlow::commands::transcription {
 namespace {

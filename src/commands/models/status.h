@@ -14,7 +14,7 @@
 
 #include "common/json/record.h"
 #include "common/result.h"
-#include "runtime/observability/runtime_observability.h"
+#include "observability/runtime_observability.h"
 #include "shell/shell.h"
 
 namespace brindlow::managers {

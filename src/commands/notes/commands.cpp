@@ -1,10 +1,10 @@
 #include "commands/notes/commands.h"
 
-#include "actions/active_target.h"
+#include "dictation/active_target.h"
 #include "commands/meetings/ai_member.h"
 #include "commands/notes/entries.h"
 #include "command_kit/command_declaration.h"
-#include "managers/notes.h"
+#include "stores/notes.h"
 
 namespace brindlow::commands::notes {
 namespace {

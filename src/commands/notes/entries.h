@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/result.h"
-#include "managers/notes.h"
+#include "stores/notes.h"
 
 namespace brindlow::commands {
 

@@ -1,6 +1,6 @@
 #include "commands/post_processing/commands.h"
 
-#include "actions/post_processing_commands.h"
+#include "commands/post_processing/post_processing_commands.h"
 #include "command_kit/command_declaration.h"
 #include "settings/post_processing.h"
 

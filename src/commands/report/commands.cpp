@@ -3,10 +3,10 @@
 #include "commands/report/report_clock.h"
 #include "commands/report/weekly_report.h"
 #include "command_kit/command_declaration.h"
-#include "app_services/settings_access.h"
-#include "managers/history.h"
-#include "processing/correction_tracker.h"
-#include "processing/replacement_dictionary.h"
+#include "services/settings_access.h"
+#include "stores/history.h"
+#include "text/correction_tracker.h"
+#include "text/replacement_dictionary.h"
 
 namespace brindlow::commands::report {
 

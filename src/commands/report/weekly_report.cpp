@@ -8,8 +8,8 @@
 #include <limits>
 
 #include "common/sqlite/connection.h"
-#include "managers/notes.h"
-#include "runtime/observability/text_counts.h"
+#include "stores/notes.h"
+#include "observability/text_counts.h"
 
 namespace brindlow::commands {
 namespace {

@@ -2,16 +2,16 @@
 
 #include <cmath>
 
-#include "actions/post_processing_commands.h"
+#include "commands/post_processing/post_processing_commands.h"
 #include "commands/settings/setters.h"
 #include "commands/settings/settings_file.h"
 #include "common/json/enumeration.h"
 #include "common/logging/log.h"
 #include "common/text/unicode.h"
-#include "app_services/autostart.h"
+#include "services/autostart.h"
 #include "command_kit/command_declaration.h"
-#include "app_services/launch_state.h"
-#include "platform/overlay.h"
+#include "services/launch_state.h"
+#include "insertion/overlay.h"
 #include "security/external_script.h"
 #include "settings/committed_read.h"
 #include "settings/copies.h"

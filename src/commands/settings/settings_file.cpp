@@ -1,7 +1,7 @@
 #include "commands/settings/settings_file.h"
 
 #include "common/logging/log.h"
-#include "runtime/diagnostics/diagnostics.h"
+#include "diagnostics/diagnostics.h"
 #include "settings/copies.h"
 #include "settings/defaults.h"
 #include "settings/persistence.h"

@@ -8,7 +8,7 @@
 #include "eval/benchmark_modes.h"
 #include "eval/postprocess_benchmark/credentials.h"
 #include "eval/postprocess_benchmark/model_run.h"
-#include "processing/post_processing_prompts.h"
+#include "text/post_processing_prompts.h"
 
 namespace brindlow::eval::postprocess_benchmark {
 namespace {

@@ -6,7 +6,7 @@
 #include "common/text/unicode.h"
 #include "eval/postprocess_benchmark/credentials.h"
 #include "llm/llm_client.h"
-#include "processing/post_processing_prompts.h"
+#include "text/post_processing_prompts.h"
 #include "settings/builtin_post_process.h"
 
 namespace brindlow::eval::postprocess_benchmark {

@@ -1,0 +1,149 @@
+#pragma once
+// The runtime diagnostics snapshot: one record of the dictation machinery's
+// state at one moment (lifecycle, recent errors and pipeline profiles,
+// models, paste settings, microphone and recorder, the coordinator's
+// operation, application context, voice profile, speech-model sessions and
+// the machine profile). The collector that fills it reads the managers and
+// lives with the start-up code (lib/runtime_diagnostics.h); this header
+// holds the record, its JSON forms and the verdict rules.
+//
+// JSON: one object of the 39 keys in declaration order (compact for the
+// command and the voice-feedback log, pretty for exports), absent values as
+// null, non-finite floats as null. Reading, in one pass from text, takes
+// the object (unknown keys skipped, the 23 non-optional keys required) or
+// an array of all 39 values by position; nested records follow their own
+// rules. The five measured floats (input energy and peak, a session's
+// duration, audio-to-word ratio and risk score) read null back as NaN.
+//
+// The record owns copies of everything; it is a plain value.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/json/record.h"
+#include "observability/app_context.h"
+#include "observability/diagnostics_snapshot_states.h"
+#include "diagnostics/parakeet_diagnostics.h"
+#include "observability/runtime_observability.h"
+#include "text/vocabulary/voice_profile.h"
+#include "settings/adaptive.h"
+
+namespace brindlow::catalogue {
+struct NamedType;
+}
+
+namespace brindlow::runtime {
+
+const json::EnumTable<ParakeetFailureMode>& json_enum_table(ParakeetFailureMode);
+const json::EnumTable<TranscriptionLifecycleState>& json_enum_table(TranscriptionLifecycleState);
+const json::EnumTable<RuntimeErrorStage>& json_enum_table(RuntimeErrorStage);
+
+struct RuntimeDiagnostics {
+  std::uint64_t captured_at_ms = 0;
+  std::string app_version;
+  TranscriptionLifecycleState lifecycle_state = TranscriptionLifecycleState::Idle;
+  LifecycleStateEvent last_lifecycle_event;
+  std::vector<RuntimeErrorEvent> recent_errors;  // oldest first
+  std::string selected_model;
+  std::optional<std::string> loaded_model_id;
+  std::optional<std::string> loaded_model_name;
+  bool model_loaded = false;
+  std::string paste_method;        // variant name, "CtrlV"
+  std::string clipboard_handling;  // variant name, "DontModify"
+  std::string selected_language;
+  std::optional<std::string> selected_microphone;
+  std::optional<std::string> selected_output_device;
+  bool is_recording = false;
+  bool is_paused = false;
+  bool microphone_stream_open = false;
+  bool microphone_backend_ready = false;
+  bool selected_microphone_available = false;
+  MicrophonePermissionState microphone_permission_state = MicrophonePermissionState::Unknown;
+  AudioInputLevelState input_level_state = AudioInputLevelState::Unknown;
+  float input_energy_ema = 0.0f;
+  float input_peak_energy = 0.0f;
+  std::optional<std::uint64_t> adaptive_silence_threshold_ms;
+  std::optional<std::uint64_t> operation_id;
+  std::optional<TranscriptionLifecycleState> active_stage;
+  std::optional<std::string> last_audio_error;
+  bool partial_result = false;
+  std::optional<std::string> device_resolution;
+  std::optional<TranscriptionLifecycleState> cancelled_at_stage;
+  std::optional<AppTranscriptionContext> current_app_context;
+  std::optional<AppTranscriptionContext> last_transcription_app_context;
+  bool adaptive_voice_profile_enabled = false;
+  std::optional<VoiceProfile> adaptive_voice_profile;
+  std::optional<VoiceProfileSegment> active_voice_profile_segment;
+  std::optional<VoiceRuntimeAdjustment> active_voice_runtime_adjustment;
+  std::vector<PipelineProfileEvent> recent_pipeline_profiles;  // oldest first
+  ParakeetDiagnosticsSnapshot parakeet_diagnostics;
+  std::optional<settings::AdaptiveMachineProfile> adaptive_machine_profile;
+
+  static const json::Record<RuntimeDiagnostics>& json_record();
+};
+
+// The input level from the peak and the smoothed energy: no peak Unknown,
+// then below 0.003 Silent, below 0.012 Weak, a peak above 0.85 Hot, else
+// Healthy.
+AudioInputLevelState input_level_state_for(float peak_energy, float energy_ema);
+
+// Denied when the last audio error names a permission problem ("permission"
+// or "access denied", any case); else Granted when the microphone resolves
+// and Unknown when it does not.
+MicrophonePermissionState microphone_permission_state_for(const std::optional<std::string>& last_audio_error,
+                                                          bool microphone_available);
+
+// What the transcription coordinator tells the snapshot. The coordinator
+// registers an implementation in the application state; without one the
+// snapshot has no operation, no stages and no partial result.
+struct CoordinatorDiagnostics {
+  std::optional<std::uint64_t> operation_id;
+  std::optional<TranscriptionLifecycleState> active_stage;  // only with an operation
+  bool partial_result = false;
+  std::optional<TranscriptionLifecycleState> cancelled_at_stage;
+};
+
+class CoordinatorDiagnosticsSource {
+ public:
+  virtual ~CoordinatorDiagnosticsSource() = default;
+  // Read under the coordinator's state lock; never fails.
+  virtual CoordinatorDiagnostics coordinator_diagnostics() const = 0;
+};
+
+// Descriptions for the front-end catalogue.
+const catalogue::NamedType& runtime_diagnostics_type();
+
+}  // namespace brindlow::runtime
+
+namespace brindlow::json {
+
+// Records whose JSON forms were written before the field tables existed.
+template <>
+struct Codec<runtime::LifecycleStateEvent> {
+  static Result<void> read(Reader& r, runtime::LifecycleStateEvent& out);
+  static void write(Sink& s, const runtime::LifecycleStateEvent& value);
+};
+template <>
+struct Codec<runtime::RuntimeErrorEvent> {
+  static Result<void> read(Reader& r, runtime::RuntimeErrorEvent& out);
+  static void write(Sink& s, const runtime::RuntimeErrorEvent& value);
+};
+template <>
+struct Codec<runtime::PipelineProfileEvent> {
+  static Result<void> read(Reader& r, runtime::PipelineProfileEvent& out);
+  static void write(Sink& s, const runtime::PipelineProfileEvent& value);
+};
+template <>
+struct Codec<runtime::ParakeetSessionDiagnostics> {
+  static Result<void> read(Reader& r, runtime::ParakeetSessionDiagnostics& out);
+  static void write(Sink& s, const runtime::ParakeetSessionDiagnostics& value);
+};
+template <>
+struct Codec<runtime::ParakeetDiagnosticsSnapshot> {
+  static Result<void> read(Reader& r, runtime::ParakeetDiagnosticsSnapshot& out);
+  static void write(Sink& s, const runtime::ParakeetDiagnosticsSnapshot& value);
+};
+
+}  // namespace brindlow::json

@@ -1,0 +1,326 @@
+#include "dictation/dictation_stop.h"
+
+#include <cmath>
+#include <thread>
+
+#include "dictation/dictation_pipeline.h"
+#include <cmath>
+#include <thread>
+
+#include "dictation/dictation_preview.h"
+#include "dictation/transcription_coordinator.h"
+#include "speech/brindlow_cloud.h"
+#include "common/debug_text.h"
+#include "common/fatal_signal_stack.h"
+#include "common/http/client.h"
+#include "common/logging/log.h"
+#include "common/panic.h"
+#include "common/runtime.h"
+#include "common/text/unicode.h"
+#include "audio/recording.h"
+#include "stores/history.h"
+#include "text/post_processing_prompts.h"
+#include "speech/model.h"
+#include "speech/model_selection.h"
+#include "speech/transcription.h"
+#include "speech/transcription_assessment.h"
+#include "speech/transcription_inference.h"
+#include "speech/transcription_recovery.h"
+#include "insertion/insertion_dispatch.h"
+#include "audio/media_control.h"
+#include "insertion/overlay.h"
+#include "audio/sounds.h"
+#include "observability/app_context_category.h"
+#include "observability/pipeline_profiler.h"
+#include "text/post_processing_step.h"
+#include "text/recovery/decisions.h"
+#include "text/recovery/french_fallback.h"
+#include "observability/runtime_observability.h"
+#include "text/vocabulary/session_glossary.h"
+#include "observability/telemetry.h"
+#include "settings/builtin_post_process.h"
+
+namespace brindlow::actions {
+
+namespace {
+
+const logging::Logger LOG("brindlow_app_lib::actions::transcribe");
+
+using State = runtime::TranscriptionLifecycleState;
+
+std::string action_debug(const std::optional<std::uint8_t>& key) {
+  return key ? "Some(" + std::to_string(*key) + ")" : std::string("None");
+}
+
+// Ends its operation when the pipeline stops short of doing so; the pasting
+// stage belongs to insertion, which ends the operation on the main thread.
+class FinishGuard {
+ public:
+  FinishGuard(shell::AppHandle app, std::string binding_id, std::uint64_t operation_id)
+      : app_(std::move(app)), binding_id_(std::move(binding_id)), operation_id_(operation_id) {}
+  FinishGuard(const FinishGuard&) = delete;
+  FinishGuard& operator=(const FinishGuard&) = delete;
+  ~FinishGuard() {
+    run_catching_panic([&] {
+      if (auto store = app_.try_state<ActiveContextStore>()) store->clear_active_context(binding_id_);
+      auto coordinator = app_.try_state<TranscriptionCoordinator>();
+      if (!coordinator) return;
+      const auto stage = coordinator->stage_of(operation_id_);
+      if (stage && *stage != State::Pasting) {
+        coordinator->fail_operation(app_, operation_id_, "pipeline-aborted");
+      }
+    });
+  }
+
+ private:
+  shell::AppHandle app_;
+  std::string binding_id_;
+  std::uint64_t operation_id_;
+};
+
+}  // namespace
+
+namespace stop_pipeline {
+
+std::size_t char_count(std::string_view text) { return brindlow::text::scalar_count(brindlow::text::to_valid_utf8(text)); }
+
+std::size_t word_count(std::string_view text) {
+  std::size_t n = 0;
+  bool in_word = false;
+  for (char c : text) {
+    const bool space = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    if (!space && !in_word) ++n;
+    in_word = !space;
+  }
+  return n;
+}
+
+void close_visibly(const shell::AppHandle& app, std::uint64_t operation_id) {
+  if (auto coordinator = app.try_state<TranscriptionCoordinator>(); coordinator && !coordinator->owns_feedback(operation_id)) {
+    return;
+  }
+  platform::overlay::hide_recording_overlay(app);
+  if (auto tray = app.try_state<DictationTray>()) tray->set_idle();
+}
+
+void Pipeline::close_visibly(const shell::AppHandle& app) const { stop_pipeline::close_visibly(app, job_.operation_id); }
+
+void Pipeline::run() {
+  // The deepest work of a dictation runs here: an overflow on this pool
+  // thread must still leave its record and unmute the output.
+  (void)ensure_fatal_signal_stack();
+  FinishGuard guard(job_.app, job_.binding_id, job_.operation_id);
+  // Runs before the guard fails the operation, also when a step throws.
+  struct KeepOnExit {
+    Pipeline& pipeline;
+    ~KeepOnExit() {
+      run_catching_panic([&] { pipeline.keep_unsettled_recording(); });
+    }
+  } keep{*this};
+  const bool chunked = job_.chunking != nullptr;
+  profiler_ = std::make_shared<runtime::SharedPipelineProfiler>(runtime::PipelineProfiler(
+      job_.clock, job_.binding_id, chunked ? "chunked" : "single-shot", job_.transcription->get_current_model(),
+      job_.transcription->get_current_model_name()));
+  LOG.debug("Starting async transcription task for binding: {}, action: {}", job_.binding_id,
+            action_debug(job_.selected_action));
+  const auto t_stop = job_.clock->now();
+  std::optional<std::vector<float>> samples = job_.recorder->stop_recording(job_.binding_id);
+  // Before the microphone is marked released: the next dictation's start
+  // registers the shortcuts again only after that.
+  if (auto shortcuts = job_.app.try_state<RecordingShortcuts>()) shortcuts->unregister_recording_shortcuts();
+  const char* path_detail = chunked ? "chunked-path" : "single-shot-path";
+  if (!samples) {
+    if (auto c = coordinator()) c->mark_microphone_released(job_.operation_id);
+    capture_failure(t_stop, path_detail, chunked);
+    return;
+  }
+  if (auto sounds = job_.app.try_state<platform::AudioFeedback>()) sounds->play_feedback_sound(platform::SoundType::Stop);
+  if (job_.settings.auto_pause_media) {
+    if (auto media = job_.app.try_state<platform::MediaControl>()) media->resume_media();
+  }
+  recording_ = std::move(*samples);
+  const std::size_t n = recording_.size();
+  profiler_->with([&](runtime::PipelineProfiler& p) {
+    p.audio_duration_ms = runtime::audio_duration_ms_for_samples(n);
+    p.push_step_since("stop_recording", t_stop, std::string(path_detail));
+  });
+  if (chunked) {
+    LOG.debug("Recording stopped in {}, {} samples total", debug_duration(job_.clock->now() - t_stop), n);
+  } else {
+    LOG.debug("Recording stopped in {}, {} samples", debug_duration(job_.clock->now() - t_stop), n);
+  }
+  if (!is_operation_active(job_.app, job_.operation_id)) return;
+  coordinator()->transition_active(job_.app, job_.operation_id, State::Transcribing, "transcribing");
+  if (auto tray = job_.app.try_state<DictationTray>()) tray->set_transcribing();
+  platform::overlay::show_overlay_state(job_.app, "transcribing");
+  // Only now: a press from here on starts the next dictation, whose overlay
+  // and tray this one's must not overwrite.
+  coordinator()->mark_microphone_released(job_.operation_id);
+
+  std::optional<FinalTranscription> final_result = chunked ? chunked_route(recording_) : single_shot_route(recording_);
+  if (!final_result) return;
+  recognised_ = final_result->output.text;
+  // Texts arrive in the order they were spoken: the dictation before this
+  // one (still finishing when this one started) is pasted and saved first.
+  if (!coordinator()->wait_for_earlier(job_.operation_id, ORDER_WAIT_LIMIT)) {
+    LOG.warn("Operation {} goes on after {}s without the one before it finished", job_.operation_id,
+             ORDER_WAIT_LIMIT.count());
+  }
+  finish(std::move(*final_result));
+}
+
+std::shared_ptr<TranscriptionCoordinator> Pipeline::coordinator() const {
+  return job_.app.try_state<TranscriptionCoordinator>();
+}
+
+std::optional<std::string_view> Pipeline::device() const {
+  if (!job_.settings.selected_microphone) return std::nullopt;
+  return std::string_view(*job_.settings.selected_microphone);
+}
+
+void Pipeline::report(std::string_view code, std::string message, std::optional<std::string> model) {
+  runtime::emit_runtime_error_with_context(job_.app, code, runtime::RuntimeErrorStage::Transcription,
+                                           std::move(message), job_.operation_id, device(),
+                                           model ? std::optional<std::string_view>(*model) : std::nullopt);
+}
+
+void Pipeline::mark_error_and_emit(std::string_view code, bool zero_chars) {
+  profiler_->with([&](runtime::PipelineProfiler& p) {
+    if (zero_chars) p.transcription_chars = 0;
+    p.mark_error(code);
+    p.emit(job_.app);
+  });
+}
+
+void Pipeline::push_step_since(std::string_view step, Clock::SteadyTime since, std::optional<std::string> detail) {
+  profiler_->with([&](runtime::PipelineProfiler& p) { p.push_step_since(step, since, std::move(detail)); });
+}
+
+void Pipeline::capture_failure(Clock::SteadyTime t_stop, const char* path_detail, bool chunked) {
+  std::string message = chunked ? "No samples returned when stopping recording for binding '" + job_.binding_id +
+                                      "' (chunked path)"
+                                : "No samples returned when stopping recording for binding '" + job_.binding_id + "'";
+  LOG.warn("{}", message);
+  const auto model = job_.transcription->get_current_model();
+  runtime::emit_runtime_error_with_context(job_.app, "CAPTURE_NO_SAMPLES", runtime::RuntimeErrorStage::Capture,
+                                           message, job_.operation_id, device(),
+                                           model ? std::optional<std::string_view>(*model) : std::nullopt);
+  profiler_->with([&](runtime::PipelineProfiler& p) {
+    p.mark_error("CAPTURE_NO_SAMPLES");
+    p.push_step_since("stop_recording", t_stop, std::string(path_detail));
+    p.emit(job_.app);
+  });
+  close_visibly(job_.app);
+  if (auto c = coordinator()) c->fail_operation(job_.app, job_.operation_id, "capture-no-samples");
+}
+
+settings::AppSettings Pipeline::read_settings() const {
+  auto facilities = job_.app.try_state<DictationFacilities>();
+  return facilities && facilities->read_settings ? facilities->read_settings() : job_.settings;
+}
+
+}  // namespace stop_pipeline
+
+EmptyTranscriptionReport empty_transcription_error(std::span<const float> samples) {
+  const double duration = static_cast<double>(samples.size()) / 16000.0;
+  double sum = 0;
+  double peak = 0;
+  for (float s : samples) {
+    sum += static_cast<double>(s) * s;
+    peak = std::max(peak, static_cast<double>(std::fabs(s)));
+  }
+  const double rms = samples.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(samples.size()));
+  if (duration >= 1.0 && (peak >= 0.02 || rms >= 0.003)) {
+    return {"AUDIO_CAPTURED_EMPTY_TRANSCRIPT", "audio-captured-empty-transcription",
+            fmt::format("Audio signal was captured ({:.1f}s, rms {:.4f}, peak {:.4f}), but transcription returned "
+                        "empty output; paste skipped",
+                        duration, rms, peak)};
+  }
+  return {"NO_SPEECH_DETECTED", "no-speech", "No speech detected in the captured audio; paste skipped"};
+}
+
+void stop_transcription_action(const shell::AppHandle& app, const std::string& binding_id, bool post_process) {
+  // Only a recording can stop. A second stop once the first took the
+  // recording (a press while transcribing) would find no samples and fail
+  // the dictation whose text is on its way; one while the start is still
+  // preparing the microphone would take away the shortcuts it registers.
+  if (auto coordinator = app.try_state<TranscriptionCoordinator>()) {
+    const CoordinatorState state = coordinator->current_stage();
+    if (state.active_operation_id && !is_capturing(state.stage)) {
+      LOG.debug("Ignoring stop for '{}': operation {} is {}, not recording", binding_id, *state.active_operation_id,
+                runtime::lifecycle_state_text(state.stage));
+      return;
+    }
+  }
+  auto shortcuts = app.try_state<RecordingShortcuts>();
+  if (shortcuts) shortcuts->reset_cancel_confirmation();
+  // A stop that goes no further gives the shortcuts back here; one that
+  // goes on gives them back once the recorder has stopped (Pipeline::run),
+  // since releasing the grabs goes through the keyboard thread one by one.
+  auto release_shortcuts = [&] {
+    if (shortcuts) shortcuts->unregister_recording_shortcuts();
+  };
+  auto facilities = app.try_state<DictationFacilities>();
+  const std::shared_ptr<Clock> clock = facilities && facilities->clock ? facilities->clock : Clock::real();
+  const auto started = clock->now();
+  LOG.info("stop_transcription_action called binding={}", binding_id);
+  auto coordinator = app.try_state<TranscriptionCoordinator>();
+  if (!coordinator) {
+    LOG.error("TranscriptionCoordinator not initialized");
+    release_shortcuts();
+    return;
+  }
+  const auto operation_id = coordinator->active_operation_id();
+  if (!operation_id) {
+    LOG.debug("Ignoring stop for '{}' without active operation", binding_id);
+    release_shortcuts();
+    return;
+  }
+  const auto active_binding = coordinator->active_binding_id();
+  if (active_binding != binding_id) {
+    LOG.warn("stop_transcription_action: binding_id mismatch — received='{}' active={}; stop signal dropped (diagnostic)",
+             binding_id, debug_option(active_binding));
+    release_shortcuts();
+    return;
+  }
+  coordinator->transition_active(app, *operation_id, State::Stopping, "recording-stopping");
+
+  stop_pipeline::StopJob job;
+  job.app = app;
+  job.binding_id = binding_id;
+  job.operation_id = *operation_id;
+  job.post_process = post_process;
+  job.recorder = app.try_state<recording::AudioRecordingManager>();
+  job.transcription = app.try_state<managers::TranscriptionManager>();
+  job.history = app.try_state<managers::HistoryManager>();
+  job.clock = clock;
+  if (!job.recorder || !job.transcription) {
+    LOG.error("Dictation stop without {}", !job.recorder ? "AudioRecordingManager" : "TranscriptionManager");
+    coordinator->fail_operation(app, *operation_id, "pipeline-aborted");
+    release_shortcuts();
+    return;
+  }
+  if (auto mute = app.try_state<platform::OutputMute>()) {
+    mute->remove_mute();
+    LOG.debug("Mute removed");
+  }
+  job.settings = facilities && facilities->read_settings ? facilities->read_settings() : settings::AppSettings{};
+  if (job.settings.app_context_enabled) {
+    if (auto store = app.try_state<ActiveContextStore>()) job.app_context = store->active_context(binding_id);
+  }
+  CoordinatorState state = coordinator->current_stage();
+  if (state.active_operation_id == operation_id) job.selected_action = state.selected_action_key;
+  if (auto sessions = app.try_state<ChunkedSessions>()) job.chunking = sessions->take_session();
+  job.order_hold = coordinator->hold_order(*operation_id);
+
+  auto pipeline = std::make_shared<stop_pipeline::Pipeline>(std::move(job));
+  auto task = [pipeline] { pipeline->run(); };
+  // The pipeline waits on the model, the cloud and the language model; on
+  // the short-task pool two such waits would hold back every command and
+  // the cancel shortcut queued behind them.
+  spawn_or_detach(app.try_state<AsyncRuntime>().get(), RuntimeLane::Blocking, std::move(task));
+  LOG.debug("TranscribeAction::stop completed in {}", debug_duration(clock->now() - started));
+}
+
+}  // namespace brindlow::actions
+

@@ -1,0 +1,90 @@
+#include "insertion/facilities.h"
+
+#include <thread>
+
+#include "common/panic.h"
+
+namespace brindlow::platform {
+
+std::string_view saved_kind_name(const SavedClipboardContent& saved) {
+  switch (saved.kind) {
+    case SavedClipboardContent::Kind::Text: return "text";
+    case SavedClipboardContent::Kind::Image: return "image";
+    case SavedClipboardContent::Kind::Unavailable: return "unavailable";
+  }
+  return "unavailable";
+}
+
+SavedClipboardContent ClipboardRestoreTracker::take_over(const SavedClipboardContent& read_now) {
+  std::lock_guard lock(mutex_);
+  SavedClipboardContent kept = read_now;
+  if (pending_ticket_ && read_now.kind == SavedClipboardContent::Kind::Text && read_now.text == pending_expected_) {
+    kept = pending_saved_;
+  }
+  return kept;
+}
+
+std::uint64_t ClipboardRestoreTracker::begin(SavedClipboardContent saved, std::string expected) {
+  std::lock_guard lock(mutex_);
+  pending_ticket_ = next_ticket_++;
+  pending_saved_ = std::move(saved);
+  pending_expected_ = std::move(expected);
+  return *pending_ticket_;
+}
+
+void ClipboardRestoreTracker::cancel_pending() {
+  std::lock_guard lock(mutex_);
+  pending_ticket_.reset();
+}
+
+bool ClipboardRestoreTracker::claim(std::uint64_t ticket) {
+  std::lock_guard lock(mutex_);
+  if (pending_ticket_ != ticket) return false;
+  pending_ticket_.reset();
+  return true;
+}
+
+void PasteLane::run(std::function<void()> job, std::shared_ptr<void> keep,
+                    const std::function<void(std::function<void()>)>& spawn) {
+  {
+    std::lock_guard lock(mutex_);
+    waiting_.push_back(std::move(job));
+    if (busy_) return;
+    busy_ = true;
+  }
+  auto task = [this, keep = std::move(keep)] { drain(); };
+  if (spawn) {
+    spawn(std::move(task));
+    return;
+  }
+  try {
+    std::thread(std::move(task)).detach();
+  } catch (const std::system_error&) {
+    // No thread to be had: the jobs run here rather than not at all.
+    drain();
+  }
+}
+
+void PasteLane::drain() {
+  for (;;) {
+    std::function<void()> job;
+    {
+      std::lock_guard lock(mutex_);
+      if (waiting_.empty()) {
+        busy_ = false;
+        return;
+      }
+      job = std::move(waiting_.front());
+      waiting_.pop_front();
+    }
+    run_catching_panic(job);
+  }
+}
+
+Result<std::shared_ptr<InsertionFacilities>> insertion_facilities(const shell::AppHandle& app) {
+  auto facilities = app.try_state<InsertionFacilities>();
+  if (!facilities) return err("Text insertion is not set up (no clipboard or keyboard facilities registered)");
+  return facilities;
+}
+
+}  // namespace brindlow::platform

@@ -1,0 +1,241 @@
+#include "speech/model_catalog.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "common/debug_text.h"
+#include "common/logging/log.h"
+#include "common/text/unicode.h"
+#include "settings/builtin_post_process.h"
+
+#ifndef BRINDLOW_PARAKEET_MODEL_SHA256
+#error "BRINDLOW_PARAKEET_MODEL_SHA256 comes from the build settings"
+#endif
+
+namespace brindlow::managers {
+namespace {
+
+const logging::Logger LOG("brindlow_app_lib::managers::model_catalog");
+
+// The built-in model's text speaks of the cloud service; a build without
+// one (its host a placeholder) says what the model is there instead.
+#define CLOUD_BUILD_DESCRIPTION \
+  "Experimental local fallback using the shared Parakeet V3 runtime. Brindlow Cloud is the production default for quality and speed."
+constexpr std::string_view LOCAL_BUILD_DESCRIPTION =
+    "Speech recognition on this computer with the shared Parakeet V3 runtime: the recordings never leave it.";
+
+// The released archive's digest is a build setting: a wrong or placeholder
+// value makes the download's check fail, never pass.
+constexpr char BUILTIN_TEXT[] = R"({
+  "version": 1,
+  "language_sets": {
+    "parakeet_v3_multilingual": [
+      "bg",
+      "hr",
+      "cs",
+      "da",
+      "nl",
+      "en",
+      "et",
+      "fi",
+      "fr",
+      "de",
+      "el",
+      "hu",
+      "it",
+      "lv",
+      "lt",
+      "mt",
+      "pl",
+      "pt",
+      "ro",
+      "sk",
+      "sl",
+      "es",
+      "sv",
+      "ru",
+      "uk"
+    ]
+  },
+  "models": [
+    {
+      "id": "parakeet-tdt-0.6b-v3-multilingual",
+      "name": "Brindlow Native",
+      "description": ")" CLOUD_BUILD_DESCRIPTION R"(",
+      "filename": "parakeet-tdt-0.6b-v3-int8",
+      "asset_path": "parakeet-v3-int8.tar.gz",
+      "expected_etag": null,
+      "expected_sha256": ")" BRINDLOW_PARAKEET_MODEL_SHA256 R"(",
+      "size_mb": 478,
+      "is_directory": true,
+      "engine_type": "Parakeet",
+      "accuracy_score": 0.89,
+      "speed_score": 0.97,
+      "supports_translation": false,
+      "is_recommended": true,
+      "supported_languages_ref": "parakeet_v3_multilingual"
+    }
+  ]
+})";
+
+// The file name is joined to the models folder and, with suffixes, to the
+// runtime cache; later operations delete what those paths name, so it must
+// be one ordinary path component.
+bool is_safe_filename(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
+}
+
+std::string asset_url(std::string_view base_url, std::string_view asset_path) {
+  while (!asset_path.empty() && asset_path.front() == '/') asset_path.remove_prefix(1);
+  std::string url(base_url);
+  url += '/';
+  url += asset_path;
+  return url;
+}
+
+Result<std::string> read_utf8_file(const std::filesystem::path& path) {
+  auto system_error = [](int code) { return err(std::error_code(code, std::generic_category()).message()); };
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return system_error(errno);
+  std::string text;
+  char buffer[16384];
+  while (true) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int code = errno;
+      ::close(fd);
+      return system_error(code);
+    }
+    if (n == 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  if (!text::is_valid_utf8(text)) return err("stream did not contain valid UTF-8");
+  return text;
+}
+
+}  // namespace
+
+const std::string_view BUILTIN_MODEL_CATALOG_JSON(BUILTIN_TEXT, sizeof(BUILTIN_TEXT) - 1);
+
+const json::Record<RawModelCatalogEntry>& RawModelCatalogEntry::json_record() {
+  using E = RawModelCatalogEntry;
+  static const json::Record<E> RECORD("RawModelCatalogEntry", {
+      json::required("id", &E::id),
+      json::required("name", &E::name),
+      json::required("description", &E::description),
+      json::required("filename", &E::filename),
+      json::optional("asset_path", &E::asset_path),
+      json::optional("expected_etag", &E::expected_etag),
+      json::optional("expected_sha256", &E::expected_sha256),
+      json::required("size_mb", &E::size_mb),
+      json::required("is_directory", &E::is_directory),
+      json::required("engine_type", &E::engine_type),
+      json::required("accuracy_score", &E::accuracy_score),
+      json::required("speed_score", &E::speed_score),
+      json::required("supports_translation", &E::supports_translation),
+      json::required("is_recommended", &E::is_recommended),
+      json::optional("supported_languages", &E::supported_languages),
+      json::optional("supported_languages_ref", &E::supported_languages_ref),
+      json::defaulted("is_custom", &E::is_custom, false),
+  });
+  return RECORD;
+}
+
+const json::Record<RawModelCatalog>& RawModelCatalog::json_record() {
+  using C = RawModelCatalog;
+  static const json::Record<C> RECORD("RawModelCatalog", {
+      json::required("version", &C::version),
+      json::required("language_sets", &C::language_sets),
+      json::required("models", &C::models),
+  });
+  return RECORD;
+}
+
+Result<std::string> read_catalog_json(const AppPaths& paths) {
+  auto path = resolve_resource_path(paths, MODEL_CATALOG_RESOURCE);
+  if (path.is_err()) return err("Failed to resolve model catalog resource: " + path.error());
+  auto text = read_utf8_file(*path);
+  if (text.is_ok()) return text;
+  LOG.warn("Failed to read model catalog at {}: {}. Falling back to bundled catalog.", path->string(),
+           text.error());
+  return std::string(BUILTIN_MODEL_CATALOG_JSON);
+}
+
+Result<std::vector<std::string>> resolve_supported_languages(const RawModelCatalogEntry& entry,
+                                                             const LanguageSets& language_sets) {
+  if (entry.supported_languages && entry.supported_languages_ref) {
+    return err("Model '" + entry.id +
+               "' must define either supported_languages or supported_languages_ref, not both");
+  }
+  if (entry.supported_languages) return *entry.supported_languages;
+  if (entry.supported_languages_ref) {
+    auto it = language_sets.find(*entry.supported_languages_ref);
+    if (it == language_sets.end()) {
+      return err("Unknown language set '" + *entry.supported_languages_ref + "' for model '" + entry.id + "'");
+    }
+    return it->second;
+  }
+  return std::vector<std::string>{};
+}
+
+Result<ModelMap> parse_catalog(std::string_view text, std::string_view model_asset_base_url) {
+  auto raw = json::from_text<RawModelCatalog>(text);
+  if (raw.is_err()) return err("Failed to parse model catalog JSON: " + raw.error());
+  if (raw->version != 1) return err("Unsupported model catalog version: " + std::to_string(raw->version));
+
+  ModelMap models;
+  for (auto& entry : raw->models) {
+    auto languages = resolve_supported_languages(entry, raw->language_sets);
+    BRINDLOW_TRY(languages);
+
+    std::optional<std::string> url;
+    if (entry.asset_path) {
+      url = asset_url(model_asset_base_url, *entry.asset_path);
+    } else if (!entry.is_custom) {
+      return err("Model '" + entry.id + "' is missing an asset_path");
+    }
+
+    if (!is_safe_filename(entry.filename)) {
+      return err("Model '" + entry.id + "' has an unsafe filename: " + debug_quoted(entry.filename));
+    }
+
+    ModelInfo info;
+    info.id = entry.id;
+    info.name = std::move(entry.name);
+    info.description = std::move(entry.description);
+    if (settings::cloud_host_is_placeholder() && info.description == CLOUD_BUILD_DESCRIPTION) {
+      info.description = LOCAL_BUILD_DESCRIPTION;
+    }
+    info.filename = std::move(entry.filename);
+    info.url = std::move(url);
+    info.expected_etag = std::move(entry.expected_etag);
+    info.expected_sha256 = std::move(entry.expected_sha256);
+    info.size_mb = entry.size_mb;
+    info.is_directory = entry.is_directory;
+    info.engine_type = entry.engine_type;
+    info.accuracy_score = entry.accuracy_score;
+    info.speed_score = entry.speed_score;
+    info.supports_translation = entry.supports_translation;
+    info.is_recommended = entry.is_recommended;
+    info.supported_languages = std::move(*languages);
+    info.is_custom = entry.is_custom;
+    if (!models.emplace(entry.id, std::move(info)).second) {
+      return err("Duplicate model id found in catalog: " + entry.id);
+    }
+  }
+  return models;
+}
+
+Result<ModelMap> load_model_catalog(const AppPaths& paths, std::string_view model_asset_base_url) {
+  auto text = read_catalog_json(paths);
+  BRINDLOW_TRY(text);
+  return parse_catalog(*text, model_asset_base_url);
+}
+
+}  // namespace brindlow::managers

@@ -1,0 +1,711 @@
+#include "speech/model_download.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+#include "common/logging/log.h"
+#include "common/text/unicode.h"
+#include "common/unique_fd.h"
+#include "security/sha256.h"
+#include "settings/builtin_post_process.h"
+
+namespace brindlow::managers {
+namespace fs = std::filesystem;
+
+namespace {
+
+const logging::Logger LOG("brindlow_app_lib::managers::model");
+
+constexpr auto PROGRESS_INTERVAL = std::chrono::milliseconds(100);
+constexpr std::size_t READ_BLOCK_BYTES = 1 << 20;
+
+std::string system_error_text(int error) { return std::error_code(error, std::generic_category()).message(); }
+
+std::string json_string(const std::string& text) { return json::to_compact(text); }
+
+Result<void> write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return err(system_error_text(errno));
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return ok();
+}
+
+void remove_quietly(const fs::path& path) {
+  std::error_code ec;
+  fs::remove(path, ec);
+}
+
+void remove_all_quietly(const fs::path& path) {
+  std::error_code ec;
+  fs::remove_all(path, ec);
+}
+
+// Plain-name components of an archive entry name, or nothing when the name
+// is unsafe: absolute, starting with ".", or holding "..".
+std::optional<std::vector<std::string>> safe_components(std::string_view name) {
+  if (!name.empty() && name.front() == '/') return std::nullopt;
+  std::vector<std::string> parts;
+  bool first = true;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t end = name.find('/', start);
+    if (end == std::string_view::npos) end = name.size();
+    std::string_view part = name.substr(start, end - start);
+    start = end + 1;
+    if (part.empty()) continue;
+    if (part == ".") {
+      if (first) return std::nullopt;
+      continue;
+    }
+    if (part == "..") return std::nullopt;
+    parts.emplace_back(part);
+    first = false;
+  }
+  return parts;
+}
+
+struct ArchiveReadDeleter {
+  void operator()(archive* a) const { archive_read_free(a); }
+};
+struct ArchiveWriteDeleter {
+  void operator()(archive* a) const { archive_write_free(a); }
+};
+
+std::string archive_text(archive* a) {
+  const char* text = archive_error_string(a);
+  return text ? text : "unknown archive error";
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ records
+
+const json::Record<DownloadProgress>& DownloadProgress::json_record() {
+  using P = DownloadProgress;
+  static const json::Record<P> RECORD("DownloadProgress", {
+      json::required("model_id", &P::model_id),
+      json::required("downloaded", &P::downloaded),
+      json::required("total", &P::total),
+      json::required("percentage", &P::percentage),
+  });
+  return RECORD;
+}
+
+// ------------------------------------------------------------------ checks
+
+Result<void> verify_response_etag(const ModelInfo& model, const http::Response& response) {
+  if (!model.expected_etag) return ok();
+  auto value = response.header_text("ETag");
+  if (!value) return err("Missing ETag header for " + model.id);
+  const std::string trimmed(text::trim_white_space(*value));
+  if (trimmed != *model.expected_etag) {
+    return err("ETag mismatch for " + model.id + ": expected " + *model.expected_etag + ", got " + trimmed);
+  }
+  return ok();
+}
+
+Result<std::string> sha256_file_hex(const fs::path& path) {
+  const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file.valid()) return err(system_error_text(errno));
+  return security::sha256_hex_of_fd(file.get());
+}
+
+Result<void> verify_file_sha256(const ModelInfo& model, const fs::path& path) {
+  if (!model.expected_sha256) return err("Model '" + model.id + "' is missing expected_sha256");
+  std::string expected(text::trim_white_space(*model.expected_sha256));
+  for (char& c : expected) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  const bool well_formed = expected.size() == 64 && expected.find_first_not_of("0123456789abcdef") == std::string::npos;
+  if (!well_formed) return err("Model '" + model.id + "' has an invalid expected_sha256 value");
+  auto actual = sha256_file_hex(path);
+  BRINDLOW_TRY(actual);
+  if (*actual != expected) return err("SHA-256 mismatch for " + model.id + ": expected " + expected + ", got " + *actual);
+  return ok();
+}
+
+std::string download_stalled_message(const std::string& model_id) {
+  return "Download of model " + model_id + " stopped: the server sent nothing for " +
+         std::to_string(std::chrono::duration_cast<std::chrono::seconds>(DOWNLOAD_STALL_LIMIT).count()) +
+         " seconds. What was received is kept, and the next download continues from there";
+}
+
+std::uint64_t download_limit_bytes(const ModelInfo& model) {
+  constexpr std::uint64_t MAX = std::numeric_limits<std::uint64_t>::max();
+  if (model.size_mb > (MAX >> 20)) return MAX;
+  const std::uint64_t size = model.size_mb << 20;
+  const std::uint64_t margin = std::max(size / DOWNLOAD_MARGIN_DIVISOR, MIN_DOWNLOAD_MARGIN_BYTES);
+  return size > MAX - margin ? MAX : size + margin;
+}
+
+// ------------------------------------------------------------------ extraction
+
+ExtractionLimits extraction_limits_for(const ModelInfo& model) {
+  const std::uint64_t from_catalogue =
+      model.size_mb > (std::numeric_limits<std::uint64_t>::max() >> 20) / UNPACKED_SIZE_FACTOR
+          ? std::numeric_limits<std::uint64_t>::max()
+          : (model.size_mb << 20) * UNPACKED_SIZE_FACTOR;
+  return {std::max(from_catalogue, MIN_UNPACKED_LIMIT_BYTES), MAX_ARCHIVE_ENTRIES};
+}
+
+Result<void> extract_archive_safely(int archive_fd, const fs::path& target_dir, const ExtractionLimits& limits) {
+  // Entries are placed under the target's real path: the secure-symlink
+  // check refuses any link on the way, so a linked data folder (a home on
+  // another disk) must not look like an escape.
+  std::error_code ec;
+  const fs::path root = fs::canonical(target_dir, ec);
+  if (ec) return err(ec.message());
+
+  std::unique_ptr<archive, ArchiveReadDeleter> reader(archive_read_new());
+  std::unique_ptr<archive, ArchiveWriteDeleter> writer(archive_write_disk_new());
+  if (!reader || !writer) return err("Failed to create the archive reader");
+  archive_read_support_filter_gzip(reader.get());
+  archive_read_support_format_tar(reader.get());
+  // The destinations built below are absolute by construction (names were
+  // checked to be relative), so the absolute-path refusal stays off.
+  archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
+                                                   ARCHIVE_EXTRACT_SECURE_NODOTDOT);
+  archive_write_disk_set_standard_lookup(writer.get());
+  if (archive_read_open_fd(reader.get(), archive_fd, READ_BLOCK_BYTES) != ARCHIVE_OK) {
+    return err(archive_text(reader.get()));
+  }
+
+  const auto too_large = [&] { return err("archive unpacks to more than " + std::to_string(limits.max_total_bytes) + " bytes"); };
+  std::uint64_t n_entries = 0;
+  std::uint64_t written = 0;
+  for (;;) {
+    archive_entry* entry = nullptr;
+    int status = archive_read_next_header(reader.get(), &entry);
+    if (status == ARCHIVE_EOF) break;
+    if (status < ARCHIVE_WARN) return err(archive_text(reader.get()));
+    if (++n_entries > limits.max_entries) {
+      return err("archive holds more than " + std::to_string(limits.max_entries) + " entries");
+    }
+
+    const char* raw = archive_entry_pathname(entry);
+    const std::string name = raw ? raw : "";
+    if (name.empty()) continue;
+    const std::string shown = text::to_valid_utf8(name);
+    auto parts = safe_components(name);
+    if (!parts) return err("archive contains an unsafe path '" + shown + "'");
+    if (archive_entry_hardlink(entry) || archive_entry_filetype(entry) == AE_IFLNK) {
+      return err("archive contains unsupported link entry '" + shown + "'");
+    }
+    const auto type = archive_entry_filetype(entry);
+    if (type != AE_IFREG && type != AE_IFDIR) return err("archive contains unsupported entry '" + shown + "'");
+    if (parts->empty()) continue;  // "a//" and the like name the target itself
+    // The declared size is checked before anything is written, the bytes
+    // written as they come (a size the archive leaves unset bounds nothing).
+    if (type == AE_IFREG && archive_entry_size_is_set(entry) != 0 &&
+        static_cast<std::uint64_t>(std::max<la_int64_t>(archive_entry_size(entry), 0)) >
+            limits.max_total_bytes - written) {
+      return too_large();
+    }
+    // Modes come from us, not the archive: the folder check and the loader
+    // must be able to read what was installed, and nothing else need.
+    archive_entry_set_perm(entry, type == AE_IFDIR ? 0700 : 0600);
+
+    fs::path destination = root;
+    for (const auto& part : *parts) destination /= part;
+    archive_entry_set_pathname(entry, destination.c_str());
+
+    status = archive_write_header(writer.get(), entry);
+    if (status < ARCHIVE_WARN) {
+      const std::string text = archive_text(writer.get());
+      // What the secure flags refuse: a path through a link, which is an
+      // escape from the target since the names themselves were checked.
+      if (text.find("symlink") != std::string::npos || text.find("..") != std::string::npos ||
+          text.find("absolute") != std::string::npos) {
+        return err("archive entry escaped extraction directory '" + shown + "'");
+      }
+      return err(text);
+    }
+    if (archive_entry_size_is_set(entry) == 0 || archive_entry_size(entry) > 0) {
+      const void* block = nullptr;
+      std::size_t size = 0;
+      la_int64_t offset = 0;
+      for (;;) {
+        status = archive_read_data_block(reader.get(), &block, &size, &offset);
+        if (status == ARCHIVE_EOF) break;
+        if (status < ARCHIVE_WARN) return err(archive_text(reader.get()));
+        if (size > limits.max_total_bytes - written) return too_large();
+        written += size;
+        if (archive_write_data_block(writer.get(), block, size, offset) < ARCHIVE_WARN) {
+          return err(archive_text(writer.get()));
+        }
+      }
+    }
+    if (archive_write_finish_entry(writer.get()) < ARCHIVE_WARN) return err(archive_text(writer.get()));
+  }
+  if (archive_write_close(writer.get()) < ARCHIVE_WARN) return err(archive_text(writer.get()));
+  return ok();
+}
+
+// ------------------------------------------------------------------ the download
+
+void ModelManager::emit_event(const std::string& event, const std::string& payload_json) const {
+  if (emit_) emit_(event, payload_json);
+}
+
+bool ModelManager::raise_cancel_flag(const std::string& id) {
+  std::lock_guard lock(cancel_flags_->mutex);
+  auto it = cancel_flags_->flags.find(id);
+  if (it == cancel_flags_->flags.end()) return false;
+  it->second->store(true);
+  return true;
+}
+
+bool ModelManager::wait_for_download_end(const std::string& id, std::chrono::milliseconds timeout) {
+  std::unique_lock lock(cancel_flags_->mutex);
+  return cancel_flags_->ended.wait_for(lock, timeout, [&] { return cancel_flags_->flags.count(id) == 0; });
+}
+
+bool ModelManager::is_downloading(const std::string& id) const {
+  std::lock_guard lock(cancel_flags_->mutex);
+  return cancel_flags_->flags.count(id) > 0;
+}
+
+bool ModelManager::is_extracting(const std::string& id) const {
+  std::lock_guard lock(extracting_models_->mutex);
+  return extracting_models_->ids.count(id) > 0;
+}
+
+// The marks one download holds, released on every way out: its flag in
+// `cancel_flags` (from the start), the downloading mark and the unpacking
+// entry (once taken). Each registry's lock is taken on its own.
+struct ModelManager::DownloadMarks {
+  ModelManager& manager;
+  const ModelInfo& model;
+  std::shared_ptr<std::atomic<bool>> flag;
+  bool marked_downloading = false;
+  bool extracting = false;
+
+  void clear_downloading() {
+    if (marked_downloading) manager.set_downloading_state_for_filename(model.filename, false);
+    marked_downloading = false;
+  }
+  void stop_extracting() {
+    if (!extracting) return;
+    std::lock_guard lock(manager.extracting_models_->mutex);
+    manager.extracting_models_->ids.erase(model.id);
+    extracting = false;
+  }
+  void remove_flag() {
+    if (!flag) return;
+    {
+      std::lock_guard lock(manager.cancel_flags_->mutex);
+      auto it = manager.cancel_flags_->flags.find(model.id);
+      if (it != manager.cancel_flags_->flags.end() && it->second == flag) manager.cancel_flags_->flags.erase(it);
+    }
+    manager.cancel_flags_->ended.notify_all();
+    flag.reset();
+  }
+  ~DownloadMarks() {
+    clear_downloading();
+    stop_extracting();
+    remove_flag();
+  }
+};
+
+namespace {
+
+Result<void> require_secure_url(const std::string& url) {
+  auto parts = http::parse_url(url);
+  if (parts.is_err()) return err("Model download URL must use https: " + url);
+  if (parts->scheme == "https") return ok();
+  // Plain http only reaches this machine: test servers and local mirrors.
+  if (parts->scheme == "http" && http::is_loopback_host(parts->host)) return ok();
+  return err("Model download URL must use https: " + url);
+}
+
+double percentage_of(std::uint64_t downloaded, std::uint64_t total) {
+  return total > 0 ? static_cast<double>(downloaded) / static_cast<double>(total) * 100.0 : 0.0;
+}
+
+}  // namespace
+
+Result<void> ModelManager::download_model(const std::string& model_id) {
+  // 1. Lookup.
+  std::optional<ModelInfo> found;
+  {
+    std::lock_guard lock(available_models_mutex_);
+    if (const ModelInfo* entry = find_model(available_models_, model_id)) found = *entry;
+  }
+  if (!found) return err("Model not found: " + model_id);
+  const ModelInfo model = std::move(*found);
+  if (!model.url) return err("No download URL for model");
+
+  // One download per model: a second one would write into the same partial
+  // file, and its "already installed" check could delete what the first one
+  // is unpacking. The slot is taken before any file is looked at.
+  DownloadMarks marks{*this, model, std::make_shared<std::atomic<bool>>(false)};
+  {
+    std::lock_guard lock(cancel_flags_->mutex);
+    if (cancel_flags_->flags.count(model.id)) {
+      marks.flag.reset();  // not ours to remove
+      return err("Model is already downloading: " + model_id);
+    }
+    cancel_flags_->flags[model.id] = marks.flag;
+  }
+
+  // 2. Paths.
+  const fs::path target = model_path(model);
+  const fs::path partial = partial_path(model);
+  const fs::path sealed = sealed_artifact_path(model);
+  std::error_code ec;
+
+  // 3. Already installed.
+  auto finish_installed = [&]() -> Result<void> {
+    if (fs::exists(partial, ec)) remove_quietly(partial);
+    update_download_status();
+    return ok();
+  };
+  if (fs::exists(sealed, ec)) return finish_installed();
+  if (fs::exists(target, ec)) {
+    if (!model.is_directory) return finish_installed();
+    if (validate_directory_model_contents(model.id, target).is_ok()) return finish_installed();
+    LOG.warn("Existing model files are invalid for '{}', removing and re-downloading", model_id);
+    remove_all_quietly(target);
+    if (fs::exists(partial, ec)) remove_quietly(partial);
+  }
+
+  // Checked only now: an installed model needs no request at all.
+  BRINDLOW_TRY(require_secure_url(*model.url));
+  // A build made without a model server names a reserved host that never
+  // resolves: say so at once instead of after a name lookup.
+  if (auto parts = http::parse_url(*model.url); parts.is_ok() && settings::is_placeholder_host(parts->host)) {
+    return err("This build has no model server, so the model cannot be downloaded. Install it by hand: put its files in " +
+               target.string() + " (the steps are under the model on the Get started page).");
+  }
+
+  // 4. Resume offset.
+  std::uint64_t offset = 0;
+  if (fs::exists(partial, ec)) {
+    auto size = fs::file_size(partial, ec);
+    offset = ec ? 0 : size;
+  }
+  // A partial file that is already the whole asset (kept after a failed
+  // unpack) is found by the server's 416 to its range request (below): it is
+  // hashed only then, never before every resume.
+  bool complete_partial = false;
+  if (offset > 0) {
+    LOG.info("Resuming download of model {} from byte {}", model_id, offset);
+  } else {
+    LOG.info("Starting fresh download of model {} from {}", model_id, *model.url);
+  }
+
+  // 5. Registration.
+  set_downloading_state_for_filename(model.filename, true);
+  marks.marked_downloading = true;
+
+  auto emit_progress = [&](std::uint64_t downloaded, std::uint64_t total, bool final_event) {
+    DownloadProgress progress{model_id, downloaded, total, percentage_of(downloaded, total)};
+    if (final_event && total == 0) progress.percentage = 100.0;
+    emit_event("model-download-progress", json::to_compact(progress));
+  };
+
+  // 6.-12. Request and transfer; a server that ignores the range makes one
+  // more, plain request, and so does a partial file the server says is at
+  // or past the asset's end without being the asset.
+  std::uint64_t total = 0;
+  std::uint64_t downloaded = 0;
+  const std::uint64_t limit = download_limit_bytes(model);
+  UniqueFd file;
+  {
+    // Set when the server sends or declares more than the model can be:
+    // such a file is never the asset, so nothing of it is kept.
+    std::optional<std::string> oversize;
+    std::optional<std::string> failure;
+    bool restart = false;
+    std::optional<std::string> range_refused;  // the 416's Content-Range, possibly empty
+    bool cancelled = false;
+    bool stalled = false;
+    Clock::SteadyTime last_event{};
+    Clock::SteadyTime last_byte{};
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      failure.reset();
+      restart = false;
+      range_refused.reset();
+      http::Request request;
+      request.url = *model.url;
+      if (offset > 0) request.headers.push_back({"Range", "bytes=" + std::to_string(offset) + "-"});
+
+      http::StreamHandlers handlers;
+      last_byte = clock_->now();
+      handlers.on_head = [&](const http::Response& head) {
+        if (auto tag = verify_response_etag(model, head); tag.is_err()) {
+          failure = tag.error();
+          return false;
+        }
+        if (offset > 0 && head.status == 200) {
+          restart = true;
+          return false;
+        }
+        if (offset > 0 && head.status == 416) {
+          range_refused = head.header_text("content-range").value_or("");
+          return false;
+        }
+        if (head.status < 200 || head.status > 299) {
+          failure = "Failed to download model: HTTP " + http::status_text(head.status);
+          return false;
+        }
+        auto length = head.content_length();
+        if (length && (*length > limit || offset > limit - *length)) {
+          oversize = "Download of model " + model.id + " refused: the server declares " +
+                     std::to_string(*length) + " bytes" +
+                     (offset > 0 ? " after the first " + std::to_string(offset) : std::string()) +
+                     ", more than the " +
+                     std::to_string(limit) + " bytes allowed for it";
+          return false;
+        }
+        total = length ? *length + offset : 0;
+        downloaded = offset;
+        int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (offset > 0 ? O_APPEND : O_TRUNC);
+        file.reset(::open(partial.c_str(), flags, 0600));
+        if (!file.valid()) {
+          failure = system_error_text(errno);
+          return false;
+        }
+        emit_progress(downloaded, total, false);
+        last_event = clock_->now();
+        return true;
+      };
+      handlers.on_chunk = [&](std::string_view chunk) {
+        if (marks.flag->load()) {
+          cancelled = true;
+          return false;  // the chunk in hand stays unwritten
+        }
+        if (chunk.size() > limit - std::min(downloaded, limit)) {
+          oversize = "Download of model " + model.id + " stopped: the server sent more than the " +
+                     std::to_string(limit) + " bytes allowed for it";
+          return false;
+        }
+        if (auto written = write_all(file.get(), chunk); written.is_err()) {
+          failure = written.error();
+          return false;
+        }
+        downloaded += chunk.size();
+        const auto now = clock_->now();
+        last_byte = now;
+        if (now > last_event && now - last_event >= PROGRESS_INTERVAL) {
+          emit_progress(downloaded, total, false);
+          last_event = now;
+        }
+        return true;
+      };
+      // Also polled while nothing arrives, so a stalled server cannot keep
+      // a cancelled download alive, nor one that nobody cancels: a server
+      // that stops sending mid-body, with the connection open, would
+      // otherwise hold the download and its model's mark for ever.
+      handlers.is_cancelled = [&] {
+        if (marks.flag->load()) return true;
+        const auto now = clock_->now();
+        stalled = now > last_byte && now - last_byte >= DOWNLOAD_STALL_LIMIT;
+        return stalled;
+      };
+
+      auto result = http::send_streaming(request, handlers);
+      if (stalled && !marks.flag->load()) {
+        // The bytes received stay in the partial file: the next download
+        // asks for the rest.
+        file.reset();
+        const std::string message = download_stalled_message(model.id);
+        LOG.warn("{}", message);
+        return err(message);
+      }
+      if (result.is_ok() && result->end == http::StreamEnd::Cancelled) cancelled = true;
+      if (result.is_err() && marks.flag->load()) cancelled = true;
+      if (cancelled) {
+        file.reset();
+        LOG.info("Download cancelled for: {}", model_id);
+        marks.clear_downloading();
+        marks.remove_flag();
+        return ok();
+      }
+      if (oversize) {
+        file.reset();
+        remove_quietly(partial);
+        LOG.warn("{}", *oversize);
+        return err(*oversize);
+      }
+      if (result.is_err()) return std::move(result).take_error();
+      if (failure) return err(*failure);
+      if (range_refused) {
+        // "bytes */<length>": only a partial of exactly that length can be
+        // the asset; without the header the digest decides alone.
+        const std::string whole = "bytes */" + std::to_string(offset);
+        const bool may_be_complete = range_refused->empty() || range_refused->rfind("bytes */", 0) != 0 ||
+                                     *range_refused == whole;
+        if (may_be_complete && model.expected_sha256 && verify_file_sha256(model, partial).is_ok()) {
+          LOG.info("Partial download of model {} is already complete ({} bytes), installing it", model_id, offset);
+          complete_partial = true;
+          break;
+        }
+        LOG.warn("Partial download of model {} ({} bytes) is not the start of the asset, starting over", model_id,
+                 offset);
+      } else if (restart) {
+        LOG.warn("Server doesn't support range requests for model {}, restarting download", model_id);
+      } else {
+        break;
+      }
+      remove_quietly(partial);
+      offset = 0;
+    }
+  }
+
+  if (complete_partial) {
+    emit_progress(offset, offset, true);
+  } else {
+    // 12. End of the body.
+    emit_progress(downloaded, total, true);
+    file.reset();
+
+    // 13. Size check.
+    if (total != 0) {
+      auto size = fs::file_size(partial, ec);
+      if (ec) size = 0;
+      if (size != total) {
+        remove_quietly(partial);
+        return err("Download incomplete: expected " + std::to_string(total) + " bytes, got " + std::to_string(size) +
+                   " bytes");
+      }
+    }
+
+    // 14. Digest check.
+    if (auto digest = verify_file_sha256(model, partial); digest.is_err()) {
+      remove_quietly(partial);
+      return digest;
+    }
+  }
+
+  // 15. Installation.
+  if (model.is_directory) {
+    marks.extracting = true;
+    {
+      std::lock_guard lock(extracting_models_->mutex);
+      extracting_models_->ids.insert(model.id);
+    }
+    auto unpacked = install_directory_model(model, model_id);
+    if (unpacked.is_err()) return unpacked;
+    marks.stop_extracting();
+  } else {
+    fs::rename(partial, target, ec);
+    if (ec) return err(ec.message());
+  }
+
+  remove_session_cache(model.id);
+
+  // 16. Status: downloaded, no longer downloading.
+  update_download_status();
+  marks.marked_downloading = false;
+
+  // 17. Automatic selection.
+  if (settings_ && select_when_none_selected(*settings_, model_id)) {
+    LOG.info("Auto-selected newly downloaded model: {}", model_id);
+  }
+
+  // 18. Done.
+  marks.remove_flag();
+  emit_event("model-download-complete", json_string(model_id));
+  LOG.info("Successfully downloaded model {} to {}", model_id, target.string());
+  return ok();
+}
+
+Result<void> ModelManager::install_directory_model(const ModelInfo& model, const std::string& id) {
+  const fs::path target = model_path(model);
+  const fs::path partial = partial_path(model);
+  const fs::path extracting = extracting_path(model);
+  std::error_code ec;
+
+  emit_event("model-extraction-started", json_string(id));
+  LOG.info("Extracting archive for directory-based model: {}", id);
+  if (fs::exists(fs::symlink_status(extracting, ec))) remove_all_quietly(extracting);
+  fs::create_directories(extracting, ec);
+  if (ec) return err(ec.message());
+
+  UniqueFd archive_file(::open(partial.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!archive_file.valid()) return err(system_error_text(errno));
+
+  // A failed unpack leaves nothing half made: the folder goes, the model is
+  // no longer downloading or extracting, and the page hears why. The
+  // partial file stays, so a retry can install it without a new download.
+  auto fail_extraction = [&](const std::string& message) -> Result<void> {
+    archive_file.reset();
+    remove_all_quietly(extracting);
+    set_downloading_state_for_filename(model.filename, false);
+    {
+      std::lock_guard lock(extracting_models_->mutex);
+      extracting_models_->ids.erase(model.id);
+    }
+    nlohmann::ordered_json payload{{"error", message}, {"model_id", id}};
+    emit_event("model-extraction-failed", payload.dump());
+    return err(message);
+  };
+
+  if (auto unpacked = extract_archive_safely(archive_file.get(), extracting, extraction_limits_for(model));
+      unpacked.is_err()) {
+    return fail_extraction("Failed to extract archive: " + unpacked.error());
+  }
+  archive_file.reset();
+
+  // Content root: the archive's single top folder, if it has exactly one.
+  fs::path content_root = extracting;
+  int folders = 0;
+  fs::path only_folder;
+  for (fs::directory_iterator it(extracting, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code entry_ec;
+    auto status = it->symlink_status(entry_ec);
+    if (entry_ec) continue;
+    if (fs::is_directory(status)) {
+      ++folders;
+      only_folder = it->path();
+    }
+  }
+  if (ec) return err(ec.message());
+  if (folders == 1) content_root = only_folder;
+
+  // Checked before the folder takes the model's name: a folder in place is
+  // one the status reports as downloaded.
+  if (auto valid = validate_directory_model_contents(model.id, content_root); valid.is_err()) {
+    const std::string message = "Extracted model files are invalid for '" + id + "': " + valid.error();
+    LOG.warn("{}", message);
+    return fail_extraction(message);
+  }
+
+  if (fs::exists(fs::symlink_status(target, ec))) {
+    fs::remove_all(target, ec);
+    if (ec) return err(ec.message());
+  }
+  fs::rename(content_root, target, ec);
+  if (ec) return err(ec.message());
+  if (content_root != extracting) remove_all_quietly(extracting);
+  // Gone before the extraction is over: with the partial still there the
+  // model would read as downloaded while its path is refused.
+  remove_quietly(partial);
+
+  LOG.info("Successfully extracted archive for model: {}", id);
+  {
+    std::lock_guard lock(extracting_models_->mutex);
+    extracting_models_->ids.erase(model.id);
+  }
+  emit_event("model-extraction-completed", json_string(id));
+  return ok();
+}
+
+}  // namespace brindlow::managers

@@ -1,0 +1,33 @@
+#include "speech/parakeet/execution.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace brindlow::parakeet::execution {
+
+std::string_view provider_name(ExecutionProvider provider) {
+  switch (provider) {
+    case ExecutionProvider::Cpu: return "cpu";
+  }
+  return "cpu";
+}
+
+std::string cache_file_name(const std::filesystem::path& model_path, ExecutionProvider provider) {
+  std::string stem;
+  if (model_path.has_filename() && model_path.filename() != "." && model_path.filename() != "..")
+    stem = model_path.stem().string();
+  return stem + "_" + std::string(provider_name(provider)) + ".opt.ort";
+}
+
+std::string cache_key_file_name(const std::filesystem::path& model_path, ExecutionProvider provider) {
+  return cache_file_name(model_path, provider) + ".source";
+}
+
+std::size_t recogniser_thread_count(unsigned reported_processors) {
+  if (reported_processors == 0) return 4;
+  return std::min<std::size_t>(reported_processors, 8);
+}
+
+std::size_t recogniser_thread_count() { return recogniser_thread_count(std::thread::hardware_concurrency()); }
+
+}  // namespace brindlow::parakeet::execution

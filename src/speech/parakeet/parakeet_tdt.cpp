@@ -1,0 +1,103 @@
+#include "speech/parakeet/parakeet_tdt.h"
+
+#include <system_error>
+
+#include "common/logging/log.h"
+
+namespace brindlow::parakeet::parakeet_tdt {
+namespace {
+
+namespace fs = std::filesystem;
+const logging::Logger LOG("brindlow_parakeet::parakeet_tdt");
+
+}  // namespace
+
+ParakeetTDT::ParakeetTDT(model_tdt::ParakeetTDTModel model, vocab::Vocabulary vocabulary,
+                         execution::Session feature_extractor, std::optional<tokenizer::Tokenizer> tokenizer)
+    : model(std::move(model)),
+      vocabulary(std::move(vocabulary)),
+      feature_extractor(std::move(feature_extractor)),
+      tokenizer(std::move(tokenizer)) {}
+
+Outcome<ParakeetTDT> ParakeetTDT::from_folder(const fs::path& folder, std::size_t intra_threads,
+                                              const std::optional<fs::path>& cache_dir) {
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) return Error::config("TDT model path must be a directory: " + folder.string());
+  const fs::path vocab_path = folder / "vocab.txt";
+  if (!fs::exists(vocab_path, ec)) return Error::config("vocab.txt not found in " + folder.string());
+  auto vocabulary = vocab::Vocabulary::from_file(vocab_path);
+  if (vocabulary.is_err()) return std::move(vocabulary).take_error();
+  PARAKEET_TRY(vocab::Vocabulary::validate_parakeet_tdt_layout(vocabulary->id_to_token));
+
+  auto encoder_path = model_tdt::ParakeetTDTModel::find_encoder(folder);
+  if (encoder_path.is_err()) return std::move(encoder_path).take_error();
+  auto decoder_path = model_tdt::ParakeetTDTModel::find_decoder_joint(folder);
+  if (decoder_path.is_err()) return std::move(decoder_path).take_error();
+
+  execution::ModelConfig config;
+  config.intra_threads = intra_threads;
+  auto encoder = config.build_session(*encoder_path, cache_dir);
+  if (encoder.is_err()) return std::move(encoder).take_error();
+  auto decoder = config.build_session(*decoder_path, cache_dir);
+  if (decoder.is_err()) return std::move(decoder).take_error();
+
+  const std::size_t vocab_size = vocabulary->size();
+  if (auto dim = model_tdt::ParakeetTDTModel::expected_decoder_output_dim(decoder->outputs());
+      dim && static_cast<std::size_t>(*dim) != vocab_size + 5) {
+    return Error::config("decoder_joint output dimension mismatch in " + decoder_path->string() +
+                         ": expected vocab_size + 5 = " + std::to_string(vocab_size + 5) + ", got " +
+                         std::to_string(*dim));
+  }
+
+  const fs::path extractor_path = folder / "nemo128.onnx";
+  if (!fs::exists(extractor_path, ec))
+    return Error::config("required Parakeet feature extractor nemo128.onnx not found in " + folder.string());
+  auto extractor = config.build_session(extractor_path, cache_dir);
+  if (extractor.is_err()) {
+    return Error::config("required Parakeet feature extractor " + extractor_path.string() +
+                         " failed to load: " + extractor.error().text());
+  }
+
+  std::optional<tokenizer::Tokenizer> tok;
+  const fs::path tokenizer_path = folder / "tokenizer.json";
+  if (fs::exists(tokenizer_path, ec)) {
+    auto loaded = tokenizer::Tokenizer::from_file(tokenizer_path);
+    if (loaded.is_err()) return std::move(loaded).take_error();
+    tok = std::move(*loaded);
+  }
+
+  LOG.info("[model-load] Parakeet TDT model loaded from {} ({} vocabulary entries)", folder.string(), vocab_size);
+  model_tdt::ParakeetTDTModel model(std::move(*encoder), std::move(*decoder), vocab_size);
+  return ParakeetTDT(std::move(model), std::move(*vocabulary), std::move(*extractor), std::move(tok));
+}
+
+TranscriptionResult build_transcription(const decoder_tdt::TdtDecodeOutput& decoded,
+                                        const std::vector<std::string>& id_to_token, TimestampMode mode) {
+  TranscriptionResult result;
+  auto pieces = timestamps::pieces_from_tokens(decoded.tokens, decoded.frames, decoded.durations, id_to_token);
+  auto words = timestamps::group_by_words(pieces);
+  if (mode == TimestampMode::Words) {
+    result.text = timestamps::format_sentence(words);
+    result.timestamps = std::move(words);
+  } else {
+    result.timestamps = timestamps::group_by_sentences(words);
+    for (std::size_t i = 0; i < result.timestamps.size(); ++i) {
+      if (i) result.text += ' ';
+      result.text += result.timestamps[i].text;
+    }
+  }
+  result.decoder_stats = decoded.stats;
+  return result;
+}
+
+Outcome<TranscriptionResult> ParakeetTDT::transcribe_samples_with_config(
+    std::vector<float> samples, TimestampMode mode, bool blank_margin_flag,
+    const decoder_tdt::DecoderEnvironment& environment) {
+  auto features = features::extract_features(feature_extractor, feature_size, std::move(samples));
+  if (features.is_err()) return std::move(features).take_error();
+  auto decoded = model.forward_with_config(*features, boosted_token_ids, blank_margin_flag, environment);
+  if (decoded.is_err()) return std::move(decoded).take_error();
+  return build_transcription(*decoded, vocabulary.id_to_token, mode);
+}
+
+}  // namespace brindlow::parakeet::parakeet_tdt

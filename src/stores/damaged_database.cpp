@@ -1,0 +1,121 @@
+#include "stores/damaged_database.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include <fmt/format.h>
+
+#include "common/debug_text.h"
+#include "common/logging/log.h"
+#include "common/store_file.h"
+
+namespace brindlow::managers {
+
+namespace {
+
+// The probe runs after the store's own connection already waited its full
+// busy timeout; a lock still held after this long is a lock, not damage.
+constexpr int PROBE_BUSY_TIMEOUT_MS = 1000;
+
+// SQLite's companions of a database file: a rollback journal or a
+// write-ahead log left beside a moved file would otherwise be played into
+// the new one at its first opening.
+constexpr const char* SIDECAR_SUFFIXES[] = {"-journal", "-wal", "-shm"};
+
+DatabaseDiagnosis of_code(int code, std::string reason) {
+  switch (code & 0xff) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+      return {DatabaseFileState::Damaged, std::move(reason)};
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return {DatabaseFileState::Busy, std::move(reason)};
+    default:
+      return {DatabaseFileState::Other, std::move(reason)};
+  }
+}
+
+struct CloseDb {
+  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+
+}  // namespace
+
+DatabaseDiagnosis diagnose_database_file(const std::filesystem::path& db) {
+  struct stat info {};
+  if (::stat(db.c_str(), &info) != 0) return {DatabaseFileState::Other, std::strerror(errno)};
+  if (S_ISDIR(info.st_mode)) return {DatabaseFileState::Damaged, "a folder is in its place"};
+  if (!S_ISREG(info.st_mode)) return {DatabaseFileState::Damaged, "it is not a regular file"};
+
+  sqlite3* raw = nullptr;
+  // Read-write without creating, as the store opens it: a hot journal is
+  // rolled back here as it would be there, instead of reading as damage.
+  const int opened = sqlite3_open_v2(db.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+  std::unique_ptr<sqlite3, CloseDb> handle(raw);
+  if (opened != SQLITE_OK) return of_code(opened, raw ? sqlite3_errmsg(raw) : "out of memory");
+  sqlite3_busy_timeout(raw, PROBE_BUSY_TIMEOUT_MS);
+
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(raw, "PRAGMA quick_check(1)", -1, &stmt, nullptr);
+  if (rc != SQLITE_OK) return of_code(rc, sqlite3_errmsg(raw));
+  rc = sqlite3_step(stmt);
+  std::string verdict;
+  if (rc == SQLITE_ROW) {
+    const auto* text = sqlite3_column_text(stmt, 0);
+    verdict = text ? reinterpret_cast<const char*>(text) : "";
+  }
+  const std::string message = sqlite3_errmsg(raw);
+  sqlite3_finalize(stmt);
+  if (rc != SQLITE_ROW) return of_code(rc, message);
+  if (verdict != "ok") return {DatabaseFileState::Damaged, verdict};
+  return {DatabaseFileState::Other, "the file reads as a database"};
+}
+
+std::string set_aside_notice(const SetAsideDatabase& moved, std::string_view what) {
+  return fmt::format(
+      "The {} database {} could not be read ({}). It was kept as {} and a new, empty one was started; "
+      "recordings stay in their folder.",
+      what, debug_quoted(moved.original.string()), moved.reason, debug_quoted(moved.aside.string()));
+}
+
+Result<std::optional<SetAsideDatabase>> open_or_set_aside(const std::filesystem::path& db, const Clock& clock,
+                                                          std::string_view log_target,
+                                                          const std::function<Result<void>()>& open_store) {
+  auto first = open_store();
+  if (first.is_ok()) return std::optional<SetAsideDatabase>{};
+  const logging::Logger log(log_target);
+  const DatabaseDiagnosis diagnosis = diagnose_database_file(db);
+  if (diagnosis.state != DatabaseFileState::Damaged) {
+    if (diagnosis.state == DatabaseFileState::Busy) {
+      log.warn("The database {} is in use by another process ({}); it is left as it is",
+               debug_quoted(db.string()), diagnosis.reason);
+    }
+    return std::move(first).take_error();
+  }
+  std::filesystem::path aside;
+  if (const int e = move_store_file_aside(db, clock, aside); e != 0) {
+    return err(fmt::format("{}; the damaged file could not be moved aside: {}", first.error(), std::strerror(e)));
+  }
+  for (const char* suffix : SIDECAR_SUFFIXES) {
+    const std::string from = db.string() + suffix;
+    const std::string to = aside.string() + suffix;
+    if (::rename(from.c_str(), to.c_str()) != 0 && errno != ENOENT) {
+      log.warn("Could not move {} beside the damaged database: {}", debug_quoted(from), std::strerror(errno));
+    }
+  }
+  log.warn("The database {} cannot be read ({}: {}); moved it aside to {} and started a new one",
+           debug_quoted(db.string()), first.error(), diagnosis.reason, debug_quoted(aside.string()));
+  auto second = open_store();
+  if (second.is_err()) {
+    return err(fmt::format("{} (the damaged file was moved aside to {})", second.error(),
+                           debug_quoted(aside.string())));
+  }
+  return std::optional<SetAsideDatabase>(SetAsideDatabase{db, aside, diagnosis.reason});
+}
+
+}  // namespace brindlow::managers

@@ -1,0 +1,199 @@
+// The header uses FILE without including its declaration.
+#include <cstdio>
+
+#include <cld2/public/compact_lang_det.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "common/text/unicode.h"
+#include "text/language/language_id.h"
+#include "text/language/text_road_language.h"
+
+namespace CLD2 {
+// Declared in the library's internal header, which drags in more than it
+// needs; the symbol is exported by the shared library.
+const char* LanguageCode(Language lang);
+}  // namespace CLD2
+
+namespace brindlow::runtime {
+namespace {
+
+// The classifier names traditional Chinese separately; both are "zh" here.
+std::string_view drift_code_of(CLD2::Language language) {
+  const char* raw = CLD2::LanguageCode(language);
+  if (raw == nullptr) return {};
+  std::string_view code(raw);
+  if (code.starts_with("zh")) return "zh";
+  for (const std::string_view known : DRIFT_DETECTION_LANGUAGES) {
+    if (code == known) return known;
+  }
+  return {};
+}
+
+class Cld2LanguageIdentifier final : public LanguageIdentifier {
+ public:
+  std::string detect_code(std::string_view text) const override {
+    // The classifier reads out of bounds on malformed UTF-8.
+    const std::string valid = text::to_valid_utf8(text);
+    CLD2::Language top3[3] = {CLD2::UNKNOWN_LANGUAGE, CLD2::UNKNOWN_LANGUAGE, CLD2::UNKNOWN_LANGUAGE};
+    int percent3[3] = {0, 0, 0};
+    int text_bytes = 0;
+    bool reliable = false;
+    const CLD2::Language best = CLD2::DetectLanguageSummary(valid.data(), static_cast<int>(valid.size()), true,
+                                                            top3, percent3, &text_bytes, &reliable);
+    if (auto code = drift_code_of(best); !code.empty()) return std::string(code);
+    for (const CLD2::Language candidate : top3) {
+      if (auto code = drift_code_of(candidate); !code.empty()) return std::string(code);
+    }
+    return "en";
+  }
+};
+
+// The languages the text rules know.
+bool has_text_rules(std::string_view code) { return code == "en" || code == "fr" || code == "es" || code == "pt"; }
+
+// How much of the text the classifier must give the language for it to be
+// plain: below that a sentence mixes languages or quotes one in another.
+constexpr int PLAIN_PERCENT = 70;
+
+// Function words that belong to one of the four languages only. The
+// classifier cannot tell a sentence of a dozen words ("Por favor especifique
+// una base de datos."), which is most of what people dictate; these words
+// can. Words two of the languages share ("de", "que", "la", "por", "como")
+// are left out.
+constexpr std::array<std::string_view, 36> ENGLISH_WORDS = {
+    "the",  "of",   "and", "to",   "is",  "are", "was", "were", "this", "that", "with", "for",
+    "it",   "you",  "not", "have", "has", "be",  "by",  "from", "will", "which", "what", "i",
+    "we",   "they", "he",  "she",  "my",  "your", "can", "do",  "an",   "at",   "or",   "if"};
+constexpr std::array<std::string_view, 29> FRENCH_WORDS = {
+    "le",   "les", "des",  "du",  "une", "et",   "est", "qui",  "pour", "dans", "sur", "avec", "pas", "ne", "au",
+    "aux",  "ce",  "cette", "il", "elle", "nous", "vous", "sont", "je",  "tu",   "mais", "très", "été", "être"};
+constexpr std::array<std::string_view, 30> SPANISH_WORDS = {
+    "el",   "los",   "las",   "del", "una",  "y",     "es",      "con",    "su",    "sus",
+    "al",   "lo",    "más",   "pero", "están", "muy", "hay",     "esto",   "también", "cuando",
+    "ya",   "yo",    "ellos", "hace", "años", "hoy",  "aquí",    "ahora",  "usted", "sin"};
+constexpr std::array<std::string_view, 27> PORTUGUESE_WORDS = {
+    "os",  "do",   "da",   "dos",  "das",  "um",  "uma", "e",   "é",    "em",  "na",    "nas",    "com", "não",
+    "seu", "sua",  "ao",   "à",    "pelo", "pela", "muito", "são", "foi", "tem", "você", "também", "quando"};
+
+template <std::size_t N>
+bool listed(const std::array<std::string_view, N>& words, std::string_view word) {
+  return std::find(words.begin(), words.end(), word) != words.end();
+}
+
+// What the function words of a text say: the counts of each language's.
+struct Vote {
+  std::array<int, 4> hits{};  // en, fr, es, pt
+  std::size_t best = 0;
+  int second = 0;
+  // At least two of its words and twice as many as of any other.
+  bool decisive() const { return hits[best] >= 2 && hits[best] >= 2 * second; }
+  // Its one word beside none of another's: enough when the classifier's
+  // unsure guess `hint` names no other of the sixteen languages. A lone "um"
+  // may be the English filler, but taking it for the Portuguese article at
+  // worst keeps a sound; the other way loses a word.
+  bool leans(std::string_view hint, std::string_view code) const {
+    return hits[best] == 1 && second == 0 && (hint.empty() || hint == code);
+  }
+};
+
+constexpr std::array<std::string_view, 4> ROAD_CODES = {"en", "fr", "es", "pt"};
+
+Vote function_word_vote(std::string_view text) {
+  std::array<int, 4> hits{};  // en, fr, es, pt
+  std::string word;
+  const auto count = [&hits, &word] {
+    if (word.empty()) return;
+    // "l'homme", "d'abord", "qu'il": the elided article or pronoun is French.
+    const auto apostrophe = word.find('\'');
+    if (apostrophe != std::string::npos && apostrophe <= 2 && apostrophe + 1 < word.size() &&
+        std::string_view("ldqnjcsm").find(word.front()) != std::string_view::npos &&
+        (apostrophe == 1 || word.starts_with("qu"))) {
+      ++hits[1];
+    } else if (listed(ENGLISH_WORDS, word)) {
+      ++hits[0];
+    } else if (listed(FRENCH_WORDS, word)) {
+      ++hits[1];
+    } else if (listed(SPANISH_WORDS, word)) {
+      ++hits[2];
+    } else if (listed(PORTUGUESE_WORDS, word)) {
+      ++hits[3];
+    }
+    word.clear();
+  };
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t begin = pos;
+    const char32_t c = text::next_scalar(text, pos);
+    if (text::is_alphanumeric(c)) {
+      word += text::to_lower_full(text.substr(begin, pos - begin));
+    } else if ((c == U'\'' || c == U'\u2019') && !word.empty()) {
+      word += '\'';
+    } else {
+      count();
+    }
+  }
+  count();
+  Vote vote{hits};
+  for (std::size_t k = 1; k < hits.size(); ++k)
+    if (hits[k] > hits[vote.best]) vote.best = k;
+  for (std::size_t k = 0; k < hits.size(); ++k)
+    if (k != vote.best) vote.second = std::max(vote.second, hits[k]);
+  return vote;
+}
+
+struct Guess {
+  std::string_view best;   // a code of DRIFT_DETECTION_LANGUAGES or empty
+  std::string_view plain;  // a code with text rules, when the text plainly reads as it
+};
+
+// The function words first: they settle most dictations at a fraction of
+// the classifier's cost, and the classifier only for the rest.
+Guess guess_of(std::string_view text) {
+  const std::string valid = text::to_valid_utf8(text);
+  const Vote vote = function_word_vote(valid);
+  if (vote.decisive()) return {ROAD_CODES[vote.best], ROAD_CODES[vote.best]};
+  CLD2::Language top3[3] = {CLD2::UNKNOWN_LANGUAGE, CLD2::UNKNOWN_LANGUAGE, CLD2::UNKNOWN_LANGUAGE};
+  int percent3[3] = {0, 0, 0};
+  int text_bytes = 0;
+  bool reliable = false;
+  const CLD2::Language best = CLD2::DetectLanguageSummary(valid.data(), static_cast<int>(valid.size()), true, top3,
+                                                          percent3, &text_bytes, &reliable);
+  // With nothing to go on the classifier answers English: no guess.
+  Guess guess{top3[0] == CLD2::UNKNOWN_LANGUAGE ? std::string_view{} : drift_code_of(best), {}};
+  if (reliable && top3[0] == best && percent3[0] >= PLAIN_PERCENT && has_text_rules(guess.best))
+    guess.plain = guess.best;
+  else if (vote.leans(guess.best, ROAD_CODES[vote.best]))
+    guess.plain = ROAD_CODES[vote.best];
+  return guess;
+}
+
+}  // namespace
+
+std::optional<std::string> plainly_reads_as(std::string_view text) {
+  const Guess guess = guess_of(text);
+  if (guess.plain.empty()) return std::nullopt;
+  return std::string(guess.plain);
+}
+
+std::string text_road_language(std::string_view text, std::string_view setting) {
+  const Guess guess = guess_of(text);
+  if (!guess.plain.empty()) return std::string(guess.plain);
+  const auto end = setting.find_first_of("-_");
+  const std::string own = text::ascii_lower(setting.substr(0, end));
+  if (has_text_rules(own)) return own;
+  if (has_text_rules(guess.best)) return std::string(guess.best);
+  return {};
+}
+
+// Never destroyed: a detached worker (a timed unload, say) may still drop
+// its copy while the process runs its exit handlers, and the last release
+// must not meet the static's own destruction.
+std::shared_ptr<const LanguageIdentifier> statistical_language_identifier() {
+  static const auto* const SHARED =
+      new std::shared_ptr<const LanguageIdentifier>(std::make_shared<const Cld2LanguageIdentifier>());
+  return *SHARED;
+}
+
+}  // namespace brindlow::runtime

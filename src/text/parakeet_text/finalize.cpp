@@ -1,0 +1,306 @@
+#include "text/parakeet_text/finalize.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "common/text/unicode.h"
+#include "text/parakeet_text/english.h"
+#include "text/parakeet_text/french.h"
+#include "text/parakeet_text/iberian.h"
+#include "text/parakeet_text/numbers.h"
+#include "text/parakeet_text/patterns.h"
+#include "text/parakeet_text/text_vocabulary.h"
+
+namespace brindlow::runtime::parakeet_text {
+namespace {
+
+constexpr std::array<std::string_view, 12> NUMERALS = {"1", "2", "3", "4",  "5",  "6",
+                                                      "7", "8", "9", "10", "11", "12"};
+constexpr std::array<std::string_view, 12> NUMBER_NAMES = {"one", "two",   "three", "four",
+                                                          "five", "six",   "seven", "eight",
+                                                          "nine", "ten",   "eleven", "twelve"};
+
+const std::array<PatternStep, 5> ENGLISH_PHRASE_STEPS = {{
+    {ONE_OR_2_MINUTES_PATTERN, "one or two minutes"},
+    {NATURAL_POSES_PATTERN, "natural pauses", TARGETED},  // "she holds natural poses"
+    {POLL_VOICE_PATTERN, "in a polished voice"},
+    {BECOME_LONGER_PATTERN, "recording becomes longer", TARGETED},  // "let the recording become longer"
+    {COPY_PAST_PATTERN, "copy paste", TARGETED},                    // "you cannot copy past the end"
+}};
+
+const std::array<PatternStep, 6> GENERIC_STEPS = {{
+    {MOJIBAKE_C_PATTERN, "c"},
+    {MOJIBAKE_E_ACUTE_PATTERN, "é"},
+    {MOJIBAKE_E_GRAVE_PATTERN, "è"},
+    {MOJIBAKE_A_GRAVE_PATTERN, "à"},
+    {MOJIBAKE_APOS_PATTERN, "'"},
+    {PUNCT_SPACE_PATTERN, "$1"},
+}};
+
+// The word that ends before byte `pos`, skipping white space; `pos` moves to
+// its first byte. Empty at the start of the text.
+std::string_view word_before(std::string_view text, std::size_t& pos) {
+  std::size_t end = pos;
+  while (end > 0) {
+    std::size_t k = end;
+    if (!text::is_white_space(text::previous_scalar(text, k))) break;
+    end = k;
+  }
+  std::size_t begin = end;
+  while (begin > 0) {
+    std::size_t k = begin;
+    if (text::is_white_space(text::previous_scalar(text, k))) break;
+    begin = k;
+  }
+  pos = begin;
+  return text.substr(begin, end - begin);
+}
+
+// The word that starts at or after byte `pos`, skipping white space; `pos`
+// moves past it. Empty at the end of the text.
+std::string_view word_after(std::string_view text, std::size_t& pos) {
+  std::size_t begin = pos;
+  while (begin < text.size()) {
+    std::size_t k = begin;
+    if (!text::is_white_space(text::next_scalar(text, k))) break;
+    begin = k;
+  }
+  std::size_t end = begin;
+  while (end < text.size()) {
+    std::size_t k = end;
+    if (text::is_white_space(text::next_scalar(text, k))) break;
+    end = k;
+  }
+  pos = end;
+  return text.substr(begin, end - begin);
+}
+
+// Where the last `count` words of `text` begin; 0 when it has fewer.
+std::size_t start_of_last_words(std::string_view text, std::size_t count) {
+  std::size_t pos = text.size();
+  for (std::size_t k = 0; k < count && pos > 0; ++k) word_before(text, pos);
+  return pos;
+}
+
+// Where the run of white space and sentence marks that ends `text` begins.
+// U+180E is taken too: the patterns' "\s" still reads it as a space.
+std::size_t start_of_trailing_marks(std::string_view text) {
+  std::size_t pos = text.size();
+  while (pos > 0) {
+    std::size_t k = pos;
+    const char32_t c = text::previous_scalar(text, k);
+    if (c != U'.' && c != U'!' && c != U'?' && c != U'\u180E' && !text::is_white_space(c)) break;
+    pos = k;
+  }
+  return pos;
+}
+
+// The patterns that end in "$" can only match in the text's tail; searching
+// from `tail` (at or before any place such a match can start) finds the same
+// match as a search from the start, without a scan of the whole text on each
+// dictation. The text is valid UTF-8 here, so the match offsets are offsets
+// into it.
+std::string replace_first_from(const text::Regex& pattern, std::string_view text, std::size_t tail,
+                               std::string_view templ) {
+  const auto m = pattern.find(text, tail);
+  if (!m) return std::string(text);
+  std::string out(text.substr(0, m->start()));
+  text::expand_template(templ, *m, out);
+  out.append(text.substr(m->end()));
+  return out;
+}
+
+// A lone ASCII letter that is not a word of `language`: "b" is spelled out,
+// the French "y" of "il y a" is a word. A letter before a mark is no
+// neighbour of what follows it: "n.:" in "Automobile, n.: A four-wheeled
+// vehicle" is an abbreviation.
+bool is_spelled_letter(std::string_view word, TextLanguage language) {
+  if (word.size() != 1) return false;
+  const char first = word[0];
+  const char lower = first >= 'A' && first <= 'Z' ? static_cast<char>(first - 'A' + 'a') : first;
+  return lower >= 'a' && lower <= 'z' && !is_letter_word(lower, language);
+}
+
+bool is_letter_number_name(std::string_view word) {
+  const auto lower = text::ascii_lower(text::word_core(word));
+  return std::find(NUMBER_NAMES.begin(), NUMBER_NAMES.end(), lower) != NUMBER_NAMES.end();
+}
+
+// A letter that is a word of the language before a number word is that word
+// ("give it a seven", "take a ten minute break", "I one hundred percent
+// agree", "il y a six ans", the Spanish "Da y ten"), not a letter code. It is
+// a letter only where spelled letters stand beside it ("b one a two", "a one
+// b"), or where the recogniser wrote a capital inside a sentence ("paper size
+// A four"): a capital that opens a sentence, or a clause after a colon, says
+// nothing, and "I" is always written so.
+bool is_word_of_the_sentence(std::string_view text, const text::Match& m, TextLanguage language) {
+  const auto letter = m.group_or_empty(1);
+  const char first = letter.front();
+  const bool capital = first >= 'A' && first <= 'Z';
+  const char lower = capital ? static_cast<char>(first - 'A' + 'a') : first;
+  if (!is_letter_word(lower, language)) return false;
+  std::size_t pos = m.start();
+  const auto previous = word_before(text, pos);
+  const auto second_previous = word_before(text, pos);
+  std::size_t next = m.end();
+  const auto following = word_after(text, next);
+  // The letter after the number may close a clause ("a one b.").
+  const bool spelled = is_spelled_letter(previous, language) ||
+                       is_spelled_letter(text::word_core(following), language) ||
+                       (previous == text::word_core(previous) && is_letter_number_name(previous) &&
+                        is_spelled_letter(second_previous, language));
+  if (spelled) return false;
+  if (!capital || first == 'I') return true;
+  return previous.empty() || previous.ends_with(".") || previous.ends_with("!") || previous.ends_with("?") ||
+         previous.ends_with(":") || previous.ends_with("\u2026");
+}
+
+// "v three" is "V3", "a four" is "A4". A number that counts the word after
+// it is no part of a code ("vitamin D two times", "plan A three days ago"),
+// nor one that opens a compound ("a four-wheeled vehicle").
+std::string letter_and_number(std::string_view text, const text::Match& m, TextLanguage language) {
+  std::size_t next = m.end();
+  const auto counted = text::word_core(word_after(text, next));
+  if (text.substr(m.end()).starts_with("-") || is_count_noun(text::to_lower_full(counted)) ||
+      is_word_of_the_sentence(text, m, language))
+    return std::string(m.text());
+  const auto number = text::ascii_lower(m.group_or_empty(2));
+  // Spanish "ten" is the verb ("ten cuidado", "la opción B ten en cuenta").
+  if (language == TextLanguage::Spanish && number == "ten") return std::string(m.text());
+  for (std::size_t k = 0; k < NUMBER_NAMES.size(); ++k)
+    if (number == NUMBER_NAMES[k]) return text::to_upper_full(m.group_or_empty(1)) + std::string(NUMERALS[k]);
+  return std::string(m.text());
+}
+
+std::string repair_names(std::string text, std::string_view language) {
+  PARAKEET_V3_PATTERN->replace_all_in_place(text, "Parakeet V3");
+  PARAKEET_PATTERN->replace_all_in_place(text, "Parakeet");
+  GITHUB_SPLIT_PATTERN->replace_all_in_place(text, "GitHub");
+  OPENAI_SPLIT_PATTERN->replace_all_in_place(text, "OpenAI");
+  BRINDLOW_VARIANT_PATTERN->replace_all_in_place(text, "Brindlow");
+  // The text is valid UTF-8 here, so the match offsets are offsets into it.
+  text = LETTER_NUM_WORD_PATTERN->replace_all_with(
+      text, [&text, language = text_language_exact(language)](const text::Match& m) {
+        return letter_and_number(text, m, language);
+      });
+  if (language == "fr") text = TODAY_FR_PATTERN->replace_all(text, "aujourd'hui");
+  // "v tree" is the model's version only where the model is named.
+  if (text.find("Parakeet") != std::string::npos) V3_PATTERN->replace_all_in_place(text, "V3");
+  return text;
+}
+
+std::string run_language_branch(std::string text, std::string_view language) {
+  if (language == "en") {
+    std::string out = normalize_parakeet_english_artifacts(text);
+    apply_pattern_steps(out, ENGLISH_PHRASE_STEPS, targeted_english_rewrites_enabled());
+    return out;
+  }
+  if (language == "fr") return repair_parakeet_french_text(text);
+  if (language == "es") return correct_parakeet_spanish_text(text);
+  if (language == "pt") return correct_parakeet_portuguese_text(text);
+  apply_pattern_steps(text, GENERIC_STEPS);
+  return text;
+}
+
+bool has_letter_digit_or_apostrophe(std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    const char32_t c = text::next_scalar(text, pos);
+    if (c == U'\'' || c == U'\u2019' || text::is_alphanumeric(c)) return true;
+  }
+  return false;
+}
+
+// What follows a word's core; the whole word when it has no core.
+std::string_view trailing_of(std::string_view word) {
+  const auto core = text::word_core(word);
+  return word.substr(static_cast<std::size_t>(core.data() - word.data()) + core.size());
+}
+
+std::string capitalize_first(std::string_view text) {
+  if (text.empty()) return {};
+  std::size_t pos = 0;
+  text::next_scalar(text, pos);
+  return text::to_upper_full(text.substr(0, pos)) + std::string(text.substr(pos));
+}
+
+}  // namespace
+
+std::string collapse_repeated_words(std::string_view input) {
+  const auto words = text::split_white_space(input);
+  if (words.size() < 3) return std::string(input);
+  // The kept words go straight into the output, joined by single spaces: a
+  // list of them as long as the text made long texts grow and shrink the
+  // heap on every call.
+  std::string out;
+  out.reserve(input.size());
+  const auto keep = [&out](std::string_view head, std::string_view tail) {
+    if (!out.empty()) out.push_back(' ');
+    out.append(head);
+    out.append(tail);
+  };
+  // The key of the word that ended a run is the next run's: each word's key
+  // is made once.
+  std::string key = text::cleaned_word_lower(words[0]);
+  std::string next_key;
+  for (std::size_t i = 0; i < words.size();) {
+    std::size_t end = i + 1;
+    bool next_key_made = false;
+    // A repeated numeral is part of a code or a phone number ("06 06 06 12").
+    if (!key.empty() && !is_numeral(words[i])) {
+      while (end < words.size() && !has_sentence_mark(trailing_of(words[end - 1]))) {
+        next_key = text::cleaned_word_lower(words[end]);
+        next_key_made = next_key != key;
+        if (next_key_made) break;
+        ++end;
+      }
+    }
+    // Number words are digits read out ("neuf neuf neuf un"): none goes.
+    if (end - i < 3 || is_spoken_number(key)) {
+      for (std::size_t k = i; k < end; ++k) keep(words[k], {});
+    } else {
+      // The run's first word stands for it; the punctuation that closed the
+      // run is the sentence's and stays.
+      const auto first = words[i];
+      const auto first_trailing = trailing_of(first);
+      const auto last_trailing = trailing_of(words[end - 1]);
+      if (last_trailing.empty() && !only_separates(first_trailing))
+        keep(first, {});
+      else
+        keep(first.substr(0, first.size() - first_trailing.size()), last_trailing);
+    }
+    i = end;
+    if (next_key_made)
+      key.swap(next_key);
+    else if (i < words.size())
+      key = text::cleaned_word_lower(words[i]);
+  }
+  return out;
+}
+
+std::string finalize_parakeet_text_with_profile(std::string_view input, std::string_view language) {
+  std::string out = repair_names(text::to_valid_nfc(input), language);
+  out = run_language_branch(std::move(out), language);
+
+  out = remove_hesitations(out, text_language_exact(language));
+  if (out.empty() || !has_letter_digit_or_apostrophe(out)) return {};
+  out = std::string(text::trim_white_space(out));
+  if (out.empty()) return {};
+  // The closing "mm-hmm" takes at most three words (", mm-hmm ."), the
+  // closing conjunction three (". donc !").
+  out = replace_first_from(*TRAILING_MM_HMM_PATTERN, out, start_of_last_words(out, 3), "");
+  const auto trimmed = text::trim_white_space(out);
+  if (start_of_last_words(trimmed, 3) == 0 && LONE_COURTESY_PATTERN->is_match(trimmed)) return {};
+  out = replace_first_from(*TRAILING_PARAKEET_FILLER_PATTERN, trimmed, start_of_last_words(trimmed, 3), "$1");
+  // A trailing ellipsis is the speaker trailing off, not a run of marks.
+  if (out.size() >= 3 && (out.ends_with("...") || out.ends_with("\u2026")))
+    out = std::string(text::trim_white_space(out));
+  else
+    out = std::string(text::trim_white_space(
+        replace_first_from(*TRAILING_PUNCTUATION_RUN_PATTERN, out, start_of_trailing_marks(out), "$1")));
+  out = collapse_repeated_words(out);
+  out = DOUBLE_SPACE_PATTERN->replace_all(text::trim_white_space(out), " ");
+  return capitalize_first(out);
+}
+
+}  // namespace brindlow::runtime::parakeet_text

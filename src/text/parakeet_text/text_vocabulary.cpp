@@ -1,0 +1,458 @@
+#include "text/parakeet_text/text_vocabulary.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "common/text/unicode.h"
+#include "text/parakeet_text/numbers.h"
+
+namespace brindlow::runtime::parakeet_text {
+namespace {
+
+// "um" is no English word, but it is the Portuguese article; "ben" is a name
+// in English and a filler in French; "nan" is a grandmother in English and a
+// "no" in spoken French, so it is a filler nowhere.
+constexpr std::array<std::string_view, 9> ENGLISH_HESITATIONS = {"um", "uh", "uhm", "erm", "hmm",
+                                                                  "mm", "mhm", "ah", "eh"};
+constexpr std::array<std::string_view, 10> FRENCH_HESITATIONS = {"euh", "heu", "uh", "hmm", "mhm",
+                                                                 "ben", "bah", "hein", "eh", "ah"};
+constexpr std::array<std::string_view, 6> SPANISH_HESITATIONS = {"eh", "ah", "uh", "hmm", "mhm", "mm"};
+constexpr std::array<std::string_view, 8> PORTUGUESE_HESITATIONS = {"ah", "eh", "uh", "hum",
+                                                                    "hã", "hmm", "mhm", "mm"};
+// No word in any language the rules know of.
+constexpr std::array<std::string_view, 7> OTHER_HESITATIONS = {"uh", "euh", "heu", "hmm", "mhm", "eh", "ah"};
+
+constexpr std::array<std::string_view, 1> FRENCH_HESITATIONS_ALSO_WORDS = {"ben"};
+
+// Particles that also work as prepositions ("come in in the morning", "log on
+// on Monday") are left out: their repeats can be grammatical.
+constexpr std::array<std::string_view, 17> ENGLISH_UNREPEATABLE = {
+    "a", "an", "the", "of", "to", "for", "with", "from", "at", "into", "onto", "upon",
+    "i", "he", "she", "we", "they"};
+// "nous nous levons" and "vous vous trompez" are grammatical: the object
+// pronouns are left out.
+constexpr std::array<std::string_view, 12> FRENCH_UNREPEATABLE = {"le", "la", "les", "un", "une", "des",
+                                                                  "du", "au", "aux", "de", "je", "il"};
+constexpr std::array<std::string_view, 12> SPANISH_UNREPEATABLE = {"el", "los", "las", "un", "una", "unos",
+                                                                   "unas", "del", "al", "de", "yo", "la"};
+// "a" is both article and preposition in Portuguese and is left out.
+constexpr std::array<std::string_view, 13> PORTUGUESE_UNREPEATABLE = {"o", "os", "as", "um", "uma", "uns", "umas",
+                                                                      "do", "dos", "da", "das", "de", "eu"};
+
+// Cardinal number words of French, Spanish and Portuguese; the English ones
+// are those of the spoken-number rules. Hyphenated numbers ("vingt-deux",
+// "quatre-vingt-dix") are read part by part.
+constexpr std::array<std::string_view, 30> FRENCH_NUMBERS = {
+    "cent",   "cents",  "cinq",    "cinquante", "deux",    "dix",     "douze",   "huit",
+    "mille",  "neuf",   "onze",    "quarante",  "quatorze", "quatre", "quinze",  "seize",
+    "sept",   "six",    "soixante", "treize",   "trente",  "trois",   "un",      "une",
+    "vingt",  "vingts", "zéro",    "zero",      "septante", "nonante"};
+constexpr std::array<std::string_view, 62> SPANISH_NUMBERS = {
+    "catorce",     "cero",        "cien",        "ciento",       "cientos",     "cinco",
+    "cincuenta",   "cuarenta",    "cuatro",      "cuatrocientas", "cuatrocientos", "diecinueve",
+    "dieciocho",   "dieciséis",   "diecisiete",  "diez",         "doce",        "dos",
+    "doscientas",  "doscientos",  "mil",         "novecientas",  "novecientos", "noventa",
+    "nueve",       "ochenta",     "ocho",        "ochocientas",  "ochocientos", "once",
+    "quince",      "quinientas",  "quinientos",  "seis",         "seiscientas", "seiscientos",
+    "sesenta",     "setecientas", "setecientos", "setenta",      "siete",       "trece",
+    "treinta",     "tres",        "trescientas", "trescientos",  "un",          "una",
+    "uno",         "veinte",      "veinticinco", "veinticuatro", "veintidós",   "veintinueve",
+    "veintiocho",  "veintiséis",  "veintisiete", "veintitrés",   "veintiún",    "veintiuna",
+    "veintiuno",   "veintidos"};
+constexpr std::array<std::string_view, 50> PORTUGUESE_NUMBERS = {
+    "catorze",     "cem",         "cento",       "cinco",       "cinquenta",  "dez",
+    "dezanove",    "dezasseis",   "dezassete",   "dezenove",    "dezesseis",  "dezessete",
+    "dezoito",     "dois",        "doze",        "duas",        "duzentas",   "duzentos",
+    "mil",         "nove",        "novecentas",  "novecentos",  "noventa",    "oitenta",
+    "oito",        "oitocentas",  "oitocentos",  "onze",        "quarenta",   "quatorze",
+    "quatro",      "quatrocentas", "quatrocentos", "quinhentas", "quinhentos", "quinze",
+    "seis",        "seiscentas",  "seiscentos",  "sessenta",    "sete",       "setecentas",
+    "setecentos",  "setenta",     "três",        "treze",       "trinta",     "um",
+    "uma",         "vinte"};
+
+// What a number counts, in the four languages: a letter before a number
+// followed by one of these is a word of the sentence ("vitamin D two times",
+// "il y a six semaines"), not a code. Paper and products are left out ("A4
+// sheets", "B2 bombers").
+constexpr std::array<std::string_view, 84> COUNT_NOUNS = {
+    "time",     "times",    "day",      "days",      "week",      "weeks",    "month",    "months",
+    "year",     "years",    "hour",     "hours",     "minute",    "minutes",  "second",   "seconds",
+    "night",    "nights",   "people",   "persons",   "percent",   "dollars",  "euros",    "pounds",
+    "miles",    "meters",   "metres",   "kilometers", "kilometres", "fois",   "jour",     "jours",
+    "semaine",  "semaines", "mois",     "an",        "ans",       "année",    "années",   "heure",
+    "heures",   "secondes", "nuits",    "personnes", "vez",       "veces",    "día",      "días",
+    "dia",      "dias",     "semana",   "semanas",   "mes",       "meses",    "año",      "años",
+    "hora",     "horas",    "minuto",   "minutos",   "segundo",   "segundos", "noche",    "noches",
+    "personas", "vezes",    "mês",      "ano",       "anos",      "noite",    "noites",   "pessoas",
+    "reais",    "pesos",    "kilos",    "quilos",    "litros",    "litres",   "liters",   "mètres",
+    "metros",   "quilômetros", "kilómetros", "kilomètres"};
+
+constexpr std::array<std::string_view, 19> FRENCH_CALENDAR = {
+    "lundi", "mardi", "mercredi", "jeudi", "vendredi", "samedi", "dimanche", "janvier", "février", "mars",
+    "avril", "mai", "juin", "juillet", "août", "septembre", "octobre", "novembre", "décembre"};
+constexpr std::array<std::string_view, 19> SPANISH_CALENDAR = {
+    "lunes", "martes", "miércoles", "jueves", "viernes", "sábado", "domingo",
+    "enero", "febrero", "marzo", "abril", "mayo", "junio", "julio", "agosto", "septiembre",
+    "octubre", "noviembre", "diciembre"};
+constexpr std::array<std::string_view, 19> PORTUGUESE_CALENDAR = {
+    "segunda", "terça", "quarta", "quinta", "sexta", "sábado", "domingo",
+    "janeiro", "fevereiro", "março", "abril", "maio", "junho", "julho", "agosto", "setembro",
+    "outubro", "novembro", "dezembro"};
+
+constexpr std::array<std::string_view, 19> ENGLISH_LETTER_CONTEXT = {
+    "key",    "type",   "press",   "typed",   "grade",     "model", "letter", "option", "pressed", "section",
+    "version", "candidate", "hit", "plan",    "vitamin",   "route", "road",   "row",    "column"};
+
+const LanguageVocabulary ENGLISH{ENGLISH_HESITATIONS, {}, ENGLISH_UNREPEATABLE, {}, ENGLISH_LETTER_CONTEXT};
+// The interjection and the word after it are said as one expression: "Eh
+// bien, on verra" is not a hesitation before "bien".
+constexpr std::array<std::string_view, 13> FRENCH_HESITATION_EXPRESSIONS = {
+    "eh bien", "eh oui", "eh non", "eh voilà", "eh voila", "ah bon", "ah oui",
+    "ah non", "ah si", "ah là", "ah voilà", "ah voila", "ah d'accord"};
+
+const LanguageVocabulary FRENCH{FRENCH_HESITATIONS, FRENCH_HESITATIONS_ALSO_WORDS, FRENCH_UNREPEATABLE,
+                                FRENCH_CALENDAR, {}, FRENCH_HESITATION_EXPRESSIONS};
+const LanguageVocabulary SPANISH{SPANISH_HESITATIONS, {}, SPANISH_UNREPEATABLE, SPANISH_CALENDAR, {}};
+const LanguageVocabulary PORTUGUESE{PORTUGUESE_HESITATIONS, {}, PORTUGUESE_UNREPEATABLE, PORTUGUESE_CALENDAR, {}};
+const LanguageVocabulary OTHER{OTHER_HESITATIONS, {}, {}, {}, {}};
+
+bool is_listed(std::span<const std::string_view> words, std::string_view word) {
+  return std::find(words.begin(), words.end(), word) != words.end();
+}
+
+// The longest hesitation in bytes: longer cores are never looked up.
+constexpr std::size_t LONGEST_HESITATION = 4;
+
+bool is_sentence_mark(char32_t c) { return c == U'.' || c == U'!' || c == U'?' || c == U'\u2026'; }
+
+bool is_clause_mark(char32_t c) { return c == U',' || c == U';' || c == U':'; }
+
+bool holds_sentence_mark(std::string_view punctuation) {
+  for (std::size_t pos = 0; pos < punctuation.size();)
+    if (is_sentence_mark(text::next_scalar(punctuation, pos))) return true;
+  return false;
+}
+
+// Only commas, semicolons, colons and sentence marks.
+bool is_plain_punctuation(std::string_view punctuation) {
+  for (std::size_t pos = 0; pos < punctuation.size();) {
+    const char32_t c = text::next_scalar(punctuation, pos);
+    if (!is_sentence_mark(c) && !is_clause_mark(c)) return false;
+  }
+  return true;
+}
+
+bool ends_sentence(std::string_view word) {
+  std::size_t pos = word.size();
+  while (pos > 0) {
+    const char32_t c = text::previous_scalar(word, pos);
+    if (is_sentence_mark(c)) return true;
+    // A closing quote or bracket after the mark: '"I'm tired."'.
+    if (c != U'"' && c != U'\'' && c != U')' && c != U'\u201D' && c != U'\u2019' && c != U'\u00BB') return false;
+  }
+  return false;
+}
+
+bool ends_with_digit(std::string_view word) { return !word.empty() && word.back() >= '0' && word.back() <= '9'; }
+
+struct WordToken {
+  std::string_view space;  // the white space before the word
+  std::string_view original;
+  std::string edited;  // the word once a neighbour's removal changed it
+  bool is_edited = false;
+  bool removed = false;
+  std::string_view word() const { return is_edited ? std::string_view(edited) : original; }
+  std::string& edit() {
+    if (!is_edited) edited.assign(original);
+    is_edited = true;
+    return edited;
+  }
+};
+
+struct Parts {
+  std::string_view lead, core, trail;
+};
+
+Parts parts_of(std::string_view word) {
+  const auto core = text::word_core(word);
+  const auto lead = static_cast<std::size_t>(core.data() - word.data());
+  return {word.substr(0, lead), core, word.substr(lead + core.size())};
+}
+
+// A core as the lists hold it; empty when it cannot be one of them. Short
+// ASCII cores, nearly all of them, are lowered without the Unicode tables.
+std::string hesitation_key(std::string_view core) {
+  if (core.empty() || core.size() > LONGEST_HESITATION) return {};
+  std::string key(core);
+  for (char& c : key) {
+    if (static_cast<unsigned char>(c) >= 0x80) return text::to_lower_full(core);
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return key;
+}
+
+// White space at byte `pos`; `pos` moves past the character. ASCII is
+// answered without decoding.
+bool white_space_at(std::string_view text, std::size_t& pos) {
+  const auto byte = static_cast<unsigned char>(text[pos]);
+  if (byte < 0x80) {
+    ++pos;
+    return byte == ' ' || (byte >= '\t' && byte <= '\r');
+  }
+  return text::is_white_space(text::next_scalar(text, pos));
+}
+
+bool starts_upper(std::string_view text) {
+  if (text.empty()) return false;
+  std::size_t pos = 0;
+  return text::is_uppercase(text::next_scalar(text, pos));
+}
+
+// The first letter of `word` (after an opening "¿" or quote) in upper case.
+void capitalise(std::string& word) {
+  for (std::size_t pos = 0; pos < word.size();) {
+    const std::size_t begin = pos;
+    const char32_t c = text::next_scalar(word, pos);
+    if (!text::is_alphanumeric(c)) continue;
+    if (text::is_lowercase(c))
+      word = word.substr(0, begin) + text::to_upper_full(std::string_view(word).substr(begin, pos - begin)) +
+             word.substr(pos);
+    return;
+  }
+}
+
+void strip_trailing_clause_marks(std::string& word) {
+  while (!word.empty() && (word.back() == ',' || word.back() == ';' || word.back() == ':')) word.pop_back();
+}
+
+bool is_ascii_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// A cheap first look, byte by byte: whether any word could be one of the
+// language's hesitations. An ASCII word is judged here in full, by its
+// letters and the plain punctuation after them; a word with any other byte
+// (or next to white space beyond ASCII) is left to the exact pass.
+bool may_hold_hesitation(std::string_view text, std::span<const std::string_view> hesitations) {
+  std::size_t k = 0;
+  const std::size_t n = text.size();
+  while (k < n) {
+    while (k < n && is_ascii_space(text[k])) ++k;
+    const std::size_t begin = k;
+    bool ascii = true;
+    while (k < n && !is_ascii_space(text[k])) {
+      ascii = ascii && static_cast<unsigned char>(text[k]) < 0x80;
+      ++k;
+    }
+    if (begin == k) break;
+    if (!ascii) return true;
+    char letters[LONGEST_HESITATION];
+    std::size_t count = 0;
+    std::size_t j = begin;
+    for (; j < k; ++j) {
+      char c = text[j];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      if (c < 'a' || c > 'z') break;
+      if (count == LONGEST_HESITATION) {
+        count = 0;
+        break;
+      }
+      letters[count++] = c;
+    }
+    if (count == 0) continue;
+    bool plain = true;
+    for (std::size_t p = j; p < k && plain; ++p)
+      plain = text[p] == ',' || text[p] == '.' || text[p] == ';' || text[p] == ':' || text[p] == '!' || text[p] == '?';
+    if (plain && is_listed(hesitations, std::string_view(letters, count))) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+TextLanguage text_language_exact(std::string_view code) {
+  if (code == "en") return TextLanguage::English;
+  if (code == "fr") return TextLanguage::French;
+  if (code == "es") return TextLanguage::Spanish;
+  if (code == "pt") return TextLanguage::Portuguese;
+  return TextLanguage::Other;
+}
+
+TextLanguage text_language_of_setting(std::string_view code) {
+  const auto end = code.find_first_of("-_");
+  return text_language_exact(text::ascii_lower(code.substr(0, end)));
+}
+
+const LanguageVocabulary& vocabulary(TextLanguage language) {
+  switch (language) {
+    case TextLanguage::English:
+      return ENGLISH;
+    case TextLanguage::French:
+      return FRENCH;
+    case TextLanguage::Spanish:
+      return SPANISH;
+    case TextLanguage::Portuguese:
+      return PORTUGUESE;
+    case TextLanguage::Other:
+      break;
+  }
+  return OTHER;
+}
+
+bool is_hesitation(std::string_view lower_core, TextLanguage language) {
+  return is_listed(vocabulary(language).hesitations, lower_core);
+}
+
+bool cannot_repeat(std::string_view lower_core, TextLanguage language) {
+  return is_listed(vocabulary(language).unrepeatable, lower_core);
+}
+
+bool is_calendar_word(std::string_view lower_core, TextLanguage language) {
+  return is_listed(vocabulary(language).calendar_words, lower_core);
+}
+
+bool is_letter_context(std::string_view lower_core, TextLanguage language) {
+  return is_listed(vocabulary(language).letter_context, lower_core);
+}
+
+bool is_spoken_number(std::string_view lower_core) {
+  if (lower_core.empty()) return false;
+  if (const auto dash = lower_core.find('-'); dash != std::string_view::npos)
+    return is_spoken_number(lower_core.substr(0, dash)) && is_spoken_number(lower_core.substr(dash + 1));
+  // The English ordinals with a value of their own are words ("the first
+  // first first time" is a stutter).
+  const bool english = number_word_value(lower_core, false).has_value() && lower_core != "first" &&
+                       lower_core != "second" && lower_core != "third";
+  return english || is_listed(FRENCH_NUMBERS, lower_core) || is_listed(SPANISH_NUMBERS, lower_core) ||
+         is_listed(PORTUGUESE_NUMBERS, lower_core);
+}
+
+bool is_count_noun(std::string_view lower_core) { return is_listed(COUNT_NOUNS, lower_core); }
+
+bool is_letter_word(char lower_letter, TextLanguage language) {
+  // The article and the pronoun, in every language: "a" is also the French
+  // verb ("il a six ans") and the Spanish and Portuguese preposition.
+  if (lower_letter == 'a' || lower_letter == 'i') return true;
+  switch (language) {
+    case TextLanguage::French:
+      return lower_letter == 'y';  // "il y a"
+    case TextLanguage::Spanish:
+      return lower_letter == 'y' || lower_letter == 'o' || lower_letter == 'e' || lower_letter == 'u';
+    case TextLanguage::Portuguese:
+      return lower_letter == 'o' || lower_letter == 'e';
+    case TextLanguage::English:
+    case TextLanguage::Other:
+      break;
+  }
+  return false;
+}
+
+std::string remove_hesitations(std::string_view input, TextLanguage language) {
+  const LanguageVocabulary& words = vocabulary(language);
+  // Most dictations hold no hesitation: they come back as they were.
+  if (!may_hold_hesitation(input, words.hesitations)) return std::string(input);
+  const auto removable = [&words](std::string_view word, std::string_view previous) {
+    const Parts p = parts_of(word);
+    if (p.core.size() > LONGEST_HESITATION || !p.lead.empty() || !is_plain_punctuation(p.trail)) return false;
+    const std::string key = hesitation_key(p.core);
+    if (key.empty() || !is_listed(words.hesitations, key)) return false;
+    // "5 mm" is a length.
+    if (ends_with_digit(previous)) return false;
+    if (is_listed(words.hesitations_also_words, key) && starts_upper(p.core) && !p.trail.starts_with(","))
+      return false;
+    return true;
+  };
+
+  // A hesitation that opens one of the language's expressions, nothing
+  // between it and the next word ("Eh bien").
+  const auto before_partner = [&words](const std::vector<WordToken>& tokens, std::size_t k) {
+    if (words.hesitation_expressions.empty() || k + 1 >= tokens.size()) return false;
+    const Parts p = parts_of(tokens[k].word());
+    const Parts next = parts_of(tokens[k + 1].word());
+    if (!p.trail.empty() || !next.lead.empty() || next.core.empty()) return false;
+    const std::string expression = hesitation_key(p.core) + " " + text::to_lower_full(next.core);
+    return is_listed(words.hesitation_expressions, expression);
+  };
+
+  std::vector<WordToken> tokens;
+  std::string_view tail;
+  {
+    std::size_t pos = 0;
+    while (pos < input.size()) {
+      const std::size_t space_begin = pos;
+      std::size_t word_begin = pos;
+      while (word_begin < input.size()) {
+        std::size_t next = word_begin;
+        if (!white_space_at(input, next)) break;
+        word_begin = next;
+      }
+      if (word_begin >= input.size()) {
+        tail = input.substr(space_begin);
+        break;
+      }
+      std::size_t word_end = word_begin;
+      while (word_end < input.size()) {
+        std::size_t next = word_end;
+        if (white_space_at(input, next)) break;
+        word_end = next;
+      }
+      WordToken token;
+      token.space = input.substr(space_begin, word_begin - space_begin);
+      token.original = input.substr(word_begin, word_end - word_begin);
+      tokens.push_back(std::move(token));
+      pos = word_end;
+    }
+  }
+
+  // The last word that stays, as an index into `tokens`; npos when none.
+  constexpr std::size_t NONE = static_cast<std::size_t>(-1);
+  std::size_t last_kept = NONE;
+  for (std::size_t k = 0; k < tokens.size(); ++k) {
+    WordToken& token = tokens[k];
+    const std::string_view previous = last_kept == NONE ? std::string_view{} : tokens[last_kept].word();
+    if (!removable(token.word(), previous) || before_partner(tokens, k)) {
+      last_kept = k;
+      continue;
+    }
+    const std::string word(token.word());
+    const Parts p = parts_of(word);
+    const bool opens_sentence = last_kept == NONE || ends_sentence(tokens[last_kept].word());
+    if (holds_sentence_mark(p.trail)) {
+      // The sentence's end stays, on the word before; a hesitation that was a
+      // sentence of its own goes whole.
+      if (!opens_sentence) {
+        std::string& before = tokens[last_kept].edit();
+        strip_trailing_clause_marks(before);
+        std::size_t marks = 0;
+        while (marks < p.trail.size() && (p.trail[marks] == ',' || p.trail[marks] == ';' || p.trail[marks] == ':'))
+          ++marks;
+        before.append(p.trail.substr(marks));
+      }
+    } else if (k + 1 < tokens.size()) {
+      WordToken& next = tokens[k + 1];
+      const Parts n = parts_of(next.word());
+      if (n.core.empty() && holds_sentence_mark(next.word())) {
+        // "C'est bien, hein ?": the mark after the hesitation closes the
+        // sentence; the comma before it goes with the hesitation.
+        if (!opens_sentence) strip_trailing_clause_marks(tokens[last_kept].edit());
+      } else if (opens_sentence && starts_upper(p.core)) {
+        capitalise(next.edit());
+      }
+    }
+    token.removed = true;
+    // The space before the removed word now separates its neighbours.
+    if (k + 1 < tokens.size()) tokens[k + 1].space = token.space;
+  }
+
+  std::string out;
+  out.reserve(input.size());
+  for (const WordToken& token : tokens) {
+    if (token.removed) continue;
+    out.append(token.space);
+    out.append(token.word());
+  }
+  // Nothing but hesitations: the white space around them goes too.
+  if (!out.empty()) out.append(tail);
+  return out;
+}
+
+}  // namespace brindlow::runtime::parakeet_text

@@ -1,0 +1,319 @@
+#include "text/punctuation.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+#include "common/text/unicode.h"
+
+namespace brindlow::processing::punctuation {
+namespace {
+
+// A sentence left open by a conjunction, preposition or article was cut off,
+// not finished: a full stop there would be wrong.
+constexpr std::array<std::string_view, 55> OPEN_ENDING_WORDS = {
+    "et",   "ou",  "mais",    "donc", "car",  "que",   "si",    "quand", "comme", "avec", "pour",
+    "sur",  "dans", "de",     "du",   "des",  "le",    "la",    "les",   "un",    "une",  "and",
+    "or",   "but", "because", "that", "which", "who",  "if",    "when",  "while", "with", "for",
+    "to",   "of",  "in",      "on",   "at",   "the",   "a",     "an",    "y",     "o",    "pero",
+    "porque", "cuando", "como", "con", "para", "en",   "del",   "el",    "los",   "las",  "una"};
+
+// A trailing hedge ("you know", "etc") means the speaker trailed off.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 14> HEDGE_PAIRS = {{
+    {"y", "todo"},      {"o", "algo"},  {"i", "mean"},     {"et", "tout"},  {"tu", "vois"},
+    {"du", "coup"},     {"or", "something"}, {"you", "know"}, {"and", "stuff"}, {"like", "that"},
+    {"sort", "of"},     {"kind", "of"}, {"comme", "ca"},   {"comme", "ça"},
+}};
+constexpr std::array<std::string_view, 11> HEDGE_WORDS = {
+    "so", "ok", "etc", "bon", "quoi", "well", "okay", "genre", "style", "anyway", "etcetera"};
+
+// Openings that ask whatever follows: an inverted verb ("can you", "est-ce
+// que", "peux-tu"), "why", "pourquoi", "por qué" and the Spanish opening
+// mark.
+constexpr std::array<std::string_view, 20> QUESTION_OPENERS = {
+    "why ",        "can you ",    "could you ", "would you ", "do you ",  "did you ",
+    "are you ",    "is it ",      "will you ",  "pourquoi ",  "est ce que ", "est-ce que ",
+    "c'est quoi ", "tu peux ",    "peux tu ",   "peux-tu ",   "puedes ",  "\u00BF",
+    "por que ",    "por qué "};
+// Question words that also open statements and exclamations ("When we got
+// there it was closed", "What a mess", "How I love this", "Quelle belle
+// journée", "Quién no arriesga no gana"): a question only when a verb
+// follows at once, or after one word for those that qualify a noun ("What
+// time is it", "Qué hora es"). "que", "como" and "cuando" without an accent
+// are the "that", "like" and "when" of a statement.
+constexpr std::array<std::string_view, 26> QUESTION_WORDS = {
+    "what",  "when",  "where", "who",  "which", "how",   "quand", "quel",   "quelle", "quels", "quelles", "combien",
+    "comment", "où",  "qué",   "cómo", "cuándo", "dónde", "cuánto", "quién", "cuál",  "onde",  "quem",   "qual",
+    "quanto", "como"};
+constexpr std::array<std::string_view, 5> NOUN_QUESTION_WORDS = {"what", "which", "quel", "quelle", "qué"};
+constexpr std::array<std::string_view, 56> QUESTION_VERBS = {
+    "is",    "are",     "was",   "were",  "do",    "does",   "did",   "can",    "could",  "will",  "would",  "should",
+    "shall", "may",     "might", "must",  "have",  "has",    "had",   "am",     "many",   "much",  "long",   "far",
+    "often", "est",     "sont",  "était", "étaient", "serait", "est-ce", "coûte", "faut",  "peut",  "peux",  "veux",
+    "voulez", "allez",  "vas",   "va",    "es",    "está",   "son",   "están",  "hay",    "puedo", "puedes", "fue",
+    "era",   "tienes",  "quieres", "é",   "são",   "foi",    "posso", "vai"};
+
+constexpr std::array<std::string_view, 18> AUXILIARIES = {
+    "is",     "are", "was", "were",  "do",   "does", "did",  "can",  "could",
+    "will",   "would", "should", "shall", "have", "has",  "am",  "may", "must"};
+constexpr std::array<std::string_view, 10> INVERTED_SUBJECTS = {"i",    "you", "we",   "they", "he",
+                                                                "she",  "it",  "there", "this", "that"};
+
+// Words after a salutation that start the sentence rather than name the
+// addressee ("Bonjour je voulais ..."). Repeats are harmless.
+constexpr std::array<std::string_view, 92> SALUTATION_PRONOUNS = {
+    "je",   "tu",    "vous",  "il",    "elle",    "nous",     "ils",   "elles", "on",   "y",    "en",
+    "i",    "you",   "we",    "he",    "she",     "they",     "it",    "ich",   "du",   "sie",  "er",
+    "wir",  "ihr",   "man",   "yo",    "tú",      "usted",    "él",    "ella",  "nosotros", "vosotros",
+    "ellos", "ellas", "io",   "tu",    "lei",     "lui",      "noi",   "voi",   "loro", "eu",   "tu",
+    "você", "ele",   "ela",   "nós",   "vós",     "eles",     "elas",  "ja",    "ty",   "pan",  "pani",
+    "on",   "ona",   "my",    "wy",    "oni",     "one",      "já",    "ty",    "on",   "ona",  "my",
+    "vy",   "oni",   "ben",   "sen",   "siz",     "o",        "biz",   "onlar", "я",    "ты",   "вы",
+    "он",   "она",   "мы",    "они",   "я",       "ти",       "ви",    "він",   "вона", "ми",   "вони",
+    "tôi",  "bạn",   "anh",   "chị",   "em"};
+
+template <std::size_t N>
+bool contains(const std::array<std::string_view, N>& words, std::string_view word) {
+  return std::find(words.begin(), words.end(), word) != words.end();
+}
+
+bool is_apostrophe(char32_t c) { return c == U'\'' || c == U'\u2019'; }
+
+// Letters, digits and apostrophes of each white-space word, lower-cased;
+// words with none of them are skipped.
+std::vector<std::string> normalized_words(std::string_view text) {
+  std::vector<std::string> out;
+  for (const std::string_view word : text::split_white_space(text)) {
+    std::string kept;
+    std::size_t pos = 0;
+    while (pos < word.size()) {
+      const std::size_t begin = pos;
+      const char32_t c = text::next_scalar(word, pos);
+      if (text::is_alphanumeric(c) || is_apostrophe(c)) kept.append(word.substr(begin, pos - begin));
+    }
+    if (!kept.empty()) out.push_back(text::to_lower_full(kept));
+  }
+  return out;
+}
+
+// 420 ms of silence at 16 kHz: the speaker stopped rather than paused.
+constexpr std::size_t FINAL_SILENCE_SAMPLES = 6720;
+constexpr float SILENT_SQUARE = 1e-5f;
+
+bool ending_allowed(const std::optional<std::span<const float>>& samples) {
+  if (!samples) return true;
+  std::size_t silent = 0;
+  for (auto it = samples->rbegin(); it != samples->rend(); ++it) {
+    if (*it * *it > SILENT_SQUARE) break;
+    ++silent;
+  }
+  return silent >= FINAL_SILENCE_SAMPLES;
+}
+
+// A closing quote or bracket after the mark is the quotation's end:
+// 'He said, "I'm tired."' is finished.
+bool is_closing(char32_t c) {
+  return c == U'"' || c == U'\'' || c == U')' || c == U']' || c == U'\u201D' || c == U'\u2019' || c == U'\u00BB';
+}
+
+bool ends_with_mark(std::string_view text) {
+  std::size_t end = text.size();
+  while (end > 0) {
+    std::size_t prev = end;
+    if (!is_closing(text::previous_scalar(text, prev))) break;
+    end = prev;
+  }
+  // Quotes alone close nothing.
+  if (end == 0) return false;
+  const std::string_view body = text.substr(0, end);
+  for (const std::string_view mark : {".", "!", "?", "…", ",", ":", ";"}) {
+    if (body.ends_with(mark)) return true;
+  }
+  return false;
+}
+
+bool is_trailing_off(const std::vector<std::string>& words) {
+  if (words.size() < 2) return false;
+  const std::string& last = words.back();
+  const std::string& before = words[words.size() - 2];
+  for (const auto& [first, second] : HEDGE_PAIRS) {
+    if (before == first && last == second) return true;
+  }
+  return contains(HEDGE_WORDS, last);
+}
+
+bool is_question(std::string_view text, const std::vector<std::string>& words) {
+  const std::string lowered = text::to_lower_full(text::trim_white_space(text));
+  for (const std::string_view opener : QUESTION_OPENERS) {
+    if (lowered.starts_with(opener)) return true;
+  }
+  if (words.size() < 2) return false;
+  const std::string& first = words[0];
+  // An auxiliary before its subject: "did they react", "are we late".
+  if (contains(AUXILIARIES, first) && contains(INVERTED_SUBJECTS, words[1])) return true;
+  // "What's", "where's", "how's": the verb is in the word.
+  for (const std::string_view word : QUESTION_WORDS)
+    if (first.size() == word.size() + 2 && first.starts_with(word) && first.ends_with("'s")) return true;
+  if (!contains(QUESTION_WORDS, first)) return false;
+  if (contains(QUESTION_VERBS, words[1])) return true;
+  return contains(NOUN_QUESTION_WORDS, first) && words.size() > 2 && contains(QUESTION_VERBS, words[2]);
+}
+
+std::string final_mark(std::string_view text, const std::optional<std::span<const float>>& samples) {
+  if (ends_with_mark(text)) return "";
+  const std::vector<std::string> words = normalized_words(text);
+  if (!words.empty() && contains(OPEN_ENDING_WORDS, words.back())) return "";
+  if (is_trailing_off(words)) return "";
+  if (!ending_allowed(samples)) return "";
+  return is_question(text, words) ? "?" : ".";
+}
+
+std::string_view trim_end(std::string_view text) {
+  std::size_t end = text.size();
+  while (end > 0) {
+    std::size_t prev = end;
+    if (!text::is_white_space(text::previous_scalar(text, prev))) break;
+    end = prev;
+  }
+  return text.substr(0, end);
+}
+
+std::string_view trim_start(std::string_view text) {
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    std::size_t next = begin;
+    if (!text::is_white_space(text::next_scalar(text, next))) break;
+    begin = next;
+  }
+  return text.substr(begin);
+}
+
+// A salutation names whom it greets in a few words at most ("Dear Sir or
+// Madam,"); a comma further on closes a sentence that only began with a
+// greeting word.
+constexpr std::size_t MAX_SALUTATION_WORDS = 4;
+// The words of a salutation of several words that are not names ("à tous",
+// "a todos", "tout le monde", "Sir or Madam", "ladies and gentlemen").
+constexpr std::array<std::string_view, 34> ADDRESSEE_WORDS = {
+    "a",      "à",      "all",     "and",     "amis",    "chers",    "chères",    "colegas", "e",
+    "equipa", "equipe", "équipe",  "equipo",  "et",      "everybody", "everyone", "folks",   "gentlemen",
+    "guys",   "ladies", "le",      "madam",   "mesdames", "messieurs", "monde",   "or",      "pessoal",
+    "sir",    "team",   "todas",   "todos",   "tous",    "tout",     "toutes"};
+
+bool is_capitalised(std::string_view word) {
+  std::size_t pos = 0;
+  return !word.empty() && text::is_uppercase(text::next_scalar(word, pos));
+}
+
+// Where the salutation ends (after its comma), when the text opens with one.
+// It runs from the greeting word to its comma; a pronoun or a sentence mark
+// on the way ("Bonjour je voulais ...", "Hello. The build ...") shows a
+// sentence rather than a salutation, and without a comma there is none.
+std::optional<std::size_t> salutation_end(std::string_view text) {
+  const auto m = EMAIL_SALUTATION_RE->find(text);
+  if (!m) return std::nullopt;
+  std::size_t pos = m->end();
+  if (pos < text.size() && text[pos] == ',') return pos + 1;
+  // Beyond one word, a salutation is names and the words that greet a
+  // group: "Hey that was quick," is a sentence.
+  bool only_names = true;
+  for (std::size_t n = 0; n < MAX_SALUTATION_WORDS; ++n) {
+    const std::string_view rest = trim_start(text.substr(pos));
+    std::size_t end = 0;
+    while (end < rest.size()) {
+      std::size_t next = end;
+      if (text::is_white_space(text::next_scalar(rest, next))) break;
+      end = next;
+    }
+    const std::string_view word = rest.substr(0, end);
+    if (word.empty()) return std::nullopt;
+    const auto core = text::word_core(word);
+    if (contains(SALUTATION_PRONOUNS, text::to_lower_full(core))) return std::nullopt;
+    const auto trail = word.substr(static_cast<std::size_t>(core.data() - word.data()) + core.size());
+    pos = static_cast<std::size_t>(word.data() - text.data()) + word.size();
+    only_names = only_names && (is_capitalised(core) || contains(ADDRESSEE_WORDS, text::to_lower_full(core)));
+    if (trail == ",") return n == 0 || only_names ? std::optional<std::size_t>(pos) : std::nullopt;
+    if (!trail.empty() || core.size() != word.size()) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::string email_layout(std::string text) {
+  if (const auto end = salutation_end(text)) {
+    std::string head(trim_end(std::string_view(text).substr(0, *end)));
+    if (!head.ends_with(",")) head += ',';
+    const std::string_view rest = trim_start(std::string_view(text).substr(*end));
+    if (!rest.empty()) text = head + "\n\n" + capitalize_first(rest);
+  }
+  // A text that is nothing but a formula stays whole: otherwise the shorter
+  // formula inside it would be split off ("Best regards" into "Best" and
+  // "Regards").
+  const std::string padded = " " + text;
+  if (const auto whole = EMAIL_CLOSING_RE->find(padded); whole && whole->start() == 0) return text;
+  if (const auto m = EMAIL_CLOSING_RE->find(text)) {
+    const std::string_view body = trim_end(std::string_view(text).substr(0, m->start()));
+    // A formula is a closing only as a sentence of its own or at the start of
+    // the last line; as the tail of a sentence it is the sentence's own words
+    // ("I did my best", "give them my kind regards").
+    const std::string_view formula = text::trim_white_space(m->text());
+    const std::string_view gap = std::string_view(text).substr(
+        body.size(), static_cast<std::size_t>(formula.data() - text.data()) - body.size());
+    const bool own_line = gap.find('\n') != std::string_view::npos;
+    const bool own_sentence = body.ends_with(".") || body.ends_with("!") || body.ends_with("?") ||
+                              body.ends_with("\u2026");
+    if (!body.empty() && (own_line || own_sentence)) {
+      text = std::string(body) + "\n\n" + capitalize_first(formula);
+    }
+  }
+  return text;
+}
+
+// 3 s at 16 kHz.
+constexpr std::size_t MIN_CUE_SAMPLES = 48000;
+constexpr std::size_t MIN_CUE_WORDS = 7;
+
+}  // namespace
+
+std::optional<std::span<const float>> punctuation_audio_cue(std::string_view text, AppContextCategory category,
+                                                            std::span<const float> samples) {
+  switch (category) {
+    case AppContextCategory::Document:
+    case AppContextCategory::Notes:
+    case AppContextCategory::Browser:
+    case AppContextCategory::Unknown:
+      break;
+    default:
+      return std::nullopt;
+  }
+  if (samples.size() < MIN_CUE_SAMPLES) return std::nullopt;
+  if (text::split_white_space(text::to_valid_utf8(text)).size() < MIN_CUE_WORDS) return std::nullopt;
+  return samples;
+}
+
+std::string capitalize_first(std::string_view text) {
+  if (text.empty()) return {};
+  const std::string repaired = text::to_valid_utf8(text);
+  std::size_t pos = 0;
+  text::next_scalar(repaired, pos);
+  return text::to_upper_full(std::string_view(repaired).substr(0, pos)) + repaired.substr(pos);
+}
+
+std::string fix_punctuation_with_audio(std::string_view input, AppContextCategory category,
+                                       std::optional<std::span<const float>> samples) {
+  if (category == AppContextCategory::Code) return std::string(input);
+  const std::string repaired = text::to_valid_utf8(input);
+  const std::string_view trimmed = text::trim_white_space(repaired);
+  if (trimmed.empty()) return std::string(input);
+
+  std::string text = SPACE_BEFORE_PUNCT->replace_all(MULTI_SPACE->replace_all_literal(trimmed, " "), "$1");
+  if (category == AppContextCategory::Chat) return text;
+
+  text += final_mark(text, samples);
+  text = capitalize_first(text);
+  if (category == AppContextCategory::Email) text = email_layout(std::move(text));
+  return text;
+}
+
+}  // namespace brindlow::processing::punctuation

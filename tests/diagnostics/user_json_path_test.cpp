@@ -1,0 +1,124 @@
+// The check every user-chosen export or import path passes: the messages of
+// each refusal, what an accepted path resolves to, and the roots it must
+// stay inside.
+#include "diagnostics/diagnostics.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "support/temp_dir.h"
+
+namespace brindlow::runtime {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string NO_SUCH_FILE = "No such file or directory (os error 2)";
+
+class UserJsonPathTest : public ::testing::Test {
+ protected:
+  UserJsonPathTest() {
+    fs::create_directories(paths.downloads_dir);
+    fs::create_directories(paths.documents_dir);
+    fs::create_directories(dir / "elsewhere");
+    brindlow::testing::write_file(dir / "elsewhere" / "victim.json", "{}");
+  }
+  std::string downloads() const { return paths.downloads_dir.string(); }
+  std::string documents() const { return paths.documents_dir.string(); }
+
+  brindlow::testing::TempDir dir;
+  AppPaths paths = AppPaths::under_root(dir.path());
+};
+
+TEST_F(UserJsonPathTest, RefusalsAndAcceptedPathsInBothModes) {
+  fs::create_symlink(dir / "elsewhere", paths.downloads_dir / "out");
+  fs::create_symlink(dir / "elsewhere" / "victim.json", paths.downloads_dir / "link.json");
+  fs::create_symlink(dir / "elsewhere" / "victim.json", paths.downloads_dir / "link.zip");
+  brindlow::testing::write_file(paths.documents_dir / "exact.json", std::string(MAX_USER_JSON_BYTES, ' '));
+  brindlow::testing::write_file(paths.documents_dir / "over.json", std::string(MAX_USER_JSON_BYTES + 1, ' '));
+  fs::create_directories(paths.documents_dir / "folder.json");
+  const fs::path canonical_downloads = fs::canonical(paths.downloads_dir);
+
+  struct Case {
+    std::string path;
+    JsonPathUse use;
+    std::string purpose;
+    std::string extension;
+    std::string message;               // empty: accepted
+    std::optional<fs::path> resolved;  // for accepted paths
+  };
+  const auto W = JsonPathUse::Write;
+  const auto R = JsonPathUse::Read;
+  const std::vector<Case> cases = {
+      {"  " + downloads() + "/d.json \t", W, "diagnostics export", "json", "", canonical_downloads / "d.json"},
+      {downloads() + "/./d.json", W, "diagnostics export", "json", "", canonical_downloads / "d.json"},
+      {" \n", W, "diagnostics export", "json", "Missing path for diagnostics export", {}},
+      {"~/Downloads/d.json", W, "diagnostics export", "json", "Path for diagnostics export must be absolute", {}},
+      {downloads() + "/d.JSON", W, "diagnostics export", "json",
+       "Path for diagnostics export must point to a .json file", {}},
+      {downloads() + "/.json", W, "diagnostics export", "json",
+       "Path for diagnostics export must point to a .json file", {}},
+      {downloads() + "/d.json/..", W, "diagnostics export", "json",
+       "Path for diagnostics export must point to a .json file", {}},
+      {downloads() + "/p.zip", W, "support package export", "zip", "", canonical_downloads / "p.zip"},
+      {downloads() + "/p.json", W, "support package export", "zip",
+       "Path for support package export must point to a .zip file", {}},
+      {downloads() + "/no/d.json", W, "diagnostics export", "json",
+       "Failed to resolve parent directory for diagnostics export '" + downloads() + "/no': " + NO_SUCH_FILE, {}},
+      {"/tmp/brindlow-outside.json", W, "diagnostics export", "json",
+       "Path for diagnostics export must stay inside app data, config, Downloads, Documents, or Desktop", {}},
+      {downloads() + "/out/d.json", W, "diagnostics export", "json",
+       "Path for diagnostics export must stay inside app data, config, Downloads, Documents, or Desktop", {}},
+      {downloads() + "/link.json", W, "diagnostics export", "json",
+       "Path for diagnostics export must not be a symbolic link", {}},
+      {downloads() + "/link.zip", W, "support package export", "zip",
+       "Path for support package export must not be a symbolic link", {}},
+      {downloads() + "/link.json", R, "settings import", "json", "Path for settings import must not be a symbolic link",
+       {}},
+      {documents() + "/exact.json", R, "settings import", "json", "", fs::canonical(paths.documents_dir) / "exact.json"},
+      {documents() + "/over.json", R, "settings import", "json",
+       "JSON file for settings import exceeds the 262144 byte limit", {}},
+      {documents() + "/folder.json", R, "settings import", "json", "Path for settings import must point to a file", {}},
+      {documents() + "/absent.json", R, "settings import", "json",
+       "Failed to resolve path for settings import '" + documents() + "/absent.json': " + NO_SUCH_FILE, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path + " / " + c.purpose);
+    auto result = validate_user_json_path(paths, c.path, c.use, c.purpose, c.extension);
+    if (c.message.empty()) {
+      ASSERT_TRUE(result.is_ok()) << result.error();
+      EXPECT_EQ(*result, *c.resolved);
+    } else {
+      ASSERT_TRUE(result.is_err()) << result->string();
+      EXPECT_EQ(result.error(), c.message);
+    }
+  }
+  EXPECT_FALSE(fs::exists(paths.downloads_dir / "no")) << "a missing folder is not created";
+  EXPECT_EQ(brindlow::testing::read_file(dir / "elsewhere" / "victim.json"), "{}");
+}
+
+TEST_F(UserJsonPathTest, RootsAreFormedOnceInOrderAndResolvedAtTheCheck) {
+  AppPaths same = paths;
+  same.config_dir = paths.data_dir.string() + "//";  // the same folder, written otherwise
+  EXPECT_EQ(allowed_user_json_roots(same),
+            (std::vector<fs::path>{paths.data_dir, paths.downloads_dir, paths.documents_dir, paths.desktop_dir}));
+  EXPECT_EQ(validate_user_json_path(AppPaths{}, "/a/b.json", JsonPathUse::Write, "settings export").error(),
+            "No writable roots are available for settings export");
+
+  // Desktop does not exist yet: it matches nothing, and counts once made.
+  const std::string on_desktop = paths.desktop_dir.string() + "/d.json";
+  fs::create_directories(dir / "home");
+  EXPECT_EQ(validate_user_json_path(paths, on_desktop, JsonPathUse::Write, "diagnostics export").error(),
+            "Failed to resolve parent directory for diagnostics export '" + paths.desktop_dir.string() +
+                "': " + NO_SUCH_FILE);
+  fs::create_symlink(paths.desktop_dir.parent_path() / "elsewhere-desk", paths.desktop_dir);
+  fs::create_directories(paths.desktop_dir.parent_path() / "elsewhere-desk");
+  auto made = validate_user_json_path(paths, on_desktop, JsonPathUse::Write, "diagnostics export");
+  ASSERT_TRUE(made.is_ok()) << made.error();
+  EXPECT_EQ(*made, fs::canonical(paths.desktop_dir) / "d.json");
+}
+
+}  // namespace
+}  // namespace brindlow::runtime

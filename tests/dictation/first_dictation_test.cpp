@@ -1,0 +1,179 @@
+// The first dictation over fakes, with the real speech engine: the fake
+// microphone "speaks" the pilot-tone stand-in's waveform, the stand-in
+// models installed as the downloaded local model decode it, the finishing
+// cleans it, the fake clipboard and keyboard receive it, and the history
+// keeps it with its recording.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "dictation/dictation_app.h"
+#include "dictation/dictation_start.h"
+#include "dictation/dictation_stop.h"
+#include "common/wav.h"
+#include "stores/history.h"
+#include "speech/model.h"
+#include "speech/transcription.h"
+#include "speech/parakeet/ort_runtime.h"
+#include "support/build_paths.h"
+#include "support/first_dictation_standin.h"
+#include "support/loopback_http_server.h"
+#include "support/sqlite_cli.h"
+#include "support/wait.h"
+
+namespace brindlow::actions {
+namespace {
+
+using namespace std::chrono_literals;
+
+// What the finishing makes of the stand-in's "uh the brendlow dictation works.".
+constexpr const char* LOCAL_FIRST_DICTATION_TEXT = "The Brindlow dictation works.";
+
+struct LocalFirstDictation {
+  DictationApp rig;
+
+  explicit LocalFirstDictation(const std::function<void(settings::AppSettings&)>& adjust = nullptr)
+      : rig([&](settings::AppSettings& s) {
+          s.transcription_engine_mode = settings::TranscriptionEngineMode::Local;
+          s.selected_model = std::string(managers::PARAKEET_V3_MODEL_ID);
+          s.save_audio_recordings = true;
+          s.paste_delay_ms = 0;
+          if (adjust) adjust(s);
+        }) {
+    auto models = rig.app.try_state<managers::ModelManager>();
+    EXPECT_TRUE(models);
+    const auto info = models->get_model_info(managers::PARAKEET_V3_MODEL_ID);
+    EXPECT_TRUE(info);
+    testing::install_first_dictation_model(models->model_path(*info).parent_path(), info->filename);
+    models->update_download_status();
+  }
+
+  std::vector<managers::HistoryEntry> history() const {
+    auto entries = rig.app.try_state<managers::HistoryManager>()->get_history_entries();
+    return entries.is_ok() ? *entries : std::vector<managers::HistoryEntry>{};
+  }
+
+  // Starts, "speaks" the pilot into the fake microphone and stops.
+  void dictate_pilot() {
+    start_transcription_action(rig.app, "transcribe");
+    ASSERT_EQ(rig.stage(), State::Recording);
+    auto stream = rig.host->last_stream();
+    ASSERT_TRUE(stream);
+    ASSERT_TRUE(speak_into(*stream, testing::first_dictation_pilot_samples()));
+    stop_transcription_action(rig.app, "transcribe", false);
+  }
+
+  // The first use loads the model, which takes its time on a busy machine.
+  bool ends_with(const std::string& detail) const {
+    const bool ended = testing::wait_for([&] {
+      const State s = rig.stage();
+      return s == State::Completed || s == State::Error || s == State::Cancelled;
+    }, 120s);
+    // The coordinator publishes an ending after it has recorded it.
+    return ended && testing::wait_for([&] {
+      const auto details = rig.lifecycle_details();
+      return !details.empty() && details.back() == detail;
+    });
+  }
+};
+
+TEST(FirstDictation, TheSpokenSentenceIsDecodedCleanedInsertedAndSavedWithItsRecording) {
+  // The build's speech runtime, where the program would find its bundled one.
+  setenv(parakeet::ORT_DYLIB_PATH_ENV, BRINDLOW_ORT_LIBRARY, 1);
+  LocalFirstDictation d;
+  d.dictate_pilot();
+  ASSERT_TRUE(d.ends_with("completed:pasted")) << ::testing::PrintToString(d.rig.lifecycle_details());
+  for (const auto& error : d.rig.fake->events_named("runtime-error")) ADD_FAILURE() << error.payload.dump();
+  const auto writes = d.rig.clipboard->writes();
+  EXPECT_NE(std::find(writes.begin(), writes.end(), std::string("text:") + LOCAL_FIRST_DICTATION_TEXT), writes.end())
+      << ::testing::PrintToString(writes);
+  // Then the paste chord into the focused window (V by its key position).
+  EXPECT_EQ(d.rig.keyboard->lines(), (std::vector<std::string>{"press Control", "click 9", "release Control"}));
+
+  ASSERT_TRUE(testing::wait_for([&] { return d.history().size() == 1; }, 10s));
+  const auto entry = d.history()[0];
+  EXPECT_EQ(entry.transcription_text, LOCAL_FIRST_DICTATION_TEXT);
+  EXPECT_EQ(entry.post_processed_text, std::nullopt);
+  EXPECT_EQ(entry.model_name, std::optional<std::string>("Brindlow Native"));
+  auto path = d.rig.app.try_state<managers::HistoryManager>()->get_audio_file_path(entry.file_name);
+  ASSERT_TRUE(path.is_ok()) << path.error();
+  auto wav = wav::read_pcm16_file(*path);
+  ASSERT_TRUE(wav.is_ok()) << wav.error();
+  EXPECT_EQ(wav->format.sample_rate_hz, 16000u);
+  // Everything the voice detector kept of the pilot's tones, 0.4 s of lead
+  // and tail silence at most left out.
+  EXPECT_GE(wav->samples.size(), testing::first_dictation_pilot_samples().size() - 2 * 6400);
+  // What another SQLite reader sees of the row.
+  EXPECT_EQ(testing::sqlite_cli_out(d.rig.dir.path() / "data" / BUNDLE_IDENTIFIER / "history.db",
+                                    "SELECT transcription_text, file_name FROM transcription_history"),
+            std::string(LOCAL_FIRST_DICTATION_TEXT) + "|" + entry.file_name + "\n");
+}
+
+// A person who installs the model while the program runs, and dictates
+// without pressing "Use this model": the only model on the machine is the
+// one they mean, also when it arrived while they spoke.
+TEST(FirstDictation, TheOnlyInstalledModelServesADictationWithNoneChosen) {
+  setenv(parakeet::ORT_DYLIB_PATH_ENV, BRINDLOW_ORT_LIBRARY, 1);
+  DictationApp rig([](settings::AppSettings& s) {
+    s.transcription_engine_mode = settings::TranscriptionEngineMode::Local;
+    s.selected_model = "";
+    s.paste_delay_ms = 0;
+  });
+  auto models = rig.app.try_state<managers::ModelManager>();
+  ASSERT_TRUE(models);
+  const auto info = models->get_model_info(managers::PARAKEET_V3_MODEL_ID);
+  ASSERT_TRUE(info);
+  start_transcription_action(rig.app, "transcribe");
+  ASSERT_EQ(rig.stage(), State::Recording);
+  testing::install_first_dictation_model(models->model_path(*info).parent_path(), info->filename);
+  models->update_download_status();
+  auto stream = rig.host->last_stream();
+  ASSERT_TRUE(stream);
+  ASSERT_TRUE(speak_into(*stream, testing::first_dictation_pilot_samples()));
+  stop_transcription_action(rig.app, "transcribe", false);
+  ASSERT_TRUE(testing::wait_for([&] {
+    const auto details = rig.lifecycle_details();
+    return !details.empty() && (details.back() == "completed:pasted" || details.back().rfind("error:", 0) == 0);
+  }, 120s));
+  EXPECT_EQ(rig.lifecycle_details().back(), "completed:pasted") << ::testing::PrintToString(rig.lifecycle_details());
+  for (const auto& error : rig.fake->events_named("runtime-error")) ADD_FAILURE() << error.payload.dump();
+  const auto writes = rig.clipboard->writes();
+  EXPECT_NE(std::find(writes.begin(), writes.end(), std::string("text:") + LOCAL_FIRST_DICTATION_TEXT), writes.end())
+      << ::testing::PrintToString(writes);
+  EXPECT_EQ(rig.app.try_state<DictationFacilities>()->read_settings().selected_model, managers::PARAKEET_V3_MODEL_ID);
+}
+
+// In cloud mode nothing loads the local model; when the cloud fails, the
+// downloaded model that is selected takes the recording instead.
+TEST(FirstDictation, AFailedCloudRequestIsTranscribedByTheDownloadedModel) {
+  setenv(parakeet::ORT_DYLIB_PATH_ENV, BRINDLOW_ORT_LIBRARY, 1);
+  testing::LoopbackHttpServer server;
+  server.serve_audio_transcriptions("/llm/v1/audio/transcriptions",
+                                    {"the-token", 500, R"({"error":{"message":"upstream down"}})"});
+  LocalFirstDictation d([&](settings::AppSettings& s) {
+    s.transcription_engine_mode = settings::TranscriptionEngineMode::GroqCloud;
+    s.post_process_providers = {settings::PostProcessProvider{
+        .id = "brindlow-cloud", .label = "Cloud", .base_url = server.url("/llm/v1"), .models_endpoint = std::nullopt}};
+  });
+  d.rig.app.try_state<DictationFacilities>()->read_cloud_token = [] {
+    return Result<std::optional<std::string>>(std::optional<std::string>("the-token"));
+  };
+  auto transcription = d.rig.app.try_state<managers::TranscriptionManager>();
+  ASSERT_FALSE(transcription->get_current_model());
+  d.dictate_pilot();
+  ASSERT_TRUE(d.ends_with("completed:pasted")) << ::testing::PrintToString(d.rig.lifecycle_details());
+  EXPECT_EQ(server.transcription_uploads().size(), 1u);
+  EXPECT_TRUE(d.rig.logs.contains("Brindlow Cloud transcription failed, falling back to local engine: "));
+  const auto writes = d.rig.clipboard->writes();
+  EXPECT_NE(std::find(writes.begin(), writes.end(), std::string("text:") + LOCAL_FIRST_DICTATION_TEXT), writes.end())
+      << ::testing::PrintToString(writes);
+  ASSERT_TRUE(testing::wait_for([&] { return d.history().size() == 1; }, 10s));
+  EXPECT_EQ(d.history()[0].transcription_text, LOCAL_FIRST_DICTATION_TEXT);
+  EXPECT_EQ(d.history()[0].model_name, std::optional<std::string>("Brindlow Native"));
+}
+
+}  // namespace
+}  // namespace brindlow::actions

@@ -1,0 +1,82 @@
+#include "shortcuts/recording_shortcuts.h"
+
+#include <gtest/gtest.h>
+
+#include "dictation/shortcut_handler.h"
+#include "shortcuts/plugin_impl.h"
+#include "shortcut_fixture.h"
+#include "support/log_capture.h"
+
+namespace brindlow::shortcut {
+namespace {
+
+using testing_support::ShortcutFixture;
+
+settings::PostProcessAction action_with(std::uint8_t key, std::string name) {
+  settings::PostProcessAction action;
+  action.key = key;
+  action.name = std::move(name);
+  return action;
+}
+
+TEST(ActionShortcutBindings, FirstActionPerKeyOneToNine) {
+  auto bindings = action_shortcut_bindings({action_with(3, "Summary"), action_with(0, "Zero"),
+                                            action_with(3, "Second three"), action_with(12, "Twelve"),
+                                            action_with(1, "Email")});
+  ASSERT_EQ(bindings.size(), 2u);
+  EXPECT_EQ(bindings[0], (settings::ShortcutBinding{"action_3", "Summary", "Action 3", "ctrl+3", "ctrl+3"}));
+  EXPECT_EQ(bindings[1], (settings::ShortcutBinding{"action_1", "Email", "Action 1", "ctrl+1", "ctrl+1"}));
+}
+
+TEST(RecordingShortcuts, RegisteredForTheDictationAndRemovedAsTheyWereTaken) {
+  ShortcutFixture f;
+  f.change_settings([](settings::AppSettings& s) {
+    s.keyboard_implementation = settings::KeyboardImplementation::Shell;
+    s.post_process_actions = {action_with(2, "Translate"), action_with(5, "Tidy")};
+  });
+  AppRecordingShortcuts shortcuts(f.app);
+  shortcuts.register_recording_shortcuts(f.settings());
+  EXPECT_EQ(f.hotkeys->registered(),
+            (std::vector<std::string>{"ctrl+2", "ctrl+5", "escape", "f6"}));
+
+  // Changed during the dictation: what was taken is still what goes.
+  f.change_settings([](settings::AppSettings& s) {
+    s.bindings["cancel"].current_binding = "ctrl+q";
+    s.post_process_actions = {action_with(5, "Tidy")};
+  });
+  shortcuts.unregister_recording_shortcuts();
+  EXPECT_TRUE(f.hotkeys->registered().empty());
+}
+
+TEST(RecordingShortcuts, EmptyPauseAndNoActionsRegisterNothing) {
+  ShortcutFixture f;
+  f.change_settings([](settings::AppSettings& s) {
+    s.keyboard_implementation = settings::KeyboardImplementation::Shell;
+    s.bindings["pause"].current_binding = "";
+    s.bindings.erase("cancel");
+    s.post_process_actions.clear();
+  });
+  testing::LogCapture logs;
+  AppRecordingShortcuts shortcuts(f.app);
+  shortcuts.register_recording_shortcuts(f.settings());
+  shortcuts.unregister_recording_shortcuts();
+  EXPECT_TRUE(f.hotkeys->calls().empty());
+  EXPECT_TRUE(logs.records().empty());
+}
+
+TEST(RecordingShortcuts, ActionKeyHeldByAnotherBindingKeepsItsHandler) {
+  ShortcutFixture f;
+  f.change_settings([](settings::AppSettings& s) {
+    s.keyboard_implementation = settings::KeyboardImplementation::Shell;
+    s.post_process_actions = {action_with(1, "Email")};
+  });
+  testing::LogCapture logs;
+  ASSERT_TRUE(plugin_impl::register_shortcut(f.app, {"test", "Test", "", "ctrl+1", "ctrl+1"}).is_ok());
+  register_action_shortcuts(f.app);
+  EXPECT_FALSE(logs.contains("Failed to register action shortcut"));
+  ASSERT_TRUE(f.hotkeys->fire("ctrl+1", os::HotKeyState::Pressed));
+  EXPECT_TRUE(logs.contains("Shortcut ID 'test': Started - ctrl+1"));
+}
+
+}  // namespace
+}  // namespace brindlow::shortcut

@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "text/punctuation.h"
+
+namespace brindlow::processing::punctuation {
+namespace {
+
+struct Case {
+  AppContextCategory category;
+  const char* in;
+  const char* out;
+};
+
+TEST(FixPunctuation, WithoutSamples) {
+  const Case cases[] = {
+      // Code is left alone, spacing included; Chat gets spacing only.
+      {AppContextCategory::Code, "hello  world", "hello  world"},
+      {AppContextCategory::Chat, "  see you  soon !", "see you soon!"},
+      {AppContextCategory::Chat, "what time is it", "what time is it"},
+      // A final mark where the sentence is finished.
+      {AppContextCategory::Document, "what time is it", "What time is it?"},
+      {AppContextCategory::Document, "send the file", "Send the file."},
+      {AppContextCategory::Notes, "pourquoi pas", "Pourquoi pas?"},
+      {AppContextCategory::Unknown, "est-ce que tu viens", "Est-ce que tu viens?"},
+      // None after an open ending, a hedge, or a mark already there.
+      {AppContextCategory::Document, "I went to the", "I went to the"},
+      {AppContextCategory::Document, "we could meet you know", "We could meet you know"},
+      {AppContextCategory::Document, "on verra du coup", "On verra du coup"},
+      {AppContextCategory::Document, "and then anyway", "And then anyway"},
+      {AppContextCategory::Document, "okay", "Okay."},
+      {AppContextCategory::Document, "ok, ", "Ok,"},
+      {AppContextCategory::Document, "done …", "Done…"},
+      {AppContextCategory::Document, "c'est fini avec -", "C'est fini avec -"},
+      {AppContextCategory::Document, "the plan is  set ,really", "The plan is set,really."},
+      // A mark inside the closing quote or bracket already ends the sentence.
+      {AppContextCategory::Document, "He said, \"I'm tired.\"", "He said, \"I'm tired.\""},
+      {AppContextCategory::Document, "She asked \u201cwhy?\u201d", "She asked \u201cwhy?\u201d"},
+      {AppContextCategory::Document, "(see the notes.)", "(see the notes.)"},
+      {AppContextCategory::Document, "he said \"no\"", "He said \"no\"."},
+      {AppContextCategory::Document, "\"\"", "\"\"."},
+      // Blank text comes back as it was.
+      {AppContextCategory::Document, "   ", "   "},
+      {AppContextCategory::Document, "", ""},
+      // The first letter takes its full upper-case form.
+      {AppContextCategory::Document, "ßtraße ist lang", "SStraße ist lang."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fix_punctuation_with_audio(c.in, c.category, std::nullopt), c.out) << c.in;
+  }
+}
+
+// A question mark only for a question: a statement or an exclamation that
+// opens with a question word ends with a full stop.
+TEST(FixPunctuation, QuestionMarkOnlyForAQuestion) {
+  const Case cases[] = {
+      {AppContextCategory::Document, "When we got there it was closed", "When we got there it was closed."},
+      {AppContextCategory::Document, "What a mess", "What a mess."},
+      {AppContextCategory::Document, "How I love this", "How I love this."},
+      {AppContextCategory::Document, "Where the river bends the road ends", "Where the river bends the road ends."},
+      {AppContextCategory::Document, "Who we are matters more", "Who we are matters more."},
+      {AppContextCategory::Document, "Quand je suis arriv\u00e9 c'\u00e9tait ferm\u00e9",
+       "Quand je suis arriv\u00e9 c'\u00e9tait ferm\u00e9."},
+      {AppContextCategory::Document, "Quelle belle journ\u00e9e", "Quelle belle journ\u00e9e."},
+      {AppContextCategory::Document, "Ou alors on part demain", "Ou alors on part demain."},
+      {AppContextCategory::Document, "Como siempre llegó tarde", "Como siempre llegó tarde."},
+      {AppContextCategory::Document, "Que tengas un buen día", "Que tengas un buen día."},
+      {AppContextCategory::Document, "Cuando llueve me quedo en casa", "Cuando llueve me quedo en casa."},
+      // Questions keep their mark.
+      {AppContextCategory::Document, "When is the next train", "When is the next train?"},
+      {AppContextCategory::Document, "What's the plan", "What's the plan?"},
+      {AppContextCategory::Document, "How many people came", "How many people came?"},
+      {AppContextCategory::Document, "Where did you park", "Where did you park?"},
+      {AppContextCategory::Document, "Quel est ton nom", "Quel est ton nom?"},
+      {AppContextCategory::Document, "Pourquoi tu pars", "Pourquoi tu pars?"},
+      {AppContextCategory::Document, "Dónde está la estación", "Dónde está la estación?"},
+      {AppContextCategory::Document, "Por que você saiu", "Por que você saiu?"},
+      {AppContextCategory::Document, "did they call back", "Did they call back?"},
+      {AppContextCategory::Document, "are we late again", "Are we late again?"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fix_punctuation_with_audio(c.in, c.category, std::nullopt), c.out) << c.in;
+  }
+}
+
+TEST(FixPunctuation, TrailingSilenceDecidesTheFinalMark) {
+  // One second of speech, then silence just under and just at 420 ms.
+  const auto recording = [](std::size_t silent_samples) {
+    std::vector<float> samples(16000, 0.2f);
+    samples.resize(samples.size() + silent_samples, 0.001f);  // 0.001² = 1e-6: silent
+    return samples;
+  };
+  const std::vector<float> short_pause = recording(6400);  // 400 ms
+  const std::vector<float> stop = recording(6720);         // 420 ms
+  EXPECT_EQ(fix_punctuation_with_audio("send the file now please", AppContextCategory::Document,
+                                       std::span<const float>(short_pause)),
+            "Send the file now please");
+  EXPECT_EQ(fix_punctuation_with_audio("send the file now please", AppContextCategory::Document,
+                                       std::span<const float>(stop)),
+            "Send the file now please.");
+  // All-silent audio allows the mark; an empty recording has no silence.
+  std::vector<float> all_silent(7000, 0.0f);
+  EXPECT_EQ(fix_punctuation_with_audio("why not", AppContextCategory::Document, std::span<const float>(all_silent)),
+            "Why not?");
+  std::vector<float> none;
+  EXPECT_EQ(fix_punctuation_with_audio("why not", AppContextCategory::Document, std::span<const float>(none)),
+            "Why not");
+}
+
+TEST(FixPunctuation, EmailLayout) {
+  const Case cases[] = {
+      {AppContextCategory::Email, "hello team, thanks for the update. best regards",
+       "Hello team,\n\nThanks for the update.\n\nBest regards."},
+      {AppContextCategory::Email, "bonjour je voulais savoir", "Bonjour je voulais savoir."},
+      {AppContextCategory::Email, "bonjour, je voulais savoir", "Bonjour,\n\nJe voulais savoir."},
+      {AppContextCategory::Email, "dear anna, see attached. kind regards,", "Dear anna,\n\nSee attached.\n\nKind regards,"},
+      {AppContextCategory::Email, "merci pour tout ! bien cordialement", "Merci pour tout!\n\nBien cordialement."},
+      {AppContextCategory::Email, "good morning team, the build is green. cheers",
+       "Good morning team,\n\nThe build is green.\n\nCheers."},
+      // The salutation runs to its comma, however many words it has.
+      {AppContextCategory::Email, "bonjour \u00e0 tous, voici le compte rendu.",
+       "Bonjour \u00e0 tous,\n\nVoici le compte rendu."},
+      {AppContextCategory::Email, "Dear Sir or Madam, please find my application attached.",
+       "Dear Sir or Madam,\n\nPlease find my application attached."},
+      {AppContextCategory::Email, "hola a todos, la reuni\u00f3n es el lunes.",
+       "Hola a todos,\n\nLa reuni\u00f3n es el lunes."},
+      {AppContextCategory::Email, "Ol\u00e1 a todos, segue o relat\u00f3rio.",
+       "Ol\u00e1 a todos,\n\nSegue o relat\u00f3rio."},
+      // A sentence that only begins with a greeting word is no salutation.
+      {AppContextCategory::Email, "hello there is a problem with the build.",
+       "Hello there is a problem with the build."},
+      {AppContextCategory::Email, "hi team the build is green", "Hi team the build is green."},
+      {AppContextCategory::Email, "Hey that was quick, thanks.", "Hey that was quick, thanks."},
+      {AppContextCategory::Email, "Bonsoir tout le monde est parti, sauf moi.",
+       "Bonsoir tout le monde est parti, sauf moi."},
+      {AppContextCategory::Email, "see you soon\nbest", "See you soon\n\nBest."},
+      // A formula is a closing only as a sentence of its own or at the start
+      // of the last line, never as the tail of a sentence.
+      {AppContextCategory::Email, "I did my best", "I did my best."},
+      {AppContextCategory::Email, "give them my kind regards", "Give them my kind regards."},
+      {AppContextCategory::Email, "hello team thanks for the update best regards",
+       "Hello team thanks for the update best regards."},
+      {AppContextCategory::Email, "thanks kind regards", "Thanks kind regards."},
+      {AppContextCategory::Email, "we tried, best", "We tried, best."},
+      // A salutation with nothing after it stays on its line, and a text that
+      // is only a formula is not split into two.
+      {AppContextCategory::Email, "hello team, ", "Hello team,"},
+      {AppContextCategory::Email, "best regards", "Best regards."},
+      {AppContextCategory::Email, "bien cordialement", "Bien cordialement."},
+      // The layout is for e-mail only.
+      {AppContextCategory::Document, "hello team thanks for the update best regards",
+       "Hello team thanks for the update best regards."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fix_punctuation_with_audio(c.in, c.category, std::nullopt), c.out) << c.in;
+  }
+}
+
+TEST(PunctuationAudioCue, OnlyProseLongEnoughGetsTheAudio) {
+  const std::vector<float> three_s(48000, 0.0f);
+  const std::vector<float> short_audio(47999, 0.0f);
+  const char* seven = "one two three four five six seven";
+  const char* six = "one two three four five six";
+  EXPECT_TRUE(punctuation_audio_cue(seven, AppContextCategory::Document, three_s).has_value());
+  EXPECT_TRUE(punctuation_audio_cue(seven, AppContextCategory::Unknown, three_s).has_value());
+  EXPECT_FALSE(punctuation_audio_cue(six, AppContextCategory::Notes, three_s).has_value());
+  EXPECT_FALSE(punctuation_audio_cue(seven, AppContextCategory::Browser, short_audio).has_value());
+  for (const auto category : {AppContextCategory::Code, AppContextCategory::Email, AppContextCategory::Chat}) {
+    EXPECT_FALSE(punctuation_audio_cue(seven, category, three_s).has_value());
+  }
+}
+
+TEST(CapitalizeFirst, FullUpperCaseOfTheFirstCharacterOnly) {
+  EXPECT_EQ(capitalize_first("ßx"), "SSx");
+  EXPECT_EQ(capitalize_first("éte été"), "Éte été");
+  EXPECT_EQ(capitalize_first("already Up"), "Already Up");
+  EXPECT_EQ(capitalize_first("1st"), "1st");
+  EXPECT_EQ(capitalize_first(""), "");
+}
+
+}  // namespace
+}  // namespace brindlow::processing::punctuation
