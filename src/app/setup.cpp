@@ -508,6 +508,10 @@ Result<void> create_transcription_manager(const SetupContext& ctx, CoreManagers&
     actions::CoordinatorState state = coordinator->current_stage();
     return managers::CoordinatorSessionSnapshot{state.active_operation_id, state.stage};
   };
+  deps.is_recording = [app = ctx.app] {
+    auto recorder = app.try_state<recording::AudioRecordingManager>();
+    return recorder && recorder->is_recording();
+  };
   auto transcription = managers::TranscriptionManager::create(std::move(deps));
   if (transcription.is_err()) return err("Failed to initialize transcription manager: " + transcription.error());
   made.transcription = std::move(transcription).value();

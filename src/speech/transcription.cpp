@@ -10,7 +10,6 @@
 #include "common/logging/filter.h"
 #include "common/logging/log.h"
 #include "common/text/unicode.h"
-#include "audio/recording.h"
 #include "parakeet/execution.h"
 #include "parakeet/parakeet_tdt.h"
 #include "settings/app_settings.h"
@@ -190,12 +189,7 @@ struct TranscriptionManager::Core : std::enable_shared_from_this<Core> {
     return deps.coordinator_snapshot();
   }
 
-  bool recorder_is_recording() const {
-    if (deps.is_recording) return deps.is_recording();
-    if (!deps.app) return false;
-    auto recorder = deps.app.try_state<recording::AudioRecordingManager>();
-    return recorder && recorder->is_recording();
-  }
+  bool recorder_is_recording() const { return deps.is_recording && deps.is_recording(); }
 
   void emit(ModelStateEvent event) const {
     if (!deps.app) return;

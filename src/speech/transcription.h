@@ -137,8 +137,8 @@ struct TranscriptionManagerDeps {
   // The coordinator's operation; empty or none: no coordinator registered,
   // which counts as no active operation.
   std::function<std::optional<CoordinatorSessionSnapshot>()> coordinator_snapshot;
-  // Whether the microphone is recording; empty: asks the registered
-  // AudioRecordingManager (false when none is registered).
+  // Whether the microphone is recording (the composition asks the recording
+  // manager, which lives above this folder); empty: never.
   std::function<bool()> is_recording;
   // Logical processors the system reports (0: unknown); empty: the
   // hardware's count.
