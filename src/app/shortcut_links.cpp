@@ -1,6 +1,7 @@
 #include "app/shortcut_links.h"
 
 #include "commands/post_processing/post_processing_commands.h"
+#include "dictation/shortcut_handler.h"
 #include "services/launch_state.h"
 #include "app/main_window.h"
 #include "settings/committed_read.h"
@@ -44,6 +45,8 @@ void register_shortcut_links(const shell::AppHandle& app, const ShortcutEnvironm
   facilities->global_shortcuts = env.global_shortcuts;
   if (env.clock) facilities->clock = env.clock;
   facilities->show_main_window = [](const shell::AppHandle& a) { show_main_window(a); };
+  facilities->on_event = shortcut::handler::handle_shortcut_event;
+  facilities->forget_cancel_press = shortcut::handler::reset_cancel_confirmation;
   app.manage(facilities);
   app.manage<actions::RecordingShortcuts>(std::make_shared<shortcut::AppRecordingShortcuts>(app));
   app.manage<actions::post_processing::ShortcutRegistrar>(std::make_shared<BackendShortcutRegistrar>());

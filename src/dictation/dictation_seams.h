@@ -22,6 +22,7 @@
 #include "text/recovery/decisions.h"
 #include "settings/app_settings.h"
 #include "shell/shell.h"
+#include "shortcuts/recording_seam.h"
 
 namespace brindlow::managers {
 struct ModelInfo;
@@ -55,16 +56,7 @@ std::shared_ptr<Clock> dictation_clock(const shell::AppHandle& app);
 // The shortcuts that exist only while a dictation records (cancel, pause
 // and the post-processing action keys), and the cancel confirmation of the
 // shortcut handler.
-class RecordingShortcuts {
- public:
-  virtual ~RecordingShortcuts() = default;
-  virtual void reset_cancel_confirmation() = 0;
-  // Registers "cancel" and "pause" when bound and one binding per
-  // post-processing action; a binding that cannot be registered is logged by
-  // the implementation and the others still go in.
-  virtual void register_recording_shortcuts(const settings::AppSettings& settings) = 0;
-  virtual void unregister_recording_shortcuts() = 0;
-};
+using shortcut::RecordingShortcuts;
 
 // The status-bar icon's dictation states.
 class DictationTray {

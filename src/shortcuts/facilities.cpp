@@ -12,6 +12,17 @@ std::shared_ptr<const ShortcutFacilities> shortcut_facilities(const shell::AppHa
   return DEFAULTS;
 }
 
+void dispatch_shortcut_event(const shell::AppHandle& app, const std::string& binding_id, const std::string& shortcut,
+                             bool pressed) {
+  auto f = shortcut_facilities(app);
+  if (f->on_event) f->on_event(app, binding_id, shortcut, pressed);
+}
+
+void forget_cancel_press(const shell::AppHandle& app) {
+  auto f = shortcut_facilities(app);
+  if (f->forget_cancel_press) f->forget_cancel_press(app);
+}
+
 settings::AppSettings read_settings(const shell::AppHandle& app) {
   auto f = shortcut_facilities(app);
   return f->read_settings ? f->read_settings() : settings::get_settings(app);

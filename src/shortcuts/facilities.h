@@ -11,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "common/clock.h"
 #include "os/global_shortcuts.h"
@@ -46,10 +47,23 @@ struct ShortcutFacilities {
   // Short work that must not run on the caller's thread; empty: the
   // application's asynchronous runtime, or a detached thread without one.
   std::function<void(std::function<void()>)> spawn_task;
+  // What a press or a release of a registered binding does: the dictation's
+  // shortcut handler, which sits above this folder and is handed in by the
+  // composition. Empty: nothing.
+  std::function<void(const shell::AppHandle&, const std::string& binding_id, const std::string& shortcut,
+                     bool pressed)>
+      on_event;
+  // Forgets a first press of the cancel shortcut (the handler's); empty: nothing.
+  std::function<void(const shell::AppHandle&)> forget_cancel_press;
 };
 
 // The registered facilities, or defaults (not registered) when none are.
 std::shared_ptr<const ShortcutFacilities> shortcut_facilities(const shell::AppHandle& app);
+
+// Hands a press or a release to the facilities' on_event.
+void dispatch_shortcut_event(const shell::AppHandle& app, const std::string& binding_id, const std::string& shortcut,
+                             bool pressed);
+void forget_cancel_press(const shell::AppHandle& app);
 
 settings::AppSettings read_settings(const shell::AppHandle& app);
 settings::AppSettings load_or_create_settings(const shell::AppHandle& app);

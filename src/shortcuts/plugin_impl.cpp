@@ -10,7 +10,6 @@
 #include "observability/runtime_observability.h"
 #include "shortcuts/binding_loop.h"
 #include "shortcuts/facilities.h"
-#include "dictation/shortcut_handler.h"
 
 namespace brindlow::shortcut::plugin_impl {
 
@@ -95,7 +94,7 @@ Result<void> register_shortcut(const shell::AppHandle& app, const settings::Shor
     if (!(fired == kept)) return;
     auto shell = weak_shell.lock();
     if (!shell) return;
-    handler::handle_shortcut_event(shell::AppHandle(shell), binding_id, fired.text(),
+    dispatch_shortcut_event(shell::AppHandle(shell), binding_id, fired.text(),
                                    state == os::HotKeyState::Pressed);
   };
   if (auto registered = hotkeys->register_hotkey(hotkey, std::move(handler)); registered.is_err()) {

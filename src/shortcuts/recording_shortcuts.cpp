@@ -6,7 +6,6 @@
 
 #include "common/logging/log.h"
 #include "shortcuts/facilities.h"
-#include "dictation/shortcut_handler.h"
 #include "shortcuts/native_keyboard.h"
 #include "shortcuts/plugin_impl.h"
 #include "shortcuts/registration.h"
@@ -93,7 +92,7 @@ std::optional<shell::AppHandle> AppRecordingShortcuts::app() const {
 }
 
 void AppRecordingShortcuts::reset_cancel_confirmation() {
-  if (auto handle = app()) handler::reset_cancel_confirmation(*handle);
+  if (auto handle = app()) forget_cancel_press(*handle);
 }
 
 // The start hands in the settings it has just read, so the three

@@ -17,10 +17,10 @@
 
 #include <vector>
 
-#include "dictation/dictation_seams.h"
 #include "settings/post_processing.h"
 #include "settings/shortcuts.h"
 #include "shell/shell.h"
+#include "shortcuts/recording_seam.h"
 
 namespace brindlow::shortcut {
 
@@ -37,7 +37,7 @@ void unregister_pause_shortcut(const shell::AppHandle& app);
 void unregister_action_shortcuts(const shell::AppHandle& app);
 
 // The dictation pipeline's view of the operations above.
-class AppRecordingShortcuts final : public actions::RecordingShortcuts {
+class AppRecordingShortcuts final : public RecordingShortcuts {
  public:
   explicit AppRecordingShortcuts(shell::AppHandle app);
   void reset_cancel_confirmation() override;

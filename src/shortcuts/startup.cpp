@@ -6,7 +6,6 @@
 #include "os/platform_texts.h"
 #include "shortcuts/binding_loop.h"
 #include "shortcuts/facilities.h"
-#include "dictation/shortcut_handler.h"
 #include "shortcuts/native_keyboard.h"
 #include "shortcuts/plugin_impl.h"
 
@@ -85,7 +84,7 @@ Result<void> init_shortcuts(const shell::AppHandle& app) {
   auto weak_shell = app.downgrade();
   auto [state, start_report] = NativeKeyboardState::start(
       facilities->key_source(), [weak_shell](const std::string& id, const std::string& shortcut, bool pressed) {
-        if (auto shell = weak_shell.lock()) handler::handle_shortcut_event(shell::AppHandle(shell), id, shortcut, pressed);
+        if (auto shell = weak_shell.lock()) dispatch_shortcut_event(shell::AppHandle(shell), id, shortcut, pressed);
       });
   const auto spawned = std::chrono::steady_clock::now();
   auto report = start_report.recv_timeout(facilities->native_start_wait);

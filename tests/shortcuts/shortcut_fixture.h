@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "dictation/dictation_seams.h"
+#include "dictation/shortcut_handler.h"
 #include "dictation/transcription_coordinator.h"
 #include "os/fake/fake_global_shortcuts.h"
 #include "settings/defaults.h"
@@ -36,6 +37,8 @@ class ShortcutFixture {
     facilities->global_shortcuts = hotkeys;
     facilities->clock = clock;
     facilities->is_recording = [this] { return recording.load(); };
+    facilities->on_event = handler::handle_shortcut_event;
+    facilities->forget_cancel_press = handler::reset_cancel_confirmation;
     facilities->toggle_pause = [this] {
       paused = !paused.load();
       ++pause_toggles;
