@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "commands/notes/entries.h"
+#include "commands/record_export.h"
 #include "common/sqlite/connection.h"
 #include "common/text/unicode.h"
 

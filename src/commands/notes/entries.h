@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/record_export.h"
 #include "common/result.h"
 #include "stores/notes.h"
 
@@ -32,17 +33,5 @@ Result<std::vector<managers::NoteEntry>> search_notes(const managers::NoteManage
 std::string note_export_text(const managers::NoteEntry& note, std::string_view format);
 // Error: "NOTE_NOT_FOUND" when no note has the id.
 Result<std::string> export_note(const managers::NoteManager& notes, std::int64_t id, std::string_view format);
-
-// What the note and meeting exports and copies share. `value` itself, or
-// nothing when it is blank (empty or White_Space only).
-std::optional<std::string> unless_blank(const std::string& value);
-// The category line, and the summary and action-item sections, of an export;
-// a blank field leaves its part out.
-std::string export_category_block(std::string_view category, bool markdown);
-std::string export_ai_blocks(std::string_view summary, std::string_view action_items, bool markdown);
-
-// UTC "%Y-%m-%d %H:%M:%S" of `unix_ms` (floored to whole seconds); empty
-// when the date lies outside the calendar the exports can write.
-std::string export_date_text(std::int64_t unix_ms);
 
 }  // namespace brindlow::commands

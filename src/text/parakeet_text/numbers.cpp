@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "common/text/unicode.h"
-#include "text/parakeet_text/text_vocabulary.h"
 
 namespace brindlow::runtime::parakeet_text {
 namespace {
@@ -755,6 +754,25 @@ std::optional<Token> try_count_before_unit(const Run& words, std::size_t i, cons
 }
 
 }  // namespace
+
+// What a number counts, in the four languages: a letter before a number
+// followed by one of these is a word of the sentence ("vitamin D two times",
+// "il y a six semaines"), not a code. Paper and products are left out ("A4
+// sheets", "B2 bombers").
+constexpr std::array<std::string_view, 84> COUNT_NOUNS = {
+    "time",     "times",    "day",      "days",      "week",      "weeks",    "month",    "months",
+    "year",     "years",    "hour",     "hours",     "minute",    "minutes",  "second",   "seconds",
+    "night",    "nights",   "people",   "persons",   "percent",   "dollars",  "euros",    "pounds",
+    "miles",    "meters",   "metres",   "kilometers", "kilometres", "fois",   "jour",     "jours",
+    "semaine",  "semaines", "mois",     "an",        "ans",       "année",    "années",   "heure",
+    "heures",   "secondes", "nuits",    "personnes", "vez",       "veces",    "día",      "días",
+    "dia",      "dias",     "semana",   "semanas",   "mes",       "meses",    "año",      "años",
+    "hora",     "horas",    "minuto",   "minutos",   "segundo",   "segundos", "noche",    "noches",
+    "personas", "vezes",    "mês",      "ano",       "anos",      "noite",    "noites",   "pessoas",
+    "reais",    "pesos",    "kilos",    "quilos",    "litros",    "litres",   "liters",   "mètres",
+    "metros",   "quilômetros", "kilómetros", "kilomètres"};
+
+bool is_count_noun(std::string_view lower_core) { return contains(COUNT_NOUNS, lower_core); }
 
 std::optional<std::uint64_t> number_word_value(std::string_view word, bool allow_th) {
   const auto core = word_core(word);

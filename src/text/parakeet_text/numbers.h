@@ -60,6 +60,10 @@ bool is_numeral(std::string_view word);
 // after which even two digit words are read as digits.
 bool is_numeric_context_clue(std::string_view lower_core);
 
+// Whether a lower-cased core names what a number counts ("times", "days",
+// "semaines", "veces", "anos"), in any of the four languages.
+bool is_count_noun(std::string_view lower_core);
+
 // The word-level conversion: dates, twelve-hour and clock times, years,
 // decimals, digit strings and counts before unit words become digits.
 // Returns the words joined by single spaces (the empty text when there are

@@ -71,23 +71,6 @@ constexpr std::array<std::string_view, 50> PORTUGUESE_NUMBERS = {
     "setecentos",  "setenta",     "três",        "treze",       "trinta",     "um",
     "uma",         "vinte"};
 
-// What a number counts, in the four languages: a letter before a number
-// followed by one of these is a word of the sentence ("vitamin D two times",
-// "il y a six semaines"), not a code. Paper and products are left out ("A4
-// sheets", "B2 bombers").
-constexpr std::array<std::string_view, 84> COUNT_NOUNS = {
-    "time",     "times",    "day",      "days",      "week",      "weeks",    "month",    "months",
-    "year",     "years",    "hour",     "hours",     "minute",    "minutes",  "second",   "seconds",
-    "night",    "nights",   "people",   "persons",   "percent",   "dollars",  "euros",    "pounds",
-    "miles",    "meters",   "metres",   "kilometers", "kilometres", "fois",   "jour",     "jours",
-    "semaine",  "semaines", "mois",     "an",        "ans",       "année",    "années",   "heure",
-    "heures",   "secondes", "nuits",    "personnes", "vez",       "veces",    "día",      "días",
-    "dia",      "dias",     "semana",   "semanas",   "mes",       "meses",    "año",      "años",
-    "hora",     "horas",    "minuto",   "minutos",   "segundo",   "segundos", "noche",    "noches",
-    "personas", "vezes",    "mês",      "ano",       "anos",      "noite",    "noites",   "pessoas",
-    "reais",    "pesos",    "kilos",    "quilos",    "litros",    "litres",   "liters",   "mètres",
-    "metros",   "quilômetros", "kilómetros", "kilomètres"};
-
 constexpr std::array<std::string_view, 19> FRENCH_CALENDAR = {
     "lundi", "mardi", "mercredi", "jeudi", "vendredi", "samedi", "dimanche", "janvier", "février", "mars",
     "avril", "mai", "juin", "juillet", "août", "septembre", "octobre", "novembre", "décembre"};
@@ -326,7 +309,6 @@ bool is_spoken_number(std::string_view lower_core) {
          is_listed(PORTUGUESE_NUMBERS, lower_core);
 }
 
-bool is_count_noun(std::string_view lower_core) { return is_listed(COUNT_NOUNS, lower_core); }
 
 bool is_letter_word(char lower_letter, TextLanguage language) {
   // The article and the pronoun, in every language: "a" is also the French

@@ -78,10 +78,6 @@ bool is_letter_context(std::string_view lower_core, TextLanguage language);
 // code est neuf neuf neuf un"), never a stutter.
 bool is_spoken_number(std::string_view lower_core);
 
-// Whether a lower-cased core names what a number counts ("times", "days",
-// "semaines", "veces", "anos"), in any of the four languages.
-bool is_count_noun(std::string_view lower_core);
-
 // Whether a lone letter (lower case) is a word of `language`: "a" and "i" in
 // every language, and "y" in French, "y", "o", "e" and "u" in Spanish, "o"
 // and "e" in Portuguese. Before a number such a letter is spelled out only
