@@ -48,7 +48,7 @@ class Sequence {
 Result<void> send_paste_ctrl_v(os::KeySynth& synth, Clock& clock) {
   Sequence s;
   if (!s.first(synth.key(PASTE_MODIFIER, KeyDirection::Press), "Failed to press modifier key: ")) return s.result();
-  s.then(synth.raw(os::MAC_KEY_V, KeyDirection::Click), "Failed to click V key: ");
+  s.then(synth.at_position(os::KeyPosition::V, KeyDirection::Click), "Failed to click V key: ");
   clock.sleep_for(MODIFIER_HOLD);
   s.then(synth.key(PASTE_MODIFIER, KeyDirection::Release), "Failed to release modifier key: ");
   return s.result();
@@ -70,7 +70,7 @@ Result<void> send_paste_ctrl_shift_v(os::KeySynth& synth, Clock& clock) {
     (void)synth.key(PASTE_MODIFIER, KeyDirection::Release);
     return err("Failed to press Shift key: " + shift.error());
   }
-  s.then(synth.raw(os::MAC_KEY_V, KeyDirection::Click), "Failed to click V key: ");
+  s.then(synth.at_position(os::KeyPosition::V, KeyDirection::Click), "Failed to click V key: ");
   clock.sleep_for(MODIFIER_HOLD);
   s.then(synth.key(NamedKey::Shift, KeyDirection::Release), "Failed to release Shift key: ");
   s.then(synth.key(PASTE_MODIFIER, KeyDirection::Release), "Failed to release modifier key: ");

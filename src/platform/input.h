@@ -5,9 +5,8 @@
 // key combination or sequence, so the keys of two pastes (or of a paste and
 // command mode's copy shortcut) never interleave.
 //
-// The paste combinations use the desktop's shortcut modifier: Control here
-// (the macOS build presses Command). Keys sent by position keep their macOS
-// virtual key codes (V is 9), which the synthesis facility maps.
+// The paste combinations use the desktop's shortcut modifier, Control, with
+// V sent by its position (os::KeyPosition), so they hold under any layout.
 //
 // Log target: "brindlow_app_lib::platform::input".
 

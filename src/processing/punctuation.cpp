@@ -13,57 +13,57 @@ namespace {
 
 // A sentence left open by a conjunction, preposition or article was cut off,
 // not finished: a full stop there would be wrong.
-constexpr std::array<std::string_view, 55> OPEN_ENDING_WORDS = {
+constexpr auto OPEN_ENDING_WORDS = std::to_array<std::string_view>({
     "et",   "ou",  "mais",    "donc", "car",  "que",   "si",    "quand", "comme", "avec", "pour",
     "sur",  "dans", "de",     "du",   "des",  "le",    "la",    "les",   "un",    "une",  "and",
     "or",   "but", "because", "that", "which", "who",  "if",    "when",  "while", "with", "for",
     "to",   "of",  "in",      "on",   "at",   "the",   "a",     "an",    "y",     "o",    "pero",
-    "porque", "cuando", "como", "con", "para", "en",   "del",   "el",    "los",   "las",  "una"};
+    "porque", "cuando", "como", "con", "para", "en",   "del",   "el",    "los",   "las",  "una"});
 
 // A trailing hedge ("you know", "etc") means the speaker trailed off.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 14> HEDGE_PAIRS = {{
+constexpr auto HEDGE_PAIRS = std::to_array<std::pair<std::string_view, std::string_view>>({
     {"y", "todo"},      {"o", "algo"},  {"i", "mean"},     {"et", "tout"},  {"tu", "vois"},
     {"du", "coup"},     {"or", "something"}, {"you", "know"}, {"and", "stuff"}, {"like", "that"},
     {"sort", "of"},     {"kind", "of"}, {"comme", "ca"},   {"comme", "ça"},
-}};
-constexpr std::array<std::string_view, 11> HEDGE_WORDS = {
-    "so", "ok", "etc", "bon", "quoi", "well", "okay", "genre", "style", "anyway", "etcetera"};
+});
+constexpr auto HEDGE_WORDS = std::to_array<std::string_view>({
+    "so", "ok", "etc", "bon", "quoi", "well", "okay", "genre", "style", "anyway", "etcetera"});
 
 // Openings that ask whatever follows: an inverted verb ("can you", "est-ce
 // que", "peux-tu"), "why", "pourquoi", "por qué" and the Spanish opening
 // mark.
-constexpr std::array<std::string_view, 20> QUESTION_OPENERS = {
+constexpr auto QUESTION_OPENERS = std::to_array<std::string_view>({
     "why ",        "can you ",    "could you ", "would you ", "do you ",  "did you ",
     "are you ",    "is it ",      "will you ",  "pourquoi ",  "est ce que ", "est-ce que ",
     "c'est quoi ", "tu peux ",    "peux tu ",   "peux-tu ",   "puedes ",  "\u00BF",
-    "por que ",    "por qué "};
+    "por que ",    "por qué "});
 // Question words that also open statements and exclamations ("When we got
 // there it was closed", "What a mess", "How I love this", "Quelle belle
 // journée", "Quién no arriesga no gana"): a question only when a verb
 // follows at once, or after one word for those that qualify a noun ("What
 // time is it", "Qué hora es"). "que", "como" and "cuando" without an accent
 // are the "that", "like" and "when" of a statement.
-constexpr std::array<std::string_view, 26> QUESTION_WORDS = {
+constexpr auto QUESTION_WORDS = std::to_array<std::string_view>({
     "what",  "when",  "where", "who",  "which", "how",   "quand", "quel",   "quelle", "quels", "quelles", "combien",
     "comment", "où",  "qué",   "cómo", "cuándo", "dónde", "cuánto", "quién", "cuál",  "onde",  "quem",   "qual",
-    "quanto", "como"};
-constexpr std::array<std::string_view, 5> NOUN_QUESTION_WORDS = {"what", "which", "quel", "quelle", "qué"};
-constexpr std::array<std::string_view, 56> QUESTION_VERBS = {
+    "quanto", "como"});
+constexpr auto NOUN_QUESTION_WORDS = std::to_array<std::string_view>({"what", "which", "quel", "quelle", "qué"});
+constexpr auto QUESTION_VERBS = std::to_array<std::string_view>({
     "is",    "are",     "was",   "were",  "do",    "does",   "did",   "can",    "could",  "will",  "would",  "should",
     "shall", "may",     "might", "must",  "have",  "has",    "had",   "am",     "many",   "much",  "long",   "far",
     "often", "est",     "sont",  "était", "étaient", "serait", "est-ce", "coûte", "faut",  "peut",  "peux",  "veux",
     "voulez", "allez",  "vas",   "va",    "es",    "está",   "son",   "están",  "hay",    "puedo", "puedes", "fue",
-    "era",   "tienes",  "quieres", "é",   "são",   "foi",    "posso", "vai"};
+    "era",   "tienes",  "quieres", "é",   "são",   "foi",    "posso", "vai"});
 
-constexpr std::array<std::string_view, 18> AUXILIARIES = {
+constexpr auto AUXILIARIES = std::to_array<std::string_view>({
     "is",     "are", "was", "were",  "do",   "does", "did",  "can",  "could",
-    "will",   "would", "should", "shall", "have", "has",  "am",  "may", "must"};
-constexpr std::array<std::string_view, 10> INVERTED_SUBJECTS = {"i",    "you", "we",   "they", "he",
-                                                                "she",  "it",  "there", "this", "that"};
+    "will",   "would", "should", "shall", "have", "has",  "am",  "may", "must"});
+constexpr auto INVERTED_SUBJECTS = std::to_array<std::string_view>({"i",    "you", "we",   "they", "he",
+                                                                    "she",  "it",  "there", "this", "that"});
 
 // Words after a salutation that start the sentence rather than name the
 // addressee ("Bonjour je voulais ..."). Repeats are harmless.
-constexpr std::array<std::string_view, 92> SALUTATION_PRONOUNS = {
+constexpr auto SALUTATION_PRONOUNS = std::to_array<std::string_view>({
     "je",   "tu",    "vous",  "il",    "elle",    "nous",     "ils",   "elles", "on",   "y",    "en",
     "i",    "you",   "we",    "he",    "she",     "they",     "it",    "ich",   "du",   "sie",  "er",
     "wir",  "ihr",   "man",   "yo",    "tú",      "usted",    "él",    "ella",  "nosotros", "vosotros",
@@ -72,7 +72,7 @@ constexpr std::array<std::string_view, 92> SALUTATION_PRONOUNS = {
     "on",   "ona",   "my",    "wy",    "oni",     "one",      "já",    "ty",    "on",   "ona",  "my",
     "vy",   "oni",   "ben",   "sen",   "siz",     "o",        "biz",   "onlar", "я",    "ты",   "вы",
     "он",   "она",   "мы",    "они",   "я",       "ти",       "ви",    "він",   "вона", "ми",   "вони",
-    "tôi",  "bạn",   "anh",   "chị",   "em"};
+    "tôi",  "bạn",   "anh",   "chị",   "em"});
 
 template <std::size_t N>
 bool contains(const std::array<std::string_view, N>& words, std::string_view word) {
@@ -196,11 +196,11 @@ std::string_view trim_start(std::string_view text) {
 constexpr std::size_t MAX_SALUTATION_WORDS = 4;
 // The words of a salutation of several words that are not names ("à tous",
 // "a todos", "tout le monde", "Sir or Madam", "ladies and gentlemen").
-constexpr std::array<std::string_view, 34> ADDRESSEE_WORDS = {
+constexpr auto ADDRESSEE_WORDS = std::to_array<std::string_view>({
     "a",      "à",      "all",     "and",     "amis",    "chers",    "chères",    "colegas", "e",
     "equipa", "equipe", "équipe",  "equipo",  "et",      "everybody", "everyone", "folks",   "gentlemen",
     "guys",   "ladies", "le",      "madam",   "mesdames", "messieurs", "monde",   "or",      "pessoal",
-    "sir",    "team",   "todas",   "todos",   "tous",    "tout",     "toutes"};
+    "sir",    "team",   "todas",   "todos",   "tous",    "tout",     "toutes"});
 
 bool is_capitalised(std::string_view word) {
   std::size_t pos = 0;

@@ -91,7 +91,7 @@ TEST(FirstDictation, TheSpokenSentenceIsDecodedCleanedInsertedAndSavedWithItsRec
   EXPECT_NE(std::find(writes.begin(), writes.end(), std::string("text:") + LOCAL_FIRST_DICTATION_TEXT), writes.end())
       << ::testing::PrintToString(writes);
   // Then the paste chord into the focused window (V by its key position).
-  EXPECT_EQ(d.rig.keyboard->lines(), (std::vector<std::string>{"press Control", "click 9", "release Control"}));
+  EXPECT_EQ(d.rig.keyboard->lines(), (std::vector<std::string>{"press Control", "click position V", "release Control"}));
 
   ASSERT_TRUE(testing::wait_for([&] { return d.history().size() == 1; }, 10s));
   const auto entry = d.history()[0];

@@ -142,7 +142,7 @@ TEST_F(DispatchTest, AFailedPasteFallsBackToTheClipboardAndReportsIt) {
     local.app.manage(std::make_shared<runtime::RuntimeObservabilityState>(local.clock));
     auto prof = std::make_shared<SharedPipelineProfiler>(PipelineProfiler(local.clock, "transcribe", "single-shot"));
     local.settings.paste_method = PasteMethod::CtrlV;
-    local.keyboard->fail("click 9", "lost");
+    local.keyboard->fail("click position V", "lost");
     if (c.fallback_fails) local.clipboard->fail(MemoryClipboard::Op::WriteText, "busy", 0);
 
     dispatch_text_insertion(local.app, 3, "text", prof);  // from the main thread: runs at once

@@ -80,7 +80,7 @@ TEST_F(SettingsStoreTest, FirstStartStoresDefaultsUnderTheirDigestAndAConforming
   EXPECT_EQ(first.bindings, get_default_settings().bindings);
 
   const nlohmann::json value = stored();
-  EXPECT_EQ(value.size(), AppSettings::FIELD_COUNT);
+  EXPECT_EQ(value.size(), AppSettings::json_record().fields().size());
   EXPECT_EQ(backend->stored(SETTINGS_INTEGRITY_ACCOUNT), *security::settings_payload_digest(value));
   struct stat info {};
   ASSERT_EQ(::stat(file().c_str(), &info), 0);
@@ -212,7 +212,7 @@ TEST_F(SettingsStoreTest, ACorruptFileIsMovedAsideBeforeDefaultsAreWritten) {
   }
   ASSERT_EQ(aside.size(), 1u);
   EXPECT_EQ(testing::read_file(aside.front()), "{\"settings\": {not json");
-  EXPECT_EQ(stored().size(), AppSettings::FIELD_COUNT);
+  EXPECT_EQ(stored().size(), AppSettings::json_record().fields().size());
 }
 
 TEST_F(SettingsStoreTest, ADigestThatCannotBeKeptLeavesTheStoreUntouched) {
@@ -397,7 +397,7 @@ TEST_F(SettingsStoreTest, ACraftedDeepStoreFileNeitherCrashesNorIsLost) {
     }
   }
   EXPECT_EQ(copies, 1u);
-  EXPECT_EQ(stored().size(), AppSettings::FIELD_COUNT);
+  EXPECT_EQ(stored().size(), AppSettings::json_record().fields().size());
 }
 
 TEST_F(SettingsStoreTest, AFifoNamedLikeTheStoreNeitherHangsTheStartNorIsReplaced) {

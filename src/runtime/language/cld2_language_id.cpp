@@ -63,20 +63,20 @@ constexpr int PLAIN_PERCENT = 70;
 // una base de datos."), which is most of what people dictate; these words
 // can. Words two of the languages share ("de", "que", "la", "por", "como")
 // are left out.
-constexpr std::array<std::string_view, 36> ENGLISH_WORDS = {
+constexpr auto ENGLISH_WORDS = std::to_array<std::string_view>({
     "the",  "of",   "and", "to",   "is",  "are", "was", "were", "this", "that", "with", "for",
     "it",   "you",  "not", "have", "has", "be",  "by",  "from", "will", "which", "what", "i",
-    "we",   "they", "he",  "she",  "my",  "your", "can", "do",  "an",   "at",   "or",   "if"};
-constexpr std::array<std::string_view, 29> FRENCH_WORDS = {
+    "we",   "they", "he",  "she",  "my",  "your", "can", "do",  "an",   "at",   "or",   "if"});
+constexpr auto FRENCH_WORDS = std::to_array<std::string_view>({
     "le",   "les", "des",  "du",  "une", "et",   "est", "qui",  "pour", "dans", "sur", "avec", "pas", "ne", "au",
-    "aux",  "ce",  "cette", "il", "elle", "nous", "vous", "sont", "je",  "tu",   "mais", "très", "été", "être"};
-constexpr std::array<std::string_view, 30> SPANISH_WORDS = {
+    "aux",  "ce",  "cette", "il", "elle", "nous", "vous", "sont", "je",  "tu",   "mais", "très", "été", "être"});
+constexpr auto SPANISH_WORDS = std::to_array<std::string_view>({
     "el",   "los",   "las",   "del", "una",  "y",     "es",      "con",    "su",    "sus",
     "al",   "lo",    "más",   "pero", "están", "muy", "hay",     "esto",   "también", "cuando",
-    "ya",   "yo",    "ellos", "hace", "años", "hoy",  "aquí",    "ahora",  "usted", "sin"};
-constexpr std::array<std::string_view, 27> PORTUGUESE_WORDS = {
+    "ya",   "yo",    "ellos", "hace", "años", "hoy",  "aquí",    "ahora",  "usted", "sin"});
+constexpr auto PORTUGUESE_WORDS = std::to_array<std::string_view>({
     "os",  "do",   "da",   "dos",  "das",  "um",  "uma", "e",   "é",    "em",  "na",    "nas",    "com", "não",
-    "seu", "sua",  "ao",   "à",    "pelo", "pela", "muito", "são", "foi", "tem", "você", "também", "quando"};
+    "seu", "sua",  "ao",   "à",    "pelo", "pela", "muito", "são", "foi", "tem", "você", "também", "quando"});
 
 template <std::size_t N>
 bool listed(const std::array<std::string_view, N>& words, std::string_view word) {
@@ -99,7 +99,7 @@ struct Vote {
   }
 };
 
-constexpr std::array<std::string_view, 4> ROAD_CODES = {"en", "fr", "es", "pt"};
+constexpr auto ROAD_CODES = std::to_array<std::string_view>({"en", "fr", "es", "pt"});
 
 Vote function_word_vote(std::string_view text) {
   std::array<int, 4> hits{};  // en, fr, es, pt

@@ -19,7 +19,7 @@ struct NamedValue {
   std::uint64_t value;
 };
 
-constexpr std::array<NamedValue, 57> NUMBER_WORDS = {{
+constexpr auto NUMBER_WORDS = std::to_array<NamedValue>({
     {"zero", 0},         {"hundred", 0},       {"thousand", 0},      {"one", 1},
     {"two", 2},          {"three", 3},         {"four", 4},          {"five", 5},
     {"six", 6},          {"seven", 7},         {"eight", 8},         {"nine", 9},
@@ -35,29 +35,29 @@ constexpr std::array<NamedValue, 57> NUMBER_WORDS = {{
     {"ninety", 90},      {"twentieth", 20},    {"thirtieth", 30},    {"fortieth", 40},
     {"fiftieth", 50},    {"sixtieth", 60},     {"seventieth", 70},   {"eightieth", 80},
     {"ninetieth", 90},
-}};
+});
 
-constexpr std::array<NamedValue, 12> DIGIT_WORDS = {{
+constexpr auto DIGIT_WORDS = std::to_array<NamedValue>({
     {"o", 0}, {"oh", 0}, {"zero", 0}, {"one", 1}, {"two", 2}, {"three", 3},
     {"four", 4}, {"five", 5}, {"six", 6}, {"seven", 7}, {"eight", 8}, {"nine", 9},
-}};
+});
 
-constexpr std::array<std::string_view, 21> CONTEXT_CLUES = {
+constexpr auto CONTEXT_CLUES = std::to_array<std::string_view>({
     "id",     "no",     "ref",   "apt",    "ext",     "pin",       "otp",
     "code",   "room",   "line",  "issue",  "error",   "suite",     "order",
-    "ticket", "number", "status", "invoice", "reference", "apartment", "extension"};
+    "ticket", "number", "status", "invoice", "reference", "apartment", "extension"});
 
 // Compared exactly, case included.
-constexpr std::array<std::string_view, 15> UNIT_WORDS = {
+constexpr auto UNIT_WORDS = std::to_array<std::string_view>({
     "am",    "pm",     "app",     "apps",   "day",    "days",    "notes",  "times",
-    "report", "reports", "dollar", "dollars", "minute", "minutes", "percent"};
+    "report", "reports", "dollar", "dollars", "minute", "minutes", "percent"});
 
-constexpr std::array<std::string_view, 12> MONTHS = {
+constexpr auto MONTHS = std::to_array<std::string_view>({
     "January", "February", "March",     "April",   "May",      "June",
-    "July",    "August",   "September", "October", "November", "December"};
-constexpr std::array<std::string_view, 12> LOWER_MONTHS = {
+    "July",    "August",   "September", "October", "November", "December"});
+constexpr auto LOWER_MONTHS = std::to_array<std::string_view>({
     "january", "february", "march",     "april",   "may",      "june",
-    "july",    "august",   "september", "october", "november", "december"};
+    "july",    "august",   "september", "october", "november", "december"});
 
 bool equals_ascii_ci(std::string_view a, std::string_view lower) {
   if (a.size() != lower.size()) return false;
@@ -455,9 +455,9 @@ bool ends_as_year(const Run& words, std::size_t after) {
 
 // The words before a date that make a lower-case "march" the month rather
 // than the verb ("on march third", but "they march three miles").
-constexpr std::array<std::string_view, 17> DATE_LEADS = {
+constexpr auto DATE_LEADS = std::to_array<std::string_view>({
     "on",   "in",     "of",   "since", "until", "till", "by",   "from", "before",
-    "after", "during", "early", "late", "mid",  "last", "next", "this"};
+    "after", "during", "early", "late", "mid",  "last", "next", "this"});
 
 std::optional<Token> try_date(const Scan& scan, std::size_t i) {
   const auto words = scan.run(i);
@@ -563,7 +563,7 @@ struct LeadWord {
   std::string_view word;
   unsigned char kinds;
 };
-constexpr std::array<LeadWord, 20> LEAD_WORDS = {{
+constexpr auto LEAD_WORDS = std::to_array<LeadWord>({
     {"at", TIME_LEAD},
     {"in", YEAR_LEAD},
     {"of", YEAR_LEAD},
@@ -584,7 +584,7 @@ constexpr std::array<LeadWord, 20> LEAD_WORDS = {{
     {"and", RANGE_JOIN},
     {"or", RANGE_JOIN},
     {"through", RANGE_JOIN},
-}};
+});
 constexpr std::size_t LONGEST_LEAD_WORD = 7;
 
 unsigned char lead_kinds(std::string_view core) {
@@ -596,18 +596,18 @@ unsigned char lead_kinds(std::string_view core) {
 
 // Words after two number words that say they are a time ("nine thirty
 // tomorrow", "seven twenty seven p.m.", "nine thirty in the morning").
-constexpr std::array<std::string_view, 5> TIME_FOLLOWERS = {"sharp", "tonight", "tomorrow", "a.m", "p.m"};
-constexpr std::array<std::string_view, 4> DAY_PARTS = {"morning", "afternoon", "evening", "night"};
+constexpr auto TIME_FOLLOWERS = std::to_array<std::string_view>({"sharp", "tonight", "tomorrow", "a.m", "p.m"});
+constexpr auto DAY_PARTS = std::to_array<std::string_view>({"morning", "afternoon", "evening", "night"});
 
-constexpr std::array<std::string_view, 3> DAY_PART_LEADS = {"this", "tomorrow", "at"};
+constexpr auto DAY_PART_LEADS = std::to_array<std::string_view>({"this", "tomorrow", "at"});
 
 bool followed_by_time_words(const Run& words, std::size_t after) {
   const auto core = [&](std::size_t k) { return k < words.size() ? words->core(k) : std::string_view(); };
   const auto first = core(after);
   if (is_one_of(TIME_FOLLOWERS, first)) return true;
   if (is_one_of(DAY_PART_LEADS, first)) return is_one_of(DAY_PARTS, core(after + 1));
-  constexpr std::array<std::string_view, 1> IN = {"in"};
-  constexpr std::array<std::string_view, 1> THE = {"the"};
+  constexpr auto IN = std::to_array<std::string_view>({"in"});
+  constexpr auto THE = std::to_array<std::string_view>({"the"});
   return is_one_of(IN, first) && is_one_of(THE, core(after + 1)) && is_one_of(DAY_PARTS, core(after + 2));
 }
 
