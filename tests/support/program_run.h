@@ -57,7 +57,10 @@ struct ProgramRun {
     if (!crash.empty()) text += "\n--- crash record ---\n" + crash;
     // A script that sends the program's own streams to $HOME/program.out.
     const std::string output = read_file(home.path() / "program.out");
-    if (!output.empty()) text += "\n--- program output ---\n" + output.substr(output.size() > 20000 ? output.size() - 20000 : 0);
+    constexpr std::size_t KEPT = 20000;
+    if (!output.empty()) {
+      text += "\n--- program output ---\n" + output.substr(output.size() > KEPT ? output.size() - KEPT : 0);
+    }
     return text;
   }
 };
