@@ -48,12 +48,46 @@ constexpr std::array<std::string_view, 26> QUESTION_WORDS = {
     "comment", "où",  "qué",   "cómo", "cuándo", "dónde", "cuánto", "quién", "cuál",  "onde",  "quem",   "qual",
     "quanto", "como"};
 constexpr std::array<std::string_view, 5> NOUN_QUESTION_WORDS = {"what", "which", "quel", "quelle", "qué"};
-constexpr std::array<std::string_view, 56> QUESTION_VERBS = {
+constexpr auto QUESTION_VERBS = std::to_array<std::string_view>({
     "is",    "are",     "was",   "were",  "do",    "does",   "did",   "can",    "could",  "will",  "would",  "should",
-    "shall", "may",     "might", "must",  "have",  "has",    "had",   "am",     "many",   "much",  "long",   "far",
-    "often", "est",     "sont",  "était", "étaient", "serait", "est-ce", "coûte", "faut",  "peut",  "peux",  "veux",
-    "voulez", "allez",  "vas",   "va",    "es",    "está",   "son",   "están",  "hay",    "puedo", "puedes", "fue",
-    "era",   "tienes",  "quieres", "é",   "são",   "foi",    "posso", "vai"};
+    "shall", "may",     "might", "must",  "have",  "has",    "had",   "am",     "est",    "sont",  "était",  "étaient",
+    "serait", "est-ce", "coûte", "faut",  "peut",  "peux",   "veux",  "voulez", "allez",  "vas",   "va",     "es",
+    "está",  "son",     "están", "hay",   "puedo", "puedes", "fue",   "era",    "tienes", "quieres", "é",    "são",
+    "foi",   "posso",   "vai"});
+// What "how" asks about ("how many", "how long"); after another question
+// word they begin a statement ("When many people left", "Where much of it
+// is kept").
+constexpr auto HOW_MEASURES = std::to_array<std::string_view>({"many", "much", "long", "far", "often"});
+
+// The forms of "to be" in the four languages, for the sentence that opens
+// with a clause it names: "What is done is done", "Quem está na chuva é
+// para se queimar".
+constexpr auto COPULAS = std::to_array<std::string_view>({"is",   "are", "was", "were", "est", "était", "sont", "es",
+                                                      "era",  "fue", "son", "está", "é",   "foi",   "são"});
+// The words that open what a question's first verb asks about ("What is
+// the time", "Quem é o responsável"); and those before a later "is" that
+// make it the verb of a clause inside the question ("What is wrong with the
+// way it is"), not the verb of the whole sentence.
+constexpr auto DETERMINERS = std::to_array<std::string_view>({
+    "the",  "a",   "an",   "your", "my",  "his", "her", "their", "our", "this", "these", "those", "it",
+    "o",    "os",  "as",   "um",   "uma", "le",  "la",  "les",   "el",  "los",  "las",   "un",    "una"});
+constexpr auto CLAUSE_SUBJECTS = std::to_array<std::string_view>({
+    "i",   "you", "we",   "they", "he",   "she", "it",   "there", "this", "that", "which", "who", "what", "where",
+    "il",  "elle", "ce",  "c'",   "qui",  "que", "ça",   "ele",   "ela",  "isso", "isto",  "quem", "eso", "esto", "lo"});
+
+// After "which" and its verb, what shows a choice is asked for: "Which is
+// better", "Which is the fastest", "Which would you prefer", "Which has the
+// most". Any other complement takes up what was just said, as in "Which is
+// to say…", "Which is why we left", "Which would be nice".
+constexpr auto CHOICE_WORDS = std::to_array<std::string_view>({
+    "the",  "your", "my",   "his",   "her",   "their", "our",  "its",  "these", "those", "it",
+    "i",    "you",  "we",   "they",  "he",    "she",   "there", "one", "ones",  "yours", "mine",
+    "hers", "ours", "theirs", "more", "less", "most",  "least", "first", "last", "right", "correct"});
+// Words ending like a comparative or a superlative that are neither.
+constexpr auto NOT_COMPARED = std::to_array<std::string_view>({
+    "never", "ever",   "however", "whatever", "whenever", "wherever", "over",     "after",  "under",
+    "other", "either", "neither", "rather",   "together", "whether",  "honest",   "modest", "interest",
+    "rest",  "test",   "west",    "request",  "suggest",  "protest",  "manifest", "harvest"});
 
 constexpr std::array<std::string_view, 18> AUXILIARIES = {
     "is",     "are", "was", "were",  "do",   "does", "did",  "can",  "could",
@@ -81,10 +115,15 @@ bool contains(const std::array<std::string_view, N>& words, std::string_view wor
 
 bool is_apostrophe(char32_t c) { return c == U'\'' || c == U'\u2019'; }
 
+struct NormalizedWord {
+  std::string core;
+  bool comma_after = false;
+};
+
 // Letters, digits and apostrophes of each white-space word, lower-cased;
 // words with none of them are skipped.
-std::vector<std::string> normalized_words(std::string_view text) {
-  std::vector<std::string> out;
+std::vector<NormalizedWord> normalized_words(std::string_view text) {
+  std::vector<NormalizedWord> out;
   for (const std::string_view word : text::split_white_space(text)) {
     std::string kept;
     std::size_t pos = 0;
@@ -93,7 +132,7 @@ std::vector<std::string> normalized_words(std::string_view text) {
       const char32_t c = text::next_scalar(word, pos);
       if (text::is_alphanumeric(c) || is_apostrophe(c)) kept.append(word.substr(begin, pos - begin));
     }
-    if (!kept.empty()) out.push_back(text::to_lower_full(kept));
+    if (!kept.empty()) out.push_back({text::to_lower_full(kept), word.ends_with(",")});
   }
   return out;
 }
@@ -134,37 +173,82 @@ bool ends_with_mark(std::string_view text) {
   return false;
 }
 
-bool is_trailing_off(const std::vector<std::string>& words) {
+bool is_trailing_off(const std::vector<NormalizedWord>& words) {
   if (words.size() < 2) return false;
-  const std::string& last = words.back();
-  const std::string& before = words[words.size() - 2];
+  const std::string& last = words.back().core;
+  const std::string& before = words[words.size() - 2].core;
   for (const auto& [first, second] : HEDGE_PAIRS) {
     if (before == first && last == second) return true;
   }
   return contains(HEDGE_WORDS, last);
 }
 
-bool is_question(std::string_view text, const std::vector<std::string>& words) {
+bool is_compared(std::string_view word) {
+  if (contains(NOT_COMPARED, word)) return false;
+  return (word.size() >= 5 && word.ends_with("er")) || (word.size() >= 6 && word.ends_with("est")) ||
+         word == "best" || word == "worst";
+}
+
+// "Which" followed by a verb: a question only when it asks for a choice.
+bool which_asks(const std::vector<NormalizedWord>& words) {
+  if (!contains(AUXILIARIES, words[1].core))
+    return words.size() > 2 && contains(QUESTION_VERBS, words[2].core);  // "Which one is yours"
+  // "Which was not the plan": a choice is asked without "not".
+  std::size_t at = 2;
+  while (at < words.size() && (words[at].core == "be" || words[at].core == "been")) ++at;
+  if (at >= words.size() || words[at].core == "not") return false;
+  return contains(CHOICE_WORDS, words[at].core) || is_compared(words[at].core);
+}
+
+// "What is done is done": the opening clause is the subject of a later "is".
+bool opens_with_a_named_clause(const std::vector<NormalizedWord>& words) {
+  const std::string& first = words[0].core;
+  if (first != "what" && first != "who" && first != "quem") return false;
+  if (!contains(COPULAS, words[1].core) || words.size() < 4 || contains(DETERMINERS, words[2].core)) return false;
+  for (std::size_t at = 3; at < words.size(); ++at) {
+    if (contains(COPULAS, words[at].core) && !contains(CLAUSE_SUBJECTS, words[at - 1].core)) return true;
+  }
+  return false;
+}
+
+bool is_question(std::string_view text, const std::vector<NormalizedWord>& words) {
   const std::string lowered = text::to_lower_full(text::trim_white_space(text));
   for (const std::string_view opener : QUESTION_OPENERS) {
     if (lowered.starts_with(opener)) return true;
   }
   if (words.size() < 2) return false;
-  const std::string& first = words[0];
+  const std::string& first = words[0].core;
+  const std::string& second = words[1].core;
   // An auxiliary before its subject: "did they react", "are we late".
-  if (contains(AUXILIARIES, first) && contains(INVERTED_SUBJECTS, words[1])) return true;
+  if (contains(AUXILIARIES, first) && contains(INVERTED_SUBJECTS, second)) return true;
+  // "What's more, …", "What is worse, …": a link between statements.
+  const bool what_is = first == "what's" || (first == "what" && second == "is");
+  const std::size_t linked = first == "what's" ? 1 : 2;
+  if (what_is && words.size() > linked + 1 && (words[linked].core == "more" || words[linked].core == "worse") &&
+      (words[linked].comma_after || contains(INVERTED_SUBJECTS, words[linked + 1].core)))
+    return false;
   // "What's", "where's", "how's": the verb is in the word.
   for (const std::string_view word : QUESTION_WORDS)
     if (first.size() == word.size() + 2 && first.starts_with(word) && first.ends_with("'s")) return true;
   if (!contains(QUESTION_WORDS, first)) return false;
-  if (contains(QUESTION_VERBS, words[1])) return true;
-  return contains(NOUN_QUESTION_WORDS, first) && words.size() > 2 && contains(QUESTION_VERBS, words[2]);
+  if (first == "how" && contains(HOW_MEASURES, second)) return true;
+  // An unaccented "como" that opens a clause before a comma gives a reason
+  // or a comparison ("Como são dois, …", "Como es lógico, …"), as it does
+  // before "de" ("Como era de esperar").
+  if (first == "como" &&
+      (std::any_of(words.begin(), words.end() - 1, [](const NormalizedWord& w) { return w.comma_after; }) ||
+       (words.size() > 2 && words[2].core == "de")))
+    return false;
+  if (first == "which") return which_asks(words);
+  if (opens_with_a_named_clause(words)) return false;
+  if (contains(QUESTION_VERBS, second)) return true;
+  return contains(NOUN_QUESTION_WORDS, first) && words.size() > 2 && contains(QUESTION_VERBS, words[2].core);
 }
 
 std::string final_mark(std::string_view text, const std::optional<std::span<const float>>& samples) {
   if (ends_with_mark(text)) return "";
-  const std::vector<std::string> words = normalized_words(text);
-  if (!words.empty() && contains(OPEN_ENDING_WORDS, words.back())) return "";
+  const std::vector<NormalizedWord> words = normalized_words(text);
+  if (!words.empty() && contains(OPEN_ENDING_WORDS, words.back().core)) return "";
   if (is_trailing_off(words)) return "";
   if (!ending_allowed(samples)) return "";
   return is_question(text, words) ? "?" : ".";

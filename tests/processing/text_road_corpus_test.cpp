@@ -6,8 +6,9 @@
 // filler, punctuation and dictionary stages. Each sentence runs in its own
 // language and under every language setting a user can have, into an
 // ordinary application, an e-mail and a code editor or terminal (where the
-// developer vocabulary runs), and half of them without
-// their final mark, as people often stop.
+// developer vocabulary runs), each as written and again without its final
+// mark, as people often stop: no sentence's verdict depends on its place in
+// the file.
 //
 // Every change the road makes is listed and must be one of the rules named
 // here; a word lost, gained or changed any other way is a fault, and the test
@@ -317,9 +318,11 @@ constexpr std::array<Context, 3> CONTEXTS = {
     {{"app", AppContextCategory::Unknown}, {"email", AppContextCategory::Email}, {"code", AppContextCategory::Code}}};
 
 // Sentences of the sources that ask a question but were written with a
-// full stop (a joke's set-up): a question mark is their due.
-constexpr std::array<std::string_view, 1> QUESTIONS_WRITTEN_WITH_A_STOP = {
-    "Por que você não deita essa escada no chão."};
+// full stop (a joke's set-up, a setting's label worded as a question): a
+// question mark is their due.
+constexpr std::array<std::string_view, 3> QUESTIONS_WRITTEN_WITH_A_STOP = {
+    "Por que você não deita essa escada no chão.", "How many pixels per second to move at the maximum speed.",
+    "Onde está localizado o conteúdo em relação às barras de rolamento."};
 
 TEST(TextRoadCorpus, EveryChangeIsANamedRule) {
   std::map<std::string, std::size_t> rule_counts;
@@ -335,12 +338,13 @@ TEST(TextRoadCorpus, EveryChangeIsANamedRule) {
       std::string offending;
     };
     std::array<std::array<Tally, CONTEXTS.size()>, SETTINGS.size()> tallies{};
-    for (std::size_t k = 0; k < sentences.size(); ++k) {
+    for (std::size_t run_index = 0; run_index < 2 * sentences.size(); ++run_index) {
+      const std::size_t k = run_index / 2;
       std::string said = sentences[k].text;
       const bool question = said.ends_with("?") || std::find(QUESTIONS_WRITTEN_WITH_A_STOP.begin(),
                                                             QUESTIONS_WRITTEN_WITH_A_STOP.end(),
                                                             said) != QUESTIONS_WRITTEN_WITH_A_STOP.end();
-      if (k % 2 == 1) said.pop_back();  // dictated without a final mark
+      if (run_index % 2 == 1) said.pop_back();  // dictated without a final mark
       // The road depends on the setting only through the language it picks:
       // each language's runs are made and judged once.
       struct Run {
