@@ -83,6 +83,9 @@ constexpr auto CHOICE_WORDS = std::to_array<std::string_view>({
     "the",  "your", "my",   "his",   "her",   "their", "our",  "its",  "these", "those", "it",
     "i",    "you",  "we",   "they",  "he",    "she",   "there", "one", "ones",  "yours", "mine",
     "hers", "ours", "theirs", "more", "less", "most",  "least", "first", "last", "right", "correct"});
+constexpr auto PERSONAL_PRONOUNS = std::to_array<std::string_view>({"i", "you", "we", "they", "he", "she", "it"});
+// Nouns that end like a verb's third person.
+constexpr auto NOT_CONJUGATED = std::to_array<std::string_view>({"news", "series", "species", "lens", "means"});
 // Words ending like a comparative or a superlative that are neither.
 constexpr auto NOT_COMPARED = std::to_array<std::string_view>({
     "never", "ever",   "however", "whatever", "whenever", "wherever", "over",     "after",  "under",
@@ -200,18 +203,49 @@ bool which_asks(const std::vector<NormalizedWord>& words) {
   return contains(CHOICE_WORDS, words[at].core) || is_compared(words[at].core);
 }
 
-// "What is done is done": the opening clause is the subject of a later "is".
+// "What follows is", "What happened was": a verb, not the noun of "What
+// time is it", before the "is". A plural noun takes "are".
+bool looks_conjugated(std::string_view word) {
+  if (contains(NOT_CONJUGATED, word)) return false;
+  if (word.size() >= 4 && word.ends_with("s"))
+    return !word.ends_with("ss") && !word.ends_with("us") && !word.ends_with("is");
+  return word.size() >= 5 && word.ends_with("ed") && !word.ends_with("eed");
+}
+
+// A sentence whose subject is a clause opened by a question word: "What is
+// done is done", "What garlic is to food, insanity is to art", "What we are
+// is a gift", "What follows is a list", "Why a man would want a wife is a
+// mystery", "Quem está na chuva é para se queimar". The clause's own "is"
+// comes first; a later one is the sentence's, unless it has a subject of its
+// own ("What is wrong with the way it is").
 bool opens_with_a_named_clause(const std::vector<NormalizedWord>& words) {
   const std::string& first = words[0].core;
-  if (first != "what" && first != "who" && first != "quem") return false;
-  if (!contains(COPULAS, words[1].core) || words.size() < 4 || contains(DETERMINERS, words[2].core)) return false;
-  for (std::size_t at = 3; at < words.size(); ++at) {
+  const bool what = first == "what";
+  if (what && contains(PERSONAL_PRONOUNS, words[1].core)) return true;
+  if (what && words.size() > 2 && (words[2].core == "is" || words[2].core == "was") && looks_conjugated(words[1].core))
+    return true;
+  std::size_t verb = 0;
+  if (first == "why") {
+    // "Why, that's lovely": an exclamation.
+    if (words[0].comma_after) return true;
+    if (contains(QUESTION_VERBS, words[1].core) || words[1].core == "not") return false;
+  } else if ((what || first == "who" || first == "quem") && contains(COPULAS, words[1].core)) {
+    verb = 1;
+  } else if (what && words.size() > 2 && contains(COPULAS, words[2].core)) {
+    verb = 2;
+  } else {
+    return false;
+  }
+  // "What is the point", "What time is it": the question's own subject.
+  if (verb > 0 && (verb + 1 >= words.size() || contains(DETERMINERS, words[verb + 1].core))) return false;
+  for (std::size_t at = verb + 2; at < words.size(); ++at) {
     if (contains(COPULAS, words[at].core) && !contains(CLAUSE_SUBJECTS, words[at - 1].core)) return true;
   }
   return false;
 }
 
 bool is_question(std::string_view text, const std::vector<NormalizedWord>& words) {
+  if (words.size() >= 2 && opens_with_a_named_clause(words)) return false;
   const std::string lowered = text::to_lower_full(text::trim_white_space(text));
   for (const std::string_view opener : QUESTION_OPENERS) {
     if (lowered.starts_with(opener)) return true;
@@ -219,7 +253,11 @@ bool is_question(std::string_view text, const std::vector<NormalizedWord>& words
   if (words.size() < 2) return false;
   const std::string& first = words[0].core;
   const std::string& second = words[1].core;
-  // An auxiliary before its subject: "did they react", "are we late".
+  // An auxiliary before its subject: "did they react", "are we late"; but
+  // "May you be happy" and "Would that it were so" wish.
+  if (first == "may" && second != "i" && second != "we") return false;
+  if (first == "would" && second == "that" && words.size() > 2 && contains(PERSONAL_PRONOUNS, words[2].core))
+    return false;
   if (contains(AUXILIARIES, first) && contains(INVERTED_SUBJECTS, second)) return true;
   // "What's more, …", "What is worse, …": a link between statements.
   const bool what_is = first == "what's" || (first == "what" && second == "is");
@@ -240,7 +278,6 @@ bool is_question(std::string_view text, const std::vector<NormalizedWord>& words
        (words.size() > 2 && words[2].core == "de")))
     return false;
   if (first == "which") return which_asks(words);
-  if (opens_with_a_named_clause(words)) return false;
   if (contains(QUESTION_VERBS, second)) return true;
   return contains(NOUN_QUESTION_WORDS, first) && words.size() > 2 && contains(QUESTION_VERBS, words[2].core);
 }

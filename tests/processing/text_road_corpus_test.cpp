@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -43,8 +44,15 @@ struct Sentence {
   std::string text;
 };
 
+// BRINDLOW_TEXT_CORPUS_DIR runs the guard over another corpus made by the
+// tool (all the sentences the installed packages give, for one).
+std::string corpus_dir() {
+  if (const char* dir = std::getenv("BRINDLOW_TEXT_CORPUS_DIR"); dir && *dir) return dir;
+  return std::string(BRINDLOW_SOURCE_DIR) + "/tests/processing/corpus";
+}
+
 std::vector<Sentence> read_corpus(const std::string& language) {
-  const std::string path = std::string(BRINDLOW_SOURCE_DIR) + "/tests/processing/corpus/" + language + ".txt";
+  const std::string path = corpus_dir() + "/" + language + ".txt";
   std::ifstream in(path);
   std::vector<Sentence> lines;
   for (std::string line; std::getline(in, line);) {
@@ -317,12 +325,20 @@ struct Context {
 constexpr std::array<Context, 3> CONTEXTS = {
     {{"app", AppContextCategory::Unknown}, {"email", AppContextCategory::Email}, {"code", AppContextCategory::Code}}};
 
-// Sentences of the sources that ask a question but were written with a
-// full stop (a joke's set-up, a setting's label worded as a question): a
-// question mark is their due.
-constexpr std::array<std::string_view, 3> QUESTIONS_WRITTEN_WITH_A_STOP = {
-    "Por que você não deita essa escada no chão.", "How many pixels per second to move at the maximum speed.",
-    "Onde está localizado o conteúdo em relação às barras de rolamento."};
+// Sentences written with a full stop whose words, without it, are those of
+// a question: a question mark is their due. Some ask one (a joke's set-up, a
+// setting's label worded as a question); "Por que" is the question's
+// spelling of the "porque" meant; the others are said as statements, but
+// only the voice tells them from the question with the same words.
+constexpr auto READ_AS_QUESTIONS = std::to_array<std::string_view>({
+    "Por que você não deita essa escada no chão.",
+    "How many pixels per second to move at the maximum speed.",
+    "How many milliseconds to wait before mouse movement keys start to operate.",
+    "Onde está localizado o conteúdo em relação às barras de rolamento.",
+    "Por que a casa dele é um saco.",
+    "What's done to children, they will do to society.",
+    "Puedes borrar cualquier línea que no desees compartir.",
+});
 
 TEST(TextRoadCorpus, EveryChangeIsANamedRule) {
   std::map<std::string, std::size_t> rule_counts;
@@ -338,12 +354,14 @@ TEST(TextRoadCorpus, EveryChangeIsANamedRule) {
       std::string offending;
     };
     std::array<std::array<Tally, CONTEXTS.size()>, SETTINGS.size()> tallies{};
+    // Questions dictated without their mark, and those the road gave it back:
+    // a statement may never gain one, and this shows what that costs.
+    std::size_t bare_questions = 0, bare_questions_asked = 0;
     for (std::size_t run_index = 0; run_index < 2 * sentences.size(); ++run_index) {
       const std::size_t k = run_index / 2;
       std::string said = sentences[k].text;
-      const bool question = said.ends_with("?") || std::find(QUESTIONS_WRITTEN_WITH_A_STOP.begin(),
-                                                            QUESTIONS_WRITTEN_WITH_A_STOP.end(),
-                                                            said) != QUESTIONS_WRITTEN_WITH_A_STOP.end();
+      const bool question = said.ends_with("?") || std::find(READ_AS_QUESTIONS.begin(), READ_AS_QUESTIONS.end(),
+                                                            said) != READ_AS_QUESTIONS.end();
       if (run_index % 2 == 1) said.pop_back();  // dictated without a final mark
       // The road depends on the setting only through the language it picks:
       // each language's runs are made and judged once.
@@ -366,7 +384,13 @@ TEST(TextRoadCorpus, EveryChangeIsANamedRule) {
             run.verdict[c] = judge(said, run.out[c], language, question);
           }
         }
-        if (set == 0) own = &run;
+        if (set == 0) {
+          own = &run;
+          if (run_index % 2 == 1 && sentences[k].text.ends_with("?")) {
+            ++bare_questions;
+            if (run.out[0].ends_with("?")) ++bare_questions_asked;
+          }
+        }
         for (std::size_t c = 0; c < CONTEXTS.size(); ++c) {
           Tally& tally = tallies[set][c];
           const std::string& out = run.out[c];
@@ -387,18 +411,21 @@ TEST(TextRoadCorpus, EveryChangeIsANamedRule) {
       for (std::size_t c = 0; c < CONTEXTS.size(); ++c) {
         const Tally& tally = tallies[set][c];
         EXPECT_EQ(tally.faults, 0u) << code << " with the setting " << SETTINGS[set] << " in " << CONTEXTS[c].name
-                                    << ": " << tally.faults << " of " << sentences.size()
-                                    << " sentences changed by no named rule:" << tally.offending;
+                                    << ": " << tally.faults << " of " << 2 * sentences.size()
+                                    << " runs changed by no named rule:" << tally.offending;
         // A Portuguese sentence under the setting "en" comes out as it does in
         // Portuguese: the road reads the language from the text.
         EXPECT_EQ(tally.unlike_own, 0u) << code << " with the setting " << SETTINGS[set] << " in "
                                         << CONTEXTS[c].name << " came out unlike in its own language";
         std::cout << "[ corpus   ] " << code << " setting " << SETTINGS[set] << " in " << CONTEXTS[c].name << ": "
-                  << sentences.size() << " sentences, " << tally.changed << " changed, " << tally.faults
+                  << sentences.size() << " sentences, " << tally.changed << " of their " << 2 * sentences.size()
+                  << " runs (with and without the final mark) changed, " << tally.faults
                   << " faults, " << tally.elsewhere << " read as another language, " << tally.unlike_own
                   << " unlike in their own\n";
       }
     }
+    std::cout << "[ corpus   ] " << code << ": " << bare_questions_asked << " of " << bare_questions
+              << " questions dictated without their mark given it back\n";
   }
   for (const auto& [rule, count] : rule_counts)
     std::cout << "[ corpus   ] rule " << rule << ": " << count << " changes in the sentences' own language\n";
