@@ -83,6 +83,9 @@ constexpr auto CHOICE_WORDS = std::to_array<std::string_view>({
     "the",  "your", "my",   "his",   "her",   "their", "our",  "its",  "these", "those", "it",
     "i",    "you",  "we",   "they",  "he",    "she",   "there", "one", "ones",  "yours", "mine",
     "hers", "ours", "theirs", "more", "less", "most",  "least", "first", "last", "right", "correct"});
+// What opens a noun subject after an auxiliary that asks.
+constexpr auto NOUN_SUBJECT_OPENERS =
+    std::to_array<std::string_view>({"the", "your", "my", "our", "his", "her", "their"});
 constexpr auto PERSONAL_PRONOUNS = std::to_array<std::string_view>({"i", "you", "we", "they", "he", "she", "it"});
 // Nouns that end like a verb's third person.
 constexpr auto NOT_CONJUGATED = std::to_array<std::string_view>({"news", "series", "species", "lens", "means"});
@@ -259,6 +262,11 @@ bool is_question(std::string_view text, const std::vector<NormalizedWord>& words
   if (first == "would" && second == "that" && words.size() > 2 && contains(PERSONAL_PRONOUNS, words[2].core))
     return false;
   if (contains(AUXILIARIES, first) && contains(INVERTED_SUBJECTS, second)) return true;
+  // "Is the dentist open", "Does your train stop here"; "Had the train been
+  // late, …" and "Should the need arise, …" are conditions.
+  if (contains(AUXILIARIES, first) && first != "had" && first != "should" && first != "were" &&
+      contains(NOUN_SUBJECT_OPENERS, second))
+    return true;
   // "What's more, …", "What is worse, …": a link between statements.
   const bool what_is = first == "what's" || (first == "what" && second == "is");
   const std::size_t linked = first == "what's" ? 1 : 2;

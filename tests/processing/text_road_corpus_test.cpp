@@ -341,11 +341,15 @@ constexpr auto READ_AS_QUESTIONS = std::to_array<std::string_view>({
 });
 
 TEST(TextRoadCorpus, EveryChangeIsANamedRule) {
+  // BRINDLOW_TEXT_CORPUS_SHOW=<kind> prints what the road makes of each
+  // sentence of that kind ("spoken", "fortunes", or "all"), in its own
+  // language, for a reader to judge what the named rules allow.
+  const char* show = std::getenv("BRINDLOW_TEXT_CORPUS_SHOW");
   std::map<std::string, std::size_t> rule_counts;
   for (const auto& [code, language] : LANGUAGES) {
     const auto sentences = read_corpus(code);
     // The fixture is committed; a missing or truncated one is a fault too.
-    ASSERT_GE(sentences.size(), 2000u) << code;
+    ASSERT_GE(sentences.size(), 4500u) << code;
     std::map<std::string, std::size_t> kinds;
     for (const auto& s : sentences) ++kinds[s.kind];
     ASSERT_GE(kinds.size(), 4u) << code << ": three kinds of prose and the spoken sentences";
@@ -386,6 +390,8 @@ TEST(TextRoadCorpus, EveryChangeIsANamedRule) {
         }
         if (set == 0) {
           own = &run;
+          if (show && (std::string_view(show) == "all" || sentences[k].kind == show) && run.out[0] != said)
+            std::cout << "[ show     ] " << code << "\t" << said << "\t" << run.out[0] << "\n";
           if (run_index % 2 == 1 && sentences[k].text.ends_with("?")) {
             ++bare_questions;
             if (run.out[0].ends_with("?")) ++bare_questions_asked;
