@@ -325,8 +325,8 @@ std::string_view trim_start(std::string_view text) {
 constexpr std::size_t MAX_SALUTATION_WORDS = 4;
 // The words of a salutation of several words that are not names ("à tous",
 // "a todos", "tout le monde", "Sir or Madam", "ladies and gentlemen").
-constexpr std::array<std::string_view, 34> ADDRESSEE_WORDS = {
-    "a",      "à",      "all",     "and",     "amis",    "chers",    "chères",    "colegas", "e",
+constexpr std::array<std::string_view, 35> ADDRESSEE_WORDS = {
+    "a",      "à",      "all",     "and",     "amis",    "buddy",   "chers",    "chères",    "colegas", "e",
     "equipa", "equipe", "équipe",  "equipo",  "et",      "everybody", "everyone", "folks",   "gentlemen",
     "guys",   "ladies", "le",      "madam",   "mesdames", "messieurs", "monde",   "or",      "pessoal",
     "sir",    "team",   "todas",   "todos",   "tous",    "tout",     "toutes"};
@@ -336,17 +336,11 @@ bool is_capitalised(std::string_view word) {
   return !word.empty() && text::is_uppercase(text::next_scalar(word, pos));
 }
 
-// Where the salutation ends (after its comma), when the text opens with one.
-// It runs from the greeting word to its comma; a pronoun or a sentence mark
-// on the way ("Bonjour je voulais ...", "Hello. The build ...") shows a
-// sentence rather than a salutation, and without a comma there is none.
-std::optional<std::size_t> salutation_end(std::string_view text) {
-  const auto m = EMAIL_SALUTATION_RE->find(text);
-  if (!m) return std::nullopt;
-  std::size_t pos = m->end();
-  if (pos < text.size() && text[pos] == ',') return pos + 1;
-  // Beyond one word, a salutation is names and the words that greet a
-  // group: "Hey that was quick," is a sentence.
+// Where the words from `pos` that name whom a salutation greets end, at
+// their comma: one word of any kind when `any_first` ("Hello team,", "Dear
+// anna,"), else names and the words that greet a group ("Dear Sir or
+// Madam,"). A pronoun or a sentence mark on the way shows a sentence.
+std::optional<std::size_t> addressee_end(std::string_view text, std::size_t pos, bool any_first) {
   bool only_names = true;
   for (std::size_t n = 0; n < MAX_SALUTATION_WORDS; ++n) {
     const std::string_view rest = trim_start(text.substr(pos));
@@ -363,10 +357,25 @@ std::optional<std::size_t> salutation_end(std::string_view text) {
     const auto trail = word.substr(static_cast<std::size_t>(core.data() - word.data()) + core.size());
     pos = static_cast<std::size_t>(word.data() - text.data()) + word.size();
     only_names = only_names && (is_capitalised(core) || contains(ADDRESSEE_WORDS, text::to_lower_full(core)));
-    if (trail == ",") return n == 0 || only_names ? std::optional<std::size_t>(pos) : std::nullopt;
+    if (trail == ",") return (any_first && n == 0) || only_names ? std::optional<std::size_t>(pos) : std::nullopt;
     if (!trail.empty() || core.size() != word.size()) return std::nullopt;
   }
   return std::nullopt;
+}
+
+// Where the salutation ends (after its comma), when the text opens with one.
+// It runs from the greeting word to its comma, and on to the next one when
+// what stands between is a name ("Hey, Jim,", "Hola, Carmen,"); without a
+// comma there is none.
+std::optional<std::size_t> salutation_end(std::string_view text) {
+  const auto m = EMAIL_SALUTATION_RE->find(text);
+  if (!m) return std::nullopt;
+  const std::size_t pos = m->end();
+  if (pos < text.size() && text[pos] == ',') {
+    if (const auto named = addressee_end(text, pos + 1, false)) return named;
+    return pos + 1;
+  }
+  return addressee_end(text, pos, true);
 }
 
 std::string email_layout(std::string text) {

@@ -170,6 +170,13 @@ TEST(FixPunctuation, EmailLayout) {
        "Hola a todos,\n\nLa reuni\u00f3n es el lunes."},
       {AppContextCategory::Email, "Ol\u00e1 a todos, segue o relat\u00f3rio.",
        "Ol\u00e1 a todos,\n\nSegue o relat\u00f3rio."},
+      // A name set off after the greeting's comma is the one greeted.
+      {AppContextCategory::Email, "Hey, Jim, it's me from the laundromat.",
+       "Hey, Jim,\n\nIt's me from the laundromat."},
+      {AppContextCategory::Email, "Hey, buddy, we went from kilotons to megatons.",
+       "Hey, buddy,\n\nWe went from kilotons to megatons."},
+      {AppContextCategory::Email, "Hola, Carmen, te mando el informe.", "Hola, Carmen,\n\nTe mando el informe."},
+      {AppContextCategory::Email, "Hello, the build is green, thanks.", "Hello,\n\nThe build is green, thanks."},
       // A sentence that only begins with a greeting word is no salutation.
       {AppContextCategory::Email, "hello there is a problem with the build.",
        "Hello there is a problem with the build."},

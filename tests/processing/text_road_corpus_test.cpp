@@ -237,10 +237,14 @@ Verdict judge(const std::string& said, const std::string& out, pt::TextLanguage 
   std::string flat = out;
   if (const auto gap = out.find("\n\n"); gap != std::string::npos) {
     const auto head = words_of(out.substr(0, gap));
-    std::size_t comma = 0;
-    while (comma < a.size() && !a[comma].raw.ends_with(",")) ++comma;
-    const bool salutation = !head.empty() && comma < a.size() && head.size() == comma + 1 &&
-                            out.substr(0, gap).ends_with(",");
+    // To its first comma, or to the second for a name set off after the
+    // greeting ("Hey, Jim,").
+    std::vector<std::size_t> commas;
+    for (std::size_t k = 0; k < a.size() && commas.size() < 2; ++k)
+      if (a[k].raw.ends_with(",")) commas.push_back(k);
+    const bool salutation = !head.empty() && out.substr(0, gap).ends_with(",") &&
+                            std::any_of(commas.begin(), commas.end(),
+                                        [&](std::size_t comma) { return head.size() == comma + 1; });
     const auto last_gap = out.rfind("\n\n");
     const auto tail = words_of(out.substr(last_gap + 2));
     const bool closing = last_gap != gap || (!salutation && tail.size() < a.size() &&
@@ -390,8 +394,11 @@ TEST(TextRoadCorpus, EveryChangeIsANamedRule) {
         }
         if (set == 0) {
           own = &run;
-          if (show && (std::string_view(show) == "all" || sentences[k].kind == show) && run.out[0] != said)
-            std::cout << "[ show     ] " << code << "\t" << said << "\t" << run.out[0] << "\n";
+          if (show && (std::string_view(show) == "all" || sentences[k].kind == show))
+            for (std::size_t c = 0; c < CONTEXTS.size(); ++c)
+              if (run.out[c] != said)
+                std::cout << "[ show     ] " << code << " " << CONTEXTS[c].name << "\t" << said << "\t" << run.out[c]
+                          << "\n";
           if (run_index % 2 == 1 && sentences[k].text.ends_with("?")) {
             ++bare_questions;
             if (run.out[0].ends_with("?")) ++bare_questions_asked;
