@@ -280,6 +280,10 @@ SPOKEN = {
         "At one point {small} people left, and we asked a thousand times for help.",
         "Which train should I take to get to {city} by {hour} {ampm}?",
         "She's kind, I mean she's a bit shy around people she doesn't know.",
+        "Plan {letter} failed {small} days ago, so one day we will try something else.",
+        "They march {small} miles before noon and rest for twenty minutes.",
+        "Call {name}, I mean {name} will know where the {small} boxes went.",
+        "He has twenty twenty vision and reads the {letter} {small} sign from far away.",
     ],
     "fr": [
         "Elle est née en {year} et habite à {city} depuis {small} ans.",
