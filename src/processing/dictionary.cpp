@@ -46,7 +46,7 @@ constexpr auto ROWS = std::to_array<Row>({
     {"oauth", "OAuth"},
     {"react", "React", CODE},
     {"qt", "Qt", CODE},
-    {"typescript", "TypeScript"},
+    {"typescript", "TypeScript", CODE},  // also a typed copy of a text
     {"javascript", "JavaScript"},
     {"node js", "Node.js"},
     {"next js", "Next.js"},

@@ -751,7 +751,34 @@ std::optional<Token> try_count_before_unit(const Run& words, std::size_t i, cons
   if (unit == "times" && unit_at + 2 < words.size() && equals_ascii_ci(words->core(unit_at + 1), "out") &&
       equals_ascii_ci(words->core(unit_at + 2), "of"))
     return std::nullopt;
+  // The last part of "one hundred and forty dollars" is no count of its
+  // own: written alone it would read "one hundred and 40 dollars".
+  if (i >= 2 && equals_ascii_ci(words->core_joined_before(i), "and") && words->multiplier(i - 2) &&
+      words->joint_is_open(i - 2))
+    return std::nullopt;
   return Token{std::to_string(count.value), count.count};
+}
+
+// A count said with "and" after its hundreds or thousands, before a unit:
+// "one hundred and forty dollars", "two thousand and five euros". Without a
+// unit it stays as spoken, as every count does ("three hundred and five").
+std::optional<Token> try_count_across_and(const Run& words, std::size_t i, const SequenceValue& whole) {
+  const std::size_t and_at = i + whole.count;
+  if (and_at + 1 >= words.size() || !words->multiplier(and_at - 1) || !equals_ascii_ci(words->core(and_at), "and"))
+    return std::nullopt;
+  const auto tens = words->cardinal(and_at + 1);
+  if (!tens || *tens >= 100) return std::nullopt;
+  SequenceValue total{whole.value + *tens, whole.count + 2};
+  if (*tens >= 20 && *tens % 10 == 0 && and_at + 2 < words.size()) {
+    if (const auto unit = words->cardinal(and_at + 2); unit && *unit >= 1 && *unit <= 9) {
+      total.value += *unit;
+      ++total.count;
+    }
+  }
+  // "one hundred and two hundred": the part after "and" is a number of its
+  // own.
+  if (total.count + i < words.size() && words->multiplier(i + total.count)) return std::nullopt;
+  return try_count_before_unit(words, i, total);
 }
 
 }  // namespace
@@ -846,6 +873,7 @@ std::string convert_spoken_numbers(std::string_view input) {
       const bool cardinal = walk && is_cardinal_run(run, i, walk->parsed.count);
       if (cardinal) token = try_decimal(scan, i, walk->parsed);
       if (!token) token = try_digit_string(scan, i);
+      if (!token && cardinal) token = try_count_across_and(run, i, walk->parsed);
       if (!token && walk) {
         if (cardinal) {
           token = try_count_before_unit(run, i, walk->parsed);
