@@ -72,7 +72,7 @@ void store_f32(std::atomic<std::uint32_t>& cell, float v) {
 // and dropped again between recordings once the speech model goes: the
 // session and the runtime it loads hold some 36 MiB, and an open stream
 // between recordings only keeps its pre-roll, which nothing classifies.
-// Made on the recorder's worker as a recording starts (about 20 ms, while
+// Made on the recorder's worker as a recording starts (about 18 ms, while
 // the worker's queue holds the audio), so the press never waits for it.
 // A session that cannot be made leaves every frame of that recording kept
 // and is reported once; the next recording tries again.
