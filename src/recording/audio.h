@@ -29,8 +29,9 @@
 //
 // Thread-safety: every operation may be called from any thread. Lock order
 // (never taken the other way): recording_binding -> mode -> is_open ->
-// did_mute -> recorder -> recording_active; last_audio_error,
-// device_resolution, the pause queue and the watcher's events are leaves.
+// did_mute -> recorder -> recording_active -> the voice detector's;
+// last_audio_error, device_resolution, the pause queue and the watcher's
+// events are leaves.
 // Callbacks handed in run on the recorder's worker (levels, detector hooks,
 // detector failures) or on the platform's audio thread (stream loss) and
 // must not call back into the recording operations; stream_state_changed
@@ -154,6 +155,8 @@ bool lid_closed_from_proc(const std::filesystem::path& root = "/proc/acpi/button
 // caller ensures at least MIN_PAUSES_FOR_THRESHOLD entries.
 std::uint64_t adaptive_threshold_ms(const std::deque<std::uint64_t>& pauses);
 
+class DetectorOnDemand;
+
 class AudioRecordingManager {
  public:
   explicit AudioRecordingManager(AudioManagerDeps deps);
@@ -163,9 +166,12 @@ class AudioRecordingManager {
 
   // Opens the stream on the effective microphone. Already open: succeeds.
   // Errors: "Failed to resolve VAD path: ", "VAD model path contains
-  // non-UTF8 characters", "Failed to create SileroVad: " + the detector's
-  // message, the device choice's messages, "Failed to open recorder: " + the
-  // recorder's message (also kept as last_audio_error).
+  // non-UTF8 characters", the device choice's messages, "Failed to open
+  // recorder: " + the recorder's message (also kept as last_audio_error).
+  // The voice detector is made when a recording first needs it; one that
+  // cannot be made ("Failed to create SileroVad: " + the detector's
+  // message) is reported as a detector failure and the recording keeps
+  // every frame.
   Result<void> start_microphone_stream();
   // Closes the stream; a recording in progress is discarded.
   void stop_microphone_stream();
@@ -202,6 +208,10 @@ class AudioRecordingManager {
   // The device to open: nothing means the system default. Writes
   // device_resolution on success.
   Result<std::optional<os::DeviceHandle>> get_effective_microphone_device(const AudioSettings& settings);
+
+  // Drops the voice detector's model session unless a recording runs; the
+  // next recording's start makes it again.
+  void release_voice_detector();
 
   // The recorder's hooks, replaceable at any time.
   void set_vad_callback(VadHook hook);
@@ -259,6 +269,10 @@ class AudioRecordingManager {
   bool did_mute_ = false;
   mutable std::mutex recorder_mutex_;
   std::unique_ptr<AudioRecorder> recorder_;
+  // The recorder's voice detector, under recorder_mutex_ (its own use under
+  // the SharedVad's mutex).
+  std::shared_ptr<audio_toolkit::audio::SharedVad> vad_;
+  DetectorOnDemand* detector_ = nullptr;
   std::mutex recording_active_mutex_;
   bool recording_active_ = false;
   std::atomic<bool> whisper_mode_;
