@@ -160,6 +160,8 @@ class Pipeline {
   bool settled_ = false;                   // inserted, stored or deliberately dropped
   // Nothing could transcribe it now: kept with its audio to transcribe later.
   bool keep_for_later_ = false;
+  // The paste saves the learnt pauses once its attempt ended.
+  bool pauses_handed_on_ = false;
 };
 
 }  // namespace brindlow::actions::stop_pipeline

@@ -115,6 +115,8 @@ void Pipeline::run() {
     Pipeline& pipeline;
     ~KeepOnExit() {
       run_catching_panic([&] { pipeline.keep_unsettled_recording(); });
+      // A dictation that ends without a paste has no text to keep waiting.
+      if (!pipeline.pauses_handed_on_) run_catching_panic([&] { pipeline.job_.recorder->save_learnt_pauses(); });
     }
   } keep{*this};
   const bool chunked = job_.chunking != nullptr;
@@ -124,9 +126,13 @@ void Pipeline::run() {
   LOG.debug("Starting async transcription task for binding: {}, action: {}", job_.binding_id,
             action_debug(job_.selected_action));
   const auto t_stop = job_.clock->now();
-  std::optional<std::vector<float>> samples = job_.recorder->stop_recording(job_.binding_id);
-  // Before the microphone is marked released: the next dictation's start
-  // registers the shortcuts again only after that.
+  // The learnt pauses cost a settings write: they are saved once the text
+  // is in (finish), or when the pipeline ends without it.
+  std::optional<std::vector<float>> samples =
+      job_.recorder->stop_recording(job_.binding_id, recording::PauseSaving::Deferred);
+  // Handed off here, released off this thread: the text never waits for the
+  // grabs, and the next dictation's start, which registers them again only
+  // once this one has let the microphone go, waits for the release first.
   if (auto shortcuts = job_.app.try_state<RecordingShortcuts>()) shortcuts->unregister_recording_shortcuts();
   const char* path_detail = chunked ? "chunked-path" : "single-shot-path";
   if (!samples) {
