@@ -68,6 +68,8 @@ struct StopJob {
   std::shared_ptr<managers::TranscriptionManager> transcription;
   std::shared_ptr<managers::HistoryManager> history;
   std::shared_ptr<Clock> clock;
+  // The press (or release) that stopped the dictation: the profile's start.
+  Clock::SteadyTime pressed_at{};
   // Keeps the next dictation's text behind this one's until the pipeline
   // and its history save have let go of it.
   std::shared_ptr<void> order_hold;

@@ -70,12 +70,20 @@ struct PasteJob {
 
 void execute_paste(const PasteJob& job) {
   const auto paste_started = job.clock->now();
-  auto pasted = clipboard::paste(job.text, job.app);
+  clipboard::PasteTiming timing;
+  auto pasted = clipboard::paste(job.text, job.app, &timing);
   auto coordinator = job.app.try_state<InsertionCoordinator>();
   if (pasted.is_ok()) {
     LOG.debug("Text pasted in {}", debug_duration(job.clock->now() - job.dispatch_started));
     if (job.profiler) {
       job.profiler->with([&](PipelineProfiler& p) {
+        if (timing.delay_started && timing.delay_ended) {
+          p.push_step_between("paste_delay", *timing.delay_started, *timing.delay_ended);
+        }
+        if (timing.text_arrived) {
+          p.push_step_between("paste_to_text", paste_started, *timing.text_arrived);
+          p.text_arrived_at = timing.text_arrived;
+        }
         p.push_step_since("paste_execute", paste_started, "ok");
         p.emit(job.app);
       });

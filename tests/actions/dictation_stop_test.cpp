@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <map>
 #include <fstream>
 #include <mutex>
 #include <stdexcept>
@@ -299,6 +300,36 @@ TEST(DictationStop, TheRecorderStopsBeforeTheShortcutsAreGivenBack) {
   // Still stopping: the microphone is not yet marked released, so no next
   // dictation has registered its own shortcuts.
   EXPECT_EQ(stage_when_released.load(), State::Stopping);
+}
+
+// The profile's clock runs from the press that stopped the dictation to the
+// moment the text went to the target: the hand-over to the pipeline and
+// the waits are steps of it, the modifier's hold after the text is not.
+TEST(DictationStop, TheProfileRunsFromThePressToTheText) {
+  CloudDictation d({STOP_TOKEN, 200, R"({"text":"hello world"})"});
+  start_transcription_action(d.rig.app, "transcribe");
+  ASSERT_EQ(d.rig.stage(), State::Recording);
+  auto stream = d.rig.host->last_stream();
+  ASSERT_TRUE(stream);
+  std::vector<float> block(480);
+  for (std::size_t i = 0; i < block.size(); ++i) block[i] = 0.3f * std::sin(static_cast<float>(i) * 0.2f);
+  for (int n = 0; n < 40; ++n) stream->play(block);
+  d.rig.coordinator()->send_input("transcribe", "ctrl+space", true, false);
+  ASSERT_TRUE(testing::wait_for([&] { return d.ended(); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(d.last_detail_becomes("completed:pasted")) << d.rig.lifecycle_details().back();
+  ASSERT_TRUE(testing::wait_for([&] { return !d.rig.fake->events_named("pipeline-profile").empty(); }));
+  const auto profile = d.rig.fake->events_named("pipeline-profile").back().payload;
+  std::map<std::string, nlohmann::json> steps;
+  for (const auto& step : profile["steps"]) steps[step["step"].get<std::string>()] = step;
+  ASSERT_EQ(profile["steps"][0]["step"], "stop_handoff");
+  EXPECT_EQ(profile["steps"][0]["started_at_ms"], 0);
+  for (const char* wait : {"stop_recording", "order_wait", "paste_dispatch_wait", "paste_to_text", "paste_execute"}) {
+    EXPECT_EQ(steps.count(wait), 1u) << wait;
+  }
+  const auto total = profile["total_duration_ms"].get<std::uint64_t>();
+  EXPECT_EQ(total, steps["paste_to_text"]["finished_at_ms"].get<std::uint64_t>());
+  // The 20 ms hold of the modifier comes after the text.
+  EXPECT_GE(steps["paste_execute"]["finished_at_ms"].get<std::uint64_t>(), total + 20);
 }
 
 // The pauses a dictation taught cost a settings write (the file and two
