@@ -132,9 +132,14 @@ void Pipeline::run() {
             action_debug(job_.selected_action));
   const auto t_stop = job_.clock->now();
   // The learnt pauses cost a settings write: they are saved once the text
-  // is in (finish), or when the pipeline ends without it.
-  std::optional<std::vector<float>> samples =
-      job_.recorder->stop_recording(job_.binding_id, recording::PauseSaving::Deferred);
+  // is in (finish), or when the pipeline ends without it. A quit pastes
+  // nothing and ends the process once this pipeline is done, which the
+  // settings writer's own thread would not be: they go at once then.
+  auto c = coordinator();
+  const bool quitting = c && c->quitting();
+  if (quitting) pauses_handed_on_ = true;
+  std::optional<std::vector<float>> samples = job_.recorder->stop_recording(
+      job_.binding_id, quitting ? recording::PauseSaving::AtStop : recording::PauseSaving::Deferred);
   // Handed off here, released off this thread: the text never waits for the
   // grabs, and the next dictation's start, which registers them again only
   // once this one has let the microphone go, waits for the release first.
