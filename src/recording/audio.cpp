@@ -657,7 +657,8 @@ bool AudioRecordingManager::try_start_recording(const std::string& binding_id) {
   return false;
 }
 
-std::optional<std::vector<float>> AudioRecordingManager::stop_recording(const std::string& binding_id) {
+std::optional<std::vector<float>> AudioRecordingManager::stop_recording(const std::string& binding_id,
+                                                                        PauseSaving saving) {
   {
     std::unique_lock binding_lock(recording_binding_mutex_);
     // Another binding's stop changes nothing, not even the pause.
@@ -682,15 +683,16 @@ std::optional<std::vector<float>> AudioRecordingManager::stop_recording(const st
   }
   // The recording held a lost stream open; now it can be opened again.
   if (shared_->reopen_wanted.load() || shared_->follow_pending.load()) shared_->post_event(false, false, true);
-  {
-    std::lock_guard lock(shared_->pauses_mutex);
-    if (!shared_->speaking_rate_pauses.empty()) {
-      deps_.settings->write_speaking_rate_pauses(
-          std::vector<std::uint64_t>(shared_->speaking_rate_pauses.begin(), shared_->speaking_rate_pauses.end()));
-    }
-  }
+  if (saving == PauseSaving::AtStop) save_learnt_pauses();
   if (!samples.empty() && samples.size() < MIN_RECORDING_SAMPLES) samples.resize(PADDED_RECORDING_SAMPLES, 0.0f);
   return samples;
+}
+
+void AudioRecordingManager::save_learnt_pauses() {
+  std::lock_guard lock(shared_->pauses_mutex);
+  if (shared_->speaking_rate_pauses.empty()) return;
+  deps_.settings->write_speaking_rate_pauses(
+      std::vector<std::uint64_t>(shared_->speaking_rate_pauses.begin(), shared_->speaking_rate_pauses.end()));
 }
 
 void AudioRecordingManager::cancel_recording() {

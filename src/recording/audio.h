@@ -97,6 +97,14 @@ struct AudioSettings {
   std::vector<std::uint64_t> speaking_rate_pauses;  // ms, oldest first
 };
 
+// When a stop hands the learnt pauses on to the settings.
+enum class PauseSaving {
+  AtStop,
+  // The caller saves them (save_learnt_pauses) once what waits on the stop
+  // is done: a dictation's settings write stays off the road to its text.
+  Deferred,
+};
+
 // How the manager reaches the settings store; the settings module
 // implements it. Both calls may come from any thread.
 class AudioSettingsAccess {
@@ -189,8 +197,14 @@ class AudioRecordingManager {
   // (last_audio_error then says why).
   bool try_start_recording(const std::string& binding_id);
   // The recording of `binding_id` (16 kHz mono; a short one padded with
-  // zeros to 1.25 s), or nothing when that binding is not recording.
-  std::optional<std::vector<float>> stop_recording(const std::string& binding_id);
+  // zeros to 1.25 s), or nothing when that binding is not recording. The
+  // pause window learnt so far goes to the settings at the stop, or, with
+  // PauseSaving::Deferred, when the caller calls save_learnt_pauses.
+  std::optional<std::vector<float>> stop_recording(const std::string& binding_id,
+                                                   PauseSaving saving = PauseSaving::AtStop);
+  // Hands the pause window learnt so far to the settings, which store it on
+  // a thread of their own; an unchanged window costs them nothing.
+  void save_learnt_pauses();
   // Ends a recording without keeping it; the stream stays open.
   void cancel_recording();
   // The samples recorded so far, for the dictation's chunk sampler.
