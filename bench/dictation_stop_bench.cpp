@@ -7,9 +7,9 @@
 // of the shortcut handed to the coordinator, as the key source hands it.
 // Recognition is left out: a chunked session whose assembly is already done
 // hands the text over at once, so the figure is the pipeline's own cost
-// (coordinator hand-over, recorder stop, the learnt pauses handed on, stage
-// changes, overlay and tray, finishing, history hand-off, paste on the main
-// thread; the paste's fixed waits are left out). Each dictation has pauses
+// (coordinator hand-over, recorder stop, stage changes, overlay and tray,
+// finishing, history hand-off, paste on the main thread; the paste's fixed
+// waits are left out; the learnt pauses are handed on after the paste). Each dictation has pauses
 // between words, so the learnt pause window changes at every stop, as it
 // does while a person talks, and its recording is kept as a WAV. Between
 // dictations the bench waits for the history row and the learnt pauses to

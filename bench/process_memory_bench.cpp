@@ -1,25 +1,31 @@
 // bench-libs: brindlow_app brindlow_test_support brindlow::gtk3 brindlow::webkit2gtk
 // What the running application holds in memory, the way a user runs it:
 // the whole process tree (the program and every web process it started),
-// RSS and PSS summed from /proc/<pid>/smaps_rollup. Read at rest (its main
-// window shown, the recording overlay made, the start-up settled) and after
-// each of 20 dictations with the stand-in model through the test
-// environment's microphone, the text typed into a field of another window.
+// with its real settings store and history in a home of its own. Read at
+// rest (its main window shown, the recording overlay made, the start-up
+// settled) and after each of 20 dictations with the stand-in model through
+// the test environment's microphone, the text typed into a field of
+// another window.
 // Beside it in the same run, the floor: a plain GTK window with a WebKit
-// view showing an empty page (this program itself, started again as that
-// window), read after the same settle. Goals: the tree within 1.5x of the
-// plain window's ("ratio_pss_*", "ratio_rss_*"), and flat after the tenth
-// dictation ("growth_10_to_20_*" between two readings, "fitted_growth_10_to_20_*"
-// along the line fitted to the eleven from the 10th to the 20th, which a
-// single reading's swing moves far less); each reading after a dictation waits out
-// the web engine's timed hand-back of the main window's backing store (see
-// AFTER_DICTATION_START), which otherwise swings the program by 3.8 MiB from
-// one reading to the next. Read once more when it sits idle after
-// the 20th, its speech model unloaded ("idle_after_20_*"). The same plain
-// window drawing on the processor, as the program's pages do, is read too
-// ("plain_window_processor_*"). Needs the display, sound server, bus and
-// keyring of scripts/test-env.
+// view showing an empty page, drawn on the processor as the program's
+// pages are (this program itself, started again as that window), read
+// after the same settle, before and after the program. Two measures of
+// each tree: PSS summed from /proc/<pid>/smaps_rollup ("*_pss_mib",
+// "ratio_pss_*"), and each physical page the tree maps counted once
+// ("*_distinct_mib", "ratio_distinct_*", needs the page frames, so root),
+// which other programs that map the same libraries cannot move. Goals:
+// after 20 dictations within 1.3x of the plain window, at rest within 1.5x,
+// and flat after the tenth dictation ("growth_10_to_20_*" between two
+// readings, "fitted_growth_10_to_20_*" along the line fitted to the eleven
+// from the 10th to the 20th, which a single reading's swing moves far
+// less); each reading after a dictation waits out the web engine's timed
+// hand-back of the main window's backing store (see AFTER_DICTATION_START),
+// which otherwise swings the program by 3.8 MiB from one reading to the
+// next. Needs the display, sound server, bus and keyring of scripts/test-env.
 //
+// BRINDLOW_BENCH_MEMORY_IDLE set: read once more when it sits idle after
+// the 20th, its speech model unloaded after the person's unload time
+// ("idle_after_20_*", some 5 minutes more).
 // BRINDLOW_BENCH_MEMORY_DICTATIONS=<n> (20 or more) makes the series that
 // long, so a plateau can be told from a steady leak: at 40 or more the
 // growth from the 20th to the 40th is reported too ("growth_20_to_40_*",
@@ -35,7 +41,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -45,6 +53,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "common/app_paths.h"
@@ -111,6 +120,12 @@ struct TreeMemory {
   double pss_mib = 0;
   double app_pss_mib = 0;  // the root process alone
   double app_rss_mib = 0;
+  // Each physical page the tree maps counted once, wherever else it is
+  // mapped: what the tree holds, whatever other programs on the machine
+  // happen to share its libraries at that moment (which moves PSS by tens
+  // of MiB on a busy machine). Negative when the page frames cannot be read.
+  double distinct_mib = -1;
+  double app_distinct_mib = -1;
   int processes = 0;
 };
 
@@ -131,16 +146,78 @@ bool read_rollup(pid_t pid, double& rss_kib, double& pss_kib) {
   return any;
 }
 
+// Adds the page frames of every resident page of `pid` to `frames` (a
+// swapped page by its swap entry, marked apart); false when the frames are
+// hidden (reading them needs CAP_SYS_ADMIN) or the process is gone.
+bool add_page_frames(pid_t pid, std::unordered_set<std::uint64_t>& frames) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  std::ifstream maps(proc + "/smaps");
+  const int pagemap = ::open((proc + "/pagemap").c_str(), O_RDONLY | O_CLOEXEC);
+  if (!maps || pagemap < 0) {
+    if (pagemap >= 0) ::close(pagemap);
+    return false;
+  }
+  const std::uint64_t page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+  constexpr std::uint64_t PRESENT = 1ULL << 63;
+  constexpr std::uint64_t SWAPPED = 1ULL << 62;
+  constexpr std::uint64_t FRAME = (1ULL << 55) - 1;
+  bool frames_shown = true;
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+  std::vector<std::uint64_t> entries;
+  for (std::string line; std::getline(maps, line);) {
+    unsigned long long from = 0;
+    unsigned long long to = 0;
+    // A mapping's line begins with its range in lower-case hex; its fields'
+    // names with a capital.
+    const bool range_line = !line.empty() && (std::isdigit(static_cast<unsigned char>(line[0])) ||
+                                              (line[0] >= 'a' && line[0] <= 'f'));
+    if (range_line && std::sscanf(line.c_str(), "%llx-%llx ", &from, &to) == 2) {
+      start = from;
+      end = to;
+      continue;
+    }
+    unsigned long long rss = 0;
+    if (std::sscanf(line.c_str(), "Rss: %llu kB", &rss) != 1 || rss == 0 || end <= start) continue;
+    entries.resize((end - start) / page);
+    const ssize_t got = ::pread(pagemap, entries.data(), entries.size() * sizeof(std::uint64_t),
+                                static_cast<off_t>(start / page * sizeof(std::uint64_t)));
+    for (ssize_t i = 0; i < got / static_cast<ssize_t>(sizeof(std::uint64_t)); ++i) {
+      const std::uint64_t e = entries[static_cast<std::size_t>(i)];
+      if (e & PRESENT) {
+        if ((e & FRAME) == 0) frames_shown = false;
+        frames.insert(e & FRAME);
+      } else if (e & SWAPPED) {
+        frames.insert((e & FRAME) | (1ULL << 60));
+      }
+    }
+  }
+  ::close(pagemap);
+  return frames_shown;
+}
+
 TreeMemory tree_memory(pid_t root) {
   TreeMemory total;
+  std::unordered_set<std::uint64_t> frames;
+  std::unordered_set<std::uint64_t> app_frames;
+  bool frames_shown = true;
+  const double page_mib = static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
   for (pid_t pid : bench::process_tree(root)) {
     double rss = 0;
     double pss = 0;
     if (!read_rollup(pid, rss, pss)) continue;
     total.rss_mib += rss / 1024.0;
     total.pss_mib += pss / 1024.0;
-    if (pid == root) total.app_pss_mib = pss / 1024.0, total.app_rss_mib = rss / 1024.0;
+    if (pid == root) {
+      total.app_pss_mib = pss / 1024.0, total.app_rss_mib = rss / 1024.0;
+      frames_shown = add_page_frames(pid, app_frames) && frames_shown;
+    }
+    frames_shown = add_page_frames(pid, frames) && frames_shown;
     ++total.processes;
+  }
+  if (frames_shown) {
+    total.distinct_mib = static_cast<double>(frames.size()) * page_mib;
+    total.app_distinct_mib = static_cast<double>(app_frames.size()) * page_mib;
   }
   return total;
 }
@@ -345,6 +422,127 @@ void set_fitted_growth(benchmark::State& state, const std::vector<TreeMemory>& a
 void set_tree_counters(benchmark::State& state, const std::string& name, const TreeMemory& tree) {
   state.counters[name + "_rss_mib"] = tree.rss_mib;
   state.counters[name + "_pss_mib"] = tree.pss_mib;
+  state.counters[name + "_app_pss_mib"] = tree.app_pss_mib;
+  if (tree.distinct_mib >= 0) {
+    state.counters[name + "_distinct_mib"] = tree.distinct_mib;
+    state.counters[name + "_app_distinct_mib"] = tree.app_distinct_mib;
+  }
+}
+
+// The program's reading beside the plain window's: "ratio_pss_<name>",
+// and "ratio_distinct_<name>" where the page frames could be read.
+void set_ratios(benchmark::State& state, const std::string& name, const TreeMemory& program,
+                const TreeMemory& plain) {
+  state.counters["ratio_pss_" + name] = program.pss_mib / plain.pss_mib;
+  state.counters["ratio_rss_" + name] = program.rss_mib / plain.rss_mib;
+  if (program.distinct_mib >= 0 && plain.distinct_mib > 0) {
+    state.counters["ratio_distinct_" + name] = program.distinct_mib / plain.distinct_mib;
+  }
+}
+
+// The mean of the plain window's readings before and after the program's.
+TreeMemory mean_of(const TreeMemory& a, const TreeMemory& b) {
+  TreeMemory m;
+  m.rss_mib = (a.rss_mib + b.rss_mib) / 2;
+  m.pss_mib = (a.pss_mib + b.pss_mib) / 2;
+  m.app_rss_mib = (a.app_rss_mib + b.app_rss_mib) / 2;
+  m.app_pss_mib = (a.app_pss_mib + b.app_pss_mib) / 2;
+  if (a.distinct_mib >= 0 && b.distinct_mib >= 0) {
+    m.distinct_mib = (a.distinct_mib + b.distinct_mib) / 2;
+    m.app_distinct_mib = (a.app_distinct_mib + b.app_distinct_mib) / 2;
+  }
+  m.processes = a.processes;
+  return m;
+}
+
+struct ProgramReadings {
+  TreeMemory rest;
+  std::vector<TreeMemory> after;  // after each dictation
+  std::optional<TreeMemory> idle;
+};
+
+// Starts the program, reads it at rest, dictates `series` times and reads
+// it after each, then once its model has gone; the failure's text when a
+// step did not happen.
+std::string run_program(const fs::path& dir, const AppPaths& paths,
+                        const std::map<std::string, std::optional<std::string>>& env, const fs::path& speech,
+                        int series, ProgramReadings& out) {
+  Child target({"/usr/bin/python3", "-c", TARGET_SCRIPT, TARGET_TITLE}, {}, dir / "target.out");
+  auto found = brindlow::testing::run_process({"/usr/bin/xdotool", "search", "--sync", "--name", TARGET_TITLE});
+  const std::string target_window = found.out.substr(0, found.out.find('\n'));
+  // The debug lines (a recording's start) go to the log file only.
+  ProgramLog log(paths.log_dir / "brindlow.log");
+  const char* other_program = std::getenv("BRINDLOW_BENCH_MEMORY_PROGRAM");
+  Child program({other_program ? other_program : BRINDLOW_EXECUTABLE, "--debug"}, env, dir / "program.out");
+  if (found.exit_code != 0 || !log.wait_for_count("Frontend reported ready", 1, 60s) ||
+      !log.wait_for_count("recording overlay panel created hidden", 1, 30s)) {
+    return "the program did not show its windows";
+  }
+  std::this_thread::sleep_for(SETTLE);
+  out.rest = tree_memory(program.pid());
+  keep_smaps(program.pid(), "rest");
+  screenshot("rest");
+  for (int n = 1; n <= series; ++n) {
+    (void)brindlow::testing::run_process({"/usr/bin/xdotool", "windowfocus", "--sync", target_window});
+    const auto started = std::chrono::steady_clock::now();
+    ::kill(program.pid(), SIGUSR2);
+    if (!log.wait_for_count("Recording started in", n, 20s)) return "dictation " + std::to_string(n) + " did not start";
+    if (brindlow::testing::run_process({"/usr/bin/paplay", "-d", "vsink", speech.string()}).exit_code != 0) {
+      return "paplay failed";
+    }
+    if (n == 1 || n == series) screenshot("recording_" + std::to_string(n));
+    ::kill(program.pid(), SIGUSR2);
+    if (!log.wait_for_count("detail=pasted", n, 90s)) {
+      return "dictation " + std::to_string(n) + " did not reach its paste";
+    }
+    std::this_thread::sleep_for(AFTER_DICTATION);
+    std::this_thread::sleep_until(started + AFTER_DICTATION_START);
+    out.after.push_back(tree_memory(program.pid()));
+    keep_smaps(program.pid(), "after_" + std::to_string(n));
+    if (n == 1 || n == series) screenshot("after_" + std::to_string(n));
+  }
+  // Then, with BRINDLOW_BENCH_MEMORY_IDLE set, as it sits between uses:
+  // the speech model (and the voice detector with it) goes once the
+  // person's unload time after the last dictation has passed (5 minutes by
+  // default, and the idle watcher looks every 10 s), and the heap it freed
+  // is given back 2 s later.
+  const std::string unloaded = "[model-unload] unload_model complete";
+  const std::size_t unloads_before = count_of(log.text(), unloaded);
+  if (std::getenv("BRINDLOW_BENCH_MEMORY_IDLE") && log.wait_for_count(unloaded, unloads_before + 1, 330s)) {
+    std::this_thread::sleep_for(AFTER_DICTATION);
+    out.idle = tree_memory(program.pid());
+    keep_smaps(program.pid(), "idle");
+  }
+  if (std::getenv("BRINDLOW_BENCH_MEMORY_TRIM_CHECK")) {
+    const std::string pid = std::to_string(program.pid());
+    (void)brindlow::testing::run_process({"/usr/bin/gdb", "-p", pid, "-batch", "-ex", "call (int)malloc_trim(0)"});
+    const TreeMemory trimmed = tree_memory(program.pid());
+    std::fprintf(stderr, "after malloc_trim pss %.1f rss %.1f app %.1f\n", trimmed.pss_mib, trimmed.rss_mib,
+                 trimmed.app_pss_mib);
+  }
+  if (std::getenv("BRINDLOW_BENCH_MEMORY_SERIES")) {
+    // The program's RSS apart from its web processes' ("web"): PSS moves
+    // with whatever else on the machine maps the same libraries.
+    const auto line = [](const std::string& name, const TreeMemory& m) {
+      std::fprintf(stderr, "%s pss %.1f rss %.1f distinct %.1f app %.1f app_rss %.1f app_distinct %.1f web_rss %.1f\n",
+                   name.c_str(), m.pss_mib, m.rss_mib, m.distinct_mib, m.app_pss_mib, m.app_rss_mib,
+                   m.app_distinct_mib, m.rss_mib - m.app_rss_mib);
+    };
+    line("rest", out.rest);
+    for (std::size_t i = 0; i < out.after.size(); ++i) line("after " + std::to_string(i + 1), out.after[i]);
+    if (out.idle) line("idle", *out.idle);
+    // The program's own give-backs, with what each handed back.
+    std::istringstream lines(log.text());
+    for (std::string text; std::getline(lines, text);) {
+      if (text.find("[memory]") != std::string::npos) std::fprintf(stderr, "%s\n", text.c_str());
+    }
+  }
+  // The program's own account of the run (its loads, unloads and
+  // give-backs, timed) beside the readings, whose files carry their times.
+  if (const char* folder = std::getenv("BRINDLOW_BENCH_MEMORY_SMAPS")) {
+    std::ofstream(fs::path(folder) / "program.log") << log.text();
+  }
+  return "";
 }
 
 void BM_process_tree_memory_beside_plain_window(benchmark::State& state) {
@@ -381,95 +579,42 @@ void BM_process_tree_memory_beside_plain_window(benchmark::State& state) {
   }
   std::string failure;
   for (auto _ : state) {
-    // Read first, while nothing else of ours runs: pages of a library both
-    // trees map count half to each in PSS while both run.
-    const auto plain = plain_window_memory(bench::Drawing::EngineDefault);
-    const auto plain_processor = plain_window_memory(bench::Drawing::Processor);
-    if (!plain || !plain_processor) {
+    // The reference draws on the processor, as the program's pages do. It
+    // is read alone (pages of a library both trees map count half to each
+    // in PSS while both run), before and after the program, and the two
+    // readings' mean stands beside the program's: other programs on the
+    // machine share the same libraries by turns, and PSS moves with them.
+    const auto plain_before = plain_window_memory(bench::Drawing::Processor);
+    if (!plain_before) {
       failure = "the plain window did not load its page";
       break;
     }
-    Child target({"/usr/bin/python3", "-c", TARGET_SCRIPT, TARGET_TITLE}, {}, dir / "target.out");
-    auto found = brindlow::testing::run_process({"/usr/bin/xdotool", "search", "--sync", "--name", TARGET_TITLE});
-    const std::string target_window = found.out.substr(0, found.out.find('\n'));
-    // The debug lines (a recording's start) go to the log file only.
-    ProgramLog log(paths.log_dir / "brindlow.log");
-    const char* other_program = std::getenv("BRINDLOW_BENCH_MEMORY_PROGRAM");
-    Child program({other_program ? other_program : BRINDLOW_EXECUTABLE, "--debug"}, env, dir / "program.out");
-    if (found.exit_code != 0 || !log.wait_for_count("Frontend reported ready", 1, 60s) ||
-        !log.wait_for_count("recording overlay panel created hidden", 1, 30s)) {
-      failure = "the program did not show its windows";
+    ProgramReadings readings;
+    failure = run_program(dir, paths, env, *speech, dictations(), readings);
+    if (!failure.empty()) break;
+    const auto plain_after = plain_window_memory(bench::Drawing::Processor);
+    if (!plain_after) {
+      failure = "the plain window did not load its page";
       break;
     }
-    std::this_thread::sleep_for(SETTLE);
-    const TreeMemory rest = tree_memory(program.pid());
-    keep_smaps(program.pid(), "rest");
-    screenshot("rest");
-    std::vector<TreeMemory> after;
-    const int series = dictations();
-    for (int n = 1; n <= series && failure.empty(); ++n) {
-      (void)brindlow::testing::run_process({"/usr/bin/xdotool", "windowfocus", "--sync", target_window});
-      const auto started = std::chrono::steady_clock::now();
-      ::kill(program.pid(), SIGUSR2);
-      if (!log.wait_for_count("Recording started in", n, 20s)) {
-        failure = "dictation " + std::to_string(n) + " did not start";
-        break;
-      }
-      if (brindlow::testing::run_process({"/usr/bin/paplay", "-d", "vsink", speech->string()}).exit_code != 0) {
-        failure = "paplay failed";
-        break;
-      }
-      if (n == 1 || n == series) screenshot("recording_" + std::to_string(n));
-      ::kill(program.pid(), SIGUSR2);
-      if (!log.wait_for_count("detail=pasted", n, 90s)) {
-        failure = "dictation " + std::to_string(n) + " did not reach its paste";
-        break;
-      }
-      std::this_thread::sleep_for(AFTER_DICTATION);
-      std::this_thread::sleep_until(started + AFTER_DICTATION_START);
-      after.push_back(tree_memory(program.pid()));
-      keep_smaps(program.pid(), "after_" + std::to_string(n));
-      if (n == 1 || n == series) screenshot("after_" + std::to_string(n));
-    }
-    if (!failure.empty()) break;
+    const TreeMemory plain = mean_of(*plain_before, *plain_after);
+    const auto& after = readings.after;
     const TreeMemory& after_20 = after[DICTATIONS - 1];
-    // Then as it sits between uses: the speech model goes once its
-    // keep-warm delay after the last dictation has passed, and the heap it
-    // freed is given back 2 s later.
-    const std::string unloaded = "[model-unload] unload_model complete";
-    const std::size_t unloads_before = count_of(log.text(), unloaded);
-    std::optional<TreeMemory> idle;
-    if (log.wait_for_count(unloaded, unloads_before + 1, 60s)) {
-      std::this_thread::sleep_for(AFTER_DICTATION);
-      idle = tree_memory(program.pid());
-    }
-    if (std::getenv("BRINDLOW_BENCH_MEMORY_TRIM_CHECK")) {
-      const std::string pid = std::to_string(program.pid());
-      (void)brindlow::testing::run_process({"/usr/bin/gdb", "-p", pid, "-batch", "-ex", "call (int)malloc_trim(0)"});
-      const TreeMemory trimmed = tree_memory(program.pid());
-      std::fprintf(stderr, "after malloc_trim pss %.1f rss %.1f app %.1f\n", trimmed.pss_mib, trimmed.rss_mib,
-                   trimmed.app_pss_mib);
-    }
-    set_tree_counters(state, "rest", rest);
+    set_tree_counters(state, "rest", readings.rest);
     set_tree_counters(state, "after_1", after.front());
     set_tree_counters(state, "after_10", after[9]);
     set_tree_counters(state, "after_20", after_20);
-    if (idle) {
-      set_tree_counters(state, "idle_after_20", *idle);
-      state.counters["idle_after_20_app_pss_mib"] = idle->app_pss_mib;
-      state.counters["ratio_pss_idle_after_20"] = idle->pss_mib / plain->pss_mib;
+    set_tree_counters(state, "plain_window", plain);
+    state.counters["plain_window_before_pss_mib"] = plain_before->pss_mib;
+    state.counters["plain_window_after_pss_mib"] = plain_after->pss_mib;
+    state.counters["processes"] = readings.rest.processes;
+    state.counters["plain_window_processes"] = plain.processes;
+    set_ratios(state, "rest", readings.rest, plain);
+    set_ratios(state, "after_20", after_20, plain);
+    if (readings.idle) {
+      set_tree_counters(state, "idle_after_20", *readings.idle);
+      set_ratios(state, "idle_after_20", *readings.idle, plain);
     }
-    set_tree_counters(state, "plain_window", *plain);
-    set_tree_counters(state, "plain_window_processor", *plain_processor);
-    state.counters["rest_app_pss_mib"] = rest.app_pss_mib;
-    state.counters["after_20_app_pss_mib"] = after_20.app_pss_mib;
-    state.counters["processes"] = rest.processes;
-    state.counters["plain_window_processes"] = plain->processes;
-    state.counters["ratio_pss_rest"] = rest.pss_mib / plain->pss_mib;
-    state.counters["ratio_rss_rest"] = rest.rss_mib / plain->rss_mib;
-    state.counters["ratio_pss_after_20"] = after_20.pss_mib / plain->pss_mib;
-    state.counters["ratio_rss_after_20"] = after_20.rss_mib / plain->rss_mib;
-    state.counters["ratio_pss_after_20_to_processor_drawing"] = after_20.pss_mib / plain_processor->pss_mib;
     state.counters["growth_10_to_20_pss_mib"] = after_20.pss_mib - after[9].pss_mib;
     state.counters["growth_10_to_20_rss_mib"] = after_20.rss_mib - after[9].rss_mib;
     // Which part grew: the program, or its web processes.
@@ -483,27 +628,6 @@ void BM_process_tree_memory_beside_plain_window(benchmark::State& state) {
       set_fitted_growth(state, after, 20, 40);
     }
     set_fitted_growth(state, after, 10, 20);
-    if (std::getenv("BRINDLOW_BENCH_MEMORY_SERIES")) {
-      // The program's RSS apart from its web processes' ("web"): PSS moves
-      // with whatever else on the machine maps the same libraries.
-      const auto line = [](const std::string& name, const TreeMemory& m) {
-        std::fprintf(stderr, "%s pss %.1f rss %.1f app %.1f app_rss %.1f web_rss %.1f\n", name.c_str(), m.pss_mib,
-                     m.rss_mib, m.app_pss_mib, m.app_rss_mib, m.rss_mib - m.app_rss_mib);
-      };
-      line("rest", rest);
-      for (std::size_t i = 0; i < after.size(); ++i) line("after " + std::to_string(i + 1), after[i]);
-      if (idle) line("idle", *idle);
-      // The program's own give-backs, with what each handed back.
-      std::istringstream lines(log.text());
-      for (std::string line; std::getline(lines, line);) {
-        if (line.find("[memory]") != std::string::npos) std::fprintf(stderr, "%s\n", line.c_str());
-      }
-    }
-    // The program's own account of the run (its loads, unloads and
-    // give-backs, timed) beside the readings, whose files carry their times.
-    if (const char* folder = std::getenv("BRINDLOW_BENCH_MEMORY_SMAPS")) {
-      std::ofstream(fs::path(folder) / "program.log") << log.text();
-    }
   }
   // The keyring outlives the run: leave no digest for the next program.
   (void)secure->delete_secret_value(security::SETTINGS_INTEGRITY_ACCOUNT);

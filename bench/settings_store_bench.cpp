@@ -1,8 +1,10 @@
 // bench-libs: brindlow_settings brindlow_security brindlow_os
-// One settings read of a stored default record: digest read and comparison,
-// reading the record, the seven normalisers and the key hydration. Nothing is
-// written (the record already conforms). Target: p50 below 200 µs with the
-// in-memory secret store.
+// One settings read of a stored default record: the file's stamp compared
+// with the one the record was checked under, the seven normalisers and the
+// key hydration. Nothing is written (the record already conforms). Target:
+// p50 below 200 µs with the in-memory secret store. Reference in the same
+// run: the digest and the reading of the stored value, which a read repeats
+// only when the file changed.
 //
 // The "keyring" variants run over the desktop's Secret Service (under
 // scripts/test-env, BRINDLOW_TEST_KEYRING set; skipped otherwise), beside the
@@ -21,6 +23,9 @@
 #include "common/clock.h"
 #include "os/fake/memory_secret_store.h"
 #include "os/secret_store.h"
+#include "common/json/codec.h"
+#include "security/settings_digest.h"
+#include "settings/defaults.h"
 #include "settings/persistence.h"
 
 namespace {
@@ -78,6 +83,22 @@ void BM_get_settings_default_record(benchmark::State& state) {
   read_unchanged_file(state, std::make_shared<os::MemorySecretStore>());
 }
 BENCHMARK(BM_get_settings_default_record)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Repetitions(30)
+    ->ComputeStatistics("p50", p50)
+    ->ReportAggregatesOnly(true);
+
+// The reference: checking the stored value's digest and reading it into the
+// record, the work a read saves while the file is unchanged.
+void BM_check_and_read_stored_value_reference(benchmark::State& state) {
+  const nlohmann::json value = json::to_value(settings::get_default_settings());
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(security::settings_payload_digest(value));
+    benchmark::DoNotOptimize(json::from_value<settings::AppSettings>(value));
+  }
+}
+BENCHMARK(BM_check_and_read_stored_value_reference)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime()
     ->Repetitions(30)

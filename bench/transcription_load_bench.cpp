@@ -9,7 +9,9 @@
 
 #include <sys/resource.h>
 
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +19,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -160,5 +164,98 @@ void BM_ManagerLoadAndUnload(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ManagerLoadAndUnload)->Unit(benchmark::kMillisecond);
+
+// A dictation after a pause long enough for the person's unload time to
+// have taken the model: what its stop waits for, from the request to the
+// text, beside the same request with the model kept warm in the same run
+// ("ratio_to_warm"). Arg 0: the model loaded only when the stop asks for
+// it (the load and the request, one after the other); arg 1: the load
+// started at the press, as the dictation's start does, and the stop
+// coming 2 s later, the shortest dictation that must never wait for it.
+// "load_ms" is the press's load alone, from its start to the model in its
+// slot; the 2 s must outlast it.
+void BM_StopAfterAPauseThatUnloadedTheModel(benchmark::State& state) {
+  if (!bench::speech_runtime_ready(state)) return;
+  Rig rig;
+  auto model = managers::ModelManager::create({rig.paths, std::make_shared<NoModelSettings>(), "https://assets.test"});
+  if (model.is_err()) {
+    state.SkipWithError(model.error().c_str());
+    return;
+  }
+  auto shell = std::make_shared<shell::fake::FakeShell>();
+  shell->set_run_main_tasks_immediately(true);
+  // A dictation records from the press to the stop: its operation keeps
+  // the loaded model from the keep-warm unload.
+  auto dictating = std::make_shared<std::atomic<bool>>(false);
+  managers::TranscriptionManagerDeps deps;
+  deps.app = brindlow::shell::AppHandle(shell);
+  deps.model_manager = *model;
+  deps.read_settings = [] {
+    managers::TranscriptionSettings s;
+    s.local_engine = true;
+    s.selected_model = MODEL_ID;
+    return s;
+  };
+  deps.coordinator_snapshot = [dictating]() -> std::optional<managers::CoordinatorSessionSnapshot> {
+    if (!dictating->load()) return managers::CoordinatorSessionSnapshot{};
+    return managers::CoordinatorSessionSnapshot{1, runtime::TranscriptionLifecycleState::Recording};
+  };
+  deps.is_recording = [dictating] { return dictating->load(); };
+  deps.data_dir = rig.paths.data_dir;
+  auto made = managers::TranscriptionManager::create(std::move(deps));
+  if (made.is_err()) {
+    state.SkipWithError(made.error().c_str());
+    return;
+  }
+  auto& m = *made.value();
+  (void)m.load_model(MODEL_ID);  // fills the session cache
+  // Three seconds of a spoken-like signal.
+  std::vector<float> speech(16000 * 3);
+  for (std::size_t i = 0; i < speech.size(); ++i) {
+    const double t = static_cast<double>(i) / 16000.0;
+    speech[i] = static_cast<float>(0.3 * std::sin(2 * M_PI * 180 * t) * (0.5 + 0.5 * std::sin(2 * M_PI * 2 * t)));
+  }
+  auto request_seconds = [&] {
+    const auto start = std::chrono::steady_clock::now();
+    auto text = m.transcribe_detailed_request(speech, std::nullopt);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (text.is_err()) state.SkipWithError(text.error().c_str());
+    return seconds;
+  };
+  const bool load_at_press = state.range(0) == 1;
+  double stop_seconds = 0;
+  double warm_seconds = 0;
+  double load_seconds = 0;
+  for (auto _ : state) {
+    // The warm reference, then the pause's unload and the next press.
+    state.PauseTiming();
+    warm_seconds += request_seconds();
+    m.unload_model();
+    dictating->store(true);
+    const auto pressed = std::chrono::steady_clock::now();
+    double seconds = 0;
+    if (load_at_press) {
+      m.initiate_model_load();
+      while (!m.is_engine_loaded() && m.is_loading()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      load_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed).count();
+      std::this_thread::sleep_until(pressed + std::chrono::seconds(2));
+      seconds = request_seconds();
+    } else {
+      const auto start = std::chrono::steady_clock::now();
+      if (auto loaded = m.load_model(MODEL_ID); loaded.is_err()) state.SkipWithError(loaded.error().c_str());
+      (void)request_seconds();
+      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    dictating->store(false);
+    state.ResumeTiming();
+    state.SetIterationTime(seconds);
+    stop_seconds += seconds;
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["warm_ms"] = 1000.0 * warm_seconds / n;
+  state.counters["ratio_to_warm"] = warm_seconds > 0 ? stop_seconds / warm_seconds : 0;
+  if (load_at_press) state.counters["load_ms"] = 1000.0 * load_seconds / n;
+}
+BENCHMARK(BM_StopAfterAPauseThatUnloadedTheModel)->Arg(0)->Arg(1)->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

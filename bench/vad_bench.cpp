@@ -4,7 +4,10 @@
 // (target: well under 0.3 ms, so detection never holds up capture).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <malloc.h>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -42,6 +45,70 @@ bool runtime_ready(benchmark::State& state) {
   }
   return true;
 }
+
+// A recording's start makes the detector when none is loaded (it is
+// dropped with the speech model): the session's build on the recorder's
+// worker, while the audio waits in its queue, beside one frame's inference
+// in the same run ("ratio_to_frame"); and what the session holds
+// resident, read from /proc/self/smaps_rollup around the build and after
+// its drop ("session_pss_mib", "kept_after_drop_pss_mib": the runtime's own
+// code and tables, loaded once per process, stay).
+double self_pss_mib() {
+  std::FILE* rollup = std::fopen("/proc/self/smaps_rollup", "r");
+  if (!rollup) return 0;
+  char line[256];
+  double pss_kib = 0;
+  while (std::fgets(line, sizeof line, rollup)) {
+    if (std::sscanf(line, "Pss: %lf", &pss_kib) == 1) break;
+  }
+  std::fclose(rollup);
+  return pss_kib / 1024.0;
+}
+
+void BM_vad_make_session(benchmark::State& state) {
+  if (!runtime_ready(state)) return;
+  const auto signal = test_signal();
+  double frame_ms = 0;
+  double session_pss = 0;
+  double kept_pss = 0;
+  {
+    // The process's first build, which also loads the runtime (so this
+    // benchmark comes first): measured for its memory, outside the timed
+    // loop, the freed heap given back before each reading.
+    (void)malloc_trim(0);
+    const double before = self_pss_mib();
+    auto first = brindlow::vad::Vad::create(MODEL, 16000);
+    if (first.is_err()) {
+      state.SkipWithError(first.error().c_str());
+      return;
+    }
+    const double made = self_pss_mib();
+    constexpr int FRAMES = 200;
+    const auto started = std::chrono::steady_clock::now();
+    for (int i = 0; i < FRAMES; ++i) {
+      benchmark::DoNotOptimize(first->compute(std::span<const float>(signal).subspan(480 * (i % 300), 480)));
+    }
+    frame_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count() / FRAMES;
+    { auto dropped = std::move(first).value(); }
+    (void)malloc_trim(0);
+    kept_pss = self_pss_mib() - before;
+    session_pss = made - before - kept_pss;
+  }
+  double total_ms = 0;
+  for (auto _ : state) {
+    const auto started = std::chrono::steady_clock::now();
+    auto vad = brindlow::vad::Vad::create(MODEL, 16000);
+    total_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    benchmark::DoNotOptimize(vad);
+  }
+  const double make_ms = total_ms / static_cast<double>(state.iterations());
+  state.counters["make_ms"] = make_ms;
+  state.counters["frame_ms"] = frame_ms;
+  state.counters["ratio_to_frame"] = frame_ms > 0 ? make_ms / frame_ms : 0;
+  state.counters["session_pss_mib"] = session_pss;
+  state.counters["kept_after_drop_pss_mib"] = kept_pss;
+}
+BENCHMARK(BM_vad_make_session)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_vad_compute_frame(benchmark::State& state) {
   if (!runtime_ready(state)) return;

@@ -28,3 +28,23 @@ function(brindlow_embed_pages target)
   add_library(${target} STATIC "${output}")
   target_link_libraries(${target} PUBLIC brindlow_shell)
 endfunction()
+
+# brindlow_embed_text(<target> FILE <file> NAMESPACE <ns> NAME <name>)
+# Adds to <target> a source, written at build time, that defines
+# `extern const std::string_view <ns>::<name>` as the bytes of <file>, so the
+# copy a program carries is the file it ships beside, never a second text
+# kept in step by hand.
+set(BRINDLOW_EMBED_TEXT_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/embed_text_script.cmake")
+
+function(brindlow_embed_text target)
+  cmake_parse_arguments(ARG "" "FILE;NAMESPACE;NAME" "" ${ARGN})
+  set(output "${CMAKE_CURRENT_BINARY_DIR}/embedded/${ARG_NAME}.cpp")
+  add_custom_command(
+    OUTPUT "${output}"
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${ARG_FILE} -DOUTPUT=${output} -DNAMESPACE=${ARG_NAMESPACE}
+            -DNAME=${ARG_NAME} -P "${BRINDLOW_EMBED_TEXT_SCRIPT}"
+    DEPENDS "${ARG_FILE}" "${BRINDLOW_EMBED_TEXT_SCRIPT}"
+    COMMENT "Embedding ${ARG_FILE}"
+    VERBATIM)
+  target_sources(${target} PRIVATE "${output}")
+endfunction()

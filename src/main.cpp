@@ -46,8 +46,7 @@ int main(int argc, char** argv) {
   brindlow::shell::gtk::prepare_page_engine_environment();
   brindlow::lib::install_startup_panic_hook();
   try {
-    // Window restoration and saved window state are macOS facilities; this
-    // platform keeps neither, so those start-up steps have nothing to do.
+    // No window state is saved between runs, so start-up restores none.
     std::vector<std::string> args(argv, argv + argc);
     brindlow::cli::CliParse parse = brindlow::cli::parse_cli_args(args);
     if (parse.help_requested) {

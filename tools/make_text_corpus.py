@@ -19,14 +19,16 @@ Only whole sentences are kept: a capital first letter, one full stop,
 question or exclamation mark at the end, three to eighteen words of letters
 with at most commas, apostrophes and hyphens between them. Format strings,
 menu labels, markup, key names and anything with digits or symbols are
-skipped. The pick is deterministic (a hash of each sentence orders them), so
-running this again with the same packages writes the same files. Each line of
+skipped. Every sentence found is kept unless --per-kind or --spoken caps a
+kind; the order is deterministic (a hash of each sentence orders them, and a
+cap keeps the first), so running this again with the same packages writes the
+same files. Each line of
 a corpus file is "kind<TAB>sentence".
 
     apt-get install fortunes fortunes-es fortunes-br manpages manpages-fr \
         manpages-es manpages-pt-br debian-reference-en debian-reference-fr \
         debian-reference-es debian-reference-pt debian-faq debian-faq-fr debian-faq-pt
-    tools/make_text_corpus.py [--out tests/text/corpus] [--per-kind 900]
+    tools/make_text_corpus.py [--out tests/text/corpus] [--per-kind N] [--spoken N]
 """
 
 import argparse
@@ -264,6 +266,24 @@ SPOKEN = {
         "It cost {amount} euros and {small} cents at the market.",
         "Back in {year} {name} bought {small} tickets for the show.",
         "Dear {name}, thank you for the {small} books you sent in {month}.",
+        # Letters, dates, prices, names and instructions as people dictate them.
+        "Hi {name}, I hope the move to {city} went well and the kids like the new school.",
+        "Dear Sir or Madam, I am writing about the order I placed on {month} {day}.",
+        "The meeting moved from {month} {day} to the following {weekday} at {hour} {ampm}.",
+        "The jacket was {amount} dollars but I paid {price} with the discount.",
+        "Can you lend me {small} dollars until {weekday}?",
+        "Preheat the oven to {degrees} degrees and bake it for {small} minutes.",
+        "Take {small} tablets a day with food and vitamin D {small} times a week.",
+        "Turn left after {small} blocks, then take the second exit at the roundabout.",
+        "Is the dentist still at {hour} {ampm} on {weekday}?",
+        "Please forward this to {name} at the {city} office before {weekday}.",
+        "At one point {small} people left, and we asked a thousand times for help.",
+        "Which train should I take to get to {city} by {hour} {ampm}?",
+        "She's kind, I mean she's a bit shy around people she doesn't know.",
+        "Plan {letter} failed {small} days ago, so one day we will try something else.",
+        "They march {small} miles before noon and rest for twenty minutes.",
+        "Call {name}, I mean {name} will know where the {small} boxes went.",
+        "He has twenty twenty vision and reads the {letter} {small} sign from far away.",
     ],
     "fr": [
         "Elle est née en {year} et habite à {city} depuis {small} ans.",
@@ -272,6 +292,14 @@ SPOKEN = {
         "Appelle {name} avant {weekday}, le code est {digit} {digit2} {digit3} {digit}.",
         "Il y a {small} semaines, {name} a acheté {small2} billets.",
         "Mon train part à {hour} heures et arrive {small} heures plus tard.",
+        "Bonjour à tous, la réunion du {day} {month} est déplacée à {hour} heures.",
+        "Cher {name}, merci pour les {small} livres que tu m'as envoyés de {city}.",
+        "Le manteau coûtait {amount} euros mais je l'ai payé moins cher en solde.",
+        "Faites cuire le gâteau {small} minutes à {degrees} degrés.",
+        "Prenez {small} comprimés par jour et de la vitamine C le matin.",
+        "Est-ce que {name} vient toujours {weekday} à {hour} heures?",
+        "Il y a {small} semaines que {name} attend la réponse de la banque.",
+        "Tournez à gauche après {small} feux puis prenez la deuxième sortie.",
     ],
     "es": [
         "Nació en {year} y vive en {city} desde hace {small} años.",
@@ -280,6 +308,13 @@ SPOKEN = {
         "Llama a {name} antes del {weekday}, el código es {digit} {digit2} {digit3} {digit}.",
         "Hace {small} semanas {name} compró {small2} entradas.",
         "Mi tren sale a las {hour} y llega {small} horas después.",
+        "Hola a todos, la reunión del {day} de {month} pasa a las {hour}.",
+        "Querida {name}, gracias por los {small} libros que me mandaste desde {city}.",
+        "La chaqueta costaba {amount} euros pero la pagué más barata en rebajas.",
+        "Hornea el pastel durante {small} minutos a {degrees} grados.",
+        "Toma {small} pastillas al día y un poco de vitamina C por la mañana.",
+        "Gira a la izquierda después de {small} semáforos y toma la segunda salida.",
+        "Ten cuidado con el perro, {name} dice que muerde a {small} personas al año.",
     ],
     "pt": [
         "Ela nasceu em {year} e mora em {city} há {small} anos.",
@@ -288,6 +323,13 @@ SPOKEN = {
         "Ligue para {name} antes de {weekday}, o código é {digit} {digit2} {digit3} {digit}.",
         "Há {small} semanas {name} comprou {small2} bilhetes e um livro.",
         "O meu comboio sai às {hour} horas e chega {small} horas depois.",
+        "Olá a todos, a reunião do dia {day} de {month} passa para as {hour} horas.",
+        "Querida {name}, obrigado pelos {small} livros que me mandaste de {city}.",
+        "O casaco custava {amount} euros mas paguei menos com o desconto.",
+        "Asse o bolo durante {small} minutos a {degrees} graus.",
+        "Tome {small} comprimidos por dia e um copo de água de manhã.",
+        "Vire à esquerda depois de {small} semáforos e siga em frente.",
+        "Ele comprou um livro e {small} cadernos para a filha em {month}.",
     ],
 }
 FILLERS = {
@@ -300,6 +342,8 @@ FILLERS = {
         "weekday": ["Monday", "Friday"], "letter": ["B", "C"], "small": ["two", "five", "eleven"],
         "digit": ["four", "nine"], "digit2": ["nine", "zero"], "digit3": ["nine", "one"],
         "name": ["Tom", "Maria Lopez", "Jack"], "city": ["Boston", "Lyon"],
+        "price": ["nineteen ninety nine", "forty five fifty", "four forty nine"],
+        "degrees": ["three hundred fifty", "one eighty", "two twenty"],
     },
     "fr": {
         "year": ["mille neuf cent cinquante deux", "deux mille trois", "mille neuf cent quatre-vingt-quatre"],
@@ -309,6 +353,7 @@ FILLERS = {
         "small": ["deux", "cinq", "onze"], "small2": ["trois", "six"],
         "digit": ["quatre", "neuf"], "digit2": ["neuf", "zéro"], "digit3": ["neuf", "un"],
         "name": ["Marie", "Jean Dupont", "Luc"], "city": ["Lyon", "Nantes"],
+        "degrees": ["cent quatre-vingts", "deux cents"],
     },
     "es": {
         "year": ["mil novecientos cincuenta y dos", "dos mil tres", "mil novecientos ochenta y cuatro"],
@@ -318,6 +363,7 @@ FILLERS = {
         "small": ["dos", "cinco", "once"], "small2": ["tres", "seis"],
         "digit": ["cuatro", "nueve"], "digit2": ["nueve", "cero"], "digit3": ["nueve", "uno"],
         "name": ["Carmen", "Pedro Ruiz", "Lucía"], "city": ["Sevilla", "Bilbao"],
+        "degrees": ["ciento ochenta", "doscientos"],
     },
     "pt": {
         "year": ["mil novecentos e cinquenta e dois", "dois mil e três", "mil novecentos e oitenta e quatro"],
@@ -327,6 +373,7 @@ FILLERS = {
         "small": ["duas", "cinco", "onze"], "small2": ["três", "seis"],
         "digit": ["quatro", "nove"], "digit2": ["nove", "zero"], "digit3": ["nove", "um"],
         "name": ["João", "Ana Sousa", "Rita"], "city": ["Lisboa", "Porto"],
+        "degrees": ["cento e oitenta", "duzentos"],
     },
 }
 
@@ -350,14 +397,17 @@ def order(sentence):
 
 
 def pick(sentences, count):
-    return sorted(sentences, key=order)[:count]
+    ordered = sorted(sentences, key=order)
+    return ordered[:count] if count else ordered
 
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--out", default=os.path.join(os.path.dirname(__file__), "..", "tests", "processing", "corpus"))
-    parser.add_argument("--per-kind", type=int, default=900)
-    parser.add_argument("--spoken", type=int, default=300)
+    parser.add_argument("--out", default=os.path.join(os.path.dirname(__file__), "..", "tests", "text", "corpus"))
+    # 0 keeps every sentence the packages give: the guard runs them all in
+    # seconds, and a sample would leave which sentences it meets to luck.
+    parser.add_argument("--per-kind", type=int, default=0)
+    parser.add_argument("--spoken", type=int, default=0)
     parser.add_argument("--locale-root", default="/usr/share/locale")
     args = parser.parse_args()
 

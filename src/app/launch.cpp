@@ -215,7 +215,7 @@ void run_launch_decision(const shell::AppHandle& app, const SetupFlags& flags, c
   schedule_microphone_standby(app, INTERACTIVE_LAUNCH_REASON);
   schedule_input_runtime_init(app, INTERACTIVE_LAUNCH_REASON);
   LOG.info("[startup] skipping early startup warmup; speech engine remains on-demand");
-  launch.MACOS_INTERACTIVE_LAUNCH_PENDING.store(true);
+  launch.INTERACTIVE_LAUNCH_PENDING.store(true);
   launch.SHOULD_SHOW_MAIN_WINDOW_ON_READY.store(true);
   LOG.info("[startup] interactive launch deferred until the {} is ready", os::platform_texts::main_thread_name());
   start_main_window_fallback(app);
@@ -271,7 +271,7 @@ void handle_run_event(const shell::AppHandle& app, shell::RunEvent event) {
       break;
     case shell::RunEvent::Ready:
       give_back_free_heap_after_dictations(app);
-      if (launch.MACOS_INTERACTIVE_LAUNCH_PENDING.exchange(false)) create_main_window_for_launch(app);
+      if (launch.INTERACTIVE_LAUNCH_PENDING.exchange(false)) create_main_window_for_launch(app);
       break;
     case shell::RunEvent::ExitRequested:
       break;

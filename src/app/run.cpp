@@ -89,7 +89,7 @@ std::optional<fs::path> find_bundled_ort_library(const fs::path& executable) {
   if (folder.empty()) return std::nullopt;
   std::vector<fs::path> candidates;
   if (folder.has_parent_path() && folder.parent_path() != folder) {
-    candidates.push_back(folder.parent_path() / "Frameworks" / ORT_LIBRARY_NAME);
+    candidates.push_back(folder.parent_path() / "lib" / ORT_LIBRARY_NAME);
   }
   candidates.push_back(folder / ORT_LIBRARY_NAME);
   for (const auto& candidate : candidates) {

@@ -15,9 +15,10 @@ namespace brindlow::lib {
 // The exit status of the process.
 int run(const cli::CliArgs& cli, const EntryPoints& entry, const AppPaths& paths);
 
-// The runtime library to use for an executable at `executable`: the bundle's
-// Frameworks folder first, then the executable's own folder; nullopt when
-// neither file exists.
+// The runtime library to use for an executable at `executable`: the
+// installation's lib/ folder beside the executable's bin/ first
+// (<prefix>/lib for <prefix>/bin/brindlow), then the executable's own
+// folder; nullopt when neither file exists.
 std::optional<std::filesystem::path> find_bundled_ort_library(const std::filesystem::path& executable);
 
 // Points "ORT_DYLIB_PATH" at the bundled runtime when there is one.

@@ -515,6 +515,17 @@ Result<void> create_transcription_manager(const SetupContext& ctx, CoreManagers&
   auto transcription = managers::TranscriptionManager::create(std::move(deps));
   if (transcription.is_err()) return err("Failed to initialize transcription manager: " + transcription.error());
   made.transcription = std::move(transcription).value();
+  // The voice detector's session goes with the speech model, once the
+  // person's unload time has passed: both serve only the next dictation,
+  // whose start makes the detector again.
+  ctx.app.listen(std::string(managers::MODEL_STATE_CHANGED_EVENT), [app = ctx.app](const shell::FrontendEvent& event) {
+    const auto type = event.payload.find("event_type");
+    if (type == event.payload.end() || !type->is_string() ||
+        type->get<std::string>() != managers::model_state_event_type_text(managers::ModelStateEventType::Unloaded)) {
+      return;
+    }
+    if (auto audio = app.try_state<recording::AudioRecordingManager>()) audio->release_voice_detector();
+  });
   LOG.info("[startup] TranscriptionManager::new — {}ms", watch.elapsed_ms());
   return ok();
 }

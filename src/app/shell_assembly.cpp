@@ -213,17 +213,20 @@ Result<int> build_and_run_desktop_shell(const cli::CliArgs& cli, const AppPaths&
   std::shared_ptr<shell::gtk::GtkShell> gtk = std::move(built).value();
   shell::AppHandle app(gtk);
 
-  AsyncRuntime runtime;
   // Commands with long blocking work (model downloads) hand it to the
-  // runtime's blocking pool; the runtime outlives every command call.
-  app.manage(std::shared_ptr<AsyncRuntime>(&runtime, [](AsyncRuntime*) {}));
-  CommandDispatcher dispatcher(app, &runtime, registered_commands(paths));
+  // runtime's blocking pool. Detached threads (an overlay step, a quit's
+  // wait, a late save) hold the shell past this function and ask it for
+  // the runtime: like the clock they sleep on, it is never destroyed, or
+  // such a thread would reach a runtime gone with this frame.
+  auto* const runtime = new AsyncRuntime();
+  app.manage(std::shared_ptr<AsyncRuntime>(runtime, [](AsyncRuntime*) {}));
+  CommandDispatcher dispatcher(app, runtime, registered_commands(paths));
   gtk->set_command_handler([&dispatcher](shell::CommandCall&& call) { return dispatcher.invoke_handler(std::move(call)); });
   app.manage(std::make_shared<cli::CliArgs>(cli));
 
   int code = gtk->run();
   gtk->set_command_handler(nullptr);
-  runtime.shutdown();
+  runtime->shutdown();
   if (const int signo = gtk->ending_signal()) {
     // The exit steps have run; whoever sent the signal sees the process end
     // by it, as it would have without the orderly exit.

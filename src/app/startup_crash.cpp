@@ -1,8 +1,12 @@
 #include "app/startup_crash.h"
 
+#include <execinfo.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -56,8 +60,9 @@ std::size_t format_u64(unsigned long long value, char* out) {
 
 constexpr int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 
-// How long the way out waits for the clean-up program: less than the two
-// seconds a second faulting thread gives the first.
+// How long the way out waits for the clean-up program: with the frames
+// after it, less than the three seconds a second faulting thread gives the
+// first.
 constexpr int CRASH_CLEANUP_LIMIT_MS = 1500;
 
 // The first fatal signal of the process, 0 before. Whoever claims it writes
@@ -70,16 +75,39 @@ std::atomic<long> g_recording_thread{0};
 // The actions in place before ours, to chain to.
 struct sigaction g_previous_actions[NSIG];
 
-void write_signal_record(int signo) {
-  if (g_signal_record_path[0] == '\0') return;
-  int fd = ::open(g_signal_record_path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+// Async-signal-safe hexadecimal, "0x" and at least one digit.
+std::size_t format_hex(unsigned long long value, char* out) {
+  char tmp[16];
+  std::size_t n = 0;
+  do {
+    tmp[n++] = "0123456789abcdef"[value & 0xf];
+    value >>= 4;
+  } while (value > 0);
+  out[0] = '0';
+  out[1] = 'x';
+  for (std::size_t i = 0; i < n; ++i) out[2 + i] = tmp[n - 1 - i];
+  return n + 2;
+}
+
+int open_signal_record() {
+  if (g_signal_record_path[0] == '\0') return -1;
+  return ::open(g_signal_record_path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+}
+
+long current_thread_id() { return static_cast<long>(::syscall(SYS_gettid)); }
+
+// The record's first line, then where the fault happened: a fault seen once
+// in many runs can only be found from what its record says.
+void write_signal_record(int signo, const siginfo_t* info, const void* context) {
+  int fd = open_signal_record();
   if (fd < 0) return;
   struct timespec ts {};
   clock_gettime(CLOCK_REALTIME, &ts);
-  char buf[256];
+  char buf[512];
   std::size_t n = 0;
   auto put = [&](const char* s) {
     std::size_t len = std::strlen(s);
+    if (len > sizeof buf - n) len = sizeof buf - n;
     std::memcpy(buf + n, s, len);
     n += len;
   };
@@ -93,8 +121,64 @@ void write_signal_record(int signo) {
   const char* name = sigabbrev_np(signo);
   put(name ? name : "?");
   put(")\n");
+  char thread_name[17] = {};
+  (void)::prctl(PR_GET_NAME, thread_name, 0, 0, 0);
+  put("  thread ");
+  n += format_u64(static_cast<unsigned long long>(current_thread_id()), buf + n);
+  put(" \"");
+  put(thread_name);
+  put("\"");
+  if (info) {
+    put(", address ");
+    n += format_hex(reinterpret_cast<unsigned long long>(info->si_addr), buf + n);
+  }
+#if defined(__x86_64__)
+  if (context) {
+    put(", instruction ");
+    const auto* machine = static_cast<const ucontext_t*>(context);
+    n += format_hex(static_cast<unsigned long long>(machine->uc_mcontext.gregs[REG_RIP]), buf + n);
+  }
+#endif
+  put("\n");
   write_all(fd, buf, n);
   ::close(fd);
+}
+
+// How long the way out waits for the faulting thread's frames.
+constexpr int BACKTRACE_LIMIT_MS = 500;
+
+// The faulting thread's frames, appended to the record. The unwinder is not
+// async-signal-safe (it takes the loader's lock, which the fault may have
+// interrupted), so it runs in a forked copy of this thread, which the
+// process waits for only so long and then kills: the process itself never
+// waits on a lock. Its library was loaded when the hook was installed.
+void append_backtrace() {
+  const pid_t child = ::_Fork();
+  if (child == 0) {
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    for (int signo : FATAL_SIGNALS) ::sigaction(signo, &fallback, nullptr);
+    int fd = open_signal_record();
+    if (fd >= 0) {
+      void* frames[48];
+      const int count = ::backtrace(frames, 48);
+      ::backtrace_symbols_fd(frames, count, fd);
+      ::close(fd);
+    }
+    ::_exit(0);
+  }
+  if (child < 0) return;
+  const struct timespec step {0, 5'000'000};
+  for (int waited = 0; waited < BACKTRACE_LIMIT_MS; waited += 5) {
+    int status = 0;
+    const pid_t ended = ::waitpid(child, &status, WNOHANG);
+    if (ended == child || (ended < 0 && errno != EINTR)) return;
+    ::nanosleep(&step, nullptr);
+  }
+  ::kill(child, SIGKILL);
+  int status = 0;
+  (void)::waitpid(child, &status, 0);
 }
 
 // The default action, whoever called us: a handler installed after ours may
@@ -115,27 +199,28 @@ void write_signal_record(int signo) {
   ::_exit(128 + signo);
 }
 
-long current_thread_id() { return static_cast<long>(::syscall(SYS_gettid)); }
-
 void fatal_signal_handler(int signo, siginfo_t* info, void* context) {
   int expected = 0;
   if (!g_fatal_signal.compare_exchange_strong(expected, signo)) {
     // Another thread faulting while the first writes the record waits for
-    // that thread to end the process (for two seconds at most), so the one
+    // that thread to end the process (for three seconds at most), so the one
     // record is never lost to the race; a re-entry on the recording thread
     // itself ends at once.
     if (g_recording_thread.load() != current_thread_id()) {
       const struct timespec step {0, 10'000'000};
-      for (int i = 0; i < 200; ++i) ::nanosleep(&step, nullptr);
+      for (int i = 0; i < 300; ++i) ::nanosleep(&step, nullptr);
     }
     end_by_default_action(signo);
   }
   g_recording_thread.store(current_thread_id());
-  write_signal_record(signo);
+  const int saved_errno = errno;
+  write_signal_record(signo, info, context);
   // What a clean exit would have undone (the output muted for a recording)
   // is undone now, before any other handler can end the process; within the
-  // two seconds another faulting thread waits for us.
+  // three seconds another faulting thread waits for us (the frames after it).
   os::run_crash_cleanup(CRASH_CLEANUP_LIMIT_MS);
+  append_backtrace();
+  errno = saved_errno;
   // A handler that was there before ours gets its turn, once.
   const struct sigaction& previous = g_previous_actions[signo];
   if (previous.sa_flags & SA_SIGINFO) {
@@ -202,6 +287,10 @@ void install_startup_panic_hook() {
   // A stack overflow leaves the faulting thread no stack to run the
   // handler on: without one of its own the record and the clean-up are lost.
   (void)ensure_fatal_signal_stack();
+  // The first call loads the unwinder's library, which a fault handler
+  // could not do.
+  void* warm[1];
+  (void)::backtrace(warm, 1);
   struct sigaction action {};
   action.sa_sigaction = fatal_signal_handler;
   action.sa_flags = SA_SIGINFO | SA_ONSTACK;

@@ -21,7 +21,9 @@ void append_startup_crash_record(const std::string& message);
 
 // Makes every panic append a record before the previous hook runs, and turns
 // an uncaught exception (exit status 101) or a fatal signal into a record
-// too. A fatal signal writes exactly one record for the life of the process,
+// too. A fatal signal writes exactly one record for the life of the process
+// (its line, then the faulting thread's id and name, the fault's address
+// and instruction, and after the clean-up the thread's frames, one a line),
 // runs the armed crash clean-up (os/crash_cleanup.h: the output mute of a
 // recording is undone so), then the handler that was there before ours runs
 // and the process ends by the signal's default action; a handler installed

@@ -24,7 +24,7 @@
 
 namespace brindlow::platform {
 
-// "[Spotify, AppleMusic]", "[]".
+// The paused players by kind: "[Playerctl, Playerctl]", "[]".
 std::string player_list_text(const std::vector<os::PausedPlayer>& players);
 
 class MediaControl {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -65,6 +67,68 @@ void store_f32(std::atomic<std::uint32_t>& cell, float v) {
 }
 
 }  // namespace
+
+// The voice detector's model session, made when a recording first needs it
+// and dropped again between recordings once the speech model goes: the
+// session and the runtime it loads hold some 36 MiB, and an open stream
+// between recordings only keeps its pre-roll, which nothing classifies.
+// Made on the recorder's worker as a recording starts (about 18 ms, while
+// the worker's queue holds the audio), so the press never waits for it.
+// A session that cannot be made leaves every frame of that recording kept
+// and is reported once; the next recording tries again.
+// Thread-safety: used under its SharedVad's mutex only.
+class DetectorOnDemand final : public audio_toolkit::vad::VoiceActivityDetector {
+ public:
+  using Make = std::function<Result<std::unique_ptr<audio_toolkit::vad::VoiceActivityDetector>>()>;
+  using Failed = std::function<void(const std::string& message)>;
+
+  DetectorOnDemand(Make make, Failed failed) : make_(std::move(make)), failed_(std::move(failed)) {}
+
+  Result<audio_toolkit::vad::VadFrame> push_frame(std::span<const float> frame) override {
+    if (!ready()) return audio_toolkit::vad::VadFrame::speech(frame);
+    return inner_->push_frame(frame);
+  }
+
+  Result<bool> is_voice(std::span<const float> frame) override {
+    if (!ready()) return true;
+    return inner_->is_voice(frame);
+  }
+
+  // A recording starts: a session that could not be made is tried again.
+  void reset() override {
+    could_not_make_ = false;
+    if (inner_) inner_->reset();
+  }
+
+  // False when nothing was loaded.
+  bool release() {
+    if (!inner_) return false;
+    inner_.reset();
+    return true;
+  }
+
+ private:
+  bool ready() {
+    if (inner_) return true;
+    if (could_not_make_) return false;
+    const auto started = std::chrono::steady_clock::now();
+    auto made = make_();
+    if (made.is_err()) {
+      could_not_make_ = true;
+      LOG.error("Voice detector unavailable; this recording keeps every frame: {}", made.error());
+      if (failed_) failed_(made.error());
+      return false;
+    }
+    inner_ = std::move(made).value();
+    LOG.info("Voice detector loaded in {}", debug_duration(std::chrono::steady_clock::now() - started));
+    return true;
+  }
+
+  Make make_;
+  Failed failed_;
+  std::unique_ptr<audio_toolkit::vad::VoiceActivityDetector> inner_;
+  bool could_not_make_ = false;
+};
 
 // The cells the recorder's callbacks hold; kept apart from the recorder so
 // that the callbacks never keep the recorder itself alive.
@@ -337,12 +401,8 @@ Result<void> AudioRecordingManager::open_stream() {
   const std::string model_path = model.string();
   if (!valid_utf8(model_path)) return err("VAD model path contains non-UTF8 characters");
 
-  auto raw = deps_.create_detector(model_path);
-  if (raw.is_err()) return err("Failed to create SileroVad: " + raw.error());
   RecorderCollaborators c;
   c.vad = std::make_shared<SharedVad>();
-  c.vad->detector = std::make_unique<audio_toolkit::vad::SmoothedVad>(std::move(*raw), VAD_PREFILL_FRAMES,
-                                                                      VAD_HANGOVER_FRAMES, VAD_ONSET_FRAMES);
   // Between recordings the stream only keeps the pre-roll: it idles (large
   // blocks, no meter) unless the level test watches it.
   c.levels_watched = std::shared_ptr<std::atomic<bool>>(shared_, &shared_->level_test);
@@ -380,6 +440,19 @@ Result<void> AudioRecordingManager::open_stream() {
     report.device = deps.settings->read().selected_microphone;
     if (deps.emit_runtime_error) deps.emit_runtime_error(report);
   };
+  auto make_detector = [create = deps_.create_detector,
+                        model_path]() -> Result<std::unique_ptr<audio_toolkit::vad::VoiceActivityDetector>> {
+    auto raw = create(model_path);
+    if (raw.is_err()) return err("Failed to create SileroVad: " + raw.error());
+    return std::unique_ptr<audio_toolkit::vad::VoiceActivityDetector>(std::make_unique<audio_toolkit::vad::SmoothedVad>(
+        std::move(*raw), VAD_PREFILL_FRAMES, VAD_HANGOVER_FRAMES, VAD_ONSET_FRAMES));
+  };
+  auto detector = std::make_unique<DetectorOnDemand>(
+      std::move(make_detector),
+      [report = c.error_cb](const std::string& message) { report(RecorderErrorKind::VadFailed, message); });
+  detector_ = detector.get();
+  c.vad->detector = std::move(detector);
+  vad_ = c.vad;
   c.paused = shared_->paused;
   c.frame_cb = shared_->frame_cb;
   c.vad_cb = shared_->vad_cb;
@@ -584,7 +657,8 @@ bool AudioRecordingManager::try_start_recording(const std::string& binding_id) {
   return false;
 }
 
-std::optional<std::vector<float>> AudioRecordingManager::stop_recording(const std::string& binding_id) {
+std::optional<std::vector<float>> AudioRecordingManager::stop_recording(const std::string& binding_id,
+                                                                        PauseSaving saving) {
   {
     std::unique_lock binding_lock(recording_binding_mutex_);
     // Another binding's stop changes nothing, not even the pause.
@@ -609,15 +683,16 @@ std::optional<std::vector<float>> AudioRecordingManager::stop_recording(const st
   }
   // The recording held a lost stream open; now it can be opened again.
   if (shared_->reopen_wanted.load() || shared_->follow_pending.load()) shared_->post_event(false, false, true);
-  {
-    std::lock_guard lock(shared_->pauses_mutex);
-    if (!shared_->speaking_rate_pauses.empty()) {
-      deps_.settings->write_speaking_rate_pauses(
-          std::vector<std::uint64_t>(shared_->speaking_rate_pauses.begin(), shared_->speaking_rate_pauses.end()));
-    }
-  }
+  if (saving == PauseSaving::AtStop) save_learnt_pauses();
   if (!samples.empty() && samples.size() < MIN_RECORDING_SAMPLES) samples.resize(PADDED_RECORDING_SAMPLES, 0.0f);
   return samples;
+}
+
+void AudioRecordingManager::save_learnt_pauses() {
+  std::lock_guard lock(shared_->pauses_mutex);
+  if (shared_->speaking_rate_pauses.empty()) return;
+  deps_.settings->write_speaking_rate_pauses(
+      std::vector<std::uint64_t>(shared_->speaking_rate_pauses.begin(), shared_->speaking_rate_pauses.end()));
 }
 
 void AudioRecordingManager::cancel_recording() {
@@ -628,6 +703,14 @@ void AudioRecordingManager::cancel_recording() {
   std::lock_guard active_lock(recording_active_mutex_);
   if (recorder_ && recording_active_) (void)recorder_->stop();
   set_recording_active(false);
+}
+
+void AudioRecordingManager::release_voice_detector() {
+  std::lock_guard recorder_lock(recorder_mutex_);
+  std::lock_guard active_lock(recording_active_mutex_);
+  if (recording_active_ || !vad_ || !detector_) return;
+  std::lock_guard vad_lock(vad_->mutex);
+  if (detector_->release()) LOG.info("Voice detector released until the next recording");
 }
 
 void AudioRecordingManager::set_recording_active(bool active) {

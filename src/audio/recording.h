@@ -29,8 +29,9 @@
 //
 // Thread-safety: every operation may be called from any thread. Lock order
 // (never taken the other way): recording_binding -> mode -> is_open ->
-// did_mute -> recorder -> recording_active; last_audio_error,
-// device_resolution, the pause queue and the watcher's events are leaves.
+// did_mute -> recorder -> recording_active -> the voice detector's;
+// last_audio_error, device_resolution, the pause queue and the watcher's
+// events are leaves.
 // Callbacks handed in run on the recorder's worker (levels, detector hooks,
 // detector failures) or on the platform's audio thread (stream loss) and
 // must not call back into the recording operations; stream_state_changed
@@ -96,6 +97,14 @@ struct AudioSettings {
   std::vector<std::uint64_t> speaking_rate_pauses;  // ms, oldest first
 };
 
+// When a stop hands the learnt pauses on to the settings.
+enum class PauseSaving {
+  AtStop,
+  // The caller saves them (save_learnt_pauses) once what waits on the stop
+  // is done: a dictation's settings write stays off the road to its text.
+  Deferred,
+};
+
 // How the manager reaches the settings store; the settings module
 // implements it. Both calls may come from any thread.
 class AudioSettingsAccess {
@@ -154,6 +163,8 @@ bool lid_closed_from_proc(const std::filesystem::path& root = "/proc/acpi/button
 // caller ensures at least MIN_PAUSES_FOR_THRESHOLD entries.
 std::uint64_t adaptive_threshold_ms(const std::deque<std::uint64_t>& pauses);
 
+class DetectorOnDemand;
+
 class AudioRecordingManager {
  public:
   explicit AudioRecordingManager(AudioManagerDeps deps);
@@ -163,9 +174,12 @@ class AudioRecordingManager {
 
   // Opens the stream on the effective microphone. Already open: succeeds.
   // Errors: "Failed to resolve VAD path: ", "VAD model path contains
-  // non-UTF8 characters", "Failed to create SileroVad: " + the detector's
-  // message, the device choice's messages, "Failed to open recorder: " + the
-  // recorder's message (also kept as last_audio_error).
+  // non-UTF8 characters", the device choice's messages, "Failed to open
+  // recorder: " + the recorder's message (also kept as last_audio_error).
+  // The voice detector is made when a recording first needs it; one that
+  // cannot be made ("Failed to create SileroVad: " + the detector's
+  // message) is reported as a detector failure and the recording keeps
+  // every frame.
   Result<void> start_microphone_stream();
   // Closes the stream; a recording in progress is discarded.
   void stop_microphone_stream();
@@ -183,8 +197,14 @@ class AudioRecordingManager {
   // (last_audio_error then says why).
   bool try_start_recording(const std::string& binding_id);
   // The recording of `binding_id` (16 kHz mono; a short one padded with
-  // zeros to 1.25 s), or nothing when that binding is not recording.
-  std::optional<std::vector<float>> stop_recording(const std::string& binding_id);
+  // zeros to 1.25 s), or nothing when that binding is not recording. The
+  // pause window learnt so far goes to the settings at the stop, or, with
+  // PauseSaving::Deferred, when the caller calls save_learnt_pauses.
+  std::optional<std::vector<float>> stop_recording(const std::string& binding_id,
+                                                   PauseSaving saving = PauseSaving::AtStop);
+  // Hands the pause window learnt so far to the settings, which store it on
+  // a thread of their own; an unchanged window costs them nothing.
+  void save_learnt_pauses();
   // Ends a recording without keeping it; the stream stays open.
   void cancel_recording();
   // The samples recorded so far, for the dictation's chunk sampler.
@@ -202,6 +222,10 @@ class AudioRecordingManager {
   // The device to open: nothing means the system default. Writes
   // device_resolution on success.
   Result<std::optional<os::DeviceHandle>> get_effective_microphone_device(const AudioSettings& settings);
+
+  // Drops the voice detector's model session unless a recording runs; the
+  // next recording's start makes it again.
+  void release_voice_detector();
 
   // The recorder's hooks, replaceable at any time.
   void set_vad_callback(VadHook hook);
@@ -259,6 +283,10 @@ class AudioRecordingManager {
   bool did_mute_ = false;
   mutable std::mutex recorder_mutex_;
   std::unique_ptr<AudioRecorder> recorder_;
+  // The recorder's voice detector, under recorder_mutex_ (its own use under
+  // the SharedVad's mutex).
+  std::shared_ptr<audio_toolkit::audio::SharedVad> vad_;
+  DetectorOnDemand* detector_ = nullptr;
   std::mutex recording_active_mutex_;
   bool recording_active_ = false;
   std::atomic<bool> whisper_mode_;

@@ -242,8 +242,6 @@ void AudioFeedback::play_feedback_sound(SoundType type) const {
     } else if (state->kind == os::OutputState::Kind::Silent) {
       LOG.debug("System volume is muted, skipping audio feedback");
       return;
-    } else if (state->kind == os::OutputState::Kind::Unexpected) {
-      LOG.warn("Unexpected osascript output for volume settings: {}", state->output);
     }
   }
   auto path = resolve_sound_path(current.sound_theme, type);

@@ -40,11 +40,11 @@ catalogue::ResultDescription fallible_unit(catalogue::TypeRegistry& registry);
 // What precedes the body in a declaration.
 struct CommandHead {
   std::string_view name;
-  // The command's position in the front end's catalogue, counted from 1.
-  // Left at 0, the command comes right after the one declared before it
-  // (the features are gathered in a fixed order, see lib/command_registry.cpp):
-  // only a declaration that starts a new run of the catalogue carries one.
-  unsigned place = 0;
+  // The command this one follows in the front end's catalogue. Left empty,
+  // the command comes right after the one declared before it (the features
+  // are gathered in a fixed order, see lib/command_registry.cpp): only a
+  // declaration that starts a new run of the catalogue names one.
+  std::string_view after = {};
   CommandMode mode = CommandMode::Sync;
   WindowRule window = WindowRule::AnyWindow;
   // Only for a body whose answer's C++ type cannot say what it writes (a
@@ -70,7 +70,7 @@ struct DeclaredArgument {
 
 struct CommandDeclaration {
   std::string_view name;
-  unsigned place = 0;  // as in CommandHead
+  std::string_view after;  // as in CommandHead
   CommandMode mode = CommandMode::Sync;
   WindowRule window = WindowRule::AnyWindow;
   std::string_view documentation;
@@ -188,7 +188,7 @@ template <class... Params>
 CommandDeclaration declaration_from(const CommandHead& head, ResultDescriber derived, const Params&... params) {
   CommandDeclaration d;
   d.name = head.name;
-  d.place = head.place;
+  d.after = head.after;
   d.mode = head.mode;
   d.window = head.window;
   d.documentation = head.documentation;

@@ -40,38 +40,72 @@ std::string_view arg_kind_name(ArgKind kind) {
 }
 
 CommandTable table_of(const std::vector<CommandDeclaration>& declarations) {
-  std::vector<const CommandDeclaration*> places(declarations.size(), nullptr);
+  const std::size_t n = declarations.size();
+  constexpr std::size_t NONE = static_cast<std::size_t>(-1);
   std::vector<std::string> problems;
-  std::size_t next = 1;
-  for (const auto& d : declarations) {
-    const auto same_name = [&](const CommandDeclaration& other) { return other.name == d.name; };
-    if (&*std::find_if(declarations.begin(), declarations.end(), same_name) != &d) {
+  std::vector<std::size_t> next(n, NONE);
+  std::vector<bool> named_twice(n, false);
+  const auto index_of = [&](std::string_view name) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (declarations[i].name == name) return i;
+    }
+    return NONE;
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto& d = declarations[i];
+    if (index_of(d.name) != i) {
       problems.push_back("command `" + std::string(d.name) + "` is declared twice");
+      named_twice[i] = true;
       continue;
     }
-    const std::size_t place = d.place ? d.place : next;
-    next = place + 1;
-    if (place > places.size()) {
-      problems.push_back("command `" + std::string(d.name) + "` takes place " + std::to_string(place) +
-                         " of a catalogue of " + std::to_string(places.size()) + " commands");
-    } else if (const CommandDeclaration* taken = places[place - 1]) {
-      problems.push_back("commands `" + std::string(taken->name) + "` and `" + std::string(d.name) +
-                         "` both take place " + std::to_string(place) +
-                         (d.place ? "" : " (the second one follows the declaration before it)"));
-    } else {
-      places[place - 1] = &d;
+    if (i == 0) {
+      if (!d.after.empty()) {
+        problems.push_back("command `" + std::string(d.name) + "` starts the catalogue but follows `" +
+                           std::string(d.after) + "`");
+      }
+      continue;
+    }
+    std::size_t before = i - 1;
+    if (!d.after.empty()) {
+      before = index_of(d.after);
+      if (before == NONE) {
+        problems.push_back("command `" + std::string(d.name) + "` follows `" + std::string(d.after) +
+                           "`, which is not declared");
+        continue;
+      }
+    }
+    if (next[before] != NONE) {
+      const auto& taken = declarations[next[before]];
+      problems.push_back("commands `" + std::string(taken.name) + "` and `" + std::string(d.name) +
+                         "` both follow `" + std::string(declarations[before].name) + "`" +
+                         (d.after.empty() ? " (the second one follows the declaration before it)" : ""));
+      continue;
+    }
+    next[before] = i;
+  }
+  CommandTable table;
+  table.reserve(n);
+  std::vector<bool> reached(n, false);
+  for (std::size_t i = n ? 0 : NONE; i != NONE && !reached[i]; i = next[i]) {
+    reached[i] = true;
+    const auto& d = declarations[i];
+    table.push_back(CommandRow{d.name, d.mode, d.window, d.args, &d});
+  }
+  // A declaration that is not reached from the first one hangs off a loop
+  // of commands that follow each other, or off one already reported.
+  if (problems.empty()) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!reached[i] && !named_twice[i]) {
+        problems.push_back("command `" + std::string(declarations[i].name) +
+                           "` is not reached from the first one (its commands follow each other in a loop)");
+      }
     }
   }
-  // With every place within the table and none taken twice, the places
-  // are all filled: there are as many as there are declarations.
   if (!problems.empty()) {
     std::string message = "the command declarations do not give one catalogue order:";
     for (const auto& problem : problems) message.append("\n  ").append(problem);
     throw std::logic_error(message);
   }
-  CommandTable table;
-  table.reserve(places.size());
-  for (const CommandDeclaration* d : places) table.push_back(CommandRow{d->name, d->mode, d->window, d->args, d});
   return table;
 }
 

@@ -31,11 +31,13 @@ struct CommandRow {
 
 using CommandTable = std::vector<CommandRow>;
 
-// The rows of `declarations` in catalogue order: a declaration with a place
-// takes it, one without comes right after the declaration before it. Throws
+// The rows of `declarations` in catalogue order: the first declaration
+// starts it, one that names the command it follows comes right after that
+// one, any other right after the declaration before it. Throws
 // std::logic_error listing every problem (a name declared twice, two
-// commands on one place, a place past the end): the order is
-// the front end's contract, and no user input can change it.
+// commands following one, a command following one not declared, commands
+// following each other in a loop): the order is the front end's contract,
+// and no user input can change it.
 CommandTable table_of(const std::vector<CommandDeclaration>& declarations);
 
 // The row named exactly `name`; nullptr when there is none.

@@ -21,8 +21,8 @@ constexpr ChunkingProfile UNKNOWN_MODEL_PROFILE{15 * CHUNK_SAMPLE_RATE, 1'500 * 
 
 // A single repeated article or preposition is as likely a new word as a
 // repeat, so it is never removed alone.
-constexpr std::array<std::string_view, 18> BOUNDARY_STOP_WORDS{
-    "a", "d", "an", "le", "la", "un", "du", "de", "el", "lo", "al", "the", "les", "une", "des", "los", "las", "del"};
+constexpr auto BOUNDARY_STOP_WORDS = std::to_array<std::string_view>({
+    "a", "d", "an", "le", "la", "un", "du", "de", "el", "lo", "al", "the", "les", "une", "des", "los", "las", "del"});
 
 
 }  // namespace

@@ -26,28 +26,28 @@ constexpr std::size_t PREVIEW_CHARS = 240;
 constexpr const char* REDACTED = "[redacted]";
 
 // What the recogniser tends to say for a short stretch of noise or breath.
-constexpr std::array<std::string_view, 26> HALLUCINATION_WORDS{
+constexpr auto HALLUCINATION_WORDS = std::to_array<std::string_view>({
     "yeah", "but",  "so",  "we",  "leave", "thanks", "hey", "hi",  "bye", "the", "this", "that", "sure",
-    "right", "okay", "ok", "mm", "uh",    "hmm",    "mhm", "hm",  "and", "et",  "mais", "donc", "alors"};
+    "right", "okay", "ok", "mm", "uh",    "hmm",    "mhm", "hm",  "and", "et",  "mais", "donc", "alors"});
 
 // Accented letters whose presence shows the recogniser already heard the
 // selected (non-English) language in a short chunk.
-constexpr std::array<std::pair<char32_t, char32_t>, 16> NATIVE_LETTER_RANGES{{{0x00C0, 0x00C0},
-                                                                              {0x00C2, 0x00C4},
-                                                                              {0x00C6, 0x00CB},
-                                                                              {0x00CE, 0x00CF},
-                                                                              {0x00D1, 0x00D1},
-                                                                              {0x00D3, 0x00D6},
-                                                                              {0x00D9, 0x00DC},
-                                                                              {0x00DF, 0x00DF},
-                                                                              {0x00E0, 0x00E0},
-                                                                              {0x00E2, 0x00E4},
-                                                                              {0x00E6, 0x00EB},
-                                                                              {0x00EE, 0x00EF},
-                                                                              {0x00F1, 0x00F1},
-                                                                              {0x00F3, 0x00F6},
-                                                                              {0x00F9, 0x00FC},
-                                                                              {0x0152, 0x0153}}};
+constexpr auto NATIVE_LETTER_RANGES = std::to_array<std::pair<char32_t, char32_t>>({{0x00C0, 0x00C0},
+                                                                                    {0x00C2, 0x00C4},
+                                                                                    {0x00C6, 0x00CB},
+                                                                                    {0x00CE, 0x00CF},
+                                                                                    {0x00D1, 0x00D1},
+                                                                                    {0x00D3, 0x00D6},
+                                                                                    {0x00D9, 0x00DC},
+                                                                                    {0x00DF, 0x00DF},
+                                                                                    {0x00E0, 0x00E0},
+                                                                                    {0x00E2, 0x00E4},
+                                                                                    {0x00E6, 0x00EB},
+                                                                                    {0x00EE, 0x00EF},
+                                                                                    {0x00F1, 0x00F1},
+                                                                                    {0x00F3, 0x00F6},
+                                                                                    {0x00F9, 0x00FC},
+                                                                                    {0x0152, 0x0153}});
 
 bool is_empty_text(std::string_view text) { return text::trim_white_space(text).empty(); }
 

@@ -162,7 +162,7 @@ Result<void> send_copy_shortcut(os::KeySynth& synth, Clock& clock) {
   if (auto pressed = synth.key(modifier, KeyDirection::Press); pressed.is_err()) {
     return err("Failed to press copy modifier: " + pressed.error());
   }
-  auto clicked = synth.raw(os::MAC_KEY_C, KeyDirection::Click);
+  auto clicked = synth.at_position(os::KeyPosition::C, KeyDirection::Click);
   clock.sleep_for(COPY_MODIFIER_HOLD);
   // Released whatever the click did: a held modifier would turn the user's
   // next keys into shortcuts.

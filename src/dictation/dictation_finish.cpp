@@ -247,8 +247,10 @@ void Pipeline::finish(FinalTranscription result) {
   }
   if (skip_paste_for_quit(history_job, processed.final_text)) return;
   settled_ = true;
+  pauses_handed_on_ = true;
   platform::dispatch_text_insertion(job_.app, job_.operation_id, processed.final_text, profiler_,
-                                    std::move(history_job));
+                                    std::move(history_job),
+                                    [recorder = job_.recorder] { recorder->save_learnt_pauses(); });
 }
 
 bool Pipeline::skip_paste_for_quit(const std::function<void()>& history_job, const std::string& text) {

@@ -68,6 +68,8 @@ struct StopJob {
   std::shared_ptr<managers::TranscriptionManager> transcription;
   std::shared_ptr<managers::HistoryManager> history;
   std::shared_ptr<Clock> clock;
+  // The press (or release) that stopped the dictation: the profile's start.
+  Clock::SteadyTime pressed_at{};
   // Keeps the next dictation's text behind this one's until the pipeline
   // and its history save have let go of it.
   std::shared_ptr<void> order_hold;
@@ -160,6 +162,8 @@ class Pipeline {
   bool settled_ = false;                   // inserted, stored or deliberately dropped
   // Nothing could transcribe it now: kept with its audio to transcribe later.
   bool keep_for_later_ = false;
+  // The paste saves the learnt pauses once its attempt ended.
+  bool pauses_handed_on_ = false;
 };
 
 }  // namespace brindlow::actions::stop_pipeline

@@ -52,6 +52,8 @@ constexpr std::string_view NO_MODEL_INSTALLED_MESSAGE = "No speech model is inst
 constexpr std::string_view KEPT_FOR_LATER_MESSAGE =
     ". The recording is kept in History: transcribe it again there once a model is installed.";
 
+constexpr std::string_view FAILED_KEPT_MESSAGE = " The recording is kept in History: transcribe it again there.";
+
 std::string seconds_text(float seconds) { return fmt::format("{:.2f}", seconds); }
 
 }  // namespace
@@ -303,7 +305,12 @@ std::optional<FinalTranscription> Pipeline::local_route(const std::vector<float>
   if (!have_output) {
     auto primary = job_.transcription->transcribe_detailed_request(samples, job_.app_context);
     if (primary.is_err()) {
-      const std::string message = "Transcription error: " + primary.error();
+      // Nothing recognised it (a model that failed to load at the press
+      // above all): its audio stays in the history, whether recordings are
+      // kept or not, to be transcribed again there.
+      keep_for_later_ = job_.history && !recording_.empty() && !cancelled_by_user();
+      std::string message = "Transcription error: " + primary.error();
+      if (keep_for_later_) message += std::string(FAILED_KEPT_MESSAGE);
       LOG.error("{}", message);
       report("TRANSCRIPTION_FAILED", message, job_.transcription->get_current_model());
       profiler_->with([&](runtime::PipelineProfiler& p) {

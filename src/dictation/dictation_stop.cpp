@@ -115,18 +115,34 @@ void Pipeline::run() {
     Pipeline& pipeline;
     ~KeepOnExit() {
       run_catching_panic([&] { pipeline.keep_unsettled_recording(); });
+      // A dictation that ends without a paste has no text to keep waiting.
+      if (!pipeline.pauses_handed_on_) run_catching_panic([&] { pipeline.job_.recorder->save_learnt_pauses(); });
     }
   } keep{*this};
   const bool chunked = job_.chunking != nullptr;
   profiler_ = std::make_shared<runtime::SharedPipelineProfiler>(runtime::PipelineProfiler(
       job_.clock, job_.binding_id, chunked ? "chunked" : "single-shot", job_.transcription->get_current_model(),
       job_.transcription->get_current_model_name()));
+  // The clock runs from the press, so the hand-over to this thread counts.
+  profiler_->with([&](runtime::PipelineProfiler& p) {
+    p.started_at = job_.pressed_at;
+    p.push_step_since("stop_handoff", job_.pressed_at);
+  });
   LOG.debug("Starting async transcription task for binding: {}, action: {}", job_.binding_id,
             action_debug(job_.selected_action));
   const auto t_stop = job_.clock->now();
-  std::optional<std::vector<float>> samples = job_.recorder->stop_recording(job_.binding_id);
-  // Before the microphone is marked released: the next dictation's start
-  // registers the shortcuts again only after that.
+  // The learnt pauses cost a settings write: they are saved once the text
+  // is in (finish), or when the pipeline ends without it. A quit pastes
+  // nothing and ends the process once this pipeline is done, which the
+  // settings writer's own thread would not be: they go at once then.
+  auto c = coordinator();
+  const bool quitting = c && c->quitting();
+  if (quitting) pauses_handed_on_ = true;
+  std::optional<std::vector<float>> samples = job_.recorder->stop_recording(
+      job_.binding_id, quitting ? recording::PauseSaving::AtStop : recording::PauseSaving::Deferred);
+  // Handed off here, released off this thread: the text never waits for the
+  // grabs, and the next dictation's start, which registers them again only
+  // once this one has let the microphone go, waits for the release first.
   if (auto shortcuts = job_.app.try_state<RecordingShortcuts>()) shortcuts->unregister_recording_shortcuts();
   const char* path_detail = chunked ? "chunked-path" : "single-shot-path";
   if (!samples) {
@@ -162,7 +178,10 @@ void Pipeline::run() {
   recognised_ = final_result->output.text;
   // Texts arrive in the order they were spoken: the dictation before this
   // one (still finishing when this one started) is pasted and saved first.
-  if (!coordinator()->wait_for_earlier(job_.operation_id, ORDER_WAIT_LIMIT)) {
+  const auto t_order = job_.clock->now();
+  const bool in_order = coordinator()->wait_for_earlier(job_.operation_id, ORDER_WAIT_LIMIT);
+  push_step_since("order_wait", t_order, std::nullopt);
+  if (!in_order) {
     LOG.warn("Operation {} goes on after {}s without the one before it finished", job_.operation_id,
              ORDER_WAIT_LIMIT.count());
   }
@@ -244,8 +263,10 @@ void stop_transcription_action(const shell::AppHandle& app, const std::string& b
   // recording (a press while transcribing) would find no samples and fail
   // the dictation whose text is on its way; one while the start is still
   // preparing the microphone would take away the shortcuts it registers.
+  std::optional<Clock::SteadyTime> pressed_at;
   if (auto coordinator = app.try_state<TranscriptionCoordinator>()) {
     const CoordinatorState state = coordinator->current_stage();
+    pressed_at = state.stop_input_at;
     if (state.active_operation_id && !is_capturing(state.stage)) {
       LOG.debug("Ignoring stop for '{}': operation {} is {}, not recording", binding_id, *state.active_operation_id,
                 runtime::lifecycle_state_text(state.stage));
@@ -294,6 +315,7 @@ void stop_transcription_action(const shell::AppHandle& app, const std::string& b
   job.transcription = app.try_state<managers::TranscriptionManager>();
   job.history = app.try_state<managers::HistoryManager>();
   job.clock = clock;
+  job.pressed_at = pressed_at.value_or(started);
   if (!job.recorder || !job.transcription) {
     LOG.error("Dictation stop without {}", !job.recorder ? "AudioRecordingManager" : "TranscriptionManager");
     coordinator->fail_operation(app, *operation_id, "pipeline-aborted");

@@ -65,7 +65,9 @@ struct TranscriptionCoordinator::Shared {
   }
 
   void handle_press(const shell::AppHandle& app, const InputCommand& input) {
-    const auto now = clock->now();
+    // Presses are told apart by when they arrived, not by when this thread
+    // got to them.
+    const auto now = input.received_at;
     if (last_press) {
       // A clock that went backwards counts as no time at all.
       const auto elapsed = now > *last_press ? now - *last_press : Clock::SteadyTime::duration::zero();
@@ -91,7 +93,7 @@ struct TranscriptionCoordinator::Shared {
     if (is_startable(stage)) {
       routing.start(app, input.binding_id, input.hotkey_string);
     } else if (!input.push_to_talk && matches_binding(input.binding_id)) {
-      routing.stop(app, input.binding_id, input.hotkey_string);
+      route_stop(app, input);
     } else if (!input.push_to_talk || !is_capturing(stage)) {
       LOG.debug("Ignoring press for '{}': pipeline busy", input.binding_id);
       refuse_press(app, input.binding_id, stage);
@@ -150,9 +152,22 @@ struct TranscriptionCoordinator::Shared {
   }
 
   void handle_release(const shell::AppHandle& app, const InputCommand& input) {
-    if (input.push_to_talk && matches_binding(input.binding_id)) {
-      routing.stop(app, input.binding_id, input.hotkey_string);
+    if (input.push_to_talk && matches_binding(input.binding_id)) route_stop(app, input);
+  }
+
+  void route_stop(const shell::AppHandle& app, const InputCommand& input) {
+    {
+      std::lock_guard lock(mutex);
+      state.stop_input_at = input.received_at;
     }
+    struct Clear {
+      Shared& shared;
+      ~Clear() {
+        std::lock_guard lock(shared.mutex);
+        shared.state.stop_input_at.reset();
+      }
+    } clear{*this};
+    routing.stop(app, input.binding_id, input.hotkey_string);
   }
 
   void handle_select_action(const shell::AppHandle& app, std::uint8_t key) {
@@ -240,7 +255,8 @@ void TranscriptionCoordinator::close() { shared_->channel.close(); }
 
 void TranscriptionCoordinator::send_input(std::string_view binding_id, std::string_view hotkey_string, bool is_pressed,
                                           bool push_to_talk) {
-  InputCommand input{std::string(binding_id), std::string(hotkey_string), is_pressed, push_to_talk};
+  InputCommand input{std::string(binding_id), std::string(hotkey_string), is_pressed, push_to_talk,
+                     shared_->clock->now()};
   if (!shared_->channel.send(std::move(input))) LOG.warn("Transcription coordinator channel closed");
 }
 

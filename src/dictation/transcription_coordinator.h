@@ -53,6 +53,8 @@ struct InputCommand {
   std::string hotkey_string;
   bool is_pressed = false;
   bool push_to_talk = false;
+  // When the input was handed to the coordinator (its clock).
+  Clock::SteadyTime received_at{};
 };
 struct SelectActionCommand {
   std::uint8_t key = 0;
@@ -92,6 +94,9 @@ struct CoordinatorState {
   std::vector<FinishingOperation> finishing;
   // A quit is under way: what finishes now is kept, not pasted.
   bool quitting = false;
+  // While the coordinator thread routes an input to a stop: when that
+  // input arrived, where the stop's profile starts.
+  std::optional<Clock::SteadyTime> stop_input_at;
 };
 
 // idle, completed, cancelled, error: a new operation may begin.

@@ -7,54 +7,54 @@ namespace {
 
 // The three Ilona cases describe one interview, so they share one set of
 // facts: a change here changes all three.
-constexpr std::array<std::string_view, 7> ILONA_ENTITIES = {
-    "Ilona Ostrevani", "DevOps", "LinkedIn Recruiter", "Greenhouse", "Notion", "HireLoom", "Montréal"};
-constexpr std::array<std::string_view, 7> ILONA_NUMERIC_FACTS = {
-    "6 mai", "5 ans", "82 000 dollars", "90 000", "95 000 dollars", "4 semaines", "vendredi à 14 h"};
-constexpr std::array<std::string_view, 2> ILONA_ACTION_FACTS = {"test écrit demain matin",
-                                                                "suivi vendredi à 14 h"};
-constexpr std::array<std::string_view, 3> ILONA_BASE_MARKERS = {"Prochaine action", "Expérience",
-                                                                "Situation"};
-constexpr std::array<std::string_view, 2> ACTION_AND_EXPERIENCE_MARKERS = {"Prochaine action",
-                                                                           "Expérience"};
-constexpr std::array<std::string_view, 1> ACTION_MARKER = {"Prochaine action"};
+constexpr auto ILONA_ENTITIES = std::to_array<std::string_view>({
+    "Ilona Ostrevani", "DevOps", "LinkedIn Recruiter", "Greenhouse", "Notion", "HireLoom", "Montréal"});
+constexpr auto ILONA_NUMERIC_FACTS = std::to_array<std::string_view>({
+    "6 mai", "5 ans", "82 000 dollars", "90 000", "95 000 dollars", "4 semaines", "vendredi à 14 h"});
+constexpr auto ILONA_ACTION_FACTS = std::to_array<std::string_view>({"test écrit demain matin",
+                                                                     "suivi vendredi à 14 h"});
+constexpr auto ILONA_BASE_MARKERS = std::to_array<std::string_view>({"Prochaine action", "Expérience",
+                                                                     "Situation"});
+constexpr auto ACTION_AND_EXPERIENCE_MARKERS = std::to_array<std::string_view>({"Prochaine action",
+                                                                                "Expérience"});
+constexpr auto ACTION_MARKER = std::to_array<std::string_view>({"Prochaine action"});
 
-constexpr std::array<KnownBadForm, 3> ILONA_BASE_BAD_FORMS = {{
+constexpr auto ILONA_BASE_BAD_FORMS = std::to_array<KnownBadForm>({
     {"Hire Loom", "HireLoom was split into Hire Loom.", IssueKind::CompanyChanged},
     {"LinkedIn Recruteur", "LinkedIn Recruiter was translated.", IssueKind::ToolTranslatedOrModified},
     {"dev, Ops", "DevOps was split incorrectly.", IssueKind::ToolTranslatedOrModified},
-}};
+});
 
-constexpr std::array<std::string_view, 8> ILONA_ACTOR_ENTITIES = {
+constexpr auto ILONA_ACTOR_ENTITIES = std::to_array<std::string_view>({
     "Ilona Ostrevani", "DevOps", "LinkedIn Recruiter", "Greenhouse",
-    "Notion",          "HireLoom", "Montréal",          "Oskel"};
-constexpr std::array<std::string_view, 2> ILONA_ACTOR_ACTION_FACTS = {
-    "je lui envoie le test écrit demain matin", "Oskel fait le suivi vendredi à 14 h"};
+    "Notion",          "HireLoom", "Montréal",          "Oskel"});
+constexpr auto ILONA_ACTOR_ACTION_FACTS = std::to_array<std::string_view>({
+    "je lui envoie le test écrit demain matin", "Oskel fait le suivi vendredi à 14 h"});
 
-constexpr std::array<std::string_view, 8> TEODOR_NODEJS_ENTITIES = {
+constexpr auto TEODOR_NODEJS_ENTITIES = std::to_array<std::string_view>({
     "Teodor Valkiren", "fintech", "Node.js", "LinkedIn Recruiter",
-    "Greenhouse",      "Notion",  "HireLoom", "Paris"};
-constexpr std::array<std::string_view, 5> TEODOR_NODEJS_NUMERIC_FACTS = {
-    "12 juin", "7 ans", "88 000 euros", "95 000 euros", "demain matin"};
-constexpr std::array<std::string_view, 1> TEODOR_NODEJS_ACTION_FACTS = {"test Node.js demain matin"};
-constexpr std::array<KnownBadForm, 2> TEODOR_NODEJS_BAD_FORMS = {{
+    "Greenhouse",      "Notion",  "HireLoom", "Paris"});
+constexpr auto TEODOR_NODEJS_NUMERIC_FACTS = std::to_array<std::string_view>({
+    "12 juin", "7 ans", "88 000 euros", "95 000 euros", "demain matin"});
+constexpr auto TEODOR_NODEJS_ACTION_FACTS = std::to_array<std::string_view>({"test Node.js demain matin"});
+constexpr auto TEODOR_NODEJS_BAD_FORMS = std::to_array<KnownBadForm>({
     {"Teodor V. Kiren", "Teodor Valkiren was normalized incorrectly.", IssueKind::ProperNameChanged},
     {"entreprise de haute technologie", "fintech was paraphrased into a different fact.",
      IssueKind::InventedFact},
-}};
+});
 
-constexpr std::array<std::string_view, 7> TEODOR_FOLLOWUP_ENTITIES = {
-    "Teodor Valkiren", "Node.js", "LinkedIn Recruiter", "Greenhouse", "Notion", "HireLoom", "Paris"};
-constexpr std::array<std::string_view, 7> TEODOR_FOLLOWUP_NUMERIC_FACTS = {
-    "12 juin", "7 ans", "88 000 euros", "95 000 euros", "2 semaines", "mardi à 9 h", "demain matin"};
-constexpr std::array<std::string_view, 2> TEODOR_FOLLOWUP_ACTION_FACTS = {
-    "je fais le suivi mardi à 9 h", "test écrit demain matin"};
+constexpr auto TEODOR_FOLLOWUP_ENTITIES = std::to_array<std::string_view>({
+    "Teodor Valkiren", "Node.js", "LinkedIn Recruiter", "Greenhouse", "Notion", "HireLoom", "Paris"});
+constexpr auto TEODOR_FOLLOWUP_NUMERIC_FACTS = std::to_array<std::string_view>({
+    "12 juin", "7 ans", "88 000 euros", "95 000 euros", "2 semaines", "mardi à 9 h", "demain matin"});
+constexpr auto TEODOR_FOLLOWUP_ACTION_FACTS = std::to_array<std::string_view>({
+    "je fais le suivi mardi à 9 h", "test écrit demain matin"});
 
-constexpr std::array<std::string_view, 6> WILMA_ENTITIES = {
-    "Wilma Brask", "LinkedIn Recruiter", "Ashby", "Notion", "HireLoom", "Toronto"};
-constexpr std::array<std::string_view, 6> WILMA_NUMERIC_FACTS = {
-    "3 avril", "4 ans", "78 000 dollars", "85 000 dollars", "3 semaines", "vendredi à 14 h"};
-constexpr std::array<std::string_view, 1> WILMA_ACTION_FACTS = {"étude de cas vendredi à 14 h"};
+constexpr auto WILMA_ENTITIES = std::to_array<std::string_view>({
+    "Wilma Brask", "LinkedIn Recruiter", "Ashby", "Notion", "HireLoom", "Toronto"});
+constexpr auto WILMA_NUMERIC_FACTS = std::to_array<std::string_view>({
+    "3 avril", "4 ans", "78 000 dollars", "85 000 dollars", "3 semaines", "vendredi à 14 h"});
+constexpr auto WILMA_ACTION_FACTS = std::to_array<std::string_view>({"étude de cas vendredi à 14 h"});
 
 constexpr std::string_view ILONA_BASE_TEXT =
     "Note pour le candidat Ilona Ostrevani, entretien du 6 mai. Elle a 5 ans d'expérience en "
@@ -107,7 +107,7 @@ constexpr std::string_view ILONA_SHORT_TEXT =
     "95 000 dollars, disponible dans 4 semaines, point fort sourcing difficile, point faible "
     "recrutement exécutif, test écrit demain matin, suivi vendredi à 14 h.";
 
-constexpr std::array<BenchmarkCase, 7> CASES = {{
+constexpr auto CASES = std::to_array<BenchmarkCase>({
     {"ilona_base", ILONA_BASE_TEXT, ILONA_ENTITIES, ILONA_NUMERIC_FACTS, ILONA_ACTION_FACTS,
      ILONA_BASE_MARKERS, ILONA_BASE_BAD_FORMS},
     {"ilona_fillers", ILONA_FILLERS_TEXT, ILONA_ENTITIES, ILONA_NUMERIC_FACTS, ILONA_ACTION_FACTS,
@@ -122,7 +122,7 @@ constexpr std::array<BenchmarkCase, 7> CASES = {{
      ACTION_MARKER, {}},
     {"ilona_short", ILONA_SHORT_TEXT, ILONA_ENTITIES, ILONA_NUMERIC_FACTS, ILONA_ACTION_FACTS,
      ACTION_AND_EXPERIENCE_MARKERS, {}},
-}};
+});
 
 
 }  // namespace

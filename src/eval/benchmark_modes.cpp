@@ -6,14 +6,22 @@
 namespace brindlow::eval {
 namespace {
 
-constexpr std::array<std::string_view, 4> MODE_CONSOLE_NAMES = {
-    "Correction", "AtsNote", "ProfessionalEmail", "RecruiterSummary"};
-constexpr std::array<std::string_view, 4> MODE_REPORT_NAMES = {
-    "correction", "ats_note", "professional_email", "recruiter_summary"};
-constexpr std::array<std::string_view, 3> PROFILE_CONSOLE_NAMES = {"Baseline", "Hardened",
-                                                                   "HiddenReordered"};
-constexpr std::array<std::string_view, 3> PROFILE_REPORT_NAMES = {"baseline", "hardened",
-                                                                  "hidden_reordered"};
+constexpr auto MODE_CONSOLE_NAMES = std::to_array<std::string_view>({
+    "Correction", "AtsNote", "ProfessionalEmail", "RecruiterSummary"});
+static_assert(MODE_CONSOLE_NAMES.size() == static_cast<std::size_t>(BenchmarkMode::RecruiterSummary) + 1,
+              "one name per mode");
+constexpr auto MODE_REPORT_NAMES = std::to_array<std::string_view>({
+    "correction", "ats_note", "professional_email", "recruiter_summary"});
+static_assert(MODE_REPORT_NAMES.size() == static_cast<std::size_t>(BenchmarkMode::RecruiterSummary) + 1,
+              "one name per mode");
+constexpr auto PROFILE_CONSOLE_NAMES = std::to_array<std::string_view>({"Baseline", "Hardened",
+                                                                        "HiddenReordered"});
+static_assert(PROFILE_CONSOLE_NAMES.size() == static_cast<std::size_t>(PromptProfile::HiddenReordered) + 1,
+              "one name per profile");
+constexpr auto PROFILE_REPORT_NAMES = std::to_array<std::string_view>({"baseline", "hardened",
+                                                                       "hidden_reordered"});
+static_assert(PROFILE_REPORT_NAMES.size() == static_cast<std::size_t>(PromptProfile::HiddenReordered) + 1,
+              "one name per profile");
 
 }  // namespace
 

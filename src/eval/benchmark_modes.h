@@ -21,14 +21,18 @@ namespace brindlow::eval {
 
 // In run order (the inner loop of a run).
 enum class BenchmarkMode : std::uint8_t { Correction, AtsNote, ProfessionalEmail, RecruiterSummary };
-inline constexpr std::array<BenchmarkMode, 4> BENCHMARK_MODES = {
+inline constexpr auto BENCHMARK_MODES = std::to_array<BenchmarkMode>({
     BenchmarkMode::Correction, BenchmarkMode::AtsNote, BenchmarkMode::ProfessionalEmail,
-    BenchmarkMode::RecruiterSummary};
+    BenchmarkMode::RecruiterSummary});
+static_assert(BENCHMARK_MODES.size() == static_cast<std::size_t>(BenchmarkMode::RecruiterSummary) + 1,
+              "one entry per mode");
 
 // In run order (the outer loop of a run and the order of a report's summaries).
 enum class PromptProfile : std::uint8_t { Baseline, Hardened, HiddenReordered };
-inline constexpr std::array<PromptProfile, 3> PROMPT_PROFILES = {
-    PromptProfile::Baseline, PromptProfile::Hardened, PromptProfile::HiddenReordered};
+inline constexpr auto PROMPT_PROFILES = std::to_array<PromptProfile>({
+    PromptProfile::Baseline, PromptProfile::Hardened, PromptProfile::HiddenReordered});
+static_assert(PROMPT_PROFILES.size() == static_cast<std::size_t>(PromptProfile::HiddenReordered) + 1,
+              "one entry per profile");
 
 // "Correction", "AtsNote", ...: what the progress lines print.
 std::string_view console_name(BenchmarkMode mode);
@@ -40,8 +44,10 @@ std::string_view console_name(PromptProfile profile);
 std::string_view report_name(PromptProfile profile);
 
 // The post-processing action each mode takes its instruction from, by name.
-inline constexpr std::array<std::string_view, 4> MODE_ACTION_NAMES = {
-    "Corriger", "Note candidat", "Email candidat", "Résumé client"};
+inline constexpr auto MODE_ACTION_NAMES = std::to_array<std::string_view>({
+    "Corriger", "Note candidat", "Email candidat", "Résumé client"});
+static_assert(MODE_ACTION_NAMES.size() == static_cast<std::size_t>(BenchmarkMode::RecruiterSummary) + 1,
+              "one action per mode");
 inline std::string_view mode_action_name(BenchmarkMode mode) {
   return MODE_ACTION_NAMES[static_cast<std::size_t>(mode)];
 }

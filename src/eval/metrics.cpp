@@ -12,23 +12,23 @@
 namespace brindlow::eval {
 namespace {
 
-constexpr std::array<std::string_view, 50> SHORT_FUNCTION_WORDS = {
+constexpr auto SHORT_FUNCTION_WORDS = std::to_array<std::string_view>({
     "a",  "i",  "y",  "as", "am", "au", "ce", "de", "du", "en", "es", "et", "if",
     "in", "il", "is", "it", "je", "la", "le", "ma", "me", "ne", "ni", "of", "on",
     "or", "ou", "sa", "se", "si", "ta", "te", "to", "tu", "un", "and", "are", "aux",
-    "des", "est", "for", "les", "now", "par", "pas", "son", "sur", "the", "dans"};
+    "des", "est", "for", "les", "now", "par", "pas", "son", "sur", "the", "dans"});
 
 // Elided forms rejoined with the next word when it begins with a vowel or
 // a mute h, so that "l'avion" and "l avion" compare equal to "lavion".
-constexpr std::array<std::string_view, 12> ELIDING_WORDS = {
-    "c", "d", "j", "l", "m", "n", "s", "t", "qu", "jusqu", "lorsqu", "puisqu"};
+constexpr auto ELIDING_WORDS = std::to_array<std::string_view>({
+    "c", "d", "j", "l", "m", "n", "s", "t", "qu", "jusqu", "lorsqu", "puisqu"});
 
 // Deliberately no other accented letters (not "œ", not "æ"): a word that
 // starts with one is not rejoined.
-constexpr std::array<char32_t, 21> ELISION_INITIALS = {
+constexpr auto ELISION_INITIALS = std::to_array<char32_t>({
     U'a',      U'e',      U'h',      U'i',      U'o',      U'u',      U'y',
     U'\u00E0', U'\u00E2', U'\u00E4', U'\u00E8', U'\u00E9', U'\u00EA', U'\u00EB',
-    U'\u00EE', U'\u00EF', U'\u00F4', U'\u00F6', U'\u00F9', U'\u00FB', U'\u00FC'};
+    U'\u00EE', U'\u00EF', U'\u00F4', U'\u00F6', U'\u00F9', U'\u00FB', U'\u00FC'});
 
 template <class A, class V>
 bool is_listed(const A& list, const V& value) {

@@ -18,12 +18,12 @@ namespace {
 // Openings that mark a note rather than a letter, and the greetings and
 // closings a letter needs. Lower case, compared byte for byte: "bien a vous"
 // carries no accent, so a closing written "Bien à vous" alone is no closing.
-constexpr std::array<std::string_view, 6> NON_EMAIL_OPENINGS = {
-    "note pour", "note de recrutement", "candidate summary", "candidate profile", "- nom :", "* nom :"};
-constexpr std::array<std::string_view, 7> EMAIL_GREETINGS = {
-    "bonjour", "bonsoir", "cher ", "chere ", "dear ", "hello", "hi "};
-constexpr std::array<std::string_view, 5> EMAIL_CLOSINGS = {
-    "cordialement", "bien a vous", "best regards", "regards", "merci"};
+constexpr auto NON_EMAIL_OPENINGS = std::to_array<std::string_view>({
+    "note pour", "note de recrutement", "candidate summary", "candidate profile", "- nom :", "* nom :"});
+constexpr auto EMAIL_GREETINGS = std::to_array<std::string_view>({
+    "bonjour", "bonsoir", "cher ", "chere ", "dear ", "hello", "hi "});
+constexpr auto EMAIL_CLOSINGS = std::to_array<std::string_view>({
+    "cordialement", "bien a vous", "best regards", "regards", "merci"});
 
 constexpr float ENTITY_WEIGHT = 30;
 constexpr float NUMERIC_WEIGHT = 20;

@@ -91,7 +91,7 @@ std::string_view keys_name(PasteKeys keys) {
 
 Result<void> paste_via_clipboard(const std::string& text, const AppSettings& s, AppContextCategory category,
                                  const std::optional<os::FocusedWindow>& target, const shell::AppHandle& app,
-                                 InsertionFacilities& f) {
+                                 InsertionFacilities& f, PasteTiming& timing) {
   LOG.info("[PASTE] paste_via_clipboard: method={} text_len={} delay={}ms", method_name(s.paste_method), text.size(),
            s.paste_delay_ms);
   auto& clip = *f.clipboard;
@@ -123,7 +123,11 @@ Result<void> paste_via_clipboard(const std::string& text, const AppSettings& s, 
 
   const std::uint64_t paste_delay_ms = clamped_delay_ms(s);
   LOG.info("[PASTE] text written to clipboard, sleeping {}ms before sending key combo", paste_delay_ms);
-  if (paste_delay_ms > 0) f.clock->sleep_for(std::chrono::milliseconds(paste_delay_ms));
+  if (paste_delay_ms > 0) {
+    timing.delay_started = f.clock->now();
+    f.clock->sleep_for(std::chrono::milliseconds(paste_delay_ms));
+    timing.delay_ended = f.clock->now();
+  }
 
   LOG.info("[PASTE] sending paste key combo ({})", method_name(s.paste_method));
   if (target && s.paste_method == PasteMethod::CtrlV && keys == PasteKeys::ShiftInsert) {
@@ -132,18 +136,20 @@ Result<void> paste_via_clipboard(const std::string& text, const AppSettings& s, 
   auto state = acquire_input(app);
   if (state.is_err()) return err(state.error());
   Result<void> combo = ok();
+  Clock::SteadyTime keys_in{};
   {
     auto locked = state.value()->lock();
     LOG.info("[PASTE] sending {}", keys_name(keys));
     switch (keys) {
-      case PasteKeys::ModifierV: combo = input::send_paste_ctrl_v(locked.synth, *f.clock); break;
-      case PasteKeys::ModifierShiftV: combo = input::send_paste_ctrl_shift_v(locked.synth, *f.clock); break;
-      case PasteKeys::ShiftInsert: combo = input::send_paste_shift_insert(locked.synth, *f.clock); break;
+      case PasteKeys::ModifierV: combo = input::send_paste_ctrl_v(locked.synth, *f.clock, &keys_in); break;
+      case PasteKeys::ModifierShiftV: combo = input::send_paste_ctrl_shift_v(locked.synth, *f.clock, &keys_in); break;
+      case PasteKeys::ShiftInsert: combo = input::send_paste_shift_insert(locked.synth, *f.clock, &keys_in); break;
     }
   }
   // A failed combination leaves the text on the clipboard for a manual
   // paste: nothing is restored.
   BRINDLOW_TRY(combo);
+  timing.text_arrived = keys_in;
   LOG.info("[PASTE] key combo sent successfully");
   // The target asks for the text only now, answered by the main loop; the
   // submit key and the restore must not overtake that answer. A target that
@@ -221,7 +227,7 @@ Result<void> paste_via_external_script(const std::string& text, const AppSetting
 }
 
 Result<void> paste_now(std::string text, const AppSettings& s, const shell::AppHandle& app, InsertionFacilities& f,
-                       Clock::SteadyTime started) {
+                       Clock::SteadyTime started, PasteTiming& timing) {
   const PasteMethod method = s.paste_method;
   const bool consults_category = method != PasteMethod::None && method != PasteMethod::CtrlShiftV;
   const AppContextCategory category = consults_category ? last_transcription_category(app) : AppContextCategory::Unknown;
@@ -254,7 +260,7 @@ Result<void> paste_now(std::string text, const AppSettings& s, const shell::AppH
     case PasteMethod::CtrlV:
     case PasteMethod::ShiftInsert:
     case PasteMethod::CtrlShiftV:
-      if (auto pasted = paste_via_clipboard(text, s, category, target, app, f); pasted.is_err()) {
+      if (auto pasted = paste_via_clipboard(text, s, category, target, app, f, timing); pasted.is_err()) {
         f.joins.forget();
         return pasted;
       }
@@ -265,6 +271,7 @@ Result<void> paste_now(std::string text, const AppSettings& s, const shell::AppH
         f.joins.forget();
         return typed;
       }
+      timing.text_arrived = f.clock->now();
       f.joins.remember(text, target, f.clock->now());
       break;
     case PasteMethod::None:
@@ -272,6 +279,7 @@ Result<void> paste_now(std::string text, const AppSettings& s, const shell::AppH
       break;
     case PasteMethod::ExternalScript:
       BRINDLOW_TRY(paste_via_external_script(text, s, f));
+      timing.text_arrived = f.clock->now();
       break;
   }
 
@@ -286,6 +294,7 @@ Result<void> paste_now(std::string text, const AppSettings& s, const shell::AppH
 
   if (method == PasteMethod::None || s.clipboard_handling == settings::ClipboardHandling::CopyToClipboard) {
     if (auto w = f.clipboard->write_text(text); w.is_err()) return err("Failed to copy to clipboard: " + w.error());
+    if (method == PasteMethod::None) timing.text_arrived = f.clock->now();
     LOG.info("[PASTE] text also copied to clipboard (clipboard_handling={})", json::display_name(s.clipboard_handling));
   }
 
@@ -379,7 +388,7 @@ std::string email_html_document(std::string_view text) {
          email_html_fragment(text) + "</body></html>";
 }
 
-Result<void> paste(std::string text, const shell::AppHandle& app) {
+Result<void> paste(std::string text, const shell::AppHandle& app, PasteTiming* timing) {
   auto found = insertion_facilities(app);
   if (found.is_err()) return err(found.error());
   std::shared_ptr<InsertionFacilities> f = found.value();
@@ -389,7 +398,8 @@ Result<void> paste(std::string text, const shell::AppHandle& app) {
            method_name(s.paste_method), s.paste_delay_ms, text.size(), bool_text(s.append_trailing_space),
            bool_text(s.auto_submit));
 
-  return paste_now(std::move(text), s, app, *f, started);
+  PasteTiming ignored;
+  return paste_now(std::move(text), s, app, *f, started, timing ? *timing : ignored);
 }
 
 }  // namespace brindlow::platform::clipboard

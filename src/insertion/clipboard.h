@@ -20,6 +20,7 @@
 // are UTF-8 byte lengths; the text itself is never logged.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,18 @@ std::string email_html_fragment(std::string_view text);
 // A complete UTF-8 HTML document around the fragment.
 std::string email_html_document(std::string_view text);
 
+// When the parts of a paste happened, for the dictation's profile; a part
+// that did not happen stays unset.
+struct PasteTiming {
+  // The configured wait before the keys (paste_delay_ms).
+  std::optional<Clock::SteadyTime> delay_started;
+  std::optional<Clock::SteadyTime> delay_ended;
+  // The text went to the target: the paste key went in (the modifier's
+  // hold and the submit key come after), the typing or the script ended,
+  // or, with PasteMethod::None, the clipboard holds it.
+  std::optional<Clock::SteadyTime> text_arrived;
+};
+
 // Inserts `text` as the current settings say (read once per call), with
 // Shift+Insert instead of Ctrl+V into a terminal and a space in front when
 // the previous insertion went into the same window and ended a sentence
@@ -61,6 +74,6 @@ std::string email_html_document(std::string_view text);
 // directly: ...", "External script '<path>' failed with exit code Some(3).
 // stderr: ..., stdout: ...", "Failed to copy to clipboard: ...". A failure
 // after the text went in (auto-submit, the final copy) is still a failure.
-Result<void> paste(std::string text, const shell::AppHandle& app);
+Result<void> paste(std::string text, const shell::AppHandle& app, PasteTiming* timing = nullptr);
 
 }  // namespace brindlow::platform::clipboard

@@ -45,32 +45,35 @@ class Sequence {
 
 }  // namespace
 
-Result<void> send_paste_ctrl_v(os::KeySynth& synth, Clock& clock) {
+Result<void> send_paste_ctrl_v(os::KeySynth& synth, Clock& clock, Clock::SteadyTime* keys_in) {
   Sequence s;
   if (!s.first(synth.key(PASTE_MODIFIER, KeyDirection::Press), "Failed to press modifier key: ")) return s.result();
-  s.then(synth.raw(os::MAC_KEY_V, KeyDirection::Click), "Failed to click V key: ");
+  s.then(synth.at_position(os::KeyPosition::V, KeyDirection::Click), "Failed to click V key: ");
+  if (keys_in) *keys_in = clock.now();
   clock.sleep_for(MODIFIER_HOLD);
   s.then(synth.key(PASTE_MODIFIER, KeyDirection::Release), "Failed to release modifier key: ");
   return s.result();
 }
 
-Result<void> send_paste_shift_insert(os::KeySynth& synth, Clock& clock) {
+Result<void> send_paste_shift_insert(os::KeySynth& synth, Clock& clock, Clock::SteadyTime* keys_in) {
   Sequence s;
   if (!s.first(synth.key(NamedKey::Shift, KeyDirection::Press), "Failed to press Shift key: ")) return s.result();
   s.then(synth.key(NamedKey::Insert, KeyDirection::Click), "Failed to click Insert key: ");
+  if (keys_in) *keys_in = clock.now();
   clock.sleep_for(MODIFIER_HOLD);
   s.then(synth.key(NamedKey::Shift, KeyDirection::Release), "Failed to release Shift key: ");
   return s.result();
 }
 
-Result<void> send_paste_ctrl_shift_v(os::KeySynth& synth, Clock& clock) {
+Result<void> send_paste_ctrl_shift_v(os::KeySynth& synth, Clock& clock, Clock::SteadyTime* keys_in) {
   Sequence s;
   if (!s.first(synth.key(PASTE_MODIFIER, KeyDirection::Press), "Failed to press modifier key: ")) return s.result();
   if (auto shift = synth.key(NamedKey::Shift, KeyDirection::Press); shift.is_err()) {
     (void)synth.key(PASTE_MODIFIER, KeyDirection::Release);
     return err("Failed to press Shift key: " + shift.error());
   }
-  s.then(synth.raw(os::MAC_KEY_V, KeyDirection::Click), "Failed to click V key: ");
+  s.then(synth.at_position(os::KeyPosition::V, KeyDirection::Click), "Failed to click V key: ");
+  if (keys_in) *keys_in = clock.now();
   clock.sleep_for(MODIFIER_HOLD);
   s.then(synth.key(NamedKey::Shift, KeyDirection::Release), "Failed to release Shift key: ");
   s.then(synth.key(PASTE_MODIFIER, KeyDirection::Release), "Failed to release modifier key: ");

@@ -5,9 +5,8 @@
 // key combination or sequence, so the keys of two pastes (or of a paste and
 // command mode's copy shortcut) never interleave.
 //
-// The paste combinations use the desktop's shortcut modifier: Control here
-// (the macOS build presses Command). Keys sent by position keep their macOS
-// virtual key codes (V is 9), which the synthesis facility maps.
+// The paste combinations use the desktop's shortcut modifier, Control, with
+// V sent by its position (os::KeyPosition), so they hold under any layout.
 //
 // Log target: "brindlow_app_lib::platform::input".
 
@@ -45,15 +44,17 @@ inline constexpr os::NamedKey PASTE_MODIFIER = os::NamedKey::Control;
 // Sends modifier+V. Errors: "Failed to press modifier key: ",
 // "Failed to click V key: ", "Failed to release modifier key: ", each
 // followed by the facility's text. The modifier is released even after a
-// failed click; the click's failure is the one answered.
-Result<void> send_paste_ctrl_v(os::KeySynth& synth, Clock& clock);
+// failed click; the click's failure is the one answered. `keys_in`, when
+// given, is told when the paste key went in, before the modifier's hold
+// (the same for the two below).
+Result<void> send_paste_ctrl_v(os::KeySynth& synth, Clock& clock, Clock::SteadyTime* keys_in = nullptr);
 // Sends modifier+Shift+V; as above plus "Failed to press Shift key: " and
 // "Failed to release Shift key: ". Every key pressed is released.
-Result<void> send_paste_ctrl_shift_v(os::KeySynth& synth, Clock& clock);
+Result<void> send_paste_ctrl_shift_v(os::KeySynth& synth, Clock& clock, Clock::SteadyTime* keys_in = nullptr);
 // Sends Shift+Insert, the paste key of X terminals. Errors: "Failed to
 // press Shift key: ", "Failed to click Insert key: ", "Failed to release
 // Shift key: ". Shift is released even after a failed click.
-Result<void> send_paste_shift_insert(os::KeySynth& synth, Clock& clock);
+Result<void> send_paste_shift_insert(os::KeySynth& synth, Clock& clock, Clock::SteadyTime* keys_in = nullptr);
 // The submit key after an insertion: Return, Control+Return or Meta+Return.
 Result<void> send_submit_key(os::KeySynth& synth, settings::AutoSubmitKey key);
 

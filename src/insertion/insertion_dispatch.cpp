@@ -1,5 +1,7 @@
 #include "insertion/insertion_dispatch.h"
 
+#include <utility>
+
 #include "common/debug_text.h"
 #include "common/logging/log.h"
 #include "common/panic.h"
@@ -39,6 +41,23 @@ void finish_after_attempt(const shell::AppHandle& app, std::uint64_t operation_i
   }
 }
 
+// Runs its work once: when the paste attempt ends, or when the last copy of
+// the job that holds it is dropped without an attempt (a main loop that
+// stopped before it ran the job).
+class AttemptEnd {
+ public:
+  explicit AttemptEnd(std::function<void()> work) : work_(std::move(work)) {}
+  ~AttemptEnd() { run(); }
+  AttemptEnd(const AttemptEnd&) = delete;
+  AttemptEnd& operator=(const AttemptEnd&) = delete;
+  void run() {
+    if (auto work = std::exchange(work_, nullptr)) run_catching_panic(work);
+  }
+
+ private:
+  std::function<void()> work_;
+};
+
 struct PasteJob {
   shell::AppHandle app;
   std::uint64_t operation_id = 0;
@@ -46,16 +65,25 @@ struct PasteJob {
   Clock::SteadyTime dispatch_started;
   std::shared_ptr<runtime::SharedPipelineProfiler> profiler;
   std::shared_ptr<Clock> clock;
+  std::shared_ptr<AttemptEnd> after_attempt;
 };
 
 void execute_paste(const PasteJob& job) {
   const auto paste_started = job.clock->now();
-  auto pasted = clipboard::paste(job.text, job.app);
+  clipboard::PasteTiming timing;
+  auto pasted = clipboard::paste(job.text, job.app, &timing);
   auto coordinator = job.app.try_state<InsertionCoordinator>();
   if (pasted.is_ok()) {
     LOG.debug("Text pasted in {}", debug_duration(job.clock->now() - job.dispatch_started));
     if (job.profiler) {
       job.profiler->with([&](PipelineProfiler& p) {
+        if (timing.delay_started && timing.delay_ended) {
+          p.push_step_between("paste_delay", *timing.delay_started, *timing.delay_ended);
+        }
+        if (timing.text_arrived) {
+          p.push_step_between("paste_to_text", paste_started, *timing.text_arrived);
+          p.text_arrived_at = timing.text_arrived;
+        }
         p.push_step_since("paste_execute", paste_started, "ok");
         p.emit(job.app);
       });
@@ -79,6 +107,7 @@ void execute_paste(const PasteJob& job) {
     if (coordinator) coordinator->fail_operation(job.app, job.operation_id, "paste-failed");
   }
   finish_after_attempt(job.app, job.operation_id);
+  if (job.after_attempt) job.after_attempt->run();
 }
 
 void run_on_main(PasteJob job) {
@@ -86,6 +115,7 @@ void run_on_main(PasteJob job) {
   if (auto coordinator = job.app.try_state<InsertionCoordinator>()) {
     if (!coordinator->is_operation_live(job.operation_id)) {
       LOG.info("[PASTE] operation {} no longer active on main thread \u2014 paste aborted", job.operation_id);
+      if (job.after_attempt) job.after_attempt->run();
       return;
     }
   }
@@ -118,7 +148,8 @@ bool copy_paste_failure_fallback_to_clipboard(const shell::AppHandle& app, std::
 
 void dispatch_text_insertion(const shell::AppHandle& app, std::uint64_t operation_id, std::string text,
                              std::shared_ptr<runtime::SharedPipelineProfiler> profiler,
-                             std::function<void()> follow_up) {
+                             std::function<void()> follow_up, std::function<void()> after_attempt) {
+  auto ends = std::make_shared<AttemptEnd>(std::move(after_attempt));
   auto clock = clock_of(app);
   const auto dispatch_started = clock->now();
   LOG.info("[PASTE] dispatch_text_insertion called: op={} text_len={}", operation_id, text.size());
@@ -139,7 +170,7 @@ void dispatch_text_insertion(const shell::AppHandle& app, std::uint64_t operatio
 
   if (follow_up) follow_up();
 
-  PasteJob job{app, operation_id, text, dispatch_started, profiler, clock};
+  PasteJob job{app, operation_id, text, dispatch_started, profiler, clock, ends};
   auto posted = app.run_on_main_thread([job = std::move(job)]() mutable { run_on_main(std::move(job)); });
   if (posted.is_ok()) return;
 
@@ -158,6 +189,7 @@ void dispatch_text_insertion(const shell::AppHandle& app, std::uint64_t operatio
   }
   if (coordinator) coordinator->fail_operation(app, operation_id, "paste-dispatch-failed");
   finish_after_attempt(app, operation_id);
+  ends->run();
 }
 
 }  // namespace brindlow::platform

@@ -62,9 +62,14 @@ class InsertionFeedback {
   virtual void set_tray_idle() = 0;
 };
 
+// `after_attempt` runs once the paste attempt has ended, whatever became of
+// it (pasted, failed, dropped for an ended operation, never dispatched):
+// for work that must wait until the text is in and must not hold it up.
+// It runs on the paste lane, or on the thread that learnt the paste will
+// not happen.
 void dispatch_text_insertion(const shell::AppHandle& app, std::uint64_t operation_id, std::string text,
                              std::shared_ptr<runtime::SharedPipelineProfiler> profiler,
-                             std::function<void()> follow_up = nullptr);
+                             std::function<void()> follow_up = nullptr, std::function<void()> after_attempt = nullptr);
 
 // Writes `text` unchanged as plain text; whether that worked.
 bool copy_paste_failure_fallback_to_clipboard(const shell::AppHandle& app, std::string_view text);

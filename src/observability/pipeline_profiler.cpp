@@ -33,6 +33,12 @@ std::uint64_t PipelineProfiler::push_step_since(std::string_view step, Clock::St
   return finished;
 }
 
+void PipelineProfiler::push_step_between(std::string_view step, Clock::SteadyTime since, Clock::SteadyTime until,
+                                         std::optional<std::string> detail) {
+  steps.push_back(PipelineStepTiming{std::string(step), std::move(detail), steady_millis_between(since, until),
+                                     steady_millis_between(started_at, since), steady_millis_between(started_at, until)});
+}
+
 void PipelineProfiler::push_step(std::string_view step, std::optional<std::string> detail) {
   std::uint64_t at = steady_millis_between(started_at, clock_->now());
   steps.push_back(PipelineStepTiming{std::string(step), std::move(detail), 0, at, at});
@@ -57,7 +63,7 @@ PipelineProfileEvent PipelineProfiler::snapshot() const {
   event.model_name = model_name;
   event.audio_duration_ms = audio_duration_ms;
   event.transcription_chars = transcription_chars;
-  event.total_duration_ms = steady_millis_between(started_at, clock_->now());
+  event.total_duration_ms = steady_millis_between(started_at, text_arrived_at ? *text_arrived_at : clock_->now());
   event.completed = completed;
   event.error_code = error_code;
   event.steps = steps;

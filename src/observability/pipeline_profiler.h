@@ -10,7 +10,9 @@
 //
 // Units: every `*_ms` is whole milliseconds of the monotonic clock,
 // truncated, a negative difference counting as 0; step times are relative
-// to the profiler's start.
+// to the profiler's start. A dictation's profile starts at the press that
+// stopped it and its total ends when the text went to the target (what
+// the paste does after that, the modifier's hold, is not in it).
 
 #include <cstdint>
 #include <memory>
@@ -37,6 +39,9 @@ class PipelineProfiler {
   // `since` is before the profiler started. Returns the step's end.
   std::uint64_t push_step_since(std::string_view step, Clock::SteadyTime since,
                                 std::optional<std::string> detail = std::nullopt);
+  // A step from `since` to `until` (measured elsewhere).
+  void push_step_between(std::string_view step, Clock::SteadyTime since, Clock::SteadyTime until,
+                         std::optional<std::string> detail = std::nullopt);
   // An instantaneous step at the current time.
   void push_step(std::string_view step, std::optional<std::string> detail = std::nullopt);
   void set_model(std::optional<std::string> model_id, std::optional<std::string> model_name);
@@ -60,6 +65,9 @@ class PipelineProfiler {
   std::optional<std::string> model_name;
   std::optional<std::string> error_code;
   Clock::SteadyTime started_at;
+  // When the text went to the target; unset: the total runs until the
+  // profile is taken.
+  std::optional<Clock::SteadyTime> text_arrived_at;
   std::uint64_t transcription_chars = 0;
   bool completed = false;
 

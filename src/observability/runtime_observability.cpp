@@ -16,14 +16,20 @@ namespace {
 
 const logging::Logger LOG("brindlow_app_lib::runtime::runtime_observability");
 
-constexpr std::array<std::string_view, 11> LIFECYCLE_JSON_NAMES{
+constexpr auto LIFECYCLE_JSON_NAMES = std::to_array<std::string_view>({
     "idle",       "preparing_microphone", "recording", "paused",    "stopping", "transcribing",
-    "processing", "pasting",              "completed", "cancelled", "error"};
-constexpr std::array<std::string_view, 11> LIFECYCLE_TEXTS{
+    "processing", "pasting",              "completed", "cancelled", "error"});
+static_assert(LIFECYCLE_JSON_NAMES.size() == static_cast<std::size_t>(TranscriptionLifecycleState::Error) + 1,
+              "one name per state");
+constexpr auto LIFECYCLE_TEXTS = std::to_array<std::string_view>({
     "Idle",       "PreparingMicrophone", "Recording", "Paused",    "Stopping", "Transcribing",
-    "Processing", "Pasting",             "Completed", "Cancelled", "Error"};
-constexpr std::array<std::string_view, 9> STAGE_JSON_NAMES{
-    "capture", "vad", "transcription", "post_process", "paste", "shortcut", "model", "system", "unknown"};
+    "Processing", "Pasting",             "Completed", "Cancelled", "Error"});
+static_assert(LIFECYCLE_TEXTS.size() == static_cast<std::size_t>(TranscriptionLifecycleState::Error) + 1,
+              "one text per state");
+constexpr auto STAGE_JSON_NAMES = std::to_array<std::string_view>({
+    "capture", "vad", "transcription", "post_process", "paste", "shortcut", "model", "system", "unknown"});
+static_assert(STAGE_JSON_NAMES.size() == static_cast<std::size_t>(RuntimeErrorStage::Unknown) + 1,
+              "one name per stage");
 
 Json optional_json(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }
 Json optional_json(const std::optional<std::uint64_t>& value) { return value ? Json(*value) : Json(nullptr); }

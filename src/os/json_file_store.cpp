@@ -154,4 +154,12 @@ Result<std::shared_ptr<JsonFileStore>> JsonStoreRegistry::open(const std::string
   return opened;
 }
 
+Result<std::shared_ptr<JsonFileStore>> JsonStoreRegistry::reopen(const std::string& file_name) {
+  std::lock_guard lock(mutex_);
+  auto opened = JsonFileStore::open(folder_ / file_name, *clock_);
+  if (opened.is_err()) return opened;
+  stores_[file_name] = *opened;
+  return opened;
+}
+
 }  // namespace brindlow::os

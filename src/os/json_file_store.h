@@ -85,6 +85,10 @@ class JsonStoreRegistry {
   JsonStoreRegistry(std::filesystem::path folder, std::shared_ptr<Clock> clock);
   // The one store for this file name in the folder, opened on first use.
   Result<std::shared_ptr<JsonFileStore>> open(const std::string& file_name);
+  // Reads the file again, for a file another program changed: the fresh
+  // store is the one handed out from now on. A failed read keeps the old
+  // one. Errors as JsonFileStore::open.
+  Result<std::shared_ptr<JsonFileStore>> reopen(const std::string& file_name);
 
  private:
   std::filesystem::path folder_;

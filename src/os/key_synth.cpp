@@ -13,6 +13,14 @@ std::string_view named_key_text(NamedKey key) {
   return "?";
 }
 
+std::string_view key_position_text(KeyPosition key) {
+  switch (key) {
+    case KeyPosition::C: return "position C";
+    case KeyPosition::V: return "position V";
+  }
+  return "?";
+}
+
 std::string_view key_direction_text(KeyDirection dir) {
   switch (dir) {
     case KeyDirection::Press: return "press";

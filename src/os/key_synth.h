@@ -2,10 +2,10 @@
 // Synthetic keyboard input: the keys paste and command mode press, and text
 // typed as Unicode key events.
 //
-// Keys are named by what they mean (`NamedKey`) or by their macOS virtual
-// key code, which names a physical key position independent of the layout
-// (9 is the key labelled V on a US keyboard). An implementation translates
-// both to its own key identities.
+// Keys are named by what they mean (`NamedKey`) or by where they sit
+// (`KeyPosition`): the key at the place of V on a US keyboard, whatever the
+// layout prints on it, so Control+V pastes under any layout. An
+// implementation translates both to its own key identities.
 //
 // A `KeySynth` is created by its factory, which fails when the process may
 // not synthesise input (on this platform: the display lacks the XTEST or
@@ -29,15 +29,14 @@ enum class NamedKey : std::uint8_t { Meta, Shift, Control, Return, Insert };
 // Click is a press followed by a release.
 enum class KeyDirection : std::uint8_t { Press, Release, Click };
 
-// macOS virtual key codes of the keys the application sends by position.
-inline constexpr std::uint16_t MAC_KEY_C = 8;
-inline constexpr std::uint16_t MAC_KEY_V = 9;
+// The keys the application sends by position, named by their US labels.
+enum class KeyPosition : std::uint8_t { C, V };
 
 class KeySynth {
  public:
   virtual ~KeySynth() = default;
   virtual Result<void> key(NamedKey key, KeyDirection direction) = 0;
-  virtual Result<void> raw(std::uint16_t mac_key_code, KeyDirection direction) = 0;
+  virtual Result<void> at_position(KeyPosition key, KeyDirection direction) = 0;
   // Enters `utf8` as typed characters; an empty text sends nothing.
   virtual Result<void> text(std::string_view utf8) = 0;
 };
@@ -49,6 +48,7 @@ using KeySynthFactory = std::function<Result<std::unique_ptr<KeySynth>>()>;
 KeySynthFactory make_system_key_synth_factory(std::shared_ptr<Clock> clock);
 
 std::string_view named_key_text(NamedKey key);          // "Meta", "Shift", ...
+std::string_view key_position_text(KeyPosition key);    // "position C", "position V"
 std::string_view key_direction_text(KeyDirection dir);  // "press", "release", "click"
 
 }  // namespace brindlow::os

@@ -1,11 +1,9 @@
 #pragma once
 // SystemAudio: the system's sound output and the media players of the
 // desktop, as the feedback sounds, the output mute and the media pause see
-// them. Two strategies: the macOS one speaks to the system through
-// "osascript" texts run by a CommandRunner; the Linux one reads and mutes
-// the default sink through libpulse and drives MPRIS players through
-// libplayerctl. Tests use FakeSystemAudio (os/fake/fake_system_audio.h) or
-// the macOS strategy over FakeCommandRunner.
+// them. The Linux strategy reads and mutes the default sink through libpulse
+// and drives MPRIS players through libplayerctl; tests use FakeSystemAudio
+// (os/fake/fake_system_audio.h).
 //
 // Thread-safety: every member may be called from any thread; each call
 // waits for its answer with no time limit.
@@ -20,34 +18,19 @@
 
 namespace brindlow::os {
 
-// Runs a program found through the executable search path with an
-// argument list (never through a shell), waits for it to end and answers
-// its standard output decoded as UTF-8 with invalid bytes replaced. Exit
-// status and error output are not looked at. Error: the system's text when
-// the program cannot be started.
-class CommandRunner {
- public:
-  virtual ~CommandRunner() = default;
-  virtual Result<std::string> run(const std::string& program, const std::vector<std::string>& args) = 0;
-};
-
-std::shared_ptr<CommandRunner> make_process_command_runner();
-
 // What a volume query found.
 struct OutputState {
-  enum class Kind { Silent, Audible, Unexpected };
+  enum class Kind { Silent, Audible };
   Kind kind = Kind::Audible;
-  std::string output;  // Unexpected: the query's trimmed output
 };
 
-// A player this application paused. `player` is one of the MediaPlayer
-// names ("Spotify", "AppleMusic", "Playerctl", "SystemMediaKey"); `instance`
-// tells MPRIS players apart and is empty for the others.
-enum class MediaPlayer { Spotify, AppleMusic, Playerctl, SystemMediaKey };
+// A player this application paused: an MPRIS player reached through
+// libplayerctl ("Playerctl"), told apart by its `instance`.
+enum class MediaPlayer { Playerctl };
 std::string_view media_player_name(MediaPlayer player);
 
 struct PausedPlayer {
-  MediaPlayer player = MediaPlayer::Spotify;
+  MediaPlayer player = MediaPlayer::Playerctl;
   std::string instance;
   bool operator==(const PausedPlayer&) const = default;
 };
@@ -87,21 +70,6 @@ class SystemAudio {
   // Starts the given players again, in order; failures are ignored.
   virtual void resume(const std::vector<PausedPlayer>& players) = 0;
 };
-
-// The macOS texts, kept as data; each is the one argument after "-e".
-inline constexpr std::string_view VOLUME_QUERY_SCRIPT =
-    "set v to (get volume settings)\n"
-    "return (output muted of v) as text & \",\" & (output volume of v) as text";
-std::string pause_script(std::string_view application);  // "Spotify" or "Music"
-std::string play_script(std::string_view application);
-std::string mute_script(bool muted);  // "set volume output muted true"
-
-// Reads a volume query's output: two comma-separated parts, silent when
-// the first is "true" or the second is the integer 0.
-OutputState parse_volume_output(std::string_view output);
-
-// The macOS strategy: "osascript" through `runner`.
-std::shared_ptr<SystemAudio> make_osascript_system_audio(std::shared_ptr<CommandRunner> runner);
 
 // The Linux strategy: the default sink of the sound server and the MPRIS
 // players on the session bus. Error: the sound server's event loop cannot

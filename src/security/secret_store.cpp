@@ -38,7 +38,7 @@ bool SecureStore::suppressed_now(const std::string& account) {
   if (it == failures_.end()) return false;
   // A failure stamped later than now (the clock was replaced) counts as just now.
   const auto elapsed = std::max(Clock::SteadyTime::duration::zero(), clock_->now() - it->second);
-  if (elapsed < KEYCHAIN_FAILURE_WINDOW) return true;
+  if (elapsed < KEYRING_FAILURE_WINDOW) return true;
   failures_.erase(it);
   return false;
 }
@@ -48,7 +48,7 @@ bool SecureStore::is_suppressed(std::string_view account) const {
   auto it = failures_.find(account);
   if (it == failures_.end()) return false;
   const auto elapsed = std::max(Clock::SteadyTime::duration::zero(), clock_->now() - it->second);
-  return elapsed < KEYCHAIN_FAILURE_WINDOW;
+  return elapsed < KEYRING_FAILURE_WINDOW;
 }
 
 void SecureStore::record_failure(const std::string& account) {
@@ -56,13 +56,13 @@ void SecureStore::record_failure(const std::string& account) {
   failures_[account] = clock_->now();
 }
 
-void SecureStore::remember_keychain_failure(std::string_view account, std::string_view text) {
+void SecureStore::remember_keyring_failure(std::string_view account, std::string_view text) {
   record_failure(std::string(account));
   LOG.warn("Temporarily suppressing repeated {} prompts for '{}' after error: {}", os::platform_texts::secret_store_name(),
            account, text);
 }
 
-void SecureStore::clear_keychain_failure(std::string_view account) {
+void SecureStore::clear_keyring_failure(std::string_view account) {
   std::lock_guard lock(failures_mutex_);
   if (auto it = failures_.find(account); it != failures_.end()) failures_.erase(it);
 }
@@ -93,12 +93,12 @@ std::optional<std::string> SecureStore::get_secret_value(std::string_view accoun
   os::SecretReadOutcome outcome = store_->read(account);
   switch (outcome.status.kind) {
     case os::SecretStatusKind::Ok:
-      clear_keychain_failure(account);
+      clear_keyring_failure(account);
       if (!outcome.data || !text::is_valid_utf8(*outcome.data)) outcome.data.reset();
       remember(account, outcome.data);
       return std::move(outcome.data);
     case os::SecretStatusKind::NotFound:
-      clear_keychain_failure(account);
+      clear_keyring_failure(account);
       remember(account, std::nullopt);
       return std::nullopt;
     default:
@@ -107,7 +107,7 @@ std::optional<std::string> SecureStore::get_secret_value(std::string_view accoun
         LOG.debug("The {} still fails for '{}': {}", os::platform_texts::secret_store_name(), account,
                   status_text(outcome.status));
       } else {
-        remember_keychain_failure(account, status_text(outcome.status));
+        remember_keyring_failure(account, status_text(outcome.status));
       }
       return std::nullopt;
   }
@@ -115,31 +115,31 @@ std::optional<std::string> SecureStore::get_secret_value(std::string_view accoun
 
 Result<void> SecureStore::set_secret_value(std::string_view account_view, std::string_view value) {
   const std::string account(account_view);
-  clear_keychain_failure(account);
+  clear_keyring_failure(account);
   const os::SecretStatus status = store_->write(account, value);
   if (status.ok()) {
-    clear_keychain_failure(account);
+    clear_keyring_failure(account);
     remember(account, std::string(value));
     return ok();
   }
   forget(account);
   if (status.kind == os::SecretStatusKind::InvalidAttribute)
     return err("Failed to access secure store: " + status_text(status));
-  remember_keychain_failure(account, status_text(status));
+  remember_keyring_failure(account, status_text(status));
   return err("Failed to write secure value '" + account + "': " + write_failure_description(status));
 }
 
 Result<void> SecureStore::delete_secret_value(std::string_view account_view) {
   const std::string account(account_view);
-  clear_keychain_failure(account);
+  clear_keyring_failure(account);
   const os::SecretStatus status = store_->remove(account);
   if (status.ok() || status.kind == os::SecretStatusKind::NotFound) {
-    clear_keychain_failure(account);
+    clear_keyring_failure(account);
     remember(account, std::nullopt);
     return ok();
   }
   forget(account);
-  remember_keychain_failure(account, status_text(status));
+  remember_keyring_failure(account, status_text(status));
   return err("Failed to delete secure value '" + account + "': " + status_text(status));
 }
 

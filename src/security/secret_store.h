@@ -7,7 +7,7 @@
 // suppressed, data that is not UTF-8 and every store failure give nullopt.
 // After a failed access to an account, further reads of that account are
 // answered nullopt without touching the platform store for
-// KEYCHAIN_FAILURE_WINDOW, so a broken store cannot raise one access prompt
+// KEYRING_FAILURE_WINDOW, so a broken store cannot raise one access prompt
 // per settings read. Writes and deletes are never suppressed and lift the
 // suppression.
 //
@@ -57,7 +57,7 @@ inline constexpr const char* AUTH_SESSION_ACCOUNT = "auth.session";
 // never a real key.
 inline constexpr const char* CONFIGURED_PLACEHOLDER = "__configured__";
 
-inline constexpr std::chrono::seconds KEYCHAIN_FAILURE_WINDOW{600};
+inline constexpr std::chrono::seconds KEYRING_FAILURE_WINDOW{600};
 
 enum class SecretRead {
   Fresh,       // ask the platform store (unless suppressed)
@@ -85,8 +85,8 @@ class SecureStore {
   Result<void> set_cloud_transcription_api_key(std::string_view provider_id, std::string_view api_key);
 
   // Starts (or restarts) the account's suppression window and logs a warning.
-  void remember_keychain_failure(std::string_view account, std::string_view status_text);
-  void clear_keychain_failure(std::string_view account);
+  void remember_keyring_failure(std::string_view account, std::string_view status_text);
+  void clear_keyring_failure(std::string_view account);
 
   // Whether reads of the account are being answered without the store now.
   bool is_suppressed(std::string_view account) const;

@@ -29,7 +29,7 @@ struct LaunchState {
   std::atomic<bool> TRAY_ICON_READY{false};
   std::atomic<bool> TRAY_ICON_ENABLED{true};
   std::atomic<bool> BACKGROUND_LEAN_LAUNCH{false};
-  std::atomic<bool> MACOS_INTERACTIVE_LAUNCH_PENDING{false};
+  std::atomic<bool> INTERACTIVE_LAUNCH_PENDING{false};
   std::atomic<bool> SHOULD_SHOW_MAIN_WINDOW_ON_READY{false};
   std::atomic<bool> MAIN_WEBVIEW_PAGE_FINISHED{false};
   std::atomic<bool> FRONTEND_UI_READY{false};

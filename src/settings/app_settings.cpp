@@ -45,7 +45,7 @@ TranscriptionEngineMode default_transcription_engine_mode() {
 const json::Record<AppSettings>& AppSettings::json_record() {
   using S = AppSettings;
   // Optional fields other than `external_script_path` are declared as
-  // defaulted so that an array shorter than 69 elements fills them too.
+  // defaulted so that an array that ends before them fills them too.
   static const json::Record<S> RECORD("AppSettings", {
       initialised("settings_version", &S::settings_version),
       json::required("bindings", &S::bindings),

@@ -1,8 +1,10 @@
 #pragma once
 // A settings read for those that show the settings and never write back what
 // they read (the window's page, the tray menu), on the main thread: it must
-// not wait for a write in progress, which may be waiting on a slow or locked
-// keyring. Kept out of persistence.h so that its readers need no more.
+// not wait for a read in progress, which may be checking a changed file
+// against a slow or locked keyring (a write never holds readers: they
+// answer the record it is storing). Kept out of persistence.h so that its
+// readers need no more.
 #include <functional>
 #include <memory>
 
@@ -13,8 +15,8 @@ namespace brindlow::settings {
 class SettingsStore;
 
 // SettingsStore::get_settings, except that while another thread holds the
-// settings transaction it answers at once the committed record (what the
-// latest read or write under the transaction answered). Before any record
+// record's lock it answers at once the committed record (what the latest
+// read or write answered). Before any record
 // is committed it waits as get_settings does.
 AppSettings read_settings_without_waiting(SettingsStore& store);
 

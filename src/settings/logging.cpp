@@ -9,7 +9,8 @@ namespace brindlow::settings {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> TEXTS = {"trace", "debug", "info", "warn", "error"};
+constexpr auto TEXTS = std::to_array<std::string_view>({"trace", "debug", "info", "warn", "error"});
+static_assert(TEXTS.size() == static_cast<std::size_t>(LogLevel::Error) + 1, "one text per level");
 constexpr std::string_view EXPECTED = "a string or integer representing log level";
 
 }  // namespace

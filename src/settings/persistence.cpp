@@ -2,6 +2,8 @@
 
 #include "settings/committed_read.h"
 
+#include <sys/stat.h>
+
 #include <exception>
 #include <utility>
 
@@ -244,13 +246,15 @@ SettingsKeeping SettingsStore::retry_keyring() {
     explicit Probing(std::atomic<bool>& f) : flag(f) { flag = true; }
     ~Probing() { flag = false; }
   } probing{probing_};
-  if (unpersisted_ && session_) {
-    auto opened = context_.stores->open(SETTINGS_STORE_FILE);
-    if (opened) {
-      const AppSettings held = *session_;
-      persist_settings_payload(**opened, held);
-    }
+  std::optional<AppSettings> held;
+  {
+    std::lock_guard record(record_mutex_);
+    if (unpersisted_ && session_) held = *session_;
   }
+  if (held) {
+    if (auto opened = context_.stores->open(SETTINGS_STORE_FILE)) persist_settings_payload(**opened, *held);
+  }
+  std::lock_guard record(record_mutex_);
   if (!unpersisted_) commit(read_normalised(false));
   publish_keeping();
   return keeping_;
@@ -314,65 +318,120 @@ TrustVerdict SettingsStore::check_settings_value(const nlohmann::json& value, bo
 }
 
 void SettingsStore::persist_settings_payload(os::JsonFileStore& store, const AppSettings& settings) {
-  // The transaction comes before the integrity lock (the lock order), and
-  // guards the session record a refused persist leaves behind.
+  // Writers one at a time, in the order they came: the digest the keyring
+  // holds and the file on disk always belong to the same, latest write.
   std::lock_guard transaction(transaction_mutex_);
-  IntegrityHold hold(*this);
-  if (hold.broken()) {
-    warn_once(refusal_logged_, "Refusing to persist settings because the integrity lock is poisoned");
-    keep_for_session(settings);
-    return;
-  }
   AppSettings copy = settings;
   blank_values(copy.cloud_transcription_api_keys);
   blank_values(copy.post_process_api_keys);
-
   nlohmann::json value;
-  try {
-    value = json::to_value(copy);
-  } catch (const std::exception& e) {
-    LOG.error("Failed to serialize settings for persistence: {}", e.what());
-    return;
+  std::string digest;
+  std::optional<std::string> known_old;
+  bool old_on_disk = false;
+  std::optional<std::string> disk_digest;
+  {
+    std::lock_guard record(record_mutex_);
+    IntegrityHold hold(*this);
+    if (hold.broken()) {
+      warn_once(refusal_logged_, "Refusing to persist settings because the integrity lock is poisoned");
+      keep_for_session(settings);
+      return;
+    }
+    try {
+      value = json::to_value(copy);
+    } catch (const std::exception& e) {
+      LOG.error("Failed to serialize settings for persistence: {}", e.what());
+      return;
+    }
+    Result<std::string> computed = security::settings_payload_digest(value);
+    if (!computed) {
+      LOG.error("Failed to calculate settings integrity digest: {}", computed.error());
+      return;
+    }
+    digest = std::move(computed).value();
+    known_old = kept_digest_;
+    old_on_disk = kept_digest_on_disk_;
+    // Only a digest whose file this process saw on disk is worth keeping:
+    // after a failed save, or when the file was never seen, the previous
+    // slot may hold the digest of the file really on disk, which must stay.
+    if (!old_on_disk && store.holds_disk_content()) {
+      if (const auto on_disk = store.get(SETTINGS_STORE_KEY)) {
+        if (Result<std::string> d = security::settings_payload_digest(*on_disk)) disk_digest = d.value();
+      }
+    }
+    // From here until the write ends, reads answer what it stores.
+    in_flight_ = copy;
   }
-  const Result<std::string> digest = security::settings_payload_digest(value);
-  if (!digest) {
-    LOG.error("Failed to calculate settings integrity digest: {}", digest.error());
-    return;
-  }
+  struct EndsInFlight {
+    SettingsStore& owner;
+    ~EndsInFlight() {
+      std::lock_guard record(owner.record_mutex_);
+      owner.in_flight_.reset();
+    }
+  } ends_in_flight{*this};
 
+  // The keyring may take seconds (an unlock prompt, a restarting daemon):
+  // no reader's lock is held here.
   auto& secure = *context_.secure;
-  const std::optional<std::string> old =
-      kept_digest_ ? kept_digest_ : secure.get_secret_value(SETTINGS_INTEGRITY_ACCOUNT, digest_read());
-  // Only a digest whose file this process saw on disk is worth keeping: after
-  // a failed save, or when the file was never seen, the previous slot may
-  // hold the digest of the file really on disk, which must stay.
-  bool old_on_disk = kept_digest_on_disk_;
-  if (old && !old_on_disk && store.holds_disk_content()) {
-    if (const auto on_disk = store.get(SETTINGS_STORE_KEY)) {
-      const Result<std::string> disk_digest = security::settings_payload_digest(*on_disk);
-      old_on_disk = disk_digest && *disk_digest == *old;
+  Result<void> written = ok();
+  try {
+    const std::optional<std::string> old =
+        known_old ? known_old : secure.get_secret_value(SETTINGS_INTEGRITY_ACCOUNT, digest_read());
+    if (old && !old_on_disk && disk_digest) old_on_disk = *disk_digest == *old;
+    if (old && *old != digest && old_on_disk) {
+      if (auto kept = secure.set_secret_value(SETTINGS_INTEGRITY_PREVIOUS_ACCOUNT, *old); !kept) {
+        LOG.warn("Failed to keep the previous settings integrity digest: {}", kept.error());
+      }
     }
+    written = secure.set_secret_value(SETTINGS_INTEGRITY_ACCOUNT, digest);
+  } catch (...) {
+    // The keyring may hold either digest now: nothing is trusted again.
+    std::lock_guard integrity(integrity_mutex_);
+    integrity_broken_ = true;
+    throw;
   }
-  if (old && *old != *digest && old_on_disk) {
-    if (auto kept = secure.set_secret_value(SETTINGS_INTEGRITY_PREVIOUS_ACCOUNT, *old); !kept) {
-      LOG.warn("Failed to keep the previous settings integrity digest: {}", kept.error());
+  {
+    std::lock_guard record(record_mutex_);
+    IntegrityHold hold(*this);
+    if (!written) {
+      warn_once(refusal_logged_, "Refusing to persist settings without integrity protection: " + written.error());
+      kept_digest_.reset();  // the secure store may hold either digest now
+      keep_for_session(settings);
+      return;
     }
+    unpersisted_ = false;
+    unverifiable_ = false;
+    session_.reset();
+    kept_digest_ = digest;
+    trusted_digest_ = digest;
+    checked_.reset();
+    store.set(SETTINGS_STORE_KEY, std::move(value));
   }
-  if (auto written = secure.set_secret_value(SETTINGS_INTEGRITY_ACCOUNT, *digest); !written) {
-    warn_once(refusal_logged_, "Refusing to persist settings without integrity protection: " + written.error());
-    kept_digest_.reset();  // the secure store may hold either digest now
-    keep_for_session(settings);
+  auto saved = store.save();
+  std::lock_guard record(record_mutex_);
+  {
+    IntegrityHold hold(*this);
+    kept_digest_on_disk_ = saved.is_ok();
+  }
+  if (!saved) {
+    LOG.warn("Failed to save settings store: {}", saved.error());
     return;
   }
-  unpersisted_ = false;
-  unverifiable_ = false;
-  session_.reset();
-  kept_digest_ = digest.value();
-  trusted_digest_ = digest.value();
-  store.set(SETTINGS_STORE_KEY, std::move(value));
-  auto saved = store.save();
-  kept_digest_on_disk_ = saved.is_ok();
-  if (!saved) LOG.warn("Failed to save settings store: {}", saved.error());
+  // What the file holds now is known without reading it back.
+  disk_stamp_ = stamp_of(store.path());
+  checked_ = std::move(copy);
+}
+
+SettingsStore::FileStamp SettingsStore::stamp_of(const std::filesystem::path& file) {
+  struct stat st {};
+  FileStamp stamp;
+  if (::stat(file.c_str(), &st) != 0) return stamp;
+  stamp.exists = true;
+  stamp.device = static_cast<std::uint64_t>(st.st_dev);
+  stamp.inode = static_cast<std::uint64_t>(st.st_ino);
+  stamp.size = static_cast<std::int64_t>(st.st_size);
+  stamp.mtime_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  return stamp;
 }
 
 void SettingsStore::keep_for_session(const AppSettings& settings) {
@@ -383,7 +442,11 @@ void SettingsStore::keep_for_session(const AppSettings& settings) {
 Result<std::filesystem::path> SettingsStore::set_aside(os::JsonFileStore& store, AsideReason reason,
                                                        const std::string& why) {
   auto aside = store.set_aside(*context_.clock, reason);
-  if (aside) note_store_set_aside({store.path(), *aside, why});
+  if (aside) {
+    note_store_set_aside({store.path(), *aside, why});
+    checked_.reset();
+    disk_stamp_ = stamp_of(store.path());
+  }
   return aside;
 }
 
@@ -400,6 +463,33 @@ SettingsStore::Loaded SettingsStore::load_stored(bool log_parse_failure) {
     // What this process could not save is newer than anything on disk; it
     // stands until a save succeeds, and reads do not retry the save.
     loaded.settings = *session_;
+    return loaded;
+  }
+  if (in_flight_) {
+    // A write is storing this; it repairs nothing and is stored already.
+    loaded.settings = *in_flight_;
+    return loaded;
+  }
+  const FileStamp now = stamp_of(loaded.store->path());
+  if (!disk_stamp_) {
+    disk_stamp_ = now;
+  } else if (now != *disk_stamp_ && loaded.store->holds_disk_content()) {
+    // Another program wrote the file: what it holds now is read and checked
+    // like any stored record. Values whose save failed are never dropped
+    // for it.
+    checked_.reset();
+    disk_stamp_ = now;
+    if (auto reopened = context_.stores->reopen(SETTINGS_STORE_FILE)) {
+      loaded.store = *reopened;
+    } else {
+      LOG.error("[settings] Failed to read the changed settings store: {}", reopened.error());
+    }
+  }
+  if (checked_ && !integrity_lock_broken()) {
+    unverifiable_ = false;
+    session_.reset();
+    loaded.settings = *checked_;
+    loaded.from_store = true;
     return loaded;
   }
   const bool on_disk = loaded.store->holds_disk_content();
@@ -470,6 +560,7 @@ SettingsStore::Loaded SettingsStore::load_stored(bool log_parse_failure) {
   }
   loaded.settings = std::move(read).value();
   loaded.from_store = true;
+  if (on_disk) checked_ = loaded.settings;
   return loaded;
 }
 
@@ -499,15 +590,18 @@ bool SettingsStore::normalise(AppSettings& settings, bool with_profile) {
 }
 
 AppSettings SettingsStore::read_normalised(bool with_profile, bool* stored_writable) {
-  std::lock_guard transaction(transaction_mutex_);
+  std::lock_guard record(record_mutex_);
   Loaded loaded = load_stored(false);
   if (stored_writable) *stored_writable = loaded.store && (loaded.from_store || loaded.needs_persist);
   if (!loaded.store) return std::move(loaded.settings);
   // Unset when the stored record could not be verified or kept: nothing may
   // replace it.
   const bool writable = loaded.from_store || loaded.needs_persist;
-  if (loaded.needs_persist) persist_settings_payload(*loaded.store, loaded.settings);
-  if (normalise(loaded.settings, with_profile) && writable) {
+  // A repair is stored only when no writer is at work: one that is will
+  // store its own record, repaired by its own read, after this read.
+  std::unique_lock transaction(transaction_mutex_, std::try_to_lock);
+  if (loaded.needs_persist && transaction.owns_lock()) persist_settings_payload(*loaded.store, loaded.settings);
+  if (normalise(loaded.settings, with_profile) && writable && transaction.owns_lock()) {
     persist_settings_payload(*loaded.store, loaded.settings);
   }
   publish_keeping();
@@ -526,19 +620,17 @@ std::shared_ptr<const AppSettings> SettingsStore::committed() const {
 }
 
 AppSettings SettingsStore::read_settings(bool with_profile) {
-  std::unique_lock transaction(transaction_mutex_, std::defer_lock);
+  std::unique_lock record(record_mutex_, std::defer_lock);
   if (reading_without_waiting) {
-    // Another thread is inside a read-change-write, perhaps waiting on the
-    // keyring: a reader that only shows the record answers the committed
-    // one instead of waiting with it.
-    if (!transaction.try_lock()) {
-      if (auto record = committed()) return *record;
-      transaction.lock();
+    // Another thread is reading, perhaps checking a changed file against
+    // the keyring: a reader that only shows the record answers the
+    // committed one instead of waiting with it.
+    if (!record.try_lock()) {
+      if (auto committed_record = committed()) return *committed_record;
+      record.lock();
     }
   } else {
-    // A reader that may write back what it read waits for the write in
-    // progress, so that it never writes back a record from before it.
-    transaction.lock();
+    record.lock();
   }
   AppSettings settings = read_normalised(with_profile);
   commit(settings);
@@ -573,8 +665,10 @@ void SettingsStore::write_settings(const AppSettings& settings) {
     return;
   }
   persist_settings_payload(**opened, settings);
-  // Readers that find the transaction held answer this, so it is the record
-  // a read now answers (normalised, keys filled in), not the caller's copy.
+  // Readers that find the record's lock held answer this, so it is the
+  // record a read now answers (normalised, keys filled in), not the
+  // caller's copy.
+  std::lock_guard record(record_mutex_);
   commit(read_normalised(false));
 }
 
@@ -587,11 +681,13 @@ AppSettings SettingsStore::update_settings(const std::function<void(AppSettings&
   // A change that changed nothing (a refused edit, a value already set)
   // costs no write, and answers the record as read: the read above has
   // already stored what normalising did.
+  std::unique_lock record(record_mutex_);
   if (settings == before) {
     commit(settings);
     return settings;
   }
   if (!writable && unpersisted_) {
+    record.unlock();
     // Nothing on disk is overwritten by this: the session record already
     // replaces a missing or rejected one. A save that is refused again keeps
     // the change in memory.
@@ -608,12 +704,15 @@ AppSettings SettingsStore::update_settings(const std::function<void(AppSettings&
     publish_keeping();
     return settings;
   }
+  record.unlock();
   write_settings(settings);
   return settings;
 }
 
 AppSettings SettingsStore::load_or_create_app_settings() {
+  // The start-up load, before anyone else reads: held whole.
   std::lock_guard transaction(transaction_mutex_);
+  std::lock_guard record(record_mutex_);
   Loaded loaded = load_stored(true);
   if (!loaded.store) return std::move(loaded.settings);
   AppSettings& settings = loaded.settings;
@@ -680,13 +779,14 @@ void SettingsStore::refresh_adaptive_profile_in_background() {
   // for the machine to be profiled.
   Loaded probe;
   {
-    std::lock_guard transaction(transaction_mutex_);
+    std::lock_guard record(record_mutex_);
     probe = load_stored(false);
   }
   if (!probe.store) return;
   if (!ensure_profile(probe.settings)) return;
 
   std::lock_guard transaction(transaction_mutex_);
+  std::unique_lock record(record_mutex_);
   Loaded current = load_stored(false);
   if (!current.store) return;
   if (!current.from_store && !current.needs_persist) return;  // digest unreadable: keep the record
@@ -706,7 +806,9 @@ void SettingsStore::refresh_adaptive_profile_in_background() {
   settings.cloud_transcription_api_keys[cloud] = resolve_secure_api_key(
       security::CLOUD_TRANSCRIPTION_API_KEY_ACCOUNT_PREFIX, cloud, settings.cloud_transcription_api_keys);
 
+  record.unlock();
   persist_settings_payload(*current.store, settings);
+  record.lock();
   commit(read_normalised(false));
   LOG.info("Adaptive machine profile refreshed in background");
 }

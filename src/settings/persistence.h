@@ -12,19 +12,32 @@
 // get_settings answers a fresh, normalised copy with the API keys filled in
 // from the secure store. read_settings_without_waiting (committed_read.h),
 // for readers that only show the settings, answers instead, while another
-// thread holds the settings transaction (a write may be waiting on a slow
-// or locked keyring), the record the latest read or write under the
-// transaction answered: the committed record. The digest of a value this
-// process has checked against the secure store (or stored there itself) is
-// kept for the life of the object, so reading an unchanged record needs no
-// round trip to the secure store; a value with another digest is checked
-// again. A stored value whose digest is really absent or really different is
-// replaced by the defaults. When the digest cannot be read at all (secure
-// store failing, or its failure memory suppressing reads), the defaults are
-// answered in memory only and nothing is written, so a locked keyring never
-// costs the user the stored record; changes made through update_settings
-// meanwhile are kept in memory for this process and answered by later reads
-// until the stored record can be checked again.
+// thread holds the record's lock (a read checking a changed file against a
+// slow keyring), the record the latest read or write answered: the
+// committed record. The digest of a value this process has checked against
+// the secure store (or stored there itself) is kept for the life of the
+// object, so reading an unchanged record needs no round trip to the secure
+// store; a value with another digest is checked again. A stored value whose
+// digest is really absent or really different is replaced by the defaults.
+// When the digest cannot be read at all (secure store failing, or its
+// failure memory suppressing reads), the defaults are answered in memory
+// only and nothing is written, so a locked keyring never costs the user the
+// stored record; changes made through update_settings meanwhile are kept in
+// memory for this process and answered by later reads until the stored
+// record can be checked again.
+//
+// The stored record is read from the file and checked once per change: the
+// checked record is kept until this store writes the file again or the
+// file on disk is another one (device, inode, size or modification time
+// differ), so an edit made by another program is still seen at the next
+// read.
+//
+// A write keeps the keyring out of every reader's way: it prepares the
+// payload and its digest under the record's lock, writes the digest to the
+// secure store and saves the file with only the settings transaction held,
+// and from the moment it starts until it ends every read answers the record
+// being written. Should the keyring refuse the digest, that record stays as
+// the session record (below), so what readers were answered holds.
 //
 // When a persist is refused because the digest cannot be kept (no secure
 // store at all, or the integrity lock is broken), the record it was given
@@ -42,16 +55,23 @@
 // on disk (the file it read matched it, or its own save of it succeeded).
 //
 // Locks, always taken in this order:
-//   1. the settings transaction (recursive): every read-change-write of the
-//      record, so concurrent changes through update_settings never lose one
-//      another; held by write_settings, update_settings and the start-up
-//      loads for their whole read-normalise-persist, and by get_settings
-//      (by read_settings_without_waiting only when it is free: it answers
-//      the committed record rather than wait);
-//   2. SETTINGS_INTEGRITY_LOCK: one trust check or one persist. When an
-//      exception leaves a holder it is marked broken for the life of this
-//      object; trust checks then answer false and persisting refuses;
-//   3. the JSON store's own lock.
+//   1. the settings transaction (recursive): held by every writer for its
+//      whole read-change-write, keyring writes included, so concurrent
+//      changes through update_settings never lose one another and reach
+//      the disk in the order they were made. Readers never take it; a read
+//      that finds the stored record to repair (defaults to store, a
+//      normaliser's change) stores the repair only when the transaction is
+//      free, and leaves it to the writer otherwise;
+//   2. the record's lock (recursive): the in-memory state (the checked
+//      record, the session record, the record being written). Held by
+//      every read, and by a writer only to prepare and to finish its write,
+//      never across its keyring write; read_settings_without_waiting takes
+//      it only when it is free;
+//   3. SETTINGS_INTEGRITY_LOCK: one trust check or one persist's digest
+//      bookkeeping. When an exception leaves a holder, or a persist's
+//      keyring write, it is marked broken for the life of this object;
+//      trust checks then answer false and persisting refuses;
+//   4. the JSON store's own lock.
 // The committed record's lock is a leaf, held only to swap a pointer.
 //
 // Ownership: one per process, registered in the shell's state (see
@@ -63,6 +83,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -135,8 +157,7 @@ class SettingsStore {
 
   SettingsKeeping keeping() const { return keeping_.load(); }
   // Hears each change of keeping(), on the thread that made it and under the
-  // settings transaction: it must not wait for anything that reads the
-  // settings. Installing another replaces it; a state other than Saved
+  // record's lock: it must not wait for anything that reads the settings. Installing another replaces it; a state other than Saved
   // reached before is told at once.
   void on_keeping_changed(std::function<void(SettingsKeeping)> listener);
   // Asks the keyring again, inside any suppression window (no read here
@@ -157,10 +178,13 @@ class SettingsStore {
   // written record is answered. Every read-change-write of the record goes
   // through here: while the stored record cannot be verified, the change is
   // kept in memory only. `change` may call get_settings; it must not
-  // start another thread that waits for the store.
+  // start another thread that waits for a write of the store. Readers are
+  // not held while the keyring takes the digest: they answer the record
+  // being written.
   AppSettings update_settings(const std::function<void(AppSettings&)>& change);
   // Holds the settings transaction for a sequence of calls on this store
-  // (which may be made while it is held, from the holding thread).
+  // (which may be made while it is held, from the holding thread): no other
+  // writer comes in between; readers still read.
   [[nodiscard]] std::unique_lock<std::recursive_mutex> hold_transaction() {
     return std::unique_lock<std::recursive_mutex>(transaction_mutex_);
   }
@@ -202,10 +226,21 @@ class SettingsStore {
  private:
   struct Loaded;
   class IntegrityHold;
+  // Which file a path names and how it was last written: a cheap stat
+  // that tells an edit by another program from the file this store knows.
+  struct FileStamp {
+    bool exists = false;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t mtime_ns = 0;
+    bool operator==(const FileStamp&) const = default;
+  };
+  static FileStamp stamp_of(const std::filesystem::path& file);
 
   // The stored record as the trust rules decide it; `store` null when the
   // store could not be opened (the defaults then).
-  // Called under the settings transaction.
+  // Called under the record's lock.
   Loaded load_stored(bool log_parse_failure);
   // Moves the store's content aside and records it for the page (`why`
   // completes "The file '…' "); the aside copy.
@@ -222,15 +257,15 @@ class SettingsStore {
   void hydrate(AppSettings& settings);
   bool ensure_profile(AppSettings& settings);
   // Keeps a record a persist refused as this process's session record.
-  // Called under the settings transaction.
+  // Called under the record's lock.
   void keep_for_session(const AppSettings& settings);
-  // get_settings and get_settings_fast: a fresh read when the transaction is
-  // free, the committed record while another thread holds it.
+  // get_settings and get_settings_fast: a fresh read when the record's lock
+  // is free (or the caller may wait), the committed record otherwise.
   AppSettings read_settings(bool with_profile);
-  // Called under the settings transaction with what a read answers now.
+  // Called under the record's lock with what a read answers now.
   void commit(const AppSettings& settings);
-  // Called under the settings transaction after the record was read or
-  // written: updates keeping() and tells the listener of a change.
+  // Called under the record's lock after the record was read or written:
+  // updates keeping() and tells the listener of a change.
   void publish_keeping();
   void retry_in_background();
   security::SecretRead digest_read() const {
@@ -240,6 +275,7 @@ class SettingsStore {
 
   SettingsStoreContext context_;
   std::recursive_mutex transaction_mutex_;
+  std::recursive_mutex record_mutex_;
   std::atomic<bool> profile_left_to_refresh_{false};
   mutable std::mutex integrity_mutex_;  // SETTINGS_INTEGRITY_LOCK
   bool integrity_broken_ = false;       // guarded by integrity_mutex_
@@ -252,15 +288,24 @@ class SettingsStore {
   // persist may keep that digest as the previous one.
   bool kept_digest_on_disk_ = false;
   // The record answered while the stored one cannot be verified or a save
-  // is refused, with the changes made since; guarded by transaction_mutex_.
+  // is refused, with the changes made since; guarded by record_mutex_.
   std::optional<AppSettings> session_;
   // session_ holds a record a persist refused (no secure store to keep its
   // digest): it is answered by every read and saved by the next write that
-  // succeeds. Guarded by transaction_mutex_.
+  // succeeds. Guarded by record_mutex_.
   bool unpersisted_ = false;
   // The latest read could not check the stored record. Guarded by
-  // transaction_mutex_.
+  // record_mutex_.
   bool unverifiable_ = false;
+  // The record a write is storing (API keys blanked, as the file will hold
+  // it), answered by reads until the write ends. Guarded by record_mutex_.
+  std::optional<AppSettings> in_flight_;
+  // The stored record as the latest check found it trusted and read it (API
+  // keys blanked), while the file and the store's values are unchanged
+  // since; and the file as this store last read or wrote it. Guarded by
+  // record_mutex_.
+  std::optional<AppSettings> checked_;
+  std::optional<FileStamp> disk_stamp_;
   // Set while retry_keyring asks the keyring.
   std::atomic<bool> probing_{false};
   std::atomic<SettingsKeeping> keeping_{SettingsKeeping::Saved};
@@ -276,7 +321,7 @@ class SettingsStore {
   // reported at warning level in this process.
   std::atomic<bool> refusal_logged_{false};
   std::atomic<bool> unverifiable_logged_{false};
-  // What the latest read or write under the transaction answered; a leaf
+  // What the latest read or write answered; a leaf
   // lock, held only to copy the pointer.
   mutable std::mutex committed_mutex_;
   std::shared_ptr<const AppSettings> committed_;

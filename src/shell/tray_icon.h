@@ -22,7 +22,8 @@ struct TrayMenuEntry {
   std::string id;
   std::string text;
   bool enabled = true;
-  // "Cmd+," style key equivalent; the desktop shell maps Cmd to Control.
+  // Key equivalent shown beside the item: modifiers ("Ctrl", "Shift",
+  // "Alt") and the key joined by '+', as in "Ctrl+,".
   std::optional<std::string> accelerator;
   bool operator==(const TrayMenuEntry&) const = default;
 };

@@ -1,5 +1,6 @@
 #include "shortcuts/recording_shortcuts.h"
 
+#include <atomic>
 #include <functional>
 #include <set>
 #include <string>
@@ -100,6 +101,10 @@ void AppRecordingShortcuts::reset_cancel_confirmation() {
 void AppRecordingShortcuts::register_recording_shortcuts(const settings::AppSettings& settings) {
   auto handle = app();
   if (!handle) return;
+  if (!wait_for_releases(RELEASE_WAIT)) {
+    PLUGIN_LOG.warn("The previous dictation's shortcuts were not released within {} ms; registering regardless",
+                    RELEASE_WAIT.count());
+  }
   register_stored(*handle, settings, "cancel");
   register_stored(*handle, settings, "pause");
   register_actions(*handle, settings);
@@ -108,9 +113,40 @@ void AppRecordingShortcuts::register_recording_shortcuts(const settings::AppSett
 void AppRecordingShortcuts::unregister_recording_shortcuts() {
   auto handle = app();
   if (!handle) return;
-  unregister_cancel_shortcut(*handle);
-  unregister_pause_shortcut(*handle);
-  unregister_action_shortcuts(*handle);
+  {
+    std::lock_guard lock(releases_->mutex);
+    ++releases_->pending;
+  }
+  // Counted down once the release ran, or when the task is dropped unrun
+  // (a runtime shutting down), so no registration waits for it in vain.
+  struct Done {
+    explicit Done(std::shared_ptr<Releases> r) : releases(std::move(r)) {}
+    Done(const Done&) = delete;
+    Done& operator=(const Done&) = delete;
+    ~Done() { finish(); }
+    void finish() {
+      if (finished.exchange(true)) return;
+      {
+        std::lock_guard lock(releases->mutex);
+        --releases->pending;
+      }
+      releases->done.notify_all();
+    }
+    std::shared_ptr<Releases> releases;
+    std::atomic<bool> finished{false};
+  };
+  auto done = std::make_shared<Done>(releases_);
+  spawn_task(*handle, [app = *handle, done] {
+    release_held(app, [](const std::string& id) {
+      return id == "cancel" || id == "pause" || id.rfind("action_", 0) == 0;
+    });
+    done->finish();
+  });
+}
+
+bool AppRecordingShortcuts::wait_for_releases(std::chrono::milliseconds limit) {
+  std::unique_lock lock(releases_->mutex);
+  return releases_->done.wait_for(lock, limit, [&] { return releases_->pending == 0; });
 }
 
 }  // namespace brindlow::shortcut

@@ -22,10 +22,6 @@ namespace {
 
 const logging::Logger LOG("brindlow_app_lib::managers::model");
 
-// Shipped with some builds among the resources; moved into the user's models
-// folder once so that downloads and deletions treat it like any other model.
-constexpr std::string_view BUNDLED_MODEL_FILES[] = {"ggml-small.bin"};
-
 // The ids whose folders must hold the Parakeet V3 files. The int8 legacy id
 // is deliberately absent: it only ever named the folder, never a model.
 constexpr std::string_view VALIDATED_PARAKEET_V3_IDS[] = {
@@ -238,26 +234,10 @@ Result<std::shared_ptr<ModelManager>> ModelManager::create(ModelManagerContext c
   manager->data_dir_ = context.paths.data_dir;
   manager->emit_ = std::move(context.emit);
   manager->clock_ = context.clock ? std::move(context.clock) : Clock::real();
-  BRINDLOW_TRY(manager->migrate_bundled_models(context.paths));
   manager->update_download_status();
   manager->canonicalise_settings_ids();
   manager->repair_selection();
   return manager;
-}
-
-Result<void> ModelManager::migrate_bundled_models(const AppPaths& paths) {
-  for (auto name : BUNDLED_MODEL_FILES) {
-    auto source = resolve_resource_path(paths, "resources/models/" + std::string(name));
-    std::error_code ec;
-    if (source.is_err() || !fs::exists(*source, ec)) continue;
-    const fs::path target = models_dir_ / std::string(name);
-    if (fs::exists(fs::symlink_status(target, ec))) continue;
-    LOG.info("Migrating bundled model {} to user directory", name);
-    fs::copy_file(*source, target, fs::copy_options::none, ec);
-    if (ec) return err(ec.message());
-    LOG.info("Successfully migrated {}", name);
-  }
-  return ok();
 }
 
 void ModelSettingsStore::update(const std::function<void(ModelSettings&)>& change) {

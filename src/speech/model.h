@@ -315,7 +315,6 @@ class ModelManager {
   // The optimised sessions built from the model's files go with those
   // files: when they are deleted and when a download replaces them.
   void remove_session_cache(const std::string& model_id) const;
-  Result<void> migrate_bundled_models(const AppPaths& paths);
   void canonicalise_settings_ids();
   void repair_selection();
 

@@ -11,75 +11,18 @@
 #include "common/text/unicode.h"
 #include "settings/builtin_post_process.h"
 
-#ifndef BRINDLOW_PARAKEET_MODEL_SHA256
-#error "BRINDLOW_PARAKEET_MODEL_SHA256 comes from the build settings"
-#endif
-
 namespace brindlow::managers {
 namespace {
 
 const logging::Logger LOG("brindlow_app_lib::managers::model_catalog");
 
-// The built-in model's text speaks of the cloud service; a build without
-// one (its host a placeholder) says what the model is there instead.
-#define CLOUD_BUILD_DESCRIPTION \
-  "Experimental local fallback using the shared Parakeet V3 runtime. Brindlow Cloud is the production default for quality and speed."
+// The built-in model's text in the catalogue speaks of the cloud service; a
+// build without one (its host a placeholder) says what the model is there
+// instead.
+constexpr std::string_view CLOUD_BUILD_DESCRIPTION =
+    "Experimental local fallback using the shared Parakeet V3 runtime. Brindlow Cloud is the production default for quality and speed.";
 constexpr std::string_view LOCAL_BUILD_DESCRIPTION =
     "Speech recognition on this computer with the shared Parakeet V3 runtime: the recordings never leave it.";
-
-// The released archive's digest is a build setting: a wrong or placeholder
-// value makes the download's check fail, never pass.
-constexpr char BUILTIN_TEXT[] = R"({
-  "version": 1,
-  "language_sets": {
-    "parakeet_v3_multilingual": [
-      "bg",
-      "hr",
-      "cs",
-      "da",
-      "nl",
-      "en",
-      "et",
-      "fi",
-      "fr",
-      "de",
-      "el",
-      "hu",
-      "it",
-      "lv",
-      "lt",
-      "mt",
-      "pl",
-      "pt",
-      "ro",
-      "sk",
-      "sl",
-      "es",
-      "sv",
-      "ru",
-      "uk"
-    ]
-  },
-  "models": [
-    {
-      "id": "parakeet-tdt-0.6b-v3-multilingual",
-      "name": "Brindlow Native",
-      "description": ")" CLOUD_BUILD_DESCRIPTION R"(",
-      "filename": "parakeet-tdt-0.6b-v3-int8",
-      "asset_path": "parakeet-v3-int8.tar.gz",
-      "expected_etag": null,
-      "expected_sha256": ")" BRINDLOW_PARAKEET_MODEL_SHA256 R"(",
-      "size_mb": 478,
-      "is_directory": true,
-      "engine_type": "Parakeet",
-      "accuracy_score": 0.89,
-      "speed_score": 0.97,
-      "supports_translation": false,
-      "is_recommended": true,
-      "supported_languages_ref": "parakeet_v3_multilingual"
-    }
-  ]
-})";
 
 // The file name is joined to the models folder and, with suffixes, to the
 // runtime cache; later operations delete what those paths name, so it must
@@ -120,8 +63,6 @@ Result<std::string> read_utf8_file(const std::filesystem::path& path) {
 }
 
 }  // namespace
-
-const std::string_view BUILTIN_MODEL_CATALOG_JSON(BUILTIN_TEXT, sizeof(BUILTIN_TEXT) - 1);
 
 const json::Record<RawModelCatalogEntry>& RawModelCatalogEntry::json_record() {
   using E = RawModelCatalogEntry;

@@ -23,8 +23,8 @@ namespace brindlow::managers {
 
 inline constexpr std::string_view MODEL_CATALOG_RESOURCE = "resources/model_catalog.json";
 
-// The catalogue the program carries, pretty-printed; its digest comes from
-// the build's settings.
+// The catalogue the program carries: the bytes of the resource file, built
+// in at build time (cmake/EmbedAssets.cmake, brindlow_embed_text).
 extern const std::string_view BUILTIN_MODEL_CATALOG_JSON;
 
 struct RawModelCatalogEntry {

@@ -311,7 +311,11 @@ struct TranscriptionManager::Core : std::enable_shared_from_this<Core> {
       return err("Model not downloaded");
     }
     auto folder = deps.model_manager->get_model_path(id);
-    if (folder.is_err()) return std::move(folder).take_error();
+    if (folder.is_err()) {
+      // A background load's only report: nobody waits for its result.
+      emit_failed(id, info->name, folder.error());
+      return std::move(folder).take_error();
+    }
 
     if (!names_one_cache_folder(id)) {
       std::string text = "Model id cannot name a cache folder: " + id;

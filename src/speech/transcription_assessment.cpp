@@ -13,18 +13,18 @@
 namespace brindlow::managers {
 namespace {
 
-constexpr std::array<std::string_view, 11> BOUNDARY_TAIL_WORDS{"so",   "ok",    "and",   "euh", "hum",   "yeah",
-                                                               "okay", "donc", "merci", "alors", "thanks"};
-constexpr std::array<std::string_view, 10> FRENCH_DRIFT_ENGLISH_WORDS{"the",  "did",  "who",  "just", "take",
-                                                                      "note", "this", "that", "what", "chunk"};
+constexpr auto BOUNDARY_TAIL_WORDS = std::to_array<std::string_view>({"so",   "ok",    "and",   "euh", "hum",   "yeah",
+                                                                      "okay", "donc", "merci", "alors", "thanks"});
+constexpr auto FRENCH_DRIFT_ENGLISH_WORDS = std::to_array<std::string_view>({"the",  "did",  "who",  "just", "take",
+                                                                             "note", "this", "that", "what", "chunk"});
 constexpr std::array<std::string_view, FRENCH_BOOST_TOKEN_COUNT> FRENCH_BOOST_TOKENS{
     "▁le", "▁la", "▁les", "▁de",   "▁du",   "▁des",  "▁un",  "▁une", "▁et",  "▁est",
     "▁je", "▁tu", "▁il",  "▁elle", "▁nous", "▁vous", "▁que", "▁qui", "▁pas", "▁ne",
     "▁sur", "▁dans", "▁avec", "▁pour", "▁au", "▁aux", "▁ce", "▁se", "▁en"};
-constexpr std::array<std::string_view, 43> FRENCH_RETRY_FUNCTION_WORDS{
+constexpr auto FRENCH_RETRY_FUNCTION_WORDS = std::to_array<std::string_view>({
     "a",  "y",  "à",  "ai", "as", "au", "ce",  "de",  "du",  "en",  "et",  "il",  "je",  "la",  "le",
     "me", "ne", "on", "ou", "se", "sa", "te",  "tu",  "un",  "aux", "cet", "ces", "des", "est", "ils",
-    "les", "lui", "où", "pas", "que", "qui", "ses", "son", "une", "nous", "vous", "donc", "cette"};
+    "les", "lui", "où", "pas", "que", "qui", "ses", "son", "une", "nous", "vous", "donc", "cette"});
 
 template <std::size_t N>
 bool in(const std::array<std::string_view, N>& set, std::string_view word) {

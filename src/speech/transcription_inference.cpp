@@ -24,15 +24,15 @@ const logging::Logger LOG("brindlow_app_lib::managers::transcription::inference"
 constexpr std::string_view REDACTED = "[redacted]";
 constexpr std::size_t MIN_DRIFT_CHARS = 40;
 
-constexpr std::array<std::string_view, 27> FRENCH_FUNCTION_WORDS{
+constexpr auto FRENCH_FUNCTION_WORDS = std::to_array<std::string_view>({
     "au", "ce", "de", "du", "en", "et", "il", "je", "la", "le", "on", "se", "tu", "un",
-    "à", "aux", "ces", "des", "ils", "les", "que", "qui", "une", "elle", "nous", "vous", "elles"};
-constexpr std::array<std::string_view, 17> SPANISH_FUNCTION_WORDS{
-    "a", "y", "de", "el", "en", "la", "le", "lo", "me", "se", "te", "un", "del", "las", "los", "que", "una"};
-constexpr std::array<std::string_view, 38> ENGLISH_FUNCTION_WORDS{
+    "à", "aux", "ces", "des", "ils", "les", "que", "qui", "une", "elle", "nous", "vous", "elles"});
+constexpr auto SPANISH_FUNCTION_WORDS = std::to_array<std::string_view>({
+    "a", "y", "de", "el", "en", "la", "le", "lo", "me", "se", "te", "un", "del", "las", "los", "que", "una"});
+constexpr auto ENGLISH_FUNCTION_WORDS = std::to_array<std::string_view>({
     "a",   "i",   "am",  "an",  "at",  "be",  "do",  "he",   "in",   "is",   "it",   "of",    "on",
     "or",  "to",  "we",  "and", "are", "did", "for", "had",  "has",  "she",  "the",  "was",   "you",
-    "been", "does", "from", "have", "that", "they", "this", "were", "with", "being", "these", "those"};
+    "been", "does", "from", "have", "that", "they", "this", "were", "with", "being", "these", "those"});
 
 bool starts_with_two(std::string_view language, std::string_view prefix) {
   return language.size() >= 2 && language.substr(0, 2) == prefix;

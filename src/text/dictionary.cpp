@@ -29,7 +29,7 @@ struct Row {
 // Spelled-out letters come before the run-together form of the same term,
 // and "user id" before "user identifier", which it cannot match (a letter
 // follows "id").
-constexpr std::array<Row, 53> ROWS = {{
+constexpr auto ROWS = std::to_array<Row>({
     {"a p i", "API"},
     {"api", "API"},
     {"j w t", "JWT"},
@@ -46,7 +46,7 @@ constexpr std::array<Row, 53> ROWS = {{
     {"oauth", "OAuth"},
     {"react", "React", CODE},
     {"qt", "Qt", CODE},
-    {"typescript", "TypeScript"},
+    {"typescript", "TypeScript", CODE},  // also a typed copy of a text
     {"javascript", "JavaScript"},
     {"node js", "Node.js"},
     {"next js", "Next.js"},
@@ -83,7 +83,7 @@ constexpr std::array<Row, 53> ROWS = {{
     {"o t e", "OTE"},
     {"ote", "OTE"},
     {"follow up", "follow-up", CODE},
-}};
+});
 
 std::vector<TermPair> build_vocabulary() {
   std::vector<TermPair> pairs;

@@ -27,20 +27,20 @@ const logging::Logger LOG("brindlow_app_lib::processing::post_processing");
 // mark one only where a comma or a dash sets them off from a clause and a
 // replacement of the same kind follows ("Monday, wait, Tuesday"); elsewhere
 // they are what was said ("I'll wait for you", "I mean it").
-constexpr std::array<std::array<std::string_view, 3>, 6> SELF_CORRECTION_MARKERS = {{
+constexpr auto SELF_CORRECTION_MARKERS = std::to_array<std::array<std::string_view, 3>>({
     {"no", "wait", ""},
     {"wait", "", ""},
     {"i", "mean", ""},
     {"je", "veux", "dire"},
     {"veux", "dire", ""},
     {"enfin", "", ""},
-}};
+});
 // A replacement longer than this is a new sentence, not a correction.
 constexpr std::size_t MAX_REPLACEMENT_WORDS = 6;
 // How far back the corrected words may start.
 constexpr std::size_t MAX_CORRECTED_WORDS = 3;
-constexpr std::array<std::string_view, 6> LEADING_DISCOURSE_WORDS = {
-    "actually ", "basically ", "voil\xC3\xA0 ", "voila ", "genre ", "ouais "};
+constexpr auto LEADING_DISCOURSE_WORDS = std::to_array<std::string_view>({
+    "actually ", "basically ", "voil\xC3\xA0 ", "voila ", "genre ", "ouais "});
 constexpr int MAX_FILLER_PASSES = 5;
 
 struct OpenccCloser {

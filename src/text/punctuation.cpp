@@ -13,57 +13,97 @@ namespace {
 
 // A sentence left open by a conjunction, preposition or article was cut off,
 // not finished: a full stop there would be wrong.
-constexpr std::array<std::string_view, 55> OPEN_ENDING_WORDS = {
+constexpr auto OPEN_ENDING_WORDS = std::to_array<std::string_view>({
     "et",   "ou",  "mais",    "donc", "car",  "que",   "si",    "quand", "comme", "avec", "pour",
     "sur",  "dans", "de",     "du",   "des",  "le",    "la",    "les",   "un",    "une",  "and",
     "or",   "but", "because", "that", "which", "who",  "if",    "when",  "while", "with", "for",
     "to",   "of",  "in",      "on",   "at",   "the",   "a",     "an",    "y",     "o",    "pero",
-    "porque", "cuando", "como", "con", "para", "en",   "del",   "el",    "los",   "las",  "una"};
+    "porque", "cuando", "como", "con", "para", "en",   "del",   "el",    "los",   "las",  "una"});
 
 // A trailing hedge ("you know", "etc") means the speaker trailed off.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 14> HEDGE_PAIRS = {{
+constexpr auto HEDGE_PAIRS = std::to_array<std::pair<std::string_view, std::string_view>>({
     {"y", "todo"},      {"o", "algo"},  {"i", "mean"},     {"et", "tout"},  {"tu", "vois"},
     {"du", "coup"},     {"or", "something"}, {"you", "know"}, {"and", "stuff"}, {"like", "that"},
     {"sort", "of"},     {"kind", "of"}, {"comme", "ca"},   {"comme", "ça"},
-}};
-constexpr std::array<std::string_view, 11> HEDGE_WORDS = {
-    "so", "ok", "etc", "bon", "quoi", "well", "okay", "genre", "style", "anyway", "etcetera"};
+});
+constexpr auto HEDGE_WORDS = std::to_array<std::string_view>({
+    "so", "ok", "etc", "bon", "quoi", "well", "okay", "genre", "style", "anyway", "etcetera"});
 
 // Openings that ask whatever follows: an inverted verb ("can you", "est-ce
 // que", "peux-tu"), "why", "pourquoi", "por qué" and the Spanish opening
 // mark.
-constexpr std::array<std::string_view, 20> QUESTION_OPENERS = {
+constexpr auto QUESTION_OPENERS = std::to_array<std::string_view>({
     "why ",        "can you ",    "could you ", "would you ", "do you ",  "did you ",
     "are you ",    "is it ",      "will you ",  "pourquoi ",  "est ce que ", "est-ce que ",
     "c'est quoi ", "tu peux ",    "peux tu ",   "peux-tu ",   "puedes ",  "\u00BF",
-    "por que ",    "por qué "};
+    "por que ",    "por qué "});
 // Question words that also open statements and exclamations ("When we got
 // there it was closed", "What a mess", "How I love this", "Quelle belle
 // journée", "Quién no arriesga no gana"): a question only when a verb
 // follows at once, or after one word for those that qualify a noun ("What
 // time is it", "Qué hora es"). "que", "como" and "cuando" without an accent
 // are the "that", "like" and "when" of a statement.
-constexpr std::array<std::string_view, 26> QUESTION_WORDS = {
+constexpr auto QUESTION_WORDS = std::to_array<std::string_view>({
     "what",  "when",  "where", "who",  "which", "how",   "quand", "quel",   "quelle", "quels", "quelles", "combien",
     "comment", "où",  "qué",   "cómo", "cuándo", "dónde", "cuánto", "quién", "cuál",  "onde",  "quem",   "qual",
-    "quanto", "como"};
-constexpr std::array<std::string_view, 5> NOUN_QUESTION_WORDS = {"what", "which", "quel", "quelle", "qué"};
-constexpr std::array<std::string_view, 56> QUESTION_VERBS = {
+    "quanto", "como"});
+constexpr auto NOUN_QUESTION_WORDS = std::to_array<std::string_view>({"what", "which", "quel", "quelle", "qué"});
+constexpr auto QUESTION_VERBS = std::to_array<std::string_view>({
     "is",    "are",     "was",   "were",  "do",    "does",   "did",   "can",    "could",  "will",  "would",  "should",
-    "shall", "may",     "might", "must",  "have",  "has",    "had",   "am",     "many",   "much",  "long",   "far",
-    "often", "est",     "sont",  "était", "étaient", "serait", "est-ce", "coûte", "faut",  "peut",  "peux",  "veux",
-    "voulez", "allez",  "vas",   "va",    "es",    "está",   "son",   "están",  "hay",    "puedo", "puedes", "fue",
-    "era",   "tienes",  "quieres", "é",   "são",   "foi",    "posso", "vai"};
+    "shall", "may",     "might", "must",  "have",  "has",    "had",   "am",     "est",    "sont",  "était",  "étaient",
+    "serait", "est-ce", "coûte", "faut",  "peut",  "peux",   "veux",  "voulez", "allez",  "vas",   "va",     "es",
+    "está",  "son",     "están", "hay",   "puedo", "puedes", "fue",   "era",    "tienes", "quieres", "é",    "são",
+    "foi",   "posso",   "vai"});
+// What "how" asks about ("how many", "how long"); after another question
+// word they begin a statement ("When many people left", "Where much of it
+// is kept").
+constexpr auto HOW_MEASURES = std::to_array<std::string_view>({"many", "much", "long", "far", "often"});
 
-constexpr std::array<std::string_view, 18> AUXILIARIES = {
+// The forms of "to be" in the four languages, for the sentence that opens
+// with a clause it names: "What is done is done", "Quem está na chuva é
+// para se queimar".
+constexpr auto COPULAS = std::to_array<std::string_view>({"is",   "are", "was", "were", "est", "était", "sont", "es",
+                                                      "era",  "fue", "son", "está", "é",   "foi",   "são"});
+// The words that open what a question's first verb asks about ("What is
+// the time", "Quem é o responsável"); and those before a later "is" that
+// make it the verb of a clause inside the question ("What is wrong with the
+// way it is"), not the verb of the whole sentence.
+constexpr auto DETERMINERS = std::to_array<std::string_view>({
+    "the",  "a",   "an",   "your", "my",  "his", "her", "their", "our", "this", "these", "those", "it",
+    "o",    "os",  "as",   "um",   "uma", "le",  "la",  "les",   "el",  "los",  "las",   "un",    "una"});
+constexpr auto CLAUSE_SUBJECTS = std::to_array<std::string_view>({
+    "i",   "you", "we",   "they", "he",   "she", "it",   "there", "this", "that", "which", "who", "what", "where",
+    "il",  "elle", "ce",  "c'",   "qui",  "que", "ça",   "ele",   "ela",  "isso", "isto",  "quem", "eso", "esto", "lo"});
+
+// After "which" and its verb, what shows a choice is asked for: "Which is
+// better", "Which is the fastest", "Which would you prefer", "Which has the
+// most". Any other complement takes up what was just said, as in "Which is
+// to say…", "Which is why we left", "Which would be nice".
+constexpr auto CHOICE_WORDS = std::to_array<std::string_view>({
+    "the",  "your", "my",   "his",   "her",   "their", "our",  "its",  "these", "those", "it",
+    "i",    "you",  "we",   "they",  "he",    "she",   "there", "one", "ones",  "yours", "mine",
+    "hers", "ours", "theirs", "more", "less", "most",  "least", "first", "last", "right", "correct"});
+// What opens a noun subject after an auxiliary that asks.
+constexpr auto NOUN_SUBJECT_OPENERS =
+    std::to_array<std::string_view>({"the", "your", "my", "our", "his", "her", "their"});
+constexpr auto PERSONAL_PRONOUNS = std::to_array<std::string_view>({"i", "you", "we", "they", "he", "she", "it"});
+// Nouns that end like a verb's third person.
+constexpr auto NOT_CONJUGATED = std::to_array<std::string_view>({"news", "series", "species", "lens", "means"});
+// Words ending like a comparative or a superlative that are neither.
+constexpr auto NOT_COMPARED = std::to_array<std::string_view>({
+    "never", "ever",   "however", "whatever", "whenever", "wherever", "over",     "after",  "under",
+    "other", "either", "neither", "rather",   "together", "whether",  "honest",   "modest", "interest",
+    "rest",  "test",   "west",    "request",  "suggest",  "protest",  "manifest", "harvest"});
+
+constexpr auto AUXILIARIES = std::to_array<std::string_view>({
     "is",     "are", "was", "were",  "do",   "does", "did",  "can",  "could",
-    "will",   "would", "should", "shall", "have", "has",  "am",  "may", "must"};
-constexpr std::array<std::string_view, 10> INVERTED_SUBJECTS = {"i",    "you", "we",   "they", "he",
-                                                                "she",  "it",  "there", "this", "that"};
+    "will",   "would", "should", "shall", "have", "has",  "am",  "may", "must"});
+constexpr auto INVERTED_SUBJECTS = std::to_array<std::string_view>({"i",    "you", "we",   "they", "he",
+                                                                    "she",  "it",  "there", "this", "that"});
 
 // Words after a salutation that start the sentence rather than name the
 // addressee ("Bonjour je voulais ..."). Repeats are harmless.
-constexpr std::array<std::string_view, 92> SALUTATION_PRONOUNS = {
+constexpr auto SALUTATION_PRONOUNS = std::to_array<std::string_view>({
     "je",   "tu",    "vous",  "il",    "elle",    "nous",     "ils",   "elles", "on",   "y",    "en",
     "i",    "you",   "we",    "he",    "she",     "they",     "it",    "ich",   "du",   "sie",  "er",
     "wir",  "ihr",   "man",   "yo",    "tú",      "usted",    "él",    "ella",  "nosotros", "vosotros",
@@ -72,7 +112,7 @@ constexpr std::array<std::string_view, 92> SALUTATION_PRONOUNS = {
     "on",   "ona",   "my",    "wy",    "oni",     "one",      "já",    "ty",    "on",   "ona",  "my",
     "vy",   "oni",   "ben",   "sen",   "siz",     "o",        "biz",   "onlar", "я",    "ты",   "вы",
     "он",   "она",   "мы",    "они",   "я",       "ти",       "ви",    "він",   "вона", "ми",   "вони",
-    "tôi",  "bạn",   "anh",   "chị",   "em"};
+    "tôi",  "bạn",   "anh",   "chị",   "em"});
 
 template <std::size_t N>
 bool contains(const std::array<std::string_view, N>& words, std::string_view word) {
@@ -81,10 +121,15 @@ bool contains(const std::array<std::string_view, N>& words, std::string_view wor
 
 bool is_apostrophe(char32_t c) { return c == U'\'' || c == U'\u2019'; }
 
+struct NormalizedWord {
+  std::string core;
+  bool comma_after = false;
+};
+
 // Letters, digits and apostrophes of each white-space word, lower-cased;
 // words with none of them are skipped.
-std::vector<std::string> normalized_words(std::string_view text) {
-  std::vector<std::string> out;
+std::vector<NormalizedWord> normalized_words(std::string_view text) {
+  std::vector<NormalizedWord> out;
   for (const std::string_view word : text::split_white_space(text)) {
     std::string kept;
     std::size_t pos = 0;
@@ -93,7 +138,7 @@ std::vector<std::string> normalized_words(std::string_view text) {
       const char32_t c = text::next_scalar(word, pos);
       if (text::is_alphanumeric(c) || is_apostrophe(c)) kept.append(word.substr(begin, pos - begin));
     }
-    if (!kept.empty()) out.push_back(text::to_lower_full(kept));
+    if (!kept.empty()) out.push_back({text::to_lower_full(kept), word.ends_with(",")});
   }
   return out;
 }
@@ -134,37 +179,121 @@ bool ends_with_mark(std::string_view text) {
   return false;
 }
 
-bool is_trailing_off(const std::vector<std::string>& words) {
+bool is_trailing_off(const std::vector<NormalizedWord>& words) {
   if (words.size() < 2) return false;
-  const std::string& last = words.back();
-  const std::string& before = words[words.size() - 2];
+  const std::string& last = words.back().core;
+  const std::string& before = words[words.size() - 2].core;
   for (const auto& [first, second] : HEDGE_PAIRS) {
     if (before == first && last == second) return true;
   }
   return contains(HEDGE_WORDS, last);
 }
 
-bool is_question(std::string_view text, const std::vector<std::string>& words) {
+bool is_compared(std::string_view word) {
+  if (contains(NOT_COMPARED, word)) return false;
+  return (word.size() >= 5 && word.ends_with("er")) || (word.size() >= 6 && word.ends_with("est")) ||
+         word == "best" || word == "worst";
+}
+
+// "Which" followed by a verb: a question only when it asks for a choice.
+bool which_asks(const std::vector<NormalizedWord>& words) {
+  if (!contains(AUXILIARIES, words[1].core))
+    return words.size() > 2 && contains(QUESTION_VERBS, words[2].core);  // "Which one is yours"
+  // "Which was not the plan": a choice is asked without "not".
+  std::size_t at = 2;
+  while (at < words.size() && (words[at].core == "be" || words[at].core == "been")) ++at;
+  if (at >= words.size() || words[at].core == "not") return false;
+  return contains(CHOICE_WORDS, words[at].core) || is_compared(words[at].core);
+}
+
+// "What follows is", "What happened was": a verb, not the noun of "What
+// time is it", before the "is". A plural noun takes "are".
+bool looks_conjugated(std::string_view word) {
+  if (contains(NOT_CONJUGATED, word)) return false;
+  if (word.size() >= 4 && word.ends_with("s"))
+    return !word.ends_with("ss") && !word.ends_with("us") && !word.ends_with("is");
+  return word.size() >= 5 && word.ends_with("ed") && !word.ends_with("eed");
+}
+
+// A sentence whose subject is a clause opened by a question word: "What is
+// done is done", "What garlic is to food, insanity is to art", "What we are
+// is a gift", "What follows is a list", "Why a man would want a wife is a
+// mystery", "Quem está na chuva é para se queimar". The clause's own "is"
+// comes first; a later one is the sentence's, unless it has a subject of its
+// own ("What is wrong with the way it is").
+bool opens_with_a_named_clause(const std::vector<NormalizedWord>& words) {
+  const std::string& first = words[0].core;
+  const bool what = first == "what";
+  if (what && contains(PERSONAL_PRONOUNS, words[1].core)) return true;
+  if (what && words.size() > 2 && (words[2].core == "is" || words[2].core == "was") && looks_conjugated(words[1].core))
+    return true;
+  std::size_t verb = 0;
+  if (first == "why") {
+    // "Why, that's lovely": an exclamation.
+    if (words[0].comma_after) return true;
+    if (contains(QUESTION_VERBS, words[1].core) || words[1].core == "not") return false;
+  } else if ((what || first == "who" || first == "quem") && contains(COPULAS, words[1].core)) {
+    verb = 1;
+  } else if (what && words.size() > 2 && contains(COPULAS, words[2].core)) {
+    verb = 2;
+  } else {
+    return false;
+  }
+  // "What is the point", "What time is it": the question's own subject.
+  if (verb > 0 && (verb + 1 >= words.size() || contains(DETERMINERS, words[verb + 1].core))) return false;
+  for (std::size_t at = verb + 2; at < words.size(); ++at) {
+    if (contains(COPULAS, words[at].core) && !contains(CLAUSE_SUBJECTS, words[at - 1].core)) return true;
+  }
+  return false;
+}
+
+bool is_question(std::string_view text, const std::vector<NormalizedWord>& words) {
+  if (words.size() >= 2 && opens_with_a_named_clause(words)) return false;
   const std::string lowered = text::to_lower_full(text::trim_white_space(text));
   for (const std::string_view opener : QUESTION_OPENERS) {
     if (lowered.starts_with(opener)) return true;
   }
   if (words.size() < 2) return false;
-  const std::string& first = words[0];
-  // An auxiliary before its subject: "did they react", "are we late".
-  if (contains(AUXILIARIES, first) && contains(INVERTED_SUBJECTS, words[1])) return true;
+  const std::string& first = words[0].core;
+  const std::string& second = words[1].core;
+  // An auxiliary before its subject: "did they react", "are we late"; but
+  // "May you be happy" and "Would that it were so" wish.
+  if (first == "may" && second != "i" && second != "we") return false;
+  if (first == "would" && second == "that" && words.size() > 2 && contains(PERSONAL_PRONOUNS, words[2].core))
+    return false;
+  if (contains(AUXILIARIES, first) && contains(INVERTED_SUBJECTS, second)) return true;
+  // "Is the dentist open", "Does your train stop here"; "Had the train been
+  // late, …" and "Should the need arise, …" are conditions.
+  if (contains(AUXILIARIES, first) && first != "had" && first != "should" && first != "were" &&
+      contains(NOUN_SUBJECT_OPENERS, second))
+    return true;
+  // "What's more, …", "What is worse, …": a link between statements.
+  const bool what_is = first == "what's" || (first == "what" && second == "is");
+  const std::size_t linked = first == "what's" ? 1 : 2;
+  if (what_is && words.size() > linked + 1 && (words[linked].core == "more" || words[linked].core == "worse") &&
+      (words[linked].comma_after || contains(INVERTED_SUBJECTS, words[linked + 1].core)))
+    return false;
   // "What's", "where's", "how's": the verb is in the word.
   for (const std::string_view word : QUESTION_WORDS)
     if (first.size() == word.size() + 2 && first.starts_with(word) && first.ends_with("'s")) return true;
   if (!contains(QUESTION_WORDS, first)) return false;
-  if (contains(QUESTION_VERBS, words[1])) return true;
-  return contains(NOUN_QUESTION_WORDS, first) && words.size() > 2 && contains(QUESTION_VERBS, words[2]);
+  if (first == "how" && contains(HOW_MEASURES, second)) return true;
+  // An unaccented "como" that opens a clause before a comma gives a reason
+  // or a comparison ("Como são dois, …", "Como es lógico, …"), as it does
+  // before "de" ("Como era de esperar").
+  if (first == "como" &&
+      (std::any_of(words.begin(), words.end() - 1, [](const NormalizedWord& w) { return w.comma_after; }) ||
+       (words.size() > 2 && words[2].core == "de")))
+    return false;
+  if (first == "which") return which_asks(words);
+  if (contains(QUESTION_VERBS, second)) return true;
+  return contains(NOUN_QUESTION_WORDS, first) && words.size() > 2 && contains(QUESTION_VERBS, words[2].core);
 }
 
 std::string final_mark(std::string_view text, const std::optional<std::span<const float>>& samples) {
   if (ends_with_mark(text)) return "";
-  const std::vector<std::string> words = normalized_words(text);
-  if (!words.empty() && contains(OPEN_ENDING_WORDS, words.back())) return "";
+  const std::vector<NormalizedWord> words = normalized_words(text);
+  if (!words.empty() && contains(OPEN_ENDING_WORDS, words.back().core)) return "";
   if (is_trailing_off(words)) return "";
   if (!ending_allowed(samples)) return "";
   return is_question(text, words) ? "?" : ".";
@@ -196,28 +325,22 @@ std::string_view trim_start(std::string_view text) {
 constexpr std::size_t MAX_SALUTATION_WORDS = 4;
 // The words of a salutation of several words that are not names ("à tous",
 // "a todos", "tout le monde", "Sir or Madam", "ladies and gentlemen").
-constexpr std::array<std::string_view, 34> ADDRESSEE_WORDS = {
-    "a",      "à",      "all",     "and",     "amis",    "chers",    "chères",    "colegas", "e",
+constexpr auto ADDRESSEE_WORDS = std::to_array<std::string_view>({
+    "a",      "à",      "all",     "and",     "amis",    "buddy",   "chers",    "chères",    "colegas", "e",
     "equipa", "equipe", "équipe",  "equipo",  "et",      "everybody", "everyone", "folks",   "gentlemen",
     "guys",   "ladies", "le",      "madam",   "mesdames", "messieurs", "monde",   "or",      "pessoal",
-    "sir",    "team",   "todas",   "todos",   "tous",    "tout",     "toutes"};
+    "sir",    "team",   "todas",   "todos",   "tous",    "tout",     "toutes"});
 
 bool is_capitalised(std::string_view word) {
   std::size_t pos = 0;
   return !word.empty() && text::is_uppercase(text::next_scalar(word, pos));
 }
 
-// Where the salutation ends (after its comma), when the text opens with one.
-// It runs from the greeting word to its comma; a pronoun or a sentence mark
-// on the way ("Bonjour je voulais ...", "Hello. The build ...") shows a
-// sentence rather than a salutation, and without a comma there is none.
-std::optional<std::size_t> salutation_end(std::string_view text) {
-  const auto m = EMAIL_SALUTATION_RE->find(text);
-  if (!m) return std::nullopt;
-  std::size_t pos = m->end();
-  if (pos < text.size() && text[pos] == ',') return pos + 1;
-  // Beyond one word, a salutation is names and the words that greet a
-  // group: "Hey that was quick," is a sentence.
+// Where the words from `pos` that name whom a salutation greets end, at
+// their comma: one word of any kind when `any_first` ("Hello team,", "Dear
+// anna,"), else names and the words that greet a group ("Dear Sir or
+// Madam,"). A pronoun or a sentence mark on the way shows a sentence.
+std::optional<std::size_t> addressee_end(std::string_view text, std::size_t pos, bool any_first) {
   bool only_names = true;
   for (std::size_t n = 0; n < MAX_SALUTATION_WORDS; ++n) {
     const std::string_view rest = trim_start(text.substr(pos));
@@ -234,10 +357,25 @@ std::optional<std::size_t> salutation_end(std::string_view text) {
     const auto trail = word.substr(static_cast<std::size_t>(core.data() - word.data()) + core.size());
     pos = static_cast<std::size_t>(word.data() - text.data()) + word.size();
     only_names = only_names && (is_capitalised(core) || contains(ADDRESSEE_WORDS, text::to_lower_full(core)));
-    if (trail == ",") return n == 0 || only_names ? std::optional<std::size_t>(pos) : std::nullopt;
+    if (trail == ",") return (any_first && n == 0) || only_names ? std::optional<std::size_t>(pos) : std::nullopt;
     if (!trail.empty() || core.size() != word.size()) return std::nullopt;
   }
   return std::nullopt;
+}
+
+// Where the salutation ends (after its comma), when the text opens with one.
+// It runs from the greeting word to its comma, and on to the next one when
+// what stands between is a name ("Hey, Jim,", "Hola, Carmen,"); without a
+// comma there is none.
+std::optional<std::size_t> salutation_end(std::string_view text) {
+  const auto m = EMAIL_SALUTATION_RE->find(text);
+  if (!m) return std::nullopt;
+  const std::size_t pos = m->end();
+  if (pos < text.size() && text[pos] == ',') {
+    if (const auto named = addressee_end(text, pos + 1, false)) return named;
+    return pos + 1;
+  }
+  return addressee_end(text, pos, true);
 }
 
 std::string email_layout(std::string text) {

@@ -10,7 +10,7 @@ namespace {
 
 // English and French spoken names of the letters, as a recogniser writes a
 // spelled-out acronym.
-constexpr std::array<std::pair<std::string_view, char>, 57> LETTER_NAMES{{
+constexpr auto LETTER_NAMES = std::to_array<std::pair<std::string_view, char>>({
     {"ay", 'a'},   {"be", 'b'},    {"bee", 'b'},  {"bé", 'b'},   {"ce", 'c'},   {"cé", 'c'},    {"see", 'c'},
     {"sea", 'c'},  {"de", 'd'},    {"dé", 'd'},   {"dee", 'd'},  {"ee", 'e'},   {"ef", 'f'},    {"eff", 'f'},
     {"effe", 'f'}, {"ge", 'g'},    {"gé", 'g'},   {"gee", 'g'},  {"ache", 'h'}, {"eye", 'i'},   {"ji", 'j'},
@@ -20,7 +20,7 @@ constexpr std::array<std::pair<std::string_view, char>, 57> LETTER_NAMES{{
     {"te", 't'},   {"té", 't'},    {"tee", 't'},  {"you", 'u'},  {"ve", 'v'},   {"vé", 'v'},    {"vee", 'v'},
     {"ex", 'x'},   {"ix", 'x'},    {"iks", 'x'},  {"why", 'y'},  {"zed", 'z'},  {"zee", 'z'},   {"zede", 'z'},
     {"zède", 'z'},
-}};
+});
 
 }  // namespace
 

@@ -63,10 +63,10 @@ std::string tray_language(std::string_view code) {
 shell::TrayMenu build_tray_menu(const TrayMenuInputs& inputs) {
   const TrayStrings& strings = TRANSLATIONS.at(tray_language(inputs.language));
   TrayMenuEntry version = item("version", "Brindlow v" + inputs.version, false);
-  TrayMenuEntry settings = item("settings", strings.settings, true, "Cmd+,");
+  TrayMenuEntry settings = item("settings", strings.settings, true, "Ctrl+,");
   TrayMenuEntry updates = item("check_updates", strings.check_updates, inputs.update_checks_enabled);
   TrayMenuEntry copy = item("copy_last_transcript", strings.copy_last_transcript);
-  TrayMenuEntry quit = item("quit", strings.quit, true, "Cmd+Q");
+  TrayMenuEntry quit = item("quit", strings.quit, true, "Ctrl+Q");
   TrayMenu menu;
   if (inputs.state == TrayIconState::Idle) {
     TrayMenuEntry unload = item("unload_model", strings.unload_model, inputs.model_loaded);

@@ -51,8 +51,11 @@ class BackToBackDictations : public testing::DesktopProgramTest {
     if (const auto why = testing::gtk_target_unavailable(); !why.empty()) GTEST_SKIP() << why;
   }
 
+  // Counted in what the program printed, never in its log file: the file
+  // starts again at 500 kB, which twenty tries pass, and a count taken
+  // across that would fall and read as a press the program never took.
   std::size_t count_in_log(const std::string& line) const {
-    const std::string text = log_text();
+    const std::string text = testing::read_file(program_output());
     std::size_t n = 0;
     for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + line.size())) ++n;
     return n;
@@ -118,8 +121,9 @@ class BackToBackDictations : public testing::DesktopProgramTest {
     auto found = testing::run_process({"/usr/bin/xdotool", "search", "--sync", "--name", TARGET_TITLE});
     ASSERT_EQ(found.exit_code, 0) << found.err;
     const std::string window = found.out.substr(0, found.out.find('\n'));
-    testing::BackgroundProgram program({BRINDLOW_EXECUTABLE, "--start-hidden", "--debug"}, program_env(),
-                                       program_output());
+    auto env = program_env();
+    env["BRINDLOW_LOG"] = "info,brindlow_app_lib::actions::transcribe=debug";
+    testing::BackgroundProgram program({BRINDLOW_EXECUTABLE, "--start-hidden", "--debug"}, env, program_output());
     pid_ = program.pid();
     ASSERT_TRUE(testing::wait_for([&] { return log_has("Signal handlers registered (SIGUSR1, SIGUSR2)"); }, 60s))
         << diagnostics();

@@ -21,6 +21,7 @@
 #include "stores/history.h"
 #include "shell/fake/fake_shell.h"
 #include "support/catalogue_oracle.h"
+#include "support/command_contract.h"
 #include "support/temp_dir.h"
 
 namespace brindlow::lib {
@@ -168,7 +169,8 @@ TEST(CommandCatalogue, TheCheckCatchesAPlantedWrongKeyModeAndWidth) {
 
 TEST(CommandCatalogue, EntriesStandInCatalogueOrderWithTheirModes) {
   const auto& commands = built().commands;
-  ASSERT_EQ(commands.size(), 207u);
+  const auto& contract = testing::command_contract();
+  ASSERT_EQ(commands.size(), contract.rows.size());
   std::size_t asynchronous = 0;
   std::set<std::string_view> names;
   for (const auto& command : commands) {
@@ -189,8 +191,8 @@ TEST(CommandCatalogue, EntriesStandInCatalogueOrderWithTheirModes) {
       }
     }
   }
-  EXPECT_EQ(names.size(), 207u) << "names are unique";
-  EXPECT_EQ(asynchronous, 48u);
+  EXPECT_EQ(names.size(), contract.rows.size()) << "names are unique";
+  EXPECT_EQ(asynchronous, contract.asynchronous);
   EXPECT_EQ(commands.front().name, "change_binding");
   EXPECT_EQ(commands.back().name, "choose_audio_file");
   // The dictionary block keeps its own order, update before clear.
@@ -202,14 +204,15 @@ TEST(CommandCatalogue, EntriesStandInCatalogueOrderWithTheirModes) {
 TEST(CommandCatalogue, RegistersEveryNamedTypeItsCommandsUse) {
   TypeRegistry registry;
   const auto commands = export_commands(registry);
-  EXPECT_EQ(commands.size(), 207u);
-  EXPECT_EQ(registry.size(), 77u);
+  const auto& contract = testing::command_contract();
+  EXPECT_EQ(commands.size(), contract.rows.size());
+  EXPECT_EQ(registry.size(), contract.named_types.types);
   const auto counts = testing::count_types(registry);
   EXPECT_EQ(counts.placeholders, 0u);
-  EXPECT_EQ(counts.records, 51u);
-  EXPECT_EQ(counts.fields, 409u);
-  EXPECT_EQ(counts.enumerations, 26u);
-  EXPECT_EQ(counts.variants, 133u);
+  EXPECT_EQ(counts.records, contract.named_types.records);
+  EXPECT_EQ(counts.fields, contract.named_types.fields);
+  EXPECT_EQ(counts.enumerations, contract.named_types.enumerations);
+  EXPECT_EQ(counts.variants, contract.named_types.variants);
   std::vector<std::string_view> first;
   for (const auto& [key, entry] : registry.entries()) {
     if (first.size() < 4) first.push_back(key.name);

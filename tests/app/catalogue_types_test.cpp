@@ -38,6 +38,7 @@
 #include "shortcuts/implementation_switch.h"
 #include "support/build_paths.h"
 #include "support/catalogue_oracle.h"
+#include "support/command_contract.h"
 
 namespace brindlow {
 namespace {
@@ -386,11 +387,12 @@ TEST(CatalogueTypes, AFirstReferenceRegistersTheTypeWithEveryTypeItContains) {
 // Every boundary type of the listed commands' answers, counted once.
 TEST(CatalogueTypes, TheListedTypesAreEveryBoundaryRecordAndEnumeration) {
   const auto counts = testing::count_types(all_types());
-  EXPECT_EQ(counts.records, 51u);
-  EXPECT_EQ(counts.fields, 409u);
-  EXPECT_EQ(counts.enumerations, 26u);
-  EXPECT_EQ(counts.variants, 133u);
-  EXPECT_EQ(enum_cases().size(), 26u) << "every enumeration has its values checked";
+  const auto& contract = testing::command_contract().named_types;
+  EXPECT_EQ(counts.records, contract.records);
+  EXPECT_EQ(counts.fields, contract.fields);
+  EXPECT_EQ(counts.enumerations, contract.enumerations);
+  EXPECT_EQ(counts.variants, contract.variants);
+  EXPECT_EQ(enum_cases().size(), contract.enumerations) << "every enumeration has its values checked";
 }
 
 TEST(CatalogueTypes, DocumentationKeepsItsBlanksEmptyLinesAndCharacters) {

@@ -16,6 +16,7 @@
 #include "app/command_registry.h"
 #include "app/setup_env.h"
 #include "shell/fake/fake_shell.h"
+#include "support/command_contract.h"
 #include "support/temp_dir.h"
 
 namespace brindlow::lib {
@@ -46,9 +47,10 @@ struct TableAnswers {
 
 std::string answer_message(const CommandAnswer& answer) { return answer.ok ? answer.json_text : answer.error; }
 
-TEST(CommandTable, Holds207UniqueNamesWithTheirModesAndRestrictions) {
+TEST(CommandTable, HoldsTheContractsUniqueNamesWithTheirModesAndRestrictions) {
   const auto& table = command_table();
-  ASSERT_EQ(table.size(), 207u);
+  const auto& contract = testing::command_contract();
+  ASSERT_EQ(table.size(), contract.rows.size());
   std::set<std::string_view> names;
   std::set<std::string_view> restricted;
   std::size_t sync = 0;
@@ -59,9 +61,14 @@ TEST(CommandTable, Holds207UniqueNamesWithTheirModesAndRestrictions) {
     std::set<std::string_view> keys;
     for (const auto& a : row.args) EXPECT_TRUE(keys.insert(a.key).second) << row.name << " repeats " << a.key;
   }
-  EXPECT_EQ(names.size(), 207u);
-  EXPECT_EQ(sync, 159u);
-  EXPECT_EQ(table.size() - sync, 48u);
+  EXPECT_EQ(names.size(), contract.rows.size());
+  EXPECT_EQ(sync, contract.synchronous);
+  EXPECT_EQ(table.size() - sync, contract.asynchronous);
+  std::set<std::string_view> restricted_in_contract;
+  for (const auto& row : contract.rows) {
+    if (row.main_window_only) restricted_in_contract.insert(row.name);
+  }
+  EXPECT_EQ(restricted, restricted_in_contract);
   EXPECT_EQ(restricted, (std::set<std::string_view>{
                             "load_secure_auth_token", "store_secure_auth_token", "get_secure_auth_token",
                             "set_secure_auth_token", "clear_secure_auth_token", "get_secure_auth_session",
@@ -70,7 +77,7 @@ TEST(CommandTable, Holds207UniqueNamesWithTheirModesAndRestrictions) {
   // Ends and a few fixed slots of the declaration order.
   EXPECT_EQ(table.front().name, "change_binding");
   EXPECT_EQ(table.back().name, "choose_audio_file");
-  EXPECT_EQ(table[73].name, "initialize_input_simulator");
+  for (std::size_t i = 0; i < table.size(); ++i) EXPECT_EQ(table[i].name, contract.rows[i].name) << i;
   auto position = [&](std::string_view name) { return find_command_row(name) - table.data(); };
   EXPECT_EQ(position("clear_dictionary"), position("update_dictionary_entry") + 1);
   EXPECT_EQ(find_command_row("add_post_process_action")->args,
@@ -131,14 +138,14 @@ TEST(CommandTable, BodiesThatDisagreeWithTheirRowAreReportedAndNotServed) {
   }
 }
 
-// The catalogue order follows from the declarations: a place where one is
-// given, else right after the declaration before. Every way a set of
-// declarations can fail to give one order is reported, all at once.
-TEST(CommandTable, OrderFollowsThePlacesAndTheDeclarationsBeforeThem) {
-  auto declared = [](std::string_view name, unsigned place) {
+// The catalogue order follows from the declarations: after the command a
+// declaration names, else right after the declaration before. Every way a
+// set of declarations can fail to give one order is reported, all at once.
+TEST(CommandTable, OrderFollowsTheNamedCommandsAndTheDeclarationsBeforeThem) {
+  auto declared = [](std::string_view name, std::string_view after = {}) {
     CommandDeclaration d;
     d.name = name;
-    d.place = place;
+    d.after = after;
     return d;
   };
   auto names_of = [](const CommandTable& table) {
@@ -147,8 +154,8 @@ TEST(CommandTable, OrderFollowsThePlacesAndTheDeclarationsBeforeThem) {
     return names;
   };
   // Two runs of one feature around another's.
-  const std::vector<CommandDeclaration> runs = {declared("a1", 0), declared("a2", 0), declared("a3", 5),
-                                                declared("b1", 3), declared("b2", 0)};
+  const std::vector<CommandDeclaration> runs = {declared("a1"), declared("a2"), declared("a3", "b2"),
+                                                declared("b1", "a2"), declared("b2")};
   EXPECT_EQ(names_of(table_of(runs)), (std::vector<std::string_view>{"a1", "a2", "b1", "b2", "a3"}));
   EXPECT_EQ(table_of(runs)[2].declaration, &runs[3]);
 
@@ -159,13 +166,18 @@ TEST(CommandTable, OrderFollowsThePlacesAndTheDeclarationsBeforeThem) {
   };
   const std::vector<Case> cases = {
       {"a new command left to follow a run it does not end",
-       {declared("a1", 0), declared("a2", 0), declared("new", 0), declared("b1", 3)},
-       {"commands `new` and `b1` both take place 3"}},
-      {"one place given twice",
-       {declared("a1", 2), declared("b1", 2), declared("c1", 1)},
-       {"commands `a1` and `b1` both take place 2"}},
-      {"a place past the end", {declared("a1", 0), declared("b1", 7)}, {"command `b1` takes place 7 of a catalogue of 2"}},
-      {"a name declared twice", {declared("a1", 0), declared("a1", 0)}, {"command `a1` is declared twice"}},
+       {declared("a1"), declared("a2"), declared("new"), declared("b1", "a2")},
+       {"commands `new` and `b1` both follow `a2`"}},
+      {"one command followed twice",
+       {declared("c1"), declared("a1", "c1"), declared("b1", "c1")},
+       {"commands `a1` and `b1` both follow `c1`"}},
+      {"a command that is not declared", {declared("a1"), declared("b1", "zz")},
+       {"command `b1` follows `zz`, which is not declared"}},
+      {"the first declaration names one", {declared("a1", "b1"), declared("b1")},
+       {"command `a1` starts the catalogue but follows `b1`"}},
+      {"a loop", {declared("a1"), declared("b1", "c1"), declared("c1")},
+       {"command `b1` is not reached from the first one", "command `c1` is not reached from the first one"}},
+      {"a name declared twice", {declared("a1"), declared("a1")}, {"command `a1` is declared twice"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

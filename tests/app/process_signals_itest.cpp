@@ -72,7 +72,7 @@ echo "ok=$ok status=$status"
 TEST(ProcessSignals, EveryLaunchSignalledInItsFirstSecondSurvivesAndTogglesOnce) {
   if (needs_desktop()) GTEST_SKIP() << "needs the X display and sound server of scripts/test-env";
   const std::string script = R"SH(
-"$exe" --start-hidden --debug >/dev/null 2>&1 & pid=$!
+"$exe" --start-hidden --debug >"$HOME/program.out" 2>&1 & pid=$!
 held=no
 for _ in $(seq 1 5000); do
   blocked=$(sed -n 's/^SigBlk:[[:space:]]*//p' /proc/$pid/status 2>/dev/null)

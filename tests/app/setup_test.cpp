@@ -502,8 +502,7 @@ TEST(ProcessSignals, TheCollectorSignalStaysOutOfTheEnvironmentUnlessChosenAndTh
 
 // A settings write may wait on the keyring (an unlock prompt, a slow
 // service) while a dictation stops: the readers on the stop's way to the
-// paste answer the committed record instead of waiting with it, and see the
-// change once it is written.
+// paste do not wait with it, and answer the change on its way.
 TEST_F(SetupStep, TheStopsReadersAnswerWhileASettingsWriteWaitsOnTheKeyring) {
   using Op = os::MemorySecretStore::Op;
   SetupRun run;
@@ -536,7 +535,7 @@ TEST_F(SetupStep, TheStopsReadersAnswerWhileASettingsWriteWaitsOnTheKeyring) {
   backend->release(Op::Write);
   writer.join();
   ASSERT_TRUE(answered) << "a reader on the stop's way waited for the keyring";
-  EXPECT_EQ(read.get(), std::make_pair(settings::OverlayPosition::Bottom, settings::OverlayPosition::Bottom));
+  EXPECT_EQ(read.get(), std::make_pair(settings::OverlayPosition::Top, settings::OverlayPosition::Top));
   EXPECT_EQ(insertion->read_settings().overlay_position, settings::OverlayPosition::Top);
   EXPECT_EQ(overlay->overlay_position(), settings::OverlayPosition::Top);
 }

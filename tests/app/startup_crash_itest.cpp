@@ -62,6 +62,11 @@ TEST(ProgramCrash, ARealFaultEndsTheProgramBySigsegvWithOneRecord) {
     EXPECT_EQ(crash_records_in(log, "[SystemTime { tv_sec: "), 1u) << "fault after " << after_ms << " ms:\n"
                                                                     << log.substr(0, 2000);
     EXPECT_EQ(crash_records_in(log, " }] fatal signal 11 (SEGV)\n"), 1u) << log.substr(0, 2000);
+    // Where it happened: the thread that wrote through the null pointer,
+    // and its frames, down through the function of the injector's that
+    // faulted.
+    EXPECT_NE(log.find("\"fault-injector\", address 0x0, instruction 0x"), std::string::npos) << log.substr(0, 2000);
+    EXPECT_NE(log.find("libbrindlow_fault_injector.so("), std::string::npos) << log.substr(0, 4000);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "common/panic.h"
 #include "app/run.h"
 #include "app/startup_crash.h"
+#include "support/command_contract.h"
 #include "support/temp_dir.h"
 
 namespace brindlow::lib {
@@ -177,21 +178,21 @@ TEST(StartupCrashHook, MissingHomeSwallowsTheRecord) {
   EXPECT_TRUE(fs::is_empty(dir.path())) << "a record was written relative to the working folder";
 }
 
-TEST(OrtLibraryPath, BundleFrameworksThenExecutableFolder) {
+TEST(OrtLibraryPath, PrefixLibThenExecutableFolder) {
   TempDir dir;
-  const auto exe = dir / "App/Contents/MacOS/app";
+  const auto exe = dir / "prefix/bin/app";
   write_file(exe, "");
   EXPECT_EQ(find_bundled_ort_library(exe), std::nullopt);
-  write_file(dir / "App/Contents/MacOS/libonnxruntime.so.1", "");
-  EXPECT_EQ(find_bundled_ort_library(exe), dir / "App/Contents/MacOS/libonnxruntime.so.1");
-  write_file(dir / "App/Contents/Frameworks/libonnxruntime.so.1", "");
-  EXPECT_EQ(find_bundled_ort_library(exe), dir / "App/Contents/Frameworks/libonnxruntime.so.1");
+  write_file(dir / "prefix/bin/libonnxruntime.so.1", "");
+  EXPECT_EQ(find_bundled_ort_library(exe), dir / "prefix/bin/libonnxruntime.so.1");
+  write_file(dir / "prefix/lib/libonnxruntime.so.1", "");
+  EXPECT_EQ(find_bundled_ort_library(exe), dir / "prefix/lib/libonnxruntime.so.1");
 
   setenv("ORT_DYLIB_PATH", "/previous", 1);
   resolve_ort_dylib_path(dir / "elsewhere/bin/app");
   EXPECT_STREQ(std::getenv("ORT_DYLIB_PATH"), "/previous");
   resolve_ort_dylib_path(exe);
-  EXPECT_EQ(std::string(std::getenv("ORT_DYLIB_PATH")), (dir / "App/Contents/Frameworks/libonnxruntime.so.1").string());
+  EXPECT_EQ(std::string(std::getenv("ORT_DYLIB_PATH")), (dir / "prefix/lib/libonnxruntime.so.1").string());
   unsetenv("ORT_DYLIB_PATH");
 }
 
@@ -290,7 +291,8 @@ TEST(RunShellBuild, TheCatalogueIsBuiltOnceBeforeTheShell) {
     return 0;
   };
   EXPECT_EQ(run(cli::CliArgs{}, entry, paths), 0);
-  EXPECT_EQ(calls, (std::vector<std::string>{"catalogue of 207", "shell"}));
+  const std::string built = "catalogue of " + std::to_string(testing::command_contract().rows.size());
+  EXPECT_EQ(calls, (std::vector<std::string>{built, "shell"}));
 }
 
 }  // namespace

@@ -19,8 +19,9 @@ using os::PausedPlayer;
 
 TEST(MediaControl, ListsPlayersByName) {
   EXPECT_EQ(player_list_text({}), "[]");
-  EXPECT_EQ(player_list_text({{MediaPlayer::Spotify, {}}}), "[Spotify]");
-  EXPECT_EQ(player_list_text({{MediaPlayer::Spotify, {}}, {MediaPlayer::AppleMusic, {}}}), "[Spotify, AppleMusic]");
+  EXPECT_EQ(player_list_text({{MediaPlayer::Playerctl, "vlc"}}), "[Playerctl]");
+  EXPECT_EQ(player_list_text({{MediaPlayer::Playerctl, "vlc"}, {MediaPlayer::Playerctl, "radio"}}),
+            "[Playerctl, Playerctl]");
 }
 
 TEST(MediaControl, ResumesOnlyThePlayersItPausedOnce) {
@@ -103,8 +104,6 @@ TEST(OutputMute, MutesAndUnmutesOnlyWhatItMuted) {
        "System already muted by user, skipping app mute"},
       {"query fails", [](FakeSystemAudio& s, ManagerFlags&) { s.set_query_error("No such file or directory"); }, 1,
        {true, false}, "Mute applied"},
-      {"odd output", [](FakeSystemAudio& s, ManagerFlags&) { s.set_unexpected_output("50"); }, 1, {true, false},
-       "Mute applied"},
       {"setting off", [](FakeSystemAudio&, ManagerFlags& m) { m.mute_while_recording = false; }, 0, {}, ""},
       {"stream closed", [](FakeSystemAudio&, ManagerFlags& m) { m.is_open = false; }, 0, {}, ""},
   };

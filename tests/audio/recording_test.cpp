@@ -69,7 +69,8 @@ struct Rig {
   std::shared_ptr<testing::FakeClock> clock = std::make_shared<testing::FakeClock>();
   std::atomic<bool> lid_closed{false};
   std::atomic<bool> detector_fails{false};
-  std::optional<std::string> detector_error;
+  std::optional<std::string> detector_error;  // under `mutex`
+  std::atomic<int> detectors_made{0};
   std::mutex mutex;
   std::vector<std::vector<float>> levels;
   std::vector<LevelAudience> audiences;
@@ -94,6 +95,8 @@ struct Rig {
     deps.create_detector = [this](const std::string& path)
         -> Result<std::unique_ptr<audio_toolkit::vad::VoiceActivityDetector>> {
       EXPECT_EQ(path, "/opt/brindlow/resources/models/silero_vad_v4.onnx");
+      ++detectors_made;
+      std::lock_guard lock(mutex);
       if (detector_error) return err(*detector_error);
       return std::unique_ptr<audio_toolkit::vad::VoiceActivityDetector>(
           std::make_unique<LoudnessVad>(detector_fails.load()));
@@ -273,8 +276,6 @@ TEST(RecordingManagerTest, StartFailuresSayWhy) {
     std::string error;
   };
   const Case cases[] = {
-      {"detector", [](Rig& r) { r.detector_error = "Failed to create VAD: no model"; },
-       "Failed to create SileroVad: Failed to create VAD: no model"},
       {"device", [](Rig& r) { r.settings->value.selected_microphone = "Headset"; },
        "Selected microphone 'Headset' is no longer available"},
       {"recorder", [](Rig& r) { r.host->edit_device(0, [](FakeDevice& d) { d.start_fails = true; }); },
@@ -294,6 +295,84 @@ TEST(RecordingManagerTest, StartFailuresSayWhy) {
       EXPECT_FALSE(manager.is_stream_open());
     }
   }
+}
+
+// The detector's model session costs memory between recordings, where an
+// open stream only keeps its pre-roll: it is made as the first recording
+// starts, kept for the next, and dropped on request unless a recording
+// runs.
+TEST(RecordingManagerTest, TheVoiceDetectorIsMadeByARecordingAndReleasedBetweenRecordings) {
+  Rig rig;
+  auto& manager = rig.make();
+  ASSERT_TRUE(manager.start_microphone_stream().is_ok());
+  ASSERT_TRUE(rig.play(4800, 0.5f));  // the pre-roll, classified by nothing
+  EXPECT_EQ(rig.detectors_made.load(), 0);
+  manager.release_voice_detector();  // nothing made yet: nothing happens
+
+  auto record = [&](const std::string& binding) {
+    EXPECT_TRUE(rig.start(binding));
+    EXPECT_TRUE(rig.play(4800, 0.5f));
+    auto samples = manager.stop_recording(binding);
+    return samples ? samples->size() : 0u;
+  };
+  EXPECT_GE(record("a"), 4800u);
+  EXPECT_EQ(rig.detectors_made.load(), 1);
+  EXPECT_GE(record("a"), 4800u);
+  EXPECT_EQ(rig.detectors_made.load(), 1);  // kept for the next recording
+
+  testing::LogCapture logs;
+  manager.release_voice_detector();
+  EXPECT_TRUE(logs.contains("Voice detector released until the next recording"));
+  EXPECT_GE(record("a"), 4800u);
+  EXPECT_EQ(rig.detectors_made.load(), 2);
+
+  // Asked while a recording runs, it keeps the detector that recording uses.
+  ASSERT_TRUE(rig.start("a"));
+  ASSERT_TRUE(rig.play(4800, 0.5f));
+  ASSERT_TRUE(manager.snapshot_recording().is_ok());  // behind the frames above
+  manager.release_voice_detector();
+  ASSERT_TRUE(rig.play(4800, 0.5f));
+  auto samples = manager.stop_recording("a");
+  ASSERT_TRUE(samples);
+  EXPECT_GE(samples->size(), 9600u);
+  EXPECT_EQ(rig.detectors_made.load(), 2);
+  std::lock_guard lock(rig.mutex);
+  EXPECT_TRUE(rig.reports.empty());
+}
+
+// A detector that cannot be made must not cost the person what they said:
+// the recording starts, keeps every frame (silence too), and the failure is
+// reported once; the next recording tries to make it again.
+TEST(RecordingManagerTest, ADetectorThatCannotBeMadeKeepsEveryFrameAndIsReportedOnce) {
+  Rig rig;
+  {
+    std::lock_guard lock(rig.mutex);
+    rig.detector_error = "Failed to create VAD: no model";
+  }
+  auto& manager = rig.make();
+  ASSERT_TRUE(rig.start("a"));
+  ASSERT_TRUE(rig.play(9600, 0.5f));
+  ASSERT_TRUE(rig.play(9600, 0.0f));
+  auto samples = manager.stop_recording("a");
+  ASSERT_TRUE(samples);
+  ASSERT_EQ(samples->size(), 19200u);  // the silence too
+  EXPECT_EQ(std::count(samples->begin(), samples->begin() + 9600, 0.5f), 9600);
+  {
+    std::lock_guard lock(rig.mutex);
+    ASSERT_EQ(rig.reports.size(), 1u);
+    EXPECT_EQ(rig.reports[0].code, "VAD_FAILED");
+    EXPECT_EQ(rig.reports[0].stage, "vad");
+    EXPECT_EQ(rig.reports[0].message, "Failed to create SileroVad: Failed to create VAD: no model");
+    rig.detector_error.reset();
+  }
+  EXPECT_EQ(rig.detectors_made.load(), 1);
+  ASSERT_TRUE(rig.start("a"));
+  ASSERT_TRUE(rig.play(4800, 0.0f));
+  samples = manager.stop_recording("a");
+  ASSERT_TRUE(samples);
+  EXPECT_EQ(rig.detectors_made.load(), 2);
+  std::lock_guard lock(rig.mutex);
+  EXPECT_EQ(rig.reports.size(), 1u);
 }
 
 TEST(RecordingManagerTest, ModeChanges) {

@@ -99,8 +99,6 @@ TEST(FeedbackSounds, OutputStateDecidesWhetherTheSoundPlays) {
        "System volume is muted, skipping audio feedback"},
       {"query fails", [](os::FakeSystemAudio& s) { s.set_query_error("No such file or directory"); }, true,
        "Failed to check system volume: No such file or directory"},
-      {"odd output", [](os::FakeSystemAudio& s) { s.set_unexpected_output("50"); }, true,
-       "Unexpected osascript output for volume settings: 50"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,11 +1,18 @@
 // The stand-in itself: it answers only what the core serves, so a page that
 // misspells a command or an argument key fails its test instead of passing
 // against an answer the running application would never give.
+import { readFileSync } from "node:fs";
 import { test, assert, contract_commands } from "./harness.mjs";
 
 test("the contract's commands and keys are read from its table rows", async () => {
   const commands = contract_commands();
-  assert.equal(Object.keys(commands).length, 207);
+  // Every line of the section is one row: none is dropped or merged.
+  const lines = readFileSync(new URL("../app/data/command_contract.txt", import.meta.url), "utf8").split("\n");
+  const start = lines.indexOf("# table rows");
+  const end = lines.findIndex((line, i) => i > start && line.startsWith("#"));
+  const rows = lines.slice(start + 1, end).filter((line) => line.trim());
+  assert.equal(Object.keys(commands).length, rows.length);
+  assert.ok(rows.length > 0);
   assert.deepEqual(commands.change_post_process_api_key_setting, ["providerId", "apiKey"]);
   assert.deepEqual(commands.change_audio_feedback_volume_setting, ["volume"]);
   assert.deepEqual(commands.get_history_entries, []);

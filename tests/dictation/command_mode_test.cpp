@@ -93,10 +93,10 @@ class SelectionCopier final : public os::KeySynth {
       : keys_(std::move(keys)), clipboard_(std::move(clipboard)), selection_(std::move(selection)),
         throw_on_copy_(std::move(throw_on_copy)) {}
   Result<void> key(os::NamedKey key, os::KeyDirection direction) override { return keys_->key(key, direction); }
-  Result<void> raw(std::uint16_t code, os::KeyDirection direction) override {
-    if (code == os::MAC_KEY_C && *throw_on_copy_) throw std::runtime_error("key thread gone");
-    auto sent = keys_->raw(code, direction);
-    if (sent.is_ok() && code == os::MAC_KEY_C && *selection_) clipboard_->set_text(**selection_);
+  Result<void> at_position(os::KeyPosition key, os::KeyDirection direction) override {
+    if (key == os::KeyPosition::C && *throw_on_copy_) throw std::runtime_error("key thread gone");
+    auto sent = keys_->at_position(key, direction);
+    if (sent.is_ok() && key == os::KeyPosition::C && *selection_) clipboard_->set_text(**selection_);
     return sent;
   }
   Result<void> text(std::string_view utf8) override { return keys_->text(utf8); }
@@ -205,10 +205,10 @@ TEST(CommandModeCopy, TheModifierIsReleasedWhateverTheClickDid) {
     std::vector<std::string> expected_keys;
   };
   const Case cases[] = {
-      {"", "", {"press Control", "click 8", "release Control"}},
+      {"", "", {"press Control", "click position C", "release Control"}},
       {"press Control", "Failed to press copy modifier: denied", {}},
-      {"click 8", "Failed to click C key: denied", {"press Control", "release Control"}},
-      {"release Control", "Failed to release copy modifier: denied", {"press Control", "click 8"}},
+      {"click position C", "Failed to click C key: denied", {"press Control", "release Control"}},
+      {"release Control", "Failed to release copy modifier: denied", {"press Control", "click position C"}},
   };
   for (const auto& c : cases) {
     auto clock = std::make_shared<testing::FakeClock>();
@@ -255,8 +255,8 @@ TEST(CommandModeRun, TheAnswerReplacesTheSelectionAndTheModelGetsTheFixedPrompt)
   EXPECT_EQ(body["messages"][1]["content"], "Texte sélectionné :\nthe word\n\nCommande : make it upper case");
 
   // Copy first, then the paste of the trimmed answer over the selection.
-  EXPECT_EQ(rig.fx.keyboard->lines(), (std::vector<std::string>{"press Control", "click 8", "release Control",
-                                                                 "press Control", "click 9", "release Control"}));
+  EXPECT_EQ(rig.fx.keyboard->lines(), (std::vector<std::string>{"press Control", "click position C", "release Control",
+                                                                 "press Control", "click position V", "release Control"}));
   EXPECT_EQ(rig.pasted_texts(), std::vector<std::string>{"text:THE WORD"});
   EXPECT_TRUE(rig.logs.contains("Command mode: result pasted successfully"));
 }
@@ -398,7 +398,7 @@ TEST(CommandModeRun, ACopyThatFailsOrPanicsIsHandled) {
   {
     // A failed click is only a warning: the clipboard decides.
     CommandRig rig;
-    rig.fx.keyboard->fail("click 8", "no such key");
+    rig.fx.keyboard->fail("click position C", "no such key");
     rig.run();
     EXPECT_TRUE(rig.logs.contains("Command mode: Ctrl+C simulation failed: Failed to click C key: no such key"));
     EXPECT_EQ(rig.fx.keyboard->lines(), (std::vector<std::string>{"press Control", "release Control"}));
@@ -456,7 +456,7 @@ TEST(CommandModeStart, TheBindingStartsTheRegisteredRunner) {
     if (std::string(c.provider_id) == "missing") {
       EXPECT_TRUE(d.keyboard->lines().empty()) << "nothing is copied without a provider";
     } else {
-      EXPECT_EQ(d.keyboard->lines(), (std::vector<std::string>{"press Control", "click 8", "release Control"}));
+      EXPECT_EQ(d.keyboard->lines(), (std::vector<std::string>{"press Control", "click position C", "release Control"}));
     }
   }
 }

@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <map>
 #include <fstream>
+#include <mutex>
 #include <stdexcept>
 
 #include "dictation/dictation_app.h"
@@ -24,6 +26,7 @@
 #include "speech/model.h"
 #include "speech/transcription.h"
 #include "speech/parakeet/ort_runtime.h"
+#include "insertion/facilities.h"
 #include "text/dictionary.h"
 #include "text/post_processing_step.h"
 #include "text/vocabulary/session_glossary.h"
@@ -297,6 +300,104 @@ TEST(DictationStop, TheRecorderStopsBeforeTheShortcutsAreGivenBack) {
   // Still stopping: the microphone is not yet marked released, so no next
   // dictation has registered its own shortcuts.
   EXPECT_EQ(stage_when_released.load(), State::Stopping);
+}
+
+// The profile's clock runs from the press that stopped the dictation to the
+// moment the text went to the target: the hand-over to the pipeline and
+// the waits are steps of it, the modifier's hold after the text is not.
+TEST(DictationStop, TheProfileRunsFromThePressToTheText) {
+  CloudDictation d({STOP_TOKEN, 200, R"({"text":"hello world"})"});
+  start_transcription_action(d.rig.app, "transcribe");
+  ASSERT_EQ(d.rig.stage(), State::Recording);
+  auto stream = d.rig.host->last_stream();
+  ASSERT_TRUE(stream);
+  std::vector<float> block(480);
+  for (std::size_t i = 0; i < block.size(); ++i) block[i] = 0.3f * std::sin(static_cast<float>(i) * 0.2f);
+  for (int n = 0; n < 40; ++n) stream->play(block);
+  d.rig.coordinator()->send_input("transcribe", "ctrl+space", true, false);
+  ASSERT_TRUE(testing::wait_for([&] { return d.ended(); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(d.last_detail_becomes("completed:pasted")) << d.rig.lifecycle_details().back();
+  ASSERT_TRUE(testing::wait_for([&] { return !d.rig.fake->events_named("pipeline-profile").empty(); }));
+  const auto profile = d.rig.fake->events_named("pipeline-profile").back().payload;
+  std::map<std::string, nlohmann::json> steps;
+  for (const auto& step : profile["steps"]) steps[step["step"].get<std::string>()] = step;
+  ASSERT_EQ(profile["steps"][0]["step"], "stop_handoff");
+  EXPECT_EQ(profile["steps"][0]["started_at_ms"], 0);
+  for (const char* wait : {"stop_recording", "order_wait", "paste_dispatch_wait", "paste_to_text", "paste_execute"}) {
+    EXPECT_EQ(steps.count(wait), 1u) << wait;
+  }
+  const auto total = profile["total_duration_ms"].get<std::uint64_t>();
+  EXPECT_EQ(total, steps["paste_to_text"]["finished_at_ms"].get<std::uint64_t>());
+  // The 20 ms hold of the modifier comes after the text.
+  EXPECT_GE(steps["paste_execute"]["finished_at_ms"].get<std::uint64_t>(), total + 20);
+}
+
+// The pauses a dictation taught cost a settings write (the file and two
+// keyring round trips): it waits until the text is in, and is not lost
+// when the paste never comes.
+TEST(DictationStop, TheLearntPausesAreStoredAfterThePaste) {
+  CloudDictation d({STOP_TOKEN, 200, R"({"text":"hello world"})"});
+  auto insertion = d.rig.app.try_state<platform::InsertionFacilities>();
+  ASSERT_TRUE(insertion);
+  std::mutex held_mutex;
+  std::function<void()> held_paste;
+  insertion->spawn_paste = [&](std::function<void()> lane) {
+    std::lock_guard lock(held_mutex);
+    held_paste = std::move(lane);
+  };
+  auto facilities = d.rig.app.try_state<DictationFacilities>();
+  auto stored_pauses = [&] { return facilities->read_settings().speaking_rate_pauses; };
+  ASSERT_TRUE(stored_pauses().empty());
+
+  start_transcription_action(d.rig.app, "transcribe");
+  ASSERT_EQ(d.rig.stage(), State::Recording);
+  auto stream = d.rig.host->last_stream();
+  ASSERT_TRUE(stream);
+  std::vector<float> speech(480);
+  for (std::size_t i = 0; i < speech.size(); ++i) speech[i] = 0.3f * std::sin(static_cast<float>(i) * 0.2f);
+  const std::vector<float> quiet(480, 0.0f);
+  for (int n = 0; n < 20; ++n) stream->play(speech);
+  for (int n = 0; n < 12; ++n) stream->play(quiet);
+  // The pause is measured on the clock as the recorder's worker sees it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  for (int n = 0; n < 20; ++n) stream->play(speech);
+  ASSERT_TRUE(testing::wait_for([&] { return !d.rig.recorder()->speaking_rate_pauses().empty(); }));
+  stop_transcription_action(d.rig.app, "transcribe", false);
+
+  ASSERT_TRUE(testing::wait_for([&] {
+    std::lock_guard lock(held_mutex);
+    return static_cast<bool>(held_paste);
+  }, std::chrono::seconds(10)));
+  // The settings writer would have stored them long since, had the stop
+  // handed them on.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(stored_pauses().empty()) << "stored before the text was in";
+  {
+    std::lock_guard lock(held_mutex);
+    std::thread(std::move(held_paste)).detach();
+  }
+  ASSERT_TRUE(testing::wait_for([&] { return d.ended(); }, std::chrono::seconds(10)));
+  EXPECT_TRUE(d.last_detail_becomes("completed:pasted")) << d.rig.lifecycle_details().back();
+  EXPECT_TRUE(testing::wait_for([&] { return stored_pauses() == d.rig.recorder()->speaking_rate_pauses(); }));
+  EXPECT_FALSE(stored_pauses().empty());
+
+  // A dictation that never reaches a paste (nothing recognised) stores them
+  // at its end.
+  CloudDictation silent({STOP_TOKEN, 200, R"({"text":""})"});
+  auto silent_facilities = silent.rig.app.try_state<DictationFacilities>();
+  start_transcription_action(silent.rig.app, "transcribe");
+  auto silent_stream = silent.rig.host->last_stream();
+  ASSERT_TRUE(silent_stream);
+  for (int n = 0; n < 20; ++n) silent_stream->play(speech);
+  for (int n = 0; n < 12; ++n) silent_stream->play(quiet);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  for (int n = 0; n < 20; ++n) silent_stream->play(speech);
+  ASSERT_TRUE(testing::wait_for([&] { return !silent.rig.recorder()->speaking_rate_pauses().empty(); }));
+  stop_transcription_action(silent.rig.app, "transcribe", false);
+  ASSERT_TRUE(testing::wait_for([&] { return silent.ended(); }, std::chrono::seconds(10)));
+  EXPECT_TRUE(testing::wait_for([&] {
+    return !silent_facilities->read_settings().speaking_rate_pauses.empty();
+  }));
 }
 
 // The pipeline waits on the cloud, the model and the language model; none

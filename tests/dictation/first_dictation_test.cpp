@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "dictation/dictation_app.h"
 #include "dictation/dictation_start.h"
@@ -91,7 +92,7 @@ TEST(FirstDictation, TheSpokenSentenceIsDecodedCleanedInsertedAndSavedWithItsRec
   EXPECT_NE(std::find(writes.begin(), writes.end(), std::string("text:") + LOCAL_FIRST_DICTATION_TEXT), writes.end())
       << ::testing::PrintToString(writes);
   // Then the paste chord into the focused window (V by its key position).
-  EXPECT_EQ(d.rig.keyboard->lines(), (std::vector<std::string>{"press Control", "click 9", "release Control"}));
+  EXPECT_EQ(d.rig.keyboard->lines(), (std::vector<std::string>{"press Control", "click position V", "release Control"}));
 
   ASSERT_TRUE(testing::wait_for([&] { return d.history().size() == 1; }, 10s));
   const auto entry = d.history()[0];
@@ -173,6 +174,93 @@ TEST(FirstDictation, AFailedCloudRequestIsTranscribedByTheDownloadedModel) {
   ASSERT_TRUE(testing::wait_for([&] { return d.history().size() == 1; }, 10s));
   EXPECT_EQ(d.history()[0].transcription_text, LOCAL_FIRST_DICTATION_TEXT);
   EXPECT_EQ(d.history()[0].model_name, std::optional<std::string>("Brindlow Native"));
+}
+
+
+// How many of the captured lines contain `fragment`.
+std::size_t lines_with(const testing::LogCapture& logs, const std::string& fragment) {
+  const auto messages = logs.messages();
+  return static_cast<std::size_t>(std::count_if(messages.begin(), messages.end(), [&](const std::string& m) {
+    return m.find(fragment) != std::string::npos;
+  }));
+}
+
+// After a pause the speech model may be gone (its unload time passed): the
+// press loads it while the person speaks, so the stop of a dictation that
+// outlasted the load finds it ready and loads nothing itself. The voice
+// detector goes with the model and comes back with the next recording.
+TEST(ModelLoadAtThePress, AStopAfterThePresssLoadHasFinishedFindsTheModelReady) {
+  setenv(parakeet::ORT_DYLIB_PATH_ENV, BRINDLOW_ORT_LIBRARY, 1);
+  LocalFirstDictation d;
+  auto transcription = d.rig.app.try_state<managers::TranscriptionManager>();
+  ASSERT_FALSE(transcription->is_engine_loaded());
+  start_transcription_action(d.rig.app, "transcribe");
+  ASSERT_EQ(d.rig.stage(), State::Recording);
+  ASSERT_TRUE(testing::wait_for([&] { return transcription->is_engine_loaded(); }, 120s))
+      << "the press did not load the model";
+  EXPECT_EQ(d.rig.stage(), State::Recording);
+  auto stream = d.rig.host->last_stream();
+  ASSERT_TRUE(stream);
+  ASSERT_TRUE(speak_into(*stream, testing::first_dictation_pilot_samples()));
+  stop_transcription_action(d.rig.app, "transcribe", false);
+  ASSERT_TRUE(d.ends_with("completed:pasted")) << ::testing::PrintToString(d.rig.lifecycle_details());
+  EXPECT_EQ(lines_with(d.rig.logs, "Starting to load model"), 1u) << "the stop loaded the model again";
+  EXPECT_FALSE(d.rig.logs.contains("for the speech model to load")) << "the stop waited for a load";
+  const auto writes = d.rig.clipboard->writes();
+  EXPECT_NE(std::find(writes.begin(), writes.end(), std::string("text:") + LOCAL_FIRST_DICTATION_TEXT), writes.end())
+      << ::testing::PrintToString(writes);
+
+  // The model's unload takes the voice detector with it.
+  ASSERT_TRUE(d.rig.logs.contains("Voice detector loaded in"));
+  transcription->unload_model();
+  EXPECT_TRUE(testing::wait_for([&] { return d.rig.logs.contains("Voice detector released until the next recording"); }));
+}
+
+// A model that cannot load at the press is reported then, and the stop
+// keeps the recording with its audio, recordings kept or not, so that
+// nothing the person said is lost.
+TEST(ModelLoadAtThePress, AFailedLoadIsReportedAndTheRecordingIsKept) {
+  setenv(parakeet::ORT_DYLIB_PATH_ENV, BRINDLOW_ORT_LIBRARY, 1);
+  LocalFirstDictation d([](settings::AppSettings& s) { s.save_audio_recordings = false; });
+  auto models = d.rig.app.try_state<managers::ModelManager>();
+  const auto info = models->get_model_info(managers::PARAKEET_V3_MODEL_ID);
+  ASSERT_TRUE(info);
+  // Present, so counted as downloaded, but no model the runtime can read.
+  const auto encoder = models->model_path(*info) / "encoder-model.int8.onnx";
+  ASSERT_TRUE(std::filesystem::remove(encoder));
+  std::ofstream(encoder) << "not a model";
+
+  start_transcription_action(d.rig.app, "transcribe");
+  ASSERT_EQ(d.rig.stage(), State::Recording);
+  auto failed_load = [&] {
+    for (const auto& event : d.rig.fake->events_named("model-state-changed")) {
+      if (event.payload["event_type"] == "loading_failed") return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(testing::wait_for(failed_load, 120s)) << "the failed load was not reported";
+  EXPECT_EQ(d.rig.stage(), State::Recording);
+  auto stream = d.rig.host->last_stream();
+  ASSERT_TRUE(stream);
+  ASSERT_TRUE(speak_into(*stream, testing::first_dictation_pilot_samples()));
+  stop_transcription_action(d.rig.app, "transcribe", false);
+  ASSERT_TRUE(d.ends_with("error:transcription-failed")) << ::testing::PrintToString(d.rig.lifecycle_details());
+  const auto errors = d.rig.fake->events_named("runtime-error");
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ(errors.back().payload["code"], "TRANSCRIPTION_FAILED") << errors.back().payload;
+  EXPECT_NE(errors.back().payload["message"].get<std::string>().find("The recording is kept in History"),
+            std::string::npos)
+      << errors.back().payload;
+  const auto writes = d.rig.clipboard->writes();
+  EXPECT_EQ(std::find(writes.begin(), writes.end(), std::string("text:") + LOCAL_FIRST_DICTATION_TEXT), writes.end());
+
+  ASSERT_TRUE(testing::wait_for([&] { return d.history().size() == 1; }, 10s)) << "the recording was lost";
+  const auto entry = d.history()[0];
+  auto path = d.rig.app.try_state<managers::HistoryManager>()->get_audio_file_path(entry.file_name);
+  ASSERT_TRUE(path.is_ok()) << path.error();
+  auto wav = wav::read_pcm16_file(*path);
+  ASSERT_TRUE(wav.is_ok()) << wav.error();
+  EXPECT_GE(wav->samples.size(), testing::first_dictation_pilot_samples().size() - 2 * 6400);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ TEST_F(PasteTest, CtrlVWritesWaitsSendsAndRestoresTheEarlierText) {
   const auto before = fx.clock->now();
   ASSERT_EQ(pasted_error("Hello"), "<ok>");
   EXPECT_EQ(fx.clipboard->writes(), std::vector<std::string>{"text:Hello"});
-  EXPECT_EQ(fx.keyboard->lines(), (std::vector<std::string>{"press Control", "click 9", "release Control"}));
+  EXPECT_EQ(fx.keyboard->lines(), (std::vector<std::string>{"press Control", "click position V", "release Control"}));
   // The combination comes after the configured delay.
   EXPECT_EQ(fx.keyboard->events()[0].at - before, std::chrono::milliseconds(400));
   ASSERT_EQ(fx.pending_restores(), 1u);
@@ -148,7 +148,7 @@ TEST_F(PasteTest, FailuresOfTheClipboardPathScheduleNoRestore) {
          f.clipboard->fail(Op::WriteHtml, "busy");
        },
        "Failed to write HTML to clipboard: busy", {}},
-      {"key combination", PasteMethod::CtrlV, [](auto& f) { f.keyboard->fail("click 9", "lost"); },
+      {"key combination", PasteMethod::CtrlV, [](auto& f) { f.keyboard->fail("click position V", "lost"); },
        "Failed to click V key: lost", {"text:hi"}},
       // The target never fetched the text: it stays on the clipboard for a
       // paste by hand, and the paste is a failure, not a success.
@@ -213,8 +213,8 @@ TEST_F(PasteTest, TerminalsGetShiftInsertUnlessAnotherKeyWasChosen) {
     std::string write;
   };
   const std::vector<std::string> shift_insert{"press Shift", "click Insert", "release Shift"};
-  const std::vector<std::string> ctrl_v{"press Control", "click 9", "release Control"};
-  const std::vector<std::string> ctrl_shift_v{"press Control", "press Shift", "click 9", "release Shift",
+  const std::vector<std::string> ctrl_v{"press Control", "click position V", "release Control"};
+  const std::vector<std::string> ctrl_shift_v{"press Control", "press Shift", "click position V", "release Shift",
                                               "release Control"};
   const Case cases[] = {
       {"xterm", "XTerm", PasteMethod::CtrlV, shift_insert, "text+primary:ls"},

@@ -48,6 +48,10 @@ class PrivateDisplay {
 
 class GtkEntryWindow {
  public:
+  // Told of every change of the entry, on the GTK thread, with what it
+  // holds then; set before start().
+  std::function<void(const std::string& text)> changed;
+
   // False when there is no display to open.
   bool start() {
     if (!PrivateDisplay::ensure()) return false;
@@ -62,6 +66,12 @@ class GtkEntryWindow {
       window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
       gtk_window_set_default_size(GTK_WINDOW(window_), 400, 80);
       entry_ = gtk_entry_new();
+      if (changed) {
+        g_signal_connect(entry_, "changed", G_CALLBACK(+[](GtkEditable* e, gpointer self) {
+                           static_cast<GtkEntryWindow*>(self)->changed(gtk_entry_get_text(GTK_ENTRY(e)));
+                         }),
+                         this);
+      }
       gtk_container_add(GTK_CONTAINER(window_), entry_);
       gtk_widget_show_all(window_);
       gtk_window_present(GTK_WINDOW(window_));

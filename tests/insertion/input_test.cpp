@@ -27,20 +27,20 @@ TEST(KeySequences, SendTheKeysInOrderAndReleaseEveryHeldKey) {
   };
   using settings::AutoSubmitKey;
   const std::vector<SequenceCase> cases = {
-      {"ctrl_v", ctrl_v, {}, {"press Control", "click 9", "release Control"}, std::nullopt},
+      {"ctrl_v", ctrl_v, {}, {"press Control", "click position V", "release Control"}, std::nullopt},
       {"ctrl_v press fails", ctrl_v, {{"press Control", "denied"}}, {}, "Failed to press modifier key: denied"},
-      {"ctrl_v click fails", ctrl_v, {{"click 9", "no V"}}, {"press Control", "release Control"},
+      {"ctrl_v click fails", ctrl_v, {{"click position V", "no V"}}, {"press Control", "release Control"},
        "Failed to click V key: no V"},
-      {"ctrl_v click and release fail", ctrl_v, {{"click 9", "no V"}, {"release Control", "stuck"}},
+      {"ctrl_v click and release fail", ctrl_v, {{"click position V", "no V"}, {"release Control", "stuck"}},
        {"press Control"}, "Failed to click V key: no V"},
-      {"ctrl_v release fails", ctrl_v, {{"release Control", "stuck"}}, {"press Control", "click 9"},
+      {"ctrl_v release fails", ctrl_v, {{"release Control", "stuck"}}, {"press Control", "click position V"},
        "Failed to release modifier key: stuck"},
       {"ctrl_shift_v", ctrl_shift_v, {},
-       {"press Control", "press Shift", "click 9", "release Shift", "release Control"}, std::nullopt},
+       {"press Control", "press Shift", "click position V", "release Shift", "release Control"}, std::nullopt},
       {"ctrl_shift_v shift fails", ctrl_shift_v, {{"press Shift", "no shift"}}, {"press Control", "release Control"},
        "Failed to press Shift key: no shift"},
       {"ctrl_shift_v release shift fails", ctrl_shift_v, {{"release Shift", "s"}, {"release Control", "c"}},
-       {"press Control", "press Shift", "click 9"}, "Failed to release Shift key: s"},
+       {"press Control", "press Shift", "click position V"}, "Failed to release Shift key: s"},
       {"enter", submit(AutoSubmitKey::Enter), {}, {"press Return", "release Return"}, std::nullopt},
       {"enter press fails", submit(AutoSubmitKey::Enter), {{"press Return", "x"}}, {},
        "Failed to press Return key: x"},
@@ -78,7 +78,7 @@ TEST(KeySequences, SendTheKeysInOrderAndReleaseEveryHeldKey) {
 TEST(KeySequences, HoldTheModifierTwentyMillisecondsAfterV) {
   auto clock = std::make_shared<FakeClock>();
   auto keyboard = std::make_shared<FakeKeyboard>(clock);
-  keyboard->fail("click 9", "no V");
+  keyboard->fail("click position V", "no V");
   auto synth = keyboard->factory()().value();
   (void)send_paste_ctrl_v(*synth, *clock);
   auto events = keyboard->events();

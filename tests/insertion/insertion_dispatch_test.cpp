@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "insertion_fixture.h"
@@ -58,6 +59,8 @@ class DispatchTest : public ::testing::Test {
       std::make_shared<SharedPipelineProfiler>(PipelineProfiler(fx.clock, "transcribe", "single-shot"));
   testing::LogCapture logs;
   std::vector<std::string> order;
+  // The work that waits until the paste attempt ended, whatever its end.
+  std::atomic<int> after_attempts{0};
 
   void SetUp() override {
     fx.settings.paste_method = PasteMethod::CtrlV;
@@ -74,7 +77,8 @@ class DispatchTest : public ::testing::Test {
   // Dispatched from a pipeline thread, so the job waits in the main queue.
   void dispatch_from_task(std::uint64_t op, std::string text) {
     std::thread([&] {
-      dispatch_text_insertion(fx.app, op, text, profiler, [this] { order.push_back("follow-up"); });
+      dispatch_text_insertion(fx.app, op, text, profiler, [this] { order.push_back("follow-up"); },
+                              [this] { ++after_attempts; });
     }).join();
   }
   std::vector<runtime::PipelineStepTiming> steps() {
@@ -87,18 +91,24 @@ TEST_F(DispatchTest, PastesOnTheMainThreadAndCompletesTheOperation) {
   with_coordinator(7);
   dispatch_from_task(7, "héllo");
   EXPECT_EQ(order, std::vector<std::string>{"follow-up"});  // before the paste
+  EXPECT_EQ(after_attempts.load(), 0);
   fx.clock->advance(std::chrono::milliseconds(30));  // queued on the main thread
   EXPECT_EQ(fx.shell->run_pending_main_tasks(), 1u);
   EXPECT_EQ(fx.clipboard->text(), "héllo");
   EXPECT_EQ(coordinator->calls, (std::vector<std::string>{"transition 7 pasting pasting", "complete 7 pasted"}));
+  EXPECT_EQ(after_attempts.load(), 1);
   auto s = steps();
-  ASSERT_EQ(s.size(), 2u);
+  ASSERT_EQ(s.size(), 3u);
   EXPECT_EQ(s[0].step, "paste_dispatch_wait");
   EXPECT_EQ(s[0].detail, std::nullopt);
   EXPECT_EQ(s[0].duration_ms, 30u);
-  EXPECT_EQ(s[1].step, "paste_execute");
-  EXPECT_EQ(s[1].detail, "ok");
-  EXPECT_EQ(s[1].duration_ms, 20u);  // the modifier hold of Ctrl+V
+  EXPECT_EQ(s[1].step, "paste_to_text");
+  EXPECT_EQ(s[1].duration_ms, 0u);
+  EXPECT_EQ(s[2].step, "paste_execute");
+  EXPECT_EQ(s[2].detail, "ok");
+  EXPECT_EQ(s[2].duration_ms, 20u);  // the modifier hold of Ctrl+V
+  // The text was in before the hold: the total ends there.
+  EXPECT_EQ(profiler->with([](PipelineProfiler& p) { return p.snapshot().total_duration_ms; }), 30u);
   EXPECT_EQ(profiler->with([](PipelineProfiler& p) { return p.transcription_chars; }), 5u);
   EXPECT_EQ(events("pipeline-profile").size(), 1u);
   EXPECT_TRUE(events("paste-failed").empty());
@@ -109,6 +119,7 @@ TEST_F(DispatchTest, ACancelledOperationIsNotPasted) {
   with_coordinator(8);
   dispatch_from_task(7, "late");
   EXPECT_TRUE(order.empty());  // the follow-up is dropped too
+  EXPECT_EQ(after_attempts.load(), 1);
   EXPECT_EQ(fx.shell->pending_main_tasks(), 0u);
   EXPECT_TRUE(fx.clipboard->writes().empty());
   EXPECT_TRUE(steps().empty());
@@ -126,6 +137,7 @@ TEST_F(DispatchTest, AJobWhoseOperationWasReplacedLeavesEverythingAlone) {
   EXPECT_TRUE(feedback->calls.empty());
   EXPECT_EQ(coordinator->calls, std::vector<std::string>{"transition 7 pasting pasting"});
   EXPECT_TRUE(logs.contains("[PASTE] operation 7 no longer active on main thread \u2014 paste aborted"));
+  EXPECT_EQ(after_attempts.load(), 1);
 }
 
 TEST_F(DispatchTest, AFailedPasteFallsBackToTheClipboardAndReportsIt) {
@@ -142,7 +154,7 @@ TEST_F(DispatchTest, AFailedPasteFallsBackToTheClipboardAndReportsIt) {
     local.app.manage(std::make_shared<runtime::RuntimeObservabilityState>(local.clock));
     auto prof = std::make_shared<SharedPipelineProfiler>(PipelineProfiler(local.clock, "transcribe", "single-shot"));
     local.settings.paste_method = PasteMethod::CtrlV;
-    local.keyboard->fail("click 9", "lost");
+    local.keyboard->fail("click position V", "lost");
     if (c.fallback_fails) local.clipboard->fail(MemoryClipboard::Op::WriteText, "busy", 0);
 
     dispatch_text_insertion(local.app, 3, "text", prof);  // from the main thread: runs at once
@@ -198,7 +210,7 @@ TEST_F(DispatchTest, WithoutACoordinatorThePasteStillRuns) {
   EXPECT_TRUE(lifecycle[0].payload["operation_id"].is_null());
   fx.shell->run_pending_main_tasks();
   EXPECT_EQ(fx.clipboard->text(), "solo");
-  EXPECT_EQ(steps().size(), 2u);
+  EXPECT_EQ(steps().size(), 3u);
 }
 
 TEST_F(DispatchTest, ThePasteRunsOffTheMainThreadAfterTheJobReturns) {

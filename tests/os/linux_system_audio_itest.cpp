@@ -8,6 +8,7 @@
 #include <gio/gio.h>
 
 #include <algorithm>
+#include <optional>
 #include <atomic>
 #include <condition_variable>
 #include <chrono>
@@ -186,10 +187,11 @@ class LinuxSystemAudio : public ::testing::Test {
     pactl({"set-sink-volume", "@DEFAULT_SINK@", "100%"});
     pactl({"set-sink-mute", "@DEFAULT_SINK@", saved_mute_.find("yes") != std::string::npos ? "1" : "0"});
   }
-  OutputState::Kind kind() {
+  std::optional<OutputState::Kind> kind() {
     auto state = audio->query_output();
     EXPECT_TRUE(state.is_ok()) << state.error();
-    return state.is_ok() ? state->kind : OutputState::Kind::Unexpected;
+    if (!state.is_ok()) return std::nullopt;
+    return state->kind;
   }
   std::shared_ptr<SystemAudio> audio;
   std::string saved_mute_;

@@ -58,7 +58,7 @@ TEST_F(SecureStoreTest, RememberedReadsAnswerWhatTheLastAccessSaw) {
   backend->fail(Op::Write, BROKEN, "auth.token");
   EXPECT_TRUE(store.set_secret_value("auth.token", "t3").is_err());
   backend->clear_failures();
-  clock->advance(KEYCHAIN_FAILURE_WINDOW);
+  clock->advance(KEYRING_FAILURE_WINDOW);
   EXPECT_EQ(store.get_secret_value("auth.token", REMEMBERED), "t2");
   EXPECT_EQ(backend->call_count(Op::Read, "auth.token"), 3u);
 }
@@ -95,7 +95,7 @@ TEST_F(SecureStoreTest, FailedReadSuppressesThatAccountForTheWindow) {
 TEST_F(SecureStoreTest, AFailureAfterTheWindowStartsANewWindow) {
   backend->fail(Op::Read, BROKEN);
   EXPECT_EQ(store.get_secret_value("auth.token"), std::nullopt);
-  clock->advance(KEYCHAIN_FAILURE_WINDOW);
+  clock->advance(KEYRING_FAILURE_WINDOW);
   EXPECT_EQ(store.get_secret_value("auth.token"), std::nullopt);
   clock->advance(std::chrono::seconds(599));
   EXPECT_EQ(store.get_secret_value("auth.token"), std::nullopt);
@@ -134,7 +134,7 @@ TEST_F(SecureStoreTest, FailureMessagesAndWhetherTheyAreRemembered) {
   };
   for (const auto& c : cases) {
     backend->clear_failures();
-    store.clear_keychain_failure("acct");
+    store.clear_keyring_failure("acct");
     backend->fail(c.op, c.status);
     testing::LogCapture logs;
     const Result<void> r = c.op == Op::Write ? store.set_secret_value("acct", "v") : store.delete_secret_value("acct");

@@ -7,6 +7,7 @@
 #include "settings/app_settings.h"
 #include "settings/builtin_post_process.h"
 #include "settings/defaults.h"
+#include "support/aggregate_members.h"
 
 namespace brindlow::settings {
 namespace {
@@ -97,11 +98,10 @@ TEST(AppSettingsRecord, FilledRecordRoundTripsAndWritesKeysInDeclarationOrder) {
   std::vector<std::string> keys;
   const auto written = nlohmann::ordered_json::parse(json::to_pretty(s));
   for (const auto& [key, value] : written.items()) keys.push_back(key);
-  ASSERT_EQ(keys.size(), AppSettings::FIELD_COUNT);
   const auto& fields = AppSettings::json_record().fields();
+  ASSERT_EQ(keys.size(), fields.size());
   for (std::size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(keys[i], fields[i].name);
   EXPECT_EQ(keys.front(), "settings_version");
-  EXPECT_EQ(keys[56], "external_script_path");
   EXPECT_EQ(keys.back(), "voice_to_code_onboarding_done");
 
   const std::string compact = json::to_compact(s);
@@ -240,9 +240,22 @@ TEST(AppSettingsRecord, FirstBadMemberEndsTheReadInTheSourcesOrder) {
   expect_error(text, true, "invalid type: null, expected a boolean");
 }
 
+// Every member of the struct has its row in the field table: the compiler
+// counts the members, the table its rows.
+TEST(AppSettingsRecord, TheFieldTableHasARowPerMember) {
+  EXPECT_EQ(AppSettings::json_record().fields().size(), testing::aggregate_member_count<AppSettings>());
+}
+
 TEST(AppSettingsRecord, ArrayForms) {
-  // Fields past the 57th hold values other than their absent ones, so a
-  // short array visibly resets them.
+  // `external_script_path` is the last field an array must hold; the fields
+  // after it hold values other than their absent ones, so a short array
+  // visibly resets them.
+  const auto& fields = AppSettings::json_record().fields();
+  const std::size_t n_fields = fields.size();
+  std::size_t n_required = 0;
+  while (n_required < n_fields && fields[n_required].name != "external_script_path") ++n_required;
+  ++n_required;
+  ASSERT_LE(n_required, n_fields);
   AppSettings source = get_default_settings();
   source.external_script_path = "/scripts/paste.sh";
   source.post_process_actions.clear();
@@ -251,21 +264,23 @@ TEST(AppSettingsRecord, ArrayForms) {
   source.voice_to_code_model = "devstral";
   source.voice_to_code_onboarding_done = true;
   const auto values = values_in_order(source);
-  ASSERT_EQ(values.size(), 69u);
+  ASSERT_EQ(values.size(), n_fields);
 
   for (bool as_text : {true, false}) {
-    const std::string expected_length = ", expected struct AppSettings with 69 elements";
+    const std::string expected_length =
+        ", expected struct AppSettings with " + std::to_string(n_fields) + " elements";
+    const std::string last_required = "invalid length " + std::to_string(n_required - 1) + expected_length;
     expect_error("[]", as_text, "invalid length 1" + expected_length);
     expect_error(array_of(values, 1), as_text, "invalid length 1" + expected_length);
     expect_error(array_of(values, 3), as_text, "invalid length 3" + expected_length);
-    expect_error(array_of(values, 10), as_text, "invalid length 56" + expected_length);
-    expect_error(array_of(values, 56), as_text, "invalid length 56" + expected_length);
+    expect_error(array_of(values, 10), as_text, last_required);
+    expect_error(array_of(values, n_required - 1), as_text, last_required);
 
-    auto full = read(array_of(values, 69), as_text);
+    auto full = read(array_of(values, n_fields), as_text);
     ASSERT_TRUE(full.is_ok()) << full.error();
     EXPECT_EQ(*full, source);
 
-    auto shortest = read(array_of(values, 57), as_text);
+    auto shortest = read(array_of(values, n_required), as_text);
     ASSERT_TRUE(shortest.is_ok()) << shortest.error();
     AppSettings expected = source;
     expected.post_process_actions = default_post_process_actions();
@@ -276,12 +291,13 @@ TEST(AppSettingsRecord, ArrayForms) {
     EXPECT_EQ(*shortest, expected);
     EXPECT_EQ(shortest->external_script_path, "/scripts/paste.sh");
   }
-  expect_error(array_of(values, 70), false, "invalid length 70, expected fewer elements in array");
-  expect_error(array_of(values, 70), true, "trailing characters");
+  const std::string too_long = std::to_string(n_fields + 1);
+  expect_error(array_of(values, n_fields + 1), false, "invalid length " + too_long + ", expected fewer elements in array");
+  expect_error(array_of(values, n_fields + 1), true, "trailing characters");
   // An element of the wrong kind fails by the field's rule.
   auto bad = values;
   bad[0] = "2";
-  expect_error(array_of(bad, 69), false, "invalid type: string \"2\", expected u32");
+  expect_error(array_of(bad, n_fields), false, "invalid type: string \"2\", expected u32");
 }
 
 TEST(AppSettingsRecord, EffectiveCustomWords) {

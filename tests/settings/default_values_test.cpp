@@ -81,7 +81,7 @@ TEST(DefaultValues, EveryFieldAsAnEarlierBuildWroteIt) {
     for (const auto& [key, value] : expected.items()) expected_keys.push_back(key);
     for (const auto& [key, value] : got.items()) got_keys.push_back(key);
     ASSERT_EQ(got_keys, expected_keys) << c.fixture;
-    ASSERT_EQ(got_keys.size(), AppSettings::FIELD_COUNT) << c.fixture;
+    ASSERT_EQ(got_keys.size(), AppSettings::json_record().fields().size()) << c.fixture;
     for (const auto& key : expected_keys) EXPECT_EQ(got.at(key), expected.at(key)) << c.fixture << ": " << key;
 
     // Then the bytes, which also hold the number forms (1.0, 0.18).

@@ -80,7 +80,7 @@ TEST_F(SettingsStoreTest, FirstStartStoresDefaultsUnderTheirDigestAndAConforming
   EXPECT_EQ(first.bindings, get_default_settings().bindings);
 
   const nlohmann::json value = stored();
-  EXPECT_EQ(value.size(), AppSettings::FIELD_COUNT);
+  EXPECT_EQ(value.size(), AppSettings::json_record().fields().size());
   EXPECT_EQ(backend->stored(SETTINGS_INTEGRITY_ACCOUNT), *security::settings_payload_digest(value));
   struct stat info {};
   ASSERT_EQ(::stat(file().c_str(), &info), 0);
@@ -133,6 +133,38 @@ TEST_F(SettingsStoreTest, WhiteSpaceAndMemberOrderDoNotMatterButAChangedMemberDo
   struct stat info {};
   ASSERT_EQ(::stat(aside.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+// A running process keeps the record it checked until the file changes
+// under it: a file signed as ours (a restored backup, another build) is
+// taken at the next read, a hand edit is set aside for defaults there, and
+// neither is lost to the record kept in memory.
+TEST_F(SettingsStoreTest, AFileChangedUnderARunningProcessIsSeenAtTheNextRead) {
+  auto process = start();
+  process->store.write_settings(customised());
+  EXPECT_EQ(process->store.get_settings().paste_delay_ms, 321u);
+
+  nlohmann::json signed_value = stored();
+  signed_value["paste_delay_ms"] = 654;
+  signed_value["custom_words"] = {"restored", "from", "a", "backup", "of", "a", "longer", "size"};
+  backend->put(SETTINGS_INTEGRITY_ACCOUNT, *security::settings_payload_digest(signed_value));
+  testing::write_file(file(), nlohmann::json{{"settings", signed_value}}.dump());
+  EXPECT_EQ(process->store.get_settings().paste_delay_ms, 654u);
+  EXPECT_EQ(read_settings_without_waiting(process->store).custom_words.size(), 8u);
+
+  nlohmann::json edited = stored();
+  edited["paste_delay_ms"] = 655;
+  const std::string text = nlohmann::json{{"settings", edited}}.dump();
+  testing::write_file(file(), text);
+  testing::LogCapture logs;
+  EXPECT_EQ(process->store.get_settings().paste_delay_ms, get_default_settings().paste_delay_ms);
+  EXPECT_TRUE(logs.contains("Settings integrity check failed; restoring safe defaults"));
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(clock->system_now().time_since_epoch()).count();
+  EXPECT_EQ(testing::read_file(file().string() + ".untrusted-" + std::to_string(ms)), text);
+
+  // The process's own changes go on from what it now answers.
+  process->store.update_settings([](AppSettings& s) { s.paste_delay_ms = 7; });
+  EXPECT_EQ(start()->store.get_settings().paste_delay_ms, 7u);
 }
 
 TEST_F(SettingsStoreTest, UntrustedSettingsThatCannotBeSetAsideAreNotOverwritten) {
@@ -212,7 +244,7 @@ TEST_F(SettingsStoreTest, ACorruptFileIsMovedAsideBeforeDefaultsAreWritten) {
   }
   ASSERT_EQ(aside.size(), 1u);
   EXPECT_EQ(testing::read_file(aside.front()), "{\"settings\": {not json");
-  EXPECT_EQ(stored().size(), AppSettings::FIELD_COUNT);
+  EXPECT_EQ(stored().size(), AppSettings::json_record().fields().size());
 }
 
 TEST_F(SettingsStoreTest, ADigestThatCannotBeKeptLeavesTheStoreUntouched) {
@@ -299,11 +331,11 @@ TEST_F(SettingsStoreTest, ConcurrentUpdatesThroughTheTransactionLoseNothing) {
   EXPECT_EQ(final_settings.voice_to_code_model, "v" + std::to_string(ROUNDS - 1));
 }
 
-// A write waiting on a slow keyring (an unlock prompt) holds the transaction;
-// a reader that only shows the settings (the window's, the tray's) answers
-// the record the latest completed read or write left, keys filled in,
-// without waiting.
-TEST_F(SettingsStoreTest, ReadersAnswerTheCommittedRecordWhileAWriteWaitsOnTheKeyring) {
+// A write waiting on a slow keyring (an unlock prompt, a restarting
+// daemon) holds no reader: every reader, also one that may write back what
+// it read, answers at once the record being written, keys filled in. A
+// second writer waits for the first, and both changes reach the disk.
+TEST_F(SettingsStoreTest, ReadersAreNotHeldWhileAWriteWaitsOnTheKeyring) {
   auto process = start();
   ASSERT_TRUE(process->secure->set_cloud_transcription_api_key("groq", "gsk-1").is_ok());
   process->store.get_settings();
@@ -312,19 +344,47 @@ TEST_F(SettingsStoreTest, ReadersAnswerTheCommittedRecordWhileAWriteWaitsOnTheKe
   backend->hold(Op::Write, std::chrono::seconds(20));
   std::thread writer([&] { process->store.update_settings([](AppSettings& s) { s.custom_words = {"second"}; }); });
   ASSERT_TRUE(backend->wait_for_held_calls(Op::Write, 1, std::chrono::seconds(20)));
-  const AppSettings during = read_settings_without_waiting(process->store);
-  // Still held: the read above did not wait for the keyring.
-  EXPECT_TRUE(backend->wait_for_held_calls(Op::Write, 1, std::chrono::milliseconds(0)));
-  // A reader that may write back what it reads waits for the write instead.
+  auto second_writer = std::async(std::launch::async, [&] {
+    process->store.update_settings([](AppSettings& s) { s.custom_words.push_back("third"); });
+  });
+  const AppSettings showing = read_settings_without_waiting(process->store);
   auto waiting_reader = std::async(std::launch::async, [&] { return process->store.get_settings(); });
+  const bool answered = waiting_reader.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  // Still held: neither read waited for the keyring.
+  EXPECT_TRUE(backend->wait_for_held_calls(Op::Write, 1, std::chrono::milliseconds(0)));
+  EXPECT_EQ(second_writer.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
   backend->release(Op::Write);
   writer.join();
+  second_writer.get();
 
-  EXPECT_EQ(during.custom_words, std::vector<std::string>{"first"});
-  EXPECT_EQ(waiting_reader.get().custom_words, std::vector<std::string>{"second"});
-  EXPECT_EQ(during.cloud_transcription_api_keys.at("groq"), "gsk-1");
+  ASSERT_TRUE(answered) << "a reader waited for the keyring";
+  EXPECT_EQ(showing.custom_words, std::vector<std::string>{"second"});
+  const AppSettings read = waiting_reader.get();
+  EXPECT_EQ(read.custom_words, std::vector<std::string>{"second"});
+  EXPECT_EQ(showing.cloud_transcription_api_keys.at("groq"), "gsk-1");
+  EXPECT_EQ(read.cloud_transcription_api_keys.at("groq"), "gsk-1");
+  const std::vector<std::string> both{"second", "third"};
+  EXPECT_EQ(process->store.get_settings().custom_words, both);
+  EXPECT_EQ(stored().at("custom_words"), nlohmann::json(both));
+  EXPECT_EQ(start()->store.get_settings().custom_words, both);
+}
+
+// The keyring refuses the digest after readers were answered the change:
+// the change stays for the session, so what they were answered holds.
+TEST_F(SettingsStoreTest, AChangeReadersSawStaysWhenTheKeyringRefusesIt) {
+  auto process = start();
+  process->store.update_settings([](AppSettings& s) { s.custom_words = {"first"}; });
+  const std::string on_disk = testing::read_file(file());
+  backend->hold(Op::Write, std::chrono::seconds(20));
+  backend->fail(Op::Write, SecretStatus{SecretStatusKind::Failure, "refused"}, SETTINGS_INTEGRITY_ACCOUNT);
+  std::thread writer([&] { process->store.update_settings([](AppSettings& s) { s.custom_words = {"second"}; }); });
+  ASSERT_TRUE(backend->wait_for_held_calls(Op::Write, 1, std::chrono::seconds(20)));
   EXPECT_EQ(process->store.get_settings().custom_words, std::vector<std::string>{"second"});
-  EXPECT_EQ(start()->store.get_settings().custom_words, std::vector<std::string>{"second"});
+  backend->release(Op::Write);
+  writer.join();
+  EXPECT_EQ(process->store.get_settings().custom_words, std::vector<std::string>{"second"});
+  EXPECT_EQ(process->store.keeping(), SettingsKeeping::ChangesInMemory);
+  EXPECT_EQ(testing::read_file(file()), on_disk) << "nothing reached the disk without its digest";
 }
 
 TEST_F(SettingsStoreTest, AnUnchangedRecordIsReadWithoutAskingTheKeyring) {
@@ -397,7 +457,7 @@ TEST_F(SettingsStoreTest, ACraftedDeepStoreFileNeitherCrashesNorIsLost) {
     }
   }
   EXPECT_EQ(copies, 1u);
-  EXPECT_EQ(stored().size(), AppSettings::FIELD_COUNT);
+  EXPECT_EQ(stored().size(), AppSettings::json_record().fields().size());
 }
 
 TEST_F(SettingsStoreTest, AFifoNamedLikeTheStoreNeitherHangsTheStartNorIsReplaced) {
@@ -535,6 +595,7 @@ TEST_F(SettingsStoreTest, AStoreFileWithoutSettingsIsSetAsideAndTold) {
   fs::create_directories(file().parent_path());
   testing::write_file(file(), "{\"words\": [\"mine\"]}");
   std::vector<SetAsideStore> told;
+  on_store_set_aside(nullptr);  // drops what earlier tests of this program set aside
   on_store_set_aside([&](const SetAsideStore& moved) { told.push_back(moved); });
   EXPECT_EQ(start()->store.get_settings().paste_delay_ms, get_default_settings().paste_delay_ms);
   on_store_set_aside(nullptr);

@@ -150,7 +150,7 @@ inline void changes_while_unverifiable_never_replace_the_record(ScenarioEnv& env
   EXPECT_TRUE(meanwhile.debug_mode);
   EXPECT_EQ(testing::read_file(env.file()), on_disk) << "nothing reached the store";
 
-  env.clock->advance(security::KEYCHAIN_FAILURE_WINDOW);
+  env.clock->advance(security::KEYRING_FAILURE_WINDOW);
   const AppSettings verified = process->store.get_settings();
   EXPECT_EQ(verified.custom_words, ScenarioEnv::customised().custom_words);
   process->store.update_settings([](AppSettings& s) { s.speaking_rate_pauses = {9}; });

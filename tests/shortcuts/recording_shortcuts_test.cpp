@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 #include "dictation/shortcut_handler.h"
 #include "shortcuts/plugin_impl.h"
 #include "shortcut_fixture.h"
@@ -46,6 +52,57 @@ TEST(RecordingShortcuts, RegisteredForTheDictationAndRemovedAsTheyWereTaken) {
   });
   shortcuts.unregister_recording_shortcuts();
   EXPECT_TRUE(f.hotkeys->registered().empty());
+}
+
+// The stop hands the release off and goes on to its text; the next
+// dictation's registration waits for it, so its grabs are neither taken
+// away by the late release nor refused for the old ones still held.
+TEST(RecordingShortcuts, TheReleaseIsHandedOffAndTheNextRegistrationWaitsForIt) {
+  ShortcutFixture f;
+  f.change_settings([](settings::AppSettings& s) {
+    s.keyboard_implementation = settings::KeyboardImplementation::Shell;
+    s.post_process_actions = {action_with(2, "Translate")};
+  });
+  std::mutex mutex;
+  std::vector<std::function<void()>> handed_off;
+  f.facilities->spawn_task = [&](std::function<void()> task) {
+    std::lock_guard lock(mutex);
+    handed_off.push_back(std::move(task));
+  };
+  AppRecordingShortcuts shortcuts(f.app);
+  shortcuts.register_recording_shortcuts(f.settings());
+  const std::vector<std::string> during{"ctrl+2", "escape", "f6"};
+  ASSERT_EQ(f.hotkeys->registered(), during);
+
+  shortcuts.unregister_recording_shortcuts();
+  EXPECT_EQ(f.hotkeys->registered(), during) << "the caller waited for the release";
+  EXPECT_FALSE(shortcuts.wait_for_releases(std::chrono::milliseconds(0)));
+
+  std::atomic<bool> registered{false};
+  std::thread next([&] {
+    shortcuts.register_recording_shortcuts(f.settings());
+    registered = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(registered.load()) << "registered before the release";
+  std::vector<std::function<void()>> tasks;
+  {
+    std::lock_guard lock(mutex);
+    tasks.swap(handed_off);
+  }
+  ASSERT_EQ(tasks.size(), 1u);
+  tasks[0]();
+  next.join();
+  EXPECT_TRUE(shortcuts.wait_for_releases(std::chrono::milliseconds(0)));
+  EXPECT_EQ(f.hotkeys->registered(), during);
+
+  // A release task dropped unrun does not hold the next registration.
+  shortcuts.unregister_recording_shortcuts();
+  {
+    std::lock_guard lock(mutex);
+    handed_off.clear();
+  }
+  EXPECT_TRUE(shortcuts.wait_for_releases(std::chrono::milliseconds(0)));
 }
 
 TEST(RecordingShortcuts, EmptyPauseAndNoActionsRegisterNothing) {

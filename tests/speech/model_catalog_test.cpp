@@ -105,15 +105,11 @@ TEST(ModelCatalog, ModelInfoIsWrittenWithItsMembersInOrderAndNullOptionals) {
             "is_recommended: false, supported_languages: [\"en\", \"fr\"], is_custom: false }");
 }
 
-TEST(ModelCatalog, ShippedResourceFileMatchesTheBuiltinCopy) {
-  // Both copies must describe the same models, digest included: a release
-  // build that sets the digest must also update the resource file.
+TEST(ModelCatalog, TheBuiltinCopyIsTheShippedResourceFile) {
+  // The build embeds the file, so a program without it falls back on the
+  // very same catalogue, digest included.
   auto text = testing::read_file(std::filesystem::path(BRINDLOW_RESOURCE_DIR) / "model_catalog.json");
-  auto from_file = parse_catalog(text, BASE);
-  auto builtin = parse_catalog(BUILTIN_MODEL_CATALOG_JSON, BASE);
-  ASSERT_TRUE(from_file.is_ok()) << from_file.error();
-  ASSERT_TRUE(builtin.is_ok()) << builtin.error();
-  EXPECT_EQ(json::to_compact(*from_file), json::to_compact(*builtin));
+  EXPECT_EQ(text, BUILTIN_MODEL_CATALOG_JSON);
 }
 
 TEST(ModelCatalog, FailuresCarryTheirMessages) {

@@ -301,23 +301,6 @@ TEST_F(ModelManagerTest, SelectionStaysEmptyWhenTheRecommendedModelIsNotInstalle
   EXPECT_EQ(settings_->writes(), 1);
 }
 
-TEST_F(ModelManagerTest, BundledModelFileIsCopiedOnceAndNeverOverwritten) {
-  write_catalog({file_entry("alpha")});
-  brindlow::testing::write_file(root_ / "res" / "models" / "ggml-small.bin", "bundled");
-  {
-    brindlow::testing::LogCapture logs;
-    ASSERT_TRUE(create_ok());
-    EXPECT_EQ(brindlow::testing::read_file(models_dir() / "ggml-small.bin"), "bundled");
-    EXPECT_TRUE(logs.contains("Migrating bundled model ggml-small.bin to user directory"));
-    EXPECT_TRUE(logs.contains("Successfully migrated ggml-small.bin"));
-  }
-  brindlow::testing::write_file(models_dir() / "ggml-small.bin", "user's own");
-  brindlow::testing::LogCapture logs;
-  ASSERT_TRUE(create_ok());
-  EXPECT_EQ(brindlow::testing::read_file(models_dir() / "ggml-small.bin"), "user's own");
-  EXPECT_FALSE(logs.contains("Migrating bundled model"));
-}
-
 TEST_F(ModelManagerTest, ConstructionFailures) {
   write_catalog({file_entry("alpha"), file_entry("alpha")});
   auto duplicate = create();

@@ -298,6 +298,22 @@ TEST_F(Transcription, FailedLoadsReturnTheirTextAndEmitOnlyWhatTheEntryAllows) {
   EXPECT_FALSE(fs::exists(paths().data_dir / "cache" / "x"));
 }
 
+// A folder that a download began to replace after the catalogue counted
+// it downloaded fails the load before the runtime sees it; a load started
+// at a press has no caller that reads the error, so the event carries it.
+TEST_F(Transcription, AnIncompleteFolderFailsTheLoadWithAnEventThatSaysWhy) {
+  auto& manager = make();
+  brindlow::testing::write_file(models_dir() / (std::string(MODEL_B) + ".partial"), "half");
+  auto loaded = manager.load_model(MODEL_B);
+  ASSERT_TRUE(loaded.is_err());
+  EXPECT_EQ(loaded.error(), std::string("Complete model directory not found: ") + MODEL_B);
+  auto events = shell_->events_named("model-state-changed");
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[1].payload["event_type"], "loading_failed");
+  EXPECT_EQ(events[1].payload["error"], loaded.error());
+  EXPECT_FALSE(manager.is_engine_loaded());
+}
+
 TEST_F(Transcription, TheMachineProfileFollowsTheResidentModelAndIsLeftAloneWithoutOne) {
   auto& manager = make();
   const int writes_before = model_settings_->writes();

@@ -103,8 +103,12 @@ class DesktopProgramTest : public ::testing::Test {
     return read_file(paths.log_dir / "brindlow.log");
   }
   bool log_has(const std::string& line) const { return log_text().find(line) != std::string::npos; }
+  // With the crash record, when there is one: where the fault happened.
   std::string diagnostics() const {
-    return "\n--- program output ---\n" + read_file(program_output()) + "\n--- log ---\n" + log_text();
+    std::string text = "\n--- program output ---\n" + read_file(program_output()) + "\n--- log ---\n" + log_text();
+    const std::string crash = read_file(paths.log_dir / "startup-crash.log");
+    if (!crash.empty()) text += "\n--- crash record ---\n" + crash;
+    return text;
   }
 
   TempDir dir;

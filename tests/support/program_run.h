@@ -48,9 +48,20 @@ struct ProgramRun {
     command.insert(command.end(), extra.begin(), extra.end());
     return run_process(command, options);
   }
-  // Both streams and the program's log, for a failure's message.
+  // Both streams, the program's log and its crash record (the fault's
+  // thread, address and frames), and what the program printed when the
+  // script kept it, for a failure's message.
   std::string diagnostics(const ProcessResult& result) const {
-    return result.out + result.err + "\n--- log ---\n" + read_file(log);
+    std::string text = result.out + result.err + "\n--- log ---\n" + read_file(log);
+    const std::string crash = read_file(log.parent_path() / "startup-crash.log");
+    if (!crash.empty()) text += "\n--- crash record ---\n" + crash;
+    // A script that sends the program's own streams to $HOME/program.out.
+    const std::string output = read_file(home.path() / "program.out");
+    constexpr std::size_t KEPT = 20000;
+    if (!output.empty()) {
+      text += "\n--- program output ---\n" + output.substr(output.size() > KEPT ? output.size() - KEPT : 0);
+    }
+    return text;
   }
 };
 

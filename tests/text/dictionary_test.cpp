@@ -60,8 +60,11 @@ TEST(DeveloperVocabulary, OrdinaryWordsStayOutsideCode) {
        "Enter your userId and the accessToken from the letter."},
       {"A qt of milk, a hub spot and a sales loft.", "A qt of milk, a hub spot and a sales loft.",
        "A Qt of milk, a HubSpot and a Salesloft."},
+      {"She sent the typescript of her novel to the publisher.",
+       "She sent the typescript of her novel to the publisher.",
+       "She sent the TypeScript of her novel to the publisher."},
       // Never ordinary words: the same in both.
-      {"I wrote it in javascript and typescript", "I wrote it in JavaScript and TypeScript",
+      {"I wrote it in javascript and typescript", "I wrote it in JavaScript and typescript",
        "I wrote it in JavaScript and TypeScript"},
       {"the a p i is on git hub, see the sql", "the API is on GitHub, see the SQL", "the API is on GitHub, see the SQL"},
       {"node js and npm, linkedin and salesforce", "Node.js and npm, LinkedIn and Salesforce",

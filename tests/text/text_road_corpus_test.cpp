@@ -6,8 +6,9 @@
 // filler, punctuation and dictionary stages. Each sentence runs in its own
 // language and under every language setting a user can have, into an
 // ordinary application, an e-mail and a code editor or terminal (where the
-// developer vocabulary runs), and half of them without
-// their final mark, as people often stop.
+// developer vocabulary runs), each as written and again without its final
+// mark, as people often stop: no sentence's verdict depends on its place in
+// the file.
 //
 // Every change the road makes is listed and must be one of the rules named
 // here; a word lost, gained or changed any other way is a fault, and the test
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -42,8 +44,15 @@ struct Sentence {
   std::string text;
 };
 
+// BRINDLOW_TEXT_CORPUS_DIR runs the guard over another corpus made by the
+// tool (all the sentences the installed packages give, for one).
+std::string corpus_dir() {
+  if (const char* dir = std::getenv("BRINDLOW_TEXT_CORPUS_DIR"); dir && *dir) return dir;
+  return std::string(BRINDLOW_SOURCE_DIR) + "/tests/text/corpus";
+}
+
 std::vector<Sentence> read_corpus(const std::string& language) {
-  const std::string path = std::string(BRINDLOW_SOURCE_DIR) + "/tests/text/corpus/" + language + ".txt";
+  const std::string path = corpus_dir() + "/" + language + ".txt";
   std::ifstream in(path);
   std::vector<Sentence> lines;
   for (std::string line; std::getline(in, line);) {
@@ -228,10 +237,14 @@ Verdict judge(const std::string& said, const std::string& out, pt::TextLanguage 
   std::string flat = out;
   if (const auto gap = out.find("\n\n"); gap != std::string::npos) {
     const auto head = words_of(out.substr(0, gap));
-    std::size_t comma = 0;
-    while (comma < a.size() && !a[comma].raw.ends_with(",")) ++comma;
-    const bool salutation = !head.empty() && comma < a.size() && head.size() == comma + 1 &&
-                            out.substr(0, gap).ends_with(",");
+    // To its first comma, or to the second for a name set off after the
+    // greeting ("Hey, Jim,").
+    std::vector<std::size_t> commas;
+    for (std::size_t k = 0; k < a.size() && commas.size() < 2; ++k)
+      if (a[k].raw.ends_with(",")) commas.push_back(k);
+    const bool salutation = !head.empty() && out.substr(0, gap).ends_with(",") &&
+                            std::any_of(commas.begin(), commas.end(),
+                                        [&](std::size_t comma) { return head.size() == comma + 1; });
     const auto last_gap = out.rfind("\n\n");
     const auto tail = words_of(out.substr(last_gap + 2));
     const bool closing = last_gap != gap || (!salutation && tail.size() < a.size() &&
@@ -316,17 +329,31 @@ struct Context {
 constexpr std::array<Context, 3> CONTEXTS = {
     {{"app", AppContextCategory::Unknown}, {"email", AppContextCategory::Email}, {"code", AppContextCategory::Code}}};
 
-// Sentences of the sources that ask a question but were written with a
-// full stop (a joke's set-up): a question mark is their due.
-constexpr std::array<std::string_view, 1> QUESTIONS_WRITTEN_WITH_A_STOP = {
-    "Por que você não deita essa escada no chão."};
+// Sentences written with a full stop whose words, without it, are those of
+// a question: a question mark is their due. Some ask one (a joke's set-up, a
+// setting's label worded as a question); "Por que" is the question's
+// spelling of the "porque" meant; the others are said as statements, but
+// only the voice tells them from the question with the same words.
+constexpr auto READ_AS_QUESTIONS = std::to_array<std::string_view>({
+    "Por que você não deita essa escada no chão.",
+    "How many pixels per second to move at the maximum speed.",
+    "How many milliseconds to wait before mouse movement keys start to operate.",
+    "Onde está localizado o conteúdo em relação às barras de rolamento.",
+    "Por que a casa dele é um saco.",
+    "What's done to children, they will do to society.",
+    "Puedes borrar cualquier línea que no desees compartir.",
+});
 
 TEST(TextRoadCorpus, EveryChangeIsANamedRule) {
+  // BRINDLOW_TEXT_CORPUS_SHOW=<kind> prints what the road makes of each
+  // sentence of that kind ("spoken", "fortunes", or "all"), in its own
+  // language, for a reader to judge what the named rules allow.
+  const char* show = std::getenv("BRINDLOW_TEXT_CORPUS_SHOW");
   std::map<std::string, std::size_t> rule_counts;
   for (const auto& [code, language] : LANGUAGES) {
     const auto sentences = read_corpus(code);
     // The fixture is committed; a missing or truncated one is a fault too.
-    ASSERT_GE(sentences.size(), 2000u) << code;
+    ASSERT_GE(sentences.size(), 4500u) << code;
     std::map<std::string, std::size_t> kinds;
     for (const auto& s : sentences) ++kinds[s.kind];
     ASSERT_GE(kinds.size(), 4u) << code << ": three kinds of prose and the spoken sentences";
@@ -335,12 +362,15 @@ TEST(TextRoadCorpus, EveryChangeIsANamedRule) {
       std::string offending;
     };
     std::array<std::array<Tally, CONTEXTS.size()>, SETTINGS.size()> tallies{};
-    for (std::size_t k = 0; k < sentences.size(); ++k) {
+    // Questions dictated without their mark, and those the road gave it back:
+    // a statement may never gain one, and this shows what that costs.
+    std::size_t bare_questions = 0, bare_questions_asked = 0;
+    for (std::size_t run_index = 0; run_index < 2 * sentences.size(); ++run_index) {
+      const std::size_t k = run_index / 2;
       std::string said = sentences[k].text;
-      const bool question = said.ends_with("?") || std::find(QUESTIONS_WRITTEN_WITH_A_STOP.begin(),
-                                                            QUESTIONS_WRITTEN_WITH_A_STOP.end(),
-                                                            said) != QUESTIONS_WRITTEN_WITH_A_STOP.end();
-      if (k % 2 == 1) said.pop_back();  // dictated without a final mark
+      const bool question = said.ends_with("?") || std::find(READ_AS_QUESTIONS.begin(), READ_AS_QUESTIONS.end(),
+                                                            said) != READ_AS_QUESTIONS.end();
+      if (run_index % 2 == 1) said.pop_back();  // dictated without a final mark
       // The road depends on the setting only through the language it picks:
       // each language's runs are made and judged once.
       struct Run {
@@ -362,7 +392,18 @@ TEST(TextRoadCorpus, EveryChangeIsANamedRule) {
             run.verdict[c] = judge(said, run.out[c], language, question);
           }
         }
-        if (set == 0) own = &run;
+        if (set == 0) {
+          own = &run;
+          if (show && (std::string_view(show) == "all" || sentences[k].kind == show))
+            for (std::size_t c = 0; c < CONTEXTS.size(); ++c)
+              if (run.out[c] != said)
+                std::cout << "[ show     ] " << code << " " << CONTEXTS[c].name << "\t" << said << "\t" << run.out[c]
+                          << "\n";
+          if (run_index % 2 == 1 && sentences[k].text.ends_with("?")) {
+            ++bare_questions;
+            if (run.out[0].ends_with("?")) ++bare_questions_asked;
+          }
+        }
         for (std::size_t c = 0; c < CONTEXTS.size(); ++c) {
           Tally& tally = tallies[set][c];
           const std::string& out = run.out[c];
@@ -383,18 +424,21 @@ TEST(TextRoadCorpus, EveryChangeIsANamedRule) {
       for (std::size_t c = 0; c < CONTEXTS.size(); ++c) {
         const Tally& tally = tallies[set][c];
         EXPECT_EQ(tally.faults, 0u) << code << " with the setting " << SETTINGS[set] << " in " << CONTEXTS[c].name
-                                    << ": " << tally.faults << " of " << sentences.size()
-                                    << " sentences changed by no named rule:" << tally.offending;
+                                    << ": " << tally.faults << " of " << 2 * sentences.size()
+                                    << " runs changed by no named rule:" << tally.offending;
         // A Portuguese sentence under the setting "en" comes out as it does in
         // Portuguese: the road reads the language from the text.
         EXPECT_EQ(tally.unlike_own, 0u) << code << " with the setting " << SETTINGS[set] << " in "
                                         << CONTEXTS[c].name << " came out unlike in its own language";
         std::cout << "[ corpus   ] " << code << " setting " << SETTINGS[set] << " in " << CONTEXTS[c].name << ": "
-                  << sentences.size() << " sentences, " << tally.changed << " changed, " << tally.faults
+                  << sentences.size() << " sentences, " << tally.changed << " of their " << 2 * sentences.size()
+                  << " runs (with and without the final mark) changed, " << tally.faults
                   << " faults, " << tally.elsewhere << " read as another language, " << tally.unlike_own
                   << " unlike in their own\n";
       }
     }
+    std::cout << "[ corpus   ] " << code << ": " << bare_questions_asked << " of " << bare_questions
+              << " questions dictated without their mark given it back\n";
   }
   for (const auto& [rule, count] : rule_counts)
     std::cout << "[ corpus   ] rule " << rule << ": " << count << " changes in the sentences' own language\n";

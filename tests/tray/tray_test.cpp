@@ -65,8 +65,8 @@ TEST(TrayMenu, LayoutsFollowStateLanguageAndWhatIsEnabled) {
   // Key equivalents stay on settings and quit only.
   auto menu = build_tray_menu({TrayIconState::Idle, "en", true, true, "0.7.36"});
   for (const auto& e : menu.entries) {
-    if (e.id == "settings") EXPECT_EQ(e.accelerator, std::optional<std::string>("Cmd+,"));
-    else if (e.id == "quit") EXPECT_EQ(e.accelerator, std::optional<std::string>("Cmd+Q"));
+    if (e.id == "settings") EXPECT_EQ(e.accelerator, std::optional<std::string>("Ctrl+,"));
+    else if (e.id == "quit") EXPECT_EQ(e.accelerator, std::optional<std::string>("Ctrl+Q"));
     else EXPECT_FALSE(e.accelerator) << e.id;
   }
 }

@@ -64,6 +64,11 @@ Result<Vad> Vad::create(const std::string& model_path, std::int64_t sample_rate)
     options.SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_ENABLE_ALL);
     options.SetIntraOpNumThreads(1);
     options.SetInterOpNumThreads(1);
+    // Its tensors are a few hundred floats: an arena and the planned
+    // memory pattern would only keep their peak between frames, and between
+    // recordings.
+    options.DisableCpuMemArena();
+    options.DisableMemPattern();
     impl->session = Ort::Session(**env, model_path.c_str(), options);
     impl->memory = Ort::MemoryInfo::CreateCpu(OrtArenaAllocator, OrtMemTypeDefault);
     impl->sample_rate = sample_rate;

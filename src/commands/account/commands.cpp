@@ -69,11 +69,11 @@ auto clear(const char* account) {
 // order, so a read after a write answers what was written.
 std::vector<lib::CommandDeclaration> declarations() {
   std::vector<lib::CommandDeclaration> c;
-  c.push_back(declare({.name = "load_secure_auth_token", .place = 71, .window = MAIN_ONLY, .in_call_order = true},
+  c.push_back(declare({.name = "load_secure_auth_token", .after = "reset_all_settings", .window = MAIN_ONLY, .in_call_order = true},
                       read(AUTH_TOKEN_ACCOUNT), calling_window(), app_handle()));
   c.push_back(declare({.name = "store_secure_auth_token", .window = MAIN_ONLY, .in_call_order = true},
                       write(AUTH_TOKEN_ACCOUNT, false), calling_window(), app_handle(), arg<std::string>("token")));
-  c.push_back(declare({.name = "get_secure_auth_token", .place = 191, .window = MAIN_ONLY, .in_call_order = true},
+  c.push_back(declare({.name = "get_secure_auth_token", .after = "set_app_context_enabled", .window = MAIN_ONLY, .in_call_order = true},
                       read(AUTH_TOKEN_ACCOUNT), calling_window(), app_handle()));
   c.push_back(declare({.name = "set_secure_auth_token", .window = MAIN_ONLY, .in_call_order = true},
                       write(AUTH_TOKEN_ACCOUNT, true), calling_window(), app_handle(), arg<std::string>("token")));
@@ -87,7 +87,7 @@ std::vector<lib::CommandDeclaration> declarations() {
   c.push_back(declare({.name = "clear_secure_auth_session", .window = MAIN_ONLY, .in_call_order = true},
                       clear(AUTH_SESSION_ACCOUNT), calling_window(), app_handle()));
   c.push_back(declare(
-      {.name = "start_browser_auth", .place = 198,
+      {.name = "start_browser_auth", .after = "is_laptop",
        .documentation = " Called by the frontend just before opening the browser for OAuth login.\n"
                         " Records that a login flow is in progress and returns the one-time `state`\n"
                         " that must come back on the deep-link callback. Without this, any app or URL\n"

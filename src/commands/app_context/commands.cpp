@@ -23,14 +23,14 @@ std::vector<lib::CommandDeclaration> declarations() {
   std::vector<lib::CommandDeclaration> c;
   c.push_back(declare(
       {.name = "get_current_app_context",
-       .place = 82,
+       .after = "summarize_voice_feedback_command",
        .result = lib::fallible_record<runtime::app_transcription_context_type>},
       [](const shell::AppHandle& app) {
         return std::optional<runtime::AppTranscriptionContext>(runtime::empty_app_context(*lib::clock_of(app)));
       },
       lib::app_handle()));
   c.push_back(declare(
-      {.name = "get_recent_apps", .place = 186,
+      {.name = "get_recent_apps", .after = "sync_workspace_voice_snippets",
        .result = lib::plain_record_list<runtime::recent_app_entry_type>,
        .documentation = " Return the list of apps detected during the last N dictation sessions."},
       [](State state) {

@@ -62,7 +62,7 @@ std::vector<lib::CommandDeclaration> declarations() {
   using lib::declare;
   using lib::state;
   std::vector<lib::CommandDeclaration> c;
-  c.push_back(declare({.name = "trigger_update_check", .place = 56}, update_check, app_handle()));
+  c.push_back(declare({.name = "trigger_update_check", .after = "stop_native_keyboard_recording"}, update_check, app_handle()));
   // The cancel unregisters the dictation's shortcuts (a native one waits up
   // to a second for the native manager thread), closes the microphone and
   // waits for the sound server and the players: on the blocking pool, at
@@ -78,12 +78,12 @@ std::vector<lib::CommandDeclaration> declarations() {
       },
       app_handle(), state<AudioRecordingManager>("manager")));
   // A settings write: the keyring round trip stays off the main thread.
-  c.push_back(declare({.name = "set_log_level", .place = 64, .in_call_order = true}, log_level_change, app_handle(),
+  c.push_back(declare({.name = "set_log_level", .after = "get_log_dir_path", .in_call_order = true}, log_level_change, app_handle(),
                       arg<settings::LogLevel>("level", &settings::log_level_type)));
   c.push_back(open_folder_command("open_recordings_folder", &open_recordings_folder));
   c.push_back(open_folder_command("open_log_dir", &open_log_dir));
   c.push_back(open_folder_command("open_app_data_dir", &open_app_data_dir));
-  c.push_back(declare({.name = "is_laptop", .place = 197,
+  c.push_back(declare({.name = "is_laptop", .after = "clear_secure_auth_session",
                        .documentation = " Checks if this computer is a laptop by looking for a battery of its own\n"
                                         "\n"
                                         " Reads the power supplies the kernel lists in /sys/class/power_supply;\n"
@@ -94,11 +94,11 @@ std::vector<lib::CommandDeclaration> declarations() {
   // Insertion never needs a helper program here: the key synthesiser types
   // itself, so "auto" is the only tool there is to choose.
   c.push_back(
-      declare({.name = "get_available_typing_tools", .place = 18}, [] { return std::vector<std::string>{"auto"}; }));
+      declare({.name = "get_available_typing_tools", .after = "change_paste_method_setting"}, [] { return std::vector<std::string>{"auto"}; }));
   // Get started explains what a Wayland session keeps from working.
   c.push_back(declare(
       {.name = "is_wayland_session",
-       .place = 206,
+       .after = "stop_llama_server",
        .documentation = " Whether the desktop runs a Wayland session (XDG_SESSION_TYPE, else WAYLAND_DISPLAY),\n"
                         " as found at start: its programs see neither the global shortcut nor the pasted keys."},
       [](const shell::AppHandle& app) {
@@ -121,12 +121,12 @@ std::vector<lib::CommandDeclaration> declarations() {
       },
       app_handle(), arg<std::string>("title"), arg<std::string>("filterName")));
   c.push_back(declare(
-      {.name = "get_app_dir_path", .place = 59},
+      {.name = "get_app_dir_path", .after = "toggle_pause"},
       [](const AppPaths& paths) { return folder_text(paths.data_dir, "Failed to get app data directory: "); },
       lib::app_paths()));
   c.push_back(declare(
       {.name = "get_startup_warmup_status",
-       .place = 62,
+       .after = "get_default_settings",
        .result = lib::fallible_record<lib::startup_warmup_status_type>},
       [](std::shared_ptr<lib::StartupWarmupState> state) { return state->status(); },
       lib::state<lib::StartupWarmupState>("state")));
@@ -134,7 +134,7 @@ std::vector<lib::CommandDeclaration> declarations() {
       {.name = "get_log_dir_path"},
       [](const AppPaths& paths) { return folder_text(paths.log_dir, "Failed to get log directory: "); },
       lib::app_paths()));
-  c.push_back(declare({.name = "check_apple_intelligence_available", .place = 73,
+  c.push_back(declare({.name = "check_apple_intelligence_available", .after = "store_secure_auth_token",
                        .documentation = " Check if Apple Intelligence is available on this device.\n"
                                         " Called by the frontend when the user selects Apple Intelligence provider."},
                       [] { return false; }));

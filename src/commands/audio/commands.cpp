@@ -91,7 +91,7 @@ lib::CommandDeclaration microphone_getter(std::string_view name) {
 
 void add_mode_commands(std::vector<lib::CommandDeclaration>& c) {
   c.push_back(declare(
-      {.name = "update_microphone_mode", .place = 95, .in_call_order = true},
+      {.name = "update_microphone_mode", .after = "has_any_models_or_downloads", .in_call_order = true},
       [](const shell::AppHandle& app, bool always_on, RecorderPtr recorder) {
         return with_audio(app, std::move(recorder),
                           [&](const auto& ctx) { return update_microphone_mode(ctx, always_on); });

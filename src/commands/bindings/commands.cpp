@@ -32,7 +32,7 @@ std::vector<lib::CommandDeclaration> declarations() {
                            [](const AppHandle& app, std::string id) { return shortcut::reset_binding(app, id); },
                            app_handle(), arg<std::string>("id")));
   c.push_back(lib::declare(
-      {.name = "suspend_binding", .place = 44,
+      {.name = "suspend_binding", .after = "update_custom_words",
        .documentation = " Temporarily unregister a binding while the user is editing it in the UI.\n"
                         " This avoids firing the action while keys are being recorded.",
        .in_call_order = true},
@@ -45,7 +45,7 @@ std::vector<lib::CommandDeclaration> declarations() {
       [](const AppHandle& app, std::string id) { return shortcut::resume_binding(app, id); }, app_handle(),
       arg<std::string>("id")));
   c.push_back(lib::declare(
-      {.name = "change_keyboard_implementation_setting", .place = 50,
+      {.name = "change_keyboard_implementation_setting", .after = "change_update_checks_setting",
        .result = lib::fallible_record<shortcut::implementation_change_result_type>,
        .documentation = " Change the keyboard implementation with runtime switching.\n"
                         " This will unregister all shortcuts from the old implementation,\n"
@@ -61,7 +61,7 @@ std::vector<lib::CommandDeclaration> declarations() {
                            [](const AppHandle& app) { return shortcut::get_keyboard_implementation(app); },
                            app_handle()));
   c.push_back(lib::declare({.name = "start_native_keyboard_recording",
-                            .place = 54,
+                            .after = "change_wake_word_enabled_setting",
                             .documentation = " Start key recording mode"},
                            [](const AppHandle& app, std::string binding_id) {
                              return shortcut::native_keyboard::start_native_keyboard_recording(app, binding_id);
@@ -71,7 +71,7 @@ std::vector<lib::CommandDeclaration> declarations() {
       {.name = "stop_native_keyboard_recording", .documentation = " Stop key recording mode"},
       [](const AppHandle& app) { return shortcut::native_keyboard::stop_native_keyboard_recording(app); },
       app_handle()));
-  c.push_back(lib::declare({.name = "trigger_transcription_binding", .place = 115},
+  c.push_back(lib::declare({.name = "trigger_transcription_binding", .after = "unload_model_manually"},
                            [](const AppHandle& app, const std::string& binding_id) {
                              return transcription::trigger_transcription_binding(app, binding_id);
                            },

@@ -71,7 +71,7 @@ std::vector<lib::CommandDeclaration> declarations() {
   using Limit = std::optional<std::uint64_t>;
   std::vector<lib::CommandDeclaration> c;
   c.push_back(declare({.name = "get_runtime_diagnostics",
-                       .place = 76,
+                       .after = "initialize_shortcuts",
                        .result = lib::fallible_record<runtime::runtime_diagnostics_type>,
                        .blocking_pool = true},
                       [](const shell::AppHandle& app) { return lib::collect_runtime_diagnostics(app); }, app_handle()));
@@ -105,7 +105,7 @@ std::vector<lib::CommandDeclaration> declarations() {
       [](const AppPaths& paths, Limit limit) { return runtime::summarize_voice_feedback(paths, limit); },
       lib::app_paths(), arg<Limit>("limit")));
   c.push_back(declare(
-      {.name = "get_adaptive_runtime_profile", .place = 83,
+      {.name = "get_adaptive_runtime_profile", .after = "get_current_app_context",
        .result = lib::fallible_nullable_record<settings::adaptive_machine_profile_type>},
       [](const shell::AppHandle& app) { return lib::current_settings(app).adaptive_machine_profile; }, app_handle()));
   return c;

@@ -46,7 +46,7 @@ FileTranscriptionContext import_context(const shell::AppHandle& app, HistoryPtr 
 std::vector<lib::CommandDeclaration> declarations() {
   std::vector<lib::CommandDeclaration> c;
   c.push_back(declare(
-      {.name = "get_history_entries", .place = 117, .mode = ASYNC, .result = ENTRY_LIST},
+      {.name = "get_history_entries", .after = "toggle_transcription_binding", .mode = ASYNC, .result = ENTRY_LIST},
       [](HistoryPtr h) { return lib::record_list_answer(h->get_history_entries()); }, HISTORY));
   // One page of the newest-first list, as a plain list like the whole one.
   c.push_back(declare(

@@ -129,7 +129,7 @@ Result<void> update_custom_words(const shell::AppHandle& app, SettingsAccess& se
 // they take the ordered lane with the setters, and answer once it is stored.
 void add_snippet_commands(std::vector<lib::CommandDeclaration>& c) {
   c.push_back(declare(
-      {.name = "get_voice_snippets", .place = 181, .result = lib::plain_record_list<settings::voice_snippet_type>},
+      {.name = "get_voice_snippets", .after = "get_weekly_report", .result = lib::plain_record_list<settings::voice_snippet_type>},
       [](const shell::AppHandle& app) -> Result<settings::VoiceSnippets> {
         auto record = read_settings(app);
         if (record.is_err()) return std::move(record).take_error();
@@ -177,7 +177,7 @@ void add_snippet_commands(std::vector<lib::CommandDeclaration>& c) {
 
 void add_dictionary_commands(std::vector<lib::CommandDeclaration>& c) {
   c.push_back(declare({.name = "get_dictionary",
-                       .place = 165,
+                       .after = "transcribe_audio_to_meeting",
                        .result = lib::fallible_record_list<processing::dictionary_entry_type>},
                       [](Dictionary dictionary) { return dictionary->entries(); }, DICTIONARY));
   c.push_back(declare(

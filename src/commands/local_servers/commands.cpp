@@ -85,7 +85,7 @@ std::vector<lib::CommandDeclaration> declarations() {
   std::vector<lib::CommandDeclaration> c;
   c.push_back(lib::declare(
       waiting({.name = "check_ollama_status",
-               .place = 199,
+               .after = "start_browser_auth",
                .result = lib::fallible_record<llm::ollama::ollama_status_type>}),
       [] { return llm::ollama::check_ollama_status(); }));
   c.push_back(lib::declare(

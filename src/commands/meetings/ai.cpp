@@ -17,7 +17,7 @@ struct Instructions {
 };
 
 // Indexed by AiTask. The French texts stay without accents.
-constexpr std::array<Instructions, 7> INSTRUCTIONS{{
+constexpr auto INSTRUCTIONS = std::to_array<Instructions>({
     {"Generate a very short and clear title for this meeting. Maximum 6 words. No quotes, no ending punctuation, "
      "return only the title. ${output}",
      "Genere un titre tres court et clair pour cette reunion. Maximum 6 mots. Pas de guillemets, pas de ponctuation "
@@ -46,7 +46,9 @@ constexpr std::array<Instructions, 7> INSTRUCTIONS{{
      "checklist with one line per action. If there are no clear actions, return '- No clear actions'. ${output}",
      "Extrait uniquement les actions, taches ou suivis implicites du texte suivant. Retourne une checklist concise en "
      "markdown avec une ligne par action. Si aucune action n'existe, retourne '- Aucune action claire'. ${output}"},
-}};
+});
+static_assert(INSTRUCTIONS.size() == static_cast<std::size_t>(AiTask::NoteActions) + 1,
+              "one pair of instructions per task");
 
 std::string_view strip_char(std::string_view text, char c) {
   while (!text.empty() && text.front() == c) text.remove_prefix(1);

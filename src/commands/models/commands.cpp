@@ -186,7 +186,7 @@ catalogue::ResultDescription no_answer(catalogue::TypeRegistry&) { return catalo
 void add_catalogue_commands(std::vector<lib::CommandDeclaration>& c) {
   c.push_back(declare(
       {.name = "get_available_models",
-       .place = 84,
+       .after = "get_adaptive_runtime_profile",
        .mode = ASYNC,
        .result = lib::fallible_record_list<managers::model_info_type>},
       [](ModelsPtr models) { return models->get_available_models(); }, MODELS));
@@ -255,7 +255,7 @@ void add_engine_commands(std::vector<lib::CommandDeclaration>& c) {
   // The front end reads no answer of it; a refusal (no settings) still
   // reaches the caller as an error. A settings write: the ordered lane.
   c.push_back(lib::declare_entry(
-      {.name = "set_model_unload_timeout", .place = 112, .result = no_answer, .in_call_order = true},
+      {.name = "set_model_unload_timeout", .after = "probe_microphone_access", .result = no_answer, .in_call_order = true},
       [timeout](const AppPaths&) {
         return lib::command("set_model_unload_timeout", lib::CommandMode::Sync, set_unload_timeout, app_handle(),
                             timeout);

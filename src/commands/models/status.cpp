@@ -21,10 +21,12 @@ const logging::Logger SIGNAL_LOG("brindlow_app_lib::platform::signal_handle");
 
 using runtime::TranscriptionLifecycleState;
 
-constexpr std::array<std::string_view, 11> STAGE_NAMES = {
+constexpr auto STAGE_NAMES = std::to_array<std::string_view>({
     "Idle",       "PreparingMicrophone", "Recording", "Paused",    "Stopping", "Transcribing",
     "Processing", "Pasting",             "Completed", "Cancelled", "Error",
-};
+});
+static_assert(STAGE_NAMES.size() == static_cast<std::size_t>(TranscriptionLifecycleState::Error) + 1,
+              "one name per stage");
 
 // The flag the binding's own shortcut action stops with (shortcut_actions):
 // only the post-processing dictation binding rewrites its text.

@@ -17,7 +17,7 @@ std::vector<lib::CommandDeclaration> declarations() {
   std::vector<lib::CommandDeclaration> c;
   // Each edit writes the record through the keyring: on the ordered lane with
   // the setters, answered once stored. The model listing waits on the network.
-  c.push_back(declare({.name = "set_post_process_provider", .place = 32, .in_call_order = true},
+  c.push_back(declare({.name = "set_post_process_provider", .after = "change_post_process_model_setting", .in_call_order = true},
                       &pp::set_post_process_provider, app_handle(), arg<std::string>("provider_id")));
   c.push_back(declare({.name = "fetch_post_process_models", .mode = CommandMode::Async},
                       &pp::fetch_post_process_models, app_handle(), arg<std::string>("provider_id")));

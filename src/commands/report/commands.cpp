@@ -14,7 +14,7 @@ std::vector<lib::CommandDeclaration> declarations() {
   using lib::state;
   std::vector<lib::CommandDeclaration> c;
   c.push_back(lib::declare(
-      {.name = "get_weekly_report", .place = 180,
+      {.name = "get_weekly_report", .after = "clear_adaptive_learning",
        .mode = lib::CommandMode::Async,
        .result = lib::fallible_record<weekly_report_type>},
       [](const shell::AppHandle& app, std::shared_ptr<managers::HistoryManager> history,

@@ -61,8 +61,8 @@ lib::CommandDeclaration record_command(lib::CommandHead head, Result<AppSettings
 // milliseconds to most of a second under load: never on the main thread,
 // and in the order the page called them, so the last change made is the
 // one stored.
-constexpr lib::CommandHead ordered(std::string_view name, unsigned place = 0) {
-  return {.name = name, .place = place, .in_call_order = true};
+constexpr lib::CommandHead ordered(std::string_view name, std::string_view after = {}) {
+  return {.name = name, .after = after, .in_call_order = true};
 }
 
 template <class Change>
@@ -93,9 +93,9 @@ E enumerated_or_default(const std::string& text, const char* what) {
 
 // A boolean field with no follow-up.
 template <bool AppSettings::*Field>
-lib::CommandDeclaration switch_setter(const char* name, unsigned place = 0) {
+lib::CommandDeclaration switch_setter(const char* name, std::string_view after = {}) {
   return lib::declare(
-      ordered(name, place),
+      ordered(name, after),
       [](const shell::AppHandle& app, bool enabled) { return change(app, [&](AppSettings& s) { s.*Field = enabled; }); },
       app_handle(), arg<bool>("enabled"));
 }
@@ -124,9 +124,10 @@ lib::CommandDeclaration disabled_switch_setter(const char* name) {
 }
 
 template <class E, E AppSettings::*Field>
-lib::CommandDeclaration enumerated_setter(const char* name, const char* key, const char* what, unsigned place = 0) {
+lib::CommandDeclaration enumerated_setter(const char* name, const char* key, const char* what,
+                                          std::string_view after = {}) {
   return lib::declare(
-      ordered(name, place),
+      ordered(name, after),
       [what](const shell::AppHandle& app, const std::string& text) {
         const E value = enumerated_or_default<E, Field>(text, what);
         return change(app, [&](AppSettings& s) { s.*Field = value; });
@@ -189,7 +190,7 @@ Result<void> change_external_script_path_setting(const shell::AppHandle& app, co
 }
 
 void add_record_commands(std::vector<lib::CommandDeclaration>& c) {
-  c.push_back(record_command({.name = "get_app_settings", .place = 60},
+  c.push_back(record_command({.name = "get_app_settings", .after = "get_app_dir_path"},
                              [](const shell::AppHandle& app) -> Result<AppSettings> {
     auto store = store_of(app);
     if (!store) return err(store.error());
@@ -205,7 +206,7 @@ void add_record_commands(std::vector<lib::CommandDeclaration>& c) {
   // every change called before it and a setter called after an import or a
   // reset is not overwritten by it.
   c.push_back(lib::declare(
-      {.name = "export_settings", .place = 68, .in_call_order = true},
+      {.name = "export_settings", .after = "open_app_data_dir", .in_call_order = true},
       [](const shell::AppHandle& app, const AppPaths& paths, const std::string& path) -> Result<void> {
         auto store = store_of(app);
         if (!store) return err(store.error());
@@ -234,7 +235,7 @@ void add_setters(std::vector<lib::CommandDeclaration>& c) {
   using brindlow::settings::PasteMethod;
   using brindlow::settings::SoundTheme;
   using brindlow::settings::TypingTool;
-  c.push_back(switch_setter<&AppSettings::push_to_talk>("change_ptt_setting", 3));
+  c.push_back(switch_setter<&AppSettings::push_to_talk>("change_ptt_setting", "reset_binding"));
   c.push_back(switch_setter<&AppSettings::audio_feedback>("change_audio_feedback_setting"));
   c.push_back(lib::declare(
       ordered("change_audio_feedback_volume_setting"),
@@ -286,7 +287,7 @@ void add_setters(std::vector<lib::CommandDeclaration>& c) {
   c.push_back(enumerated_setter<PasteMethod, &AppSettings::paste_method>("change_paste_method_setting", "method",
                                                                          "paste method"));
   c.push_back(enumerated_setter<TypingTool, &AppSettings::typing_tool>("change_typing_tool_setting", "tool",
-                                                                       "typing tool", 19));
+                                                                       "typing tool", "get_available_typing_tools"));
   c.push_back(lib::declare(ordered("change_external_script_path_setting"), &change_external_script_path_setting,
                            app_handle(), lib::app_paths(), arg<std::optional<std::string>>("path")));
   c.push_back(enumerated_setter<ClipboardHandling, &AppSettings::clipboard_handling>(
@@ -294,11 +295,11 @@ void add_setters(std::vector<lib::CommandDeclaration>& c) {
   c.push_back(switch_setter<&AppSettings::auto_submit>("change_auto_submit_setting"));
   c.push_back(enumerated_setter<AutoSubmitKey, &AppSettings::auto_submit_key>(
       "change_auto_submit_key_setting", "key", "auto submit key"));
-  c.push_back(switch_setter<&AppSettings::experimental_enabled>("change_experimental_enabled_setting", 25));
+  c.push_back(switch_setter<&AppSettings::experimental_enabled>("change_experimental_enabled_setting", "change_post_process_enabled_setting"));
   // Decoded as the enumeration itself: an unknown mode is refused as an
   // invalid argument rather than replaced.
   c.push_back(lib::declare(
-      ordered("change_transcription_engine_mode_setting", 28),
+      ordered("change_transcription_engine_mode_setting", "change_post_process_api_key_setting"),
       [](const shell::AppHandle& app, brindlow::settings::TranscriptionEngineMode mode) {
         return change(app, [&](AppSettings& s) { s.transcription_engine_mode = mode; });
       },
@@ -311,7 +312,7 @@ void add_setters(std::vector<lib::CommandDeclaration>& c) {
                             .in_call_order = true},
                            &change_cloud_transcription_api_key_setting, app_handle(), lib::calling_window(),
                            arg<std::string>("provider_id"), arg<std::string>("api_key")));
-  c.push_back(switch_setter<&AppSettings::mute_while_recording>("change_mute_while_recording_setting", 46));
+  c.push_back(switch_setter<&AppSettings::mute_while_recording>("change_mute_while_recording_setting", "resume_binding"));
   c.push_back(switch_setter<&AppSettings::append_trailing_space>("change_append_trailing_space_setting"));
   c.push_back(lib::declare(
       ordered("change_app_language_setting"),
@@ -326,7 +327,7 @@ void add_setters(std::vector<lib::CommandDeclaration>& c) {
   c.push_back(announced_switch_setter<&AppSettings::update_checks_enabled>("change_update_checks_setting",
                                                                            "update_checks_enabled"));
   c.push_back(lib::declare(
-      ordered("change_show_tray_icon_setting", 52),
+      ordered("change_show_tray_icon_setting", "get_keyboard_implementation"),
       [](const shell::AppHandle& app, bool enabled) {
         auto outcome = change(app, [&](AppSettings& s) { s.show_tray_icon = enabled; });
         lib::launch_state(app).TRAY_ICON_ENABLED.store(enabled);
@@ -341,10 +342,10 @@ void add_setters(std::vector<lib::CommandDeclaration>& c) {
 // in actions/post_processing_commands.h: settings writes like the setters
 // above, and the switch also (un)registers its shortcut, so on the same lane.
 void add_post_processing_setters(std::vector<lib::CommandDeclaration>& c) {
-  c.push_back(lib::declare(ordered("change_post_process_enabled_setting", 24),
+  c.push_back(lib::declare(ordered("change_post_process_enabled_setting", "change_auto_submit_key_setting"),
                            &pp::change_post_process_enabled_setting,
                            app_handle(), arg<bool>("enabled")));
-  c.push_back(lib::declare(ordered("change_post_process_base_url_setting", 26),
+  c.push_back(lib::declare(ordered("change_post_process_base_url_setting", "change_experimental_enabled_setting"),
                            &pp::change_post_process_base_url_setting, app_handle(), arg<std::string>("provider_id"),
                            arg<std::string>("base_url")));
   c.push_back(lib::declare(
@@ -354,7 +355,7 @@ void add_post_processing_setters(std::vector<lib::CommandDeclaration>& c) {
         return pp::change_post_process_api_key_setting(app, window.label, provider_id, api_key);
       },
       app_handle(), lib::calling_window(), arg<std::string>("provider_id"), arg<std::string>("api_key")));
-  c.push_back(lib::declare(ordered("change_post_process_model_setting", 31),
+  c.push_back(lib::declare(ordered("change_post_process_model_setting", "change_cloud_transcription_api_key_setting"),
                            &pp::change_post_process_model_setting,
                            app_handle(), arg<std::string>("provider_id"), arg<std::string>("model")));
 }

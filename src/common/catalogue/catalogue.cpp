@@ -45,18 +45,20 @@ std::string site_text(const DeclarationSite& site) {
 }  // namespace
 
 std::string_view primitive_name(PrimitiveKind kind) {
-  static constexpr std::array<std::string_view, 17> NAMES = {
+  static constexpr auto NAMES = std::to_array<std::string_view>({
       "i8",  "i16",  "i32",  "i64", "i128", "isize", "u8",   "u16",    "u32",
       "u64", "u128", "usize", "f32", "f64",  "bool",  "char", "String",
-  };
+  });
+  static_assert(NAMES.size() == static_cast<std::size_t>(PrimitiveKind::String) + 1, "one name per primitive");
   return NAMES[static_cast<std::size_t>(kind)];
 }
 
 std::string_view kind_name(TypeKind kind) {
-  static constexpr std::array<std::string_view, 12> NAMES = {
+  static constexpr auto NAMES = std::to_array<std::string_view>({
       "Any", "Unknown", "Primitive", "Literal", "List", "Map", "Nullable", "Struct", "Enum", "Tuple", "Reference",
       "Generic",
-  };
+  });
+  static_assert(NAMES.size() == static_cast<std::size_t>(TypeKind::Generic) + 1, "one name per kind");
   return NAMES[static_cast<std::size_t>(kind)];
 }
 

@@ -23,7 +23,8 @@ ResultDescription fallible(TypeDescription value) {
 }
 
 std::string_view result_form_name(ResultForm form) {
-  static constexpr std::array<std::string_view, 3> NAMES = {"NoResult", "PlainResult", "FallibleResult"};
+  static constexpr auto NAMES = std::to_array<std::string_view>({"NoResult", "PlainResult", "FallibleResult"});
+  static_assert(NAMES.size() == static_cast<std::size_t>(ResultForm::FallibleResult) + 1, "one name per result form");
   return NAMES[static_cast<std::size_t>(form)];
 }
 

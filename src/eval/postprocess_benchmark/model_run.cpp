@@ -94,7 +94,7 @@ Result<BenchmarkReport> run_benchmark_for_model(const EvalContext& context, cons
 void add_missing_benchmark_actions(settings::AppSettings& settings) {
   // Each mode's action, and the built-in action whose earlier French prompt
   // it takes.
-  static constexpr std::array<std::uint8_t, 4> SOURCE_KEYS = {1, 2, 3, 5};
+  static constexpr auto SOURCE_KEYS = std::to_array<std::uint8_t>({1, 2, 3, 5});
   for (std::size_t i = 0; i < BENCHMARK_MODES.size(); ++i) {
     const std::string_view name = mode_action_name(BENCHMARK_MODES[i]);
     const bool present = std::any_of(settings.post_process_actions.begin(), settings.post_process_actions.end(),

@@ -11,8 +11,8 @@ class FakeKeySynth final : public KeySynth {
   Result<void> key(NamedKey key, KeyDirection direction) override {
     return keyboard_->record(std::string(key_direction_text(direction)) + " " + std::string(named_key_text(key)));
   }
-  Result<void> raw(std::uint16_t code, KeyDirection direction) override {
-    return keyboard_->record(std::string(key_direction_text(direction)) + " " + std::to_string(code));
+  Result<void> at_position(KeyPosition key, KeyDirection direction) override {
+    return keyboard_->record(std::string(key_direction_text(direction)) + " " + std::string(key_position_text(key)));
   }
   Result<void> text(std::string_view utf8) override {
     if (utf8.empty()) return ok();

@@ -1,7 +1,7 @@
 #pragma once
 // A keyboard for tests: handles made by its factory record every key event
-// as a line ("press Meta", "click 9", "release Shift", "text héllo"), stamped
-// with the test's clock when one is given. The factory can be told to refuse
+// as a line ("press Meta", "click position V", "release Shift",
+// "text héllo"), stamped with the test's clock when one is given. The factory can be told to refuse
 // (as an untrusted process is refused), and any event line can be told to
 // fail with a message, once or always.
 //

@@ -5,25 +5,6 @@
 
 namespace brindlow::os {
 
-void FakeCommandRunner::push(Result<std::string> result) {
-  std::lock_guard lock(mutex_);
-  answers_.push_back(std::move(result));
-}
-
-std::vector<CommandCall> FakeCommandRunner::calls() const {
-  std::lock_guard lock(mutex_);
-  return calls_;
-}
-
-Result<std::string> FakeCommandRunner::run(const std::string& program, const std::vector<std::string>& args) {
-  std::lock_guard lock(mutex_);
-  calls_.push_back({program, args});
-  if (answers_.empty()) return std::string();
-  Result<std::string> answer = std::move(answers_.front());
-  answers_.pop_front();
-  return answer;
-}
-
 void FakeSystemAudio::set_muted(bool muted) {
   std::lock_guard lock(mutex_);
   muted_by_output_[default_output_] = muted;
@@ -40,10 +21,6 @@ void FakeSystemAudio::set_volume_percent(int percent) {
 void FakeSystemAudio::set_query_error(std::optional<std::string> error) {
   std::lock_guard lock(mutex_);
   query_error_ = std::move(error);
-}
-void FakeSystemAudio::set_unexpected_output(std::optional<std::string> output) {
-  std::lock_guard lock(mutex_);
-  unexpected_output_ = std::move(output);
 }
 void FakeSystemAudio::add_player(FakePlayer player) {
   std::lock_guard lock(mutex_);
@@ -84,9 +61,8 @@ Result<OutputState> FakeSystemAudio::query_output() {
   std::lock_guard lock(mutex_);
   ++queries_;
   if (query_error_) return err(*query_error_);
-  if (unexpected_output_) return OutputState{OutputState::Kind::Unexpected, *unexpected_output_};
   bool silent = muted_by_output_.at(default_output_) || volume_percent_ == 0;
-  return OutputState{silent ? OutputState::Kind::Silent : OutputState::Kind::Audible, {}};
+  return OutputState{silent ? OutputState::Kind::Silent : OutputState::Kind::Audible};
 }
 
 void FakeSystemAudio::set_output_muted(bool muted) {

@@ -1,14 +1,10 @@
 #pragma once
-// Fakes for SystemAudio and CommandRunner.
-//
-// FakeCommandRunner records every call and answers from a queue of
-// scripted results (then an empty output). FakeSystemAudio keeps an output
+// A fake SystemAudio: it keeps an output
 // state and a set of players in memory and records what was asked of it.
 //
 // Thread-safety: all members lock; any thread may call them.
 
 #include <condition_variable>
-#include <deque>
 #include <map>
 #include <optional>
 #include <mutex>
@@ -18,25 +14,6 @@
 #include "os/system_audio.h"
 
 namespace brindlow::os {
-
-struct CommandCall {
-  std::string program;
-  std::vector<std::string> args;
-  bool operator==(const CommandCall&) const = default;
-};
-
-class FakeCommandRunner final : public CommandRunner {
- public:
-  // The next call answers `result` (output or a start failure).
-  void push(Result<std::string> result);
-  std::vector<CommandCall> calls() const;
-  Result<std::string> run(const std::string& program, const std::vector<std::string>& args) override;
-
- private:
-  mutable std::mutex mutex_;
-  std::deque<Result<std::string>> answers_;
-  std::vector<CommandCall> calls_;
-};
 
 struct FakePlayer {
   std::string instance;
@@ -49,7 +26,6 @@ class FakeSystemAudio final : public SystemAudio {
   void set_muted(bool muted);
   void set_volume_percent(int percent);
   void set_query_error(std::optional<std::string> error);
-  void set_unexpected_output(std::optional<std::string> output);
   void add_player(FakePlayer player);
   void remove_player(const std::string& instance);
   // Outputs have names; the first default is "Speakers". Another name adds
@@ -80,7 +56,6 @@ class FakeSystemAudio final : public SystemAudio {
   std::string default_output_ = "Speakers";
   int volume_percent_ = 50;
   std::optional<std::string> query_error_;
-  std::optional<std::string> unexpected_output_;
   std::vector<FakePlayer> players_;
   std::size_t queries_ = 0;
   std::vector<bool> mute_calls_;

@@ -240,7 +240,7 @@ class LinuxSystemAudio final : public SystemAudio {
     auto state = pulse_->default_sink_state();
     if (state.is_err()) return err(state.error());
     bool silent = state->muted || state->volume <= PA_VOLUME_MUTED;
-    return OutputState{silent ? OutputState::Kind::Silent : OutputState::Kind::Audible, {}};
+    return OutputState{silent ? OutputState::Kind::Silent : OutputState::Kind::Audible};
   }
 
   void set_output_muted(bool muted) override { (void)pulse_->set_sink_mute("", muted); }

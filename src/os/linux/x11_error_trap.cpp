@@ -14,7 +14,7 @@ int trap_handler(Display* display, XErrorEvent* error) {
     ++TRAP_ERRORS;
     return 0;
   }
-  return TRAP_PREVIOUS ? TRAP_PREVIOUS(display, error) : 0;
+  return TRAP_PREVIOUS && TRAP_PREVIOUS != trap_handler ? TRAP_PREVIOUS(display, error) : 0;
 }
 
 }  // namespace
@@ -22,7 +22,14 @@ int trap_handler(Display* display, XErrorEvent* error) {
 X11ErrorTrap::X11ErrorTrap(Display* display) : lock_(TRAP_MUTEX) {
   TRAP_DISPLAY = display;
   TRAP_ERRORS = 0;
-  TRAP_PREVIOUS = XSetErrorHandler(trap_handler);
+  // The toolkit saves the handler it finds when it pushes a trap of its own
+  // and puts it back when it pops it: one pushed while ours was in place
+  // leaves ours installed after we have gone. Taking that for the handler
+  // before us would make ours call itself for the next error of another
+  // connection, until the stack runs out; the one before stays the one we
+  // found first.
+  const XErrorHandler found = XSetErrorHandler(trap_handler);
+  if (found != trap_handler) TRAP_PREVIOUS = found;
 }
 
 X11ErrorTrap::~X11ErrorTrap() {

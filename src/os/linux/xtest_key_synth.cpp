@@ -1,15 +1,13 @@
-// Key synthesis through the XTEST extension. Keys sent by their macOS code go
-// by physical position: the macOS code is mapped to the evdev scan code of
-// the same key, and X key codes are evdev codes + 8 on every server that
-// uses the evdev key codes (Xorg and Xvfb), so the combination holds with any
-// layout. Characters are typed through the key that carries their keysym in
+// Key synthesis through the XTEST extension. Keys sent by position go as
+// the evdev scan code of that key, and X key codes are evdev codes + 8 on
+// every server that uses the evdev key codes (Xorg and Xvfb), so the
+// combination holds with any layout. Characters are typed through the key that carries their keysym in
 // the current keymap, or through a spare key code temporarily given it.
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-#include <array>
 #include <utility>
 #include <chrono>
 #include <string>
@@ -24,15 +22,10 @@ namespace {
 
 const logging::Logger LOG("brindlow_app_lib::os::linux::xtest_key_synth");
 
-// Index: macOS virtual key code (ANSI positions); value: evdev scan code,
-// 0 where the code names no key here.
-constexpr std::array<std::uint8_t, 54> MAC_TO_EVDEV = {
-    30, 31, 32, 33, 35, 34, 44, 45, 46, 47,  // 0-9: A S D F H G Z X C V
-    0,  48, 16, 17, 18, 19, 21, 20, 2,  3,   // 10-19: (ISO §) B Q W E R Y T 1 2
-    4,  5,  7,  6,  13, 10, 8,  12, 9,  11,  // 20-29: 3 4 6 5 = 9 7 - 8 0
-    27, 24, 22, 26, 23, 25, 28, 38, 36, 40,  // 30-39: ] O U [ I P Return L J '
-    37, 39, 43, 51, 53, 49, 50, 52, 15, 57,  // 40-49: K ; \ , / N M . Tab Space
-    41, 14, 0,  1};                          // 50-53: ` Delete - Escape
+// The evdev scan codes (linux/input-event-codes.h) of the keys sent by
+// position.
+constexpr int EVDEV_KEY_C = 46;
+constexpr int EVDEV_KEY_V = 47;
 
 struct SynthDisplayCloser {
   void operator()(Display* d) const { XCloseDisplay(d); }
@@ -58,8 +51,8 @@ class XTestKeySynth final : public KeySynth {
   Result<void> key(NamedKey key, KeyDirection direction) override {
     KeySym sym = NoSymbol;
     switch (key) {
-      // Meta is the macOS Command key; the key that sits there on this
-      // desktop's keyboards is Super.
+      // Meta is the key beside the space bar that this desktop's keyboards
+      // label Super.
       case NamedKey::Meta: sym = XK_Super_L; break;
       case NamedKey::Shift: sym = XK_Shift_L; break;
       case NamedKey::Control: sym = XK_Control_L; break;
@@ -71,11 +64,8 @@ class XTestKeySynth final : public KeySynth {
     return send(code, direction);
   }
 
-  Result<void> raw(std::uint16_t mac_key_code, KeyDirection direction) override {
-    if (mac_key_code >= MAC_TO_EVDEV.size() || MAC_TO_EVDEV[mac_key_code] == 0) {
-      return err("macOS key code " + std::to_string(mac_key_code) + " has no key here");
-    }
-    int code = MAC_TO_EVDEV[mac_key_code] + 8;
+  Result<void> at_position(KeyPosition key, KeyDirection direction) override {
+    int code = (key == KeyPosition::C ? EVDEV_KEY_C : EVDEV_KEY_V) + 8;
     if (code < min_keycode_ || code > max_keycode_) {
       return err("key code " + std::to_string(code) + " is outside the display's range");
     }

@@ -52,12 +52,12 @@ struct HostWatch {
   }
 };
 
-// "Cmd+," -> Control+comma. The menu model speaks of the Command key; the
-// matching modifier here is Control.
+// "Ctrl+," -> Control+comma: modifiers ("Ctrl", "Shift", "Alt") joined by
+// '+' before the key; an unknown modifier or key refuses the accelerator.
 bool parse_accelerator(const std::string& text, guint& key, GdkModifierType& mods) {
-  auto plus = text.rfind('+');
+  auto plus = text.rfind('+', text.size() >= 2 ? text.size() - 2 : std::string::npos);
   std::string name = plus == std::string::npos ? text : text.substr(plus + 1);
-  if (name.empty()) name = "+";
+  if (name.empty()) return false;
   if (name == ",") {
     key = GDK_KEY_comma;
   } else if (name.size() == 1) {
@@ -65,7 +65,22 @@ bool parse_accelerator(const std::string& text, guint& key, GdkModifierType& mod
   } else {
     key = gdk_keyval_from_name(name.c_str());
   }
-  mods = plus == std::string::npos ? GdkModifierType(0) : GDK_CONTROL_MASK;
+  mods = GdkModifierType(0);
+  std::size_t start = 0;
+  while (plus != std::string::npos && start < plus) {
+    auto end = text.find('+', start);
+    const std::string modifier = text.substr(start, end - start);
+    if (modifier == "Ctrl") {
+      mods = GdkModifierType(mods | GDK_CONTROL_MASK);
+    } else if (modifier == "Shift") {
+      mods = GdkModifierType(mods | GDK_SHIFT_MASK);
+    } else if (modifier == "Alt") {
+      mods = GdkModifierType(mods | GDK_MOD1_MASK);
+    } else {
+      return false;
+    }
+    start = end + 1;
+  }
   return key != 0 && key != GDK_KEY_VoidSymbol;
 }
 

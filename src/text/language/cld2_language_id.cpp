@@ -63,20 +63,27 @@ constexpr int PLAIN_PERCENT = 70;
 // una base de datos."), which is most of what people dictate; these words
 // can. Words two of the languages share ("de", "que", "la", "por", "como")
 // are left out.
-constexpr std::array<std::string_view, 36> ENGLISH_WORDS = {
+constexpr auto ENGLISH_WORDS = std::to_array<std::string_view>({
     "the",  "of",   "and", "to",   "is",  "are", "was", "were", "this", "that", "with", "for",
     "it",   "you",  "not", "have", "has", "be",  "by",  "from", "will", "which", "what", "i",
-    "we",   "they", "he",  "she",  "my",  "your", "can", "do",  "an",   "at",   "or",   "if"};
-constexpr std::array<std::string_view, 29> FRENCH_WORDS = {
+    "we",   "they", "he",  "she",  "my",  "your", "can", "do",  "an",   "at",   "or",   "if"});
+constexpr auto FRENCH_WORDS = std::to_array<std::string_view>({
     "le",   "les", "des",  "du",  "une", "et",   "est", "qui",  "pour", "dans", "sur", "avec", "pas", "ne", "au",
-    "aux",  "ce",  "cette", "il", "elle", "nous", "vous", "sont", "je",  "tu",   "mais", "très", "été", "être"};
-constexpr std::array<std::string_view, 30> SPANISH_WORDS = {
+    "aux",  "ce",  "cette", "il", "elle", "nous", "vous", "sont", "je",  "tu",   "mais", "très", "été", "être"});
+constexpr auto SPANISH_WORDS = std::to_array<std::string_view>({
     "el",   "los",   "las",   "del", "una",  "y",     "es",      "con",    "su",    "sus",
     "al",   "lo",    "más",   "pero", "están", "muy", "hay",     "esto",   "también", "cuando",
-    "ya",   "yo",    "ellos", "hace", "años", "hoy",  "aquí",    "ahora",  "usted", "sin"};
-constexpr std::array<std::string_view, 27> PORTUGUESE_WORDS = {
+    "ya",   "yo",    "ellos", "hace", "años", "hoy",  "aquí",    "ahora",  "usted", "sin"});
+constexpr auto PORTUGUESE_WORDS = std::to_array<std::string_view>({
     "os",  "do",   "da",   "dos",  "das",  "um",  "uma", "e",   "é",    "em",  "na",    "nas",    "com", "não",
-    "seu", "sua",  "ao",   "à",    "pelo", "pela", "muito", "são", "foi", "tem", "você", "também", "quando"};
+    "seu", "sua",  "ao",   "à",    "pelo", "pela", "muito", "são", "foi", "tem", "você", "também", "quando"});
+
+// Words Spanish and Portuguese share that are neither English nor French:
+// a text with one of them and no word of those two is no text for their
+// rules, though it does not say which of the pair it is ("Ver para creer"
+// would meet the French accents).
+constexpr auto IBERIAN_WORDS = std::to_array<std::string_view>({"para", "por",   "ser",   "este",
+                                                                "esta", "estas", "todos", "todas"});
 
 template <std::size_t N>
 bool listed(const std::array<std::string_view, N>& words, std::string_view word) {
@@ -86,8 +93,11 @@ bool listed(const std::array<std::string_view, N>& words, std::string_view word)
 // What the function words of a text say: the counts of each language's.
 struct Vote {
   std::array<int, 4> hits{};  // en, fr, es, pt
+  int iberian = 0;             // of IBERIAN_WORDS
   std::size_t best = 0;
   int second = 0;
+  // Spanish or Portuguese, by a shared word, and neither English nor French.
+  bool iberian_only() const { return iberian > 0 && hits[0] == 0 && hits[1] == 0; }
   // At least two of its words and twice as many as of any other.
   bool decisive() const { return hits[best] >= 2 && hits[best] >= 2 * second; }
   // Its one word beside none of another's: enough when the classifier's
@@ -99,12 +109,13 @@ struct Vote {
   }
 };
 
-constexpr std::array<std::string_view, 4> ROAD_CODES = {"en", "fr", "es", "pt"};
+constexpr auto ROAD_CODES = std::to_array<std::string_view>({"en", "fr", "es", "pt"});
 
 Vote function_word_vote(std::string_view text) {
   std::array<int, 4> hits{};  // en, fr, es, pt
+  int iberian = 0;
   std::string word;
-  const auto count = [&hits, &word] {
+  const auto count = [&hits, &iberian, &word] {
     if (word.empty()) return;
     // "l'homme", "d'abord", "qu'il": the elided article or pronoun is French.
     const auto apostrophe = word.find('\'');
@@ -120,6 +131,8 @@ Vote function_word_vote(std::string_view text) {
       ++hits[2];
     } else if (listed(PORTUGUESE_WORDS, word)) {
       ++hits[3];
+    } else if (listed(IBERIAN_WORDS, word)) {
+      ++iberian;
     }
     word.clear();
   };
@@ -135,7 +148,7 @@ Vote function_word_vote(std::string_view text) {
     }
   }
   count();
-  Vote vote{hits};
+  Vote vote{hits, iberian};
   for (std::size_t k = 1; k < hits.size(); ++k)
     if (hits[k] > hits[vote.best]) vote.best = k;
   for (std::size_t k = 0; k < hits.size(); ++k)
@@ -146,6 +159,7 @@ Vote function_word_vote(std::string_view text) {
 struct Guess {
   std::string_view best;   // a code of DRIFT_DETECTION_LANGUAGES or empty
   std::string_view plain;  // a code with text rules, when the text plainly reads as it
+  bool iberian = false;    // Spanish or Portuguese, not telling which
 };
 
 // The function words first: they settle most dictations at a fraction of
@@ -166,6 +180,11 @@ Guess guess_of(std::string_view text) {
     guess.plain = guess.best;
   else if (vote.leans(guess.best, ROAD_CODES[vote.best]))
     guess.plain = ROAD_CODES[vote.best];
+  if (guess.plain.empty() && vote.iberian_only()) {
+    if (guess.best == "es" || guess.best == "pt") guess.plain = guess.best;
+    else if (vote.hits[2] != vote.hits[3]) guess.plain = vote.hits[2] > vote.hits[3] ? "es" : "pt";
+    else guess.iberian = true;
+  }
   return guess;
 }
 
@@ -180,6 +199,8 @@ std::optional<std::string> plainly_reads_as(std::string_view text) {
 std::string text_road_language(std::string_view text, std::string_view setting) {
   const Guess guess = guess_of(text);
   if (!guess.plain.empty()) return std::string(guess.plain);
+  // Neither the English nor the French rules, whatever the setting.
+  if (guess.iberian) return {};
   const auto end = setting.find_first_of("-_");
   const std::string own = text::ascii_lower(setting.substr(0, end));
   if (has_text_rules(own)) return own;

@@ -9,68 +9,69 @@
 namespace brindlow::actions::transcribe {
 namespace {
 
-constexpr std::array<std::string_view, 4> FR_1{"a", "d", "l", "y"};
-constexpr std::array<std::string_view, 25> FR_2{"je", "tu", "il", "on", "le", "la", "un", "du", "de",
-                                                "ma", "ta", "sa", "ce", "et", "ou", "or", "ni", "si",
-                                                "en", "ne", "ai", "as", "va", "an", "ok"};
-constexpr std::array<std::string_view, 51> FR_3{
+constexpr auto FR_1 = std::to_array<std::string_view>({"a", "d", "l", "y"});
+constexpr auto FR_2 = std::to_array<std::string_view>({"je", "tu", "il", "on", "le", "la", "un", "du", "de",
+                                                       "ma", "ta", "sa", "ce", "et", "ou", "or", "ni", "si",
+                                                       "en", "ne", "ai", "as", "va", "an", "ok"});
+constexpr auto FR_3 = std::to_array<std::string_view>({
     "ils", "moi", "toi", "lui", "eux", "soi", "les", "une", "des", "mon", "mes", "ton", "tes",
     "son", "ses", "nos", "vos", "cet", "ces", "car", "que", "qui", "sur", "par", "pas", "non",
     "est", "ont", "dit", "vas", "met", "mal", "peu", "bon", "dur", "jeu", "ans", "vie", "rue",
-    "cas", "nom", "mot", "ami", "six", "dix", "oui", "bah", "boh", "ben", "nan", "hop"};
-constexpr std::array<std::string_view, 87> FR_4{
+    "cas", "nom", "mot", "ami", "six", "dix", "oui", "bah", "boh", "ben", "nan", "hop"});
+constexpr auto FR_4 = std::to_array<std::string_view>({
     "elle", "nous", "vous", "leur", "ceux", "mais", "donc", "quoi", "dont", "dans", "sous", "avec", "sans",
     "pour", "vers", "chez", "lors", "rien", "sont", "fait", "vais", "suis", "faut", "sait", "vois", "voit",
     "peut", "veut", "veux", "joue", "suit", "mets", "sort", "sors", "vaut", "font", "vont", "voir", "dire",
     "bien", "vite", "puis", "trop", "plus", "deja", "tout", "tous", "fort", "tres", "bons", "seul", "vrai",
     "faux", "long", "lent", "dure", "durs", "film", "jeux", "fois", "mois", "jour", "soir", "coup", "bout",
     "lieu", "tour", "part", "type", "truc", "gens", "pays", "mots", "sens", "amis", "idee", "plan", "deux",
-    "cinq", "sept", "huit", "neuf", "onze", "cent", "okay", "hein", "wesh"};
-constexpr std::array<std::string_view, 70> FR_5{
+    "cinq", "sept", "huit", "neuf", "onze", "cent", "okay", "hein", "wesh"});
+constexpr auto FR_5 = std::to_array<std::string_view>({
     "elles", "garde", "notre", "votre", "leurs", "cette", "celui", "celle", "quand", "entre", "parmi", "apres",
     "avant", "selon", "guere", "point", "croit", "crois", "joues", "parle", "viens", "vient", "tiens", "tient",
     "prend", "avoir", "faire", "aller", "venir", "finir", "aussi", "alors", "sinon", "moins", "toute", "bonne",
     "grand", "petit", "seule", "seuls", "vraie", "vrais", "court", "libre", "dures", "films", "livre", "sport",
     "jours", "matin", "temps", "trucs", "chose", "monde", "faits", "homme", "femme", "idees", "plans", "trois",
-    "douze", "vingt", "mille", "voila", "super", "genre", "ouais", "merci", "salut", "allez"};
-constexpr std::array<std::string_view, 47> FR_6{
+    "douze", "vingt", "mille", "voila", "super", "genre", "ouais", "merci", "salut", "allez"});
+constexpr auto FR_6 = std::to_array<std::string_view>({
     "gardes", "repars", "celles", "lequel", "depuis", "jusque", "contre", "malgre", "jamais", "parles",
     "prends", "savent", "lisent", "disent", "voient", "savoir", "devoir", "partir", "mentir", "sortir",
     "mettre", "parler", "penser", "croire", "encore", "toutes", "bonnes", "grande", "grands", "petite",
     "petits", "seules", "vraies", "fausse", "rapide", "livres", "moment", "choses", "enfant", "boulot",
-    "argent", "maison", "client", "projet", "quatre", "trente", "pardon"};
-constexpr std::array<std::string_view, 27> FR_7{
+    "argent", "maison", "client", "projet", "quatre", "trente", "pardon"});
+constexpr auto FR_7 = std::to_array<std::string_view>({
     "comment", "combien", "connais", "connait", "croient", "mettent", "sortent", "pouvoir", "vouloir",
     "prendre", "ecouter", "souvent", "parfois", "ensuite", "bientot", "grandes", "petites", "musique",
-    "travail", "voiture", "message", "clients", "service", "projets", "reponse", "bonjour", "bonsoir"};
-constexpr std::array<std::string_view, 21> FR_8{
+    "travail", "voiture", "message", "clients", "service", "projets", "reponse", "bonjour", "bonsoir"});
+constexpr auto FR_8 = std::to_array<std::string_view>({
     "francais", "pourquoi", "laquelle", "lesquels", "comprend", "viennent", "tiennent",
     "regarder", "toujours", "vraiment", "beaucoup", "personne", "messages", "services",
-    "probleme", "solution", "question", "reponses", "objectif", "quarante", "soixante"};
-constexpr std::array<std::string_view, 13> FR_9{"français",  "comprends", "connaitre", "apprendre", "commencer",
-                                                "continuer", "personnes", "recruteur", "problemes", "solutions",
-                                                "questions", "objectifs", "cinquante"};
-constexpr std::array<std::string_view, 5> FR_10{"lesquelles", "appartient", "comprendre", "maintenant", "recruteurs"};
-constexpr std::array<std::string_view, 3> FR_11{"normalement", "appartement", "application"};
-constexpr std::array<std::string_view, 1> FR_12{"applications"};
+    "probleme", "solution", "question", "reponses", "objectif", "quarante", "soixante"});
+constexpr auto FR_9 = std::to_array<std::string_view>({"français",  "comprends", "connaitre", "apprendre", "commencer",
+                                                       "continuer", "personnes", "recruteur", "problemes", "solutions",
+                                                       "questions", "objectifs", "cinquante"});
+constexpr auto FR_10 = std::to_array<std::string_view>({
+    "lesquelles", "appartient", "comprendre", "maintenant", "recruteurs"});
+constexpr auto FR_11 = std::to_array<std::string_view>({"normalement", "appartement", "application"});
+constexpr auto FR_12 = std::to_array<std::string_view>({"applications"});
 
-constexpr std::array<std::string_view, 32> HYBRID_ENGLISH_MARKERS{
+constexpr auto HYBRID_ENGLISH_MARKERS = std::to_array<std::string_view>({
     "who", "what", "when", "where", "why", "how", "the", "and", "with", "for", "from",
     "you", "your", "we", "they", "them", "he", "she", "it", "okay", "ok", "yeah",
-    "did", "do", "does", "too", "just", "cm", "cm'", "c'm", "im", "i'm"};
-constexpr std::array<std::string_view, 34> HYBRID_FRENCH_MARKERS{
+    "did", "do", "does", "too", "just", "cm", "cm'", "c'm", "im", "i'm"});
+constexpr auto HYBRID_FRENCH_MARKERS = std::to_array<std::string_view>({
     "je", "tu",  "il",    "elle",  "on",   "nous",     "vous",         "ils",   "elles",      "de",     "du",    "des",
     "le", "la",  "les",   "un",    "une",  "et",       "que",          "qui",   "quoi",       "ou",     "où",    "est",
-    "cest", "c'est", "genre", "probleme", "problème", "intersection", "perdu", "diagnostic", "derive", "dérivé"};
-constexpr std::array<std::string_view, 6> HYBRID_FRENCH_ACCENTS{"é", "è", "à", "ù", "ç", "ê"};
-constexpr std::array<std::string_view, 22> SHORT_CHUNK_ENGLISH_MARKERS{
+    "cest", "c'est", "genre", "probleme", "problème", "intersection", "perdu", "diagnostic", "derive", "dérivé"});
+constexpr auto HYBRID_FRENCH_ACCENTS = std::to_array<std::string_view>({"é", "è", "à", "ù", "ç", "ê"});
+constexpr auto SHORT_CHUNK_ENGLISH_MARKERS = std::to_array<std::string_view>({
     "i",  "im",  "we",  "he",  "it",  "do",  "ok",   "i'm",  "you",  "she",  "the",
-    "and", "did", "too", "who", "how", "they", "does", "just", "yeah", "okay", "what"};
-constexpr std::array<std::string_view, 19> MIXED_CHUNK_ENGLISH_MARKERS{
+    "and", "did", "too", "who", "how", "they", "does", "just", "yeah", "okay", "what"});
+constexpr auto MIXED_CHUNK_ENGLISH_MARKERS = std::to_array<std::string_view>({
     "or",  "we",   "and",  "the",  "did",  "too",  "for",  "who",   "how",   "you",
-    "take", "note", "just", "with", "from", "what", "they", "cloud", "design"};
-constexpr std::array<char32_t, 11> FRENCH_ACCENTED_LETTERS{U'à', U'ç', U'è', U'é', U'ê', U'ë',
-                                                           U'î', U'ï', U'ô', U'ù', U'û'};
+    "take", "note", "just", "with", "from", "what", "they", "cloud", "design"});
+constexpr auto FRENCH_ACCENTED_LETTERS = std::to_array<char32_t>({U'à', U'ç', U'è', U'é', U'ê', U'ë',
+                                                                  U'î', U'ï', U'ô', U'ù', U'û'});
 
 template <std::size_t N>
 bool contains(const std::array<std::string_view, N>& set, std::string_view word) {

@@ -18,8 +18,8 @@
 
 namespace brindlow::runtime {
 
-inline constexpr std::array<std::string_view, 16> DRIFT_DETECTION_LANGUAGES{
-    "ar", "zh", "de", "en", "fr", "hi", "it", "tr", "ja", "ko", "nl", "pt", "ru", "es", "sv", "vi"};
+inline constexpr auto DRIFT_DETECTION_LANGUAGES = std::to_array<std::string_view>({
+    "ar", "zh", "de", "en", "fr", "hi", "it", "tr", "ja", "ko", "nl", "pt", "ru", "es", "sv", "vi"});
 
 class LanguageIdentifier {
  public:

@@ -10,11 +10,11 @@
 namespace brindlow::runtime::parakeet_retry {
 namespace {
 
-constexpr std::array<std::string_view, 30> CONTAMINATION_ENGLISH_WORDS{
+constexpr auto CONTAMINATION_ENGLISH_WORDS = std::to_array<std::string_view>({
     "the", "to", "with", "because", "if", "would", "could", "should", "for",  "and",
     "or",  "but", "normally", "does", "rest", "of", "in", "is", "are", "was",
-    "were", "not", "from", "that", "this", "i", "you", "ive", "im", "want"};
-constexpr std::array<std::string_view, 67> CONTAMINATION_FRENCH_WORDS{
+    "were", "not", "from", "that", "this", "i", "you", "ive", "im", "want"});
+constexpr auto CONTAMINATION_FRENCH_WORDS = std::to_array<std::string_view>({
     "le",        "la",         "les",     "de",       "du",       "des",       "un",        "une",
     "que",       "qui",        "je",      "tu",       "il",       "elle",      "on",        "nous",
     "vous",      "en",         "avec",    "au",       "aux",      "dans",      "pour",      "parce",
@@ -23,9 +23,9 @@ constexpr std::array<std::string_view, 67> CONTAMINATION_FRENCH_WORDS{
     "plus",      "essaye",     "vraiment", "profond", "profondement", "ca",    "est",       "texte",
     "text",      "final",      "modele",  "probleme", "squelette", "organe",   "cerveau",   "chunk",
     "phrase",    "reste",      "francais", "francaise", "anglais", "mot",      "suite",     "system",
-    "pipeline",  "parametre",  "parametres"};
-constexpr std::array<std::string_view, 10> CONTAMINATION_TECH_WORDS{
-    "model", "pause", "verify", "review", "manner", "problem", "regular", "natural", "function", "diagnostic"};
+    "pipeline",  "parametre",  "parametres"});
+constexpr auto CONTAMINATION_TECH_WORDS = std::to_array<std::string_view>({
+    "model", "pause", "verify", "review", "manner", "problem", "regular", "natural", "function", "diagnostic"});
 
 template <std::size_t N>
 bool in(const std::array<std::string_view, N>& set, std::string_view word) {

@@ -20,7 +20,7 @@ constexpr const char* ENGLISH_SWITCH_VARIABLE = "BRINDLOW_ENABLE_TARGETED_ENGLIS
 // matters (the wireless and frequency forms must be written before the
 // word-level number conversion sees "point"). The stray letters go between
 // the two tables.
-const std::array<PatternStep, 9> PATTERN_STEPS_BEFORE_LETTERS = {{
+const auto PATTERN_STEPS_BEFORE_LETTERS = std::to_array<PatternStep>({
     {OPEN_I_PATTERN, "OpenAI", TARGETED},  // "is the door open I wonder"
     {F02_PATTERN, "$1:$2"},
     {F01_PATTERN, "$1%"},
@@ -30,9 +30,9 @@ const std::array<PatternStep, 9> PATTERN_STEPS_BEFORE_LETTERS = {{
     {GHZ_WORD_24_PATTERN, "2.4GHz"},
     {GHZ_WORD_50_PATTERN, "5.0GHz"},
     {GHZ_WORD_58_PATTERN, "5.8GHz"},
-}};
+});
 
-const std::array<PatternStep, 28> PATTERN_STEPS_AFTER_LETTERS = {{
+const auto PATTERN_STEPS_AFTER_LETTERS = std::to_array<PatternStep>({
     {VIABLE_TRANSCRIPTION_PATTERN, "reliable the transcription"},
     {AND_UNSTABLE_PATTERN, "understandable", TARGETED},  // "slow and unstable"
     {BACKGROUND_NOSE_PATTERN, "background noise"},
@@ -63,7 +63,7 @@ const std::array<PatternStep, 28> PATTERN_STEPS_AFTER_LETTERS = {{
     {ENGLISH_MISSING_IS_BEFORE_COMPARATIVE_PATTERN, "$1 is $2 $3 than", TARGETED},
     {ENGLISH_MISSING_A_BEFORE_ADJECTIVE_ROOM_PATTERN, "$1 a $2 room", TARGETED},
     {ENGLISH_MISSING_A_BEFORE_ADJECTIVE_SETUP_PATTERN, "$1 a $2 $3", TARGETED},
-}};
+});
 
 bool is_zero_word(std::string_view lower_core) { return lower_core == "oh" || lower_core == "o"; }
 

@@ -15,28 +15,28 @@
 namespace brindlow::runtime::parakeet_text {
 namespace {
 
-constexpr std::array<std::string_view, 12> NUMERALS = {"1", "2", "3", "4",  "5",  "6",
-                                                      "7", "8", "9", "10", "11", "12"};
-constexpr std::array<std::string_view, 12> NUMBER_NAMES = {"one", "two",   "three", "four",
-                                                          "five", "six",   "seven", "eight",
-                                                          "nine", "ten",   "eleven", "twelve"};
+constexpr auto NUMERALS = std::to_array<std::string_view>({"1", "2", "3", "4",  "5",  "6",
+                                                          "7", "8", "9", "10", "11", "12"});
+constexpr auto NUMBER_NAMES = std::to_array<std::string_view>({"one", "two",   "three", "four",
+                                                              "five", "six",   "seven", "eight",
+                                                              "nine", "ten",   "eleven", "twelve"});
 
-const std::array<PatternStep, 5> ENGLISH_PHRASE_STEPS = {{
+const auto ENGLISH_PHRASE_STEPS = std::to_array<PatternStep>({
     {ONE_OR_2_MINUTES_PATTERN, "one or two minutes"},
     {NATURAL_POSES_PATTERN, "natural pauses", TARGETED},  // "she holds natural poses"
     {POLL_VOICE_PATTERN, "in a polished voice"},
     {BECOME_LONGER_PATTERN, "recording becomes longer", TARGETED},  // "let the recording become longer"
     {COPY_PAST_PATTERN, "copy paste", TARGETED},                    // "you cannot copy past the end"
-}};
+});
 
-const std::array<PatternStep, 6> GENERIC_STEPS = {{
+const auto GENERIC_STEPS = std::to_array<PatternStep>({
     {MOJIBAKE_C_PATTERN, "c"},
     {MOJIBAKE_E_ACUTE_PATTERN, "é"},
     {MOJIBAKE_E_GRAVE_PATTERN, "è"},
     {MOJIBAKE_A_GRAVE_PATTERN, "à"},
     {MOJIBAKE_APOS_PATTERN, "'"},
     {PUNCT_SPACE_PATTERN, "$1"},
-}};
+});
 
 // The word that ends before byte `pos`, skipping white space; `pos` moves to
 // its first byte. Empty at the start of the text.

@@ -21,7 +21,7 @@ struct WordPair {
   std::string_view right;
 };
 
-const std::array<PatternStep, 12> MOJIBAKE_STEPS = {{
+const auto MOJIBAKE_STEPS = std::to_array<PatternStep>({
     {MOJIBAKE_C_PATTERN, "c"},
     {MOJIBAKE_E_ACUTE_PATTERN, "e"},
     {MOJIBAKE_E_GRAVE_PATTERN, "e"},
@@ -34,11 +34,11 @@ const std::array<PatternStep, 12> MOJIBAKE_STEPS = {{
     {MOJIBAKE_U_CIRC_PATTERN, "u"},
     {MOJIBAKE_APOS_PATTERN, "'"},
     {MOJIBAKE_ELLIPSIS_PATTERN, "..."},
-}};
+});
 
 // Written without accents: the accent pairs that follow restore the words
 // among them that need one.
-const std::array<PatternStep, 16> TARGETED_REWRITE_STEPS = {{
+const auto TARGETED_REWRITE_STEPS = std::to_array<PatternStep>({
     {QUELQUE_HESITATION_AND_PAUSE_PATTERN, "quelques hesitations et quelques pauses"},
     {AND_SEE_TRANSCRIPTION_REST_PATTERN, "et voir si la transcription reste coherente"},
     // The form followed by "veut voir si" goes first: the shorter form would
@@ -59,9 +59,9 @@ const std::array<PatternStep, 16> TARGETED_REWRITE_STEPS = {{
     {QUAND_JE_PARLE_L_ENTEND_PATTERN, "quand je parle longtemps"},
     {VOIX_BASSE_PLUS_BASSE_PATTERN, "voix plus basse"},
     {LE_MOT_MEME_QUAND_PATTERN, "le texte meme quand"},
-}};
+});
 
-constexpr std::array<WordPair, 10> ARTIFACT_ACCENTS = {{
+constexpr auto ARTIFACT_ACCENTS = std::to_array<WordPair>({
     {"hesitations", "hésitations"},
     {"parlees", "parlées"},
     {"comprehensibles", "compréhensibles"},
@@ -72,9 +72,9 @@ constexpr std::array<WordPair, 10> ARTIFACT_ACCENTS = {{
     {"ecrit", "écrit"},
     {"irregulier", "irrégulier"},
     {"interesse", "intéresse"},
-}};
+});
 
-constexpr std::array<WordPair, 63> FINALISATION_ACCENTS = {{
+constexpr auto FINALISATION_ACCENTS = std::to_array<WordPair>({
     {"etaient", "étaient"},         {"etais", "étais"},
     {"etait", "était"},             {"ete", "été"},
     {"etre", "être"},               {"deja", "déjà"},
@@ -107,7 +107,7 @@ constexpr std::array<WordPair, 63> FINALISATION_ACCENTS = {{
     {"priorite", "priorité"},       {"sante", "santé"},
     {"diversite", "diversité"},     {"mobilite", "mobilité"},
     {"humanite", "humanité"},
-}};
+});
 
 std::optional<text::Regex> whole_word_pattern(std::string_view wrong) {
   auto compiled = text::Regex::compile("(?i)\\b" + text::escape(wrong) + "\\b");
@@ -257,10 +257,10 @@ bool listed(std::span<const std::string_view> words, std::string_view word) {
 
 // Words after which "est ce que" can only be the question: nothing there can
 // be the subject of "est" ("Alors est ce que tu viens", "Où est ce que").
-constexpr std::array<std::string_view, 5> QUESTION_WORDS = {"où", "quand", "comment", "pourquoi", "combien"};
-constexpr std::array<std::string_view, 19> SENTENCE_OPENERS = {
+constexpr auto QUESTION_WORDS = std::to_array<std::string_view>({"où", "quand", "comment", "pourquoi", "combien"});
+constexpr auto SENTENCE_OPENERS = std::to_array<std::string_view>({
     "alors", "et", "mais", "donc", "puis", "bon", "bref", "enfin", "sinon", "ensuite",
-    "oui", "non", "ben", "bah", "dis", "dites", "qui", "quoi", "ou"};
+    "oui", "non", "ben", "bah", "dis", "dites", "qui", "quoi", "ou"});
 
 // "est ce que" is the question "est-ce que" where it opens a sentence or a
 // clause, follows "qu'" or a question word; after a subject it is the verb
@@ -278,9 +278,9 @@ bool is_question_est_ce_que(std::string_view text, std::size_t at) {
 // Words after which a lone letter is the letter itself ("un s en fin de
 // mot", "le l est muet"), not the first half of an elision.
 // "ce" is not among them: "ce n est pas" is the split "n'est".
-constexpr std::array<std::string_view, 14> LETTER_NAMING_WORDS = {
+constexpr auto LETTER_NAMING_WORDS = std::to_array<std::string_view>({
     "un", "une", "le", "la", "les", "des", "du", "chaque",
-    "deux", "trois", "lettre", "lettres", "majuscule", "minuscule"};
+    "deux", "trois", "lettre", "lettres", "majuscule", "minuscule"});
 
 // A lone c, d, j, l, m, n, s or t before a vowel is an elision the
 // recogniser split ("c est", "j ai") when it is written in lower case, or
@@ -292,8 +292,8 @@ constexpr std::array<std::string_view, 14> LETTER_NAMING_WORDS = {
 // The words that close a negation: a split "n'" is followed by one ("ce n
 // est pas", "il n y a plus"); a lone "n" without one is a name or a number
 // ("l'élément d'indice n est la partie").
-constexpr std::array<std::string_view, 11> NEGATION_WORDS = {"pas", "plus", "jamais", "rien", "personne", "que",
-                                                             "guère", "aucun", "aucune", "ni", "point"};
+constexpr auto NEGATION_WORDS = std::to_array<std::string_view>({"pas", "plus", "jamais", "rien", "personne", "que",
+                                                                 "guère", "aucun", "aucune", "ni", "point"});
 
 bool negation_follows(std::string_view text, std::size_t from) {
   // Three words are read; a long text is not split whole for each "n".
@@ -309,8 +309,8 @@ bool negation_follows(std::string_view text, std::size_t from) {
 
 // "c'" is elided before the forms of "être" and "en" only; "ou" and "et"
 // follow no elided letter ("s ou S", "b, c ou u" name letters).
-constexpr std::array<std::string_view, 7> AFTER_ELIDED_C = {"est", "était", "etait", "étaient", "etaient", "en",
-                                                             "eût"};
+constexpr auto AFTER_ELIDED_C = std::to_array<std::string_view>({"est", "était", "etait", "étaient", "etaient", "en",
+                                                                  "eût"});
 
 bool may_follow_elision(std::string_view letter, std::string_view next) {
   const std::string word = text::to_lower_full(next);
@@ -337,11 +337,11 @@ bool is_split_elision(std::string_view text, std::size_t at, std::size_t end, st
 // participle) after which "marié a deux enfants" is "marié et a deux
 // enfants"; elsewhere "Marie a deux enfants" is a woman and her children,
 // and "la mariée a trois enfants" a bride and hers.
-constexpr std::array<std::string_view, 15> ETRE_FORMS = {
+constexpr auto ETRE_FORMS = std::to_array<std::string_view>({
     "est", "suis", "es", "sommes", "êtes", "etes", "sont", "était", "etait",
-    "étais", "etais", "étaient", "etaient", "été", "ete"};
-constexpr std::array<std::string_view, 7> PARTICIPLE_ADVERBS = {"pas", "aussi", "déjà", "deja", "bien", "toujours",
-                                                                "encore"};
+    "étais", "etais", "étaient", "etaient", "été", "ete"});
+constexpr auto PARTICIPLE_ADVERBS =
+    std::to_array<std::string_view>({"pas", "aussi", "déjà", "deja", "bien", "toujours", "encore"});
 
 bool follows_etre(std::string_view text, std::size_t at) {
   Before before = look_before(text, at);

@@ -10,7 +10,7 @@ namespace brindlow::runtime::parakeet_text {
 namespace {
 
 // Applied in this order, each to the output of the one before.
-const std::array<PatternStep, 25> SPANISH_STEPS = {{
+const auto SPANISH_STEPS = std::to_array<PatternStep>({
     {I05_PATTERN, "Velázquez"},
     {I04_PATTERN, "Javier"},
     {I03_PATTERN, "Gaudí"},
@@ -36,11 +36,11 @@ const std::array<PatternStep, 25> SPANISH_STEPS = {{
     {MOJIBAKE_E_ACUTE_PATTERN, "é"},
     {MOJIBAKE_APOS_PATTERN, "'"},
     {PUNCT_SPACE_PATTERN, "$1"},
-}};
+});
 
 // "oken empatins" must become "hóquei em patins" before a lone "empatins" is
 // mended.
-const std::array<PatternStep, 22> PORTUGUESE_STEPS = {{
+const auto PORTUGUESE_STEPS = std::to_array<PatternStep>({
     {G03_PATTERN, "microexpressões"},
     {G02_PATTERN, "microexpressões"},
     {F03_PATTERN, "$1º"},
@@ -63,7 +63,7 @@ const std::array<PatternStep, 22> PORTUGUESE_STEPS = {{
     {MOJIBAKE_E_ACUTE_PATTERN, "é"},
     {MOJIBAKE_APOS_PATTERN, "'"},
     {PUNCT_SPACE_PATTERN, "$1"},
-}};
+});
 
 std::string apply_steps(std::string_view input, std::span<const PatternStep> steps) {
   std::string out = text::to_valid_nfc(input);

@@ -18,7 +18,7 @@ struct NamedValue {
   std::uint64_t value;
 };
 
-constexpr std::array<NamedValue, 57> NUMBER_WORDS = {{
+constexpr auto NUMBER_WORDS = std::to_array<NamedValue>({
     {"zero", 0},         {"hundred", 0},       {"thousand", 0},      {"one", 1},
     {"two", 2},          {"three", 3},         {"four", 4},          {"five", 5},
     {"six", 6},          {"seven", 7},         {"eight", 8},         {"nine", 9},
@@ -34,29 +34,29 @@ constexpr std::array<NamedValue, 57> NUMBER_WORDS = {{
     {"ninety", 90},      {"twentieth", 20},    {"thirtieth", 30},    {"fortieth", 40},
     {"fiftieth", 50},    {"sixtieth", 60},     {"seventieth", 70},   {"eightieth", 80},
     {"ninetieth", 90},
-}};
+});
 
-constexpr std::array<NamedValue, 12> DIGIT_WORDS = {{
+constexpr auto DIGIT_WORDS = std::to_array<NamedValue>({
     {"o", 0}, {"oh", 0}, {"zero", 0}, {"one", 1}, {"two", 2}, {"three", 3},
     {"four", 4}, {"five", 5}, {"six", 6}, {"seven", 7}, {"eight", 8}, {"nine", 9},
-}};
+});
 
-constexpr std::array<std::string_view, 21> CONTEXT_CLUES = {
+constexpr auto CONTEXT_CLUES = std::to_array<std::string_view>({
     "id",     "no",     "ref",   "apt",    "ext",     "pin",       "otp",
     "code",   "room",   "line",  "issue",  "error",   "suite",     "order",
-    "ticket", "number", "status", "invoice", "reference", "apartment", "extension"};
+    "ticket", "number", "status", "invoice", "reference", "apartment", "extension"});
 
 // Compared exactly, case included.
-constexpr std::array<std::string_view, 15> UNIT_WORDS = {
+constexpr auto UNIT_WORDS = std::to_array<std::string_view>({
     "am",    "pm",     "app",     "apps",   "day",    "days",    "notes",  "times",
-    "report", "reports", "dollar", "dollars", "minute", "minutes", "percent"};
+    "report", "reports", "dollar", "dollars", "minute", "minutes", "percent"});
 
-constexpr std::array<std::string_view, 12> MONTHS = {
+constexpr auto MONTHS = std::to_array<std::string_view>({
     "January", "February", "March",     "April",   "May",      "June",
-    "July",    "August",   "September", "October", "November", "December"};
-constexpr std::array<std::string_view, 12> LOWER_MONTHS = {
+    "July",    "August",   "September", "October", "November", "December"});
+constexpr auto LOWER_MONTHS = std::to_array<std::string_view>({
     "january", "february", "march",     "april",   "may",      "june",
-    "july",    "august",   "september", "october", "november", "december"};
+    "july",    "august",   "september", "october", "november", "december"});
 
 bool equals_ascii_ci(std::string_view a, std::string_view lower) {
   if (a.size() != lower.size()) return false;
@@ -454,9 +454,9 @@ bool ends_as_year(const Run& words, std::size_t after) {
 
 // The words before a date that make a lower-case "march" the month rather
 // than the verb ("on march third", but "they march three miles").
-constexpr std::array<std::string_view, 17> DATE_LEADS = {
+constexpr auto DATE_LEADS = std::to_array<std::string_view>({
     "on",   "in",     "of",   "since", "until", "till", "by",   "from", "before",
-    "after", "during", "early", "late", "mid",  "last", "next", "this"};
+    "after", "during", "early", "late", "mid",  "last", "next", "this"});
 
 std::optional<Token> try_date(const Scan& scan, std::size_t i) {
   const auto words = scan.run(i);
@@ -562,7 +562,7 @@ struct LeadWord {
   std::string_view word;
   unsigned char kinds;
 };
-constexpr std::array<LeadWord, 20> LEAD_WORDS = {{
+constexpr auto LEAD_WORDS = std::to_array<LeadWord>({
     {"at", TIME_LEAD},
     {"in", YEAR_LEAD},
     {"of", YEAR_LEAD},
@@ -583,7 +583,7 @@ constexpr std::array<LeadWord, 20> LEAD_WORDS = {{
     {"and", RANGE_JOIN},
     {"or", RANGE_JOIN},
     {"through", RANGE_JOIN},
-}};
+});
 constexpr std::size_t LONGEST_LEAD_WORD = 7;
 
 unsigned char lead_kinds(std::string_view core) {
@@ -595,18 +595,18 @@ unsigned char lead_kinds(std::string_view core) {
 
 // Words after two number words that say they are a time ("nine thirty
 // tomorrow", "seven twenty seven p.m.", "nine thirty in the morning").
-constexpr std::array<std::string_view, 5> TIME_FOLLOWERS = {"sharp", "tonight", "tomorrow", "a.m", "p.m"};
-constexpr std::array<std::string_view, 4> DAY_PARTS = {"morning", "afternoon", "evening", "night"};
+constexpr auto TIME_FOLLOWERS = std::to_array<std::string_view>({"sharp", "tonight", "tomorrow", "a.m", "p.m"});
+constexpr auto DAY_PARTS = std::to_array<std::string_view>({"morning", "afternoon", "evening", "night"});
 
-constexpr std::array<std::string_view, 3> DAY_PART_LEADS = {"this", "tomorrow", "at"};
+constexpr auto DAY_PART_LEADS = std::to_array<std::string_view>({"this", "tomorrow", "at"});
 
 bool followed_by_time_words(const Run& words, std::size_t after) {
   const auto core = [&](std::size_t k) { return k < words.size() ? words->core(k) : std::string_view(); };
   const auto first = core(after);
   if (is_one_of(TIME_FOLLOWERS, first)) return true;
   if (is_one_of(DAY_PART_LEADS, first)) return is_one_of(DAY_PARTS, core(after + 1));
-  constexpr std::array<std::string_view, 1> IN = {"in"};
-  constexpr std::array<std::string_view, 1> THE = {"the"};
+  constexpr auto IN = std::to_array<std::string_view>({"in"});
+  constexpr auto THE = std::to_array<std::string_view>({"the"});
   return is_one_of(IN, first) && is_one_of(THE, core(after + 1)) && is_one_of(DAY_PARTS, core(after + 2));
 }
 
@@ -750,7 +750,34 @@ std::optional<Token> try_count_before_unit(const Run& words, std::size_t i, cons
   if (unit == "times" && unit_at + 2 < words.size() && equals_ascii_ci(words->core(unit_at + 1), "out") &&
       equals_ascii_ci(words->core(unit_at + 2), "of"))
     return std::nullopt;
+  // The last part of "one hundred and forty dollars" is no count of its
+  // own: written alone it would read "one hundred and 40 dollars".
+  if (i >= 2 && equals_ascii_ci(words->core_joined_before(i), "and") && words->multiplier(i - 2) &&
+      words->joint_is_open(i - 2))
+    return std::nullopt;
   return Token{std::to_string(count.value), count.count};
+}
+
+// A count said with "and" after its hundreds or thousands, before a unit:
+// "one hundred and forty dollars", "two thousand and five euros". Without a
+// unit it stays as spoken, as every count does ("three hundred and five").
+std::optional<Token> try_count_across_and(const Run& words, std::size_t i, const SequenceValue& whole) {
+  const std::size_t and_at = i + whole.count;
+  if (and_at + 1 >= words.size() || !words->multiplier(and_at - 1) || !equals_ascii_ci(words->core(and_at), "and"))
+    return std::nullopt;
+  const auto tens = words->cardinal(and_at + 1);
+  if (!tens || *tens >= 100) return std::nullopt;
+  SequenceValue total{whole.value + *tens, whole.count + 2};
+  if (*tens >= 20 && *tens % 10 == 0 && and_at + 2 < words.size()) {
+    if (const auto unit = words->cardinal(and_at + 2); unit && *unit >= 1 && *unit <= 9) {
+      total.value += *unit;
+      ++total.count;
+    }
+  }
+  // "one hundred and two hundred": the part after "and" is a number of its
+  // own.
+  if (total.count + i < words.size() && words->multiplier(i + total.count)) return std::nullopt;
+  return try_count_before_unit(words, i, total);
 }
 
 }  // namespace
@@ -759,7 +786,7 @@ std::optional<Token> try_count_before_unit(const Run& words, std::size_t i, cons
 // followed by one of these is a word of the sentence ("vitamin D two times",
 // "il y a six semaines"), not a code. Paper and products are left out ("A4
 // sheets", "B2 bombers").
-constexpr std::array<std::string_view, 84> COUNT_NOUNS = {
+constexpr auto COUNT_NOUNS = std::to_array<std::string_view>({
     "time",     "times",    "day",      "days",      "week",      "weeks",    "month",    "months",
     "year",     "years",    "hour",     "hours",     "minute",    "minutes",  "second",   "seconds",
     "night",    "nights",   "people",   "persons",   "percent",   "dollars",  "euros",    "pounds",
@@ -770,7 +797,7 @@ constexpr std::array<std::string_view, 84> COUNT_NOUNS = {
     "hora",     "horas",    "minuto",   "minutos",   "segundo",   "segundos", "noche",    "noches",
     "personas", "vezes",    "mês",      "ano",       "anos",      "noite",    "noites",   "pessoas",
     "reais",    "pesos",    "kilos",    "quilos",    "litros",    "litres",   "liters",   "mètres",
-    "metros",   "quilômetros", "kilómetros", "kilomètres"};
+    "metros",   "quilômetros", "kilómetros", "kilomètres"});
 
 bool is_count_noun(std::string_view lower_core) { return contains(COUNT_NOUNS, lower_core); }
 
@@ -864,6 +891,7 @@ std::string convert_spoken_numbers(std::string_view input) {
       const bool cardinal = walk && is_cardinal_run(run, i, walk->parsed.count);
       if (cardinal) token = try_decimal(scan, i, walk->parsed);
       if (!token) token = try_digit_string(scan, i);
+      if (!token && cardinal) token = try_count_across_and(run, i, walk->parsed);
       if (!token && walk) {
         if (cardinal) {
           token = try_count_before_unit(run, i, walk->parsed);

@@ -13,42 +13,42 @@ namespace {
 // "um" is no English word, but it is the Portuguese article; "ben" is a name
 // in English and a filler in French; "nan" is a grandmother in English and a
 // "no" in spoken French, so it is a filler nowhere.
-constexpr std::array<std::string_view, 9> ENGLISH_HESITATIONS = {"um", "uh", "uhm", "erm", "hmm",
-                                                                  "mm", "mhm", "ah", "eh"};
-constexpr std::array<std::string_view, 10> FRENCH_HESITATIONS = {"euh", "heu", "uh", "hmm", "mhm",
-                                                                 "ben", "bah", "hein", "eh", "ah"};
-constexpr std::array<std::string_view, 6> SPANISH_HESITATIONS = {"eh", "ah", "uh", "hmm", "mhm", "mm"};
-constexpr std::array<std::string_view, 8> PORTUGUESE_HESITATIONS = {"ah", "eh", "uh", "hum",
-                                                                    "hã", "hmm", "mhm", "mm"};
+constexpr auto ENGLISH_HESITATIONS = std::to_array<std::string_view>({"um", "uh", "uhm", "erm", "hmm",
+                                                                       "mm", "mhm", "ah", "eh"});
+constexpr auto FRENCH_HESITATIONS = std::to_array<std::string_view>({"euh", "heu", "uh", "hmm", "mhm",
+                                                                     "ben", "bah", "hein", "eh", "ah"});
+constexpr auto SPANISH_HESITATIONS = std::to_array<std::string_view>({"eh", "ah", "uh", "hmm", "mhm", "mm"});
+constexpr auto PORTUGUESE_HESITATIONS = std::to_array<std::string_view>({"ah", "eh", "uh", "hum",
+                                                                         "hã", "hmm", "mhm", "mm"});
 // No word in any language the rules know of.
-constexpr std::array<std::string_view, 7> OTHER_HESITATIONS = {"uh", "euh", "heu", "hmm", "mhm", "eh", "ah"};
+constexpr auto OTHER_HESITATIONS = std::to_array<std::string_view>({"uh", "euh", "heu", "hmm", "mhm", "eh", "ah"});
 
-constexpr std::array<std::string_view, 1> FRENCH_HESITATIONS_ALSO_WORDS = {"ben"};
+constexpr auto FRENCH_HESITATIONS_ALSO_WORDS = std::to_array<std::string_view>({"ben"});
 
 // Particles that also work as prepositions ("come in in the morning", "log on
 // on Monday") are left out: their repeats can be grammatical.
-constexpr std::array<std::string_view, 17> ENGLISH_UNREPEATABLE = {
+constexpr auto ENGLISH_UNREPEATABLE = std::to_array<std::string_view>({
     "a", "an", "the", "of", "to", "for", "with", "from", "at", "into", "onto", "upon",
-    "i", "he", "she", "we", "they"};
+    "i", "he", "she", "we", "they"});
 // "nous nous levons" and "vous vous trompez" are grammatical: the object
 // pronouns are left out.
-constexpr std::array<std::string_view, 12> FRENCH_UNREPEATABLE = {"le", "la", "les", "un", "une", "des",
-                                                                  "du", "au", "aux", "de", "je", "il"};
-constexpr std::array<std::string_view, 12> SPANISH_UNREPEATABLE = {"el", "los", "las", "un", "una", "unos",
-                                                                   "unas", "del", "al", "de", "yo", "la"};
+constexpr auto FRENCH_UNREPEATABLE = std::to_array<std::string_view>({"le", "la", "les", "un", "une", "des",
+                                                                      "du", "au", "aux", "de", "je", "il"});
+constexpr auto SPANISH_UNREPEATABLE = std::to_array<std::string_view>({"el", "los", "las", "un", "una", "unos",
+                                                                       "unas", "del", "al", "de", "yo", "la"});
 // "a" is both article and preposition in Portuguese and is left out.
-constexpr std::array<std::string_view, 13> PORTUGUESE_UNREPEATABLE = {"o", "os", "as", "um", "uma", "uns", "umas",
-                                                                      "do", "dos", "da", "das", "de", "eu"};
+constexpr auto PORTUGUESE_UNREPEATABLE = std::to_array<std::string_view>({"o", "os", "as", "um", "uma", "uns", "umas",
+                                                                          "do", "dos", "da", "das", "de", "eu"});
 
 // Cardinal number words of French, Spanish and Portuguese; the English ones
 // are those of the spoken-number rules. Hyphenated numbers ("vingt-deux",
 // "quatre-vingt-dix") are read part by part.
-constexpr std::array<std::string_view, 30> FRENCH_NUMBERS = {
+constexpr auto FRENCH_NUMBERS = std::to_array<std::string_view>({
     "cent",   "cents",  "cinq",    "cinquante", "deux",    "dix",     "douze",   "huit",
     "mille",  "neuf",   "onze",    "quarante",  "quatorze", "quatre", "quinze",  "seize",
     "sept",   "six",    "soixante", "treize",   "trente",  "trois",   "un",      "une",
-    "vingt",  "vingts", "zéro",    "zero",      "septante", "nonante"};
-constexpr std::array<std::string_view, 62> SPANISH_NUMBERS = {
+    "vingt",  "vingts", "zéro",    "zero",      "septante", "nonante"});
+constexpr auto SPANISH_NUMBERS = std::to_array<std::string_view>({
     "catorce",     "cero",        "cien",        "ciento",       "cientos",     "cinco",
     "cincuenta",   "cuarenta",    "cuatro",      "cuatrocientas", "cuatrocientos", "diecinueve",
     "dieciocho",   "dieciséis",   "diecisiete",  "diez",         "doce",        "dos",
@@ -59,8 +59,8 @@ constexpr std::array<std::string_view, 62> SPANISH_NUMBERS = {
     "treinta",     "tres",        "trescientas", "trescientos",  "un",          "una",
     "uno",         "veinte",      "veinticinco", "veinticuatro", "veintidós",   "veintinueve",
     "veintiocho",  "veintiséis",  "veintisiete", "veintitrés",   "veintiún",    "veintiuna",
-    "veintiuno",   "veintidos"};
-constexpr std::array<std::string_view, 50> PORTUGUESE_NUMBERS = {
+    "veintiuno",   "veintidos"});
+constexpr auto PORTUGUESE_NUMBERS = std::to_array<std::string_view>({
     "catorze",     "cem",         "cento",       "cinco",       "cinquenta",  "dez",
     "dezanove",    "dezasseis",   "dezassete",   "dezenove",    "dezesseis",  "dezessete",
     "dezoito",     "dois",        "doze",        "duas",        "duzentas",   "duzentos",
@@ -69,30 +69,30 @@ constexpr std::array<std::string_view, 50> PORTUGUESE_NUMBERS = {
     "quatro",      "quatrocentas", "quatrocentos", "quinhentas", "quinhentos", "quinze",
     "seis",        "seiscentas",  "seiscentos",  "sessenta",    "sete",       "setecentas",
     "setecentos",  "setenta",     "três",        "treze",       "trinta",     "um",
-    "uma",         "vinte"};
+    "uma",         "vinte"});
 
-constexpr std::array<std::string_view, 19> FRENCH_CALENDAR = {
+constexpr auto FRENCH_CALENDAR = std::to_array<std::string_view>({
     "lundi", "mardi", "mercredi", "jeudi", "vendredi", "samedi", "dimanche", "janvier", "février", "mars",
-    "avril", "mai", "juin", "juillet", "août", "septembre", "octobre", "novembre", "décembre"};
-constexpr std::array<std::string_view, 19> SPANISH_CALENDAR = {
+    "avril", "mai", "juin", "juillet", "août", "septembre", "octobre", "novembre", "décembre"});
+constexpr auto SPANISH_CALENDAR = std::to_array<std::string_view>({
     "lunes", "martes", "miércoles", "jueves", "viernes", "sábado", "domingo",
     "enero", "febrero", "marzo", "abril", "mayo", "junio", "julio", "agosto", "septiembre",
-    "octubre", "noviembre", "diciembre"};
-constexpr std::array<std::string_view, 19> PORTUGUESE_CALENDAR = {
+    "octubre", "noviembre", "diciembre"});
+constexpr auto PORTUGUESE_CALENDAR = std::to_array<std::string_view>({
     "segunda", "terça", "quarta", "quinta", "sexta", "sábado", "domingo",
     "janeiro", "fevereiro", "março", "abril", "maio", "junho", "julho", "agosto", "setembro",
-    "outubro", "novembro", "dezembro"};
+    "outubro", "novembro", "dezembro"});
 
-constexpr std::array<std::string_view, 19> ENGLISH_LETTER_CONTEXT = {
+constexpr auto ENGLISH_LETTER_CONTEXT = std::to_array<std::string_view>({
     "key",    "type",   "press",   "typed",   "grade",     "model", "letter", "option", "pressed", "section",
-    "version", "candidate", "hit", "plan",    "vitamin",   "route", "road",   "row",    "column"};
+    "version", "candidate", "hit", "plan",    "vitamin",   "route", "road",   "row",    "column"});
 
 const LanguageVocabulary ENGLISH{ENGLISH_HESITATIONS, {}, ENGLISH_UNREPEATABLE, {}, ENGLISH_LETTER_CONTEXT};
 // The interjection and the word after it are said as one expression: "Eh
 // bien, on verra" is not a hesitation before "bien".
-constexpr std::array<std::string_view, 13> FRENCH_HESITATION_EXPRESSIONS = {
+constexpr auto FRENCH_HESITATION_EXPRESSIONS = std::to_array<std::string_view>({
     "eh bien", "eh oui", "eh non", "eh voilà", "eh voila", "ah bon", "ah oui",
-    "ah non", "ah si", "ah là", "ah voilà", "ah voila", "ah d'accord"};
+    "ah non", "ah si", "ah là", "ah voilà", "ah voila", "ah d'accord"});
 
 const LanguageVocabulary FRENCH{FRENCH_HESITATIONS, FRENCH_HESITATIONS_ALSO_WORDS, FRENCH_UNREPEATABLE,
                                 FRENCH_CALENDAR, {}, FRENCH_HESITATION_EXPRESSIONS};

@@ -16,25 +16,26 @@ bool contains(const std::array<std::string_view, N>& words, std::string_view wor
   return std::find(words.begin(), words.end(), word) != words.end();
 }
 
-constexpr std::array<std::string_view, 23> LIGHT_FUNCTION_WORDS = {
+constexpr auto LIGHT_FUNCTION_WORDS = std::to_array<std::string_view>({
     "a",  "an", "as",  "at",  "be",  "by",  "in",   "is",   "it",   "of",   "on",  "or",
-    "to", "and", "are", "for", "the", "was", "from", "that", "this", "were", "with"};
-constexpr std::array<std::string_view, 7> LINKING_GERUNDS = {"going",   "feeling", "getting", "looking",
-                                                             "turning", "becoming", "sounding"};
-constexpr std::array<std::string_view, 9> MODALS = {"can",   "may",   "must",  "will",  "could",
-                                                    "might", "shall", "would", "should"};
-constexpr std::array<std::string_view, 14> DETERMINERS = {"a",    "an",   "my",   "the",   "his",   "her",   "its",
-                                                          "our",  "this", "that", "your",  "these", "those", "their"};
-constexpr std::array<std::string_view, 12> ORPHAN_FOLLOWERS = {"so",    "and",   "but",   "that",  "then",    "when",
-                                                               "with",  "there", "where", "while", "because", "without"};
+    "to", "and", "are", "for", "the", "was", "from", "that", "this", "were", "with"});
+constexpr auto LINKING_GERUNDS = std::to_array<std::string_view>({"going",   "feeling", "getting", "looking",
+                                                                  "turning", "becoming", "sounding"});
+constexpr auto MODALS = std::to_array<std::string_view>({"can",   "may",   "must",  "will",  "could",
+                                                         "might", "shall", "would", "should"});
+constexpr auto DETERMINERS = std::to_array<std::string_view>({
+    "a", "an", "my", "the", "his", "her", "its", "our", "this", "that", "your", "these", "those", "their"});
+constexpr auto ORPHAN_FOLLOWERS = std::to_array<std::string_view>({
+    "so", "and", "but", "that", "then", "when", "with", "there", "where", "while", "because", "without"});
 // Real two-letter words are no stutter; "at" is deliberately absent.
-constexpr std::array<std::string_view, 23> COMMON_TWO_LETTER_WORDS = {
+constexpr auto COMMON_TWO_LETTER_WORDS = std::to_array<std::string_view>({
     "am", "an", "as", "be", "by", "do", "go", "he", "if", "in", "is", "it",
-    "me", "my", "no", "of", "on", "or", "so", "to", "up", "us", "we"};
-constexpr std::array<std::string_view, 3> GERUND_EXCEPTIONS = {"during", "morning", "evening"};
-constexpr std::array<std::string_view, 5> PLURAL_EXCEPTIONS = {"sales", "thanks", "process", "business", "progress"};
-constexpr std::array<std::string_view, 9> SENTENCE_TAIL_MARKERS = {" with.", " to.",   " from.", " for.", " by.",
-                                                                   " about.", " into.", " on.",   " at."};
+    "me", "my", "no", "of", "on", "or", "so", "to", "up", "us", "we"});
+constexpr auto GERUND_EXCEPTIONS = std::to_array<std::string_view>({"during", "morning", "evening"});
+constexpr auto PLURAL_EXCEPTIONS = std::to_array<std::string_view>({
+    "sales", "thanks", "process", "business", "progress"});
+constexpr auto SENTENCE_TAIL_MARKERS = std::to_array<std::string_view>({" with.", " to.",   " from.", " for.", " by.",
+                                                                        " about.", " into.", " on.",   " at."});
 
 std::string token_of(std::string_view piece) {
   std::string out;

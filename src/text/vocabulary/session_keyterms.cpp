@@ -8,17 +8,17 @@
 namespace brindlow::runtime {
 namespace {
 
-constexpr std::array<std::string_view, 38> COMMON_STOP_WORDS{
+constexpr auto COMMON_STOP_WORDS = std::to_array<std::string_view>({
     "the",  "and",   "for",   "ils",   "that",  "this",  "with",  "have",  "from",  "into",
     "then", "than",  "just",  "what",  "when",  "avec",  "dans",  "pour",  "mais",  "plus",
     "cela", "vous",  "nous",  "elle",  "etre",  "sont",  "tous",  "tout",  "where", "while",
-    "about", "comme", "cette", "elles", "être", "avoir", "toutes", "because"};
-constexpr std::array<std::string_view, 10> FRENCH_STOP_WORDS{"est", "une", "des", "les", "que",
-                                                             "qui", "sur", "pas", "par", "dans"};
-constexpr std::array<std::string_view, 6> OTHER_STOP_WORDS{"are", "was", "were", "they", "them", "your"};
+    "about", "comme", "cette", "elles", "être", "avoir", "toutes", "because"});
+constexpr auto FRENCH_STOP_WORDS = std::to_array<std::string_view>({"est", "une", "des", "les", "que",
+                                                                    "qui", "sur", "pas", "par", "dans"});
+constexpr auto OTHER_STOP_WORDS = std::to_array<std::string_view>({"are", "was", "were", "they", "them", "your"});
 
 // Where a window title is cut into segments.
-constexpr std::array<std::string_view, 6> TITLE_SEPARATORS{"|", "-", ":", "\u2022", "\u2014", "\u2013"};
+constexpr auto TITLE_SEPARATORS = std::to_array<std::string_view>({"|", "-", ":", "\u2022", "\u2014", "\u2013"});
 
 template <std::size_t N>
 bool listed(const std::array<std::string_view, N>& words, std::string_view word) {

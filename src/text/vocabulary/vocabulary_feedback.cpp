@@ -22,11 +22,11 @@ constexpr std::size_t MIN_TERM_BYTES = 4;
 constexpr std::size_t MAX_PAIRING_TERMS = 4;
 constexpr std::uint32_t CANONICAL_VARIANT_WEIGHT = std::numeric_limits<std::uint32_t>::max();
 
-constexpr std::array<std::string_view, 42> STOP_TERMS{
+constexpr auto STOP_TERMS = std::to_array<std::string_view>({
     "the",  "and",  "for",  "est",  "une",  "des",  "les",  "que",   "qui",   "sur",    "pas",
     "par",  "ils",  "that", "this", "with", "have", "from", "into",  "then",  "than",   "just",
     "what", "when", "dans", "avec", "pour", "mais", "plus", "cela",  "vous",  "nous",   "elle",
-    "tout", "tous", "where", "while", "about", "cette", "elles", "toutes", "because"};
+    "tout", "tous", "where", "while", "about", "cette", "elles", "toutes", "because"});
 
 bool keeps_at_term_edge(char32_t c) { return c == U'_' || c == U'-' || text::is_alphanumeric(c); }
 

@@ -7,6 +7,7 @@
  * "overflow" the fault is instead a stack overflow on the main thread (a
  * signal from the watcher runs a handler there that recurses without end).
  * Without the variables it does nothing. */
+#define _GNU_SOURCE
 #include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -21,6 +22,8 @@ static void fault_now(void) {
 
 static void* fault_later(void* arg) {
   long ms = (long)arg;
+  /* The name the crash record must give. */
+  pthread_setname_np(pthread_self(), "fault-injector");
   struct timespec wait = {ms / 1000, (ms % 1000) * 1000000L};
   while (nanosleep(&wait, &wait) != 0) {
   }

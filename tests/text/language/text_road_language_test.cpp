@@ -28,6 +28,11 @@ TEST(TextRoadLanguage, TheTextDecidesWhenItPlainlyCan) {
       {"Ok.", "fr", "fr"},
       {"Ok.", "en", "en"},
       {"Ok.", "pt-BR", "pt"},
+      // A word Spanish and Portuguese share, none of English or French: the
+      // rules of neither of those two, whatever the setting.
+      {"Ver para creer.", "fr", ""},
+      {"Ver para creer.", "en", ""},
+      {"Ver para creer.", "auto", ""},
       // A language the rules do not know: the setting's, or none for "auto".
       {"Ich warte morgen um acht Uhr vor dem Bahnhof auf dich.", "en", "en"},
       {"Ich warte morgen um acht Uhr vor dem Bahnhof auf dich.", "auto", ""},
@@ -47,6 +52,13 @@ TEST(TextRoadLanguage, PortugueseKeepsItsArticleUnderTheEnglishSetting) {
     const std::string road = text_road_language(sentence, "en");
     EXPECT_EQ(parakeet_text::finalize_parakeet_text_with_profile(sentence, road), sentence) << sentence;
   }
+}
+
+// Under the French setting a short Spanish saying keeps its words: its
+// "creer" is no French "créer" missing its accent.
+TEST(TextRoadLanguage, AShortSpanishSayingMeetsNoFrenchRules) {
+  const std::string sentence = "Ver para creer.";
+  EXPECT_EQ(parakeet_text::finalize_parakeet_text_with_profile(sentence, text_road_language(sentence, "fr")), sentence);
 }
 
 }  // namespace

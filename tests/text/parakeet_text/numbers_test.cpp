@@ -130,6 +130,12 @@ TEST(SpokenNumbers, WordLevelConversion) {
       {"twenty one", "twenty one"},
       // Counts before unit words; nothing else takes a count.
       {"three hundred and five", "three hundred and five"},
+      // A count said with "and" is taken whole, or not at all.
+      {"one hundred and forty dollars", "140 dollars"},
+      {"three hundred and forty five percent", "345 percent"},
+      {"two thousand and five dollars", "2005 dollars"},
+      {"a hundred and forty dollars", "a hundred and forty dollars"},
+      {"one hundred and two hundred dollars", "one hundred and two hundred dollars"},
       {"twenty five apps", "25 apps"},
       {"one hundred dollars", "100 dollars"},
       {"Two Hundred dollars", "200 dollars"},
