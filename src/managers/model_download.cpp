@@ -16,6 +16,7 @@
 #include "common/logging/log.h"
 #include "common/text/unicode.h"
 #include "common/unique_fd.h"
+#include "common/write_all.h"
 #include "security/sha256.h"
 #include "settings/builtin_post_process.h"
 
@@ -32,18 +33,6 @@ constexpr std::size_t READ_BLOCK_BYTES = 1 << 20;
 std::string system_error_text(int error) { return std::error_code(error, std::generic_category()).message(); }
 
 std::string json_string(const std::string& text) { return json::to_compact(text); }
-
-Result<void> write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return err(system_error_text(errno));
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return ok();
-}
 
 void remove_quietly(const fs::path& path) {
   std::error_code ec;
@@ -496,8 +485,8 @@ Result<void> ModelManager::download_model(const std::string& model_id) {
                      std::to_string(limit) + " bytes allowed for it";
           return false;
         }
-        if (auto written = write_all(file.get(), chunk); written.is_err()) {
-          failure = written.error();
+        if (const int e = write_all(file.get(), chunk); e != 0) {
+          failure = system_error_text(e);
           return false;
         }
         downloaded += chunk.size();
