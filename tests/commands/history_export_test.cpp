@@ -275,6 +275,99 @@ TEST(HistoryExportJson, EqualsTheRecordsFrontEndFormPrettyPrinted) {
   EXPECT_EQ(export_history_text(entries, HistoryExportLayout::Json), json::pretty_text(array));
 }
 
+// The exported file and the page's form, to the byte: floats in their
+// shortest 32-bit text, a NaN as null, escapes, an empty payload word list.
+TEST(HistoryExportJson, KeepsItsBytes) {
+  managers::HistoryEntry full;
+  full.id = 42;
+  full.file_name = "brindlow-1700000000.wav";
+  full.timestamp = -5;
+  full.saved = true;
+  full.title = "Titre \"cit\u00e9\"";
+  full.transcription_text = "ligne\nsuivante\u0002";
+  full.post_processed_text = "";
+  full.post_process_prompt = "Rends-le poli";
+  full.post_process_action_key = 255;
+  full.model_name = "parakeet";
+  full.confidence_payload = managers::TranscriptionConfidencePayload{
+      "whisper", 0.1f, false, {{"a", 1e-7f}, {"b", std::numeric_limits<float>::quiet_NaN()}, {"c", 0.9f}}};
+  managers::HistoryEntry bare;
+  bare.id = 1;
+  bare.confidence_payload = managers::TranscriptionConfidencePayload{"parakeet", 0.9f, true, {}};
+  const std::vector<managers::HistoryEntry> entries{full, bare, managers::HistoryEntry{}};
+
+  EXPECT_EQ(export_history_text(entries, HistoryExportLayout::Json), R"([
+  {
+    "id": 42,
+    "file_name": "brindlow-1700000000.wav",
+    "timestamp": -5,
+    "saved": true,
+    "title": "Titre \"cité\"",
+    "transcription_text": "ligne\nsuivante\u0002",
+    "post_processed_text": "",
+    "post_process_prompt": "Rends-le poli",
+    "post_process_action_key": 255,
+    "model_name": "parakeet",
+    "confidence_payload": {
+      "engine": "whisper",
+      "overall_confidence": 0.1,
+      "mapping_stable": false,
+      "words": [
+        {
+          "text": "a",
+          "confidence": 1e-7
+        },
+        {
+          "text": "b",
+          "confidence": null
+        },
+        {
+          "text": "c",
+          "confidence": 0.9
+        }
+      ]
+    }
+  },
+  {
+    "id": 1,
+    "file_name": "",
+    "timestamp": 0,
+    "saved": false,
+    "title": "",
+    "transcription_text": "",
+    "post_processed_text": null,
+    "post_process_prompt": null,
+    "post_process_action_key": null,
+    "model_name": null,
+    "confidence_payload": {
+      "engine": "parakeet",
+      "overall_confidence": 0.9,
+      "mapping_stable": true,
+      "words": []
+    }
+  },
+  {
+    "id": 0,
+    "file_name": "",
+    "timestamp": 0,
+    "saved": false,
+    "title": "",
+    "transcription_text": "",
+    "post_processed_text": null,
+    "post_process_prompt": null,
+    "post_process_action_key": null,
+    "model_name": null,
+    "confidence_payload": null
+  }
+])");
+  EXPECT_EQ(managers::to_json(full).dump(),
+            R"({"id":42,"file_name":"brindlow-1700000000.wav","timestamp":-5,"saved":true,"title":"Titre \"cité\"",)"
+            R"("transcription_text":"ligne\nsuivante\u0002","post_processed_text":"","post_process_prompt":"Rends-le poli",)"
+            R"("post_process_action_key":255,"model_name":"parakeet","confidence_payload":{"engine":"whisper",)"
+            R"("overall_confidence":0.1,"mapping_stable":false,"words":[{"text":"a","confidence":1e-07},)"
+            R"({"text":"b","confidence":null},{"text":"c","confidence":0.9}]}})");
+}
+
 TEST(HistoryExportFailure, UnreadableDatabaseGivesItsMessage) {
   HistoryRowsDb db;
   testing::sqlite_cli_out(db.db_path(), "DROP TABLE transcription_history;");

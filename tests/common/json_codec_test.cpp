@@ -308,6 +308,11 @@ TEST(JsonRecord, WritesEveryFieldInDeclarationOrder) {
   auto back = from_value<Sample>(to_value(s));
   ASSERT_TRUE(back.is_ok());
   EXPECT_EQ(*back, s);
+  // The front-end value keeps the declaration order and the float's own
+  // shortest text; a NaN is null there too.
+  EXPECT_EQ(to_ordered_value(s).dump(), R"({"id":"a","flag":true,"note":null,"delay_ms":60,"tags":[],"volume":0.8})");
+  s.volume = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_TRUE(to_ordered_value(s)["volume"].is_null());
 }
 
 // ---------------------------------------------------------- enumerations

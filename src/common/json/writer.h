@@ -8,6 +8,9 @@
 //     containers, no line break after the last bracket.
 //   - `ValueBuilder`: an nlohmann value, the form the settings store keeps
 //     (32-bit floats widened to double, objects in ascending byte order).
+//   - `OrderedValueBuilder`: an ordered nlohmann value, the form the front
+//     end is answered in (members in the order written; a 32-bit float as
+//     the double its shortest text reads as, so 0.9f stays "0.9").
 //
 // Strings: \" \\ \b \t \n \f \r, other code points below 0x20 as \u00xx
 // (lower-case hex), everything else as raw UTF-8. Numbers: integers in
@@ -103,6 +106,31 @@ class ValueBuilder final : public Sink {
 
   nlohmann::json root_;
   std::vector<nlohmann::json*> stack_;
+  std::string key_;
+};
+
+class OrderedValueBuilder final : public Sink {
+ public:
+  void null() override;
+  void boolean(bool value) override;
+  void unsigned_integer(std::uint64_t value) override;
+  void signed_integer(std::int64_t value) override;
+  void float32(float value) override;
+  void float64(double value) override;
+  void string(std::string_view value) override;
+  void begin_array() override;
+  void end_array() override;
+  void begin_object() override;
+  void key(std::string_view name) override;
+  void end_object() override;
+
+  nlohmann::ordered_json take() { return std::move(root_); }
+
+ private:
+  nlohmann::ordered_json* put(nlohmann::ordered_json value);
+
+  nlohmann::ordered_json root_;
+  std::vector<nlohmann::ordered_json*> stack_;
   std::string key_;
 };
 
