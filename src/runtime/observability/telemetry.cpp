@@ -477,20 +477,24 @@ const Kind<TextTransform> TEXT_TRANSFORM{"text_transform", {
 }};
 
 using Quality = ParakeetSessionDiagnostics;
+template <std::uint64_t ChunkSessionCounters::*Count>
+Field<Quality> counter(std::string_view key) {
+  return {key, [](Line& l, std::string_view k, const Quality& d, const Stamp&) { l.put(k, d.counters.*Count); }};
+}
 const Kind<Quality> SESSION_QUALITY_SUMMARY{"session_quality_summary", {
     member<&Quality::operation_id>("operation_id"),
     member<&Quality::model_id>("model_id"),
     member<&Quality::provider>("provider"),
     member<&Quality::selected_language>("selected_language"),
     member<&Quality::duration_secs>("duration_secs"),
-    member<&Quality::total_chunks>("total_chunks"),
-    member<&Quality::empty_chunks>("empty_chunks"),
-    member<&Quality::retry_chunks>("retry_chunks"),
-    member<&Quality::filtered_chunks>("filtered_chunks"),
-    member<&Quality::trimmed_words_total>("trimmed_words_total"),
-    member<&Quality::chunk_candidates_rejected>("chunk_candidates_rejected"),
-    member<&Quality::output_words>("output_words"),
-    member<&Quality::finalization_recoveries>("finalization_recoveries"),
+    counter<&ChunkSessionCounters::total_chunks>("total_chunks"),
+    counter<&ChunkSessionCounters::empty_chunks>("empty_chunks"),
+    counter<&ChunkSessionCounters::retry_chunks>("retry_chunks"),
+    counter<&ChunkSessionCounters::filtered_chunks>("filtered_chunks"),
+    counter<&ChunkSessionCounters::trimmed_words_total>("trimmed_words_total"),
+    counter<&ChunkSessionCounters::chunk_candidates_rejected>("chunk_candidates_rejected"),
+    counter<&ChunkSessionCounters::output_words>("output_words"),
+    counter<&ChunkSessionCounters::finalization_recoveries>("finalization_recoveries"),
     member<&Quality::audio_to_word_ratio>("audio_to_word_ratio"),
     derived<Quality>("estimated_issue",
                      [](const Quality& d, const Stamp&) { return parakeet_failure_mode_json_name(d.estimated_issue); }),

@@ -86,14 +86,14 @@ TEST_F(Telemetry, EveryKindIsWrittenWithItsKeysInOrder) {
   diagnostics.estimated_issue = ParakeetFailureMode::BoundaryWordLoss;
   diagnostics.quality_risk_score = 0.3f;
   diagnostics.duration_secs = 2.5f;
-  diagnostics.total_chunks = 5;
-  diagnostics.empty_chunks = 1;
-  diagnostics.retry_chunks = 2;
-  diagnostics.filtered_chunks = 3;
-  diagnostics.trimmed_words_total = 4;
-  diagnostics.chunk_candidates_rejected = 6;
-  diagnostics.output_words = 7;
-  diagnostics.finalization_recoveries = 8;
+  diagnostics.counters.total_chunks = 5;
+  diagnostics.counters.empty_chunks = 1;
+  diagnostics.counters.retry_chunks = 2;
+  diagnostics.counters.filtered_chunks = 3;
+  diagnostics.counters.trimmed_words_total = 4;
+  diagnostics.counters.chunk_candidates_rejected = 6;
+  diagnostics.counters.output_words = 7;
+  diagnostics.counters.finalization_recoveries = 8;
   diagnostics.audio_to_word_ratio = 1.5f;
   t.log_session_quality_summary(sid, diagnostics);
 
