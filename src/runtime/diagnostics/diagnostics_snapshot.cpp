@@ -105,19 +105,6 @@ const json::Record<PipelineProfileEvent>& profile_record() {
 
 using Session = ParakeetSessionDiagnostics;
 
-// A counter of the session's counts, shown as a member of the record itself.
-json::Field<Session> session_counter(std::string_view name, std::uint64_t ChunkSessionCounters::*member) {
-  json::Field<Session> field;
-  field.name = name;
-  field.read = [member](json::Reader& r, Session& out) {
-    return json::Codec<std::uint64_t>::read(r, out.counters.*member);
-  };
-  field.write = [member](json::Sink& s, const Session& value) {
-    json::Codec<std::uint64_t>::write(s, value.counters.*member);
-  };
-  return field;
-}
-
 const json::Record<Session>& session_record() {
   static const json::Record<Session> RECORD("ParakeetSessionDiagnostics", {
       json::required("session_id", &Session::session_id),
@@ -131,16 +118,16 @@ const json::Record<Session>& session_record() {
       json::required("recording_mode", &Session::recording_mode),
       json::required("chunk_interval_samples", &Session::chunk_interval_samples),
       json::required("chunk_overlap_samples", &Session::chunk_overlap_samples),
-      session_counter("total_chunks", &ChunkSessionCounters::total_chunks),
-      session_counter("empty_chunks", &ChunkSessionCounters::empty_chunks),
-      session_counter("retry_chunks", &ChunkSessionCounters::retry_chunks),
-      session_counter("filtered_chunks", &ChunkSessionCounters::filtered_chunks),
-      session_counter("trimmed_words_total", &ChunkSessionCounters::trimmed_words_total),
-      session_counter("chunks_without_word_timestamps", &ChunkSessionCounters::chunks_without_word_timestamps),
-      session_counter("chunk_candidates_rejected", &ChunkSessionCounters::chunk_candidates_rejected),
-      session_counter("chunk_candidates_sent", &ChunkSessionCounters::chunk_candidates_sent),
-      session_counter("output_words", &ChunkSessionCounters::output_words),
-      session_counter("finalization_recoveries", &ChunkSessionCounters::finalization_recoveries),
+      json::required_in("total_chunks", &Session::counters, &ChunkSessionCounters::total_chunks),
+      json::required_in("empty_chunks", &Session::counters, &ChunkSessionCounters::empty_chunks),
+      json::required_in("retry_chunks", &Session::counters, &ChunkSessionCounters::retry_chunks),
+      json::required_in("filtered_chunks", &Session::counters, &ChunkSessionCounters::filtered_chunks),
+      json::required_in("trimmed_words_total", &Session::counters, &ChunkSessionCounters::trimmed_words_total),
+      json::required_in("chunks_without_word_timestamps", &Session::counters, &ChunkSessionCounters::chunks_without_word_timestamps),
+      json::required_in("chunk_candidates_rejected", &Session::counters, &ChunkSessionCounters::chunk_candidates_rejected),
+      json::required_in("chunk_candidates_sent", &Session::counters, &ChunkSessionCounters::chunk_candidates_sent),
+      json::required_in("output_words", &Session::counters, &ChunkSessionCounters::output_words),
+      json::required_in("finalization_recoveries", &Session::counters, &ChunkSessionCounters::finalization_recoveries),
       json::required<MeasuredF32>("duration_secs", &Session::duration_secs),
       json::required<MeasuredF32>("audio_to_word_ratio", &Session::audio_to_word_ratio),
       json::required("estimated_issue", &Session::estimated_issue),
