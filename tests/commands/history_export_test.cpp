@@ -250,34 +250,9 @@ TEST(HistoryExportReaders, PythonJsonReadsTheRecordsInFieldOrderAndWritesTheSame
   EXPECT_EQ(result["text"], plain.transcription_text);
 }
 
-TEST(HistoryExportJson, EqualsTheRecordsFrontEndFormPrettyPrinted) {
-  managers::HistoryEntry full;
-  full.id = 42;
-  full.file_name = "brindlow-1700000000.wav";
-  full.timestamp = -5;
-  full.saved = true;
-  full.title = "Titre \"cit\u00e9\"";
-  full.transcription_text = "ligne\nsuivante\u0002";
-  full.post_processed_text = "";
-  full.post_process_prompt = "Rends-le poli";
-  full.post_process_action_key = 255;
-  full.model_name = "parakeet";
-  full.confidence_payload = managers::TranscriptionConfidencePayload{
-      "whisper", 0.1f, false, {{"a", 1e-7f}, {"b", std::numeric_limits<float>::quiet_NaN()}, {"c", 0.0f}}};
-  managers::HistoryEntry bare;
-  bare.id = 1;
-  bare.confidence_payload = managers::TranscriptionConfidencePayload{"parakeet", 0.9f, true, {}};
-  managers::HistoryEntry none;
-  const std::vector<managers::HistoryEntry> entries{full, bare, none};
-
-  nlohmann::ordered_json array = nlohmann::ordered_json::array();
-  for (const auto& entry : entries) array.push_back(managers::to_json(entry));
-  EXPECT_EQ(export_history_text(entries, HistoryExportLayout::Json), json::pretty_text(array));
-}
-
-// The exported file and the page's form, to the byte: floats in their
-// shortest 32-bit text, a NaN as null, escapes, an empty payload word list.
-TEST(HistoryExportJson, KeepsItsBytes) {
+// One entry with every field set (escapes, a NaN, a tiny float), one with a
+// payload only, one empty.
+std::vector<managers::HistoryEntry> full_bare_and_empty_entries() {
   managers::HistoryEntry full;
   full.id = 42;
   full.file_name = "brindlow-1700000000.wav";
@@ -294,7 +269,22 @@ TEST(HistoryExportJson, KeepsItsBytes) {
   managers::HistoryEntry bare;
   bare.id = 1;
   bare.confidence_payload = managers::TranscriptionConfidencePayload{"parakeet", 0.9f, true, {}};
-  const std::vector<managers::HistoryEntry> entries{full, bare, managers::HistoryEntry{}};
+  return {full, bare, managers::HistoryEntry{}};
+}
+
+TEST(HistoryExportJson, EqualsTheRecordsFrontEndFormPrettyPrinted) {
+  const std::vector<managers::HistoryEntry> entries = full_bare_and_empty_entries();
+
+  nlohmann::ordered_json array = nlohmann::ordered_json::array();
+  for (const auto& entry : entries) array.push_back(managers::to_json(entry));
+  EXPECT_EQ(export_history_text(entries, HistoryExportLayout::Json), json::pretty_text(array));
+}
+
+// The exported file and the page's form, to the byte: floats in their
+// shortest 32-bit text, a NaN as null, escapes, an empty payload word list.
+TEST(HistoryExportJson, KeepsItsBytes) {
+  const std::vector<managers::HistoryEntry> entries = full_bare_and_empty_entries();
+  const managers::HistoryEntry& full = entries[0];
 
   EXPECT_EQ(export_history_text(entries, HistoryExportLayout::Json), R"([
   {

@@ -84,7 +84,12 @@ class TextWriter final : public Sink {
   bool after_key_ = false;
 };
 
-class ValueBuilder final : public Sink {
+// Builds an nlohmann value of type J (nlohmann::json or ordered_json; the
+// members of both are in writer.cpp). The two differ in how a 32-bit float
+// lands: widened as it is in the plain value, as the double its shortest
+// text reads as in the ordered one (see the top of this file).
+template <class J>
+class BasicValueBuilder final : public Sink {
  public:
   void null() override;
   void boolean(bool value) override;
@@ -99,40 +104,20 @@ class ValueBuilder final : public Sink {
   void key(std::string_view name) override;
   void end_object() override;
 
-  nlohmann::json take() { return std::move(root_); }
+  J take() { return std::move(root_); }
 
  private:
-  nlohmann::json* put(nlohmann::json value);
+  J* put(J value);
 
-  nlohmann::json root_;
-  std::vector<nlohmann::json*> stack_;
+  J root_;
+  std::vector<J*> stack_;
   std::string key_;
 };
 
-class OrderedValueBuilder final : public Sink {
- public:
-  void null() override;
-  void boolean(bool value) override;
-  void unsigned_integer(std::uint64_t value) override;
-  void signed_integer(std::int64_t value) override;
-  void float32(float value) override;
-  void float64(double value) override;
-  void string(std::string_view value) override;
-  void begin_array() override;
-  void end_array() override;
-  void begin_object() override;
-  void key(std::string_view name) override;
-  void end_object() override;
-
-  nlohmann::ordered_json take() { return std::move(root_); }
-
- private:
-  nlohmann::ordered_json* put(nlohmann::ordered_json value);
-
-  nlohmann::ordered_json root_;
-  std::vector<nlohmann::ordered_json*> stack_;
-  std::string key_;
-};
+extern template class BasicValueBuilder<nlohmann::json>;
+extern template class BasicValueBuilder<nlohmann::ordered_json>;
+using ValueBuilder = BasicValueBuilder<nlohmann::json>;
+using OrderedValueBuilder = BasicValueBuilder<nlohmann::ordered_json>;
 
 // Appends `value` as a JSON string literal.
 void append_quoted(std::string& out, std::string_view value);
