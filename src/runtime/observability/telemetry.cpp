@@ -12,6 +12,7 @@
 #include <cmath>
 #include <system_error>
 #include <unordered_map>
+#include <array>
 #include <vector>
 
 #include <unicode/utf8.h>
@@ -230,7 +231,7 @@ struct Stamp {
   std::uint64_t session_id = 0;
 };
 
-float seconds_of(std::uint64_t samples) { return static_cast<float>(samples) / TELEMETRY_SAMPLE_RATE_HZ; }
+constexpr float seconds_of(std::uint64_t samples) { return static_cast<float>(samples) / TELEMETRY_SAMPLE_RATE_HZ; }
 
 // The records that the writers below take as plain arguments.
 struct ChunkTextStage {
@@ -261,11 +262,13 @@ struct Field {
   void (*write)(Line&, std::string_view key, const R&, const Stamp&);
 };
 
-// A record kind: its event name and its keys in order.
-template <class R>
+// A record kind: its event name and its keys in order. The tables are
+// constants with nothing to destroy, so a record written while the process
+// exits still finds them.
+template <class R, std::size_t N>
 struct Kind {
   std::string_view event;
-  std::vector<Field<R>> fields;
+  std::array<Field<R>, N> fields;
 };
 
 template <class T>
@@ -276,27 +279,27 @@ struct MemberOf<M R::*> {
 };
 
 template <auto Member>
-Field<typename MemberOf<decltype(Member)>::Record> member(std::string_view key) {
+constexpr Field<typename MemberOf<decltype(Member)>::Record> member(std::string_view key) {
   using R = typename MemberOf<decltype(Member)>::Record;
   return {key, [](Line& l, std::string_view k, const R& r, const Stamp&) { l.put(k, r.*Member); }};
 }
 
 // `Derive` is a captureless lambda taking (record, stamp).
 template <class R, class Derive>
-Field<R> derived(std::string_view key, Derive) {
+constexpr Field<R> derived(std::string_view key, Derive) {
   return {key, [](Line& l, std::string_view k, const R& r, const Stamp& s) {
             l.put(k, Derive{}(r, s));
           }};
 }
 
 template <class R>
-Field<R> redacted(std::string_view key) {
+constexpr Field<R> redacted(std::string_view key) {
   return {key, [](Line& l, std::string_view k, const R&, const Stamp&) {
             l.put(k, REDACTED_TEXT);
           }};
 }
 
-const Kind<TelemetrySessionStart> SESSION_START{"session_start", {
+constexpr Kind SESSION_START{"session_start", std::array{
     member<&TelemetrySessionStart::operation_id>("operation_id"),
     member<&TelemetrySessionStart::model_id>("model_id"),
     member<&TelemetrySessionStart::model_name>("model_name"),
@@ -308,7 +311,7 @@ const Kind<TelemetrySessionStart> SESSION_START{"session_start", {
     member<&TelemetrySessionStart::chunk_overlap_samples>("chunk_overlap_samples"),
 }};
 
-const Kind<TelemetryRecordingPath> RECORDING_PATH{"recording_path", {
+constexpr Kind RECORDING_PATH{"recording_path", std::array{
     member<&TelemetryRecordingPath::operation_id>("operation_id"),
     member<&TelemetryRecordingPath::model_id>("model_id"),
     member<&TelemetryRecordingPath::microphone_stream_was_open>("microphone_stream_was_open"),
@@ -317,7 +320,7 @@ const Kind<TelemetryRecordingPath> RECORDING_PATH{"recording_path", {
     member<&TelemetryRecordingPath::startup_path_latency_ms>("startup_path_latency_ms"),
 }};
 
-const Kind<TelemetryEngineActivation> ENGINE_ACTIVATION{"engine_activation", {
+constexpr Kind ENGINE_ACTIVATION{"engine_activation", std::array{
     member<&TelemetryEngineActivation::operation_id>("operation_id"),
     member<&TelemetryEngineActivation::model_id>("model_id"),
     member<&TelemetryEngineActivation::activation_ms>("activation_ms"),
@@ -325,7 +328,7 @@ const Kind<TelemetryEngineActivation> ENGINE_ACTIVATION{"engine_activation", {
     member<&TelemetryEngineActivation::outcome>("outcome"),
 }};
 
-const Kind<TelemetryFirstChunkDispatch> FIRST_CHUNK_DISPATCH{"first_chunk_dispatch", {
+constexpr Kind FIRST_CHUNK_DISPATCH{"first_chunk_dispatch", std::array{
     member<&TelemetryFirstChunkDispatch::chunk_idx>("chunk_idx"),
     member<&TelemetryFirstChunkDispatch::dispatch_after_record_start_ms>("dispatch_after_record_start_ms"),
     member<&TelemetryFirstChunkDispatch::new_samples>("new_samples"),
@@ -333,7 +336,7 @@ const Kind<TelemetryFirstChunkDispatch> FIRST_CHUNK_DISPATCH{"first_chunk_dispat
     member<&TelemetryFirstChunkDispatch::flush_type>("flush_type"),
 }};
 
-const Kind<TelemetryChunkCandidate> CHUNK_CANDIDATE{"chunk_candidate", {
+constexpr Kind CHUNK_CANDIDATE{"chunk_candidate", std::array{
     member<&TelemetryChunkCandidate::chunk_idx>("chunk_idx"),
     member<&TelemetryChunkCandidate::flush_type>("flush_type"),
     member<&TelemetryChunkCandidate::new_samples>("new_samples"),
@@ -346,7 +349,7 @@ const Kind<TelemetryChunkCandidate> CHUNK_CANDIDATE{"chunk_candidate", {
 }};
 
 using ChunkSent = TelemetryChunkSent;
-const Kind<ChunkSent> CHUNK_SENT{"chunk_sent", {
+constexpr Kind CHUNK_SENT{"chunk_sent", std::array{
     member<&ChunkSent::chunk_idx>("chunk_idx"),
     member<&ChunkSent::flush_type>("flush_type"),
     member<&ChunkSent::new_samples>("new_samples"),
@@ -360,7 +363,7 @@ const Kind<ChunkSent> CHUNK_SENT{"chunk_sent", {
 }};
 
 using ChunkResult = TelemetryChunkResult;
-const Kind<ChunkResult> CHUNK_RESULT{"chunk_result", {
+constexpr Kind CHUNK_RESULT{"chunk_result", std::array{
     member<&ChunkResult::chunk_idx>("chunk_idx"),
     member<&ChunkResult::latency_ms>("latency_ms"),
     member<&ChunkResult::chunk_samples>("chunk_samples"),
@@ -381,7 +384,7 @@ const Kind<ChunkResult> CHUNK_RESULT{"chunk_result", {
     redacted<ChunkResult>("text_preview"),
 }};
 
-const Kind<TelemetryChunkRetry> CHUNK_RETRY{"chunk_retry", {
+constexpr Kind CHUNK_RETRY{"chunk_retry", std::array{
     member<&TelemetryChunkRetry::chunk_idx>("chunk_idx"),
     member<&TelemetryChunkRetry::retry_type>("retry_type"),
     member<&TelemetryChunkRetry::retry_reason>("retry_reason"),
@@ -391,7 +394,7 @@ const Kind<TelemetryChunkRetry> CHUNK_RETRY{"chunk_retry", {
 }};
 
 using ChunkFiltered = TelemetryChunkFiltered;
-const Kind<ChunkFiltered> CHUNK_FILTERED{"chunk_filtered", {
+constexpr Kind CHUNK_FILTERED{"chunk_filtered", std::array{
     member<&ChunkFiltered::chunk_idx>("chunk_idx"),
     member<&ChunkFiltered::filter_name>("filter_name"),
     derived<ChunkFiltered>("raw_text_preview",
@@ -404,7 +407,7 @@ const Kind<ChunkFiltered> CHUNK_FILTERED{"chunk_filtered", {
     member<&ChunkFiltered::decision_reason>("decision_reason"),
 }};
 
-const Kind<ChunkTextStage> CHUNK_TEXT_STAGE{"chunk_text_stage", {
+constexpr Kind CHUNK_TEXT_STAGE{"chunk_text_stage", std::array{
     member<&ChunkTextStage::chunk_idx>("chunk_idx"),
     member<&ChunkTextStage::stage>("stage"),
     member<&ChunkTextStage::word_count>("word_count"),
@@ -412,12 +415,12 @@ const Kind<ChunkTextStage> CHUNK_TEXT_STAGE{"chunk_text_stage", {
     redacted<ChunkTextStage>("text"),
 }};
 
-const Kind<ChunkError> CHUNK_ERROR{"chunk_error", {
+constexpr Kind CHUNK_ERROR{"chunk_error", std::array{
     member<&ChunkError::chunk_idx>("chunk_idx"),
     member<&ChunkError::error>("error"),
 }};
 
-const Kind<TelemetryAssemblyEvent> ASSEMBLY_EVENT{"assembly_event", {
+constexpr Kind ASSEMBLY_EVENT{"assembly_event", std::array{
     member<&TelemetryAssemblyEvent::assembly_step>("assembly_step"),
     member<&TelemetryAssemblyEvent::left_chunk_idx>("left_chunk_idx"),
     member<&TelemetryAssemblyEvent::right_chunk_idx>("right_chunk_idx"),
@@ -426,7 +429,7 @@ const Kind<TelemetryAssemblyEvent> ASSEMBLY_EVENT{"assembly_event", {
 }};
 
 using FinalizationRecovery = TelemetryFinalizationRecovery;
-const Kind<FinalizationRecovery> FINALIZATION_RECOVERY{"finalization_recovery", {
+constexpr Kind FINALIZATION_RECOVERY{"finalization_recovery", std::array{
     member<&FinalizationRecovery::chunk_idx>("chunk_idx"),
     member<&FinalizationRecovery::recovery_type>("recovery_type"),
     member<&FinalizationRecovery::words_recovered>("words_recovered"),
@@ -435,8 +438,8 @@ const Kind<FinalizationRecovery> FINALIZATION_RECOVERY{"finalization_recovery", 
 
 using SessionEnd = TelemetrySessionEnd;
 // The wall clock runs from the session id, which is the start's time.
-std::uint64_t wall_clock_ms(const Stamp& s) { return s.ts_ms > s.session_id ? s.ts_ms - s.session_id : 0; }
-const Kind<SessionEnd> SESSION_END{"session_end", {
+constexpr std::uint64_t wall_clock_ms(const Stamp& s) { return s.ts_ms > s.session_id ? s.ts_ms - s.session_id : 0; }
+constexpr Kind SESSION_END{"session_end", std::array{
     member<&SessionEnd::total_chunks>("total_chunks"),
     member<&SessionEnd::failed_chunks>("failed_chunks"),
     member<&SessionEnd::duration_samples>("duration_samples"),
@@ -454,7 +457,7 @@ const Kind<SessionEnd> SESSION_END{"session_end", {
     redacted<SessionEnd>("assembled_preview"),
 }};
 
-const Kind<SessionTextStage> SESSION_TEXT_STAGE{"session_text_stage", {
+constexpr Kind SESSION_TEXT_STAGE{"session_text_stage", std::array{
     member<&SessionTextStage::stage>("stage"),
     member<&SessionTextStage::word_count>("word_count"),
     member<&SessionTextStage::char_count>("char_count"),
@@ -462,10 +465,10 @@ const Kind<SessionTextStage> SESSION_TEXT_STAGE{"session_text_stage", {
 }};
 
 template <std::uint64_t TextTransformCounts::*Count>
-Field<TextTransform> transform_count(std::string_view key) {
+constexpr Field<TextTransform> transform_count(std::string_view key) {
   return {key, [](Line& l, std::string_view k, const TextTransform& r, const Stamp&) { l.put(k, r.counts.*Count); }};
 }
-const Kind<TextTransform> TEXT_TRANSFORM{"text_transform", {
+constexpr Kind TEXT_TRANSFORM{"text_transform", std::array{
     member<&TextTransform::stage>("stage"),
     transform_count<&TextTransformCounts::before_word_count>("before_word_count"),
     transform_count<&TextTransformCounts::after_word_count>("after_word_count"),
@@ -478,10 +481,10 @@ const Kind<TextTransform> TEXT_TRANSFORM{"text_transform", {
 
 using Quality = ParakeetSessionDiagnostics;
 template <std::uint64_t ChunkSessionCounters::*Count>
-Field<Quality> counter(std::string_view key) {
+constexpr Field<Quality> counter(std::string_view key) {
   return {key, [](Line& l, std::string_view k, const Quality& d, const Stamp&) { l.put(k, d.counters.*Count); }};
 }
-const Kind<Quality> SESSION_QUALITY_SUMMARY{"session_quality_summary", {
+constexpr Kind SESSION_QUALITY_SUMMARY{"session_quality_summary", std::array{
     member<&Quality::operation_id>("operation_id"),
     member<&Quality::model_id>("model_id"),
     member<&Quality::provider>("provider"),
