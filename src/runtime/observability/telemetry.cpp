@@ -17,6 +17,7 @@
 
 #include <unicode/utf8.h>
 
+#include "common/json/writer.h"
 #include "common/logging/log.h"
 #include "runtime/observability/runtime_observability.h"
 #include "runtime/observability/text_counts.h"
@@ -124,34 +125,7 @@ class Line {
 
   // Bytes that are not UTF-8 become U+FFFD rather than costing the record:
   // the line must stay valid JSON for whoever reads the file.
-  void quote(std::string_view value) {
-    static constexpr char HEX[] = "0123456789abcdef";
-    text_ += '"';
-    // Once repaired, every byte above 0x7F belongs to a valid sequence and is
-    // copied as it is; only ASCII needs escaping.
-    const std::string valid = text::to_valid_utf8(value);
-    for (const char byte : valid) {
-      const auto c = static_cast<unsigned char>(byte);
-      switch (c) {
-        case '"': text_ += "\\\""; break;
-        case '\\': text_ += "\\\\"; break;
-        case '\b': text_ += "\\b"; break;
-        case '\f': text_ += "\\f"; break;
-        case '\n': text_ += "\\n"; break;
-        case '\r': text_ += "\\r"; break;
-        case '\t': text_ += "\\t"; break;
-        default:
-          if (c < 0x20) {
-            text_ += "\\u00";
-            text_ += HEX[(c >> 4) & 0xF];
-            text_ += HEX[c & 0xF];
-          } else {
-            text_ += byte;
-          }
-      }
-    }
-    text_ += '"';
-  }
+  void quote(std::string_view value) { json::append_quoted(text_, text::to_valid_utf8(value)); }
 
   std::size_t object_start_;
   std::string text_;
