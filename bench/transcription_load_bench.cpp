@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -124,14 +125,20 @@ void BM_BareRecogniserBuild(benchmark::State& state) {
 BENCHMARK(BM_BareRecogniserBuild)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareRecogniserBuild)->Arg(WARM)->Arg(COLD)->Arg(UNWRITABLE)->Arg(FULL_DISK)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// load_model from an empty engine (warm session cache), then unload_model.
-void BM_ManagerLoadAndUnload(benchmark::State& state) {
-  if (!bench::speech_runtime_ready(state)) return;
-  Rig rig;
+// The transcription manager over the stand-in model, its model manager and
+// a shell that runs main-thread tasks at once; `more` adds what one
+// benchmark needs to the dependencies. Skips the benchmark when it cannot
+// be made.
+struct ManagerUnderTest {
+  std::shared_ptr<shell::fake::FakeShell> shell;
+  std::shared_ptr<managers::TranscriptionManager> manager;
+};
+std::optional<ManagerUnderTest> make_manager(benchmark::State& state, const Rig& rig,
+                                             const std::function<void(managers::TranscriptionManagerDeps&)>& more = {}) {
   auto model = managers::ModelManager::create({rig.paths, std::make_shared<NoModelSettings>(), "https://assets.test"});
   if (model.is_err()) {
     state.SkipWithError(model.error().c_str());
-    return;
+    return std::nullopt;
   }
   auto shell = std::make_shared<shell::fake::FakeShell>();
   shell->set_run_main_tasks_immediately(true);
@@ -145,12 +152,23 @@ void BM_ManagerLoadAndUnload(benchmark::State& state) {
     return s;
   };
   deps.data_dir = rig.paths.data_dir;
+  if (more) more(deps);
   auto manager = managers::TranscriptionManager::create(std::move(deps));
   if (manager.is_err()) {
     state.SkipWithError(manager.error().c_str());
-    return;
+    return std::nullopt;
   }
-  auto& m = *manager.value();
+  return ManagerUnderTest{std::move(shell), std::move(manager).value()};
+}
+
+// load_model from an empty engine (warm session cache), then unload_model.
+void BM_ManagerLoadAndUnload(benchmark::State& state) {
+  if (!bench::speech_runtime_ready(state)) return;
+  Rig rig;
+  auto made = make_manager(state, rig);
+  if (!made) return;
+  auto shell = made->shell;
+  auto& m = *made->manager;
   (void)m.load_model(MODEL_ID);  // fills the session cache
   m.unload_model();
   for (auto _ : state) {
@@ -177,37 +195,18 @@ BENCHMARK(BM_ManagerLoadAndUnload)->Unit(benchmark::kMillisecond);
 void BM_StopAfterAPauseThatUnloadedTheModel(benchmark::State& state) {
   if (!bench::speech_runtime_ready(state)) return;
   Rig rig;
-  auto model = managers::ModelManager::create({rig.paths, std::make_shared<NoModelSettings>(), "https://assets.test"});
-  if (model.is_err()) {
-    state.SkipWithError(model.error().c_str());
-    return;
-  }
-  auto shell = std::make_shared<shell::fake::FakeShell>();
-  shell->set_run_main_tasks_immediately(true);
   // A dictation records from the press to the stop: its operation keeps
   // the loaded model from the keep-warm unload.
   auto dictating = std::make_shared<std::atomic<bool>>(false);
-  managers::TranscriptionManagerDeps deps;
-  deps.app = brindlow::shell::AppHandle(shell);
-  deps.model_manager = *model;
-  deps.read_settings = [] {
-    managers::TranscriptionSettings s;
-    s.local_engine = true;
-    s.selected_model = MODEL_ID;
-    return s;
-  };
-  deps.coordinator_snapshot = [dictating]() -> std::optional<managers::CoordinatorSessionSnapshot> {
-    if (!dictating->load()) return managers::CoordinatorSessionSnapshot{};
-    return managers::CoordinatorSessionSnapshot{1, runtime::TranscriptionLifecycleState::Recording};
-  };
-  deps.is_recording = [dictating] { return dictating->load(); };
-  deps.data_dir = rig.paths.data_dir;
-  auto made = managers::TranscriptionManager::create(std::move(deps));
-  if (made.is_err()) {
-    state.SkipWithError(made.error().c_str());
-    return;
-  }
-  auto& m = *made.value();
+  auto made = make_manager(state, rig, [dictating](managers::TranscriptionManagerDeps& deps) {
+    deps.coordinator_snapshot = [dictating]() -> std::optional<managers::CoordinatorSessionSnapshot> {
+      if (!dictating->load()) return managers::CoordinatorSessionSnapshot{};
+      return managers::CoordinatorSessionSnapshot{1, runtime::TranscriptionLifecycleState::Recording};
+    };
+    deps.is_recording = [dictating] { return dictating->load(); };
+  });
+  if (!made) return;
+  auto& m = *made->manager;
   (void)m.load_model(MODEL_ID);  // fills the session cache
   // Three seconds of a spoken-like signal.
   std::vector<float> speech(16000 * 3);

@@ -22,25 +22,13 @@
 #include "common/fatal_signal_stack.h"
 #include "common/panic.h"
 #include "common/private_folders.h"
+#include "common/write_all.h"
 #include "os/crash_cleanup.h"
 
 namespace brindlow::lib {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool write_all(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 // Resolved when the hook is installed, because a signal handler may not
 // allocate to find it again.
@@ -140,7 +128,7 @@ void write_signal_record(int signo, const siginfo_t* info, const void* context) 
   }
 #endif
   put("\n");
-  write_all(fd, buf, n);
+  write_all(fd, std::string_view(buf, n));
   ::close(fd);
 }
 
@@ -260,7 +248,7 @@ void append_startup_crash_record(const std::string& message) {
     int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return;
     std::string record = startup_crash_record(std::chrono::system_clock::now(), message);
-    write_all(fd, record.data(), record.size());
+    write_all(fd, record);
     ::close(fd);
   } catch (...) {
     // Nothing may escape from here: the process is already failing.

@@ -13,6 +13,7 @@
 #include "common/logging/log.h"
 #include "common/os_error.h"
 #include "common/unique_fd.h"
+#include "common/write_all.h"
 
 namespace brindlow {
 namespace fs = std::filesystem;
@@ -20,19 +21,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const logging::Logger LOG("brindlow_app_lib::store_file");
-
-// 0 or the errno of the failed write.
-int write_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return 0;
-}
 
 std::string aside_name(const fs::path& file, const Clock& clock, int attempt, AsideReason reason) {
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(clock.system_now().time_since_epoch()).count();

@@ -15,6 +15,7 @@
 #include "common/logging/log.h"
 #include "common/os_error.h"
 #include "common/unique_fd.h"
+#include "common/write_all.h"
 
 namespace brindlow::wav {
 
@@ -60,17 +61,8 @@ std::array<unsigned char, HEADER_BYTES> make_header(std::uint32_t sample_rate_hz
 
 
 
-Result<void> write_all(int fd, const unsigned char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return err(os_error_text(errno));
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return ok();
+Result<void> write_bytes(int fd, const unsigned char* data, std::size_t size) {
+  return try_write_all(fd, std::string_view(reinterpret_cast<const char*>(data), size));
 }
 
 Result<void> write_body(int fd, std::span<const float> samples, std::uint32_t sample_rate_hz) {
@@ -80,7 +72,7 @@ Result<void> write_body(int fd, std::span<const float> samples, std::uint32_t sa
   // out, as a streaming writer would; a crash leaves a recognisably unfinished file.
   auto header = make_header(sample_rate_hz, 0);
   put_u32(header.data() + 4, 0);
-  BRINDLOW_TRY(write_all(fd, header.data(), header.size()));
+  BRINDLOW_TRY(write_bytes(fd, header.data(), header.size()));
   std::array<unsigned char, BUFFER_BYTES> buffer;
   std::size_t used = 0;
   for (float s : samples) {
@@ -88,14 +80,14 @@ Result<void> write_body(int fd, std::span<const float> samples, std::uint32_t sa
     buffer[used++] = static_cast<unsigned char>(v & 0xff);
     buffer[used++] = static_cast<unsigned char>(v >> 8);
     if (used == buffer.size()) {
-      BRINDLOW_TRY(write_all(fd, buffer.data(), used));
+      BRINDLOW_TRY(write_bytes(fd, buffer.data(), used));
       used = 0;
     }
   }
-  BRINDLOW_TRY(write_all(fd, buffer.data(), used));
+  BRINDLOW_TRY(write_bytes(fd, buffer.data(), used));
   const auto final_header = make_header(sample_rate_hz, static_cast<std::uint32_t>(data_bytes));
   if (::lseek(fd, 0, SEEK_SET) < 0) return err(os_error_text(errno));
-  return write_all(fd, final_header.data(), final_header.size());
+  return write_bytes(fd, final_header.data(), final_header.size());
 }
 
 }  // namespace

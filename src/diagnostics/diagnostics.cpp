@@ -11,6 +11,7 @@
 
 #include "common/os_error.h"
 #include "common/text/unicode.h"
+#include "common/write_all.h"
 
 namespace brindlow::runtime {
 namespace {
@@ -220,15 +221,7 @@ Result<void> replace_user_file(const fs::path& path, std::string_view text) {
     return err(std::string("not a regular file"));
   }
   if (::ftruncate(fd, 0) != 0) return fail(errno);
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return fail(errno);
-    }
-    done += static_cast<std::size_t>(put);
-  }
+  if (const int e = write_all(fd, text); e != 0) return fail(e);
   if (::close(fd) != 0) return err(os_error_text(std::error_code(errno, std::generic_category())));
   return ok();
 }

@@ -14,27 +14,29 @@ float f32(std::uint64_t count) { return static_cast<float>(count); }
 }  // namespace
 
 ParakeetFailureMode estimate_parakeet_issue(const ParakeetSessionDiagnostics& d) {
+  const ChunkSessionCounters& c = d.counters;
   // The order is the point: an empty chunk whose text the filters dropped
   // is more telling than any count after it, and missing timestamps that a
   // retry or recovery produced say more than the missing timestamps alone.
-  if (d.filtered_chunks > 0 && d.empty_chunks > 0) return ParakeetFailureMode::FinalChunkHallucination;
-  if (d.chunks_without_word_timestamps > 0 && (d.retry_chunks > 0 || d.finalization_recoveries > 0)) {
+  if (c.filtered_chunks > 0 && c.empty_chunks > 0) return ParakeetFailureMode::FinalChunkHallucination;
+  if (c.chunks_without_word_timestamps > 0 && (c.retry_chunks > 0 || c.finalization_recoveries > 0)) {
     return ParakeetFailureMode::RetryRecoveredChunk;
   }
-  if (d.chunks_without_word_timestamps > 0) return ParakeetFailureMode::MissingWordTimestamps;
-  if (d.finalization_recoveries > 0) return ParakeetFailureMode::RetryRecoveredChunk;
-  if (d.trimmed_words_total > 11) return ParakeetFailureMode::OvertrimOverlap;
-  if (d.chunk_candidates_rejected > 2) return ParakeetFailureMode::UnderchunkingLongUtterance;
+  if (c.chunks_without_word_timestamps > 0) return ParakeetFailureMode::MissingWordTimestamps;
+  if (c.finalization_recoveries > 0) return ParakeetFailureMode::RetryRecoveredChunk;
+  if (c.trimmed_words_total > 11) return ParakeetFailureMode::OvertrimOverlap;
+  if (c.chunk_candidates_rejected > 2) return ParakeetFailureMode::UnderchunkingLongUtterance;
   if (d.duration_secs >= 8.0f && d.audio_to_word_ratio < 1.2f) return ParakeetFailureMode::LowAudioDensity;
-  if (d.empty_chunks > 0) return ParakeetFailureMode::BoundaryWordLoss;
+  if (c.empty_chunks > 0) return ParakeetFailureMode::BoundaryWordLoss;
   return ParakeetFailureMode::Healthy;
 }
 
 float parakeet_quality_risk_score(const ParakeetSessionDiagnostics& d) {
-  float score = 0.18f * f32(d.empty_chunks) + 0.08f * f32(d.retry_chunks) + 0.10f * f32(d.filtered_chunks) +
-                0.07f * f32(d.chunks_without_word_timestamps) + std::min(f32(d.trimmed_words_total) / 30.0f, 0.25f) +
-                std::min(f32(d.chunk_candidates_rejected) / 10.0f, 0.20f) -
-                std::min(0.03f * f32(d.finalization_recoveries), 0.09f);
+  const ChunkSessionCounters& c = d.counters;
+  float score = 0.18f * f32(c.empty_chunks) + 0.08f * f32(c.retry_chunks) + 0.10f * f32(c.filtered_chunks) +
+                0.07f * f32(c.chunks_without_word_timestamps) + std::min(f32(c.trimmed_words_total) / 30.0f, 0.25f) +
+                std::min(f32(c.chunk_candidates_rejected) / 10.0f, 0.20f) -
+                std::min(0.03f * f32(c.finalization_recoveries), 0.09f);
   return std::clamp(score, 0.0f, 1.0f);
 }
 
@@ -76,16 +78,8 @@ std::optional<ParakeetSessionDiagnostics> ParakeetDiagnosticsState::finish_sessi
   ParakeetSessionDiagnostics record = std::move(found->second);
   active_sessions_.erase(found);
 
-  record.total_chunks = counters.total_chunks;
-  record.empty_chunks = counters.empty_chunks;
-  record.retry_chunks = counters.retry_chunks;
-  record.filtered_chunks = counters.filtered_chunks;
-  record.trimmed_words_total = counters.trimmed_words_total;
-  record.chunks_without_word_timestamps = counters.chunks_without_word_timestamps;
-  record.chunk_candidates_rejected = counters.chunk_candidates_rejected;
-  record.chunk_candidates_sent = counters.chunk_candidates_sent;
-  record.finalization_recoveries = counters.finalization_recoveries;
-  record.output_words = output_words;
+  record.counters = counters;
+  record.counters.output_words = output_words;
   record.duration_secs = f32(recorded_samples) / PARAKEET_SAMPLE_RATE_HZ;
   record.assembled_preview = REDACTED;
   record.audio_to_word_ratio = record.duration_secs > 0.0f ? f32(output_words) / record.duration_secs : 0.0f;

@@ -115,14 +115,9 @@ PostProcessMode decide_mode(const ModeInputs& in) {
   return PostProcessMode::None;
 }
 
-runtime::ProcessedTranscription process_transcription_text(const shell::AppHandle& app,
-                                                           const runtime::PostProcessingInput& input,
-                                                           const PipelineDeps& deps) {
-  const Clock& clock = *deps.clock;
-  LOG.debug("[post-process] process_transcription_text called: post_process={} selected_action_key={} "
-            "transcription_len={}",
-            flag(input.post_process), debug_option(input.selected_action_key), input.transcription.size());
-  const settings::AppSettings snapshot = read_settings(app, deps);
+namespace {
+
+void log_settings_and_context(const runtime::PostProcessingInput& input, const settings::AppSettings& snapshot) {
   LOG.debug("[post-process] settings: post_process_enabled={} provider_id={} selected_prompt_id={} actions_count={}",
             flag(snapshot.post_process_enabled), debug_quoted(snapshot.post_process_provider_id),
             debug_option(snapshot.post_process_selected_prompt_id), snapshot.post_process_actions.size());
@@ -133,13 +128,13 @@ runtime::ProcessedTranscription process_transcription_text(const shell::AppHandl
               debug_option(context ? context->process_name : std::nullopt),
               debug_option(context ? context->window_title : std::nullopt));
   }
-  const auto telemetry = telemetry_of(app);
+}
+
+// The text rules in their order, each timed and its change logged.
+std::string apply_text_rules(const shell::AppHandle& app, const runtime::PostProcessingInput& input,
+                             const settings::AppSettings& snapshot, const Clock& clock,
+                             runtime::TranscriptionTelemetry& telemetry, std::string current) {
   const std::uint64_t session = input.telemetry_session_id;
-
-  runtime::ProcessedTranscription result;
-  std::string current = input.transcription;
-  telemetry->log_session_text_stage(session, "transcription_input", current);
-
   const auto dictionary = app.try_state<processing::dictionary::CompiledDictionarySource>();
   struct Stage {
     const char* name;
@@ -165,48 +160,70 @@ runtime::ProcessedTranscription process_transcription_text(const shell::AppHandl
     // skipped with the text it was given, and the next one carries on.
     std::optional<std::string> changed = guarded(stage.name, [&] { return stage.run(before); });
     if (!changed) {
-      telemetry->log_text_transform(session, stage.name, before, before);
+      telemetry.log_text_transform(session, stage.name, before, before);
       push_profile_step(input, stage.name, started, "changed=false failed=true");
       continue;
     }
     current = std::move(*changed);
-    telemetry->log_text_transform(session, stage.name, before, current);
+    telemetry.log_text_transform(session, stage.name, before, current);
     push_profile_step(input, stage.name, started, std::string("changed=") + flag(before != current));
   }
+  return current;
+}
 
+// A matching voice snippet replaces the whole text.
+std::optional<std::string> expand_voice_snippet(const runtime::PostProcessingInput& input,
+                                                const settings::AppSettings& snapshot,
+                                                runtime::TranscriptionTelemetry& telemetry, std::string& current,
+                                                runtime::ProcessedTranscription& result) {
   const std::optional<std::string> snippet =
       guarded("voice_snippet", [&] { return rules::match_voice_snippet(current, snapshot); }).value_or(std::nullopt);
   if (snippet) {
     LOG.debug("Voice snippet matched \xE2\x80\x94 expanding to {} chars", snippet->size());
-    telemetry->log_text_transform(session, "voice_snippet", current, *snippet);
+    telemetry.log_text_transform(input.telemetry_session_id, "voice_snippet", current, *snippet);
     current = *snippet;
     result.post_processed_text = *snippet;
   }
+  return snippet;
+}
 
-  const settings::PostProcessAction* action = find_action(snapshot, input.selected_action_key);
+PostProcessMode choose_mode(const shell::AppHandle& app, const runtime::PostProcessingInput& input,
+                            const settings::AppSettings& snapshot, const PipelineDeps& deps, bool snippet_matched,
+                            const settings::PostProcessAction* action) {
   const bool code_context = input.app_context && input.app_context->category == AppContextCategory::Code;
   if (code_context && !snapshot.voice_to_code_onboarding_done) mark_voice_to_code_onboarding(app, deps);
 
-  const ModeInputs mode_inputs{snippet.has_value(), snapshot.voice_to_code_enabled, code_context, action != nullptr,
+  const ModeInputs mode_inputs{snippet_matched, snapshot.voice_to_code_enabled, code_context, action != nullptr,
                                input.post_process};
   const PostProcessMode mode = decide_mode(mode_inputs);
   LOG.debug("[post-process] decide_mode: snippet={} code_ctx={} vtc={} has_action={} post_process={} => {}",
             flag(mode_inputs.snippet_matched), flag(code_context), flag(snapshot.voice_to_code_enabled),
             flag(action != nullptr), flag(input.post_process), rules::post_process_mode_name(mode));
+  return mode;
+}
 
-  const bool runs_model = mode == PostProcessMode::VoiceToCode || mode == PostProcessMode::SelectedAction ||
-                          mode == PostProcessMode::StandardPrompt;
-  if (runs_model) {
-    auto coordinator = app.try_state<platform::InsertionCoordinator>();
-    if (!coordinator || coordinator->owns_feedback(input.operation_id)) {
-      platform::overlay::show_overlay_state(app, "processing");
-    }
-    if (coordinator) {
-      coordinator->transition_active(app, input.operation_id, runtime::TranscriptionLifecycleState::Processing,
-                                     "post-process");
-    }
+bool mode_runs_model(PostProcessMode mode) {
+  return mode == PostProcessMode::VoiceToCode || mode == PostProcessMode::SelectedAction ||
+         mode == PostProcessMode::StandardPrompt;
+}
+
+void show_processing(const shell::AppHandle& app, const runtime::PostProcessingInput& input) {
+  auto coordinator = app.try_state<platform::InsertionCoordinator>();
+  if (!coordinator || coordinator->owns_feedback(input.operation_id)) {
+    platform::overlay::show_overlay_state(app, "processing");
   }
+  if (coordinator) {
+    coordinator->transition_active(app, input.operation_id, runtime::TranscriptionLifecycleState::Processing,
+                                   "post-process");
+  }
+}
 
+// The language model's rewrite the mode asks for; none when it asks for
+// none or the model gave none.
+std::optional<std::string> run_language_model(const shell::AppHandle& app, const runtime::PostProcessingInput& input,
+                                              const settings::AppSettings& snapshot, const Clock& clock,
+                                              PostProcessMode mode, const settings::PostProcessAction* action,
+                                              const std::string& current) {
   const auto model_started = clock.now();
   std::optional<std::string> model_result;
   switch (mode) {
@@ -234,14 +251,18 @@ runtime::ProcessedTranscription process_transcription_text(const shell::AppHandl
       break;
   }
   push_profile_step(input, "post_process", model_started, std::string("applied=") + flag(model_result.has_value()));
+  return model_result;
+}
 
-  if (runs_model) {
-    if (auto server = app.try_state<LocalLlmServer>()) server->shutdown();
-  }
-
+// The rewrite becomes the text, kept with the prompt that made it; without
+// one, the rules' changes are what the history keeps as processed.
+void keep_model_result(const runtime::PostProcessingInput& input, const settings::AppSettings& snapshot,
+                       const settings::PostProcessAction* action, const std::optional<std::string>& model_result,
+                       runtime::TranscriptionTelemetry& telemetry, std::string& current,
+                       runtime::ProcessedTranscription& result) {
   if (model_result) {
     result.post_processed_text = *model_result;
-    telemetry->log_text_transform(session, "llm_post_process", current, *model_result);
+    telemetry.log_text_transform(input.telemetry_session_id, "llm_post_process", current, *model_result);
     current = *model_result;
     if (action) {
       result.post_process_prompt = action->prompt;
@@ -258,23 +279,57 @@ runtime::ProcessedTranscription process_transcription_text(const shell::AppHandl
   } else if (current != input.transcription) {
     result.post_processed_text = current;
   }
+}
 
+void update_voice_profile(const shell::AppHandle& app, const runtime::PostProcessingInput& input,
+                          const settings::AppSettings& snapshot, const Clock& clock, const std::string& current) {
+  if (!snapshot.adaptive_voice_profile_enabled) return;
+  const auto profile_started = clock.now();
+  const std::vector<std::string> custom_words = snapshot.effective_custom_words();
+  if (auto profile = app.try_state<runtime::VoiceProfileState>()) {
+    (void)guarded("voice_profile_update", [&] {
+      profile->record_dictation(input.samples, current, custom_words, current_model_id(app, snapshot),
+                                snapshot.selected_language);
+      return true;
+    });
+  }
+  push_profile_step(input, "voice_profile_update", profile_started,
+                    "enabled=true chars=" + std::to_string(text::scalar_count(current)));
+}
+
+}  // namespace
+
+runtime::ProcessedTranscription process_transcription_text(const shell::AppHandle& app,
+                                                           const runtime::PostProcessingInput& input,
+                                                           const PipelineDeps& deps) {
+  const Clock& clock = *deps.clock;
+  LOG.debug("[post-process] process_transcription_text called: post_process={} selected_action_key={} "
+            "transcription_len={}",
+            flag(input.post_process), debug_option(input.selected_action_key), input.transcription.size());
+  const settings::AppSettings snapshot = read_settings(app, deps);
+  log_settings_and_context(input, snapshot);
+  const auto telemetry = telemetry_of(app);
+  const std::uint64_t session = input.telemetry_session_id;
+
+  runtime::ProcessedTranscription result;
+  std::string current = input.transcription;
+  telemetry->log_session_text_stage(session, "transcription_input", current);
+  current = apply_text_rules(app, input, snapshot, clock, *telemetry, std::move(current));
+  const std::optional<std::string> snippet = expand_voice_snippet(input, snapshot, *telemetry, current, result);
+
+  const settings::PostProcessAction* action = find_action(snapshot, input.selected_action_key);
+  const PostProcessMode mode = choose_mode(app, input, snapshot, deps, snippet.has_value(), action);
+  const bool runs_model = mode_runs_model(mode);
+  if (runs_model) show_processing(app, input);
+  const std::optional<std::string> model_result =
+      run_language_model(app, input, snapshot, clock, mode, action, current);
+  if (runs_model) {
+    if (auto server = app.try_state<LocalLlmServer>()) server->shutdown();
+  }
+  keep_model_result(input, snapshot, action, model_result, *telemetry, current, result);
   telemetry->log_session_text_stage(session, "final_output", current);
 
-  if (snapshot.adaptive_voice_profile_enabled) {
-    const auto profile_started = clock.now();
-    const std::vector<std::string> custom_words = snapshot.effective_custom_words();
-    if (auto profile = app.try_state<runtime::VoiceProfileState>()) {
-      (void)guarded("voice_profile_update", [&] {
-        profile->record_dictation(input.samples, current, custom_words, current_model_id(app, snapshot),
-                                  snapshot.selected_language);
-        return true;
-      });
-    }
-    push_profile_step(input, "voice_profile_update", profile_started,
-                      "enabled=true chars=" + std::to_string(text::scalar_count(current)));
-  }
-
+  update_voice_profile(app, input, snapshot, clock, current);
   result.final_text = std::move(current);
   return result;
 }

@@ -18,6 +18,7 @@
 #include "common/logging/log.h"
 #include "common/os_error.h"
 #include "common/unique_fd.h"
+#include "common/write_all.h"
 #include "llm/request_body.h"
 #include "security/sha256.h"
 
@@ -38,20 +39,6 @@ constexpr const char* BINARY_TEMP_NAME = "llama-server.partial";
 std::string base_url() { return std::string("http://") + SERVER_HOST + ":" + std::to_string(SERVER_PORT); }
 
 std::string quoted_path(const fs::path& path) { return debug_quoted(path.string()); }
-
-
-Result<void> write_all(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return err(os_error_text(errno));
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return ok();
-}
 
 Result<void> make_executable(const fs::path& path) {
   struct stat st {};
@@ -112,7 +99,7 @@ Result<void> extract_program(const fs::path& archive_path, const fs::path& progr
       const la_ssize_t n = archive_read_data(reader.get(), block, sizeof block);
       if (n == 0) break;
       if (n < 0) return fail("Failed to extract llama-server: " + archive_text(reader.get()));
-      auto written = write_all(out.get(), block, static_cast<std::size_t>(n));
+      auto written = try_write_all(out.get(), std::string_view(block, static_cast<std::size_t>(n)));
       if (written.is_err()) return fail("Failed to extract llama-server: " + written.error());
     }
     if (::fsync(out.get()) != 0) return fail("Failed to extract llama-server: " + os_error_text(errno));
@@ -325,7 +312,7 @@ Result<void> LlamaServer::download_with_progress(const std::string& url, const f
   };
   handlers.on_chunk = [&](std::string_view chunk) {
     last_data = clock.now();
-    auto written = write_all(file.get(), chunk.data(), chunk.size());
+    auto written = try_write_all(file.get(), std::string_view(chunk.data(), chunk.size()));
     if (written.is_err()) {
       failure = "Write error: " + written.error();
       return false;

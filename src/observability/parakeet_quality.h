@@ -32,7 +32,8 @@ enum class ParakeetFailureMode : std::uint8_t {
 std::string_view parakeet_failure_mode_json_name(ParakeetFailureMode mode);
 
 // One chunked dictation's counts, as its sampler, worker and final assembly
-// count them; the diagnostics record below shows most of them.
+// count them; the diagnostics record below holds them and shows all but the
+// background and final-chunk figures.
 struct ChunkSessionCounters {
   std::uint64_t total_chunks = 0;
   std::uint64_t empty_chunks = 0;
@@ -50,7 +51,8 @@ struct ChunkSessionCounters {
   bool operator==(const ChunkSessionCounters&) const = default;
 };
 
-// Fields in declaration order; counters are unsigned counts, durations in
+// Fields in declaration order, the counters' members in place of
+// `counters`; counters are unsigned counts, durations in
 // seconds of 16 kHz audio, times in milliseconds since the Unix epoch.
 struct ParakeetSessionDiagnostics {
   std::uint64_t session_id = 0;
@@ -64,16 +66,8 @@ struct ParakeetSessionDiagnostics {
   std::string recording_mode;
   std::uint64_t chunk_interval_samples = 0;
   std::uint64_t chunk_overlap_samples = 0;
-  std::uint64_t total_chunks = 0;
-  std::uint64_t empty_chunks = 0;
-  std::uint64_t retry_chunks = 0;
-  std::uint64_t filtered_chunks = 0;
-  std::uint64_t trimmed_words_total = 0;
-  std::uint64_t chunks_without_word_timestamps = 0;
-  std::uint64_t chunk_candidates_rejected = 0;
-  std::uint64_t chunk_candidates_sent = 0;
-  std::uint64_t output_words = 0;
-  std::uint64_t finalization_recoveries = 0;
+  // Shown in their own order, between the overlap and the duration.
+  ChunkSessionCounters counters;
   float duration_secs = 0.0f;
   float audio_to_word_ratio = 0.0f;
   ParakeetFailureMode estimated_issue = ParakeetFailureMode::Healthy;

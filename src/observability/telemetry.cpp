@@ -12,9 +12,12 @@
 #include <cmath>
 #include <system_error>
 #include <unordered_map>
+#include <array>
+#include <vector>
 
 #include <unicode/utf8.h>
 
+#include "common/json/writer.h"
 #include "common/logging/log.h"
 #include "observability/runtime_observability.h"
 #include "observability/text_counts.h"
@@ -54,54 +57,58 @@ std::string telemetry_f32(float value) {
   return std::string(buffer, end);
 }
 
-// One compact JSON object under construction. Kept local so the project's
-// record codec can replace it without touching the writers.
-class TranscriptionTelemetry::Line {
+namespace {
+namespace telemetry_kinds {
+
+// One compact JSON object under construction.
+class Line {
  public:
   Line(std::string_view prefix, std::string_view event, std::uint64_t ts_ms, std::uint64_t session_id)
       : object_start_(prefix.size()) {
     text_.reserve(LINE_BUFFER_BYTES);
     text_ += prefix;
     text_ += '{';
-    str("event", event);
-    u64("ts_ms", ts_ms);
-    u64("session_id", session_id);
+    put("event", event);
+    put("ts_ms", ts_ms);
+    put("session_id", session_id);
   }
 
-  Line& str(std::string_view key, std::string_view value) {
+  void put(std::string_view key, std::string_view value) {
     name(key);
     quote(value);
-    return *this;
   }
-  Line& opt_str(std::string_view key, std::optional<std::string_view> value) {
-    if (!value) return null(key);
-    return str(key, *value);
+  void put(std::string_view key, const std::string& value) { put(key, std::string_view(value)); }
+  void put(std::string_view key, const std::optional<std::string_view>& value) {
+    if (value) {
+      put(key, *value);
+    } else {
+      null(key);
+    }
   }
-  Line& u64(std::string_view key, std::uint64_t value) {
+  void put(std::string_view key, std::uint64_t value) {
     name(key);
     char buffer[24];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
     text_.append(buffer, end);
-    return *this;
   }
-  Line& opt_u64(std::string_view key, std::optional<std::uint64_t> value) {
-    if (!value) return null(key);
-    return u64(key, *value);
+  void put(std::string_view key, const std::optional<std::uint64_t>& value) {
+    if (value) {
+      put(key, *value);
+    } else {
+      null(key);
+    }
   }
-  Line& f32(std::string_view key, float value) {
+  void put(std::string_view key, float value) {
     name(key);
     text_ += telemetry_f32(value);
-    return *this;
   }
-  Line& boolean(std::string_view key, bool value) {
+  void put(std::string_view key, bool value) {
     name(key);
     text_ += value ? "true" : "false";
-    return *this;
   }
-  Line& null(std::string_view key) {
+  void null(std::string_view key) {
     name(key);
     text_ += "null";
-    return *this;
   }
 
   std::string finish() && {
@@ -118,38 +125,14 @@ class TranscriptionTelemetry::Line {
 
   // Bytes that are not UTF-8 become U+FFFD rather than costing the record:
   // the line must stay valid JSON for whoever reads the file.
-  void quote(std::string_view value) {
-    static constexpr char HEX[] = "0123456789abcdef";
-    text_ += '"';
-    // Once repaired, every byte above 0x7F belongs to a valid sequence and is
-    // copied as it is; only ASCII needs escaping.
-    const std::string valid = text::to_valid_utf8(value);
-    for (const char byte : valid) {
-      const auto c = static_cast<unsigned char>(byte);
-      switch (c) {
-        case '"': text_ += "\\\""; break;
-        case '\\': text_ += "\\\\"; break;
-        case '\b': text_ += "\\b"; break;
-        case '\f': text_ += "\\f"; break;
-        case '\n': text_ += "\\n"; break;
-        case '\r': text_ += "\\r"; break;
-        case '\t': text_ += "\\t"; break;
-        default:
-          if (c < 0x20) {
-            text_ += "\\u00";
-            text_ += HEX[(c >> 4) & 0xF];
-            text_ += HEX[c & 0xF];
-          } else {
-            text_ += byte;
-          }
-      }
-    }
-    text_ += '"';
-  }
+  void quote(std::string_view value) { json::append_quoted(text_, text::to_valid_utf8(value)); }
 
   std::size_t object_start_;
   std::string text_;
 };
+
+}  // namespace telemetry_kinds
+}  // namespace
 
 TranscriptionTelemetry::TranscriptionTelemetry(std::optional<std::filesystem::path> path, int fd,
                                                std::shared_ptr<Clock> clock)
@@ -191,7 +174,7 @@ void TranscriptionTelemetry::write_record(std::string_view event, std::uint64_t 
   try {
     // A line cut short by an earlier failed write is closed first, so this
     // record does not end up glued to its remains.
-    Line builder(line_broken_ ? "\n" : "", event, ts_ms, session_id);
+    telemetry_kinds::Line builder(line_broken_ ? "\n" : "", event, ts_ms, session_id);
     fill(builder, ts_ms);
     line = std::move(builder).finish();
   } catch (...) {
@@ -213,223 +196,361 @@ void TranscriptionTelemetry::write_record(std::string_view event, std::uint64_t 
   }
 }
 
+namespace {
+namespace telemetry_kinds {
+
+// What a derived value may read besides its record.
+struct Stamp {
+  std::uint64_t ts_ms = 0;
+  std::uint64_t session_id = 0;
+};
+
+constexpr float seconds_of(std::uint64_t samples) { return static_cast<float>(samples) / TELEMETRY_SAMPLE_RATE_HZ; }
+
+// The records that the writers below take as plain arguments.
+struct ChunkTextStage {
+  std::uint64_t chunk_idx = 0;
+  std::string_view stage;
+  std::uint64_t word_count = 0;
+  std::uint64_t char_count = 0;
+};
+struct ChunkError {
+  std::uint64_t chunk_idx = 0;
+  std::string_view error;
+};
+struct SessionTextStage {
+  std::string_view stage;
+  std::uint64_t word_count = 0;
+  std::uint64_t char_count = 0;
+};
+struct TextTransform {
+  std::string_view stage;
+  TextTransformCounts counts;
+};
+
+// One key of a record kind and how its value is written: from a member,
+// derived from the record, or a constant.
+template <class R>
+struct Field {
+  std::string_view key;
+  void (*write)(Line&, std::string_view key, const R&, const Stamp&);
+};
+
+// A record kind: its event name and its keys in order. The tables are
+// constants with nothing to destroy, so a record written while the process
+// exits still finds them.
+template <class R, std::size_t N>
+struct Kind {
+  std::string_view event;
+  std::array<Field<R>, N> fields;
+};
+
+template <class T>
+struct MemberOf;
+template <class R, class M>
+struct MemberOf<M R::*> {
+  using Record = R;
+};
+
+template <auto Member>
+constexpr Field<typename MemberOf<decltype(Member)>::Record> member(std::string_view key) {
+  using R = typename MemberOf<decltype(Member)>::Record;
+  return {key, [](Line& l, std::string_view k, const R& r, const Stamp&) { l.put(k, r.*Member); }};
+}
+
+// `Derive` is a captureless lambda taking (record, stamp).
+template <class R, class Derive>
+constexpr Field<R> derived(std::string_view key, Derive) {
+  return {key, [](Line& l, std::string_view k, const R& r, const Stamp& s) {
+            l.put(k, Derive{}(r, s));
+          }};
+}
+
+template <class R>
+constexpr Field<R> redacted(std::string_view key) {
+  return {key, [](Line& l, std::string_view k, const R&, const Stamp&) {
+            l.put(k, REDACTED_TEXT);
+          }};
+}
+
+constexpr Kind SESSION_START{"session_start", std::array{
+    member<&TelemetrySessionStart::operation_id>("operation_id"),
+    member<&TelemetrySessionStart::model_id>("model_id"),
+    member<&TelemetrySessionStart::model_name>("model_name"),
+    member<&TelemetrySessionStart::provider>("provider"),
+    member<&TelemetrySessionStart::selected_language>("selected_language"),
+    member<&TelemetrySessionStart::device_name>("device_name"),
+    member<&TelemetrySessionStart::recording_mode>("recording_mode"),
+    member<&TelemetrySessionStart::chunk_interval_samples>("chunk_interval_samples"),
+    member<&TelemetrySessionStart::chunk_overlap_samples>("chunk_overlap_samples"),
+}};
+
+constexpr Kind RECORDING_PATH{"recording_path", std::array{
+    member<&TelemetryRecordingPath::operation_id>("operation_id"),
+    member<&TelemetryRecordingPath::model_id>("model_id"),
+    member<&TelemetryRecordingPath::microphone_stream_was_open>("microphone_stream_was_open"),
+    member<&TelemetryRecordingPath::model_was_loaded>("model_was_loaded"),
+    member<&TelemetryRecordingPath::recording_start_latency_ms>("recording_start_latency_ms"),
+    member<&TelemetryRecordingPath::startup_path_latency_ms>("startup_path_latency_ms"),
+}};
+
+constexpr Kind ENGINE_ACTIVATION{"engine_activation", std::array{
+    member<&TelemetryEngineActivation::operation_id>("operation_id"),
+    member<&TelemetryEngineActivation::model_id>("model_id"),
+    member<&TelemetryEngineActivation::activation_ms>("activation_ms"),
+    member<&TelemetryEngineActivation::already_loaded>("already_loaded"),
+    member<&TelemetryEngineActivation::outcome>("outcome"),
+}};
+
+constexpr Kind FIRST_CHUNK_DISPATCH{"first_chunk_dispatch", std::array{
+    member<&TelemetryFirstChunkDispatch::chunk_idx>("chunk_idx"),
+    member<&TelemetryFirstChunkDispatch::dispatch_after_record_start_ms>("dispatch_after_record_start_ms"),
+    member<&TelemetryFirstChunkDispatch::new_samples>("new_samples"),
+    member<&TelemetryFirstChunkDispatch::total_samples>("total_samples"),
+    member<&TelemetryFirstChunkDispatch::flush_type>("flush_type"),
+}};
+
+constexpr Kind CHUNK_CANDIDATE{"chunk_candidate", std::array{
+    member<&TelemetryChunkCandidate::chunk_idx>("chunk_idx"),
+    member<&TelemetryChunkCandidate::flush_type>("flush_type"),
+    member<&TelemetryChunkCandidate::new_samples>("new_samples"),
+    member<&TelemetryChunkCandidate::total_samples>("total_samples"),
+    member<&TelemetryChunkCandidate::overlap_samples>("overlap_samples"),
+    member<&TelemetryChunkCandidate::cutoff_secs>("cutoff_secs"),
+    member<&TelemetryChunkCandidate::pending_chunks>("pending_chunks"),
+    member<&TelemetryChunkCandidate::accepted>("accepted"),
+    member<&TelemetryChunkCandidate::decision_reason>("decision_reason"),
+}};
+
+using ChunkSent = TelemetryChunkSent;
+constexpr Kind CHUNK_SENT{"chunk_sent", std::array{
+    member<&ChunkSent::chunk_idx>("chunk_idx"),
+    member<&ChunkSent::flush_type>("flush_type"),
+    member<&ChunkSent::new_samples>("new_samples"),
+    member<&ChunkSent::total_samples>("total_samples"),
+    derived<ChunkSent>("new_secs", [](const ChunkSent& r, const Stamp&) { return seconds_of(r.new_samples); }),
+    member<&ChunkSent::energy>("energy"),
+    member<&ChunkSent::rms>("rms"),
+    member<&ChunkSent::peak>("peak"),
+    member<&ChunkSent::overlap_samples>("overlap_samples"),
+    member<&ChunkSent::cutoff_secs>("cutoff_secs"),
+}};
+
+using ChunkResult = TelemetryChunkResult;
+constexpr Kind CHUNK_RESULT{"chunk_result", std::array{
+    member<&ChunkResult::chunk_idx>("chunk_idx"),
+    member<&ChunkResult::latency_ms>("latency_ms"),
+    member<&ChunkResult::chunk_samples>("chunk_samples"),
+    derived<ChunkResult>("chunk_secs", [](const ChunkResult& r, const Stamp&) { return seconds_of(r.chunk_samples); }),
+    derived<ChunkResult>("realtime_factor",
+                         [](const ChunkResult& r, const Stamp&) {
+                           return r.chunk_samples == 0
+                                      ? 0.0f
+                                      : static_cast<float>(r.latency_ms) / (1000.0f * seconds_of(r.chunk_samples));
+                         }),
+    member<&ChunkResult::cutoff_secs>("cutoff_secs"),
+    member<&ChunkResult::words_in>("words_in"),
+    member<&ChunkResult::words_out>("words_out"),
+    derived<ChunkResult>("words_trimmed",
+                         [](const ChunkResult& r, const Stamp&) -> std::uint64_t {
+                           return r.words_in > r.words_out ? r.words_in - r.words_out : 0;
+                         }),
+    redacted<ChunkResult>("text_preview"),
+}};
+
+constexpr Kind CHUNK_RETRY{"chunk_retry", std::array{
+    member<&TelemetryChunkRetry::chunk_idx>("chunk_idx"),
+    member<&TelemetryChunkRetry::retry_type>("retry_type"),
+    member<&TelemetryChunkRetry::retry_reason>("retry_reason"),
+    member<&TelemetryChunkRetry::original_samples>("original_samples"),
+    member<&TelemetryChunkRetry::retry_samples>("retry_samples"),
+    member<&TelemetryChunkRetry::success>("success"),
+}};
+
+using ChunkFiltered = TelemetryChunkFiltered;
+constexpr Kind CHUNK_FILTERED{"chunk_filtered", std::array{
+    member<&ChunkFiltered::chunk_idx>("chunk_idx"),
+    member<&ChunkFiltered::filter_name>("filter_name"),
+    derived<ChunkFiltered>("raw_text_preview",
+                           [](const ChunkFiltered& r, const Stamp&) {
+                             return leading_chars(r.raw_text, RAW_PREVIEW_CHARS);
+                           }),
+    member<&ChunkFiltered::word_count>("word_count"),
+    member<&ChunkFiltered::chunk_samples>("chunk_samples"),
+    member<&ChunkFiltered::is_final_chunk>("is_final_chunk"),
+    member<&ChunkFiltered::decision_reason>("decision_reason"),
+}};
+
+constexpr Kind CHUNK_TEXT_STAGE{"chunk_text_stage", std::array{
+    member<&ChunkTextStage::chunk_idx>("chunk_idx"),
+    member<&ChunkTextStage::stage>("stage"),
+    member<&ChunkTextStage::word_count>("word_count"),
+    member<&ChunkTextStage::char_count>("char_count"),
+    redacted<ChunkTextStage>("text"),
+}};
+
+constexpr Kind CHUNK_ERROR{"chunk_error", std::array{
+    member<&ChunkError::chunk_idx>("chunk_idx"),
+    member<&ChunkError::error>("error"),
+}};
+
+constexpr Kind ASSEMBLY_EVENT{"assembly_event", std::array{
+    member<&TelemetryAssemblyEvent::assembly_step>("assembly_step"),
+    member<&TelemetryAssemblyEvent::left_chunk_idx>("left_chunk_idx"),
+    member<&TelemetryAssemblyEvent::right_chunk_idx>("right_chunk_idx"),
+    member<&TelemetryAssemblyEvent::words_removed>("words_removed"),
+    member<&TelemetryAssemblyEvent::decision_reason>("decision_reason"),
+}};
+
+using FinalizationRecovery = TelemetryFinalizationRecovery;
+constexpr Kind FINALIZATION_RECOVERY{"finalization_recovery", std::array{
+    member<&FinalizationRecovery::chunk_idx>("chunk_idx"),
+    member<&FinalizationRecovery::recovery_type>("recovery_type"),
+    member<&FinalizationRecovery::words_recovered>("words_recovered"),
+    redacted<FinalizationRecovery>("text_preview"),
+}};
+
+using SessionEnd = TelemetrySessionEnd;
+// The wall clock runs from the session id, which is the start's time.
+constexpr std::uint64_t wall_clock_ms(const Stamp& s) { return s.ts_ms > s.session_id ? s.ts_ms - s.session_id : 0; }
+constexpr Kind SESSION_END{"session_end", std::array{
+    member<&SessionEnd::total_chunks>("total_chunks"),
+    member<&SessionEnd::failed_chunks>("failed_chunks"),
+    member<&SessionEnd::duration_samples>("duration_samples"),
+    derived<SessionEnd>("duration_secs",
+                        [](const SessionEnd& r, const Stamp&) { return seconds_of(r.duration_samples); }),
+    derived<SessionEnd>("wall_clock_ms", [](const SessionEnd&, const Stamp& s) { return wall_clock_ms(s); }),
+    derived<SessionEnd>("realtime_factor",
+                        [](const SessionEnd& r, const Stamp& s) {
+                          const float duration_secs = seconds_of(r.duration_samples);
+                          return duration_secs > 0.0f
+                                     ? static_cast<float>(wall_clock_ms(s)) / (1000.0f * duration_secs)
+                                     : 0.0f;
+                        }),
+    member<&SessionEnd::assembled_word_count>("assembled_word_count"),
+    redacted<SessionEnd>("assembled_preview"),
+}};
+
+constexpr Kind SESSION_TEXT_STAGE{"session_text_stage", std::array{
+    member<&SessionTextStage::stage>("stage"),
+    member<&SessionTextStage::word_count>("word_count"),
+    member<&SessionTextStage::char_count>("char_count"),
+    redacted<SessionTextStage>("text"),
+}};
+
+template <std::uint64_t TextTransformCounts::*Count>
+constexpr Field<TextTransform> transform_count(std::string_view key) {
+  return {key, [](Line& l, std::string_view k, const TextTransform& r, const Stamp&) { l.put(k, r.counts.*Count); }};
+}
+constexpr Kind TEXT_TRANSFORM{"text_transform", std::array{
+    member<&TextTransform::stage>("stage"),
+    transform_count<&TextTransformCounts::before_word_count>("before_word_count"),
+    transform_count<&TextTransformCounts::after_word_count>("after_word_count"),
+    transform_count<&TextTransformCounts::removed_word_count>("removed_word_count"),
+    transform_count<&TextTransformCounts::added_word_count>("added_word_count"),
+    derived<TextTransform>("changed", [](const TextTransform& r, const Stamp&) { return r.counts.changed; }),
+    redacted<TextTransform>("before_text"),
+    redacted<TextTransform>("after_text"),
+}};
+
+using Quality = ParakeetSessionDiagnostics;
+template <std::uint64_t ChunkSessionCounters::*Count>
+constexpr Field<Quality> counter(std::string_view key) {
+  return {key, [](Line& l, std::string_view k, const Quality& d, const Stamp&) { l.put(k, d.counters.*Count); }};
+}
+constexpr Kind SESSION_QUALITY_SUMMARY{"session_quality_summary", std::array{
+    member<&Quality::operation_id>("operation_id"),
+    member<&Quality::model_id>("model_id"),
+    member<&Quality::provider>("provider"),
+    member<&Quality::selected_language>("selected_language"),
+    member<&Quality::duration_secs>("duration_secs"),
+    counter<&ChunkSessionCounters::total_chunks>("total_chunks"),
+    counter<&ChunkSessionCounters::empty_chunks>("empty_chunks"),
+    counter<&ChunkSessionCounters::retry_chunks>("retry_chunks"),
+    counter<&ChunkSessionCounters::filtered_chunks>("filtered_chunks"),
+    counter<&ChunkSessionCounters::trimmed_words_total>("trimmed_words_total"),
+    counter<&ChunkSessionCounters::chunk_candidates_rejected>("chunk_candidates_rejected"),
+    counter<&ChunkSessionCounters::output_words>("output_words"),
+    counter<&ChunkSessionCounters::finalization_recoveries>("finalization_recoveries"),
+    member<&Quality::audio_to_word_ratio>("audio_to_word_ratio"),
+    derived<Quality>("estimated_issue",
+                     [](const Quality& d, const Stamp&) { return parakeet_failure_mode_json_name(d.estimated_issue); }),
+    member<&Quality::quality_risk_score>("quality_risk_score"),
+    derived<Quality>("assembled_preview_redacted", [](const Quality&, const Stamp&) { return true; }),
+}};
+
+}  // namespace telemetry_kinds
+}  // namespace
+
+template <class Kind, class R>
+void TranscriptionTelemetry::write_kind(std::uint64_t session_id, const Kind& kind, const R& record) {
+  write_record(kind.event, session_id, [&](telemetry_kinds::Line& l, std::uint64_t ts_ms) {
+    const telemetry_kinds::Stamp stamp{ts_ms, session_id};
+    for (const auto& field : kind.fields) field.write(l, field.key, record, stamp);
+  });
+}
+
 void TranscriptionTelemetry::log_session_start(std::uint64_t session_id, const TelemetrySessionStart& r) {
-  write_record("session_start", session_id, [&](Line& l, std::uint64_t) {
-    l.u64("operation_id", r.operation_id)
-        .str("model_id", r.model_id)
-        .opt_str("model_name", r.model_name)
-        .str("provider", r.provider)
-        .str("selected_language", r.selected_language)
-        .opt_str("device_name", r.device_name)
-        .str("recording_mode", r.recording_mode)
-        .u64("chunk_interval_samples", r.chunk_interval_samples)
-        .u64("chunk_overlap_samples", r.chunk_overlap_samples);
-  });
+  write_kind(session_id, telemetry_kinds::SESSION_START, r);
 }
-
 void TranscriptionTelemetry::log_recording_path(std::uint64_t session_id, const TelemetryRecordingPath& r) {
-  write_record("recording_path", session_id, [&](Line& l, std::uint64_t) {
-    l.u64("operation_id", r.operation_id)
-        .str("model_id", r.model_id)
-        .boolean("microphone_stream_was_open", r.microphone_stream_was_open)
-        .boolean("model_was_loaded", r.model_was_loaded)
-        .u64("recording_start_latency_ms", r.recording_start_latency_ms)
-        .u64("startup_path_latency_ms", r.startup_path_latency_ms);
-  });
+  write_kind(session_id, telemetry_kinds::RECORDING_PATH, r);
 }
-
 void TranscriptionTelemetry::log_engine_activation(std::uint64_t session_id, const TelemetryEngineActivation& r) {
-  write_record("engine_activation", session_id, [&](Line& l, std::uint64_t) {
-    l.u64("operation_id", r.operation_id)
-        .str("model_id", r.model_id)
-        .u64("activation_ms", r.activation_ms)
-        .boolean("already_loaded", r.already_loaded)
-        .str("outcome", r.outcome);
-  });
+  write_kind(session_id, telemetry_kinds::ENGINE_ACTIVATION, r);
 }
-
 void TranscriptionTelemetry::log_first_chunk_dispatch(std::uint64_t session_id,
                                                       const TelemetryFirstChunkDispatch& r) {
-  write_record("first_chunk_dispatch", session_id, [&](Line& l, std::uint64_t) {
-    l.u64("chunk_idx", r.chunk_idx)
-        .u64("dispatch_after_record_start_ms", r.dispatch_after_record_start_ms)
-        .u64("new_samples", r.new_samples)
-        .u64("total_samples", r.total_samples)
-        .str("flush_type", r.flush_type);
-  });
+  write_kind(session_id, telemetry_kinds::FIRST_CHUNK_DISPATCH, r);
 }
-
 void TranscriptionTelemetry::log_chunk_candidate(std::uint64_t session_id, const TelemetryChunkCandidate& r) {
-  write_record("chunk_candidate", session_id, [&](Line& l, std::uint64_t) {
-    l.u64("chunk_idx", r.chunk_idx)
-        .str("flush_type", r.flush_type)
-        .u64("new_samples", r.new_samples)
-        .u64("total_samples", r.total_samples)
-        .u64("overlap_samples", r.overlap_samples)
-        .f32("cutoff_secs", r.cutoff_secs)
-        .u64("pending_chunks", r.pending_chunks)
-        .boolean("accepted", r.accepted)
-        .str("decision_reason", r.decision_reason);
-  });
+  write_kind(session_id, telemetry_kinds::CHUNK_CANDIDATE, r);
 }
-
 void TranscriptionTelemetry::log_chunk_sent(std::uint64_t session_id, const TelemetryChunkSent& r) {
-  write_record("chunk_sent", session_id, [&](Line& l, std::uint64_t) {
-    l.u64("chunk_idx", r.chunk_idx)
-        .str("flush_type", r.flush_type)
-        .u64("new_samples", r.new_samples)
-        .u64("total_samples", r.total_samples)
-        .f32("new_secs", static_cast<float>(r.new_samples) / TELEMETRY_SAMPLE_RATE_HZ)
-        .f32("energy", r.energy)
-        .f32("rms", r.rms)
-        .f32("peak", r.peak)
-        .u64("overlap_samples", r.overlap_samples)
-        .f32("cutoff_secs", r.cutoff_secs);
-  });
+  write_kind(session_id, telemetry_kinds::CHUNK_SENT, r);
 }
-
 void TranscriptionTelemetry::log_chunk_result(std::uint64_t session_id, const TelemetryChunkResult& r) {
-  const float chunk_secs = static_cast<float>(r.chunk_samples) / TELEMETRY_SAMPLE_RATE_HZ;
-  const float realtime_factor =
-      r.chunk_samples == 0 ? 0.0f : static_cast<float>(r.latency_ms) / (1000.0f * chunk_secs);
-  write_record("chunk_result", session_id, [&](Line& l, std::uint64_t) {
-    l.u64("chunk_idx", r.chunk_idx)
-        .u64("latency_ms", r.latency_ms)
-        .u64("chunk_samples", r.chunk_samples)
-        .f32("chunk_secs", chunk_secs)
-        .f32("realtime_factor", realtime_factor)
-        .f32("cutoff_secs", r.cutoff_secs)
-        .u64("words_in", r.words_in)
-        .u64("words_out", r.words_out)
-        .u64("words_trimmed", r.words_in > r.words_out ? r.words_in - r.words_out : 0)
-        .str("text_preview", REDACTED_TEXT);
-  });
+  write_kind(session_id, telemetry_kinds::CHUNK_RESULT, r);
 }
-
 void TranscriptionTelemetry::log_chunk_retry(std::uint64_t session_id, const TelemetryChunkRetry& r) {
-  write_record("chunk_retry", session_id, [&](Line& l, std::uint64_t) {
-    l.u64("chunk_idx", r.chunk_idx)
-        .str("retry_type", r.retry_type)
-        .str("retry_reason", r.retry_reason)
-        .u64("original_samples", r.original_samples)
-        .u64("retry_samples", r.retry_samples)
-        .boolean("success", r.success);
-  });
+  write_kind(session_id, telemetry_kinds::CHUNK_RETRY, r);
 }
-
 void TranscriptionTelemetry::log_chunk_filtered(std::uint64_t session_id, const TelemetryChunkFiltered& r) {
-  write_record("chunk_filtered", session_id, [&](Line& l, std::uint64_t) {
-    l.u64("chunk_idx", r.chunk_idx)
-        .str("filter_name", r.filter_name)
-        .str("raw_text_preview", leading_chars(r.raw_text, RAW_PREVIEW_CHARS))
-        .u64("word_count", r.word_count)
-        .u64("chunk_samples", r.chunk_samples)
-        .boolean("is_final_chunk", r.is_final_chunk)
-        .str("decision_reason", r.decision_reason);
-  });
+  write_kind(session_id, telemetry_kinds::CHUNK_FILTERED, r);
 }
-
 void TranscriptionTelemetry::log_chunk_text_stage(std::uint64_t session_id, std::uint64_t chunk_idx,
                                                   std::string_view stage, std::string_view text) {
-  const std::uint64_t words = count_whitespace_words(text);
-  const std::uint64_t chars = count_unicode_scalars(text);
-  write_record("chunk_text_stage", session_id, [&](Line& l, std::uint64_t) {
-    l.u64("chunk_idx", chunk_idx)
-        .str("stage", stage)
-        .u64("word_count", words)
-        .u64("char_count", chars)
-        .str("text", REDACTED_TEXT);
-  });
+  const telemetry_kinds::ChunkTextStage record{chunk_idx, stage, count_whitespace_words(text),
+                                               count_unicode_scalars(text)};
+  write_kind(session_id, telemetry_kinds::CHUNK_TEXT_STAGE, record);
 }
-
 void TranscriptionTelemetry::log_chunk_error(std::uint64_t session_id, std::uint64_t chunk_idx,
                                              std::string_view error) {
-  write_record("chunk_error", session_id,
-               [&](Line& l, std::uint64_t) { l.u64("chunk_idx", chunk_idx).str("error", error); });
+  write_kind(session_id, telemetry_kinds::CHUNK_ERROR, telemetry_kinds::ChunkError{chunk_idx, error});
 }
-
 void TranscriptionTelemetry::log_assembly_event(std::uint64_t session_id, const TelemetryAssemblyEvent& r) {
-  write_record("assembly_event", session_id, [&](Line& l, std::uint64_t) {
-    l.str("assembly_step", r.assembly_step)
-        .u64("left_chunk_idx", r.left_chunk_idx)
-        .u64("right_chunk_idx", r.right_chunk_idx)
-        .u64("words_removed", r.words_removed)
-        .str("decision_reason", r.decision_reason);
-  });
+  write_kind(session_id, telemetry_kinds::ASSEMBLY_EVENT, r);
 }
-
 void TranscriptionTelemetry::log_finalization_recovery(std::uint64_t session_id,
                                                        const TelemetryFinalizationRecovery& r) {
-  write_record("finalization_recovery", session_id, [&](Line& l, std::uint64_t) {
-    l.u64("chunk_idx", r.chunk_idx)
-        .str("recovery_type", r.recovery_type)
-        .u64("words_recovered", r.words_recovered)
-        .str("text_preview", REDACTED_TEXT);
-  });
+  write_kind(session_id, telemetry_kinds::FINALIZATION_RECOVERY, r);
 }
-
 void TranscriptionTelemetry::log_session_end(std::uint64_t session_id, const TelemetrySessionEnd& r) {
-  const float duration_secs = static_cast<float>(r.duration_samples) / TELEMETRY_SAMPLE_RATE_HZ;
-  write_record("session_end", session_id, [&](Line& l, std::uint64_t ts_ms) {
-    const std::uint64_t wall_clock_ms = ts_ms > session_id ? ts_ms - session_id : 0;
-    const float realtime_factor =
-        duration_secs > 0.0f ? static_cast<float>(wall_clock_ms) / (1000.0f * duration_secs) : 0.0f;
-    l.u64("total_chunks", r.total_chunks)
-        .u64("failed_chunks", r.failed_chunks)
-        .u64("duration_samples", r.duration_samples)
-        .f32("duration_secs", duration_secs)
-        .u64("wall_clock_ms", wall_clock_ms)
-        .f32("realtime_factor", realtime_factor)
-        .u64("assembled_word_count", r.assembled_word_count)
-        .str("assembled_preview", REDACTED_TEXT);
-  });
+  write_kind(session_id, telemetry_kinds::SESSION_END, r);
 }
-
 void TranscriptionTelemetry::log_session_text_stage(std::uint64_t session_id, std::string_view stage,
                                                     std::string_view text) {
-  const std::uint64_t words = count_whitespace_words(text);
-  const std::uint64_t chars = count_unicode_scalars(text);
-  write_record("session_text_stage", session_id, [&](Line& l, std::uint64_t) {
-    l.str("stage", stage).u64("word_count", words).u64("char_count", chars).str("text", REDACTED_TEXT);
-  });
+  write_kind(session_id, telemetry_kinds::SESSION_TEXT_STAGE,
+             telemetry_kinds::SessionTextStage{stage, count_whitespace_words(text), count_unicode_scalars(text)});
 }
-
 void TranscriptionTelemetry::log_text_transform(std::uint64_t session_id, std::string_view stage,
                                                 std::string_view before_text, std::string_view after_text) {
-  const TextTransformCounts counts = count_text_transform(before_text, after_text);
-  write_record("text_transform", session_id, [&](Line& l, std::uint64_t) {
-    l.str("stage", stage)
-        .u64("before_word_count", counts.before_word_count)
-        .u64("after_word_count", counts.after_word_count)
-        .u64("removed_word_count", counts.removed_word_count)
-        .u64("added_word_count", counts.added_word_count)
-        .boolean("changed", counts.changed)
-        .str("before_text", REDACTED_TEXT)
-        .str("after_text", REDACTED_TEXT);
-  });
+  const telemetry_kinds::TextTransform record{stage, count_text_transform(before_text, after_text)};
+  write_kind(session_id, telemetry_kinds::TEXT_TRANSFORM, record);
 }
-
 void TranscriptionTelemetry::log_session_quality_summary(std::uint64_t session_id,
                                                          const ParakeetSessionDiagnostics& d) {
-  write_record("session_quality_summary", session_id, [&](Line& l, std::uint64_t) {
-    l.opt_u64("operation_id", d.operation_id)
-        .str("model_id", d.model_id)
-        .str("provider", d.provider)
-        .str("selected_language", d.selected_language)
-        .f32("duration_secs", d.duration_secs)
-        .u64("total_chunks", d.total_chunks)
-        .u64("empty_chunks", d.empty_chunks)
-        .u64("retry_chunks", d.retry_chunks)
-        .u64("filtered_chunks", d.filtered_chunks)
-        .u64("trimmed_words_total", d.trimmed_words_total)
-        .u64("chunk_candidates_rejected", d.chunk_candidates_rejected)
-        .u64("output_words", d.output_words)
-        .u64("finalization_recoveries", d.finalization_recoveries)
-        .f32("audio_to_word_ratio", d.audio_to_word_ratio)
-        .str("estimated_issue", parakeet_failure_mode_json_name(d.estimated_issue))
-        .f32("quality_risk_score", d.quality_risk_score)
-        .boolean("assembled_preview_redacted", true);
-  });
+  write_kind(session_id, telemetry_kinds::SESSION_QUALITY_SUMMARY, d);
 }
 
 TextTransformCounts count_text_transform(std::string_view before_text, std::string_view after_text) {

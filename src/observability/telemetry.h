@@ -189,7 +189,9 @@ class TranscriptionTelemetry {
   void log_session_quality_summary(std::uint64_t session_id, const ParakeetSessionDiagnostics& diagnostics);
 
  private:
-  class Line;
+  // Writes `record` by its kind's field table (telemetry.cpp).
+  template <class Kind, class R>
+  void write_kind(std::uint64_t session_id, const Kind& kind, const R& record);
   TranscriptionTelemetry(std::optional<std::filesystem::path> path, int fd, std::shared_ptr<Clock> clock);
   template <class Fill>
   void write_record(std::string_view event, std::uint64_t session_id, Fill fill);

@@ -12,6 +12,7 @@
 #include "common/http/client.h"
 #include "common/logging/log.h"
 #include "common/unique_fd.h"
+#include "common/write_all.h"
 #include "speech/model_download.h"
 #include "security/sha256.h"
 
@@ -89,15 +90,7 @@ Result<std::string> fetch_model_bytes(const DiarizationModelSource& source) {
 Result<void> write_whole(const fs::path& path, std::string_view bytes) {
   UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
   if (!fd.valid()) return err(errno_text(errno));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return err(errno_text(errno));
-    }
-    done += static_cast<std::size_t>(n);
-  }
+  if (const int e = write_all(fd.get(), bytes); e != 0) return err(errno_text(e));
   // The rename that follows must never expose a file whose bytes are still
   // only in the page cache.
   if (::fsync(fd.get()) != 0) return err(errno_text(errno));

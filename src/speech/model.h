@@ -309,6 +309,8 @@ class ModelManager {
                ModelMap models, std::shared_ptr<ModelSettingsStore> settings);
 
   struct DownloadMarks;
+  // One download_model call, step by step (model_download.cpp).
+  struct Download;
   Result<void> install_directory_model(const ModelInfo& model, const std::string& id);
 
   void update_download_status_locked();

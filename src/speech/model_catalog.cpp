@@ -67,23 +67,23 @@ Result<std::string> read_utf8_file(const std::filesystem::path& path) {
 const json::Record<RawModelCatalogEntry>& RawModelCatalogEntry::json_record() {
   using E = RawModelCatalogEntry;
   static const json::Record<E> RECORD("RawModelCatalogEntry", {
-      json::required("id", &E::id),
-      json::required("name", &E::name),
-      json::required("description", &E::description),
-      json::required("filename", &E::filename),
+      json::required_in("id", &E::model, &ModelInfo::id),
+      json::required_in("name", &E::model, &ModelInfo::name),
+      json::required_in("description", &E::model, &ModelInfo::description),
+      json::required_in("filename", &E::model, &ModelInfo::filename),
       json::optional("asset_path", &E::asset_path),
-      json::optional("expected_etag", &E::expected_etag),
-      json::optional("expected_sha256", &E::expected_sha256),
-      json::required("size_mb", &E::size_mb),
-      json::required("is_directory", &E::is_directory),
-      json::required("engine_type", &E::engine_type),
-      json::required("accuracy_score", &E::accuracy_score),
-      json::required("speed_score", &E::speed_score),
-      json::required("supports_translation", &E::supports_translation),
-      json::required("is_recommended", &E::is_recommended),
+      json::optional_in("expected_etag", &E::model, &ModelInfo::expected_etag),
+      json::optional_in("expected_sha256", &E::model, &ModelInfo::expected_sha256),
+      json::required_in("size_mb", &E::model, &ModelInfo::size_mb),
+      json::required_in("is_directory", &E::model, &ModelInfo::is_directory),
+      json::required_in("engine_type", &E::model, &ModelInfo::engine_type),
+      json::required_in("accuracy_score", &E::model, &ModelInfo::accuracy_score),
+      json::required_in("speed_score", &E::model, &ModelInfo::speed_score),
+      json::required_in("supports_translation", &E::model, &ModelInfo::supports_translation),
+      json::required_in("is_recommended", &E::model, &ModelInfo::is_recommended),
       json::optional("supported_languages", &E::supported_languages),
       json::optional("supported_languages_ref", &E::supported_languages_ref),
-      json::defaulted("is_custom", &E::is_custom, false),
+      json::defaulted_in("is_custom", &E::model, &ModelInfo::is_custom, false),
   });
   return RECORD;
 }
@@ -111,14 +111,14 @@ Result<std::string> read_catalog_json(const AppPaths& paths) {
 Result<std::vector<std::string>> resolve_supported_languages(const RawModelCatalogEntry& entry,
                                                              const LanguageSets& language_sets) {
   if (entry.supported_languages && entry.supported_languages_ref) {
-    return err("Model '" + entry.id +
+    return err("Model '" + entry.model.id +
                "' must define either supported_languages or supported_languages_ref, not both");
   }
   if (entry.supported_languages) return *entry.supported_languages;
   if (entry.supported_languages_ref) {
     auto it = language_sets.find(*entry.supported_languages_ref);
     if (it == language_sets.end()) {
-      return err("Unknown language set '" + *entry.supported_languages_ref + "' for model '" + entry.id + "'");
+      return err("Unknown language set '" + *entry.supported_languages_ref + "' for model '" + entry.model.id + "'");
     }
     return it->second;
   }
@@ -138,36 +138,23 @@ Result<ModelMap> parse_catalog(std::string_view text, std::string_view model_ass
     std::optional<std::string> url;
     if (entry.asset_path) {
       url = asset_url(model_asset_base_url, *entry.asset_path);
-    } else if (!entry.is_custom) {
-      return err("Model '" + entry.id + "' is missing an asset_path");
+    } else if (!entry.model.is_custom) {
+      return err("Model '" + entry.model.id + "' is missing an asset_path");
     }
 
-    if (!is_safe_filename(entry.filename)) {
-      return err("Model '" + entry.id + "' has an unsafe filename: " + debug_quoted(entry.filename));
+    if (!is_safe_filename(entry.model.filename)) {
+      return err("Model '" + entry.model.id + "' has an unsafe filename: " + debug_quoted(entry.model.filename));
     }
 
-    ModelInfo info;
-    info.id = entry.id;
-    info.name = std::move(entry.name);
-    info.description = std::move(entry.description);
+    ModelInfo info = std::move(entry.model);
     if (settings::cloud_host_is_placeholder() && info.description == CLOUD_BUILD_DESCRIPTION) {
       info.description = LOCAL_BUILD_DESCRIPTION;
     }
-    info.filename = std::move(entry.filename);
     info.url = std::move(url);
-    info.expected_etag = std::move(entry.expected_etag);
-    info.expected_sha256 = std::move(entry.expected_sha256);
-    info.size_mb = entry.size_mb;
-    info.is_directory = entry.is_directory;
-    info.engine_type = entry.engine_type;
-    info.accuracy_score = entry.accuracy_score;
-    info.speed_score = entry.speed_score;
-    info.supports_translation = entry.supports_translation;
-    info.is_recommended = entry.is_recommended;
     info.supported_languages = std::move(*languages);
-    info.is_custom = entry.is_custom;
-    if (!models.emplace(entry.id, std::move(info)).second) {
-      return err("Duplicate model id found in catalog: " + entry.id);
+    const std::string id = info.id;
+    if (!models.emplace(id, std::move(info)).second) {
+      return err("Duplicate model id found in catalog: " + id);
     }
   }
   return models;

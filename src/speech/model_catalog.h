@@ -27,24 +27,14 @@ inline constexpr std::string_view MODEL_CATALOG_RESOURCE = "resources/model_cata
 // in at build time (cmake/EmbedAssets.cmake, brindlow_embed_text).
 extern const std::string_view BUILTIN_MODEL_CATALOG_JSON;
 
+// An entry as the file gives it: the model's own members, read straight
+// into `model`, and where its URL and languages come from. The URL, the
+// languages and the download state of `model` are left for parse_catalog.
 struct RawModelCatalogEntry {
-  std::string id;
-  std::string name;
-  std::string description;
-  std::string filename;
+  ModelInfo model;
   std::optional<std::string> asset_path;
-  std::optional<std::string> expected_etag;
-  std::optional<std::string> expected_sha256;
-  std::uint64_t size_mb = 0;
-  bool is_directory = false;
-  EngineType engine_type = EngineType::Parakeet;
-  float accuracy_score = 0.0f;
-  float speed_score = 0.0f;
-  bool supports_translation = false;
-  bool is_recommended = false;
   std::optional<std::vector<std::string>> supported_languages;
   std::optional<std::string> supported_languages_ref;
-  bool is_custom = false;
 
   static const json::Record<RawModelCatalogEntry>& json_record();
 };

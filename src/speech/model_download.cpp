@@ -16,6 +16,7 @@
 #include "common/logging/log.h"
 #include "common/text/unicode.h"
 #include "common/unique_fd.h"
+#include "common/write_all.h"
 #include "security/sha256.h"
 #include "settings/builtin_post_process.h"
 
@@ -32,18 +33,6 @@ constexpr std::size_t READ_BLOCK_BYTES = 1 << 20;
 std::string system_error_text(int error) { return std::error_code(error, std::generic_category()).message(); }
 
 std::string json_string(const std::string& text) { return json::to_compact(text); }
-
-Result<void> write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return err(system_error_text(errno));
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return ok();
-}
 
 void remove_quietly(const fs::path& path) {
   std::error_code ec;
@@ -339,94 +328,127 @@ double percentage_of(std::uint64_t downloaded, std::uint64_t total) {
 
 }  // namespace
 
-Result<void> ModelManager::download_model(const std::string& model_id) {
-  // 1. Lookup.
-  std::optional<ModelInfo> found;
-  {
-    std::lock_guard lock(available_models_mutex_);
-    if (const ModelInfo* entry = find_model(available_models_, model_id)) found = *entry;
+namespace {
+
+// How the transfer ended when it gives the file over to the checks.
+enum class TransferEnd : std::uint8_t {
+  Body,             // the server sent the body into the partial file
+  CompletePartial,  // the partial file kept earlier is the whole asset
+  Cancelled,        // the person cancelled; nothing more is done
+};
+
+}  // namespace
+
+struct ModelManager::Download {
+  ModelManager& manager;
+  const std::string& model_id;  // as the caller named it: messages and events say it so
+  const ModelInfo model;
+  DownloadMarks marks;
+  const fs::path target;
+  const fs::path partial;
+  const fs::path sealed;
+  std::uint64_t offset = 0;  // where the request starts: the partial file's size
+  std::uint64_t total = 0;
+  std::uint64_t downloaded = 0;
+  UniqueFd file;
+
+  Download(ModelManager& owner, ModelInfo info, const std::string& id)
+      : manager(owner),
+        model_id(id),
+        model(std::move(info)),
+        marks{owner, model, std::make_shared<std::atomic<bool>>(false)},
+        target(owner.model_path(model)),
+        partial(owner.partial_path(model)),
+        sealed(owner.sealed_artifact_path(model)) {}
+
+  static Result<ModelInfo> downloadable_model(ModelManager& manager, const std::string& model_id) {
+    std::optional<ModelInfo> found;
+    {
+      std::lock_guard lock(manager.available_models_mutex_);
+      if (const ModelInfo* entry = find_model(manager.available_models_, model_id)) found = *entry;
+    }
+    if (!found) return err("Model not found: " + model_id);
+    if (!found->url) return err("No download URL for model");
+    return std::move(*found);
   }
-  if (!found) return err("Model not found: " + model_id);
-  const ModelInfo model = std::move(*found);
-  if (!model.url) return err("No download URL for model");
 
   // One download per model: a second one would write into the same partial
   // file, and its "already installed" check could delete what the first one
   // is unpacking. The slot is taken before any file is looked at.
-  DownloadMarks marks{*this, model, std::make_shared<std::atomic<bool>>(false)};
-  {
-    std::lock_guard lock(cancel_flags_->mutex);
-    if (cancel_flags_->flags.count(model.id)) {
+  Result<void> claim_slot() {
+    std::lock_guard lock(manager.cancel_flags_->mutex);
+    if (manager.cancel_flags_->flags.count(model.id)) {
       marks.flag.reset();  // not ours to remove
       return err("Model is already downloading: " + model_id);
     }
-    cancel_flags_->flags[model.id] = marks.flag;
+    manager.cancel_flags_->flags[model.id] = marks.flag;
+    return ok();
   }
 
-  // 2. Paths.
-  const fs::path target = model_path(model);
-  const fs::path partial = partial_path(model);
-  const fs::path sealed = sealed_artifact_path(model);
-  std::error_code ec;
-
-  // 3. Already installed.
-  auto finish_installed = [&]() -> Result<void> {
-    if (fs::exists(partial, ec)) remove_quietly(partial);
-    update_download_status();
-    return ok();
-  };
-  if (fs::exists(sealed, ec)) return finish_installed();
-  if (fs::exists(target, ec)) {
-    if (!model.is_directory) return finish_installed();
-    if (validate_directory_model_contents(model.id, target).is_ok()) return finish_installed();
+  // A directory model whose files do not check out is removed, to be
+  // downloaded again.
+  bool already_installed() {
+    std::error_code ec;
+    if (fs::exists(sealed, ec)) return true;
+    if (!fs::exists(target, ec)) return false;
+    if (!model.is_directory) return true;
+    if (validate_directory_model_contents(model.id, target).is_ok()) return true;
     LOG.warn("Existing model files are invalid for '{}', removing and re-downloading", model_id);
     remove_all_quietly(target);
     if (fs::exists(partial, ec)) remove_quietly(partial);
+    return false;
   }
 
-  // Checked only now: an installed model needs no request at all.
-  BRINDLOW_TRY(require_secure_url(*model.url));
-  // A build made without a model server names a reserved host that never
-  // resolves: say so at once instead of after a name lookup.
-  if (auto parts = http::parse_url(*model.url); parts.is_ok() && settings::is_placeholder_host(parts->host)) {
-    return err("This build has no model server, so the model cannot be downloaded. Install it by hand: put its files in " +
-               target.string() + " (the steps are under the model on the Get started page).");
+  Result<void> finish_installed() {
+    std::error_code ec;
+    if (fs::exists(partial, ec)) remove_quietly(partial);
+    manager.update_download_status();
+    return ok();
   }
 
-  // 4. Resume offset.
-  std::uint64_t offset = 0;
-  if (fs::exists(partial, ec)) {
-    auto size = fs::file_size(partial, ec);
-    offset = ec ? 0 : size;
-  }
-  // A partial file that is already the whole asset (kept after a failed
-  // unpack) is found by the server's 416 to its range request (below): it is
-  // hashed only then, never before every resume.
-  bool complete_partial = false;
-  if (offset > 0) {
-    LOG.info("Resuming download of model {} from byte {}", model_id, offset);
-  } else {
-    LOG.info("Starting fresh download of model {} from {}", model_id, *model.url);
+  // Checked only once the model is known not to be installed: an installed
+  // model needs no request at all.
+  Result<void> check_source() const {
+    BRINDLOW_TRY(require_secure_url(*model.url));
+    // A build made without a model server names a reserved host that never
+    // resolves: say so at once instead of after a name lookup.
+    if (auto parts = http::parse_url(*model.url); parts.is_ok() && settings::is_placeholder_host(parts->host)) {
+      return err("This build has no model server, so the model cannot be downloaded. Install it by hand: put its files in " +
+                 target.string() + " (the steps are under the model on the Get started page).");
+    }
+    return ok();
   }
 
-  // 5. Registration.
-  set_downloading_state_for_filename(model.filename, true);
-  marks.marked_downloading = true;
+  // Resumes from the partial file, if any, and marks the model downloading.
+  void start() {
+    std::error_code ec;
+    if (fs::exists(partial, ec)) {
+      auto size = fs::file_size(partial, ec);
+      offset = ec ? 0 : size;
+    }
+    if (offset > 0) {
+      LOG.info("Resuming download of model {} from byte {}", model_id, offset);
+    } else {
+      LOG.info("Starting fresh download of model {} from {}", model_id, *model.url);
+    }
+    manager.set_downloading_state_for_filename(model.filename, true);
+    marks.marked_downloading = true;
+  }
 
-  auto emit_progress = [&](std::uint64_t downloaded, std::uint64_t total, bool final_event) {
-    DownloadProgress progress{model_id, downloaded, total, percentage_of(downloaded, total)};
-    if (final_event && total == 0) progress.percentage = 100.0;
-    emit_event("model-download-progress", json::to_compact(progress));
-  };
+  void emit_progress(std::uint64_t bytes, std::uint64_t of_total, bool final_event) const {
+    DownloadProgress progress{model_id, bytes, of_total, percentage_of(bytes, of_total)};
+    if (final_event && of_total == 0) progress.percentage = 100.0;
+    manager.emit_event("model-download-progress", json::to_compact(progress));
+  }
 
-  // 6.-12. Request and transfer; a server that ignores the range makes one
-  // more, plain request, and so does a partial file the server says is at
-  // or past the asset's end without being the asset.
-  std::uint64_t total = 0;
-  std::uint64_t downloaded = 0;
-  const std::uint64_t limit = download_limit_bytes(model);
-  UniqueFd file;
-  {
+  // Request and transfer; a server that ignores the range makes one more,
+  // plain request, and so does a partial file the server says is at or past
+  // the asset's end without being the asset. A partial file that is already
+  // the whole asset (kept after a failed unpack) is found by the server's
+  // 416 to its range request: it is hashed only then, never before every
+  // resume.
+  Result<TransferEnd> transfer() {
+    const std::uint64_t limit = download_limit_bytes(model);
     // Set when the server sends or declares more than the model can be:
     // such a file is never the asset, so nothing of it is kept.
     std::optional<std::string> oversize;
@@ -437,6 +459,7 @@ Result<void> ModelManager::download_model(const std::string& model_id) {
     bool stalled = false;
     Clock::SteadyTime last_event{};
     Clock::SteadyTime last_byte{};
+    const Clock& clock = *manager.clock_;
 
     for (int attempt = 0; attempt < 2; ++attempt) {
       failure.reset();
@@ -447,7 +470,7 @@ Result<void> ModelManager::download_model(const std::string& model_id) {
       if (offset > 0) request.headers.push_back({"Range", "bytes=" + std::to_string(offset) + "-"});
 
       http::StreamHandlers handlers;
-      last_byte = clock_->now();
+      last_byte = clock.now();
       handlers.on_head = [&](const http::Response& head) {
         if (auto tag = verify_response_etag(model, head); tag.is_err()) {
           failure = tag.error();
@@ -483,7 +506,7 @@ Result<void> ModelManager::download_model(const std::string& model_id) {
           return false;
         }
         emit_progress(downloaded, total, false);
-        last_event = clock_->now();
+        last_event = clock.now();
         return true;
       };
       handlers.on_chunk = [&](std::string_view chunk) {
@@ -496,12 +519,12 @@ Result<void> ModelManager::download_model(const std::string& model_id) {
                      std::to_string(limit) + " bytes allowed for it";
           return false;
         }
-        if (auto written = write_all(file.get(), chunk); written.is_err()) {
-          failure = written.error();
+        if (const int e = write_all(file.get(), chunk); e != 0) {
+          failure = system_error_text(e);
           return false;
         }
         downloaded += chunk.size();
-        const auto now = clock_->now();
+        const auto now = clock.now();
         last_byte = now;
         if (now > last_event && now - last_event >= PROGRESS_INTERVAL) {
           emit_progress(downloaded, total, false);
@@ -515,7 +538,7 @@ Result<void> ModelManager::download_model(const std::string& model_id) {
       // otherwise hold the download and its model's mark for ever.
       handlers.is_cancelled = [&] {
         if (marks.flag->load()) return true;
-        const auto now = clock_->now();
+        const auto now = clock.now();
         stalled = now > last_byte && now - last_byte >= DOWNLOAD_STALL_LIMIT;
         return stalled;
       };
@@ -536,7 +559,7 @@ Result<void> ModelManager::download_model(const std::string& model_id) {
         LOG.info("Download cancelled for: {}", model_id);
         marks.clear_downloading();
         marks.remove_flag();
-        return ok();
+        return TransferEnd::Cancelled;
       }
       if (oversize) {
         file.reset();
@@ -554,8 +577,7 @@ Result<void> ModelManager::download_model(const std::string& model_id) {
                                      *range_refused == whole;
         if (may_be_complete && model.expected_sha256 && verify_file_sha256(model, partial).is_ok()) {
           LOG.info("Partial download of model {} is already complete ({} bytes), installing it", model_id, offset);
-          complete_partial = true;
-          break;
+          return TransferEnd::CompletePartial;
         }
         LOG.warn("Partial download of model {} ({} bytes) is not the start of the asset, starting over", model_id,
                  offset);
@@ -567,17 +589,20 @@ Result<void> ModelManager::download_model(const std::string& model_id) {
       remove_quietly(partial);
       offset = 0;
     }
+    return TransferEnd::Body;
   }
 
-  if (complete_partial) {
-    emit_progress(offset, offset, true);
-  } else {
-    // 12. End of the body.
+  // The final progress event, then the size and digest checks of a body
+  // just received; a file that fails them is removed.
+  Result<void> check_file(TransferEnd end) {
+    if (end == TransferEnd::CompletePartial) {
+      emit_progress(offset, offset, true);
+      return ok();
+    }
     emit_progress(downloaded, total, true);
     file.reset();
-
-    // 13. Size check.
     if (total != 0) {
+      std::error_code ec;
       auto size = fs::file_size(partial, ec);
       if (ec) size = 0;
       if (size != total) {
@@ -586,44 +611,60 @@ Result<void> ModelManager::download_model(const std::string& model_id) {
                    " bytes");
       }
     }
-
-    // 14. Digest check.
     if (auto digest = verify_file_sha256(model, partial); digest.is_err()) {
       remove_quietly(partial);
       return digest;
     }
+    return ok();
   }
 
-  // 15. Installation.
-  if (model.is_directory) {
-    marks.extracting = true;
-    {
-      std::lock_guard lock(extracting_models_->mutex);
-      extracting_models_->ids.insert(model.id);
+  Result<void> install() {
+    if (model.is_directory) {
+      marks.extracting = true;
+      {
+        std::lock_guard lock(manager.extracting_models_->mutex);
+        manager.extracting_models_->ids.insert(model.id);
+      }
+      auto unpacked = manager.install_directory_model(model, model_id);
+      if (unpacked.is_err()) return unpacked;
+      marks.stop_extracting();
+    } else {
+      std::error_code ec;
+      fs::rename(partial, target, ec);
+      if (ec) return err(ec.message());
     }
-    auto unpacked = install_directory_model(model, model_id);
-    if (unpacked.is_err()) return unpacked;
-    marks.stop_extracting();
-  } else {
-    fs::rename(partial, target, ec);
-    if (ec) return err(ec.message());
+    manager.remove_session_cache(model.id);
+    return ok();
   }
 
-  remove_session_cache(model.id);
-
-  // 16. Status: downloaded, no longer downloading.
-  update_download_status();
-  marks.marked_downloading = false;
-
-  // 17. Automatic selection.
-  if (settings_ && select_when_none_selected(*settings_, model_id)) {
-    LOG.info("Auto-selected newly downloaded model: {}", model_id);
+  // Downloaded and no longer downloading, selected when nothing is, and
+  // announced.
+  void finish() {
+    manager.update_download_status();
+    marks.marked_downloading = false;
+    if (manager.settings_ && select_when_none_selected(*manager.settings_, model_id)) {
+      LOG.info("Auto-selected newly downloaded model: {}", model_id);
+    }
+    marks.remove_flag();
+    manager.emit_event("model-download-complete", json_string(model_id));
+    LOG.info("Successfully downloaded model {} to {}", model_id, target.string());
   }
+};
 
-  // 18. Done.
-  marks.remove_flag();
-  emit_event("model-download-complete", json_string(model_id));
-  LOG.info("Successfully downloaded model {} to {}", model_id, target.string());
+Result<void> ModelManager::download_model(const std::string& model_id) {
+  auto model = Download::downloadable_model(*this, model_id);
+  BRINDLOW_TRY(model);
+  Download download(*this, std::move(*model), model_id);
+  BRINDLOW_TRY(download.claim_slot());
+  if (download.already_installed()) return download.finish_installed();
+  BRINDLOW_TRY(download.check_source());
+  download.start();
+  auto end = download.transfer();
+  BRINDLOW_TRY(end);
+  if (*end == TransferEnd::Cancelled) return ok();
+  BRINDLOW_TRY(download.check_file(*end));
+  BRINDLOW_TRY(download.install());
+  download.finish();
   return ok();
 }
 

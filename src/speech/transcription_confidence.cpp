@@ -10,21 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "common/json/record.h"
 #include "common/text/unicode.h"
 
 namespace brindlow::managers {
 
 namespace {
-
-// The JSON library writes doubles; going through the float's own shortest
-// decimal keeps "0.9" from becoming "0.8999999761581421".
-nlohmann::ordered_json float_json(float value) {
-  if (!std::isfinite(value)) return nullptr;
-  char buffer[32];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  if (ec != std::errc()) return nullptr;
-  return std::strtod(std::string(buffer, end).c_str(), nullptr);
-}
 
 bool read_float(const nlohmann::json& j, float& out) {
   if (!j.is_number()) return false;
@@ -124,21 +115,26 @@ std::optional<TranscriptionConfidencePayload> build_confidence_payload(const std
   return payload;
 }
 
-nlohmann::ordered_json to_json(const TranscriptionConfidencePayload& payload) {
-  nlohmann::ordered_json words = nlohmann::ordered_json::array();
-  for (const auto& w : payload.words) {
-    nlohmann::ordered_json word;
-    word["text"] = w.text;
-    word["confidence"] = float_json(w.confidence);
-    words.push_back(std::move(word));
-  }
-  nlohmann::ordered_json j;
-  j["engine"] = payload.engine;
-  j["overall_confidence"] = float_json(payload.overall_confidence);
-  j["mapping_stable"] = payload.mapping_stable;
-  j["words"] = std::move(words);
-  return j;
+const json::Record<ConfidenceWord>& ConfidenceWord::json_record() {
+  static const json::Record<ConfidenceWord> RECORD("ConfidenceWord", {
+      json::required("text", &ConfidenceWord::text),
+      json::required("confidence", &ConfidenceWord::confidence),
+  });
+  return RECORD;
 }
+
+const json::Record<TranscriptionConfidencePayload>& TranscriptionConfidencePayload::json_record() {
+  using P = TranscriptionConfidencePayload;
+  static const json::Record<P> RECORD("TranscriptionConfidencePayload", {
+      json::required("engine", &P::engine),
+      json::required("overall_confidence", &P::overall_confidence),
+      json::required("mapping_stable", &P::mapping_stable),
+      json::required("words", &P::words),
+  });
+  return RECORD;
+}
+
+nlohmann::ordered_json to_json(const TranscriptionConfidencePayload& payload) { return json::to_ordered_value(payload); }
 
 std::string to_compact_json(const TranscriptionConfidencePayload& payload) {
   // Invalid UTF-8 in a word is replaced rather than failing the history write.

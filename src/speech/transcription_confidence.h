@@ -13,11 +13,18 @@ namespace brindlow::catalogue {
 struct NamedType;
 }
 
+namespace brindlow::json {
+template <class T>
+class Record;
+}
+
 namespace brindlow::managers {
 
 struct ConfidenceWord {
   std::string text;
   float confidence = 0.0f;
+
+  static const json::Record<ConfidenceWord>& json_record();
 };
 
 struct TranscriptionConfidencePayload {
@@ -25,6 +32,10 @@ struct TranscriptionConfidencePayload {
   float overall_confidence = 0.0f;  // 0..1
   bool mapping_stable = false;
   std::vector<ConfidenceWord> words;  // text order
+
+  // Written in declaration order, a non-finite float as null. The history
+  // column is read by confidence_payload_from_json below, not by this table.
+  static const json::Record<TranscriptionConfidencePayload>& json_record();
 };
 
 // One recognised word of a segment with its confidence.

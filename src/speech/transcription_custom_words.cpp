@@ -179,156 +179,191 @@ std::string soundex(std::string_view word) {
   return out;
 }
 
-std::string apply_custom_words(std::string_view input, const std::vector<std::string>& words, double threshold) {
-  if (words.empty()) return std::string(input);
+namespace {
+
+// Forms bucketed by byte length: the length window of a candidate rules out
+// most of a long list before any distance is computed. Forms longer than the
+// buckets can never be within the window of a 50-byte candidate.
+constexpr std::size_t LENGTH_BUCKETS = 4 * MAX_CANDIDATE_BYTES;
+
+// The custom words as the matching reads them, in list order.
+struct CustomWordIndex {
   std::vector<CompactForm> forms;
-  forms.reserve(words.size());
   std::vector<std::string> acronyms;
   std::size_t longest_run = 3;
+  std::vector<std::vector<std::size_t>> by_length;
+};
+
+CustomWordIndex index_custom_words(const std::vector<std::string>& words) {
+  CustomWordIndex index;
+  index.forms.reserve(words.size());
   for (const std::string& word : words) {
     std::u32string compact = match_form(word);
     std::string sound = phonetic_key(compact);
     const std::uint64_t mask = scalar_mask_of(compact);
-    forms.push_back({std::move(compact), std::move(sound), mask});
+    index.forms.push_back({std::move(compact), std::move(sound), mask});
     const std::string reduced = alphanumeric_only(word);
     if (reduced.size() >= 4 && reduced.size() <= 8 && std::all_of(reduced.begin(), reduced.end(), is_ascii_upper)) {
-      acronyms.push_back(text::ascii_lower(reduced));
-      longest_run = std::max(longest_run, reduced.size());
+      index.acronyms.push_back(text::ascii_lower(reduced));
+      index.longest_run = std::max(index.longest_run, reduced.size());
     }
   }
-
-  // Forms bucketed by byte length: the length window of a candidate rules
-  // out most of a long list before any distance is computed. Forms longer
-  // than the buckets can never be within the window of a 50-byte candidate.
-  constexpr std::size_t BUCKETS = 4 * MAX_CANDIDATE_BYTES;
-  std::vector<std::vector<std::size_t>> by_length(BUCKETS);
-  for (std::size_t k = 0; k < forms.size(); ++k) {
-    if (forms[k].compact.size() < BUCKETS) by_length[forms[k].compact.size()].push_back(k);
+  index.by_length.resize(LENGTH_BUCKETS);
+  for (std::size_t k = 0; k < index.forms.size(); ++k) {
+    if (index.forms[k].compact.size() < LENGTH_BUCKETS) index.by_length[index.forms[k].compact.size()].push_back(k);
   }
+  return index;
+}
 
-  // Lengths are counted in scalar values, like the distance.
-  auto best_match = [&](const std::string& heard) -> std::optional<std::size_t> {
-    if (heard.empty() || heard.size() > MAX_CANDIDATE_BYTES) return std::nullopt;
-    const std::u32string candidate = match_form(heard);
-    if (candidate.empty()) return std::nullopt;
-    if (candidate.size() < 3) {
-      for (std::size_t k = 0; k < forms.size(); ++k) {
-        if (forms[k].compact == candidate) return k;
-      }
-      return std::nullopt;
+// The closest custom word to `heard` under the threshold, if any. Lengths
+// are counted in scalar values, like the distance.
+std::optional<std::size_t> best_match(const CustomWordIndex& index, const std::string& heard, double threshold) {
+  const std::vector<CompactForm>& forms = index.forms;
+  if (heard.empty() || heard.size() > MAX_CANDIDATE_BYTES) return std::nullopt;
+  const std::u32string candidate = match_form(heard);
+  if (candidate.empty()) return std::nullopt;
+  if (candidate.size() < 3) {
+    for (std::size_t k = 0; k < forms.size(); ++k) {
+      if (forms[k].compact == candidate) return k;
     }
-    std::optional<std::size_t> best;
-    double best_score = threshold;
-    const std::string candidate_sound = phonetic_key(candidate);
-    // Occurrences per mask bit, for a cheap lower bound of the distance:
-    // every candidate scalar whose bit the form lacks needs its own edit.
-    std::array<std::uint8_t, 64> bit_counts{};
-    for (const char32_t ch : candidate) ++bit_counts[ch & 63];
-    const std::uint64_t candidate_mask = scalar_mask_of(candidate);
-    // A word of one or two characters is only ever matched exactly: one
-    // edit on three with the Soundex bonus lands a rounding error under the
-    // 0.1 cap, which would turn "okk" into "ok".
-    const std::size_t c = candidate.size();
-    const std::size_t lowest = std::max<std::size_t>(3, c - std::min(c, std::max<std::size_t>(c / 4, 2)));
-    const std::size_t highest = std::min(BUCKETS - 1, std::max(c + 2, (c * 4 + 2) / 3));
-    for (std::size_t length = lowest; length <= highest; ++length) {
-      const std::size_t longer = std::max(length, candidate.size());
-      const std::size_t gap = length > candidate.size() ? length - candidate.size() : candidate.size() - length;
-      if (static_cast<double>(gap) > std::max(0.25 * static_cast<double>(longer), 2.0)) continue;
-      // The distance is at least the length gap: skip lengths that cannot win.
-      if (static_cast<double>(gap) / static_cast<double>(longer) * SOUNDEX_BONUS > best_score) continue;
-      for (const std::size_t k : by_length[length]) {
-        // Only the Soundex bonus lets a distance above threshold × length
-        // through, so most forms get the tight bound and fail within a row
-        // or two.
-        const bool same_sound = !candidate_sound.empty() && forms[k].soundex == candidate_sound;
-        const double factor = same_sound ? SOUNDEX_BONUS : 1.0;
-        const auto bound = static_cast<std::size_t>(best_score / factor * static_cast<double>(longer) + 1e-9);
-        std::size_t missing = 0;
-        for (std::uint64_t absent = candidate_mask & ~forms[k].scalar_mask; absent != 0; absent &= absent - 1) {
-          missing += bit_counts[static_cast<std::size_t>(std::countr_zero(absent))];
-        }
-        const auto extra = static_cast<std::size_t>(std::popcount(forms[k].scalar_mask & ~candidate_mask));
-        if (std::max(missing, extra) > bound) continue;
-        const std::size_t distance = text::levenshtein_within(candidate, forms[k].compact, bound);
-        if (distance > bound) continue;
-        // Under the threshold as a fraction, not as a rounded quotient: one
-        // edit on three characters with the bonus is 0.0999… in binary,
-        // which would slip under a 0.1 threshold it only reaches.
-        const double scaled_distance = static_cast<double>(distance) * (same_sound ? 3.0 : 10.0);
-        if (!(scaled_distance < threshold * 10.0 * static_cast<double>(longer) * (1.0 - 1e-12))) continue;
-        const double score = static_cast<double>(distance) / static_cast<double>(longer) * factor;
-        // The earliest word in list order wins a tie.
-        const bool better = !best || score < best_score || (score == best_score && k < *best);
-        if (better) {
-          best_score = score;
-          best = k;
-        }
+    return std::nullopt;
+  }
+  std::optional<std::size_t> best;
+  double best_score = threshold;
+  const std::string candidate_sound = phonetic_key(candidate);
+  // Occurrences per mask bit, for a cheap lower bound of the distance:
+  // every candidate scalar whose bit the form lacks needs its own edit.
+  std::array<std::uint8_t, 64> bit_counts{};
+  for (const char32_t ch : candidate) ++bit_counts[ch & 63];
+  const std::uint64_t candidate_mask = scalar_mask_of(candidate);
+  // A word of one or two characters is only ever matched exactly: one
+  // edit on three with the Soundex bonus lands a rounding error under the
+  // 0.1 cap, which would turn "okk" into "ok".
+  const std::size_t c = candidate.size();
+  const std::size_t lowest = std::max<std::size_t>(3, c - std::min(c, std::max<std::size_t>(c / 4, 2)));
+  const std::size_t highest = std::min(LENGTH_BUCKETS - 1, std::max(c + 2, (c * 4 + 2) / 3));
+  for (std::size_t length = lowest; length <= highest; ++length) {
+    const std::size_t longer = std::max(length, candidate.size());
+    const std::size_t gap = length > candidate.size() ? length - candidate.size() : candidate.size() - length;
+    if (static_cast<double>(gap) > std::max(0.25 * static_cast<double>(longer), 2.0)) continue;
+    // The distance is at least the length gap: skip lengths that cannot win.
+    if (static_cast<double>(gap) / static_cast<double>(longer) * SOUNDEX_BONUS > best_score) continue;
+    for (const std::size_t k : index.by_length[length]) {
+      // Only the Soundex bonus lets a distance above threshold × length
+      // through, so most forms get the tight bound and fail within a row
+      // or two.
+      const bool same_sound = !candidate_sound.empty() && forms[k].soundex == candidate_sound;
+      const double factor = same_sound ? SOUNDEX_BONUS : 1.0;
+      const auto bound = static_cast<std::size_t>(best_score / factor * static_cast<double>(longer) + 1e-9);
+      std::size_t missing = 0;
+      for (std::uint64_t absent = candidate_mask & ~forms[k].scalar_mask; absent != 0; absent &= absent - 1) {
+        missing += bit_counts[static_cast<std::size_t>(std::countr_zero(absent))];
+      }
+      const auto extra = static_cast<std::size_t>(std::popcount(forms[k].scalar_mask & ~candidate_mask));
+      if (std::max(missing, extra) > bound) continue;
+      const std::size_t distance = text::levenshtein_within(candidate, forms[k].compact, bound);
+      if (distance > bound) continue;
+      // Under the threshold as a fraction, not as a rounded quotient: one
+      // edit on three characters with the bonus is 0.0999… in binary,
+      // which would slip under a 0.1 threshold it only reaches.
+      const double scaled_distance = static_cast<double>(distance) * (same_sound ? 3.0 : 10.0);
+      if (!(scaled_distance < threshold * 10.0 * static_cast<double>(longer) * (1.0 - 1e-12))) continue;
+      const double score = static_cast<double>(distance) / static_cast<double>(longer) * factor;
+      // The earliest word in list order wins a tie.
+      const bool better = !best || score < best_score || (score == best_score && k < *best);
+      if (better) {
+        best_score = score;
+        best = k;
       }
     }
-    return best;
-  };
+  }
+  return best;
+}
 
-  const std::vector<std::string_view> pieces = text::split_white_space(input);
-  // Per-word facts, computed once instead of once per run that covers them.
+// The dictated words with the facts the runs read, computed once instead of
+// once per run that covers them.
+struct HeardWords {
+  std::vector<std::string_view> pieces;
   std::vector<std::string> cleaned;
   std::vector<char> stop;
   std::vector<char> letter;  // the spelled letter, or 0
-  cleaned.reserve(pieces.size());
-  for (const std::string_view piece : pieces) {
-    cleaned.push_back(text::cleaned_word_lower(piece));
-    stop.push_back(is_stop_word(piece) ? 1 : 0);
+};
+
+HeardWords read_heard_words(std::string_view input) {
+  HeardWords heard;
+  heard.pieces = text::split_white_space(input);
+  heard.cleaned.reserve(heard.pieces.size());
+  for (const std::string_view piece : heard.pieces) {
+    heard.cleaned.push_back(text::cleaned_word_lower(piece));
+    heard.stop.push_back(is_stop_word(piece) ? 1 : 0);
     const auto spelled = letter_name_ngram({piece});
-    letter.push_back(spelled ? spelled->front() : 0);
+    heard.letter.push_back(spelled ? spelled->front() : 0);
   }
+  return heard;
+}
 
-  // A run replaces all of its words, so each must be part of what was
-  // heard: when the run without its first or its last word is as close to
-  // the chosen word, that end word is a word of its own ("brindlo now" is
-  // "Brindlow now", "в москве" is not "Москва") and the run is not taken.
-  auto needs_every_word = [&](std::size_t first, std::size_t last, std::size_t k) {
-    auto distance = [&](std::size_t from, std::size_t to) {
-      std::string joined;
-      for (std::size_t j = from; j <= to; ++j) joined += cleaned[j];
-      return text::levenshtein(match_form(joined), forms[k].compact);
-    };
-    const std::size_t whole = distance(first, last);
-    return whole < distance(first + 1, last) && whole < distance(first, last - 1);
+// A run replaces all of its words, so each must be part of what was
+// heard: when the run without its first or its last word is as close to
+// the chosen word, that end word is a word of its own ("brindlo now" is
+// "Brindlow now", "в москве" is not "Москва") and the run is not taken.
+bool needs_every_word(const HeardWords& heard, const CustomWordIndex& index, std::size_t first, std::size_t last,
+                      std::size_t k) {
+  auto distance = [&](std::size_t from, std::size_t to) {
+    std::string joined;
+    for (std::size_t j = from; j <= to; ++j) joined += heard.cleaned[j];
+    return text::levenshtein(match_form(joined), index.forms[k].compact);
   };
+  const std::size_t whole = distance(first, last);
+  return whole < distance(first + 1, last) && whole < distance(first, last - 1);
+}
 
+// The text the run of words `first`..`last` offers for matching, into
+// `candidate`; false when the run is not one to try. A run of spelled
+// letters counts only as one of the acronyms.
+bool run_candidate(const HeardWords& heard, const CustomWordIndex& index, std::size_t first, std::size_t last,
+                   std::string& candidate, bool& spelled_run) {
+  candidate.clear();
+  spelled_run = false;
+  if (first == last) {
+    candidate = heard.cleaned[first];
+    return true;
+  }
+  const auto begin = static_cast<std::ptrdiff_t>(first);
+  const auto end = static_cast<std::ptrdiff_t>(last + 1);
+  const bool spelled =
+      std::all_of(heard.letter.begin() + begin, heard.letter.begin() + end, [](char c) { return c != 0; });
+  if (spelled) {
+    spelled_run = true;
+    for (std::size_t j = first; j <= last; ++j) candidate.push_back(heard.letter[j]);
+    return std::any_of(index.acronyms.begin(), index.acronyms.end(),
+                       [&candidate](const std::string& a) { return a == candidate; });
+  }
+  if (last - first + 1 >= 4 ||
+      std::any_of(heard.stop.begin() + begin, heard.stop.begin() + end, [](char c) { return c != 0; })) {
+    return false;
+  }
+  for (std::size_t j = first; j <= last; ++j) candidate += heard.cleaned[j];
+  return true;
+}
+
+// Each run of up to `longest_run` words, longest first, that matches a
+// custom word is replaced by it, with the run's outer punctuation kept.
+std::string replace_matching_runs(const HeardWords& heard, const CustomWordIndex& index,
+                                  const std::vector<std::string>& words, double threshold) {
+  const std::vector<std::string_view>& pieces = heard.pieces;
   std::vector<std::string> out;
   out.reserve(pieces.size());
   std::size_t i = 0;
   std::string candidate;
   while (i < pieces.size()) {
     bool replaced = false;
-    for (std::size_t len = std::min(longest_run, pieces.size() - i); len >= 1 && !replaced; --len) {
+    for (std::size_t len = std::min(index.longest_run, pieces.size() - i); len >= 1 && !replaced; --len) {
       const std::size_t last = i + len - 1;
-      candidate.clear();
       bool spelled_run = false;
-      if (len >= 2) {
-        const bool spelled = std::all_of(letter.begin() + static_cast<std::ptrdiff_t>(i),
-                                         letter.begin() + static_cast<std::ptrdiff_t>(last + 1),
-                                         [](char c) { return c != 0; });
-        if (spelled) {
-          spelled_run = true;
-          for (std::size_t j = i; j <= last; ++j) candidate.push_back(letter[j]);
-          const bool acronym = std::any_of(acronyms.begin(), acronyms.end(),
-                                           [&candidate](const std::string& a) { return a == candidate; });
-          if (!acronym) continue;
-        } else if (len >= 4 || std::any_of(stop.begin() + static_cast<std::ptrdiff_t>(i),
-                                           stop.begin() + static_cast<std::ptrdiff_t>(last + 1),
-                                           [](char c) { return c != 0; })) {
-          continue;
-        } else {
-          for (std::size_t j = i; j <= last; ++j) candidate += cleaned[j];
-        }
-      } else {
-        candidate = cleaned[i];
-      }
-      const auto match = best_match(candidate);
+      if (!run_candidate(heard, index, i, last, candidate, spelled_run)) continue;
+      const auto match = best_match(index, candidate, threshold);
       if (!match) continue;
-      if (len >= 2 && !spelled_run && !needs_every_word(i, last, *match)) continue;
+      if (len >= 2 && !spelled_run && !needs_every_word(heard, index, i, last, *match)) continue;
       const auto [prefix, ignored_suffix] = audio_toolkit::text::extract_punctuation(pieces[i]);
       const auto [ignored_prefix, suffix] = audio_toolkit::text::extract_punctuation(pieces[last]);
       out.push_back(std::string(prefix) + cased_like(pieces[i], words[*match]) + std::string(suffix));
@@ -340,9 +375,13 @@ std::string apply_custom_words(std::string_view input, const std::vector<std::st
       ++i;
     }
   }
-  std::string result = text::join_words(out);
-  std::string lowered_result = text::to_lower_full(result);
+  return text::join_words(out);
+}
 
+// A custom word written in camel case ("DataGrid") replaces its spoken
+// words ("data grid") wherever they stand.
+std::string join_spoken_camel_case(std::string result, const std::vector<std::string>& words) {
+  std::string lowered_result = text::to_lower_full(result);
   for (const std::string& word : words) {
     const std::string_view merged = text::trim_white_space(word);
     if (merged.size() < 4) continue;
@@ -376,6 +415,15 @@ std::string apply_custom_words(std::string_view input, const std::vector<std::st
     lowered_result = text::to_lower_full(result);
   }
   return result;
+}
+
+}  // namespace
+
+std::string apply_custom_words(std::string_view input, const std::vector<std::string>& words, double threshold) {
+  if (words.empty()) return std::string(input);
+  const CustomWordIndex index = index_custom_words(words);
+  const HeardWords heard = read_heard_words(input);
+  return join_spoken_camel_case(replace_matching_runs(heard, index, words, threshold), words);
 }
 
 }  // namespace brindlow::managers

@@ -222,32 +222,27 @@ std::vector<std::string> request_key_terms(const shell::AppHandle& app, const Tr
   return runtime::session_key_terms(sources);
 }
 
-Result<TranscriptionOutput> TranscriptionManager::transcribe_detailed_request(
-    std::vector<float> samples, std::optional<AppTranscriptionContext> app_context) {
-  TranscriptionEngineState& st = state();
-  const TranscriptionManagerDeps& d = deps();
-  Clock& clk = clock();
-  st.last_activity_ms.store(now_ms());
-  const SteadyTime request_start = clk.now();
-  std::vector<runtime::PipelineStepTiming> timings;
-  auto push = [&](SteadyTime stage_start, std::string step, std::optional<std::string> detail) {
-    push_timing(timings, clk.now(), request_start, stage_start, std::move(step), std::move(detail));
-  };
-  LOG.debug("Audio vector length: {}", samples.size());
+namespace {
 
-  if (samples.empty()) {
-    LOG.debug("Empty audio vector");
-    maybe_unload_immediately("empty audio");
-    TranscriptionOutput out;
-    out.stage_timings = std::move(timings);
-    return out;
+// The "stt.*" stage timings of one request, each measured from its start.
+struct RequestStages {
+  explicit RequestStages(Clock& clock) : clock(clock), request_start(clock.now()) {}
+
+  SteadyTime now() const { return clock.now(); }
+  void push(SteadyTime stage_start, std::string step, std::optional<std::string> detail) {
+    push_timing(timings, clock.now(), request_start, stage_start, std::move(step), std::move(detail));
   }
 
-  // stt.wait_for_loaded_engine: bounded, so that a load or a decode that
-  // never returns fails this request (and the dictation keeps its
-  // recording) instead of holding it for good.
-  SteadyTime stage = clk.now();
-  const SteadyTime deadline = stage + ENGINE_WAIT_LIMIT;
+  Clock& clock;
+  const SteadyTime request_start;
+  std::vector<runtime::PipelineStepTiming> timings;
+};
+
+// Waits for a running load, then for another request's decode, and takes
+// the inferring slot. Bounded, so that a load or a decode that never returns
+// fails this request (and the dictation keeps its recording) instead of
+// holding it for good.
+Result<void> wait_for_loaded_engine(TranscriptionEngineState& st, const Clock& clk, SteadyTime deadline) {
   {
     std::unique_lock loading(st.is_loading_mutex);
     if (st.is_loading) LOG.info("Waiting up to {}s for the speech model to load", ENGINE_WAIT_LIMIT.count());
@@ -256,142 +251,171 @@ Result<TranscriptionOutput> TranscriptionManager::transcribe_detailed_request(
       return err(engine_wait_timeout_text("the speech model to load"));
     }
   }
-  {
-    std::unique_lock inferring(st.is_inferring_mutex);
-    if (st.is_inferring) {
-      LOG.info("Waiting up to {}s for the speech engine to finish another transcription", ENGINE_WAIT_LIMIT.count());
-    }
-    if (!wait_until_ready(inferring, st.inferring_released, clk, deadline, [&] { return !st.is_inferring; })) {
-      LOG.warn("Speech engine still busy after {}s; giving up on this request", ENGINE_WAIT_LIMIT.count());
-      return err(engine_wait_timeout_text("the speech engine to finish another transcription"));
-    }
-    std::lock_guard slot(st.engine_mutex);
-    if (!st.engine) return err("Model is not loaded for transcription.");
-    st.is_inferring = true;
+  std::unique_lock inferring(st.is_inferring_mutex);
+  if (st.is_inferring) {
+    LOG.info("Waiting up to {}s for the speech engine to finish another transcription", ENGINE_WAIT_LIMIT.count());
   }
-  st.last_activity_ms.store(now_ms());
-  st.activity_generation.fetch_add(1);
-  push(stage, "stt.wait_for_loaded_engine", std::nullopt);
+  if (!wait_until_ready(inferring, st.inferring_released, clk, deadline, [&] { return !st.is_inferring; })) {
+    LOG.warn("Speech engine still busy after {}s; giving up on this request", ENGINE_WAIT_LIMIT.count());
+    return err(engine_wait_timeout_text("the speech engine to finish another transcription"));
+  }
+  std::lock_guard slot(st.engine_mutex);
+  if (!st.engine) return err("Model is not loaded for transcription.");
+  st.is_inferring = true;
+  return ok();
+}
 
-  // stt.prepare_context
-  stage = clk.now();
-  const TranscriptionSettings settings = d.read_settings();
-  std::optional<std::string> model_id = get_current_model();
-  push(stage, "stt.prepare_context",
-       fmt::format("samples={} app_context={}", samples.size(), app_context.has_value() ? "true" : "false"));
-
+// Refuses the request, giving the slot back, while the back-off after
+// repeated engine panics lasts.
+Result<void> check_panic_backoff(TranscriptionManager& manager) {
+  TranscriptionEngineState& st = manager.state();
   const std::uint64_t blocked_until = st.panic_blocked_until_ms.load();
-  if (const std::uint64_t now = now_ms(); blocked_until != 0 && blocked_until > now) {
+  if (const std::uint64_t now = manager.now_ms(); blocked_until != 0 && blocked_until > now) {
     const std::uint64_t remaining = blocked_until - now;
     LOG.warn("Engine panic backoff active — blocking inference for {}ms (consecutive_panics={})", remaining,
              st.consecutive_panics.load());
-    release_inferring_slot();
+    manager.release_inferring_slot();
     return err(fmt::format(
         "Transcription temporarily unavailable after repeated engine errors. Please wait {}s before retrying.",
         remaining / 1000 + 1));
   }
+  return ok();
+}
 
-  // stt.engine_decode
-  stage = clk.now();
+// The engine out of its slot for the decode, with the slot's generation at
+// that moment.
+struct TakenEngine {
   Engine engine;
   std::uint64_t taken_at = 0;
+};
+
+Result<TakenEngine> take_engine(TranscriptionManager& manager, std::optional<std::string>& model_id) {
+  TranscriptionEngineState& st = manager.state();
+  TakenEngine taken;
   {
     std::lock_guard slot(st.engine_mutex);
-    engine = std::move(st.engine);
-    taken_at = st.engine_generation;
-    if (engine) model_id = st.current_model;  // the model of the engine this request decodes with
+    taken.engine = std::move(st.engine);
+    taken.taken_at = st.engine_generation;
+    if (taken.engine) model_id = st.current_model;  // the model of the engine this request decodes with
   }
-  if (!engine) {
-    release_inferring_slot();
+  if (!taken.engine) {
+    manager.release_inferring_slot();
     return err("Model failed to load after auto-load attempt. Please check your model settings.");
   }
+  return taken;
+}
 
-  const std::size_t n_samples = samples.size();
-  // Every drift check and trace of this request asks about the same few texts.
-  const runtime::RememberingLanguageIdentifier identifier(*d.language_identifier);
+// After a panic the engine is dropped, the model counts as unloaded and
+// the next attempts wait out a growing back-off.
+Error unload_after_panic(TranscriptionManager& manager, TakenEngine& taken, const std::string& panic) {
+  TranscriptionEngineState& st = manager.state();
+  const TranscriptionManagerDeps& d = manager.deps();
+  manager.release_inferring_slot();
+  const std::uint64_t n = st.consecutive_panics.fetch_add(1) + 1;
+  const std::uint64_t backoff = panic_backoff_seconds(n);
+  st.panic_blocked_until_ms.store(manager.now_ms() + backoff * 1000);
+  LOG.error("Transcription engine panicked (consecutive={}): {}. Model has been unloaded. Next attempt blocked for {}s.",
+            n, panic, backoff);
+  {
+    // A load that landed meanwhile owns the slot now and stays.
+    std::lock_guard lock(st.engine_mutex);
+    if (st.engine_generation == taken.taken_at) {
+      st.current_model.reset();
+      ++st.engine_generation;
+    }
+  }
+  if (d.app) {
+    ModelStateEvent event{ModelStateEventType::Unloaded, std::nullopt, std::nullopt, "Engine panicked: " + panic};
+    (void)d.app.emit(std::string(MODEL_STATE_CHANGED_EVENT), event.to_json());
+  }
+  taken.engine.reset();
+  return err("Transcription engine panicked: " + panic +
+             ". The model has been unloaded and will reload on next attempt.");
+}
+
+// Puts the engine back unless the slot moved on, and frees the slot.
+void return_engine(TranscriptionManager& manager, TakenEngine& taken) {
+  TranscriptionEngineState& st = manager.state();
+  {
+    // A load, unload or delete that landed during the decode decided what
+    // the slot holds; the engine this request used is then out of date.
+    std::lock_guard slot(st.engine_mutex);
+    if (st.engine_generation == taken.taken_at) st.engine = std::move(taken.engine);
+  }
+  if (taken.engine) {
+    LOG.debug("[model-load] the engine changed during the decode; dropping the one the request used");
+    taken.engine.reset();  // outside the lock: tearing sessions down takes a while
+  }
+  st.consecutive_panics.store(0);
+  manager.release_inferring_slot();
+}
+
+// Takes the engine, decodes with it and gives it back; a panic of the
+// recogniser or the heuristics unloads it instead.
+Result<DecodeOutcome> decode_on_engine(TranscriptionManager& manager, const std::vector<float>& samples,
+                                       const TranscriptionSettings& settings, std::optional<std::string>& model_id,
+                                       const runtime::LanguageIdentifier& identifier) {
+  auto taken = take_engine(manager, model_id);
+  BRINDLOW_TRY(taken);
   std::optional<Result<DecodeOutcome>> decoded;
   std::optional<std::string> panic;
   try {
-    RequestDecode run(d, *engine, settings, model_id, n_samples, identifier);
+    RequestDecode run(manager.deps(), *taken->engine, settings, model_id, samples.size(), identifier);
     decoded.emplace(run.run(samples));
   } catch (const std::exception& e) {
     panic = e.what();
   } catch (...) {
     panic = "unknown panic";
   }
-
-  if (panic) {
-    release_inferring_slot();
-    const std::uint64_t n = st.consecutive_panics.fetch_add(1) + 1;
-    const std::uint64_t backoff = panic_backoff_seconds(n);
-    st.panic_blocked_until_ms.store(now_ms() + backoff * 1000);
-    LOG.error("Transcription engine panicked (consecutive={}): {}. Model has been unloaded. Next attempt blocked for {}s.",
-              n, *panic, backoff);
-    {
-      // A load that landed meanwhile owns the slot now and stays.
-      std::lock_guard lock(st.engine_mutex);
-      if (st.engine_generation == taken_at) {
-        st.current_model.reset();
-        ++st.engine_generation;
-      }
-    }
-    if (d.app) {
-      ModelStateEvent event{ModelStateEventType::Unloaded, std::nullopt, std::nullopt, "Engine panicked: " + *panic};
-      (void)d.app.emit(std::string(MODEL_STATE_CHANGED_EVENT), event.to_json());
-    }
-    engine.reset();
-    return err("Transcription engine panicked: " + *panic +
-               ". The model has been unloaded and will reload on next attempt.");
-  }
-
-  {
-    // A load, unload or delete that landed during the decode decided what
-    // the slot holds; the engine this request used is then out of date.
-    std::lock_guard slot(st.engine_mutex);
-    if (st.engine_generation == taken_at) st.engine = std::move(engine);
-  }
-  if (engine) {
-    LOG.debug("[model-load] the engine changed during the decode; dropping the one the request used");
-    engine.reset();  // outside the lock: tearing sessions down takes a while
-  }
-  st.consecutive_panics.store(0);
-  release_inferring_slot();
+  if (panic) return unload_after_panic(manager, *taken, *panic);
+  return_engine(manager, *taken);
   if (decoded->is_err()) return err(decoded->error());
-  DecodeOutcome outcome = std::move(*decoded).value();
-  push(stage, "stt.engine_decode", model_id.value_or("unknown"));
+  return std::move(*decoded).value();
+}
 
+// The text stages after the decode: the learned vocabulary, the custom
+// words and the engine text rules, each traced and timed.
+std::string correct_engine_text(std::string text, const TranscriptionManagerDeps& d,
+                                const TranscriptionSettings& settings,
+                                const std::optional<AppTranscriptionContext>& app_context,
+                                const std::optional<std::string>& model_id,
+                                const runtime::LanguageIdentifier& identifier, RequestStages& stages) {
   const std::string& language = settings.selected_language;
-  auto trace = [&](std::string_view name, const std::string& text) {
-    inference::record_parakeet_brain_stage(d.log_dir, name, text, language, model_id, identifier);
+  auto trace = [&](std::string_view name, const std::string& traced) {
+    inference::record_parakeet_brain_stage(d.log_dir, name, traced, language, model_id, identifier);
   };
-  std::string text = std::move(outcome.text);
 
-  stage = clk.now();
+  SteadyTime stage = stages.now();
   trace("raw_result", text);
   trace("after_adaptive_vocabulary", text);
-  push(stage, "stt.apply_adaptive_vocabulary", "changed=false");
+  stages.push(stage, "stt.apply_adaptive_vocabulary", "changed=false");
 
-  stage = clk.now();
+  stage = stages.now();
   const std::vector<std::string> key_terms = request_key_terms(d.app, settings, app_context, model_id);
   const std::vector<std::string> merged = merge_custom_words(settings.custom_words, key_terms);
   const double threshold = effective_word_correction_threshold(settings.word_correction_threshold);
   text = apply_custom_words(text, merged, threshold);
   trace("after_custom_words", text);
-  push(stage, "stt.apply_custom_words", fmt::format("terms={} threshold={:.2f}", merged.size(), threshold));
+  stages.push(stage, "stt.apply_custom_words", fmt::format("terms={} threshold={:.2f}", merged.size(), threshold));
 
-  stage = clk.now();
+  stage = stages.now();
   // The rules of the language the text is in: the recogniser writes what was
   // spoken, and the setting only says what to expect.
   text = runtime::parakeet_text::finalize_parakeet_text_with_profile(
       text, runtime::text_road_language(text, settings.selected_language));
   trace("after_finalize_parakeet_text", text);
-  push(stage, "stt.finalize_engine_text", fmt::format("chars={}", text::scalar_count(text)));
+  stages.push(stage, "stt.finalize_engine_text", fmt::format("chars={}", text::scalar_count(text)));
 
-  stage = clk.now();
+  stage = stages.now();
   trace("after_context_filter", text);
-  push(stage, "stt.filter_for_context", fmt::format("chars={}", text::scalar_count(text)));
+  stages.push(stage, "stt.filter_for_context", fmt::format("chars={}", text::scalar_count(text)));
+  return text;
+}
 
-  LOG.info("Transcription completed in {}ms{}", whole_ms(clk.now() - request_start),
+void log_transcription_result(const std::string& text, const TranscriptionSettings& settings,
+                              const std::optional<AppTranscriptionContext>& app_context,
+                              const RequestStages& stages) {
+  LOG.info("Transcription completed in {}ms{}", whole_ms(stages.now() - stages.request_start),
            settings.translate_to_english ? " (translated)" : "");
   if (text.empty()) {
     LOG.info("Transcription result is empty");
@@ -401,20 +425,67 @@ Result<TranscriptionOutput> TranscriptionManager::transcribe_detailed_request(
     LOG.info("Transcription result [{}]: words={} chars={} text={}", category, text::split_white_space(text).size(),
              text::scalar_count(text), REDACTED);
   }
-  maybe_unload_immediately("transcription");
+}
 
-  stage = clk.now();
+TranscriptionOutput request_output(std::string text, DecodeOutcome outcome, RequestStages& stages) {
+  const SteadyTime stage = stages.now();
   std::optional<TranscriptionConfidencePayload> payload;
   if (outcome.segments) payload = build_confidence_payload(*outcome.segments, text);
-  push(stage, "stt.build_confidence_payload", fmt::format("available={}", payload.has_value() ? "true" : "false"));
+  stages.push(stage, "stt.build_confidence_payload",
+              fmt::format("available={}", payload.has_value() ? "true" : "false"));
 
   TranscriptionOutput out;
   out.text = std::move(text);
-  out.stage_timings = std::move(timings);
+  out.stage_timings = std::move(stages.timings);
   out.confidence_payload = std::move(payload);
   out.first_pass_assessment = std::move(outcome.assessment);
   out.segments = std::move(outcome.segments);
   return out;
+}
+
+}  // namespace
+
+Result<TranscriptionOutput> TranscriptionManager::transcribe_detailed_request(
+    std::vector<float> samples, std::optional<AppTranscriptionContext> app_context) {
+  TranscriptionEngineState& st = state();
+  const TranscriptionManagerDeps& d = deps();
+  st.last_activity_ms.store(now_ms());
+  RequestStages stages(clock());
+  LOG.debug("Audio vector length: {}", samples.size());
+
+  if (samples.empty()) {
+    LOG.debug("Empty audio vector");
+    maybe_unload_immediately("empty audio");
+    TranscriptionOutput out;
+    out.stage_timings = std::move(stages.timings);
+    return out;
+  }
+
+  SteadyTime stage = stages.now();
+  BRINDLOW_TRY(wait_for_loaded_engine(st, clock(), stage + ENGINE_WAIT_LIMIT));
+  st.last_activity_ms.store(now_ms());
+  st.activity_generation.fetch_add(1);
+  stages.push(stage, "stt.wait_for_loaded_engine", std::nullopt);
+
+  stage = stages.now();
+  const TranscriptionSettings settings = d.read_settings();
+  std::optional<std::string> model_id = get_current_model();
+  stages.push(stage, "stt.prepare_context",
+              fmt::format("samples={} app_context={}", samples.size(), app_context.has_value() ? "true" : "false"));
+  BRINDLOW_TRY(check_panic_backoff(*this));
+
+  stage = stages.now();
+  // Every drift check and trace of this request asks about the same few texts.
+  const runtime::RememberingLanguageIdentifier identifier(*d.language_identifier);
+  auto outcome = decode_on_engine(*this, samples, settings, model_id, identifier);
+  BRINDLOW_TRY(outcome);
+  stages.push(stage, "stt.engine_decode", model_id.value_or("unknown"));
+
+  std::string text =
+      correct_engine_text(std::move(outcome->text), d, settings, app_context, model_id, identifier, stages);
+  log_transcription_result(text, settings, app_context, stages);
+  maybe_unload_immediately("transcription");
+  return request_output(std::move(text), std::move(*outcome), stages);
 }
 
 }  // namespace brindlow::managers

@@ -12,6 +12,7 @@
 
 #include "common/debug_text.h"
 #include "common/logging/log.h"
+#include "common/json/record.h"
 #include "common/os_error.h"
 #include "common/sqlite/connection.h"
 #include "common/sqlite/schema_steps.h"
@@ -144,25 +145,25 @@ const std::vector<std::string_view> HISTORY_SCHEMA_STEPS = {
     "WHERE saved = 0;",
 };
 
-nlohmann::ordered_json to_json(const HistoryEntry& e) {
-  auto optional = [](const auto& v) -> nlohmann::ordered_json {
-    if (!v) return nullptr;
-    return *v;
-  };
-  nlohmann::ordered_json j;
-  j["id"] = e.id;
-  j["file_name"] = e.file_name;
-  j["timestamp"] = e.timestamp;
-  j["saved"] = e.saved;
-  j["title"] = e.title;
-  j["transcription_text"] = e.transcription_text;
-  j["post_processed_text"] = optional(e.post_processed_text);
-  j["post_process_prompt"] = optional(e.post_process_prompt);
-  j["post_process_action_key"] = optional(e.post_process_action_key);
-  j["model_name"] = optional(e.model_name);
-  j["confidence_payload"] = e.confidence_payload ? to_json(*e.confidence_payload) : nlohmann::ordered_json(nullptr);
-  return j;
+const json::Record<HistoryEntry>& HistoryEntry::json_record() {
+  using E = HistoryEntry;
+  static const json::Record<E> RECORD("HistoryEntry", {
+      json::required("id", &E::id),
+      json::required("file_name", &E::file_name),
+      json::required("timestamp", &E::timestamp),
+      json::required("saved", &E::saved),
+      json::required("title", &E::title),
+      json::required("transcription_text", &E::transcription_text),
+      json::optional("post_processed_text", &E::post_processed_text),
+      json::optional("post_process_prompt", &E::post_process_prompt),
+      json::optional("post_process_action_key", &E::post_process_action_key),
+      json::optional("model_name", &E::model_name),
+      json::optional("confidence_payload", &E::confidence_payload),
+  });
+  return RECORD;
 }
+
+nlohmann::ordered_json to_json(const HistoryEntry& e) { return json::to_ordered_value(e); }
 
 std::optional<std::tm> system_local_time(std::int64_t unix_seconds) {
   const auto t = static_cast<std::time_t>(unix_seconds);

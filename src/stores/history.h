@@ -44,6 +44,11 @@ struct NamedType;
 
 namespace brindlow::sqlite { class Connection; }
 
+namespace brindlow::json {
+template <class T>
+class Record;
+}
+
 namespace brindlow::managers {
 
 struct HistoryEntry {
@@ -58,9 +63,13 @@ struct HistoryEntry {
   std::optional<std::uint8_t> post_process_action_key;
   std::optional<std::string> model_name;
   std::optional<TranscriptionConfidencePayload> confidence_payload;
+
+  // The front-end form, also the JSON export's: keys in field order, absent
+  // values as null.
+  static const json::Record<HistoryEntry>& json_record();
 };
 
-// The front-end form: keys in field order, absent values as null.
+// The front-end form, from the field table.
 nlohmann::ordered_json to_json(const HistoryEntry& entry);
 
 using settings::RecordingRetentionPeriod;

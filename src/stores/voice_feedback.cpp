@@ -18,6 +18,7 @@
 #include "common/os_error.h"
 #include "common/private_folders.h"
 #include "common/text/unicode.h"
+#include "common/write_all.h"
 #include "settings/app_settings.h"
 
 namespace brindlow::runtime {
@@ -71,18 +72,6 @@ std::vector<std::string> normalized_tags(const std::vector<std::string>& tags) {
   return kept;
 }
 
-Result<void> write_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return err(os_error_text(errno));
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return ok();
-}
-
 // A line feed is owed when the file ends inside a line: a write that failed
 // half-way must not glue its fragment to the next entry.
 Result<bool> ends_inside_line(int fd) {
@@ -103,7 +92,7 @@ Result<void> append_line(const std::filesystem::path& file, const std::string& l
   if (torn.is_ok() && *torn) out.push_back('\n');
   out += line;
   out.push_back('\n');
-  auto written = write_all(fd, out);
+  auto written = try_write_all(fd, out);
   const int closed = ::close(fd);
   if (written.is_err()) return err("Failed to write voice feedback: " + written.error());
   if (closed != 0) return err("Failed to write voice feedback: " + os_error_text(errno));

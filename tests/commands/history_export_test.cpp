@@ -250,7 +250,9 @@ TEST(HistoryExportReaders, PythonJsonReadsTheRecordsInFieldOrderAndWritesTheSame
   EXPECT_EQ(result["text"], plain.transcription_text);
 }
 
-TEST(HistoryExportJson, EqualsTheRecordsFrontEndFormPrettyPrinted) {
+// One entry with every field set (escapes, a NaN, a tiny float), one with a
+// payload only, one empty.
+std::vector<managers::HistoryEntry> full_bare_and_empty_entries() {
   managers::HistoryEntry full;
   full.id = 42;
   full.file_name = "brindlow-1700000000.wav";
@@ -263,16 +265,97 @@ TEST(HistoryExportJson, EqualsTheRecordsFrontEndFormPrettyPrinted) {
   full.post_process_action_key = 255;
   full.model_name = "parakeet";
   full.confidence_payload = managers::TranscriptionConfidencePayload{
-      "whisper", 0.1f, false, {{"a", 1e-7f}, {"b", std::numeric_limits<float>::quiet_NaN()}, {"c", 0.0f}}};
+      "whisper", 0.1f, false, {{"a", 1e-7f}, {"b", std::numeric_limits<float>::quiet_NaN()}, {"c", 0.9f}}};
   managers::HistoryEntry bare;
   bare.id = 1;
   bare.confidence_payload = managers::TranscriptionConfidencePayload{"parakeet", 0.9f, true, {}};
-  managers::HistoryEntry none;
-  const std::vector<managers::HistoryEntry> entries{full, bare, none};
+  return {full, bare, managers::HistoryEntry{}};
+}
+
+TEST(HistoryExportJson, EqualsTheRecordsFrontEndFormPrettyPrinted) {
+  const std::vector<managers::HistoryEntry> entries = full_bare_and_empty_entries();
 
   nlohmann::ordered_json array = nlohmann::ordered_json::array();
   for (const auto& entry : entries) array.push_back(managers::to_json(entry));
   EXPECT_EQ(export_history_text(entries, HistoryExportLayout::Json), json::pretty_text(array));
+}
+
+// The exported file and the page's form, to the byte: floats in their
+// shortest 32-bit text, a NaN as null, escapes, an empty payload word list.
+TEST(HistoryExportJson, KeepsItsBytes) {
+  const std::vector<managers::HistoryEntry> entries = full_bare_and_empty_entries();
+  const managers::HistoryEntry& full = entries[0];
+
+  EXPECT_EQ(export_history_text(entries, HistoryExportLayout::Json), R"([
+  {
+    "id": 42,
+    "file_name": "brindlow-1700000000.wav",
+    "timestamp": -5,
+    "saved": true,
+    "title": "Titre \"cité\"",
+    "transcription_text": "ligne\nsuivante\u0002",
+    "post_processed_text": "",
+    "post_process_prompt": "Rends-le poli",
+    "post_process_action_key": 255,
+    "model_name": "parakeet",
+    "confidence_payload": {
+      "engine": "whisper",
+      "overall_confidence": 0.1,
+      "mapping_stable": false,
+      "words": [
+        {
+          "text": "a",
+          "confidence": 1e-7
+        },
+        {
+          "text": "b",
+          "confidence": null
+        },
+        {
+          "text": "c",
+          "confidence": 0.9
+        }
+      ]
+    }
+  },
+  {
+    "id": 1,
+    "file_name": "",
+    "timestamp": 0,
+    "saved": false,
+    "title": "",
+    "transcription_text": "",
+    "post_processed_text": null,
+    "post_process_prompt": null,
+    "post_process_action_key": null,
+    "model_name": null,
+    "confidence_payload": {
+      "engine": "parakeet",
+      "overall_confidence": 0.9,
+      "mapping_stable": true,
+      "words": []
+    }
+  },
+  {
+    "id": 0,
+    "file_name": "",
+    "timestamp": 0,
+    "saved": false,
+    "title": "",
+    "transcription_text": "",
+    "post_processed_text": null,
+    "post_process_prompt": null,
+    "post_process_action_key": null,
+    "model_name": null,
+    "confidence_payload": null
+  }
+])");
+  EXPECT_EQ(managers::to_json(full).dump(),
+            R"({"id":42,"file_name":"brindlow-1700000000.wav","timestamp":-5,"saved":true,"title":"Titre \"cité\"",)"
+            R"("transcription_text":"ligne\nsuivante\u0002","post_processed_text":"","post_process_prompt":"Rends-le poli",)"
+            R"("post_process_action_key":255,"model_name":"parakeet","confidence_payload":{"engine":"whisper",)"
+            R"("overall_confidence":0.1,"mapping_stable":false,"words":[{"text":"a","confidence":1e-07},)"
+            R"({"text":"b","confidence":null},{"text":"c","confidence":0.9}]}})");
 }
 
 TEST(HistoryExportFailure, UnreadableDatabaseGivesItsMessage) {

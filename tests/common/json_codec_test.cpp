@@ -216,6 +216,38 @@ struct Sample {
   bool operator==(const Sample&) const = default;
 };
 
+// A record whose fields partly live in a member record, flat in its JSON.
+struct Wrapped {
+  Sample inner;
+  std::uint32_t own = 0;
+
+  static const Record<Wrapped>& json_record() {
+    static const Record<Wrapped> R("Wrapped", {
+        required_in("id", &Wrapped::inner, &Sample::id),
+        required("own", &Wrapped::own),
+        optional_in("note", &Wrapped::inner, &Sample::note),
+        defaulted_in("delay_ms", &Wrapped::inner, &Sample::delay_ms, 60u),
+    });
+    return R;
+  }
+};
+
+TEST(JsonRecord, MembersOfAMemberRecordReadAndWriteAsTheirOwnFields) {
+  auto read = from_text<Wrapped>(R"({"own":3,"id":"a"})");
+  ASSERT_TRUE(read.is_ok()) << read.error();
+  EXPECT_EQ(read->inner.id, "a");
+  EXPECT_EQ(read->own, 3u);
+  EXPECT_EQ(read->inner.note, std::nullopt);
+  EXPECT_EQ(read->inner.delay_ms, 60u);
+  read->inner.note = "n";
+  EXPECT_EQ(to_compact(*read), R"({"id":"a","own":3,"note":"n","delay_ms":60})");
+  auto positional = from_text<Wrapped>(R"(["b",4,null])");
+  ASSERT_TRUE(positional.is_ok()) << positional.error();
+  EXPECT_EQ(positional->inner.id, "b");
+  EXPECT_EQ(positional->inner.delay_ms, 60u);
+  EXPECT_EQ(from_text<Wrapped>(R"({"own":3})").error(), "missing field `id` at line 1 column 9");
+}
+
 TEST(JsonRecord, ObjectFormFillsAbsentFieldsAndSkipsUnknownMembers) {
   g_default_calls = 0;
   const std::string text = R"({"Id":1,"flag":true,"other":{"deep":[1,{"x":null}]},"id":"a"})";
@@ -308,6 +340,11 @@ TEST(JsonRecord, WritesEveryFieldInDeclarationOrder) {
   auto back = from_value<Sample>(to_value(s));
   ASSERT_TRUE(back.is_ok());
   EXPECT_EQ(*back, s);
+  // The front-end value keeps the declaration order and the float's own
+  // shortest text; a NaN is null there too.
+  EXPECT_EQ(to_ordered_value(s).dump(), R"({"id":"a","flag":true,"note":null,"delay_ms":60,"tags":[],"volume":0.8})");
+  s.volume = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_TRUE(to_ordered_value(s)["volume"].is_null());
 }
 
 // ---------------------------------------------------------- enumerations

@@ -75,8 +75,8 @@ RuntimeDiagnostics reader_snapshot_with_full_rings() {
     s.provider = "cpu";
     s.selected_language = "en";
     s.recording_mode = "toggle";
-    s.total_chunks = 9;
-    s.output_words = 120;
+    s.counters.total_chunks = 9;
+    s.counters.output_words = 120;
     s.duration_secs = 31.25f;
     s.audio_to_word_ratio = 0.26f;
     s.estimated_issue = ParakeetFailureMode::OvertrimOverlap;

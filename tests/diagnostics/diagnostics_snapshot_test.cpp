@@ -59,6 +59,10 @@ RuntimeDiagnostics full_diagnostics_snapshot() {
   session.session_id = 5;
   session.estimated_issue = ParakeetFailureMode::BoundaryWordLoss;
   session.duration_secs = 1.5f;
+  session.counters = {.total_chunks = 1, .empty_chunks = 2, .empty_background_chunks = 11, .final_chunk_words = 12,
+                      .final_chunk_samples = 13, .retry_chunks = 3, .filtered_chunks = 4, .trimmed_words_total = 5,
+                      .chunks_without_word_timestamps = 6, .chunk_candidates_rejected = 7, .chunk_candidates_sent = 8,
+                      .output_words = 9, .finalization_recoveries = 10};
   d.parakeet_diagnostics.active_session = session;
   d.parakeet_diagnostics.recent_sessions = {session};
   return d;
@@ -74,6 +78,14 @@ TEST(RuntimeDiagnosticsJson, ThirtyNineKeysInOrderAndBackAgainInBothForms) {
             R"({"process_name":null,"window_title":null,"category":"unknown","detected_at_ms":3})");
   EXPECT_EQ(tree["active_stage"], "recording");
   EXPECT_EQ(tree["parakeet_diagnostics"]["active_session"]["estimated_issue"], "boundary_word_loss");
+  // The session's counts stand among its own members, each under its name.
+  EXPECT_EQ(tree["parakeet_diagnostics"]["active_session"].dump(),
+            R"({"session_id":5,"operation_id":null,"binding_id":"","model_id":"","model_name":null,"provider":"","s)"
+            R"(elected_language":"","device_name":null,"recording_mode":"","chunk_interval_samples":0,"chunk_overla)"
+            R"(p_samples":0,"total_chunks":1,"empty_chunks":2,"retry_chunks":3,"filtered_chunks":4,"trimmed_words_t)"
+            R"(otal":5,"chunks_without_word_timestamps":6,"chunk_candidates_rejected":7,"chunk_candidates_sent":8,")"
+            R"(output_words":9,"finalization_recoveries":10,"duration_secs":1.5,"audio_to_word_ratio":0.0,"estimate)"
+            R"(d_issue":"boundary_word_loss","quality_risk_score":0.0,"assembled_preview":"","last_updated_ms":0})");
   EXPECT_EQ(tree["active_voice_runtime_adjustment"].dump(),
             R"({"adjusted_chunk_seconds":12,"adjusted_overlap_ms":300,"vad_hangover_frames_delta":-2,"reason":"fast speaker"})");
 

@@ -112,9 +112,9 @@ TEST(ParakeetDiagnostics, FinishingStoresTheCountsRedactsAndKeepsTheLastTwentySe
   clock->advance(std::chrono::milliseconds(500));
   auto done = state.finish_session(1, counters, 48'000, 6);
   ASSERT_TRUE(done.has_value());
-  EXPECT_EQ(done->total_chunks, 4u);
-  EXPECT_EQ(done->chunk_candidates_sent, 4u);
-  EXPECT_EQ(done->output_words, 6u);
+  EXPECT_EQ(done->counters.total_chunks, 4u);
+  EXPECT_EQ(done->counters.chunk_candidates_sent, 4u);
+  EXPECT_EQ(done->counters.output_words, 6u);
   EXPECT_FLOAT_EQ(done->duration_secs, 3.0f);
   EXPECT_FLOAT_EQ(done->audio_to_word_ratio, 2.0f);
   EXPECT_EQ(done->assembled_preview, "[redacted]");

@@ -85,6 +85,16 @@ TEST_F(Telemetry, EveryKindIsWrittenWithItsKeysInOrder) {
   diagnostics.selected_language = "fr";
   diagnostics.estimated_issue = ParakeetFailureMode::BoundaryWordLoss;
   diagnostics.quality_risk_score = 0.3f;
+  diagnostics.duration_secs = 2.5f;
+  diagnostics.counters.total_chunks = 5;
+  diagnostics.counters.empty_chunks = 1;
+  diagnostics.counters.retry_chunks = 2;
+  diagnostics.counters.filtered_chunks = 3;
+  diagnostics.counters.trimmed_words_total = 4;
+  diagnostics.counters.chunk_candidates_rejected = 6;
+  diagnostics.counters.output_words = 7;
+  diagnostics.counters.finalization_recoveries = 8;
+  diagnostics.audio_to_word_ratio = 1.5f;
   t.log_session_quality_summary(sid, diagnostics);
 
   const std::string common = "event,ts_ms,session_id,";
@@ -117,6 +127,25 @@ TEST_F(Telemetry, EveryKindIsWrittenWithItsKeysInOrder) {
                "assembled_preview_redacted",
   };
   const std::string content = brindlow::testing::read_file(file());
+  // The file to the byte, as the analysis scripts read it.
+  EXPECT_EQ(content,
+      R"({"event":"session_start","ts_ms":1576800000000,"session_id":1576800000000,"operation_id":3,"model_id":"parakeet-tdt-0.6b-v3","model_name":"Parakeet V3","provider":"parakeet-v3","selected_language":"fr","device_name":null,"recording_mode":"pushtotalk","chunk_interval_samples":160000,"chunk_overlap_samples":8000})" "\n"
+      R"({"event":"recording_path","ts_ms":1576800000000,"session_id":1576800000000,"operation_id":3,"model_id":"parakeet-v3","microphone_stream_was_open":true,"model_was_loaded":false,"recording_start_latency_ms":4,"startup_path_latency_ms":0})" "\n"
+      R"({"event":"engine_activation","ts_ms":1576800000000,"session_id":1576800000000,"operation_id":3,"model_id":"parakeet-v3","activation_ms":0,"already_loaded":true,"outcome":"already_loaded_before_click"})" "\n"
+      R"({"event":"first_chunk_dispatch","ts_ms":1576800000000,"session_id":1576800000000,"chunk_idx":0,"dispatch_after_record_start_ms":10000,"new_samples":160000,"total_samples":160000,"flush_type":"interval"})" "\n"
+      R"({"event":"chunk_candidate","ts_ms":1576800000000,"session_id":1576800000000,"chunk_idx":1,"flush_type":"vad","new_samples":0,"total_samples":0,"overlap_samples":0,"cutoff_secs":9.5,"pending_chunks":0,"accepted":false,"decision_reason":"vad_short_deferred_low_signal"})" "\n"
+      R"({"event":"chunk_sent","ts_ms":1576800000000,"session_id":1576800000000,"chunk_idx":1,"flush_type":"final","new_samples":8000,"total_samples":0,"new_secs":0.5,"energy":null,"rms":0.1,"peak":0.5,"overlap_samples":0,"cutoff_secs":-1})" "\n"
+      R"({"event":"chunk_result","ts_ms":1576800000000,"session_id":1576800000000,"chunk_idx":1,"latency_ms":500,"chunk_samples":32000,"chunk_secs":2,"realtime_factor":0.25,"cutoff_secs":0,"words_in":3,"words_out":5,"words_trimmed":0,"text_preview":"[redacted]"})" "\n"
+      R"({"event":"chunk_retry","ts_ms":1576800000000,"session_id":1576800000000,"chunk_idx":1,"retry_type":"without_overlap","retry_reason":"empty_output_after_overlap_path","original_samples":0,"retry_samples":0,"success":true})" "\n"
+      R"({"event":"chunk_filtered","ts_ms":1576800000000,"session_id":1576800000000,"chunk_idx":2,"filter_name":"hallucination_blocklist","raw_text_preview":"Merci.","word_count":1,"chunk_samples":0,"is_final_chunk":true,"decision_reason":"single_word_short_final_chunk_blocklisted"})" "\n"
+      R"({"event":"chunk_text_stage","ts_ms":1576800000000,"session_id":1576800000000,"chunk_idx":2,"stage":"raw_engine_output","word_count":4,"char_count":22,"text":"[redacted]"})" "\n"
+      R"({"event":"chunk_error","ts_ms":1576800000000,"session_id":1576800000000,"chunk_idx":3,"error":"engine failed: \"bad\""})" "\n"
+      R"({"event":"assembly_event","ts_ms":1576800000000,"session_id":1576800000000,"assembly_step":"deduplicate_boundary","left_chunk_idx":0,"right_chunk_idx":1,"words_removed":2,"decision_reason":"boundary_overlap_detected"})" "\n"
+      R"({"event":"finalization_recovery","ts_ms":1576800000000,"session_id":1576800000000,"chunk_idx":3,"recovery_type":"promote_final_chunk_candidate","words_recovered":4,"text_preview":"[redacted]"})" "\n"
+      R"({"event":"session_end","ts_ms":1576800003000,"session_id":1576800000000,"total_chunks":4,"failed_chunks":1,"duration_samples":48000,"duration_secs":3,"wall_clock_ms":3000,"realtime_factor":1,"assembled_word_count":9,"assembled_preview":"[redacted]"})" "\n"
+      R"({"event":"session_text_stage","ts_ms":1576800003000,"session_id":1576800000000,"stage":"final_output","word_count":2,"char_count":11,"text":"[redacted]"})" "\n"
+      R"({"event":"text_transform","ts_ms":1576800003000,"session_id":1576800000000,"stage":"filler_removal","before_word_count":2,"after_word_count":1,"removed_word_count":1,"added_word_count":0,"changed":true,"before_text":"[redacted]","after_text":"[redacted]"})" "\n"
+      R"({"event":"session_quality_summary","ts_ms":1576800003000,"session_id":1576800000000,"operation_id":null,"model_id":"m","provider":"parakeet-v3","selected_language":"fr","duration_secs":2.5,"total_chunks":5,"empty_chunks":1,"retry_chunks":2,"filtered_chunks":3,"trimmed_words_total":4,"chunk_candidates_rejected":6,"output_words":7,"finalization_recoveries":8,"audio_to_word_ratio":1.5,"estimated_issue":"boundary_word_loss","quality_risk_score":0.3,"assembled_preview_redacted":true})" "\n");
   EXPECT_EQ(content.find('\r'), std::string::npos);
   EXPECT_EQ(content.back(), '\n');
   EXPECT_EQ(testing::python_key_orders(content), expected);

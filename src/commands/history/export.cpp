@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "commands/unix_time.h"
+#include "common/json/record.h"
 #include "common/json/writer.h"
 
 namespace brindlow::commands {
@@ -100,75 +101,13 @@ void append_quoted_csv_cell(std::string& out, std::string_view cell) {
   out.push_back('"');
 }
 
-template <class T>
-void write_optional(json::Sink& sink, const std::optional<T>& value, void (*write)(json::Sink&, const T&)) {
-  if (value) {
-    write(sink, *value);
-  } else {
-    sink.null();
-  }
-}
-
-void write_text(json::Sink& sink, const std::string& text) { sink.string(text); }
-void write_action_key(json::Sink& sink, const std::uint8_t& key) { sink.unsigned_integer(key); }
-
-void write_confidence(json::Sink& sink, const managers::TranscriptionConfidencePayload& payload) {
-  sink.begin_object();
-  sink.key("engine");
-  sink.string(payload.engine);
-  sink.key("overall_confidence");
-  sink.float32(payload.overall_confidence);
-  sink.key("mapping_stable");
-  sink.boolean(payload.mapping_stable);
-  sink.key("words");
-  sink.begin_array();
-  for (const auto& word : payload.words) {
-    sink.begin_object();
-    sink.key("text");
-    sink.string(word.text);
-    sink.key("confidence");
-    sink.float32(word.confidence);
-    sink.end_object();
-  }
-  sink.end_array();
-  sink.end_object();
-}
-
-// The record's front-end form (managers::to_json) streamed straight into the
-// writer: building a JSON tree per row first doubled the cost of a large
-// export. A test holds the two forms equal.
-void write_entry(json::Sink& sink, const managers::HistoryEntry& e) {
-  sink.begin_object();
-  sink.key("id");
-  sink.signed_integer(e.id);
-  sink.key("file_name");
-  sink.string(e.file_name);
-  sink.key("timestamp");
-  sink.signed_integer(e.timestamp);
-  sink.key("saved");
-  sink.boolean(e.saved);
-  sink.key("title");
-  sink.string(e.title);
-  sink.key("transcription_text");
-  sink.string(e.transcription_text);
-  sink.key("post_processed_text");
-  write_optional(sink, e.post_processed_text, write_text);
-  sink.key("post_process_prompt");
-  write_optional(sink, e.post_process_prompt, write_text);
-  sink.key("post_process_action_key");
-  write_optional(sink, e.post_process_action_key, write_action_key);
-  sink.key("model_name");
-  write_optional(sink, e.model_name, write_text);
-  sink.key("confidence_payload");
-  write_optional(sink, e.confidence_payload, write_confidence);
-  sink.end_object();
-}
-
 std::string json_layout(const std::vector<managers::HistoryEntry>& entries) {
   if (entries.empty()) return "[]";
   json::TextWriter writer(json::Style::Pretty);
   writer.begin_array();
-  for (const auto& entry : entries) write_entry(writer, entry);
+  // Streamed from the record's field table straight into the writer:
+  // building a JSON tree per row first doubled the cost of a large export.
+  for (const auto& entry : entries) json::Codec<managers::HistoryEntry>::write(writer, entry);
   writer.end_array();
   return writer.take();
 }

@@ -16,7 +16,7 @@
 // Entry points:
 //   from_text<T>(text)   whole JSON text, white space around it allowed
 //   from_value<T>(value) a parsed nlohmann value
-//   to_compact(x), to_pretty(x), to_value(x)
+//   to_compact(x), to_pretty(x), to_value(x), to_ordered_value(x)
 
 #include <cmath>
 #include <cstdint>
@@ -305,6 +305,14 @@ std::string to_pretty(const T& value) {
 template <class T>
 nlohmann::json to_value(const T& value) {
   ValueBuilder builder;
+  Codec<T>::write(builder, value);
+  return builder.take();
+}
+
+// The front-end form (OrderedValueBuilder).
+template <class T>
+nlohmann::ordered_json to_ordered_value(const T& value) {
+  OrderedValueBuilder builder;
   Codec<T>::write(builder, value);
   return builder.take();
 }

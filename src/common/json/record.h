@@ -33,6 +33,8 @@
 //              result of the function given, called only when absent, or
 //              the member type's value-initialised state)
 // A field may name its own codec: json::required<MyCodec>("x", &T::x).
+// A member of a member record stands as one of the outer record's own
+// fields with the `_in` forms: json::required_in("id", &T::model, &Model::id).
 //
 // Reading, object form: members in the reader's order; a name of no field
 // is skipped with its value; a field named twice fails with "duplicate
@@ -122,6 +124,38 @@ Field<T> defaulted(std::string_view name, M T::*member, D absent) {
     M value = static_cast<M>(absent);
     f.set_absent = [member, value](T& out) { out.*member = value; };
   }
+  return f;
+}
+
+template <class C, class T, class I, class M>
+Field<T> make_nested_field(std::string_view name, Presence presence, I T::*inner, M I::*member) {
+  using K = FieldCodec<M, C>;
+  Field<T> f;
+  f.name = name;
+  f.presence = presence;
+  f.read = [inner, member](Reader& r, T& out) { return K::read(r, out.*inner.*member); };
+  f.write = [inner, member](Sink& s, const T& value) { K::write(s, value.*inner.*member); };
+  return f;
+}
+
+template <class C = void, class T, class I, class M>
+Field<T> required_in(std::string_view name, I T::*inner, M I::*member) {
+  return make_nested_field<C>(name, Presence::Required, inner, member);
+}
+
+template <class C = void, class T, class I, class U>
+Field<T> optional_in(std::string_view name, I T::*inner, std::optional<U> I::*member) {
+  auto f = make_nested_field<C>(name, Presence::Optional, inner, member);
+  f.set_absent = [inner, member](T& out) { (out.*inner.*member).reset(); };
+  return f;
+}
+
+// `absent`: a value convertible to M.
+template <class C = void, class T, class I, class M, class D>
+Field<T> defaulted_in(std::string_view name, I T::*inner, M I::*member, D absent) {
+  auto f = make_nested_field<C>(name, Presence::Defaulted, inner, member);
+  M value = static_cast<M>(absent);
+  f.set_absent = [inner, member, value](T& out) { out.*inner.*member = value; };
   return f;
 }
 

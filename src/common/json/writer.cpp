@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <type_traits>
 
 #include "common/json/number_format.h"
 
@@ -126,49 +128,65 @@ void TextWriter::key(std::string_view name) {
 
 // --------------------------------------------------------------- value ----
 
-nlohmann::json* ValueBuilder::put(nlohmann::json value) {
+// A parent array only grows again after its child was closed, so the
+// pointers on the stack stay valid.
+template <class J>
+J* BasicValueBuilder<J>::put(J value) {
   if (stack_.empty()) {
     root_ = std::move(value);
     return &root_;
   }
-  nlohmann::json& top = *stack_.back();
+  J& top = *stack_.back();
   if (top.is_array()) {
     top.push_back(std::move(value));
     return &top.back();
   }
-  nlohmann::json& slot = top[key_];
+  J& slot = top[key_];
   slot = std::move(value);
   return &slot;
 }
 
-void ValueBuilder::null() { put(nullptr); }
-void ValueBuilder::boolean(bool value) { put(value); }
-void ValueBuilder::unsigned_integer(std::uint64_t value) { put(value); }
-void ValueBuilder::signed_integer(std::int64_t value) { put(value); }
-void ValueBuilder::float32(float value) {
+template <class J>
+void BasicValueBuilder<J>::null() { put(nullptr); }
+template <class J>
+void BasicValueBuilder<J>::boolean(bool value) { put(value); }
+template <class J>
+void BasicValueBuilder<J>::unsigned_integer(std::uint64_t value) { put(value); }
+template <class J>
+void BasicValueBuilder<J>::signed_integer(std::int64_t value) { put(value); }
+template <class J>
+void BasicValueBuilder<J>::float32(float value) {
   if (!std::isfinite(value)) {
     put(nullptr);
+  } else if constexpr (std::is_same_v<J, nlohmann::ordered_json>) {
+    put(std::strtod(format_f32(value).c_str(), nullptr));
   } else {
     put(static_cast<double>(value));
   }
 }
-void ValueBuilder::float64(double value) {
+template <class J>
+void BasicValueBuilder<J>::float64(double value) {
   if (!std::isfinite(value)) {
     put(nullptr);
   } else {
     put(value);
   }
 }
-void ValueBuilder::string(std::string_view value) { put(std::string(value)); }
+template <class J>
+void BasicValueBuilder<J>::string(std::string_view value) { put(std::string(value)); }
+template <class J>
+void BasicValueBuilder<J>::begin_array() { stack_.push_back(put(J::array())); }
+template <class J>
+void BasicValueBuilder<J>::begin_object() { stack_.push_back(put(J::object())); }
+template <class J>
+void BasicValueBuilder<J>::end_array() { stack_.pop_back(); }
+template <class J>
+void BasicValueBuilder<J>::end_object() { stack_.pop_back(); }
+template <class J>
+void BasicValueBuilder<J>::key(std::string_view name) { key_.assign(name); }
 
-// A parent array only grows again after its child was closed, so the
-// pointers on the stack stay valid.
-void ValueBuilder::begin_array() { stack_.push_back(put(nlohmann::json::array())); }
-void ValueBuilder::begin_object() { stack_.push_back(put(nlohmann::json::object())); }
-
-void ValueBuilder::end_array() { stack_.pop_back(); }
-void ValueBuilder::end_object() { stack_.pop_back(); }
-void ValueBuilder::key(std::string_view name) { key_.assign(name); }
+template class BasicValueBuilder<nlohmann::json>;
+template class BasicValueBuilder<nlohmann::ordered_json>;
 
 // -------------------------------------------------------------- replay ----
 

@@ -8,6 +8,9 @@
 //     containers, no line break after the last bracket.
 //   - `ValueBuilder`: an nlohmann value, the form the settings store keeps
 //     (32-bit floats widened to double, objects in ascending byte order).
+//   - `OrderedValueBuilder`: an ordered nlohmann value, the form the front
+//     end is answered in (members in the order written; a 32-bit float as
+//     the double its shortest text reads as, so 0.9f stays "0.9").
 //
 // Strings: \" \\ \b \t \n \f \r, other code points below 0x20 as \u00xx
 // (lower-case hex), everything else as raw UTF-8. Numbers: integers in
@@ -81,7 +84,12 @@ class TextWriter final : public Sink {
   bool after_key_ = false;
 };
 
-class ValueBuilder final : public Sink {
+// Builds an nlohmann value of type J (nlohmann::json or ordered_json; the
+// members of both are in writer.cpp). The two differ in how a 32-bit float
+// lands: widened as it is in the plain value, as the double its shortest
+// text reads as in the ordered one (see the top of this file).
+template <class J>
+class BasicValueBuilder final : public Sink {
  public:
   void null() override;
   void boolean(bool value) override;
@@ -96,15 +104,20 @@ class ValueBuilder final : public Sink {
   void key(std::string_view name) override;
   void end_object() override;
 
-  nlohmann::json take() { return std::move(root_); }
+  J take() { return std::move(root_); }
 
  private:
-  nlohmann::json* put(nlohmann::json value);
+  J* put(J value);
 
-  nlohmann::json root_;
-  std::vector<nlohmann::json*> stack_;
+  J root_;
+  std::vector<J*> stack_;
   std::string key_;
 };
+
+extern template class BasicValueBuilder<nlohmann::json>;
+extern template class BasicValueBuilder<nlohmann::ordered_json>;
+using ValueBuilder = BasicValueBuilder<nlohmann::json>;
+using OrderedValueBuilder = BasicValueBuilder<nlohmann::ordered_json>;
 
 // Appends `value` as a JSON string literal.
 void append_quoted(std::string& out, std::string_view value);

@@ -1,0 +1,19 @@
+#pragma once
+// Writing a whole buffer to a file descriptor: write(2) may take fewer bytes
+// than asked or be interrupted by a signal before taking any, and neither is
+// a failure.
+
+#include <string_view>
+
+#include "common/result.h"
+
+namespace brindlow {
+
+// Writes every byte of `bytes` to `fd`, again after a short write and after
+// EINTR. Answers 0, or the errno of the write that failed; the bytes before
+// it stay written. Calls nothing but write(2), so a signal handler may use it.
+int write_all(int fd, std::string_view bytes) noexcept;
+// The same, its failure as os_error_text ("No space left on device (os error 28)").
+Result<void> try_write_all(int fd, std::string_view bytes);
+
+}  // namespace brindlow
