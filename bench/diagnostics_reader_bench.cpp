@@ -73,8 +73,8 @@ RuntimeDiagnostics bench_snapshot(std::uint64_t n) {
     s.provider = "cpu";
     s.selected_language = "en";
     s.recording_mode = "toggle";
-    s.total_chunks = 9;
-    s.output_words = 120;
+    s.counters.total_chunks = 9;
+    s.counters.output_words = 120;
     s.duration_secs = 31.25f;
     s.audio_to_word_ratio = 0.26f;
     s.quality_risk_score = 0.35f;
