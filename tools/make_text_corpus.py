@@ -68,8 +68,8 @@ FILE_LANGUAGE = {
 
 WORD_RE = re.compile(r"^[^\W\d_]+(?:['\u2019-][^\W\d_]+)*,?$")
 # Words that show a message is a label, a code or an instruction to a
-# program rather than prose.
-SKIP_WORDS = re.compile(r"\b(?:e\.g|i\.e|etc|url|uri|http|https|www|gtk|gnome|dbus|utf|xml|html|api)\b", re.I)
+# program rather than prose, or a sentence about a standards document.
+SKIP_WORDS = re.compile(r"\b(?:e\.g|i\.e|etc|url|uri|http|https|www|gtk|gnome|dbus|utf|xml|html|api|specifications?)\b", re.I)
 
 
 # Function words that mark a language: a translated manual still has pages
