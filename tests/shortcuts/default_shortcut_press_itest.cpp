@@ -30,37 +30,13 @@ namespace {
 
 using testing_support::ShortcutFixture;
 
-class OwnDisplay {
- public:
-  OwnDisplay() : server_("640x480x24") {
-    if (!server_.display()) return;
-    if (const char* old = std::getenv("DISPLAY")) previous_ = old;
-    setenv("DISPLAY", server_.display()->c_str(), 1);
-  }
-  ~OwnDisplay() {
-    if (previous_) setenv("DISPLAY", previous_->c_str(), 1);
-  }
-  bool ok() const { return server_.display().has_value(); }
-
- private:
-  testing::PrivateXServer server_;
-  std::optional<std::string> previous_;
-};
-
-void type_keys(const std::string& keys) {
-  testing::ProcessOptions options;
-  options.env["DISPLAY"] = std::getenv("DISPLAY");
-  auto result = testing::run_process({"/usr/bin/xdotool", "key", keys}, options);
-  ASSERT_EQ(result.exit_code, 0) << result.err;
-}
-
 TEST(ShortcutPressOnX11, DefaultShortcutStartsAndStopsADictation) {
   if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/xdotool", X_OK) != 0)
     GTEST_SKIP() << "needs Xvfb and xdotool";
   for (auto implementation : {settings::KeyboardImplementation::NativeKeyboard, settings::KeyboardImplementation::Shell}) {
     const bool native = implementation == settings::KeyboardImplementation::NativeKeyboard;
     SCOPED_TRACE(native ? "native backend" : "plug-in backend");
-    OwnDisplay display;
+    testing::OwnDisplay display;
     ASSERT_TRUE(display.ok());
     ShortcutFixture f;
     f.change_settings([&](settings::AppSettings& s) { s.keyboard_implementation = implementation; });
@@ -71,12 +47,12 @@ TEST(ShortcutPressOnX11, DefaultShortcutStartsAndStopsADictation) {
     ASSERT_TRUE(initialize_shortcuts(f.app).is_ok());
     EXPECT_EQ(f.app.try_state<NativeKeyboardState>() != nullptr, native);
 
-    type_keys("alt+space");
+    testing::type_keys_on_display("alt+space");
     ASSERT_TRUE(ShortcutFixture::eventually([&] { return f.starts.load() == 1; }));
     EXPECT_EQ(f.coordinator->current_stage().stage, actions::TranscriptionLifecycleState::Recording);
     // Past the coordinator's debounce of presses.
     f.clock->advance(std::chrono::seconds(1));
-    type_keys("alt+space");
+    testing::type_keys_on_display("alt+space");
     ASSERT_TRUE(ShortcutFixture::eventually([&] { return f.stops.load() == 1; }));
     EXPECT_EQ(f.starts.load(), 1);
     EXPECT_EQ(f.coordinator->current_stage().stage, actions::TranscriptionLifecycleState::Completed);
@@ -93,7 +69,7 @@ TEST(ShortcutPressOnX11, ACombinationTheWindowManagerHoldsFallsBackOnce) {
   for (auto implementation : {settings::KeyboardImplementation::NativeKeyboard, settings::KeyboardImplementation::Shell}) {
     const bool native = implementation == settings::KeyboardImplementation::NativeKeyboard;
     SCOPED_TRACE(native ? "native backend" : "plug-in backend");
-    OwnDisplay display;
+    testing::OwnDisplay display;
     ASSERT_TRUE(display.ok());
     testing::TempDir scratch;
     testing::WindowManager manager(testing::WindowManager::Config::WindowMenuOnAltSpace, scratch.path());
@@ -119,7 +95,7 @@ TEST(ShortcutPressOnX11, ACombinationTheWindowManagerHoldsFallsBackOnce) {
     }
     EXPECT_EQ(fallbacks, 1u);
 
-    type_keys("super+shift+space");
+    testing::type_keys_on_display("super+shift+space");
     ASSERT_TRUE(ShortcutFixture::eventually([&] { return f.starts.load() == 1; }));
   }
 }

@@ -6,7 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
 #include <vector>
+
+#include "support/subprocess.h"
 
 extern char** environ;
 
@@ -59,6 +65,23 @@ void PrivateXServer::stop() {
   ::waitpid(pid_, nullptr, 0);
   pid_ = -1;
   display_.reset();
+}
+
+OwnDisplay::OwnDisplay(const std::string& screen) : server_(screen) {
+  if (!server_.display()) return;
+  if (const char* old = std::getenv("DISPLAY")) previous_ = old;
+  ::setenv("DISPLAY", server_.display()->c_str(), 1);
+}
+
+OwnDisplay::~OwnDisplay() {
+  if (previous_) ::setenv("DISPLAY", previous_->c_str(), 1);
+}
+
+void type_keys_on_display(const std::string& keys) {
+  ProcessOptions options;
+  options.env["DISPLAY"] = std::getenv("DISPLAY");
+  auto result = run_process({"/usr/bin/xdotool", "key", keys}, options);
+  ASSERT_EQ(result.exit_code, 0) << result.err;
 }
 
 }  // namespace brindlow::testing

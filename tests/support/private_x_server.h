@@ -30,4 +30,24 @@ class PrivateXServer {
   std::optional<std::string> display_;
 };
 
+// A private X server made this process's DISPLAY for the object's lifetime,
+// for code under test that opens "the" display itself; the previous value
+// comes back after.
+class OwnDisplay {
+ public:
+  explicit OwnDisplay(const std::string& screen = "640x480x24");
+  ~OwnDisplay();
+  OwnDisplay(const OwnDisplay&) = delete;
+  OwnDisplay& operator=(const OwnDisplay&) = delete;
+  bool ok() const { return server_.display().has_value(); }
+
+ private:
+  PrivateXServer server_;
+  std::optional<std::string> previous_;
+};
+
+// Types `keys` (xdotool's key names, "ctrl+space") on the current DISPLAY;
+// a failure fails the calling test.
+void type_keys_on_display(const std::string& keys);
+
 }  // namespace brindlow::testing

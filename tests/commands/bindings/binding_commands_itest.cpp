@@ -29,30 +29,6 @@ namespace {
 
 using testing_support::ShortcutFixture;
 
-class BindingDisplay {
- public:
-  BindingDisplay() : server_("640x480x24") {
-    if (!server_.display()) return;
-    if (const char* old = std::getenv("DISPLAY")) previous_ = old;
-    setenv("DISPLAY", server_.display()->c_str(), 1);
-  }
-  ~BindingDisplay() {
-    if (previous_) setenv("DISPLAY", previous_->c_str(), 1);
-  }
-  bool ok() const { return server_.display().has_value(); }
-
- private:
-  testing::PrivateXServer server_;
-  std::optional<std::string> previous_;
-};
-
-void type_on_display(const std::string& keys) {
-  testing::ProcessOptions options;
-  options.env["DISPLAY"] = std::getenv("DISPLAY");
-  auto result = testing::run_process({"/usr/bin/xdotool", "key", keys}, options);
-  ASSERT_EQ(result.exit_code, 0) << result.err;
-}
-
 bool have_tools() { return access("/usr/bin/Xvfb", X_OK) == 0 && access("/usr/bin/xdotool", X_OK) == 0; }
 
 // Presses reach the coordinator as starts and stops alternately; the fake
@@ -63,7 +39,7 @@ class PressCounter {
   int presses() const { return f_.starts.load() + f_.stops.load(); }
   bool type_and_expect(const std::string& keys, bool reaches) {
     const int before = presses();
-    type_on_display(keys);
+    testing::type_keys_on_display(keys);
     bool reached = reaches ? ShortcutFixture::eventually([&] { return presses() == before + 1; })
                            : (std::this_thread::sleep_for(std::chrono::milliseconds(300)), presses() != before);
     f_.clock->advance(std::chrono::seconds(1));
@@ -88,7 +64,7 @@ TEST(BindingCommandsOnX11, ChangedCombinationReplacesTheOldOne) {
   for (auto implementation : {settings::KeyboardImplementation::NativeKeyboard, settings::KeyboardImplementation::Shell}) {
     const bool native = implementation == settings::KeyboardImplementation::NativeKeyboard;
     SCOPED_TRACE(native ? "native backend" : "plug-in backend");
-    BindingDisplay display;
+    testing::OwnDisplay display;
     ASSERT_TRUE(display.ok());
     ShortcutFixture f;
     f.change_settings([&](settings::AppSettings& s) { s.keyboard_implementation = implementation; });
@@ -114,7 +90,7 @@ TEST(BindingCommandsOnX11, ChangedCombinationReplacesTheOldOne) {
 
 TEST(BindingCommandsOnX11, SwitchingBackendsKeepsTheDictationShortcut) {
   if (!have_tools()) GTEST_SKIP() << "needs Xvfb and xdotool";
-  BindingDisplay display;
+  testing::OwnDisplay display;
   ASSERT_TRUE(display.ok());
   ShortcutFixture f;
   use_real_backends(f);
@@ -142,7 +118,7 @@ TEST(BindingCommandsOnX11, UnderAWindowManagerHoldingAltSpaceTheDictationShortcu
   for (auto implementation : {settings::KeyboardImplementation::NativeKeyboard, settings::KeyboardImplementation::Shell}) {
     const bool native = implementation == settings::KeyboardImplementation::NativeKeyboard;
     SCOPED_TRACE(native ? "native backend" : "plug-in backend");
-    BindingDisplay display;
+    testing::OwnDisplay display;
     ASSERT_TRUE(display.ok());
     testing::TempDir scratch;
     testing::WindowManager manager(testing::WindowManager::Config::WindowMenuOnAltSpace, scratch.path());
