@@ -121,6 +121,19 @@ class Transcription : public ::testing::Test {
     return d;
   }
 
+  // The real engine load, counted in `loads` and held until `opened` is
+  // ready, so a test can act while a load is under way.
+  TranscriptionManagerDeps deps_with_held_load(std::atomic<int>& loads, std::shared_future<void> opened) {
+    auto d = deps();
+    d.load_engine = [&loads, opened, real = parakeet_engine_loader()](
+                        const fs::path& folder, std::size_t threads, const std::optional<fs::path>& cache) {
+      ++loads;
+      opened.wait();
+      return real(folder, threads, cache);
+    };
+    return d;
+  }
+
   TranscriptionManager& make(TranscriptionManagerDeps d) {
     auto made = TranscriptionManager::create(std::move(d));
     EXPECT_TRUE(made.is_ok()) << made.error();
@@ -227,16 +240,8 @@ TEST_F(Transcription, AnEmptiedSlotIsLoadedAgainAndASwitchUnloadsFirst) {
 // of building the same sessions again.
 TEST_F(Transcription, TwoLoadsOfOneModelAtOnceBuildItOnce) {
   std::promise<void> gate;
-  std::shared_future<void> opened = gate.get_future().share();
   std::atomic<int> loads{0};
-  auto d = deps();
-  d.load_engine = [&, real = parakeet_engine_loader()](const fs::path& folder, std::size_t threads,
-                                                       const std::optional<fs::path>& cache) {
-    ++loads;
-    opened.wait();
-    return real(folder, threads, cache);
-  };
-  auto& manager = make(std::move(d));
+  auto& manager = make(deps_with_held_load(loads, gate.get_future().share()));
   brindlow::testing::LogCapture logs;
   auto first = std::async(std::launch::async, [&] { return manager.load_model(MODEL_A); });
   ASSERT_TRUE(eventually([&] { return loads.load() == 1; }));
@@ -649,16 +654,8 @@ TEST_F(Transcription, TheWatcherLeavesTheEngineToALiveDictation) {
 
 TEST_F(Transcription, BackgroundLoadRunsOnceAndHandsTheEngineToTheKeepWarmPolicy) {
   std::promise<void> gate;
-  std::shared_future<void> opened = gate.get_future().share();
   std::atomic<int> loads{0};
-  auto d = deps();
-  d.load_engine = [&, real = parakeet_engine_loader()](const fs::path& folder, std::size_t threads,
-                                                       const std::optional<fs::path>& cache) {
-    ++loads;
-    opened.wait();
-    return real(folder, threads, cache);
-  };
-  auto& manager = make(std::move(d));
+  auto& manager = make(deps_with_held_load(loads, gate.get_future().share()));
   brindlow::testing::LogCapture logs;
   manager.initiate_model_load();
   EXPECT_TRUE(manager.is_loading());
