@@ -278,7 +278,7 @@ AudioInputLevelState input_level_state_for(float peak_energy, float energy_ema) 
 MicrophonePermissionState microphone_permission_state_for(const std::optional<std::string>& last_audio_error,
                                                           bool microphone_available) {
   if (last_audio_error && !last_audio_error->empty()) {
-    const std::string lowered = text::ascii_lower(*last_audio_error);
+    const std::string lowered = unicode::ascii_lower(*last_audio_error);
     if (lowered.find("permission") != std::string::npos || lowered.find("access denied") != std::string::npos) {
       return MicrophonePermissionState::Denied;
     }

@@ -52,7 +52,7 @@ void AgentQuestion::replay_last_response(const shell::AppHandle& app) const {
 }
 
 void AgentQuestion::ask_agent(const shell::AppHandle& app, std::uint64_t operation_id, const std::string& text) {
-  if (text::trim_white_space(text).empty()) {
+  if (unicode::trim_white_space(text).empty()) {
     complete(app, operation_id);
     return;
   }
@@ -70,7 +70,7 @@ void AgentQuestion::ask_agent(const shell::AppHandle& app, std::uint64_t operati
   }
   auto model_entry = settings.post_process_models.find(provider->id);
   const std::string model = model_entry == settings.post_process_models.end() ? std::string() : model_entry->second;
-  if (text::trim_white_space(model).empty()) {
+  if (unicode::trim_white_space(model).empty()) {
     LOG.warn("Agent mode: no model configured for provider '{}'", provider->id);
     emit(app, AgentResponseEvent::failed(text, "No AI model selected. Go to Settings \xE2\x86\x92 Processing to "
                                                "choose a model."));

@@ -81,15 +81,15 @@ std::optional<ChunkingProfile> chunking_profile_for_model(const shell::AppHandle
 }
 
 std::string boundary_word_key(std::string_view word) {
-  const std::string lower = text::to_lower_full(text::to_valid_utf8(word));
-  return std::string(text::word_core(lower));
+  const std::string lower = unicode::to_lower_full(unicode::to_valid_utf8(word));
+  return std::string(unicode::word_core(lower));
 }
 
-std::size_t chunk_word_count(std::string_view text) { return text::split_white_space(text).size(); }
+std::size_t chunk_word_count(std::string_view text) { return unicode::split_white_space(text).size(); }
 
 std::string deduplicate_boundary_n(std::string_view previous, std::string_view next, std::size_t max_words) {
-  const std::vector<std::string_view> before = text::split_white_space(previous);
-  const std::vector<std::string_view> after = text::split_white_space(next);
+  const std::vector<std::string_view> before = unicode::split_white_space(previous);
+  const std::vector<std::string_view> after = unicode::split_white_space(next);
   if (before.empty() || after.empty()) return std::string(next);
 
   std::vector<std::string> before_keys;
@@ -113,7 +113,7 @@ std::string deduplicate_boundary_n(std::string_view previous, std::string_view n
                       BOUNDARY_STOP_WORDS.end()) {
       return std::string(next);
     }
-    return text::join_words(std::vector<std::string_view>(after.begin() + static_cast<std::ptrdiff_t>(k), after.end()));
+    return unicode::join_words(std::vector<std::string_view>(after.begin() + static_cast<std::ptrdiff_t>(k), after.end()));
   }
   return std::string(next);
 }

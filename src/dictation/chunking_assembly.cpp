@@ -19,13 +19,13 @@ constexpr std::size_t OTHER_DEDUP_WORDS = 8;
 enum class FirstLetter { Upper, Lower, Keep };
 
 std::string with_first_letter(std::string_view text, FirstLetter rule) {
-  const std::string valid = text::to_valid_utf8(text);
+  const std::string valid = unicode::to_valid_utf8(text);
   if (valid.empty() || rule == FirstLetter::Keep) return valid;
   std::size_t pos = 0;
-  const char32_t first = text::next_scalar(valid, pos);
+  const char32_t first = unicode::next_scalar(valid, pos);
   std::string head;
-  text::append_utf8(head, first);
-  std::string out = rule == FirstLetter::Upper ? text::to_upper_full(head) : text::to_lower_full(head);
+  unicode::append_utf8(head, first);
+  std::string out = rule == FirstLetter::Upper ? unicode::to_upper_full(head) : unicode::to_lower_full(head);
   out.append(valid, pos, std::string::npos);
   return out;
 }
@@ -34,17 +34,17 @@ std::string with_first_letter(std::string_view text, FirstLetter rule) {
 // with a capital; after a full stop the recogniser's own case is kept (it
 // may be an abbreviation); anything else continues the sentence.
 FirstLetter rule_after(std::string_view assembled) {
-  const std::string_view trimmed = text::trim_white_space(assembled);
+  const std::string_view trimmed = unicode::trim_white_space(assembled);
   if (trimmed.empty()) return FirstLetter::Lower;
   std::size_t pos = trimmed.size();
-  const char32_t last = text::previous_scalar(trimmed, pos);
+  const char32_t last = unicode::previous_scalar(trimmed, pos);
   if (last == U'!' || last == U'?' || last == U'\u2026') return FirstLetter::Upper;
   if (last == U'.') return FirstLetter::Keep;
   return FirstLetter::Lower;
 }
 
 std::string_view trim_start(std::string_view text) {
-  const std::string_view trimmed = text::trim_white_space(text);
+  const std::string_view trimmed = unicode::trim_white_space(text);
   if (trimmed.empty()) return trimmed;
   return text.substr(static_cast<std::size_t>(trimmed.data() - text.data()));
 }

@@ -49,20 +49,20 @@ constexpr auto NATIVE_LETTER_RANGES = std::to_array<std::pair<char32_t, char32_t
                                                                                     {0x00F9, 0x00FC},
                                                                                     {0x0152, 0x0153}});
 
-bool is_empty_text(std::string_view text) { return text::trim_white_space(text).empty(); }
+bool is_empty_text(std::string_view text) { return unicode::trim_white_space(text).empty(); }
 
 bool has_letter(std::string_view text) {
-  const std::string valid = text::to_valid_utf8(text);
+  const std::string valid = unicode::to_valid_utf8(text);
   for (std::size_t pos = 0; pos < valid.size();) {
-    if (text::is_alphabetic(text::next_scalar(valid, pos))) return true;
+    if (unicode::is_alphabetic(unicode::next_scalar(valid, pos))) return true;
   }
   return false;
 }
 
 bool has_native_letter_or_apostrophe(std::string_view text) {
-  const std::string valid = text::to_valid_utf8(text);
+  const std::string valid = unicode::to_valid_utf8(text);
   for (std::size_t pos = 0; pos < valid.size();) {
-    const char32_t c = text::next_scalar(valid, pos);
+    const char32_t c = unicode::next_scalar(valid, pos);
     if (c == U'\'' || c == U'\u2019') return true;
     for (auto [low, high] : NATIVE_LETTER_RANGES) {
       if (c >= low && c <= high) return true;
@@ -95,10 +95,10 @@ JoinedSegments join_segments(const std::vector<managers::DecodedSegment>& segmen
 }
 
 std::string hallucination_key(std::string_view text) {
-  std::string_view key = text::trim_white_space(text);
+  std::string_view key = unicode::trim_white_space(text);
   while (!key.empty() && key.back() == '.') key.remove_suffix(1);
   while (!key.empty() && key.back() == ',') key.remove_suffix(1);
-  return text::to_lower_full(text::to_valid_utf8(key));
+  return unicode::to_lower_full(unicode::to_valid_utf8(key));
 }
 
 bool is_blocklisted(std::string_view key) {
@@ -459,15 +459,15 @@ std::string chunk_preview(std::vector<ChunkResult> results) {
                    [](const ChunkResult& a, const ChunkResult& b) { return a.chunk_idx < b.chunk_idx; });
   std::string joined;
   for (const auto& result : results) {
-    const std::string_view trimmed = text::trim_white_space(result.text);
+    const std::string_view trimmed = unicode::trim_white_space(result.text);
     if (trimmed.empty()) continue;
     if (!joined.empty()) joined += ' ';
     joined += trimmed;
   }
   // Cut by characters, not bytes, so a preview never ends inside a letter.
-  const std::string valid = text::to_valid_utf8(joined);
+  const std::string valid = unicode::to_valid_utf8(joined);
   std::size_t pos = 0;
-  for (std::size_t chars = 0; pos < valid.size() && chars < PREVIEW_CHARS; ++chars) text::next_scalar(valid, pos);
+  for (std::size_t chars = 0; pos < valid.size() && chars < PREVIEW_CHARS; ++chars) unicode::next_scalar(valid, pos);
   return valid.substr(0, pos);
 }
 

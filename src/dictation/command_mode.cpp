@@ -28,7 +28,7 @@ std::uint64_t elapsed_ms(const Clock& clock, Clock::SteadyTime since) {
   return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
 }
 
-std::string trimmed(std::string_view text) { return std::string(text::trim_white_space(text)); }
+std::string trimmed(std::string_view text) { return std::string(unicode::trim_white_space(text)); }
 
 std::string map_value(const settings::TextMap& map, const std::string& key) {
   auto found = map.find(key);
@@ -122,7 +122,7 @@ const char* const SYSTEM_PROMPT =
 
 std::string build_user_message(std::string_view selection, std::string_view command) {
   std::string message = "Texte s\xC3\xA9lectionn\xC3\xA9 :\n";
-  message += text::trim_white_space(selection);
+  message += unicode::trim_white_space(selection);
   message += "\n\nCommande : ";
   message += command;
   return message;
@@ -235,12 +235,12 @@ void CommandMode::run(const shell::AppHandle& app) const {
   for (int attempt = 1; attempt <= CLIPBOARD_POLLS; ++attempt) {
     clock.sleep_for(CLIPBOARD_POLL_INTERVAL);
     selection = read_clipboard_text(app);
-    if (selection != previous && !text::trim_white_space(selection).empty()) {
+    if (selection != previous && !unicode::trim_white_space(selection).empty()) {
       LOG.debug("Command mode: clipboard updated on attempt {}", attempt);
       break;
     }
   }
-  if (text::trim_white_space(selection).empty()) {
+  if (unicode::trim_white_space(selection).empty()) {
     emit_error(app, "S\xC3\xA9lectionne du texte avant d'utiliser le Command Mode.");
     return;
   }
@@ -302,7 +302,7 @@ void CommandMode::run(const shell::AppHandle& app) const {
     return;
   }
   const std::string model = map_value(settings.post_process_models, provider->id);
-  if (text::trim_white_space(model).empty()) {
+  if (unicode::trim_white_space(model).empty()) {
     emit_error(app, "No LLM model configured. Choose a model in Settings \xE2\x86\x92 Dictation.");
     emit_finished(app);
     return;

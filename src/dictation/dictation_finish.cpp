@@ -113,7 +113,7 @@ void Pipeline::keep_unsettled_recording() {
   settled_ = true;
   if (cancelled_by_user()) return;
   const std::string text = recognised_.value_or(std::string());
-  if (!keep_for_later_ && brindlow::text::trim_white_space(text).empty() && !read_settings().save_audio_recordings)
+  if (!keep_for_later_ && brindlow::unicode::trim_white_space(text).empty() && !read_settings().save_audio_recordings)
     return;
   auto save = std::make_shared<managers::TranscriptionToSave>();
   save->samples = std::move(recording_);
@@ -153,7 +153,7 @@ void Pipeline::finish(FinalTranscription result) {
   const auto model = job_.transcription->get_current_model();
 
   if (result.outcome == FinalOutcome::Partial) {
-    if (brindlow::text::trim_white_space(text).empty() && recovered.preview) {
+    if (brindlow::unicode::trim_white_space(text).empty() && recovered.preview) {
       text = *recovered.preview;
       if (c) c->mark_partial_result();
       push_rescue_step(fmt::format("source=partial failed_chunks={} chars={}", result.failed_chunks, char_count(text)));
@@ -172,7 +172,7 @@ void Pipeline::finish(FinalTranscription result) {
       if (c) c->complete_operation(job_.app, job_.operation_id, "partial-result-skipped");
       // The partial text never reaches the focused application, but the
       // user's words are kept in the history.
-      if (!brindlow::text::trim_white_space(text).empty()) save_history_now(result, text);
+      if (!brindlow::unicode::trim_white_space(text).empty()) save_history_now(result, text);
       return;
     }
   } else if (result.outcome == FinalOutcome::NoSpeech) {
@@ -193,7 +193,7 @@ void Pipeline::finish(FinalTranscription result) {
   }
 
   bool duration_only = false;
-  if (brindlow::text::trim_white_space(text).empty()) {
+  if (brindlow::unicode::trim_white_space(text).empty()) {
     if (!recovered.preview) {
       LOG.warn("Empty transcription result; skipping automatic paste");
       empty_report(recording_, true);

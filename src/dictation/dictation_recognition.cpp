@@ -150,9 +150,9 @@ std::optional<FinalTranscription> Pipeline::single_shot_route(const std::vector<
   settings::AppSettings current = read_settings();
   // A model installed while this dictation recorded serves it too; its
   // start had nothing to load, so it loads here.
-  const bool none_chosen = brindlow::text::trim_white_space(current.selected_model).empty();
+  const bool none_chosen = brindlow::unicode::trim_white_space(current.selected_model).empty();
   adopt_the_only_installed_model(job_.app, current);
-  const bool no_model = brindlow::text::trim_white_space(current.selected_model).empty();
+  const bool no_model = brindlow::unicode::trim_white_space(current.selected_model).empty();
   if (none_chosen && !no_model && current.transcription_engine_mode == settings::TranscriptionEngineMode::Local &&
       !job_.transcription->get_current_model() && !job_.transcription->is_loading()) {
     const auto t = job_.clock->now();
@@ -232,7 +232,7 @@ void Pipeline::no_model_installed() {
 // cloud mode nothing else would load it, and the recording is here).
 bool Pipeline::local_fallback_ready(const settings::AppSettings& current) {
   if (job_.transcription->get_current_model().has_value() || job_.transcription->is_loading()) return true;
-  const std::string id(brindlow::text::trim_white_space(current.selected_model));
+  const std::string id(brindlow::unicode::trim_white_space(current.selected_model));
   auto models = job_.app.try_state<managers::ModelManager>();
   if (id.empty() || !models) return false;
   const auto info = models->get_model_info(id);

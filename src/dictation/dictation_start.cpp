@@ -64,7 +64,7 @@ std::optional<std::string> direct_start_error(const shell::AppHandle& app, const
 }  // namespace
 
 void adopt_the_only_installed_model(const shell::AppHandle& app, settings::AppSettings& current) {
-  if (!brindlow::text::trim_white_space(current.selected_model).empty()) return;
+  if (!brindlow::unicode::trim_white_space(current.selected_model).empty()) return;
   auto models = app.try_state<managers::ModelManager>();
   if (!models) return;
   std::optional<std::string> only;
@@ -78,7 +78,7 @@ void adopt_the_only_installed_model(const shell::AppHandle& app, settings::AppSe
   auto facilities = app.try_state<DictationFacilities>();
   const std::string id = *only;
   auto choose = [&id](settings::AppSettings& record) {
-    if (brindlow::text::trim_white_space(record.selected_model).empty()) record.selected_model = id;
+    if (brindlow::unicode::trim_white_space(record.selected_model).empty()) record.selected_model = id;
   };
   if (facilities && facilities->update_settings) {
     facilities->update_settings(choose);
@@ -149,7 +149,7 @@ void set_up_chunked_session(const shell::AppHandle& app, ChunkedSessions& sessio
   ChunkedSessionStart start;
   start.operation_id = op;
   start.binding_id = binding_id;
-  start.model_id = entry ? entry->id : std::string(brindlow::text::trim_white_space(current.selected_model));
+  start.model_id = entry ? entry->id : std::string(brindlow::unicode::trim_white_space(current.selected_model));
   start.is_parakeet_v3 = entry && managers::is_parakeet_v3_model_id(entry->id);
   start.selected_language = current.selected_language;
   start.profile = profile;
@@ -223,7 +223,7 @@ void set_up_chunked_session(const shell::AppHandle& app, ChunkedSessions& sessio
 }  // namespace
 
 std::string_view microphone_error_code(std::string_view error_text) {
-  const std::string lower = brindlow::text::ascii_lower(error_text);
+  const std::string lower = brindlow::unicode::ascii_lower(error_text);
   if (contains_any(lower, {"permission", "access denied"})) return "MIC_PERMISSION_DENIED";
   if (contains_any(lower, {"no input device", "no longer available", "ambiguous", "not found"})) return "MIC_NOT_FOUND";
   return "MIC_OPEN_FAILED";
@@ -294,7 +294,7 @@ void start_transcription_action(const shell::AppHandle& app, const std::string& 
 
   settings::AppSettings current = read_settings(app);
   adopt_the_only_installed_model(app, current);
-  const std::string model(brindlow::text::trim_white_space(current.selected_model));
+  const std::string model(brindlow::unicode::trim_white_space(current.selected_model));
   if (auto blocked = direct_start_error(app, current, model)) {
     if (facilities && facilities->refresh_warmup) facilities->refresh_warmup("transcription-blocked");
     LOG.warn("Blocking transcription start: {}", *blocked);

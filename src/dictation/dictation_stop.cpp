@@ -82,7 +82,7 @@ class FinishGuard {
 
 namespace stop_pipeline {
 
-std::size_t char_count(std::string_view text) { return brindlow::text::scalar_count(brindlow::text::to_valid_utf8(text)); }
+std::size_t char_count(std::string_view text) { return brindlow::unicode::scalar_count(brindlow::unicode::to_valid_utf8(text)); }
 
 std::size_t word_count(std::string_view text) {
   std::size_t n = 0;

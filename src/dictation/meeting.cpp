@@ -31,7 +31,7 @@ constexpr MeetingRule MEETING_RULES[] = {
 
 std::optional<std::string> detect_meeting_app(const os::ProcessList& processes) {
   for (const std::string& raw : processes.process_names()) {
-    const std::string name = text::to_lower_full(text::to_valid_utf8(raw));
+    const std::string name = unicode::to_lower_full(unicode::to_valid_utf8(raw));
     for (const MeetingRule& rule : MEETING_RULES) {
       if (name.find(rule.needle) == std::string::npos) continue;
       if (rule.also && name.find(rule.also) == std::string::npos) continue;
@@ -48,7 +48,7 @@ std::optional<std::string> detect_meeting_app(const shell::AppHandle& app) {
 }
 
 Result<void> handle_meeting_segment(const shell::AppHandle& app, const std::string& text) {
-  const std::string trimmed(text::trim_white_space(text));
+  const std::string trimmed(unicode::trim_white_space(text));
   if (trimmed.empty()) return ok();
   auto meetings = app.try_state<managers::MeetingManager>();
   if (!meetings) {

@@ -40,7 +40,7 @@ std::string local_title_time(std::chrono::system_clock::time_point when) {
 }
 
 Result<void> handle_note_segment(const shell::AppHandle& app, const std::string& text) {
-  const std::string trimmed(text::trim_white_space(text));
+  const std::string trimmed(unicode::trim_white_space(text));
   if (trimmed.empty()) return ok();
   auto notes = app.try_state<managers::NoteManager>();
   if (!notes) {

@@ -31,7 +31,7 @@ std::string map_value(const settings::TextMap& map, const std::string& key) {
   return found == map.end() ? std::string() : found->second;
 }
 
-bool blank(std::string_view text) { return text::trim_white_space(text).empty(); }
+bool blank(std::string_view text) { return unicode::trim_white_space(text).empty(); }
 
 // The models map in its debug form: {"a": "b", ...}.
 std::string debug_text_map(const settings::TextMap& map) {
@@ -155,7 +155,7 @@ std::optional<std::string> process_action(const shell::AppHandle& app, const set
     api_key = map_value(settings.post_process_api_keys, provider.id);
   }
 
-  const std::string system_prompt = text::trim_white_space(model) == CONSERVATIVE_MODEL
+  const std::string system_prompt = unicode::trim_white_space(model) == CONSERVATIVE_MODEL
                                         ? pp::build_conservative_action_system_prompt(instruction)
                                         : pp::build_action_system_prompt(instruction);
   auto outcome = llm::send_chat_completion_with_schema(provider, std::move(api_key), model, system_prompt,
@@ -321,7 +321,7 @@ std::optional<std::string> voice_to_code_completion(const shell::AppHandle& app,
   const settings::PostProcessProvider* found = find_provider(settings, settings.post_process_provider_id);
   if (!found) return std::nullopt;
   const settings::PostProcessProvider provider = *found;
-  std::string model = std::string(text::trim_white_space(settings.voice_to_code_model));
+  std::string model = std::string(unicode::trim_white_space(settings.voice_to_code_model));
   if (model.empty()) model = map_value(settings.post_process_models, provider.id);
   if (blank(model)) {
     LOG.debug("Voice-to-Code skipped: no model configured for provider '{}'", provider.id);

@@ -294,7 +294,7 @@ void update_voice_profile(const shell::AppHandle& app, const runtime::PostProces
     });
   }
   push_profile_step(input, "voice_profile_update", profile_started,
-                    "enabled=true chars=" + std::to_string(text::scalar_count(current)));
+                    "enabled=true chars=" + std::to_string(unicode::scalar_count(current)));
 }
 
 }  // namespace

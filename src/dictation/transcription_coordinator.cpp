@@ -425,7 +425,7 @@ void TranscriptionCoordinator::mark_partial_result() {
 }
 
 void TranscriptionCoordinator::set_live_preview(std::uint64_t operation_id, std::string_view text) {
-  const std::string trimmed(brindlow::text::trim_white_space(text));
+  const std::string trimmed(brindlow::unicode::trim_white_space(text));
   std::lock_guard lock(shared_->mutex);
   std::optional<std::string>* preview = nullptr;
   if (shared_->state.active_operation_id == operation_id) {

@@ -186,7 +186,7 @@ Result<void> paste_direct(const std::string& text, const shell::AppHandle& app) 
 }
 
 std::string trimmed_output(const std::string& raw) {
-  return std::string(text::trim_white_space(text::to_valid_utf8(raw)));
+  return std::string(unicode::trim_white_space(unicode::to_valid_utf8(raw)));
 }
 
 Result<void> paste_via_external_script(const std::string& text, const AppSettings& s, InsertionFacilities& f) {

@@ -10,7 +10,7 @@ namespace {
 const logging::Logger LOG("brindlow_app_lib::platform::smart_paste");
 
 std::string_view trim_end_white_space(std::string_view text) {
-  std::string_view trimmed = text::trim_white_space(text);
+  std::string_view trimmed = unicode::trim_white_space(text);
   if (trimmed.empty()) return {};
   return text.substr(0, static_cast<std::size_t>(trimmed.data() - text.data()) + trimmed.size());
 }

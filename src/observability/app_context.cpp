@@ -93,14 +93,14 @@ AppTranscriptionContext empty_app_context(const Clock& clock) {
 }
 
 std::string app_context_override_key(std::string_view process_name) {
-  return text::ascii_lower(text::trim_white_space(process_name));
+  return unicode::ascii_lower(unicode::trim_white_space(process_name));
 }
 
 void ActiveAppContextSnapshot::set_active_context(const std::string& binding_id, AppTranscriptionContext context) {
   if (context.process_name && !overrides.empty()) {
     // Looked up untrimmed: a context's name comes from the system as it is,
     // while the override key was typed by the user.
-    auto found = overrides.find(text::ascii_lower(*context.process_name));
+    auto found = overrides.find(unicode::ascii_lower(*context.process_name));
     if (found != overrides.end()) context.category = found->second;
   }
   active_contexts.insert_or_assign(binding_id, std::move(context));

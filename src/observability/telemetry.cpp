@@ -125,7 +125,7 @@ class Line {
 
   // Bytes that are not UTF-8 become U+FFFD rather than costing the record:
   // the line must stay valid JSON for whoever reads the file.
-  void quote(std::string_view value) { json::append_quoted(text_, text::to_valid_utf8(value)); }
+  void quote(std::string_view value) { json::append_quoted(text_, unicode::to_valid_utf8(value)); }
 
   std::size_t object_start_;
   std::string text_;

@@ -243,7 +243,7 @@ const catalogue::NamedType& startup_warmup_status_type() {
 // share one description; repaired first, as the value's parser insists on
 // UTF-8 where a device's error text need not be.
 shell::Json StartupWarmupStatus::to_json() const {
-  return shell::Json::parse(text::to_valid_utf8(json::to_compact(*this)));
+  return shell::Json::parse(unicode::to_valid_utf8(json::to_compact(*this)));
 }
 
 WarmupSnapshot WarmupSnapshot::capture(const shell::AppHandle& app) {

@@ -21,7 +21,7 @@ constexpr const char* MODIFIER_WORDS[] = {"alt",  "cmd",   "win",    "ctrl",    
                                           "super", "option", "control", "command", "windows"};
 
 std::string lower_trimmed(std::string_view part) {
-  std::string out(text::trim_white_space(part));
+  std::string out(unicode::trim_white_space(part));
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
 }
@@ -46,7 +46,7 @@ HeldBindings& held(const shell::AppHandle& app) {
 }
 
 Result<void> validate_shortcut(std::string_view shortcut) {
-  if (text::trim_white_space(shortcut).empty()) return err("Shortcut cannot be empty");
+  if (unicode::trim_white_space(shortcut).empty()) return err("Shortcut cannot be empty");
   std::vector<std::string> parts;
   std::size_t start = 0;
   for (;;) {

@@ -22,7 +22,7 @@ Result<void> validate_shortcut_for_implementation(std::string_view shortcut,
                                                   settings::KeyboardImplementation implementation) {
   if (implementation != settings::KeyboardImplementation::NativeKeyboard)
     return plugin_impl::validate_shortcut(shortcut);
-  if (text::trim_white_space(shortcut).empty()) return err("Shortcut cannot be empty");
+  if (unicode::trim_white_space(shortcut).empty()) return err("Shortcut cannot be empty");
   auto parsed = shortcuts_backend::Hotkey::from_str(shortcut);
   if (parsed.is_err()) return err("Invalid shortcut for native keyboard backend: " + parsed.error().text());
   return ok();

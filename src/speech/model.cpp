@@ -96,7 +96,7 @@ std::string ModelInfo::debug_text() const {
 // ------------------------------------------------------------------ lookup
 
 std::string canonical_model_id(std::string_view id) {
-  std::string_view trimmed = text::trim_white_space(id);
+  std::string_view trimmed = unicode::trim_white_space(id);
   for (auto legacy : LEGACY_PARAKEET_V3_IDS) {
     if (trimmed == legacy) return std::string(PARAKEET_V3_MODEL_ID);
   }
@@ -104,7 +104,7 @@ std::string canonical_model_id(std::string_view id) {
 }
 
 const ModelInfo* find_model(const ModelMap& models, std::string_view key) {
-  std::string trimmed(text::trim_white_space(key));
+  std::string trimmed(unicode::trim_white_space(key));
   if (auto it = models.find(canonical_model_id(trimmed)); it != models.end()) return &it->second;
   if (auto it = models.find(trimmed); it != models.end()) return &it->second;
   for (const auto& [id, model] : models) {

@@ -58,7 +58,7 @@ Result<std::string> read_utf8_file(const std::filesystem::path& path) {
     text.append(buffer, static_cast<std::size_t>(n));
   }
   ::close(fd);
-  if (!text::is_valid_utf8(text)) return err("stream did not contain valid UTF-8");
+  if (!unicode::is_valid_utf8(text)) return err("stream did not contain valid UTF-8");
   return text;
 }
 

@@ -65,7 +65,7 @@ std::optional<ModelOverride> resolve_runtime_model_override(const std::optional<
 
 RuntimeModelPlan plan_runtime_model(const RuntimeModelInputs& inputs, const ModelManager& manager) {
   RuntimeModelPlan plan;
-  if (inputs.cloud_engine || text::trim_white_space(inputs.selected_model).empty()) return plan;
+  if (inputs.cloud_engine || unicode::trim_white_space(inputs.selected_model).empty()) return plan;
   std::optional<ModelInfo> current;
   if (inputs.loaded_model_id) current = manager.get_model_info(*inputs.loaded_model_id);
   auto chosen = resolve_runtime_model_override(current, manager, inputs.settings);

@@ -364,7 +364,7 @@ struct TranscriptionManager::Core : std::enable_shared_from_this<Core> {
 
   void initiate_model_load() {
     const TranscriptionSettings current = settings();
-    const std::string id(text::trim_white_space(current.selected_model));
+    const std::string id(unicode::trim_white_space(current.selected_model));
     if (!current.local_engine || id.empty()) {
       LOG.debug("[model-load] skipping background load: cloud transcription runtime");
       return;

@@ -131,7 +131,7 @@ std::optional<std::string> french_blank_nonblank_decode_retry_rejection_reason(s
                                                                                std::string_view retry,
                                                                                std::string_view selected_language,
                                                                                float audio_seconds) {
-  if (text::trim_white_space(retry).empty()) return "empty";
+  if (unicode::trim_white_space(retry).empty()) return "empty";
   const FirstPassAssessment assessed = assess_parakeet_first_pass(retry, selected_language, {}, audio_seconds);
   for (const FirstPassSignal s : assessed.signals) {
     if (s != FirstPassSignal::LowWordRate && s != FirstPassSignal::CompressedTimestamps) return "bad_signal";

@@ -404,11 +404,11 @@ std::string correct_engine_text(std::string text, const TranscriptionManagerDeps
   text = runtime::parakeet_text::finalize_parakeet_text_with_profile(
       text, runtime::text_road_language(text, settings.selected_language));
   trace("after_finalize_parakeet_text", text);
-  stages.push(stage, "stt.finalize_engine_text", fmt::format("chars={}", text::scalar_count(text)));
+  stages.push(stage, "stt.finalize_engine_text", fmt::format("chars={}", unicode::scalar_count(text)));
 
   stage = stages.now();
   trace("after_context_filter", text);
-  stages.push(stage, "stt.filter_for_context", fmt::format("chars={}", text::scalar_count(text)));
+  stages.push(stage, "stt.filter_for_context", fmt::format("chars={}", unicode::scalar_count(text)));
   return text;
 }
 
@@ -422,8 +422,8 @@ void log_transcription_result(const std::string& text, const TranscriptionSettin
   } else {
     const std::string_view category =
         app_context ? runtime::app_context_category_text(app_context->category) : std::string_view("Unknown");
-    LOG.info("Transcription result [{}]: words={} chars={} text={}", category, text::split_white_space(text).size(),
-             text::scalar_count(text), REDACTED);
+    LOG.info("Transcription result [{}]: words={} chars={} text={}", category, unicode::split_white_space(text).size(),
+             unicode::scalar_count(text), REDACTED);
   }
 }
 

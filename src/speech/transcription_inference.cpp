@@ -88,7 +88,7 @@ nlohmann::json model_or_null(const std::optional<std::string>& model_id) {
 bool has_language_drift(std::string_view text, std::string_view selected_language,
                         const runtime::LanguageIdentifier& identifier) {
   if (selected_language == "auto") return false;
-  if (text::scalar_count(text) < MIN_DRIFT_CHARS) return false;
+  if (unicode::scalar_count(text) < MIN_DRIFT_CHARS) return false;
   const std::string detected = identifier.detect_code(text);
   if (selected_language.size() == 2) return detected != selected_language;
   if (selected_language == "zh-Hans" || selected_language == "zh-Hant") return detected != "zh";
@@ -155,7 +155,7 @@ void record_parakeet_brain_stage(const std::optional<std::filesystem::path>& log
   if (!folder) return;
   nlohmann::json record = nlohmann::json::object();
   record["ts_ms"] = wall_ms();
-  record["char_count"] = text::scalar_count(text);
+  record["char_count"] = unicode::scalar_count(text);
   record["event"] = "parakeet_brain_stage";
   record["has_language_drift"] = has_language_drift(text, selected_language, identifier);
   record["model_id"] = model_or_null(model_id);
@@ -163,7 +163,7 @@ void record_parakeet_brain_stage(const std::optional<std::filesystem::path>& log
   record["stage"] = std::string(stage);
   record["text"] = std::string(REDACTED);
   record["text_redacted"] = true;
-  record["word_count"] = text::split_white_space(text).size();
+  record["word_count"] = unicode::split_white_space(text).size();
   append_record(*folder / BRAIN_TRACE_FILE, record);
 }
 

@@ -42,13 +42,13 @@ constexpr std::size_t TOP_ISSUES = 6;
 // The first `max_chars` Unicode scalars of `text`.
 std::string first_chars(std::string_view text, std::size_t max_chars) {
   std::size_t pos = 0;
-  for (std::size_t n = 0; n < max_chars && pos < text.size(); ++n) text::next_scalar(text, pos);
+  for (std::size_t n = 0; n < max_chars && pos < text.size(); ++n) unicode::next_scalar(text, pos);
   return std::string(text.substr(0, pos));
 }
 
 std::optional<std::string> trimmed_or_none(const std::optional<std::string>& value, std::size_t max_chars) {
   if (!value) return std::nullopt;
-  std::string out = first_chars(text::trim_white_space(*value), max_chars);
+  std::string out = first_chars(unicode::trim_white_space(*value), max_chars);
   if (out.empty()) return std::nullopt;
   return out;
 }
@@ -61,7 +61,7 @@ bool is_tag_char(char c) {
 std::vector<std::string> normalized_tags(const std::vector<std::string>& tags) {
   std::vector<std::string> kept;
   for (const std::string& raw : tags) {
-    std::string tag = text::ascii_lower(text::trim_white_space(raw));
+    std::string tag = unicode::ascii_lower(unicode::trim_white_space(raw));
     if (tag.empty()) continue;
     // Every accepted character is ASCII, so bytes count as characters here.
     if (tag.size() < MIN_FEEDBACK_TAG_CHARS || tag.size() > MAX_FEEDBACK_TAG_CHARS) continue;
@@ -99,7 +99,7 @@ Result<void> append_line(const std::filesystem::path& file, const std::string& l
   return ok();
 }
 
-std::string issue_key(ParakeetFailureMode mode) { return text::ascii_lower(json::display_name(mode)); }
+std::string issue_key(ParakeetFailureMode mode) { return unicode::ascii_lower(json::display_name(mode)); }
 
 }  // namespace
 
@@ -151,8 +151,8 @@ Result<std::filesystem::path> feedback_dir(const AppPaths& paths) {
 
 Result<VoiceFeedbackEntry> submit_voice_feedback(const FeedbackSubmission& how, const VoiceFeedbackInput& input) {
   VoiceFeedbackEntry entry;
-  entry.expected_text = first_chars(text::trim_white_space(input.expected_text), MAX_FEEDBACK_TEXT_CHARS);
-  entry.actual_text = first_chars(text::trim_white_space(input.actual_text), MAX_FEEDBACK_TEXT_CHARS);
+  entry.expected_text = first_chars(unicode::trim_white_space(input.expected_text), MAX_FEEDBACK_TEXT_CHARS);
+  entry.actual_text = first_chars(unicode::trim_white_space(input.actual_text), MAX_FEEDBACK_TEXT_CHARS);
   if (entry.expected_text.empty() && entry.actual_text.empty()) {
     return err("Voice feedback requires expected_text or actual_text");
   }
@@ -209,10 +209,10 @@ Result<std::vector<VoiceFeedbackEntry>> list_voice_feedback(const AppPaths& path
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (text::trim_white_space(line).empty()) continue;
+    if (unicode::trim_white_space(line).empty()) continue;
     // A line that is not UTF-8 is damage, like a torn line: it is skipped
     // rather than hiding every good entry behind it.
-    if (!text::is_valid_utf8(line)) continue;
+    if (!unicode::is_valid_utf8(line)) continue;
     auto entry = json::from_text<VoiceFeedbackEntry>(line);
     if (entry.is_ok()) entries.push_back(std::move(entry).value());
   }
@@ -243,11 +243,11 @@ Result<VoiceFeedbackSummary> summarize_voice_feedback(const AppPaths& paths, std
   for (const VoiceFeedbackEntry& entry : *entries) {
     const auto& active = entry.runtime.parakeet_diagnostics.active_session;
     if (entry.selected_language) {
-      ++languages[text::ascii_lower(*entry.selected_language)];
+      ++languages[unicode::ascii_lower(*entry.selected_language)];
     } else if (active) {
-      ++languages[text::ascii_lower(active->selected_language)];
+      ++languages[unicode::ascii_lower(active->selected_language)];
     }
-    for (const std::string& tag : entry.tags) ++tags[text::ascii_lower(tag)];
+    for (const std::string& tag : entry.tags) ++tags[unicode::ascii_lower(tag)];
     ++levels[std::string(json::text_of(entry.runtime.input_level_state))];
     if (active) ++issues[issue_key(active->estimated_issue)];
   }

@@ -379,11 +379,11 @@ TEST(SupportPackagePrivacy, ADayOfDictionarySnippetsAndFailedCommandsLeavesNoneO
     const std::string package = read.out;
     EXPECT_NE(package.find("== logs/brindlow.log"), std::string::npos);
     EXPECT_NE(package.find("[command] add_voice_snippet failed: an error of"), std::string::npos) << package;
-    const std::string lowered = text::ascii_lower(package);
+    const std::string lowered = unicode::ascii_lower(package);
     for (const std::string word : {"Hildegarde", "Moreau", "Brontasaur", "Brontosaurus", "my home address",
                                    "Rue des Lilas", "Quenelleworks", "Zyphorin", "Aurelio", "Ysolde", "orchard",
                                    "Ximena"}) {
-      EXPECT_EQ(lowered.find(text::ascii_lower(word)), std::string::npos) << "the package holds \"" << word << "\"";
+      EXPECT_EQ(lowered.find(unicode::ascii_lower(word)), std::string::npos) << "the package holds \"" << word << "\"";
     }
 
     // The settings keep their shape: the two custom words as their lengths,

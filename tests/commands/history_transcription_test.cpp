@@ -79,7 +79,7 @@ TEST_F(HistoryTranscription, SoxCopyAt44kStereoImportsAsItsSentence) {
   const auto audio = sentence_audio();
   auto direct = transcription->transcribe_detailed_request(audio, std::nullopt);
   ASSERT_TRUE(direct.is_ok()) << direct.error();
-  const std::string sentence(text::trim_white_space(direct->text));
+  const std::string sentence(unicode::trim_white_space(direct->text));
   ASSERT_FALSE(sentence.empty());
 
   const fs::path source = dir.path() / "source.wav";
@@ -141,7 +141,7 @@ TEST_F(HistoryTranscription, AnImportLoadsTheModelItNeedsFirst) {
   write_float_wav(voice, sentence_audio(), 16000);
   auto direct = transcription->transcribe_detailed_request(sentence_audio(), std::nullopt);
   ASSERT_TRUE(direct.is_ok()) << direct.error();
-  const std::string sentence(text::trim_white_space(direct->text));
+  const std::string sentence(unicode::trim_white_space(direct->text));
   ASSERT_FALSE(sentence.empty());
 
   struct Case {

@@ -453,7 +453,7 @@ TEST_F(MeetingImportEndToEnd, StandInModelsTurnAWaveFileIntoAMeeting) {
   std::string expected_transcript;
   std::size_t stored = 0;
   for (const auto& segment : *direct->segments) {
-    const std::string text(text::trim_white_space(segment.text));
+    const std::string text(unicode::trim_white_space(segment.text));
     if (text.empty()) continue;
     expected_transcript += text + "\n";
     ASSERT_LT(stored, meeting->segments.size());

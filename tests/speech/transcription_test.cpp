@@ -804,7 +804,7 @@ tdt::TranscriptionResult words_result(const std::string& text, float seconds_per
   r.text = text;
   r.decoder_stats = stats;
   float t = 0.0f;
-  for (const auto word : text::split_white_space(text)) {
+  for (const auto word : unicode::split_white_space(text)) {
     r.timestamps.push_back({std::string(word), t, t + seconds_per_word * 0.8f});
     t += seconds_per_word;
   }
@@ -956,7 +956,7 @@ TEST_F(StagedRequest, LearnedGlossaryAndProfileTermsCorrectTheTextOnlyWithAdapti
   auto& manager = start({{words_result(heard)}, {words_result(heard)}});
   auto off = manager.transcribe_detailed_request(speech(), std::nullopt);
   ASSERT_TRUE(off.is_ok()) << off.error();
-  EXPECT_EQ(text::ascii_lower(off->text), heard);
+  EXPECT_EQ(unicode::ascii_lower(off->text), heard);
 
   {
     std::lock_guard lock(c_->mutex);

@@ -76,13 +76,13 @@ struct Word {
 
 std::vector<Word> words_of(std::string_view text) {
   std::vector<Word> out;
-  for (const auto word : text::split_white_space(text)) {
+  for (const auto word : unicode::split_white_space(text)) {
     std::string core;
     for (std::size_t pos = 0; pos < word.size();) {
       const std::size_t begin = pos;
-      if (text::is_alphanumeric(text::next_scalar(word, pos))) core.append(word.substr(begin, pos - begin));
+      if (unicode::is_alphanumeric(unicode::next_scalar(word, pos))) core.append(word.substr(begin, pos - begin));
     }
-    if (!core.empty()) out.push_back({std::string(word), text::to_lower_full(core)});
+    if (!core.empty()) out.push_back({std::string(word), unicode::to_lower_full(core)});
   }
   return out;
 }
@@ -259,8 +259,8 @@ Verdict judge(const std::string& said, const std::string& out, pt::TextLanguage 
   }
   // Final mark: one may be added where the speaker gave none, a question
   // mark only to a question; a mark that was there stays.
-  const auto said_trim = text::trim_white_space(said);
-  const auto out_trim = text::trim_white_space(flat);
+  const auto said_trim = unicode::trim_white_space(said);
+  const auto out_trim = unicode::trim_white_space(flat);
   const bool had_mark = ends_with_any(said_trim, {".", "?", "!"});
   if (had_mark) {
     if (!out_trim.empty() && out_trim.back() != said_trim.back()) {
@@ -285,7 +285,7 @@ Verdict judge(const std::string& said, const std::string& out, pt::TextLanguage 
   std::size_t i = 0, j = 0;
   while (i < n || j < m) {
     if (i < n && j < m && a[i].core == b[j].core) {
-      if (text::word_core(a[i].raw) != text::word_core(b[j].raw)) verdict.rules.push_back(Rule::Case);
+      if (unicode::word_core(a[i].raw) != unicode::word_core(b[j].raw)) verdict.rules.push_back(Rule::Case);
       ++i, ++j;
       continue;
     }

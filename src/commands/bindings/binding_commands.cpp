@@ -16,7 +16,7 @@ namespace {
 
 const logging::Logger LOG("brindlow_app_lib::shortcut");
 
-bool is_blank(std::string_view text) { return text::trim_white_space(text).empty(); }
+bool is_blank(std::string_view text) { return unicode::trim_white_space(text).empty(); }
 
 // Registered only while a dictation records (the per-recording shortcuts),
 // or never (a launch-hidden binding, whose presses do nothing).
@@ -70,7 +70,7 @@ std::optional<settings::ShortcutBinding> register_primary_fallback(const shell::
   auto held_by_other = [&](const std::string& candidate) {
     for (const auto& [other_id, other] : current.bindings) {
       if (other_id == binding.id || !is_held_at_rest(other_id)) continue;
-      if (text::trim_white_space(other.current_binding) == candidate) return true;
+      if (unicode::trim_white_space(other.current_binding) == candidate) return true;
     }
     return false;
   };

@@ -79,7 +79,7 @@ Result<FileTranscript> transcribe_file(const FileTranscriptionContext& context, 
   FileTranscript transcript;
   transcript.resolved = std::move(resolved).value();
   transcript.output = std::move(*outcome.output).value();
-  transcript.text = std::string(text::trim_white_space(transcript.output.text));
+  transcript.text = std::string(unicode::trim_white_space(transcript.output.text));
   if (transcript.text.empty()) return err("No transcription produced");
   return transcript;
 }
@@ -128,7 +128,7 @@ std::vector<AudioTranscriptSegment> detail_segments(const std::optional<std::vec
   std::vector<AudioTranscriptSegment> out;
   if (segments) {
     for (const auto& segment : *segments) {
-      std::string text(text::trim_white_space(segment.text));
+      std::string text(unicode::trim_white_space(segment.text));
       if (text.empty()) continue;
       out.push_back({seconds_to_ms(segment.start_seconds), seconds_to_ms(segment.end_seconds), std::move(text)});
     }

@@ -15,7 +15,7 @@ Result<void> RequestModel::load() { return manager_.load_model(model_id_); }
 
 Result<std::string> model_for_request(const managers::TranscriptionManager& manager) {
   if (auto current = manager.get_current_model()) return *current;
-  std::string selected(text::trim_white_space(manager.deps().read_settings().selected_model));
+  std::string selected(unicode::trim_white_space(manager.deps().read_settings().selected_model));
   if (selected.empty()) return err(NO_MODEL_INSTALLED_MESSAGE);
   return selected;
 }

@@ -44,12 +44,12 @@ Result<std::string> rewrite_entry(const shell::AppHandle& app, const managers::H
     }
   }
   if (!action) return err("ACTION_NOT_FOUND");
-  const std::string source(text::trim_white_space(entry.transcription_text));
+  const std::string source(unicode::trim_white_space(entry.transcription_text));
   if (source.empty()) return err("EMPTY_HISTORY_ENTRY");
 
   const auto rewrite = actions::process_action(app, record, source, action->prompt, action->model, action->provider_id);
   if (!rewrite) return err("NO_AI_MODEL_CONFIGURED");
-  const std::string trimmed(text::trim_white_space(*rewrite));
+  const std::string trimmed(unicode::trim_white_space(*rewrite));
   if (trimmed.empty()) return err("NO_AI_MODEL_CONFIGURED");
 
   auto db = history.open_connection();
@@ -86,7 +86,7 @@ Result<std::string> reprocess_history_entry(const managers::HistoryManager& hist
   BRINDLOW_TRY(model.load());
   auto output = transcription.transcribe_detailed_request(std::move(samples).value(), std::nullopt);
   if (output.is_err()) return std::move(output).take_error();
-  if (text::trim_white_space(output->text).empty()) return err("No transcription produced");
+  if (unicode::trim_white_space(output->text).empty()) return err("No transcription produced");
   const auto model_name = transcription.get_current_model_name();
   BRINDLOW_TRY(history.update_transcription_text(id, output->text, output->confidence_payload, model_name));
   return std::move(output->text);

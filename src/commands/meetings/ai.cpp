@@ -106,7 +106,7 @@ struct Member {
 Result<std::string> run_member(const AiContext& context, const Member& member, std::int64_t id) {
   auto record = member.kind == Kind::Meeting ? find_meeting(context, id) : find_note(context, id);
   if (record.is_err()) return std::move(record).take_error();
-  const std::string text(text::trim_white_space(record->text));
+  const std::string text(unicode::trim_white_space(record->text));
   if (text.empty()) return err(member.kind == Kind::Meeting ? "MEETING_EMPTY" : "NOTE_EMPTY");
 
   const auto settings = context.settings ? context.settings() : settings::get_settings(context.app);
@@ -116,7 +116,7 @@ Result<std::string> run_member(const AiContext& context, const Member& member, s
   if (!reply) return err(member.failure);
 
   const std::string cleaned =
-      member.cleaning == Cleaning::Title ? clean_title(*reply) : std::string(text::trim_white_space(*reply));
+      member.cleaning == Cleaning::Title ? clean_title(*reply) : std::string(unicode::trim_white_space(*reply));
   if (cleaned.empty()) return err(member.failure);
 
   if (member.target == Target::Title) {
@@ -140,10 +140,10 @@ std::string_view instruction_for(AiTask task, std::string_view selected_language
   return selected_language.substr(0, 2) == "fr" ? pair.french : pair.english;
 }
 
-std::string clean_title(std::string_view reply) { return std::string(strip_quotes(text::trim_white_space(reply))); }
+std::string clean_title(std::string_view reply) { return std::string(strip_quotes(unicode::trim_white_space(reply))); }
 
 std::vector<std::string> parse_chapter_titles(std::string_view reply) {
-  const std::string valid = text::is_valid_utf8(reply) ? std::string(reply) : text::to_valid_utf8(reply);
+  const std::string valid = unicode::is_valid_utf8(reply) ? std::string(reply) : unicode::to_valid_utf8(reply);
   std::vector<std::string> out;
   std::string_view rest = valid;
   while (!rest.empty()) {
@@ -151,17 +151,17 @@ std::vector<std::string> parse_chapter_titles(std::string_view reply) {
     std::string_view line = rest.substr(0, end);
     rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    line = text::trim_white_space(line);
+    line = unicode::trim_white_space(line);
     // Numbering and bullets the model added despite being asked not to:
     // "1. ", "2) ", "- ". A title that starts with a number loses it too.
     std::size_t pos = 0;
     while (pos < line.size()) {
       std::size_t next = pos;
-      const char32_t c = text::next_scalar(line, next);
-      if (!(text::is_numeric(c) || c == U'.' || c == U')' || c == U'-')) break;
+      const char32_t c = unicode::next_scalar(line, next);
+      if (!(unicode::is_numeric(c) || c == U'.' || c == U')' || c == U'-')) break;
       pos = next;
     }
-    line = strip_quotes(text::trim_white_space(line.substr(pos)));
+    line = strip_quotes(unicode::trim_white_space(line.substr(pos)));
     if (!line.empty()) out.emplace_back(line);
   }
   return out;

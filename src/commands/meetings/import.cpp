@@ -85,7 +85,7 @@ std::string speaker_label(float start_seconds, float end_seconds, const std::vec
 
 std::string import_title(const fs::path& resolved, Clock::SystemTime now) {
   std::string stem = resolved.stem().string();
-  if (stem.empty() || !text::is_valid_utf8(stem)) stem = "Import";
+  if (stem.empty() || !unicode::is_valid_utf8(stem)) stem = "Import";
   const std::time_t seconds = Clock::SystemTime::clock::to_time_t(now);
   std::tm utc{};
   gmtime_r(&seconds, &utc);
@@ -105,7 +105,7 @@ Result<managers::MeetingEntry> transcribe_audio_to_meeting(const MeetingImportCo
       context.runtime, "Transcription task cancelled: ",
       [transcribe = context.transcribe, copy = samples]() mutable { return transcribe(std::move(copy)); });
   if (output.is_err()) return std::move(output).take_error();
-  if (text::trim_white_space(output->text).empty()) return err("No transcription produced from this audio file");
+  if (unicode::trim_white_space(output->text).empty()) return err("No transcription produced from this audio file");
   const std::vector<managers::DecodedSegment> no_segments;
   const auto& segments = output->segments ? *output->segments : no_segments;
 
@@ -131,7 +131,7 @@ Result<managers::MeetingEntry> transcribe_audio_to_meeting(const MeetingImportCo
   rows.reserve(std::max<std::size_t>(segments.size(), 1));
   if (segments.empty()) rows.push_back({0, meeting->id, base_ms, output->text, ""});
   for (const auto& segment : segments) {
-    std::string text(text::trim_white_space(segment.text));
+    std::string text(unicode::trim_white_space(segment.text));
     if (text.empty()) continue;
     const std::int64_t offset_ms = history::seconds_to_ms(segment.start_seconds);
     // A saturated offset must not wrap the sum into the past.

@@ -55,7 +55,7 @@ std::string_view stage_display_name(TranscriptionLifecycleState stage) {
 }
 
 Result<void> trigger_transcription_binding(const shell::AppHandle& app, std::string_view binding_id) {
-  const std::string_view id = text::trim_white_space(binding_id);
+  const std::string_view id = unicode::trim_white_space(binding_id);
   if (id.empty()) return err(MISSING_BINDING_ID);
   if (auto coordinator = app.try_state<actions::TranscriptionCoordinator>()) {
     coordinator->send_input(id, UI_INPUT_SOURCE, true, false);
@@ -66,7 +66,7 @@ Result<void> trigger_transcription_binding(const shell::AppHandle& app, std::str
 }
 
 Result<std::string> toggle_transcription_binding(const shell::AppHandle& app, std::string_view binding_id) {
-  const std::string id(text::trim_white_space(binding_id));
+  const std::string id(unicode::trim_white_space(binding_id));
   if (id.empty()) return err(MISSING_BINDING_ID);
   auto coordinator = app.try_state<actions::TranscriptionCoordinator>();
   if (!coordinator) return err(COORDINATOR_MISSING);

@@ -33,7 +33,7 @@ Result<NoteEntry> duplicate_note(const NoteManager& notes, std::int64_t id) {
     }
   }
   auto& [title, transcript, category, summary, action_items] = fields;
-  const std::string trimmed_title(text::trim_white_space(title));
+  const std::string trimmed_title(unicode::trim_white_space(title));
   const std::string copy_title = trimmed_title.empty() ? std::string("Copie") : trimmed_title + " (copie)";
 
   auto created = notes.create_note(copy_title, transcript);
@@ -69,7 +69,7 @@ Result<std::vector<NoteEntry>> search_notes(const NoteManager& notes, const std:
 
 std::string note_export_text(const NoteEntry& note, std::string_view format) {
   const bool markdown = format == "md";
-  std::string title(text::trim_white_space(note.title));
+  std::string title(unicode::trim_white_space(note.title));
   if (title.empty()) title = "Sans titre";
   const std::string date = export_date_text(note.updated_at);
   std::string out = markdown ? "# " + title + "\n\n*Derniere mise a jour : " + date + "*\n\n"

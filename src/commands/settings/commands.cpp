@@ -152,7 +152,7 @@ Result<void> change_autostart_setting(const shell::AppHandle& app, bool enabled)
 }
 
 Result<void> change_groq_transcription_model_setting(const shell::AppHandle& app, const std::string& model) {
-  const std::string trimmed(text::trim_white_space(model));
+  const std::string trimmed(unicode::trim_white_space(model));
   if (trimmed.empty()) return err(GROQ_MODEL_EMPTY_MESSAGE);
   BRINDLOW_TRY(brindlow::settings::check_stored_text("Groq transcription model", trimmed, MODEL_SETTING_MAX_BYTES));
   return change(app, [&](AppSettings& s) { s.groq_transcription_model = trimmed; });
@@ -176,7 +176,7 @@ Result<void> change_external_script_path_setting(const shell::AppHandle& app, co
                                                  const std::optional<std::string>& path) {
   auto store = brindlow::settings::settings_store(app);
   if (!store) return err(SECURE_STORE_MISSING);
-  const std::string trimmed = path ? std::string(text::trim_white_space(*path)) : std::string();
+  const std::string trimmed = path ? std::string(unicode::trim_white_space(*path)) : std::string();
   if (trimmed.empty()) {
     BRINDLOW_TRY(store->secure().delete_secret_value(security::EXTERNAL_SCRIPT_AUTHORIZATION_ACCOUNT));
     return change(app, [](AppSettings& s) { s.external_script_path.reset(); });

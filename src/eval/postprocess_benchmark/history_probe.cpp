@@ -81,8 +81,8 @@ struct ProbePrompts {
 };
 
 Result<ProbePrompts> choose_prompts(const HistoryRow& row, const settings::AppSettings& settings) {
-  if (row.post_process_prompt && !text::trim_white_space(*row.post_process_prompt).empty()) {
-    return ProbePrompts{std::string(text::trim_white_space(*row.post_process_prompt)),
+  if (row.post_process_prompt && !unicode::trim_white_space(*row.post_process_prompt).empty()) {
+    return ProbePrompts{std::string(unicode::trim_white_space(*row.post_process_prompt)),
                         row.post_process_action_key ? PromptPair::Action : PromptPair::Standard};
   }
   const auto& actions = settings.post_process_actions;

@@ -66,7 +66,7 @@ const auto PORTUGUESE_STEPS = std::to_array<PatternStep>({
 });
 
 std::string apply_steps(std::string_view input, std::span<const PatternStep> steps) {
-  std::string out = text::to_valid_nfc(input);
+  std::string out = unicode::to_valid_nfc(input);
   apply_pattern_steps(out, steps);
   return out;
 }

@@ -14,7 +14,7 @@
 
 namespace brindlow::runtime::parakeet_text {
 
-using text::LazyRegex;
+using unicode::LazyRegex;
 
 // One step of a rule pass: every match of `pattern` becomes `replacement` (a
 // "$1" template). A targeted step is a repair whose pattern is also ordinary

@@ -19,7 +19,7 @@ void learn_custom_words(VocabularyStore& store, const std::vector<std::string>& 
                         const std::optional<AppTranscriptionContext>& context, std::uint64_t now_ms) {
   const std::vector<std::string> scope_keys = scope_keys_for_context(context);
   for (const std::string& word : added) {
-    const std::string canonical(text::trim_white_space(word));
+    const std::string canonical(unicode::trim_white_space(word));
     if (canonical.empty()) continue;
     store.promote(scope_keys, canonical, now_ms);
   }

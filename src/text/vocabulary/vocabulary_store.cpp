@@ -74,7 +74,7 @@ std::string_view category_part(AppContextCategory category) {
 }
 
 std::string language_part(std::string_view language) {
-  std::string lang = text::ascii_lower(text::trim_white_space(language));
+  std::string lang = unicode::ascii_lower(unicode::trim_white_space(language));
   if (lang.empty()) return "auto";
   if (lang.size() >= 2) {
     const std::string_view head(lang.data(), 2);
@@ -100,7 +100,7 @@ bool ranks_before(const VocabularyEntry& a, const VocabularyEntry& b) {
 
 std::vector<std::string> scope_keys_for_session(const std::optional<AppTranscriptionContext>& context,
                                                 std::string_view model_id, std::string_view language) {
-  const std::string model = text::ascii_lower(text::trim_white_space(model_id));
+  const std::string model = unicode::ascii_lower(unicode::trim_white_space(model_id));
   const std::string lang = language_part(language);
   std::vector<std::string> keys;
   keys.push_back("language:" + lang);
@@ -110,7 +110,7 @@ std::vector<std::string> scope_keys_for_session(const std::optional<AppTranscrip
     keys.push_back("category_language:" + category + ":" + lang);
     if (!model.empty()) keys.push_back("model_category_language:" + model + ":" + category + ":" + lang);
     if (context->process_name && !context->process_name->empty()) {
-      const std::string process = text::ascii_lower(*context->process_name);
+      const std::string process = unicode::ascii_lower(*context->process_name);
       keys.push_back("process_language:" + process + ":" + lang);
       if (!model.empty()) keys.push_back("model_process_language:" + model + ":" + process + ":" + lang);
     }
@@ -122,7 +122,7 @@ std::vector<std::string> scope_keys_for_context(const std::optional<AppTranscrip
   std::vector<std::string> keys{"global"};
   if (context) {
     keys.push_back("category:" + std::string(category_part(context->category)));
-    if (context->process_name && !context->process_name->empty()) keys.push_back("process:" + text::ascii_lower(*context->process_name));
+    if (context->process_name && !context->process_name->empty()) keys.push_back("process:" + unicode::ascii_lower(*context->process_name));
   }
   return keys;
 }
@@ -136,7 +136,7 @@ void sort_and_trim_scope(VocabularyScope& scope) {
   entries.resize(MAX_SCOPE_ENTRIES);
   VocabularyScope kept;
   for (auto& entry : entries) {
-    std::string key = text::ascii_lower(entry.canonical_word);
+    std::string key = unicode::ascii_lower(entry.canonical_word);
     kept.insert_or_assign(std::move(key), std::move(entry));
   }
   scope = std::move(kept);
@@ -186,7 +186,7 @@ std::vector<std::string> VocabularyStore::terms_for_context(
 
 void VocabularyStore::promote(const std::vector<std::string>& scope_keys, const std::string& canonical,
                               std::uint64_t now_ms) {
-  const std::string key = text::ascii_lower(canonical);
+  const std::string key = unicode::ascii_lower(canonical);
   for (const std::string& scope_key : scope_keys) {
     VocabularyScope& scope = scopes[scope_key];
     auto [it, fresh] = scope.try_emplace(key);
@@ -200,7 +200,7 @@ void VocabularyStore::promote(const std::vector<std::string>& scope_keys, const 
     entry.last_used_at_ms = now_ms;
     entry.canonical_word = canonical;
     const bool known = std::any_of(entry.observed_variants.begin(), entry.observed_variants.end(),
-                                   [&](const std::string& v) { return text::ascii_iequal(v, canonical); });
+                                   [&](const std::string& v) { return unicode::ascii_iequal(v, canonical); });
     if (!known) entry.observed_variants.push_back(canonical);
     sort_and_trim_scope(scope);
   }

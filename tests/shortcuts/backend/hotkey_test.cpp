@@ -149,7 +149,7 @@ TEST(HotkeyGrammar, EveryKeyAloneAndWithModifiersRoundTrips) {
   for (std::size_t i = 0; i < KEY_COUNT; ++i) {
     const Key key = static_cast<Key>(i);
     displays.insert(std::string(key_display_text(key)));
-    EXPECT_EQ(key_from_name(text::to_lower_full(key_display_text(key))), key) << key_debug_name(key);
+    EXPECT_EQ(key_from_name(unicode::to_lower_full(key_display_text(key))), key) << key_debug_name(key);
     for (std::uint32_t bits : modifier_sets) {
       const Hotkey hotkey{Modifiers(bits), key};
       auto parsed = Hotkey::from_str(hotkey.to_portable_string());

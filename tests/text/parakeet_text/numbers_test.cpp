@@ -6,7 +6,7 @@
 namespace brindlow::runtime::parakeet_text {
 namespace {
 
-Words words_of(const std::string& text) { return text::split_white_space(text); }
+Words words_of(const std::string& text) { return unicode::split_white_space(text); }
 
 TEST(SpokenNumbers, WordValues) {
   struct Case {
