@@ -13,7 +13,7 @@
 
 namespace {
 
-using brindlow::managers::apply_custom_words;
+using brindlow::speech::apply_custom_words;
 
 constexpr const char* SENTENCE =
     "so we deployed the kubernetis cluster on git hub and the n a s a team said it was fine but the "

@@ -14,7 +14,7 @@
 namespace {
 
 using namespace brindlow;
-using namespace brindlow::shortcuts_backend;
+using namespace brindlow::shortcuts::backend;
 
 std::shared_ptr<ListenerState> state_with_20_hotkeys() {
   auto state = std::make_shared<ListenerState>();

@@ -13,7 +13,7 @@
 #include "common/text/unicode.h"
 #include "common/write_all.h"
 
-namespace brindlow::runtime {
+namespace brindlow::diagnostics {
 namespace {
 
 namespace fs = std::filesystem;
@@ -232,4 +232,4 @@ Result<void> write_user_json_file(const fs::path& path, std::string_view text) {
   return ok();
 }
 
-}  // namespace brindlow::runtime
+}  // namespace brindlow::diagnostics

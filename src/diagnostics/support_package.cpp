@@ -13,7 +13,7 @@
 #include "common/os_error.h"
 #include "common/text/unicode.h"
 
-namespace brindlow::runtime {
+namespace brindlow::diagnostics {
 namespace {
 
 namespace fs = std::filesystem;
@@ -139,4 +139,4 @@ Result<void> write_support_package(const fs::path& target, const AppPaths& paths
   return ok();
 }
 
-}  // namespace brindlow::runtime
+}  // namespace brindlow::diagnostics

@@ -6,7 +6,7 @@
 #include "common/text/unicode.h"
 #include "observability/telemetry.h"
 
-namespace brindlow::actions::chunking {
+namespace brindlow::dictation::chunking {
 
 namespace {
 
@@ -52,7 +52,7 @@ std::string_view trim_start(std::string_view text) {
 }  // namespace
 
 std::string assemble_chunk_texts(std::vector<ChunkResult> results, bool is_parakeet_v3,
-                                 runtime::TranscriptionTelemetry* telemetry, std::uint64_t session_id) {
+                                 observability::TranscriptionTelemetry* telemetry, std::uint64_t session_id) {
   std::stable_sort(results.begin(), results.end(),
                    [](const ChunkResult& a, const ChunkResult& b) { return a.chunk_idx < b.chunk_idx; });
   if (results.empty()) return std::string();
@@ -71,7 +71,7 @@ std::string assemble_chunk_texts(std::vector<ChunkResult> results, bool is_parak
       const std::size_t next_words = chunk_word_count(next);
       const std::size_t d_words = chunk_word_count(d);
       if (d_words < next_words && telemetry) {
-        runtime::TelemetryAssemblyEvent event;
+        observability::TelemetryAssemblyEvent event;
         event.left_chunk_idx = i - 1;
         event.right_chunk_idx = i;
         event.words_removed = next_words - d_words;
@@ -125,7 +125,7 @@ ChunkAssemblyResult finalize_chunks(ChunkingHandle& handle, std::vector<float> r
       sum += static_cast<double>(v) * static_cast<double>(v);
       peak = std::max(peak, std::fabs(v));
     }
-    runtime::TelemetryChunkSent sent;
+    observability::TelemetryChunkSent sent;
     sent.chunk_idx = state.next_chunk_idx;
     sent.flush_type = "final";
     sent.new_samples = tail_len;
@@ -158,7 +158,7 @@ ChunkAssemblyResult finalize_chunks(ChunkingHandle& handle, std::vector<float> r
   out.assembled_word_count = chunk_word_count(out.text);
   s.telemetry->log_session_text_stage(s.session_id, "assembled_chunks", out.text);
 
-  runtime::TelemetrySessionEnd end;
+  observability::TelemetrySessionEnd end;
   end.total_chunks = out.total_chunks;
   end.failed_chunks = out.failed_chunks;
   end.duration_samples = length;
@@ -173,4 +173,4 @@ ChunkAssemblyResult finalize_chunks(ChunkingHandle& handle, std::vector<float> r
   return out;
 }
 
-}  // namespace brindlow::actions::chunking
+}  // namespace brindlow::dictation::chunking

@@ -10,11 +10,11 @@
 #include "security/secret_store.h"
 #include "settings/persistence.h"
 
-namespace brindlow::actions {
+namespace brindlow::dictation {
 
 namespace {
 
-namespace pp = processing::post_processing;
+namespace pp = text::post_processing;
 
 const logging::Logger LOG("brindlow_app_lib::processing::post_processing");
 
@@ -178,7 +178,7 @@ std::optional<std::string> process_action(const shell::AppHandle& app, const set
 
 std::optional<std::string> post_process_transcription(const shell::AppHandle& app,
                                                       const settings::AppSettings& settings, std::string_view text,
-                                                      const std::optional<runtime::AppTranscriptionContext>& context,
+                                                      const std::optional<observability::AppTranscriptionContext>& context,
                                                       const std::optional<std::string>& language_drift_name) {
   const std::string& active_id = settings.post_process_provider_id;
   LOG.info("[post-process] post_process_transcription called: provider_id={} models={} selected_prompt={}",
@@ -196,7 +196,7 @@ std::optional<std::string> post_process_transcription(const shell::AppHandle& ap
     LOG.info("[post-process] SKIP \xE2\x80\x94 provider '{}' has no model configured", provider.id);
     return std::nullopt;
   }
-  const bool email_context = context && context->category == runtime::AppContextCategory::Email;
+  const bool email_context = context && context->category == observability::AppContextCategory::Email;
   if (provider.id == CLOUD_PROVIDER_ID && email_context) model = CLOUD_EMAIL_MODEL;
 
   std::string api_key;
@@ -357,4 +357,4 @@ std::optional<std::string> voice_to_code_completion(const shell::AppHandle& app,
   return result;
 }
 
-}  // namespace brindlow::actions
+}  // namespace brindlow::dictation

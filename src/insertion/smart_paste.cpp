@@ -3,7 +3,7 @@
 #include "common/logging/log.h"
 #include "common/text/unicode.h"
 
-namespace brindlow::platform::smart_paste {
+namespace brindlow::insertion::smart_paste {
 
 namespace {
 
@@ -36,4 +36,4 @@ std::string adjust_for_category(std::string_view text, AppContextCategory catego
   return std::string(text);
 }
 
-}  // namespace brindlow::platform::smart_paste
+}  // namespace brindlow::insertion::smart_paste

@@ -7,7 +7,7 @@
 #include "common/text/unicode.h"
 #include "observability/runtime_observability.h"
 
-namespace brindlow::runtime {
+namespace brindlow::observability {
 
 namespace {
 
@@ -200,15 +200,15 @@ const catalogue::NamedType& app_context_override_type() {
   return TYPE;
 }
 
-}  // namespace brindlow::runtime
+}  // namespace brindlow::observability
 
 namespace brindlow::json {
 
-Result<void> Codec<runtime::AppTranscriptionContext>::read(Reader& r, runtime::AppTranscriptionContext& out) {
-  return runtime::context_reading_record().read(r, out);
+Result<void> Codec<observability::AppTranscriptionContext>::read(Reader& r, observability::AppTranscriptionContext& out) {
+  return observability::context_reading_record().read(r, out);
 }
 
-void Codec<runtime::AppTranscriptionContext>::write(Sink& s, const runtime::AppTranscriptionContext& value) {
+void Codec<observability::AppTranscriptionContext>::write(Sink& s, const observability::AppTranscriptionContext& value) {
   s.begin_object();
   s.key("process_name");
   json::write(s, value.process_name);

@@ -22,7 +22,7 @@
 #include "observability/runtime_observability.h"
 #include "observability/text_counts.h"
 
-namespace brindlow::runtime {
+namespace brindlow::observability {
 namespace {
 
 const logging::Logger LOG("brindlow_app_lib::runtime::telemetry");
@@ -581,4 +581,4 @@ TextTransformCounts count_text_transform(std::string_view before_text, std::stri
   return counts;
 }
 
-}  // namespace brindlow::runtime
+}  // namespace brindlow::observability

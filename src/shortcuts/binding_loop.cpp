@@ -8,7 +8,7 @@
 #include "shortcuts/facilities.h"
 #include "shortcuts/held_bindings.h"
 
-namespace brindlow::shortcut {
+namespace brindlow::shortcuts {
 
 namespace {
 
@@ -81,4 +81,4 @@ void register_default_bindings(const shell::AppHandle& app, const BindingLoopBac
   }
 }
 
-}  // namespace brindlow::shortcut
+}  // namespace brindlow::shortcuts

@@ -11,7 +11,7 @@
 #include "shortcuts/binding_loop.h"
 #include "shortcuts/facilities.h"
 
-namespace brindlow::shortcut::plugin_impl {
+namespace brindlow::shortcuts::plugin_impl {
 
 namespace {
 
@@ -27,7 +27,7 @@ std::string lower_trimmed(std::string_view part) {
 }
 
 void raise(const shell::AppHandle& app, std::string_view code, std::string message) {
-  runtime::emit_runtime_error_with_context(app, code, runtime::RuntimeErrorStage::Shortcut, std::move(message));
+  observability::emit_runtime_error_with_context(app, code, observability::RuntimeErrorStage::Shortcut, std::move(message));
 }
 
 std::shared_ptr<os::GlobalShortcuts> facility(const shell::AppHandle& app) {
@@ -164,4 +164,4 @@ void init_shortcuts(const shell::AppHandle& app) {
   register_default_bindings(app, backend);
 }
 
-}  // namespace brindlow::shortcut::plugin_impl
+}  // namespace brindlow::shortcuts::plugin_impl

@@ -11,7 +11,7 @@
 #include "common/logging/log.h"
 #include "common/text/unicode.h"
 
-namespace brindlow::cloud_transcription {
+namespace brindlow::speech::cloud {
 
 namespace {
 
@@ -203,4 +203,4 @@ Result<std::string> transcribe_with_brindlow_cloud(std::span<const float> sample
   return transcript;
 }
 
-}  // namespace brindlow::cloud_transcription
+}  // namespace brindlow::speech::cloud

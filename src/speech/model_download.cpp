@@ -20,7 +20,7 @@
 #include "security/sha256.h"
 #include "settings/builtin_post_process.h"
 
-namespace brindlow::managers {
+namespace brindlow::speech {
 namespace fs = std::filesystem;
 
 namespace {
@@ -749,4 +749,4 @@ Result<void> ModelManager::install_directory_model(const ModelInfo& model, const
   return ok();
 }
 
-}  // namespace brindlow::managers
+}  // namespace brindlow::speech

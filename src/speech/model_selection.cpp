@@ -2,7 +2,7 @@
 
 #include "common/text/unicode.h"
 
-namespace brindlow::managers {
+namespace brindlow::speech {
 
 bool is_parakeet_v3_model_id(std::string_view id) { return canonical_model_id(id) == PARAKEET_V3_MODEL_ID; }
 
@@ -96,4 +96,4 @@ std::string restore_failed_line(std::string_view error) {
   return "Failed to restore original model: " + std::string(error);
 }
 
-}  // namespace brindlow::managers
+}  // namespace brindlow::speech

@@ -13,7 +13,7 @@
 #include "common/json/record.h"
 #include "common/text/unicode.h"
 
-namespace brindlow::managers {
+namespace brindlow::speech {
 
 namespace {
 
@@ -185,4 +185,4 @@ const catalogue::NamedType& confidence_word_type() {
   return TYPE;
 }
 
-}  // namespace brindlow::managers
+}  // namespace brindlow::speech

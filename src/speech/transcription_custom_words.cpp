@@ -12,7 +12,7 @@
 
 #include <unicode/uscript.h>
 
-namespace brindlow::managers {
+namespace brindlow::speech {
 namespace {
 
 constexpr double MAX_THRESHOLD = 0.1;
@@ -364,8 +364,8 @@ std::string replace_matching_runs(const HeardWords& heard, const CustomWordIndex
       const auto match = best_match(index, candidate, threshold);
       if (!match) continue;
       if (len >= 2 && !spelled_run && !needs_every_word(heard, index, i, last, *match)) continue;
-      const auto [prefix, ignored_suffix] = audio_toolkit::text::extract_punctuation(pieces[i]);
-      const auto [ignored_prefix, suffix] = audio_toolkit::text::extract_punctuation(pieces[last]);
+      const auto [prefix, ignored_suffix] = text::extract_punctuation(pieces[i]);
+      const auto [ignored_prefix, suffix] = text::extract_punctuation(pieces[last]);
       out.push_back(std::string(prefix) + cased_like(pieces[i], words[*match]) + std::string(suffix));
       i += len;
       replaced = true;
@@ -426,4 +426,4 @@ std::string apply_custom_words(std::string_view input, const std::vector<std::st
   return join_spoken_camel_case(replace_matching_runs(heard, index, words, threshold), words);
 }
 
-}  // namespace brindlow::managers
+}  // namespace brindlow::speech

@@ -27,7 +27,7 @@ namespace brindlow::catalogue {
 struct NamedType;
 }
 
-namespace brindlow::managers {
+namespace brindlow::stores {
 
 struct MeetingSegmentEntry {
   std::int64_t id = 0;
@@ -115,4 +115,4 @@ Result<void> update_note_title(const NoteManager& notes, std::int64_t id, const 
 const catalogue::NamedType& meeting_entry_type();
 const catalogue::NamedType& meeting_segment_entry_type();
 
-}  // namespace brindlow::managers
+}  // namespace brindlow::stores

@@ -17,7 +17,7 @@
 #include "common/store_file.h"
 #include "common/text/unicode.h"
 
-namespace brindlow::managers {
+namespace brindlow::stores {
 
 namespace {
 
@@ -442,4 +442,4 @@ const catalogue::NamedType& note_entry_type() {
   return TYPE;
 }
 
-}  // namespace brindlow::managers
+}  // namespace brindlow::stores

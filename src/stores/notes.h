@@ -31,7 +31,7 @@ namespace brindlow::catalogue {
 struct NamedType;
 }
 
-namespace brindlow::managers {
+namespace brindlow::stores {
 
 struct NoteEntry {
   std::int64_t id = 0;
@@ -153,4 +153,4 @@ std::int64_t unix_millis(const Clock& clock);
 // Descriptions for the front-end catalogue.
 const catalogue::NamedType& note_entry_type();
 
-}  // namespace brindlow::managers
+}  // namespace brindlow::stores

@@ -21,7 +21,7 @@
 #include "common/write_all.h"
 #include "settings/app_settings.h"
 
-namespace brindlow::runtime {
+namespace brindlow::stores {
 
 namespace {
 
@@ -99,7 +99,7 @@ Result<void> append_line(const std::filesystem::path& file, const std::string& l
   return ok();
 }
 
-std::string issue_key(ParakeetFailureMode mode) { return unicode::ascii_lower(json::display_name(mode)); }
+std::string issue_key(observability::ParakeetFailureMode mode) { return unicode::ascii_lower(json::display_name(mode)); }
 
 }  // namespace
 
@@ -170,7 +170,7 @@ Result<VoiceFeedbackEntry> submit_voice_feedback(const FeedbackSubmission& how, 
   }
   entry.tags = normalized_tags(input.tags);
   entry.keep_audio_reference = input.keep_audio_reference;
-  entry.created_at_ms = unix_millis(how.clock.system_now());
+  entry.created_at_ms = observability::unix_millis(how.clock.system_now());
   entry.id = "voice-feedback-" + std::to_string(entry.created_at_ms);
   if (how.collect_diagnostics) entry.runtime = how.collect_diagnostics();
 
@@ -185,8 +185,8 @@ Result<VoiceFeedbackEntry> submit_voice_feedback(const FeedbackSubmission& how, 
   if (how.learner && how.read_settings && !entry.expected_text.empty()) {
     const settings::AppSettings fresh = how.read_settings();
     if (fresh.adaptive_vocabulary_enabled) {
-      const RuntimeDiagnostics& snap = entry.runtime;
-      std::optional<AppTranscriptionContext> context =
+      const diagnostics::RuntimeDiagnostics& snap = entry.runtime;
+      std::optional<observability::AppTranscriptionContext> context =
           snap.last_transcription_app_context ? snap.last_transcription_app_context : snap.current_app_context;
       how.learner->learn_feedback_correction(context, snap.loaded_model_id.value_or(snap.selected_model),
                                              entry.selected_language.value_or(snap.selected_language),
@@ -287,7 +287,7 @@ const catalogue::NamedType& voice_feedback_entry_type() {
             {"selected_language", catalogue::nullable(catalogue::string_type())},
             {"tags", catalogue::list_of(catalogue::string_type())},
             {"keep_audio_reference", catalogue::primitive(catalogue::PrimitiveKind::Bool)},
-            {"runtime", catalogue::describe_reference(registry, runtime_diagnostics_type())},
+            {"runtime", catalogue::describe_reference(registry, diagnostics::runtime_diagnostics_type())},
         });
       }};
   return TYPE;
@@ -307,15 +307,15 @@ const catalogue::NamedType& voice_feedback_summary_type() {
   return TYPE;
 }
 
-}  // namespace brindlow::runtime
+}  // namespace brindlow::stores
 
 namespace brindlow::json {
 
-Result<void> Codec<runtime::FeedbackCount>::read(Reader& r, runtime::FeedbackCount& out) {
+Result<void> Codec<stores::FeedbackCount>::read(Reader& r, stores::FeedbackCount& out) {
   return read_pair(r, out.key, out.count);
 }
 
-void Codec<runtime::FeedbackCount>::write(Sink& s, const runtime::FeedbackCount& value) {
+void Codec<stores::FeedbackCount>::write(Sink& s, const stores::FeedbackCount& value) {
   s.begin_array();
   s.string(value.key);
   s.unsigned_integer(value.count);

@@ -13,7 +13,7 @@
 #include "common/text/unicode.h"
 #include "text/correction_limits.h"
 
-namespace brindlow::processing {
+namespace brindlow::text {
 namespace {
 
 const logging::Logger LOG("brindlow_app_lib::processing::correction_tracker");
@@ -331,4 +331,4 @@ const catalogue::NamedType& learning_stats_type() {
   return TYPE;
 }
 
-}  // namespace brindlow::processing
+}  // namespace brindlow::text

@@ -9,7 +9,7 @@
 #include "common/logging/log.h"
 #include "common/text/unicode.h"
 
-namespace brindlow::processing::dictionary {
+namespace brindlow::text::dictionary {
 namespace {
 
 const logging::Logger LOG("brindlow_app_lib::processing::dictionary");
@@ -447,4 +447,4 @@ std::string apply_developer_vocabulary(std::string_view text, VocabularyScope sc
   return out;
 }
 
-}  // namespace brindlow::processing::dictionary
+}  // namespace brindlow::text::dictionary

@@ -19,7 +19,7 @@
 
 #include "common/regex.h"
 
-namespace brindlow::processing::dictionary {
+namespace brindlow::text::dictionary {
 
 // A case-insensitive pattern for `term` as a whole term. Group 1 is the start
 // of the text or the one character before the term, group 2 the term, group
@@ -157,4 +157,4 @@ enum class VocabularyScope : unsigned char { Prose, Code };
 // order over the whole text; otherwise the text comes back unchanged.
 std::string apply_developer_vocabulary(std::string_view text, VocabularyScope scope = VocabularyScope::Prose);
 
-}  // namespace brindlow::processing::dictionary
+}  // namespace brindlow::text::dictionary

@@ -2,7 +2,7 @@
 
 #include "common/text/unicode.h"
 
-namespace brindlow::processing::post_processing {
+namespace brindlow::text::post_processing {
 
 const std::string_view STANDARD_POST_PROCESS_PROMPT =
     "You are Brindlow's transcription post-processor.\n"
@@ -155,8 +155,8 @@ const std::string_view VOICE_TO_CODE_SYSTEM_PROMPT =
     "- Preserve proper indentation (2-space or 4-space as appropriate for the language).\n"
     "- If the request mentions refactoring or modifying existing code, adapt to the surrounding style.";
 
-std::string_view app_context_hint(runtime::AppContextCategory category) {
-  using runtime::AppContextCategory;
+std::string_view app_context_hint(observability::AppContextCategory category) {
+  using observability::AppContextCategory;
   switch (category) {
     case AppContextCategory::Email:
       return "Context: email \xE2\x80\x94 clean up the dictation only. Do not add greetings, closings, answers, "
@@ -319,4 +319,4 @@ std::string language_correction_hint(std::string_view language_name) {
          "). Translate those portions back to " + name + " before doing anything else.";
 }
 
-}  // namespace brindlow::processing::post_processing
+}  // namespace brindlow::text::post_processing

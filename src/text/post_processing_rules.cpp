@@ -17,7 +17,7 @@
 #include "text/parakeet_text/numbers.h"
 #include "text/parakeet_text/text_vocabulary.h"
 
-namespace brindlow::processing::post_processing {
+namespace brindlow::text::post_processing {
 
 namespace {
 
@@ -80,7 +80,7 @@ std::pair<std::size_t, std::size_t> find_white_space(std::string_view text, std:
   return {std::string_view::npos, std::string_view::npos};
 }
 
-using runtime::parakeet_text::TextLanguage;
+using text::parakeet_text::TextLanguage;
 
 // A stuttered opening word ("The the meeting"): one copy goes. A pair of
 // words that can repeat ("Knock knock", "Now now") is what was said; a run of
@@ -97,15 +97,15 @@ std::string drop_repeated_opening_word(std::string_view t, TextLanguage language
   if (!ascii_iequal(w1, w2)) return std::string(t);
   const auto [end3, after3] = find_white_space(s, after2);
   const std::string_view w3 = s.substr(after2, end3 == std::string_view::npos ? s.size() - after2 : end3 - after2);
-  bool stutter = runtime::parakeet_text::cannot_repeat(unicode::to_lower_full(w1), language) ||
+  bool stutter = text::parakeet_text::cannot_repeat(unicode::to_lower_full(w1), language) ||
                  ascii_iequal(unicode::word_core(w1), unicode::word_core(w3));
   // Number words are digits read out ("Neuf neuf neuf un", "Un un deux"): a
   // pair of them is a stutter only before a word that is no number ("Un un
   // problème").
-  if (stutter && runtime::parakeet_text::is_spoken_number(unicode::to_lower_full(unicode::word_core(w1)))) {
+  if (stutter && text::parakeet_text::is_spoken_number(unicode::to_lower_full(unicode::word_core(w1)))) {
     const auto next = unicode::word_core(w3);
-    stutter = !runtime::parakeet_text::is_spoken_number(unicode::to_lower_full(next)) &&
-              !runtime::parakeet_text::is_numeral(next);
+    stutter = !text::parakeet_text::is_spoken_number(unicode::to_lower_full(next)) &&
+              !text::parakeet_text::is_numeral(next);
   }
   if (!stutter) return std::string(t);
   return std::string(trim_leading_white_space(s.substr(after1)));
@@ -140,7 +140,7 @@ std::vector<WordAt> words_at(std::string_view text) {
 bool is_number_word(std::string_view core) {
   if (core.empty()) return false;
   if (std::all_of(core.begin(), core.end(), [](char c) { return c >= '0' && c <= '9'; })) return true;
-  return runtime::parakeet_text::number_word_value(unicode::ascii_lower(core), false).has_value();
+  return text::parakeet_text::number_word_value(unicode::ascii_lower(core), false).has_value();
 }
 
 bool is_name(std::string_view core) {
@@ -156,7 +156,7 @@ enum class Kind { None, Number, Name, Calendar };
 Kind kind_of(std::string_view core, TextLanguage language) {
   if (is_number_word(core)) return Kind::Number;
   if (is_name(core)) return Kind::Name;
-  if (runtime::parakeet_text::is_calendar_word(unicode::to_lower_full(core), language)) return Kind::Calendar;
+  if (text::parakeet_text::is_calendar_word(unicode::to_lower_full(core), language)) return Kind::Calendar;
   return Kind::None;
 }
 
@@ -259,7 +259,7 @@ std::string drop_leading_discourse_word(const std::string& t3) {
     if (unicode::to_lower_full(std::string_view(t3).substr(0, end)) == word) {
       // "Voilà ce que je pense", "Voilà le train": the word is the sentence's
       // own; it goes only with the targeted French rewrites on.
-      if (word.starts_with("voil") && !runtime::parakeet_text::targeted_french_rewrites_enabled()) continue;
+      if (word.starts_with("voil") && !text::parakeet_text::targeted_french_rewrites_enabled()) continue;
       return filler::normalize_whitespace(std::string_view(t3).substr(end));
     }
   }
@@ -335,7 +335,7 @@ std::string remove_fillers(std::string_view text) { return remove_fillers(text, 
 
 std::string remove_fillers(std::string_view text, std::string_view language_setting) {
   if (unicode::trim_white_space(text).empty()) return std::string(text);
-  const TextLanguage language = runtime::parakeet_text::text_language_of_setting(language_setting);
+  const TextLanguage language = text::parakeet_text::text_language_of_setting(language_setting);
   std::string t = unicode::to_valid_utf8(text);
   std::size_t first_end = 0;
   const bool starts_upper = unicode::is_uppercase(unicode::next_scalar(t, first_end));
@@ -352,15 +352,15 @@ std::string remove_fillers(std::string_view text, std::string_view language_sett
   return t4;
 }
 
-std::string repair_punctuation(std::string_view text, const std::optional<runtime::AppTranscriptionContext>& context,
+std::string repair_punctuation(std::string_view text, const std::optional<observability::AppTranscriptionContext>& context,
                                std::span<const float> samples) {
-  const runtime::AppContextCategory category = context ? context->category : runtime::AppContextCategory::Unknown;
+  const observability::AppContextCategory category = context ? context->category : observability::AppContextCategory::Unknown;
   return punctuation::fix_punctuation_with_audio(text, category,
                                                  punctuation::punctuation_audio_cue(text, category, samples));
 }
 
-dictionary::VocabularyScope vocabulary_scope(const std::optional<runtime::AppTranscriptionContext>& context) {
-  return context && context->category == runtime::AppContextCategory::Code ? dictionary::VocabularyScope::Code
+dictionary::VocabularyScope vocabulary_scope(const std::optional<observability::AppTranscriptionContext>& context) {
+  return context && context->category == observability::AppContextCategory::Code ? dictionary::VocabularyScope::Code
                                                                            : dictionary::VocabularyScope::Prose;
 }
 
@@ -385,4 +385,4 @@ std::optional<std::string> match_voice_snippet(std::string_view text, const sett
   return std::nullopt;
 }
 
-}  // namespace brindlow::processing::post_processing
+}  // namespace brindlow::text::post_processing

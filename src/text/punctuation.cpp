@@ -8,7 +8,7 @@
 
 #include "common/text/unicode.h"
 
-namespace brindlow::processing::punctuation {
+namespace brindlow::text::punctuation {
 namespace {
 
 // A sentence left open by a conjunction, preposition or article was cut off,
@@ -454,4 +454,4 @@ std::string fix_punctuation_with_audio(std::string_view input, AppContextCategor
   return text;
 }
 
-}  // namespace brindlow::processing::punctuation
+}  // namespace brindlow::text::punctuation

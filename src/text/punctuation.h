@@ -16,9 +16,9 @@
 #include "common/regex.h"
 #include "observability/app_context_category.h"
 
-namespace brindlow::processing::punctuation {
+namespace brindlow::text::punctuation {
 
-using runtime::AppContextCategory;
+using observability::AppContextCategory;
 
 inline const unicode::LazyRegex MULTI_SPACE{R"( {2,})"};
 inline const unicode::LazyRegex SPACE_BEFORE_PUNCT{R"( +([.!?,;:…]))"};
@@ -53,4 +53,4 @@ std::optional<std::span<const float>> punctuation_audio_cue(std::string_view tex
 // "SS"); the rest unchanged.
 std::string capitalize_first(std::string_view text);
 
-}  // namespace brindlow::processing::punctuation
+}  // namespace brindlow::text::punctuation

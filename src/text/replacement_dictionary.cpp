@@ -12,7 +12,7 @@
 #include "common/logging/log.h"
 #include "common/text/unicode.h"
 
-namespace brindlow::processing {
+namespace brindlow::text {
 namespace {
 
 const logging::Logger LOG("brindlow_app_lib::processing::dictionary");
@@ -259,4 +259,4 @@ const catalogue::NamedType& dictionary_entry_type() {
   return TYPE;
 }
 
-}  // namespace brindlow::processing
+}  // namespace brindlow::text

@@ -2,7 +2,7 @@
 
 #include "common/text/unicode.h"
 
-namespace brindlow::processing {
+namespace brindlow::text {
 namespace {
 
 bool is_edge_character(char32_t c) {
@@ -47,4 +47,4 @@ std::string normalize_snippet_match(std::string_view input) {
   return unicode::to_lower_full(view);
 }
 
-}  // namespace brindlow::processing
+}  // namespace brindlow::text

@@ -5,7 +5,7 @@
 
 #include "common/text/unicode.h"
 
-namespace brindlow::audio_toolkit::text {
+namespace brindlow::text {
 namespace {
 
 // English and French spoken names of the letters, as a recogniser writes a
@@ -50,4 +50,4 @@ std::pair<std::string_view, std::string_view> extract_punctuation(std::string_vi
   return {word.substr(0, start), word.substr(start + core.size())};
 }
 
-}  // namespace brindlow::audio_toolkit::text
+}  // namespace brindlow::text

@@ -21,11 +21,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using parakeet::testing::score_audio;
-using parakeet::testing::Step;
+using speech::parakeet::testing::score_audio;
+using speech::parakeet::testing::Step;
 using testing_support::FIXTURE_NOW;
 using testing_support::HistoryCommandsFixture;
-namespace tok = parakeet::testing;
+namespace tok = speech::parakeet::testing;
 
 // Score audio at a level that fits a WAV file: the stand-in decodes by the
 // largest score, so scaling keeps the sentence.
@@ -208,7 +208,7 @@ TEST_F(HistoryTranscription, SegmentTimesRoundAndBlankSegmentsDrop) {
   EXPECT_EQ(seconds_to_ms(1e30f), INT64_MAX);
   EXPECT_EQ(seconds_to_ms(-1e30f), INT64_MIN);
 
-  std::vector<managers::DecodedSegment> segments(3);
+  std::vector<speech::DecodedSegment> segments(3);
   segments[0].text = " hello ";
   segments[0].start_seconds = 1.5f;
   segments[0].end_seconds = 2.4996f;

@@ -33,11 +33,11 @@
 #include "text/parakeet_text/text_vocabulary.h"
 #include "support/build_paths.h"
 
-namespace brindlow::processing::post_processing {
+namespace brindlow::text::post_processing {
 namespace {
 
-namespace pt = runtime::parakeet_text;
-using runtime::AppContextCategory;
+namespace pt = text::parakeet_text;
+using observability::AppContextCategory;
 
 struct Sentence {
   std::string kind;
@@ -380,13 +380,13 @@ TEST(TextRoadCorpus, EveryChangeIsANamedRule) {
       std::map<std::string, Run> runs;
       const Run* own = nullptr;  // the sentence's own language's
       for (std::size_t set = 0; set < SETTINGS.size(); ++set) {
-        const std::string road = set == 0 ? std::string(code) : runtime::text_road_language(said, SETTINGS[set]);
+        const std::string road = set == 0 ? std::string(code) : text::text_road_language(said, SETTINGS[set]);
         auto [at, fresh] = runs.try_emplace(road);
         Run& run = at->second;
         if (fresh) {
           const std::string cleaned = remove_fillers(pt::finalize_parakeet_text_with_profile(said, road), road);
           for (std::size_t c = 0; c < CONTEXTS.size(); ++c) {
-            runtime::AppTranscriptionContext app;
+            observability::AppTranscriptionContext app;
             app.category = CONTEXTS[c].category;
             run.out[c] = apply_dictionary(repair_punctuation(cleaned, app, {}), nullptr, vocabulary_scope(app));
             run.verdict[c] = judge(said, run.out[c], language, question);
@@ -470,4 +470,4 @@ TEST(TextRoadCorpus, TheJudgeSeesWhatMatters) {
 }
 
 }  // namespace
-}  // namespace brindlow::processing::post_processing
+}  // namespace brindlow::text::post_processing

@@ -26,7 +26,7 @@ namespace {
 const logging::Logger LOG("brindlow_app_lib::commands::history::audio_import");
 
 namespace fs = std::filesystem;
-using audio_toolkit::audio::FrameResampler;
+using brindlow::audio::FrameResampler;
 
 constexpr std::uint16_t FORMAT_PCM = 1;
 constexpr std::uint16_t FORMAT_IEEE_FLOAT = 3;
@@ -285,7 +285,7 @@ std::size_t convert_block(const unsigned char* p, std::size_t take, std::size_t 
       std::memcpy(&v, &bits, sizeof v);
       return v;
     });
-    return audio_toolkit::audio::replace_non_finite(std::span<float>(out, take));
+    return brindlow::audio::replace_non_finite(std::span<float>(out, take));
   }
   if (width == 1) {
     convert_values(p, take, 1, out, [](const unsigned char* s) { return (static_cast<float>(*s) - 128.0f) / 128.0f; });

@@ -21,11 +21,11 @@ const json::Record<UserProfile>& UserProfile::json_record() {
 UserProfile user_profile(const settings::AppSettings& record) { return UserProfile{record.custom_words, 0}; }
 
 std::uint64_t promote_dictionary_targets(std::vector<std::string>& custom_words,
-                                         const std::vector<processing::DictionaryEntry>& entries) {
+                                         const std::vector<text::DictionaryEntry>& entries) {
   std::unordered_set<std::string> known;
   for (const std::string& word : custom_words) known.insert(unicode::to_lower_full(unicode::to_valid_utf8(word)));
   std::uint64_t added = 0;
-  for (const processing::DictionaryEntry& entry : entries) {
+  for (const text::DictionaryEntry& entry : entries) {
     // The list stays within what the settings setters accept.
     if (custom_words.size() >= settings::CUSTOM_WORDS_MAX_COUNT) break;
     const std::string valid = unicode::to_valid_utf8(entry.to);

@@ -13,10 +13,10 @@ const logging::Logger LOG("brindlow_app_lib::commands::dictionary");
 
 }  // namespace
 
-Result<void> import_dictionary(processing::DictionaryManager& dictionary, std::string_view json, bool replace) {
-  auto parsed = processing::parse_dictionary_entries(json);
+Result<void> import_dictionary(text::DictionaryManager& dictionary, std::string_view json, bool replace) {
+  auto parsed = text::parse_dictionary_entries(json);
   if (parsed.is_err()) return err("JSON invalide : " + parsed.error());
-  auto skipped_entries = dictionary.add_all(*parsed, replace, processing::DICTIONARY_MIN_FROM_CHARS);
+  auto skipped_entries = dictionary.add_all(*parsed, replace, text::DICTIONARY_MIN_FROM_CHARS);
   if (skipped_entries.is_err()) return std::move(skipped_entries).take_error();
   // The entries are the person's words, and the log goes into the support
   // package: it says how many were skipped and how long each was.

@@ -62,7 +62,7 @@ std::string_view strip_quotes(std::string_view text) { return strip_char(strip_c
 struct Record {
   std::int64_t id = 0;
   std::string text;  // a meeting's transcript, a note's content
-  std::vector<managers::MeetingSegmentEntry> segments;
+  std::vector<stores::MeetingSegmentEntry> segments;
 };
 
 Result<Record> find_meeting(const AiContext& context, std::int64_t id) {
@@ -112,7 +112,7 @@ Result<std::string> run_member(const AiContext& context, const Member& member, s
   const auto settings = context.settings ? context.settings() : settings::get_settings(context.app);
   BRINDLOW_TRY(require_provider(settings));
   const auto instruction = instruction_for(member.task, settings.selected_language);
-  auto reply = actions::process_action(context.app, settings, text, instruction, std::nullopt, std::nullopt);
+  auto reply = dictation::process_action(context.app, settings, text, instruction, std::nullopt, std::nullopt);
   if (!reply) return err(member.failure);
 
   const std::string cleaned =
@@ -120,9 +120,9 @@ Result<std::string> run_member(const AiContext& context, const Member& member, s
   if (cleaned.empty()) return err(member.failure);
 
   if (member.target == Target::Title) {
-    BRINDLOW_TRY(member.kind == Kind::Meeting ? managers::update_meeting_title(*context.meetings, id, cleaned,
+    BRINDLOW_TRY(member.kind == Kind::Meeting ? stores::update_meeting_title(*context.meetings, id, cleaned,
                                                                               *context.clock)
-                                              : managers::update_note_title(*context.notes, id, cleaned,
+                                              : stores::update_note_title(*context.notes, id, cleaned,
                                                                             *context.clock));
     return cleaned;
   }
@@ -167,7 +167,7 @@ std::vector<std::string> parse_chapter_titles(std::string_view reply) {
   return out;
 }
 
-std::vector<ChapterText> chapters_for_titles(const std::vector<managers::MeetingSegmentEntry>& segments) {
+std::vector<ChapterText> chapters_for_titles(const std::vector<stores::MeetingSegmentEntry>& segments) {
   std::vector<ChapterText> chapters;
   for (auto& chapter : commands::build_meeting_chapters(segments)) {
     chapters.push_back(ChapterText{std::move(chapter.title), std::move(chapter.text)});
@@ -219,7 +219,7 @@ Result<std::vector<std::string>> generate_meeting_chapter_titles(const AiContext
     if (i) request += '\n';
     request += std::to_string(i + 1) + ". " + chapters[i].text;
   }
-  auto reply = actions::process_action(context.app, settings, request, instruction, std::nullopt, std::nullopt);
+  auto reply = dictation::process_action(context.app, settings, request, instruction, std::nullopt, std::nullopt);
   if (!reply) return err("Failed to generate chapter titles");
 
   auto titles = parse_chapter_titles(*reply);

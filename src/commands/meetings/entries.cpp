@@ -14,10 +14,10 @@ namespace brindlow::commands {
 
 namespace {
 
-using managers::MeetingEntry;
-using managers::MeetingManager;
-using managers::MeetingSegmentEntry;
-using managers::NoteManager;
+using stores::MeetingEntry;
+using stores::MeetingManager;
+using stores::MeetingSegmentEntry;
+using stores::NoteManager;
 
 constexpr std::int64_t CHAPTER_GAP_MS = 90'000;
 constexpr std::size_t CHAPTER_MAX_SEGMENTS = 3;  // a fourth joins, a fifth opens the next
@@ -162,7 +162,7 @@ Result<std::vector<MeetingEntry>> search_meetings(const MeetingManager& meetings
       auto row = statement->step();
       if (row.is_err()) return std::move(row).take_error();
       if (!*row) break;
-      auto meeting = managers::read_meeting_row(*statement);
+      auto meeting = stores::read_meeting_row(*statement);
       if (meeting.is_err()) return std::move(meeting).take_error();
       found.push_back(std::move(*meeting));
     }

@@ -9,8 +9,8 @@
 
 namespace brindlow::commands {
 
-using managers::NoteEntry;
-using managers::NoteManager;
+using stores::NoteEntry;
+using stores::NoteManager;
 
 Result<NoteEntry> duplicate_note(const NoteManager& notes, std::int64_t id) {
   std::string fields[5];
@@ -61,7 +61,7 @@ Result<std::vector<NoteEntry>> search_notes(const NoteManager& notes, const std:
     auto row = statement->step();
     if (row.is_err()) return std::move(row).take_error();
     if (!*row) return found;
-    auto note = managers::read_note_row(*statement);
+    auto note = stores::read_note_row(*statement);
     if (note.is_err()) return std::move(note).take_error();
     found.push_back(std::move(*note));
   }

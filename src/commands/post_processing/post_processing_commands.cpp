@@ -13,7 +13,7 @@
 #include "settings/builtin_post_process.h"
 #include "settings/persistence.h"
 
-namespace brindlow::actions::post_processing {
+namespace brindlow::commands::post_processing {
 
 namespace {
 
@@ -145,8 +145,8 @@ Result<std::vector<std::string>> fetch_post_process_models(const shell::AppHandl
   if (!provider) return provider_not_found(provider_id);
   if (provider->id == "apple_intelligence")
     return err("Apple Intelligence is only available on Apple silicon Macs running macOS 15 or later.");
-  if (provider->id == CLOUD_PROVIDER_ID) {
-    auto token = read_account_token(app);
+  if (provider->id == dictation::CLOUD_PROVIDER_ID) {
+    auto token = dictation::read_account_token(app);
     if (token.is_err()) return err("Failed to read Brindlow Cloud session: " + token.error());
     if (!token->has_value() || unicode::trim_white_space(**token).empty())
       return err("Sign in to Brindlow Cloud to list available cloud models.");
@@ -313,4 +313,4 @@ Result<void> delete_saved_processing_model(const shell::AppHandle& app, const st
   });
 }
 
-}  // namespace brindlow::actions::post_processing
+}  // namespace brindlow::commands::post_processing

@@ -13,7 +13,7 @@
 namespace brindlow::eval::postprocess_benchmark {
 namespace {
 
-namespace pp = processing::post_processing;
+namespace pp = text::post_processing;
 
 constexpr const char* HISTORY_QUERY =
     "SELECT id, title, transcription_text, post_processed_text, post_process_prompt, post_process_action_key "

@@ -12,7 +12,7 @@
 namespace brindlow::eval::postprocess_benchmark {
 namespace {
 
-namespace pp = processing::post_processing;
+namespace pp = text::post_processing;
 
 std::string hardened_action_prompt(std::string_view instruction) {
   return pp::build_action_system_prompt(std::string(instruction));

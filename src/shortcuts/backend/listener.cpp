@@ -6,7 +6,7 @@
 #include "shortcuts/backend/platform/macos/keycode.h"
 #include "shortcuts/backend/platform/macos/listener.h"
 
-namespace brindlow::shortcuts_backend {
+namespace brindlow::shortcuts::backend {
 
 std::vector<os::SwallowedKey> swallowed_keys(const std::vector<Hotkey>& hotkeys) {
   std::vector<os::SwallowedKey> keys;
@@ -86,4 +86,4 @@ Outcome<KeyEvent> KeyboardListener::recv() {
   return Error(ErrorKind::EventLoopNotRunning);
 }
 
-}  // namespace brindlow::shortcuts_backend
+}  // namespace brindlow::shortcuts::backend

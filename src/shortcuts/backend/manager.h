@@ -28,7 +28,7 @@
 #include "common/channel.h"
 #include "os/key_source.h"
 
-namespace brindlow::shortcuts_backend {
+namespace brindlow::shortcuts::backend {
 
 // Handed out from 0, one per successful registration, never reused.
 struct HotkeyId {
@@ -96,4 +96,4 @@ class HotkeyManager {
   std::thread thread_;
 };
 
-}  // namespace brindlow::shortcuts_backend
+}  // namespace brindlow::shortcuts::backend

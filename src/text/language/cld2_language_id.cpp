@@ -17,7 +17,7 @@ namespace CLD2 {
 const char* LanguageCode(Language lang);
 }  // namespace CLD2
 
-namespace brindlow::runtime {
+namespace brindlow::text {
 namespace {
 
 // The classifier names traditional Chinese separately; both are "zh" here.
@@ -217,4 +217,4 @@ std::shared_ptr<const LanguageIdentifier> statistical_language_identifier() {
   return *SHARED;
 }
 
-}  // namespace brindlow::runtime
+}  // namespace brindlow::text

@@ -11,7 +11,7 @@
 #include "text/parakeet_text/switches.h"
 #include "text/parakeet_text/text_vocabulary.h"
 
-namespace brindlow::runtime::parakeet_text {
+namespace brindlow::text::parakeet_text {
 namespace {
 
 constexpr const char* ENGLISH_SWITCH_VARIABLE = "BRINDLOW_ENABLE_TARGETED_ENGLISH_PARAKEET_REWRITES";
@@ -258,4 +258,4 @@ std::string normalize_parakeet_english_artifacts(std::string_view input) {
   return convert_spoken_numbers(out);
 }
 
-}  // namespace brindlow::runtime::parakeet_text
+}  // namespace brindlow::text::parakeet_text

@@ -12,7 +12,7 @@
 #include "text/parakeet_text/patterns.h"
 #include "text/parakeet_text/text_vocabulary.h"
 
-namespace brindlow::runtime::parakeet_text {
+namespace brindlow::text::parakeet_text {
 namespace {
 
 constexpr auto NUMERALS = std::to_array<std::string_view>({"1", "2", "3", "4",  "5",  "6",
@@ -303,4 +303,4 @@ std::string finalize_parakeet_text_with_profile(std::string_view input, std::str
   return capitalize_first(out);
 }
 
-}  // namespace brindlow::runtime::parakeet_text
+}  // namespace brindlow::text::parakeet_text

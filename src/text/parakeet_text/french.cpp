@@ -11,7 +11,7 @@
 #include "text/parakeet_text/patterns.h"
 #include "text/parakeet_text/switches.h"
 
-namespace brindlow::runtime::parakeet_text {
+namespace brindlow::text::parakeet_text {
 namespace {
 
 constexpr const char* FRENCH_SWITCH_VARIABLE = "BRINDLOW_ENABLE_TARGETED_FRENCH_PARAKEET_REWRITES";
@@ -432,4 +432,4 @@ std::string repair_parakeet_french_text(std::string_view input) {
   return PUNCT_SPACE_PATTERN->replace_all(out, "$1");
 }
 
-}  // namespace brindlow::runtime::parakeet_text
+}  // namespace brindlow::text::parakeet_text

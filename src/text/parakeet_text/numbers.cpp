@@ -7,7 +7,7 @@
 
 #include "common/text/unicode.h"
 
-namespace brindlow::runtime::parakeet_text {
+namespace brindlow::text::parakeet_text {
 namespace {
 
 using unicode::ascii_lower;
@@ -919,4 +919,4 @@ std::string convert_spoken_numbers(std::string_view input) {
   return tokens.take();
 }
 
-}  // namespace brindlow::runtime::parakeet_text
+}  // namespace brindlow::text::parakeet_text

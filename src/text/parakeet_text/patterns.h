@@ -12,7 +12,7 @@
 
 #include "common/regex.h"
 
-namespace brindlow::runtime::parakeet_text {
+namespace brindlow::text::parakeet_text {
 
 using unicode::LazyRegex;
 
@@ -233,4 +233,4 @@ inline const LazyRegex E03_PATTERN{R"((?i)\bmosasauro\b)"};
 inline const LazyRegex E02_PATTERN{R"((?i)\bpetro\s+bras\b)"};
 inline const LazyRegex E01_PATTERN{R"((?i)\bflorian\s+[oó]polis\b)"};
 
-}  // namespace brindlow::runtime::parakeet_text
+}  // namespace brindlow::text::parakeet_text

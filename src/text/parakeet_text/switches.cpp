@@ -5,7 +5,7 @@
 
 #include "common/text/unicode.h"
 
-namespace brindlow::runtime::parakeet_text {
+namespace brindlow::text::parakeet_text {
 
 bool environment_switch_on(const char* variable) {
   const char* value = std::getenv(variable);
@@ -14,4 +14,4 @@ bool environment_switch_on(const char* variable) {
   return setting == "1" || setting == "on" || setting == "yes" || setting == "true";
 }
 
-}  // namespace brindlow::runtime::parakeet_text
+}  // namespace brindlow::text::parakeet_text

@@ -7,7 +7,7 @@
 #include "common/text/unicode.h"
 #include "text/parakeet_text/numbers.h"
 
-namespace brindlow::runtime::parakeet_text {
+namespace brindlow::text::parakeet_text {
 namespace {
 
 // "um" is no English word, but it is the Portuguese article; "ben" is a name
@@ -437,4 +437,4 @@ std::string remove_hesitations(std::string_view input, TextLanguage language) {
   return out;
 }
 
-}  // namespace brindlow::runtime::parakeet_text
+}  // namespace brindlow::text::parakeet_text

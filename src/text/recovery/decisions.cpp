@@ -8,7 +8,7 @@
 #include "common/text/unicode.h"
 #include "text/recovery/text_quality.h"
 
-namespace brindlow::runtime::recovery {
+namespace brindlow::text::recovery {
 namespace {
 
 bool is_french(std::string_view language) { return language.size() >= 2 && language.starts_with("fr"); }
@@ -269,4 +269,4 @@ bool should_use_french_vadaware_fallback(std::string_view language, float record
   return is_french(language) && recording_duration_secs >= 18.0f;
 }
 
-}  // namespace brindlow::runtime::recovery
+}  // namespace brindlow::text::recovery

@@ -8,7 +8,7 @@
 #include "text/recovery/decisions.h"
 #include "text/recovery/text_quality.h"
 
-namespace brindlow::runtime::recovery {
+namespace brindlow::text::recovery {
 namespace {
 
 constexpr std::size_t PRE_ROLL_SAMPLES = SAMPLE_RATE_HZ;  // 1 s
@@ -125,4 +125,4 @@ Result<FrenchVadawareTranscript> transcribe_french_chunk14_vadaware_fallback(Rec
   return transcribe_french_vadaware_fallback(transcriber, checks, samples, "fr", 224000, 8000);
 }
 
-}  // namespace brindlow::runtime::recovery
+}  // namespace brindlow::text::recovery

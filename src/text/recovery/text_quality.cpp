@@ -8,7 +8,7 @@
 #include "common/text/unicode.h"
 #include "text/parakeet_text/text_vocabulary.h"
 
-namespace brindlow::runtime::recovery {
+namespace brindlow::text::recovery {
 namespace {
 
 template <std::size_t N>
@@ -251,4 +251,4 @@ std::string text_after_overlap_cutoff(TranscriptionOutput output, std::string_vi
   return built;
 }
 
-}  // namespace brindlow::runtime::recovery
+}  // namespace brindlow::text::recovery

@@ -15,7 +15,7 @@
 
 #include "common/result.h"
 
-namespace brindlow::runtime::recovery {
+namespace brindlow::text::recovery {
 
 // One timed piece of a transcription; start in seconds from the first sample
 // the recogniser was given.
@@ -84,4 +84,4 @@ class RecoveryTextChecks {
                                              std::size_t max_words) const = 0;
 };
 
-}  // namespace brindlow::runtime::recovery
+}  // namespace brindlow::text::recovery

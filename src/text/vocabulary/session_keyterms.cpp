@@ -5,7 +5,7 @@
 
 #include "common/text/unicode.h"
 
-namespace brindlow::runtime {
+namespace brindlow::text {
 namespace {
 
 constexpr auto COMMON_STOP_WORDS = std::to_array<std::string_view>({
@@ -118,7 +118,7 @@ std::vector<std::string> split_identifier_like(std::string_view input) {
   return parts;
 }
 
-bool looks_valuable(std::string_view term, AppContextCategory category, std::string_view language) {
+bool looks_valuable(std::string_view term, observability::AppContextCategory category, std::string_view language) {
   if (term.size() < 3) return false;
   const std::string lower = unicode::ascii_lower(term);
   if (listed(COMMON_STOP_WORDS, lower)) return false;
@@ -127,7 +127,7 @@ bool looks_valuable(std::string_view term, AppContextCategory category, std::str
   if (term.find_first_of("_-") != std::string_view::npos) return true;
   if (term.find_first_of("0123456789") != std::string_view::npos) return true;
   if (has_upper_case(term)) return true;
-  if (category == AppContextCategory::Code) return term.size() != 3;
+  if (category == observability::AppContextCategory::Code) return term.size() != 3;
   return term.size() >= 5;
 }
 
@@ -153,7 +153,7 @@ std::vector<std::string> session_key_terms(const KeyTermSources& sources) {
   for (const std::string& term : sources.glossary_terms) score_term(table, term, LEARNED_TERM_WEIGHT);
 
   if (const auto& context = sources.context) {
-    const AppContextCategory category = context->category;
+    const observability::AppContextCategory category = context->category;
     const std::string_view language = sources.language;
     if (context->process_name && !context->process_name->empty()) {
       const std::string_view name = *context->process_name;
@@ -179,4 +179,4 @@ std::vector<std::string> session_key_terms(const KeyTermSources& sources) {
   return ranked_key_terms(table);
 }
 
-}  // namespace brindlow::runtime
+}  // namespace brindlow::text

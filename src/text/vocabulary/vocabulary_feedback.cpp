@@ -12,7 +12,7 @@
 #include "common/text/unicode.h"
 #include "text/vocabulary/vocabulary_store.h"
 
-namespace brindlow::runtime {
+namespace brindlow::text {
 namespace {
 
 constexpr std::uint32_t SEED_TERM_SCORE = 5;
@@ -158,7 +158,7 @@ bool safe_feedback_variant(std::string_view canonical, std::string_view variant)
   return term_similarity(canonical, variant) >= MIN_VARIANT_SIMILARITY;
 }
 
-void VocabularyStore::learn_feedback_correction(const std::optional<AppTranscriptionContext>& context,
+void VocabularyStore::learn_feedback_correction(const std::optional<observability::AppTranscriptionContext>& context,
                                                 std::string_view model_name, std::string_view language,
                                                 std::string_view expected_text, std::string_view actual_text,
                                                 const std::vector<std::string>& seed_terms, std::uint64_t now_ms) {
@@ -218,4 +218,4 @@ void VocabularyStore::learn_feedback_correction(const std::optional<AppTranscrip
   }
 }
 
-}  // namespace brindlow::runtime
+}  // namespace brindlow::text

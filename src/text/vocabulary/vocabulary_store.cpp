@@ -10,7 +10,7 @@
 #include "common/text/unicode.h"
 #include "common/store_file.h"
 
-namespace brindlow::runtime {
+namespace brindlow::text {
 namespace {
 
 const logging::Logger LOG("brindlow_app_lib::runtime::vocabulary_store");
@@ -38,29 +38,29 @@ const json::Record<VocabularyFile>& file_record() {
 }
 
 }  // namespace
-}  // namespace brindlow::runtime
+}  // namespace brindlow::text
 
 namespace brindlow::json {
 
 template <>
-struct Codec<runtime::VocabularyEntry> {
-  static Result<void> read(Reader& r, runtime::VocabularyEntry& out) { return runtime::entry_record().read(r, out); }
-  static void write(Sink& s, const runtime::VocabularyEntry& value) { runtime::entry_record().write(s, value); }
+struct Codec<text::VocabularyEntry> {
+  static Result<void> read(Reader& r, text::VocabularyEntry& out) { return text::entry_record().read(r, out); }
+  static void write(Sink& s, const text::VocabularyEntry& value) { text::entry_record().write(s, value); }
 };
 
 template <>
-struct Codec<runtime::VocabularyFile> {
-  static Result<void> read(Reader& r, runtime::VocabularyFile& out) { return runtime::file_record().read(r, out); }
-  static void write(Sink& s, const runtime::VocabularyFile& value) { runtime::file_record().write(s, value); }
+struct Codec<text::VocabularyFile> {
+  static Result<void> read(Reader& r, text::VocabularyFile& out) { return text::file_record().read(r, out); }
+  static void write(Sink& s, const text::VocabularyFile& value) { text::file_record().write(s, value); }
 };
 
 }  // namespace brindlow::json
 
-namespace brindlow::runtime {
+namespace brindlow::text {
 namespace {
 
-std::string_view category_part(AppContextCategory category) {
-  using C = AppContextCategory;
+std::string_view category_part(observability::AppContextCategory category) {
+  using C = observability::AppContextCategory;
   switch (category) {
     case C::Code: return "code";
     case C::Email: return "email";
@@ -98,7 +98,7 @@ bool ranks_before(const VocabularyEntry& a, const VocabularyEntry& b) {
   return a.last_used_at_ms > b.last_used_at_ms;
 }
 
-std::vector<std::string> scope_keys_for_session(const std::optional<AppTranscriptionContext>& context,
+std::vector<std::string> scope_keys_for_session(const std::optional<observability::AppTranscriptionContext>& context,
                                                 std::string_view model_id, std::string_view language) {
   const std::string model = unicode::ascii_lower(unicode::trim_white_space(model_id));
   const std::string lang = language_part(language);
@@ -118,7 +118,7 @@ std::vector<std::string> scope_keys_for_session(const std::optional<AppTranscrip
   return keys;
 }
 
-std::vector<std::string> scope_keys_for_context(const std::optional<AppTranscriptionContext>& context) {
+std::vector<std::string> scope_keys_for_context(const std::optional<observability::AppTranscriptionContext>& context) {
   std::vector<std::string> keys{"global"};
   if (context) {
     keys.push_back("category:" + std::string(category_part(context->category)));
@@ -173,14 +173,14 @@ std::vector<std::string> VocabularyStore::terms_for_keys(const std::vector<std::
   return words;
 }
 
-std::vector<std::string> VocabularyStore::terms_for_session(const std::optional<AppTranscriptionContext>& context,
+std::vector<std::string> VocabularyStore::terms_for_session(const std::optional<observability::AppTranscriptionContext>& context,
                                                             std::string_view model_id,
                                                             std::string_view language) const {
   return terms_for_keys(scope_keys_for_session(context, model_id, language));
 }
 
 std::vector<std::string> VocabularyStore::terms_for_context(
-    const std::optional<AppTranscriptionContext>& context) const {
+    const std::optional<observability::AppTranscriptionContext>& context) const {
   return terms_for_keys(scope_keys_for_context(context));
 }
 
@@ -264,7 +264,7 @@ void VocabularyStoreState::Access::clear() {
   save();
 }
 
-void VocabularyStoreState::learn_feedback_correction(const std::optional<AppTranscriptionContext>& context,
+void VocabularyStoreState::learn_feedback_correction(const std::optional<observability::AppTranscriptionContext>& context,
                                                      const std::string& model_id, const std::string& language,
                                                      const std::string& expected_text, const std::string& actual_text,
                                                      const std::vector<std::string>& seed_terms) {
@@ -274,4 +274,4 @@ void VocabularyStoreState::learn_feedback_correction(const std::optional<AppTran
   access.save();
 }
 
-}  // namespace brindlow::runtime
+}  // namespace brindlow::text

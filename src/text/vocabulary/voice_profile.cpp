@@ -23,7 +23,7 @@
 #include "observability/runtime_observability.h"
 #include "settings/app_settings.h"
 
-namespace brindlow::runtime {
+namespace brindlow::text {
 
 namespace {
 
@@ -192,7 +192,7 @@ void VoiceProfile::update_stats(VoiceProfileSegment& stats, std::span<const floa
   stats.avg_words_per_minute = smoothed(stats.avg_words_per_minute, rate);
   if (pause > 0.0f) stats.avg_pause_ms = smoothed(stats.avg_pause_ms, pause);
   stats.preferred_terms = preferred_terms_of(words, custom_words);
-  stats.last_updated_ms = unix_millis(now);
+  stats.last_updated_ms = observability::unix_millis(now);
 }
 
 std::string voice_profile_segment_key(std::string_view model, std::string_view language) {
@@ -258,7 +258,7 @@ VoiceProfileSegment VoiceProfileState::for_context(std::string_view model, std::
 }
 
 void VoiceProfileState::update_after_dictation(const settings::AppSettings& settings, std::span<const float> samples,
-                                               std::string_view final_text, SharedPipelineProfiler* profiler) {
+                                               std::string_view final_text, observability::SharedPipelineProfiler* profiler) {
   if (!settings.adaptive_voice_profile_enabled) return;
   const Clock::SteadyTime since = clock_->now();
   std::optional<std::string> model = loaded_model_ ? loaded_model_() : std::nullopt;
@@ -266,7 +266,7 @@ void VoiceProfileState::update_after_dictation(const settings::AppSettings& sett
                    settings.selected_language);
   if (profiler) {
     const std::string detail = "enabled=true chars=" + std::to_string(unicode::scalar_count(final_text));
-    profiler->with([&](PipelineProfiler& p) { p.push_step_since("voice_profile_update", since, detail); });
+    profiler->with([&](observability::PipelineProfiler& p) { p.push_step_since("voice_profile_update", since, detail); });
   }
 }
 
@@ -309,7 +309,7 @@ std::optional<VoiceProfileSegment> current_voice_profile_for_context(const shell
 
 void update_voice_profile(const shell::AppHandle& app, const settings::AppSettings& settings,
                           std::span<const float> samples, std::string_view final_text,
-                          SharedPipelineProfiler* profiler) {
+                          observability::SharedPipelineProfiler* profiler) {
   if (!settings.adaptive_voice_profile_enabled) return;
   if (auto state = app.try_state<VoiceProfileState>()) {
     state->update_after_dictation(settings, samples, final_text, profiler);
@@ -317,13 +317,13 @@ void update_voice_profile(const shell::AppHandle& app, const settings::AppSettin
   }
   if (profiler) {
     const std::string detail = "enabled=true chars=" + std::to_string(unicode::scalar_count(final_text));
-    profiler->with([&](PipelineProfiler& p) { p.push_step("voice_profile_update", detail); });
+    profiler->with([&](observability::PipelineProfiler& p) { p.push_step("voice_profile_update", detail); });
   }
 }
 
-}  // namespace brindlow::runtime
+}  // namespace brindlow::text
 
-namespace brindlow::runtime {
+namespace brindlow::text {
 
 const json::Record<VoiceRuntimeAdjustment>& VoiceRuntimeAdjustment::json_record() {
   using A = VoiceRuntimeAdjustment;
@@ -378,4 +378,4 @@ const catalogue::NamedType& voice_runtime_adjustment_type() {
   return TYPE;
 }
 
-}  // namespace brindlow::runtime
+}  // namespace brindlow::text

@@ -9,7 +9,7 @@
 #include "shortcuts/backend/platform/macos/keycode.h"
 #include "common/text/unicode.h"
 
-namespace brindlow::shortcuts_backend {
+namespace brindlow::shortcuts::backend {
 namespace {
 
 using M = Modifiers;
@@ -286,4 +286,4 @@ TEST(KeyCodes, FollowTheVirtualKeyCodeAssignment) {
 }
 
 }  // namespace
-}  // namespace brindlow::shortcuts_backend
+}  // namespace brindlow::shortcuts::backend

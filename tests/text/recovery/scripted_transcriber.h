@@ -13,7 +13,7 @@
 #include "common/text/unicode.h"
 #include "text/recovery/transcriber.h"
 
-namespace brindlow::runtime::recovery::testing {
+namespace brindlow::text::recovery::testing {
 
 class ScriptedTranscriber final : public RecoveryTranscriber {
  public:
@@ -65,4 +65,4 @@ class ScriptedChecks final : public RecoveryTextChecks {
   }
 };
 
-}  // namespace brindlow::runtime::recovery::testing
+}  // namespace brindlow::text::recovery::testing

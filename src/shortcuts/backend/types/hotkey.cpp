@@ -2,7 +2,7 @@
 
 #include "common/text/unicode.h"
 
-namespace brindlow::shortcuts_backend {
+namespace brindlow::shortcuts::backend {
 
 Outcome<Hotkey> Hotkey::from_str(std::string_view text) {
   const std::string_view trimmed = unicode::trim_white_space(text);
@@ -86,4 +86,4 @@ std::string Hotkey::to_portable_string() const {
   return out;
 }
 
-}  // namespace brindlow::shortcuts_backend
+}  // namespace brindlow::shortcuts::backend

@@ -7,7 +7,7 @@
 
 #include "shortcuts/backend/types/key.h"
 
-namespace brindlow::shortcuts_backend::platform::macos {
+namespace brindlow::shortcuts::backend::platform::macos {
 
 // None for modifier and media codes, the unassigned codes and any code
 // above 126.
@@ -15,4 +15,4 @@ std::optional<Key> keycode_to_key(std::uint16_t keycode);
 // None for keys without a code (ScrollLock, NumLock, the mouse buttons).
 std::optional<std::uint16_t> key_to_keycode(Key key);
 
-}  // namespace brindlow::shortcuts_backend::platform::macos
+}  // namespace brindlow::shortcuts::backend::platform::macos

@@ -2,7 +2,7 @@
 
 #include "shortcuts/backend/platform/macos/keycode.h"
 
-namespace brindlow::shortcuts_backend::platform::macos {
+namespace brindlow::shortcuts::backend::platform::macos {
 
 namespace {
 
@@ -126,4 +126,4 @@ bool event_tap_callback(ListenerState& state, const os::RawKeyEvent& event) {
   return blocked;
 }
 
-}  // namespace brindlow::shortcuts_backend::platform::macos
+}  // namespace brindlow::shortcuts::backend::platform::macos

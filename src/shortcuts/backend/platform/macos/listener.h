@@ -11,9 +11,9 @@
 #include "shortcuts/backend/platform/state.h"
 #include "os/key_source.h"
 
-namespace brindlow::shortcuts_backend::platform::macos {
+namespace brindlow::shortcuts::backend::platform::macos {
 
 // True when the event is swallowed.
 bool event_tap_callback(ListenerState& state, const os::RawKeyEvent& event);
 
-}  // namespace brindlow::shortcuts_backend::platform::macos
+}  // namespace brindlow::shortcuts::backend::platform::macos
