@@ -1,7 +1,7 @@
 #pragma once
 // MeetingManager: meeting transcripts as rows of kind "meeting" in
 // "meetings.db" and their timed segments in meeting_segments. Shares the file
-// and its schema with NoteManager (managers/notes.h), whose connection rules
+// and its schema with NoteManager (stores/notes.h), whose connection rules
 // it follows: one connection per operation, foreign keys on, busy timeout
 // 5,000 ms, no lock of its own; any thread may call any operation.
 //

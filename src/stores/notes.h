@@ -1,6 +1,6 @@
 #pragma once
 // NoteManager: notes as rows of kind "note" in "meetings.db", the database
-// it shares with MeetingManager (managers/meetings.h), and the one-time
+// it shares with MeetingManager (stores/meetings.h), and the one-time
 // take-over of the older notes-only database "notes.db".
 //
 // Ownership and threads: the manager holds two paths and a clock; it keeps no

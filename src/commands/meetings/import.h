@@ -2,7 +2,7 @@
 // Importing a WAV recording as a new meeting whose segments carry speaker
 // labels: the audio-import check and decoder of the history, one whole-file
 // request through the TranscriptionManager, the four-speaker diariser over
-// the same samples (its model provided by managers/diarization_model.h),
+// the same samples (its model provided by speech/diarization_model.h),
 // each recogniser segment labelled with the speaker whose span overlaps it
 // most, and the meeting stored through the MeetingManager.
 //

@@ -339,7 +339,7 @@ void add_setters(std::vector<command_kit::CommandDeclaration>& c) {
 }
 
 // The post-processing switch and a provider's address, key and model, bodies
-// in actions/post_processing_commands.h: settings writes like the setters
+// in commands/post_processing/post_processing_commands.h: settings writes like the setters
 // above, and the switch also (un)registers its shortcut, so on the same lane.
 void add_post_processing_setters(std::vector<command_kit::CommandDeclaration>& c) {
   c.push_back(command_kit::declare(ordered("change_post_process_enabled_setting", "change_auto_submit_key_setting"),

@@ -4,7 +4,7 @@
 // checks that rate a French text. The stop-of-dictation pipeline hands in an
 // adapter over the transcription manager; tests hand in scripted fakes.
 //
-// Keeping this narrow keeps src/runtime free of src/managers: the manager
+// Keeping this narrow keeps src/text free of src/speech: the manager
 // depends on these records, never the other way round.
 
 #include <cstdint>
