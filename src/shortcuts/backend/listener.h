@@ -13,7 +13,7 @@
 #include <optional>
 
 #include "shortcuts/backend/error.h"
-#include "shortcuts/backend/platform/state.h"
+#include "shortcuts/backend/listener_state.h"
 #include "shortcuts/backend/types/key_event.h"
 #include "os/key_source.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shortcuts/backend/platform/macos/keycode.h"
+#include "shortcuts/backend/key_codes/keycode.h"
 #include "common/text/unicode.h"
 
 namespace brindlow::shortcuts::backend {
@@ -258,8 +258,8 @@ TEST(HotkeyGrammar, ErrorTexts) {
 }
 
 TEST(KeyCodes, FollowTheVirtualKeyCodeAssignment) {
-  using platform::macos::key_to_keycode;
-  using platform::macos::keycode_to_key;
+  using key_codes::key_to_keycode;
+  using key_codes::keycode_to_key;
   int mapped = 0;
   for (std::uint16_t code = 0; code < 127; ++code) {
     if (auto key = keycode_to_key(code)) {

@@ -1,4 +1,4 @@
-#include "shortcuts/backend/platform/state.h"
+#include "shortcuts/backend/listener_state.h"
 
 #include <algorithm>
 #include <utility>
