@@ -48,7 +48,7 @@ void register_shortcut_links(const shell::AppHandle& app, const ShortcutEnvironm
   facilities->on_event = dictation::shortcut_handler::handle_shortcut_event;
   facilities->forget_cancel_press = dictation::shortcut_handler::reset_cancel_confirmation;
   app.manage(facilities);
-  app.manage<dictation::RecordingShortcuts>(std::make_shared<shortcuts::AppRecordingShortcuts>(app));
+  app.manage<shortcuts::RecordingShortcuts>(std::make_shared<shortcuts::AppRecordingShortcuts>(app));
   app.manage<commands::post_processing::ShortcutRegistrar>(std::make_shared<BackendShortcutRegistrar>());
   services::launch_state(app).initialize_shortcuts = [](const shell::AppHandle& a) { return shortcuts::initialize_shortcuts(a); };
 }
