@@ -7,7 +7,7 @@
 
 #include <fftw3.h>
 
-namespace brindlow::audio_toolkit::audio {
+namespace brindlow::audio {
 namespace {
 
 // FFTW's planner (plan creation and destruction) is not thread-safe; only
@@ -132,4 +132,4 @@ std::optional<std::vector<float>> AudioVisualiser::feed(std::span<const float> s
   return levels;
 }
 
-}  // namespace brindlow::audio_toolkit::audio
+}  // namespace brindlow::audio

@@ -7,7 +7,7 @@
 #include "speech/parakeet/ort_runtime.h"
 #include "support/build_paths.h"
 
-namespace brindlow::parakeet {
+namespace brindlow::speech::parakeet {
 namespace {
 
 TEST(OrtRuntime, StandInModelRunsThroughTheRealLoadingPath) {
@@ -36,4 +36,4 @@ TEST(OrtRuntime, StandInModelRunsThroughTheRealLoadingPath) {
 }
 
 }  // namespace
-}  // namespace brindlow::parakeet
+}  // namespace brindlow::speech::parakeet

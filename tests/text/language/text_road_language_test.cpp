@@ -4,7 +4,7 @@
 
 #include "text/parakeet_text/finalize.h"
 
-namespace brindlow::runtime {
+namespace brindlow::text {
 namespace {
 
 // The road runs the rules of the language a text plainly reads as, whatever
@@ -62,4 +62,4 @@ TEST(TextRoadLanguage, AShortSpanishSayingMeetsNoFrenchRules) {
 }
 
 }  // namespace
-}  // namespace brindlow::runtime
+}  // namespace brindlow::text
