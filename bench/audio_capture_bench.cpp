@@ -54,7 +54,7 @@ std::vector<float> block_10ms() {
 // while the worker consumes on its own thread.
 void BM_capture_callback_per_10ms_block(benchmark::State& state) {
   auto host = stereo_48k_host();
-  audio_toolkit::audio::AudioRecorder recorder(host, {});
+  audio::AudioRecorder recorder(host, {});
   if (recorder.open().is_err()) {
     state.SkipWithError("open failed");
     return;
@@ -70,7 +70,7 @@ BENCHMARK(BM_capture_callback_per_10ms_block)->Unit(benchmark::kMicrosecond);
 // worker that is recording a live stream.
 void BM_request_answer_latency(benchmark::State& state) {
   auto host = stereo_48k_host();
-  audio_toolkit::audio::AudioRecorder recorder(host, {});
+  audio::AudioRecorder recorder(host, {});
   if (recorder.open().is_err()) {
     state.SkipWithError("open failed");
     return;
@@ -111,10 +111,10 @@ void BM_recording_block_cost_at_length(benchmark::State& state) {
   auto host = std::make_shared<os::FakeAudioHost>(std::vector<os::FakeDevice>{device});
   host->set_default_input(0);
   auto frames = std::make_shared<std::atomic<std::size_t>>(0);
-  audio_toolkit::audio::RecorderCollaborators collaborators;
-  collaborators.frame_cb = std::make_shared<audio_toolkit::audio::FrameSlot>();
+  audio::RecorderCollaborators collaborators;
+  collaborators.frame_cb = std::make_shared<audio::FrameSlot>();
   collaborators.frame_cb->set([frames](std::span<const float>) { frames->fetch_add(1, std::memory_order_release); });
-  audio_toolkit::audio::AudioRecorder recorder(host, collaborators);
+  audio::AudioRecorder recorder(host, collaborators);
   if (recorder.open().is_err()) {
     state.SkipWithError("open failed");
     return;
@@ -130,10 +130,10 @@ void BM_recording_block_cost_at_length(benchmark::State& state) {
   const std::vector<float> fill(8000, 0.1f);
   for (long k = 0; k < state.range(0) * 2; ++k) {
     stream->play(fill);
-    expected += fill.size() / audio_toolkit::audio::FRAME_SAMPLES;
+    expected += fill.size() / audio::FRAME_SAMPLES;
   }
   wait_for_frames();
-  const std::vector<float> block(audio_toolkit::audio::FRAME_SAMPLES, 0.2f);
+  const std::vector<float> block(audio::FRAME_SAMPLES, 0.2f);
   for (auto _ : state) {
     stream->play(block);
     ++expected;
@@ -162,11 +162,11 @@ void BM_idle_open_stream_cpu_beside_parecord(benchmark::State& state) {
     state.SkipWithError(host.error().c_str());
     return;
   }
-  audio_toolkit::audio::RecorderCollaborators c;
+  audio::RecorderCollaborators c;
   c.level_cb = [](const std::vector<float>& levels) { benchmark::DoNotOptimize(levels.data()); };
   // As the application has it: nobody watches the levels, so the stream idles.
   c.levels_watched = std::make_shared<std::atomic<bool>>(false);
-  audio_toolkit::audio::AudioRecorder recorder(std::move(host).value(), std::move(c));
+  audio::AudioRecorder recorder(std::move(host).value(), std::move(c));
   if (recorder.open().is_err()) {
     state.SkipWithError("open failed");
     return;

@@ -20,7 +20,7 @@
 
 namespace {
 
-using namespace brindlow::audio_toolkit;
+using namespace brindlow;
 
 const std::string MODEL = std::string(BRINDLOW_RESOURCE_DIR) + "/models/silero_vad_v4.onnx";
 
@@ -37,20 +37,20 @@ std::vector<float> capture_signal(std::uint32_t rate, double seconds) {
 
 // state.range(0): the device rate in Hz. One iteration is 30 ms of capture.
 void BM_worker_cost_per_30ms(benchmark::State& state) {
-  if (!std::getenv(brindlow::parakeet::ORT_DYLIB_PATH_ENV))
-    setenv(brindlow::parakeet::ORT_DYLIB_PATH_ENV, BRINDLOW_ORT_LIBRARY, 1);
+  if (!std::getenv(brindlow::speech::parakeet::ORT_DYLIB_PATH_ENV))
+    setenv(brindlow::speech::parakeet::ORT_DYLIB_PATH_ENV, BRINDLOW_ORT_LIBRARY, 1);
   if (!std::filesystem::exists(MODEL)) {
     state.SkipWithError(("model missing: " + MODEL).c_str());
     return;
   }
   const auto rate = static_cast<std::uint32_t>(state.range(0));
   auto resampler = audio::FrameResampler::create(rate);
-  auto inner = vad::SileroVad::create(MODEL, 0.28f);
+  auto inner = audio::vad::SileroVad::create(MODEL, 0.28f);
   if (resampler.is_err() || inner.is_err()) {
     state.SkipWithError("cannot build the chain");
     return;
   }
-  vad::SmoothedVad detector(std::make_unique<vad::SileroVad>(std::move(inner).value()), 20, 20, 1);
+  audio::vad::SmoothedVad detector(std::make_unique<audio::vad::SileroVad>(std::move(inner).value()), 20, 20, 1);
   audio::AudioVisualiser visualiser(rate);
   const auto signal = capture_signal(rate, 10.0);
   const std::size_t chunk = rate * 30 / 1000;

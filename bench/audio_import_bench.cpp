@@ -103,7 +103,7 @@ void BM_load_external_audio_file(benchmark::State& state) {
 // The reference: the converter over the down-mixed signal, with the output
 // reserved and gathered the way the import gathers it.
 void BM_bare_converter(benchmark::State& state) {
-  using audio_toolkit::audio::FrameResampler;
+  using audio::FrameResampler;
   auto& f = fixture();
   std::size_t produced = 0;
   for (auto _ : state) {

@@ -23,11 +23,11 @@
 namespace {
 
 using namespace brindlow;
-using actions::chunking::ChunkSampler;
-using actions::chunking::ChunkSender;
-using actions::chunking::ChunkSession;
-using audio_toolkit::audio::RecordingBuffer;
-using audio_toolkit::audio::SharedRecording;
+using dictation::chunking::ChunkSampler;
+using dictation::chunking::ChunkSender;
+using dictation::chunking::ChunkSession;
+using audio::RecordingBuffer;
+using audio::SharedRecording;
 
 std::size_t samples_of_minutes(std::int64_t minutes) { return static_cast<std::size_t>(minutes) * 60 * 16'000; }
 
@@ -40,8 +40,8 @@ std::vector<float> monologue(std::size_t n) {
 
 std::shared_ptr<ChunkSession> bench_session() {
   // 255 s interval: without a pause nothing is cut before the stop.
-  return std::make_shared<ChunkSession>(actions::chunking::ChunkingProfile{4'080'000, 16'000}, 1, true,
-                                        runtime::TranscriptionTelemetry::open(std::nullopt), Clock::real());
+  return std::make_shared<ChunkSession>(dictation::chunking::ChunkingProfile{4'080'000, 16'000}, 1, true,
+                                        observability::TranscriptionTelemetry::open(std::nullopt), Clock::real());
 }
 
 void BM_SamplerTickSharedView(benchmark::State& state) {

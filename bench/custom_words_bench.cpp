@@ -13,7 +13,7 @@
 
 namespace {
 
-using brindlow::managers::apply_custom_words;
+using brindlow::speech::apply_custom_words;
 
 constexpr const char* SENTENCE =
     "so we deployed the kubernetis cluster on git hub and the n a s a team said it was fine but the "
@@ -23,7 +23,7 @@ std::string text_of_words(std::size_t n) {
   std::string text;
   std::size_t words = 0;
   while (words < n) {
-    for (const auto piece : brindlow::text::split_white_space(SENTENCE)) {
+    for (const auto piece : brindlow::unicode::split_white_space(SENTENCE)) {
       if (words == n) break;
       if (!text.empty()) text.push_back(' ');
       text.append(piece);
@@ -62,7 +62,7 @@ BENCHMARK(BM_CustomWords24Reference)->Unit(benchmark::kMicrosecond);
 
 void BM_SplitJoinReference(benchmark::State& state) {
   const std::string text = text_of_words(300);
-  for (auto _ : state) benchmark::DoNotOptimize(brindlow::text::join_words(brindlow::text::split_white_space(text)));
+  for (auto _ : state) benchmark::DoNotOptimize(brindlow::unicode::join_words(brindlow::unicode::split_white_space(text)));
 }
 BENCHMARK(BM_SplitJoinReference)->Unit(benchmark::kMicrosecond);
 

@@ -62,8 +62,8 @@ std::vector<unsigned char> brotli(std::string_view text) {
   ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
   ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
   const AppPaths paths = AppPaths::from_environment();
-  const cli::CliArgs cli;
-  shell::ShellConfig config = lib::desktop_shell_config(cli, lib::desktop_setup_environment(paths));
+  const app::cli::CliArgs cli;
+  shell::ShellConfig config = app::desktop_shell_config(cli, app::desktop_setup_environment(paths));
 
   const std::vector<unsigned char> page = brotli(EMPTY_PAGE);
   const std::vector<unsigned char> script = brotli(EMPTY_PAGE_SCRIPT);
@@ -75,9 +75,9 @@ std::vector<unsigned char> brotli(std::string_view text) {
     // The first table to hold a path keeps it.
     shell::AssetTable assets;
     assets.add(empty);
-    assets.add(assets::desktop_assets());
-    assets.add(assets::overlay_assets());
-    assets.add(assets::agent_assets());
+    assets.add(app::assets::desktop_assets());
+    assets.add(app::assets::overlay_assets());
+    assets.add(app::assets::agent_assets());
     config.assets = std::move(assets);
   }
 
@@ -103,9 +103,9 @@ std::vector<unsigned char> brotli(std::string_view text) {
   shell::AppHandle app(gtk);
   AsyncRuntime runtime;
   app.manage(std::shared_ptr<AsyncRuntime>(&runtime, [](AsyncRuntime*) {}));
-  lib::CommandDispatcher dispatcher(app, &runtime, lib::registered_commands(paths));
+  command_kit::CommandDispatcher dispatcher(app, &runtime, app::registered_commands(paths));
   gtk->set_command_handler([&dispatcher](shell::CommandCall&& call) { return dispatcher.invoke_handler(std::move(call)); });
-  app.manage(std::make_shared<cli::CliArgs>(cli));
+  app.manage(std::make_shared<app::cli::CliArgs>(cli));
   gtk->run();
   // The measurement is written; the exit steps of the program are not what
   // is measured, and a child must not run the parent's exit handlers.

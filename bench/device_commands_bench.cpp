@@ -31,7 +31,7 @@
 #include "shell/fake/fake_shell.h"
 #include "support/scratch.h"
 
-namespace brindlow::lib {
+namespace brindlow::commands {
 namespace {
 
 namespace fs = std::filesystem;
@@ -51,12 +51,12 @@ struct DeviceBench {
     settings::install_settings_store(app, store);
     store->write_settings(store->get_settings());
     app.manage<os::AudioHost>(host);
-    recording::AudioManagerDeps deps;
+    brindlow::audio::AudioManagerDeps deps;
     deps.host = host;
-    deps.settings = make_audio_settings_access(store_settings_access(store));
+    deps.settings = services::make_audio_settings_access(services::store_settings_access(store));
     deps.lid_closed = [] { return false; };
-    app.manage(std::make_shared<recording::AudioRecordingManager>(std::move(deps)));
-    dispatcher = std::make_unique<CommandDispatcher>(app, &runtime, entries_of(commands::audio::declarations(), paths));
+    app.manage(std::make_shared<brindlow::audio::AudioRecordingManager>(std::move(deps)));
+    dispatcher = std::make_unique<command_kit::CommandDispatcher>(app, &runtime, command_kit::entries_of(commands::audio::declarations(), paths));
   }
   ~DeviceBench() {
     runtime.shutdown();
@@ -79,7 +79,7 @@ struct DeviceBench {
   shell::AppHandle app{fake};
   std::shared_ptr<settings::SettingsStore> store;
   AsyncRuntime runtime{AsyncRuntime::Options{1, 1}};
-  std::unique_ptr<CommandDispatcher> dispatcher;
+  std::unique_ptr<command_kit::CommandDispatcher> dispatcher;
 };
 
 std::shared_ptr<os::AudioHost> fake_host_with_sources() {
@@ -275,4 +275,4 @@ BENCHMARK(BM_get_available_microphones_pulse)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_set_selected_microphone_pulse)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-}  // namespace brindlow::lib
+}  // namespace brindlow::commands

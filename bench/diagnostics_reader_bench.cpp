@@ -20,18 +20,17 @@
 namespace {
 
 using namespace brindlow;
-using namespace brindlow::runtime;
 
 constexpr std::size_t SNAPSHOT_COUNT = 1000;
 
-RuntimeDiagnostics bench_snapshot(std::uint64_t n) {
-  RuntimeDiagnostics d;
+diagnostics::RuntimeDiagnostics bench_snapshot(std::uint64_t n) {
+  diagnostics::RuntimeDiagnostics d;
   d.captured_at_ms = 1'765'000'000'000 + n;
   d.app_version = "0.7.36";
-  d.lifecycle_state = TranscriptionLifecycleState::Completed;
-  d.last_lifecycle_event = {TranscriptionLifecycleState::Completed, n, "transcribe", "pasted", true, d.captured_at_ms};
-  for (std::uint64_t i = 0; i < RuntimeObservabilityState::MAX_RECENT_ERRORS; ++i) {
-    d.recent_errors.push_back({"PASTE_FAILED", RuntimeErrorStage::Paste,
+  d.lifecycle_state = observability::TranscriptionLifecycleState::Completed;
+  d.last_lifecycle_event = {observability::TranscriptionLifecycleState::Completed, n, "transcribe", "pasted", true, d.captured_at_ms};
+  for (std::uint64_t i = 0; i < observability::RuntimeObservabilityState::MAX_RECENT_ERRORS; ++i) {
+    d.recent_errors.push_back({"PASTE_FAILED", observability::RuntimeErrorStage::Paste,
                                "Failed to paste transcription: the focused window refused the keys", true, n + i,
                                "USB microphone", "parakeet-tdt-0.6b-v3", d.captured_at_ms - i});
   }
@@ -44,19 +43,19 @@ RuntimeDiagnostics bench_snapshot(std::uint64_t n) {
   d.selected_microphone = "Built-in Microphone";
   d.input_energy_ema = 0.0421f;
   d.input_peak_energy = 0.61f;
-  d.input_level_state = AudioInputLevelState::Healthy;
-  d.current_app_context = AppTranscriptionContext{"code", "main.rs", AppContextCategory::Code, CodeLanguage::Rust, n};
+  d.input_level_state = observability::AudioInputLevelState::Healthy;
+  d.current_app_context = observability::AppTranscriptionContext{"code", "main.rs", observability::AppContextCategory::Code, observability::CodeLanguage::Rust, n};
   d.adaptive_voice_profile_enabled = true;
-  VoiceProfile profile;
+  text::VoiceProfile profile;
   profile.sessions_count = 12;
   profile.preferred_terms = {"Kubernetes", "gRPC", "PostgreSQL"};
   for (const char* key : {"parakeet:en", "parakeet:de", "whisper:fr"}) {
-    profile.segments[key] = VoiceProfileSegment{7, 150.25f, 420.0f, {"gRPC", "Kafka"}, d.captured_at_ms};
+    profile.segments[key] = text::VoiceProfileSegment{7, 150.25f, 420.0f, {"gRPC", "Kafka"}, d.captured_at_ms};
   }
   d.adaptive_voice_profile = profile;
-  d.active_voice_runtime_adjustment = VoiceRuntimeAdjustment{12, 300, -2, "fast speaker"};
-  for (std::uint64_t i = 0; i < RuntimeObservabilityState::MAX_RECENT_PIPELINE_PROFILES; ++i) {
-    PipelineProfileEvent p{"transcribe", d.captured_at_ms - i, "chunked", "parakeet-tdt-0.6b-v3", "Parakeet V3", 4000,
+  d.active_voice_runtime_adjustment = text::VoiceRuntimeAdjustment{12, 300, -2, "fast speaker"};
+  for (std::uint64_t i = 0; i < observability::RuntimeObservabilityState::MAX_RECENT_PIPELINE_PROFILES; ++i) {
+    observability::PipelineProfileEvent p{"transcribe", d.captured_at_ms - i, "chunked", "parakeet-tdt-0.6b-v3", "Parakeet V3", 4000,
                            120, 2310, true, std::nullopt, {}};
     for (const char* step : {"stop_recording", "transcribe_primary", "chunk_finalize_and_assemble", "post_process",
                              "voice_profile_update", "history_enqueue_ready", "paste_dispatch_wait", "paste_execute"}) {
@@ -64,8 +63,8 @@ RuntimeDiagnostics bench_snapshot(std::uint64_t n) {
     }
     d.recent_pipeline_profiles.push_back(std::move(p));
   }
-  for (std::uint64_t i = 0; i < MAX_RECENT_PARAKEET_SESSIONS; ++i) {
-    ParakeetSessionDiagnostics s;
+  for (std::uint64_t i = 0; i < diagnostics::MAX_RECENT_PARAKEET_SESSIONS; ++i) {
+    observability::ParakeetSessionDiagnostics s;
     s.session_id = n * 100 + i;
     s.operation_id = n;
     s.binding_id = "transcribe";
@@ -119,7 +118,7 @@ void BM_snapshots_read_text(benchmark::State& state) {
   for (const auto& t : texts) bytes += t.size();
   for (auto _ : state) {
     for (const auto& t : texts) {
-      auto r = json::from_text<RuntimeDiagnostics>(t);
+      auto r = json::from_text<diagnostics::RuntimeDiagnostics>(t);
       if (r.is_err()) state.SkipWithError(r.error().c_str());
       benchmark::DoNotOptimize(r);
     }

@@ -76,7 +76,7 @@
 namespace {
 
 using namespace brindlow;
-using State = runtime::TranscriptionLifecycleState;
+using State = observability::TranscriptionLifecycleState;
 using SteadyTime = std::chrono::steady_clock::time_point;
 
 constexpr auto KEYRING_STALL = std::chrono::seconds(3);
@@ -121,35 +121,35 @@ class StallableKeyring final : public os::SecretStore {
   os::MemorySecretStore inner_;
 };
 
-class LoudFramesAreSpeech final : public audio_toolkit::vad::VoiceActivityDetector {
+class LoudFramesAreSpeech final : public audio::vad::VoiceActivityDetector {
  public:
-  Result<audio_toolkit::vad::VadFrame> push_frame(std::span<const float> frame) override {
+  Result<audio::vad::VadFrame> push_frame(std::span<const float> frame) override {
     float peak = 0;
     for (float s : frame) peak = std::max(peak, std::fabs(s));
-    if (peak > 0.002f) return audio_toolkit::vad::VadFrame::speech(frame);
-    return audio_toolkit::vad::VadFrame::noise();
+    if (peak > 0.002f) return audio::vad::VadFrame::speech(frame);
+    return audio::vad::VadFrame::noise();
   }
 };
 
 // The application's sessions, except that no dictation is chunked: every
 // stop takes the single-shot route.
-class SingleShotOnly final : public actions::ChunkedSessions {
+class SingleShotOnly final : public dictation::ChunkedSessions {
  public:
-  std::optional<actions::ChunkProfileSummary> profile_for(const shell::AppHandle&,
-                                                          const std::optional<managers::ModelInfo>&,
+  std::optional<dictation::ChunkProfileSummary> profile_for(const shell::AppHandle&,
+                                                          const std::optional<speech::ModelInfo>&,
                                                           std::string_view) override {
     return std::nullopt;
   }
-  void start_session(const shell::AppHandle&, const actions::ChunkedSessionStart&) override {}
+  void start_session(const shell::AppHandle&, const dictation::ChunkedSessionStart&) override {}
   void cancel_session() override {}
-  std::unique_ptr<actions::ChunkedSessionHandle> take_session() override { return nullptr; }
+  std::unique_ptr<dictation::ChunkedSessionHandle> take_session() override { return nullptr; }
   std::string deduplicate_boundary_n(std::string_view assembled, std::string_view next,
                                      std::size_t max_words) override {
     return app_.deduplicate_boundary_n(assembled, next, max_words);
   }
 
  private:
-  actions::chunking::AppChunkedSessions app_;
+  dictation::chunking::AppChunkedSessions app_;
 };
 
 // The stamps of the field's changes, on the benchmark's clock.
@@ -191,8 +191,8 @@ struct Rig {
   guint pump = 0;
 
   Rig() {
-    setenv(parakeet::ORT_DYLIB_PATH_ENV, BRINDLOW_ORT_LIBRARY, 1);
-    if (auto loaded = parakeet::load_ort_api(); loaded.is_err()) {
+    setenv(speech::parakeet::ORT_DYLIB_PATH_ENV, BRINDLOW_ORT_LIBRARY, 1);
+    if (auto loaded = speech::parakeet::load_ort_api(); loaded.is_err()) {
       why_not = loaded.error();
       return;
     }
@@ -213,33 +213,33 @@ struct Rig {
 
     settings::AppSettings initial = settings::get_default_settings();
     initial.transcription_engine_mode = settings::TranscriptionEngineMode::Local;
-    initial.selected_model = std::string(managers::PARAKEET_V3_MODEL_ID);
+    initial.selected_model = std::string(speech::PARAKEET_V3_MODEL_ID);
     initial.save_audio_recordings = true;
     paste_delay_ms = initial.paste_delay_ms;
-    lib::SetupEnvironment env = lib::test_setup_environment(dir.path(), initial);
+    app::SetupEnvironment env = app::test_setup_environment(dir.path(), initial);
     auto clock = Clock::real();
     store = std::make_shared<settings::SettingsStore>(settings::SettingsStoreContext{
         std::make_shared<os::JsonStoreRegistry>(dir.path() / "data", clock),
         std::make_shared<security::SecureStore>(keyring, clock), env.paths, nullptr, clock, "1.0.0", nullptr});
     store->write_settings(initial);
     env.settings_store = store;
-    env.settings = lib::store_settings_access(store);
+    env.settings = services::store_settings_access(store);
     host->set_default_input(host->add_device(os::FakeDevice{"Built-in Microphone"}));
     env.audio_host = host;
     env.clipboard = os::make_system_clipboard();
     env.key_synth_factory = os::make_system_key_synth_factory(clock);
-    env.create_detector = [](const std::string&) -> Result<std::unique_ptr<audio_toolkit::vad::VoiceActivityDetector>> {
-      return std::unique_ptr<audio_toolkit::vad::VoiceActivityDetector>(std::make_unique<LoudFramesAreSpeech>());
+    env.create_detector = [](const std::string&) -> Result<std::unique_ptr<audio::vad::VoiceActivityDetector>> {
+      return std::unique_ptr<audio::vad::VoiceActivityDetector>(std::make_unique<LoudFramesAreSpeech>());
     };
     // Before start-up: the first registration of a type is the one kept.
-    app.manage<actions::ChunkedSessions>(std::make_shared<SingleShotOnly>());
-    if (auto done = lib::setup_app(app, {}, env); done.is_err()) {
+    app.manage<dictation::ChunkedSessions>(std::make_shared<SingleShotOnly>());
+    if (auto done = app::setup_app(app, {}, env); done.is_err()) {
       why_not = "setup failed: " + done.error();
       return;
     }
     app.manage(std::shared_ptr<AsyncRuntime>(&runtime, [](AsyncRuntime*) {}));
-    auto models = app.try_state<managers::ModelManager>();
-    const auto info = models->get_model_info(managers::PARAKEET_V3_MODEL_ID);
+    auto models = app.try_state<speech::ModelManager>();
+    const auto info = models->get_model_info(speech::PARAKEET_V3_MODEL_ID);
     if (!info) {
       why_not = "no catalogue entry for the model";
       return;
@@ -254,8 +254,8 @@ struct Rig {
     if (pump) field.call([this] { return g_source_remove(pump); });
   }
 
-  std::shared_ptr<actions::TranscriptionCoordinator> coordinator() const {
-    return app.try_state<actions::TranscriptionCoordinator>();
+  std::shared_ptr<dictation::TranscriptionCoordinator> coordinator() const {
+    return app.try_state<dictation::TranscriptionCoordinator>();
   }
   State stage() const { return coordinator()->current_stage().stage; }
 
@@ -302,7 +302,7 @@ struct Rig {
   void settle() {
     keyring->wait_out_stall();
     while (!fake->events_named("history-updated").size()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    auto recorder = app.try_state<recording::AudioRecordingManager>();
+    auto recorder = app.try_state<audio::AudioRecordingManager>();
     for (int i = 0; i < 2000; ++i) {
       if (store->get_settings().speaking_rate_pauses == recorder->speaking_rate_pauses()) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -339,7 +339,7 @@ double ms_between(SteadyTime a, SteadyTime b) { return std::chrono::duration<dou
 std::optional<double> bare_paste_ms(Rig& r, const std::string& text) {
   r.clear_field();
   const auto started = std::chrono::steady_clock::now();
-  auto pasted = platform::clipboard::paste(text, r.app);
+  auto pasted = insertion::clipboard::paste(text, r.app);
   if (pasted.is_err()) return std::nullopt;
   const auto at = r.stamps.holding(text, started);
   if (!at) return std::nullopt;
@@ -354,7 +354,7 @@ struct Dictation {
 
 std::optional<Dictation> dictate(Rig& r, int seconds, bool slow_keyring, std::string& failure) {
   r.clear_field();
-  actions::start_transcription_action(r.app, "transcribe");
+  dictation::start_transcription_action(r.app, "transcribe");
   if (r.stage() != State::Recording) {
     failure = "the dictation did not start";
     return std::nullopt;
@@ -417,8 +417,8 @@ void press_to_text(benchmark::State& state, bool slow_keyring, bool after_idle =
     if (after_idle) {
       // What the program gives back once it has idled after a dictation.
       state.PauseTiming();
-      r.app.try_state<recording::AudioRecordingManager>()->release_voice_detector();
-      released_mib += static_cast<double>(parakeet::release_runtime_pages()) / (1024.0 * 1024.0);
+      r.app.try_state<audio::AudioRecordingManager>()->release_voice_detector();
+      released_mib += static_cast<double>(speech::parakeet::release_runtime_pages()) / (1024.0 * 1024.0);
       state.ResumeTiming();
     }
     auto d = dictate(r, seconds, slow_keyring, failure);
@@ -441,7 +441,7 @@ void press_to_text(benchmark::State& state, bool slow_keyring, bool after_idle =
   if (median(bare) > 0) state.counters["ratio"] = median(waits) / median(bare);
   state.counters["stalled_calls"] = r.keyring->stalled_calls.load() - stalled_before;
   state.counters["pauses_learnt"] =
-      static_cast<double>(r.app.try_state<recording::AudioRecordingManager>()->speaking_rate_pauses().size());
+      static_cast<double>(r.app.try_state<audio::AudioRecordingManager>()->speaking_rate_pauses().size());
   state.counters["digest_writes"] = static_cast<double>(r.keyring->digest_writes() - digest_writes_before);
   if (after_idle) state.counters["released_mib_per_dictation"] = released_mib / static_cast<double>(waits.size());
 }

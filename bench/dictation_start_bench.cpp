@@ -60,19 +60,19 @@ struct StartRig {
   std::shared_ptr<shell::fake::FakeShell> fake = std::make_shared<shell::fake::FakeShell>();
   shell::AppHandle app{fake};
   std::shared_ptr<TimingSink> sink = std::make_shared<TimingSink>();
-  std::shared_ptr<recording::AudioRecordingManager> recorder;
+  std::shared_ptr<audio::AudioRecordingManager> recorder;
 
   StartRig() {
     setenv("ORT_DYLIB_PATH", BRINDLOW_ORT_LIBRARY, 1);
     settings::AppSettings initial = settings::get_default_settings();
     initial.mute_while_recording = true;
     initial.auto_pause_media = true;
-    lib::SetupEnvironment env = lib::test_setup_environment(dir.path(), initial);
+    app::SetupEnvironment env = app::test_setup_environment(dir.path(), initial);
     auto audio = std::make_shared<os::FakeSystemAudio>();
     audio->add_player(os::FakePlayer{"music", true, true});
     env.system_audio = audio;
-    (void)lib::setup_app(app, {}, env);
-    recorder = app.try_state<recording::AudioRecordingManager>();
+    (void)app::setup_app(app, {}, env);
+    recorder = app.try_state<audio::AudioRecordingManager>();
     // The stream stays open between dictations, as with a warm microphone.
     (void)recorder->start_microphone_stream();
     logging::install_sinks({sink});
@@ -87,10 +87,10 @@ StartRig& rig() {
 void BM_PressToRecordingStart(benchmark::State& state) {
   StartRig& r = rig();
   for (auto _ : state) {
-    actions::start_transcription_action(r.app, "transcribe");
+    dictation::start_transcription_action(r.app, "transcribe");
     state.SetIterationTime(r.sink->before_start_s);
     state.PauseTiming();
-    actions::cancel_current_operation(r.app);
+    dictation::cancel_current_operation(r.app);
     r.fake->clear_emitted();
     state.ResumeTiming();
   }

@@ -56,7 +56,7 @@
 namespace {
 
 using namespace brindlow;
-using State = runtime::TranscriptionLifecycleState;
+using State = observability::TranscriptionLifecycleState;
 
 // The paste's fixed waits (the modifier hold, the clipboard settle) are
 // waits, not work: left out.
@@ -67,28 +67,28 @@ class NoWaitClock final : public Clock {
   void sleep_for(std::chrono::nanoseconds) override {}
 };
 
-class LoudIsSpeech final : public audio_toolkit::vad::VoiceActivityDetector {
+class LoudIsSpeech final : public audio::vad::VoiceActivityDetector {
  public:
-  Result<audio_toolkit::vad::VadFrame> push_frame(std::span<const float> frame) override {
-    return audio_toolkit::vad::VadFrame::speech(frame);
+  Result<audio::vad::VadFrame> push_frame(std::span<const float> frame) override {
+    return audio::vad::VadFrame::speech(frame);
   }
 };
 
-class AssembledChunks final : public actions::ChunkedSessions {
+class AssembledChunks final : public dictation::ChunkedSessions {
  public:
-  std::optional<actions::ChunkProfileSummary> profile_for(const shell::AppHandle&,
-                                                          const std::optional<managers::ModelInfo>&,
+  std::optional<dictation::ChunkProfileSummary> profile_for(const shell::AppHandle&,
+                                                          const std::optional<speech::ModelInfo>&,
                                                           std::string_view) override {
     return std::nullopt;
   }
-  void start_session(const shell::AppHandle&, const actions::ChunkedSessionStart&) override {}
+  void start_session(const shell::AppHandle&, const dictation::ChunkedSessionStart&) override {}
   void cancel_session() override {}
-  std::unique_ptr<actions::ChunkedSessionHandle> take_session() override {
-    class Done final : public actions::ChunkedSessionHandle {
+  std::unique_ptr<dictation::ChunkedSessionHandle> take_session() override {
+    class Done final : public dictation::ChunkedSessionHandle {
      public:
       std::uint64_t session_id() const override { return 1; }
-      actions::ChunkAssemblySummary finalize(std::vector<float>) override {
-        actions::ChunkAssemblySummary summary;
+      dictation::ChunkAssemblySummary finalize(std::vector<float>) override {
+        dictation::ChunkAssemblySummary summary;
         summary.text = "this is what the speaker said in ten seconds of dictation";
         summary.total_chunks = 5;
         return summary;
@@ -132,7 +132,7 @@ struct StopRig {
     // The recording is kept as a WAV beside its history row, the costlier
     // of the two ways the stop ends.
     initial.save_audio_recordings = true;
-    lib::SetupEnvironment env = lib::test_setup_environment(dir.path(), initial);
+    app::SetupEnvironment env = app::test_setup_environment(dir.path(), initial);
     auto clock = Clock::real();
     store = std::make_shared<settings::SettingsStore>(settings::SettingsStoreContext{
         std::make_shared<os::JsonStoreRegistry>(dir.path() / "data", clock),
@@ -140,18 +140,18 @@ struct StopRig {
         "1.0.0", nullptr});
     store->write_settings(initial);
     env.settings_store = store;
-    env.settings = lib::store_settings_access(store);
+    env.settings = services::store_settings_access(store);
     host->set_default_input(host->add_device(os::FakeDevice{"Built-in Microphone"}));
     env.audio_host = host;
     env.clipboard = std::make_shared<os::MemoryClipboard>();
     env.key_synth_factory = std::make_shared<os::FakeKeyboard>(std::make_shared<NoWaitClock>())->factory();
-    env.create_detector = [](const std::string&) -> Result<std::unique_ptr<audio_toolkit::vad::VoiceActivityDetector>> {
-      return std::unique_ptr<audio_toolkit::vad::VoiceActivityDetector>(std::make_unique<LoudIsSpeech>());
+    env.create_detector = [](const std::string&) -> Result<std::unique_ptr<audio::vad::VoiceActivityDetector>> {
+      return std::unique_ptr<audio::vad::VoiceActivityDetector>(std::make_unique<LoudIsSpeech>());
     };
     // Before start-up: the first registration of a type is the one kept.
-    app.manage<actions::ChunkedSessions>(std::make_shared<AssembledChunks>());
-    (void)lib::setup_app(app, {}, env);
-    app.try_state<platform::InsertionFacilities>()->clock = std::make_shared<NoWaitClock>();
+    app.manage<dictation::ChunkedSessions>(std::make_shared<AssembledChunks>());
+    (void)app::setup_app(app, {}, env);
+    app.try_state<insertion::InsertionFacilities>()->clock = std::make_shared<NoWaitClock>();
     app.manage(std::shared_ptr<AsyncRuntime>(&runtime, [](AsyncRuntime*) {}));
     main_loop = std::thread([this] {
       while (!stop_loop.load()) {
@@ -167,14 +167,14 @@ struct StopRig {
     stop_loop = true;
     main_loop.join();
   }
-  State stage() const { return app.try_state<actions::TranscriptionCoordinator>()->current_stage().stage; }
+  State stage() const { return app.try_state<dictation::TranscriptionCoordinator>()->current_stage().stage; }
 
   // Waits for what the stop leaves to run after the paste: the history row
   // with its WAV (announced by "history-updated") and the learnt pauses in
   // the store.
   void settle() {
     while (fake->events_named("history-updated").empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    auto recorder = app.try_state<recording::AudioRecordingManager>();
+    auto recorder = app.try_state<audio::AudioRecordingManager>();
     while (store->get_settings().speaking_rate_pauses != recorder->speaking_rate_pauses()) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -224,11 +224,11 @@ void stop_to_insertion(benchmark::State& state, Secrets secrets) {
     return;
   }
   StopRig& r = rig(secrets);
-  auto coordinator = r.app.try_state<actions::TranscriptionCoordinator>();
+  auto coordinator = r.app.try_state<dictation::TranscriptionCoordinator>();
   const int seconds = static_cast<int>(state.range(0));
   std::vector<double> ms;
   for (auto _ : state) {
-    actions::start_transcription_action(r.app, "transcribe");
+    dictation::start_transcription_action(r.app, "transcribe");
     r.speak(seconds);
     r.fake->clear_emitted();
     const auto pressed = std::chrono::steady_clock::now();
@@ -259,7 +259,7 @@ BENCHMARK(BM_StopToInsertionMemory)->Arg(3)->Arg(20)->Iterations(25)->Unit(bench
 
 void BM_ReferenceWavEncode(benchmark::State& state) {
   const std::vector<float> samples(static_cast<std::size_t>(state.range(0)) * 16000, 0.25f);
-  for (auto _ : state) benchmark::DoNotOptimize(cloud_transcription::samples_to_wav_bytes(samples));
+  for (auto _ : state) benchmark::DoNotOptimize(speech::cloud::samples_to_wav_bytes(samples));
 }
 BENCHMARK(BM_ReferenceWavEncode)->Arg(3)->Arg(20)->Unit(benchmark::kMillisecond);
 

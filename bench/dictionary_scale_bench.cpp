@@ -31,9 +31,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-namespace rules = brindlow::processing::post_processing;
-using brindlow::processing::DictionaryEntry;
-using brindlow::processing::DictionaryManager;
+namespace rules = brindlow::text::post_processing;
+using brindlow::text::DictionaryEntry;
+using brindlow::text::DictionaryManager;
 using Clock = std::chrono::steady_clock;
 
 // Terms shaped like a vocabulary's: one to three words of five to twelve
@@ -143,8 +143,8 @@ BENCHMARK(BM_Dictation)->Arg(5000)->Arg(50000)->UseManualTime()->Unit(benchmark:
 void BM_StartUp(benchmark::State& state) {
   const auto count = static_cast<std::size_t>(state.range(0));
   const fs::path folder = brindlow::bench::make_scratch_dir("dictionary-start");
-  const std::string json = brindlow::processing::dictionary_entries_text(entries(count));
-  if (brindlow::replace_store_file(folder / brindlow::processing::DICTIONARY_FILE, json).is_err()) std::abort();
+  const std::string json = brindlow::text::dictionary_entries_text(entries(count));
+  if (brindlow::replace_store_file(folder / brindlow::text::DICTIONARY_FILE, json).is_err()) std::abort();
   const std::string text = dictation_224_words();
   double create_seconds = 0;
   measure(
@@ -164,7 +164,7 @@ BENCHMARK(BM_StartUp)->Arg(5000)->Arg(50000)->Arg(100000)->UseManualTime()->Unit
 void BM_Import(benchmark::State& state) {
   const auto count = static_cast<std::size_t>(state.range(0));
   const fs::path folder = brindlow::bench::make_scratch_dir("dictionary-import");
-  const std::string json = brindlow::processing::dictionary_entries_text(entries(count));
+  const std::string json = brindlow::text::dictionary_entries_text(entries(count));
   auto dictionary = DictionaryManager::create(folder);
   const std::string text = dictation_224_words();
   measure(

@@ -17,11 +17,11 @@
 #include "services/startup_warmup.h"
 #include "shell/fake/fake_shell.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 namespace {
 
 // Names shaped like the registry's: many share a length, several a prefix.
-std::vector<CommandEntry> registry_like() {
+std::vector<command_kit::CommandEntry> registry_like() {
   static const char* REAL[] = {
       "change_binding", "reset_binding", "change_ptt_setting", "change_audio_feedback_setting",
       "change_audio_feedback_volume_setting", "change_sound_theme_setting", "change_start_hidden_setting",
@@ -32,15 +32,15 @@ std::vector<CommandEntry> registry_like() {
       "get_dictionary", "add_dictionary_entry", "remove_dictionary_entry", "clear_dictionary", "is_laptop",
       "get_secure_auth_token", "set_secure_auth_token", "clear_secure_auth_token", "check_ollama_status",
       "stop_llama_server", "get_available_models", "get_model_info", "download_model", "delete_model"};
-  std::vector<CommandEntry> commands;
+  std::vector<command_kit::CommandEntry> commands;
   for (const char* name : REAL) {
-    commands.push_back(command(name, CommandMode::Sync, [](std::string id) { return id.size(); },
-                               arg<std::string>("id")));
+    commands.push_back(command_kit::command(name, command_kit::CommandMode::Sync, [](std::string id) { return id.size(); },
+                               command_kit::arg<std::string>("id")));
   }
   // Fill up to the registry's size with names of the same shapes.
   for (int i = 0; commands.size() < 205; ++i) {
-    commands.push_back(command("change_generated_" + std::to_string(i) + "_setting", CommandMode::Sync,
-                               [](bool enabled) { return enabled; }, arg<bool>("enabled")));
+    commands.push_back(command_kit::command("change_generated_" + std::to_string(i) + "_setting", command_kit::CommandMode::Sync,
+                               [](bool enabled) { return enabled; }, command_kit::arg<bool>("enabled")));
   }
   return commands;
 }
@@ -48,7 +48,7 @@ std::vector<CommandEntry> registry_like() {
 struct Fixture {
   std::shared_ptr<shell::fake::FakeShell> fake = std::make_shared<shell::fake::FakeShell>();
   AsyncRuntime runtime{AsyncRuntime::Options{1, 1}};
-  CommandDispatcher dispatcher{shell::AppHandle(fake), &runtime, registry_like()};
+  command_kit::CommandDispatcher dispatcher{shell::AppHandle(fake), &runtime, registry_like()};
 };
 
 void BM_NameMatch(benchmark::State& state) {
@@ -81,16 +81,16 @@ BENCHMARK(BM_DispatchSmallCommand);
 void BM_DispatchRecordAnswer(benchmark::State& state) {
   auto fake = std::make_shared<shell::fake::FakeShell>();
   shell::AppHandle app(fake);
-  StartupWarmupStatus status;
-  status.phase = StartupWarmupPhase::Preparing;
-  status.reason = StartupWarmupReason::PreparingModel;
+  services::StartupWarmupStatus status;
+  status.phase = services::StartupWarmupPhase::Preparing;
+  status.reason = services::StartupWarmupReason::PreparingModel;
   status.microphone_checked = status.microphone_ready = true;
   status.blocking_reason = "PREPARING_MODEL";
   status.message = "Loading Parakeet V3";
   status.updated_at_ms = 1765790000000;
-  app.manage(std::make_shared<StartupWarmupState>(status));
+  app.manage(std::make_shared<services::StartupWarmupState>(status));
   AsyncRuntime runtime{AsyncRuntime::Options{1, 1}};
-  CommandDispatcher dispatcher(app, &runtime, registered_commands(AppPaths{}));
+  command_kit::CommandDispatcher dispatcher(app, &runtime, registered_commands(AppPaths{}));
   std::size_t bytes = 0;
   for (auto _ : state) {
     shell::CommandCall call;
@@ -104,10 +104,10 @@ void BM_DispatchRecordAnswer(benchmark::State& state) {
 BENCHMARK(BM_DispatchRecordAnswer);
 
 // One trivial body per table row, so every bucket is as full as it will be.
-std::vector<CommandEntry> every_row() {
-  std::vector<CommandEntry> commands;
+std::vector<command_kit::CommandEntry> every_row() {
+  std::vector<command_kit::CommandEntry> commands;
   for (const auto& row : command_table()) {
-    commands.push_back(command(std::string(row.name), row.mode, [] {}));
+    commands.push_back(command_kit::command(std::string(row.name), row.mode, [] {}));
   }
   return commands;
 }
@@ -137,7 +137,7 @@ CrowdedBucket crowded_bucket() {
 struct FullTable {
   std::shared_ptr<shell::fake::FakeShell> fake = std::make_shared<shell::fake::FakeShell>();
   AsyncRuntime runtime{AsyncRuntime::Options{1, 1}};
-  CommandDispatcher dispatcher{shell::AppHandle(fake), &runtime, every_row()};
+  command_kit::CommandDispatcher dispatcher{shell::AppHandle(fake), &runtime, every_row()};
   CrowdedBucket bucket = crowded_bucket();
 };
 
@@ -173,4 +173,4 @@ void BM_ReferenceHashOfTheName(benchmark::State& state) {
 BENCHMARK(BM_ReferenceHashOfTheName);
 
 }  // namespace
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

@@ -31,9 +31,9 @@ std::string text_of_length(std::size_t n) {
 void BM_NormalizeEnglishArtifacts(benchmark::State& state) {
   const auto text = text_of_length(static_cast<std::size_t>(state.range(0)));
   // Compile the statics outside the timed loop: the target is the steady cost.
-  benchmark::DoNotOptimize(brindlow::runtime::parakeet_text::normalize_parakeet_english_artifacts(text));
+  benchmark::DoNotOptimize(brindlow::text::parakeet_text::normalize_parakeet_english_artifacts(text));
   for (auto _ : state) {
-    auto out = brindlow::runtime::parakeet_text::normalize_parakeet_english_artifacts(text);
+    auto out = brindlow::text::parakeet_text::normalize_parakeet_english_artifacts(text);
     benchmark::DoNotOptimize(out);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
@@ -43,7 +43,7 @@ BENCHMARK(BM_NormalizeEnglishArtifacts)->Arg(50)->Arg(300)->Arg(10'000)->Unit(be
 void BM_SplitAndJoinReference(benchmark::State& state) {
   const auto text = text_of_length(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
-    auto out = brindlow::text::join_words(brindlow::text::split_white_space(text));
+    auto out = brindlow::unicode::join_words(brindlow::unicode::split_white_space(text));
     benchmark::DoNotOptimize(out);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));

@@ -17,7 +17,7 @@
 
 namespace {
 
-using namespace brindlow::runtime::parakeet_text;
+using namespace brindlow::text::parakeet_text;
 
 constexpr const char* FRENCH_SENTENCE =
     "euh alors qu est ce que c est , le probleme de securite etait deja la , and les "

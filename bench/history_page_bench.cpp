@@ -27,7 +27,7 @@ constexpr std::uint64_t PAGE_ROWS = 21;
 
 struct Fixture {
   std::filesystem::path dir;
-  std::shared_ptr<managers::HistoryManager> manager;
+  std::shared_ptr<stores::HistoryManager> manager;
 };
 
 // The files made, removed when the program ends.
@@ -46,9 +46,9 @@ const Fixture& fixture(std::int64_t rows) {
   if (auto it = made.find(rows); it != made.end()) return it->second;
   Fixture f;
   f.dir = brindlow::bench::make_scratch_dir("history-page");
-  managers::HistoryManagerOptions options;
+  stores::HistoryManagerOptions options;
   options.data_dir = f.dir;
-  auto manager = managers::HistoryManager::create(options);
+  auto manager = stores::HistoryManager::create(options);
   if (manager.is_ok()) {
     f.manager = *manager;
     auto db = sqlite::Connection::open(f.manager->db_path());

@@ -26,7 +26,7 @@ constexpr std::int64_t ROWS = 100'000;
 
 struct Fixture {
   std::filesystem::path dir;
-  std::shared_ptr<managers::HistoryManager> manager;
+  std::shared_ptr<stores::HistoryManager> manager;
 };
 
 void fill_history(const std::filesystem::path& db_path) {
@@ -50,7 +50,7 @@ void fill_history(const std::filesystem::path& db_path) {
   (void)tx->commit();
 }
 
-double time_read(const managers::HistoryManager& manager) {
+double time_read(const stores::HistoryManager& manager) {
   const auto start = std::chrono::steady_clock::now();
   auto rows = manager.get_history_entries();
   benchmark::DoNotOptimize(rows);
@@ -61,9 +61,9 @@ Fixture& fixture() {
   static Fixture made = [] {
     Fixture f;
     f.dir = bench::make_scratch_dir("bench");
-    managers::HistoryManagerOptions options;
+    stores::HistoryManagerOptions options;
     options.data_dir = f.dir;
-    auto manager = managers::HistoryManager::create(options);
+    auto manager = stores::HistoryManager::create(options);
     if (manager.is_err()) std::abort();
     f.manager = *manager;
     fill_history(f.manager->db_path());

@@ -63,25 +63,25 @@ double p50(const std::vector<double>& v) {
 
 void BM_save_transcription(benchmark::State& state) {
   const auto dir = make_temp_dir();
-  managers::HistoryManagerOptions options;
+  stores::HistoryManagerOptions options;
   options.data_dir = dir;
   options.clock = std::make_shared<SteppingClock>();
   options.read_settings = [] {
-    return managers::HistorySettings{true, managers::RecordingRetentionPeriod::Weeks2};
+    return stores::HistorySettings{true, stores::RecordingRetentionPeriod::Weeks2};
   };
-  auto manager = managers::HistoryManager::create(options);
+  auto manager = stores::HistoryManager::create(options);
   if (manager.is_err()) {
     state.SkipWithError(manager.error().c_str());
     return;
   }
   fill_history((*manager)->db_path(), state.range(0));
 
-  managers::TranscriptionToSave input;
+  stores::TranscriptionToSave input;
   input.samples.resize(10 * 16000);
   for (std::size_t i = 0; i < input.samples.size(); ++i) input.samples[i] = static_cast<float>(i % 100) / 100.0f;
   input.transcription_text = "a dictated sentence of ordinary length for the table";
   input.model_name = "parakeet";
-  input.confidence_payload = managers::TranscriptionConfidencePayload{"parakeet", 0.93f, true, {{"a", 0.9f}}};
+  input.confidence_payload = speech::TranscriptionConfidencePayload{"parakeet", 0.93f, true, {{"a", 0.9f}}};
 
   for (auto _ : state) {
     auto saved = (*manager)->save_transcription(input);

@@ -8,13 +8,13 @@
 #include <memory>
 #include <string>
 
-#include "shortcuts/backend/platform/macos/listener.h"
+#include "shortcuts/backend/key_codes/listener.h"
 #include "shortcuts/backend/types/hotkey.h"
 
 namespace {
 
 using namespace brindlow;
-using namespace brindlow::shortcuts_backend;
+using namespace brindlow::shortcuts::backend;
 
 std::shared_ptr<ListenerState> state_with_20_hotkeys() {
   auto state = std::make_shared<ListenerState>();
@@ -42,7 +42,7 @@ void run_callback(benchmark::State& st, const os::RawKeyEvent& event, bool reset
   auto state = state_with_20_hotkeys();
   for (auto _ : st) {
     if (reset_modifiers) state->modifiers = Modifiers();
-    benchmark::DoNotOptimize(platform::macos::event_tap_callback(*state, event));
+    benchmark::DoNotOptimize(key_codes::handle_raw_key_event(*state, event));
     benchmark::DoNotOptimize(state->sender->try_recv());
   }
 }

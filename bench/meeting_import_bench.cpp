@@ -87,13 +87,13 @@ void BM_ImportSixtySecondMeeting(benchmark::State& state) {
   const AppPaths paths = AppPaths::under_root(root, root / "res");
   bench::install_standin_speech_model(paths);
   const fs::path standins = fs::path(BRINDLOW_TEST_MODELS_DIR);
-  const fs::path diariser = managers::sortformer_model_path(paths.data_dir);
+  const fs::path diariser = speech::sortformer_model_path(paths.data_dir);
   fs::copy_file(standins / "sortformer" / "diar_sortformer_4spk_v2.onnx", diariser);
   const fs::path wav = root / "Sixty seconds.wav";
   write_sixty_second_wav(wav);
 
-  auto model = managers::ModelManager::create({paths, std::make_shared<NoModelSettings>(), "https://assets.test"});
-  auto meetings = managers::MeetingManager::create({paths.data_dir});
+  auto model = speech::ModelManager::create({paths, std::make_shared<NoModelSettings>(), "https://assets.test"});
+  auto meetings = stores::MeetingManager::create({paths.data_dir});
   if (model.is_err() || meetings.is_err()) {
     state.SkipWithError("managers could not be created");
     return;
@@ -103,18 +103,18 @@ void BM_ImportSixtySecondMeeting(benchmark::State& state) {
   shell::WindowOptions main;
   main.label = "main";
   (void)shell->create_window(main);
-  managers::TranscriptionManagerDeps deps;
+  speech::TranscriptionManagerDeps deps;
   deps.app = brindlow::shell::AppHandle(shell);
   deps.model_manager = *model;
   deps.read_settings = [] {
-    managers::TranscriptionSettings s;
+    speech::TranscriptionSettings s;
     s.local_engine = true;
     s.selected_model = MODEL_ID;
     return s;
   };
   deps.data_dir = paths.data_dir;
   deps.is_recording = [] { return false; };
-  auto transcription = managers::TranscriptionManager::create(std::move(deps));
+  auto transcription = speech::TranscriptionManager::create(std::move(deps));
   if (transcription.is_err() || (*transcription)->load_model(MODEL_ID).is_err()) {
     state.SkipWithError("stand-in recogniser did not load");
     return;
@@ -136,7 +136,7 @@ void BM_ImportSixtySecondMeeting(benchmark::State& state) {
     return out;
   };
   context.data_dir = paths.data_dir;
-  auto digest = managers::sha256_file_hex(diariser);
+  auto digest = speech::sha256_file_hex(diariser);
   context.model_source.sha256 = digest.is_ok() ? *digest : "";
   context.model_source.url = "https://hub.invalid/never-used";
   context.runtime = std::make_shared<AsyncRuntime>(AsyncRuntime::Options{2, 2});
@@ -197,11 +197,11 @@ void BM_Sha256sumOf120MB(benchmark::State& state) {
 BENCHMARK(BM_Sha256sumOf120MB)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 void BM_VerifySortformerModelFile120MB(benchmark::State& state) {
-  const auto expected = managers::sha256_file_hex(big_model_file());
+  const auto expected = speech::sha256_file_hex(big_model_file());
   double total = 0;
   for (auto _ : state) {
     const auto start = SteadyClock::now();
-    auto checked = managers::verify_sortformer_model_file(big_model_file(), expected.is_ok() ? *expected : "");
+    auto checked = speech::verify_sortformer_model_file(big_model_file(), expected.is_ok() ? *expected : "");
     total += std::chrono::duration<double>(SteadyClock::now() - start).count();
     if (checked.is_err()) state.SkipWithError(checked.error().c_str());
   }

@@ -25,7 +25,7 @@ constexpr int SEGMENTS_PER_MEETING = 20;
 
 struct Fixture {
   std::filesystem::path dir;
-  std::shared_ptr<managers::MeetingManager> manager;
+  std::shared_ptr<stores::MeetingManager> manager;
 };
 
 void fill_meetings(const std::filesystem::path& db_path) {
@@ -55,9 +55,9 @@ void fill_meetings(const std::filesystem::path& db_path) {
 }
 
 // Every meeting row and every segment row, one query each.
-double time_read(const managers::MeetingManager& manager) {
+double time_read(const stores::MeetingManager& manager) {
   const auto start = std::chrono::steady_clock::now();
-  auto db = managers::NoteManager::open(manager.db_path());
+  auto db = stores::NoteManager::open(manager.db_path());
   if (db.is_err()) std::abort();
   std::size_t bytes = 0;
   for (const char* sql : {"SELECT id, title, app_name, transcript, category, is_pinned, is_archived, summary, "
@@ -79,7 +79,7 @@ Fixture& fixture() {
   static Fixture made = [] {
     Fixture f;
     f.dir = bench::make_scratch_dir("bench");
-    auto manager = managers::MeetingManager::create(managers::NotesOptions{f.dir});
+    auto manager = stores::MeetingManager::create(stores::NotesOptions{f.dir});
     if (manager.is_err()) std::abort();
     f.manager = *manager;
     fill_meetings(f.manager->db_path());
@@ -114,7 +114,7 @@ void BM_get_meetings_answer(benchmark::State& state) {
     auto meetings = f.manager->get_meetings();
     if (meetings.is_err()) std::abort();
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
-    for (const auto& m : *meetings) list.push_back(managers::to_json(m));
+    for (const auto& m : *meetings) list.push_back(stores::to_json(m));
     std::string text = list.dump();
     benchmark::DoNotOptimize(text);
   });

@@ -24,7 +24,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using brindlow::managers::ModelManager;
+using brindlow::speech::ModelManager;
 
 constexpr std::size_t PAYLOAD_BYTES = 200u << 20;
 
@@ -40,10 +40,10 @@ std::string pseudo_random(std::size_t n) {
   return out;
 }
 
-class NoSettings final : public brindlow::managers::ModelSettingsStore {
+class NoSettings final : public brindlow::speech::ModelSettingsStore {
  public:
-  brindlow::managers::ModelSettings read() const override { return {}; }
-  void write(const brindlow::managers::ModelSettings&) override {}
+  brindlow::speech::ModelSettings read() const override { return {}; }
+  void write(const brindlow::speech::ModelSettings&) override {}
 };
 
 // One archive, one server and one manager for the whole run. The payload
@@ -61,7 +61,7 @@ struct Rig {
          brindlow::testing::file_entry_of("pkg/vocab.txt", pseudo_random(1u << 20))},
         1));
     brindlow::testing::write_file(root / "archive", *archive);
-    sha = brindlow::managers::sha256_file_hex(root / "archive").value();
+    sha = brindlow::speech::sha256_file_hex(root / "archive").value();
     fs::remove(root / "archive");
     brindlow::testing::ScriptedAsset asset;
     asset.body = archive;
@@ -73,7 +73,7 @@ struct Rig {
       "expected_sha256": ")" + sha + R"(", "size_mb": 200, "is_directory": true, "engine_type": "Parakeet",
       "accuracy_score": 0.5, "speed_score": 0.5, "supports_translation": false, "is_recommended": false}]})";
     brindlow::testing::write_file(root / "res" / "model_catalog.json", catalogue);
-    brindlow::managers::ModelManagerContext context;
+    brindlow::speech::ModelManagerContext context;
     context.paths = brindlow::AppPaths::under_root(root.path(), root / "res");
     fs::create_directories(context.paths.data_dir);
     context.settings = std::make_shared<NoSettings>();
@@ -129,7 +129,7 @@ void BM_UnpackOnly(benchmark::State& state) {
     fs::create_directories(target);
     int fd = ::open(file.c_str(), O_RDONLY);
     state.ResumeTiming();
-    auto result = brindlow::managers::extract_archive_safely(fd, target, {1ull << 40, 1u << 20});
+    auto result = brindlow::speech::extract_archive_safely(fd, target, {1ull << 40, 1u << 20});
     ::close(fd);
     if (result.is_err()) state.SkipWithError(result.error().c_str());
   }

@@ -16,8 +16,8 @@
 
 namespace {
 
-using namespace brindlow::parakeet;
-using namespace brindlow::parakeet::decoder_tdt;
+using namespace brindlow::speech::parakeet;
+using namespace brindlow::speech::parakeet::decoder_tdt;
 
 constexpr std::size_t VOCAB = 8193;  // a real multilingual vocabulary, blank included
 

@@ -15,7 +15,7 @@
 
 namespace {
 
-using namespace brindlow::parakeet;
+using namespace brindlow::speech::parakeet;
 namespace fs = std::filesystem;
 
 constexpr std::size_t FRAMES_PER_SECOND = 101;  // 16000 / 160 + 1

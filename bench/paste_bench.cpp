@@ -33,7 +33,7 @@ struct Desktop {
   testing::GtkEntryWindow window;
   std::shared_ptr<shell::fake::FakeShell> shell = std::make_shared<shell::fake::FakeShell>();
   shell::AppHandle app{shell};
-  std::shared_ptr<platform::InsertionFacilities> facilities = std::make_shared<platform::InsertionFacilities>();
+  std::shared_ptr<insertion::InsertionFacilities> facilities = std::make_shared<insertion::InsertionFacilities>();
   bool ready = false;
 
   Desktop() {
@@ -50,7 +50,7 @@ struct Desktop {
     };
     facilities->spawn_restore = [](std::function<void()>) {};
     app.manage(facilities);
-    ready = platform::commands::initialize_input_simulator(app).is_ok();
+    ready = insertion::commands::initialize_input_simulator(app).is_ok();
   }
 };
 
@@ -71,7 +71,7 @@ void BM_PasteCtrlV(benchmark::State& state) {
   if (!d.ready) return state.SkipWithError("no display or no XTest (run under scripts/test-env)");
   std::int64_t n = 0;
   for (auto _ : state) {
-    auto r = platform::clipboard::paste("Hello from the benchmark", d.app);
+    auto r = insertion::clipboard::paste("Hello from the benchmark", d.app);
     if (r.is_err()) return state.SkipWithError(r.error().c_str());
     clear_now_and_then(state, d, n);
   }
@@ -81,12 +81,12 @@ BENCHMARK(BM_PasteCtrlV)->Unit(benchmark::kMillisecond)->Iterations(200);
 void BM_KeyComboOnly(benchmark::State& state) {
   Desktop& d = desktop();
   if (!d.ready) return state.SkipWithError("no display or no XTest (run under scripts/test-env)");
-  auto input = d.app.try_state<platform::input::InputSimulatorState>();
+  auto input = d.app.try_state<insertion::input::InputSimulatorState>();
   std::int64_t n = 0;
   for (auto _ : state) {
     auto r = [&] {
       auto locked = input->lock();
-      return platform::input::send_paste_ctrl_v(locked.synth, *d.facilities->clock);
+      return insertion::input::send_paste_ctrl_v(locked.synth, *d.facilities->clock);
     }();
     if (r.is_err()) return state.SkipWithError(r.error().c_str());
     clear_now_and_then(state, d, n);

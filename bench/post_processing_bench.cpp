@@ -18,8 +18,8 @@
 
 namespace {
 
-using brindlow::actions::post_processing::PipelineDeps;
-using brindlow::actions::post_processing::process_transcription_text;
+using brindlow::dictation::post_processing::PipelineDeps;
+using brindlow::dictation::post_processing::process_transcription_text;
 
 std::string dictation_300() {
   std::string text;
@@ -51,15 +51,15 @@ struct PipelineSetup {
     fresh_profile();
   }
   void fresh_profile() {
-    input.profiler = std::make_shared<brindlow::runtime::SharedPipelineProfiler>(
-        brindlow::runtime::PipelineProfiler(brindlow::Clock::real(), "transcribe", "single-shot"));
+    input.profiler = std::make_shared<brindlow::observability::SharedPipelineProfiler>(
+        brindlow::observability::PipelineProfiler(brindlow::Clock::real(), "transcribe", "single-shot"));
   }
   brindlow::testing::LlmStandIn stand_in{brindlow::testing::StandInCredential::Bearer, "sk-test"};
   brindlow::settings::PostProcessProvider provider;
   brindlow::settings::AppSettings settings;
   PipelineDeps deps;
   std::vector<float> samples = std::vector<float>(16000 * 4, 0.1f);
-  brindlow::runtime::PostProcessingInput input;
+  brindlow::text::PostProcessingInput input;
   brindlow::shell::AppHandle app{std::make_shared<brindlow::shell::fake::FakeShell>()};
 };
 
@@ -67,7 +67,7 @@ void BM_ChatRequestAlone(benchmark::State& state) {
   PipelineSetup setup;
   // The same request the pipeline sends: its system prompt and the text as
   // the rule stages leave it.
-  namespace prompts = brindlow::processing::post_processing;
+  namespace prompts = brindlow::text::post_processing;
   const std::optional<std::string> system = prompts::compose_standard_system_prompt_for_model(
       "Clean up the dictation:", {prompts::FIDELITY_FIRST_RULES}, "stand-in-small");
   const std::string text = dictation_300();

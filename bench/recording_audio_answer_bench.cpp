@@ -27,16 +27,16 @@ constexpr const char* RECORDING = "brindlow-1750000000.wav";
 
 struct RecordingFixture {
   fs::path dir;
-  std::shared_ptr<managers::HistoryManager> history;
+  std::shared_ptr<stores::HistoryManager> history;
 
   RecordingFixture() {
     dir = brindlow::bench::make_scratch_dir("bench");
-    managers::HistoryManagerOptions options;
+    stores::HistoryManagerOptions options;
     options.data_dir = dir;
     options.read_settings = [] {
-      return managers::HistorySettings{true, managers::RecordingRetentionPeriod::Weeks2};
+      return stores::HistorySettings{true, stores::RecordingRetentionPeriod::Weeks2};
     };
-    auto made = managers::HistoryManager::create(options);
+    auto made = stores::HistoryManager::create(options);
     if (made.is_err()) std::abort();
     history = *made;
     // Speech-like spread of byte values: every value occurs.

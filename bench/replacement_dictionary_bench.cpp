@@ -24,8 +24,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using brindlow::processing::DictionaryEntry;
-using brindlow::processing::DictionaryManager;
+using brindlow::text::DictionaryEntry;
+using brindlow::text::DictionaryManager;
 
 constexpr std::size_t ENTRIES = 5000;
 
@@ -65,7 +65,7 @@ double save_reference(const fs::path& folder, const std::string& text) {
 }
 
 std::string file_text() {
-  return brindlow::processing::dictionary_entries_text(entries());
+  return brindlow::text::dictionary_entries_text(entries());
 }
 
 void BM_Import5000Entries(benchmark::State& state) {
@@ -89,12 +89,12 @@ void BM_StageWith5000Entries(benchmark::State& state) {
   if (dictionary->add_all(entries(), true, 2).is_err()) std::abort();
   const std::string text = dictation_224_words();
   const std::string expected_start = "so we moved the Kubernetes cluster";
-  if (brindlow::processing::post_processing::apply_dictionary(text, dictionary.get()).rfind(expected_start, 0) != 0) std::abort();
+  if (brindlow::text::post_processing::apply_dictionary(text, dictionary.get()).rfind(expected_start, 0) != 0) std::abort();
   brindlow::bench::measure_beside_reference(
-      state, [&] { benchmark::DoNotOptimize(brindlow::processing::post_processing::apply_dictionary(text, dictionary.get())); },
+      state, [&] { benchmark::DoNotOptimize(brindlow::text::post_processing::apply_dictionary(text, dictionary.get())); },
       [&] {
         const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(brindlow::processing::post_processing::apply_dictionary(text, nullptr));
+        benchmark::DoNotOptimize(brindlow::text::post_processing::apply_dictionary(text, nullptr));
         return seconds_since(start);
       });
   fs::remove_all(folder);
@@ -121,7 +121,7 @@ BENCHMARK(BM_OneAdditionTo5000Entries)->UseManualTime()->Unit(benchmark::kMillis
 void BM_StartUpWith5000Entries(benchmark::State& state) {
   const fs::path folder = brindlow::bench::make_scratch_dir("dictionary-start");
   const std::string json = file_text();
-  if (brindlow::replace_store_file(folder / brindlow::processing::DICTIONARY_FILE, json).is_err()) std::abort();
+  if (brindlow::replace_store_file(folder / brindlow::text::DICTIONARY_FILE, json).is_err()) std::abort();
   brindlow::bench::measure_beside_reference(
       state,
       [&] {

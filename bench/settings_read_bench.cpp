@@ -72,9 +72,9 @@ void BM_WritePrettyText(benchmark::State& state) {
 }
 BENCHMARK(BM_WritePrettyText);
 
-void main_thread_entry(benchmark::State& state, const std::function<void(lib::HeldKeyringApp&)>& entry) {
+void main_thread_entry(benchmark::State& state, const std::function<void(app::HeldKeyringApp&)>& entry) {
   logging::install_sinks({});  // the press's log lines would be the figure
-  lib::HeldKeyringApp rig;
+  app::HeldKeyringApp rig;
   if (!rig.setup_error.empty()) std::abort();
   const bool held = state.range(0) == 1;
   if (held && !rig.hold_a_write([](settings::AppSettings& s) { s.paste_delay_ms += 1; }, std::chrono::seconds(120))) {
@@ -89,7 +89,7 @@ void main_thread_entry(benchmark::State& state, const std::function<void(lib::He
 // The main thread's part of a page call; its answer comes from the lane
 // once stored, and is not waited for.
 void page_call(benchmark::State& state, const char* name, const nlohmann::json& payload) {
-  main_thread_entry(state, [&](lib::HeldKeyringApp& rig) {
+  main_thread_entry(state, [&](app::HeldKeyringApp& rig) {
     auto answer = rig.call(name, payload);
     benchmark::DoNotOptimize(answer);
   });
@@ -104,8 +104,8 @@ BENCHMARK(BM_PageCallChangeBinding)->Arg(0)->Arg(1)->Iterations(200)->Unit(bench
 // run where it is called, store included, with no write pending (held, it
 // would wait as long as the keyring does).
 void BM_ChangeBindingBodyWhereCalled(benchmark::State& state) {
-  main_thread_entry(state, [](lib::HeldKeyringApp& rig) {
-    auto answer = shortcut::change_binding(rig.app, "transcribe", "ctrl+k");
+  main_thread_entry(state, [](app::HeldKeyringApp& rig) {
+    auto answer = commands::bindings::change_binding(rig.app, "transcribe", "ctrl+k");
     benchmark::DoNotOptimize(answer);
   });
 }
@@ -118,15 +118,15 @@ void BM_PageCallPostProcessModel(benchmark::State& state) {
 BENCHMARK(BM_PageCallPostProcessModel)->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 void BM_TrayCheckForUpdates(benchmark::State& state) {
-  main_thread_entry(state, [](lib::HeldKeyringApp& rig) { lib::handle_tray_menu_event(rig.app, "check_updates"); });
+  main_thread_entry(state, [](app::HeldKeyringApp& rig) { app::handle_tray_menu_event(rig.app, "check_updates"); });
 }
 BENCHMARK(BM_TrayCheckForUpdates)->Arg(0)->Arg(1)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 // Each press hands its change to the settings lane; without a held write the
 // lane also stores them meanwhile, on other threads.
 void BM_LanguageTogglePress(benchmark::State& state) {
-  main_thread_entry(state, [](lib::HeldKeyringApp& rig) {
-    shortcut::handler::handle_shortcut_event(rig.app, "toggle_language", "ctrl+l", true);
+  main_thread_entry(state, [](app::HeldKeyringApp& rig) {
+    dictation::shortcut_handler::handle_shortcut_event(rig.app, "toggle_language", "ctrl+l", true);
   });
 }
 BENCHMARK(BM_LanguageTogglePress)->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMicrosecond);

@@ -16,7 +16,7 @@
 #include "shell/fake/fake_shell.h"
 #include "support/scratch.h"
 
-namespace brindlow::lib {
+namespace brindlow::commands {
 namespace {
 
 namespace fs = std::filesystem;
@@ -48,7 +48,7 @@ struct StoreOnDisk {
 void BM_SetterCall(benchmark::State& state) {
   StoreOnDisk disk;
   AsyncRuntime runtime{AsyncRuntime::Options{1, 1}};
-  CommandDispatcher dispatcher(disk.app, &runtime, entries_of(commands::settings_record::declarations(), disk.paths));
+  command_kit::CommandDispatcher dispatcher(disk.app, &runtime, command_kit::entries_of(commands::settings_record::declarations(), disk.paths));
   bool enabled = false;
   std::size_t answered = 0;
   for (auto _ : state) {
@@ -70,4 +70,4 @@ void BM_ReferenceGetSettings(benchmark::State& state) {
 BENCHMARK(BM_ReferenceGetSettings)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-}  // namespace brindlow::lib
+}  // namespace brindlow::commands

@@ -36,10 +36,10 @@ fs::path fresh_root() {
   return root;
 }
 
-lib::SetupEnvironment environment(const fs::path& root) {
-  lib::SetupEnvironment env;
+app::SetupEnvironment environment(const fs::path& root) {
+  app::SetupEnvironment env;
   env.paths = AppPaths::under_root(root, BRINDLOW_RESOURCE_DIR);
-  env.settings = lib::in_memory_settings_access(settings::get_default_settings());
+  env.settings = services::in_memory_settings_access(settings::get_default_settings());
   auto host = std::make_shared<os::FakeAudioHost>();
   host->set_default_input(host->add_device(os::FakeDevice{"Built-in Microphone"}));
   env.audio_host = host;
@@ -55,15 +55,15 @@ void run_setup(benchmark::State& state, bool reuse_folder) {
   fs::path kept = reuse_folder ? fresh_root() : fs::path();
   if (reuse_folder) {
     auto shell = std::make_shared<shell::fake::FakeShell>();
-    if (lib::setup_app(shell::AppHandle(shell), {}, environment(kept)).is_err()) state.SkipWithError("setup failed");
+    if (app::setup_app(shell::AppHandle(shell), {}, environment(kept)).is_err()) state.SkipWithError("setup failed");
   }
   for (auto _ : state) {
     state.PauseTiming();
     fs::path root = reuse_folder ? kept : fresh_root();
     auto shell = std::make_shared<shell::fake::FakeShell>();
-    lib::SetupEnvironment env = environment(root);
+    app::SetupEnvironment env = environment(root);
     state.ResumeTiming();
-    auto outcome = lib::setup_app(shell::AppHandle(shell), {}, env);
+    auto outcome = app::setup_app(shell::AppHandle(shell), {}, env);
     state.PauseTiming();
     if (outcome.is_err()) state.SkipWithError(outcome.error().c_str());
     shell.reset();
@@ -80,7 +80,7 @@ void BM_SetupStepRestart(benchmark::State& state) { run_setup(state, true); }
 void BM_ExportCommands(benchmark::State& state) {
   for (auto _ : state) {
     auto registry = std::make_unique<catalogue::TypeRegistry>();
-    auto commands = lib::export_commands(*registry);
+    auto commands = app::export_commands(*registry);
     benchmark::DoNotOptimize(commands.data());
     benchmark::DoNotOptimize(registry->size());
     state.PauseTiming();

@@ -17,7 +17,7 @@
 
 namespace {
 
-using namespace brindlow::parakeet;
+using namespace brindlow::speech::parakeet;
 using Clock = std::chrono::steady_clock;
 
 std::vector<float> sixty_seconds_of_two_voices() {

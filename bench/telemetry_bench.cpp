@@ -17,7 +17,7 @@ std::filesystem::path make_temp_dir() { return brindlow::bench::make_scratch_dir
 void BM_TelemetryChunkResultRecord(benchmark::State& state) {
   const auto dir = make_temp_dir();
   {
-    auto telemetry = brindlow::runtime::TranscriptionTelemetry::open(dir);
+    auto telemetry = brindlow::observability::TranscriptionTelemetry::open(dir);
     if (!telemetry->is_open()) {
       state.SkipWithError("telemetry file could not be opened");
       return;
@@ -36,7 +36,7 @@ BENCHMARK(BM_TelemetryChunkResultRecord);
 void BM_TelemetryTextTransformRecord(benchmark::State& state) {
   const auto dir = make_temp_dir();
   {
-    auto telemetry = brindlow::runtime::TranscriptionTelemetry::open(dir);
+    auto telemetry = brindlow::observability::TranscriptionTelemetry::open(dir);
     const std::string before = "euh alors je pense que nous devrions euh commencer la réunion maintenant";
     const std::string after = "Alors je pense que nous devrions commencer la réunion maintenant.";
     for (auto _ : state) telemetry->log_text_transform(1'760'000'000'000, "filler_removal", before, after);

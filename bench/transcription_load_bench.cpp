@@ -90,9 +90,9 @@ void on_a_full_disk(F&& f) {
 void BM_BareRecogniserBuild(benchmark::State& state) {
   if (!bench::speech_runtime_ready(state)) return;
   Rig rig;
-  const std::size_t threads = parakeet::execution::recogniser_thread_count();
+  const std::size_t threads = speech::parakeet::execution::recogniser_thread_count();
   auto build = [&](const std::optional<fs::path>& cache) {
-    auto built = parakeet::parakeet_tdt::ParakeetTDT::from_folder(rig.folder, threads, cache);
+    auto built = speech::parakeet::parakeet_tdt::ParakeetTDT::from_folder(rig.folder, threads, cache);
     if (built.is_err()) state.SkipWithError(built.error().text().c_str());
     benchmark::DoNotOptimize(built);
   };
@@ -131,29 +131,29 @@ BENCHMARK(BM_BareRecogniserBuild)->Arg(WARM)->Arg(COLD)->Arg(UNWRITABLE)->Arg(FU
 // be made.
 struct ManagerUnderTest {
   std::shared_ptr<shell::fake::FakeShell> shell;
-  std::shared_ptr<managers::TranscriptionManager> manager;
+  std::shared_ptr<speech::TranscriptionManager> manager;
 };
 std::optional<ManagerUnderTest> make_manager(benchmark::State& state, const Rig& rig,
-                                             const std::function<void(managers::TranscriptionManagerDeps&)>& more = {}) {
-  auto model = managers::ModelManager::create({rig.paths, std::make_shared<NoModelSettings>(), "https://assets.test"});
+                                             const std::function<void(speech::TranscriptionManagerDeps&)>& more = {}) {
+  auto model = speech::ModelManager::create({rig.paths, std::make_shared<NoModelSettings>(), "https://assets.test"});
   if (model.is_err()) {
     state.SkipWithError(model.error().c_str());
     return std::nullopt;
   }
   auto shell = std::make_shared<shell::fake::FakeShell>();
   shell->set_run_main_tasks_immediately(true);
-  managers::TranscriptionManagerDeps deps;
+  speech::TranscriptionManagerDeps deps;
   deps.app = brindlow::shell::AppHandle(shell);
   deps.model_manager = *model;
   deps.read_settings = [] {
-    managers::TranscriptionSettings s;
+    speech::TranscriptionSettings s;
     s.local_engine = true;
     s.selected_model = MODEL_ID;
     return s;
   };
   deps.data_dir = rig.paths.data_dir;
   if (more) more(deps);
-  auto manager = managers::TranscriptionManager::create(std::move(deps));
+  auto manager = speech::TranscriptionManager::create(std::move(deps));
   if (manager.is_err()) {
     state.SkipWithError(manager.error().c_str());
     return std::nullopt;
@@ -198,10 +198,10 @@ void BM_StopAfterAPauseThatUnloadedTheModel(benchmark::State& state) {
   // A dictation records from the press to the stop: its operation keeps
   // the loaded model from the keep-warm unload.
   auto dictating = std::make_shared<std::atomic<bool>>(false);
-  auto made = make_manager(state, rig, [dictating](managers::TranscriptionManagerDeps& deps) {
-    deps.coordinator_snapshot = [dictating]() -> std::optional<managers::CoordinatorSessionSnapshot> {
-      if (!dictating->load()) return managers::CoordinatorSessionSnapshot{};
-      return managers::CoordinatorSessionSnapshot{1, runtime::TranscriptionLifecycleState::Recording};
+  auto made = make_manager(state, rig, [dictating](speech::TranscriptionManagerDeps& deps) {
+    deps.coordinator_snapshot = [dictating]() -> std::optional<speech::CoordinatorSessionSnapshot> {
+      if (!dictating->load()) return speech::CoordinatorSessionSnapshot{};
+      return speech::CoordinatorSessionSnapshot{1, observability::TranscriptionLifecycleState::Recording};
     };
     deps.is_recording = [dictating] { return dictating->load(); };
   });

@@ -37,8 +37,8 @@ std::vector<float> test_signal() {
 }
 
 bool runtime_ready(benchmark::State& state) {
-  if (!std::getenv(brindlow::parakeet::ORT_DYLIB_PATH_ENV))
-    setenv(brindlow::parakeet::ORT_DYLIB_PATH_ENV, BRINDLOW_ORT_LIBRARY, 1);
+  if (!std::getenv(brindlow::speech::parakeet::ORT_DYLIB_PATH_ENV))
+    setenv(brindlow::speech::parakeet::ORT_DYLIB_PATH_ENV, BRINDLOW_ORT_LIBRARY, 1);
   if (!std::filesystem::exists(MODEL)) {
     state.SkipWithError(("model missing: " + MODEL).c_str());
     return false;
@@ -77,7 +77,7 @@ void BM_vad_make_session(benchmark::State& state) {
     // loop, the freed heap given back before each reading.
     (void)malloc_trim(0);
     const double before = self_pss_mib();
-    auto first = brindlow::vad::Vad::create(MODEL, 16000);
+    auto first = brindlow::audio::vad::Vad::create(MODEL, 16000);
     if (first.is_err()) {
       state.SkipWithError(first.error().c_str());
       return;
@@ -97,7 +97,7 @@ void BM_vad_make_session(benchmark::State& state) {
   double total_ms = 0;
   for (auto _ : state) {
     const auto started = std::chrono::steady_clock::now();
-    auto vad = brindlow::vad::Vad::create(MODEL, 16000);
+    auto vad = brindlow::audio::vad::Vad::create(MODEL, 16000);
     total_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     benchmark::DoNotOptimize(vad);
   }
@@ -112,7 +112,7 @@ BENCHMARK(BM_vad_make_session)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_vad_compute_frame(benchmark::State& state) {
   if (!runtime_ready(state)) return;
-  auto vad = brindlow::vad::Vad::create(MODEL, 16000);
+  auto vad = brindlow::audio::vad::Vad::create(MODEL, 16000);
   if (vad.is_err()) {
     state.SkipWithError(vad.error().c_str());
     return;
@@ -131,7 +131,7 @@ BENCHMARK(BM_vad_compute_frame)->Unit(benchmark::kMicrosecond);
 // The chain the recording manager builds: smoothing around the threshold.
 void BM_smoothed_silero_push_frame(benchmark::State& state) {
   if (!runtime_ready(state)) return;
-  using namespace brindlow::audio_toolkit::vad;
+  using namespace brindlow::audio::vad;
   auto inner = SileroVad::create(MODEL, 0.28f);
   if (inner.is_err()) {
     state.SkipWithError(inner.error().c_str());

@@ -45,7 +45,7 @@ file(WRITE "${OUTPUT}.tmp"
 "// Generated at build time from the web pages; do not edit.
 #include \"shell/assets.h\"
 
-namespace brindlow::assets {
+namespace brindlow::app::assets {
 namespace {
 ${arrays}
 const shell::EmbeddedAsset ASSETS[] = {
@@ -54,6 +54,6 @@ ${entries}};
 
 std::span<const shell::EmbeddedAsset> ${FUNCTION}() { return ASSETS; }
 
-}  // namespace brindlow::assets
+}  // namespace brindlow::app::assets
 ")
 file(RENAME "${OUTPUT}.tmp" "${OUTPUT}")

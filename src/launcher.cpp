@@ -64,24 +64,24 @@ int main(int argc, char** argv) {
   char self[PATH_MAX];
   const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
   if (length <= 0) {
-    fprintf(stderr, "%s: cannot find its own executable: %s\n", brindlow::lib::PROCESS_NAME, strerror(errno));
+    fprintf(stderr, "%s: cannot find its own executable: %s\n", brindlow::app::PROCESS_NAME, strerror(errno));
     return 127;
   }
   self[length] = '\0';
   char program[PATH_MAX];
   const char* slash = strrchr(self, '/');
   const int folder = slash ? static_cast<int>(slash - self) : 0;
-  if (snprintf(program, sizeof program, "%.*s/%s", folder, self, brindlow::lib::PROGRAM_FILE_NAME) >=
+  if (snprintf(program, sizeof program, "%.*s/%s", folder, self, brindlow::app::PROGRAM_FILE_NAME) >=
       static_cast<int>(sizeof program)) {
-    fprintf(stderr, "%s: the program's path is too long\n", brindlow::lib::PROCESS_NAME);
+    fprintf(stderr, "%s: the program's path is too long\n", brindlow::app::PROCESS_NAME);
     return 127;
   }
-  setenv(brindlow::lib::LAUNCHER_ENV, self, 1);
+  setenv(brindlow::app::LAUNCHER_ENV, self, 1);
   // The argument list goes on as given, argv[0] included: help texts and
   // process listings show what the user typed.
   char fallback_name[] = "brindlow";
   char* fallback[] = {fallback_name, nullptr};
   execv(program, argc > 0 ? argv : fallback);
-  fprintf(stderr, "%s: cannot start %s: %s\n", brindlow::lib::PROCESS_NAME, program, strerror(errno));
+  fprintf(stderr, "%s: cannot start %s: %s\n", brindlow::app::PROCESS_NAME, program, strerror(errno));
   return 127;
 }

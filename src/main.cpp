@@ -29,7 +29,7 @@ namespace {
 // set in `main` found no handler and ended it. The pre-initialisers of the
 // executable run before every library's, so from here on each thread starts
 // with the dictation signals blocked.
-void hold_signals_before_the_libraries(int, char**, char**) { brindlow::lib::hold_dictation_signals(); }
+void hold_signals_before_the_libraries(int, char**, char**) { brindlow::app::hold_dictation_signals(); }
 
 [[gnu::section(".preinit_array"), gnu::used]] void (*const HOLD_SIGNALS)(int, char**, char**) =
     hold_signals_before_the_libraries;
@@ -39,21 +39,21 @@ void hold_signals_before_the_libraries(int, char**, char**) { brindlow::lib::hol
 int main(int argc, char** argv) {
   // The launcher's name, not this file's: `pidof`, `ps` and `killall` find
   // the process by the name users know.
-  ::prctl(PR_SET_NAME, brindlow::lib::PROCESS_NAME, 0, 0, 0);
-  brindlow::lib::take_launcher_from_environment();
+  ::prctl(PR_SET_NAME, brindlow::app::PROCESS_NAME, 0, 0, 0);
+  brindlow::app::take_launcher_from_environment();
   brindlow::tune_heap();
-  brindlow::lib::prepare_process_signals();
+  brindlow::app::prepare_process_signals();
   brindlow::shell::gtk::prepare_page_engine_environment();
-  brindlow::lib::install_startup_panic_hook();
+  brindlow::app::install_startup_panic_hook();
   try {
     // No window state is saved between runs, so start-up restores none.
     std::vector<std::string> args(argv, argv + argc);
-    brindlow::cli::CliParse parse = brindlow::cli::parse_cli_args(args);
+    brindlow::app::cli::CliParse parse = brindlow::app::cli::parse_cli_args(args);
     if (parse.help_requested) {
-      std::fputs(brindlow::cli::help_text(args.empty() ? "brindlow" : args[0]).c_str(), stdout);
+      std::fputs(brindlow::app::cli::help_text(args.empty() ? "brindlow" : args[0]).c_str(), stdout);
       return 0;
     }
-    const int code = brindlow::lib::run(parse.args, brindlow::lib::default_entry_points(),
+    const int code = brindlow::app::run(parse.args, brindlow::app::default_entry_points(),
                                         brindlow::AppPaths::from_environment());
     // Detached workers (a sound, an overlay step, a late log line) may still
     // run: ending here skips the static destructors they would race with.

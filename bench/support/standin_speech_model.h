@@ -27,10 +27,10 @@ inline constexpr const char* STANDIN_VOCAB =
     "B 9\n. 10\n\xE2\x96\x81how 11\n? 12\n\xE2\x96\x81well 13\n\xE2\x96\x81-based 14\n<blk> 15\n";
 
 // Model settings that are never stored.
-class NoModelSettings final : public managers::ModelSettingsStore {
+class NoModelSettings final : public speech::ModelSettingsStore {
  public:
-  managers::ModelSettings read() const override { return {}; }
-  void write(const managers::ModelSettings&) override {}
+  speech::ModelSettings read() const override { return {}; }
+  void write(const speech::ModelSettings&) override {}
 };
 
 // Writes the catalogue and the model folder under `paths`; answers the folder.
@@ -57,8 +57,8 @@ inline std::filesystem::path install_standin_speech_model(const AppPaths& paths)
 
 // The build's speech runtime loaded, or the benchmark skipped with why.
 inline bool speech_runtime_ready(benchmark::State& state) {
-  setenv(parakeet::ORT_DYLIB_PATH_ENV, BRINDLOW_ORT_LIBRARY, 0);
-  if (auto loaded = parakeet::load_ort_api(); loaded.is_err()) {
+  setenv(speech::parakeet::ORT_DYLIB_PATH_ENV, BRINDLOW_ORT_LIBRARY, 0);
+  if (auto loaded = speech::parakeet::load_ort_api(); loaded.is_err()) {
     state.SkipWithError(loaded.error().c_str());
     return false;
   }

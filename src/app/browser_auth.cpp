@@ -5,7 +5,7 @@
 #include "services/launch_state.h"
 #include "app/main_window.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 
 namespace {
 
@@ -79,7 +79,7 @@ std::string form_decode(std::string_view text) {
 }
 
 void emit_token_or_keep(const shell::AppHandle& app, const std::string& token) {
-  LaunchState& launch = launch_state(app);
+  services::LaunchState& launch = services::launch_state(app);
   auto emitted = app.emit_to(MAIN_WINDOW_LABEL, "deep-link-auth", shell::Json(token));
   if (emitted.is_err() || !launch.FRONTEND_UI_READY.load()) keep_pending_deep_link_token(app, token);
 }
@@ -131,7 +131,7 @@ std::vector<std::pair<std::string, std::string>> decode_form_pairs(std::string_v
 }
 
 void keep_pending_deep_link_token(const shell::AppHandle& app, const std::string& token) {
-  LaunchState& launch = launch_state(app);
+  services::LaunchState& launch = services::launch_state(app);
   std::lock_guard lock(launch.pending_token_mutex);
   launch.PENDING_DEEP_LINK_TOKEN = token;
 }
@@ -178,4 +178,4 @@ void on_desktop_auth_ready(const shell::AppHandle& app) {
   show_main_window(app);
 }
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

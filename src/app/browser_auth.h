@@ -17,7 +17,7 @@
 
 #include "shell/shell.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 
 inline constexpr const char* AUTH_CALLBACK_HOST = "auth-callback";
 inline constexpr const char* DEEP_LINK_SCHEME = "brindlow";
@@ -59,4 +59,4 @@ void on_desktop_auth_ready(const shell::AppHandle& app);
 // Keeps `token` for the next readiness report, replacing an older one.
 void keep_pending_deep_link_token(const shell::AppHandle& app, const std::string& token);
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

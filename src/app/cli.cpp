@@ -6,7 +6,7 @@
 #include <set>
 #include <string_view>
 
-namespace brindlow::cli {
+namespace brindlow::app::cli {
 namespace {
 
 enum class Kind { Flag, Text, Integer };
@@ -156,4 +156,4 @@ std::string help_text(const std::string& program_path) {
   return text;
 }
 
-}  // namespace brindlow::cli
+}  // namespace brindlow::app::cli

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace brindlow::cli {
+namespace brindlow::app::cli {
 
 struct CliArgs {
   bool start_hidden = false;
@@ -39,4 +39,4 @@ CliParse parse_cli_args(const std::vector<std::string>& argv);
 // The help text for a program path (only its file name is shown).
 std::string help_text(const std::string& program_path);
 
-}  // namespace brindlow::cli
+}  // namespace brindlow::app::cli

@@ -3,7 +3,7 @@
 #include "command_kit/command_declaration.h"
 #include "app/command_registry.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 
 std::vector<catalogue::CommandDescription> export_commands(catalogue::TypeRegistry& registry) {
   std::vector<catalogue::CommandDescription> commands;
@@ -18,4 +18,4 @@ CommandCatalogue build_command_catalogue() {
   return catalogue;
 }
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

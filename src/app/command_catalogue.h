@@ -9,7 +9,7 @@
 #include "common/catalogue/catalogue.h"
 #include "common/catalogue/commands.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 
 // Describes every command into `registry`, registering each named type the
 // first time a command or another type uses it.
@@ -23,4 +23,4 @@ struct CommandCatalogue {
 // A fresh registry filled by export_commands.
 CommandCatalogue build_command_catalogue();
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

@@ -19,15 +19,15 @@
 #include "commands/settings/commands.h"
 #include "command_kit/command_declaration.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 
 namespace {
 
 // The features in the order the front end's catalogue first names them: a
 // declaration without a place comes right after the one gathered before it,
 // so a feature's first run needs none when it follows the feature above.
-std::vector<CommandDeclaration> gather_declarations() {
-  std::vector<CommandDeclaration> all;
+std::vector<command_kit::CommandDeclaration> gather_declarations() {
+  std::vector<command_kit::CommandDeclaration> all;
   for (auto* feature : {&commands::bindings::declarations, &commands::settings_record::declarations,
                         &commands::application::declarations, &commands::post_processing::declarations,
                         &commands::learning::declarations, &commands::account::declarations,
@@ -43,27 +43,27 @@ std::vector<CommandDeclaration> gather_declarations() {
 
 }  // namespace
 
-const std::vector<CommandDeclaration>& declared_commands() {
-  static const std::vector<CommandDeclaration> ALL = gather_declarations();
+const std::vector<command_kit::CommandDeclaration>& declared_commands() {
+  static const std::vector<command_kit::CommandDeclaration> ALL = gather_declarations();
   return ALL;
 }
 
-const CommandDeclaration* find_declaration(std::string_view name) {
+const command_kit::CommandDeclaration* find_declaration(std::string_view name) {
   const auto& all = declared_commands();
-  auto found = std::find_if(all.begin(), all.end(), [&](const CommandDeclaration& d) { return d.name == name; });
+  auto found = std::find_if(all.begin(), all.end(), [&](const command_kit::CommandDeclaration& d) { return d.name == name; });
   return found == all.end() ? nullptr : &*found;
 }
 
-const CommandTable& command_table() {
-  static const CommandTable TABLE = table_of(declared_commands());
+const command_kit::CommandTable& command_table() {
+  static const command_kit::CommandTable TABLE = command_kit::table_of(declared_commands());
   return TABLE;
 }
 
-const CommandRow* find_command_row(std::string_view name) { return find_row(command_table(), name); }
+const command_kit::CommandRow* find_command_row(std::string_view name) { return command_kit::find_row(command_table(), name); }
 
-std::vector<CommandEntry> registered_commands(const AppPaths& paths) {
+std::vector<command_kit::CommandEntry> registered_commands(const AppPaths& paths) {
   // Served in the table's order, each body checked against its row.
-  return served_in_table_order(command_table(), entries_of(declared_commands(), paths));
+  return command_kit::served_in_table_order(command_table(), command_kit::entries_of(declared_commands(), paths));
 }
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

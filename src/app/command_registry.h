@@ -14,22 +14,22 @@
 #include "command_kit/command_table.h"
 #include "command_kit/invoke_handler.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 
 struct CommandDeclaration;
 
 // Every command declared by the features, gathered once and kept until
 // exit (the catalogue's descriptions refer to their texts).
-const std::vector<CommandDeclaration>& declared_commands();
+const std::vector<command_kit::CommandDeclaration>& declared_commands();
 // The declaration named exactly `name`; nullptr when there is none.
-const CommandDeclaration* find_declaration(std::string_view name);
+const command_kit::CommandDeclaration* find_declaration(std::string_view name);
 
 // The table of the declared commands, built once.
-const CommandTable& command_table();
+const command_kit::CommandTable& command_table();
 // Its row named exactly `name`; nullptr when there is none.
-const CommandRow* find_command_row(std::string_view name);
+const command_kit::CommandRow* find_command_row(std::string_view name);
 
 // `paths` gives the folder commands their answers; copied into the bodies.
-std::vector<CommandEntry> registered_commands(const AppPaths& paths);
+std::vector<command_kit::CommandEntry> registered_commands(const AppPaths& paths);
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

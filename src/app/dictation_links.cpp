@@ -10,10 +10,10 @@
 #include "diagnostics/diagnostics_snapshot.h"
 #include "tray/tray.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 namespace {
 
-class TrayDictationIcon final : public actions::DictationTray {
+class TrayDictationIcon final : public dictation::DictationTray {
  public:
   explicit TrayDictationIcon(shell::AppHandle app) : app_(std::move(app)) {}
   void set_idle() override { tray::change_tray_icon(app_, tray::TrayIconState::Idle); }
@@ -24,29 +24,29 @@ class TrayDictationIcon final : public actions::DictationTray {
   shell::AppHandle app_;
 };
 
-class AppContextStore final : public actions::ActiveContextStore {
+class AppContextStore final : public dictation::ActiveContextStore {
  public:
   explicit AppContextStore(shell::AppHandle app) : app_(std::move(app)) {}
 
-  void set_active_context(const std::string& binding_id, const runtime::AppTranscriptionContext& context) override {
-    with_state([&](runtime::ActiveAppContextSnapshot& s) { s.set_active_context(binding_id, context); });
+  void set_active_context(const std::string& binding_id, const observability::AppTranscriptionContext& context) override {
+    with_state([&](observability::ActiveAppContextSnapshot& s) { s.set_active_context(binding_id, context); });
   }
-  std::optional<runtime::AppTranscriptionContext> active_context(const std::string& binding_id) override {
-    std::optional<runtime::AppTranscriptionContext> found;
-    with_state([&](runtime::ActiveAppContextSnapshot& s) { found = s.active_context_for_binding(binding_id); });
+  std::optional<observability::AppTranscriptionContext> active_context(const std::string& binding_id) override {
+    std::optional<observability::AppTranscriptionContext> found;
+    with_state([&](observability::ActiveAppContextSnapshot& s) { found = s.active_context_for_binding(binding_id); });
     return found;
   }
   void clear_active_context(const std::string& binding_id) override {
-    with_state([&](runtime::ActiveAppContextSnapshot& s) { s.clear_active_context(binding_id); });
+    with_state([&](observability::ActiveAppContextSnapshot& s) { s.clear_active_context(binding_id); });
   }
-  void set_last_transcription_context(const runtime::AppTranscriptionContext& context) override {
-    with_state([&](runtime::ActiveAppContextSnapshot& s) { s.set_last_transcription_context(context); });
+  void set_last_transcription_context(const observability::AppTranscriptionContext& context) override {
+    with_state([&](observability::ActiveAppContextSnapshot& s) { s.set_last_transcription_context(context); });
   }
 
  private:
   template <class F>
   void with_state(F&& use) {
-    if (auto state = app_.try_state<runtime::ActiveAppContextState>()) state->with(use);
+    if (auto state = app_.try_state<observability::ActiveAppContextState>()) state->with(use);
   }
   shell::AppHandle app_;
 };
@@ -56,11 +56,11 @@ class CoordinatorControl final : public tray::DictationControl {
   explicit CoordinatorControl(shell::AppHandle app) : app_(std::move(app)) {}
   // The tray and a second launch's --cancel ask on the main thread.
   void cancel_current_operation(const shell::AppHandle& app) override {
-    actions::cancel_current_operation_in_background(app);
+    dictation::cancel_current_operation_in_background(app);
   }
   void send_input(const std::string& binding_id, const std::string& shortcut_text, bool is_pressed,
                   bool push_to_talk) override {
-    if (auto coordinator = app_.try_state<actions::TranscriptionCoordinator>()) {
+    if (auto coordinator = app_.try_state<dictation::TranscriptionCoordinator>()) {
       coordinator->send_input(binding_id, shortcut_text, is_pressed, push_to_talk);
     }
   }
@@ -71,14 +71,14 @@ class CoordinatorControl final : public tray::DictationControl {
 
 // The snapshot's view of the coordinator: one copy of its state, taken
 // under its lock, so the operation, stage and partial flag agree.
-class CoordinatorDiagnostics final : public runtime::CoordinatorDiagnosticsSource {
+class CoordinatorDiagnostics final : public diagnostics::CoordinatorDiagnosticsSource {
  public:
   explicit CoordinatorDiagnostics(shell::AppHandle app) : app_(std::move(app)) {}
-  runtime::CoordinatorDiagnostics coordinator_diagnostics() const override {
-    runtime::CoordinatorDiagnostics out;
-    auto coordinator = app_.try_state<actions::TranscriptionCoordinator>();
+  diagnostics::CoordinatorDiagnostics coordinator_diagnostics() const override {
+    diagnostics::CoordinatorDiagnostics out;
+    auto coordinator = app_.try_state<dictation::TranscriptionCoordinator>();
     if (!coordinator) return out;
-    const actions::CoordinatorState state = coordinator->current_stage();
+    const dictation::CoordinatorState state = coordinator->current_stage();
     out.operation_id = state.active_operation_id;
     if (state.active_operation_id) out.active_stage = state.stage;
     out.partial_result = state.partial_result;
@@ -93,10 +93,10 @@ class CoordinatorDiagnostics final : public runtime::CoordinatorDiagnosticsSourc
 }  // namespace
 
 void register_dictation_links(const shell::AppHandle& app) {
-  app.manage<actions::DictationTray>(std::make_shared<TrayDictationIcon>(app));
-  app.manage<actions::ActiveContextStore>(std::make_shared<AppContextStore>(app));
+  app.manage<dictation::DictationTray>(std::make_shared<TrayDictationIcon>(app));
+  app.manage<dictation::ActiveContextStore>(std::make_shared<AppContextStore>(app));
   app.manage<tray::DictationControl>(std::make_shared<CoordinatorControl>(app));
-  app.manage<runtime::CoordinatorDiagnosticsSource>(std::make_shared<CoordinatorDiagnostics>(app));
+  app.manage<diagnostics::CoordinatorDiagnosticsSource>(std::make_shared<CoordinatorDiagnostics>(app));
 }
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

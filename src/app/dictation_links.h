@@ -5,7 +5,7 @@
 
 #include "shell/shell.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 
 // Registers the tray icon's dictation states, the per-binding context store,
 // the tray's dictation control (cancel, forwarded toggles) and the
@@ -13,4 +13,4 @@ namespace brindlow::lib {
 // looked up on each call, so their registration order does not matter.
 void register_dictation_links(const shell::AppHandle& app);
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

@@ -1,13 +1,13 @@
 #include "app/embedded_pages.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 
 shell::AssetTable embedded_pages() {
   shell::AssetTable table;
-  table.add(assets::desktop_assets());
-  table.add(assets::overlay_assets());
-  table.add(assets::agent_assets());
+  table.add(app::assets::desktop_assets());
+  table.add(app::assets::overlay_assets());
+  table.add(app::assets::agent_assets());
   return table;
 }
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

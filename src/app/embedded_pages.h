@@ -7,13 +7,13 @@
 
 #include "shell/assets.h"
 
-namespace brindlow::assets {
+namespace brindlow::app::assets {
 // Generated at build time by the page folders (cmake/EmbedAssets.cmake).
 std::span<const shell::EmbeddedAsset> desktop_assets();
 std::span<const shell::EmbeddedAsset> overlay_assets();
 std::span<const shell::EmbeddedAsset> agent_assets();
-}  // namespace brindlow::assets
+}  // namespace brindlow::app::assets
 
-namespace brindlow::lib {
+namespace brindlow::app {
 shell::AssetTable embedded_pages();
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

@@ -12,15 +12,15 @@
 #include "app/cli.h"
 #include "app/command_catalogue.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 
 struct EntryPoints {
   // Evaluation modes: each runs to completion on the runtime it is given.
   // The benchmark and the probe answer the report's path; the cloud sanity
   // check answers its report text.
-  std::function<Result<std::string>(const cli::CliArgs&, AsyncRuntime&)> run_benchmark;
-  std::function<Result<std::string>(const cli::CliArgs&, AsyncRuntime&)> run_cloud_sanity;
-  std::function<Result<std::string>(const cli::CliArgs&, AsyncRuntime&)> run_probe;
+  std::function<Result<std::string>(const app::cli::CliArgs&, AsyncRuntime&)> run_benchmark;
+  std::function<Result<std::string>(const app::cli::CliArgs&, AsyncRuntime&)> run_cloud_sanity;
+  std::function<Result<std::string>(const app::cli::CliArgs&, AsyncRuntime&)> run_probe;
 
   // Builds the description of the front-end protocol, once, before the
   // shell; the caller keeps it until the process ends.
@@ -36,7 +36,7 @@ struct EntryPoints {
   // Builds the window shell with its plug-ins and runs its event loop. An
   // error is a failed build (the loop never started); otherwise the loop's
   // exit code.
-  std::function<Result<int>(const cli::CliArgs&, const AppPaths&)> build_and_run_shell;
+  std::function<Result<int>(const app::cli::CliArgs&, const AppPaths&)> build_and_run_shell;
 };
 
 // What this build provides: the desktop shell and the three evaluation modes
@@ -44,4 +44,4 @@ struct EntryPoints {
 // secret store, the process environment and the current folder.
 EntryPoints default_entry_points();
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

@@ -29,7 +29,7 @@
 #include "settings/committed_read.h"
 #include "tray/tray.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 
 namespace {
 
@@ -40,7 +40,7 @@ using std::chrono::seconds;
 // The registered access answers the committed record: the launch's readers
 // run on the main thread (the tray menu, the page's ready report).
 settings::AppSettings current_settings(const shell::AppHandle& app) {
-  auto access = app.try_state<SettingsAccess>();
+  auto access = app.try_state<services::SettingsAccess>();
   return access && access->read ? access->read() : settings::AppSettings{};
 }
 
@@ -52,9 +52,9 @@ settings::AppSettings current_settings(const shell::AppHandle& app) {
 // stays recorded in the state file, and the next start undoes it.
 constexpr std::chrono::milliseconds EXIT_RESTORE_LIMIT{2000};
 
-void restore_output_and_players(const shell::AppHandle& app, LaunchState& launch) {
-  auto mute = app.try_state<platform::OutputMute>();
-  auto media = app.try_state<platform::MediaControl>();
+void restore_output_and_players(const shell::AppHandle& app, services::LaunchState& launch) {
+  auto mute = app.try_state<audio::OutputMute>();
+  auto media = app.try_state<audio::MediaControl>();
   if (!mute && !media) return;
   auto done = std::make_shared<StopSignal>();
   launch.start_thread([mute, media, done] {
@@ -88,7 +88,7 @@ void create_main_window_for_launch(const shell::AppHandle& app) {
 }
 
 void start_lean_cleanup(const shell::AppHandle& app) {
-  LaunchState& launch = launch_state(app);
+  services::LaunchState& launch = services::launch_state(app);
   launch.start_thread([app, &launch] {
     if (!launch.sleep(seconds(8))) return;
     // The window is asked on the main thread, where it lives.
@@ -106,7 +106,7 @@ void start_lean_cleanup(const shell::AppHandle& app) {
   });
 }
 
-void build_tray_icon(const shell::AppHandle& app, const SetupEnvironment& env, LaunchState& launch) {
+void build_tray_icon(const shell::AppHandle& app, const SetupEnvironment& env, services::LaunchState& launch) {
   const std::string name = tray::tray_icon_name(tray::TrayIconState::Idle, tray::get_current_theme(app));
   auto path = tray::resolve_tray_resource(env.paths.resource_dir, name);
   if (path.is_err()) {
@@ -129,7 +129,7 @@ void build_tray_icon(const shell::AppHandle& app, const SetupEnvironment& env, L
   tray::apply_tray_tooltip(app);
 }
 
-std::shared_ptr<XdgAutostart> autostart_of(const shell::AppHandle& app) { return app.try_state<XdgAutostart>(); }
+std::shared_ptr<services::XdgAutostart> autostart_of(const shell::AppHandle& app) { return app.try_state<services::XdgAutostart>(); }
 
 }  // namespace
 
@@ -143,17 +143,17 @@ LaunchDecision decide_launch(const LaunchInputs& in) {
 }
 
 void initialize_tray_and_login_item(const shell::AppHandle& app, const SetupEnvironment& env) {
-  LaunchState& launch = launch_state(app);
+  services::LaunchState& launch = services::launch_state(app);
   auto facilities = std::make_shared<tray::TrayFacilities>();
   facilities->resource_dir = env.paths.resource_dir;
   // The menu is rebuilt on the main thread's paths (a cancel, a model
   // change): its read never waits for a settings write in progress.
   facilities->read_settings = settings::reader_without_waiting(env.settings_store, env.settings.read);
   facilities->model_loaded = [app] {
-    auto transcription = app.try_state<managers::TranscriptionManager>();
+    auto transcription = app.try_state<speech::TranscriptionManager>();
     return transcription && transcription->is_engine_loaded();
   };
-  facilities->version = PRODUCT_VERSION;
+  facilities->version = services::PRODUCT_VERSION;
   app.manage(facilities);
   // Activation policies do not exist on this desktop: there is nothing to
   // switch for a hidden start with a tray icon.
@@ -165,14 +165,14 @@ void initialize_tray_and_login_item(const shell::AppHandle& app, const SetupEnvi
     launch.TRAY_ICON_READY.store(false);
     tray::set_tray_visibility(app, false);
   }
-  app.listen(std::string(managers::MODEL_STATE_CHANGED_EVENT),
+  app.listen(std::string(speech::MODEL_STATE_CHANGED_EVENT),
              [app](const shell::FrontendEvent&) { tray::update_tray_menu(app, tray::TrayIconState::Idle); });
 
   if (!autostart_of(app)) {
-    auto config = app.try_state<AutostartConfig>();
+    auto config = app.try_state<services::AutostartConfig>();
     std::filesystem::path dir = env.paths.config_dir.empty() ? std::filesystem::path()
                                                               : env.paths.config_dir.parent_path() / "autostart";
-    app.manage(std::make_shared<XdgAutostart>(dir, env.executable.empty() ? user_facing_executable() : env.executable,
+    app.manage(std::make_shared<services::XdgAutostart>(dir, env.executable.empty() ? user_facing_executable() : env.executable,
                                               config ? config->args : std::vector<std::string>{"--start-hidden"}));
   }
   sync_autostart_state(app);
@@ -195,7 +195,7 @@ void sync_autostart_state(const shell::AppHandle& app) {
 }
 
 void run_launch_decision(const shell::AppHandle& app, const SetupFlags& flags, const settings::AppSettings& loaded) {
-  LaunchState& launch = launch_state(app);
+  services::LaunchState& launch = services::launch_state(app);
   if (flags.no_tray) tray::set_tray_visibility(app, false);
   LaunchInputs inputs{flags.start_hidden, flags.no_tray, loaded.start_hidden, loaded.show_tray_icon,
                       launch.TRAY_ICON_READY.load()};
@@ -234,7 +234,7 @@ void handle_tray_menu_event(const shell::AppHandle& app, const std::string& id) 
   } else if (id == "copy_last_transcript") {
     tray::copy_last_transcript(app);
   } else if (id == "unload_model") {
-    auto transcription = app.try_state<managers::TranscriptionManager>();
+    auto transcription = app.try_state<speech::TranscriptionManager>();
     if (!transcription || !transcription->is_engine_loaded()) {
       LOG.warn("No model is currently loaded.");
       return;
@@ -258,7 +258,7 @@ void handle_tray_menu_event(const shell::AppHandle& app, const std::string& id) 
 }
 
 void handle_run_event(const shell::AppHandle& app, shell::RunEvent event) {
-  LaunchState& launch = launch_state(app);
+  services::LaunchState& launch = services::launch_state(app);
   switch (event) {
     case shell::RunEvent::Exit:
       // Waiting start-up threads have nothing left to do.
@@ -281,7 +281,7 @@ void handle_run_event(const shell::AppHandle& app, shell::RunEvent event) {
 }
 
 void on_desktop_ui_ready(const shell::AppHandle& app) {
-  LaunchState& launch = launch_state(app);
+  services::LaunchState& launch = services::launch_state(app);
   launch.FRONTEND_UI_READY.store(true);
   std::optional<std::string> token;
   {
@@ -303,7 +303,7 @@ void on_desktop_ui_ready(const shell::AppHandle& app) {
   LOG.info("[startup] skipping desktop-ui-ready warmup; speech engine remains on-demand");
   (void)app.run_on_main_thread([app] {
     if (current_settings(app).overlay_position != settings::OverlayPosition::None) {
-      platform::overlay::create_recording_overlay(app);
+      insertion::overlay::create_recording_overlay(app);
       LOG.info("[startup] recording overlay pre-created on the {}", os::platform_texts::main_thread_name());
     } else {
       LOG.info("[startup] recording overlay pre-create skipped because overlay is disabled");
@@ -333,13 +333,13 @@ double resident_mib() {
 // since it is about to use them.
 void give_back_idle_memory(const shell::AppHandle& app) {
   const double before = resident_mib();
-  const auto transcription = app.try_state<managers::TranscriptionManager>();
+  const auto transcription = app.try_state<speech::TranscriptionManager>();
   const bool dictating = transcription && transcription->is_transcription_session_active();
-  if (auto audio = app.try_state<recording::AudioRecordingManager>(); audio && !dictating) {
+  if (auto audio = app.try_state<audio::AudioRecordingManager>(); audio && !dictating) {
     audio->release_voice_detector();
   }
   (void)malloc_trim(0);
-  const std::size_t pages = dictating ? 0 : parakeet::release_runtime_pages() + runtime::release_language_id_pages();
+  const std::size_t pages = dictating ? 0 : speech::parakeet::release_runtime_pages() + text::release_language_id_pages();
   LOG.debug("[memory] free heap given back, {:.1f} MiB of the recognition's library pages released: resident {:.1f} -> {:.1f} MiB",
             static_cast<double>(pages) / (1024.0 * 1024.0), before, resident_mib());
 }
@@ -360,7 +360,7 @@ void give_back_free_heap_after_dictations(const shell::AppHandle& app) {
   };
   auto pending = std::make_shared<Pending>();
   auto on_end = [app, pending](const shell::FrontendEvent&) {
-    LaunchState& launch = launch_state(app);
+    services::LaunchState& launch = services::launch_state(app);
     {
       std::lock_guard lock(pending->mutex);
       pending->latest = launch.clock->now();
@@ -392,31 +392,31 @@ void give_back_free_heap_after_dictations(const shell::AppHandle& app) {
     });
   };
   app.listen(commands::history::HISTORY_UPDATED_EVENT, on_end);
-  app.listen(platform::overlay::HIDE_OVERLAY_EVENT, on_end);
+  app.listen(insertion::overlay::HIDE_OVERLAY_EVENT, on_end);
   // The speech model is unloaded once its keep-warm delay after a dictation
   // has passed, long after the give-back above. Most of its engine goes
   // back to the system as it is freed (large blocks); the few MiB left in
   // the arenas, and what a load frees in passing, are given back here.
-  app.listen(std::string(managers::MODEL_STATE_CHANGED_EVENT), [on_end](const shell::FrontendEvent& event) {
+  app.listen(std::string(speech::MODEL_STATE_CHANGED_EVENT), [on_end](const shell::FrontendEvent& event) {
     const auto type = event.payload.find("event_type");
     if (type == event.payload.end() || !type->is_string()) return;
     const auto text = type->get<std::string>();
-    if (text == managers::model_state_event_type_text(managers::ModelStateEventType::Unloaded) ||
-        text == managers::model_state_event_type_text(managers::ModelStateEventType::LoadingCompleted) ||
-        text == managers::model_state_event_type_text(managers::ModelStateEventType::LoadingFailed)) {
+    if (text == speech::model_state_event_type_text(speech::ModelStateEventType::Unloaded) ||
+        text == speech::model_state_event_type_text(speech::ModelStateEventType::LoadingCompleted) ||
+        text == speech::model_state_event_type_text(speech::ModelStateEventType::LoadingFailed)) {
       on_end(event);
     }
   });
 }
 
 void schedule_microphone_standby(const shell::AppHandle& app, const std::string& reason) {
-  LaunchState& launch = launch_state(app);
+  services::LaunchState& launch = services::launch_state(app);
   launch.start_thread([app, reason, &launch] {
     if (!launch.microphone_authorized || !launch.microphone_authorized()) {
       LOG.info("[startup] microphone standby skipped until explicit permission grant (reason={})", reason);
       return;
     }
-    auto audio = app.try_state<recording::AudioRecordingManager>();
+    auto audio = app.try_state<audio::AudioRecordingManager>();
     if (!audio) {
       LOG.warn("[startup] microphone standby skipped ({}): audio manager unavailable", reason);
       return;
@@ -434,7 +434,7 @@ void schedule_microphone_standby(const shell::AppHandle& app, const std::string&
 }
 
 void schedule_input_runtime_init(const shell::AppHandle& app, const std::string& reason) {
-  LaunchState& launch = launch_state(app);
+  services::LaunchState& launch = services::launch_state(app);
   launch.start_thread([app, reason, &launch] {
     Result<void> started = launch.initialize_shortcuts ? launch.initialize_shortcuts(app)
                                                        : Result<void>(err("the shortcut backend is not available"));
@@ -447,7 +447,7 @@ void schedule_input_runtime_init(const shell::AppHandle& app, const std::string&
 }
 
 void start_main_window_fallback(const shell::AppHandle& app) {
-  LaunchState& launch = launch_state(app);
+  services::LaunchState& launch = services::launch_state(app);
   launch.start_thread([app, &launch] {
     if (!launch.sleep(seconds(3))) return;
     if (!launch.SHOULD_SHOW_MAIN_WINDOW_ON_READY.exchange(false)) return;
@@ -463,7 +463,7 @@ void start_main_window_fallback(const shell::AppHandle& app) {
 }
 
 void start_visible_launch_watchdog(const shell::AppHandle& app) {
-  LaunchState& launch = launch_state(app);
+  services::LaunchState& launch = services::launch_state(app);
   launch.start_thread([app, &launch] {
     if (!launch.sleep(seconds(20))) return;
     if (!launch.SHOULD_SHOW_MAIN_WINDOW_ON_READY.load()) return;
@@ -480,4 +480,4 @@ void start_visible_launch_watchdog(const shell::AppHandle& app) {
   });
 }
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

@@ -16,7 +16,7 @@
 #include "settings/app_settings.h"
 #include "shell/shell.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 
 inline constexpr const char* INTERACTIVE_LAUNCH_REASON = "interactive-launch";
 inline constexpr const char* BACKGROUND_LEAN_LAUNCH_REASON = "background-lean-launch";
@@ -73,4 +73,4 @@ void schedule_input_runtime_init(const shell::AppHandle& app, const std::string&
 void start_main_window_fallback(const shell::AppHandle& app);
 void start_visible_launch_watchdog(const shell::AppHandle& app);
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

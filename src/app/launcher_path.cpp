@@ -9,7 +9,7 @@
 #include "common/app_paths.h"
 #include "app/program_launcher.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 
 namespace fs = std::filesystem;
 
@@ -44,4 +44,4 @@ fs::path choose_user_facing_executable(const fs::path& self, const std::string& 
   return launcher;
 }
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

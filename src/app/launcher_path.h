@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-namespace brindlow::lib {
+namespace brindlow::app {
 
 // Reads the launcher's note from the environment and removes it, so that
 // programs this process starts never take it for theirs. Called once by
@@ -17,4 +17,4 @@ std::filesystem::path user_facing_executable();
 // The same choice for a given executable and note.
 std::filesystem::path choose_user_facing_executable(const std::filesystem::path& self, const std::string& noted);
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

@@ -12,7 +12,7 @@
 #include "tray/tray.h"
 #include "tray/tray_host.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 
 namespace {
 
@@ -115,7 +115,7 @@ void show_main_window(const shell::AppHandle& app) {
     auto window = find_main_window(app);
     if (!window) {
       LOG.info("Main window not found — recreating");
-      launch_state(app).SHOULD_SHOW_MAIN_WINDOW_ON_READY.store(true, std::memory_order_release);
+      services::launch_state(app).SHOULD_SHOW_MAIN_WINDOW_ON_READY.store(true, std::memory_order_release);
       auto created = create_main_window(app);
       if (created.is_err()) {
         LOG.error("Failed to recreate main window: {}", created.error());
@@ -131,10 +131,10 @@ void show_main_window(const shell::AppHandle& app) {
 }
 
 void schedule_background_model_unload_check(const shell::AppHandle& app, const std::string& reason) {
-  LaunchState& launch = launch_state(app);
+  services::LaunchState& launch = services::launch_state(app);
   launch.start_thread([app, reason, &launch] {
     if (!launch.sleep(std::chrono::milliseconds(500))) return;
-    auto transcription = app.try_state<managers::TranscriptionManager>();
+    auto transcription = app.try_state<speech::TranscriptionManager>();
     if (!transcription) return;
     LOG.info("[startup] probing background model unload after {}", reason);
     transcription->maybe_unload_immediately(reason);
@@ -153,8 +153,8 @@ shell::CloseDecision handle_window_event(const shell::AppHandle& app, const shel
     if (window) (void)window->hide();
     return shell::CloseDecision::Prevent;
   }
-  LaunchState& launch = launch_state(app);
-  auto cli = app.try_state<cli::CliArgs>();
+  services::LaunchState& launch = services::launch_state(app);
+  auto cli = app.try_state<app::cli::CliArgs>();
   const bool tray_visible = launch.TRAY_ICON_ENABLED.load() && !(cli && cli->no_tray) && tray_icon_shown(app);
   LOG.info("[window-close] main CloseRequested tray_visible={} destroy_for_ram_recovery={} background_lean_launch={}",
            bool_text(tray_visible), bool_text(true), bool_text(launch.BACKGROUND_LEAN_LAUNCH.load()));
@@ -174,9 +174,9 @@ shell::CloseDecision handle_window_event(const shell::AppHandle& app, const shel
 }
 
 void handle_page_load(const shell::AppHandle& app, const shell::PageLoadEvent& event) {
-  actions::agent::handle_agent_page_load(app, event);
+  dictation::agent::handle_agent_page_load(app, event);
   if (event.label != MAIN_WINDOW_LABEL) return;
-  LaunchState& launch = launch_state(app);
+  services::LaunchState& launch = services::launch_state(app);
   const bool finished = event.stage == shell::PageLoadStage::Finished;
   if (!finished) launch.MAIN_WEBVIEW_PAGE_FINISHED.store(false);
   LOG.info("Main webview page load {}: {}", finished ? "Finished" : "Started", event.url);
@@ -188,4 +188,4 @@ void handle_page_load(const shell::AppHandle& app, const shell::PageLoadEvent& e
   }
 }
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

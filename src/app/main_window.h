@@ -14,7 +14,7 @@
 #include "common/result.h"
 #include "shell/shell.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 
 inline constexpr const char* MAIN_WINDOW_LABEL = "main";
 inline constexpr double MAIN_WINDOW_BASE_WIDTH = 1348;
@@ -68,4 +68,4 @@ shell::CloseDecision handle_window_event(const shell::AppHandle& app, const shel
 // The page-load handler of every web view.
 void handle_page_load(const shell::AppHandle& app, const shell::PageLoadEvent& event);
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

@@ -8,7 +8,7 @@
 #include "speech/model.h"
 #include "shell/gtk/gtk_folder_watch.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 
 namespace {
 
@@ -22,7 +22,7 @@ struct ModelsFolderWatch {
   std::shared_ptr<shell::gtk::FolderWatch> watch;
 };
 
-std::map<std::string, bool> installed(const managers::ModelManager& models) {
+std::map<std::string, bool> installed(const speech::ModelManager& models) {
   std::map<std::string, bool> out;
   for (const auto& model : models.get_available_models()) out[model.id] = model.is_downloaded;
   return out;
@@ -31,7 +31,7 @@ std::map<std::string, bool> installed(const managers::ModelManager& models) {
 }  // namespace
 
 bool refresh_models_after_folder_change(const shell::AppHandle& app) {
-  auto models = app.try_state<managers::ModelManager>();
+  auto models = app.try_state<speech::ModelManager>();
   if (!models) return false;
   const auto listed = models->get_available_models();
   for (const auto& model : listed) {
@@ -52,7 +52,7 @@ bool refresh_models_after_folder_change(const shell::AppHandle& app) {
 }
 
 void start_models_folder_watch(const shell::AppHandle& app) {
-  auto models = app.try_state<managers::ModelManager>();
+  auto models = app.try_state<speech::ModelManager>();
   if (!models) return;
   const auto folder = models->models_dir();
   auto watch = shell::gtk::watch_folder_and_children(folder, SETTLE, [app] { refresh_models_after_folder_change(app); });
@@ -64,4 +64,4 @@ void start_models_folder_watch(const shell::AppHandle& app) {
   app.manage(std::make_shared<ModelsFolderWatch>(ModelsFolderWatch{std::move(watch).value()}));
 }
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

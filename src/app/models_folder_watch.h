@@ -8,7 +8,7 @@
 
 #include "shell/shell.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 
 inline constexpr const char* MODELS_CHANGED_EVENT = "models-changed";
 
@@ -21,4 +21,4 @@ void start_models_folder_watch(const shell::AppHandle& app);
 // runs, whose own end refreshes the list.
 bool refresh_models_after_folder_change(const shell::AppHandle& app);
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

@@ -11,7 +11,7 @@
 //
 // This header is read by the launcher too: constants only.
 
-namespace brindlow::lib {
+namespace brindlow::app {
 
 // The program's file name, in the launcher's own folder.
 inline constexpr const char* PROGRAM_FILE_NAME = "brindlow-app";
@@ -21,4 +21,4 @@ inline constexpr const char* PROCESS_NAME = "brindlow";
 // launcher (not itself) from the login item.
 inline constexpr const char* LAUNCHER_ENV = "BRINDLOW_LAUNCHER";
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

@@ -8,7 +8,7 @@
 #include "common/runtime.h"
 #include "observability/runtime_observability.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 
 namespace {
 
@@ -24,7 +24,7 @@ using std::chrono::seconds;
 constexpr milliseconds QUIT_DRAIN_POLL{50};
 
 bool dictation_being_finished(const shell::AppHandle& app) {
-  auto coordinator = app.try_state<actions::TranscriptionCoordinator>();
+  auto coordinator = app.try_state<dictation::TranscriptionCoordinator>();
   return coordinator && coordinator->work_in_flight();
 }
 
@@ -38,13 +38,13 @@ bool work_in_flight(const shell::AppHandle& app) {
 }  // namespace
 
 void quit_once_the_dictation_is_kept(const shell::AppHandle& app, std::chrono::milliseconds limit) {
-  if (auto coordinator = app.try_state<actions::TranscriptionCoordinator>()) {
-    const actions::CoordinatorState state = coordinator->current_stage();
+  if (auto coordinator = app.try_state<dictation::TranscriptionCoordinator>()) {
+    const dictation::CoordinatorState state = coordinator->current_stage();
     if (state.quitting) return;  // the first quit already waits
     if (state.active_operation_id || !state.finishing.empty()) {
       LOG.info("[exit] quit during a dictation (op={} state={}, {} more finishing): it is stopped and kept first",
                state.active_operation_id ? std::to_string(*state.active_operation_id) : std::string("none"),
-               runtime::lifecycle_state_text(state.stage), state.finishing.size());
+               observability::lifecycle_state_text(state.stage), state.finishing.size());
     }
     coordinator->begin_quit();
   }
@@ -54,7 +54,7 @@ void quit_once_the_dictation_is_kept(const shell::AppHandle& app, std::chrono::m
   }
   const auto limit_ms = static_cast<long long>(limit.count());
   LOG.info("[exit] quit waits up to {}ms for the dictation being finished", limit_ms);
-  LaunchState& launch = launch_state(app);
+  services::LaunchState& launch = services::launch_state(app);
   launch.start_thread([app, &launch, limit, limit_ms] {
     const auto started = launch.clock->now();
     const auto deadline = started + limit;
@@ -71,4 +71,4 @@ void quit_once_the_dictation_is_kept(const shell::AppHandle& app, std::chrono::m
   });
 }
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

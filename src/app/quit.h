@@ -11,7 +11,7 @@
 
 #include "shell/shell.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 
 // The longest a quit waits for a dictation: a person who quits from the
 // window or the tray, or by Ctrl+C, can wait a while; a session manager
@@ -27,4 +27,4 @@ inline constexpr std::chrono::milliseconds SESSION_END_DRAIN_LIMIT{4000};
 // the first waits does nothing.
 void quit_once_the_dictation_is_kept(const shell::AppHandle& app, std::chrono::milliseconds limit = QUIT_DRAIN_LIMIT);
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

@@ -13,7 +13,7 @@
 #include "common/private_folders.h"
 #include "app/startup_crash.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 namespace fs = std::filesystem;
 
 namespace {
@@ -26,10 +26,10 @@ struct EvaluationMode {
   const char* runtime_name;
   const char* success_prefix;  // nullptr: the report text is printed on its own
   const char* failure_prefix;
-  const std::function<Result<std::string>(const cli::CliArgs&, AsyncRuntime&)>* body;
+  const std::function<Result<std::string>(const app::cli::CliArgs&, AsyncRuntime&)>* body;
 };
 
-std::optional<EvaluationMode> evaluation_mode(const cli::CliArgs& cli, const EntryPoints& entry) {
+std::optional<EvaluationMode> evaluation_mode(const app::cli::CliArgs& cli, const EntryPoints& entry) {
   if (cli.postprocess_benchmark) {
     return EvaluationMode{"post-process benchmark", "Post-process benchmark report written to ",
                           "Post-process benchmark failed: ", &entry.run_benchmark};
@@ -54,7 +54,7 @@ std::shared_ptr<logging::Sink> console_sink(std::FILE* out, std::string& filter_
   return std::make_shared<logging::ConsoleSink>(std::move(console), out);
 }
 
-int run_evaluation(const cli::CliArgs& cli, const EvaluationMode& mode) {
+int run_evaluation(const app::cli::CliArgs& cli, const EvaluationMode& mode) {
   // The modes' warnings (an account address refused, a failed refresh) must
   // reach the person running them; standard output carries the report.
   std::string filter_warning;
@@ -108,7 +108,7 @@ void resolve_ort_dylib_path(const fs::path& executable) {
   }
 }
 
-int run(const cli::CliArgs& cli, const EntryPoints& entry, const AppPaths& paths) {
+int run(const app::cli::CliArgs& cli, const EntryPoints& entry, const AppPaths& paths) {
   if (auto mode = evaluation_mode(cli, entry)) return run_evaluation(cli, *mode);
 
   // The outputs are installed before anything logs, so the warnings of the
@@ -161,7 +161,7 @@ int run(const cli::CliArgs& cli, const EntryPoints& entry, const AppPaths& paths
 
   Result<int> loop = entry.build_and_run_shell(cli, paths);
   if (loop.is_err()) {
-    std::string message = std::string("Error while building ") + PRODUCT_NAME + " application: " + loop.error();
+    std::string message = std::string("Error while building ") + services::PRODUCT_NAME + " application: " + loop.error();
     append_startup_crash_record(message);
     LOG.error("{}", message);
     logging::flush_all();
@@ -173,4 +173,4 @@ int run(const cli::CliArgs& cli, const EntryPoints& entry, const AppPaths& paths
   return loop.value();
 }
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

@@ -10,10 +10,10 @@
 #include "app/cli.h"
 #include "app/entry_points.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 
 // The exit status of the process.
-int run(const cli::CliArgs& cli, const EntryPoints& entry, const AppPaths& paths);
+int run(const app::cli::CliArgs& cli, const EntryPoints& entry, const AppPaths& paths);
 
 // The runtime library to use for an executable at `executable`: the
 // installation's lib/ folder beside the executable's bin/ first
@@ -24,4 +24,4 @@ std::optional<std::filesystem::path> find_bundled_ort_library(const std::filesys
 // Points "ORT_DYLIB_PATH" at the bundled runtime when there is one.
 void resolve_ort_dylib_path(const std::filesystem::path& executable);
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

@@ -5,7 +5,7 @@
 #include "app/main_window.h"
 #include "tray/tray.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 
 namespace {
 
@@ -64,4 +64,4 @@ void handle_second_instance(const shell::AppHandle& app, const std::vector<std::
   }
 }
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

@@ -11,9 +11,9 @@
 
 #include "shell/shell.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 
 void handle_second_instance(const shell::AppHandle& app, const std::vector<std::string>& args,
                             const std::string& cwd);
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

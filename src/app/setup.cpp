@@ -54,7 +54,7 @@
 #include "security/legacy_secret_purge.h"
 #include "tray/tray.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 
 namespace {
 
@@ -76,14 +76,14 @@ class Stopwatch {
 // to the page as "runtime-error" without an operation, so no dictation in
 // progress changes stage because of it.
 void tell_the_page(const shell::AppHandle& app, std::string_view code, const std::string& message) {
-  auto observability = app.try_state<runtime::RuntimeObservabilityState>();
+  auto observability = app.try_state<observability::RuntimeObservabilityState>();
   const auto& clock = observability ? observability->clock() : Clock::real();
   const auto now_ms = std::chrono::duration_cast<std::chrono::milliseconds>(clock->system_now().time_since_epoch());
-  runtime::RuntimeErrorEvent event{std::string(code), runtime::RuntimeErrorStage::System, message, true,
+  observability::RuntimeErrorEvent event{std::string(code), observability::RuntimeErrorStage::System, message, true,
                                    std::nullopt,      std::nullopt,
                                    std::nullopt,      static_cast<std::uint64_t>(std::max<long long>(0, now_ms.count()))};
   if (observability) observability->push_error(event);
-  runtime::emit_quietly(app, "runtime-error", runtime::to_json(event));
+  observability::emit_quietly(app, "runtime-error", observability::to_json(event));
 }
 
 // The stores open before the page exists, and some (the dictionary) finish
@@ -211,8 +211,8 @@ std::function<settings::AppSettings()> reader_that_never_waits(const SetupContex
 // only read (the warm-up status, the diagnostics, the reports, the launch),
 // often on the main thread; its changes go through `update`, under the
 // store's transaction. So its read answers the committed record.
-SettingsAccess registered_settings_access(const SetupEnvironment& env) {
-  SettingsAccess access = env.settings;
+services::SettingsAccess registered_settings_access(const SetupEnvironment& env) {
+  services::SettingsAccess access = env.settings;
   if (access.update) access.read = settings::reader_without_waiting(env.settings_store, env.settings.read);
   return access;
 }
@@ -227,48 +227,48 @@ void purge_obsolete_secrets(const SetupEnvironment& env) {
 }
 
 void register_app_context(const SetupContext& ctx) {
-  auto state = std::make_shared<runtime::ActiveAppContextState>();
+  auto state = std::make_shared<observability::ActiveAppContextState>();
   ctx.register_state("ActiveAppContextState", state);
-  ctx.register_view<runtime::LastTranscriptionContextSource>(state);
+  ctx.register_view<observability::LastTranscriptionContextSource>(state);
 }
 
 // The profile update asks for the loaded model while it holds the profile
 // lock; the transcription manager is made later, so it is looked up per use.
 void register_voice_profile(const SetupContext& ctx) {
-  const auto file = runtime::voice_profile_file(ctx.env.paths);
+  const auto file = text::voice_profile_file(ctx.env.paths);
   auto loaded_model = [app = ctx.app]() -> std::optional<std::string> {
-    auto transcription = app.try_state<managers::TranscriptionManager>();
+    auto transcription = app.try_state<speech::TranscriptionManager>();
     return transcription ? transcription->get_current_model() : std::nullopt;
   };
-  auto profile = std::make_shared<runtime::VoiceProfileState>(
-                                              runtime::load_voice_profile(file), file, loaded_model, ctx.env.clock);
+  auto profile = std::make_shared<text::VoiceProfileState>(
+                                              text::load_voice_profile(file), file, loaded_model, ctx.env.clock);
   ctx.register_state("VoiceProfileState", profile);
-  ctx.register_view<runtime::PreferredTermsSource>(profile);
+  ctx.register_view<text::PreferredTermsSource>(profile);
 }
 
 // What "clear adaptive learning" empties: the learned terms of every scope,
 // saved at once so a crash afterwards does not bring them back.
 class VocabularyStoreReset final : public commands::AdaptiveVocabularyReset {
  public:
-  explicit VocabularyStoreReset(std::shared_ptr<runtime::VocabularyStoreState> store) : store_(std::move(store)) {}
+  explicit VocabularyStoreReset(std::shared_ptr<text::VocabularyStoreState> store) : store_(std::move(store)) {}
   void clear_adaptive_vocabulary() override { store_->lock().clear(); }
 
  private:
-  std::shared_ptr<runtime::VocabularyStoreState> store_;
+  std::shared_ptr<text::VocabularyStoreState> store_;
 };
 
 void register_vocabulary_store(const SetupContext& ctx) {
-  auto file = runtime::vocabulary_store_file(ctx.env.paths);
-  auto store = runtime::VocabularyStoreState::open(std::move(file), ctx.env.clock);
+  auto file = text::vocabulary_store_file(ctx.env.paths);
+  auto store = text::VocabularyStoreState::open(std::move(file), ctx.env.clock);
   ctx.register_state("VocabularyStoreState", store);
-  ctx.register_view<runtime::VoiceFeedbackLearner>(store);
+  ctx.register_view<text::VoiceFeedbackLearner>(store);
   ctx.register_view<commands::AdaptiveVocabularyReset>(std::make_shared<VocabularyStoreReset>(store));
 }
 
 void register_session_glossary(const SetupContext& ctx) {
-  auto glossary = std::make_shared<runtime::SessionGlossaryState>();
+  auto glossary = std::make_shared<text::SessionGlossaryState>();
   ctx.register_state("SessionGlossaryState", glossary);
-  runtime::ClipboardWatcherDeps watcher;
+  text::ClipboardWatcherDeps watcher;
   watcher.data_dir = ctx.env.paths.data_dir;
   watcher.data_dir_error = "no home folder is known";
   watcher.state = glossary;
@@ -276,66 +276,66 @@ void register_session_glossary(const SetupContext& ctx) {
     if (read) (void)read();
   };
   watcher.clock = ctx.env.clock;
-  runtime::spawn_clipboard_watcher(std::move(watcher));
+  text::spawn_clipboard_watcher(std::move(watcher));
 }
 
 // The one owner of the dictation in progress, seen by the error reporter,
 // the insertion and the model commands through their own views of it.
-class CoordinatorDictationProbe final : public ActiveDictationProbe {
+class CoordinatorDictationProbe final : public services::ActiveDictationProbe {
  public:
-  explicit CoordinatorDictationProbe(std::shared_ptr<actions::TranscriptionCoordinator> coordinator)
+  explicit CoordinatorDictationProbe(std::shared_ptr<dictation::TranscriptionCoordinator> coordinator)
       : coordinator_(std::move(coordinator)) {}
   std::optional<std::uint64_t> active_operation_id() const override { return coordinator_->active_operation_id(); }
 
  private:
-  std::shared_ptr<actions::TranscriptionCoordinator> coordinator_;
+  std::shared_ptr<dictation::TranscriptionCoordinator> coordinator_;
 };
 
 void register_coordinator(const SetupContext& ctx) {
-  auto facilities = std::make_shared<actions::DictationFacilities>();
+  auto facilities = std::make_shared<dictation::DictationFacilities>();
   // Every reader of these only reads; the action selection reads under the
   // coordinator's lock, which the main thread takes to ask for the stage.
   // The toggles, which write back, change the record through the update.
   facilities->read_settings = reader_that_never_waits(ctx);
   facilities->write_settings = ctx.env.settings.write;
   facilities->clock = ctx.env.clock;
-  facilities->refresh_warmup = [app = ctx.app](std::string_view reason) { refresh_startup_warmup_status(app, reason); };
+  facilities->refresh_warmup = [app = ctx.app](std::string_view reason) { services::refresh_startup_warmup_status(app, reason); };
   if (auto store = ctx.env.settings_store) {
     facilities->read_cloud_token = [store]() -> Result<std::optional<std::string>> {
       return store->secure().get_secret_value("auth.token");
     };
   }
   facilities->update_settings = [access = ctx.env.settings](const std::function<void(settings::AppSettings&)>& change) {
-    (void)update_through(access, change);
+    (void)services::update_through(access, change);
   };
   ctx.app.manage(facilities);
-  ctx.app.manage<actions::DictationStop>(std::make_shared<actions::PipelineDictationStop>());
-  ctx.app.manage<actions::ChunkedSessions>(std::make_shared<actions::chunking::AppChunkedSessions>());
-  auto coordinator = actions::TranscriptionCoordinator::create(ctx.app, ctx.env.clock, actions::shortcut_action_routing());
+  ctx.app.manage<dictation::DictationStop>(std::make_shared<dictation::PipelineDictationStop>());
+  ctx.app.manage<dictation::ChunkedSessions>(std::make_shared<dictation::chunking::AppChunkedSessions>());
+  auto coordinator = dictation::TranscriptionCoordinator::create(ctx.app, ctx.env.clock, dictation::shortcut_action_routing());
   ctx.register_state("TranscriptionCoordinator", coordinator);
-  ctx.app.manage<runtime::ActiveOperationSource>(coordinator);
-  ctx.app.manage<platform::InsertionCoordinator>(coordinator);
-  ctx.app.manage<ActiveDictationProbe>(std::make_shared<CoordinatorDictationProbe>(coordinator));
+  ctx.app.manage<observability::ActiveOperationSource>(coordinator);
+  ctx.app.manage<insertion::InsertionCoordinator>(coordinator);
+  ctx.app.manage<services::ActiveDictationProbe>(std::make_shared<CoordinatorDictationProbe>(coordinator));
   register_dictation_links(ctx.app);
 }
 
 void register_parakeet_diagnostics(const SetupContext& ctx) {
-  ctx.register_state("ParakeetDiagnosticsState", std::make_shared<runtime::ParakeetDiagnosticsState>(ctx.env.clock));
+  ctx.register_state("ParakeetDiagnosticsState", std::make_shared<diagnostics::ParakeetDiagnosticsState>(ctx.env.clock));
 }
 
 void register_observability(const SetupContext& ctx) {
-  ctx.register_state("RuntimeObservabilityState", std::make_shared<runtime::RuntimeObservabilityState>(ctx.env.clock));
+  ctx.register_state("RuntimeObservabilityState", std::make_shared<observability::RuntimeObservabilityState>(ctx.env.clock));
 }
 
 void register_telemetry(const SetupContext& ctx) {
   std::optional<std::filesystem::path> log_dir;
   if (!ctx.env.paths.log_dir.empty()) log_dir = ctx.env.paths.log_dir;
-  ctx.register_state("TranscriptionTelemetry", runtime::TranscriptionTelemetry::open(log_dir, ctx.env.clock));
+  ctx.register_state("TranscriptionTelemetry", observability::TranscriptionTelemetry::open(log_dir, ctx.env.clock));
 }
 
 void register_warmup(const SetupContext& ctx) {
-  StartupWarmupStatus first = immediate_status(ctx.app, WarmupSnapshot::capture(ctx.app));
-  ctx.register_state("StartupWarmupState", std::make_shared<StartupWarmupState>(std::move(first), ctx.env.clock));
+  services::StartupWarmupStatus first = services::immediate_status(ctx.app, services::WarmupSnapshot::capture(ctx.app));
+  ctx.register_state("StartupWarmupState", std::make_shared<services::StartupWarmupState>(std::move(first), ctx.env.clock));
 }
 
 void register_insertion(const SetupContext& ctx) {
@@ -346,7 +346,7 @@ void register_insertion(const SetupContext& ctx) {
              "`brindlow --toggle-transcription` instead");
   }
   if (!ctx.env.clipboard) return;
-  auto facilities = std::make_shared<platform::InsertionFacilities>();
+  auto facilities = std::make_shared<insertion::InsertionFacilities>();
   facilities->clipboard = ctx.env.clipboard;
   facilities->key_synth_factory = ctx.env.key_synth_factory;
   facilities->focused_windows = ctx.env.focused_windows;
@@ -364,14 +364,14 @@ void register_insertion(const SetupContext& ctx) {
 // The text pipeline the stop of a dictation runs between recognition and
 // insertion.
 void register_post_processing(const SetupContext& ctx) {
-  actions::post_processing::PipelineDeps deps;
+  dictation::post_processing::PipelineDeps deps;
   deps.clock = ctx.env.clock;
   deps.read_settings = reader_that_never_waits(ctx);
   deps.update_settings = [access = ctx.env.settings](const std::function<void(settings::AppSettings&)>& change) {
-    return update_through(access, change);
+    return services::update_through(access, change);
   };
-  ctx.register_state<runtime::PostProcessingStep>(
-      "PostProcessingStep", std::make_shared<actions::post_processing::PostProcessingPipeline>(std::move(deps)));
+  ctx.register_state<text::PostProcessingStep>(
+      "PostProcessingStep", std::make_shared<dictation::post_processing::PostProcessingPipeline>(std::move(deps)));
 }
 
 // The local language-model server: started by dictations and the setup
@@ -384,13 +384,13 @@ void register_local_model_server(const SetupContext& ctx) {
 // Spoken editing of the selected text and spoken questions for the agent
 // window, both answered by the post-processing provider.
 void register_command_mode_and_agent(const SetupContext& ctx) {
-  actions::command_mode::CommandModeDeps deps;
+  dictation::command_mode::CommandModeDeps deps;
   deps.clock = ctx.env.clock;
   // Both only read, and command mode starts on the thread that delivers key
   // presses.
   deps.read_settings = reader_that_never_waits(ctx);
-  ctx.app.manage<actions::CommandModeRunner>(std::make_shared<actions::command_mode::CommandMode>(std::move(deps)));
-  ctx.app.manage<actions::AgentQuestionSink>(std::make_shared<actions::agent::AgentQuestion>(reader_that_never_waits(ctx)));
+  ctx.app.manage<dictation::CommandModeRunner>(std::make_shared<dictation::command_mode::CommandMode>(std::move(deps)));
+  ctx.app.manage<dictation::AgentQuestionSink>(std::make_shared<dictation::agent::AgentQuestion>(reader_that_never_waits(ctx)));
 }
 
 using StateStep = void (*)(const SetupContext&);
@@ -411,12 +411,12 @@ constexpr StateStep SHARED_STATE_STEPS[] = {
 };
 
 struct CoreManagers {
-  std::shared_ptr<recording::AudioRecordingManager> audio;
-  std::shared_ptr<managers::ModelManager> model;
-  std::shared_ptr<managers::TranscriptionManager> transcription;
-  std::shared_ptr<managers::HistoryManager> history;
-  std::shared_ptr<processing::DictionaryManager> dictionary;
-  std::shared_ptr<processing::CorrectionTracker> corrections;
+  std::shared_ptr<audio::AudioRecordingManager> audio;
+  std::shared_ptr<speech::ModelManager> model;
+  std::shared_ptr<speech::TranscriptionManager> transcription;
+  std::shared_ptr<stores::HistoryManager> history;
+  std::shared_ptr<text::DictionaryManager> dictionary;
+  std::shared_ptr<text::CorrectionTracker> corrections;
 };
 
 Result<void> create_audio_manager(const SetupContext& ctx, CoreManagers& made) {
@@ -425,66 +425,66 @@ Result<void> create_audio_manager(const SetupContext& ctx, CoreManagers& made) {
     std::string why = ctx.env.audio_host_error.empty() ? "no audio host" : ctx.env.audio_host_error;
     return err("Failed to initialize recording manager: " + why);
   }
-  recording::AudioManagerDeps deps;
+  audio::AudioManagerDeps deps;
   deps.host = ctx.env.audio_host;
   // Read at the start and the stop; the learnt pauses go through the update.
-  deps.settings = make_audio_settings_access(registered_settings_access(ctx.env));
+  deps.settings = services::make_audio_settings_access(registered_settings_access(ctx.env));
   deps.clock = ctx.env.clock;
   deps.resource_dir = ctx.env.paths.resource_dir;
   deps.lid_closed = ctx.env.lid_closed;
   deps.create_detector = ctx.env.create_detector;
   // A recording's levels are drawn by the overlay, the level test's by the
   // main window's settings page.
-  deps.emit_levels = [app = ctx.app](const std::vector<float>& levels, recording::LevelAudience audience) {
-    platform::overlay::emit_levels(app, levels,
-                                   audience == recording::LevelAudience::Recording ? platform::overlay::OVERLAY_LABEL
+  deps.emit_levels = [app = ctx.app](const std::vector<float>& levels, audio::LevelAudience audience) {
+    insertion::overlay::emit_levels(app, levels,
+                                   audience == audio::LevelAudience::Recording ? insertion::overlay::OVERLAY_LABEL
                                                                                         : MAIN_WINDOW_LABEL);
   };
   // Stream loss and detector failures reach the front end as "runtime-error".
-  deps.emit_runtime_error = [app = ctx.app](const recording::RuntimeErrorReport& r) {
-    auto stage = runtime::runtime_error_stage_from_json(shell::Json(r.stage));
+  deps.emit_runtime_error = [app = ctx.app](const audio::RuntimeErrorReport& r) {
+    auto stage = observability::runtime_error_stage_from_json(shell::Json(r.stage));
     const std::string id_text = r.operation_id.value_or("");
     std::optional<std::uint64_t> operation;
     std::uint64_t id = 0;
     auto parsed = std::from_chars(id_text.data(), id_text.data() + id_text.size(), id);
     if (parsed.ec == std::errc() && parsed.ptr == id_text.data() + id_text.size()) operation = id;
-    runtime::emit_runtime_error_with_context(app, r.code, stage.is_ok() ? *stage : runtime::RuntimeErrorStage::Unknown,
+    observability::emit_runtime_error_with_context(app, r.code, stage.is_ok() ? *stage : observability::RuntimeErrorStage::Unknown,
                                              r.message, operation, r.device, r.model);
   };
   deps.active_operation_id = [app = ctx.app]() -> std::optional<std::string> {
-    auto coordinator = app.try_state<actions::TranscriptionCoordinator>();
+    auto coordinator = app.try_state<dictation::TranscriptionCoordinator>();
     auto id = coordinator ? coordinator->active_operation_id() : std::nullopt;
     return id ? std::optional<std::string>(std::to_string(*id)) : std::nullopt;
   };
   // The transcription manager is made after the recorder; look it up per use.
   deps.current_model = [app = ctx.app]() -> std::optional<std::string> {
-    auto transcription = app.try_state<managers::TranscriptionManager>();
+    auto transcription = app.try_state<speech::TranscriptionManager>();
     return transcription ? transcription->get_current_model() : std::nullopt;
   };
   // The output mute is made after the recorder; it knows which output it
   // muted.
   deps.unmute_output = [app = ctx.app] {
-    if (auto mute = app.try_state<platform::OutputMute>()) mute->unmute_remembered();
+    if (auto mute = app.try_state<audio::OutputMute>()) mute->unmute_remembered();
   };
   // A lost or returning microphone changes what the start-up status says.
-  deps.stream_state_changed = [app = ctx.app](std::string_view reason) { refresh_startup_warmup_status(app, reason); };
-  made.audio = std::make_shared<recording::AudioRecordingManager>(std::move(deps));
+  deps.stream_state_changed = [app = ctx.app](std::string_view reason) { services::refresh_startup_warmup_status(app, reason); };
+  made.audio = std::make_shared<audio::AudioRecordingManager>(std::move(deps));
   LOG.info("[startup] AudioRecordingManager::new — {}ms", watch.elapsed_ms());
   return ok();
 }
 
 Result<void> create_model_manager(const SetupContext& ctx, CoreManagers& made) {
   Stopwatch watch(*ctx.env.clock);
-  managers::ModelManagerContext context;
+  speech::ModelManagerContext context;
   context.paths = ctx.env.paths;
   // The stop asks for the available models (the runtime model override):
   // its read must not wait for a settings write held by the keyring.
   // Changes still go through the store's update.
-  context.settings = make_model_settings_store(registered_settings_access(ctx.env));
+  context.settings = services::make_model_settings_store(registered_settings_access(ctx.env));
   context.model_asset_base_url = ctx.env.model_asset_base_url;
-  context.emit = model_event_emitter(ctx.app);
+  context.emit = services::model_event_emitter(ctx.app);
   context.clock = ctx.env.clock;
-  auto model = managers::ModelManager::create(std::move(context));
+  auto model = speech::ModelManager::create(std::move(context));
   if (model.is_err()) return err("Failed to initialize model manager: " + model.error());
   made.model = std::move(model).value();
   LOG.info("[startup] ModelManager::new — {}ms", watch.elapsed_ms());
@@ -493,38 +493,38 @@ Result<void> create_model_manager(const SetupContext& ctx, CoreManagers& made) {
 
 Result<void> create_transcription_manager(const SetupContext& ctx, CoreManagers& made) {
   Stopwatch watch(*ctx.env.clock);
-  managers::TranscriptionManagerDeps deps;
+  speech::TranscriptionManagerDeps deps;
   deps.app = ctx.app;
   deps.model_manager = made.model;
   // Only read, also by the unload at the end of an operation, which a cancel
   // from the tray or a paste finished on the main thread runs.
-  deps.read_settings = [read = reader_that_never_waits(ctx)] { return managers::transcription_settings_of(read()); };
+  deps.read_settings = [read = reader_that_never_waits(ctx)] { return speech::transcription_settings_of(read()); };
   deps.data_dir = ctx.env.paths.data_dir;
   deps.log_dir = ctx.env.paths.log_dir;  // the speech traces
   deps.clock = ctx.env.clock;
-  deps.coordinator_snapshot = [app = ctx.app]() -> std::optional<managers::CoordinatorSessionSnapshot> {
-    auto coordinator = app.try_state<actions::TranscriptionCoordinator>();
+  deps.coordinator_snapshot = [app = ctx.app]() -> std::optional<speech::CoordinatorSessionSnapshot> {
+    auto coordinator = app.try_state<dictation::TranscriptionCoordinator>();
     if (!coordinator) return std::nullopt;
-    actions::CoordinatorState state = coordinator->current_stage();
-    return managers::CoordinatorSessionSnapshot{state.active_operation_id, state.stage};
+    dictation::CoordinatorState state = coordinator->current_stage();
+    return speech::CoordinatorSessionSnapshot{state.active_operation_id, state.stage};
   };
   deps.is_recording = [app = ctx.app] {
-    auto recorder = app.try_state<recording::AudioRecordingManager>();
+    auto recorder = app.try_state<audio::AudioRecordingManager>();
     return recorder && recorder->is_recording();
   };
-  auto transcription = managers::TranscriptionManager::create(std::move(deps));
+  auto transcription = speech::TranscriptionManager::create(std::move(deps));
   if (transcription.is_err()) return err("Failed to initialize transcription manager: " + transcription.error());
   made.transcription = std::move(transcription).value();
   // The voice detector's session goes with the speech model, once the
   // person's unload time has passed: both serve only the next dictation,
   // whose start makes the detector again.
-  ctx.app.listen(std::string(managers::MODEL_STATE_CHANGED_EVENT), [app = ctx.app](const shell::FrontendEvent& event) {
+  ctx.app.listen(std::string(speech::MODEL_STATE_CHANGED_EVENT), [app = ctx.app](const shell::FrontendEvent& event) {
     const auto type = event.payload.find("event_type");
     if (type == event.payload.end() || !type->is_string() ||
-        type->get<std::string>() != managers::model_state_event_type_text(managers::ModelStateEventType::Unloaded)) {
+        type->get<std::string>() != speech::model_state_event_type_text(speech::ModelStateEventType::Unloaded)) {
       return;
     }
-    if (auto audio = app.try_state<recording::AudioRecordingManager>()) audio->release_voice_detector();
+    if (auto audio = app.try_state<audio::AudioRecordingManager>()) audio->release_voice_detector();
   });
   LOG.info("[startup] TranscriptionManager::new — {}ms", watch.elapsed_ms());
   return ok();
@@ -532,19 +532,19 @@ Result<void> create_transcription_manager(const SetupContext& ctx, CoreManagers&
 
 Result<void> create_history_manager(const SetupContext& ctx, CoreManagers& made) {
   Stopwatch watch(*ctx.env.clock);
-  managers::HistoryManagerOptions options;
+  stores::HistoryManagerOptions options;
   options.data_dir = ctx.env.paths.data_dir;
   options.clock = ctx.env.clock;
-  options.read_settings = [read = reader_that_never_waits(ctx)] { return history_settings_of(read()); };
+  options.read_settings = [read = reader_that_never_waits(ctx)] { return services::history_settings_of(read()); };
   options.emit_history_updated = [app = ctx.app] { return app.emit("history-updated", nullptr); };
   options.report_problem = [app = ctx.app](const std::string& message) {
     tell_the_page(app, "HISTORY_ENTRY_KEPT_OUTSIDE", message);
   };
-  auto history = managers::HistoryManager::create(std::move(options));
+  auto history = stores::HistoryManager::create(std::move(options));
   if (history.is_err()) return err("Failed to initialize history manager: " + history.error());
   made.history = std::move(history).value();
   if (const auto& moved = made.history->set_aside_database()) {
-    tell_the_page_when_ready(ctx.app, "STORE_SET_ASIDE", managers::set_aside_notice(*moved, "history"));
+    tell_the_page_when_ready(ctx.app, "STORE_SET_ASIDE", stores::set_aside_notice(*moved, "history"));
   }
   LOG.info("[startup] HistoryManager::new — {}ms", watch.elapsed_ms());
   return ok();
@@ -553,22 +553,22 @@ Result<void> create_history_manager(const SetupContext& ctx, CoreManagers& made)
 // Neither store can fail: an unreadable file gives an empty one.
 Result<void> create_dictionary_manager(const SetupContext& ctx, CoreManagers& made) {
   Stopwatch watch(*ctx.env.clock);
-  made.dictionary = processing::DictionaryManager::create(ctx.env.paths.data_dir);
+  made.dictionary = text::DictionaryManager::create(ctx.env.paths.data_dir);
   LOG.info("[startup] DictionaryManager::new — {}ms", watch.elapsed_ms());
   return ok();
 }
 
 Result<void> create_correction_tracker(const SetupContext& ctx, CoreManagers& made) {
   Stopwatch watch(*ctx.env.clock);
-  made.corrections = processing::CorrectionTracker::create(ctx.env.paths.data_dir);
+  made.corrections = text::CorrectionTracker::create(ctx.env.paths.data_dir);
   LOG.info("[startup] CorrectionTracker::new — {}ms", watch.elapsed_ms());
   return ok();
 }
 
 // The warm-up and the model commands see the engine through these two views.
-class TranscriptionEngineControl final : public ModelEngineControl {
+class TranscriptionEngineControl final : public services::ModelEngineControl {
  public:
-  explicit TranscriptionEngineControl(std::shared_ptr<managers::TranscriptionManager> manager)
+  explicit TranscriptionEngineControl(std::shared_ptr<speech::TranscriptionManager> manager)
       : manager_(std::move(manager)) {}
   std::optional<std::string> current_model() const override { return manager_->get_current_model(); }
   bool engine_loaded() const override { return manager_->is_engine_loaded(); }
@@ -576,21 +576,21 @@ class TranscriptionEngineControl final : public ModelEngineControl {
   void unload_model() override { manager_->unload_model(); }
 
  private:
-  std::shared_ptr<managers::TranscriptionManager> manager_;
+  std::shared_ptr<speech::TranscriptionManager> manager_;
 };
 
 void register_sounds_and_media(const SetupContext& ctx, const CoreManagers& made) {
   auto system_audio = ctx.env.system_audio;
   if (!system_audio) return;
-  platform::FeedbackDeps sounds;
+  audio::FeedbackDeps sounds;
   sounds.host = ctx.env.audio_host;
   sounds.system_audio = system_audio;
   sounds.read_settings = reader_that_never_waits(ctx);
   sounds.resource_dir = ctx.env.paths.resource_dir;
   sounds.data_dir = ctx.env.paths.data_dir;
-  ctx.register_state("AudioFeedback", std::make_shared<platform::AudioFeedback>(std::move(sounds)));
-  ctx.register_state("MediaControl", std::make_shared<platform::MediaControl>(system_audio));
-  platform::MuteHooks hooks;
+  ctx.register_state("AudioFeedback", std::make_shared<audio::AudioFeedback>(std::move(sounds)));
+  ctx.register_state("MediaControl", std::make_shared<audio::MediaControl>(system_audio));
+  audio::MuteHooks hooks;
   hooks.mute_while_recording = [read = reader_that_never_waits(ctx)] { return read().mute_while_recording; };
   hooks.with_open_stream = [audio = made.audio](const std::function<bool(bool)>& step) {
     audio->update_did_mute_if_open(step);
@@ -598,14 +598,14 @@ void register_sounds_and_media(const SetupContext& ctx, const CoreManagers& made
   hooks.with_did_mute = [audio = made.audio](const std::function<bool(bool)>& step) { audio->update_did_mute(step); };
   std::shared_ptr<os::JsonFileStore> mute_state;
   if (!ctx.env.paths.data_dir.empty()) {
-    auto opened = os::JsonFileStore::open(ctx.env.paths.data_dir / platform::OUTPUT_MUTE_STATE_FILE, *ctx.env.clock);
+    auto opened = os::JsonFileStore::open(ctx.env.paths.data_dir / audio::OUTPUT_MUTE_STATE_FILE, *ctx.env.clock);
     if (opened.is_ok()) {
       mute_state = std::move(opened).value();
     } else {
       LOG.warn("[startup] the output mute will not be remembered across a crash: {}", opened.error());
     }
   }
-  auto mute = std::make_shared<platform::OutputMute>(system_audio, std::move(hooks), std::move(mute_state));
+  auto mute = std::make_shared<audio::OutputMute>(system_audio, std::move(hooks), std::move(mute_state));
   mute->repair_left_behind();
   ctx.register_state("OutputMute", mute);
 }
@@ -616,22 +616,22 @@ Result<void> register_core_managers(const SetupContext& ctx, CoreManagers& made)
   ctx.register_state("ModelManager", made.model);
   ctx.register_state("TranscriptionManager", made.transcription);
   auto engine = std::make_shared<TranscriptionEngineControl>(made.transcription);
-  ctx.register_state<ModelEngineControl>("ModelEngineControl", engine);
-  ctx.register_state<TranscriptionEngineProbe>("TranscriptionEngineProbe", engine);
+  ctx.register_state<services::ModelEngineControl>("ModelEngineControl", engine);
+  ctx.register_state<services::TranscriptionEngineProbe>("TranscriptionEngineProbe", engine);
   ctx.register_state("HistoryManager", made.history);
   ctx.register_state("DictionaryManager", made.dictionary);
   // The dictionary stage of post-processing reads the compiled snapshot.
-  ctx.register_state<processing::dictionary::CompiledDictionarySource>("CompiledDictionarySource", made.dictionary);
+  ctx.register_state<text::dictionary::CompiledDictionarySource>("CompiledDictionarySource", made.dictionary);
   ctx.register_state("CorrectionTracker", made.corrections);
   return ok();
 }
 
 Result<void> create_note_manager(const SetupContext& ctx, CoreManagers&) {
   Stopwatch watch(*ctx.env.clock);
-  auto notes = managers::NoteManager::create(managers::NotesOptions{ctx.env.paths.data_dir, ctx.env.clock});
+  auto notes = stores::NoteManager::create(stores::NotesOptions{ctx.env.paths.data_dir, ctx.env.clock});
   if (notes.is_err()) return err("Failed to initialize note manager: " + notes.error());
   if (const auto& moved = (*notes)->set_aside_database()) {
-    tell_the_page_when_ready(ctx.app, "STORE_SET_ASIDE", managers::set_aside_notice(*moved, "notes and meetings"));
+    tell_the_page_when_ready(ctx.app, "STORE_SET_ASIDE", stores::set_aside_notice(*moved, "notes and meetings"));
   }
   LOG.info("[startup] NoteManager::new {}ms", watch.elapsed_ms());
   ctx.register_state("NoteManager", std::move(notes).value());
@@ -640,10 +640,10 @@ Result<void> create_note_manager(const SetupContext& ctx, CoreManagers&) {
 
 Result<void> create_meeting_manager(const SetupContext& ctx, CoreManagers&) {
   Stopwatch watch(*ctx.env.clock);
-  auto meetings = managers::MeetingManager::create(managers::NotesOptions{ctx.env.paths.data_dir, ctx.env.clock});
+  auto meetings = stores::MeetingManager::create(stores::NotesOptions{ctx.env.paths.data_dir, ctx.env.clock});
   if (meetings.is_err()) return err("Failed to initialize meeting manager: " + meetings.error());
   if (const auto& moved = (*meetings)->set_aside_database()) {
-    tell_the_page_when_ready(ctx.app, "STORE_SET_ASIDE", managers::set_aside_notice(*moved, "notes and meetings"));
+    tell_the_page_when_ready(ctx.app, "STORE_SET_ASIDE", stores::set_aside_notice(*moved, "notes and meetings"));
   }
   LOG.info("[startup] MeetingManager::new {}ms", watch.elapsed_ms());
   ctx.register_state("MeetingManager", std::move(meetings).value());
@@ -666,19 +666,19 @@ constexpr ManagerStep MANAGER_STEPS[] = {
 // The recording overlay reads its placement setting fresh at every show;
 // after each paste attempt it hides and the tray icon returns to idle.
 void register_overlay(const SetupContext& ctx) {
-  auto facilities = std::make_shared<platform::overlay::OverlayFacilities>();
+  auto facilities = std::make_shared<insertion::overlay::OverlayFacilities>();
   facilities->clock = ctx.env.clock;
   facilities->overlay_position = [read = reader_that_never_waits(ctx)] { return read().overlay_position; };
   ctx.app.manage(facilities);
-  if (!ctx.app.try_state<platform::InsertionFeedback>()) {
-    ctx.app.manage<platform::InsertionFeedback>(std::make_shared<tray::TrayInsertionFeedback>(ctx.app));
+  if (!ctx.app.try_state<insertion::InsertionFeedback>()) {
+    ctx.app.manage<insertion::InsertionFeedback>(std::make_shared<tray::TrayInsertionFeedback>(ctx.app));
   }
 }
 
 void start_signal_input(const shell::AppHandle& app, const SetupEnvironment& env) {
   if (!env.listen_for_signals) return;
   SignalHook hook = [app, observer = env.on_signal](int number) {
-    actions::handle_dictation_signal(app, number);
+    dictation::handle_dictation_signal(app, number);
     if (observer) observer(number);
   };
   if (auto started = start_signal_listener(std::move(hook)); started.is_err()) {
@@ -719,27 +719,27 @@ Result<void> setup_app(const shell::AppHandle& app, const SetupFlags& flags, con
   logging::FILE_LOG_LEVEL.store(file_log_level_for(loaded.log_level, flags.debug));
 
   SetupContext ctx{app, env};
-  LaunchState& launch = launch_state(app);
+  services::LaunchState& launch = services::launch_state(app);
   launch.clock = env.clock;
   if (env.spawn_startup_thread) launch.spawn = env.spawn_startup_thread;
-  app.manage(std::make_shared<SettingsAccess>(registered_settings_access(env)));
+  app.manage(std::make_shared<services::SettingsAccess>(registered_settings_access(env)));
   app.manage(std::make_shared<commands::HistoryReportClock>(commands::HistoryReportClock{env.clock}));
   if (env.audio_host) app.manage<os::AudioHost>(env.audio_host);
   for (StateStep step : SHARED_STATE_STEPS) step(ctx);
   register_overlay(ctx);
   // Note and meeting dictation: the segment sink, both targets, the process list.
-  actions::register_dictation_segments(app, os::make_process_list());
+  dictation::register_dictation_segments(app, os::make_process_list());
   register_shortcut_links(app, {env.settings, env.settings_store, env.key_source_factory, env.global_shortcuts, env.clock});
 
   Stopwatch outer(*env.clock);
   BRINDLOW_TRY(initialize_core_logic(app, env));
   // Built ahead of the first dictation, so that its first show finds it.
-  if (loaded.overlay_position != settings::OverlayPosition::None) platform::overlay::create_recording_overlay(app);
-  refresh_startup_warmup_status(app, "core-logic-initialized");
+  if (loaded.overlay_position != settings::OverlayPosition::None) insertion::overlay::create_recording_overlay(app);
+  services::refresh_startup_warmup_status(app, "core-logic-initialized");
   LOG.info("[startup] initialize_core_logic (outer) — {}ms", outer.elapsed_ms());
   LOG.info("[startup] skipping eager llama prefetch; LLM assets remain on-demand");
   run_launch_decision(app, flags, loaded);
   return ok();
 }
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

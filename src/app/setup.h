@@ -37,7 +37,7 @@
 #include "settings/app_settings.h"
 #include "shell/shell.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 
 Result<void> setup_app(const shell::AppHandle& app, const SetupFlags& flags, const SetupEnvironment& env);
 
@@ -51,4 +51,4 @@ Result<void> initialize_core_logic(const shell::AppHandle& app, const SetupEnvir
 // 5 with `debug`, else trace 5, debug 4, info 3, warn 2, error 1.
 std::uint8_t file_log_level_for(settings::LogLevel level, bool debug);
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

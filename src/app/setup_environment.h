@@ -24,7 +24,7 @@
 #include "os/system_audio.h"
 #include "settings/persistence.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 
 // The three command-line values the setup step is given.
 struct SetupFlags {
@@ -37,7 +37,7 @@ struct SetupFlags {
 // product, tests fill it with fakes and a temporary folder.
 struct SetupEnvironment {
   AppPaths paths;
-  SettingsAccess settings;
+  services::SettingsAccess settings;
   // The persistent store behind `settings`, registered first so the
   // settings commands reach the same record; null in tests that keep
   // their settings in memory.
@@ -62,7 +62,7 @@ struct SetupEnvironment {
   // Whether the laptop lid is closed; empty: read from /proc.
   std::function<bool()> lid_closed;
   // The recorder's voice-activity detector; empty: the bundled model.
-  recording::DetectorFactory create_detector;
+  audio::DetectorFactory create_detector;
   // Installs the SIGUSR1/SIGUSR2 listener; off in tests that share a process.
   bool listen_for_signals = true;
   // Told of each signal after it went to the coordinator; may be empty.
@@ -81,4 +81,4 @@ struct SetupEnvironment {
   std::function<void(std::string_view)> on_registered;
 };
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

@@ -34,7 +34,7 @@
 #include "shell/gtk/gtk_tray.h"
 #include "tray/tray_host.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 
 namespace {
 
@@ -91,12 +91,12 @@ SetupEnvironment desktop_setup_environment(const AppPaths& paths) {
       paths,
       os::make_system_info(),
       clock,
-      PRODUCT_VERSION,
-      [](std::string_view id) { return managers::canonical_model_id(id); },
+      services::PRODUCT_VERSION,
+      [](std::string_view id) { return speech::canonical_model_id(id); },
       KEYRING_RETRY_INTERVAL};
   auto store = std::make_shared<settings::SettingsStore>(std::move(context));
   env.settings_store = store;
-  env.settings = store_settings_access(store);
+  env.settings = services::store_settings_access(store);
   env.clipboard = os::make_system_clipboard();
   env.key_synth_factory = os::make_system_key_synth_factory(clock);
   env.focused_windows = os::make_system_focused_window_source();
@@ -131,7 +131,7 @@ void follow_status_bar_host(const shell::AppHandle& app, const StatusBarHostWatc
 
 }  // namespace
 
-shell::ShellConfig desktop_shell_config(const cli::CliArgs& cli, SetupEnvironment env,
+shell::ShellConfig desktop_shell_config(const app::cli::CliArgs& cli, SetupEnvironment env,
                                         StatusBarHostWatch watch_host) {
   if (!watch_host) watch_host = shell::gtk::watch_status_notifier_host;
   shell::ShellConfig config;
@@ -181,7 +181,7 @@ Result<bool> hand_to_running_instance(DesktopInstance& instance) {
   return forwarded;
 }
 
-Result<int> build_and_run_desktop_shell(const cli::CliArgs& cli, const AppPaths& paths,
+Result<int> build_and_run_desktop_shell(const app::cli::CliArgs& cli, const AppPaths& paths,
                                         std::shared_ptr<DesktopInstance> instance) {
   shell::ShellConfig config =
       build_app_context_on_large_stack([&] { return desktop_shell_config(cli, desktop_setup_environment(paths)); });
@@ -220,9 +220,9 @@ Result<int> build_and_run_desktop_shell(const cli::CliArgs& cli, const AppPaths&
   // such a thread would reach a runtime gone with this frame.
   auto* const runtime = new AsyncRuntime();
   app.manage(std::shared_ptr<AsyncRuntime>(runtime, [](AsyncRuntime*) {}));
-  CommandDispatcher dispatcher(app, runtime, registered_commands(paths));
+  command_kit::CommandDispatcher dispatcher(app, runtime, registered_commands(paths));
   gtk->set_command_handler([&dispatcher](shell::CommandCall&& call) { return dispatcher.invoke_handler(std::move(call)); });
-  app.manage(std::make_shared<cli::CliArgs>(cli));
+  app.manage(std::make_shared<app::cli::CliArgs>(cli));
 
   int code = gtk->run();
   gtk->set_command_handler(nullptr);
@@ -237,4 +237,4 @@ Result<int> build_and_run_desktop_shell(const cli::CliArgs& cli, const AppPaths&
   return code;
 }
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

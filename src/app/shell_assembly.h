@@ -12,7 +12,7 @@
 #include "app/setup.h"
 #include "shell/builder.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 
 // Follows whether a status-bar host runs to draw the tray icon: tells
 // `on_change` the answer of now before it returns, then each coming and
@@ -24,7 +24,7 @@ using StatusBarHostWatch = std::function<std::shared_ptr<void>(std::function<voi
 // Its setup step runs `setup_app` over `env`, then prepares the main window.
 // The status-bar hosts are followed by `watch_host`; when empty, by asking
 // the session bus.
-shell::ShellConfig desktop_shell_config(const cli::CliArgs& cli, SetupEnvironment env,
+shell::ShellConfig desktop_shell_config(const app::cli::CliArgs& cli, SetupEnvironment env,
                                         StatusBarHostWatch watch_host = {});
 
 // Builds the application context (the shell configuration with its embedded
@@ -51,7 +51,7 @@ Result<bool> hand_to_running_instance(DesktopInstance& instance);
 // exit code. A failed setup step ends the process ("Failed to setup app: ").
 // With a claimed `instance` the shell serves second launches on that claim;
 // without one the shell claims the name itself.
-Result<int> build_and_run_desktop_shell(const cli::CliArgs& cli, const AppPaths& paths,
+Result<int> build_and_run_desktop_shell(const app::cli::CliArgs& cli, const AppPaths& paths,
                                         std::shared_ptr<DesktopInstance> instance = nullptr);
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

@@ -9,7 +9,7 @@
 #include "app/second_instance.h"
 #include "os/path_opener.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 
 namespace {
 
@@ -76,11 +76,11 @@ std::vector<shell::Plugin> shell_plugins() {
   plugins.push_back(noop("key-value store", "stores are our own JSON files, opened by the parts that own them"));
   plugins.push_back(noop("global shortcuts", "the keyboard-shortcut subsystem registers its shortcuts later"));
   plugins.push_back(shell::Plugin{"autostart", [](const shell::AppHandle& app) -> Result<void> {
-                                    app.manage(std::make_shared<AutostartConfig>(
-                                        AutostartConfig{{"--start-hidden"}}));
+                                    app.manage(std::make_shared<services::AutostartConfig>(
+                                        services::AutostartConfig{{"--start-hidden"}}));
                                     return ok();
                                   }});
   return plugins;
 }
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

@@ -9,7 +9,7 @@
 #include "services/autostart.h"
 #include "shell/builder.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 
 // Registered by the "OS information" plug-in.
 struct OsInfo {
@@ -21,4 +21,4 @@ struct OsInfo {
 
 std::vector<shell::Plugin> shell_plugins();
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

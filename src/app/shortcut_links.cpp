@@ -10,24 +10,24 @@
 #include "shortcuts/registration.h"
 #include "shortcuts/startup.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 
 namespace {
 
-class BackendShortcutRegistrar final : public actions::post_processing::ShortcutRegistrar {
+class BackendShortcutRegistrar final : public commands::post_processing::ShortcutRegistrar {
  public:
   Result<void> register_shortcut(const shell::AppHandle& app, const settings::ShortcutBinding& binding) override {
-    return shortcut::register_shortcut(app, binding);
+    return shortcuts::register_shortcut(app, binding);
   }
   Result<void> unregister_shortcut(const shell::AppHandle& app, const settings::ShortcutBinding& binding) override {
-    return shortcut::unregister_shortcut(app, binding);
+    return shortcuts::unregister_shortcut(app, binding);
   }
 };
 
 }  // namespace
 
 void register_shortcut_links(const shell::AppHandle& app, const ShortcutEnvironment& env) {
-  auto facilities = std::make_shared<shortcut::ShortcutFacilities>();
+  auto facilities = std::make_shared<shortcuts::ShortcutFacilities>();
   // The handler reads push-to-talk at every press, and the binding commands
   // read on the main thread; none of them writes back what it read, so none
   // waits for a settings write in progress (which may wait on the keyring).
@@ -36,7 +36,7 @@ void register_shortcut_links(const shell::AppHandle& app, const ShortcutEnvironm
   facilities->read_settings = settings::reader_without_waiting(env.settings_store, env.settings.read);
   facilities->write_settings = env.settings.write;
   facilities->update_settings = [access = env.settings](const std::function<void(settings::AppSettings&)>& change) {
-    return update_through(access, change);
+    return services::update_through(access, change);
   };
   if (auto store = env.settings_store) {
     facilities->load_or_create_settings = [store] { return store->load_or_create_app_settings(); };
@@ -45,12 +45,12 @@ void register_shortcut_links(const shell::AppHandle& app, const ShortcutEnvironm
   facilities->global_shortcuts = env.global_shortcuts;
   if (env.clock) facilities->clock = env.clock;
   facilities->show_main_window = [](const shell::AppHandle& a) { show_main_window(a); };
-  facilities->on_event = shortcut::handler::handle_shortcut_event;
-  facilities->forget_cancel_press = shortcut::handler::reset_cancel_confirmation;
+  facilities->on_event = dictation::shortcut_handler::handle_shortcut_event;
+  facilities->forget_cancel_press = dictation::shortcut_handler::reset_cancel_confirmation;
   app.manage(facilities);
-  app.manage<actions::RecordingShortcuts>(std::make_shared<shortcut::AppRecordingShortcuts>(app));
-  app.manage<actions::post_processing::ShortcutRegistrar>(std::make_shared<BackendShortcutRegistrar>());
-  launch_state(app).initialize_shortcuts = [](const shell::AppHandle& a) { return shortcut::initialize_shortcuts(a); };
+  app.manage<shortcuts::RecordingShortcuts>(std::make_shared<shortcuts::AppRecordingShortcuts>(app));
+  app.manage<commands::post_processing::ShortcutRegistrar>(std::make_shared<BackendShortcutRegistrar>());
+  services::launch_state(app).initialize_shortcuts = [](const shell::AppHandle& a) { return shortcuts::initialize_shortcuts(a); };
 }
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

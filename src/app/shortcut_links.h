@@ -13,10 +13,10 @@
 #include "settings/persistence.h"
 #include "shell/shell.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 
 struct ShortcutEnvironment {
-  SettingsAccess settings;
+  services::SettingsAccess settings;
   std::shared_ptr<settings::SettingsStore> settings_store;  // may be null
   std::function<std::shared_ptr<os::KeySource>()> key_source_factory;
   std::shared_ptr<os::GlobalShortcuts> global_shortcuts;
@@ -25,4 +25,4 @@ struct ShortcutEnvironment {
 
 void register_shortcut_links(const shell::AppHandle& app, const ShortcutEnvironment& env);
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

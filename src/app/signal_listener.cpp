@@ -16,7 +16,7 @@
 #include "common/panic.h"
 #include "shell/gtk/gtk_shell.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 
 namespace {
 
@@ -151,4 +151,4 @@ Result<void> start_signal_listener(SignalHook hook) {
   return ok();
 }
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

@@ -9,7 +9,7 @@
 
 #include "common/result.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 
 using SignalHook = std::function<void(int signal_number)>;
 
@@ -44,4 +44,4 @@ void hold_dictation_signals();
 // then).
 Result<void> start_signal_listener(SignalHook hook);
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

@@ -25,7 +25,7 @@
 #include "common/write_all.h"
 #include "os/crash_cleanup.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 namespace fs = std::filesystem;
 
 namespace {
@@ -291,4 +291,4 @@ void install_startup_panic_hook() {
   }
 }
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-namespace brindlow::lib {
+namespace brindlow::app {
 
 inline constexpr const char* STARTUP_CRASH_LOG = "startup-crash.log";
 
@@ -33,4 +33,4 @@ void append_startup_crash_record(const std::string& message);
 // calling thread gets here, so that a stack overflow is recorded too.
 void install_startup_panic_hook();
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace brindlow::audio_toolkit::audio {
+namespace brindlow::audio {
 
 struct DeviceListingScope::Listings {
   struct Remembered {
@@ -92,4 +92,4 @@ Result<std::pair<std::string, std::string>> resolve_input_device_selector(os::Au
   return std::make_pair(match->name, match->index);
 }
 
-}  // namespace brindlow::audio_toolkit::audio
+}  // namespace brindlow::audio

@@ -16,7 +16,7 @@
 #include "common/result.h"
 #include "os/audio_host.h"
 
-namespace brindlow::audio_toolkit::audio {
+namespace brindlow::audio {
 
 struct DeviceInfo {
   std::string index;    // decimal position among devices of this direction
@@ -69,4 +69,4 @@ class DeviceListingScope {
 Result<std::pair<std::string, std::string>> resolve_input_device_selector(os::AudioHost& host,
                                                                           const std::string& selector);
 
-}  // namespace brindlow::audio_toolkit::audio
+}  // namespace brindlow::audio

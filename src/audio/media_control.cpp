@@ -5,7 +5,7 @@
 #include "common/logging/log.h"
 #include "os/crash_cleanup.h"
 
-namespace brindlow::platform {
+namespace brindlow::audio {
 
 namespace {
 
@@ -123,4 +123,4 @@ void OutputMute::remove_mute() {
   });
 }
 
-}  // namespace brindlow::platform
+}  // namespace brindlow::audio

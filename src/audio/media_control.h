@@ -22,7 +22,7 @@
 #include "os/json_file_store.h"
 #include "os/system_audio.h"
 
-namespace brindlow::platform {
+namespace brindlow::audio {
 
 // The paused players by kind: "[Playerctl, Playerctl]", "[]".
 std::string player_list_text(const std::vector<os::PausedPlayer>& players);
@@ -88,4 +88,4 @@ class OutputMute {
   std::optional<std::string> muted_output_;
 };
 
-}  // namespace brindlow::platform
+}  // namespace brindlow::audio

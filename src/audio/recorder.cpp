@@ -12,7 +12,7 @@
 #include "common/debug_text.h"
 #include "common/logging/log.h"
 
-namespace brindlow::audio_toolkit::audio {
+namespace brindlow::audio {
 
 namespace {
 
@@ -533,4 +533,4 @@ void AudioRecorder::close() {
   device_.reset();
 }
 
-}  // namespace brindlow::audio_toolkit::audio
+}  // namespace brindlow::audio

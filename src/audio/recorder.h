@@ -39,7 +39,7 @@
 #include "common/result.h"
 #include "os/audio_host.h"
 
-namespace brindlow::audio_toolkit::audio {
+namespace brindlow::audio {
 
 inline constexpr std::uint32_t TARGET_SAMPLE_RATE = 16000;
 inline constexpr std::size_t FRAME_SAMPLES = 480;
@@ -257,4 +257,4 @@ void apply_gain_to_frame(std::span<const float> frame, float gain, std::vector<f
 // Root mean square summed in order in floats; 0 for an empty frame.
 float frame_rms(std::span<const float> frame);
 
-}  // namespace brindlow::audio_toolkit::audio
+}  // namespace brindlow::audio

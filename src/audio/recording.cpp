@@ -17,7 +17,7 @@
 #include "common/debug_text.h"
 #include "common/logging/log.h"
 
-namespace brindlow::recording {
+namespace brindlow::audio {
 
 namespace {
 
@@ -26,12 +26,12 @@ namespace {
 // keep catching them after the manager left the stores' folder.
 const logging::Logger LOG("brindlow_app_lib::managers::audio");
 
-using audio_toolkit::audio::DeviceInfo;
-using audio_toolkit::audio::FrameSlot;
-using audio_toolkit::audio::RecorderCollaborators;
-using audio_toolkit::audio::RecorderErrorKind;
-using audio_toolkit::audio::SharedVad;
-using audio_toolkit::audio::VadHookSlot;
+using audio::DeviceInfo;
+using audio::FrameSlot;
+using audio::RecorderCollaborators;
+using audio::RecorderErrorKind;
+using audio::SharedVad;
+using audio::VadHookSlot;
 
 bool valid_utf8(std::string_view s) {
   std::size_t i = 0;
@@ -78,15 +78,15 @@ void store_f32(std::atomic<std::uint32_t>& cell, float v) {
 // A session that cannot be made leaves every frame of that recording kept
 // and is reported once; the next recording tries again.
 // Thread-safety: used under its SharedVad's mutex only.
-class DetectorOnDemand final : public audio_toolkit::vad::VoiceActivityDetector {
+class DetectorOnDemand final : public audio::vad::VoiceActivityDetector {
  public:
-  using Make = std::function<Result<std::unique_ptr<audio_toolkit::vad::VoiceActivityDetector>>()>;
+  using Make = std::function<Result<std::unique_ptr<audio::vad::VoiceActivityDetector>>()>;
   using Failed = std::function<void(const std::string& message)>;
 
   DetectorOnDemand(Make make, Failed failed) : make_(std::move(make)), failed_(std::move(failed)) {}
 
-  Result<audio_toolkit::vad::VadFrame> push_frame(std::span<const float> frame) override {
-    if (!ready()) return audio_toolkit::vad::VadFrame::speech(frame);
+  Result<audio::vad::VadFrame> push_frame(std::span<const float> frame) override {
+    if (!ready()) return audio::vad::VadFrame::speech(frame);
     return inner_->push_frame(frame);
   }
 
@@ -127,7 +127,7 @@ class DetectorOnDemand final : public audio_toolkit::vad::VoiceActivityDetector 
 
   Make make_;
   Failed failed_;
-  std::unique_ptr<audio_toolkit::vad::VoiceActivityDetector> inner_;
+  std::unique_ptr<audio::vad::VoiceActivityDetector> inner_;
   bool could_not_make_ = false;
 };
 
@@ -276,11 +276,11 @@ AudioRecordingManager::AudioRecordingManager(AudioManagerDeps deps)
   if (!deps_.lid_closed) deps_.lid_closed = [] { return lid_closed_from_proc(); };
   if (!deps_.create_detector) {
     deps_.create_detector = [](const std::string& path)
-        -> Result<std::unique_ptr<audio_toolkit::vad::VoiceActivityDetector>> {
-      auto vad = audio_toolkit::vad::SileroVad::create(path, VAD_THRESHOLD);
+        -> Result<std::unique_ptr<audio::vad::VoiceActivityDetector>> {
+      auto vad = audio::vad::SileroVad::create(path, VAD_THRESHOLD);
       if (vad.is_err()) return std::move(vad).take_error();
-      return std::unique_ptr<audio_toolkit::vad::VoiceActivityDetector>(
-          std::make_unique<audio_toolkit::vad::SileroVad>(std::move(*vad)));
+      return std::unique_ptr<audio::vad::VoiceActivityDetector>(
+          std::make_unique<audio::vad::SileroVad>(std::move(*vad)));
     };
   }
   const AudioSettings settings = deps_.settings->read();
@@ -342,7 +342,7 @@ Result<std::optional<os::DeviceHandle>> AudioRecordingManager::get_effective_mic
     store("default-device");
     return std::optional<os::DeviceHandle>();
   }
-  auto devices = audio_toolkit::audio::list_input_devices(*deps_.host);
+  auto devices = audio::list_input_devices(*deps_.host);
   if (devices.is_err()) return err("Failed to list audio input devices: " + devices.error());
 
   auto by_name = [&](const std::string& prefix) -> Result<std::optional<os::DeviceHandle>> {
@@ -442,10 +442,10 @@ Result<void> AudioRecordingManager::open_stream() {
     if (deps.emit_runtime_error) deps.emit_runtime_error(report);
   };
   auto make_detector = [create = deps_.create_detector,
-                        model_path]() -> Result<std::unique_ptr<audio_toolkit::vad::VoiceActivityDetector>> {
+                        model_path]() -> Result<std::unique_ptr<audio::vad::VoiceActivityDetector>> {
     auto raw = create(model_path);
     if (raw.is_err()) return err("Failed to create SileroVad: " + raw.error());
-    return std::unique_ptr<audio_toolkit::vad::VoiceActivityDetector>(std::make_unique<audio_toolkit::vad::SmoothedVad>(
+    return std::unique_ptr<audio::vad::VoiceActivityDetector>(std::make_unique<audio::vad::SmoothedVad>(
         std::move(*raw), VAD_PREFILL_FRAMES, VAD_HANGOVER_FRAMES, VAD_ONSET_FRAMES));
   };
   auto detector = std::make_unique<DetectorOnDemand>(
@@ -725,7 +725,7 @@ Result<std::vector<float>> AudioRecordingManager::snapshot_recording() {
   return recorder_->snapshot();
 }
 
-Result<audio_toolkit::audio::RecordingView> AudioRecordingManager::snapshot_recording_view() {
+Result<audio::RecordingView> AudioRecordingManager::snapshot_recording_view() {
   std::lock_guard recorder_lock(recorder_mutex_);
   if (!recorder_) return err("Recorder not available");
   return recorder_->view();
@@ -810,7 +810,7 @@ Result<bool> AudioRecordingManager::toggle_whisper_mode() {
 
 void AudioRecordingManager::set_vad_callback(VadHook hook) { shared_->vad_cb->set(std::move(hook)); }
 
-void AudioRecordingManager::set_frame_callback(audio_toolkit::audio::FrameCallback callback) {
+void AudioRecordingManager::set_frame_callback(audio::FrameCallback callback) {
   shared_->frame_cb->set(std::move(callback));
 }
 
@@ -883,4 +883,4 @@ std::optional<std::uint64_t> AudioRecordingManager::silence_started_at_ms() cons
   return v;
 }
 
-}  // namespace brindlow::recording
+}  // namespace brindlow::audio

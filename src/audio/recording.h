@@ -60,17 +60,17 @@
 #include "os/audio_host.h"
 #include "observability/diagnostics_snapshot_states.h"
 
-namespace brindlow::recording {
+namespace brindlow::audio {
 
-using audio_toolkit::audio::AudioRecorder;
-using audio_toolkit::audio::VadHook;
+using audio::AudioRecorder;
+using audio::VadHook;
 
 enum class MicrophoneMode { AlwaysOn = 0, OnDemand = 1 };
 std::string_view microphone_mode_name(MicrophoneMode mode);  // "AlwaysOn", "OnDemand"
 
-using runtime::AudioInputLevelState;
+using observability::AudioInputLevelState;
 std::string_view to_json_value(AudioInputLevelState state);  // "unknown", "silent", ...
-using runtime::MicrophonePermissionState;
+using observability::MicrophonePermissionState;
 std::string_view to_json_value(MicrophonePermissionState state);  // "unknown", "granted", "denied"
 
 inline constexpr const char* VAD_MODEL_PATH = "resources/models/silero_vad_v4.onnx";
@@ -126,7 +126,7 @@ struct RuntimeErrorReport {
 };
 
 using DetectorFactory =
-    std::function<Result<std::unique_ptr<audio_toolkit::vad::VoiceActivityDetector>>(const std::string& model_path)>;
+    std::function<Result<std::unique_ptr<audio::vad::VoiceActivityDetector>>(const std::string& model_path)>;
 
 // Who a level vector is for.
 enum class LevelAudience { Recording, LevelTest };
@@ -211,7 +211,7 @@ class AudioRecordingManager {
   Result<std::vector<float>> snapshot_recording();
   // The same samples shared instead of copied. Error "Recorder not
   // available" without a recorder, else the recorder's.
-  Result<audio_toolkit::audio::RecordingView> snapshot_recording_view();
+  Result<audio::RecordingView> snapshot_recording_view();
 
   bool toggle_pause();
   bool is_recording() const;
@@ -229,7 +229,7 @@ class AudioRecordingManager {
 
   // The recorder's hooks, replaceable at any time.
   void set_vad_callback(VadHook hook);
-  void set_frame_callback(audio_toolkit::audio::FrameCallback callback);
+  void set_frame_callback(audio::FrameCallback callback);
   // Set by the output mute around a recording; the stream's closing undoes it.
   void set_did_mute(bool muted);
   // The output mute's decisions, made under the manager's own locks: `step`
@@ -285,7 +285,7 @@ class AudioRecordingManager {
   std::unique_ptr<AudioRecorder> recorder_;
   // The recorder's voice detector, under recorder_mutex_ (its own use under
   // the SharedVad's mutex).
-  std::shared_ptr<audio_toolkit::audio::SharedVad> vad_;
+  std::shared_ptr<audio::SharedVad> vad_;
   DetectorOnDemand* detector_ = nullptr;
   std::mutex recording_active_mutex_;
   bool recording_active_ = false;
@@ -294,4 +294,4 @@ class AudioRecordingManager {
   std::thread watcher_;
 };
 
-}  // namespace brindlow::recording
+}  // namespace brindlow::audio

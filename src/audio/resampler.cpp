@@ -4,7 +4,7 @@
 
 #include <soxr.h>
 
-namespace brindlow::audio_toolkit::audio {
+namespace brindlow::audio {
 
 struct FrameResampler::Converter {
   soxr_t handle = nullptr;
@@ -120,4 +120,4 @@ void FrameResampler::finish(const FrameAction& on_frame, LastFrame last) {
   }
 }
 
-}  // namespace brindlow::audio_toolkit::audio
+}  // namespace brindlow::audio

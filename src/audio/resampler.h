@@ -22,7 +22,7 @@
 
 #include "common/result.h"
 
-namespace brindlow::audio_toolkit::audio {
+namespace brindlow::audio {
 
 class FrameResampler {
  public:
@@ -79,4 +79,4 @@ class FrameResampler {
   bool fed_since_finish_ = false;  // the converter holds part of a signal
 };
 
-}  // namespace brindlow::audio_toolkit::audio
+}  // namespace brindlow::audio

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace brindlow::audio_toolkit::audio {
+namespace brindlow::audio {
 
 void RecordingView::for_each_span(std::size_t begin, std::size_t end,
                                   const std::function<void(std::span<const float>)>& visit) const {
@@ -78,4 +78,4 @@ RecordingView SharedRecording::view() const {
   return view;
 }
 
-}  // namespace brindlow::audio_toolkit::audio
+}  // namespace brindlow::audio

@@ -20,7 +20,7 @@
 #include <span>
 #include <vector>
 
-namespace brindlow::audio_toolkit::audio {
+namespace brindlow::audio {
 
 inline constexpr std::size_t SHARED_RECORDING_BLOCK_SAMPLES = 32'768;  // about 2 s at 16 kHz
 
@@ -66,4 +66,4 @@ class SharedRecording {
   std::size_t size_ = 0;
 };
 
-}  // namespace brindlow::audio_toolkit::audio
+}  // namespace brindlow::audio

@@ -13,7 +13,7 @@
 
 #include "common/logging/log.h"
 
-namespace brindlow::platform {
+namespace brindlow::audio {
 
 namespace {
 
@@ -330,4 +330,4 @@ void AudioFeedback::play_test_sound(std::string_view sound_type) const {
   if (played.is_err()) LOG.error("Failed to play sound '{}': {}", path->string(), played.error());
 }
 
-}  // namespace brindlow::platform
+}  // namespace brindlow::audio

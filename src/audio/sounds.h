@@ -24,7 +24,7 @@
 #include "os/system_audio.h"
 #include "settings/app_settings.h"
 
-namespace brindlow::platform {
+namespace brindlow::audio {
 
 enum class SoundType { Start, Stop };
 
@@ -71,4 +71,4 @@ class AudioFeedback {
   FeedbackDeps deps_;
 };
 
-}  // namespace brindlow::platform
+}  // namespace brindlow::audio

@@ -9,7 +9,7 @@
 
 #include "common/result.h"
 
-namespace brindlow::audio_toolkit::vad {
+namespace brindlow::audio::vad {
 
 inline constexpr std::size_t FRAME_SAMPLES = 480;
 
@@ -47,4 +47,4 @@ class VoiceActivityDetector {
   virtual void reset() {}
 };
 
-}  // namespace brindlow::audio_toolkit::vad
+}  // namespace brindlow::audio::vad

@@ -6,7 +6,7 @@
 #include <complex>
 #include <numbers>
 
-namespace brindlow::audio_toolkit::audio {
+namespace brindlow::audio {
 namespace {
 
 constexpr float LOW_HZ = 400.0f;
@@ -140,4 +140,4 @@ std::optional<std::vector<float>> AudioVisualiser::feed(std::span<const float> s
   return levels;
 }
 
-}  // namespace brindlow::audio_toolkit::audio
+}  // namespace brindlow::audio

@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-namespace brindlow::audio_toolkit::audio {
+namespace brindlow::audio {
 
 class AudioVisualiser {
  public:
@@ -61,4 +61,4 @@ class AudioVisualiser {
   std::vector<float> samples_;
 };
 
-}  // namespace brindlow::audio_toolkit::audio
+}  // namespace brindlow::audio

@@ -1,6 +1,6 @@
 #include "command_kit/command_declaration.h"
 
-namespace brindlow::lib {
+namespace brindlow::command_kit {
 
 catalogue::ResultDescription fallible_unit(catalogue::TypeRegistry&) {
   return catalogue::fallible(catalogue::unit_type());
@@ -51,4 +51,4 @@ std::vector<CommandEntry> entries_of(const std::vector<CommandDeclaration>& decl
   return out;
 }
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::command_kit

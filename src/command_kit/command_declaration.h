@@ -30,7 +30,7 @@
 #include "common/catalogue/commands.h"
 #include "command_kit/invoke_handler.h"
 
-namespace brindlow::lib {
+namespace brindlow::command_kit {
 
 using ResultDescriber = catalogue::ResultDescription (*)(catalogue::TypeRegistry& registry);
 
@@ -302,4 +302,4 @@ Result<nlohmann::ordered_json> record_list_answer(Result<std::vector<Entry>> ent
 // The dispatcher's entries of `declarations`, in their order.
 std::vector<CommandEntry> entries_of(const std::vector<CommandDeclaration>& declarations, const AppPaths& paths);
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::command_kit

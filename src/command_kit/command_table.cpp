@@ -5,7 +5,7 @@
 
 #include "command_kit/command_declaration.h"
 
-namespace brindlow::lib {
+namespace brindlow::command_kit {
 
 namespace {
 
@@ -170,4 +170,4 @@ std::vector<CommandEntry> served_in_table_order(const CommandTable& table, std::
   return std::move(fit.served);
 }
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::command_kit

@@ -16,7 +16,7 @@
 
 #include "command_kit/invoke_handler.h"
 
-namespace brindlow::lib {
+namespace brindlow::command_kit {
 
 struct CommandDeclaration;
 
@@ -60,4 +60,4 @@ std::vector<CommandEntry> served_in_table_order(const CommandTable& table, std::
 
 std::string_view arg_kind_name(ArgKind kind);
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::command_kit

@@ -10,7 +10,7 @@
 #include <limits>
 #include <stdexcept>
 
-namespace brindlow::lib {
+namespace brindlow::command_kit {
 
 std::string invalid_args_message(std::string_view key, std::string_view name, std::string_view detail) {
   std::string message = "invalid args `";
@@ -159,4 +159,4 @@ CommandEntry on_blocking_pool(CommandEntry entry) { return moved_to(Lane::Blocki
 
 CommandEntry in_call_order(CommandEntry entry) { return moved_to(Lane::Ordered, std::move(entry)); }
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::command_kit

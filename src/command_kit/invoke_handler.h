@@ -60,7 +60,7 @@
 #include "shell/command.h"
 #include "shell/shell.h"
 
-namespace brindlow::lib {
+namespace brindlow::command_kit {
 
 using Json = nlohmann::json;
 
@@ -506,4 +506,4 @@ class CommandDispatcher {
   std::array<std::vector<std::uint16_t>, MAX_BUCKETED_LENGTH + 1> by_length_;
 };
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::command_kit

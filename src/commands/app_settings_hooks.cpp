@@ -5,7 +5,7 @@
 #include "settings/committed_read.h"
 #include "settings/persistence.h"
 
-namespace brindlow::lib {
+namespace brindlow::commands {
 
 using settings::AppSettings;
 
@@ -17,11 +17,11 @@ Result<commands::SettingsHooks> app_settings_hooks(const shell::AppHandle& app, 
         std::move(reader),
         [store](const std::function<void(AppSettings&)>& change) { store->update_settings(change); }};
   }
-  auto access = app.try_state<SettingsAccess>();
+  auto access = app.try_state<services::SettingsAccess>();
   if (!access) return err(commands::settings_record::SETTINGS_STORE_MISSING_MESSAGE);
   return commands::SettingsHooks{
       [access] { return access->read(); },
-      [access](const std::function<void(AppSettings&)>& change) { update_through(*access, change); }};
+      [access](const std::function<void(AppSettings&)>& change) { services::update_through(*access, change); }};
 }
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::commands

@@ -10,7 +10,7 @@
 #include "common/result.h"
 #include "shell/shell.h"
 
-namespace brindlow::lib {
+namespace brindlow::commands {
 
 // How the hooks read. A getter on the main thread only shows what it reads,
 // so it takes the committed record rather than wait for a write in progress
@@ -22,4 +22,4 @@ enum class SettingsRead { Fresh, WithoutWaiting };
 Result<commands::SettingsHooks> app_settings_hooks(const shell::AppHandle& app,
                                                    SettingsRead read = SettingsRead::Fresh);
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::commands

@@ -6,19 +6,19 @@
 namespace brindlow::commands {
 
 std::optional<std::string> unless_blank(const std::string& value) {
-  if (text::trim_white_space(value).empty()) return std::nullopt;
+  if (unicode::trim_white_space(value).empty()) return std::nullopt;
   return value;
 }
 
 std::string export_category_block(std::string_view category, bool markdown) {
-  const std::string trimmed(text::trim_white_space(category));
+  const std::string trimmed(unicode::trim_white_space(category));
   if (trimmed.empty()) return {};
   return markdown ? "*Categorie : " + trimmed + "*\n\n" : "Categorie: " + trimmed + "\n\n";
 }
 
 std::string export_ai_blocks(std::string_view summary, std::string_view action_items, bool markdown) {
-  const std::string summary_text(text::trim_white_space(summary));
-  const std::string actions_text(text::trim_white_space(action_items));
+  const std::string summary_text(unicode::trim_white_space(summary));
+  const std::string actions_text(unicode::trim_white_space(action_items));
   std::string out;
   if (!summary_text.empty()) out += (markdown ? "## Resume\n\n" : "RESUME\n") + summary_text + "\n\n";
   if (!actions_text.empty()) out += (markdown ? "## Actions\n\n" : "ACTIONS\n") + actions_text + "\n\n";

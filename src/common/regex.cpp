@@ -9,7 +9,7 @@
 #include "common/logging/log.h"
 #include "common/text/unicode.h"
 
-namespace brindlow::text {
+namespace brindlow::unicode {
 
 struct Regex::Code {
   pcre2_code* code = nullptr;
@@ -326,4 +326,4 @@ const Regex& LazyRegex::get() const {
   return *compiled_.load(std::memory_order_acquire);
 }
 
-}  // namespace brindlow::text
+}  // namespace brindlow::unicode

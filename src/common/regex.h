@@ -26,7 +26,7 @@
 //
 // Named statics: declare a compiled-once pattern with one line at namespace
 // scope,
-//     inline const brindlow::text::LazyRegex OPEN_I_PATTERN{R"((?i)\bopen\s+i\b)"};
+//     inline const brindlow::unicode::LazyRegex OPEN_I_PATTERN{R"((?i)\bopen\s+i\b)"};
 // and use it as OPEN_I_PATTERN->replace_all(text, "OpenAI"). The cell is
 // constant-initialised (no start-up cost, no initialisation-order hazard),
 // compiles on first use under std::call_once and is never freed.
@@ -44,7 +44,7 @@
 
 #include "common/result.h"
 
-namespace brindlow::text {
+namespace brindlow::unicode {
 
 // One match: byte offsets into the subject it was found in. Views returned by
 // group() point into that subject and live as long as it does; when the
@@ -152,4 +152,4 @@ class LazyRegex {
   mutable std::atomic<int> compile_count_{0};
 };
 
-}  // namespace brindlow::text
+}  // namespace brindlow::unicode

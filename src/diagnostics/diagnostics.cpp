@@ -13,7 +13,7 @@
 #include "common/text/unicode.h"
 #include "common/write_all.h"
 
-namespace brindlow::runtime {
+namespace brindlow::diagnostics {
 namespace {
 
 namespace fs = std::filesystem;
@@ -105,7 +105,7 @@ std::vector<fs::path> allowed_user_json_roots(const AppPaths& paths) {
 
 Result<fs::path> validate_user_json_path(const AppPaths& paths, std::string_view raw, JsonPathUse use,
                                          std::string_view purpose, std::string_view extension) {
-  const std::string trimmed(text::trim_white_space(raw));
+  const std::string trimmed(unicode::trim_white_space(raw));
   if (trimmed.empty()) return err(with("Missing path for ", purpose));
   if (trimmed.front() != '/') return err(with("Path for ", purpose, " must be absolute"));
   const std::vector<std::string> parts = components_of(trimmed);
@@ -202,7 +202,7 @@ Result<std::string> read_user_json_file(const fs::path& path, std::string_view p
     }
   }
   ::close(fd);
-  if (!text::is_valid_utf8(text)) return err("Failed to read file: stream did not contain valid UTF-8");
+  if (!unicode::is_valid_utf8(text)) return err("Failed to read file: stream did not contain valid UTF-8");
   return text;
 }
 
@@ -232,4 +232,4 @@ Result<void> write_user_json_file(const fs::path& path, std::string_view text) {
   return ok();
 }
 
-}  // namespace brindlow::runtime
+}  // namespace brindlow::diagnostics

@@ -9,7 +9,7 @@
 #include "common/json/enumeration.h"
 #include "common/text/unicode.h"
 
-namespace brindlow::runtime {
+namespace brindlow::diagnostics {
 
 namespace {
 
@@ -36,8 +36,8 @@ struct MeasuredF32 {
 // The observability records are written by their own JSON builders (the
 // event payloads); these tables only read them back, straight from text.
 // A step's array form follows its declaration order, not its key order.
-const json::Record<LifecycleStateEvent>& lifecycle_event_record() {
-  using E = LifecycleStateEvent;
+const json::Record<observability::LifecycleStateEvent>& lifecycle_event_record() {
+  using E = observability::LifecycleStateEvent;
   static const json::Record<E> RECORD("LifecycleStateEvent", {
       json::required("state", &E::state),
       json::optional("operation_id", &E::operation_id),
@@ -49,8 +49,8 @@ const json::Record<LifecycleStateEvent>& lifecycle_event_record() {
   return RECORD;
 }
 
-const json::Record<RuntimeErrorEvent>& runtime_error_record() {
-  using E = RuntimeErrorEvent;
+const json::Record<observability::RuntimeErrorEvent>& runtime_error_record() {
+  using E = observability::RuntimeErrorEvent;
   static const json::Record<E> RECORD("RuntimeErrorEvent", {
       json::required("code", &E::code),
       json::required("stage", &E::stage),
@@ -65,12 +65,12 @@ const json::Record<RuntimeErrorEvent>& runtime_error_record() {
 }
 
 struct StepCodec {
-  static Result<void> read(json::Reader& r, PipelineStepTiming& out);
-  static void write(json::Sink& s, const PipelineStepTiming& step) { json::write_value(s, to_json(step)); }
+  static Result<void> read(json::Reader& r, observability::PipelineStepTiming& out);
+  static void write(json::Sink& s, const observability::PipelineStepTiming& step) { json::write_value(s, observability::to_json(step)); }
 };
 
-const json::Record<PipelineStepTiming>& step_record() {
-  using S = PipelineStepTiming;
+const json::Record<observability::PipelineStepTiming>& step_record() {
+  using S = observability::PipelineStepTiming;
   static const json::Record<S> RECORD("PipelineStepTiming", {
       json::required("step", &S::step),
       json::optional("detail", &S::detail),
@@ -81,12 +81,12 @@ const json::Record<PipelineStepTiming>& step_record() {
   return RECORD;
 }
 
-Result<void> StepCodec::read(json::Reader& r, PipelineStepTiming& out) { return step_record().read(r, out); }
+Result<void> StepCodec::read(json::Reader& r, observability::PipelineStepTiming& out) { return step_record().read(r, out); }
 
-using StepsCodec = json::SequenceCodec<std::vector<PipelineStepTiming>, StepCodec>;
+using StepsCodec = json::SequenceCodec<std::vector<observability::PipelineStepTiming>, StepCodec>;
 
-const json::Record<PipelineProfileEvent>& profile_record() {
-  using P = PipelineProfileEvent;
+const json::Record<observability::PipelineProfileEvent>& profile_record() {
+  using P = observability::PipelineProfileEvent;
   static const json::Record<P> RECORD("PipelineProfileEvent", {
       json::required("binding_id", &P::binding_id),
       json::required("created_at_ms", &P::created_at_ms),
@@ -103,7 +103,7 @@ const json::Record<PipelineProfileEvent>& profile_record() {
   return RECORD;
 }
 
-using Session = ParakeetSessionDiagnostics;
+using Session = observability::ParakeetSessionDiagnostics;
 
 const json::Record<Session>& session_record() {
   static const json::Record<Session> RECORD("ParakeetSessionDiagnostics", {
@@ -118,16 +118,16 @@ const json::Record<Session>& session_record() {
       json::required("recording_mode", &Session::recording_mode),
       json::required("chunk_interval_samples", &Session::chunk_interval_samples),
       json::required("chunk_overlap_samples", &Session::chunk_overlap_samples),
-      json::required_in("total_chunks", &Session::counters, &ChunkSessionCounters::total_chunks),
-      json::required_in("empty_chunks", &Session::counters, &ChunkSessionCounters::empty_chunks),
-      json::required_in("retry_chunks", &Session::counters, &ChunkSessionCounters::retry_chunks),
-      json::required_in("filtered_chunks", &Session::counters, &ChunkSessionCounters::filtered_chunks),
-      json::required_in("trimmed_words_total", &Session::counters, &ChunkSessionCounters::trimmed_words_total),
-      json::required_in("chunks_without_word_timestamps", &Session::counters, &ChunkSessionCounters::chunks_without_word_timestamps),
-      json::required_in("chunk_candidates_rejected", &Session::counters, &ChunkSessionCounters::chunk_candidates_rejected),
-      json::required_in("chunk_candidates_sent", &Session::counters, &ChunkSessionCounters::chunk_candidates_sent),
-      json::required_in("output_words", &Session::counters, &ChunkSessionCounters::output_words),
-      json::required_in("finalization_recoveries", &Session::counters, &ChunkSessionCounters::finalization_recoveries),
+      json::required_in("total_chunks", &Session::counters, &observability::ChunkSessionCounters::total_chunks),
+      json::required_in("empty_chunks", &Session::counters, &observability::ChunkSessionCounters::empty_chunks),
+      json::required_in("retry_chunks", &Session::counters, &observability::ChunkSessionCounters::retry_chunks),
+      json::required_in("filtered_chunks", &Session::counters, &observability::ChunkSessionCounters::filtered_chunks),
+      json::required_in("trimmed_words_total", &Session::counters, &observability::ChunkSessionCounters::trimmed_words_total),
+      json::required_in("chunks_without_word_timestamps", &Session::counters, &observability::ChunkSessionCounters::chunks_without_word_timestamps),
+      json::required_in("chunk_candidates_rejected", &Session::counters, &observability::ChunkSessionCounters::chunk_candidates_rejected),
+      json::required_in("chunk_candidates_sent", &Session::counters, &observability::ChunkSessionCounters::chunk_candidates_sent),
+      json::required_in("output_words", &Session::counters, &observability::ChunkSessionCounters::output_words),
+      json::required_in("finalization_recoveries", &Session::counters, &observability::ChunkSessionCounters::finalization_recoveries),
       json::required<MeasuredF32>("duration_secs", &Session::duration_secs),
       json::required<MeasuredF32>("audio_to_word_ratio", &Session::audio_to_word_ratio),
       json::required("estimated_issue", &Session::estimated_issue),
@@ -149,6 +149,10 @@ const json::Record<Sessions>& sessions_record() {
 }
 
 }  // namespace
+
+}  // namespace brindlow::diagnostics
+
+namespace brindlow::observability {
 
 const json::EnumTable<ParakeetFailureMode>& json_enum_table(ParakeetFailureMode) {
   using M = ParakeetFailureMode;
@@ -221,6 +225,10 @@ const json::EnumTable<MicrophonePermissionState>& json_enum_table(MicrophonePerm
   return TABLE;
 }
 
+}  // namespace brindlow::observability
+
+namespace brindlow::diagnostics {
+
 const json::Record<RuntimeDiagnostics>& RuntimeDiagnostics::json_record() {
   using D = RuntimeDiagnostics;
   static const json::Record<D> RECORD("RuntimeDiagnostics", {
@@ -267,23 +275,23 @@ const json::Record<RuntimeDiagnostics>& RuntimeDiagnostics::json_record() {
   return RECORD;
 }
 
-AudioInputLevelState input_level_state_for(float peak_energy, float energy_ema) {
-  if (!(peak_energy > 0.0f)) return AudioInputLevelState::Unknown;
-  if (energy_ema < SILENT_BELOW) return AudioInputLevelState::Silent;
-  if (energy_ema < WEAK_BELOW) return AudioInputLevelState::Weak;
-  if (peak_energy > HOT_ABOVE) return AudioInputLevelState::Hot;
-  return AudioInputLevelState::Healthy;
+observability::AudioInputLevelState input_level_state_for(float peak_energy, float energy_ema) {
+  if (!(peak_energy > 0.0f)) return observability::AudioInputLevelState::Unknown;
+  if (energy_ema < SILENT_BELOW) return observability::AudioInputLevelState::Silent;
+  if (energy_ema < WEAK_BELOW) return observability::AudioInputLevelState::Weak;
+  if (peak_energy > HOT_ABOVE) return observability::AudioInputLevelState::Hot;
+  return observability::AudioInputLevelState::Healthy;
 }
 
-MicrophonePermissionState microphone_permission_state_for(const std::optional<std::string>& last_audio_error,
+observability::MicrophonePermissionState microphone_permission_state_for(const std::optional<std::string>& last_audio_error,
                                                           bool microphone_available) {
   if (last_audio_error && !last_audio_error->empty()) {
-    const std::string lowered = text::ascii_lower(*last_audio_error);
+    const std::string lowered = unicode::ascii_lower(*last_audio_error);
     if (lowered.find("permission") != std::string::npos || lowered.find("access denied") != std::string::npos) {
-      return MicrophonePermissionState::Denied;
+      return observability::MicrophonePermissionState::Denied;
     }
   }
-  return microphone_available ? MicrophonePermissionState::Granted : MicrophonePermissionState::Unknown;
+  return microphone_available ? observability::MicrophonePermissionState::Granted : observability::MicrophonePermissionState::Unknown;
 }
 
 const catalogue::NamedType& transcription_lifecycle_state_type() {
@@ -473,12 +481,12 @@ const catalogue::NamedType& runtime_diagnostics_type() {
             {"partial_result", catalogue::primitive(catalogue::PrimitiveKind::Bool)},
             {"device_resolution", catalogue::nullable(catalogue::string_type())},
             {"cancelled_at_stage", catalogue::nullable(catalogue::describe_reference(registry, transcription_lifecycle_state_type()))},
-            {"current_app_context", catalogue::nullable(catalogue::describe_reference(registry, app_transcription_context_type()))},
-            {"last_transcription_app_context", catalogue::nullable(catalogue::describe_reference(registry, app_transcription_context_type()))},
+            {"current_app_context", catalogue::nullable(catalogue::describe_reference(registry, observability::app_transcription_context_type()))},
+            {"last_transcription_app_context", catalogue::nullable(catalogue::describe_reference(registry, observability::app_transcription_context_type()))},
             {"adaptive_voice_profile_enabled", catalogue::primitive(catalogue::PrimitiveKind::Bool)},
-            {"adaptive_voice_profile", catalogue::nullable(catalogue::describe_reference(registry, voice_profile_type()))},
-            {"active_voice_profile_segment", catalogue::nullable(catalogue::describe_reference(registry, voice_profile_segment_type()))},
-            {"active_voice_runtime_adjustment", catalogue::nullable(catalogue::describe_reference(registry, voice_runtime_adjustment_type()))},
+            {"adaptive_voice_profile", catalogue::nullable(catalogue::describe_reference(registry, text::voice_profile_type()))},
+            {"active_voice_profile_segment", catalogue::nullable(catalogue::describe_reference(registry, text::voice_profile_segment_type()))},
+            {"active_voice_runtime_adjustment", catalogue::nullable(catalogue::describe_reference(registry, text::voice_runtime_adjustment_type()))},
             {"recent_pipeline_profiles", catalogue::list_of(catalogue::describe_reference(registry, pipeline_profile_event_type()))},
             {"parakeet_diagnostics", catalogue::describe_reference(registry, parakeet_diagnostics_snapshot_type())},
             {"adaptive_machine_profile", catalogue::nullable(catalogue::describe_reference(registry, settings::adaptive_machine_profile_type()))},
@@ -487,43 +495,43 @@ const catalogue::NamedType& runtime_diagnostics_type() {
   return TYPE;
 }
 
-}  // namespace brindlow::runtime
+}  // namespace brindlow::diagnostics
 
 namespace brindlow::json {
 
-Result<void> Codec<runtime::LifecycleStateEvent>::read(Reader& r, runtime::LifecycleStateEvent& out) {
-  return runtime::lifecycle_event_record().read(r, out);
+Result<void> Codec<observability::LifecycleStateEvent>::read(Reader& r, observability::LifecycleStateEvent& out) {
+  return diagnostics::lifecycle_event_record().read(r, out);
 }
-void Codec<runtime::LifecycleStateEvent>::write(Sink& s, const runtime::LifecycleStateEvent& value) {
-  write_value(s, runtime::to_json(value));
-}
-
-Result<void> Codec<runtime::RuntimeErrorEvent>::read(Reader& r, runtime::RuntimeErrorEvent& out) {
-  return runtime::runtime_error_record().read(r, out);
-}
-void Codec<runtime::RuntimeErrorEvent>::write(Sink& s, const runtime::RuntimeErrorEvent& value) {
-  write_value(s, runtime::to_json(value));
+void Codec<observability::LifecycleStateEvent>::write(Sink& s, const observability::LifecycleStateEvent& value) {
+  write_value(s, observability::to_json(value));
 }
 
-Result<void> Codec<runtime::PipelineProfileEvent>::read(Reader& r, runtime::PipelineProfileEvent& out) {
-  return runtime::profile_record().read(r, out);
+Result<void> Codec<observability::RuntimeErrorEvent>::read(Reader& r, observability::RuntimeErrorEvent& out) {
+  return diagnostics::runtime_error_record().read(r, out);
 }
-void Codec<runtime::PipelineProfileEvent>::write(Sink& s, const runtime::PipelineProfileEvent& value) {
-  write_value(s, runtime::to_json(value));
-}
-
-Result<void> Codec<runtime::ParakeetSessionDiagnostics>::read(Reader& r, runtime::ParakeetSessionDiagnostics& out) {
-  return runtime::session_record().read(r, out);
-}
-void Codec<runtime::ParakeetSessionDiagnostics>::write(Sink& s, const runtime::ParakeetSessionDiagnostics& value) {
-  runtime::session_record().write(s, value);
+void Codec<observability::RuntimeErrorEvent>::write(Sink& s, const observability::RuntimeErrorEvent& value) {
+  write_value(s, observability::to_json(value));
 }
 
-Result<void> Codec<runtime::ParakeetDiagnosticsSnapshot>::read(Reader& r, runtime::ParakeetDiagnosticsSnapshot& out) {
-  return runtime::sessions_record().read(r, out);
+Result<void> Codec<observability::PipelineProfileEvent>::read(Reader& r, observability::PipelineProfileEvent& out) {
+  return diagnostics::profile_record().read(r, out);
 }
-void Codec<runtime::ParakeetDiagnosticsSnapshot>::write(Sink& s, const runtime::ParakeetDiagnosticsSnapshot& value) {
-  runtime::sessions_record().write(s, value);
+void Codec<observability::PipelineProfileEvent>::write(Sink& s, const observability::PipelineProfileEvent& value) {
+  write_value(s, observability::to_json(value));
+}
+
+Result<void> Codec<observability::ParakeetSessionDiagnostics>::read(Reader& r, observability::ParakeetSessionDiagnostics& out) {
+  return diagnostics::session_record().read(r, out);
+}
+void Codec<observability::ParakeetSessionDiagnostics>::write(Sink& s, const observability::ParakeetSessionDiagnostics& value) {
+  diagnostics::session_record().write(s, value);
+}
+
+Result<void> Codec<diagnostics::ParakeetDiagnosticsSnapshot>::read(Reader& r, diagnostics::ParakeetDiagnosticsSnapshot& out) {
+  return diagnostics::sessions_record().read(r, out);
+}
+void Codec<diagnostics::ParakeetDiagnosticsSnapshot>::write(Sink& s, const diagnostics::ParakeetDiagnosticsSnapshot& value) {
+  diagnostics::sessions_record().write(s, value);
 }
 
 }  // namespace brindlow::json

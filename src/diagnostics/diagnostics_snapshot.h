@@ -34,18 +34,22 @@ namespace brindlow::catalogue {
 struct NamedType;
 }
 
-namespace brindlow::runtime {
-
+// The JSON names of the observability enums the snapshot carries; the codec
+// finds them by argument-dependent lookup, so they sit beside the enums.
+namespace brindlow::observability {
 const json::EnumTable<ParakeetFailureMode>& json_enum_table(ParakeetFailureMode);
 const json::EnumTable<TranscriptionLifecycleState>& json_enum_table(TranscriptionLifecycleState);
 const json::EnumTable<RuntimeErrorStage>& json_enum_table(RuntimeErrorStage);
+}  // namespace brindlow::observability
+
+namespace brindlow::diagnostics {
 
 struct RuntimeDiagnostics {
   std::uint64_t captured_at_ms = 0;
   std::string app_version;
-  TranscriptionLifecycleState lifecycle_state = TranscriptionLifecycleState::Idle;
-  LifecycleStateEvent last_lifecycle_event;
-  std::vector<RuntimeErrorEvent> recent_errors;  // oldest first
+  observability::TranscriptionLifecycleState lifecycle_state = observability::TranscriptionLifecycleState::Idle;
+  observability::LifecycleStateEvent last_lifecycle_event;
+  std::vector<observability::RuntimeErrorEvent> recent_errors;  // oldest first
   std::string selected_model;
   std::optional<std::string> loaded_model_id;
   std::optional<std::string> loaded_model_name;
@@ -60,24 +64,24 @@ struct RuntimeDiagnostics {
   bool microphone_stream_open = false;
   bool microphone_backend_ready = false;
   bool selected_microphone_available = false;
-  MicrophonePermissionState microphone_permission_state = MicrophonePermissionState::Unknown;
-  AudioInputLevelState input_level_state = AudioInputLevelState::Unknown;
+  observability::MicrophonePermissionState microphone_permission_state = observability::MicrophonePermissionState::Unknown;
+  observability::AudioInputLevelState input_level_state = observability::AudioInputLevelState::Unknown;
   float input_energy_ema = 0.0f;
   float input_peak_energy = 0.0f;
   std::optional<std::uint64_t> adaptive_silence_threshold_ms;
   std::optional<std::uint64_t> operation_id;
-  std::optional<TranscriptionLifecycleState> active_stage;
+  std::optional<observability::TranscriptionLifecycleState> active_stage;
   std::optional<std::string> last_audio_error;
   bool partial_result = false;
   std::optional<std::string> device_resolution;
-  std::optional<TranscriptionLifecycleState> cancelled_at_stage;
-  std::optional<AppTranscriptionContext> current_app_context;
-  std::optional<AppTranscriptionContext> last_transcription_app_context;
+  std::optional<observability::TranscriptionLifecycleState> cancelled_at_stage;
+  std::optional<observability::AppTranscriptionContext> current_app_context;
+  std::optional<observability::AppTranscriptionContext> last_transcription_app_context;
   bool adaptive_voice_profile_enabled = false;
-  std::optional<VoiceProfile> adaptive_voice_profile;
-  std::optional<VoiceProfileSegment> active_voice_profile_segment;
-  std::optional<VoiceRuntimeAdjustment> active_voice_runtime_adjustment;
-  std::vector<PipelineProfileEvent> recent_pipeline_profiles;  // oldest first
+  std::optional<text::VoiceProfile> adaptive_voice_profile;
+  std::optional<text::VoiceProfileSegment> active_voice_profile_segment;
+  std::optional<text::VoiceRuntimeAdjustment> active_voice_runtime_adjustment;
+  std::vector<observability::PipelineProfileEvent> recent_pipeline_profiles;  // oldest first
   ParakeetDiagnosticsSnapshot parakeet_diagnostics;
   std::optional<settings::AdaptiveMachineProfile> adaptive_machine_profile;
 
@@ -87,12 +91,12 @@ struct RuntimeDiagnostics {
 // The input level from the peak and the smoothed energy: no peak Unknown,
 // then below 0.003 Silent, below 0.012 Weak, a peak above 0.85 Hot, else
 // Healthy.
-AudioInputLevelState input_level_state_for(float peak_energy, float energy_ema);
+observability::AudioInputLevelState input_level_state_for(float peak_energy, float energy_ema);
 
 // Denied when the last audio error names a permission problem ("permission"
 // or "access denied", any case); else Granted when the microphone resolves
 // and Unknown when it does not.
-MicrophonePermissionState microphone_permission_state_for(const std::optional<std::string>& last_audio_error,
+observability::MicrophonePermissionState microphone_permission_state_for(const std::optional<std::string>& last_audio_error,
                                                           bool microphone_available);
 
 // What the transcription coordinator tells the snapshot. The coordinator
@@ -100,9 +104,9 @@ MicrophonePermissionState microphone_permission_state_for(const std::optional<st
 // snapshot has no operation, no stages and no partial result.
 struct CoordinatorDiagnostics {
   std::optional<std::uint64_t> operation_id;
-  std::optional<TranscriptionLifecycleState> active_stage;  // only with an operation
+  std::optional<observability::TranscriptionLifecycleState> active_stage;  // only with an operation
   bool partial_result = false;
-  std::optional<TranscriptionLifecycleState> cancelled_at_stage;
+  std::optional<observability::TranscriptionLifecycleState> cancelled_at_stage;
 };
 
 class CoordinatorDiagnosticsSource {
@@ -112,38 +116,49 @@ class CoordinatorDiagnosticsSource {
   virtual CoordinatorDiagnostics coordinator_diagnostics() const = 0;
 };
 
-// Descriptions for the front-end catalogue.
+// Descriptions for the front-end catalogue: the snapshot's record, and the
+// observability records and states it carries.
 const catalogue::NamedType& runtime_diagnostics_type();
+const catalogue::NamedType& transcription_lifecycle_state_type();
+const catalogue::NamedType& runtime_error_stage_type();
+const catalogue::NamedType& lifecycle_state_event_type();
+const catalogue::NamedType& runtime_error_event_type();
+const catalogue::NamedType& pipeline_step_timing_type();
+const catalogue::NamedType& pipeline_profile_event_type();
+const catalogue::NamedType& parakeet_failure_mode_type();
+const catalogue::NamedType& parakeet_session_diagnostics_type();
+const catalogue::NamedType& microphone_permission_state_type();
+const catalogue::NamedType& audio_input_level_state_type();
 
-}  // namespace brindlow::runtime
+}  // namespace brindlow::diagnostics
 
 namespace brindlow::json {
 
 // Records whose JSON forms were written before the field tables existed.
 template <>
-struct Codec<runtime::LifecycleStateEvent> {
-  static Result<void> read(Reader& r, runtime::LifecycleStateEvent& out);
-  static void write(Sink& s, const runtime::LifecycleStateEvent& value);
+struct Codec<observability::LifecycleStateEvent> {
+  static Result<void> read(Reader& r, observability::LifecycleStateEvent& out);
+  static void write(Sink& s, const observability::LifecycleStateEvent& value);
 };
 template <>
-struct Codec<runtime::RuntimeErrorEvent> {
-  static Result<void> read(Reader& r, runtime::RuntimeErrorEvent& out);
-  static void write(Sink& s, const runtime::RuntimeErrorEvent& value);
+struct Codec<observability::RuntimeErrorEvent> {
+  static Result<void> read(Reader& r, observability::RuntimeErrorEvent& out);
+  static void write(Sink& s, const observability::RuntimeErrorEvent& value);
 };
 template <>
-struct Codec<runtime::PipelineProfileEvent> {
-  static Result<void> read(Reader& r, runtime::PipelineProfileEvent& out);
-  static void write(Sink& s, const runtime::PipelineProfileEvent& value);
+struct Codec<observability::PipelineProfileEvent> {
+  static Result<void> read(Reader& r, observability::PipelineProfileEvent& out);
+  static void write(Sink& s, const observability::PipelineProfileEvent& value);
 };
 template <>
-struct Codec<runtime::ParakeetSessionDiagnostics> {
-  static Result<void> read(Reader& r, runtime::ParakeetSessionDiagnostics& out);
-  static void write(Sink& s, const runtime::ParakeetSessionDiagnostics& value);
+struct Codec<observability::ParakeetSessionDiagnostics> {
+  static Result<void> read(Reader& r, observability::ParakeetSessionDiagnostics& out);
+  static void write(Sink& s, const observability::ParakeetSessionDiagnostics& value);
 };
 template <>
-struct Codec<runtime::ParakeetDiagnosticsSnapshot> {
-  static Result<void> read(Reader& r, runtime::ParakeetDiagnosticsSnapshot& out);
-  static void write(Sink& s, const runtime::ParakeetDiagnosticsSnapshot& value);
+struct Codec<diagnostics::ParakeetDiagnosticsSnapshot> {
+  static Result<void> read(Reader& r, diagnostics::ParakeetDiagnosticsSnapshot& out);
+  static void write(Sink& s, const diagnostics::ParakeetDiagnosticsSnapshot& value);
 };
 
 }  // namespace brindlow::json

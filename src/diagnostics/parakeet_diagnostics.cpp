@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-namespace brindlow::runtime {
+namespace brindlow::diagnostics {
 
 namespace {
 
@@ -13,26 +13,26 @@ float f32(std::uint64_t count) { return static_cast<float>(count); }
 
 }  // namespace
 
-ParakeetFailureMode estimate_parakeet_issue(const ParakeetSessionDiagnostics& d) {
-  const ChunkSessionCounters& c = d.counters;
+observability::ParakeetFailureMode estimate_parakeet_issue(const observability::ParakeetSessionDiagnostics& d) {
+  const observability::ChunkSessionCounters& c = d.counters;
   // The order is the point: an empty chunk whose text the filters dropped
   // is more telling than any count after it, and missing timestamps that a
   // retry or recovery produced say more than the missing timestamps alone.
-  if (c.filtered_chunks > 0 && c.empty_chunks > 0) return ParakeetFailureMode::FinalChunkHallucination;
+  if (c.filtered_chunks > 0 && c.empty_chunks > 0) return observability::ParakeetFailureMode::FinalChunkHallucination;
   if (c.chunks_without_word_timestamps > 0 && (c.retry_chunks > 0 || c.finalization_recoveries > 0)) {
-    return ParakeetFailureMode::RetryRecoveredChunk;
+    return observability::ParakeetFailureMode::RetryRecoveredChunk;
   }
-  if (c.chunks_without_word_timestamps > 0) return ParakeetFailureMode::MissingWordTimestamps;
-  if (c.finalization_recoveries > 0) return ParakeetFailureMode::RetryRecoveredChunk;
-  if (c.trimmed_words_total > 11) return ParakeetFailureMode::OvertrimOverlap;
-  if (c.chunk_candidates_rejected > 2) return ParakeetFailureMode::UnderchunkingLongUtterance;
-  if (d.duration_secs >= 8.0f && d.audio_to_word_ratio < 1.2f) return ParakeetFailureMode::LowAudioDensity;
-  if (c.empty_chunks > 0) return ParakeetFailureMode::BoundaryWordLoss;
-  return ParakeetFailureMode::Healthy;
+  if (c.chunks_without_word_timestamps > 0) return observability::ParakeetFailureMode::MissingWordTimestamps;
+  if (c.finalization_recoveries > 0) return observability::ParakeetFailureMode::RetryRecoveredChunk;
+  if (c.trimmed_words_total > 11) return observability::ParakeetFailureMode::OvertrimOverlap;
+  if (c.chunk_candidates_rejected > 2) return observability::ParakeetFailureMode::UnderchunkingLongUtterance;
+  if (d.duration_secs >= 8.0f && d.audio_to_word_ratio < 1.2f) return observability::ParakeetFailureMode::LowAudioDensity;
+  if (c.empty_chunks > 0) return observability::ParakeetFailureMode::BoundaryWordLoss;
+  return observability::ParakeetFailureMode::Healthy;
 }
 
-float parakeet_quality_risk_score(const ParakeetSessionDiagnostics& d) {
-  const ChunkSessionCounters& c = d.counters;
+float parakeet_quality_risk_score(const observability::ParakeetSessionDiagnostics& d) {
+  const observability::ChunkSessionCounters& c = d.counters;
   float score = 0.18f * f32(c.empty_chunks) + 0.08f * f32(c.retry_chunks) + 0.10f * f32(c.filtered_chunks) +
                 0.07f * f32(c.chunks_without_word_timestamps) + std::min(f32(c.trimmed_words_total) / 30.0f, 0.25f) +
                 std::min(f32(c.chunk_candidates_rejected) / 10.0f, 0.20f) -
@@ -50,7 +50,7 @@ std::uint64_t ParakeetDiagnosticsState::now_ms() const {
 }
 
 void ParakeetDiagnosticsState::start_session(const ParakeetSessionStart& start) {
-  ParakeetSessionDiagnostics record;
+  observability::ParakeetSessionDiagnostics record;
   record.session_id = start.session_id;
   record.operation_id = start.operation_id;
   record.binding_id = start.binding_id;
@@ -68,14 +68,14 @@ void ParakeetDiagnosticsState::start_session(const ParakeetSessionStart& start) 
   active_sessions_.insert_or_assign(start.session_id, std::move(record));
 }
 
-std::optional<ParakeetSessionDiagnostics> ParakeetDiagnosticsState::finish_session(
-    std::uint64_t session_id, const ChunkSessionCounters& counters, std::uint64_t recorded_samples,
+std::optional<observability::ParakeetSessionDiagnostics> ParakeetDiagnosticsState::finish_session(
+    std::uint64_t session_id, const observability::ChunkSessionCounters& counters, std::uint64_t recorded_samples,
     std::uint64_t output_words) {
   const std::uint64_t finished_at_ms = now_ms();
   std::lock_guard lock(mutex_);
   auto found = active_sessions_.find(session_id);
   if (found == active_sessions_.end()) return std::nullopt;
-  ParakeetSessionDiagnostics record = std::move(found->second);
+  observability::ParakeetSessionDiagnostics record = std::move(found->second);
   active_sessions_.erase(found);
 
   record.counters = counters;
@@ -100,4 +100,4 @@ ParakeetDiagnosticsSnapshot ParakeetDiagnosticsState::snapshot() const {
   return out;
 }
 
-}  // namespace brindlow::runtime
+}  // namespace brindlow::diagnostics

@@ -31,7 +31,7 @@ namespace brindlow::catalogue {
 struct NamedType;
 }
 
-namespace brindlow::runtime {
+namespace brindlow::diagnostics {
 
 inline constexpr std::size_t MAX_RECENT_PARAKEET_SESSIONS = 20;
 inline constexpr float PARAKEET_SAMPLE_RATE_HZ = 16000.0f;
@@ -52,17 +52,17 @@ struct ParakeetSessionStart {
 };
 
 struct ParakeetDiagnosticsSnapshot {
-  std::optional<ParakeetSessionDiagnostics> active_session;
-  std::vector<ParakeetSessionDiagnostics> recent_sessions;  // oldest first
+  std::optional<observability::ParakeetSessionDiagnostics> active_session;
+  std::vector<observability::ParakeetSessionDiagnostics> recent_sessions;  // oldest first
 };
 
 // The first rule that holds, in the fixed order: final-chunk hallucination,
 // retry-recovered chunk (missing timestamps with a retry or recovery),
 // missing word timestamps, retry-recovered chunk (recovery alone), overtrim,
 // underchunking, low audio density, boundary word loss, healthy.
-ParakeetFailureMode estimate_parakeet_issue(const ParakeetSessionDiagnostics& record);
+observability::ParakeetFailureMode estimate_parakeet_issue(const observability::ParakeetSessionDiagnostics& record);
 // The weighted counts of the record, clamped to [0, 1].
-float parakeet_quality_risk_score(const ParakeetSessionDiagnostics& record);
+float parakeet_quality_risk_score(const observability::ParakeetSessionDiagnostics& record);
 
 class ParakeetDiagnosticsState {
  public:
@@ -77,8 +77,8 @@ class ParakeetDiagnosticsState {
   // own count), derives duration, ratio, issue and risk, redacts the preview
   // and keeps a copy among the recent sessions. None when no session with
   // that id is open.
-  std::optional<ParakeetSessionDiagnostics> finish_session(std::uint64_t session_id,
-                                                           const ChunkSessionCounters& counters,
+  std::optional<observability::ParakeetSessionDiagnostics> finish_session(std::uint64_t session_id,
+                                                           const observability::ChunkSessionCounters& counters,
                                                            std::uint64_t recorded_samples,
                                                            std::uint64_t output_words);
 
@@ -91,11 +91,11 @@ class ParakeetDiagnosticsState {
 
   std::shared_ptr<Clock> clock_;
   mutable std::mutex mutex_;
-  std::deque<ParakeetSessionDiagnostics> recent_sessions_;
-  std::unordered_map<std::uint64_t, ParakeetSessionDiagnostics> active_sessions_;
+  std::deque<observability::ParakeetSessionDiagnostics> recent_sessions_;
+  std::unordered_map<std::uint64_t, observability::ParakeetSessionDiagnostics> active_sessions_;
 };
 
 // Descriptions for the front-end catalogue.
 const catalogue::NamedType& parakeet_diagnostics_snapshot_type();
 
-}  // namespace brindlow::runtime
+}  // namespace brindlow::diagnostics

@@ -13,7 +13,7 @@
 #include "common/os_error.h"
 #include "common/text/unicode.h"
 
-namespace brindlow::runtime {
+namespace brindlow::diagnostics {
 namespace {
 
 namespace fs = std::filesystem;
@@ -127,7 +127,7 @@ Result<void> write_support_package(const fs::path& target, const AppPaths& paths
   if (logs.is_err()) return err(logs.error());
   for (const fs::path& log : *logs) {
     const std::string name = log.filename().string();
-    if (name.empty() || !text::is_valid_utf8(name)) {
+    if (name.empty() || !unicode::is_valid_utf8(name)) {
       LOG.warn("[export] Skipping log file with non-UTF-8 name: {}", log.string());
       continue;
     }
@@ -139,4 +139,4 @@ Result<void> write_support_package(const fs::path& target, const AppPaths& paths
   return ok();
 }
 
-}  // namespace brindlow::runtime
+}  // namespace brindlow::diagnostics

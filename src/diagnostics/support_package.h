@@ -24,7 +24,7 @@
 #include "common/result.h"
 #include "diagnostics/zip_writer.h"
 
-namespace brindlow::runtime {
+namespace brindlow::diagnostics {
 
 inline constexpr std::size_t MAX_SUPPORT_LOG_FILES = 5;
 
@@ -58,4 +58,4 @@ struct SupportPackageParts {
 Result<void> write_support_package(const std::filesystem::path& target, const AppPaths& paths,
                                    const SupportPackageParts& parts);
 
-}  // namespace brindlow::runtime
+}  // namespace brindlow::diagnostics

@@ -12,7 +12,7 @@
 
 #include "common/os_error.h"
 
-namespace brindlow::runtime {
+namespace brindlow::diagnostics {
 
 // The archive library writes through the io_ functions below, on a stream
 // opened by us: the library's own file functions would follow a link in the
@@ -196,4 +196,4 @@ Result<void> ZipWriter::finish() {
   return ok();
 }
 
-}  // namespace brindlow::runtime
+}  // namespace brindlow::diagnostics

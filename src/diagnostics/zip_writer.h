@@ -24,7 +24,7 @@
 
 #include "common/result.h"
 
-namespace brindlow::runtime {
+namespace brindlow::diagnostics {
 
 class ZipWriter {
  public:
@@ -49,4 +49,4 @@ class ZipWriter {
 // high half (year 0 from 1980, month 1, day 1), time 0 in the low half.
 inline constexpr unsigned long ZIP_EPOCH_DOS_TIME = ((0ul << 9) | (1ul << 5) | 1ul) << 16;
 
-}  // namespace brindlow::runtime
+}  // namespace brindlow::diagnostics

@@ -14,7 +14,7 @@
 #include <optional>
 #include <utility>
 
-namespace brindlow::actions {
+namespace brindlow::dictation {
 
 class ActiveTarget {
  public:
@@ -41,4 +41,4 @@ class ActiveNoteId final : public ActiveTarget {};
 // ACTIVE_MEETING_ID.
 class ActiveMeetingId final : public ActiveTarget {};
 
-}  // namespace brindlow::actions
+}  // namespace brindlow::dictation

@@ -5,13 +5,13 @@
 #include "common/text/unicode.h"
 #include "llm/llm_client.h"
 
-namespace brindlow::actions::agent {
+namespace brindlow::dictation::agent {
 
 namespace {
 
 const logging::Logger LOG("brindlow_app_lib::actions::agent");
 
-using platform::agent_overlay::AgentResponseEvent;
+using insertion::agent_overlay::AgentResponseEvent;
 
 constexpr const char* COMPLETED_DETAIL = "agent-completed";
 
@@ -38,7 +38,7 @@ void AgentQuestion::emit(const shell::AppHandle& app, AgentResponseEvent event) 
     std::lock_guard lock(last_mutex_);
     last_ = event;
   }
-  platform::agent_overlay::emit_agent_response(app, event);
+  insertion::agent_overlay::emit_agent_response(app, event);
 }
 
 void AgentQuestion::replay_last_response(const shell::AppHandle& app) const {
@@ -48,11 +48,11 @@ void AgentQuestion::replay_last_response(const shell::AppHandle& app) const {
     last = last_;
   }
   if (!last) return;
-  (void)app.emit_to(platform::agent_overlay::AGENT_LABEL, "agent-response", platform::agent_overlay::to_json(*last));
+  (void)app.emit_to(insertion::agent_overlay::AGENT_LABEL, "agent-response", insertion::agent_overlay::to_json(*last));
 }
 
 void AgentQuestion::ask_agent(const shell::AppHandle& app, std::uint64_t operation_id, const std::string& text) {
-  if (text::trim_white_space(text).empty()) {
+  if (unicode::trim_white_space(text).empty()) {
     complete(app, operation_id);
     return;
   }
@@ -64,17 +64,17 @@ void AgentQuestion::ask_agent(const shell::AppHandle& app, std::uint64_t operati
     LOG.warn("Agent mode: no LLM provider configured");
     emit(app, AgentResponseEvent::failed(text, "No AI provider configured. Go to Settings \xE2\x86\x92 Processing to "
                                                "add one."));
-    platform::agent_overlay::show_agent_overlay(app);
+    insertion::agent_overlay::show_agent_overlay(app);
     complete(app, operation_id);
     return;
   }
   auto model_entry = settings.post_process_models.find(provider->id);
   const std::string model = model_entry == settings.post_process_models.end() ? std::string() : model_entry->second;
-  if (text::trim_white_space(model).empty()) {
+  if (unicode::trim_white_space(model).empty()) {
     LOG.warn("Agent mode: no model configured for provider '{}'", provider->id);
     emit(app, AgentResponseEvent::failed(text, "No AI model selected. Go to Settings \xE2\x86\x92 Processing to "
                                                "choose a model."));
-    platform::agent_overlay::show_agent_overlay(app);
+    insertion::agent_overlay::show_agent_overlay(app);
     complete(app, operation_id);
     return;
   }
@@ -82,7 +82,7 @@ void AgentQuestion::ask_agent(const shell::AppHandle& app, std::uint64_t operati
   std::string api_key = key_entry == settings.post_process_api_keys.end() ? std::string() : key_entry->second;
 
   emit(app, AgentResponseEvent::pending(text));
-  platform::agent_overlay::show_agent_overlay(app);
+  insertion::agent_overlay::show_agent_overlay(app);
 
   auto answer = llm::send_chat_completion_with_schema(*provider, std::move(api_key), model, std::string(SYSTEM_PROMPT),
                                                       text, std::nullopt);
@@ -99,10 +99,10 @@ void AgentQuestion::ask_agent(const shell::AppHandle& app, std::uint64_t operati
 }
 
 void handle_agent_page_load(const shell::AppHandle& app, const shell::PageLoadEvent& event) {
-  if (event.label != platform::agent_overlay::AGENT_LABEL || event.stage != shell::PageLoadStage::Finished) return;
+  if (event.label != insertion::agent_overlay::AGENT_LABEL || event.stage != shell::PageLoadStage::Finished) return;
   if (auto agent = app.try_state<AgentQuestionSink>()) {
     if (auto* question = dynamic_cast<AgentQuestion*>(agent.get())) question->replay_last_response(app);
   }
 }
 
-}  // namespace brindlow::actions::agent
+}  // namespace brindlow::dictation::agent

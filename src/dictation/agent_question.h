@@ -26,7 +26,7 @@
 #include "settings/app_settings.h"
 #include "shell/shell.h"
 
-namespace brindlow::actions::agent {
+namespace brindlow::dictation::agent {
 
 extern const char* const SYSTEM_PROMPT;
 
@@ -45,11 +45,11 @@ class AgentQuestion final : public AgentQuestionSink {
   void replay_last_response(const shell::AppHandle& app) const;
 
  private:
-  void emit(const shell::AppHandle& app, platform::agent_overlay::AgentResponseEvent event);
+  void emit(const shell::AppHandle& app, insertion::agent_overlay::AgentResponseEvent event);
 
   std::function<settings::AppSettings()> read_settings_;
   mutable std::mutex last_mutex_;
-  std::optional<platform::agent_overlay::AgentResponseEvent> last_;
+  std::optional<insertion::agent_overlay::AgentResponseEvent> last_;
 };
 
 // For the shell's page-load hook: replays the last answer when the page of
@@ -57,4 +57,4 @@ class AgentQuestion final : public AgentQuestionSink {
 // without a registered AgentQuestion.
 void handle_agent_page_load(const shell::AppHandle& app, const shell::PageLoadEvent& event);
 
-}  // namespace brindlow::actions::agent
+}  // namespace brindlow::dictation::agent

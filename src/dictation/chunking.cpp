@@ -11,7 +11,7 @@
 #include "settings/app_settings.h"
 #include "shell/shell.h"
 
-namespace brindlow::actions::chunking {
+namespace brindlow::dictation::chunking {
 
 namespace {
 
@@ -65,7 +65,7 @@ std::optional<ChunkingProfile> chunking_profile_for(const std::optional<std::str
                          static_cast<std::uint64_t>(overlap_ms) * CHUNK_SAMPLE_RATE / 1'000};
 }
 
-std::optional<ChunkingProfile> chunking_profile_for_model(const shell::AppHandle& app, const managers::ModelInfo* model,
+std::optional<ChunkingProfile> chunking_profile_for_model(const shell::AppHandle& app, const speech::ModelInfo* model,
                                                           std::string_view language) {
   if (!model) return chunking_profile_for(std::nullopt, language, false, {});
   auto facilities = app.try_state<DictationFacilities>();
@@ -73,7 +73,7 @@ std::optional<ChunkingProfile> chunking_profile_for_model(const shell::AppHandle
   const std::string model_id = model->id;
   const std::string lang(language);
   auto stats = [&]() -> std::optional<ChunkVoiceStats> {
-    auto segment = runtime::current_voice_profile_for_context(app, model_id, lang);
+    auto segment = text::current_voice_profile_for_context(app, model_id, lang);
     if (!segment) return std::nullopt;
     return ChunkVoiceStats{segment->sessions_count, segment->avg_words_per_minute, segment->avg_pause_ms};
   };
@@ -81,15 +81,15 @@ std::optional<ChunkingProfile> chunking_profile_for_model(const shell::AppHandle
 }
 
 std::string boundary_word_key(std::string_view word) {
-  const std::string lower = text::to_lower_full(text::to_valid_utf8(word));
-  return std::string(text::word_core(lower));
+  const std::string lower = unicode::to_lower_full(unicode::to_valid_utf8(word));
+  return std::string(unicode::word_core(lower));
 }
 
-std::size_t chunk_word_count(std::string_view text) { return text::split_white_space(text).size(); }
+std::size_t chunk_word_count(std::string_view text) { return unicode::split_white_space(text).size(); }
 
 std::string deduplicate_boundary_n(std::string_view previous, std::string_view next, std::size_t max_words) {
-  const std::vector<std::string_view> before = text::split_white_space(previous);
-  const std::vector<std::string_view> after = text::split_white_space(next);
+  const std::vector<std::string_view> before = unicode::split_white_space(previous);
+  const std::vector<std::string_view> after = unicode::split_white_space(next);
   if (before.empty() || after.empty()) return std::string(next);
 
   std::vector<std::string> before_keys;
@@ -113,7 +113,7 @@ std::string deduplicate_boundary_n(std::string_view previous, std::string_view n
                       BOUNDARY_STOP_WORDS.end()) {
       return std::string(next);
     }
-    return text::join_words(std::vector<std::string_view>(after.begin() + static_cast<std::ptrdiff_t>(k), after.end()));
+    return unicode::join_words(std::vector<std::string_view>(after.begin() + static_cast<std::ptrdiff_t>(k), after.end()));
   }
   return std::string(next);
 }
@@ -124,12 +124,12 @@ ChunkSender::ChunkSender(std::shared_ptr<ChunkChannel> channel)
 bool ChunkSender::send(ChunkItem item) const { return guard_->channel->send(std::move(item)); }
 
 ChunkSession::ChunkSession(ChunkingProfile profile_in, std::uint64_t session_id_in, bool is_parakeet_v3_in,
-                           std::shared_ptr<runtime::TranscriptionTelemetry> telemetry_in,
+                           std::shared_ptr<observability::TranscriptionTelemetry> telemetry_in,
                            std::shared_ptr<Clock> clock_in)
     : profile(profile_in),
       session_id(session_id_in),
       is_parakeet_v3(is_parakeet_v3_in),
-      telemetry(telemetry_in ? std::move(telemetry_in) : runtime::TranscriptionTelemetry::open(
+      telemetry(telemetry_in ? std::move(telemetry_in) : observability::TranscriptionTelemetry::open(
                                                  std::nullopt, clock_in ? clock_in : Clock::real())),
       clock(clock_in ? std::move(clock_in) : Clock::real()) {}
 
@@ -160,4 +160,4 @@ void ChunkingHandle::join_worker() {
   if (worker_.joinable()) worker_.join();
 }
 
-}  // namespace brindlow::actions::chunking
+}  // namespace brindlow::dictation::chunking

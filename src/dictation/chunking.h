@@ -29,17 +29,17 @@
 #include "common/clock.h"
 #include "observability/parakeet_quality.h"
 
-namespace brindlow::runtime {
+namespace brindlow::observability {
 class TranscriptionTelemetry;
 }
-namespace brindlow::managers {
+namespace brindlow::speech {
 struct ModelInfo;
 }
 namespace brindlow::shell {
 class AppHandle;
 }
 
-namespace brindlow::actions::chunking {
+namespace brindlow::dictation::chunking {
 
 inline constexpr std::uint64_t CHUNK_SAMPLE_RATE = 16'000;
 
@@ -66,7 +66,7 @@ std::optional<ChunkingProfile> chunking_profile_for(const std::optional<std::str
 
 // The same over the application: reads the settings and the registered
 // voice profile. `model` is the catalogue entry, or null.
-std::optional<ChunkingProfile> chunking_profile_for_model(const shell::AppHandle& app, const managers::ModelInfo* model,
+std::optional<ChunkingProfile> chunking_profile_for_model(const shell::AppHandle& app, const speech::ModelInfo* model,
                                                           std::string_view language);
 
 // The comparison key of one word: lower-cased, then stripped at both ends of
@@ -116,7 +116,7 @@ struct ChunkDispatchState {
   std::uint64_t next_chunk_idx = 0;
 };
 
-using runtime::ChunkSessionCounters;
+using observability::ChunkSessionCounters;
 
 struct ChunkResult {
   std::uint64_t chunk_idx = 0;
@@ -126,12 +126,12 @@ struct ChunkResult {
 // What the sampler, the worker and the final assembly share.
 struct ChunkSession {
   ChunkSession(ChunkingProfile profile_in, std::uint64_t session_id_in, bool is_parakeet_v3_in,
-               std::shared_ptr<runtime::TranscriptionTelemetry> telemetry_in, std::shared_ptr<Clock> clock_in);
+               std::shared_ptr<observability::TranscriptionTelemetry> telemetry_in, std::shared_ptr<Clock> clock_in);
 
   const ChunkingProfile profile;
   const std::uint64_t session_id;  // wall-clock ms when the session was set up
   const bool is_parakeet_v3;
-  const std::shared_ptr<runtime::TranscriptionTelemetry> telemetry;  // never null
+  const std::shared_ptr<observability::TranscriptionTelemetry> telemetry;  // never null
   const std::shared_ptr<Clock> clock;                                // never null
   const std::shared_ptr<ChunkChannel> channel = std::make_shared<ChunkChannel>();
 
@@ -181,4 +181,4 @@ class ChunkingHandle {
   std::thread worker_;
 };
 
-}  // namespace brindlow::actions::chunking
+}  // namespace brindlow::dictation::chunking

@@ -6,7 +6,7 @@
 #include "common/text/unicode.h"
 #include "observability/telemetry.h"
 
-namespace brindlow::actions::chunking {
+namespace brindlow::dictation::chunking {
 
 namespace {
 
@@ -19,13 +19,13 @@ constexpr std::size_t OTHER_DEDUP_WORDS = 8;
 enum class FirstLetter { Upper, Lower, Keep };
 
 std::string with_first_letter(std::string_view text, FirstLetter rule) {
-  const std::string valid = text::to_valid_utf8(text);
+  const std::string valid = unicode::to_valid_utf8(text);
   if (valid.empty() || rule == FirstLetter::Keep) return valid;
   std::size_t pos = 0;
-  const char32_t first = text::next_scalar(valid, pos);
+  const char32_t first = unicode::next_scalar(valid, pos);
   std::string head;
-  text::append_utf8(head, first);
-  std::string out = rule == FirstLetter::Upper ? text::to_upper_full(head) : text::to_lower_full(head);
+  unicode::append_utf8(head, first);
+  std::string out = rule == FirstLetter::Upper ? unicode::to_upper_full(head) : unicode::to_lower_full(head);
   out.append(valid, pos, std::string::npos);
   return out;
 }
@@ -34,17 +34,17 @@ std::string with_first_letter(std::string_view text, FirstLetter rule) {
 // with a capital; after a full stop the recogniser's own case is kept (it
 // may be an abbreviation); anything else continues the sentence.
 FirstLetter rule_after(std::string_view assembled) {
-  const std::string_view trimmed = text::trim_white_space(assembled);
+  const std::string_view trimmed = unicode::trim_white_space(assembled);
   if (trimmed.empty()) return FirstLetter::Lower;
   std::size_t pos = trimmed.size();
-  const char32_t last = text::previous_scalar(trimmed, pos);
+  const char32_t last = unicode::previous_scalar(trimmed, pos);
   if (last == U'!' || last == U'?' || last == U'\u2026') return FirstLetter::Upper;
   if (last == U'.') return FirstLetter::Keep;
   return FirstLetter::Lower;
 }
 
 std::string_view trim_start(std::string_view text) {
-  const std::string_view trimmed = text::trim_white_space(text);
+  const std::string_view trimmed = unicode::trim_white_space(text);
   if (trimmed.empty()) return trimmed;
   return text.substr(static_cast<std::size_t>(trimmed.data() - text.data()));
 }
@@ -52,7 +52,7 @@ std::string_view trim_start(std::string_view text) {
 }  // namespace
 
 std::string assemble_chunk_texts(std::vector<ChunkResult> results, bool is_parakeet_v3,
-                                 runtime::TranscriptionTelemetry* telemetry, std::uint64_t session_id) {
+                                 observability::TranscriptionTelemetry* telemetry, std::uint64_t session_id) {
   std::stable_sort(results.begin(), results.end(),
                    [](const ChunkResult& a, const ChunkResult& b) { return a.chunk_idx < b.chunk_idx; });
   if (results.empty()) return std::string();
@@ -71,7 +71,7 @@ std::string assemble_chunk_texts(std::vector<ChunkResult> results, bool is_parak
       const std::size_t next_words = chunk_word_count(next);
       const std::size_t d_words = chunk_word_count(d);
       if (d_words < next_words && telemetry) {
-        runtime::TelemetryAssemblyEvent event;
+        observability::TelemetryAssemblyEvent event;
         event.left_chunk_idx = i - 1;
         event.right_chunk_idx = i;
         event.words_removed = next_words - d_words;
@@ -125,7 +125,7 @@ ChunkAssemblyResult finalize_chunks(ChunkingHandle& handle, std::vector<float> r
       sum += static_cast<double>(v) * static_cast<double>(v);
       peak = std::max(peak, std::fabs(v));
     }
-    runtime::TelemetryChunkSent sent;
+    observability::TelemetryChunkSent sent;
     sent.chunk_idx = state.next_chunk_idx;
     sent.flush_type = "final";
     sent.new_samples = tail_len;
@@ -158,7 +158,7 @@ ChunkAssemblyResult finalize_chunks(ChunkingHandle& handle, std::vector<float> r
   out.assembled_word_count = chunk_word_count(out.text);
   s.telemetry->log_session_text_stage(s.session_id, "assembled_chunks", out.text);
 
-  runtime::TelemetrySessionEnd end;
+  observability::TelemetrySessionEnd end;
   end.total_chunks = out.total_chunks;
   end.failed_chunks = out.failed_chunks;
   end.duration_samples = length;
@@ -173,4 +173,4 @@ ChunkAssemblyResult finalize_chunks(ChunkingHandle& handle, std::vector<float> r
   return out;
 }
 
-}  // namespace brindlow::actions::chunking
+}  // namespace brindlow::dictation::chunking

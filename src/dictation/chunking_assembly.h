@@ -14,7 +14,7 @@
 
 #include "dictation/chunking.h"
 
-namespace brindlow::actions::chunking {
+namespace brindlow::dictation::chunking {
 
 inline constexpr std::uint64_t MIN_TAIL_SAMPLES = 8'000;  // 0.5 s
 
@@ -30,8 +30,8 @@ struct ChunkAssemblyResult {
 
 // The texts of `results` (any order) in one text. `telemetry` may be null.
 std::string assemble_chunk_texts(std::vector<ChunkResult> results, bool is_parakeet_v3,
-                                 runtime::TranscriptionTelemetry* telemetry, std::uint64_t session_id);
+                                 observability::TranscriptionTelemetry* telemetry, std::uint64_t session_id);
 
 ChunkAssemblyResult finalize_chunks(ChunkingHandle& handle, std::vector<float> recording);
 
-}  // namespace brindlow::actions::chunking
+}  // namespace brindlow::dictation::chunking

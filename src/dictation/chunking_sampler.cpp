@@ -8,13 +8,13 @@
 #include "observability/runtime_observability.h"
 #include "observability/telemetry.h"
 
-namespace brindlow::actions::chunking {
+namespace brindlow::dictation::chunking {
 
 namespace {
 
 const logging::Logger LOG("brindlow_app_lib::actions::chunking::sampler");
 
-using audio_toolkit::audio::RecordingView;
+using audio::RecordingView;
 
 // A pause cut needs 1.5 s of new audio and looks at the last 600 ms.
 constexpr std::uint64_t MIN_PAUSE_CUT_SAMPLES = 24'000;
@@ -39,19 +39,19 @@ float seconds_of(std::uint64_t samples) { return static_cast<float>(samples) / s
 
 class RecorderChunkSource final : public ChunkRecordingSource {
  public:
-  explicit RecorderChunkSource(std::shared_ptr<recording::AudioRecordingManager> recorder)
+  explicit RecorderChunkSource(std::shared_ptr<audio::AudioRecordingManager> recorder)
       : recorder_(std::move(recorder)) {}
   bool is_recording() override { return recorder_->is_recording(); }
   Result<RecordingView> snapshot() override { return recorder_->snapshot_recording_view(); }
 
  private:
-  std::shared_ptr<recording::AudioRecordingManager> recorder_;
+  std::shared_ptr<audio::AudioRecordingManager> recorder_;
 };
 
 }  // namespace
 
 std::shared_ptr<ChunkRecordingSource> recorder_chunk_source(
-    std::shared_ptr<recording::AudioRecordingManager> recorder) {
+    std::shared_ptr<audio::AudioRecordingManager> recorder) {
   return std::make_shared<RecorderChunkSource>(std::move(recorder));
 }
 
@@ -102,7 +102,7 @@ bool ChunkSampler::look_at(const RecordingView& snapshot) {
     // One chunk at a time: a slow transcription makes the next chunk
     // longer instead of queueing chunks behind it.
     if (s.is_parakeet_v3) {
-      runtime::TelemetryChunkCandidate record;
+      observability::TelemetryChunkCandidate record;
       record.chunk_idx = state.next_chunk_idx;
       record.flush_type = flush_type;
       record.new_samples = fresh;
@@ -131,7 +131,7 @@ bool ChunkSampler::look_at(const RecordingView& snapshot) {
   const float new_peak = view_peak(snapshot, new_begin, end);
 
   auto candidate = [&](bool accepted, std::string_view reason) {
-    runtime::TelemetryChunkCandidate record;
+    observability::TelemetryChunkCandidate record;
     record.chunk_idx = state.next_chunk_idx;
     record.flush_type = flush_type;
     record.new_samples = fresh;
@@ -154,7 +154,7 @@ bool ChunkSampler::look_at(const RecordingView& snapshot) {
 
   if (s.is_parakeet_v3) {
     if (chunks_dispatched_ == 0) {
-      runtime::TelemetryFirstChunkDispatch first;
+      observability::TelemetryFirstChunkDispatch first;
       first.chunk_idx = state.next_chunk_idx;
       const auto since = s.clock->now() - session_instant_;
       first.dispatch_after_record_start_ms = static_cast<std::uint64_t>(
@@ -168,7 +168,7 @@ bool ChunkSampler::look_at(const RecordingView& snapshot) {
     s.update_counters([](ChunkSessionCounters& c) { ++c.chunk_candidates_sent; });
   }
 
-  runtime::TelemetryChunkSent sent;
+  observability::TelemetryChunkSent sent;
   sent.chunk_idx = state.next_chunk_idx;
   sent.flush_type = flush_type;
   sent.new_samples = fresh;
@@ -240,4 +240,4 @@ void run_chunk_sampler(ChunkSampler& sampler, ChunkRecordingSource& source, Cloc
   LOG.info("[sampler] exiting — ran {}s, {} chunks dispatched", elapsed_s(), sampler.chunks_dispatched());
 }
 
-}  // namespace brindlow::actions::chunking
+}  // namespace brindlow::dictation::chunking

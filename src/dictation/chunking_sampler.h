@@ -20,11 +20,11 @@
 #include "common/clock.h"
 #include "common/result.h"
 
-namespace brindlow::recording {
+namespace brindlow::audio {
 class AudioRecordingManager;
 }
 
-namespace brindlow::actions::chunking {
+namespace brindlow::dictation::chunking {
 
 inline constexpr std::chrono::milliseconds SAMPLER_TICK{200};
 
@@ -35,17 +35,17 @@ class ChunkRecordingSource {
   virtual bool is_recording() = 0;
   // Everything recorded so far. An error (no recorder, the recorder refused
   // or never answered) ends the sampler.
-  virtual Result<audio_toolkit::audio::RecordingView> snapshot() = 0;
+  virtual Result<audio::RecordingView> snapshot() = 0;
 };
 
 // The application's recorder.
 std::shared_ptr<ChunkRecordingSource> recorder_chunk_source(
-    std::shared_ptr<recording::AudioRecordingManager> recorder);
+    std::shared_ptr<audio::AudioRecordingManager> recorder);
 
 // The mean square of samples [begin, end) of `view`; 0 for an empty range.
-double view_mean_square(const audio_toolkit::audio::RecordingView& view, std::size_t begin, std::size_t end);
+double view_mean_square(const audio::RecordingView& view, std::size_t begin, std::size_t end);
 // The largest absolute sample of [begin, end); 0 for an empty range.
-float view_peak(const audio_toolkit::audio::RecordingView& view, std::size_t begin, std::size_t end);
+float view_peak(const audio::RecordingView& view, std::size_t begin, std::size_t end);
 
 class ChunkSampler {
  public:
@@ -53,7 +53,7 @@ class ChunkSampler {
 
   // One look at the recording: cuts and dispatches at most one chunk. False
   // when the worker is gone and the sampler must end.
-  bool look_at(const audio_toolkit::audio::RecordingView& snapshot);
+  bool look_at(const audio::RecordingView& snapshot);
 
   std::uint64_t chunks_dispatched() const { return chunks_dispatched_; }
 
@@ -73,4 +73,4 @@ class ChunkSampler {
 void run_chunk_sampler(ChunkSampler& sampler, ChunkRecordingSource& source, Clock& clock, std::uint64_t session_id,
                        StopSignal& wake);
 
-}  // namespace brindlow::actions::chunking
+}  // namespace brindlow::dictation::chunking

@@ -12,7 +12,7 @@
 #include "observability/app_context.h"
 #include "observability/telemetry.h"
 
-namespace brindlow::actions::chunking {
+namespace brindlow::dictation::chunking {
 
 namespace {
 
@@ -21,33 +21,33 @@ const logging::Logger CANCEL_LOG("brindlow_app_lib::actions::cancel");
 
 class ManagerChunkTranscriber final : public ChunkTranscriber {
  public:
-  ManagerChunkTranscriber(std::shared_ptr<managers::TranscriptionManager> manager,
-                          std::optional<runtime::AppTranscriptionContext> context)
+  ManagerChunkTranscriber(std::shared_ptr<speech::TranscriptionManager> manager,
+                          std::optional<observability::AppTranscriptionContext> context)
       : manager_(std::move(manager)), context_(std::move(context)) {}
-  Result<managers::TranscriptionOutput> transcribe(std::vector<float> samples) override {
+  Result<speech::TranscriptionOutput> transcribe(std::vector<float> samples) override {
     if (!manager_) return err(std::string("Model is not loaded for transcription."));
     return manager_->transcribe_detailed_request(std::move(samples), context_);
   }
 
  private:
-  std::shared_ptr<managers::TranscriptionManager> manager_;
-  std::optional<runtime::AppTranscriptionContext> context_;
+  std::shared_ptr<speech::TranscriptionManager> manager_;
+  std::optional<observability::AppTranscriptionContext> context_;
 };
 
 // Without a recorder the sampler has nothing to look at and ends at once.
 class NoRecorderSource final : public ChunkRecordingSource {
  public:
   bool is_recording() override { return false; }
-  Result<audio_toolkit::audio::RecordingView> snapshot() override { return err(std::string("Recorder not available")); }
+  Result<audio::RecordingView> snapshot() override { return err(std::string("Recorder not available")); }
 };
 
-std::optional<runtime::AppTranscriptionContext> request_context(const shell::AppHandle& app,
+std::optional<observability::AppTranscriptionContext> request_context(const shell::AppHandle& app,
                                                                 const std::string& binding_id) {
   auto facilities = app.try_state<DictationFacilities>();
   if (!facilities || !facilities->read_settings || !facilities->read_settings().app_context_enabled) return std::nullopt;
-  auto contexts = app.try_state<runtime::ActiveAppContextState>();
+  auto contexts = app.try_state<observability::ActiveAppContextState>();
   if (!contexts) return std::nullopt;
-  return contexts->with([&](runtime::ActiveAppContextSnapshot& snapshot) {
+  return contexts->with([&](observability::ActiveAppContextSnapshot& snapshot) {
     return snapshot.active_context_for_binding(binding_id);
   });
 }
@@ -78,7 +78,7 @@ class StoppingSession final : public ChunkedSessionHandle {
 }  // namespace
 
 std::optional<ChunkProfileSummary> AppChunkedSessions::profile_for(const shell::AppHandle& app,
-                                                                   const std::optional<managers::ModelInfo>& entry,
+                                                                   const std::optional<speech::ModelInfo>& entry,
                                                                    std::string_view selected_language) {
   auto profile = chunking_profile_for_model(app, entry ? &*entry : nullptr, selected_language);
   if (!profile) return std::nullopt;
@@ -90,7 +90,7 @@ void AppChunkedSessions::start_session(const shell::AppHandle& app, const Chunke
   std::shared_ptr<Clock> clock = facilities && facilities->clock ? facilities->clock : Clock::real();
   auto session = std::make_shared<ChunkSession>(
       ChunkingProfile{start.profile.interval_samples, start.profile.overlap_samples}, start.session_id,
-      start.is_parakeet_v3, app.try_state<runtime::TranscriptionTelemetry>(), clock);
+      start.is_parakeet_v3, app.try_state<observability::TranscriptionTelemetry>(), clock);
   auto cancel_flag = std::make_shared<std::atomic<bool>>(false);
   {
     std::lock_guard lock(cancel_mutex_);
@@ -99,7 +99,7 @@ void AppChunkedSessions::start_session(const shell::AppHandle& app, const Chunke
 
   ChunkWorkerDeps deps;
   deps.session = session;
-  deps.transcriber = std::make_shared<ManagerChunkTranscriber>(app.try_state<managers::TranscriptionManager>(),
+  deps.transcriber = std::make_shared<ManagerChunkTranscriber>(app.try_state<speech::TranscriptionManager>(),
                                                                request_context(app, start.binding_id));
   deps.cancel_flag = cancel_flag;
   deps.selected_language = start.selected_language;
@@ -108,7 +108,7 @@ void AppChunkedSessions::start_session(const shell::AppHandle& app, const Chunke
   };
 
   std::shared_ptr<ChunkRecordingSource> source;
-  if (auto recorder = app.try_state<recording::AudioRecordingManager>()) {
+  if (auto recorder = app.try_state<audio::AudioRecordingManager>()) {
     source = recorder_chunk_source(std::move(recorder));
   } else {
     source = std::make_shared<NoRecorderSource>();
@@ -183,4 +183,4 @@ bool AppChunkedSessions::has_session() const {
   return handle_ != nullptr;
 }
 
-}  // namespace brindlow::actions::chunking
+}  // namespace brindlow::dictation::chunking

@@ -15,12 +15,12 @@
 #include "dictation/chunking.h"
 #include "dictation/dictation_seams.h"
 
-namespace brindlow::actions::chunking {
+namespace brindlow::dictation::chunking {
 
 class AppChunkedSessions final : public ChunkedSessions {
  public:
   std::optional<ChunkProfileSummary> profile_for(const shell::AppHandle& app,
-                                                 const std::optional<managers::ModelInfo>& entry,
+                                                 const std::optional<speech::ModelInfo>& entry,
                                                  std::string_view selected_language) override;
   void start_session(const shell::AppHandle& app, const ChunkedSessionStart& start) override;
   void cancel_session() override;
@@ -38,4 +38,4 @@ class AppChunkedSessions final : public ChunkedSessions {
   std::shared_ptr<std::atomic<bool>> cancel_flag_;
 };
 
-}  // namespace brindlow::actions::chunking
+}  // namespace brindlow::dictation::chunking

@@ -11,7 +11,7 @@
 #include "observability/runtime_observability.h"
 #include "observability/telemetry.h"
 
-namespace brindlow::actions::chunking {
+namespace brindlow::dictation::chunking {
 
 namespace {
 
@@ -49,20 +49,20 @@ constexpr auto NATIVE_LETTER_RANGES = std::to_array<std::pair<char32_t, char32_t
                                                                                     {0x00F9, 0x00FC},
                                                                                     {0x0152, 0x0153}});
 
-bool is_empty_text(std::string_view text) { return text::trim_white_space(text).empty(); }
+bool is_empty_text(std::string_view text) { return unicode::trim_white_space(text).empty(); }
 
 bool has_letter(std::string_view text) {
-  const std::string valid = text::to_valid_utf8(text);
+  const std::string valid = unicode::to_valid_utf8(text);
   for (std::size_t pos = 0; pos < valid.size();) {
-    if (text::is_alphabetic(text::next_scalar(valid, pos))) return true;
+    if (unicode::is_alphabetic(unicode::next_scalar(valid, pos))) return true;
   }
   return false;
 }
 
 bool has_native_letter_or_apostrophe(std::string_view text) {
-  const std::string valid = text::to_valid_utf8(text);
+  const std::string valid = unicode::to_valid_utf8(text);
   for (std::size_t pos = 0; pos < valid.size();) {
-    const char32_t c = text::next_scalar(valid, pos);
+    const char32_t c = unicode::next_scalar(valid, pos);
     if (c == U'\'' || c == U'\u2019') return true;
     for (auto [low, high] : NATIVE_LETTER_RANGES) {
       if (c >= low && c <= high) return true;
@@ -82,7 +82,7 @@ struct JoinedSegments {
 
 // Segments starting in [from_secs, to_secs), joined with single spaces; a
 // lone punctuation mark sticks to the word before it.
-JoinedSegments join_segments(const std::vector<managers::DecodedSegment>& segments, float from_secs,
+JoinedSegments join_segments(const std::vector<speech::DecodedSegment>& segments, float from_secs,
                              float to_secs = std::numeric_limits<float>::infinity()) {
   JoinedSegments out;
   for (const auto& segment : segments) {
@@ -95,10 +95,10 @@ JoinedSegments join_segments(const std::vector<managers::DecodedSegment>& segmen
 }
 
 std::string hallucination_key(std::string_view text) {
-  std::string_view key = text::trim_white_space(text);
+  std::string_view key = unicode::trim_white_space(text);
   while (!key.empty() && key.back() == '.') key.remove_suffix(1);
   while (!key.empty() && key.back() == ',') key.remove_suffix(1);
-  return text::to_lower_full(text::to_valid_utf8(key));
+  return unicode::to_lower_full(unicode::to_valid_utf8(key));
 }
 
 bool is_blocklisted(std::string_view key) {
@@ -123,7 +123,7 @@ class Worker {
   explicit Worker(const ChunkWorkerDeps& deps) : d_(deps), s_(*deps.session) {
     if (!d_.has_language_drift) {
       d_.has_language_drift = [](std::string_view text, std::string_view language) {
-        return managers::transcription::inference::has_language_drift(text, language);
+        return speech::inference::has_language_drift(text, language);
       };
     }
   }
@@ -153,15 +153,14 @@ class Worker {
 
  private:
   bool suspicious(std::string_view text, std::uint64_t n, bool is_final) const {
-    using namespace transcribe;
-    return is_suspicious_hybrid_language_chunk(text, d_.selected_language, n) ||
-           should_force_short_chunk_context_retry(text, d_.selected_language, n, is_final) ||
-           should_force_mixed_chunk_context_retry(text, d_.selected_language, n, is_final);
+    return text::is_suspicious_hybrid_language_chunk(text, d_.selected_language, n) ||
+           text::should_force_short_chunk_context_retry(text, d_.selected_language, n, is_final) ||
+           text::should_force_mixed_chunk_context_retry(text, d_.selected_language, n, is_final);
   }
 
   void retry_record(std::uint64_t idx, std::string_view type, std::string_view reason, std::uint64_t original,
                     std::uint64_t retry, bool success) {
-    runtime::TelemetryChunkRetry record;
+    observability::TelemetryChunkRetry record;
     record.chunk_idx = idx;
     record.retry_type = type;
     record.retry_reason = reason;
@@ -245,7 +244,7 @@ class Worker {
     s_.telemetry->log_chunk_text_stage(s_.session_id, idx, "raw_engine_output", raw);
     const std::uint64_t words_in = chunk_word_count(raw);
 
-    runtime::TelemetryChunkResult result;
+    observability::TelemetryChunkResult result;
     result.chunk_idx = idx;
     result.chunk_samples = n;
     result.cutoff_secs = chunk.cutoff_secs;
@@ -309,7 +308,7 @@ class Worker {
       }
       if (!decision.empty()) {
         filtered = true;
-        runtime::TelemetryChunkFiltered record;
+        observability::TelemetryChunkFiltered record;
         record.chunk_idx = idx;
         record.filter_name = "hallucination_blocklist";
         record.raw_text = REDACTED;
@@ -356,8 +355,8 @@ class Worker {
   }
 
   std::string trim_by_timestamps(std::uint64_t idx, std::uint64_t n, float cutoff_secs, const std::string& raw,
-                                 std::uint64_t words_in, const std::vector<managers::DecodedSegment>& segments,
-                                 runtime::TelemetryChunkResult& result) {
+                                 std::uint64_t words_in, const std::vector<speech::DecodedSegment>& segments,
+                                 observability::TelemetryChunkResult& result) {
     const std::size_t total_segments = segments.size();
     JoinedSegments kept = join_segments(segments, cutoff_secs);
     if (!has_letter(kept.text)) kept.text.clear();
@@ -393,7 +392,6 @@ class Worker {
 
   void language_context_retry(std::uint64_t idx, std::uint64_t n, const std::vector<float>& samples,
                               std::string& text) {
-    using namespace transcribe;
     const std::string& language = d_.selected_language;
     const std::uint64_t words = chunk_word_count(text);
     std::string_view type;
@@ -402,11 +400,11 @@ class Worker {
       type = "language_context";
     } else if (d_.has_language_drift(text, language)) {
       type = "language_context_drift";
-    } else if (is_suspicious_hybrid_language_chunk(text, language, n)) {
+    } else if (text::is_suspicious_hybrid_language_chunk(text, language, n)) {
       type = "language_context_hybrid";
-    } else if (should_force_short_chunk_context_retry(text, language, n, false)) {
+    } else if (text::should_force_short_chunk_context_retry(text, language, n, false)) {
       type = "language_context_short_uncertain";
-    } else if (should_force_mixed_chunk_context_retry(text, language, n, false)) {
+    } else if (text::should_force_mixed_chunk_context_retry(text, language, n, false)) {
       type = "language_context_mixed_phrase";
     } else {
       return;
@@ -459,18 +457,18 @@ std::string chunk_preview(std::vector<ChunkResult> results) {
                    [](const ChunkResult& a, const ChunkResult& b) { return a.chunk_idx < b.chunk_idx; });
   std::string joined;
   for (const auto& result : results) {
-    const std::string_view trimmed = text::trim_white_space(result.text);
+    const std::string_view trimmed = unicode::trim_white_space(result.text);
     if (trimmed.empty()) continue;
     if (!joined.empty()) joined += ' ';
     joined += trimmed;
   }
   // Cut by characters, not bytes, so a preview never ends inside a letter.
-  const std::string valid = text::to_valid_utf8(joined);
+  const std::string valid = unicode::to_valid_utf8(joined);
   std::size_t pos = 0;
-  for (std::size_t chars = 0; pos < valid.size() && chars < PREVIEW_CHARS; ++chars) text::next_scalar(valid, pos);
+  for (std::size_t chars = 0; pos < valid.size() && chars < PREVIEW_CHARS; ++chars) unicode::next_scalar(valid, pos);
   return valid.substr(0, pos);
 }
 
 void run_chunk_worker(const ChunkWorkerDeps& deps) { Worker(deps).run(); }
 
-}  // namespace brindlow::actions::chunking
+}  // namespace brindlow::dictation::chunking

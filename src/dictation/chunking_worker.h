@@ -23,13 +23,13 @@
 #include "common/result.h"
 #include "speech/transcription_request.h"
 
-namespace brindlow::actions::chunking {
+namespace brindlow::dictation::chunking {
 
 // One transcription request of chunk audio (16 kHz mono).
 class ChunkTranscriber {
  public:
   virtual ~ChunkTranscriber() = default;
-  virtual Result<managers::TranscriptionOutput> transcribe(std::vector<float> samples) = 0;
+  virtual Result<speech::TranscriptionOutput> transcribe(std::vector<float> samples) = 0;
 };
 
 struct ChunkWorkerDeps {
@@ -50,4 +50,4 @@ void run_chunk_worker(const ChunkWorkerDeps& deps);
 // out, by chunk index, joined with spaces and cut to 240 characters.
 std::string chunk_preview(std::vector<ChunkResult> results);
 
-}  // namespace brindlow::actions::chunking
+}  // namespace brindlow::dictation::chunking

@@ -14,7 +14,7 @@
 #include "insertion/input.h"
 #include "observability/runtime_observability.h"
 
-namespace brindlow::actions::command_mode {
+namespace brindlow::dictation::command_mode {
 
 namespace {
 
@@ -28,7 +28,7 @@ std::uint64_t elapsed_ms(const Clock& clock, Clock::SteadyTime since) {
   return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
 }
 
-std::string trimmed(std::string_view text) { return std::string(text::trim_white_space(text)); }
+std::string trimmed(std::string_view text) { return std::string(unicode::trim_white_space(text)); }
 
 std::string map_value(const settings::TextMap& map, const std::string& key) {
   auto found = map.find(key);
@@ -38,7 +38,7 @@ std::string map_value(const settings::TextMap& map, const std::string& key) {
 // A failed read counts as no text: the copy then looks like it copied
 // nothing, which the run reports as such.
 std::string read_clipboard_text(const shell::AppHandle& app) {
-  auto facilities = app.try_state<platform::InsertionFacilities>();
+  auto facilities = app.try_state<insertion::InsertionFacilities>();
   if (!facilities || !facilities->clipboard) return {};
   auto text = facilities->clipboard->read_text();
   return text.is_ok() ? std::move(text).value() : std::string();
@@ -72,7 +72,7 @@ BlockingOutcome<T> on_blocking_pool(const shell::AppHandle& app, F work) {
 
 class ManagerRecorder final : public CommandRecorder {
  public:
-  explicit ManagerRecorder(std::shared_ptr<recording::AudioRecordingManager> manager)
+  explicit ManagerRecorder(std::shared_ptr<audio::AudioRecordingManager> manager)
       : manager_(std::move(manager)) {}
   bool try_start_recording(const std::string& binding_id) override {
     return manager_->try_start_recording(binding_id);
@@ -80,11 +80,11 @@ class ManagerRecorder final : public CommandRecorder {
   std::optional<std::vector<float>> stop_recording(const std::string& binding_id) override {
     return manager_->stop_recording(binding_id);
   }
-  void set_vad_callback(audio_toolkit::audio::VadHook hook) override { manager_->set_vad_callback(std::move(hook)); }
+  void set_vad_callback(audio::VadHook hook) override { manager_->set_vad_callback(std::move(hook)); }
   std::uint64_t adaptive_silence_threshold_ms() const override { return manager_->adaptive_silence_threshold_ms(); }
 
  private:
-  std::shared_ptr<recording::AudioRecordingManager> manager_;
+  std::shared_ptr<audio::AudioRecordingManager> manager_;
 };
 
 // Without a microphone manager nothing can be recorded: the run ends at the
@@ -93,19 +93,19 @@ class NoRecorder final : public CommandRecorder {
  public:
   bool try_start_recording(const std::string&) override { return false; }
   std::optional<std::vector<float>> stop_recording(const std::string&) override { return std::nullopt; }
-  void set_vad_callback(audio_toolkit::audio::VadHook) override {}
+  void set_vad_callback(audio::VadHook) override {}
   std::uint64_t adaptive_silence_threshold_ms() const override { return 0; }
 };
 
 std::shared_ptr<CommandRecorder> registered_recorder(const shell::AppHandle& app) {
-  if (auto manager = app.try_state<recording::AudioRecordingManager>()) {
+  if (auto manager = app.try_state<audio::AudioRecordingManager>()) {
     return std::make_shared<ManagerRecorder>(std::move(manager));
   }
   return std::make_shared<NoRecorder>();
 }
 
 Result<std::string> registered_transcription(const shell::AppHandle& app, std::vector<float> samples) {
-  auto manager = app.try_state<managers::TranscriptionManager>();
+  auto manager = app.try_state<speech::TranscriptionManager>();
   if (!manager) return err("Transcription manager is not available");
   auto output = manager->transcribe_detailed_request(std::move(samples), std::nullopt);
   if (output.is_err()) return std::move(output).take_error();
@@ -122,7 +122,7 @@ const char* const SYSTEM_PROMPT =
 
 std::string build_user_message(std::string_view selection, std::string_view command) {
   std::string message = "Texte s\xC3\xA9lectionn\xC3\xA9 :\n";
-  message += text::trim_white_space(selection);
+  message += unicode::trim_white_space(selection);
   message += "\n\nCommande : ";
   message += command;
   return message;
@@ -158,7 +158,7 @@ void wait_for_silence_or_max(CommandRecorder& recorder, Clock& clock, std::uint6
 }
 
 Result<void> send_copy_shortcut(os::KeySynth& synth, Clock& clock) {
-  const os::NamedKey modifier = platform::input::PASTE_MODIFIER;
+  const os::NamedKey modifier = insertion::input::PASTE_MODIFIER;
   if (auto pressed = synth.key(modifier, KeyDirection::Press); pressed.is_err()) {
     return err("Failed to press copy modifier: " + pressed.error());
   }
@@ -174,11 +174,11 @@ Result<void> send_copy_shortcut(os::KeySynth& synth, Clock& clock) {
 
 void emit_error(const shell::AppHandle& app, const std::string& message) {
   LOG.warn("Command mode error: {}", message);
-  runtime::emit_quietly(app, "command-mode-error", shell::Json{{"message", message}});
+  observability::emit_quietly(app, "command-mode-error", shell::Json{{"message", message}});
 }
 
 void emit_finished(const shell::AppHandle& app) {
-  runtime::emit_quietly(app, "command-mode-finished", shell::Json(nullptr));
+  observability::emit_quietly(app, "command-mode-finished", shell::Json(nullptr));
 }
 
 CommandMode::CommandMode(CommandModeDeps deps) : deps_(std::move(deps)) {
@@ -206,13 +206,13 @@ void CommandMode::run(const shell::AppHandle& app) const {
 
   // The key synthesis is made lazily, by the pages or by the first paste;
   // the copy needs it just as a paste does, so it is made here when missing.
-  auto input = app.try_state<platform::input::InputSimulatorState>();
+  auto input = app.try_state<insertion::input::InputSimulatorState>();
   if (!input) {
     LOG.info("Command mode: key synthesis is not set up yet; creating it on demand");
-    if (auto created = platform::commands::initialize_input_simulator(app); created.is_err()) {
+    if (auto created = insertion::commands::initialize_input_simulator(app); created.is_err()) {
       LOG.warn("Command mode: {}", created.error());
     }
-    input = app.try_state<platform::input::InputSimulatorState>();
+    input = app.try_state<insertion::input::InputSimulatorState>();
   }
   if (!input) {
     emit_error(app, "Syst\xC3\xA8me d'entr\xC3\xA9" "e non initialis\xC3\xA9.");
@@ -235,12 +235,12 @@ void CommandMode::run(const shell::AppHandle& app) const {
   for (int attempt = 1; attempt <= CLIPBOARD_POLLS; ++attempt) {
     clock.sleep_for(CLIPBOARD_POLL_INTERVAL);
     selection = read_clipboard_text(app);
-    if (selection != previous && !text::trim_white_space(selection).empty()) {
+    if (selection != previous && !unicode::trim_white_space(selection).empty()) {
       LOG.debug("Command mode: clipboard updated on attempt {}", attempt);
       break;
     }
   }
-  if (text::trim_white_space(selection).empty()) {
+  if (unicode::trim_white_space(selection).empty()) {
     emit_error(app, "S\xC3\xA9lectionne du texte avant d'utiliser le Command Mode.");
     return;
   }
@@ -257,7 +257,7 @@ void CommandMode::run(const shell::AppHandle& app) const {
     return;
   }
   LOG.info("Command mode: recording started, max {} s", MAX_RECORDING_SECS);
-  runtime::emit_quietly(app, "command-mode-started", shell::Json{{"max_duration_secs", MAX_RECORDING_SECS}});
+  observability::emit_quietly(app, "command-mode-started", shell::Json{{"max_duration_secs", MAX_RECORDING_SECS}});
   wait_for_silence_or_max(*recorder, clock, MAX_RECORDING_SECS);
 
   std::optional<std::vector<float>> samples = recorder->stop_recording(BINDING_ID);
@@ -268,7 +268,7 @@ void CommandMode::run(const shell::AppHandle& app) const {
   }
   LOG.info("Command mode: {} samples captured ({} s)", samples->size(),
            static_cast<double>(samples->size()) / static_cast<double>(LOG_SAMPLE_RATE));
-  runtime::emit_quietly(app, "command-mode-processing", shell::Json(nullptr));
+  observability::emit_quietly(app, "command-mode-processing", shell::Json(nullptr));
 
   auto transcribed = on_blocking_pool<Result<std::string>>(
       app, [transcribe = deps_.transcribe, app, audio = std::move(*samples)]() mutable {
@@ -302,7 +302,7 @@ void CommandMode::run(const shell::AppHandle& app) const {
     return;
   }
   const std::string model = map_value(settings.post_process_models, provider->id);
-  if (text::trim_white_space(model).empty()) {
+  if (unicode::trim_white_space(model).empty()) {
     emit_error(app, "No LLM model configured. Choose a model in Settings \xE2\x86\x92 Dictation.");
     emit_finished(app);
     return;
@@ -327,7 +327,7 @@ void CommandMode::run(const shell::AppHandle& app) const {
   }
   LOG.info("Command mode: LLM returned {} chars", result.size());
 
-  if (auto pasted = platform::clipboard::paste(result, app); pasted.is_ok()) {
+  if (auto pasted = insertion::clipboard::paste(result, app); pasted.is_ok()) {
     LOG.info("Command mode: result pasted successfully");
   } else {
     LOG.error("Command mode paste failed: {}", pasted.error());
@@ -336,4 +336,4 @@ void CommandMode::run(const shell::AppHandle& app) const {
   emit_finished(app);
 }
 
-}  // namespace brindlow::actions::command_mode
+}  // namespace brindlow::dictation::command_mode

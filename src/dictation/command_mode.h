@@ -39,7 +39,7 @@
 #include "settings/app_settings.h"
 #include "shell/shell.h"
 
-namespace brindlow::actions::command_mode {
+namespace brindlow::dictation::command_mode {
 
 inline constexpr const char* BINDING_ID = "command_mode";
 inline constexpr std::chrono::milliseconds START_WAIT{250};
@@ -69,7 +69,7 @@ class CommandRecorder {
   virtual std::optional<std::vector<float>> stop_recording(const std::string& binding_id) = 0;
   // Replaces the voice-activity hook, called for every processed frame on
   // the recorder's worker under the slot's lock; an empty hook clears it.
-  virtual void set_vad_callback(audio_toolkit::audio::VadHook hook) = 0;
+  virtual void set_vad_callback(audio::VadHook hook) = 0;
   // 0 while the recorder has learnt no threshold.
   virtual std::uint64_t adaptive_silence_threshold_ms() const = 0;
 };
@@ -121,4 +121,4 @@ class CommandMode final : public CommandModeRunner {
   CommandModeDeps deps_;
 };
 
-}  // namespace brindlow::actions::command_mode
+}  // namespace brindlow::dictation::command_mode

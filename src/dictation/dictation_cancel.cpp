@@ -9,7 +9,7 @@
 #include "audio/media_control.h"
 #include "insertion/overlay.h"
 
-namespace brindlow::actions {
+namespace brindlow::dictation {
 
 namespace {
 
@@ -34,7 +34,7 @@ void cancel_current_operation(const shell::AppHandle& app) {
   }
 
   LOG.info("[cancel] step 5: cancelling audio recording...");
-  if (auto recorder = app.try_state<recording::AudioRecordingManager>()) recorder->cancel_recording();
+  if (auto recorder = app.try_state<audio::AudioRecordingManager>()) recorder->cancel_recording();
   LOG.info("[cancel] step 6: audio recording cancelled");
 
   if (auto sessions = app.try_state<ChunkedSessions>()) {
@@ -46,16 +46,16 @@ void cancel_current_operation(const shell::AppHandle& app) {
   // The start muted the output and paused the players for the recording;
   // a cancelled recording must not leave them so. Each only undoes what
   // this application itself did.
-  if (auto mute = app.try_state<platform::OutputMute>()) mute->remove_mute();
-  if (auto media = app.try_state<platform::MediaControl>()) media->resume_media();
+  if (auto mute = app.try_state<audio::OutputMute>()) mute->remove_mute();
+  if (auto media = app.try_state<audio::MediaControl>()) media->resume_media();
 
   LOG.info("[cancel] step 8: updating tray + hiding overlay...");
   if (auto tray = app.try_state<DictationTray>()) tray->set_idle();
-  platform::overlay::hide_recording_overlay(app);
+  insertion::overlay::hide_recording_overlay(app);
   LOG.info("[cancel] step 9: tray + overlay done");
 
   LOG.info("[cancel] step 10: maybe_unload_immediately...");
-  if (auto transcription = app.try_state<managers::TranscriptionManager>()) {
+  if (auto transcription = app.try_state<speech::TranscriptionManager>()) {
     transcription->maybe_unload_immediately("cancellation");
   }
   LOG.info("[cancel] step 11: DONE");
@@ -65,4 +65,4 @@ void cancel_current_operation_in_background(const shell::AppHandle& app) {
   spawn_or_detach(app.try_state<AsyncRuntime>().get(), RuntimeLane::Short, [app] { cancel_current_operation(app); });
 }
 
-}  // namespace brindlow::actions
+}  // namespace brindlow::dictation

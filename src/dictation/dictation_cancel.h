@@ -12,7 +12,7 @@
 // Log target: "brindlow_app_lib::actions::cancel".
 #include "shell/shell.h"
 
-namespace brindlow::actions {
+namespace brindlow::dictation {
 
 void cancel_current_operation(const shell::AppHandle& app);
 
@@ -22,4 +22,4 @@ void cancel_current_operation(const shell::AppHandle& app);
 // second launch's --cancel) nor a shortcut handler may wait for those.
 void cancel_current_operation_in_background(const shell::AppHandle& app);
 
-}  // namespace brindlow::actions
+}  // namespace brindlow::dictation

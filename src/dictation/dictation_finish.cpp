@@ -41,7 +41,7 @@
 #include "observability/telemetry.h"
 #include "settings/builtin_post_process.h"
 
-namespace brindlow::actions::stop_pipeline {
+namespace brindlow::dictation::stop_pipeline {
 
 namespace {
 
@@ -53,27 +53,27 @@ Pipeline::Recovered Pipeline::final_recovery(FinalTranscription& result, float a
   Recovered out;
   if (auto c = coordinator()) {
     auto preview = c->latest_live_preview(job_.operation_id);
-    if (preview && runtime::recovery::is_viable_preview_rescue_candidate(*preview)) out.preview = std::move(preview);
+    if (preview && text::recovery::is_viable_preview_rescue_candidate(*preview)) out.preview = std::move(preview);
   }
   const std::string& language = job_.settings.selected_language;
   if (result.output.first_pass_assessment &&
-      runtime::recovery::should_attempt_parakeet_assessment_fallback(language,
+      text::recovery::should_attempt_parakeet_assessment_fallback(language,
                                                                      result.output.first_pass_assessment->score)) {
     const auto t = job_.clock->now();
-    managers::ManagerRecoveryTranscriber transcriber(job_.transcription, job_.app_context);
-    managers::ManagerRecoveryTextChecks checks(
+    speech::ManagerRecoveryTranscriber transcriber(job_.transcription, job_.app_context);
+    speech::ManagerRecoveryTextChecks checks(
         [this](std::string_view a, std::string_view b, std::size_t m) { return deduplicate(a, b, m); });
-    auto fallback = runtime::recovery::transcribe_french_chunk14_vadaware_fallback(transcriber, checks, recording_);
+    auto fallback = text::recovery::transcribe_french_chunk14_vadaware_fallback(transcriber, checks, recording_);
     if (fallback.is_err()) {
       LOG.warn("Parakeet assessment chunk14 fallback failed: {}", fallback.error());
       push_step_since("parakeet_assessment_chunk14_fallback", t, std::string("failed"));
     } else {
       const float old_score = result.output.first_pass_assessment->score;
-      const float new_score = managers::assess_parakeet_first_pass(fallback->text, language, {}, audio_seconds).score;
+      const float new_score = speech::assess_parakeet_first_pass(fallback->text, language, {}, audio_seconds).score;
       const std::string scores = fmt::format("chunks={} score={:.2f}->{:.2f}", fallback->chunk_count, old_score, new_score);
-      if (runtime::recovery::should_accept_parakeet_assessment_fallback(result.output.text, fallback->text, old_score,
+      if (text::recovery::should_accept_parakeet_assessment_fallback(result.output.text, fallback->text, old_score,
                                                                         new_score)) {
-        if (auto telemetry = job_.app.try_state<runtime::TranscriptionTelemetry>()) {
+        if (auto telemetry = job_.app.try_state<observability::TranscriptionTelemetry>()) {
           telemetry->log_text_transform(result.session_id, "parakeet_assessment_chunk14_fallback", result.output.text,
                                         fallback->text);
         }
@@ -85,8 +85,8 @@ Pipeline::Recovered Pipeline::final_recovery(FinalTranscription& result, float a
       }
     }
   }
-  if (managers::transcription::inference::has_language_drift(result.output.text, language)) {
-    std::string name(processing::post_processing::language_code_to_name(language));
+  if (speech::inference::has_language_drift(result.output.text, language)) {
+    std::string name(text::post_processing::language_code_to_name(language));
     LOG.debug("[drift] language drift on final transcription — forcing LLM correction to {}", name);
     out.drift_target = std::move(name);
   }
@@ -94,7 +94,7 @@ Pipeline::Recovered Pipeline::final_recovery(FinalTranscription& result, float a
 }
 
 void Pipeline::push_rescue_step(std::string detail) {
-  profiler_->with([&](runtime::PipelineProfiler& p) { p.push_step("finalize_with_preview_rescue", std::move(detail)); });
+  profiler_->with([&](observability::PipelineProfiler& p) { p.push_step("finalize_with_preview_rescue", std::move(detail)); });
 }
 
 // The user cancelled the operation: what it recorded is not wanted.
@@ -113,9 +113,9 @@ void Pipeline::keep_unsettled_recording() {
   settled_ = true;
   if (cancelled_by_user()) return;
   const std::string text = recognised_.value_or(std::string());
-  if (!keep_for_later_ && brindlow::text::trim_white_space(text).empty() && !read_settings().save_audio_recordings)
+  if (!keep_for_later_ && brindlow::unicode::trim_white_space(text).empty() && !read_settings().save_audio_recordings)
     return;
-  auto save = std::make_shared<managers::TranscriptionToSave>();
+  auto save = std::make_shared<stores::TranscriptionToSave>();
   save->samples = std::move(recording_);
   save->transcription_text = text;
   save->keep_audio = keep_for_later_;
@@ -137,7 +137,7 @@ void Pipeline::empty_report(const std::vector<float>& samples, bool zero_chars) 
 }
 
 bool Pipeline::auto_llm_should_trigger(std::string_view text) const {
-  auto glossary = job_.app.try_state<runtime::SessionGlossaryState>();
+  auto glossary = job_.app.try_state<text::SessionGlossaryState>();
   return glossary && glossary->auto_llm_should_trigger(text);
 }
 
@@ -153,7 +153,7 @@ void Pipeline::finish(FinalTranscription result) {
   const auto model = job_.transcription->get_current_model();
 
   if (result.outcome == FinalOutcome::Partial) {
-    if (brindlow::text::trim_white_space(text).empty() && recovered.preview) {
+    if (brindlow::unicode::trim_white_space(text).empty() && recovered.preview) {
       text = *recovered.preview;
       if (c) c->mark_partial_result();
       push_rescue_step(fmt::format("source=partial failed_chunks={} chars={}", result.failed_chunks, char_count(text)));
@@ -172,7 +172,7 @@ void Pipeline::finish(FinalTranscription result) {
       if (c) c->complete_operation(job_.app, job_.operation_id, "partial-result-skipped");
       // The partial text never reaches the focused application, but the
       // user's words are kept in the history.
-      if (!brindlow::text::trim_white_space(text).empty()) save_history_now(result, text);
+      if (!brindlow::unicode::trim_white_space(text).empty()) save_history_now(result, text);
       return;
     }
   } else if (result.outcome == FinalOutcome::NoSpeech) {
@@ -193,7 +193,7 @@ void Pipeline::finish(FinalTranscription result) {
   }
 
   bool duration_only = false;
-  if (brindlow::text::trim_white_space(text).empty()) {
+  if (brindlow::unicode::trim_white_space(text).empty()) {
     if (!recovered.preview) {
       LOG.warn("Empty transcription result; skipping automatic paste");
       empty_report(recording_, true);
@@ -205,7 +205,7 @@ void Pipeline::finish(FinalTranscription result) {
     duration_only = true;
   }
   const bool email_ctx = job_.settings.post_process_enabled && job_.app_context &&
-                         job_.app_context->category == runtime::AppContextCategory::Email;
+                         job_.app_context->category == observability::AppContextCategory::Email;
   const bool auto_llm = job_.settings.llm_auto_mode && auto_llm_should_trigger(text);
   const bool effective_post_process = job_.post_process ||
                                       (recovered.drift_target && job_.settings.post_process_enabled) || auto_llm ||
@@ -213,14 +213,14 @@ void Pipeline::finish(FinalTranscription result) {
   LOG.info("[post-process] finalize {}: ctx={} title={} post_process_enabled={} shortcut_post_process={} "
            "llm_auto_mode={} auto_llm_triggered={} email_ctx_triggered={} effective_post_process={}",
            duration_only ? "preview-rescue" : "auto-paste",
-           job_.app_context ? "Some(" + std::string(runtime::app_context_category_text(job_.app_context->category)) + ")"
+           job_.app_context ? "Some(" + std::string(observability::app_context_category_text(job_.app_context->category)) + ")"
                             : std::string("None"),
            job_.app_context ? std::string("Some([redacted])") : std::string("None"), job_.settings.post_process_enabled,
            job_.post_process, job_.settings.llm_auto_mode, auto_llm, email_ctx, effective_post_process);
 
-  runtime::ProcessedTranscription processed{text, std::nullopt, std::nullopt};
-  if (auto step = job_.app.try_state<runtime::PostProcessingStep>()) {
-    runtime::PostProcessingInput input;
+  text::ProcessedTranscription processed{text, std::nullopt, std::nullopt};
+  if (auto step = job_.app.try_state<text::PostProcessingStep>()) {
+    text::PostProcessingInput input;
     input.transcription = text;
     input.samples = recording_;
     input.post_process = effective_post_process;
@@ -239,7 +239,7 @@ void Pipeline::finish(FinalTranscription result) {
   const bool history_rule = duration_only ? audio_seconds > 1.0f
                                           : (!text.empty() || audio_seconds > 1.0f);
   if (history_rule && job_.history) {
-    profiler_->with([&](runtime::PipelineProfiler& p) {
+    profiler_->with([&](observability::PipelineProfiler& p) {
       p.push_step("history_enqueue_ready", fmt::format("chars={}, post_processed={}", char_count(text),
                                                        processed.post_processed_text.has_value()));
     });
@@ -248,7 +248,7 @@ void Pipeline::finish(FinalTranscription result) {
   if (skip_paste_for_quit(history_job, processed.final_text)) return;
   settled_ = true;
   pauses_handed_on_ = true;
-  platform::dispatch_text_insertion(job_.app, job_.operation_id, processed.final_text, profiler_,
+  insertion::dispatch_text_insertion(job_.app, job_.operation_id, processed.final_text, profiler_,
                                     std::move(history_job),
                                     [recorder = job_.recorder] { recorder->save_learnt_pauses(); });
 }
@@ -269,9 +269,9 @@ bool Pipeline::skip_paste_for_quit(const std::function<void()>& history_job, con
   return true;
 }
 
-managers::TranscriptionToSave Pipeline::history_record(const FinalTranscription& result, const std::string& text,
-                                                       const runtime::ProcessedTranscription* processed) const {
-  managers::TranscriptionToSave save;
+stores::TranscriptionToSave Pipeline::history_record(const FinalTranscription& result, const std::string& text,
+                                                       const text::ProcessedTranscription* processed) const {
+  stores::TranscriptionToSave save;
   save.samples = recording_;
   save.transcription_text = text;
   save.confidence_payload = result.output.confidence_payload;
@@ -285,15 +285,15 @@ managers::TranscriptionToSave Pipeline::history_record(const FinalTranscription&
 }
 
 std::function<void()> Pipeline::make_history_job(const FinalTranscription& result, const std::string& text,
-                                                 const runtime::ProcessedTranscription& processed, bool log_failure) {
-  auto save = std::make_shared<managers::TranscriptionToSave>(history_record(result, text, &processed));
+                                                 const text::ProcessedTranscription& processed, bool log_failure) {
+  auto save = std::make_shared<stores::TranscriptionToSave>(history_record(result, text, &processed));
   return [app = job_.app, history = job_.history, save, log_failure, hold = job_.order_hold] {
     spawn_history_save(app, history, save, log_failure, hold);
   };
 }
 
-void Pipeline::spawn_history_save(const shell::AppHandle& app, std::shared_ptr<managers::HistoryManager> history,
-                                         std::shared_ptr<const managers::TranscriptionToSave> save, bool log_failure,
+void Pipeline::spawn_history_save(const shell::AppHandle& app, std::shared_ptr<stores::HistoryManager> history,
+                                         std::shared_ptr<const stores::TranscriptionToSave> save, bool log_failure,
                                          std::shared_ptr<void> order_hold) {
   auto task = [history = std::move(history), save = std::move(save), log_failure, hold = std::move(order_hold)] {
     auto saved = history->save_transcription(*save);
@@ -305,7 +305,7 @@ void Pipeline::spawn_history_save(const shell::AppHandle& app, std::shared_ptr<m
 void Pipeline::save_history_now(const FinalTranscription& result, const std::string& text) {
   settled_ = true;
   if (!job_.history || recording_.empty()) return;
-  runtime::ProcessedTranscription none{text, std::nullopt, std::nullopt};
+  text::ProcessedTranscription none{text, std::nullopt, std::nullopt};
   make_history_job(result, text, none, true)();
 }
 
@@ -337,4 +337,4 @@ bool Pipeline::route_segment(const FinalTranscription& result, const std::string
   return true;
 }
 
-}  // namespace brindlow::actions::stop_pipeline
+}  // namespace brindlow::dictation::stop_pipeline

@@ -22,23 +22,25 @@
 #include "settings/app_settings.h"
 #include "shell/shell.h"
 
-namespace brindlow::managers {
+namespace brindlow::speech {
 class TranscriptionManager;
+}  // namespace brindlow::speech
+namespace brindlow::stores {
 class HistoryManager;
 struct TranscriptionToSave;
-}  // namespace brindlow::managers
-namespace brindlow::recording {
+}  // namespace brindlow::stores
+namespace brindlow::audio {
 class AudioRecordingManager;
 }
-namespace brindlow::runtime {
+namespace brindlow::text {
 struct ProcessedTranscription;
 }
 
-namespace brindlow::actions {
+namespace brindlow::dictation {
 class TranscriptionCoordinator;
 }
 
-namespace brindlow::actions::stop_pipeline {
+namespace brindlow::dictation::stop_pipeline {
 
 inline constexpr float SAMPLE_RATE = 16000.0f;
 
@@ -46,7 +48,7 @@ enum class FinalOutcome { Normal, NoSpeech, Partial };
 
 // What recognition made of the recording (which stays the pipeline's).
 struct FinalTranscription {
-  managers::TranscriptionOutput output;
+  speech::TranscriptionOutput output;
   std::optional<std::string> engine_label;
   std::uint64_t session_id = 0;
   std::uint64_t chunk_count = 1;
@@ -61,12 +63,12 @@ struct StopJob {
   std::uint64_t operation_id = 0;
   bool post_process = false;
   std::optional<std::uint8_t> selected_action;
-  std::optional<runtime::AppTranscriptionContext> app_context;
+  std::optional<observability::AppTranscriptionContext> app_context;
   settings::AppSettings settings;
   std::unique_ptr<ChunkedSessionHandle> chunking;
-  std::shared_ptr<recording::AudioRecordingManager> recorder;
-  std::shared_ptr<managers::TranscriptionManager> transcription;
-  std::shared_ptr<managers::HistoryManager> history;
+  std::shared_ptr<audio::AudioRecordingManager> recorder;
+  std::shared_ptr<speech::TranscriptionManager> transcription;
+  std::shared_ptr<stores::HistoryManager> history;
   std::shared_ptr<Clock> clock;
   // The press (or release) that stopped the dictation: the profile's start.
   Clock::SteadyTime pressed_at{};
@@ -95,7 +97,7 @@ class Pipeline {
   void run();
 
  private:
-  using Profiler = std::shared_ptr<runtime::SharedPipelineProfiler>;
+  using Profiler = std::shared_ptr<observability::SharedPipelineProfiler>;
 
   // The frame (dictation_stop.cpp).
   std::shared_ptr<TranscriptionCoordinator> coordinator() const;
@@ -129,7 +131,7 @@ class Pipeline {
                                                 float audio_seconds, Clock::SteadyTime t_transcribe,
                                                 std::optional<OverrideInputs> override_inputs);
   bool french_route(const std::vector<float>& samples, const std::string& language, float audio_seconds,
-                    Clock::SteadyTime t_transcribe, managers::TranscriptionOutput& output);
+                    Clock::SteadyTime t_transcribe, speech::TranscriptionOutput& output);
 
   // Finishing (dictation_finish.cpp).
   struct Recovered {
@@ -143,12 +145,12 @@ class Pipeline {
   void empty_report(const std::vector<float>& samples, bool zero_chars);
   bool auto_llm_should_trigger(std::string_view text) const;
   void finish(FinalTranscription result);
-  managers::TranscriptionToSave history_record(const FinalTranscription& result, const std::string& text,
-                                               const runtime::ProcessedTranscription* processed) const;
+  stores::TranscriptionToSave history_record(const FinalTranscription& result, const std::string& text,
+                                               const text::ProcessedTranscription* processed) const;
   std::function<void()> make_history_job(const FinalTranscription& result, const std::string& text,
-                                         const runtime::ProcessedTranscription& processed, bool log_failure);
-  static void spawn_history_save(const shell::AppHandle& app, std::shared_ptr<managers::HistoryManager> history,
-                                 std::shared_ptr<const managers::TranscriptionToSave> save, bool log_failure,
+                                         const text::ProcessedTranscription& processed, bool log_failure);
+  static void spawn_history_save(const shell::AppHandle& app, std::shared_ptr<stores::HistoryManager> history,
+                                 std::shared_ptr<const stores::TranscriptionToSave> save, bool log_failure,
                                  std::shared_ptr<void> order_hold);
   void save_history_now(const FinalTranscription& result, const std::string& text);
   bool route_segment(const FinalTranscription& result, const std::string& text);
@@ -166,4 +168,4 @@ class Pipeline {
   bool pauses_handed_on_ = false;
 };
 
-}  // namespace brindlow::actions::stop_pipeline
+}  // namespace brindlow::dictation::stop_pipeline

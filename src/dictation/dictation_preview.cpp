@@ -6,7 +6,7 @@
 #include "common/text/unicode.h"
 #include "observability/runtime_observability.h"
 
-namespace brindlow::actions {
+namespace brindlow::dictation {
 
 bool is_operation_active(const shell::AppHandle& app, std::uint64_t operation_id) {
   auto coordinator = app.try_state<TranscriptionCoordinator>();
@@ -15,7 +15,7 @@ bool is_operation_active(const shell::AppHandle& app, std::uint64_t operation_id
 
 void emit_transcription_preview(const shell::AppHandle& app, std::uint64_t operation_id, std::string_view stage,
                                 std::string_view text) {
-  const std::string trimmed(brindlow::text::trim_white_space(text));
+  const std::string trimmed(brindlow::unicode::trim_white_space(text));
   // A blank result (a chunked session that heard nothing) must not wipe the
   // last preview: that preview is what the finishing stage rescues.
   if (auto coordinator = app.try_state<TranscriptionCoordinator>(); coordinator && !trimmed.empty()) {
@@ -23,7 +23,7 @@ void emit_transcription_preview(const shell::AppHandle& app, std::uint64_t opera
   }
   shell::Json payload{{"operation_id", operation_id}, {"stage", std::string(stage)}, {"stable", true},
                       {"text", trimmed.empty() ? shell::Json(nullptr) : shell::Json(trimmed)}};
-  runtime::emit_quietly(app, "transcription-preview", payload);
+  observability::emit_quietly(app, "transcription-preview", payload);
 }
 
-}  // namespace brindlow::actions
+}  // namespace brindlow::dictation

@@ -10,7 +10,7 @@
 
 #include "shell/shell.h"
 
-namespace brindlow::actions {
+namespace brindlow::dictation {
 
 // The operation is the coordinator's active one (false without a
 // coordinator).
@@ -22,4 +22,4 @@ bool is_operation_active(const shell::AppHandle& app, std::uint64_t operation_id
 void emit_transcription_preview(const shell::AppHandle& app, std::uint64_t operation_id, std::string_view stage,
                                 std::string_view text);
 
-}  // namespace brindlow::actions
+}  // namespace brindlow::dictation

@@ -41,7 +41,7 @@
 #include "observability/telemetry.h"
 #include "settings/builtin_post_process.h"
 
-namespace brindlow::actions::stop_pipeline {
+namespace brindlow::dictation::stop_pipeline {
 
 namespace {
 
@@ -73,7 +73,7 @@ std::string Pipeline::deduplicate(std::string_view assembled, std::string_view n
 void Pipeline::english_full_audio_recovery(ChunkAssemblySummary& assembly, const std::vector<float>& samples,
                                            std::uint64_t session_id) {
   const std::string language = read_settings().selected_language;
-  if (!runtime::recovery::should_attempt_english_full_audio_recovery(language, assembly.text, samples.size(),
+  if (!text::recovery::should_attempt_english_full_audio_recovery(language, assembly.text, samples.size(),
                                                                      assembly.tail)) {
     return;
   }
@@ -89,7 +89,7 @@ void Pipeline::english_full_audio_recovery(ChunkAssemblySummary& assembly, const
     push_step_since("parakeet_full_audio_recovery", t, std::string("failed"));
     return;
   }
-  auto promoted = runtime::recovery::full_audio_recovery_candidate(assembly.text, full->text, samples.size());
+  auto promoted = text::recovery::full_audio_recovery_candidate(assembly.text, full->text, samples.size());
   if (!promoted) {
     push_step_since("parakeet_full_audio_recovery", t, std::string("rejected"));
     return;
@@ -98,7 +98,7 @@ void Pipeline::english_full_audio_recovery(ChunkAssemblySummary& assembly, const
            word_count(*promoted));
   assembly.counters->finalization_recoveries += 1;
   assembly.assembled_word_count = word_count(*promoted);
-  if (auto telemetry = job_.app.try_state<runtime::TranscriptionTelemetry>()) {
+  if (auto telemetry = job_.app.try_state<observability::TranscriptionTelemetry>()) {
     telemetry->log_text_transform(session_id, "full_audio_recovery", assembly.text, *promoted);
     telemetry->log_session_text_stage(session_id, "after_full_audio_recovery", *promoted);
   }
@@ -123,11 +123,11 @@ std::optional<FinalTranscription> Pipeline::chunked_route(const std::vector<floa
                   fmt::format("chunks={} failed_chunks={}", assembly.total_chunks, assembly.failed_chunks));
   if (assembly.counters) {
     // Closes the diagnostics record the start of the session opened.
-    auto diagnostics = job_.app.try_state<runtime::ParakeetDiagnosticsState>();
+    auto diagnostics = job_.app.try_state<diagnostics::ParakeetDiagnosticsState>();
     auto record = diagnostics ? diagnostics->finish_session(session_id, *assembly.counters, samples.size(),
                                                             assembly.assembled_word_count)
                               : std::nullopt;
-    auto telemetry = job_.app.try_state<runtime::TranscriptionTelemetry>();
+    auto telemetry = job_.app.try_state<observability::TranscriptionTelemetry>();
     if (record && telemetry) telemetry->log_session_quality_summary(session_id, *record);
   }
   if (!is_operation_active(job_.app, job_.operation_id)) return std::nullopt;
@@ -150,9 +150,9 @@ std::optional<FinalTranscription> Pipeline::single_shot_route(const std::vector<
   settings::AppSettings current = read_settings();
   // A model installed while this dictation recorded serves it too; its
   // start had nothing to load, so it loads here.
-  const bool none_chosen = brindlow::text::trim_white_space(current.selected_model).empty();
+  const bool none_chosen = brindlow::unicode::trim_white_space(current.selected_model).empty();
   adopt_the_only_installed_model(job_.app, current);
-  const bool no_model = brindlow::text::trim_white_space(current.selected_model).empty();
+  const bool no_model = brindlow::unicode::trim_white_space(current.selected_model).empty();
   if (none_chosen && !no_model && current.transcription_engine_mode == settings::TranscriptionEngineMode::Local &&
       !job_.transcription->get_current_model() && !job_.transcription->is_loading()) {
     const auto t = job_.clock->now();
@@ -175,14 +175,14 @@ std::optional<FinalTranscription> Pipeline::single_shot_route(const std::vector<
 
   if (cloud) {
     auto facilities = job_.app.try_state<DictationFacilities>();
-    auto text = cloud_transcription::transcribe_with_brindlow_cloud(
-        samples, current, facilities ? facilities->read_cloud_token : cloud_transcription::TokenReader{});
+    auto text = speech::cloud::transcribe_with_brindlow_cloud(
+        samples, current, facilities ? facilities->read_cloud_token : speech::cloud::TokenReader{});
     if (text.is_ok()) {
       push_step_since("transcribe_brindlow_cloud", t_transcribe,
                       fmt::format("chars={} duration_s={}", char_count(*text), seconds_text(audio_seconds)));
       FinalTranscription result;
       result.output.text = std::move(text).value();
-      result.engine_label = std::string(cloud_transcription::ENGINE_LABEL);
+      result.engine_label = std::string(speech::cloud::ENGINE_LABEL);
       result.session_id = job_.operation_id;
       emit_transcription_preview(job_.app, job_.operation_id, "processing", result.output.text);
       return result;
@@ -208,7 +208,7 @@ std::optional<FinalTranscription> Pipeline::single_shot_route(const std::vector<
 }
 
 bool Pipeline::cloud_host_can_answer(const settings::AppSettings& current) {
-  auto url = http::parse_url(cloud_transcription::brindlow_cloud_audio_transcriptions_url(current.post_process_providers));
+  auto url = http::parse_url(speech::cloud::brindlow_cloud_audio_transcriptions_url(current.post_process_providers));
   return url.is_ok() && !settings::is_placeholder_host(url->host);
 }
 
@@ -220,7 +220,7 @@ void Pipeline::no_model_installed() {
   std::string message(NO_MODEL_INSTALLED_MESSAGE);
   if (keep_for_later_) message += KEPT_FOR_LATER_MESSAGE;
   LOG.warn("{}", message);
-  runtime::emit_runtime_error_with_context(job_.app, "MODEL_NOT_INSTALLED", runtime::RuntimeErrorStage::Model, message,
+  observability::emit_runtime_error_with_context(job_.app, "MODEL_NOT_INSTALLED", observability::RuntimeErrorStage::Model, message,
                                            job_.operation_id, device(), std::nullopt);
   mark_error_and_emit("MODEL_NOT_INSTALLED");
   close_visibly(job_.app);
@@ -232,8 +232,8 @@ void Pipeline::no_model_installed() {
 // cloud mode nothing else would load it, and the recording is here).
 bool Pipeline::local_fallback_ready(const settings::AppSettings& current) {
   if (job_.transcription->get_current_model().has_value() || job_.transcription->is_loading()) return true;
-  const std::string id(brindlow::text::trim_white_space(current.selected_model));
-  auto models = job_.app.try_state<managers::ModelManager>();
+  const std::string id(brindlow::unicode::trim_white_space(current.selected_model));
+  auto models = job_.app.try_state<speech::ModelManager>();
   if (id.empty() || !models) return false;
   const auto info = models->get_model_info(id);
   if (!info || !info->is_downloaded) return false;
@@ -251,23 +251,23 @@ bool Pipeline::local_fallback_ready(const settings::AppSettings& current) {
 // Loads a model that handles the selected language when the user's does
 // not; answers the model to restore afterwards.
 std::optional<std::string> Pipeline::apply_model_override(const OverrideInputs& in, const settings::AppSettings& current) {
-  auto models = job_.app.try_state<managers::ModelManager>();
+  auto models = job_.app.try_state<speech::ModelManager>();
   if (!models) return std::nullopt;
   // Only the local route comes here, so the engine is never the cloud one.
-  const managers::RuntimeModelInputs inputs{false, current.selected_model, in.current_model,
+  const speech::RuntimeModelInputs inputs{false, current.selected_model, in.current_model,
                                             {current.selected_language, current.translate_to_english}};
-  const managers::RuntimeModelPlan plan = managers::plan_runtime_model(inputs, *models);
+  const speech::RuntimeModelPlan plan = speech::plan_runtime_model(inputs, *models);
   if (plan.warning) LOG.warn("{}", *plan.warning);
   if (!plan.switch_to) return std::nullopt;
-  const managers::ModelOverride& chosen = *plan.switch_to;
+  const speech::ModelOverride& chosen = *plan.switch_to;
   const auto t = job_.clock->now();
-  LOG.info("{}", managers::switch_log_line(chosen));
+  LOG.info("{}", speech::switch_log_line(chosen));
   auto loaded = job_.transcription->load_model(chosen.model.id);
   if (loaded.is_err()) {
-    LOG.warn("{}", managers::fallback_load_failed_line(chosen.model.id, loaded.error()));
+    LOG.warn("{}", speech::fallback_load_failed_line(chosen.model.id, loaded.error()));
     return std::nullopt;
   }
-  profiler_->with([&](runtime::PipelineProfiler& p) {
+  profiler_->with([&](observability::PipelineProfiler& p) {
     p.set_model(chosen.model.id, chosen.model.name);
     p.push_step_since("model_switch_runtime_override", t, chosen.reason);
   });
@@ -279,10 +279,10 @@ void Pipeline::restore_model(const std::optional<std::string>& previous) {
   const auto t = job_.clock->now();
   auto restored = job_.transcription->load_model(*previous);
   if (restored.is_err()) {
-    LOG.warn("{}", managers::restore_failed_line(restored.error()));
+    LOG.warn("{}", speech::restore_failed_line(restored.error()));
     return;
   }
-  profiler_->with([&](runtime::PipelineProfiler& p) {
+  profiler_->with([&](observability::PipelineProfiler& p) {
     p.push_step_since("restore_original_model", t, *previous);
     p.set_model(*previous, job_.transcription->get_current_model_name());
   });
@@ -296,10 +296,10 @@ std::optional<FinalTranscription> Pipeline::local_route(const std::vector<float>
     previous_model = apply_model_override(*override_inputs, current);
     t_transcribe = job_.clock->now();
   }
-  managers::TranscriptionOutput output;
+  speech::TranscriptionOutput output;
   bool have_output = false;
   const std::string& language = current.selected_language;
-  if (runtime::recovery::should_use_french_vadaware_fallback(language, audio_seconds)) {
+  if (text::recovery::should_use_french_vadaware_fallback(language, audio_seconds)) {
     have_output = french_route(samples, language, audio_seconds, t_transcribe, output);
   }
   if (!have_output) {
@@ -313,7 +313,7 @@ std::optional<FinalTranscription> Pipeline::local_route(const std::vector<float>
       if (keep_for_later_) message += std::string(FAILED_KEPT_MESSAGE);
       LOG.error("{}", message);
       report("TRANSCRIPTION_FAILED", message, job_.transcription->get_current_model());
-      profiler_->with([&](runtime::PipelineProfiler& p) {
+      profiler_->with([&](observability::PipelineProfiler& p) {
         p.mark_error("TRANSCRIPTION_FAILED");
         p.push_step_since("transcribe_primary", t_transcribe, std::string("error"));
         p.emit(job_.app);
@@ -324,7 +324,7 @@ std::optional<FinalTranscription> Pipeline::local_route(const std::vector<float>
       return std::nullopt;
     }
     output = std::move(primary).value();
-    profiler_->with([&](runtime::PipelineProfiler& p) {
+    profiler_->with([&](observability::PipelineProfiler& p) {
       p.steps.insert(p.steps.end(), output.stage_timings.begin(), output.stage_timings.end());
       p.push_step_since("transcribe_primary", t_transcribe,
                         fmt::format("chars={}, duration_s={}", char_count(output.text), seconds_text(audio_seconds)));
@@ -341,12 +341,12 @@ std::optional<FinalTranscription> Pipeline::local_route(const std::vector<float>
 }
 
 bool Pipeline::french_route(const std::vector<float>& samples, const std::string& language, float audio_seconds,
-                            Clock::SteadyTime t_transcribe, managers::TranscriptionOutput& output) {
-  const auto profile = runtime::recovery::french_fallback_profile(audio_seconds);
-  managers::ManagerRecoveryTranscriber transcriber(job_.transcription, job_.app_context);
-  managers::ManagerRecoveryTextChecks checks(
+                            Clock::SteadyTime t_transcribe, speech::TranscriptionOutput& output) {
+  const auto profile = text::recovery::french_fallback_profile(audio_seconds);
+  speech::ManagerRecoveryTranscriber transcriber(job_.transcription, job_.app_context);
+  speech::ManagerRecoveryTextChecks checks(
       [this](std::string_view a, std::string_view b, std::size_t m) { return deduplicate(a, b, m); });
-  auto routed = runtime::recovery::transcribe_french_vadaware_fallback(transcriber, checks, samples, language,
+  auto routed = text::recovery::transcribe_french_vadaware_fallback(transcriber, checks, samples, language,
                                                                        profile.chunk_samples, profile.min_pause_samples);
   if (routed.is_err()) {
     LOG.warn("French VAD-aware route {} failed, falling back to first pass: {}", profile.label, routed.error());
@@ -356,12 +356,12 @@ bool Pipeline::french_route(const std::vector<float>& samples, const std::string
   std::size_t chunks = routed->chunk_count;
   if (routed->needs_full_retry) {
     const auto t_retry = job_.clock->now();
-    auto dithered = runtime::recovery::maybe_apply_french_micro_dither(samples, language, samples.size());
+    auto dithered = text::recovery::maybe_apply_french_micro_dither(samples, language, samples.size());
     auto retry = job_.transcription->transcribe_detailed_request(std::move(dithered), job_.app_context);
     if (retry.is_err()) {
       LOG.warn("French VAD-aware full retry failed: {}", retry.error());
       push_step_since("french_vadaware_full_retry", t_retry, std::string("failed"));
-    } else if (runtime::recovery::should_accept_french_full_retry(checks, text, retry->text, language, audio_seconds)) {
+    } else if (text::recovery::should_accept_french_full_retry(checks, text, retry->text, language, audio_seconds)) {
       LOG.debug("French VAD-aware full retry promoted ({} -> {} chars)", char_count(text), char_count(retry->text));
       text = retry->text;
       ++chunks;
@@ -374,9 +374,9 @@ bool Pipeline::french_route(const std::vector<float>& samples, const std::string
                   fmt::format("{} chars={} chunks={} duration_s={}", profile.label, char_count(text), chunks,
                               seconds_text(audio_seconds)));
   LOG.debug("French VAD-aware route {} in {}", profile.label, debug_duration(job_.clock->now() - t_transcribe));
-  output = managers::TranscriptionOutput{};
+  output = speech::TranscriptionOutput{};
   output.text = std::move(text);
   return true;
 }
 
-}  // namespace brindlow::actions::stop_pipeline
+}  // namespace brindlow::dictation::stop_pipeline

@@ -24,11 +24,11 @@
 #include "shell/shell.h"
 #include "shortcuts/recording_seam.h"
 
-namespace brindlow::managers {
+namespace brindlow::speech {
 struct ModelInfo;
 }
 
-namespace brindlow::actions {
+namespace brindlow::dictation {
 
 // The settings and helpers a dictation reads; registered once by start-up.
 struct DictationFacilities {
@@ -56,7 +56,7 @@ std::shared_ptr<Clock> dictation_clock(const shell::AppHandle& app);
 // The shortcuts that exist only while a dictation records (cancel, pause
 // and the post-processing action keys), and the cancel confirmation of the
 // shortcut handler.
-using shortcut::RecordingShortcuts;
+using shortcuts::RecordingShortcuts;
 
 // The status-bar icon's dictation states.
 class DictationTray {
@@ -79,10 +79,10 @@ class LocalModelServerPrewarm {
 class ActiveContextStore {
  public:
   virtual ~ActiveContextStore() = default;
-  virtual void set_active_context(const std::string& binding_id, const runtime::AppTranscriptionContext& context) = 0;
-  virtual std::optional<runtime::AppTranscriptionContext> active_context(const std::string& binding_id) = 0;
+  virtual void set_active_context(const std::string& binding_id, const observability::AppTranscriptionContext& context) = 0;
+  virtual std::optional<observability::AppTranscriptionContext> active_context(const std::string& binding_id) = 0;
   virtual void clear_active_context(const std::string& binding_id) = 0;
-  virtual void set_last_transcription_context(const runtime::AppTranscriptionContext& context) = 0;
+  virtual void set_last_transcription_context(const observability::AppTranscriptionContext& context) = 0;
 };
 
 // Dictations on the note and meeting bindings go to their feature instead
@@ -111,9 +111,9 @@ struct ChunkAssemblySummary {
   std::uint64_t total_chunks = 0;
   std::uint64_t failed_chunks = 0;
   // A Parakeet session's counts for its diagnostics record; none otherwise.
-  std::optional<runtime::ChunkSessionCounters> counters;
+  std::optional<observability::ChunkSessionCounters> counters;
   // With the counters: what the English full-audio recovery decides on.
-  runtime::recovery::ChunkTailFigures tail;
+  text::recovery::ChunkTailFigures tail;
   std::uint64_t assembled_word_count = 0;
 };
 
@@ -169,7 +169,7 @@ class ChunkedSessions {
  public:
   virtual ~ChunkedSessions() = default;
   virtual std::optional<ChunkProfileSummary> profile_for(const shell::AppHandle& app,
-                                                         const std::optional<managers::ModelInfo>& entry,
+                                                         const std::optional<speech::ModelInfo>& entry,
                                                          std::string_view selected_language) = 0;
   virtual void start_session(const shell::AppHandle& app, const ChunkedSessionStart& start) = 0;
   // Stops the worker and drops the session's handle; nothing when none runs.
@@ -182,4 +182,4 @@ class ChunkedSessions {
                                              std::size_t max_words) = 0;
 };
 
-}  // namespace brindlow::actions
+}  // namespace brindlow::dictation

@@ -4,17 +4,17 @@
 #include "dictation/meeting.h"
 #include "dictation/note.h"
 
-namespace brindlow::actions {
+namespace brindlow::dictation {
 
 namespace {
 
 class NotesAndMeetingsSink final : public DictationSegmentSink {
  public:
   Result<void> handle_note_segment(const shell::AppHandle& app, const std::string& text) override {
-    return actions::handle_note_segment(app, text);
+    return dictation::handle_note_segment(app, text);
   }
   Result<void> handle_meeting_segment(const shell::AppHandle& app, const std::string& text) override {
-    return actions::handle_meeting_segment(app, text);
+    return dictation::handle_meeting_segment(app, text);
   }
 };
 
@@ -22,9 +22,9 @@ class NotesAndMeetingsSink final : public DictationSegmentSink {
 
 std::shared_ptr<DictationSegmentSink> make_dictation_segment_sink() { return std::make_shared<NotesAndMeetingsSink>(); }
 
-}  // namespace brindlow::actions
+}  // namespace brindlow::dictation
 
-namespace brindlow::actions {
+namespace brindlow::dictation {
 
 void register_dictation_segments(const shell::AppHandle& app, std::shared_ptr<os::ProcessList> processes) {
   app.manage<DictationSegmentSink>(make_dictation_segment_sink());
@@ -33,4 +33,4 @@ void register_dictation_segments(const shell::AppHandle& app, std::shared_ptr<os
   if (processes) app.manage<os::ProcessList>(std::move(processes));
 }
 
-}  // namespace brindlow::actions
+}  // namespace brindlow::dictation

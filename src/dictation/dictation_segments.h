@@ -10,7 +10,7 @@
 #include "os/process_list.h"
 #include "shell/shell.h"
 
-namespace brindlow::actions {
+namespace brindlow::dictation {
 
 std::shared_ptr<DictationSegmentSink> make_dictation_segment_sink();
 
@@ -18,4 +18,4 @@ std::shared_ptr<DictationSegmentSink> make_dictation_segment_sink();
 // registered before keeps its place (the first registration of a type wins).
 void register_dictation_segments(const shell::AppHandle& app, std::shared_ptr<os::ProcessList> processes);
 
-}  // namespace brindlow::actions
+}  // namespace brindlow::dictation

@@ -18,13 +18,13 @@
 #include "diagnostics/parakeet_diagnostics.h"
 #include "observability/runtime_observability.h"
 
-namespace brindlow::actions {
+namespace brindlow::dictation {
 
 namespace {
 
 const logging::Logger LOG("brindlow_app_lib::actions::transcribe");
 
-using State = runtime::TranscriptionLifecycleState;
+using State = observability::TranscriptionLifecycleState;
 
 std::uint64_t whole_ms(std::chrono::nanoseconds d) {
   return d.count() <= 0 ? 0 : static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
@@ -50,7 +50,7 @@ settings::AppSettings read_settings(const shell::AppHandle& app) {
 
 std::optional<std::string> direct_start_error(const shell::AppHandle& app, const settings::AppSettings& current,
                                               const std::string& model) {
-  auto models = app.try_state<managers::ModelManager>();
+  auto models = app.try_state<speech::ModelManager>();
   if (!models) return std::string("Failed to prepare dictation. Model manager unavailable.");
   if (current.transcription_engine_mode != settings::TranscriptionEngineMode::Local || model.empty()) {
     return std::nullopt;
@@ -64,8 +64,8 @@ std::optional<std::string> direct_start_error(const shell::AppHandle& app, const
 }  // namespace
 
 void adopt_the_only_installed_model(const shell::AppHandle& app, settings::AppSettings& current) {
-  if (!brindlow::text::trim_white_space(current.selected_model).empty()) return;
-  auto models = app.try_state<managers::ModelManager>();
+  if (!brindlow::unicode::trim_white_space(current.selected_model).empty()) return;
+  auto models = app.try_state<speech::ModelManager>();
   if (!models) return;
   std::optional<std::string> only;
   for (const auto& info : models->get_available_models()) {
@@ -78,7 +78,7 @@ void adopt_the_only_installed_model(const shell::AppHandle& app, settings::AppSe
   auto facilities = app.try_state<DictationFacilities>();
   const std::string id = *only;
   auto choose = [&id](settings::AppSettings& record) {
-    if (brindlow::text::trim_white_space(record.selected_model).empty()) record.selected_model = id;
+    if (brindlow::unicode::trim_white_space(record.selected_model).empty()) record.selected_model = id;
   };
   if (facilities && facilities->update_settings) {
     facilities->update_settings(choose);
@@ -100,16 +100,16 @@ struct StartUndo {
 
   void run(const shell::AppHandle& app) const {
     if (muted) {
-      if (auto mute = app.try_state<platform::OutputMute>()) mute->remove_mute();
+      if (auto mute = app.try_state<audio::OutputMute>()) mute->remove_mute();
     }
     if (paused_media) {
-      if (auto media = app.try_state<platform::MediaControl>()) media->resume_media();
+      if (auto media = app.try_state<audio::MediaControl>()) media->resume_media();
     }
   }
 };
 
 void apply_mute(const shell::AppHandle& app, StartUndo& undo) {
-  if (auto mute = app.try_state<platform::OutputMute>()) {
+  if (auto mute = app.try_state<audio::OutputMute>()) {
     mute->apply_mute();
     undo.muted = true;
   }
@@ -120,10 +120,10 @@ void unregister_recording_shortcuts(const shell::AppHandle& app) {
 }
 
 void report_microphone_failure(const shell::AppHandle& app, TranscriptionCoordinator& coordinator, std::uint64_t op,
-                               const settings::AppSettings& current, recording::AudioRecordingManager& recorder,
-                               managers::TranscriptionManager& transcription, const StartUndo& undo) {
+                               const settings::AppSettings& current, audio::AudioRecordingManager& recorder,
+                               speech::TranscriptionManager& transcription, const StartUndo& undo) {
   const std::string message = recorder.last_audio_error().value_or("Failed to start microphone recording");
-  runtime::emit_runtime_error_with_context(app, microphone_error_code(message), runtime::RuntimeErrorStage::Capture,
+  observability::emit_runtime_error_with_context(app, microphone_error_code(message), observability::RuntimeErrorStage::Capture,
                                            message, op, current.selected_microphone,
                                            transcription.get_current_model());
   coordinator.fail_operation(app, op, "microphone-start-failed");
@@ -131,7 +131,7 @@ void report_microphone_failure(const shell::AppHandle& app, TranscriptionCoordin
   // that never recorded must not leave the user's output silent.
   undo.run(app);
   unregister_recording_shortcuts(app);
-  platform::overlay::hide_recording_overlay(app);
+  insertion::overlay::hide_recording_overlay(app);
   set_tray_idle(app);
 }
 
@@ -144,18 +144,18 @@ struct ChunkedStartTimes {
 
 void set_up_chunked_session(const shell::AppHandle& app, ChunkedSessions& sessions, Clock& clock_ref,
                             const std::shared_ptr<Clock>& clock, std::uint64_t op, const std::string& binding_id,
-                            const settings::AppSettings& current, const managers::ModelInfo* entry,
+                            const settings::AppSettings& current, const speech::ModelInfo* entry,
                             const ChunkProfileSummary& profile, const ChunkedStartTimes& times) {
   ChunkedSessionStart start;
   start.operation_id = op;
   start.binding_id = binding_id;
-  start.model_id = entry ? entry->id : std::string(brindlow::text::trim_white_space(current.selected_model));
-  start.is_parakeet_v3 = entry && managers::is_parakeet_v3_model_id(entry->id);
+  start.model_id = entry ? entry->id : std::string(brindlow::unicode::trim_white_space(current.selected_model));
+  start.is_parakeet_v3 = entry && speech::is_parakeet_v3_model_id(entry->id);
   start.selected_language = current.selected_language;
   start.profile = profile;
-  start.session_id = runtime::unix_millis(clock_ref.system_now());
-  auto telemetry = app.try_state<runtime::TranscriptionTelemetry>();
-  if (!telemetry) telemetry = runtime::TranscriptionTelemetry::open(std::nullopt, clock);
+  start.session_id = observability::unix_millis(clock_ref.system_now());
+  auto telemetry = app.try_state<observability::TranscriptionTelemetry>();
+  if (!telemetry) telemetry = observability::TranscriptionTelemetry::open(std::nullopt, clock);
   const auto now = clock_ref.now();
   const std::uint64_t recording_latency_ms = whole_ms(now - times.recording);
   const std::uint64_t startup_latency_ms = whole_ms(now - times.shortcut);
@@ -163,7 +163,7 @@ void set_up_chunked_session(const shell::AppHandle& app, ChunkedSessions& sessio
 
   if (start.is_parakeet_v3) {
     const std::string_view mode = effective_recording_mode_text(current);
-    runtime::TelemetrySessionStart record;
+    observability::TelemetrySessionStart record;
     record.operation_id = op;
     record.model_id = entry->id;
     record.model_name = entry->name;
@@ -174,7 +174,7 @@ void set_up_chunked_session(const shell::AppHandle& app, ChunkedSessions& sessio
     record.chunk_overlap_samples = profile.overlap_samples;
     telemetry->log_session_start(start.session_id, record);
 
-    runtime::TelemetryRecordingPath path;
+    observability::TelemetryRecordingPath path;
     path.operation_id = op;
     path.model_id = entry->id;
     path.microphone_stream_was_open = times.stream_was_open;
@@ -184,13 +184,13 @@ void set_up_chunked_session(const shell::AppHandle& app, ChunkedSessions& sessio
     telemetry->log_recording_path(start.session_id, path);
 
     if (times.model_was_loaded) {
-      runtime::TelemetryEngineActivation activation;
+      observability::TelemetryEngineActivation activation;
       activation.operation_id = op;
       activation.model_id = entry->id;
       activation.already_loaded = true;
       activation.outcome = ACTIVATION_ALREADY_LOADED;
       telemetry->log_engine_activation(start.session_id, activation);
-    } else if (auto transcription = app.try_state<managers::TranscriptionManager>()) {
+    } else if (auto transcription = app.try_state<speech::TranscriptionManager>()) {
       EngineActivationWait wait{entry->id, start.session_id, op, clock_ref.now()};
       try {
         std::thread([transcription, telemetry, clock, wait] {
@@ -201,8 +201,8 @@ void set_up_chunked_session(const shell::AppHandle& app, ChunkedSessions& sessio
         LOG.warn("Engine activation wait not started: {}", e.what());
       }
     }
-    if (auto diagnostics = app.try_state<runtime::ParakeetDiagnosticsState>()) {
-      runtime::ParakeetSessionStart session;
+    if (auto diagnostics = app.try_state<diagnostics::ParakeetDiagnosticsState>()) {
+      diagnostics::ParakeetSessionStart session;
       session.operation_id = op;
       session.binding_id = binding_id;
       session.model_id = entry->id;
@@ -223,7 +223,7 @@ void set_up_chunked_session(const shell::AppHandle& app, ChunkedSessions& sessio
 }  // namespace
 
 std::string_view microphone_error_code(std::string_view error_text) {
-  const std::string lower = brindlow::text::ascii_lower(error_text);
+  const std::string lower = brindlow::unicode::ascii_lower(error_text);
   if (contains_any(lower, {"permission", "access denied"})) return "MIC_PERMISSION_DENIED";
   if (contains_any(lower, {"no input device", "no longer available", "ambiguous", "not found"})) return "MIC_NOT_FOUND";
   return "MIC_OPEN_FAILED";
@@ -244,8 +244,8 @@ std::string_view effective_recording_mode_text(const settings::AppSettings& s) {
   return "toggle";
 }
 
-std::string_view wait_for_engine_activation(managers::TranscriptionManager& transcription,
-                                            runtime::TranscriptionTelemetry& telemetry, Clock& clock,
+std::string_view wait_for_engine_activation(speech::TranscriptionManager& transcription,
+                                            observability::TranscriptionTelemetry& telemetry, Clock& clock,
                                             const EngineActivationWait& wait) {
   const auto deadline = wait.started + ENGINE_ACTIVATION_LIMIT;
   std::string_view outcome;
@@ -260,7 +260,7 @@ std::string_view wait_for_engine_activation(managers::TranscriptionManager& tran
     }
     clock.sleep_for(ENGINE_ACTIVATION_POLL);
   }
-  runtime::TelemetryEngineActivation activation;
+  observability::TelemetryEngineActivation activation;
   activation.operation_id = wait.operation_id;
   activation.model_id = wait.model_id;
   activation.activation_ms = whole_ms(clock.now() - wait.started);
@@ -289,34 +289,34 @@ void start_transcription_action(const shell::AppHandle& app, const std::string& 
   }
   const std::uint64_t op = *begun;
   LOG.debug("[TIMING] begin_preparing: {}", since_shortcut());
-  platform::overlay::show_overlay_state(app, "recording");
+  insertion::overlay::show_overlay_state(app, "recording");
   LOG.debug("[TIMING] show_recording_overlay optimistic: {}", since_shortcut());
 
   settings::AppSettings current = read_settings(app);
   adopt_the_only_installed_model(app, current);
-  const std::string model(brindlow::text::trim_white_space(current.selected_model));
+  const std::string model(brindlow::unicode::trim_white_space(current.selected_model));
   if (auto blocked = direct_start_error(app, current, model)) {
     if (facilities && facilities->refresh_warmup) facilities->refresh_warmup("transcription-blocked");
     LOG.warn("Blocking transcription start: {}", *blocked);
-    runtime::emit_quietly(app, "transcription-warmup-blocked", shell::Json(*blocked));
+    observability::emit_quietly(app, "transcription-warmup-blocked", shell::Json(*blocked));
     coordinator->complete_operation(app, op, "direct-start-blocked");
-    platform::overlay::hide_recording_overlay(app);
+    insertion::overlay::hide_recording_overlay(app);
     set_tray_idle(app);
     return;
   }
   LOG.debug("[TIMING] direct start checks: {}", since_shortcut());
 
-  runtime::AppTranscriptionContext context;  // nothing is known of the target yet
+  observability::AppTranscriptionContext context;  // nothing is known of the target yet
   LOG.debug("[TIMING] app context detected: {}", since_shortcut());
 
-  auto transcription = app.try_state<managers::TranscriptionManager>();
-  auto recorder = app.try_state<recording::AudioRecordingManager>();
+  auto transcription = app.try_state<speech::TranscriptionManager>();
+  auto recorder = app.try_state<audio::AudioRecordingManager>();
   if (!transcription || !recorder) {
     // Start-up registers both before any input can arrive; reaching this
     // is a broken start-up, not a user error.
     LOG.error("Dictation start without {}", !recorder ? "AudioRecordingManager" : "TranscriptionManager");
     coordinator->fail_operation(app, op, "microphone-start-failed");
-    platform::overlay::hide_recording_overlay(app);
+    insertion::overlay::hide_recording_overlay(app);
     set_tray_idle(app);
     return;
   }
@@ -329,7 +329,7 @@ void start_transcription_action(const shell::AppHandle& app, const std::string& 
   }
 
   const bool stream_was_open = recorder->is_stream_open();
-  if (auto sounds = app.try_state<platform::AudioFeedback>()) sounds->play_feedback_sound(platform::SoundType::Start);
+  if (auto sounds = app.try_state<audio::AudioFeedback>()) sounds->play_feedback_sound(audio::SoundType::Start);
   StartUndo undo;
   if (current.always_on_microphone) apply_mute(app, undo);
 
@@ -348,7 +348,7 @@ void start_transcription_action(const shell::AppHandle& app, const std::string& 
   }
   if (!current.always_on_microphone) apply_mute(app, undo);
   if (current.auto_pause_media) {
-    if (auto media = app.try_state<platform::MediaControl>()) {
+    if (auto media = app.try_state<audio::MediaControl>()) {
       media->pause_media();
       undo.paused_media = true;
     }
@@ -368,12 +368,12 @@ void start_transcription_action(const shell::AppHandle& app, const std::string& 
     return;
   }
   if (auto tray = app.try_state<DictationTray>()) tray->set_recording();
-  platform::overlay::show_overlay_state(app, "recording");
+  insertion::overlay::show_overlay_state(app, "recording");
   LOG.debug("[TIMING] ✅ show_recording_overlay (bouton visible): {}", since_shortcut());
 
   if (load_started) {
-    auto models = app.try_state<managers::ModelManager>();
-    std::optional<managers::ModelInfo> entry = models ? models->get_model_info(model) : std::nullopt;
+    auto models = app.try_state<speech::ModelManager>();
+    std::optional<speech::ModelInfo> entry = models ? models->get_model_info(model) : std::nullopt;
     auto sessions = app.try_state<ChunkedSessions>();
     std::optional<ChunkProfileSummary> profile =
         sessions ? sessions->profile_for(app, entry, current.selected_language) : std::nullopt;
@@ -390,4 +390,4 @@ void start_transcription_action(const shell::AppHandle& app, const std::string& 
   LOG.debug("TranscribeAction::start completed in {}", since_shortcut());
 }
 
-}  // namespace brindlow::actions
+}  // namespace brindlow::dictation

@@ -23,11 +23,11 @@
 #include "settings/app_settings.h"
 #include "shell/shell.h"
 
-namespace brindlow::managers {
+namespace brindlow::speech {
 class TranscriptionManager;
 }
 
-namespace brindlow::actions {
+namespace brindlow::dictation {
 
 void start_transcription_action(const shell::AppHandle& app, const std::string& binding_id);
 
@@ -62,8 +62,8 @@ struct EngineActivationWait {
 // Polls until the transcription manager holds `model_id` loaded or the
 // limit has passed, then writes the engine activation record; answers the
 // outcome. Blocks: the start runs it on a thread of its own.
-std::string_view wait_for_engine_activation(managers::TranscriptionManager& transcription,
-                                            runtime::TranscriptionTelemetry& telemetry, Clock& clock,
+std::string_view wait_for_engine_activation(speech::TranscriptionManager& transcription,
+                                            observability::TranscriptionTelemetry& telemetry, Clock& clock,
                                             const EngineActivationWait& wait);
 
-}  // namespace brindlow::actions
+}  // namespace brindlow::dictation

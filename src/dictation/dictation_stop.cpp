@@ -40,13 +40,13 @@
 #include "observability/telemetry.h"
 #include "settings/builtin_post_process.h"
 
-namespace brindlow::actions {
+namespace brindlow::dictation {
 
 namespace {
 
 const logging::Logger LOG("brindlow_app_lib::actions::transcribe");
 
-using State = runtime::TranscriptionLifecycleState;
+using State = observability::TranscriptionLifecycleState;
 
 std::string action_debug(const std::optional<std::uint8_t>& key) {
   return key ? "Some(" + std::to_string(*key) + ")" : std::string("None");
@@ -82,7 +82,7 @@ class FinishGuard {
 
 namespace stop_pipeline {
 
-std::size_t char_count(std::string_view text) { return brindlow::text::scalar_count(brindlow::text::to_valid_utf8(text)); }
+std::size_t char_count(std::string_view text) { return brindlow::unicode::scalar_count(brindlow::unicode::to_valid_utf8(text)); }
 
 std::size_t word_count(std::string_view text) {
   std::size_t n = 0;
@@ -99,7 +99,7 @@ void close_visibly(const shell::AppHandle& app, std::uint64_t operation_id) {
   if (auto coordinator = app.try_state<TranscriptionCoordinator>(); coordinator && !coordinator->owns_feedback(operation_id)) {
     return;
   }
-  platform::overlay::hide_recording_overlay(app);
+  insertion::overlay::hide_recording_overlay(app);
   if (auto tray = app.try_state<DictationTray>()) tray->set_idle();
 }
 
@@ -120,11 +120,11 @@ void Pipeline::run() {
     }
   } keep{*this};
   const bool chunked = job_.chunking != nullptr;
-  profiler_ = std::make_shared<runtime::SharedPipelineProfiler>(runtime::PipelineProfiler(
+  profiler_ = std::make_shared<observability::SharedPipelineProfiler>(observability::PipelineProfiler(
       job_.clock, job_.binding_id, chunked ? "chunked" : "single-shot", job_.transcription->get_current_model(),
       job_.transcription->get_current_model_name()));
   // The clock runs from the press, so the hand-over to this thread counts.
-  profiler_->with([&](runtime::PipelineProfiler& p) {
+  profiler_->with([&](observability::PipelineProfiler& p) {
     p.started_at = job_.pressed_at;
     p.push_step_since("stop_handoff", job_.pressed_at);
   });
@@ -139,7 +139,7 @@ void Pipeline::run() {
   const bool quitting = c && c->quitting();
   if (quitting) pauses_handed_on_ = true;
   std::optional<std::vector<float>> samples = job_.recorder->stop_recording(
-      job_.binding_id, quitting ? recording::PauseSaving::AtStop : recording::PauseSaving::Deferred);
+      job_.binding_id, quitting ? audio::PauseSaving::AtStop : audio::PauseSaving::Deferred);
   // Handed off here, released off this thread: the text never waits for the
   // grabs, and the next dictation's start, which registers them again only
   // once this one has let the microphone go, waits for the release first.
@@ -150,14 +150,14 @@ void Pipeline::run() {
     capture_failure(t_stop, path_detail, chunked);
     return;
   }
-  if (auto sounds = job_.app.try_state<platform::AudioFeedback>()) sounds->play_feedback_sound(platform::SoundType::Stop);
+  if (auto sounds = job_.app.try_state<audio::AudioFeedback>()) sounds->play_feedback_sound(audio::SoundType::Stop);
   if (job_.settings.auto_pause_media) {
-    if (auto media = job_.app.try_state<platform::MediaControl>()) media->resume_media();
+    if (auto media = job_.app.try_state<audio::MediaControl>()) media->resume_media();
   }
   recording_ = std::move(*samples);
   const std::size_t n = recording_.size();
-  profiler_->with([&](runtime::PipelineProfiler& p) {
-    p.audio_duration_ms = runtime::audio_duration_ms_for_samples(n);
+  profiler_->with([&](observability::PipelineProfiler& p) {
+    p.audio_duration_ms = observability::audio_duration_ms_for_samples(n);
     p.push_step_since("stop_recording", t_stop, std::string(path_detail));
   });
   if (chunked) {
@@ -168,7 +168,7 @@ void Pipeline::run() {
   if (!is_operation_active(job_.app, job_.operation_id)) return;
   coordinator()->transition_active(job_.app, job_.operation_id, State::Transcribing, "transcribing");
   if (auto tray = job_.app.try_state<DictationTray>()) tray->set_transcribing();
-  platform::overlay::show_overlay_state(job_.app, "transcribing");
+  insertion::overlay::show_overlay_state(job_.app, "transcribing");
   // Only now: a press from here on starts the next dictation, whose overlay
   // and tray this one's must not overwrite.
   coordinator()->mark_microphone_released(job_.operation_id);
@@ -198,13 +198,13 @@ std::optional<std::string_view> Pipeline::device() const {
 }
 
 void Pipeline::report(std::string_view code, std::string message, std::optional<std::string> model) {
-  runtime::emit_runtime_error_with_context(job_.app, code, runtime::RuntimeErrorStage::Transcription,
+  observability::emit_runtime_error_with_context(job_.app, code, observability::RuntimeErrorStage::Transcription,
                                            std::move(message), job_.operation_id, device(),
                                            model ? std::optional<std::string_view>(*model) : std::nullopt);
 }
 
 void Pipeline::mark_error_and_emit(std::string_view code, bool zero_chars) {
-  profiler_->with([&](runtime::PipelineProfiler& p) {
+  profiler_->with([&](observability::PipelineProfiler& p) {
     if (zero_chars) p.transcription_chars = 0;
     p.mark_error(code);
     p.emit(job_.app);
@@ -212,7 +212,7 @@ void Pipeline::mark_error_and_emit(std::string_view code, bool zero_chars) {
 }
 
 void Pipeline::push_step_since(std::string_view step, Clock::SteadyTime since, std::optional<std::string> detail) {
-  profiler_->with([&](runtime::PipelineProfiler& p) { p.push_step_since(step, since, std::move(detail)); });
+  profiler_->with([&](observability::PipelineProfiler& p) { p.push_step_since(step, since, std::move(detail)); });
 }
 
 void Pipeline::capture_failure(Clock::SteadyTime t_stop, const char* path_detail, bool chunked) {
@@ -221,10 +221,10 @@ void Pipeline::capture_failure(Clock::SteadyTime t_stop, const char* path_detail
                                 : "No samples returned when stopping recording for binding '" + job_.binding_id + "'";
   LOG.warn("{}", message);
   const auto model = job_.transcription->get_current_model();
-  runtime::emit_runtime_error_with_context(job_.app, "CAPTURE_NO_SAMPLES", runtime::RuntimeErrorStage::Capture,
+  observability::emit_runtime_error_with_context(job_.app, "CAPTURE_NO_SAMPLES", observability::RuntimeErrorStage::Capture,
                                            message, job_.operation_id, device(),
                                            model ? std::optional<std::string_view>(*model) : std::nullopt);
-  profiler_->with([&](runtime::PipelineProfiler& p) {
+  profiler_->with([&](observability::PipelineProfiler& p) {
     p.mark_error("CAPTURE_NO_SAMPLES");
     p.push_step_since("stop_recording", t_stop, std::string(path_detail));
     p.emit(job_.app);
@@ -269,7 +269,7 @@ void stop_transcription_action(const shell::AppHandle& app, const std::string& b
     pressed_at = state.stop_input_at;
     if (state.active_operation_id && !is_capturing(state.stage)) {
       LOG.debug("Ignoring stop for '{}': operation {} is {}, not recording", binding_id, *state.active_operation_id,
-                runtime::lifecycle_state_text(state.stage));
+                observability::lifecycle_state_text(state.stage));
       return;
     }
   }
@@ -311,9 +311,9 @@ void stop_transcription_action(const shell::AppHandle& app, const std::string& b
   job.binding_id = binding_id;
   job.operation_id = *operation_id;
   job.post_process = post_process;
-  job.recorder = app.try_state<recording::AudioRecordingManager>();
-  job.transcription = app.try_state<managers::TranscriptionManager>();
-  job.history = app.try_state<managers::HistoryManager>();
+  job.recorder = app.try_state<audio::AudioRecordingManager>();
+  job.transcription = app.try_state<speech::TranscriptionManager>();
+  job.history = app.try_state<stores::HistoryManager>();
   job.clock = clock;
   job.pressed_at = pressed_at.value_or(started);
   if (!job.recorder || !job.transcription) {
@@ -322,7 +322,7 @@ void stop_transcription_action(const shell::AppHandle& app, const std::string& b
     release_shortcuts();
     return;
   }
-  if (auto mute = app.try_state<platform::OutputMute>()) {
+  if (auto mute = app.try_state<audio::OutputMute>()) {
     mute->remove_mute();
     LOG.debug("Mute removed");
   }
@@ -344,5 +344,5 @@ void stop_transcription_action(const shell::AppHandle& app, const std::string& b
   LOG.debug("TranscribeAction::stop completed in {}", debug_duration(clock->now() - started));
 }
 
-}  // namespace brindlow::actions
+}  // namespace brindlow::dictation
 

@@ -28,7 +28,7 @@
 #include "dictation/dictation_seams.h"
 #include "shell/shell.h"
 
-namespace brindlow::actions {
+namespace brindlow::dictation {
 
 void stop_transcription_action(const shell::AppHandle& app, const std::string& binding_id, bool post_process);
 
@@ -45,8 +45,8 @@ class PipelineDictationStop final : public DictationStop {
  public:
   void stop_transcription_action(const shell::AppHandle& app, const std::string& binding_id,
                                  bool post_process) override {
-    actions::stop_transcription_action(app, binding_id, post_process);
+    dictation::stop_transcription_action(app, binding_id, post_process);
   }
 };
 
-}  // namespace brindlow::actions
+}  // namespace brindlow::dictation

@@ -9,7 +9,7 @@
 #include "stores/meetings.h"
 #include "observability/runtime_observability.h"
 
-namespace brindlow::actions {
+namespace brindlow::dictation {
 
 namespace {
 
@@ -31,7 +31,7 @@ constexpr MeetingRule MEETING_RULES[] = {
 
 std::optional<std::string> detect_meeting_app(const os::ProcessList& processes) {
   for (const std::string& raw : processes.process_names()) {
-    const std::string name = text::to_lower_full(text::to_valid_utf8(raw));
+    const std::string name = unicode::to_lower_full(unicode::to_valid_utf8(raw));
     for (const MeetingRule& rule : MEETING_RULES) {
       if (name.find(rule.needle) == std::string::npos) continue;
       if (rule.also && name.find(rule.also) == std::string::npos) continue;
@@ -48,9 +48,9 @@ std::optional<std::string> detect_meeting_app(const shell::AppHandle& app) {
 }
 
 Result<void> handle_meeting_segment(const shell::AppHandle& app, const std::string& text) {
-  const std::string trimmed(text::trim_white_space(text));
+  const std::string trimmed(unicode::trim_white_space(text));
   if (trimmed.empty()) return ok();
-  auto meetings = app.try_state<managers::MeetingManager>();
+  auto meetings = app.try_state<stores::MeetingManager>();
   if (!meetings) {
     LOG.warn("meeting: MeetingManager not found in app state");
     return err("MeetingManager not found in app state");
@@ -64,11 +64,11 @@ Result<void> handle_meeting_segment(const shell::AppHandle& app, const std::stri
   const std::string appended = trimmed + "\n";
 
   auto append = [&](std::int64_t id) {
-    const std::int64_t timestamp_ms = managers::unix_millis(*clock);
+    const std::int64_t timestamp_ms = stores::unix_millis(*clock);
     auto segment = meetings->append_segment_with_speaker(id, appended, timestamp_ms, "");
     if (segment.is_ok()) {
       LOG.debug("meeting: appended segment to meeting #{}", id);
-      runtime::emit_quietly(app, "meeting-segment-added",
+      observability::emit_quietly(app, "meeting-segment-added",
                             shell::Json{{"id", id}, {"segment_id", segment->id}, {"text", appended},
                                         {"timestamp_ms", segment->timestamp_ms}});
     }
@@ -97,7 +97,7 @@ Result<void> handle_meeting_segment(const shell::AppHandle& app, const std::stri
     }
     LOG.debug("meeting: created meeting #{} ({})", created->id, label);
     active = created->id;
-    runtime::emit_quietly(app, "meeting-created", managers::to_json(*created));
+    observability::emit_quietly(app, "meeting-created", stores::to_json(*created));
     auto segment = append(created->id);
     if (segment.is_err()) {
       LOG.warn("meeting: failed to append segment: {}", segment.error());
@@ -107,4 +107,4 @@ Result<void> handle_meeting_segment(const shell::AppHandle& app, const std::stri
   });
 }
 
-}  // namespace brindlow::actions
+}  // namespace brindlow::dictation

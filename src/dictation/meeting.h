@@ -16,7 +16,7 @@
 #include "os/process_list.h"
 #include "shell/shell.h"
 
-namespace brindlow::actions {
+namespace brindlow::dictation {
 
 // Appends `text`, trimmed and followed by one line break, to the active
 // meeting as one segment with an empty speaker, timed now (UTC ms). A blank
@@ -37,4 +37,4 @@ std::optional<std::string> detect_meeting_app(const os::ProcessList& processes);
 // The same over the registered os::ProcessList; none when none is registered.
 std::optional<std::string> detect_meeting_app(const shell::AppHandle& app);
 
-}  // namespace brindlow::actions
+}  // namespace brindlow::dictation

@@ -9,7 +9,7 @@
 #include "stores/notes.h"
 #include "observability/runtime_observability.h"
 
-namespace brindlow::actions {
+namespace brindlow::dictation {
 
 namespace {
 
@@ -17,9 +17,9 @@ const logging::Logger LOG("brindlow_app_lib::actions::note");
 
 // Changed rows, so that a target whose row is gone can be told from one that
 // took the text.
-Result<std::int64_t> append_to_note(const managers::NoteManager& notes, std::int64_t id, const std::string& appended,
+Result<std::int64_t> append_to_note(const stores::NoteManager& notes, std::int64_t id, const std::string& appended,
                                     std::int64_t now_ms) {
-  auto db = managers::NoteManager::open(notes.db_path());
+  auto db = stores::NoteManager::open(notes.db_path());
   if (db.is_err()) return std::move(db).take_error();
   return db->execute(
       "UPDATE meetings SET transcript = transcript || ?1, updated_at = ?2 WHERE id = ?3 AND kind = ?4", appended,
@@ -40,9 +40,9 @@ std::string local_title_time(std::chrono::system_clock::time_point when) {
 }
 
 Result<void> handle_note_segment(const shell::AppHandle& app, const std::string& text) {
-  const std::string trimmed(text::trim_white_space(text));
+  const std::string trimmed(unicode::trim_white_space(text));
   if (trimmed.empty()) return ok();
-  auto notes = app.try_state<managers::NoteManager>();
+  auto notes = app.try_state<stores::NoteManager>();
   if (!notes) {
     LOG.warn("note: NoteManager not found in app state");
     return err("NoteManager not found in app state");
@@ -57,14 +57,14 @@ Result<void> handle_note_segment(const shell::AppHandle& app, const std::string&
 
   return target->with([&](std::optional<std::int64_t>& active) -> Result<void> {
     if (active) {
-      auto changed = append_to_note(*notes, *active, appended, managers::unix_millis(*clock));
+      auto changed = append_to_note(*notes, *active, appended, stores::unix_millis(*clock));
       if (changed.is_err()) {
         LOG.warn("note: failed to append segment: {}", changed.error());
         return std::move(changed).take_error();
       }
       if (*changed > 0) {
         LOG.debug("note: appended segment to note #{}", *active);
-        runtime::emit_quietly(app, "note-segment-added", shell::Json{{"id", *active}, {"text", appended}});
+        observability::emit_quietly(app, "note-segment-added", shell::Json{{"id", *active}, {"text", appended}});
         return ok();
       }
       // Deleted, or set to a meeting's id: writing nowhere would lose the
@@ -80,17 +80,17 @@ Result<void> handle_note_segment(const shell::AppHandle& app, const std::string&
     }
     LOG.debug("note: created note #{}", created->id);
     active = created->id;
-    runtime::emit_quietly(app, "note-created", managers::to_json(*created));
-    auto changed = append_to_note(*notes, created->id, appended, managers::unix_millis(*clock));
+    observability::emit_quietly(app, "note-created", stores::to_json(*created));
+    auto changed = append_to_note(*notes, created->id, appended, stores::unix_millis(*clock));
     if (changed.is_ok() && *changed == 0) changed = err("note #" + std::to_string(created->id) + " vanished");
     if (changed.is_err()) {
       LOG.warn("note: failed to append segment: {}", changed.error());
       return std::move(changed).take_error();
     }
     LOG.debug("note: appended segment to note #{}", created->id);
-    runtime::emit_quietly(app, "note-segment-added", shell::Json{{"id", created->id}, {"text", appended}});
+    observability::emit_quietly(app, "note-segment-added", shell::Json{{"id", created->id}, {"text", appended}});
     return ok();
   });
 }
 
-}  // namespace brindlow::actions
+}  // namespace brindlow::dictation

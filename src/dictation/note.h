@@ -15,7 +15,7 @@
 #include "common/result.h"
 #include "shell/shell.h"
 
-namespace brindlow::actions {
+namespace brindlow::dictation {
 
 // Appends `text`, trimmed and followed by one line break, to the active
 // note. A blank text changes nothing and succeeds. Needs NoteManager and
@@ -31,4 +31,4 @@ Result<void> handle_note_segment(const shell::AppHandle& app, const std::string&
 // meetings.
 std::string local_title_time(std::chrono::system_clock::time_point when);
 
-}  // namespace brindlow::actions
+}  // namespace brindlow::dictation

@@ -10,11 +10,11 @@
 #include "security/secret_store.h"
 #include "settings/persistence.h"
 
-namespace brindlow::actions {
+namespace brindlow::dictation {
 
 namespace {
 
-namespace pp = processing::post_processing;
+namespace pp = text::post_processing;
 
 const logging::Logger LOG("brindlow_app_lib::processing::post_processing");
 
@@ -31,7 +31,7 @@ std::string map_value(const settings::TextMap& map, const std::string& key) {
   return found == map.end() ? std::string() : found->second;
 }
 
-bool blank(std::string_view text) { return text::trim_white_space(text).empty(); }
+bool blank(std::string_view text) { return unicode::trim_white_space(text).empty(); }
 
 // The models map in its debug form: {"a": "b", ...}.
 std::string debug_text_map(const settings::TextMap& map) {
@@ -155,7 +155,7 @@ std::optional<std::string> process_action(const shell::AppHandle& app, const set
     api_key = map_value(settings.post_process_api_keys, provider.id);
   }
 
-  const std::string system_prompt = text::trim_white_space(model) == CONSERVATIVE_MODEL
+  const std::string system_prompt = unicode::trim_white_space(model) == CONSERVATIVE_MODEL
                                         ? pp::build_conservative_action_system_prompt(instruction)
                                         : pp::build_action_system_prompt(instruction);
   auto outcome = llm::send_chat_completion_with_schema(provider, std::move(api_key), model, system_prompt,
@@ -178,7 +178,7 @@ std::optional<std::string> process_action(const shell::AppHandle& app, const set
 
 std::optional<std::string> post_process_transcription(const shell::AppHandle& app,
                                                       const settings::AppSettings& settings, std::string_view text,
-                                                      const std::optional<runtime::AppTranscriptionContext>& context,
+                                                      const std::optional<observability::AppTranscriptionContext>& context,
                                                       const std::optional<std::string>& language_drift_name) {
   const std::string& active_id = settings.post_process_provider_id;
   LOG.info("[post-process] post_process_transcription called: provider_id={} models={} selected_prompt={}",
@@ -196,7 +196,7 @@ std::optional<std::string> post_process_transcription(const shell::AppHandle& ap
     LOG.info("[post-process] SKIP \xE2\x80\x94 provider '{}' has no model configured", provider.id);
     return std::nullopt;
   }
-  const bool email_context = context && context->category == runtime::AppContextCategory::Email;
+  const bool email_context = context && context->category == observability::AppContextCategory::Email;
   if (provider.id == CLOUD_PROVIDER_ID && email_context) model = CLOUD_EMAIL_MODEL;
 
   std::string api_key;
@@ -321,7 +321,7 @@ std::optional<std::string> voice_to_code_completion(const shell::AppHandle& app,
   const settings::PostProcessProvider* found = find_provider(settings, settings.post_process_provider_id);
   if (!found) return std::nullopt;
   const settings::PostProcessProvider provider = *found;
-  std::string model = std::string(text::trim_white_space(settings.voice_to_code_model));
+  std::string model = std::string(unicode::trim_white_space(settings.voice_to_code_model));
   if (model.empty()) model = map_value(settings.post_process_models, provider.id);
   if (blank(model)) {
     LOG.debug("Voice-to-Code skipped: no model configured for provider '{}'", provider.id);
@@ -357,4 +357,4 @@ std::optional<std::string> voice_to_code_completion(const shell::AppHandle& app,
   return result;
 }
 
-}  // namespace brindlow::actions
+}  // namespace brindlow::dictation

@@ -21,7 +21,7 @@
 #include "settings/app_settings.h"
 #include "shell/shell.h"
 
-namespace brindlow::actions {
+namespace brindlow::dictation {
 
 inline constexpr const char* CLOUD_PROVIDER_ID = "brindlow-cloud";
 inline constexpr const char* AUTH_TOKEN_ACCOUNT = "auth.token";
@@ -44,10 +44,10 @@ std::optional<std::string> process_action(const shell::AppHandle& app, const set
 
 std::optional<std::string> post_process_transcription(const shell::AppHandle& app,
                                                       const settings::AppSettings& settings, std::string_view text,
-                                                      const std::optional<runtime::AppTranscriptionContext>& context,
+                                                      const std::optional<observability::AppTranscriptionContext>& context,
                                                       const std::optional<std::string>& language_drift_name);
 
 std::optional<std::string> voice_to_code_completion(const shell::AppHandle& app,
                                                     const settings::AppSettings& settings, std::string_view text);
 
-}  // namespace brindlow::actions
+}  // namespace brindlow::dictation

@@ -20,30 +20,30 @@
 #include "text/vocabulary/voice_profile.h"
 #include "settings/persistence.h"
 
-namespace brindlow::actions::post_processing {
+namespace brindlow::dictation::post_processing {
 
 namespace {
 
-namespace rules = processing::post_processing;
-using runtime::AppContextCategory;
+namespace rules = text::post_processing;
+using observability::AppContextCategory;
 
 const logging::Logger LOG("brindlow_app_lib::actions::post_processing");
 
 const char* flag(bool value) { return value ? "true" : "false"; }
 
-void push_profile_step(const runtime::PostProcessingInput& input, std::string_view step, Clock::SteadyTime since,
+void push_profile_step(const text::PostProcessingInput& input, std::string_view step, Clock::SteadyTime since,
                        std::string detail) {
   if (!input.profiler) return;
-  input.profiler->with([&](runtime::PipelineProfiler& profiler) {
+  input.profiler->with([&](observability::PipelineProfiler& profiler) {
     profiler.push_step_since(step, since, std::move(detail));
   });
 }
 
 // A records-nothing writer for a process that registered no telemetry log.
-std::shared_ptr<runtime::TranscriptionTelemetry> telemetry_of(const shell::AppHandle& app) {
-  if (auto registered = app.try_state<runtime::TranscriptionTelemetry>()) return registered;
-  static const std::shared_ptr<runtime::TranscriptionTelemetry> disabled =
-      runtime::TranscriptionTelemetry::open(std::nullopt);
+std::shared_ptr<observability::TranscriptionTelemetry> telemetry_of(const shell::AppHandle& app) {
+  if (auto registered = app.try_state<observability::TranscriptionTelemetry>()) return registered;
+  static const std::shared_ptr<observability::TranscriptionTelemetry> disabled =
+      observability::TranscriptionTelemetry::open(std::nullopt);
   return disabled;
 }
 
@@ -98,7 +98,7 @@ auto guarded(std::string_view step, F&& run) -> std::optional<decltype(run())> {
 }
 
 std::string current_model_id(const shell::AppHandle& app, const settings::AppSettings& snapshot) {
-  if (auto transcription = app.try_state<managers::TranscriptionManager>()) {
+  if (auto transcription = app.try_state<speech::TranscriptionManager>()) {
     if (auto loaded = transcription->get_current_model()) return *loaded;
   }
   return snapshot.selected_model;
@@ -117,25 +117,25 @@ PostProcessMode decide_mode(const ModeInputs& in) {
 
 namespace {
 
-void log_settings_and_context(const runtime::PostProcessingInput& input, const settings::AppSettings& snapshot) {
+void log_settings_and_context(const text::PostProcessingInput& input, const settings::AppSettings& snapshot) {
   LOG.debug("[post-process] settings: post_process_enabled={} provider_id={} selected_prompt_id={} actions_count={}",
             flag(snapshot.post_process_enabled), debug_quoted(snapshot.post_process_provider_id),
             debug_option(snapshot.post_process_selected_prompt_id), snapshot.post_process_actions.size());
   if (LOG.enabled(logging::Level::Debug)) {
     const auto& context = input.app_context;
     LOG.debug("[post-process] active context: category={} process={} title={}",
-              context ? "Some(" + std::string(runtime::app_context_category_text(context->category)) + ")" : std::string("None"),
+              context ? "Some(" + std::string(observability::app_context_category_text(context->category)) + ")" : std::string("None"),
               debug_option(context ? context->process_name : std::nullopt),
               debug_option(context ? context->window_title : std::nullopt));
   }
 }
 
 // The text rules in their order, each timed and its change logged.
-std::string apply_text_rules(const shell::AppHandle& app, const runtime::PostProcessingInput& input,
+std::string apply_text_rules(const shell::AppHandle& app, const text::PostProcessingInput& input,
                              const settings::AppSettings& snapshot, const Clock& clock,
-                             runtime::TranscriptionTelemetry& telemetry, std::string current) {
+                             observability::TranscriptionTelemetry& telemetry, std::string current) {
   const std::uint64_t session = input.telemetry_session_id;
-  const auto dictionary = app.try_state<processing::dictionary::CompiledDictionarySource>();
+  const auto dictionary = app.try_state<text::dictionary::CompiledDictionarySource>();
   struct Stage {
     const char* name;
     std::function<std::string(const std::string&)> run;
@@ -144,7 +144,7 @@ std::string apply_text_rules(const shell::AppHandle& app, const runtime::PostPro
       {"post_convert_chinese_variant", [&](const std::string& t) { return rules::convert_chinese_variant(t, snapshot); }},
       {"filler_removal",
        [&](const std::string& t) {
-         return rules::remove_fillers(t, runtime::text_road_language(t, snapshot.selected_language));
+         return rules::remove_fillers(t, text::text_road_language(t, snapshot.selected_language));
        }},
       {"punctuation_fix",
        [&](const std::string& t) { return rules::repair_punctuation(t, input.app_context, input.samples); }},
@@ -172,10 +172,10 @@ std::string apply_text_rules(const shell::AppHandle& app, const runtime::PostPro
 }
 
 // A matching voice snippet replaces the whole text.
-std::optional<std::string> expand_voice_snippet(const runtime::PostProcessingInput& input,
+std::optional<std::string> expand_voice_snippet(const text::PostProcessingInput& input,
                                                 const settings::AppSettings& snapshot,
-                                                runtime::TranscriptionTelemetry& telemetry, std::string& current,
-                                                runtime::ProcessedTranscription& result) {
+                                                observability::TranscriptionTelemetry& telemetry, std::string& current,
+                                                text::ProcessedTranscription& result) {
   const std::optional<std::string> snippet =
       guarded("voice_snippet", [&] { return rules::match_voice_snippet(current, snapshot); }).value_or(std::nullopt);
   if (snippet) {
@@ -187,7 +187,7 @@ std::optional<std::string> expand_voice_snippet(const runtime::PostProcessingInp
   return snippet;
 }
 
-PostProcessMode choose_mode(const shell::AppHandle& app, const runtime::PostProcessingInput& input,
+PostProcessMode choose_mode(const shell::AppHandle& app, const text::PostProcessingInput& input,
                             const settings::AppSettings& snapshot, const PipelineDeps& deps, bool snippet_matched,
                             const settings::PostProcessAction* action) {
   const bool code_context = input.app_context && input.app_context->category == AppContextCategory::Code;
@@ -207,20 +207,20 @@ bool mode_runs_model(PostProcessMode mode) {
          mode == PostProcessMode::StandardPrompt;
 }
 
-void show_processing(const shell::AppHandle& app, const runtime::PostProcessingInput& input) {
-  auto coordinator = app.try_state<platform::InsertionCoordinator>();
+void show_processing(const shell::AppHandle& app, const text::PostProcessingInput& input) {
+  auto coordinator = app.try_state<insertion::InsertionCoordinator>();
   if (!coordinator || coordinator->owns_feedback(input.operation_id)) {
-    platform::overlay::show_overlay_state(app, "processing");
+    insertion::overlay::show_overlay_state(app, "processing");
   }
   if (coordinator) {
-    coordinator->transition_active(app, input.operation_id, runtime::TranscriptionLifecycleState::Processing,
+    coordinator->transition_active(app, input.operation_id, observability::TranscriptionLifecycleState::Processing,
                                    "post-process");
   }
 }
 
 // The language model's rewrite the mode asks for; none when it asks for
 // none or the model gave none.
-std::optional<std::string> run_language_model(const shell::AppHandle& app, const runtime::PostProcessingInput& input,
+std::optional<std::string> run_language_model(const shell::AppHandle& app, const text::PostProcessingInput& input,
                                               const settings::AppSettings& snapshot, const Clock& clock,
                                               PostProcessMode mode, const settings::PostProcessAction* action,
                                               const std::string& current) {
@@ -256,10 +256,10 @@ std::optional<std::string> run_language_model(const shell::AppHandle& app, const
 
 // The rewrite becomes the text, kept with the prompt that made it; without
 // one, the rules' changes are what the history keeps as processed.
-void keep_model_result(const runtime::PostProcessingInput& input, const settings::AppSettings& snapshot,
+void keep_model_result(const text::PostProcessingInput& input, const settings::AppSettings& snapshot,
                        const settings::PostProcessAction* action, const std::optional<std::string>& model_result,
-                       runtime::TranscriptionTelemetry& telemetry, std::string& current,
-                       runtime::ProcessedTranscription& result) {
+                       observability::TranscriptionTelemetry& telemetry, std::string& current,
+                       text::ProcessedTranscription& result) {
   if (model_result) {
     result.post_processed_text = *model_result;
     telemetry.log_text_transform(input.telemetry_session_id, "llm_post_process", current, *model_result);
@@ -281,12 +281,12 @@ void keep_model_result(const runtime::PostProcessingInput& input, const settings
   }
 }
 
-void update_voice_profile(const shell::AppHandle& app, const runtime::PostProcessingInput& input,
+void update_voice_profile(const shell::AppHandle& app, const text::PostProcessingInput& input,
                           const settings::AppSettings& snapshot, const Clock& clock, const std::string& current) {
   if (!snapshot.adaptive_voice_profile_enabled) return;
   const auto profile_started = clock.now();
   const std::vector<std::string> custom_words = snapshot.effective_custom_words();
-  if (auto profile = app.try_state<runtime::VoiceProfileState>()) {
+  if (auto profile = app.try_state<text::VoiceProfileState>()) {
     (void)guarded("voice_profile_update", [&] {
       profile->record_dictation(input.samples, current, custom_words, current_model_id(app, snapshot),
                                 snapshot.selected_language);
@@ -294,13 +294,13 @@ void update_voice_profile(const shell::AppHandle& app, const runtime::PostProces
     });
   }
   push_profile_step(input, "voice_profile_update", profile_started,
-                    "enabled=true chars=" + std::to_string(text::scalar_count(current)));
+                    "enabled=true chars=" + std::to_string(unicode::scalar_count(current)));
 }
 
 }  // namespace
 
-runtime::ProcessedTranscription process_transcription_text(const shell::AppHandle& app,
-                                                           const runtime::PostProcessingInput& input,
+text::ProcessedTranscription process_transcription_text(const shell::AppHandle& app,
+                                                           const text::PostProcessingInput& input,
                                                            const PipelineDeps& deps) {
   const Clock& clock = *deps.clock;
   LOG.debug("[post-process] process_transcription_text called: post_process={} selected_action_key={} "
@@ -311,7 +311,7 @@ runtime::ProcessedTranscription process_transcription_text(const shell::AppHandl
   const auto telemetry = telemetry_of(app);
   const std::uint64_t session = input.telemetry_session_id;
 
-  runtime::ProcessedTranscription result;
+  text::ProcessedTranscription result;
   std::string current = input.transcription;
   telemetry->log_session_text_stage(session, "transcription_input", current);
   current = apply_text_rules(app, input, snapshot, clock, *telemetry, std::move(current));
@@ -334,9 +334,9 @@ runtime::ProcessedTranscription process_transcription_text(const shell::AppHandl
   return result;
 }
 
-runtime::ProcessedTranscription PostProcessingPipeline::process_transcription_text(
-    shell::AppHandle& app, const runtime::PostProcessingInput& input) {
+text::ProcessedTranscription PostProcessingPipeline::process_transcription_text(
+    shell::AppHandle& app, const text::PostProcessingInput& input) {
   return post_processing::process_transcription_text(app, input, deps_);
 }
 
-}  // namespace brindlow::actions::post_processing
+}  // namespace brindlow::dictation::post_processing

@@ -28,9 +28,9 @@
 #include "settings/app_settings.h"
 #include "shell/shell.h"
 
-namespace brindlow::actions::post_processing {
+namespace brindlow::dictation::post_processing {
 
-using processing::post_processing::PostProcessMode;
+using text::post_processing::PostProcessMode;
 
 inline constexpr const char* VOICE_TO_CODE_ONBOARDING_EVENT = "voice-to-code-onboarding";
 inline constexpr const char* EMAIL_AUTO_PROMPT_RECORD =
@@ -64,19 +64,19 @@ struct PipelineDeps {
   std::function<settings::AppSettings(const std::function<void(settings::AppSettings&)>&)> update_settings;
 };
 
-runtime::ProcessedTranscription process_transcription_text(const shell::AppHandle& app,
-                                                           const runtime::PostProcessingInput& input,
+text::ProcessedTranscription process_transcription_text(const shell::AppHandle& app,
+                                                           const text::PostProcessingInput& input,
                                                            const PipelineDeps& deps);
 
 // The pipeline as the stop of a dictation finds it in the application state.
-class PostProcessingPipeline final : public runtime::PostProcessingStep {
+class PostProcessingPipeline final : public text::PostProcessingStep {
  public:
   explicit PostProcessingPipeline(PipelineDeps deps) : deps_(std::move(deps)) {}
-  runtime::ProcessedTranscription process_transcription_text(shell::AppHandle& app,
-                                                             const runtime::PostProcessingInput& input) override;
+  text::ProcessedTranscription process_transcription_text(shell::AppHandle& app,
+                                                             const text::PostProcessingInput& input) override;
 
  private:
   PipelineDeps deps_;
 };
 
-}  // namespace brindlow::actions::post_processing
+}  // namespace brindlow::dictation::post_processing

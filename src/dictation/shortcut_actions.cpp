@@ -10,7 +10,7 @@
 #include "observability/runtime_observability.h"
 #include "settings/defaults.h"
 
-namespace brindlow::actions {
+namespace brindlow::dictation {
 
 namespace {
 
@@ -92,7 +92,7 @@ class ToggleLanguageAction final : public NoStop {
         language = toggled_language(current.selected_language);
         current.selected_language = language;
       });
-      runtime::emit_quietly(app, "language-toggled", shell::Json(language));
+      observability::emit_quietly(app, "language-toggled", shell::Json(language));
       LOG.info("Language toggled to '{}'", language);
     });
   }
@@ -101,12 +101,12 @@ class ToggleLanguageAction final : public NoStop {
 class WhisperModeAction final : public NoStop {
  public:
   void start(const shell::AppHandle& app, const std::string&, const std::string&) const override {
-    if (!app.try_state<recording::AudioRecordingManager>() || !app.try_state<DictationFacilities>()) return;
+    if (!app.try_state<audio::AudioRecordingManager>() || !app.try_state<DictationFacilities>()) return;
     // The recorder's flag and the stored setting change in the same task, so
     // that quick presses leave them agreeing; the stream's reopen is a
     // device round trip, off the caller's thread too.
     in_settings_order(app, [app] {
-      auto recorder = app.try_state<recording::AudioRecordingManager>();
+      auto recorder = app.try_state<audio::AudioRecordingManager>();
       auto facilities = app.try_state<DictationFacilities>();
       if (!recorder || !facilities) return;
       // The recorder flips its flag, and reopens an idle always-on stream so
@@ -114,12 +114,12 @@ class WhisperModeAction final : public NoStop {
       auto toggled = recorder->toggle_whisper_mode();
       if (toggled.is_err()) {
         LOG.error("Failed to set whisper mode: {}", toggled.error());
-        runtime::emit_quietly(app, "whisper-mode-error", shell::Json(toggled.error()));
+        observability::emit_quietly(app, "whisper-mode-error", shell::Json(toggled.error()));
         return;
       }
       const bool enabled = *toggled;
       change_settings(*facilities, [enabled](settings::AppSettings& current) { current.whisper_mode = enabled; });
-      runtime::emit_quietly(app, "whisper-mode-changed", shell::Json(enabled));
+      observability::emit_quietly(app, "whisper-mode-changed", shell::Json(enabled));
       LOG.info("Whisper mode toggled to {}", enabled);
     });
   }
@@ -192,4 +192,4 @@ CoordinatorRouting shortcut_action_routing() {
   return routing;
 }
 
-}  // namespace brindlow::actions
+}  // namespace brindlow::dictation

@@ -18,7 +18,7 @@
 
 #include "shell/shell.h"
 
-namespace brindlow::actions {
+namespace brindlow::dictation {
 
 class ShortcutAction {
  public:
@@ -54,4 +54,4 @@ CoordinatorRouting shortcut_action_routing();
 // else -> "en" (after normalisation).
 std::string toggled_language(std::string_view selected_language);
 
-}  // namespace brindlow::actions
+}  // namespace brindlow::dictation

@@ -13,7 +13,7 @@
 #include "shortcuts/facilities.h"
 #include "tray/tray.h"
 
-namespace brindlow::shortcut::handler {
+namespace brindlow::dictation::shortcut_handler {
 
 namespace {
 
@@ -34,28 +34,28 @@ std::optional<std::uint8_t> parse_action_key(std::string_view text) {
   return static_cast<std::uint8_t>(value);
 }
 
-bool recorder_is_recording(const shell::AppHandle& app, const ShortcutFacilities& f) {
+bool recorder_is_recording(const shell::AppHandle& app, const shortcuts::ShortcutFacilities& f) {
   if (f.is_recording) return f.is_recording();
-  auto recorder = app.try_state<recording::AudioRecordingManager>();
+  auto recorder = app.try_state<audio::AudioRecordingManager>();
   return recorder && recorder->is_recording();
 }
 
-bool recorder_toggle_pause(const shell::AppHandle& app, const ShortcutFacilities& f) {
+bool recorder_toggle_pause(const shell::AppHandle& app, const shortcuts::ShortcutFacilities& f) {
   if (f.toggle_pause) return f.toggle_pause();
-  auto recorder = app.try_state<recording::AudioRecordingManager>();
+  auto recorder = app.try_state<audio::AudioRecordingManager>();
   return recorder && recorder->toggle_pause();
 }
 
-void handle_pause(const shell::AppHandle& app, const ShortcutFacilities& f) {
+void handle_pause(const shell::AppHandle& app, const shortcuts::ShortcutFacilities& f) {
   if (!recorder_is_recording(app, f)) return;
   const bool paused = recorder_toggle_pause(app, f);
-  if (auto coordinator = app.try_state<actions::TranscriptionCoordinator>()) {
+  if (auto coordinator = app.try_state<dictation::TranscriptionCoordinator>()) {
     if (auto operation = coordinator->active_operation_id()) coordinator->set_paused(app, *operation, paused);
   }
-  platform::overlay::emit_recording_paused(app, paused);
+  insertion::overlay::emit_recording_paused(app, paused);
 }
 
-void handle_cancel(const shell::AppHandle& app, const ShortcutFacilities& f, const actions::ShortcutAction& action,
+void handle_cancel(const shell::AppHandle& app, const shortcuts::ShortcutFacilities& f, const dictation::ShortcutAction& action,
                    const std::string& shortcut) {
   if (!recorder_is_recording(app, f)) return;
   ShortcutHandlerState& state = handler_state(app);
@@ -84,15 +84,15 @@ ShortcutHandlerState& handler_state(const shell::AppHandle& app) {
 
 void handle_shortcut_event(const shell::AppHandle& app, const std::string& binding_id, const std::string& shortcut,
                            bool pressed) {
-  if (is_launch_hidden_binding(binding_id)) {
+  if (shortcuts::is_launch_hidden_binding(binding_id)) {
     LOG.warn("Ignoring launch-hidden shortcut '{}'. The feature is kept in code but hidden for launch.", binding_id);
     return;
   }
-  const bool push_to_talk = read_settings(app).push_to_talk;
-  auto facilities = shortcut_facilities(app);
+  const bool push_to_talk = shortcuts::read_settings(app).push_to_talk;
+  auto facilities = shortcuts::shortcut_facilities(app);
 
   if (binding_id == "transcribe" || binding_id == "transcribe_with_post_process") {
-    auto coordinator = app.try_state<actions::TranscriptionCoordinator>();
+    auto coordinator = app.try_state<dictation::TranscriptionCoordinator>();
     if (!coordinator) {
       LOG.warn("TranscriptionCoordinator is not initialized");
       return;
@@ -108,13 +108,13 @@ void handle_shortcut_event(const shell::AppHandle& app, const std::string& bindi
     if (!pressed) return;
     auto key = parse_action_key(std::string_view(binding_id).substr(ACTION_PREFIX.size()));
     if (!key) return;
-    if (auto coordinator = app.try_state<actions::TranscriptionCoordinator>()) coordinator->select_action(*key);
+    if (auto coordinator = app.try_state<dictation::TranscriptionCoordinator>()) coordinator->select_action(*key);
     return;
   }
   if (binding_id == "copy_latest_history") {
     // The copy waits for the main thread's clipboard, and the main thread
     // may be waiting for this very thread (a native registration).
-    if (pressed) spawn_task(app, [app] { tray::copy_last_transcript(app); });
+    if (pressed) shortcuts::spawn_task(app, [app] { tray::copy_last_transcript(app); });
     return;
   }
   if (binding_id == "show_history") {
@@ -123,7 +123,7 @@ void handle_shortcut_event(const shell::AppHandle& app, const std::string& bindi
     (void)app.emit("navigate-to-section", shell::Json("history"));
     return;
   }
-  auto action = actions::action_map().find(binding_id);
+  auto action = dictation::action_map().find(binding_id);
   if (!action) {
     LOG.warn("No action defined in ACTION_MAP for shortcut ID '{}'. Shortcut: '{}', Pressed: {}", binding_id, shortcut,
              pressed);
@@ -143,4 +143,4 @@ void reset_cancel_confirmation(const shell::AppHandle& app) {
   state.CANCEL_PENDING.reset();
 }
 
-}  // namespace brindlow::shortcut::handler
+}  // namespace brindlow::dictation::shortcut_handler

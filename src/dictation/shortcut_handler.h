@@ -24,11 +24,11 @@
 #include "shell/shell.h"
 #include "shortcuts/held_bindings.h"
 
-namespace brindlow::shortcut::handler {
+namespace brindlow::dictation::shortcut_handler {
 
 inline constexpr std::chrono::milliseconds CANCEL_CONFIRMATION_WINDOW{1500};
 
-using shortcut::LAUNCH_HIDDEN_BINDING_IDS;
+using shortcuts::LAUNCH_HIDDEN_BINDING_IDS;
 
 struct ShortcutHandlerState {
   std::mutex mutex;
@@ -44,4 +44,4 @@ void handle_shortcut_event(const shell::AppHandle& app, const std::string& bindi
 // Forgets a first cancel press, so the next one opens a new window.
 void reset_cancel_confirmation(const shell::AppHandle& app);
 
-}  // namespace brindlow::shortcut::handler
+}  // namespace brindlow::dictation::shortcut_handler

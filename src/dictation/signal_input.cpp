@@ -5,7 +5,7 @@
 #include "dictation/transcription_coordinator.h"
 #include "common/logging/log.h"
 
-namespace brindlow::actions {
+namespace brindlow::dictation {
 
 namespace {
 
@@ -31,4 +31,4 @@ void handle_dictation_signal(const shell::AppHandle& app, int signal_number) {
   coordinator->send_input(binding->binding_id, binding->signal_name, true, false);
 }
 
-}  // namespace brindlow::actions
+}  // namespace brindlow::dictation

@@ -10,7 +10,7 @@
 
 #include "shell/shell.h"
 
-namespace brindlow::actions {
+namespace brindlow::dictation {
 
 struct SignalBinding {
   std::string_view binding_id;
@@ -24,4 +24,4 @@ std::optional<SignalBinding> signal_binding(int signal_number);
 // ("TranscriptionCoordinator not initialized" when there is none).
 void handle_dictation_signal(const shell::AppHandle& app, int signal_number);
 
-}  // namespace brindlow::actions
+}  // namespace brindlow::dictation

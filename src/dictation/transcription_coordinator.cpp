@@ -16,7 +16,7 @@
 #include "settings/app_settings.h"
 #include "dictation/dictation_seams.h"
 
-namespace brindlow::actions {
+namespace brindlow::dictation {
 
 namespace {
 
@@ -123,7 +123,7 @@ struct TranscriptionCoordinator::Shared {
     state.stage = State::Idle;
     lock.unlock();
     LOG.info("[coordinator] set_aside op={} state={}: it finishes while the next dictation records", *op,
-             runtime::lifecycle_state_text(was));
+             observability::lifecycle_state_text(was));
     return true;
   }
 
@@ -133,10 +133,10 @@ struct TranscriptionCoordinator::Shared {
     const bool recording = is_capturing(stage);
     LOG.info("Press for '{}' refused: {}", binding_id,
              recording ? "another dictation is recording" : "the last dictation's stop still holds the microphone");
-    if (auto sounds = app.try_state<platform::AudioFeedback>()) {
-      sounds->play_feedback_sound(recording ? platform::SoundType::Start : platform::SoundType::Stop);
+    if (auto sounds = app.try_state<audio::AudioFeedback>()) {
+      sounds->play_feedback_sound(recording ? audio::SoundType::Start : audio::SoundType::Stop);
     }
-    platform::overlay::show_press_refused(app, recording ? "Still recording: press the same shortcut to stop"
+    insertion::overlay::show_press_refused(app, recording ? "Still recording: press the same shortcut to stop"
                                                          : "Not started: the last dictation is still stopping");
   }
 
@@ -180,7 +180,7 @@ struct TranscriptionCoordinator::Shared {
     }
     if (state.selected_action_key == key) {
       state.selected_action_key.reset();
-      platform::overlay::emit_action_deselected(app);
+      insertion::overlay::emit_action_deselected(app);
       LOG.debug("Action {} deselected during recording", key);
       return;
     }
@@ -189,8 +189,8 @@ struct TranscriptionCoordinator::Shared {
       const settings::AppSettings current = facilities->read_settings();
       for (const auto& action : current.post_process_actions) {
         if (action.key != key) continue;
-        if (platform::overlay::overlay_exists(app)) {
-          runtime::emit_quietly(app, "action-selected", shell::Json{{"key", key}, {"name", action.name}});
+        if (insertion::overlay::overlay_exists(app)) {
+          observability::emit_quietly(app, "action-selected", shell::Json{{"key", key}, {"name", action.name}});
         }
         break;
       }
@@ -271,7 +271,7 @@ Result<std::uint64_t> TranscriptionCoordinator::begin_preparing(const shell::App
     std::lock_guard lock(shared_->mutex);
     CoordinatorState& s = shared_->state;
     if (!is_startable(s.stage)) {
-      return err("pipeline busy in state " + std::string(runtime::lifecycle_state_text(s.stage)));
+      return err("pipeline busy in state " + std::string(observability::lifecycle_state_text(s.stage)));
     }
     op = s.next_operation_id++;
     s.active_operation_id = op;
@@ -284,8 +284,8 @@ Result<std::uint64_t> TranscriptionCoordinator::begin_preparing(const shell::App
     s.stage = State::PreparingMicrophone;
   }
   LOG.info("[coordinator] begin_preparing op={} binding={} state={}", op, binding_id,
-           runtime::lifecycle_state_text(State::PreparingMicrophone));
-  runtime::emit_lifecycle_state_with_context(app, State::PreparingMicrophone, op, binding_id, "preparing-microphone",
+           observability::lifecycle_state_text(State::PreparingMicrophone));
+  observability::emit_lifecycle_state_with_context(app, State::PreparingMicrophone, op, binding_id, "preparing-microphone",
                                              true);
   return op;
 }
@@ -305,7 +305,7 @@ bool TranscriptionCoordinator::transition_active(const shell::AppHandle& app, st
       return false;
     }
   }
-  runtime::emit_lifecycle_state_with_context(app, target, operation_id, binding, detail, true);
+  observability::emit_lifecycle_state_with_context(app, target, operation_id, binding, detail, true);
   return true;
 }
 
@@ -327,12 +327,12 @@ void finish_ended_operation(const shell::AppHandle& app, const EndedOperation& e
                             std::string_view unload_reason, std::string_view detail, bool recoverable,
                             bool newer_active = false) {
   if (!newer_active) {
-    if (auto transcription = app.try_state<managers::TranscriptionManager>()) {
+    if (auto transcription = app.try_state<speech::TranscriptionManager>()) {
       transcription->maybe_unload_immediately(unload_reason);
     }
-    platform::overlay::emit_action_deselected(app);
+    insertion::overlay::emit_action_deselected(app);
   }
-  runtime::emit_lifecycle_state_with_context(app, final_stage, ended.operation_id, ended.binding_id, detail,
+  observability::emit_lifecycle_state_with_context(app, final_stage, ended.operation_id, ended.binding_id, detail,
                                              recoverable);
 }
 
@@ -391,7 +391,7 @@ void TranscriptionCoordinator::end_operation(const shell::AppHandle& app, std::u
       const auto stage = s.stage;
       lock.unlock();
       LOG.warn("[coordinator] {} ignored op={} detail={} active_op={} state={}", caller, operation_id, detail,
-               operation_debug(active), runtime::lifecycle_state_text(stage));
+               operation_debug(active), observability::lifecycle_state_text(stage));
       return;
     }
     ended = end_locked(s, final_stage);
@@ -425,7 +425,7 @@ void TranscriptionCoordinator::mark_partial_result() {
 }
 
 void TranscriptionCoordinator::set_live_preview(std::uint64_t operation_id, std::string_view text) {
-  const std::string trimmed(brindlow::text::trim_white_space(text));
+  const std::string trimmed(brindlow::unicode::trim_white_space(text));
   std::lock_guard lock(shared_->mutex);
   std::optional<std::string>* preview = nullptr;
   if (shared_->state.active_operation_id == operation_id) {
@@ -536,4 +536,4 @@ bool TranscriptionCoordinator::matches_binding_in_stage(std::string_view binding
   return shared_->matches_binding(binding_id);
 }
 
-}  // namespace brindlow::actions
+}  // namespace brindlow::dictation

@@ -42,9 +42,9 @@
 #include "observability/runtime_observability.h"
 #include "shell/shell.h"
 
-namespace brindlow::actions {
+namespace brindlow::dictation {
 
-using runtime::TranscriptionLifecycleState;
+using observability::TranscriptionLifecycleState;
 
 inline constexpr std::chrono::milliseconds PRESS_DEBOUNCE{30};
 
@@ -112,7 +112,7 @@ struct CoordinatorRouting {
   std::function<void(const shell::AppHandle&, const std::string& binding_id, const std::string& shortcut)> stop;
 };
 
-class TranscriptionCoordinator final : public runtime::ActiveOperationSource, public platform::InsertionCoordinator {
+class TranscriptionCoordinator final : public observability::ActiveOperationSource, public insertion::InsertionCoordinator {
  public:
   // Creates the channel and the state and starts the coordinator thread,
   // which ends once the coordinator is gone and its queue is drained.
@@ -175,4 +175,4 @@ class TranscriptionCoordinator final : public runtime::ActiveOperationSource, pu
   std::shared_ptr<Shared> shared_;
 };
 
-}  // namespace brindlow::actions
+}  // namespace brindlow::dictation

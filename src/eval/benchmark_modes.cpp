@@ -39,7 +39,7 @@ std::string_view report_name(PromptProfile profile) {
 }
 
 std::string build_legacy_action_system_prompt(std::string_view instruction) {
-  const std::string_view task = text::trim_white_space(instruction);
+  const std::string_view task = unicode::trim_white_space(instruction);
   std::string prompt(LEGACY_ACTION_PREAMBLE);
   prompt.push_back('\n');
   if (task.empty()) {
@@ -53,7 +53,7 @@ std::string build_legacy_action_system_prompt(std::string_view instruction) {
 }
 
 std::string build_hidden_reordered_system_prompt(std::string_view instruction) {
-  std::string_view task = text::trim_white_space(instruction);
+  std::string_view task = unicode::trim_white_space(instruction);
   if (task.empty()) task = FALLBACK_INSTRUCTION;
   std::string prompt = "TASK:\n";
   prompt.append(task);

@@ -39,30 +39,30 @@ bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
 
 bool is_eval_separator(char32_t c) {
   return c == U'\'' || c == U'\u2018' || c == U'\u2019' || c == U'\u02BC' || c == U'-' ||
-         text::is_white_space(c);
+         unicode::is_white_space(c);
 }
 
 std::string repaired(std::string_view text) {
-  return text::is_valid_utf8(text) ? std::string(text) : text::to_valid_utf8(text);
+  return unicode::is_valid_utf8(text) ? std::string(text) : unicode::to_valid_utf8(text);
 }
 
 std::u32string decode(std::string_view text) {
   std::string owned;
-  if (!text::is_valid_utf8(text)) {
-    owned = text::to_valid_utf8(text);
+  if (!unicode::is_valid_utf8(text)) {
+    owned = unicode::to_valid_utf8(text);
     text = owned;
   }
   std::u32string out;
   out.reserve(text.size());
   std::size_t pos = 0;
-  while (pos < text.size()) out.push_back(text::next_scalar(text, pos));
+  while (pos < text.size()) out.push_back(unicode::next_scalar(text, pos));
   return out;
 }
 
 bool begins_with_elision_initial(std::string_view word) {
   if (word.empty()) return false;
   std::size_t pos = 0;
-  return is_listed(ELISION_INITIALS, text::next_scalar(word, pos));
+  return is_listed(ELISION_INITIALS, unicode::next_scalar(word, pos));
 }
 
 // Stage 3: rejoin elided forms. Pieces are views into the mapped text.
@@ -205,7 +205,7 @@ struct JoinedChars {
 }  // namespace
 
 std::string normalize_eval_text(std::string_view text) {
-  const std::string lower = text::to_lower_full(repaired(text));
+  const std::string lower = unicode::to_lower_full(repaired(text));
 
   std::string mapped;
   mapped.reserve(lower.size());
@@ -213,7 +213,7 @@ std::string normalize_eval_text(std::string_view text) {
   std::size_t pos = 0;
   while (pos < lower.size()) {
     const std::size_t start = pos;
-    const char32_t c = text::next_scalar(lower, pos);
+    const char32_t c = unicode::next_scalar(lower, pos);
     if (is_eval_separator(c)) {
       if (!after_separator) mapped.push_back(' ');
       after_separator = true;
@@ -224,14 +224,14 @@ std::string normalize_eval_text(std::string_view text) {
       after_separator = false;
     }
   }
-  return rejoin_elisions(text::split_white_space(mapped));
+  return rejoin_elisions(unicode::split_white_space(mapped));
 }
 
 std::vector<std::string> tokenize_words(std::string_view text) {
   const std::string normalized = normalize_eval_text(text);
   std::vector<std::string> words;
-  for (std::string_view piece : text::split_white_space(normalized)) {
-    std::string word = text::cleaned_word_lower(piece);
+  for (std::string_view piece : unicode::split_white_space(normalized)) {
+    std::string word = unicode::cleaned_word_lower(piece);
     if (!word.empty()) words.push_back(std::move(word));
   }
   return words;

@@ -59,8 +59,8 @@ bool contains_any(std::string_view haystack, const List& needles) {
 }
 
 bool looks_like_email_body(std::string_view output) {
-  const std::string lower = text::to_lower_full(output);
-  const std::string_view opening = text::trim_white_space(lower);
+  const std::string lower = unicode::to_lower_full(output);
+  const std::string_view opening = unicode::trim_white_space(lower);
   for (std::string_view note : NON_EMAIL_OPENINGS) {
     if (opening.starts_with(note)) return false;
   }
@@ -297,17 +297,17 @@ RunScore score_run(const BenchmarkCase& c, BenchmarkMode mode, std::string_view 
             "Missing numeric/date/availability fact: '" + std::string(fact) + "'");
     }
   }
-  const std::string lower_output = text::to_lower_full(output);
+  const std::string lower_output = unicode::to_lower_full(output);
   std::size_t actions_kept = 0;
   for (std::string_view action : c.action_facts) {
-    if (contains(lower_output, text::to_lower_full(action))) {
+    if (contains(lower_output, unicode::to_lower_full(action))) {
       ++actions_kept;
     } else {
       raise(IssueKind::ActionDropped, "Missing action detail: '" + std::string(action) + "'");
     }
   }
   for (const KnownBadForm& form : c.known_bad_forms) {
-    if (contains(lower_output, text::to_lower_full(form.bad_text))) {
+    if (contains(lower_output, unicode::to_lower_full(form.bad_text))) {
       raise(form.kind, std::string(form.reason));
     }
   }

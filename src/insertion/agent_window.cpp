@@ -6,7 +6,7 @@
 #include "common/logging/log.h"
 #include "insertion/overlay_main_thread.h"
 
-namespace brindlow::platform::agent_overlay {
+namespace brindlow::insertion::agent_overlay {
 
 namespace {
 
@@ -112,4 +112,4 @@ void show_agent_overlay(const shell::AppHandle& app) {
   (void)app.run_on_main_thread([app] { show_on_main_thread(app); });
 }
 
-}  // namespace brindlow::platform::agent_overlay
+}  // namespace brindlow::insertion::agent_overlay

@@ -12,7 +12,7 @@
 
 #include "shell/shell.h"
 
-namespace brindlow::platform::agent_overlay {
+namespace brindlow::insertion::agent_overlay {
 
 inline constexpr const char* AGENT_LABEL = "agent_overlay";
 inline constexpr const char* AGENT_PAGE = "src/agent/index.html";
@@ -51,4 +51,4 @@ std::optional<PhysicalPoint> agent_window_position(const std::vector<shell::Moni
 // Creates the window on first use, places, shows and focuses it.
 void show_agent_overlay(const shell::AppHandle& app);
 
-}  // namespace brindlow::platform::agent_overlay
+}  // namespace brindlow::insertion::agent_overlay

@@ -6,11 +6,11 @@
 #include "observability/app_context_category.h"
 #include "shell/shell.h"
 
-namespace brindlow::platform {
+namespace brindlow::insertion {
 
-using runtime::AppContextCategory;
+using observability::AppContextCategory;
 
 // Takes the state's lock briefly; callable from the paste thread.
 AppContextCategory last_transcription_category(const shell::AppHandle& app);
 
-}  // namespace brindlow::platform
+}  // namespace brindlow::insertion

@@ -20,20 +20,20 @@
 #include "insertion/paste_target.h"
 #include "insertion/smart_paste.h"
 
-namespace brindlow::platform {
+namespace brindlow::insertion {
 
 AppContextCategory last_transcription_category(const shell::AppHandle& app) {
-  auto state = app.try_state<runtime::ActiveAppContextState>();
+  auto state = app.try_state<observability::ActiveAppContextState>();
   if (!state) return AppContextCategory::Unknown;
-  return state->with([](const runtime::ActiveAppContextSnapshot& snapshot) {
+  return state->with([](const observability::ActiveAppContextSnapshot& snapshot) {
     return snapshot.last_transcription_context ? snapshot.last_transcription_context->category
                                                : AppContextCategory::Unknown;
   });
 }
 
-}  // namespace brindlow::platform
+}  // namespace brindlow::insertion
 
-namespace brindlow::platform::clipboard {
+namespace brindlow::insertion::clipboard {
 
 namespace {
 
@@ -186,7 +186,7 @@ Result<void> paste_direct(const std::string& text, const shell::AppHandle& app) 
 }
 
 std::string trimmed_output(const std::string& raw) {
-  return std::string(text::trim_white_space(text::to_valid_utf8(raw)));
+  return std::string(unicode::trim_white_space(unicode::to_valid_utf8(raw)));
 }
 
 Result<void> paste_via_external_script(const std::string& text, const AppSettings& s, InsertionFacilities& f) {
@@ -402,4 +402,4 @@ Result<void> paste(std::string text, const shell::AppHandle& app, PasteTiming* t
   return paste_now(std::move(text), s, app, *f, started, timing ? *timing : ignored);
 }
 
-}  // namespace brindlow::platform::clipboard
+}  // namespace brindlow::insertion::clipboard

@@ -28,7 +28,7 @@
 #include "insertion/facilities.h"
 #include "shell/shell.h"
 
-namespace brindlow::platform::clipboard {
+namespace brindlow::insertion::clipboard {
 
 inline constexpr std::uint64_t MIN_RESTORE_DELAY_MS = 250;
 // A stored `paste_delay_ms` above this is used as this: a longer wait only
@@ -76,4 +76,4 @@ struct PasteTiming {
 // after the text went in (auto-submit, the final copy) is still a failure.
 Result<void> paste(std::string text, const shell::AppHandle& app, PasteTiming* timing = nullptr);
 
-}  // namespace brindlow::platform::clipboard
+}  // namespace brindlow::insertion::clipboard

@@ -4,7 +4,7 @@
 
 #include "common/panic.h"
 
-namespace brindlow::platform {
+namespace brindlow::insertion {
 
 std::string_view saved_kind_name(const SavedClipboardContent& saved) {
   switch (saved.kind) {
@@ -87,4 +87,4 @@ Result<std::shared_ptr<InsertionFacilities>> insertion_facilities(const shell::A
   return facilities;
 }
 
-}  // namespace brindlow::platform
+}  // namespace brindlow::insertion

@@ -33,7 +33,7 @@
 #include "settings/app_settings.h"
 #include "shell/shell.h"
 
-namespace brindlow::platform {
+namespace brindlow::insertion {
 
 // What the clipboard held before a paste wrote it.
 struct SavedClipboardContent {
@@ -132,4 +132,4 @@ struct InsertionFacilities {
 // The registered facilities, or an error naming what is missing.
 Result<std::shared_ptr<InsertionFacilities>> insertion_facilities(const shell::AppHandle& app);
 
-}  // namespace brindlow::platform
+}  // namespace brindlow::insertion

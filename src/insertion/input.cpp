@@ -9,7 +9,7 @@
 #include "common/logging/log.h"
 #include "insertion/facilities.h"
 
-namespace brindlow::platform::input {
+namespace brindlow::insertion::input {
 
 namespace {
 
@@ -104,9 +104,9 @@ Result<void> send_submit_key(os::KeySynth& synth, settings::AutoSubmitKey key) {
   return s.result();
 }
 
-}  // namespace brindlow::platform::input
+}  // namespace brindlow::insertion::input
 
-namespace brindlow::platform::commands {
+namespace brindlow::insertion::commands {
 
 namespace {
 
@@ -147,4 +147,4 @@ Result<void> initialize_input_simulator(const shell::AppHandle& app) {
   return ok();
 }
 
-}  // namespace brindlow::platform::commands
+}  // namespace brindlow::insertion::commands

@@ -20,7 +20,7 @@
 #include "settings/ui.h"
 #include "shell/shell.h"
 
-namespace brindlow::platform::input {
+namespace brindlow::insertion::input {
 
 class InputSimulatorState {
  public:
@@ -58,13 +58,13 @@ Result<void> send_paste_shift_insert(os::KeySynth& synth, Clock& clock, Clock::S
 // The submit key after an insertion: Return, Control+Return or Meta+Return.
 Result<void> send_submit_key(os::KeySynth& synth, settings::AutoSubmitKey key);
 
-}  // namespace brindlow::platform::input
+}  // namespace brindlow::insertion::input
 
-namespace brindlow::platform::commands {
+namespace brindlow::insertion::commands {
 
 // Creates and registers the state unless it is registered already; safe to
 // call from any thread. Errors: "Text insertion is not set up ...",
 // "Failed to initialize input system: " + the facility's reason.
 Result<void> initialize_input_simulator(const shell::AppHandle& app);
 
-}  // namespace brindlow::platform::commands
+}  // namespace brindlow::insertion::commands

@@ -8,15 +8,15 @@
 #include "insertion/clipboard.h"
 #include "insertion/facilities.h"
 
-namespace brindlow::platform {
+namespace brindlow::insertion {
 
 namespace {
 
 const logging::Logger LOG("brindlow_app_lib::platform::insertion_dispatch");
 
-using runtime::PipelineProfiler;
-using runtime::RuntimeErrorStage;
-using runtime::TranscriptionLifecycleState;
+using observability::PipelineProfiler;
+using observability::RuntimeErrorStage;
+using observability::TranscriptionLifecycleState;
 
 std::shared_ptr<Clock> clock_of(const shell::AppHandle& app) {
   if (auto f = app.try_state<InsertionFacilities>()) return f->clock;
@@ -63,7 +63,7 @@ struct PasteJob {
   std::uint64_t operation_id = 0;
   std::string text;
   Clock::SteadyTime dispatch_started;
-  std::shared_ptr<runtime::SharedPipelineProfiler> profiler;
+  std::shared_ptr<observability::SharedPipelineProfiler> profiler;
   std::shared_ptr<Clock> clock;
   std::shared_ptr<AttemptEnd> after_attempt;
 };
@@ -93,8 +93,8 @@ void execute_paste(const PasteJob& job) {
     std::string m = "Failed to paste transcription: " + pasted.error();
     LOG.error("{}", m);
     const bool copied = copy_paste_failure_fallback_to_clipboard(job.app, job.text);
-    runtime::emit_runtime_error_with_context(job.app, "PASTE_FAILED", RuntimeErrorStage::Paste, m);
-    runtime::emit_paste_failed_event(job.app, m, copied);
+    observability::emit_runtime_error_with_context(job.app, "PASTE_FAILED", RuntimeErrorStage::Paste, m);
+    observability::emit_paste_failed_event(job.app, m, copied);
     if (job.profiler) {
       job.profiler->with([&](PipelineProfiler& p) {
         p.push_step_since("paste_execute", paste_started,
@@ -147,7 +147,7 @@ bool copy_paste_failure_fallback_to_clipboard(const shell::AppHandle& app, std::
 }
 
 void dispatch_text_insertion(const shell::AppHandle& app, std::uint64_t operation_id, std::string text,
-                             std::shared_ptr<runtime::SharedPipelineProfiler> profiler,
+                             std::shared_ptr<observability::SharedPipelineProfiler> profiler,
                              std::function<void()> follow_up, std::function<void()> after_attempt) {
   auto ends = std::make_shared<AttemptEnd>(std::move(after_attempt));
   auto clock = clock_of(app);
@@ -164,7 +164,7 @@ void dispatch_text_insertion(const shell::AppHandle& app, std::uint64_t operatio
     }
     LOG.info("[PASTE] mark_pasting OK for op={}", operation_id);
   } else {
-    runtime::emit_lifecycle_state_with_context(app, TranscriptionLifecycleState::Pasting, std::nullopt, std::nullopt,
+    observability::emit_lifecycle_state_with_context(app, TranscriptionLifecycleState::Pasting, std::nullopt, std::nullopt,
                                                "paste-dispatch", true);
   }
 
@@ -177,8 +177,8 @@ void dispatch_text_insertion(const shell::AppHandle& app, std::uint64_t operatio
   std::string m = "Failed to run paste on main thread: " + debug_quoted(posted.error());
   LOG.error("{}", m);
   const bool copied = copy_paste_failure_fallback_to_clipboard(app, text);
-  runtime::emit_runtime_error_with_context(app, "PASTE_MAIN_THREAD_DISPATCH_FAILED", RuntimeErrorStage::Paste, m);
-  runtime::emit_paste_failed_event(app, m, copied);
+  observability::emit_runtime_error_with_context(app, "PASTE_MAIN_THREAD_DISPATCH_FAILED", RuntimeErrorStage::Paste, m);
+  observability::emit_paste_failed_event(app, m, copied);
   if (profiler) {
     profiler->with([&](PipelineProfiler& p) {
       p.push_step_since("paste_dispatch_wait", dispatch_started, "dispatch-failed");
@@ -192,4 +192,4 @@ void dispatch_text_insertion(const shell::AppHandle& app, std::uint64_t operatio
   ends->run();
 }
 
-}  // namespace brindlow::platform
+}  // namespace brindlow::insertion

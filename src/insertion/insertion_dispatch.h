@@ -28,7 +28,7 @@
 #include "observability/runtime_observability.h"
 #include "shell/shell.h"
 
-namespace brindlow::platform {
+namespace brindlow::insertion {
 
 // What the dispatch needs of the transcription coordinator, which registers
 // an implementation as shared state. Without one the paste still runs; only
@@ -48,7 +48,7 @@ class InsertionCoordinator {
   }
   // False when `operation_id` is not the active operation (nothing changes).
   virtual bool transition_active(const shell::AppHandle& app, std::uint64_t operation_id,
-                                 runtime::TranscriptionLifecycleState state, std::string_view detail) = 0;
+                                 observability::TranscriptionLifecycleState state, std::string_view detail) = 0;
   virtual void complete_operation(const shell::AppHandle& app, std::uint64_t operation_id, std::string_view detail) = 0;
   virtual void fail_operation(const shell::AppHandle& app, std::uint64_t operation_id, std::string_view detail) = 0;
 };
@@ -68,10 +68,10 @@ class InsertionFeedback {
 // It runs on the paste lane, or on the thread that learnt the paste will
 // not happen.
 void dispatch_text_insertion(const shell::AppHandle& app, std::uint64_t operation_id, std::string text,
-                             std::shared_ptr<runtime::SharedPipelineProfiler> profiler,
+                             std::shared_ptr<observability::SharedPipelineProfiler> profiler,
                              std::function<void()> follow_up = nullptr, std::function<void()> after_attempt = nullptr);
 
 // Writes `text` unchanged as plain text; whether that worked.
 bool copy_paste_failure_fallback_to_clipboard(const shell::AppHandle& app, std::string_view text);
 
-}  // namespace brindlow::platform
+}  // namespace brindlow::insertion

@@ -12,7 +12,7 @@
 #include "os/platform_texts.h"
 #include "insertion/overlay_main_thread.h"
 
-namespace brindlow::platform::overlay {
+namespace brindlow::insertion::overlay {
 
 namespace {
 
@@ -355,4 +355,4 @@ void show_press_refused(const shell::AppHandle& app, const std::string& text) {
   if (overlay_exists(app)) (void)app.emit("press-refused", shell::Json(text));
 }
 
-}  // namespace brindlow::platform::overlay
+}  // namespace brindlow::insertion::overlay

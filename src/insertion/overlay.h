@@ -22,7 +22,7 @@
 #include "settings/ui.h"
 #include "shell/shell.h"
 
-namespace brindlow::platform::overlay {
+namespace brindlow::insertion::overlay {
 
 inline constexpr const char* OVERLAY_LABEL = "recording_overlay";
 inline constexpr const char* OVERLAY_PAGE = "src/overlay/index.html";
@@ -102,4 +102,4 @@ class OverlayInsertionFeedback : public InsertionFeedback {
   shell::AppHandle app_;
 };
 
-}  // namespace brindlow::platform::overlay
+}  // namespace brindlow::insertion::overlay

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-namespace brindlow::platform {
+namespace brindlow::insertion {
 
 namespace {
 
@@ -92,4 +92,4 @@ void InsertionJoin::forget() {
   ended_sentence_ = false;
 }
 
-}  // namespace brindlow::platform
+}  // namespace brindlow::insertion

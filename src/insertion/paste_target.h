@@ -17,7 +17,7 @@
 #include "os/focused_window.h"
 #include "settings/app_settings.h"
 
-namespace brindlow::platform {
+namespace brindlow::insertion {
 
 // A terminal emulator by its WM_CLASS (class or instance, any case):
 // xterm, GNOME Terminal, Konsole, xfce4-terminal, Alacritty, kitty and
@@ -61,4 +61,4 @@ class InsertionJoin {
   Clock::SteadyTime at_{};
 };
 
-}  // namespace brindlow::platform
+}  // namespace brindlow::insertion

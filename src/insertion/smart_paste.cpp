@@ -3,14 +3,14 @@
 #include "common/logging/log.h"
 #include "common/text/unicode.h"
 
-namespace brindlow::platform::smart_paste {
+namespace brindlow::insertion::smart_paste {
 
 namespace {
 
 const logging::Logger LOG("brindlow_app_lib::platform::smart_paste");
 
 std::string_view trim_end_white_space(std::string_view text) {
-  std::string_view trimmed = text::trim_white_space(text);
+  std::string_view trimmed = unicode::trim_white_space(text);
   if (trimmed.empty()) return {};
   return text.substr(0, static_cast<std::size_t>(trimmed.data() - text.data()) + trimmed.size());
 }
@@ -36,4 +36,4 @@ std::string adjust_for_category(std::string_view text, AppContextCategory catego
   return std::string(text);
 }
 
-}  // namespace brindlow::platform::smart_paste
+}  // namespace brindlow::insertion::smart_paste

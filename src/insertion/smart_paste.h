@@ -10,7 +10,7 @@
 
 #include "insertion/app_context.h"
 
-namespace brindlow::platform::smart_paste {
+namespace brindlow::insertion::smart_paste {
 
 // The text for `category`; every other category than Code gets it unchanged.
 std::string adjust_for_category(std::string_view text, AppContextCategory category);
@@ -19,4 +19,4 @@ std::string adjust_for_category(std::string_view text, AppContextCategory catego
 // "Wait..." and "ok.\n" unchanged, "." -> "".
 std::string strip_code_trailing_period(std::string_view text);
 
-}  // namespace brindlow::platform::smart_paste
+}  // namespace brindlow::insertion::smart_paste

@@ -99,7 +99,7 @@ Result<std::string> generate_text(std::string_view api_key, std::string_view mod
   if (value.size() > MAX_REPLY_TEXT_BYTES) {
     return err("Gemini text generation response too long: " + std::to_string(value.size()) + " bytes");
   }
-  return std::string(text::trim_white_space(value));
+  return std::string(unicode::trim_white_space(value));
 }
 
 Result<std::vector<std::string>> fetch_gemini_models(std::string_view api_key) {

@@ -119,7 +119,7 @@ Result<std::string> chat_completion_request_body(std::string_view provider_id, s
 std::string strip_reasoning_artifacts(std::string_view text) {
   static constexpr std::string_view OPEN = "<think>";
   static constexpr std::string_view CLOSE = "</think>";
-  std::string s(text::trim_white_space(text));
+  std::string s(unicode::trim_white_space(text));
   for (;;) {
     const std::size_t open = s.find(OPEN);
     if (open == std::string::npos) break;
@@ -130,7 +130,7 @@ std::string strip_reasoning_artifacts(std::string_view text) {
     }
     s.erase(open, close + CLOSE.size() - open);
   }
-  return std::string(text::trim_white_space(s));
+  return std::string(unicode::trim_white_space(s));
 }
 
 namespace {

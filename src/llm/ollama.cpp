@@ -129,7 +129,7 @@ Result<void> pull_ollama_model(const std::string& model, const PullEvents& event
                                ChildRun* run) {
   // The name is one argument of the program: one that starts with "-"
   // would be read as an option of its own.
-  if (text::trim_white_space(model).empty()) return err(std::string(EMPTY_MODEL_NAME_MESSAGE));
+  if (unicode::trim_white_space(model).empty()) return err(std::string(EMPTY_MODEL_NAME_MESSAGE));
   if (model.front() == '-') return err("Invalid Ollama model name: " + debug_quoted(model));
   LOG.debug("Pulling Ollama model {} via {}", model, debug_quoted(config.program));
 
@@ -148,8 +148,8 @@ Result<void> pull_ollama_model(const std::string& model, const PullEvents& event
 
   auto report = [&](PullStream& stream, std::string line) {
     if (!stream.reporting) return;
-    line = std::string(text::utf8_prefix(strip_terminal_escapes(line), PULL_LINE_MAX_BYTES));
-    if (!text::is_valid_utf8(line)) {
+    line = std::string(unicode::utf8_prefix(strip_terminal_escapes(line), PULL_LINE_MAX_BYTES));
+    if (!unicode::is_valid_utf8(line)) {
       stream.reporting = false;
       return;
     }
@@ -325,7 +325,7 @@ std::string strip_terminal_escapes(std::string_view text) {
 }
 
 std::string PullLineSplitter::take_line() {
-  std::string line(text::utf8_prefix(pending_, max_line_bytes_));
+  std::string line(unicode::utf8_prefix(pending_, max_line_bytes_));
   pending_.clear();
   return line;
 }

@@ -66,12 +66,12 @@ std::string decode_escapes(std::string_view text) {
             unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
             used = 12;
           } else {
-            unit = text::REPLACEMENT_CHARACTER;
+            unit = unicode::REPLACEMENT_CHARACTER;
           }
         } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-          unit = text::REPLACEMENT_CHARACTER;
+          unit = unicode::REPLACEMENT_CHARACTER;
         }
-        text::append_utf8(out, unit);
+        unicode::append_utf8(out, unit);
         i += used - 1;
         continue;
       }
@@ -128,7 +128,7 @@ std::string decode_web_escapes(std::string_view text) {
         }
         if (at > digits_start && at < rest.size() && rest[at] == ';') {
           const bool scalar = value <= 0x10FFFF && !(value >= 0xD800 && value <= 0xDFFF);
-          text::append_utf8(out, scalar ? value : text::REPLACEMENT_CHARACTER);
+          unicode::append_utf8(out, scalar ? value : unicode::REPLACEMENT_CHARACTER);
           i += at + 1;
           continue;
         }
@@ -154,7 +154,7 @@ std::string decoded_body(std::string_view body) {
 }
 
 void add_words(std::unordered_set<std::string>& words, std::string_view source, std::size_t min_bytes) {
-  const std::string lowered = text::ascii_lower(source);
+  const std::string lowered = unicode::ascii_lower(source);
   std::size_t i = 0;
   while (i < lowered.size()) {
     if (!is_ascii_word_byte(static_cast<unsigned char>(lowered[i]))) {
@@ -231,7 +231,7 @@ Result<ProviderReply> send_bounded(const http::Request& request, std::size_t max
 
 std::string redacted_excerpt(std::string_view body, const Redaction& redaction) {
   const std::unordered_set<std::string> masked = words_of(redaction);
-  const std::string decoded = without_secrets(decoded_body(text::utf8_prefix(body, ERROR_BODY_MAX_BYTES)), redaction.secrets);
+  const std::string decoded = without_secrets(decoded_body(unicode::utf8_prefix(body, ERROR_BODY_MAX_BYTES)), redaction.secrets);
   std::string out;
   bool pending_blank = false;
   auto put = [&](std::string_view piece) {
@@ -259,14 +259,14 @@ std::string redacted_excerpt(std::string_view body, const Redaction& redaction) 
       ++i;
     }
     const std::string_view word(decoded.data() + start, i - start);
-    if (non_ascii || masked.count(text::ascii_lower(word)) != 0) {
+    if (non_ascii || masked.count(unicode::ascii_lower(word)) != 0) {
       put(MASKED_WORD);
     } else {
       put(word);
     }
   }
   if (out.size() <= ERROR_EXCERPT_MAX_BYTES) return out;
-  std::string cut(text::utf8_prefix(out, ERROR_EXCERPT_MAX_BYTES));
+  std::string cut(unicode::utf8_prefix(out, ERROR_EXCERPT_MAX_BYTES));
   cut.append("\xE2\x80\xA6");
   return cut;
 }

@@ -10,7 +10,7 @@ namespace {
 // The path of the first string that is not UTF-8, "" naming the body itself.
 std::optional<std::string> first_invalid_text(const nlohmann::ordered_json& value, const std::string& where) {
   if (value.is_string()) {
-    if (text::is_valid_utf8(value.get_ref<const std::string&>())) return std::nullopt;
+    if (unicode::is_valid_utf8(value.get_ref<const std::string&>())) return std::nullopt;
     return where;
   }
   if (value.is_array()) {
@@ -22,7 +22,7 @@ std::optional<std::string> first_invalid_text(const nlohmann::ordered_json& valu
   if (value.is_object()) {
     for (const auto& [key, member] : value.items()) {
       // A name that is not UTF-8 cannot be shown either: it is marked.
-      if (!text::is_valid_utf8(key)) return where.empty() ? std::string("<name>") : where + ".<name>";
+      if (!unicode::is_valid_utf8(key)) return where.empty() ? std::string("<name>") : where + ".<name>";
       if (auto found = first_invalid_text(member, where.empty() ? key : where + "." + key)) return found;
     }
   }

@@ -7,7 +7,7 @@
 #include "common/text/unicode.h"
 #include "observability/runtime_observability.h"
 
-namespace brindlow::runtime {
+namespace brindlow::observability {
 
 namespace {
 
@@ -93,14 +93,14 @@ AppTranscriptionContext empty_app_context(const Clock& clock) {
 }
 
 std::string app_context_override_key(std::string_view process_name) {
-  return text::ascii_lower(text::trim_white_space(process_name));
+  return unicode::ascii_lower(unicode::trim_white_space(process_name));
 }
 
 void ActiveAppContextSnapshot::set_active_context(const std::string& binding_id, AppTranscriptionContext context) {
   if (context.process_name && !overrides.empty()) {
     // Looked up untrimmed: a context's name comes from the system as it is,
     // while the override key was typed by the user.
-    auto found = overrides.find(text::ascii_lower(*context.process_name));
+    auto found = overrides.find(unicode::ascii_lower(*context.process_name));
     if (found != overrides.end()) context.category = found->second;
   }
   active_contexts.insert_or_assign(binding_id, std::move(context));
@@ -200,15 +200,15 @@ const catalogue::NamedType& app_context_override_type() {
   return TYPE;
 }
 
-}  // namespace brindlow::runtime
+}  // namespace brindlow::observability
 
 namespace brindlow::json {
 
-Result<void> Codec<runtime::AppTranscriptionContext>::read(Reader& r, runtime::AppTranscriptionContext& out) {
-  return runtime::context_reading_record().read(r, out);
+Result<void> Codec<observability::AppTranscriptionContext>::read(Reader& r, observability::AppTranscriptionContext& out) {
+  return observability::context_reading_record().read(r, out);
 }
 
-void Codec<runtime::AppTranscriptionContext>::write(Sink& s, const runtime::AppTranscriptionContext& value) {
+void Codec<observability::AppTranscriptionContext>::write(Sink& s, const observability::AppTranscriptionContext& value) {
   s.begin_object();
   s.key("process_name");
   json::write(s, value.process_name);

@@ -39,7 +39,7 @@ namespace brindlow::catalogue {
 struct NamedType;
 }
 
-namespace brindlow::runtime {
+namespace brindlow::observability {
 
 const json::EnumTable<AppContextCategory>& json_enum_table(AppContextCategory);
 const json::EnumTable<CodeLanguage>& json_enum_table(CodeLanguage);
@@ -133,14 +133,14 @@ const catalogue::NamedType& app_transcription_context_type();
 const catalogue::NamedType& recent_app_entry_type();
 const catalogue::NamedType& app_context_override_type();
 
-}  // namespace brindlow::runtime
+}  // namespace brindlow::observability
 
 namespace brindlow::json {
 
 template <>
-struct Codec<runtime::AppTranscriptionContext> {
-  static Result<void> read(Reader& r, runtime::AppTranscriptionContext& out);
-  static void write(Sink& s, const runtime::AppTranscriptionContext& value);
+struct Codec<observability::AppTranscriptionContext> {
+  static Result<void> read(Reader& r, observability::AppTranscriptionContext& out);
+  static void write(Sink& s, const observability::AppTranscriptionContext& value);
 };
 
 }  // namespace brindlow::json

@@ -10,11 +10,7 @@ template <class E>
 class EnumTable;
 }
 
-namespace brindlow::catalogue {
-struct NamedType;
-}
-
-namespace brindlow::runtime {
+namespace brindlow::observability {
 
 // Declaration order is fixed; JSON texts "unknown", "silent", "weak",
 // "healthy", "hot".
@@ -25,8 +21,4 @@ enum class MicrophonePermissionState : std::uint8_t { Unknown, Granted, Denied }
 const json::EnumTable<AudioInputLevelState>& json_enum_table(AudioInputLevelState);
 const json::EnumTable<MicrophonePermissionState>& json_enum_table(MicrophonePermissionState);
 
-// Descriptions for the front-end catalogue.
-const catalogue::NamedType& microphone_permission_state_type();
-const catalogue::NamedType& audio_input_level_state_type();
-
-}  // namespace brindlow::runtime
+}  // namespace brindlow::observability

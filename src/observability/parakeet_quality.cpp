@@ -1,6 +1,6 @@
 #include "observability/parakeet_quality.h"
 
-namespace brindlow::runtime {
+namespace brindlow::observability {
 
 std::string_view parakeet_failure_mode_json_name(ParakeetFailureMode mode) {
   switch (mode) {
@@ -16,4 +16,4 @@ std::string_view parakeet_failure_mode_json_name(ParakeetFailureMode mode) {
   return "healthy";
 }
 
-}  // namespace brindlow::runtime
+}  // namespace brindlow::observability

@@ -10,11 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace brindlow::catalogue {
-struct NamedType;
-}
-
-namespace brindlow::runtime {
+namespace brindlow::observability {
 
 // Declaration order is the order of the JSON names below.
 enum class ParakeetFailureMode : std::uint8_t {
@@ -76,8 +72,4 @@ struct ParakeetSessionDiagnostics {
   std::uint64_t last_updated_ms = 0;
 };
 
-// Descriptions for the front-end catalogue.
-const catalogue::NamedType& parakeet_failure_mode_type();
-const catalogue::NamedType& parakeet_session_diagnostics_type();
-
-}  // namespace brindlow::runtime
+}  // namespace brindlow::observability

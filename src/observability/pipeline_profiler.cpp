@@ -4,7 +4,7 @@
 
 #include "common/logging/log.h"
 
-namespace brindlow::runtime {
+namespace brindlow::observability {
 namespace {
 
 // The summary line belongs to the observability module's log target.
@@ -98,4 +98,4 @@ void emit_paste_failed_event(const shell::AppHandle& app, std::string reason, bo
   emit_quietly(app, "paste-failed", payload);
 }
 
-}  // namespace brindlow::runtime
+}  // namespace brindlow::observability

@@ -25,7 +25,7 @@
 #include "common/clock.h"
 #include "observability/runtime_observability.h"
 
-namespace brindlow::runtime {
+namespace brindlow::observability {
 
 class PipelineProfiler {
  public:
@@ -100,4 +100,4 @@ std::uint64_t audio_duration_ms_for_samples(std::uint64_t sample_count);
 // Callers raise the runtime error with the same text first. Never fails.
 void emit_paste_failed_event(const shell::AppHandle& app, std::string reason, bool copied_to_clipboard);
 
-}  // namespace brindlow::runtime
+}  // namespace brindlow::observability

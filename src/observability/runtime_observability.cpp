@@ -11,7 +11,7 @@
 #include "common/debug_text.h"
 #include "common/logging/log.h"
 
-namespace brindlow::runtime {
+namespace brindlow::observability {
 namespace {
 
 const logging::Logger LOG("brindlow_app_lib::runtime::runtime_observability");
@@ -275,4 +275,4 @@ void emit_runtime_error_with_context(const shell::AppHandle& app, std::string_vi
   emit_quietly(app, "runtime-error", to_json(event));
 }
 
-}  // namespace brindlow::runtime
+}  // namespace brindlow::observability

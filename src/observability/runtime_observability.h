@@ -29,11 +29,7 @@
 #include "common/result.h"
 #include "shell/shell.h"
 
-namespace brindlow::catalogue {
-struct NamedType;
-}
-
-namespace brindlow::runtime {
+namespace brindlow::observability {
 
 using Json = shell::Json;
 
@@ -219,12 +215,4 @@ void emit_runtime_error_with_context(const shell::AppHandle& app, std::string_vi
 // unserialisable payload, unreachable window) is dropped without a message.
 void emit_quietly(const shell::AppHandle& app, const std::string& event, const Json& payload);
 
-// Descriptions for the front-end catalogue.
-const catalogue::NamedType& transcription_lifecycle_state_type();
-const catalogue::NamedType& runtime_error_stage_type();
-const catalogue::NamedType& lifecycle_state_event_type();
-const catalogue::NamedType& runtime_error_event_type();
-const catalogue::NamedType& pipeline_step_timing_type();
-const catalogue::NamedType& pipeline_profile_event_type();
-
-}  // namespace brindlow::runtime
+}  // namespace brindlow::observability

@@ -22,7 +22,7 @@
 #include "observability/runtime_observability.h"
 #include "observability/text_counts.h"
 
-namespace brindlow::runtime {
+namespace brindlow::observability {
 namespace {
 
 const logging::Logger LOG("brindlow_app_lib::runtime::telemetry");
@@ -125,7 +125,7 @@ class Line {
 
   // Bytes that are not UTF-8 become U+FFFD rather than costing the record:
   // the line must stay valid JSON for whoever reads the file.
-  void quote(std::string_view value) { json::append_quoted(text_, text::to_valid_utf8(value)); }
+  void quote(std::string_view value) { json::append_quoted(text_, unicode::to_valid_utf8(value)); }
 
   std::size_t object_start_;
   std::string text_;
@@ -581,4 +581,4 @@ TextTransformCounts count_text_transform(std::string_view before_text, std::stri
   return counts;
 }
 
-}  // namespace brindlow::runtime
+}  // namespace brindlow::observability

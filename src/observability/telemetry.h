@@ -29,7 +29,7 @@
 #include "common/clock.h"
 #include "observability/parakeet_quality.h"
 
-namespace brindlow::runtime {
+namespace brindlow::observability {
 
 inline constexpr const char* TELEMETRY_FILE_NAME = "transcription_telemetry.jsonl";
 
@@ -221,4 +221,4 @@ TextTransformCounts count_text_transform(std::string_view before_text, std::stri
 // "null" when the value is not finite.
 std::string telemetry_f32(float value);
 
-}  // namespace brindlow::runtime
+}  // namespace brindlow::observability

@@ -7,7 +7,7 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
-namespace brindlow::runtime {
+namespace brindlow::observability {
 namespace {
 
 constexpr UChar32 MALFORMED = -1;
@@ -96,4 +96,4 @@ std::vector<std::string> tokenize_language_fragments(std::string_view text) {
   return fragments;
 }
 
-}  // namespace brindlow::runtime
+}  // namespace brindlow::observability

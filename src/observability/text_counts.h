@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace brindlow::runtime {
+namespace brindlow::observability {
 
 // Unicode scalar values.
 std::uint64_t count_unicode_scalars(std::string_view text);
@@ -21,4 +21,4 @@ std::uint64_t count_whitespace_words(std::string_view text);
 // lower-cased; empty pieces dropped, order and duplicates kept.
 std::vector<std::string> tokenize_language_fragments(std::string_view text);
 
-}  // namespace brindlow::runtime
+}  // namespace brindlow::observability

@@ -2,8 +2,9 @@
 // KeySource: the system-wide stream of keyboard and mouse-button events, and
 // the means to keep chosen key combinations from reaching the focused
 // application. Events are described the way the keyboard backend's callback
-// expects them: macOS virtual key codes, CoreGraphics event types and event
-// flags, whatever the platform underneath.
+// expects them, whatever the platform underneath: the key codes of the
+// backend's table (shortcuts/backend/key_codes/keycode.h), and the event type
+// numbers and flag bits below.
 //
 // Ownership: one source serves one listener; callers share it by
 // std::shared_ptr. A source may be started again after stop().
@@ -21,7 +22,7 @@
 
 namespace brindlow::os {
 
-// CoreGraphics event type numbers.
+// The event types, by number.
 enum class KeyEventType : std::uint32_t {
   LeftMouseDown = 1,
   LeftMouseUp = 2,
@@ -38,7 +39,7 @@ enum class KeyEventType : std::uint32_t {
   TapDisabledByUserInput = 0xFFFFFFFF,
 };
 
-// CoreGraphics event flag bits.
+// The flag bits of the modifiers held at an event.
 inline constexpr std::uint64_t KEY_FLAG_CAPS_LOCK = 0x10000;
 inline constexpr std::uint64_t KEY_FLAG_SHIFT = 0x20000;
 inline constexpr std::uint64_t KEY_FLAG_CONTROL = 0x40000;
@@ -48,7 +49,7 @@ inline constexpr std::uint64_t KEY_FLAG_FUNCTION = 0x800000;
 
 struct RawKeyEvent {
   KeyEventType type = KeyEventType::KeyDown;
-  // macOS virtual key code, for key and flags-changed events.
+  // The key code, for key and flags-changed events.
   std::uint16_t keycode = 0;
   // KEY_FLAG_* bits held at the event (for flags-changed: after the change).
   std::uint64_t flags = 0;
@@ -57,7 +58,7 @@ struct RawKeyEvent {
   std::int64_t button_number = 0;
 };
 
-// A key combination to swallow: the key (macOS virtual key code) pressed
+// A key combination to swallow: the key (its key code) pressed
 // while exactly these modifier kinds are held (KEY_FLAG_SHIFT, _CONTROL,
 // _OPTION, _COMMAND; lock keys are ignored).
 struct SwallowedKey {

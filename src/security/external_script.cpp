@@ -35,7 +35,7 @@ void append_capped(std::string& sink, bool& truncated, const char* data, std::si
   sink.append(data, std::min(n, room));
   if (n > room) truncated = true;
 }
-std::string text_of(const fs::path& p) { return text::to_valid_utf8(p.native()); }
+std::string text_of(const fs::path& p) { return unicode::to_valid_utf8(p.native()); }
 
 struct CheckedPath {
   std::string canonical;  // real bytes, for opening
@@ -83,7 +83,7 @@ Result<fs::path> ensure_scripts_folder(const AppPaths& paths) {
 }
 
 Result<CheckedPath> check_path(const AppPaths& paths, std::string_view raw) {
-  const std::string trimmed(text::trim_white_space(raw));
+  const std::string trimmed(unicode::trim_white_space(raw));
   if (trimmed.empty()) return err("External script path is empty");
   auto folder_result = ensure_scripts_folder(paths);
   if (folder_result.is_err()) return std::move(folder_result).take_error();
@@ -95,8 +95,8 @@ Result<CheckedPath> check_path(const AppPaths& paths, std::string_view raw) {
   const fs::path canonical_folder = real_path(folder.native(), error).value_or(folder.native());
   auto canonical = real_path(trimmed, error);
   if (!canonical)
-    return err("Failed to resolve external script path '" + text::to_valid_utf8(trimmed) + "': " + os_error_message(error));
-  const std::string canonical_text = text::to_valid_utf8(*canonical);
+    return err("Failed to resolve external script path '" + unicode::to_valid_utf8(trimmed) + "': " + os_error_message(error));
+  const std::string canonical_text = unicode::to_valid_utf8(*canonical);
 
   struct stat st {};
   if (::stat(canonical->c_str(), &st) != 0 || !S_ISREG(st.st_mode))
@@ -134,21 +134,21 @@ ExternalScript::ExternalScript(int fd, std::string canonical_path)
 Result<std::string> validate_external_script_path(const AppPaths& paths, std::string_view path) {
   auto checked = check_path(paths, path);
   if (checked.is_err()) return std::move(checked).take_error();
-  return text::to_valid_utf8(checked->canonical);
+  return unicode::to_valid_utf8(checked->canonical);
 }
 
 Result<std::string> external_script_authorization(const std::string& canonical_path) {
   auto fd = open_script(canonical_path);
   if (fd.is_err()) return std::move(fd).take_error();
   UniqueFd guard(*fd);
-  return authorization_from_fd(guard.get(), text::to_valid_utf8(canonical_path));
+  return authorization_from_fd(guard.get(), unicode::to_valid_utf8(canonical_path));
 }
 
 Result<ExternalScript> open_authorized_external_script(const AppPaths& paths, SecureStore& store,
                                                        std::string_view path) {
   auto checked = check_path(paths, path);
   if (checked.is_err()) return std::move(checked).take_error();
-  const std::string canonical_text = text::to_valid_utf8(checked->canonical);
+  const std::string canonical_text = unicode::to_valid_utf8(checked->canonical);
 
   auto fd = open_script(checked->canonical);
   if (fd.is_err()) return std::move(fd).take_error();
@@ -178,7 +178,7 @@ Result<std::string> validate_authorized_external_script(const AppPaths& paths, S
 bool sanitize_external_script_path(const AppPaths& paths, SecureStore& store,
                                    std::optional<std::string>& external_script_path) {
   if (!external_script_path) return false;
-  if (text::trim_white_space(*external_script_path).empty()) {
+  if (unicode::trim_white_space(*external_script_path).empty()) {
     external_script_path.reset();
     return true;
   }

@@ -9,7 +9,7 @@ namespace {
 const logging::Logger LOG("brindlow_app_lib::settings");
 
 bool is_blank_or_placeholder(std::string_view value) {
-  const std::string_view trimmed = text::trim_white_space(value);
+  const std::string_view trimmed = unicode::trim_white_space(value);
   return trimmed.empty() || trimmed == CONFIGURED_PLACEHOLDER;
 }
 
@@ -34,7 +34,7 @@ bool migrate_map(ApiKeyMap& keys, Setter set_key, const char* what) {
 void hydrate_one(SecureStore& store, const std::string& account, const std::string& provider_id, ApiKeyMap& keys) {
   std::string fallback;
   if (auto it = keys.find(provider_id); it != keys.end()) fallback = it->second;
-  if (text::trim_white_space(fallback) == CONFIGURED_PLACEHOLDER) fallback.clear();
+  if (unicode::trim_white_space(fallback) == CONFIGURED_PLACEHOLDER) fallback.clear();
   std::optional<std::string> stored = store.get_secret_value(account, SecretRead::Remembered);
   keys[provider_id] = stored ? std::move(*stored) : std::move(fallback);
 }

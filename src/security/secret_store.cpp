@@ -94,7 +94,7 @@ std::optional<std::string> SecureStore::get_secret_value(std::string_view accoun
   switch (outcome.status.kind) {
     case os::SecretStatusKind::Ok:
       clear_keyring_failure(account);
-      if (!outcome.data || !text::is_valid_utf8(*outcome.data)) outcome.data.reset();
+      if (!outcome.data || !unicode::is_valid_utf8(*outcome.data)) outcome.data.reset();
       remember(account, outcome.data);
       return std::move(outcome.data);
     case os::SecretStatusKind::NotFound:
@@ -146,7 +146,7 @@ Result<void> SecureStore::delete_secret_value(std::string_view account_view) {
 namespace {
 
 Result<void> set_or_delete(SecureStore& store, const std::string& account, std::string_view api_key) {
-  if (!text::trim_white_space(api_key).empty()) return store.set_secret_value(account, api_key);
+  if (!unicode::trim_white_space(api_key).empty()) return store.set_secret_value(account, api_key);
   return store.delete_secret_value(account);
 }
 

@@ -12,7 +12,7 @@
 
 #include "common/result.h"
 
-namespace brindlow::lib {
+namespace brindlow::services {
 
 inline constexpr const char* AUTOSTART_FILE_NAME = "brindlow.desktop";
 
@@ -46,4 +46,4 @@ class XdgAutostart {
   std::vector<std::string> args_;
 };
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::services

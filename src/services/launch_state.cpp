@@ -5,7 +5,7 @@
 
 #include "common/panic.h"
 
-namespace brindlow::lib {
+namespace brindlow::services {
 
 void LaunchState::start_thread(std::function<void()> body) {
   if (spawn) {
@@ -26,4 +26,4 @@ LaunchState& launch_state(const shell::AppHandle& app) {
   return *app.try_state<LaunchState>();
 }
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::services

@@ -1,6 +1,6 @@
 #include "services/model_engine_control.h"
 
-namespace brindlow::lib {
+namespace brindlow::services {
 
 std::function<void(const std::string&, const std::string&)> model_event_emitter(const shell::AppHandle& app) {
   return [app](const std::string& event, const std::string& payload_json) {
@@ -9,4 +9,4 @@ std::function<void(const std::string&, const std::string&)> model_event_emitter(
   };
 }
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::services

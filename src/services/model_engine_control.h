@@ -12,7 +12,7 @@
 #include "services/startup_warmup.h"
 #include "shell/shell.h"
 
-namespace brindlow::lib {
+namespace brindlow::services {
 
 // What the model commands need of the speech engine's owner, beyond the
 // warm-up's probe. Calls may come from any thread.
@@ -33,4 +33,4 @@ class ActiveDictationProbe {
 // The download events of `ModelManager` as front-end events to every window.
 std::function<void(const std::string&, const std::string&)> model_event_emitter(const shell::AppHandle& app);
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::services

@@ -8,7 +8,7 @@
 #include "os/audio_host.h"
 #include "settings/defaults.h"
 
-namespace brindlow::lib {
+namespace brindlow::services {
 
 settings::AppSettings current_settings(const shell::AppHandle& app) {
   if (auto access = app.try_state<SettingsAccess>(); access && access->read) return access->read();
@@ -16,25 +16,25 @@ settings::AppSettings current_settings(const shell::AppHandle& app) {
 }
 
 std::shared_ptr<Clock> clock_of(const shell::AppHandle& app) {
-  if (auto observability = app.try_state<runtime::RuntimeObservabilityState>()) return observability->clock();
+  if (auto observability = app.try_state<observability::RuntimeObservabilityState>()) return observability->clock();
   return Clock::real();
 }
 
 namespace {
 
-using runtime::RuntimeDiagnostics;
+using diagnostics::RuntimeDiagnostics;
 
 void read_observability(const shell::AppHandle& app, const Clock& clock, RuntimeDiagnostics& out) {
-  auto state = app.try_state<runtime::RuntimeObservabilityState>();
+  auto state = app.try_state<observability::RuntimeObservabilityState>();
   if (!state) {
-    out.lifecycle_state = runtime::TranscriptionLifecycleState::Idle;
-    out.last_lifecycle_event = runtime::LifecycleStateEvent{};
+    out.lifecycle_state = observability::TranscriptionLifecycleState::Idle;
+    out.last_lifecycle_event = observability::LifecycleStateEvent{};
     out.last_lifecycle_event.detail = "observability-uninitialized";
     out.last_lifecycle_event.recoverable = true;
-    out.last_lifecycle_event.timestamp_ms = runtime::unix_millis(clock.system_now());
+    out.last_lifecycle_event.timestamp_ms = observability::unix_millis(clock.system_now());
     return;
   }
-  runtime::ObservabilityCopy copy = state->copy_all();
+  observability::ObservabilityCopy copy = state->copy_all();
   out.lifecycle_state = copy.lifecycle_state;
   out.last_lifecycle_event = std::move(copy.last_lifecycle_event);
   out.recent_errors = std::move(copy.recent_errors);
@@ -42,16 +42,16 @@ void read_observability(const shell::AppHandle& app, const Clock& clock, Runtime
 }
 
 void read_coordinator(const shell::AppHandle& app, RuntimeDiagnostics& out) {
-  auto source = app.try_state<runtime::CoordinatorDiagnosticsSource>();
+  auto source = app.try_state<diagnostics::CoordinatorDiagnosticsSource>();
   if (!source) return;
-  runtime::CoordinatorDiagnostics c = source->coordinator_diagnostics();
+  diagnostics::CoordinatorDiagnostics c = source->coordinator_diagnostics();
   out.operation_id = c.operation_id;
   out.active_stage = c.operation_id ? c.active_stage : std::nullopt;
   out.partial_result = c.partial_result;
   out.cancelled_at_stage = c.cancelled_at_stage;
 }
 
-bool microphone_available(const shell::AppHandle& app, recording::AudioRecordingManager& audio,
+bool microphone_available(const shell::AppHandle& app, audio::AudioRecordingManager& audio,
                           const settings::AppSettings& s) {
   if (!s.selected_microphone && !s.clamshell_microphone) {
     auto host = app.try_state<os::AudioHost>();
@@ -61,7 +61,7 @@ bool microphone_available(const shell::AppHandle& app, recording::AudioRecording
 }
 
 void read_audio(const shell::AppHandle& app, RuntimeDiagnostics& out) {
-  auto audio = app.try_state<recording::AudioRecordingManager>();
+  auto audio = app.try_state<audio::AudioRecordingManager>();
   if (!audio) return;
   const settings::AppSettings fresh = current_settings(app);
   out.microphone_stream_open = audio->is_stream_open();
@@ -73,8 +73,8 @@ void read_audio(const shell::AppHandle& app, RuntimeDiagnostics& out) {
   // After the note was copied: resolving the device rewrites it.
   out.selected_microphone_available = microphone_available(app, *audio, fresh);
   out.microphone_permission_state =
-      runtime::microphone_permission_state_for(out.last_audio_error, out.selected_microphone_available);
-  out.input_level_state = runtime::input_level_state_for(out.input_peak_energy, out.input_energy_ema);
+      diagnostics::microphone_permission_state_for(out.last_audio_error, out.selected_microphone_available);
+  out.input_level_state = diagnostics::input_level_state_for(out.input_peak_energy, out.input_energy_ema);
   const std::uint64_t threshold = audio->adaptive_silence_threshold_ms();
   if (threshold != 0) out.adaptive_silence_threshold_ms = threshold;
   out.is_recording = audio->is_recording();
@@ -92,14 +92,14 @@ RuntimeDiagnostics collect_runtime_diagnostics(const shell::AppHandle& app) {
   out.selected_microphone = s.selected_microphone;
   out.selected_output_device = s.selected_output_device;
 
-  auto transcription = app.try_state<managers::TranscriptionManager>();
+  auto transcription = app.try_state<speech::TranscriptionManager>();
   if (transcription) out.loaded_model_id = transcription->get_current_model();
 
   out.adaptive_voice_profile_enabled = s.adaptive_voice_profile_enabled;
   if (s.adaptive_voice_profile_enabled) {
-    out.adaptive_voice_profile = runtime::current_voice_profile(app);
+    out.adaptive_voice_profile = text::current_voice_profile(app);
     if (out.loaded_model_id) {
-      auto segment = runtime::current_voice_profile_for_context(app, *out.loaded_model_id, s.selected_language);
+      auto segment = text::current_voice_profile_for_context(app, *out.loaded_model_id, s.selected_language);
       if (segment && segment->sessions_count > 0) out.active_voice_profile_segment = std::move(segment);
     }
   }
@@ -108,7 +108,7 @@ RuntimeDiagnostics collect_runtime_diagnostics(const shell::AppHandle& app) {
   read_coordinator(app, out);
   read_audio(app, out);
 
-  out.captured_at_ms = runtime::unix_millis(clock->system_now());
+  out.captured_at_ms = observability::unix_millis(clock->system_now());
   out.app_version = PRODUCT_VERSION;
   if (transcription) {
     out.loaded_model_name = transcription->get_current_model_name();
@@ -116,14 +116,14 @@ RuntimeDiagnostics collect_runtime_diagnostics(const shell::AppHandle& app) {
   }
   out.paste_method = json::display_name(s.paste_method);
   out.clipboard_handling = json::display_name(s.clipboard_handling);
-  out.current_app_context = runtime::empty_app_context(*clock);
-  if (auto contexts = app.try_state<runtime::ActiveAppContextState>()) {
+  out.current_app_context = observability::empty_app_context(*clock);
+  if (auto contexts = app.try_state<observability::ActiveAppContextState>()) {
     out.last_transcription_app_context =
-        contexts->with([](const runtime::ActiveAppContextSnapshot& snap) { return snap.last_transcription_context; });
+        contexts->with([](const observability::ActiveAppContextSnapshot& snap) { return snap.last_transcription_context; });
   }
-  if (auto sessions = app.try_state<runtime::ParakeetDiagnosticsState>()) out.parakeet_diagnostics = sessions->snapshot();
+  if (auto sessions = app.try_state<diagnostics::ParakeetDiagnosticsState>()) out.parakeet_diagnostics = sessions->snapshot();
   out.adaptive_machine_profile = std::move(s.adaptive_machine_profile);
   return out;
 }
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::services

@@ -16,13 +16,13 @@
 #include "settings/app_settings.h"
 #include "shell/shell.h"
 
-namespace brindlow::lib {
+namespace brindlow::services {
 
-runtime::RuntimeDiagnostics collect_runtime_diagnostics(const shell::AppHandle& app);
+diagnostics::RuntimeDiagnostics collect_runtime_diagnostics(const shell::AppHandle& app);
 
 // The registered settings, or the defaults when none are.
 settings::AppSettings current_settings(const shell::AppHandle& app);
 // The observability state's clock, or the real one when none is registered.
 std::shared_ptr<Clock> clock_of(const shell::AppHandle& app);
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::services

@@ -8,7 +8,7 @@
 
 #include "settings/persistence.h"
 
-namespace brindlow::lib {
+namespace brindlow::services {
 
 settings::AppSettings update_through(const SettingsAccess& access,
                                      const std::function<void(settings::AppSettings&)>& change) {
@@ -27,7 +27,7 @@ namespace {
 // Only the latest window is written; one that arrives while a write is
 // under way replaces any still waiting. Destruction waits for what is
 // waiting, so what the user's speech taught survives a normal exit.
-class AudioSettingsAdapter final : public recording::AudioSettingsAccess {
+class AudioSettingsAdapter final : public audio::AudioSettingsAccess {
  public:
   explicit AudioSettingsAdapter(SettingsAccess access) : access_(std::move(access)) {}
   ~AudioSettingsAdapter() override {
@@ -41,7 +41,7 @@ class AudioSettingsAdapter final : public recording::AudioSettingsAccess {
   AudioSettingsAdapter(const AudioSettingsAdapter&) = delete;
   AudioSettingsAdapter& operator=(const AudioSettingsAdapter&) = delete;
 
-  recording::AudioSettings read() override { return audio_settings_of(access_.read()); }
+  audio::AudioSettings read() override { return audio_settings_of(access_.read()); }
   void write_speaking_rate_pauses(const std::vector<std::uint64_t>& pauses) override {
     std::lock_guard lock(mutex_);
     // An unchanged window (a stop that heard no new pause) costs nothing.
@@ -75,18 +75,18 @@ class AudioSettingsAdapter final : public recording::AudioSettingsAccess {
   std::thread writer_;
 };
 
-managers::ModelSettings model_settings_of(const settings::AppSettings& record) {
-  managers::ModelSettings out;
+speech::ModelSettings model_settings_of(const settings::AppSettings& record) {
+  speech::ModelSettings out;
   out.selected_model = record.selected_model;
   if (record.adaptive_machine_profile) {
     const auto& profile = *record.adaptive_machine_profile;
-    out.machine_profile = managers::MachineProfileModelIds{profile.recommended_model_id, profile.secondary_model_id,
+    out.machine_profile = speech::MachineProfileModelIds{profile.recommended_model_id, profile.secondary_model_id,
                                                            profile.active_runtime_model_id};
   }
   return out;
 }
 
-void store_model_settings(const managers::ModelSettings& model, settings::AppSettings& record) {
+void store_model_settings(const speech::ModelSettings& model, settings::AppSettings& record) {
   record.selected_model = model.selected_model;
   // A profile the record does not hold is not invented from the model ids.
   if (model.machine_profile && record.adaptive_machine_profile) {
@@ -97,19 +97,19 @@ void store_model_settings(const managers::ModelSettings& model, settings::AppSet
   }
 }
 
-class ModelSettingsAdapter final : public managers::ModelSettingsStore {
+class ModelSettingsAdapter final : public speech::ModelSettingsStore {
  public:
   explicit ModelSettingsAdapter(SettingsAccess access) : access_(std::move(access)) {}
-  managers::ModelSettings read() const override { return model_settings_of(access_.read()); }
-  void write(const managers::ModelSettings& model) override {
+  speech::ModelSettings read() const override { return model_settings_of(access_.read()); }
+  void write(const speech::ModelSettings& model) override {
     update_through(access_, [&](settings::AppSettings& record) { store_model_settings(model, record); });
   }
   // The change sees the record's fields as they are inside the store's
   // transaction, so a profile refresh or a selection stored since the
   // caller last read is changed, not replaced.
-  void update(const std::function<void(managers::ModelSettings&)>& change) override {
+  void update(const std::function<void(speech::ModelSettings&)>& change) override {
     update_through(access_, [&](settings::AppSettings& record) {
-      managers::ModelSettings model = model_settings_of(record);
+      speech::ModelSettings model = model_settings_of(record);
       change(model);
       store_model_settings(model, record);
     });
@@ -160,8 +160,8 @@ SettingsAccess store_settings_access(std::shared_ptr<settings::SettingsStore> st
   return access;
 }
 
-recording::AudioSettings audio_settings_of(const settings::AppSettings& record) {
-  recording::AudioSettings out;
+audio::AudioSettings audio_settings_of(const settings::AppSettings& record) {
+  audio::AudioSettings out;
   out.selected_microphone = record.selected_microphone;
   out.selected_microphone_index = record.selected_microphone_index;
   out.clamshell_microphone = record.clamshell_microphone;
@@ -172,19 +172,19 @@ recording::AudioSettings audio_settings_of(const settings::AppSettings& record) 
   return out;
 }
 
-managers::HistorySettings history_settings_of(const settings::AppSettings& record) {
-  managers::HistorySettings out;
+stores::HistorySettings history_settings_of(const settings::AppSettings& record) {
+  stores::HistorySettings out;
   out.save_audio_recordings = record.save_audio_recordings;
   out.recording_retention_period = record.recording_retention_period;
   return out;
 }
 
-std::shared_ptr<recording::AudioSettingsAccess> make_audio_settings_access(SettingsAccess access) {
+std::shared_ptr<audio::AudioSettingsAccess> make_audio_settings_access(SettingsAccess access) {
   return std::make_shared<AudioSettingsAdapter>(std::move(access));
 }
 
-std::shared_ptr<managers::ModelSettingsStore> make_model_settings_store(SettingsAccess access) {
+std::shared_ptr<speech::ModelSettingsStore> make_model_settings_store(SettingsAccess access) {
   return std::make_shared<ModelSettingsAdapter>(std::move(access));
 }
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::services

@@ -30,7 +30,7 @@ namespace brindlow::settings {
 class SettingsStore;
 }
 
-namespace brindlow::lib {
+namespace brindlow::services {
 
 struct SettingsAccess {
   // The start-up load: the settings without the slow adaptive-profile step.
@@ -59,10 +59,10 @@ SettingsAccess store_settings_access(std::shared_ptr<settings::SettingsStore> st
 // is written to disk. For tests and benchmarks of the start-up path.
 SettingsAccess in_memory_settings_access(settings::AppSettings initial);
 
-recording::AudioSettings audio_settings_of(const settings::AppSettings& record);
-managers::HistorySettings history_settings_of(const settings::AppSettings& record);
+audio::AudioSettings audio_settings_of(const settings::AppSettings& record);
+stores::HistorySettings history_settings_of(const settings::AppSettings& record);
 
-std::shared_ptr<recording::AudioSettingsAccess> make_audio_settings_access(SettingsAccess access);
-std::shared_ptr<managers::ModelSettingsStore> make_model_settings_store(SettingsAccess access);
+std::shared_ptr<audio::AudioSettingsAccess> make_audio_settings_access(SettingsAccess access);
+std::shared_ptr<speech::ModelSettingsStore> make_model_settings_store(SettingsAccess access);
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::services

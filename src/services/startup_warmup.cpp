@@ -14,13 +14,13 @@
 #include "os/audio_host.h"
 #include "settings/defaults.h"
 
-namespace brindlow::lib {
+namespace brindlow::services {
 
 namespace {
 
 const logging::Logger LOG("brindlow_app_lib::runtime::startup_warmup");
 
-using recording::AudioRecordingManager;
+using audio::AudioRecordingManager;
 
 constexpr const char* DICTATION_READY = "Dictation ready.";
 constexpr const char* PREPARING_MICROPHONE = "Preparing microphone...";
@@ -44,7 +44,7 @@ MicrophoneCheck preflight_on_demand(const shell::AppHandle& app, AudioRecordingM
     auto host = app.try_state<os::AudioHost>();
     if (!host || !host->default_input_device()) return {true, false, "No input device found"};
     // With nothing chosen the resolution records "default-device" and cannot fail.
-    (void)manager.get_effective_microphone_device(recording::AudioSettings{});
+    (void)manager.get_effective_microphone_device(audio::AudioSettings{});
     return {true, true, std::nullopt};
   }
   auto resolved = manager.get_effective_microphone_device(audio_settings_of(fresh));
@@ -95,11 +95,11 @@ StartupWarmupStatus cloud_status(const MicrophoneCheck& mic) {
   return microphone_failed(mic);
 }
 
-std::variant<managers::ModelInfo, StartupWarmupStatus> resolve_model_info(const shell::AppHandle& app,
+std::variant<speech::ModelInfo, StartupWarmupStatus> resolve_model_info(const shell::AppHandle& app,
                                                                            const WarmupSnapshot& snapshot) {
   const bool on = snapshot.always_on;
-  std::optional<managers::ModelInfo> info;
-  if (auto models = app.try_state<managers::ModelManager>()) info = models->get_model_info(snapshot.model);
+  std::optional<speech::ModelInfo> info;
+  if (auto models = app.try_state<speech::ModelManager>()) info = models->get_model_info(snapshot.model);
   if (!info) {
     return make(StartupWarmupPhase::Failed, StartupWarmupReason::ModelError, "Failed to prepare dictation.",
                 "MODEL_NOT_FOUND", "Model not found: " + snapshot.model, false, on, !on, false);
@@ -243,7 +243,7 @@ const catalogue::NamedType& startup_warmup_status_type() {
 // share one description; repaired first, as the value's parser insists on
 // UTF-8 where a device's error text need not be.
 shell::Json StartupWarmupStatus::to_json() const {
-  return shell::Json::parse(text::to_valid_utf8(json::to_compact(*this)));
+  return shell::Json::parse(unicode::to_valid_utf8(json::to_compact(*this)));
 }
 
 WarmupSnapshot WarmupSnapshot::capture(const shell::AppHandle& app) {
@@ -271,7 +271,7 @@ StartupWarmupStatus immediate_status(const shell::AppHandle& app, const WarmupSn
   if (snapshot.cloud_transcription) return cloud_status(mic);
   auto resolved = resolve_model_info(app, snapshot);
   if (auto* finished = std::get_if<StartupWarmupStatus>(&resolved)) return *finished;
-  return engine_status(app, snapshot, mic, std::get<managers::ModelInfo>(resolved).name);
+  return engine_status(app, snapshot, mic, std::get<speech::ModelInfo>(resolved).name);
 }
 
 void refresh_startup_warmup_status(const shell::AppHandle& app, std::string_view reason) {
@@ -301,4 +301,4 @@ void request_startup_warmup(const shell::AppHandle& app, std::string_view reason
   refresh_startup_warmup_status(app, reason);
 }
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::services

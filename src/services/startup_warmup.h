@@ -32,7 +32,7 @@ namespace brindlow::catalogue {
 struct NamedType;
 }
 
-namespace brindlow::lib {
+namespace brindlow::services {
 
 enum class StartupWarmupPhase { Idle, Preparing, Ready, Failed };
 enum class StartupWarmupReason {
@@ -123,4 +123,4 @@ void refresh_startup_warmup_status(const shell::AppHandle& app, std::string_view
 // microphone and model are prepared on demand elsewhere.
 void request_startup_warmup(const shell::AppHandle& app, std::string_view reason);
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::services

@@ -133,9 +133,9 @@ std::vector<std::string> AppSettings::effective_custom_words() const {
   std::vector<std::string> folded;
   auto take = [&](const std::vector<std::string>& words) {
     for (const auto& word : words) {
-      std::string_view trimmed = text::trim_white_space(word);
+      std::string_view trimmed = unicode::trim_white_space(word);
       if (trimmed.empty()) continue;
-      std::string key = text::ascii_lower(trimmed);
+      std::string key = unicode::ascii_lower(trimmed);
       bool seen = false;
       for (const auto& f : folded) {
         if (f == key) {

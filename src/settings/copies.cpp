@@ -12,7 +12,7 @@ namespace {
 
 void mask(TextMap& keys) {
   for (auto& [id, key] : keys) {
-    if (!text::trim_white_space(key).empty()) key = security::CONFIGURED_PLACEHOLDER;
+    if (!unicode::trim_white_space(key).empty()) key = security::CONFIGURED_PLACEHOLDER;
   }
 }
 
@@ -48,7 +48,7 @@ void texts_as_lengths(nlohmann::ordered_json& value, const TypeDescription* desc
   const TypeKind kind = type ? type->kind : TypeKind::Any;
   if (value.is_string()) {
     if (kind == TypeKind::Enum || kind == TypeKind::Literal) return;
-    value = text::scalar_count(value.get_ref<const std::string&>());
+    value = unicode::scalar_count(value.get_ref<const std::string&>());
   } else if (value.is_array()) {
     for (std::size_t i = 0; i < value.size(); ++i) {
       const TypeDescription* element = nullptr;
@@ -149,9 +149,9 @@ Result<void> check_custom_words(const std::vector<std::string>& words) {
     if (written_string_bytes(word) <= CUSTOM_WORD_MAX_BYTES) continue;
     // Enough of the word to find it in the list, never the whole of a text
     // that may be megabytes long.
-    const std::string valid = text::to_valid_utf8(word);
+    const std::string valid = unicode::to_valid_utf8(word);
     std::size_t end = 0;
-    for (std::size_t n = 0; n < 24 && end < valid.size(); ++n) text::next_scalar(valid, end);
+    for (std::size_t n = 0; n < 24 && end < valid.size(); ++n) unicode::next_scalar(valid, end);
     return check_stored_text("Custom word '" + valid.substr(0, end) + "\xE2\x80\xA6'", word, CUSTOM_WORD_MAX_BYTES);
   }
   return ok();

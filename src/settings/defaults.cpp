@@ -28,7 +28,7 @@ std::string preferred_transcription_language_from_locale(std::string_view locale
 }
 
 std::string normalize_selected_language(std::string_view language) {
-  const std::string folded = text::ascii_lower(text::trim_white_space(language));
+  const std::string folded = unicode::ascii_lower(unicode::trim_white_space(language));
   if (folded.empty() || folded == LANGUAGE_AUTO) return std::string(LANGUAGE_AUTO);
   static constexpr std::string_view FRENCH_FORMS[] = {"fr", "fr-fr", "fr-ca", "fr-be", "fr-ch"};
   for (auto form : FRENCH_FORMS) {
@@ -106,7 +106,7 @@ bool ensure_cloud_transcription_defaults(AppSettings& settings) {
     settings.cloud_transcription_provider_id = std::string(GROQ_PROVIDER_ID);
     changed = true;
   }
-  if (text::trim_white_space(settings.groq_transcription_model).empty()) {
+  if (unicode::trim_white_space(settings.groq_transcription_model).empty()) {
     settings.groq_transcription_model = std::string(DEFAULT_GROQ_TRANSCRIPTION_MODEL);
     changed = true;
   }
@@ -120,7 +120,7 @@ bool ensure_selected_language_default(AppSettings& settings) {
   std::string target;
   if (settings.translate_to_english) {
     target = std::string(LANGUAGE_ENGLISH);
-  } else if (text::trim_white_space(settings.selected_language).empty()) {
+  } else if (unicode::trim_white_space(settings.selected_language).empty()) {
     target = preferred_transcription_language_from_locale(settings.app_language);
   } else {
     target = normalize_selected_language(settings.selected_language);

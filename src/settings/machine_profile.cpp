@@ -44,7 +44,7 @@ std::string_view machine_tier_name(MachineTier tier) {
 
 MachineMeasurement score_machine(const MachineFacts& facts) {
   MachineMeasurement m;
-  if (!facts.processor_brands.empty()) m.cpu_brand = std::string(text::trim_white_space(facts.processor_brands.front()));
+  if (!facts.processor_brands.empty()) m.cpu_brand = std::string(unicode::trim_white_space(facts.processor_brands.front()));
   if (m.cpu_brand.empty()) m.cpu_brand = UNKNOWN_CPU_BRAND;
 
   const std::int64_t count =
@@ -55,7 +55,7 @@ MachineMeasurement score_machine(const MachineFacts& facts) {
 
   // The blanks are part of the markers: " U" catches "Core Ultra" but not an
   // "8257U" model number.
-  const std::string brand = text::to_upper_full(m.cpu_brand);
+  const std::string brand = unicode::to_upper_full(m.cpu_brand);
   m.low_power_cpu = contains_any(brand, {" CELERON", " PENTIUM", " N100", " N200", " N305", " U", " Y"});
 
   MachineScoreDetails& s = m.scores;

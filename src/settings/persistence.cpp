@@ -50,7 +50,7 @@ void blank_values(TextMap& keys) {
   for (auto& [id, key] : keys) key.clear();
 }
 
-std::string trimmed_model_id(std::string_view id) { return std::string(text::trim_white_space(id)); }
+std::string trimmed_model_id(std::string_view id) { return std::string(unicode::trim_white_space(id)); }
 
 // Replaces `id` by its canonical form when the text differs.
 void canonicalise(const std::function<std::string(std::string_view)>& canonical, std::string& id) {
@@ -127,7 +127,7 @@ bool migrate_settings(AppSettings& settings) {
   }
   if (settings.settings_version == 1) {
     const std::string original = settings.app_language;
-    settings.app_language = std::string(text::trim_white_space(original));
+    settings.app_language = std::string(unicode::trim_white_space(original));
     if (settings.app_language.find_first_of("-_") != std::string::npos) {
       const std::string derived = preferred_transcription_language_from_locale(original);
       settings.app_language = "en";
@@ -760,7 +760,7 @@ std::string SettingsStore::resolve_secure_api_key(std::string_view account_prefi
   if (auto stored = secure.get_secret_value(account)) return *stored;
   auto legacy = legacy_keys.find(provider_id);
   if (legacy == legacy_keys.end()) return {};
-  const std::string trimmed(text::trim_white_space(legacy->second));
+  const std::string trimmed(unicode::trim_white_space(legacy->second));
   // The placeholder of the public view is never a key.
   if (trimmed.empty() || trimmed == security::CONFIGURED_PLACEHOLDER) return {};
   const bool post_process = account_prefix == security::POST_PROCESS_API_KEY_ACCOUNT_PREFIX;

@@ -119,7 +119,7 @@ struct SettingsStoreContext {
   std::shared_ptr<Clock> clock;
   std::string app_version;                        // the package version text, e.g. "1.4.2"
   // Speech-model id canonicaliser for the legacy-id rewrite; null: trimming
-  // only. The application passes managers::canonical_model_id.
+  // only. The application passes speech::canonical_model_id.
   std::function<std::string(std::string_view)> canonical_model_id;
   // While the keyring keeps the record from being checked or saved, a
   // thread of the store tries again this often (retry_keyring); zero: no

@@ -329,8 +329,8 @@ std::string too_deep_page_message_text() {
 
 Result<PageMessage> parse_page_message(std::string_view text) {
   if (text.size() > MAX_PAGE_MESSAGE_BYTES) return err(oversized_page_message_text(text.size()));
-  if (text::is_valid_utf8(text)) return read_utf8_message(text);
-  return read_utf8_message(text::to_valid_utf8(text));
+  if (unicode::is_valid_utf8(text)) return read_utf8_message(text);
+  return read_utf8_message(unicode::to_valid_utf8(text));
 }
 
 std::string command_failure_for_log(const std::string& name, const std::string& error) {
@@ -344,7 +344,7 @@ std::string command_failure_for_log(const std::string& name, const std::string& 
                       return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
                     });
   if (code) return error;
-  return "an error of " + std::to_string(text::scalar_count(error)) + " characters";
+  return "an error of " + std::to_string(unicode::scalar_count(error)) + " characters";
 }
 
 std::optional<std::int64_t> invoke_id(const Json& message) {

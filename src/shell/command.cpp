@@ -6,7 +6,7 @@ namespace brindlow::shell {
 namespace {
 
 void repair(std::string& text) {
-  if (!text::is_valid_utf8(text)) text = text::to_valid_utf8(text);
+  if (!unicode::is_valid_utf8(text)) text = unicode::to_valid_utf8(text);
 }
 
 }  // namespace

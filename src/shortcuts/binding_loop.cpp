@@ -8,7 +8,7 @@
 #include "shortcuts/facilities.h"
 #include "shortcuts/held_bindings.h"
 
-namespace brindlow::shortcut {
+namespace brindlow::shortcuts {
 
 namespace {
 
@@ -24,7 +24,7 @@ bool equals_ascii_case_insensitive(std::string_view a, std::string_view b) {
 
 std::vector<std::string> primary_fallback_candidates(std::string_view failed,
                                                      const std::function<bool(const std::string&)>& held) {
-  const std::string_view trimmed = text::trim_white_space(failed);
+  const std::string_view trimmed = unicode::trim_white_space(failed);
   std::vector<std::string> candidates;
   for (const char* candidate : PRIMARY_FALLBACK_SHORTCUTS) {
     if (equals_ascii_case_insensitive(candidate, trimmed) || (held && held(candidate))) continue;
@@ -47,7 +47,7 @@ void register_default_bindings(const shell::AppHandle& app, const BindingLoopBac
     if (id == "transcribe_with_post_process" && !current.post_process_enabled) continue;
     auto stored = current.bindings.find(id);
     const settings::ShortcutBinding binding = stored != current.bindings.end() ? stored->second : default_binding;
-    const std::string_view trimmed = text::trim_white_space(binding.current_binding);
+    const std::string_view trimmed = unicode::trim_white_space(binding.current_binding);
     if (trimmed.empty()) continue;
     auto registered = backend.register_binding(binding);
     if (registered.is_ok()) {
@@ -81,4 +81,4 @@ void register_default_bindings(const shell::AppHandle& app, const BindingLoopBac
   }
 }
 
-}  // namespace brindlow::shortcut
+}  // namespace brindlow::shortcuts

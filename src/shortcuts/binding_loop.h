@@ -24,7 +24,7 @@
 #include "settings/shortcuts.h"
 #include "shell/shell.h"
 
-namespace brindlow::shortcut {
+namespace brindlow::shortcuts {
 
 inline constexpr const char* PRIMARY_FALLBACK_SHORTCUTS[] = {"option+space", "cmd+shift+space", "ctrl+space",
                                                               "ctrl+alt+space"};
@@ -50,4 +50,4 @@ void register_default_bindings(const shell::AppHandle& app, const BindingLoopBac
 std::vector<std::string> primary_fallback_candidates(std::string_view failed,
                                                      const std::function<bool(const std::string&)>& held);
 
-}  // namespace brindlow::shortcut
+}  // namespace brindlow::shortcuts

@@ -4,7 +4,7 @@
 #include "settings/persistence.h"
 #include "shortcuts/native_keyboard.h"
 
-namespace brindlow::shortcut {
+namespace brindlow::shortcuts {
 
 std::shared_ptr<const ShortcutFacilities> shortcut_facilities(const shell::AppHandle& app) {
   if (auto registered = app.try_state<ShortcutFacilities>()) return registered;
@@ -46,9 +46,9 @@ settings::AppSettings update_settings(const shell::AppHandle& app,
   auto f = shortcut_facilities(app);
   if (f->update_settings) return f->update_settings(change);
   if (f->read_settings || f->write_settings) {
-    settings::AppSettings record = shortcut::read_settings(app);
+    settings::AppSettings record = shortcuts::read_settings(app);
     change(record);
-    shortcut::write_settings(app, record);
+    shortcuts::write_settings(app, record);
     return record;
   }
   return settings::update_settings(app, change);
@@ -66,4 +66,4 @@ std::shared_ptr<NativeKeyboardState> serving_native_state(const shell::AppHandle
   return app.try_state<NativeKeyboardState>();
 }
 
-}  // namespace brindlow::shortcut
+}  // namespace brindlow::shortcuts

@@ -19,7 +19,7 @@
 #include "settings/app_settings.h"
 #include "shell/shell.h"
 
-namespace brindlow::shortcut {
+namespace brindlow::shortcuts {
 
 class NativeKeyboardState;
 
@@ -79,4 +79,4 @@ void spawn_task(const shell::AppHandle& app, std::function<void()> task);
 std::shared_ptr<NativeKeyboardState> serving_native_state(const shell::AppHandle& app,
                                                           const settings::AppSettings& settings);
 
-}  // namespace brindlow::shortcut
+}  // namespace brindlow::shortcuts

@@ -15,7 +15,7 @@
 
 #include "settings/shortcuts.h"
 
-namespace brindlow::shortcut {
+namespace brindlow::shortcuts {
 
 class HeldBindings {
  public:
@@ -73,4 +73,4 @@ inline bool is_held_at_rest(const std::string& id) {
   return !is_per_recording_binding(id) && !is_launch_hidden_binding(id);
 }
 
-}  // namespace brindlow::shortcut
+}  // namespace brindlow::shortcuts

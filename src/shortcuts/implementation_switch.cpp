@@ -16,7 +16,7 @@
 #include "shortcuts/registration.h"
 #include "shortcuts/startup.h"
 
-namespace brindlow::shortcut {
+namespace brindlow::shortcuts {
 
 namespace {
 
@@ -186,4 +186,4 @@ const catalogue::NamedType& implementation_change_result_type() {
   return TYPE;
 }
 
-}  // namespace brindlow::shortcut
+}  // namespace brindlow::shortcuts

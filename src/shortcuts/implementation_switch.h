@@ -33,7 +33,7 @@ namespace brindlow::catalogue {
 struct NamedType;
 }
 
-namespace brindlow::shortcut {
+namespace brindlow::shortcuts {
 
 // JSON {"success", "reset_bindings"}: success is true in every answer; the
 // ids the new backend rejected, in the order they were checked.
@@ -59,4 +59,4 @@ Result<ImplementationChangeResult> change_keyboard_implementation_setting(const 
 // Descriptions for the front-end catalogue.
 const catalogue::NamedType& implementation_change_result_type();
 
-}  // namespace brindlow::shortcut
+}  // namespace brindlow::shortcuts

@@ -16,13 +16,13 @@
 #include "shortcuts/facilities.h"
 #include "shortcuts/native_keyboard.h"
 
-namespace brindlow::shortcut::native_keyboard {
+namespace brindlow::shortcuts::native_keyboard {
 
 namespace {
 
 const logging::Logger LOG("brindlow_app_lib::shortcut::native_keyboard");
 
-namespace backend = brindlow::shortcuts_backend;
+namespace backend = brindlow::shortcuts::backend;
 using RunningFlag = std::shared_ptr<std::atomic<bool>>;
 
 constexpr auto POLL_INTERVAL = std::chrono::milliseconds(10);
@@ -185,4 +185,4 @@ void end_key_recording(const shell::AppHandle& app) {
   if (state && end_run(*state, nullptr)) LOG.info("Stopped native keyboard recording mode");
 }
 
-}  // namespace brindlow::shortcut::native_keyboard
+}  // namespace brindlow::shortcuts::native_keyboard

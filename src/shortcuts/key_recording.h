@@ -27,11 +27,11 @@
 #include "common/result.h"
 #include "shell/shell.h"
 
-namespace brindlow::shortcuts_backend {
+namespace brindlow::shortcuts::backend {
 struct KeyEvent;
 }
 
-namespace brindlow::shortcut::native_keyboard {
+namespace brindlow::shortcuts::native_keyboard {
 
 inline constexpr const char* KEY_EVENT_NAME = "native-keyboard-event";
 inline constexpr const char* RECORDING_WINDOW_LABEL = "main";
@@ -52,6 +52,6 @@ void end_key_recording(const shell::AppHandle& app);
 // "command" for each kind with both sides held, then "fn"; "key" is the
 // key's display text in lower case or null; "hotkey_string" the portable
 // text of the event's key and modifiers ("" for neither).
-shell::Json key_event_payload(const shortcuts_backend::KeyEvent& event);
+shell::Json key_event_payload(const shortcuts::backend::KeyEvent& event);
 
-}  // namespace brindlow::shortcut::native_keyboard
+}  // namespace brindlow::shortcuts::native_keyboard

@@ -7,13 +7,13 @@
 #include "shortcuts/backend/types/hotkey.h"
 #include "common/logging/log.h"
 
-namespace brindlow::shortcut {
+namespace brindlow::shortcuts {
 
 namespace {
 
 const logging::Logger LOG("brindlow_app_lib::shortcut::native_keyboard");
 
-namespace backend = brindlow::shortcuts_backend;
+namespace backend = brindlow::shortcuts::backend;
 
 class ManagerThread {
  public:
@@ -200,4 +200,4 @@ NativeKeyboardState::~NativeKeyboardState() {
   else manager_thread_.join();
 }
 
-}  // namespace brindlow::shortcut
+}  // namespace brindlow::shortcuts

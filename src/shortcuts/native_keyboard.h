@@ -30,11 +30,11 @@
 #include "settings/shortcuts.h"
 #include "shortcuts/held_bindings.h"
 
-namespace brindlow::shortcuts_backend {
+namespace brindlow::shortcuts::backend {
 class KeyboardListener;
 }
 
-namespace brindlow::shortcut {
+namespace brindlow::shortcuts {
 
 // Called on the manager thread: binding id, shortcut text as registered,
 // pressed (true) or released.
@@ -108,7 +108,7 @@ class NativeKeyboardState {
   // leave the earlier thread running beside the new one.
   std::shared_ptr<std::atomic<bool>> recording_loop_running;
   // The listener that feeds recording mode; empty while the mode is off.
-  std::unique_ptr<shortcuts_backend::KeyboardListener> recording_listener;
+  std::unique_ptr<shortcuts::backend::KeyboardListener> recording_listener;
 
  private:
   NativeKeyboardState();
@@ -122,4 +122,4 @@ class NativeKeyboardState {
   std::thread manager_thread_;
 };
 
-}  // namespace brindlow::shortcut
+}  // namespace brindlow::shortcuts

@@ -11,7 +11,7 @@
 #include "shortcuts/binding_loop.h"
 #include "shortcuts/facilities.h"
 
-namespace brindlow::shortcut::plugin_impl {
+namespace brindlow::shortcuts::plugin_impl {
 
 namespace {
 
@@ -21,13 +21,13 @@ constexpr const char* MODIFIER_WORDS[] = {"alt",  "cmd",   "win",    "ctrl",    
                                           "super", "option", "control", "command", "windows"};
 
 std::string lower_trimmed(std::string_view part) {
-  std::string out(text::trim_white_space(part));
+  std::string out(unicode::trim_white_space(part));
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
 }
 
 void raise(const shell::AppHandle& app, std::string_view code, std::string message) {
-  runtime::emit_runtime_error_with_context(app, code, runtime::RuntimeErrorStage::Shortcut, std::move(message));
+  observability::emit_runtime_error_with_context(app, code, observability::RuntimeErrorStage::Shortcut, std::move(message));
 }
 
 std::shared_ptr<os::GlobalShortcuts> facility(const shell::AppHandle& app) {
@@ -46,7 +46,7 @@ HeldBindings& held(const shell::AppHandle& app) {
 }
 
 Result<void> validate_shortcut(std::string_view shortcut) {
-  if (text::trim_white_space(shortcut).empty()) return err("Shortcut cannot be empty");
+  if (unicode::trim_white_space(shortcut).empty()) return err("Shortcut cannot be empty");
   std::vector<std::string> parts;
   std::size_t start = 0;
   for (;;) {
@@ -164,4 +164,4 @@ void init_shortcuts(const shell::AppHandle& app) {
   register_default_bindings(app, backend);
 }
 
-}  // namespace brindlow::shortcut::plugin_impl
+}  // namespace brindlow::shortcuts::plugin_impl

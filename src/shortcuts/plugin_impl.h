@@ -18,7 +18,7 @@
 #include "shell/shell.h"
 #include "shortcuts/held_bindings.h"
 
-namespace brindlow::shortcut::plugin_impl {
+namespace brindlow::shortcuts::plugin_impl {
 
 // Rules of the facility's shortcuts that hold whatever its grammar: not
 // empty, no function key, at least one main key besides the modifiers.
@@ -42,4 +42,4 @@ HeldBindings& held(const shell::AppHandle& app);
 // Registers every default binding through this backend.
 void init_shortcuts(const shell::AppHandle& app);
 
-}  // namespace brindlow::shortcut::plugin_impl
+}  // namespace brindlow::shortcuts::plugin_impl

@@ -8,7 +8,7 @@ namespace brindlow::settings {
 struct AppSettings;
 }
 
-namespace brindlow::shortcut {
+namespace brindlow::shortcuts {
 
 class RecordingShortcuts {
  public:
@@ -21,4 +21,4 @@ class RecordingShortcuts {
   virtual void unregister_recording_shortcuts() = 0;
 };
 
-}  // namespace brindlow::shortcut
+}  // namespace brindlow::shortcuts

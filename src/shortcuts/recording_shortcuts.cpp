@@ -11,7 +11,7 @@
 #include "shortcuts/plugin_impl.h"
 #include "shortcuts/registration.h"
 
-namespace brindlow::shortcut {
+namespace brindlow::shortcuts {
 
 namespace {
 
@@ -149,4 +149,4 @@ bool AppRecordingShortcuts::wait_for_releases(std::chrono::milliseconds limit) {
   return releases_->done.wait_for(lock, limit, [&] { return releases_->pending == 0; });
 }
 
-}  // namespace brindlow::shortcut
+}  // namespace brindlow::shortcuts

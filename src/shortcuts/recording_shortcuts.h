@@ -33,7 +33,7 @@
 #include "shell/shell.h"
 #include "shortcuts/recording_seam.h"
 
-namespace brindlow::shortcut {
+namespace brindlow::shortcuts {
 
 // Keys 1 to 9 only, the first action with a key wins: "action_<k>" named
 // after the action, described "Action <k>", shortcut "ctrl+<k>".
@@ -75,4 +75,4 @@ class AppRecordingShortcuts final : public RecordingShortcuts {
   std::optional<shell::AppHandle> app() const;
 };
 
-}  // namespace brindlow::shortcut
+}  // namespace brindlow::shortcuts

@@ -15,7 +15,7 @@
 #include "settings/shortcuts.h"
 #include "shell/shell.h"
 
-namespace brindlow::shortcut {
+namespace brindlow::shortcuts {
 
 Result<void> register_shortcut(const shell::AppHandle& app, settings::ShortcutBinding binding);
 Result<void> unregister_shortcut(const shell::AppHandle& app, settings::ShortcutBinding binding);
@@ -26,4 +26,4 @@ Result<void> unregister_shortcut(const shell::AppHandle& app, settings::Shortcut
 Result<void> validate_shortcut_for_implementation(std::string_view shortcut,
                                                   settings::KeyboardImplementation implementation);
 
-}  // namespace brindlow::shortcut
+}  // namespace brindlow::shortcuts

@@ -9,7 +9,7 @@
 #include "shortcuts/native_keyboard.h"
 #include "shortcuts/plugin_impl.h"
 
-namespace brindlow::shortcut {
+namespace brindlow::shortcuts {
 
 namespace {
 
@@ -117,4 +117,4 @@ Result<void> init_shortcuts(const shell::AppHandle& app) {
 
 }  // namespace native_keyboard
 
-}  // namespace brindlow::shortcut
+}  // namespace brindlow::shortcuts

@@ -24,7 +24,7 @@
 #include "common/result.h"
 #include "shell/shell.h"
 
-namespace brindlow::shortcut {
+namespace brindlow::shortcuts {
 
 // Marker: a first initialisation finished. Registered once, never removed.
 struct ShortcutsInitialized {};
@@ -47,4 +47,4 @@ Result<void> init_shortcuts(const shell::AppHandle& app);
 
 }  // namespace native_keyboard
 
-}  // namespace brindlow::shortcut
+}  // namespace brindlow::shortcuts

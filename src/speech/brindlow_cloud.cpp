@@ -11,7 +11,7 @@
 #include "common/logging/log.h"
 #include "common/text/unicode.h"
 
-namespace brindlow::cloud_transcription {
+namespace brindlow::speech::cloud {
 
 namespace {
 
@@ -83,7 +83,7 @@ std::string brindlow_cloud_audio_transcriptions_url(const std::vector<settings::
   std::string base;
   for (const auto& provider : providers) {
     if (provider.id != CLOUD_PROVIDER_ID) continue;
-    base = std::string(text::trim_white_space(provider.base_url));
+    base = std::string(unicode::trim_white_space(provider.base_url));
     break;
   }
   if (base.empty()) base = std::string(default_cloud_base_url());
@@ -128,10 +128,10 @@ std::optional<std::string> build_prompt(const settings::AppSettings& settings) {
     if (i) prompt += ", ";
     prompt += words[i];
   }
-  prompt = text::to_valid_utf8(prompt);
-  if (text::scalar_count(prompt) > MAX_PROMPT_CHARS) {
+  prompt = unicode::to_valid_utf8(prompt);
+  if (unicode::scalar_count(prompt) > MAX_PROMPT_CHARS) {
     std::size_t pos = 0;
-    for (std::size_t n = 0; n < MAX_PROMPT_CHARS; ++n) text::next_scalar(prompt, pos);
+    for (std::size_t n = 0; n < MAX_PROMPT_CHARS; ++n) unicode::next_scalar(prompt, pos);
     prompt.resize(pos);
   }
   return prompt;
@@ -149,7 +149,7 @@ MultipartBody build_transcription_form(std::string wav_bytes, const settings::Ap
   body += "\r\n";
   add_text_part(body, form.boundary, "response_format", "json");
   add_text_part(body, form.boundary, "temperature", "0");
-  const std::string_view language = text::trim_white_space(settings.selected_language);
+  const std::string_view language = unicode::trim_white_space(settings.selected_language);
   if (!language.empty() && language != "auto") add_text_part(body, form.boundary, "language", language);
   if (auto prompt = build_prompt(settings)) add_text_part(body, form.boundary, "prompt", *prompt);
   body += "--" + form.boundary + "--\r\n";
@@ -198,9 +198,9 @@ Result<std::string> transcribe_with_brindlow_cloud(std::span<const float> sample
   }
   auto parsed = json::from_text<BrindlowCloudTranscriptionResponse>(response->body);
   if (parsed.is_err()) return err("Failed to parse Brindlow Cloud response: " + parsed.error());
-  std::string transcript(text::trim_white_space(parsed->text));
+  std::string transcript(unicode::trim_white_space(parsed->text));
   if (transcript.empty()) return err("Brindlow Cloud returned an empty transcription");
   return transcript;
 }
 
-}  // namespace brindlow::cloud_transcription
+}  // namespace brindlow::speech::cloud

@@ -21,7 +21,7 @@
 #include "common/result.h"
 #include "settings/app_settings.h"
 
-namespace brindlow::cloud_transcription {
+namespace brindlow::speech::cloud {
 
 inline constexpr std::string_view CLOUD_PROVIDER_ID = "brindlow-cloud";
 inline constexpr std::string_view SESSION_TOKEN_ACCOUNT = "auth.token";
@@ -83,4 +83,4 @@ struct MultipartBody {
 };
 MultipartBody build_transcription_form(std::string wav_bytes, const settings::AppSettings& settings);
 
-}  // namespace brindlow::cloud_transcription
+}  // namespace brindlow::speech::cloud

@@ -23,7 +23,7 @@
 #error "BRINDLOW_SORTFORMER_MODEL_SHA256 comes from the build settings"
 #endif
 
-namespace brindlow::managers {
+namespace brindlow::speech {
 namespace {
 
 namespace fs = std::filesystem;
@@ -154,4 +154,4 @@ Result<fs::path> provide_sortformer_model(const fs::path& model_path, const Diar
   return model_path;
 }
 
-}  // namespace brindlow::managers
+}  // namespace brindlow::speech

@@ -20,7 +20,7 @@
 #include "common/clock.h"
 #include "common/result.h"
 
-namespace brindlow::managers {
+namespace brindlow::speech {
 
 inline constexpr std::string_view SORTFORMER_MODEL_FILE_NAME = "diar_sortformer_4spk_v2.onnx";
 // 64 zeros: what a build without the real digest carries.
@@ -69,4 +69,4 @@ Result<void> verify_sortformer_model_file(const std::filesystem::path& path,
 Result<std::filesystem::path> provide_sortformer_model(const std::filesystem::path& model_path,
                                                        const DiarizationModelSource& source);
 
-}  // namespace brindlow::managers
+}  // namespace brindlow::speech

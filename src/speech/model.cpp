@@ -15,7 +15,7 @@
 #error "BRINDLOW_MODEL_ASSET_BASE_URL comes from the build settings"
 #endif
 
-namespace brindlow::managers {
+namespace brindlow::speech {
 namespace fs = std::filesystem;
 
 namespace {
@@ -87,7 +87,7 @@ std::string ModelInfo::debug_text() const {
          ", expected_sha256: " + debug_option(expected_sha256) + ", size_mb: " + std::to_string(size_mb) +
          ", is_downloaded: " + b(is_downloaded) + ", is_downloading: " + b(is_downloading) +
          ", partial_size: " + std::to_string(partial_size) + ", is_directory: " + b(is_directory) +
-         ", engine_type: " + managers::debug_text(engine_type) + ", accuracy_score: " + f32_text(accuracy_score) +
+         ", engine_type: " + speech::debug_text(engine_type) + ", accuracy_score: " + f32_text(accuracy_score) +
          ", speed_score: " + f32_text(speed_score) + ", supports_translation: " + b(supports_translation) +
          ", is_recommended: " + b(is_recommended) + ", supported_languages: " + languages +
          ", is_custom: " + b(is_custom) + " }";
@@ -96,7 +96,7 @@ std::string ModelInfo::debug_text() const {
 // ------------------------------------------------------------------ lookup
 
 std::string canonical_model_id(std::string_view id) {
-  std::string_view trimmed = text::trim_white_space(id);
+  std::string_view trimmed = unicode::trim_white_space(id);
   for (auto legacy : LEGACY_PARAKEET_V3_IDS) {
     if (trimmed == legacy) return std::string(PARAKEET_V3_MODEL_ID);
   }
@@ -104,7 +104,7 @@ std::string canonical_model_id(std::string_view id) {
 }
 
 const ModelInfo* find_model(const ModelMap& models, std::string_view key) {
-  std::string trimmed(text::trim_white_space(key));
+  std::string trimmed(unicode::trim_white_space(key));
   if (auto it = models.find(canonical_model_id(trimmed)); it != models.end()) return &it->second;
   if (auto it = models.find(trimmed); it != models.end()) return &it->second;
   for (const auto& [id, model] : models) {
@@ -514,4 +514,4 @@ const catalogue::NamedType& model_info_type() {
   return TYPE;
 }
 
-}  // namespace brindlow::managers
+}  // namespace brindlow::speech

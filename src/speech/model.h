@@ -46,7 +46,7 @@ namespace brindlow::catalogue {
 struct NamedType;
 }
 
-namespace brindlow::managers {
+namespace brindlow::speech {
 
 enum class EngineType : std::uint8_t { Parakeet };
 
@@ -336,4 +336,4 @@ class ModelManager {
 const catalogue::NamedType& engine_type_type();
 const catalogue::NamedType& model_info_type();
 
-}  // namespace brindlow::managers
+}  // namespace brindlow::speech

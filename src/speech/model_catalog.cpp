@@ -11,7 +11,7 @@
 #include "common/text/unicode.h"
 #include "settings/builtin_post_process.h"
 
-namespace brindlow::managers {
+namespace brindlow::speech {
 namespace {
 
 const logging::Logger LOG("brindlow_app_lib::managers::model_catalog");
@@ -58,7 +58,7 @@ Result<std::string> read_utf8_file(const std::filesystem::path& path) {
     text.append(buffer, static_cast<std::size_t>(n));
   }
   ::close(fd);
-  if (!text::is_valid_utf8(text)) return err("stream did not contain valid UTF-8");
+  if (!unicode::is_valid_utf8(text)) return err("stream did not contain valid UTF-8");
   return text;
 }
 
@@ -166,4 +166,4 @@ Result<ModelMap> load_model_catalog(const AppPaths& paths, std::string_view mode
   return parse_catalog(*text, model_asset_base_url);
 }
 
-}  // namespace brindlow::managers
+}  // namespace brindlow::speech

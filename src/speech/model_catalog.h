@@ -19,7 +19,7 @@
 #include "common/result.h"
 #include "speech/model.h"
 
-namespace brindlow::managers {
+namespace brindlow::speech {
 
 inline constexpr std::string_view MODEL_CATALOG_RESOURCE = "resources/model_catalog.json";
 
@@ -75,4 +75,4 @@ Result<std::vector<std::string>> resolve_supported_languages(const RawModelCatal
 // the base URL is used as given.
 Result<ModelMap> parse_catalog(std::string_view text, std::string_view model_asset_base_url);
 
-}  // namespace brindlow::managers
+}  // namespace brindlow::speech

@@ -20,7 +20,7 @@
 #include "security/sha256.h"
 #include "settings/builtin_post_process.h"
 
-namespace brindlow::managers {
+namespace brindlow::speech {
 namespace fs = std::filesystem;
 
 namespace {
@@ -101,7 +101,7 @@ Result<void> verify_response_etag(const ModelInfo& model, const http::Response& 
   if (!model.expected_etag) return ok();
   auto value = response.header_text("ETag");
   if (!value) return err("Missing ETag header for " + model.id);
-  const std::string trimmed(text::trim_white_space(*value));
+  const std::string trimmed(unicode::trim_white_space(*value));
   if (trimmed != *model.expected_etag) {
     return err("ETag mismatch for " + model.id + ": expected " + *model.expected_etag + ", got " + trimmed);
   }
@@ -116,7 +116,7 @@ Result<std::string> sha256_file_hex(const fs::path& path) {
 
 Result<void> verify_file_sha256(const ModelInfo& model, const fs::path& path) {
   if (!model.expected_sha256) return err("Model '" + model.id + "' is missing expected_sha256");
-  std::string expected(text::trim_white_space(*model.expected_sha256));
+  std::string expected(unicode::trim_white_space(*model.expected_sha256));
   for (char& c : expected) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
@@ -189,7 +189,7 @@ Result<void> extract_archive_safely(int archive_fd, const fs::path& target_dir, 
     const char* raw = archive_entry_pathname(entry);
     const std::string name = raw ? raw : "";
     if (name.empty()) continue;
-    const std::string shown = text::to_valid_utf8(name);
+    const std::string shown = unicode::to_valid_utf8(name);
     auto parts = safe_components(name);
     if (!parts) return err("archive contains an unsafe path '" + shown + "'");
     if (archive_entry_hardlink(entry) || archive_entry_filetype(entry) == AE_IFLNK) {
@@ -749,4 +749,4 @@ Result<void> ModelManager::install_directory_model(const ModelInfo& model, const
   return ok();
 }
 
-}  // namespace brindlow::managers
+}  // namespace brindlow::speech

@@ -21,7 +21,7 @@
 #include "common/result.h"
 #include "speech/model.h"
 
-namespace brindlow::managers {
+namespace brindlow::speech {
 
 struct DownloadProgress {
   std::string model_id;
@@ -89,4 +89,4 @@ ExtractionLimits extraction_limits_for(const ModelInfo& model);
 Result<void> extract_archive_safely(int archive_fd, const std::filesystem::path& target_dir,
                                     const ExtractionLimits& limits);
 
-}  // namespace brindlow::managers
+}  // namespace brindlow::speech

@@ -2,7 +2,7 @@
 
 #include "common/text/unicode.h"
 
-namespace brindlow::managers {
+namespace brindlow::speech {
 
 bool is_parakeet_v3_model_id(std::string_view id) { return canonical_model_id(id) == PARAKEET_V3_MODEL_ID; }
 
@@ -65,7 +65,7 @@ std::optional<ModelOverride> resolve_runtime_model_override(const std::optional<
 
 RuntimeModelPlan plan_runtime_model(const RuntimeModelInputs& inputs, const ModelManager& manager) {
   RuntimeModelPlan plan;
-  if (inputs.cloud_engine || text::trim_white_space(inputs.selected_model).empty()) return plan;
+  if (inputs.cloud_engine || unicode::trim_white_space(inputs.selected_model).empty()) return plan;
   std::optional<ModelInfo> current;
   if (inputs.loaded_model_id) current = manager.get_model_info(*inputs.loaded_model_id);
   auto chosen = resolve_runtime_model_override(current, manager, inputs.settings);
@@ -96,4 +96,4 @@ std::string restore_failed_line(std::string_view error) {
   return "Failed to restore original model: " + std::string(error);
 }
 
-}  // namespace brindlow::managers
+}  // namespace brindlow::speech

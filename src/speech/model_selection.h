@@ -12,7 +12,7 @@
 
 #include "speech/model.h"
 
-namespace brindlow::managers {
+namespace brindlow::speech {
 
 // True for the Parakeet V3 catalogue id and its legacy ids, white space
 // around them allowed; case-sensitive.
@@ -79,4 +79,4 @@ std::string switch_log_line(const ModelOverride& chosen);
 std::string fallback_load_failed_line(std::string_view model_id, std::string_view error);
 std::string restore_failed_line(std::string_view error);
 
-}  // namespace brindlow::managers
+}  // namespace brindlow::speech

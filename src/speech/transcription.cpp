@@ -16,7 +16,7 @@
 #include "parakeet/parakeet_tdt.h"
 #include "settings/app_settings.h"
 
-namespace brindlow::managers {
+namespace brindlow::speech {
 
 namespace {
 
@@ -47,8 +47,8 @@ class TimedUnloads {
 
 const logging::Logger LOG("brindlow_app_lib::managers::transcription");
 
-using runtime::TranscriptionLifecycleState;
-namespace execution = parakeet::execution;
+using observability::TranscriptionLifecycleState;
+namespace execution = speech::parakeet::execution;
 
 constexpr execution::ExecutionProvider PROVIDER = execution::ExecutionProvider::Cpu;
 
@@ -58,7 +58,7 @@ bool level_logged(logging::Level level) { return logging::file_accepts(level); }
 
 std::string debug_stage(const std::optional<TranscriptionLifecycleState>& stage) {
   if (!stage) return "None";
-  return "Some(" + std::string(runtime::lifecycle_state_text(*stage)) + ")";
+  return "Some(" + std::string(observability::lifecycle_state_text(*stage)) + ")";
 }
 
 std::string variant_name(settings::ModelUnloadTimeout timeout) { return json::display_name(timeout); }
@@ -122,7 +122,7 @@ struct TranscriptionManager::Core : std::enable_shared_from_this<Core> {
   explicit Core(TranscriptionManagerDeps d) : deps(std::move(d)), clock(deps.clock ? deps.clock : Clock::real()) {
     if (!deps.load_engine) deps.load_engine = parakeet_engine_loader();
     if (!deps.decode) deps.decode = parakeet_engine_decoder();
-    if (!deps.language_identifier) deps.language_identifier = runtime::statistical_language_identifier();
+    if (!deps.language_identifier) deps.language_identifier = text::statistical_language_identifier();
   }
 
   TranscriptionManagerDeps deps;
@@ -366,7 +366,7 @@ struct TranscriptionManager::Core : std::enable_shared_from_this<Core> {
 
   void initiate_model_load() {
     const TranscriptionSettings current = settings();
-    const std::string id(text::trim_white_space(current.selected_model));
+    const std::string id(unicode::trim_white_space(current.selected_model));
     if (!current.local_engine || id.empty()) {
       LOG.debug("[model-load] skipping background load: cloud transcription runtime");
       return;
@@ -668,4 +668,4 @@ Clock& TranscriptionManager::clock() const { return *core_->clock; }
 TranscriptionEngineState& TranscriptionManager::state() { return core_->state; }
 const TranscriptionEngineState& TranscriptionManager::state() const { return core_->state; }
 
-}  // namespace brindlow::managers
+}  // namespace brindlow::speech

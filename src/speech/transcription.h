@@ -53,7 +53,7 @@
 #include "settings/mod.h"
 #include "shell/shell.h"
 
-namespace brindlow::parakeet::parakeet_tdt {
+namespace brindlow::speech::parakeet::parakeet_tdt {
 class ParakeetTDT;
 }
 
@@ -61,9 +61,9 @@ namespace brindlow::settings {
 struct AppSettings;
 }
 
-namespace brindlow::managers {
+namespace brindlow::speech {
 
-using ParakeetTDT = parakeet::parakeet_tdt::ParakeetTDT;
+using ParakeetTDT = speech::parakeet::parakeet_tdt::ParakeetTDT;
 using Engine = std::unique_ptr<ParakeetTDT>;
 
 inline constexpr std::string_view MODEL_STATE_CHANGED_EVENT = "model-state-changed";
@@ -115,7 +115,7 @@ std::vector<std::string> request_key_terms(const shell::AppHandle& app, const Tr
 // policies care.
 struct CoordinatorSessionSnapshot {
   std::optional<std::uint64_t> active_operation_id;
-  runtime::TranscriptionLifecycleState stage = runtime::TranscriptionLifecycleState::Idle;
+  observability::TranscriptionLifecycleState stage = observability::TranscriptionLifecycleState::Idle;
 };
 
 // Builds a recogniser from a model folder with `threads` inference threads
@@ -148,7 +148,7 @@ struct TranscriptionManagerDeps {
   // Folder of the speech traces; none: no trace files are written.
   std::optional<std::filesystem::path> log_dir;
   // Drift checks of the request; empty: the statistical identifier.
-  std::shared_ptr<const runtime::LanguageIdentifier> language_identifier;
+  std::shared_ptr<const text::LanguageIdentifier> language_identifier;
 };
 
 // The shared record every copy of the manager and its threads see; the
@@ -250,4 +250,4 @@ class TranscriptionManager {
   std::shared_ptr<Core> core_;
 };
 
-}  // namespace brindlow::managers
+}  // namespace brindlow::speech

@@ -10,7 +10,7 @@
 #include "text/language/parakeet_retry.h"
 #include "text/recovery/text_quality.h"
 
-namespace brindlow::managers {
+namespace brindlow::speech {
 namespace {
 
 constexpr auto BOUNDARY_TAIL_WORDS = std::to_array<std::string_view>({"so",   "ok",    "and",   "euh", "hum",   "yeah",
@@ -43,7 +43,7 @@ bool has_adjacent_repetition(const std::vector<std::string>& words) {
   return false;
 }
 
-bool has_compressed_timestamps(const std::vector<parakeet::timestamps::TimedToken>& words) {
+bool has_compressed_timestamps(const std::vector<speech::parakeet::timestamps::TimedToken>& words) {
   if (words.size() < 5) return false;
   for (std::size_t i = 0; i + 1 < words.size(); ++i) {
     if (words[i].end > words[i + 1].start + 0.02f) return true;
@@ -96,9 +96,9 @@ std::string FirstPassAssessment::signal_list() const {
 }
 
 FirstPassAssessment assess_parakeet_first_pass(std::string_view text, std::string_view selected_language,
-                                               const std::vector<parakeet::timestamps::TimedToken>& word_timestamps,
+                                               const std::vector<speech::parakeet::timestamps::TimedToken>& word_timestamps,
                                                float audio_seconds) {
-  const std::vector<std::string> words = runtime::recovery::normalized_word_tokens(text);
+  const std::vector<std::string> words = text::recovery::normalized_word_tokens(text);
   FirstPassAssessment out;
   out.word_count = words.size();
   out.audio_seconds = audio_seconds;
@@ -121,7 +121,7 @@ FirstPassAssessment assess_parakeet_first_pass(std::string_view text, std::strin
                                        [](const std::string& w) { return in(FRENCH_DRIFT_ENGLISH_WORDS, w); });
     flag(FirstPassSignal::FrenchLanguageDrift, n >= 1 && n <= 8 && english >= 2);
     flag(FirstPassSignal::FrenchLocalEnglishContamination,
-         runtime::parakeet_retry::french_local_english_contamination_score(text) != 0);
+         text::parakeet_retry::french_local_english_contamination_score(text) != 0);
     flag(FirstPassSignal::FrenchCatastrophicLowWordRate, audio_seconds >= 8.0f && wps < 0.75f && n >= 3);
   }
   return out;
@@ -131,13 +131,13 @@ std::optional<std::string> french_blank_nonblank_decode_retry_rejection_reason(s
                                                                                std::string_view retry,
                                                                                std::string_view selected_language,
                                                                                float audio_seconds) {
-  if (text::trim_white_space(retry).empty()) return "empty";
+  if (unicode::trim_white_space(retry).empty()) return "empty";
   const FirstPassAssessment assessed = assess_parakeet_first_pass(retry, selected_language, {}, audio_seconds);
   for (const FirstPassSignal s : assessed.signals) {
     if (s != FirstPassSignal::LowWordRate && s != FirstPassSignal::CompressedTimestamps) return "bad_signal";
   }
-  const auto base_words = runtime::recovery::normalized_word_tokens(baseline);
-  const auto retry_words = runtime::recovery::normalized_word_tokens(retry);
+  const auto base_words = text::recovery::normalized_word_tokens(baseline);
+  const auto retry_words = text::recovery::normalized_word_tokens(retry);
   if (retry_words.size() <= base_words.size()) return "not_longer";
   std::size_t position = 0;
   bool only_function_words = true;
@@ -194,4 +194,4 @@ std::vector<std::size_t> french_function_word_boost_ids(const std::vector<std::s
   return ids;
 }
 
-}  // namespace brindlow::managers
+}  // namespace brindlow::speech

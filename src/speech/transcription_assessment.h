@@ -14,7 +14,7 @@
 
 #include "parakeet/timestamps.h"
 
-namespace brindlow::managers {
+namespace brindlow::speech {
 
 // Codes are stable: the recovery decisions read them by number.
 enum class FirstPassSignal : std::uint8_t {
@@ -44,7 +44,7 @@ struct FirstPassAssessment {
 
 // `word_timestamps` may be empty.
 FirstPassAssessment assess_parakeet_first_pass(std::string_view text, std::string_view selected_language,
-                                               const std::vector<parakeet::timestamps::TimedToken>& word_timestamps,
+                                               const std::vector<speech::parakeet::timestamps::TimedToken>& word_timestamps,
                                                float audio_seconds);
 
 // None: the retry is accepted. Otherwise "empty", "bad_signal",
@@ -70,4 +70,4 @@ inline constexpr std::size_t FRENCH_BOOST_TOKEN_COUNT = 29;
 std::vector<std::size_t> french_function_word_boost_ids(const std::vector<std::string>& id_to_token,
                                                         std::string_view selected_language);
 
-}  // namespace brindlow::managers
+}  // namespace brindlow::speech

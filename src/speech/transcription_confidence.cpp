@@ -13,7 +13,7 @@
 #include "common/json/record.h"
 #include "common/text/unicode.h"
 
-namespace brindlow::managers {
+namespace brindlow::speech {
 
 namespace {
 
@@ -65,17 +65,17 @@ bool has_repeated_key(std::string_view text) {
 }  // namespace
 
 std::string normalize_for_mapping(std::string_view input) {
-  const std::string lowered = text::to_lower_full(input);
+  const std::string lowered = unicode::to_lower_full(input);
   std::string out;
   out.reserve(lowered.size());
   bool pending_space = false;
   std::size_t pos = 0;
   while (pos < lowered.size()) {
-    const char32_t c = text::next_scalar(lowered, pos);
-    if (text::is_alphanumeric(c)) {
+    const char32_t c = unicode::next_scalar(lowered, pos);
+    if (unicode::is_alphanumeric(c)) {
       if (pending_space && !out.empty()) out.push_back(' ');
       pending_space = false;
-      text::append_utf8(out, c);
+      unicode::append_utf8(out, c);
     } else {
       pending_space = true;
     }
@@ -93,7 +93,7 @@ std::optional<TranscriptionConfidencePayload> build_confidence_payload(const std
   for (const DecodedSegment& s : segments) {
     if (!s.words) continue;
     for (const DecodedWord& w : *s.words) {
-      const std::string_view trimmed = text::trim_white_space(w.text);
+      const std::string_view trimmed = unicode::trim_white_space(w.text);
       if (trimmed.empty()) continue;
       const float clamped = std::clamp(w.confidence, 0.0f, 1.0f);
       words.push_back({std::string(trimmed), clamped});
@@ -110,7 +110,7 @@ std::optional<TranscriptionConfidencePayload> build_confidence_payload(const std
   payload.engine = "whisper";
   payload.overall_confidence = std::clamp(sum / static_cast<float>(values.size()), 0.0f, 1.0f);
   payload.mapping_stable =
-      normalize_for_mapping(text::trim_white_space(decoder_text)) == normalize_for_mapping(final_text);
+      normalize_for_mapping(unicode::trim_white_space(decoder_text)) == normalize_for_mapping(final_text);
   if (payload.mapping_stable) payload.words = std::move(words);
   return payload;
 }
@@ -185,4 +185,4 @@ const catalogue::NamedType& confidence_word_type() {
   return TYPE;
 }
 
-}  // namespace brindlow::managers
+}  // namespace brindlow::speech

@@ -18,7 +18,7 @@ template <class T>
 class Record;
 }
 
-namespace brindlow::managers {
+namespace brindlow::speech {
 
 struct ConfidenceWord {
   std::string text;
@@ -80,4 +80,4 @@ std::optional<TranscriptionConfidencePayload> confidence_payload_from_json(std::
 const catalogue::NamedType& transcription_confidence_payload_type();
 const catalogue::NamedType& confidence_word_type();
 
-}  // namespace brindlow::managers
+}  // namespace brindlow::speech

@@ -12,7 +12,7 @@
 
 #include <unicode/uscript.h>
 
-namespace brindlow::managers {
+namespace brindlow::speech {
 namespace {
 
 constexpr double MAX_THRESHOLD = 0.1;
@@ -39,19 +39,19 @@ bool ascii_iequal(std::string_view a, std::string_view b) {
 // off. The recogniser often hears "jose" for José; compared with the
 // accents on, such a name is an edit away per accent and misses the cap.
 std::u32string match_form(std::string_view word) {
-  const std::string lowered = text::to_lower_full(word);
+  const std::string lowered = unicode::to_lower_full(word);
   std::u32string out;
   std::size_t pos = 0;
   while (pos < lowered.size()) {
-    const char32_t c = text::next_scalar(lowered, pos);
-    if (text::is_alphanumeric(c)) out.push_back(c);
+    const char32_t c = unicode::next_scalar(lowered, pos);
+    if (unicode::is_alphanumeric(c)) out.push_back(c);
   }
-  return text::without_diacritics(out);
+  return unicode::without_diacritics(out);
 }
 
 std::string utf8_of(std::u32string_view scalars) {
   std::string out;
-  for (const char32_t c : scalars) text::append_utf8(out, c);
+  for (const char32_t c : scalars) unicode::append_utf8(out, c);
   return out;
 }
 
@@ -59,14 +59,14 @@ std::string alphanumeric_only(std::string_view word) {
   std::string out;
   std::size_t pos = 0;
   while (pos < word.size()) {
-    const char32_t c = text::next_scalar(word, pos);
-    if (text::is_alphanumeric(c)) text::append_utf8(out, c);
+    const char32_t c = unicode::next_scalar(word, pos);
+    if (unicode::is_alphanumeric(c)) unicode::append_utf8(out, c);
   }
   return out;
 }
 
 bool is_stop_word(std::string_view word) {
-  const std::string core = text::ascii_lower(text::word_core(word));
+  const std::string core = unicode::ascii_lower(unicode::word_core(word));
   return std::find(std::begin(STOP_WORDS), std::end(STOP_WORDS), core) != std::end(STOP_WORDS);
 }
 
@@ -74,20 +74,20 @@ bool all_upper_letters(std::string_view word) {
   if (word.empty()) return false;
   std::size_t pos = 0;
   while (pos < word.size()) {
-    const char32_t c = text::next_scalar(word, pos);
-    if (!text::is_alphabetic(c) || !text::is_uppercase(c)) return false;
+    const char32_t c = unicode::next_scalar(word, pos);
+    if (!unicode::is_alphabetic(c) || !unicode::is_uppercase(c)) return false;
   }
   return true;
 }
 
 std::string cased_like(std::string_view first_word, const std::string& merged) {
-  if (all_upper_letters(first_word)) return text::to_upper_full(merged);
+  if (all_upper_letters(first_word)) return unicode::to_upper_full(merged);
   std::size_t pos = 0;
-  const char32_t first = first_word.empty() ? U'\0' : text::next_scalar(first_word, pos);
-  if (first != U'\0' && text::is_uppercase(first) && !merged.empty()) {
+  const char32_t first = first_word.empty() ? U'\0' : unicode::next_scalar(first_word, pos);
+  if (first != U'\0' && unicode::is_uppercase(first) && !merged.empty()) {
     std::size_t end = 0;
-    text::next_scalar(merged, end);
-    return text::to_upper_full(std::string_view(merged).substr(0, end)) + merged.substr(end);
+    unicode::next_scalar(merged, end);
+    return unicode::to_upper_full(std::string_view(merged).substr(0, end)) + merged.substr(end);
   }
   return merged;
 }
@@ -100,7 +100,7 @@ std::string cased_like(std::string_view first_word, const std::string& merged) {
 std::string phonetic_key(std::u32string_view compact) {
   bool any_letter = false;
   for (const char32_t c : compact) {
-    if (!text::is_alphabetic(c)) continue;
+    if (!unicode::is_alphabetic(c)) continue;
     UErrorCode status = U_ZERO_ERROR;
     if (uscript_getScript(static_cast<UChar32>(c), &status) != USCRIPT_LATIN || U_FAILURE(status)) return {};
     any_letter = true;
@@ -136,7 +136,7 @@ std::vector<std::string> merge_custom_words(const std::vector<std::string>& cust
   std::vector<std::string> merged = custom_words;
   for (const std::string& term : key_terms) {
     if (merged.size() >= MAX_KEY_TERMS) break;
-    const std::string_view trimmed = text::trim_white_space(term);
+    const std::string_view trimmed = unicode::trim_white_space(term);
     if (trimmed.empty()) continue;
     const bool present = std::any_of(merged.begin(), merged.end(),
                                      [trimmed](const std::string& w) { return ascii_iequal(w, trimmed); });
@@ -204,7 +204,7 @@ CustomWordIndex index_custom_words(const std::vector<std::string>& words) {
     index.forms.push_back({std::move(compact), std::move(sound), mask});
     const std::string reduced = alphanumeric_only(word);
     if (reduced.size() >= 4 && reduced.size() <= 8 && std::all_of(reduced.begin(), reduced.end(), is_ascii_upper)) {
-      index.acronyms.push_back(text::ascii_lower(reduced));
+      index.acronyms.push_back(unicode::ascii_lower(reduced));
       index.longest_run = std::max(index.longest_run, reduced.size());
     }
   }
@@ -261,7 +261,7 @@ std::optional<std::size_t> best_match(const CustomWordIndex& index, const std::s
       }
       const auto extra = static_cast<std::size_t>(std::popcount(forms[k].scalar_mask & ~candidate_mask));
       if (std::max(missing, extra) > bound) continue;
-      const std::size_t distance = text::levenshtein_within(candidate, forms[k].compact, bound);
+      const std::size_t distance = unicode::levenshtein_within(candidate, forms[k].compact, bound);
       if (distance > bound) continue;
       // Under the threshold as a fraction, not as a rounded quotient: one
       // edit on three characters with the bonus is 0.0999… in binary,
@@ -291,10 +291,10 @@ struct HeardWords {
 
 HeardWords read_heard_words(std::string_view input) {
   HeardWords heard;
-  heard.pieces = text::split_white_space(input);
+  heard.pieces = unicode::split_white_space(input);
   heard.cleaned.reserve(heard.pieces.size());
   for (const std::string_view piece : heard.pieces) {
-    heard.cleaned.push_back(text::cleaned_word_lower(piece));
+    heard.cleaned.push_back(unicode::cleaned_word_lower(piece));
     heard.stop.push_back(is_stop_word(piece) ? 1 : 0);
     const auto spelled = letter_name_ngram({piece});
     heard.letter.push_back(spelled ? spelled->front() : 0);
@@ -311,7 +311,7 @@ bool needs_every_word(const HeardWords& heard, const CustomWordIndex& index, std
   auto distance = [&](std::size_t from, std::size_t to) {
     std::string joined;
     for (std::size_t j = from; j <= to; ++j) joined += heard.cleaned[j];
-    return text::levenshtein(match_form(joined), index.forms[k].compact);
+    return unicode::levenshtein(match_form(joined), index.forms[k].compact);
   };
   const std::size_t whole = distance(first, last);
   return whole < distance(first + 1, last) && whole < distance(first, last - 1);
@@ -364,8 +364,8 @@ std::string replace_matching_runs(const HeardWords& heard, const CustomWordIndex
       const auto match = best_match(index, candidate, threshold);
       if (!match) continue;
       if (len >= 2 && !spelled_run && !needs_every_word(heard, index, i, last, *match)) continue;
-      const auto [prefix, ignored_suffix] = audio_toolkit::text::extract_punctuation(pieces[i]);
-      const auto [ignored_prefix, suffix] = audio_toolkit::text::extract_punctuation(pieces[last]);
+      const auto [prefix, ignored_suffix] = text::extract_punctuation(pieces[i]);
+      const auto [ignored_prefix, suffix] = text::extract_punctuation(pieces[last]);
       out.push_back(std::string(prefix) + cased_like(pieces[i], words[*match]) + std::string(suffix));
       i += len;
       replaced = true;
@@ -375,44 +375,44 @@ std::string replace_matching_runs(const HeardWords& heard, const CustomWordIndex
       ++i;
     }
   }
-  return text::join_words(out);
+  return unicode::join_words(out);
 }
 
 // A custom word written in camel case ("DataGrid") replaces its spoken
 // words ("data grid") wherever they stand.
 std::string join_spoken_camel_case(std::string result, const std::vector<std::string>& words) {
-  std::string lowered_result = text::to_lower_full(result);
+  std::string lowered_result = unicode::to_lower_full(result);
   for (const std::string& word : words) {
-    const std::string_view merged = text::trim_white_space(word);
+    const std::string_view merged = unicode::trim_white_space(word);
     if (merged.size() < 4) continue;
     bool has_upper = false;
     std::size_t pos = 0;
-    while (pos < merged.size()) has_upper = text::is_uppercase(text::next_scalar(merged, pos)) || has_upper;
+    while (pos < merged.size()) has_upper = unicode::is_uppercase(unicode::next_scalar(merged, pos)) || has_upper;
     if (!has_upper) continue;
     std::string spoken;
     pos = 0;
     bool first = true;
     while (pos < merged.size()) {
-      const char32_t c = text::next_scalar(merged, pos);
-      if (!first && text::is_uppercase(c)) spoken.push_back(' ');
+      const char32_t c = unicode::next_scalar(merged, pos);
+      if (!first && unicode::is_uppercase(c)) spoken.push_back(' ');
       first = false;
       if (c >= U'A' && c <= U'Z') {
         spoken.push_back(static_cast<char>(c - U'A' + U'a'));
       } else {
-        text::append_utf8(spoken, c);
+        unicode::append_utf8(spoken, c);
       }
     }
-    const std::string_view spoken_trimmed = text::trim_white_space(spoken);
+    const std::string_view spoken_trimmed = unicode::trim_white_space(spoken);
     if (spoken_trimmed.find(' ') == std::string_view::npos) continue;
     // Compiling a pattern costs far more than this scan; most words of a
     // long list never occur in one dictation.
-    if (lowered_result.find(text::to_lower_full(spoken_trimmed)) == std::string::npos) continue;
+    if (lowered_result.find(unicode::to_lower_full(spoken_trimmed)) == std::string::npos) continue;
     // Unicode word boundaries and case folding: "\b" must not fall inside
     // "Zoé", and "(?i)" must fold "É" as well as "E".
-    auto pattern = text::Regex::compile("(?i)\\b" + text::escape(spoken_trimmed) + "\\b");
+    auto pattern = unicode::Regex::compile("(?i)\\b" + unicode::escape(spoken_trimmed) + "\\b");
     if (pattern.is_err()) continue;
     result = pattern->replace_all_literal(result, merged);
-    lowered_result = text::to_lower_full(result);
+    lowered_result = unicode::to_lower_full(result);
   }
   return result;
 }
@@ -426,4 +426,4 @@ std::string apply_custom_words(std::string_view input, const std::vector<std::st
   return join_spoken_camel_case(replace_matching_runs(heard, index, words, threshold), words);
 }
 
-}  // namespace brindlow::managers
+}  // namespace brindlow::speech

@@ -18,7 +18,7 @@
 
 #include "text/words.h"
 
-namespace brindlow::managers {
+namespace brindlow::speech {
 
 inline constexpr std::size_t MAX_KEY_TERMS = 24;
 
@@ -39,6 +39,6 @@ std::string apply_custom_words(std::string_view text, const std::vector<std::str
 // Published American Soundex of the ASCII letters of a lower-case word
 // ("" when it has none).
 std::string soundex(std::string_view word);
-using audio_toolkit::text::letter_name_ngram;
+using text::letter_name_ngram;
 
-}  // namespace brindlow::managers
+}  // namespace brindlow::speech

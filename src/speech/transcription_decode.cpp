@@ -23,13 +23,13 @@
 #include "text/vocabulary/session_keyterms.h"
 #include "text/vocabulary/vocabulary_store.h"
 
-namespace brindlow::managers {
+namespace brindlow::speech {
 namespace {
 
 const logging::Logger LOG("brindlow_app_lib::managers::transcription");
 
-namespace tdt = parakeet::parakeet_tdt;
-namespace inference = transcription::inference;
+namespace tdt = speech::parakeet::parakeet_tdt;
+namespace inference = inference;
 using SteadyTime = std::chrono::steady_clock::time_point;
 
 constexpr std::size_t SAMPLE_RATE = 16'000;
@@ -77,7 +77,7 @@ class RequestDecode {
  public:
   RequestDecode(const TranscriptionManagerDeps& deps, tdt::ParakeetTDT& engine, const TranscriptionSettings& settings,
                 const std::optional<std::string>& model_id, std::size_t n_samples,
-                const runtime::LanguageIdentifier& identifier)
+                const text::LanguageIdentifier& identifier)
       : deps_(deps),
         engine_(engine),
         settings_(settings),
@@ -170,8 +170,8 @@ class RequestDecode {
     const std::string& language = settings_.selected_language;
     if (auto reason = french_blank_nonblank_decode_retry_rejection_reason(current.text, retry->text, language, seconds)) {
       LOG.info("Parakeet French {} retry rejected: reason={} baseline_words={} retry_words={}", name, *reason,
-               runtime::recovery::normalized_word_tokens(current.text).size(),
-               runtime::recovery::normalized_word_tokens(retry->text).size());
+               text::recovery::normalized_word_tokens(current.text).size(),
+               text::recovery::normalized_word_tokens(retry->text).size());
       return;
     }
     LOG.info("Parakeet French {} retry promoted: '{}' -> '{}'", name, REDACTED, REDACTED);
@@ -189,7 +189,7 @@ class RequestDecode {
   const TranscriptionSettings& settings_;
   const std::optional<std::string>& model_id_;
   std::size_t n_samples_;
-  const runtime::LanguageIdentifier& identifier_;
+  const text::LanguageIdentifier& identifier_;
 };
 
 }  // namespace
@@ -197,18 +197,18 @@ class RequestDecode {
 std::vector<std::string> request_key_terms(const shell::AppHandle& app, const TranscriptionSettings& settings,
                                            const std::optional<AppTranscriptionContext>& context,
                                            const std::optional<std::string>& model_id) {
-  runtime::KeyTermSources sources;
+  text::KeyTermSources sources;
   sources.custom_words = settings.custom_words;
   sources.context = context;
   sources.language = settings.selected_language;
   if (settings.adaptive_vocabulary_enabled && app) {
     const std::string& language = settings.selected_language;
     if (model_id) {
-      if (auto profile = app.try_state<runtime::PreferredTermsSource>()) {
+      if (auto profile = app.try_state<text::PreferredTermsSource>()) {
         sources.profile_terms = profile->preferred_terms(*model_id, language);
       }
     }
-    if (auto vocabulary = app.try_state<runtime::VocabularyStoreState>()) {
+    if (auto vocabulary = app.try_state<text::VocabularyStoreState>()) {
       auto access = vocabulary->lock();
       sources.learned_terms = access.store().terms_for_context(context);
       if (model_id) {
@@ -217,9 +217,9 @@ std::vector<std::string> request_key_terms(const shell::AppHandle& app, const Tr
         }
       }
     }
-    if (auto glossary = app.try_state<runtime::SessionGlossaryState>()) sources.glossary_terms = glossary->terms();
+    if (auto glossary = app.try_state<text::SessionGlossaryState>()) sources.glossary_terms = glossary->terms();
   }
-  return runtime::session_key_terms(sources);
+  return text::session_key_terms(sources);
 }
 
 namespace {
@@ -235,7 +235,7 @@ struct RequestStages {
 
   Clock& clock;
   const SteadyTime request_start;
-  std::vector<runtime::PipelineStepTiming> timings;
+  std::vector<observability::PipelineStepTiming> timings;
 };
 
 // Waits for a running load, then for another request's decode, and takes
@@ -354,7 +354,7 @@ void return_engine(TranscriptionManager& manager, TakenEngine& taken) {
 // recogniser or the heuristics unloads it instead.
 Result<DecodeOutcome> decode_on_engine(TranscriptionManager& manager, const std::vector<float>& samples,
                                        const TranscriptionSettings& settings, std::optional<std::string>& model_id,
-                                       const runtime::LanguageIdentifier& identifier) {
+                                       const text::LanguageIdentifier& identifier) {
   auto taken = take_engine(manager, model_id);
   BRINDLOW_TRY(taken);
   std::optional<Result<DecodeOutcome>> decoded;
@@ -379,7 +379,7 @@ std::string correct_engine_text(std::string text, const TranscriptionManagerDeps
                                 const TranscriptionSettings& settings,
                                 const std::optional<AppTranscriptionContext>& app_context,
                                 const std::optional<std::string>& model_id,
-                                const runtime::LanguageIdentifier& identifier, RequestStages& stages) {
+                                const text::LanguageIdentifier& identifier, RequestStages& stages) {
   const std::string& language = settings.selected_language;
   auto trace = [&](std::string_view name, const std::string& traced) {
     inference::record_parakeet_brain_stage(d.log_dir, name, traced, language, model_id, identifier);
@@ -401,14 +401,14 @@ std::string correct_engine_text(std::string text, const TranscriptionManagerDeps
   stage = stages.now();
   // The rules of the language the text is in: the recogniser writes what was
   // spoken, and the setting only says what to expect.
-  text = runtime::parakeet_text::finalize_parakeet_text_with_profile(
-      text, runtime::text_road_language(text, settings.selected_language));
+  text = text::parakeet_text::finalize_parakeet_text_with_profile(
+      text, text::text_road_language(text, settings.selected_language));
   trace("after_finalize_parakeet_text", text);
-  stages.push(stage, "stt.finalize_engine_text", fmt::format("chars={}", text::scalar_count(text)));
+  stages.push(stage, "stt.finalize_engine_text", fmt::format("chars={}", unicode::scalar_count(text)));
 
   stage = stages.now();
   trace("after_context_filter", text);
-  stages.push(stage, "stt.filter_for_context", fmt::format("chars={}", text::scalar_count(text)));
+  stages.push(stage, "stt.filter_for_context", fmt::format("chars={}", unicode::scalar_count(text)));
   return text;
 }
 
@@ -421,9 +421,9 @@ void log_transcription_result(const std::string& text, const TranscriptionSettin
     LOG.info("Transcription result is empty");
   } else {
     const std::string_view category =
-        app_context ? runtime::app_context_category_text(app_context->category) : std::string_view("Unknown");
-    LOG.info("Transcription result [{}]: words={} chars={} text={}", category, text::split_white_space(text).size(),
-             text::scalar_count(text), REDACTED);
+        app_context ? observability::app_context_category_text(app_context->category) : std::string_view("Unknown");
+    LOG.info("Transcription result [{}]: words={} chars={} text={}", category, unicode::split_white_space(text).size(),
+             unicode::scalar_count(text), REDACTED);
   }
 }
 
@@ -476,7 +476,7 @@ Result<TranscriptionOutput> TranscriptionManager::transcribe_detailed_request(
 
   stage = stages.now();
   // Every drift check and trace of this request asks about the same few texts.
-  const runtime::RememberingLanguageIdentifier identifier(*d.language_identifier);
+  const text::RememberingLanguageIdentifier identifier(*d.language_identifier);
   auto outcome = decode_on_engine(*this, samples, settings, model_id, identifier);
   BRINDLOW_TRY(outcome);
   stages.push(stage, "stt.engine_decode", model_id.value_or("unknown"));
@@ -488,4 +488,4 @@ Result<TranscriptionOutput> TranscriptionManager::transcribe_detailed_request(
   return request_output(std::move(text), std::move(*outcome), stages);
 }
 
-}  // namespace brindlow::managers
+}  // namespace brindlow::speech

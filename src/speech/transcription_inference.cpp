@@ -16,7 +16,7 @@
 #include "common/text/unicode.h"
 #include "text/language/language_fragments.h"
 
-namespace brindlow::managers::transcription::inference {
+namespace brindlow::speech::inference {
 namespace {
 
 const logging::Logger LOG("brindlow_app_lib::managers::transcription::inference");
@@ -50,10 +50,10 @@ struct DriftFacts {
   std::size_t function_word_count = 0;
 };
 
-DriftFacts drift_facts(std::string_view text, std::string_view language, const runtime::LanguageIdentifier& id) {
+DriftFacts drift_facts(std::string_view text, std::string_view language, const text::LanguageIdentifier& id) {
   DriftFacts facts;
   facts.detected = id.detect_code(text);
-  const auto fragments = actions::transcribe::tokenize_language_fragments(text);
+  const auto fragments = text::tokenize_language_fragments(text);
   facts.token_count = fragments.size();
   facts.function_word_count = static_cast<std::size_t>(std::count_if(
       fragments.begin(), fragments.end(), [&](const std::string& f) { return is_function_word(f, language); }));
@@ -86,9 +86,9 @@ nlohmann::json model_or_null(const std::optional<std::string>& model_id) {
 }  // namespace
 
 bool has_language_drift(std::string_view text, std::string_view selected_language,
-                        const runtime::LanguageIdentifier& identifier) {
+                        const text::LanguageIdentifier& identifier) {
   if (selected_language == "auto") return false;
-  if (text::scalar_count(text) < MIN_DRIFT_CHARS) return false;
+  if (unicode::scalar_count(text) < MIN_DRIFT_CHARS) return false;
   const std::string detected = identifier.detect_code(text);
   if (selected_language.size() == 2) return detected != selected_language;
   if (selected_language == "zh-Hans" || selected_language == "zh-Hant") return detected != "zh";
@@ -96,7 +96,7 @@ bool has_language_drift(std::string_view text, std::string_view selected_languag
 }
 
 bool has_language_drift(std::string_view text, std::string_view selected_language) {
-  return has_language_drift(text, selected_language, *runtime::statistical_language_identifier());
+  return has_language_drift(text, selected_language, *text::statistical_language_identifier());
 }
 
 bool is_function_word(std::string_view fragment, std::string_view selected_language) {
@@ -111,7 +111,7 @@ bool is_function_word(std::string_view fragment, std::string_view selected_langu
 }
 
 void check_parakeet_language_drift(std::string_view text, std::string_view selected_language,
-                                   const runtime::LanguageIdentifier& identifier) {
+                                   const text::LanguageIdentifier& identifier) {
   if (!has_language_drift(text, selected_language, identifier)) return;
   const DriftFacts facts = drift_facts(text, selected_language, identifier);
   LOG.warn("Parakeet language drift detected: selected={}, detected={}, tokens={}, function_words={}, preview=\"{}\"",
@@ -121,7 +121,7 @@ void check_parakeet_language_drift(std::string_view text, std::string_view selec
 void record_parakeet_language_drift(const std::optional<std::filesystem::path>& log_dir, std::string_view text,
                                     std::string_view selected_language, std::uint64_t audio_samples,
                                     const std::optional<std::string>& model_id,
-                                    const runtime::LanguageIdentifier& identifier) {
+                                    const text::LanguageIdentifier& identifier) {
   if (!has_language_drift(text, selected_language, identifier)) return;
   const DriftFacts facts = drift_facts(text, selected_language, identifier);
   const std::uint64_t ts = wall_ms();
@@ -150,12 +150,12 @@ void record_parakeet_language_drift(const std::optional<std::filesystem::path>& 
 void record_parakeet_brain_stage(const std::optional<std::filesystem::path>& log_dir, std::string_view stage,
                                  std::string_view text, std::string_view selected_language,
                                  const std::optional<std::string>& model_id,
-                                 const runtime::LanguageIdentifier& identifier) {
+                                 const text::LanguageIdentifier& identifier) {
   const auto folder = ready_folder(log_dir);
   if (!folder) return;
   nlohmann::json record = nlohmann::json::object();
   record["ts_ms"] = wall_ms();
-  record["char_count"] = text::scalar_count(text);
+  record["char_count"] = unicode::scalar_count(text);
   record["event"] = "parakeet_brain_stage";
   record["has_language_drift"] = has_language_drift(text, selected_language, identifier);
   record["model_id"] = model_or_null(model_id);
@@ -163,8 +163,8 @@ void record_parakeet_brain_stage(const std::optional<std::filesystem::path>& log
   record["stage"] = std::string(stage);
   record["text"] = std::string(REDACTED);
   record["text_redacted"] = true;
-  record["word_count"] = text::split_white_space(text).size();
+  record["word_count"] = unicode::split_white_space(text).size();
   append_record(*folder / BRAIN_TRACE_FILE, record);
 }
 
-}  // namespace brindlow::managers::transcription::inference
+}  // namespace brindlow::speech::inference

@@ -13,14 +13,14 @@
 #include "speech/transcription.h"
 #include "text/recovery/transcriber.h"
 
-namespace brindlow::managers {
+namespace brindlow::speech {
 
-class ManagerRecoveryTranscriber final : public runtime::recovery::RecoveryTranscriber {
+class ManagerRecoveryTranscriber final : public text::recovery::RecoveryTranscriber {
  public:
   ManagerRecoveryTranscriber(std::shared_ptr<TranscriptionManager> manager,
                              std::optional<AppTranscriptionContext> app_context);
   // The request's final text and its word segments (start times only).
-  Result<runtime::recovery::TranscriptionOutput> transcribe_detailed_request(std::vector<float> samples) override;
+  Result<text::recovery::TranscriptionOutput> transcribe_detailed_request(std::vector<float> samples) override;
 
  private:
   std::shared_ptr<TranscriptionManager> manager_;
@@ -32,10 +32,10 @@ class ManagerRecoveryTranscriber final : public runtime::recovery::RecoveryTrans
 using BoundaryDeduplicator =
     std::function<std::string(std::string_view assembled, std::string_view next, std::size_t max_words)>;
 
-class ManagerRecoveryTextChecks final : public runtime::recovery::RecoveryTextChecks {
+class ManagerRecoveryTextChecks final : public text::recovery::RecoveryTextChecks {
  public:
   explicit ManagerRecoveryTextChecks(BoundaryDeduplicator deduplicate);
-  runtime::recovery::FirstPassAssessment assess_first_pass(std::string_view text, std::string_view language,
+  text::recovery::FirstPassAssessment assess_first_pass(std::string_view text, std::string_view language,
                                                            float duration_secs) const override;
   std::uint32_t french_local_english_contamination_score(std::string_view text) const override;
   std::string deduplicate_boundary_n(std::string_view assembled, std::string_view next,
@@ -46,6 +46,6 @@ class ManagerRecoveryTextChecks final : public runtime::recovery::RecoveryTextCh
 };
 
 // The decisions' record of an assessment: the same signal codes and score.
-runtime::recovery::FirstPassAssessment to_recovery_assessment(const FirstPassAssessment& assessment);
+text::recovery::FirstPassAssessment to_recovery_assessment(const FirstPassAssessment& assessment);
 
-}  // namespace brindlow::managers
+}  // namespace brindlow::speech

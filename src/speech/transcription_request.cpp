@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <utility>
 
-namespace brindlow::managers {
+namespace brindlow::speech {
 namespace {
 
-namespace tdt = parakeet::parakeet_tdt;
+namespace tdt = speech::parakeet::parakeet_tdt;
 using SteadyTime = std::chrono::steady_clock::time_point;
 
 }  // namespace
@@ -24,9 +24,9 @@ std::uint64_t whole_ms(std::chrono::steady_clock::duration d) {
   return static_cast<std::uint64_t>(ns / 1'000'000);
 }
 
-void push_timing(std::vector<runtime::PipelineStepTiming>& timings, SteadyTime now, SteadyTime request_start,
+void push_timing(std::vector<observability::PipelineStepTiming>& timings, SteadyTime now, SteadyTime request_start,
                  SteadyTime stage_start, std::string step, std::optional<std::string> detail) {
-  runtime::PipelineStepTiming t;
+  observability::PipelineStepTiming t;
   t.step = std::move(step);
   t.detail = std::move(detail);
   t.duration_ms = whole_ms(now - stage_start);
@@ -40,4 +40,4 @@ std::uint64_t panic_backoff_seconds(std::uint64_t consecutive_panics) {
   return std::min<std::uint64_t>(std::uint64_t{1} << exponent, 60);
 }
 
-}  // namespace brindlow::managers
+}  // namespace brindlow::speech

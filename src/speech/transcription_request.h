@@ -19,13 +19,13 @@
 #include "observability/runtime_observability.h"
 #include "shell/shell.h"
 
-namespace brindlow::managers {
+namespace brindlow::speech {
 
-using runtime::AppTranscriptionContext;
+using observability::AppTranscriptionContext;
 
 struct TranscriptionOutput {
   std::string text;  // empty when nothing was recognised
-  std::vector<runtime::PipelineStepTiming> stage_timings;  // offsets from the request start
+  std::vector<observability::PipelineStepTiming> stage_timings;  // offsets from the request start
   std::optional<TranscriptionConfidencePayload> confidence_payload;
   // Absent for empty audio and when the sentence-mode fallback gave the text.
   std::optional<FirstPassAssessment> first_pass_assessment;
@@ -35,9 +35,9 @@ struct TranscriptionOutput {
 // One decode of the recogniser. The manager's default calls
 // `transcribe_samples_with_config`; an exception thrown from here is treated
 // as an engine panic.
-using EngineDecoder = std::function<Result<parakeet::parakeet_tdt::TranscriptionResult>(
-    parakeet::parakeet_tdt::ParakeetTDT& engine, std::vector<float> samples,
-    parakeet::parakeet_tdt::TimestampMode mode, bool blank_margin_flag)>;
+using EngineDecoder = std::function<Result<speech::parakeet::parakeet_tdt::TranscriptionResult>(
+    speech::parakeet::parakeet_tdt::ParakeetTDT& engine, std::vector<float> samples,
+    speech::parakeet::parakeet_tdt::TimestampMode mode, bool blank_margin_flag)>;
 EngineDecoder parakeet_engine_decoder();
 
 // A duration in whole milliseconds, truncated; 0 when negative.
@@ -46,11 +46,11 @@ std::uint64_t whole_ms(std::chrono::steady_clock::duration d);
 // Appends one stage record: the duration from `stage_start` to now, the end
 // as an offset from `request_start`, the start as end - duration (floored at
 // 0), all in whole milliseconds of the monotonic clock.
-void push_timing(std::vector<runtime::PipelineStepTiming>& timings, std::chrono::steady_clock::time_point now,
+void push_timing(std::vector<observability::PipelineStepTiming>& timings, std::chrono::steady_clock::time_point now,
                  std::chrono::steady_clock::time_point request_start, std::chrono::steady_clock::time_point stage_start,
                  std::string step, std::optional<std::string> detail);
 
 // Back-off after the n-th consecutive engine panic: 2, 4, 8, 16, 32, then 60 s.
 std::uint64_t panic_backoff_seconds(std::uint64_t consecutive_panics);
 
-}  // namespace brindlow::managers
+}  // namespace brindlow::speech

@@ -14,7 +14,7 @@
 #include "common/logging/log.h"
 #include "common/store_file.h"
 
-namespace brindlow::managers {
+namespace brindlow::stores {
 
 namespace {
 
@@ -118,4 +118,4 @@ Result<std::optional<SetAsideDatabase>> open_or_set_aside(const std::filesystem:
   return std::optional<SetAsideDatabase>(SetAsideDatabase{db, aside, diagnosis.reason});
 }
 
-}  // namespace brindlow::managers
+}  // namespace brindlow::stores

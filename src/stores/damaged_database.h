@@ -16,7 +16,7 @@
 #include "common/clock.h"
 #include "common/result.h"
 
-namespace brindlow::managers {
+namespace brindlow::stores {
 
 enum class DatabaseFileState {
   Damaged,  // not a database, malformed, or no regular file in its place
@@ -54,4 +54,4 @@ Result<std::optional<SetAsideDatabase>> open_or_set_aside(const std::filesystem:
                                                           std::string_view log_target,
                                                           const std::function<Result<void>()>& open_store);
 
-}  // namespace brindlow::managers
+}  // namespace brindlow::stores

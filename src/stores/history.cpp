@@ -19,7 +19,7 @@
 #include "common/store_file.h"
 #include "common/wav.h"
 
-namespace brindlow::managers {
+namespace brindlow::stores {
 
 namespace {
 
@@ -68,7 +68,7 @@ Result<HistoryEntry> read_entry(const sqlite::Statement& row) {
   BRINDLOW_READ(payload, get_optional_text, 10)
 #undef BRINDLOW_READ
   if (action_key && *action_key >= 0 && *action_key <= 255) e.post_process_action_key = static_cast<std::uint8_t>(*action_key);
-  if (payload) e.confidence_payload = confidence_payload_from_json(*payload);
+  if (payload) e.confidence_payload = speech::confidence_payload_from_json(*payload);
   return e;
 }
 
@@ -84,10 +84,10 @@ Result<std::vector<HistoryEntry>> read_entries(sqlite::Statement& statement) {
   }
 }
 
-std::optional<std::string> payload_text(const std::optional<TranscriptionConfidencePayload>& payload) {
+std::optional<std::string> payload_text(const std::optional<speech::TranscriptionConfidencePayload>& payload) {
   if (!payload) return std::nullopt;
   try {
-    return to_compact_json(*payload);
+    return speech::to_compact_json(*payload);
   } catch (const std::exception&) {
     return std::nullopt;  // a payload that cannot be written is not worth losing the row for
   }
@@ -320,7 +320,7 @@ Result<std::optional<HistoryEntry>> HistoryManager::get_latest_entry() const {
 }
 
 Result<void> HistoryManager::update_transcription_text(std::int64_t id, const std::string& text,
-                                                       const std::optional<TranscriptionConfidencePayload>& confidence,
+                                                       const std::optional<speech::TranscriptionConfidencePayload>& confidence,
                                                        const std::optional<std::string>& model_name) const {
   auto db = open_connection();
   if (db.is_err()) return std::move(db).take_error();
@@ -377,7 +377,7 @@ Result<void> HistoryManager::save_to_database(const std::string& file_name, std:
                                               const std::optional<std::string>& post_process_prompt,
                                               const std::optional<std::uint8_t>& post_process_action_key,
                                               const std::optional<std::string>& model_name,
-                                              const std::optional<TranscriptionConfidencePayload>& confidence_payload) const {
+                                              const std::optional<speech::TranscriptionConfidencePayload>& confidence_payload) const {
   auto db = open_connection();
   if (db.is_err()) return std::move(db).take_error();
   HistoryEntry entry;
@@ -448,7 +448,7 @@ Result<HistoryEntry> pending_entry(const nlohmann::json& j) {
       e.post_process_action_key = key->get<std::uint8_t>();
     }
     if (const auto payload = j.find("confidence_payload"); payload != j.end() && !payload->is_null()) {
-      e.confidence_payload = confidence_payload_from_json(payload->dump());
+      e.confidence_payload = speech::confidence_payload_from_json(payload->dump());
     }
   } catch (const nlohmann::json::exception& ex) {
     return err(ex.what());
@@ -692,10 +692,10 @@ const catalogue::NamedType& history_entry_type() {
             {"post_process_action_key", catalogue::nullable(catalogue::primitive(catalogue::PrimitiveKind::U8))},
             {"model_name", catalogue::nullable(catalogue::string_type())},
             {"confidence_payload",
-             catalogue::nullable(catalogue::describe_reference(registry, transcription_confidence_payload_type()))},
+             catalogue::nullable(catalogue::describe_reference(registry, speech::transcription_confidence_payload_type()))},
         });
       }};
   return TYPE;
 }
 
-}  // namespace brindlow::managers
+}  // namespace brindlow::stores

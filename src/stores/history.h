@@ -49,7 +49,7 @@ template <class T>
 class Record;
 }
 
-namespace brindlow::managers {
+namespace brindlow::stores {
 
 struct HistoryEntry {
   std::int64_t id = 0;
@@ -62,7 +62,7 @@ struct HistoryEntry {
   std::optional<std::string> post_process_prompt;
   std::optional<std::uint8_t> post_process_action_key;
   std::optional<std::string> model_name;
-  std::optional<TranscriptionConfidencePayload> confidence_payload;
+  std::optional<speech::TranscriptionConfidencePayload> confidence_payload;
 
   // The front-end form, also the JSON export's: keys in field order, absent
   // values as null.
@@ -114,7 +114,7 @@ struct TranscriptionToSave {
   std::optional<std::string> post_process_prompt;
   std::optional<std::uint8_t> post_process_action_key;
   std::optional<std::string> model_name;
-  std::optional<TranscriptionConfidencePayload> confidence_payload;
+  std::optional<speech::TranscriptionConfidencePayload> confidence_payload;
   // Keeps the audio whatever "Keep the recording" says: a recording nothing
   // could transcribe yet is worth nothing without it.
   bool keep_audio = false;
@@ -145,7 +145,7 @@ class HistoryManager {
   Result<std::optional<HistoryEntry>> get_latest_entry() const;
   // Absent confidence or model name store NULL. An unknown id succeeds.
   Result<void> update_transcription_text(std::int64_t id, const std::string& text,
-                                         const std::optional<TranscriptionConfidencePayload>& confidence,
+                                         const std::optional<speech::TranscriptionConfidencePayload>& confidence,
                                          const std::optional<std::string>& model_name) const;
   // recordings_dir joined with a relative name made only of plain components.
   // Errors: "Recording file name cannot be empty",
@@ -159,7 +159,7 @@ class HistoryManager {
                                 const std::optional<std::string>& post_process_prompt,
                                 const std::optional<std::uint8_t>& post_process_action_key,
                                 const std::optional<std::string>& model_name,
-                                const std::optional<TranscriptionConfidencePayload>& confidence_payload) const;
+                                const std::optional<speech::TranscriptionConfidencePayload>& confidence_payload) const;
 
   // Keeps the recording (when allowed), inserts the row, adds the pending
   // entries, applies the retention period and announces the change.
@@ -222,4 +222,4 @@ extern const std::vector<std::string_view> HISTORY_SCHEMA_STEPS;
 // Descriptions for the front-end catalogue.
 const catalogue::NamedType& history_entry_type();
 
-}  // namespace brindlow::managers
+}  // namespace brindlow::stores

@@ -8,7 +8,7 @@
 #include "common/debug_text.h"
 #include "common/logging/log.h"
 
-namespace brindlow::managers {
+namespace brindlow::stores {
 
 namespace {
 
@@ -316,4 +316,4 @@ const catalogue::NamedType& meeting_segment_entry_type() {
   return TYPE;
 }
 
-}  // namespace brindlow::managers
+}  // namespace brindlow::stores

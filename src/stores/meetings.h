@@ -1,7 +1,7 @@
 #pragma once
 // MeetingManager: meeting transcripts as rows of kind "meeting" in
 // "meetings.db" and their timed segments in meeting_segments. Shares the file
-// and its schema with NoteManager (managers/notes.h), whose connection rules
+// and its schema with NoteManager (stores/notes.h), whose connection rules
 // it follows: one connection per operation, foreign keys on, busy timeout
 // 5,000 ms, no lock of its own; any thread may call any operation.
 //
@@ -27,7 +27,7 @@ namespace brindlow::catalogue {
 struct NamedType;
 }
 
-namespace brindlow::managers {
+namespace brindlow::stores {
 
 struct MeetingSegmentEntry {
   std::int64_t id = 0;
@@ -115,4 +115,4 @@ Result<void> update_note_title(const NoteManager& notes, std::int64_t id, const 
 const catalogue::NamedType& meeting_entry_type();
 const catalogue::NamedType& meeting_segment_entry_type();
 
-}  // namespace brindlow::managers
+}  // namespace brindlow::stores

@@ -10,7 +10,7 @@
 
 #include "common/result.h"
 
-namespace brindlow::managers {
+namespace brindlow::stores {
 
 inline constexpr std::size_t NOTE_CONTENT_MAX_BYTES = 4u << 20;
 inline constexpr std::size_t NOTE_TITLE_MAX_BYTES = 4096;
@@ -20,4 +20,4 @@ inline constexpr std::size_t NOTE_CATEGORY_MAX_BYTES = 256;
 // bytes".
 Result<void> check_note_text(std::string_view what, std::string_view text, std::size_t max_bytes);
 
-}  // namespace brindlow::managers
+}  // namespace brindlow::stores

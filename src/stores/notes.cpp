@@ -17,7 +17,7 @@
 #include "common/store_file.h"
 #include "common/text/unicode.h"
 
-namespace brindlow::managers {
+namespace brindlow::stores {
 
 namespace {
 
@@ -239,7 +239,7 @@ Result<void> MeetingsDbRows::write_title_and_text(std::int64_t id, const std::st
 
 Result<void> MeetingsDbRows::write_category(std::int64_t id, const std::string& category) const {
   return execute_on(db_path_, "UPDATE meetings SET category = ?1, updated_at = ?2 WHERE id = ?3 AND kind = ?4",
-                    std::string(text::trim_white_space(category)), now_ms(), id, kind_);
+                    std::string(unicode::trim_white_space(category)), now_ms(), id, kind_);
 }
 
 NoteManager::NoteManager(NotesOptions options)
@@ -442,4 +442,4 @@ const catalogue::NamedType& note_entry_type() {
   return TYPE;
 }
 
-}  // namespace brindlow::managers
+}  // namespace brindlow::stores

@@ -1,6 +1,6 @@
 #pragma once
 // NoteManager: notes as rows of kind "note" in "meetings.db", the database
-// it shares with MeetingManager (managers/meetings.h), and the one-time
+// it shares with MeetingManager (stores/meetings.h), and the one-time
 // take-over of the older notes-only database "notes.db".
 //
 // Ownership and threads: the manager holds two paths and a clock; it keeps no
@@ -31,7 +31,7 @@ namespace brindlow::catalogue {
 struct NamedType;
 }
 
-namespace brindlow::managers {
+namespace brindlow::stores {
 
 struct NoteEntry {
   std::int64_t id = 0;
@@ -153,4 +153,4 @@ std::int64_t unix_millis(const Clock& clock);
 // Descriptions for the front-end catalogue.
 const catalogue::NamedType& note_entry_type();
 
-}  // namespace brindlow::managers
+}  // namespace brindlow::stores

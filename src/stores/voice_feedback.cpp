@@ -21,7 +21,7 @@
 #include "common/write_all.h"
 #include "settings/app_settings.h"
 
-namespace brindlow::runtime {
+namespace brindlow::stores {
 
 namespace {
 
@@ -42,13 +42,13 @@ constexpr std::size_t TOP_ISSUES = 6;
 // The first `max_chars` Unicode scalars of `text`.
 std::string first_chars(std::string_view text, std::size_t max_chars) {
   std::size_t pos = 0;
-  for (std::size_t n = 0; n < max_chars && pos < text.size(); ++n) text::next_scalar(text, pos);
+  for (std::size_t n = 0; n < max_chars && pos < text.size(); ++n) unicode::next_scalar(text, pos);
   return std::string(text.substr(0, pos));
 }
 
 std::optional<std::string> trimmed_or_none(const std::optional<std::string>& value, std::size_t max_chars) {
   if (!value) return std::nullopt;
-  std::string out = first_chars(text::trim_white_space(*value), max_chars);
+  std::string out = first_chars(unicode::trim_white_space(*value), max_chars);
   if (out.empty()) return std::nullopt;
   return out;
 }
@@ -61,7 +61,7 @@ bool is_tag_char(char c) {
 std::vector<std::string> normalized_tags(const std::vector<std::string>& tags) {
   std::vector<std::string> kept;
   for (const std::string& raw : tags) {
-    std::string tag = text::ascii_lower(text::trim_white_space(raw));
+    std::string tag = unicode::ascii_lower(unicode::trim_white_space(raw));
     if (tag.empty()) continue;
     // Every accepted character is ASCII, so bytes count as characters here.
     if (tag.size() < MIN_FEEDBACK_TAG_CHARS || tag.size() > MAX_FEEDBACK_TAG_CHARS) continue;
@@ -99,7 +99,7 @@ Result<void> append_line(const std::filesystem::path& file, const std::string& l
   return ok();
 }
 
-std::string issue_key(ParakeetFailureMode mode) { return text::ascii_lower(json::display_name(mode)); }
+std::string issue_key(observability::ParakeetFailureMode mode) { return unicode::ascii_lower(json::display_name(mode)); }
 
 }  // namespace
 
@@ -151,8 +151,8 @@ Result<std::filesystem::path> feedback_dir(const AppPaths& paths) {
 
 Result<VoiceFeedbackEntry> submit_voice_feedback(const FeedbackSubmission& how, const VoiceFeedbackInput& input) {
   VoiceFeedbackEntry entry;
-  entry.expected_text = first_chars(text::trim_white_space(input.expected_text), MAX_FEEDBACK_TEXT_CHARS);
-  entry.actual_text = first_chars(text::trim_white_space(input.actual_text), MAX_FEEDBACK_TEXT_CHARS);
+  entry.expected_text = first_chars(unicode::trim_white_space(input.expected_text), MAX_FEEDBACK_TEXT_CHARS);
+  entry.actual_text = first_chars(unicode::trim_white_space(input.actual_text), MAX_FEEDBACK_TEXT_CHARS);
   if (entry.expected_text.empty() && entry.actual_text.empty()) {
     return err("Voice feedback requires expected_text or actual_text");
   }
@@ -170,7 +170,7 @@ Result<VoiceFeedbackEntry> submit_voice_feedback(const FeedbackSubmission& how, 
   }
   entry.tags = normalized_tags(input.tags);
   entry.keep_audio_reference = input.keep_audio_reference;
-  entry.created_at_ms = unix_millis(how.clock.system_now());
+  entry.created_at_ms = observability::unix_millis(how.clock.system_now());
   entry.id = "voice-feedback-" + std::to_string(entry.created_at_ms);
   if (how.collect_diagnostics) entry.runtime = how.collect_diagnostics();
 
@@ -185,8 +185,8 @@ Result<VoiceFeedbackEntry> submit_voice_feedback(const FeedbackSubmission& how, 
   if (how.learner && how.read_settings && !entry.expected_text.empty()) {
     const settings::AppSettings fresh = how.read_settings();
     if (fresh.adaptive_vocabulary_enabled) {
-      const RuntimeDiagnostics& snap = entry.runtime;
-      std::optional<AppTranscriptionContext> context =
+      const diagnostics::RuntimeDiagnostics& snap = entry.runtime;
+      std::optional<observability::AppTranscriptionContext> context =
           snap.last_transcription_app_context ? snap.last_transcription_app_context : snap.current_app_context;
       how.learner->learn_feedback_correction(context, snap.loaded_model_id.value_or(snap.selected_model),
                                              entry.selected_language.value_or(snap.selected_language),
@@ -209,10 +209,10 @@ Result<std::vector<VoiceFeedbackEntry>> list_voice_feedback(const AppPaths& path
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (text::trim_white_space(line).empty()) continue;
+    if (unicode::trim_white_space(line).empty()) continue;
     // A line that is not UTF-8 is damage, like a torn line: it is skipped
     // rather than hiding every good entry behind it.
-    if (!text::is_valid_utf8(line)) continue;
+    if (!unicode::is_valid_utf8(line)) continue;
     auto entry = json::from_text<VoiceFeedbackEntry>(line);
     if (entry.is_ok()) entries.push_back(std::move(entry).value());
   }
@@ -243,11 +243,11 @@ Result<VoiceFeedbackSummary> summarize_voice_feedback(const AppPaths& paths, std
   for (const VoiceFeedbackEntry& entry : *entries) {
     const auto& active = entry.runtime.parakeet_diagnostics.active_session;
     if (entry.selected_language) {
-      ++languages[text::ascii_lower(*entry.selected_language)];
+      ++languages[unicode::ascii_lower(*entry.selected_language)];
     } else if (active) {
-      ++languages[text::ascii_lower(active->selected_language)];
+      ++languages[unicode::ascii_lower(active->selected_language)];
     }
-    for (const std::string& tag : entry.tags) ++tags[text::ascii_lower(tag)];
+    for (const std::string& tag : entry.tags) ++tags[unicode::ascii_lower(tag)];
     ++levels[std::string(json::text_of(entry.runtime.input_level_state))];
     if (active) ++issues[issue_key(active->estimated_issue)];
   }
@@ -287,7 +287,7 @@ const catalogue::NamedType& voice_feedback_entry_type() {
             {"selected_language", catalogue::nullable(catalogue::string_type())},
             {"tags", catalogue::list_of(catalogue::string_type())},
             {"keep_audio_reference", catalogue::primitive(catalogue::PrimitiveKind::Bool)},
-            {"runtime", catalogue::describe_reference(registry, runtime_diagnostics_type())},
+            {"runtime", catalogue::describe_reference(registry, diagnostics::runtime_diagnostics_type())},
         });
       }};
   return TYPE;
@@ -307,15 +307,15 @@ const catalogue::NamedType& voice_feedback_summary_type() {
   return TYPE;
 }
 
-}  // namespace brindlow::runtime
+}  // namespace brindlow::stores
 
 namespace brindlow::json {
 
-Result<void> Codec<runtime::FeedbackCount>::read(Reader& r, runtime::FeedbackCount& out) {
+Result<void> Codec<stores::FeedbackCount>::read(Reader& r, stores::FeedbackCount& out) {
   return read_pair(r, out.key, out.count);
 }
 
-void Codec<runtime::FeedbackCount>::write(Sink& s, const runtime::FeedbackCount& value) {
+void Codec<stores::FeedbackCount>::write(Sink& s, const stores::FeedbackCount& value) {
   s.begin_array();
   s.string(value.key);
   s.unsigned_integer(value.count);

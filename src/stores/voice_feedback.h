@@ -39,7 +39,7 @@ namespace brindlow::catalogue {
 struct NamedType;
 }
 
-namespace brindlow::runtime {
+namespace brindlow::stores {
 
 inline constexpr std::size_t MAX_FEEDBACK_TEXT_CHARS = 8000;
 inline constexpr std::size_t MAX_FEEDBACK_NOTES_CHARS = 2000;
@@ -69,7 +69,7 @@ struct VoiceFeedbackEntry {
   std::optional<std::string> selected_language;
   std::vector<std::string> tags;
   bool keep_audio_reference = false;  // stored; nothing acts on it
-  RuntimeDiagnostics runtime;
+  diagnostics::RuntimeDiagnostics runtime;
 
   static const json::Record<VoiceFeedbackEntry>& json_record();
 };
@@ -99,10 +99,10 @@ struct FeedbackSubmission {
   const AppPaths& paths;
   const Clock& clock;
   // Taken only once the input is known to be acceptable.
-  std::function<RuntimeDiagnostics()> collect_diagnostics;
+  std::function<diagnostics::RuntimeDiagnostics()> collect_diagnostics;
   // Fresh settings, read for the learning step.
   std::function<settings::AppSettings()> read_settings;
-  VoiceFeedbackLearner* learner = nullptr;  // none: no learning
+  text::VoiceFeedbackLearner* learner = nullptr;  // none: no learning
 };
 
 // Normalises, stores and returns the entry. Errors: "Voice feedback
@@ -128,14 +128,14 @@ const catalogue::NamedType& voice_feedback_input_type();
 const catalogue::NamedType& voice_feedback_entry_type();
 const catalogue::NamedType& voice_feedback_summary_type();
 
-}  // namespace brindlow::runtime
+}  // namespace brindlow::stores
 
 namespace brindlow::json {
 
 template <>
-struct Codec<runtime::FeedbackCount> {
-  static Result<void> read(Reader& r, runtime::FeedbackCount& out);
-  static void write(Sink& s, const runtime::FeedbackCount& value);
+struct Codec<stores::FeedbackCount> {
+  static Result<void> read(Reader& r, stores::FeedbackCount& out);
+  static void write(Sink& s, const stores::FeedbackCount& value);
 };
 
 }  // namespace brindlow::json

@@ -10,7 +10,7 @@
 
 #include "common/result.h"
 
-namespace brindlow::processing {
+namespace brindlow::text {
 
 inline constexpr std::size_t MAX_CORRECTION_SIDE_CHARS = 200;
 
@@ -18,4 +18,4 @@ inline constexpr std::size_t MAX_CORRECTION_SIDE_CHARS = 200;
 // most 200 on each side" (and the same for "to").
 Result<void> check_correction_pair(std::string_view from, std::string_view to);
 
-}  // namespace brindlow::processing
+}  // namespace brindlow::text

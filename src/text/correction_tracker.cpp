@@ -13,7 +13,7 @@
 #include "common/text/unicode.h"
 #include "text/correction_limits.h"
 
-namespace brindlow::processing {
+namespace brindlow::text {
 namespace {
 
 const logging::Logger LOG("brindlow_app_lib::processing::correction_tracker");
@@ -21,14 +21,14 @@ const logging::Logger LOG("brindlow_app_lib::processing::correction_tracker");
 constexpr std::uint32_t COUNT_MAX = std::numeric_limits<std::uint32_t>::max();
 constexpr std::size_t TOP_CORRECTIONS = 5;
 
-std::string lower(std::string_view text) { return text::to_lower_full(text::to_valid_utf8(text)); }
+std::string lower(std::string_view text) { return unicode::to_lower_full(unicode::to_valid_utf8(text)); }
 
-bool keeps_inside_word(char32_t c) { return text::is_alphanumeric(c) || c == U'-' || c == U'\''; }
+bool keeps_inside_word(char32_t c) { return unicode::is_alphanumeric(c) || c == U'-' || c == U'\''; }
 
 std::size_t alphabetic_count(std::string_view word) {
   std::size_t count = 0;
   for (std::size_t pos = 0; pos < word.size();) {
-    if (text::is_alphabetic(text::next_scalar(word, pos))) ++count;
+    if (unicode::is_alphabetic(unicode::next_scalar(word, pos))) ++count;
   }
   return count;
 }
@@ -83,24 +83,24 @@ std::string make_key(std::string_view from, std::string_view to) {
 }
 
 std::vector<WordToken> tokenize(std::string_view text) {
-  const std::string valid = text::to_valid_utf8(text);
+  const std::string valid = unicode::to_valid_utf8(text);
   std::vector<WordToken> tokens;
-  for (std::string_view piece : text::split_white_space(valid)) {
+  for (std::string_view piece : unicode::split_white_space(valid)) {
     std::size_t begin = 0;
     while (begin < piece.size()) {
       std::size_t next = begin;
-      if (keeps_inside_word(text::next_scalar(piece, next))) break;
+      if (keeps_inside_word(unicode::next_scalar(piece, next))) break;
       begin = next;
     }
     std::size_t end = piece.size();
     while (end > begin) {
       std::size_t previous = end;
-      if (keeps_inside_word(text::previous_scalar(piece, previous))) break;
+      if (keeps_inside_word(unicode::previous_scalar(piece, previous))) break;
       end = previous;
     }
     if (end == begin) continue;
     std::string word(piece.substr(begin, end - begin));
-    std::string folded = text::to_lower_full(word);
+    std::string folded = unicode::to_lower_full(word);
     tokens.push_back({std::move(word), std::move(folded)});
   }
   return tokens;
@@ -184,7 +184,7 @@ std::shared_ptr<CorrectionTracker> CorrectionTracker::create(const std::filesyst
   // An unreadable file is set aside: the next correction would write over
   // the counts learned so far.
   tracker->file_.load(*Clock::real(), [&](std::string_view text) -> Result<void> {
-    if (!text::is_valid_utf8(text)) return err("not valid UTF-8");
+    if (!unicode::is_valid_utf8(text)) return err("not valid UTF-8");
     auto parsed = json::from_text<std::map<std::string, std::uint32_t>>(text);
     if (parsed.is_err()) return err("no correction counts: " + parsed.error());
     tracker->counts_ = std::move(parsed).value();
@@ -204,7 +204,7 @@ Result<void> check_correction_pair(std::string_view from, std::string_view to) {
     // Bytes bound the count from above, so short texts are never counted.
     if (side.size() <= MAX_CORRECTION_SIDE_CHARS) continue;
     std::size_t chars = 0;
-    for (std::size_t pos = 0; pos < side.size(); ++chars) text::next_scalar(side, pos);
+    for (std::size_t pos = 0; pos < side.size(); ++chars) unicode::next_scalar(side, pos);
     if (chars <= MAX_CORRECTION_SIDE_CHARS) continue;
     return err(std::string("Correction \"") + name + "\" is " + std::to_string(chars) +
                " characters; a correction holds at most " + std::to_string(MAX_CORRECTION_SIDE_CHARS) +
@@ -331,4 +331,4 @@ const catalogue::NamedType& learning_stats_type() {
   return TYPE;
 }
 
-}  // namespace brindlow::processing
+}  // namespace brindlow::text

@@ -32,7 +32,7 @@ namespace brindlow::catalogue {
 struct NamedType;
 }
 
-namespace brindlow::processing {
+namespace brindlow::text {
 
 inline constexpr const char* CORRECTION_COUNTS_FILE = "correction_counts.json";
 // From this count on a pair is marked for automatic learning.
@@ -131,4 +131,4 @@ const catalogue::NamedType& correction_suggestion_type();
 const catalogue::NamedType& top_correction_type();
 const catalogue::NamedType& learning_stats_type();
 
-}  // namespace brindlow::processing
+}  // namespace brindlow::text

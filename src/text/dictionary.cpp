@@ -9,7 +9,7 @@
 #include "common/logging/log.h"
 #include "common/text/unicode.h"
 
-namespace brindlow::processing::dictionary {
+namespace brindlow::text::dictionary {
 namespace {
 
 const logging::Logger LOG("brindlow_app_lib::processing::dictionary");
@@ -107,8 +107,8 @@ std::string fold_case_simple(std::string_view text) {
       ++pos;
       continue;
     }
-    const auto folded = u_foldCase(static_cast<UChar32>(text::next_scalar(text, pos)), U_FOLD_CASE_DEFAULT);
-    text::append_utf8(out, static_cast<char32_t>(folded));
+    const auto folded = u_foldCase(static_cast<UChar32>(unicode::next_scalar(text, pos)), U_FOLD_CASE_DEFAULT);
+    unicode::append_utf8(out, static_cast<char32_t>(folded));
   }
   return out;
 }
@@ -142,18 +142,18 @@ bool is_sentence_end(char32_t c) { return c == U'.' || c == U'!' || c == U'?' ||
 // recogniser gave it the capital of one.
 bool opens_sentence_with_capital(std::string_view subject, std::size_t start) {
   std::size_t first_end = start;
-  if (start >= subject.size() || !text::is_uppercase(text::next_scalar(subject, first_end))) return false;
+  if (start >= subject.size() || !unicode::is_uppercase(unicode::next_scalar(subject, first_end))) return false;
   std::size_t pos = start;
   auto previous = [&] {
     std::size_t at = pos;
-    return text::previous_scalar(subject, at);
+    return unicode::previous_scalar(subject, at);
   };
-  auto step_back = [&] { (void)text::previous_scalar(subject, pos); };
+  auto step_back = [&] { (void)unicode::previous_scalar(subject, pos); };
   while (pos > 0 && is_opening_mark(previous())) step_back();
   if (pos == 0) return true;
-  if (!text::is_white_space(previous())) return false;
+  if (!unicode::is_white_space(previous())) return false;
   bool line_break = false;
-  while (pos > 0 && text::is_white_space(previous())) {
+  while (pos > 0 && unicode::is_white_space(previous())) {
     const char32_t c = previous();
     line_break = line_break || c == U'\n' || c == U'\r' || c == U'\u2028' || c == U'\u2029';
     step_back();
@@ -169,35 +169,35 @@ bool opens_sentence_with_capital(std::string_view subject, std::size_t start) {
 bool takes_sentence_capital(std::string_view written) {
   std::size_t pos = 0;
   if (written.empty()) return false;
-  const char32_t first = text::next_scalar(written, pos);
-  if (!text::is_lowercase(first)) return false;
+  const char32_t first = unicode::next_scalar(written, pos);
+  if (!unicode::is_lowercase(first)) return false;
   while (pos < written.size()) {
-    const char32_t c = text::next_scalar(written, pos);
-    if (text::is_white_space(c)) break;
-    if (text::is_uppercase(c)) return false;
+    const char32_t c = unicode::next_scalar(written, pos);
+    if (unicode::is_white_space(c)) break;
+    if (unicode::is_uppercase(c)) return false;
   }
   return true;
 }
 
 std::string with_first_capital(std::string_view written) {
   std::size_t end = 0;
-  (void)text::next_scalar(written, end);
-  return text::to_upper_full(written.substr(0, end)) + std::string(written.substr(end));
+  (void)unicode::next_scalar(written, end);
+  return unicode::to_upper_full(written.substr(0, end)) + std::string(written.substr(end));
 }
 
 }  // namespace
 
-std::optional<text::Regex> build_pattern(std::string_view term) {
+std::optional<unicode::Regex> build_pattern(std::string_view term) {
   // Bytes that are not UTF-8 cannot be trimmed by character; they go to the
   // engine as they are, so its refusal is what the warning reports.
-  const bool valid = text::is_valid_utf8(term);
+  const bool valid = unicode::is_valid_utf8(term);
   // Terms and texts are compared in NFC, so a term typed with combining
   // accents still finds the word the recogniser wrote precomposed.
-  const std::string composed = valid ? text::to_nfc(term) : std::string(term);
-  const std::string_view body = valid ? text::trim_white_space(composed) : std::string_view(composed);
+  const std::string composed = valid ? unicode::to_nfc(term) : std::string(term);
+  const std::string_view body = valid ? unicode::trim_white_space(composed) : std::string_view(composed);
   if (body.empty()) return std::nullopt;
-  const std::string pattern = R"((?i)(^|[^\pL\pN_])()" + text::escape(body) + R"()([^\pL\pN_]|$))";
-  auto compiled = text::Regex::compile(pattern);
+  const std::string pattern = R"((?i)(^|[^\pL\pN_])()" + unicode::escape(body) + R"()([^\pL\pN_]|$))";
+  auto compiled = unicode::Regex::compile(pattern);
   if (compiled.is_err()) {
     LOG.warn("dictionary: failed to compile pattern for '{}': {}", term, compiled.error());
     return std::nullopt;
@@ -205,10 +205,10 @@ std::optional<text::Regex> build_pattern(std::string_view term) {
   return std::move(compiled).value();
 }
 
-std::string replace_whole_term(std::string_view text, const text::Regex& pattern, std::string_view written) {
+std::string replace_whole_term(std::string_view text, const unicode::Regex& pattern, std::string_view written) {
   // Offsets below refer to this copy: the engine reads invalid input as its
   // repaired form, so the loop must walk the same bytes.
-  const std::string subject = text::to_valid_utf8(text);
+  const std::string subject = unicode::to_valid_utf8(text);
   std::string out;
   std::size_t copied = 0;
   std::size_t from = 0;
@@ -236,17 +236,17 @@ std::string replace_whole_term(std::string_view text, const text::Regex& pattern
   return out;
 }
 
-TermPattern::TermPattern(text::Regex compiled) : compiled_(std::move(compiled)) {
+TermPattern::TermPattern(unicode::Regex compiled) : compiled_(std::move(compiled)) {
   std::call_once(once_, [] {});
 }
 
-const text::Regex* TermPattern::get() const {
+const unicode::Regex* TermPattern::get() const {
   std::call_once(once_, [this] { compiled_ = build_pattern(term_); });
   return compiled_ ? &*compiled_ : nullptr;
 }
 
 std::optional<CompiledDictionaryEntry> compile_dictionary_entry(std::string_view from, std::string to) {
-  const bool valid = text::is_valid_utf8(from);
+  const bool valid = unicode::is_valid_utf8(from);
   CompiledDictionaryEntry entry{nullptr, std::move(to), {}};
   if (!valid || from.size() > DEFERRED_TERM_BYTES) {
     auto pattern = build_pattern(from);
@@ -255,13 +255,13 @@ std::optional<CompiledDictionaryEntry> compile_dictionary_entry(std::string_view
   } else {
     // The escaped text of a short valid term always compiles; only a blank
     // one gives no pattern, as build_pattern decides.
-    if (text::trim_white_space(text::to_nfc(from)).empty()) return std::nullopt;
+    if (unicode::trim_white_space(unicode::to_nfc(from)).empty()) return std::nullopt;
     entry.pattern = std::make_shared<const TermPattern>(std::string(from));
   }
   // build_pattern trims only valid text; other text keeps no pre-check. The
   // key is taken in NFC, as the pattern and the text are, so a term written
   // with combining marks is not skipped for its encoding.
-  if (valid) entry.folded_term = fold_case_simple(text::to_nfc(text::trim_white_space(from)));
+  if (valid) entry.folded_term = fold_case_simple(unicode::to_nfc(unicode::trim_white_space(from)));
   return entry;
 }
 
@@ -392,13 +392,13 @@ std::string CompiledDictionary::apply(std::string_view text) const {
   // The patterns match without regard to case by simple case folding, so a
   // term absent from the folded text cannot match.
   if (entries_.empty()) return std::string(text);
-  std::string out = text::to_valid_utf8(text);
+  std::string out = unicode::to_valid_utf8(text);
   std::vector<std::uint32_t> pending;
   candidates(fold_case_simple(out), pending);
   for (std::size_t next = 0; next < pending.size();) {
     const std::uint32_t index = pending[next++];
     const CompiledDictionaryEntry& entry = entries_[index];
-    const text::Regex* pattern = entry.pattern ? entry.pattern->get() : nullptr;
+    const unicode::Regex* pattern = entry.pattern ? entry.pattern->get() : nullptr;
     if (!pattern) continue;
     std::string replaced = replace_whole_term(out, *pattern, entry.to);
     if (replaced == out) continue;
@@ -436,7 +436,7 @@ const std::vector<std::string_view>& DeveloperVocabulary::spoken_forms() const {
 
 std::string apply_developer_vocabulary(std::string_view text, VocabularyScope scope) {
   const bool code = scope == VocabularyScope::Code;
-  const std::string lowered = text::to_lower_full(text::to_valid_utf8(text));
+  const std::string lowered = unicode::to_lower_full(unicode::to_valid_utf8(text));
   bool any = false;
   for (std::size_t i = 0; i < ROWS.size() && !any; ++i)
     any = (code || !ROWS[i].code_only) && lowered.find(ROWS[i].spoken) != std::string::npos;
@@ -447,4 +447,4 @@ std::string apply_developer_vocabulary(std::string_view text, VocabularyScope sc
   return out;
 }
 
-}  // namespace brindlow::processing::dictionary
+}  // namespace brindlow::text::dictionary

@@ -19,17 +19,17 @@
 
 #include "common/regex.h"
 
-namespace brindlow::processing::dictionary {
+namespace brindlow::text::dictionary {
 
 // A case-insensitive pattern for `term` as a whole term. Group 1 is the start
 // of the text or the one character before the term, group 2 the term, group
 // 3 the one character after it or the end of the text; a boundary character
 // is anything but a letter, a number or "_". Nothing for a blank term, or
 // when the pattern does not compile (logged as a warning).
-std::optional<text::Regex> build_pattern(std::string_view term);
+std::optional<unicode::Regex> build_pattern(std::string_view term);
 
 struct TermPair {
-  text::Regex pattern;      // from build_pattern
+  unicode::Regex pattern;      // from build_pattern
   std::string_view written; // static text
   bool code_only = false;   // a developer row whose spoken form is also ordinary speech
 };
@@ -49,7 +49,7 @@ struct TermPair {
 // and so does one elsewhere in a sentence.
 std::string apply_term_pair(std::string_view text, const TermPair& pair);
 // The same for any build_pattern pattern; `written` is inserted literally.
-std::string replace_whole_term(std::string_view text, const text::Regex& pattern, std::string_view written);
+std::string replace_whole_term(std::string_view text, const unicode::Regex& pattern, std::string_view written);
 
 // The compiled pattern of one dictionary term, made when a text first holds
 // the term: a dictionary of tens of thousands of terms, most of which no
@@ -61,17 +61,17 @@ class TermPattern {
   // Compiled when first needed.
   explicit TermPattern(std::string term) : term_(std::move(term)) {}
   // Compiled already.
-  explicit TermPattern(text::Regex compiled);
+  explicit TermPattern(unicode::Regex compiled);
   TermPattern(const TermPattern&) = delete;
   TermPattern& operator=(const TermPattern&) = delete;
 
   // build_pattern of the term; null when it gives none (logged once).
-  const text::Regex* get() const;
+  const unicode::Regex* get() const;
 
  private:
   std::string term_;
   mutable std::once_flag once_;
-  mutable std::optional<text::Regex> compiled_;
+  mutable std::optional<unicode::Regex> compiled_;
 };
 
 // One entry of the user's replacement dictionary, compiled for the
@@ -157,4 +157,4 @@ enum class VocabularyScope : unsigned char { Prose, Code };
 // order over the whole text; otherwise the text comes back unchanged.
 std::string apply_developer_vocabulary(std::string_view text, VocabularyScope scope = VocabularyScope::Prose);
 
-}  // namespace brindlow::processing::dictionary
+}  // namespace brindlow::text::dictionary

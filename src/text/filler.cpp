@@ -1,6 +1,6 @@
 #include "text/filler.h"
 
-namespace brindlow::processing::filler {
+namespace brindlow::text::filler {
 
 std::string normalize_whitespace(std::string_view text) {
   std::string out;
@@ -20,7 +20,7 @@ std::string normalize_whitespace(std::string_view text) {
 }
 
 std::string remove_pure_fillers(std::string_view text, TextLanguage language) {
-  return normalize_whitespace(runtime::parakeet_text::remove_hesitations(normalize_whitespace(text), language));
+  return normalize_whitespace(text::parakeet_text::remove_hesitations(normalize_whitespace(text), language));
 }
 
-}  // namespace brindlow::processing::filler
+}  // namespace brindlow::text::filler

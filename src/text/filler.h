@@ -9,9 +9,9 @@
 
 #include "text/parakeet_text/text_vocabulary.h"
 
-namespace brindlow::processing::filler {
+namespace brindlow::text::filler {
 
-using runtime::parakeet_text::TextLanguage;
+using text::parakeet_text::TextLanguage;
 
 // Every run of spaces and tabs (U+0020, U+0009 only) becomes one space; those
 // at the start go, and so does a single space left at the very end. Line
@@ -24,4 +24,4 @@ std::string normalize_whitespace(std::string_view text);
 // A word that is a filler in another language stays ("um" in Portuguese).
 std::string remove_pure_fillers(std::string_view text, TextLanguage language);
 
-}  // namespace brindlow::processing::filler
+}  // namespace brindlow::text::filler

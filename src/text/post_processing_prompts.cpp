@@ -2,7 +2,7 @@
 
 #include "common/text/unicode.h"
 
-namespace brindlow::processing::post_processing {
+namespace brindlow::text::post_processing {
 
 const std::string_view STANDARD_POST_PROCESS_PROMPT =
     "You are Brindlow's transcription post-processor.\n"
@@ -155,8 +155,8 @@ const std::string_view VOICE_TO_CODE_SYSTEM_PROMPT =
     "- Preserve proper indentation (2-space or 4-space as appropriate for the language).\n"
     "- If the request mentions refactoring or modifying existing code, adapt to the surrounding style.";
 
-std::string_view app_context_hint(runtime::AppContextCategory category) {
-  using runtime::AppContextCategory;
+std::string_view app_context_hint(observability::AppContextCategory category) {
+  using observability::AppContextCategory;
   switch (category) {
     case AppContextCategory::Email:
       return "Context: email \xE2\x80\x94 clean up the dictation only. Do not add greetings, closings, answers, "
@@ -235,14 +235,14 @@ std::string build_system_prompt(std::string_view prompt_text) {
     }
     out += prompt_text[i++];
   }
-  return std::string(text::trim_white_space(out));
+  return std::string(unicode::trim_white_space(out));
 }
 
 namespace {
 
 void append_blocks(std::vector<std::string>& parts, const std::vector<std::string_view>& blocks) {
   for (std::string_view block : blocks) {
-    std::string_view trimmed = text::trim_white_space(block);
+    std::string_view trimmed = unicode::trim_white_space(block);
     if (!trimmed.empty()) parts.emplace_back(trimmed);
   }
 }
@@ -257,7 +257,7 @@ std::string join_paragraphs(const std::vector<std::string>& parts) {
 }
 
 std::string conservative_form(std::string_view task, std::string_view editor_prompt) {
-  std::string_view trimmed = text::trim_white_space(task);
+  std::string_view trimmed = unicode::trim_white_space(task);
   std::string first = "TASK:\n";
   first += trimmed.empty() ? DEFAULT_TASK : trimmed;
   first += editor_prompt;
@@ -269,9 +269,9 @@ std::string conservative_form(std::string_view task, std::string_view editor_pro
 std::string compose_system_prompt(std::string_view base, std::string_view task,
                                   const std::vector<std::string_view>& extra_blocks) {
   std::vector<std::string> parts;
-  parts.emplace_back(text::trim_white_space(base));
+  parts.emplace_back(unicode::trim_white_space(base));
   append_blocks(parts, extra_blocks);
-  std::string_view trimmed_task = text::trim_white_space(task);
+  std::string_view trimmed_task = unicode::trim_white_space(task);
   if (!trimmed_task.empty()) parts.push_back("TASK INSTRUCTION:\n" + std::string(trimmed_task));
   return join_paragraphs(parts);
 }
@@ -279,7 +279,7 @@ std::string compose_system_prompt(std::string_view base, std::string_view task,
 std::string compose_standard_system_prompt_for_model(std::string_view task,
                                                      const std::vector<std::string_view>& extra_blocks,
                                                      std::string_view model) {
-  if (text::trim_white_space(model) == CONSERVATIVE_MODEL) {
+  if (unicode::trim_white_space(model) == CONSERVATIVE_MODEL) {
     std::vector<std::string> parts;
     parts.push_back(conservative_form(task, CONSERVATIVE_EDITOR_PROMPT));
     append_blocks(parts, extra_blocks);
@@ -294,12 +294,12 @@ std::string build_standard_post_process_system_prompt(std::string_view prompt_te
 }
 
 std::string build_action_system_prompt(const std::optional<std::string>& instruction) {
-  std::string_view trimmed = instruction ? text::trim_white_space(*instruction) : std::string_view();
+  std::string_view trimmed = instruction ? unicode::trim_white_space(*instruction) : std::string_view();
   std::vector<std::string_view> blocks{FIDELITY_FIRST_RULES};
   if (trimmed.empty()) return compose_system_prompt(ACTION_PROCESSOR_PROMPT, DEFAULT_TASK, blocks);
   std::string task(trimmed);
   task += ACTION_CONSTRAINTS;
-  const std::string lowered = text::ascii_lower(trimmed);
+  const std::string lowered = unicode::ascii_lower(trimmed);
   const auto has = [&](std::string_view word) { return lowered.find(word) != std::string::npos; };
   if (has("email")) blocks.push_back(EMAIL_RULES);
   if (has("ats") || has("crm") || has("note")) blocks.push_back(CRM_NOTE_RULES);
@@ -319,4 +319,4 @@ std::string language_correction_hint(std::string_view language_name) {
          "). Translate those portions back to " + name + " before doing anything else.";
 }
 
-}  // namespace brindlow::processing::post_processing
+}  // namespace brindlow::text::post_processing

@@ -12,7 +12,7 @@
 
 #include "observability/app_context_category.h"
 
-namespace brindlow::processing::post_processing {
+namespace brindlow::text::post_processing {
 
 extern const std::string_view STANDARD_POST_PROCESS_PROMPT;
 extern const std::string_view FIDELITY_FIRST_RULES;
@@ -30,7 +30,7 @@ inline constexpr std::string_view DEFAULT_TASK = "Return the text as-is.";
 inline constexpr std::string_view CONSERVATIVE_MODEL = "llama-3.3-70b-versatile";
 
 // The hint block of a context category; empty for Code, Browser and Unknown.
-std::string_view app_context_hint(runtime::AppContextCategory category);
+std::string_view app_context_hint(observability::AppContextCategory category);
 
 // The one mode chosen for a dictation, in precedence order.
 enum class PostProcessMode { SnippetOnly, VoiceToCode, SkipForCodeContext, SelectedAction, StandardPrompt, None };
@@ -64,4 +64,4 @@ std::string build_conservative_action_system_prompt(const std::optional<std::str
 
 std::string language_correction_hint(std::string_view language_name);
 
-}  // namespace brindlow::processing::post_processing
+}  // namespace brindlow::text::post_processing

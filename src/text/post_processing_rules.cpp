@@ -17,7 +17,7 @@
 #include "text/parakeet_text/numbers.h"
 #include "text/parakeet_text/text_vocabulary.h"
 
-namespace brindlow::processing::post_processing {
+namespace brindlow::text::post_processing {
 
 namespace {
 
@@ -62,7 +62,7 @@ std::string_view trim_leading_white_space(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
     std::size_t next = pos;
-    if (!text::is_white_space(text::next_scalar(text, next))) break;
+    if (!unicode::is_white_space(unicode::next_scalar(text, next))) break;
     pos = next;
   }
   return text.substr(pos);
@@ -74,13 +74,13 @@ std::pair<std::size_t, std::size_t> find_white_space(std::string_view text, std:
   std::size_t pos = from;
   while (pos < text.size()) {
     std::size_t next = pos;
-    if (text::is_white_space(text::next_scalar(text, next))) return {pos, next};
+    if (unicode::is_white_space(unicode::next_scalar(text, next))) return {pos, next};
     pos = next;
   }
   return {std::string_view::npos, std::string_view::npos};
 }
 
-using runtime::parakeet_text::TextLanguage;
+using text::parakeet_text::TextLanguage;
 
 // A stuttered opening word ("The the meeting"): one copy goes. A pair of
 // words that can repeat ("Knock knock", "Now now") is what was said; a run of
@@ -97,15 +97,15 @@ std::string drop_repeated_opening_word(std::string_view t, TextLanguage language
   if (!ascii_iequal(w1, w2)) return std::string(t);
   const auto [end3, after3] = find_white_space(s, after2);
   const std::string_view w3 = s.substr(after2, end3 == std::string_view::npos ? s.size() - after2 : end3 - after2);
-  bool stutter = runtime::parakeet_text::cannot_repeat(text::to_lower_full(w1), language) ||
-                 ascii_iequal(text::word_core(w1), text::word_core(w3));
+  bool stutter = text::parakeet_text::cannot_repeat(unicode::to_lower_full(w1), language) ||
+                 ascii_iequal(unicode::word_core(w1), unicode::word_core(w3));
   // Number words are digits read out ("Neuf neuf neuf un", "Un un deux"): a
   // pair of them is a stutter only before a word that is no number ("Un un
   // problème").
-  if (stutter && runtime::parakeet_text::is_spoken_number(text::to_lower_full(text::word_core(w1)))) {
-    const auto next = text::word_core(w3);
-    stutter = !runtime::parakeet_text::is_spoken_number(text::to_lower_full(next)) &&
-              !runtime::parakeet_text::is_numeral(next);
+  if (stutter && text::parakeet_text::is_spoken_number(unicode::to_lower_full(unicode::word_core(w1)))) {
+    const auto next = unicode::word_core(w3);
+    stutter = !text::parakeet_text::is_spoken_number(unicode::to_lower_full(next)) &&
+              !text::parakeet_text::is_numeral(next);
   }
   if (!stutter) return std::string(t);
   return std::string(trim_leading_white_space(s.substr(after1)));
@@ -127,8 +127,8 @@ struct WordAt {
 
 std::vector<WordAt> words_at(std::string_view text) {
   std::vector<WordAt> out;
-  for (const std::string_view word : text::split_white_space(text)) {
-    const auto core = text::word_core(word);
+  for (const std::string_view word : unicode::split_white_space(text)) {
+    const auto core = unicode::word_core(word);
     const auto lead = static_cast<std::size_t>(core.data() - word.data());
     out.push_back({word, core, lead == 0 ? word.substr(core.size()) : std::string_view{},
                    static_cast<std::size_t>(word.data() - text.data())});
@@ -140,13 +140,13 @@ std::vector<WordAt> words_at(std::string_view text) {
 bool is_number_word(std::string_view core) {
   if (core.empty()) return false;
   if (std::all_of(core.begin(), core.end(), [](char c) { return c >= '0' && c <= '9'; })) return true;
-  return runtime::parakeet_text::number_word_value(text::ascii_lower(core), false).has_value();
+  return text::parakeet_text::number_word_value(unicode::ascii_lower(core), false).has_value();
 }
 
 bool is_name(std::string_view core) {
   if (core.empty() || core == "I") return false;
   std::size_t pos = 0;
-  return text::is_uppercase(text::next_scalar(core, pos));
+  return unicode::is_uppercase(unicode::next_scalar(core, pos));
 }
 
 // The kinds of word a speaker corrects one into another: numbers, names,
@@ -156,7 +156,7 @@ enum class Kind { None, Number, Name, Calendar };
 Kind kind_of(std::string_view core, TextLanguage language) {
   if (is_number_word(core)) return Kind::Number;
   if (is_name(core)) return Kind::Name;
-  if (runtime::parakeet_text::is_calendar_word(text::to_lower_full(core), language)) return Kind::Calendar;
+  if (text::parakeet_text::is_calendar_word(unicode::to_lower_full(core), language)) return Kind::Calendar;
   return Kind::None;
 }
 
@@ -206,11 +206,11 @@ std::string mend_self_correction(const std::string& t1, TextLanguage language) {
     // The corrected words start at the last of the clause's final words that
     // is the replacement's first word, or of its kind.
     const std::size_t earliest = clause_end - std::min(clause_end - sentence_start, MAX_CORRECTED_WORDS);
-    const std::string head_lower = text::to_lower_full(head.core);
+    const std::string head_lower = unicode::to_lower_full(head.core);
     const Kind head_kind = kind_of(head.core, language);
     std::size_t from = std::string::npos;
     for (std::size_t k = clause_end; k-- > earliest;) {
-      if (text::to_lower_full(words[k].core) == head_lower) {
+      if (unicode::to_lower_full(words[k].core) == head_lower) {
         from = k;
         break;
       }
@@ -235,7 +235,7 @@ std::string mend_self_correction(const std::string& t1, TextLanguage language) {
     bool restated = true;
     for (std::size_t k = 0; k < corrected && restated; ++k)
       restated = first + k < words.size() &&
-                 text::to_lower_full(words[first + k].core) == text::to_lower_full(words[from + k].core);
+                 unicode::to_lower_full(words[first + k].core) == unicode::to_lower_full(words[from + k].core);
     if (restated) continue;
     std::string out = t1.substr(0, words[from].start);
     std::string replacement = t1.substr(head.start);
@@ -248,18 +248,18 @@ std::string mend_self_correction(const std::string& t1, TextLanguage language) {
 
 std::string drop_leading_discourse_word(const std::string& t3) {
   for (std::string_view word : LEADING_DISCOURSE_WORDS) {
-    const std::size_t n_chars = text::scalar_count(word);
+    const std::size_t n_chars = unicode::scalar_count(word);
     std::size_t end = 0;
     std::size_t taken = 0;
     while (taken < n_chars && end < t3.size()) {
-      text::next_scalar(t3, end);
+      unicode::next_scalar(t3, end);
       ++taken;
     }
     if (taken < n_chars) continue;
-    if (text::to_lower_full(std::string_view(t3).substr(0, end)) == word) {
+    if (unicode::to_lower_full(std::string_view(t3).substr(0, end)) == word) {
       // "Voilà ce que je pense", "Voilà le train": the word is the sentence's
       // own; it goes only with the targeted French rewrites on.
-      if (word.starts_with("voil") && !runtime::parakeet_text::targeted_french_rewrites_enabled()) continue;
+      if (word.starts_with("voil") && !text::parakeet_text::targeted_french_rewrites_enabled()) continue;
       return filler::normalize_whitespace(std::string_view(t3).substr(end));
     }
   }
@@ -277,7 +277,7 @@ bool trigger_matches(std::string_view trigger, const std::string& normalized_tex
                      const std::vector<std::string_view>& text_words) {
   const std::string ng = normalize_snippet_match(trigger);
   if (ng == normalized_text) return true;
-  const std::vector<std::string_view> trigger_words = text::split_white_space(ng);
+  const std::vector<std::string_view> trigger_words = unicode::split_white_space(ng);
   if (trigger_words.empty() || trigger_words.size() != text_words.size()) return false;
   std::size_t differing = 0;
   std::size_t distance_sum = 0;
@@ -285,11 +285,11 @@ bool trigger_matches(std::string_view trigger, const std::string& normalized_tex
     const std::string_view a = trigger_words[i];
     const std::string_view b = text_words[i];
     if (a == b) continue;
-    const std::size_t len_a = text::scalar_count(a);
-    const std::size_t len_b = text::scalar_count(b);
+    const std::size_t len_a = unicode::scalar_count(a);
+    const std::size_t len_b = unicode::scalar_count(b);
     const std::size_t tolerance = std::max(word_tolerance(len_a), word_tolerance(len_b));
     if (tolerance == 0) return false;
-    const std::size_t d = text::levenshtein(a, b);
+    const std::size_t d = unicode::levenshtein(a, b);
     if (d > tolerance) return false;
     const double similarity = 1.0 - static_cast<double>(d) / static_cast<double>(std::max(len_a, len_b));
     if (similarity < 0.72) return false;
@@ -334,11 +334,11 @@ std::string convert_chinese_variant(std::string_view text, const settings::AppSe
 std::string remove_fillers(std::string_view text) { return remove_fillers(text, "en"); }
 
 std::string remove_fillers(std::string_view text, std::string_view language_setting) {
-  if (text::trim_white_space(text).empty()) return std::string(text);
-  const TextLanguage language = runtime::parakeet_text::text_language_of_setting(language_setting);
-  std::string t = text::to_valid_utf8(text);
+  if (unicode::trim_white_space(text).empty()) return std::string(text);
+  const TextLanguage language = text::parakeet_text::text_language_of_setting(language_setting);
+  std::string t = unicode::to_valid_utf8(text);
   std::size_t first_end = 0;
-  const bool starts_upper = text::is_uppercase(text::next_scalar(t, first_end));
+  const bool starts_upper = unicode::is_uppercase(unicode::next_scalar(t, first_end));
   std::string t4;
   for (int pass = 0; pass < MAX_FILLER_PASSES; ++pass) {
     const std::string t1 = filler::normalize_whitespace(drop_repeated_opening_word(t, language));
@@ -352,15 +352,15 @@ std::string remove_fillers(std::string_view text, std::string_view language_sett
   return t4;
 }
 
-std::string repair_punctuation(std::string_view text, const std::optional<runtime::AppTranscriptionContext>& context,
+std::string repair_punctuation(std::string_view text, const std::optional<observability::AppTranscriptionContext>& context,
                                std::span<const float> samples) {
-  const runtime::AppContextCategory category = context ? context->category : runtime::AppContextCategory::Unknown;
+  const observability::AppContextCategory category = context ? context->category : observability::AppContextCategory::Unknown;
   return punctuation::fix_punctuation_with_audio(text, category,
                                                  punctuation::punctuation_audio_cue(text, category, samples));
 }
 
-dictionary::VocabularyScope vocabulary_scope(const std::optional<runtime::AppTranscriptionContext>& context) {
-  return context && context->category == runtime::AppContextCategory::Code ? dictionary::VocabularyScope::Code
+dictionary::VocabularyScope vocabulary_scope(const std::optional<observability::AppTranscriptionContext>& context) {
+  return context && context->category == observability::AppContextCategory::Code ? dictionary::VocabularyScope::Code
                                                                            : dictionary::VocabularyScope::Prose;
 }
 
@@ -370,7 +370,7 @@ std::string apply_dictionary(std::string_view text, const dictionary::CompiledDi
   if (user_dictionary) entries = user_dictionary->compiled_entries();
   if (text.empty()) return std::string(text);
   // In NFC, as the terms are (build_pattern), so the encoding of an accent never decides a match.
-  std::string r = dictionary::apply_developer_vocabulary(text::to_valid_nfc(text), scope);
+  std::string r = dictionary::apply_developer_vocabulary(unicode::to_valid_nfc(text), scope);
   if (entries) r = dictionary::apply_compiled_dictionary(r, *entries);
   return r;
 }
@@ -378,11 +378,11 @@ std::string apply_dictionary(std::string_view text, const dictionary::CompiledDi
 std::optional<std::string> match_voice_snippet(std::string_view text, const settings::AppSettings& settings) {
   const std::string nt = normalize_snippet_match(text);
   if (nt.empty()) return std::nullopt;
-  const std::vector<std::string_view> words = text::split_white_space(nt);
+  const std::vector<std::string_view> words = unicode::split_white_space(nt);
   for (const auto& snippet : settings.voice_snippets) {
     if (trigger_matches(snippet.trigger, nt, words)) return snippet.expansion;
   }
   return std::nullopt;
 }
 
-}  // namespace brindlow::processing::post_processing
+}  // namespace brindlow::text::post_processing

@@ -18,7 +18,7 @@ namespace brindlow::shell {
 class AppHandle;
 }
 
-namespace brindlow::runtime {
+namespace brindlow::text {
 
 struct PostProcessingInput {
   std::string transcription;
@@ -27,8 +27,8 @@ struct PostProcessingInput {
   std::optional<std::uint8_t> selected_action_key;
   std::uint64_t operation_id = 0;
   std::uint64_t telemetry_session_id = 0;
-  std::shared_ptr<SharedPipelineProfiler> profiler;  // may be null
-  std::optional<AppTranscriptionContext> app_context;
+  std::shared_ptr<observability::SharedPipelineProfiler> profiler;  // may be null
+  std::optional<observability::AppTranscriptionContext> app_context;
   std::optional<std::string> language_drift_name;  // e.g. "French"
 };
 
@@ -45,4 +45,4 @@ class PostProcessingStep {
   virtual ProcessedTranscription process_transcription_text(shell::AppHandle& app, const PostProcessingInput& input) = 0;
 };
 
-}  // namespace brindlow::runtime
+}  // namespace brindlow::text

@@ -8,7 +8,7 @@
 
 #include "common/text/unicode.h"
 
-namespace brindlow::processing::punctuation {
+namespace brindlow::text::punctuation {
 namespace {
 
 // A sentence left open by a conjunction, preposition or article was cut off,
@@ -130,15 +130,15 @@ struct NormalizedWord {
 // words with none of them are skipped.
 std::vector<NormalizedWord> normalized_words(std::string_view text) {
   std::vector<NormalizedWord> out;
-  for (const std::string_view word : text::split_white_space(text)) {
+  for (const std::string_view word : unicode::split_white_space(text)) {
     std::string kept;
     std::size_t pos = 0;
     while (pos < word.size()) {
       const std::size_t begin = pos;
-      const char32_t c = text::next_scalar(word, pos);
-      if (text::is_alphanumeric(c) || is_apostrophe(c)) kept.append(word.substr(begin, pos - begin));
+      const char32_t c = unicode::next_scalar(word, pos);
+      if (unicode::is_alphanumeric(c) || is_apostrophe(c)) kept.append(word.substr(begin, pos - begin));
     }
-    if (!kept.empty()) out.push_back({text::to_lower_full(kept), word.ends_with(",")});
+    if (!kept.empty()) out.push_back({unicode::to_lower_full(kept), word.ends_with(",")});
   }
   return out;
 }
@@ -167,7 +167,7 @@ bool ends_with_mark(std::string_view text) {
   std::size_t end = text.size();
   while (end > 0) {
     std::size_t prev = end;
-    if (!is_closing(text::previous_scalar(text, prev))) break;
+    if (!is_closing(unicode::previous_scalar(text, prev))) break;
     end = prev;
   }
   // Quotes alone close nothing.
@@ -249,7 +249,7 @@ bool opens_with_a_named_clause(const std::vector<NormalizedWord>& words) {
 
 bool is_question(std::string_view text, const std::vector<NormalizedWord>& words) {
   if (words.size() >= 2 && opens_with_a_named_clause(words)) return false;
-  const std::string lowered = text::to_lower_full(text::trim_white_space(text));
+  const std::string lowered = unicode::to_lower_full(unicode::trim_white_space(text));
   for (const std::string_view opener : QUESTION_OPENERS) {
     if (lowered.starts_with(opener)) return true;
   }
@@ -303,7 +303,7 @@ std::string_view trim_end(std::string_view text) {
   std::size_t end = text.size();
   while (end > 0) {
     std::size_t prev = end;
-    if (!text::is_white_space(text::previous_scalar(text, prev))) break;
+    if (!unicode::is_white_space(unicode::previous_scalar(text, prev))) break;
     end = prev;
   }
   return text.substr(0, end);
@@ -313,7 +313,7 @@ std::string_view trim_start(std::string_view text) {
   std::size_t begin = 0;
   while (begin < text.size()) {
     std::size_t next = begin;
-    if (!text::is_white_space(text::next_scalar(text, next))) break;
+    if (!unicode::is_white_space(unicode::next_scalar(text, next))) break;
     begin = next;
   }
   return text.substr(begin);
@@ -333,7 +333,7 @@ constexpr auto ADDRESSEE_WORDS = std::to_array<std::string_view>({
 
 bool is_capitalised(std::string_view word) {
   std::size_t pos = 0;
-  return !word.empty() && text::is_uppercase(text::next_scalar(word, pos));
+  return !word.empty() && unicode::is_uppercase(unicode::next_scalar(word, pos));
 }
 
 // Where the words from `pos` that name whom a salutation greets end, at
@@ -347,16 +347,16 @@ std::optional<std::size_t> addressee_end(std::string_view text, std::size_t pos,
     std::size_t end = 0;
     while (end < rest.size()) {
       std::size_t next = end;
-      if (text::is_white_space(text::next_scalar(rest, next))) break;
+      if (unicode::is_white_space(unicode::next_scalar(rest, next))) break;
       end = next;
     }
     const std::string_view word = rest.substr(0, end);
     if (word.empty()) return std::nullopt;
-    const auto core = text::word_core(word);
-    if (contains(SALUTATION_PRONOUNS, text::to_lower_full(core))) return std::nullopt;
+    const auto core = unicode::word_core(word);
+    if (contains(SALUTATION_PRONOUNS, unicode::to_lower_full(core))) return std::nullopt;
     const auto trail = word.substr(static_cast<std::size_t>(core.data() - word.data()) + core.size());
     pos = static_cast<std::size_t>(word.data() - text.data()) + word.size();
-    only_names = only_names && (is_capitalised(core) || contains(ADDRESSEE_WORDS, text::to_lower_full(core)));
+    only_names = only_names && (is_capitalised(core) || contains(ADDRESSEE_WORDS, unicode::to_lower_full(core)));
     if (trail == ",") return (any_first && n == 0) || only_names ? std::optional<std::size_t>(pos) : std::nullopt;
     if (!trail.empty() || core.size() != word.size()) return std::nullopt;
   }
@@ -395,7 +395,7 @@ std::string email_layout(std::string text) {
     // A formula is a closing only as a sentence of its own or at the start of
     // the last line; as the tail of a sentence it is the sentence's own words
     // ("I did my best", "give them my kind regards").
-    const std::string_view formula = text::trim_white_space(m->text());
+    const std::string_view formula = unicode::trim_white_space(m->text());
     const std::string_view gap = std::string_view(text).substr(
         body.size(), static_cast<std::size_t>(formula.data() - text.data()) - body.size());
     const bool own_line = gap.find('\n') != std::string_view::npos;
@@ -426,23 +426,23 @@ std::optional<std::span<const float>> punctuation_audio_cue(std::string_view tex
       return std::nullopt;
   }
   if (samples.size() < MIN_CUE_SAMPLES) return std::nullopt;
-  if (text::split_white_space(text::to_valid_utf8(text)).size() < MIN_CUE_WORDS) return std::nullopt;
+  if (unicode::split_white_space(unicode::to_valid_utf8(text)).size() < MIN_CUE_WORDS) return std::nullopt;
   return samples;
 }
 
 std::string capitalize_first(std::string_view text) {
   if (text.empty()) return {};
-  const std::string repaired = text::to_valid_utf8(text);
+  const std::string repaired = unicode::to_valid_utf8(text);
   std::size_t pos = 0;
-  text::next_scalar(repaired, pos);
-  return text::to_upper_full(std::string_view(repaired).substr(0, pos)) + repaired.substr(pos);
+  unicode::next_scalar(repaired, pos);
+  return unicode::to_upper_full(std::string_view(repaired).substr(0, pos)) + repaired.substr(pos);
 }
 
 std::string fix_punctuation_with_audio(std::string_view input, AppContextCategory category,
                                        std::optional<std::span<const float>> samples) {
   if (category == AppContextCategory::Code) return std::string(input);
-  const std::string repaired = text::to_valid_utf8(input);
-  const std::string_view trimmed = text::trim_white_space(repaired);
+  const std::string repaired = unicode::to_valid_utf8(input);
+  const std::string_view trimmed = unicode::trim_white_space(repaired);
   if (trimmed.empty()) return std::string(input);
 
   std::string text = SPACE_BEFORE_PUNCT->replace_all(MULTI_SPACE->replace_all_literal(trimmed, " "), "$1");
@@ -454,4 +454,4 @@ std::string fix_punctuation_with_audio(std::string_view input, AppContextCategor
   return text;
 }
 
-}  // namespace brindlow::processing::punctuation
+}  // namespace brindlow::text::punctuation

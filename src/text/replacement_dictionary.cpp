@@ -12,16 +12,16 @@
 #include "common/logging/log.h"
 #include "common/text/unicode.h"
 
-namespace brindlow::processing {
+namespace brindlow::text {
 namespace {
 
 const logging::Logger LOG("brindlow_app_lib::processing::dictionary");
 
-std::string lower_key(std::string_view text) { return text::to_lower_full(text::to_valid_utf8(text)); }
+std::string lower_key(std::string_view text) { return unicode::to_lower_full(unicode::to_valid_utf8(text)); }
 
 std::string trimmed(std::string_view text) {
-  const std::string valid = text::to_valid_utf8(text);
-  return std::string(text::trim_white_space(valid));
+  const std::string valid = unicode::to_valid_utf8(text);
+  return std::string(unicode::trim_white_space(valid));
 }
 
 std::string not_found_message(std::string_view from) { return "'" + std::string(from) + "' not found in dictionary"; }
@@ -41,7 +41,7 @@ const json::Record<DictionaryEntry>& DictionaryEntry::json_record() {
 }
 
 Result<std::vector<DictionaryEntry>> parse_dictionary_entries(std::string_view text) {
-  if (!text::is_valid_utf8(text)) return err("stream did not contain valid UTF-8");
+  if (!unicode::is_valid_utf8(text)) return err("stream did not contain valid UTF-8");
   return json::from_text<std::vector<DictionaryEntry>>(text);
 }
 
@@ -124,7 +124,7 @@ Result<DictionaryManager::Entry> DictionaryManager::checked_entry(std::string_vi
   std::string replacement = trimmed(to);
   if (term.empty()) return err("Le champ 'Brindlow entend' ne peut pas être vide");
   if (replacement.empty()) return err("Le champ 'Remplacer par' ne peut pas être vide");
-  if (text::scalar_count(term) < min_chars) {
+  if (unicode::scalar_count(term) < min_chars) {
     return err("'" + term + "' est trop court (minimum " + std::to_string(min_chars) + " caractères)");
   }
   auto compiled = dictionary::compile_dictionary_entry(term, std::move(replacement));
@@ -259,4 +259,4 @@ const catalogue::NamedType& dictionary_entry_type() {
   return TYPE;
 }
 
-}  // namespace brindlow::processing
+}  // namespace brindlow::text

@@ -39,7 +39,7 @@ namespace brindlow::catalogue {
 struct NamedType;
 }
 
-namespace brindlow::processing {
+namespace brindlow::text {
 
 inline constexpr const char* DICTIONARY_FILE = "dictionary.json";
 // Every caller adds with this minimum length of `from`, in characters.
@@ -157,4 +157,4 @@ class DictionaryManager final : public dictionary::CompiledDictionarySource {
 // Descriptions for the front-end catalogue.
 const catalogue::NamedType& dictionary_entry_type();
 
-}  // namespace brindlow::processing
+}  // namespace brindlow::text

@@ -2,11 +2,11 @@
 
 #include "common/text/unicode.h"
 
-namespace brindlow::processing {
+namespace brindlow::text {
 namespace {
 
 bool is_edge_character(char32_t c) {
-  if (text::is_white_space(c)) return true;
+  if (unicode::is_white_space(c)) return true;
   switch (c) {
     case U'!': case U'"': case U'\'': case U'(': case U')': case U',': case U'.': case U':':
     case U';': case U'?': case U'[': case U']': case U'`': case U'{': case U'}': case U'\u2026':
@@ -19,32 +19,32 @@ bool is_edge_character(char32_t c) {
 }  // namespace
 
 std::string normalize_snippet_match(std::string_view input) {
-  const std::string repaired = text::to_valid_utf8(input);
+  const std::string repaired = unicode::to_valid_utf8(input);
   std::string dashes_as_spaces;
   dashes_as_spaces.reserve(repaired.size());
   std::size_t pos = 0;
   while (pos < repaired.size()) {
     const std::size_t begin = pos;
-    const char32_t c = text::next_scalar(repaired, pos);
+    const char32_t c = unicode::next_scalar(repaired, pos);
     if (c == U'-' || c == U'\u2013' || c == U'\u2014') {
       dashes_as_spaces += ' ';
     } else {
       dashes_as_spaces.append(repaired, begin, pos - begin);
     }
   }
-  const std::string joined = text::join_words(text::split_white_space(dashes_as_spaces));
+  const std::string joined = unicode::join_words(unicode::split_white_space(dashes_as_spaces));
   std::string_view view = joined;
   while (!view.empty()) {
     std::size_t next = 0;
-    if (!is_edge_character(text::next_scalar(view, next))) break;
+    if (!is_edge_character(unicode::next_scalar(view, next))) break;
     view.remove_prefix(next);
   }
   while (!view.empty()) {
     std::size_t prev = view.size();
-    if (!is_edge_character(text::previous_scalar(view, prev))) break;
+    if (!is_edge_character(unicode::previous_scalar(view, prev))) break;
     view.remove_suffix(view.size() - prev);
   }
-  return text::to_lower_full(view);
+  return unicode::to_lower_full(view);
 }
 
-}  // namespace brindlow::processing
+}  // namespace brindlow::text

@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-namespace brindlow::processing {
+namespace brindlow::text {
 
 // "  Merci — à bientôt!  " gives "merci à bientôt"; "E-mail signature." gives
 // "e mail signature".
 std::string normalize_snippet_match(std::string_view text);
 
-}  // namespace brindlow::processing
+}  // namespace brindlow::text

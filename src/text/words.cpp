@@ -5,7 +5,7 @@
 
 #include "common/text/unicode.h"
 
-namespace brindlow::audio_toolkit::text {
+namespace brindlow::text {
 namespace {
 
 // English and French spoken names of the letters, as a recogniser writes a
@@ -41,13 +41,13 @@ std::optional<std::string> letter_name_ngram(const std::vector<std::string_view>
   return letters;
 }
 
-std::string cleaned_word_lower(std::string_view word) { return brindlow::text::cleaned_word_lower(word); }
+std::string cleaned_word_lower(std::string_view word) { return brindlow::unicode::cleaned_word_lower(word); }
 
 std::pair<std::string_view, std::string_view> extract_punctuation(std::string_view word) {
-  const std::string_view core = brindlow::text::word_core(word);
+  const std::string_view core = brindlow::unicode::word_core(word);
   if (core.empty()) return {word, word};
   const std::size_t start = static_cast<std::size_t>(core.data() - word.data());
   return {word.substr(0, start), word.substr(start + core.size())};
 }
 
-}  // namespace brindlow::audio_toolkit::text
+}  // namespace brindlow::text

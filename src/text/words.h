@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace brindlow::audio_toolkit::text {
+namespace brindlow::text {
 
 // The lower-case word a run of words spells letter by letter, each word
 // (cleaned as below) being one ASCII letter or the English or French name of
@@ -27,4 +27,4 @@ std::string cleaned_word_lower(std::string_view word);
 // `word`. A word without letters or digits gives the whole word twice.
 std::pair<std::string_view, std::string_view> extract_punctuation(std::string_view word);
 
-}  // namespace brindlow::audio_toolkit::text
+}  // namespace brindlow::text

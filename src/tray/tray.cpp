@@ -215,8 +215,8 @@ void set_tray_visibility(const shell::AppHandle& app, bool visible) {
 }
 
 void copy_last_transcript(const shell::AppHandle& app) {
-  auto history = app.try_state<managers::HistoryManager>();
-  auto insertion = platform::insertion_facilities(app);
+  auto history = app.try_state<stores::HistoryManager>();
+  auto insertion = insertion::insertion_facilities(app);
   if (!history || insertion.is_err() || !(*insertion)->clipboard) {
     LOG.error("Failed to fetch last transcription entry: {}",
               !history ? "the history is not available" : "the clipboard is not available");
@@ -231,7 +231,7 @@ void copy_last_transcript(const shell::AppHandle& app) {
     LOG.warn("No transcription history entries available for tray copy.");
     return;
   }
-  const managers::HistoryEntry& entry = **latest;
+  const stores::HistoryEntry& entry = **latest;
   const std::string& text = entry.post_processed_text ? *entry.post_processed_text : entry.transcription_text;
   if (auto written = (*insertion)->clipboard->write_text(text); written.is_err()) {
     LOG.error("Failed to copy last transcript to clipboard: {}", written.error());
@@ -240,7 +240,7 @@ void copy_last_transcript(const shell::AppHandle& app) {
   LOG.info("Copied last transcript to clipboard via tray.");
 }
 
-void TrayInsertionFeedback::hide_recording_overlay() { platform::overlay::hide_recording_overlay(app_); }
+void TrayInsertionFeedback::hide_recording_overlay() { insertion::overlay::hide_recording_overlay(app_); }
 
 void TrayInsertionFeedback::set_tray_idle() { change_tray_icon(app_, TrayIconState::Idle); }
 

@@ -104,7 +104,7 @@ void apply_tray_tooltip(const shell::AppHandle& app);
 void copy_last_transcript(const shell::AppHandle& app);
 
 // After every paste attempt: the overlay hides and the icon returns to idle.
-class TrayInsertionFeedback : public platform::InsertionFeedback {
+class TrayInsertionFeedback : public insertion::InsertionFeedback {
  public:
   explicit TrayInsertionFeedback(shell::AppHandle app) : app_(std::move(app)) {}
   void hide_recording_overlay() override;

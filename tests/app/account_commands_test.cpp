@@ -16,7 +16,7 @@
 #include "support/temp_dir.h"
 #include "support/settings_store_rig.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 namespace {
 
 struct CredentialRig {
@@ -35,7 +35,7 @@ struct CredentialRig {
   }
   shell::CommandAnswer run(const std::string& name, nlohmann::json payload = nlohmann::json::object(),
                            const std::string& window = "main") {
-    return testing::run_listed_command(entries_of(commands::account::declarations(), paths), name, std::move(payload),
+    return testing::run_listed_command(command_kit::entries_of(commands::account::declarations(), paths), name, std::move(payload),
                                        app, window);
   }
 };
@@ -80,4 +80,4 @@ TEST(CredentialCommands, ServeOnlyTheMainWindowAndTreatBlankTextsAsTheCommandSay
 }
 
 }  // namespace
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

@@ -16,7 +16,7 @@
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 namespace {
 
 namespace fs = std::filesystem;
@@ -43,16 +43,16 @@ TEST(AutostartEntry, ExecQuotesWhatTheKeyReservesAndRefusesLineBreaks) {
       {"/opt/100%/b", "/opt/100%%/b --start-hidden"},
   };
   for (const auto& c : cases) {
-    auto text = autostart_entry_text(c.executable, {"--start-hidden"});
+    auto text = services::autostart_entry_text(c.executable, {"--start-hidden"});
     ASSERT_TRUE(text.is_ok()) << text.error();
     EXPECT_EQ(autostart_exec_line(*text), c.exec) << c.executable;
   }
-  EXPECT_TRUE(autostart_entry_text("/opt/a\nExec=/bin/evil", {}).is_err());
+  EXPECT_TRUE(services::autostart_entry_text("/opt/a\nExec=/bin/evil", {}).is_err());
 }
 
 TEST(AutostartEntry, EnableWritesACheckedEntryAndDisableRemovesIt) {
   testing::TempDir dir;
-  XdgAutostart autostart(dir.path() / "autostart", "/opt/Brindlow App/brindlow", {"--start-hidden"});
+  services::XdgAutostart autostart(dir.path() / "autostart", "/opt/Brindlow App/brindlow", {"--start-hidden"});
   EXPECT_FALSE(autostart.is_enabled());
   auto missing = autostart.disable();
   ASSERT_TRUE(missing.is_err());
@@ -99,12 +99,12 @@ TEST(AutostartSync, FollowsTheSettingAndQuietensAnAlreadyAbsentEntry) {
     shell::AppHandle app(fake);
     settings::AppSettings current;
     current.autostart_enabled = c.enabled;
-    SettingsAccess access;
+    services::SettingsAccess access;
     access.read = [&] { return current; };
-    app.manage(std::make_shared<SettingsAccess>(access));
+    app.manage(std::make_shared<services::SettingsAccess>(access));
     fs::path folder = dir.path() / "autostart";
     if (c.folder_is_a_file) std::ofstream(folder) << "x";
-    auto autostart = std::make_shared<XdgAutostart>(folder, "/usr/bin/brindlow", std::vector<std::string>{"--start-hidden"});
+    auto autostart = std::make_shared<services::XdgAutostart>(folder, "/usr/bin/brindlow", std::vector<std::string>{"--start-hidden"});
     if (c.entry_before) {
       ASSERT_TRUE(autostart->enable().is_ok());
     }
@@ -136,4 +136,4 @@ TEST(AutostartEntry, TheSchemeHandlerEntryIsValidAndClaimsTheScheme) {
 }
 
 }  // namespace
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

@@ -27,7 +27,7 @@
 #include "support/subprocess.h"
 #include "support/wait.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 namespace {
 
 namespace fs = std::filesystem;
@@ -187,4 +187,4 @@ TEST_F(BackToBackDictations, APress250msAfterAMinuteLongDictationsStopStartsTheN
 }
 
 }  // namespace
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

@@ -12,7 +12,7 @@
 #include "shortcuts/native_keyboard.h"
 #include "support/temp_dir.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 namespace {
 
 class BindingRows : public ::testing::Test {
@@ -38,7 +38,7 @@ class BindingRows : public ::testing::Test {
   std::shared_ptr<shell::fake::FakeShell> fake = std::make_shared<shell::fake::FakeShell>();
   shell::AppHandle app{fake};
   AsyncRuntime runtime{AsyncRuntime::Options{1, 1}};
-  CommandDispatcher dispatcher{app, &runtime, registered_commands(env.paths)};
+  command_kit::CommandDispatcher dispatcher{app, &runtime, registered_commands(env.paths)};
 };
 
 TEST_F(BindingRows, AreServedWithTheirAnswers) {
@@ -91,7 +91,7 @@ TEST(BindingRowsOnTheLane, MoveTheRegistrationInTheServingBackend) {
     ASSERT_TRUE(setup_app(app, SetupFlags{}, env).is_ok());
     AsyncRuntime runtime{AsyncRuntime::Options{1, 1}};
     app.manage(std::shared_ptr<AsyncRuntime>(&runtime, [](AsyncRuntime*) {}));
-    CommandDispatcher dispatcher{app, &runtime, registered_commands(env.paths)};
+    command_kit::CommandDispatcher dispatcher{app, &runtime, registered_commands(env.paths)};
     fake->set_command_handler([&](shell::CommandCall&& call) { return dispatcher.invoke_handler(std::move(call)); });
     auto answer = [&](const std::string& name, nlohmann::json payload) {
       auto answered = fake->call_command(name, std::move(payload), "main", std::chrono::seconds(10));
@@ -105,7 +105,7 @@ TEST(BindingRowsOnTheLane, MoveTheRegistrationInTheServingBackend) {
         auto keys = hotkeys->registered();
         return keys.empty() ? "" : keys.front();
       }
-      auto state = app.try_state<shortcut::NativeKeyboardState>();
+      auto state = app.try_state<shortcuts::NativeKeyboardState>();
       if (!state) return "<native backend not running>";
       for (const auto& binding : state->held().snapshot()) {
         if (binding.id == "transcribe") return binding.current_binding;
@@ -137,4 +137,4 @@ TEST(BindingRowsOnTheLane, MoveTheRegistrationInTheServingBackend) {
 }
 
 }  // namespace
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

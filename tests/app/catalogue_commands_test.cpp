@@ -24,7 +24,7 @@
 #include "support/command_contract.h"
 #include "support/temp_dir.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 namespace {
 
 using catalogue::CommandDescription;
@@ -49,8 +49,8 @@ const CommandDescription& described(std::string_view name) {
 
 // Values the argument's decoder must refuse: null unless the type is
 // nullable, and one value of another kind.
-std::vector<Json> refused_values(const TypeRegistry& registry, const TypeDescription& type) {
-  std::vector<Json> out;
+std::vector<command_kit::Json> refused_values(const TypeRegistry& registry, const TypeDescription& type) {
+  std::vector<command_kit::Json> out;
   const TypeDescription* inner = &type;
   if (type.kind == TypeKind::Nullable) {
     inner = &type.parts.at(0);
@@ -76,16 +76,16 @@ std::vector<Json> refused_values(const TypeRegistry& registry, const TypeDescrip
       }
       break;
     }
-    default: out.push_back(Json::array({1, 2, 3})); break;
+    default: out.push_back(command_kit::Json::array({1, 2, 3})); break;
   }
   return out;
 }
 
 // Where the descriptions and the registrations disagree, one line each.
 std::vector<std::string> disagreements(const std::vector<CommandDescription>& commands, const TypeRegistry& registry,
-                                       const std::vector<CommandEntry>& served) {
+                                       const std::vector<command_kit::CommandEntry>& served) {
   std::vector<std::string> out;
-  std::map<std::string, const CommandEntry*, std::less<>> by_name;
+  std::map<std::string, const command_kit::CommandEntry*, std::less<>> by_name;
   for (const auto& entry : served) by_name.emplace(entry.name, &entry);
   std::set<std::string, std::less<>> described_names;
   for (const auto& command : commands) {
@@ -96,8 +96,8 @@ std::vector<std::string> disagreements(const std::vector<CommandDescription>& co
       out.push_back(name + ": described but not served");
       continue;
     }
-    const CommandEntry& entry = *found->second;
-    if (command.asynchronous != (entry.mode == CommandMode::Async)) out.push_back(name + ": another mode");
+    const command_kit::CommandEntry& entry = *found->second;
+    if (command.asynchronous != (entry.mode == command_kit::CommandMode::Async)) out.push_back(name + ": another mode");
     if (entry.args.size() != command.arguments.size() || entry.decoders.size() != entry.args.size()) {
       out.push_back(name + ": " + std::to_string(command.arguments.size()) + " arguments described, " +
                     std::to_string(entry.args.size()) + " read");
@@ -114,10 +114,10 @@ std::vector<std::string> disagreements(const std::vector<CommandDescription>& co
         out.push_back(where + "nullable in one and not the other");
       }
       const Ordered generated = testing::generate_document(registry, argument.type);
-      if (auto refusal = entry.decoders[i](Json::parse(generated.dump()))) {
+      if (auto refusal = entry.decoders[i](command_kit::Json::parse(generated.dump()))) {
         out.push_back(where + "refuses " + generated.dump() + ": " + *refusal);
       }
-      for (const Json& wrong : refused_values(registry, argument.type)) {
+      for (const command_kit::Json& wrong : refused_values(registry, argument.type)) {
         if (!entry.decoders[i](wrong)) out.push_back(where + "accepts " + wrong.dump());
       }
     }
@@ -128,7 +128,7 @@ std::vector<std::string> disagreements(const std::vector<CommandDescription>& co
   return out;
 }
 
-std::vector<CommandEntry> served_commands() {
+std::vector<command_kit::CommandEntry> served_commands() {
   testing::TempDir dir;
   return registered_commands(AppPaths::under_root(dir.path()));
 }
@@ -307,7 +307,7 @@ class DescribedAnswers : public ::testing::Test {
 
   // Where the answer of `name` departs from its description; a refused
   // call is a departure too, since each sample is a call that succeeds.
-  std::vector<std::string> departures(const std::string& name, const Json& payload,
+  std::vector<std::string> departures(const std::string& name, const command_kit::Json& payload,
                                       const catalogue::ResultDescription& result) {
     auto answer = fake->call_command(name, payload, "main", std::chrono::seconds(30));
     if (!answer) return {name + ": no answer"};
@@ -327,42 +327,42 @@ class DescribedAnswers : public ::testing::Test {
   std::shared_ptr<shell::fake::FakeShell> fake = std::make_shared<shell::fake::FakeShell>();
   shell::AppHandle app{fake};
   AsyncRuntime runtime{AsyncRuntime::Options{2, 2}};
-  CommandDispatcher dispatcher{app, &runtime, registered_commands(env.paths)};
+  command_kit::CommandDispatcher dispatcher{app, &runtime, registered_commands(env.paths)};
 };
 
 TEST_F(DescribedAnswers, ASampleOfEachKindAnswersWhatItsDescriptionSays) {
   // Synchronous and asynchronous; nothing, plain values and fallible ones;
   // primitives, text, unit, records, enumerations, lists of records and
   // nullable values. The note is created first so the list holds one.
-  const std::vector<std::pair<std::string, Json>> samples = {
+  const std::vector<std::pair<std::string, command_kit::Json>> samples = {
       {"create_note", {{"title", "T"}, {"content", "C"}}},
-      {"get_notes", Json::object()},
+      {"get_notes", command_kit::Json::object()},
       {"set_active_note", {{"id", nullptr}}},
-      {"close_note", Json::object()},
-      {"cancel_operation", Json::object()},
-      {"is_recording", Json::object()},
-      {"check_apple_intelligence_available", Json::object()},
-      {"get_available_typing_tools", Json::object()},
-      {"get_app_dir_path", Json::object()},
-      {"get_default_settings", Json::object()},
-      {"get_startup_warmup_status", Json::object()},
-      {"get_keyboard_implementation", Json::object()},
-      {"get_microphone_mode", Json::object()},
-      {"get_available_microphones", Json::object()},
-      {"get_selected_microphone", Json::object()},
-      {"get_dictionary", Json::object()},
-      {"clear_dictionary", Json::object()},
-      {"get_learning_stats", Json::object()},
-      {"get_user_profile", Json::object()},
-      {"get_voice_snippets", Json::object()},
-      {"get_meetings", Json::object()},
-      {"list_app_context_overrides", Json::object()},
-      {"get_history_entries", Json::object()},
+      {"close_note", command_kit::Json::object()},
+      {"cancel_operation", command_kit::Json::object()},
+      {"is_recording", command_kit::Json::object()},
+      {"check_apple_intelligence_available", command_kit::Json::object()},
+      {"get_available_typing_tools", command_kit::Json::object()},
+      {"get_app_dir_path", command_kit::Json::object()},
+      {"get_default_settings", command_kit::Json::object()},
+      {"get_startup_warmup_status", command_kit::Json::object()},
+      {"get_keyboard_implementation", command_kit::Json::object()},
+      {"get_microphone_mode", command_kit::Json::object()},
+      {"get_available_microphones", command_kit::Json::object()},
+      {"get_selected_microphone", command_kit::Json::object()},
+      {"get_dictionary", command_kit::Json::object()},
+      {"clear_dictionary", command_kit::Json::object()},
+      {"get_learning_stats", command_kit::Json::object()},
+      {"get_user_profile", command_kit::Json::object()},
+      {"get_voice_snippets", command_kit::Json::object()},
+      {"get_meetings", command_kit::Json::object()},
+      {"list_app_context_overrides", command_kit::Json::object()},
+      {"get_history_entries", command_kit::Json::object()},
       {"get_history_entries_paginated", {{"limit", 10}, {"offset", 0}}},
-      {"get_history_stats", Json::object()},
+      {"get_history_stats", command_kit::Json::object()},
       {"export_history_entries", {{"format", "csv"}}},
-      {"has_any_models_available", Json::object()},
-      {"get_current_model", Json::object()},
+      {"has_any_models_available", command_kit::Json::object()},
+      {"get_current_model", command_kit::Json::object()},
   };
   std::set<std::pair<bool, ResultForm>> kinds;
   std::string listed;
@@ -381,12 +381,12 @@ TEST_F(DescribedAnswers, TheCheckCatchesAnAnswerOfAnotherShape) {
   // A page described as a tuple of the list and a flag, as it once was.
   catalogue::TypeRegistry types = built().types;
   const auto as_tuple = catalogue::fallible(catalogue::tuple_of(
-      {catalogue::list_of(catalogue::describe_reference(types, managers::history_entry_type())),
+      {catalogue::list_of(catalogue::describe_reference(types, stores::history_entry_type())),
        catalogue::primitive(PrimitiveKind::Bool)}));
   EXPECT_FALSE(departures("get_history_entries_paginated", {{"limit", 10}, {"offset", 0}}, as_tuple).empty());
-  EXPECT_FALSE(departures("is_recording", Json::object(), catalogue::plain(catalogue::string_type())).empty());
-  EXPECT_FALSE(departures("is_recording", Json::object(), catalogue::no_result()).empty());
+  EXPECT_FALSE(departures("is_recording", command_kit::Json::object(), catalogue::plain(catalogue::string_type())).empty());
+  EXPECT_FALSE(departures("is_recording", command_kit::Json::object(), catalogue::no_result()).empty());
 }
 
 }  // namespace
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

@@ -62,54 +62,54 @@ struct RecordCase {
 
 template <class T>
 RecordCase record_case(std::string name, const catalogue::NamedType& (*type)()) {
-  return RecordCase{std::move(name), type, [] { return lib::detail::answer_text(T{}); },
+  return RecordCase{std::move(name), type, [] { return command_kit::detail::answer_text(T{}); },
                     [](const std::string& text) -> std::optional<std::string> {
                       auto value = json::from_text<T>(text);
                       if (!value) return std::nullopt;
-                      return lib::detail::answer_text(*value);
+                      return command_kit::detail::answer_text(*value);
                     }};
 }
 
 // A record that crosses the boundary through its `to_json` alone.
 template <class T>
 RecordCase catalogue_types_writer_case(std::string name, const catalogue::NamedType& (*type)(), T (*filled)()) {
-  return RecordCase{std::move(name), type, [] { return managers::to_json(T{}).dump(); }, {},
-                    [filled] { return managers::to_json(filled()).dump(); }};
+  return RecordCase{std::move(name), type, [] { return to_json(T{}).dump(); }, {},
+                    [filled] { return to_json(filled()).dump(); }};
 }
 
-managers::TranscriptionConfidencePayload catalogue_types_filled_payload() {
+speech::TranscriptionConfidencePayload catalogue_types_filled_payload() {
   return {"parakeet", 0.75f, true, {{"bonjour", 0.5f}, {"", 1.0f}}};
 }
 
 // The payload is read back as the history stores it: compact text.
 RecordCase catalogue_types_payload_case() {
-  using managers::TranscriptionConfidencePayload;
-  return RecordCase{"TranscriptionConfidencePayload", &managers::transcription_confidence_payload_type,
-                    [] { return managers::to_compact_json(TranscriptionConfidencePayload{}); },
+  using speech::TranscriptionConfidencePayload;
+  return RecordCase{"TranscriptionConfidencePayload", &speech::transcription_confidence_payload_type,
+                    [] { return speech::to_compact_json(TranscriptionConfidencePayload{}); },
                     [](const std::string& text) -> std::optional<std::string> {
-                      auto payload = managers::confidence_payload_from_json(text);
+                      auto payload = speech::confidence_payload_from_json(text);
                       if (!payload) return std::nullopt;
-                      return managers::to_compact_json(*payload);
+                      return speech::to_compact_json(*payload);
                     },
-                    [] { return managers::to_compact_json(catalogue_types_filled_payload()); }};
+                    [] { return speech::to_compact_json(catalogue_types_filled_payload()); }};
 }
 
 // A word has no reader or writer of its own: it travels inside a payload.
 RecordCase catalogue_types_word_case() {
-  using managers::TranscriptionConfidencePayload;
-  return RecordCase{"ConfidenceWord", &managers::confidence_word_type,
-                    [] { return managers::to_json(TranscriptionConfidencePayload{"", 0.0f, true, {{}}})["words"][0].dump(); },
+  using speech::TranscriptionConfidencePayload;
+  return RecordCase{"ConfidenceWord", &speech::confidence_word_type,
+                    [] { return speech::to_json(TranscriptionConfidencePayload{"", 0.0f, true, {{}}})["words"][0].dump(); },
                     [](const std::string& text) -> std::optional<std::string> {
-                      Ordered payload = managers::to_json(TranscriptionConfidencePayload{});
+                      Ordered payload = speech::to_json(TranscriptionConfidencePayload{});
                       payload["words"].push_back(Ordered::parse(text));
-                      auto read = managers::confidence_payload_from_json(payload.dump());
+                      auto read = speech::confidence_payload_from_json(payload.dump());
                       if (!read || read->words.size() != 1) return std::nullopt;
-                      return managers::to_json(*read)["words"][0].dump();
+                      return speech::to_json(*read)["words"][0].dump();
                     }};
 }
 
-managers::HistoryEntry catalogue_types_filled_history_entry() {
-  managers::HistoryEntry e;
+stores::HistoryEntry catalogue_types_filled_history_entry() {
+  stores::HistoryEntry e;
   e.id = INT64_MAX;
   e.file_name = "brindlow-1.wav";
   e.timestamp = INT64_MIN;
@@ -124,16 +124,16 @@ managers::HistoryEntry catalogue_types_filled_history_entry() {
   return e;
 }
 
-managers::NoteEntry catalogue_types_filled_note() {
+stores::NoteEntry catalogue_types_filled_note() {
   return {INT64_MAX, "title", "content", "category", true, true, "summary", "items", INT64_MIN, INT64_MAX};
 }
 
-managers::MeetingSegmentEntry catalogue_types_filled_segment() {
+stores::MeetingSegmentEntry catalogue_types_filled_segment() {
   return {INT64_MAX, INT64_MIN, INT64_MAX, "content", "speaker"};
 }
 
-managers::MeetingEntry catalogue_types_filled_meeting() {
-  managers::MeetingEntry m;
+stores::MeetingEntry catalogue_types_filled_meeting() {
+  stores::MeetingEntry m;
   m.id = INT64_MAX;
   m.title = "title";
   m.app_name = "app";
@@ -159,7 +159,7 @@ template <class E>
 EnumCase enum_case(std::string name, std::size_t count) {
   EnumCase c{std::move(name), {}};
   for (std::size_t i = 0; i < count; ++i) {
-    c.texts.push_back(Ordered::parse(lib::detail::answer_text(static_cast<E>(i))).template get<std::string>());
+    c.texts.push_back(Ordered::parse(command_kit::detail::answer_text(static_cast<E>(i))).template get<std::string>());
   }
   return c;
 }
@@ -171,7 +171,7 @@ EnumCase enum_case(std::string name) {
 
 const std::vector<RecordCase>& record_cases() {
   static const std::vector<RecordCase> CASES = {
-      record_case<lib::StartupWarmupStatus>("StartupWarmupStatus", &lib::startup_warmup_status_type),
+      record_case<services::StartupWarmupStatus>("StartupWarmupStatus", &services::startup_warmup_status_type),
       record_case<settings::ShortcutBinding>("ShortcutBinding", &settings::shortcut_binding_type),
       record_case<settings::PostProcessProvider>("PostProcessProvider", &settings::post_process_provider_type),
       record_case<settings::LLMPrompt>("LLMPrompt", &settings::llm_prompt_type),
@@ -180,66 +180,66 @@ const std::vector<RecordCase>& record_cases() {
       record_case<settings::VoiceSnippet>("VoiceSnippet", &settings::voice_snippet_type),
       record_case<settings::MachineScoreDetails>("MachineScoreDetails", &settings::machine_score_details_type),
       record_case<settings::AdaptiveMachineProfile>("AdaptiveMachineProfile", &settings::adaptive_machine_profile_type),
-      record_case<managers::ModelInfo>("ModelInfo", &managers::model_info_type),
-      record_case<runtime::VoiceProfileSegment>("VoiceProfileSegment", &runtime::voice_profile_segment_type),
-      record_case<runtime::VoiceProfile>("VoiceProfile", &runtime::voice_profile_type),
-      record_case<runtime::VoiceRuntimeAdjustment>("VoiceRuntimeAdjustment", &runtime::voice_runtime_adjustment_type),
-      record_case<runtime::LifecycleStateEvent>("LifecycleStateEvent", &runtime::lifecycle_state_event_type),
-      record_case<runtime::RuntimeErrorEvent>("RuntimeErrorEvent", &runtime::runtime_error_event_type),
-      record_case<runtime::PipelineProfileEvent>("PipelineProfileEvent", &runtime::pipeline_profile_event_type),
-      record_case<runtime::ParakeetSessionDiagnostics>("ParakeetSessionDiagnostics", &runtime::parakeet_session_diagnostics_type),
-      record_case<runtime::ParakeetDiagnosticsSnapshot>("ParakeetDiagnosticsSnapshot", &runtime::parakeet_diagnostics_snapshot_type),
-      record_case<runtime::AppTranscriptionContext>("AppTranscriptionContext", &runtime::app_transcription_context_type),
-      record_case<runtime::RuntimeDiagnostics>("RuntimeDiagnostics", &runtime::runtime_diagnostics_type),
-      record_case<runtime::VoiceFeedbackInput>("VoiceFeedbackInput", &runtime::voice_feedback_input_type),
-      record_case<runtime::VoiceFeedbackEntry>("VoiceFeedbackEntry", &runtime::voice_feedback_entry_type),
-      record_case<runtime::VoiceFeedbackSummary>("VoiceFeedbackSummary", &runtime::voice_feedback_summary_type),
+      record_case<speech::ModelInfo>("ModelInfo", &speech::model_info_type),
+      record_case<text::VoiceProfileSegment>("VoiceProfileSegment", &text::voice_profile_segment_type),
+      record_case<text::VoiceProfile>("VoiceProfile", &text::voice_profile_type),
+      record_case<text::VoiceRuntimeAdjustment>("VoiceRuntimeAdjustment", &text::voice_runtime_adjustment_type),
+      record_case<observability::LifecycleStateEvent>("LifecycleStateEvent", &diagnostics::lifecycle_state_event_type),
+      record_case<observability::RuntimeErrorEvent>("RuntimeErrorEvent", &diagnostics::runtime_error_event_type),
+      record_case<observability::PipelineProfileEvent>("PipelineProfileEvent", &diagnostics::pipeline_profile_event_type),
+      record_case<observability::ParakeetSessionDiagnostics>("ParakeetSessionDiagnostics", &diagnostics::parakeet_session_diagnostics_type),
+      record_case<diagnostics::ParakeetDiagnosticsSnapshot>("ParakeetDiagnosticsSnapshot", &diagnostics::parakeet_diagnostics_snapshot_type),
+      record_case<observability::AppTranscriptionContext>("AppTranscriptionContext", &observability::app_transcription_context_type),
+      record_case<diagnostics::RuntimeDiagnostics>("RuntimeDiagnostics", &diagnostics::runtime_diagnostics_type),
+      record_case<stores::VoiceFeedbackInput>("VoiceFeedbackInput", &stores::voice_feedback_input_type),
+      record_case<stores::VoiceFeedbackEntry>("VoiceFeedbackEntry", &stores::voice_feedback_entry_type),
+      record_case<stores::VoiceFeedbackSummary>("VoiceFeedbackSummary", &stores::voice_feedback_summary_type),
       record_case<commands::audio::AudioDevice>("AudioDevice", &commands::audio::audio_device_type),
       record_case<commands::audio::CustomSounds>("CustomSounds", &commands::audio::custom_sounds_type),
       record_case<commands::transcription::ModelLoadStatus>("ModelLoadStatus", &commands::transcription::model_load_status_type),
-      record_case<shortcut::BindingResponse>("BindingResponse", &shortcut::binding_response_type),
-      record_case<shortcut::ImplementationChangeResult>("ImplementationChangeResult",
-                                                        &shortcut::implementation_change_result_type),
+      record_case<commands::bindings::BindingResponse>("BindingResponse", &commands::bindings::binding_response_type),
+      record_case<shortcuts::ImplementationChangeResult>("ImplementationChangeResult",
+                                                        &shortcuts::implementation_change_result_type),
       record_case<settings::AppSettings>("AppSettings", &settings::app_settings_type),
       record_case<commands::HistoryStats>("HistoryStats", &commands::history_stats_type),
       record_case<commands::history::AudioTranscriptSegment>("AudioTranscriptSegment",
                                                              &commands::history::audio_transcript_segment_type),
       record_case<commands::history::AudioTranscriptionDetail>("AudioTranscriptionDetail",
                                                                &commands::history::audio_transcription_detail_type),
-      record_case<processing::DictionaryEntry>("DictionaryEntry", &processing::dictionary_entry_type),
-      record_case<processing::CorrectionSuggestion>("CorrectionSuggestion", &processing::correction_suggestion_type),
-      record_case<processing::TopCorrection>("TopCorrection", &processing::top_correction_type),
-      record_case<processing::LearningStats>("LearningStats", &processing::learning_stats_type),
+      record_case<text::DictionaryEntry>("DictionaryEntry", &text::dictionary_entry_type),
+      record_case<text::CorrectionSuggestion>("CorrectionSuggestion", &text::correction_suggestion_type),
+      record_case<text::TopCorrection>("TopCorrection", &text::top_correction_type),
+      record_case<text::LearningStats>("LearningStats", &text::learning_stats_type),
       record_case<commands::UserProfile>("UserProfile", &commands::user_profile_type),
       record_case<commands::WeeklyInsight>("WeeklyInsight", &commands::weekly_insight_type),
       record_case<commands::WeeklyReport>("WeeklyReport", &commands::weekly_report_type),
-      record_case<runtime::RecentAppEntry>("RecentAppEntry", &runtime::recent_app_entry_type),
-      record_case<runtime::AppContextOverride>("AppContextOverride", &runtime::app_context_override_type),
+      record_case<observability::RecentAppEntry>("RecentAppEntry", &observability::recent_app_entry_type),
+      record_case<observability::AppContextOverride>("AppContextOverride", &observability::app_context_override_type),
       record_case<llm::ollama::OllamaModelInfo>("OllamaModelInfo", &llm::ollama::ollama_model_info_type),
       record_case<llm::ollama::OllamaStatus>("OllamaStatus", &llm::ollama::ollama_status_type),
       record_case<llm::llama_server::LlamaServerStatus>("LlamaServerStatus", &llm::llama_server::llama_server_status_type),
-      catalogue_types_writer_case("HistoryEntry", &managers::history_entry_type, &catalogue_types_filled_history_entry),
+      catalogue_types_writer_case("HistoryEntry", &stores::history_entry_type, &catalogue_types_filled_history_entry),
       catalogue_types_payload_case(),
       catalogue_types_word_case(),
-      catalogue_types_writer_case("NoteEntry", &managers::note_entry_type, &catalogue_types_filled_note),
-      catalogue_types_writer_case("MeetingEntry", &managers::meeting_entry_type, &catalogue_types_filled_meeting),
-      catalogue_types_writer_case("MeetingSegmentEntry", &managers::meeting_segment_entry_type, &catalogue_types_filled_segment),
+      catalogue_types_writer_case("NoteEntry", &stores::note_entry_type, &catalogue_types_filled_note),
+      catalogue_types_writer_case("MeetingEntry", &stores::meeting_entry_type, &catalogue_types_filled_meeting),
+      catalogue_types_writer_case("MeetingSegmentEntry", &stores::meeting_segment_entry_type, &catalogue_types_filled_segment),
   };
   return CASES;
 }
 
 const std::vector<EnumCase>& enum_cases() {
   static const std::vector<EnumCase> CASES = {
-      enum_case<lib::StartupWarmupPhase>("StartupWarmupPhase"),
-      enum_case<lib::StartupWarmupReason>("StartupWarmupReason"),
-      enum_case<runtime::TranscriptionLifecycleState>("TranscriptionLifecycleState"),
-      enum_case<runtime::RuntimeErrorStage>("RuntimeErrorStage"),
-      enum_case<runtime::ParakeetFailureMode>("ParakeetFailureMode"),
-      enum_case<runtime::MicrophonePermissionState>("MicrophonePermissionState"),
-      enum_case<runtime::AudioInputLevelState>("AudioInputLevelState"),
-      enum_case<runtime::AppContextCategory>("AppContextCategory"),
-      enum_case<runtime::CodeLanguage>("CodeLanguage"),
-      enum_case<managers::EngineType>("EngineType"),
+      enum_case<services::StartupWarmupPhase>("StartupWarmupPhase"),
+      enum_case<services::StartupWarmupReason>("StartupWarmupReason"),
+      enum_case<observability::TranscriptionLifecycleState>("TranscriptionLifecycleState"),
+      enum_case<observability::RuntimeErrorStage>("RuntimeErrorStage"),
+      enum_case<observability::ParakeetFailureMode>("ParakeetFailureMode"),
+      enum_case<observability::MicrophonePermissionState>("MicrophonePermissionState"),
+      enum_case<observability::AudioInputLevelState>("AudioInputLevelState"),
+      enum_case<observability::AppContextCategory>("AppContextCategory"),
+      enum_case<observability::CodeLanguage>("CodeLanguage"),
+      enum_case<speech::EngineType>("EngineType"),
       enum_case<settings::SoundTheme>("SoundTheme"),
       enum_case<settings::TypingTool>("TypingTool"),
       enum_case<settings::TranscriptionEngineMode>("TranscriptionEngineMode"),
@@ -359,8 +359,8 @@ TEST(CatalogueTypes, AFirstReferenceRegistersTheTypeWithEveryTypeItContains) {
 
   // The two app-context records share the one category entry.
   TypeRegistry contexts;
-  catalogue::describe_reference(contexts, runtime::recent_app_entry_type());
-  catalogue::describe_reference(contexts, runtime::app_context_override_type());
+  catalogue::describe_reference(contexts, observability::recent_app_entry_type());
+  catalogue::describe_reference(contexts, observability::app_context_override_type());
   EXPECT_EQ(contexts.size(), 3u);
   const auto category_of = [&](std::string_view record) {
     return contexts.find(record)->definition.struct_definition->fields.named.at(record == "RecentAppEntry" ? 2 : 1)

@@ -2,7 +2,7 @@
 
 #include "app/cli.h"
 
-namespace brindlow::cli {
+namespace brindlow::app::cli {
 namespace {
 
 CliParse parse(std::vector<std::string> args) {
@@ -108,4 +108,4 @@ TEST(CliHelp, ListsTheSixShownOptionsUnderTheAboutText) {
 }
 
 }  // namespace
-}  // namespace brindlow::cli
+}  // namespace brindlow::app::cli

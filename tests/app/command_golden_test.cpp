@@ -18,7 +18,7 @@
 #include "app/command_registry.h"
 #include "support/build_paths.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 namespace contract_golden {
 namespace {
 
@@ -140,9 +140,9 @@ std::string contract_text() {
   std::ostringstream out;
   out << "# table rows\n";
   for (const auto& row : command_table()) {
-    out << row.name << (row.mode == CommandMode::Async ? " async" : " sync")
-        << (row.window == WindowRule::MainWindowOnly ? " main-window" : "");
-    for (const auto& a : row.args) out << " " << a.key << ":" << arg_kind_name(a.kind) << (a.optional ? "?" : "");
+    out << row.name << (row.mode == command_kit::CommandMode::Async ? " async" : " sync")
+        << (row.window == command_kit::WindowRule::MainWindowOnly ? " main-window" : "");
+    for (const auto& a : row.args) out << " " << a.key << ":" << command_kit::arg_kind_name(a.kind) << (a.optional ? "?" : "");
     out << "\n";
   }
   const CommandCatalogue built = build_command_catalogue();
@@ -190,4 +190,4 @@ TEST(CommandContract, IsTheKeptCopyByteForByte) {
 
 }  // namespace
 }  // namespace contract_golden
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

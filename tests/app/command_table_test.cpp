@@ -19,7 +19,7 @@
 #include "support/command_contract.h"
 #include "support/temp_dir.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 namespace {
 
 using shell::CommandAnswer;
@@ -56,8 +56,8 @@ TEST(CommandTable, HoldsTheContractsUniqueNamesWithTheirModesAndRestrictions) {
   std::size_t sync = 0;
   for (const auto& row : table) {
     names.insert(row.name);
-    if (row.mode == CommandMode::Sync) ++sync;
-    if (row.window == WindowRule::MainWindowOnly) restricted.insert(row.name);
+    if (row.mode == command_kit::CommandMode::Sync) ++sync;
+    if (row.window == command_kit::WindowRule::MainWindowOnly) restricted.insert(row.name);
     std::set<std::string_view> keys;
     for (const auto& a : row.args) EXPECT_TRUE(keys.insert(a.key).second) << row.name << " repeats " << a.key;
   }
@@ -81,57 +81,57 @@ TEST(CommandTable, HoldsTheContractsUniqueNamesWithTheirModesAndRestrictions) {
   auto position = [&](std::string_view name) { return find_command_row(name) - table.data(); };
   EXPECT_EQ(position("clear_dictionary"), position("update_dictionary_entry") + 1);
   EXPECT_EQ(find_command_row("add_post_process_action")->args,
-            (std::vector<PayloadArg>{{"key", ArgKind::Byte, false},
-                                  {"name", ArgKind::Text, false},
-                                  {"prompt", ArgKind::Text, false},
-                                  {"model", ArgKind::Text, true},
-                                  {"providerId", ArgKind::Text, true}}));
+            (std::vector<command_kit::PayloadArg>{{"key", command_kit::ArgKind::Byte, false},
+                                  {"name", command_kit::ArgKind::Text, false},
+                                  {"prompt", command_kit::ArgKind::Text, false},
+                                  {"model", command_kit::ArgKind::Text, true},
+                                  {"providerId", command_kit::ArgKind::Text, true}}));
   EXPECT_EQ(find_command_row("change_audio_feedback_volume_setting")->args,
-            (std::vector<PayloadArg>{{"volume", ArgKind::Number32, false}}));
+            (std::vector<command_kit::PayloadArg>{{"volume", command_kit::ArgKind::Number32, false}}));
 }
 
 TEST(CommandTable, BodiesThatDisagreeWithTheirRowAreReportedAndNotServed) {
   auto text_body = [](std::string) {};
   struct Case {
     const char* what;
-    CommandEntry body;
+    command_kit::CommandEntry body;
     const char* fragment;
   };
   std::vector<Case> cases;
-  cases.push_back({"unknown name", command("change_everything", CommandMode::Sync, [] {}), "no row"});
-  cases.push_back({"wrong mode", command("get_history_stats", CommandMode::Sync, [] {}), "runs sync"});
-  cases.push_back({"wrong key", command("reset_binding", CommandMode::Sync, text_body, arg<std::string>("bindingId")),
+  cases.push_back({"unknown name", command_kit::command("change_everything", command_kit::CommandMode::Sync, [] {}), "no row"});
+  cases.push_back({"wrong mode", command_kit::command("get_history_stats", command_kit::CommandMode::Sync, [] {}), "runs sync"});
+  cases.push_back({"wrong key", command_kit::command("reset_binding", command_kit::CommandMode::Sync, text_body, command_kit::arg<std::string>("bindingId")),
                    "the body reads \"bindingId\": string"});
   cases.push_back({"wrong kind",
-                   command("change_word_correction_threshold_setting", CommandMode::Sync, [](float) {},
-                           arg<float>("threshold")),
+                   command_kit::command("change_word_correction_threshold_setting", command_kit::CommandMode::Sync, [](float) {},
+                           command_kit::arg<float>("threshold")),
                    "number (32-bit float)"});
   cases.push_back({"required where optional",
-                   command("set_active_note", CommandMode::Sync, [](std::int64_t) {}, arg<std::int64_t>("id")),
+                   command_kit::command("set_active_note", command_kit::CommandMode::Sync, [](std::int64_t) {}, command_kit::arg<std::int64_t>("id")),
                    "or null"});
-  cases.push_back({"missing argument", command("reset_binding", CommandMode::Sync, [] {}), "reads none"});
+  cases.push_back({"missing argument", command_kit::command("reset_binding", command_kit::CommandMode::Sync, [] {}), "reads none"});
   cases.push_back({"restricted without the window",
-                   command("get_secure_auth_token", CommandMode::Sync, [] {}), "not given the calling window"});
+                   command_kit::command("get_secure_auth_token", command_kit::CommandMode::Sync, [] {}), "not given the calling window"});
   cases.push_back({"window on an open row",
-                   command("get_notes", CommandMode::Async, [](CallingWindow) {}, calling_window()),
+                   command_kit::command("get_notes", command_kit::CommandMode::Async, [](command_kit::CallingWindow) {}, command_kit::calling_window()),
                    "serves it to every window"});
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<CommandEntry> bodies;
-    bodies.push_back(command("is_laptop", CommandMode::Sync, [] { return false; }));
+    std::vector<command_kit::CommandEntry> bodies;
+    bodies.push_back(command_kit::command("is_laptop", command_kit::CommandMode::Sync, [] { return false; }));
     bodies.push_back(std::move(c.body));
-    TableFit fit = fit_to_table(command_table(), std::move(bodies));
+    command_kit::TableFit fit = command_kit::fit_to_table(command_table(), std::move(bodies));
     ASSERT_EQ(fit.problems.size(), 1u);
     EXPECT_NE(fit.problems[0].find(c.fragment), std::string::npos) << fit.problems[0];
     ASSERT_EQ(fit.served.size(), 1u);
     EXPECT_EQ(fit.served[0].name, "is_laptop");
   }
 
-  std::vector<CommandEntry> twice;
-  twice.push_back(command("is_laptop", CommandMode::Sync, [] { return false; }));
-  twice.push_back(command("is_laptop", CommandMode::Sync, [] { return true; }));
+  std::vector<command_kit::CommandEntry> twice;
+  twice.push_back(command_kit::command("is_laptop", command_kit::CommandMode::Sync, [] { return false; }));
+  twice.push_back(command_kit::command("is_laptop", command_kit::CommandMode::Sync, [] { return true; }));
   try {
-    served_in_table_order(command_table(), std::move(twice));
+    command_kit::served_in_table_order(command_table(), std::move(twice));
     FAIL() << "a second body for one row was accepted";
   } catch (const std::logic_error& e) {
     EXPECT_NE(std::string(e.what()).find("`is_laptop`: a second body"), std::string::npos) << e.what();
@@ -143,25 +143,25 @@ TEST(CommandTable, BodiesThatDisagreeWithTheirRowAreReportedAndNotServed) {
 // set of declarations can fail to give one order is reported, all at once.
 TEST(CommandTable, OrderFollowsTheNamedCommandsAndTheDeclarationsBeforeThem) {
   auto declared = [](std::string_view name, std::string_view after = {}) {
-    CommandDeclaration d;
+    command_kit::CommandDeclaration d;
     d.name = name;
     d.after = after;
     return d;
   };
-  auto names_of = [](const CommandTable& table) {
+  auto names_of = [](const command_kit::CommandTable& table) {
     std::vector<std::string_view> names;
     for (const auto& row : table) names.push_back(row.name);
     return names;
   };
   // Two runs of one feature around another's.
-  const std::vector<CommandDeclaration> runs = {declared("a1"), declared("a2"), declared("a3", "b2"),
+  const std::vector<command_kit::CommandDeclaration> runs = {declared("a1"), declared("a2"), declared("a3", "b2"),
                                                 declared("b1", "a2"), declared("b2")};
-  EXPECT_EQ(names_of(table_of(runs)), (std::vector<std::string_view>{"a1", "a2", "b1", "b2", "a3"}));
-  EXPECT_EQ(table_of(runs)[2].declaration, &runs[3]);
+  EXPECT_EQ(names_of(command_kit::table_of(runs)), (std::vector<std::string_view>{"a1", "a2", "b1", "b2", "a3"}));
+  EXPECT_EQ(command_kit::table_of(runs)[2].declaration, &runs[3]);
 
   struct Case {
     const char* what;
-    std::vector<CommandDeclaration> declarations;
+    std::vector<command_kit::CommandDeclaration> declarations;
     std::vector<std::string> problems;
   };
   const std::vector<Case> cases = {
@@ -182,7 +182,7 @@ TEST(CommandTable, OrderFollowsTheNamedCommandsAndTheDeclarationsBeforeThem) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     try {
-      table_of(c.declarations);
+      command_kit::table_of(c.declarations);
       FAIL() << "no order problem reported";
     } catch (const std::logic_error& e) {
       const std::string message = e.what();
@@ -221,8 +221,8 @@ class ServedRows : public ::testing::Test {
   std::shared_ptr<shell::fake::FakeShell> fake = std::make_shared<shell::fake::FakeShell>();
   shell::AppHandle app{fake};
   AsyncRuntime runtime{AsyncRuntime::Options{2, 2}};
-  std::vector<CommandEntry> served = registered_commands(env.paths);
-  CommandDispatcher dispatcher{app, &runtime, registered_commands(env.paths)};
+  std::vector<command_kit::CommandEntry> served = registered_commands(env.paths);
+  command_kit::CommandDispatcher dispatcher{app, &runtime, registered_commands(env.paths)};
   TableAnswers answers;
 };
 
@@ -230,7 +230,7 @@ TEST_F(ServedRows, AreInTableOrderAndIncludeEverySetterAndSettingsFileCommand) {
   std::vector<std::ptrdiff_t> positions;
   std::set<std::string> names;
   for (const auto& entry : served) {
-    const CommandRow* row = find_command_row(entry.name);
+    const command_kit::CommandRow* row = find_command_row(entry.name);
     ASSERT_TRUE(row) << entry.name;
     positions.push_back(row - command_table().data());
     names.insert(entry.name);
@@ -256,9 +256,9 @@ TEST_F(ServedRows, AreInTableOrderAndIncludeEverySetterAndSettingsFileCommand) {
 TEST_F(ServedRows, APayloadLackingTheFirstKeyIsRefusedForThatKeyFromAnyWindow) {
   std::size_t checked = 0;
   for (const auto& entry : served) {
-    const CommandRow* row = find_command_row(entry.name);
+    const command_kit::CommandRow* row = find_command_row(entry.name);
     if (row->args.empty()) continue;
-    const PayloadArg& first = row->args.front();
+    const command_kit::PayloadArg& first = row->args.front();
     // An optional first argument may be left out; its row must then run
     // with it absent, which is its body's business, not this check's.
     if (first.optional) continue;
@@ -267,7 +267,7 @@ TEST_F(ServedRows, APayloadLackingTheFirstKeyIsRefusedForThatKeyFromAnyWindow) {
       const CommandAnswer answer = call(entry.name, nlohmann::json::object(), window);
       EXPECT_FALSE(answer.ok);
       EXPECT_EQ(answer_message(answer),
-                invalid_args_message(first.key, entry.name, missing_key_detail(entry.name, first.key)));
+                command_kit::invalid_args_message(first.key, entry.name, command_kit::missing_key_detail(entry.name, first.key)));
     }
     ++checked;
   }
@@ -275,13 +275,13 @@ TEST_F(ServedRows, APayloadLackingTheFirstKeyIsRefusedForThatKeyFromAnyWindow) {
 }
 
 // A payload that decodes for every argument of the row.
-nlohmann::json decodable_payload(const CommandRow& row) {
+nlohmann::json decodable_payload(const command_kit::CommandRow& row) {
   nlohmann::json payload = nlohmann::json::object();
   for (const auto& a : row.args) {
     switch (a.kind) {
-      case ArgKind::Text: payload[std::string(a.key)] = "x"; break;
-      case ArgKind::Boolean: payload[std::string(a.key)] = true; break;
-      case ArgKind::TextList: payload[std::string(a.key)] = nlohmann::json::array(); break;
+      case command_kit::ArgKind::Text: payload[std::string(a.key)] = "x"; break;
+      case command_kit::ArgKind::Boolean: payload[std::string(a.key)] = true; break;
+      case command_kit::ArgKind::TextList: payload[std::string(a.key)] = nlohmann::json::array(); break;
       default: payload[std::string(a.key)] = 1; break;
     }
   }
@@ -291,16 +291,16 @@ nlohmann::json decodable_payload(const CommandRow& row) {
 TEST_F(ServedRows, OnlyTheRestrictedRowsRefuseAnotherWindowAndOnlyTheyAreGivenIt) {
   std::size_t restricted = 0;
   for (const auto& entry : served) {
-    const CommandRow* row = find_command_row(entry.name);
+    const command_kit::CommandRow* row = find_command_row(entry.name);
     // No other body is handed the calling window, so none can look at it.
-    EXPECT_EQ(entry.takes_calling_window, row->window == WindowRule::MainWindowOnly) << entry.name;
-    if (row->window != WindowRule::MainWindowOnly) continue;
+    EXPECT_EQ(entry.takes_calling_window, row->window == command_kit::WindowRule::MainWindowOnly) << entry.name;
+    if (row->window != command_kit::WindowRule::MainWindowOnly) continue;
     SCOPED_TRACE(entry.name);
     const CommandAnswer answer = call(entry.name, decodable_payload(*row), "overlay");
     EXPECT_FALSE(answer.ok);
     const bool credential = entry.name.find("_setting") == std::string::npos;
     EXPECT_EQ(answer_message(answer),
-              credential ? SECURE_CREDENTIAL_WINDOW_MESSAGE : SECURE_SETTINGS_WINDOW_MESSAGE);
+              credential ? command_kit::SECURE_CREDENTIAL_WINDOW_MESSAGE : command_kit::SECURE_SETTINGS_WINDOW_MESSAGE);
     ++restricted;
   }
   EXPECT_GT(restricted, 0u);
@@ -318,4 +318,4 @@ TEST_F(ServedRows, OnlyExactWholeNamesAreServed) {
 }
 
 }  // namespace
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

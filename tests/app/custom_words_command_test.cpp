@@ -11,15 +11,15 @@
 #include "support/fake_clock.h"
 #include "support/temp_dir.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 namespace {
 
 namespace fs = std::filesystem;
-using runtime::AppContextCategory;
-using runtime::AppTranscriptionContext;
+using observability::AppContextCategory;
+using observability::AppTranscriptionContext;
 using Words = std::vector<std::string>;
 
-class FixedLastContext final : public runtime::LastTranscriptionContextSource {
+class FixedLastContext final : public observability::LastTranscriptionContextSource {
  public:
   explicit FixedLastContext(std::optional<AppTranscriptionContext> context) : context_(std::move(context)) {}
   std::optional<AppTranscriptionContext> last_transcription_context() const override { return context_; }
@@ -33,9 +33,9 @@ class CustomWordsCommand : public ::testing::Test {
   CustomWordsCommand() {
     settings::AppSettings initial = settings::get_default_settings();
     initial.adaptive_vocabulary_enabled = true;
-    settings_ = std::make_shared<SettingsAccess>(in_memory_settings_access(initial));
+    settings_ = std::make_shared<services::SettingsAccess>(services::in_memory_settings_access(initial));
     app_.manage(settings_);
-    store_ = runtime::VocabularyStoreState::open(paths_.data_dir / "adaptive_vocabulary.json", clock_);
+    store_ = text::VocabularyStoreState::open(paths_.data_dir / "adaptive_vocabulary.json", clock_);
     app_.manage(store_);
   }
 
@@ -56,7 +56,7 @@ class CustomWordsCommand : public ::testing::Test {
     EXPECT_TRUE(found) << "update_custom_words is not registered";
     return answer;
   }
-  const runtime::VocabularyEntry* entry(const std::string& scope, const std::string& key) {
+  const text::VocabularyEntry* entry(const std::string& scope, const std::string& key) {
     auto access = store_->lock();
     auto s = access.store().scopes.find(scope);
     if (s == access.store().scopes.end()) return nullptr;
@@ -69,8 +69,8 @@ class CustomWordsCommand : public ::testing::Test {
   AppPaths paths_ = AppPaths::under_root(dir_.path());
   std::shared_ptr<brindlow::testing::FakeClock> clock_ = std::make_shared<brindlow::testing::FakeClock>();
   shell::AppHandle app_{std::make_shared<shell::fake::FakeShell>()};
-  std::shared_ptr<SettingsAccess> settings_;
-  std::shared_ptr<runtime::VocabularyStoreState> store_;
+  std::shared_ptr<services::SettingsAccess> settings_;
+  std::shared_ptr<text::VocabularyStoreState> store_;
 };
 
 TEST_F(CustomWordsCommand, StoresTheListAsReceivedAndLearnsOnlyNewWordsTrimmed) {
@@ -80,9 +80,9 @@ TEST_F(CustomWordsCommand, StoresTheListAsReceivedAndLearnsOnlyNewWordsTrimmed) 
   EXPECT_EQ(settings_->read().custom_words, (Words{" Kubernetes ", "Vexlon", "Vexlon"}));
   EXPECT_EQ(entry("global", "kubernetes")->canonical_word, "Kubernetes");
   EXPECT_EQ(entry("global", "vexlon")->promotion_count, 2u) << "a word added twice counts twice";
-  EXPECT_EQ(entry("global", "kubernetes")->last_used_at_ms, runtime::unix_ms(*clock_));
+  EXPECT_EQ(entry("global", "kubernetes")->last_used_at_ms, text::unix_ms(*clock_));
   ASSERT_TRUE(fs::exists(store_file()));
-  auto saved = runtime::vocabulary_store_from_text(brindlow::testing::read_file(store_file()));
+  auto saved = text::vocabulary_store_from_text(brindlow::testing::read_file(store_file()));
   ASSERT_TRUE(saved.is_ok()) << saved.error();
   EXPECT_EQ(saved->scopes.at("global").size(), 2u);
 
@@ -100,18 +100,18 @@ TEST_F(CustomWordsCommand, StoresTheListAsReceivedAndLearnsOnlyNewWordsTrimmed) 
 TEST_F(CustomWordsCommand, AKnownTermIsPromotedWithoutANewVariant) {
   {
     auto access = store_->lock();
-    runtime::VocabularyEntry known;
+    text::VocabularyEntry known;
     known.canonical_word = "kubernetes";
     known.observed_variants = {"kubernetes"};
     known.promotion_count = 4;
     access.store().scopes["global"]["kubernetes"] = known;
   }
   ASSERT_TRUE(send({"Kubernetes"}).ok);
-  const runtime::VocabularyEntry* e = entry("global", "kubernetes");
+  const text::VocabularyEntry* e = entry("global", "kubernetes");
   EXPECT_EQ(e->promotion_count, 5u);
   EXPECT_EQ(e->canonical_word, "Kubernetes");
   EXPECT_EQ(e->observed_variants, Words{"kubernetes"});
-  EXPECT_EQ(e->last_used_at_ms, runtime::unix_ms(*clock_));
+  EXPECT_EQ(e->last_used_at_ms, text::unix_ms(*clock_));
 }
 
 TEST_F(CustomWordsCommand, LearnsInTheScopesOfTheLastDictation) {
@@ -137,7 +137,7 @@ TEST_F(CustomWordsCommand, LearnsInTheScopesOfTheLastDictation) {
     shell::AppHandle app(fresh);
     app.manage(settings_);
     app.manage(store_);
-    app.manage<runtime::LastTranscriptionContextSource>(std::make_shared<FixedLastContext>(c.context));
+    app.manage<observability::LastTranscriptionContextSource>(std::make_shared<FixedLastContext>(c.context));
     settings::AppSettings record = settings_->read();
     record.custom_words.clear();
     settings_->write(record);
@@ -170,4 +170,4 @@ TEST_F(CustomWordsCommand, WithoutAVocabularyStoreTheWordsAreStillSaved) {
 }
 
 }  // namespace
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

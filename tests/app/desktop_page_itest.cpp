@@ -29,7 +29,7 @@
 #include "support/temp_dir.h"
 #include "support/wait.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 namespace {
 
 namespace fs = std::filesystem;
@@ -142,4 +142,4 @@ TEST_F(DesktopPageInTheProgram, WithoutATrayAModelPutInPlaceIsSeenAndCtrlQQuits)
 }
 
 }  // namespace
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

@@ -41,7 +41,7 @@
 #include "support/wait.h"
 #include "support/window_manager.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 namespace {
 
 namespace fs = std::filesystem;
@@ -447,4 +447,4 @@ TEST_F(DesktopSectionsInTheProgram, SettingsStoreTheLogLevelAndAFeedbackNoteAndQ
 }
 
 }  // namespace
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

@@ -22,15 +22,15 @@
 #include "support/temp_dir.h"
 #include "support/wait.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 namespace {
 
 using CallJson = nlohmann::json;
 
-class EveryFrameIsSpeech final : public audio_toolkit::vad::VoiceActivityDetector {
+class EveryFrameIsSpeech final : public audio::vad::VoiceActivityDetector {
  public:
-  Result<audio_toolkit::vad::VadFrame> push_frame(std::span<const float> frame) override {
-    return audio_toolkit::vad::VadFrame::speech(frame);
+  Result<audio::vad::VadFrame> push_frame(std::span<const float> frame) override {
+    return audio::vad::VadFrame::speech(frame);
   }
 };
 
@@ -41,17 +41,17 @@ struct PulseDeviceRig {
   shell::AppHandle app{fake};
   SetupEnvironment env = test_setup_environment(dir.path());
   std::unique_ptr<AsyncRuntime> runtime = std::make_unique<AsyncRuntime>(AsyncRuntime::Options{1, 1});
-  std::unique_ptr<CommandDispatcher> dispatcher;
+  std::unique_ptr<command_kit::CommandDispatcher> dispatcher;
 
   explicit PulseDeviceRig(std::shared_ptr<os::AudioHost> host) {
     env.audio_host = std::move(host);
-    env.create_detector = [](const std::string&) -> Result<std::unique_ptr<audio_toolkit::vad::VoiceActivityDetector>> {
-      return std::unique_ptr<audio_toolkit::vad::VoiceActivityDetector>(std::make_unique<EveryFrameIsSpeech>());
+    env.create_detector = [](const std::string&) -> Result<std::unique_ptr<audio::vad::VoiceActivityDetector>> {
+      return std::unique_ptr<audio::vad::VoiceActivityDetector>(std::make_unique<EveryFrameIsSpeech>());
     };
     fake->set_run_main_tasks_immediately(true);
     auto set_up = setup_app(app, SetupFlags{}, env);
     EXPECT_TRUE(set_up.is_ok()) << set_up.error();
-    dispatcher = std::make_unique<CommandDispatcher>(app, runtime.get(), registered_commands(env.paths));
+    dispatcher = std::make_unique<command_kit::CommandDispatcher>(app, runtime.get(), registered_commands(env.paths));
     fake->set_command_handler([this](shell::CommandCall&& call) { return dispatcher->invoke_handler(std::move(call)); });
   }
   ~PulseDeviceRig() {
@@ -65,8 +65,8 @@ struct PulseDeviceRig {
     if (!answer) return "<no answer>";
     return answer->ok ? answer->json_text : "error: " + answer->error;
   }
-  std::shared_ptr<recording::AudioRecordingManager> recorder() const {
-    return app.try_state<recording::AudioRecordingManager>();
+  std::shared_ptr<audio::AudioRecordingManager> recorder() const {
+    return app.try_state<audio::AudioRecordingManager>();
   }
 };
 
@@ -299,7 +299,7 @@ TEST_F(PulseDeviceCommands, TheProbeIsFalseWithItsWarningWhenTheServerIsGone) {
   shell::AppHandle app{fake};
   app.manage<os::AudioHost>(std::move(host).value());
   AsyncRuntime runtime(AsyncRuntime::Options{1, 1});
-  CommandDispatcher dispatcher(app, &runtime, entries_of(commands::audio::declarations(), AppPaths{}));
+  command_kit::CommandDispatcher dispatcher(app, &runtime, command_kit::entries_of(commands::audio::declarations(), AppPaths{}));
   fake->set_command_handler([&](shell::CommandCall&& call) { return dispatcher.invoke_handler(std::move(call)); });
   auto answer = fake->call_command("probe_microphone_access", CallJson::object(), "main", std::chrono::seconds(20));
   ASSERT_TRUE(answer && answer->ok);
@@ -315,4 +315,4 @@ TEST_F(PulseDeviceCommands, TheProbeIsFalseWithItsWarningWhenTheServerIsGone) {
 }
 
 }  // namespace
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

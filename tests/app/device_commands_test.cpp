@@ -30,14 +30,14 @@
 #include "support/temp_dir.h"
 #include "support/settings_store_rig.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 namespace {
 
 namespace fs = std::filesystem;
-using actions::TranscriptionLifecycleState;
+using dictation::TranscriptionLifecycleState;
 using CallJson = nlohmann::json;
 
-class StopRecorder final : public actions::DictationStop {
+class StopRecorder final : public dictation::DictationStop {
  public:
   void stop_transcription_action(const shell::AppHandle&, const std::string& binding_id, bool post_process) override {
     std::lock_guard lock(mutex);
@@ -66,7 +66,7 @@ struct DeviceRig {
   std::shared_ptr<settings::SettingsStore> store;
   SetupEnvironment env = test_setup_environment(dir.path());
   std::unique_ptr<AsyncRuntime> runtime = std::make_unique<AsyncRuntime>(AsyncRuntime::Options{1, 1});
-  std::unique_ptr<CommandDispatcher> dispatcher;
+  std::unique_ptr<command_kit::CommandDispatcher> dispatcher;
 
   explicit DeviceRig(Store kind = Store::InMemory,
                      const std::function<void(const shell::AppHandle&)>& prepare = nullptr) {
@@ -80,15 +80,15 @@ struct DeviceRig {
       store = std::make_shared<settings::SettingsStore>(testing::settings_store_context(env.paths, secrets, clock));
       store->write_settings(store->get_settings());
       env.settings_store = store;
-      env.settings = store_settings_access(store);
+      env.settings = services::store_settings_access(store);
     }
     fake->set_run_main_tasks_immediately(true);
     app.manage<os::PathOpener>(opener);
-    app.manage<actions::DictationStop>(stopper);
+    app.manage<dictation::DictationStop>(stopper);
     if (prepare) prepare(app);
     auto set_up = setup_app(app, SetupFlags{}, env);
     EXPECT_TRUE(set_up.is_ok()) << set_up.error();
-    dispatcher = std::make_unique<CommandDispatcher>(app, runtime.get(), registered_commands(env.paths));
+    dispatcher = std::make_unique<command_kit::CommandDispatcher>(app, runtime.get(), registered_commands(env.paths));
     fake->set_command_handler([this](shell::CommandCall&& call) { return dispatcher->invoke_handler(std::move(call)); });
     fake->clear_emitted();
   }
@@ -111,11 +111,11 @@ struct DeviceRig {
   void edit_settings(F change) {
     env.settings.update([&](settings::AppSettings& s) { change(s); });
   }
-  std::shared_ptr<recording::AudioRecordingManager> recorder() const {
-    return app.try_state<recording::AudioRecordingManager>();
+  std::shared_ptr<audio::AudioRecordingManager> recorder() const {
+    return app.try_state<audio::AudioRecordingManager>();
   }
-  std::shared_ptr<actions::TranscriptionCoordinator> coordinator() const {
-    return app.try_state<actions::TranscriptionCoordinator>();
+  std::shared_ptr<dictation::TranscriptionCoordinator> coordinator() const {
+    return app.try_state<dictation::TranscriptionCoordinator>();
   }
   std::size_t warmup_events() const { return fake->events_named("startup-warmup-changed").size(); }
   bool logged(const std::string& fragment) const { return logs.contains(fragment); }
@@ -189,7 +189,7 @@ TEST(MaintenanceCommands, CancelRepliesNullWithOrWithoutADictation) {
 
 TEST(MaintenanceCommands, TogglePauseFlipsTheRecordingAndItsStage) {
   DeviceRig rig;
-  platform::overlay::create_recording_overlay(rig.app);
+  insertion::overlay::create_recording_overlay(rig.app);
   EXPECT_EQ(rig.call("toggle_pause"), "false");
   EXPECT_TRUE(rig.fake->events_named("recording-paused").empty());
 
@@ -263,7 +263,7 @@ TEST(MicrophoneModeCommands, AChangeOutsideADictationSwitchesTheStreamAndRefresh
   DeviceRig rig;
   EXPECT_EQ(rig.call("update_microphone_mode", {{"alwaysOn", true}}), "null");
   EXPECT_TRUE(rig.settings().always_on_microphone);
-  EXPECT_EQ(rig.recorder()->mode(), recording::MicrophoneMode::AlwaysOn);
+  EXPECT_EQ(rig.recorder()->mode(), audio::MicrophoneMode::AlwaysOn);
   EXPECT_TRUE(rig.recorder()->is_stream_open());
   EXPECT_EQ(rig.call("get_microphone_mode"), "true");
   EXPECT_EQ(rig.warmup_events(), 1u);
@@ -277,7 +277,7 @@ TEST(MicrophoneModeCommands, AChangeOutsideADictationSwitchesTheStreamAndRefresh
   EXPECT_EQ(s.recording_mode, settings::RecordingMode::PushToTalk);
   EXPECT_TRUE(s.push_to_talk);
   EXPECT_FALSE(s.always_on_microphone);
-  EXPECT_EQ(rig.recorder()->mode(), recording::MicrophoneMode::OnDemand);
+  EXPECT_EQ(rig.recorder()->mode(), audio::MicrophoneMode::OnDemand);
   EXPECT_FALSE(rig.recorder()->is_stream_open());
   EXPECT_EQ(rig.warmup_events(), 2u);
   EXPECT_TRUE(rig.logged("[MODE] change_recording_mode called: PushToTalk"));
@@ -297,7 +297,7 @@ TEST(MicrophoneModeCommands, DuringADictationOnlyTheSettingChanges) {
   rig.operation_in("transcribe", TranscriptionLifecycleState::Recording);
   EXPECT_EQ(rig.call("update_microphone_mode", {{"alwaysOn", true}}), "null");
   EXPECT_TRUE(rig.settings().always_on_microphone);
-  EXPECT_EQ(rig.recorder()->mode(), recording::MicrophoneMode::OnDemand);
+  EXPECT_EQ(rig.recorder()->mode(), audio::MicrophoneMode::OnDemand);
   EXPECT_FALSE(rig.recorder()->is_stream_open());
   EXPECT_EQ(rig.warmup_events(), 1u);
 }
@@ -662,14 +662,14 @@ TEST(ModelStatusCommands, TimeoutStatusAndUnload) {
 TEST(TriggerCommands, TriggerQueuesAUiPressForTheTrimmedBinding) {
   std::mutex mutex;
   std::vector<std::pair<std::string, std::string>> starts;
-  actions::CoordinatorRouting routing;
+  dictation::CoordinatorRouting routing;
   routing.start = [&](const shell::AppHandle&, const std::string& binding, const std::string& shortcut) {
     std::lock_guard lock(mutex);
     starts.emplace_back(binding, shortcut);
   };
   routing.stop = [](const shell::AppHandle&, const std::string&, const std::string&) {};
   DeviceRig rig(Store::InMemory, [&](const shell::AppHandle& app) {
-    app.manage(actions::TranscriptionCoordinator::create(app, Clock::real(), routing));
+    app.manage(dictation::TranscriptionCoordinator::create(app, Clock::real(), routing));
   });
   EXPECT_EQ(rig.call("trigger_transcription_binding", {{"bindingId", "  transcribe \t"}}), "null");
   EXPECT_EQ(rig.call("trigger_transcription_binding", {{"bindingId", " \n "}}), "error: Missing binding id");
@@ -720,7 +720,7 @@ TEST(TriggerCommands, WithoutACoordinatorTheTriggerOnlyWarnsAndTheToggleRefuses)
   auto fake = std::make_shared<shell::fake::FakeShell>();
   shell::AppHandle app{fake};
   AsyncRuntime runtime(AsyncRuntime::Options{1, 1});
-  CommandDispatcher dispatcher(app, &runtime, registered_commands(AppPaths{}));
+  command_kit::CommandDispatcher dispatcher(app, &runtime, registered_commands(AppPaths{}));
   fake->set_command_handler([&](shell::CommandCall&& call) { return dispatcher.invoke_handler(std::move(call)); });
   auto answer = fake->call_command("trigger_transcription_binding", CallJson{{"bindingId", "transcribe"}});
   ASSERT_TRUE(answer && answer->ok);
@@ -749,4 +749,4 @@ TEST(TriggerCommands, WithoutACoordinatorTheTriggerOnlyWarnsAndTheToggleRefuses)
 }
 
 }  // namespace
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

@@ -34,7 +34,7 @@
 #include "support/settings_store_rig.h"
 #include "app/listed_command.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 namespace {
 
 namespace fs = std::filesystem;
@@ -93,7 +93,7 @@ class DiagnosticsExportTest : public ::testing::Test {
   }
 
   CommandAnswer run(const std::string& name, nlohmann::json payload) {
-    return testing::run_listed_command(entries_of(commands::diagnostics::declarations(), paths), name, std::move(payload), app);
+    return testing::run_listed_command(command_kit::entries_of(commands::diagnostics::declarations(), paths), name, std::move(payload), app);
   }
 
   CommandAnswer export_package(const fs::path& target, const std::string& report) {
@@ -148,7 +148,7 @@ TEST_F(DiagnosticsExportTest, SnapshotFileIsPrettyJsonInKeyOrderAndReplacesAnOld
       {"/usr/bin/python3", "-c",
        "import json,sys; d=json.load(open(sys.argv[1])); print(len(d), list(d)[0], list(d)[-1])", target.string()});
   EXPECT_EQ(keys.out, "39 captured_at_ms adaptive_machine_profile\n") << keys.err;
-  auto back = json::from_text<runtime::RuntimeDiagnostics>(text);
+  auto back = json::from_text<diagnostics::RuntimeDiagnostics>(text);
   ASSERT_TRUE(back.is_ok()) << back.error();
 }
 
@@ -321,7 +321,7 @@ TEST(SupportPackagePrivacy, ADayOfDictionarySnippetsAndFailedCommandsLeavesNoneO
   auto clock = std::make_shared<testing::FakeClock>();
   auto secure = std::make_shared<security::SecureStore>(std::make_shared<os::MemorySecretStore>(), clock);
   auto store = std::make_shared<settings::SettingsStore>(testing::settings_store_context(env.paths, secure, clock));
-  env.settings = store_settings_access(store);
+  env.settings = services::store_settings_access(store);
   fs::create_directories(env.paths.log_dir);
   const auto saved_sinks = logging::installed_sinks();
   auto sinks = saved_sinks;
@@ -335,7 +335,7 @@ TEST(SupportPackagePrivacy, ADayOfDictionarySnippetsAndFailedCommandsLeavesNoneO
     EndsApp ends{*fake};
     ASSERT_TRUE(setup_app(app, SetupFlags{}, env).is_ok());
     settings::install_settings_store(app, store);
-    CommandDispatcher dispatcher{app, &runtime, registered_commands(env.paths)};
+    command_kit::CommandDispatcher dispatcher{app, &runtime, registered_commands(env.paths)};
     fake->set_command_handler([&](shell::CommandCall&& call) { return dispatcher.invoke_handler(std::move(call)); });
 
     int id = 0;
@@ -379,11 +379,11 @@ TEST(SupportPackagePrivacy, ADayOfDictionarySnippetsAndFailedCommandsLeavesNoneO
     const std::string package = read.out;
     EXPECT_NE(package.find("== logs/brindlow.log"), std::string::npos);
     EXPECT_NE(package.find("[command] add_voice_snippet failed: an error of"), std::string::npos) << package;
-    const std::string lowered = text::ascii_lower(package);
+    const std::string lowered = unicode::ascii_lower(package);
     for (const std::string word : {"Hildegarde", "Moreau", "Brontasaur", "Brontosaurus", "my home address",
                                    "Rue des Lilas", "Quenelleworks", "Zyphorin", "Aurelio", "Ysolde", "orchard",
                                    "Ximena"}) {
-      EXPECT_EQ(lowered.find(text::ascii_lower(word)), std::string::npos) << "the package holds \"" << word << "\"";
+      EXPECT_EQ(lowered.find(unicode::ascii_lower(word)), std::string::npos) << "the package holds \"" << word << "\"";
     }
 
     // The settings keep their shape: the two custom words as their lengths,
@@ -403,4 +403,4 @@ TEST(SupportPackagePrivacy, ADayOfDictionarySnippetsAndFailedCommandsLeavesNoneO
 }
 
 }  // namespace
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

@@ -32,7 +32,7 @@
 #include "support/wait.h"
 #include "support/window_manager.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 namespace {
 
 namespace fs = std::filesystem;
@@ -251,4 +251,4 @@ TEST_F(FirstDictationInTheProgram, ADictationWithDefaultSettingsLandsWholeInAnXt
 }
 
 }  // namespace
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

@@ -29,7 +29,7 @@
 #include "support/settings_store_rig.h"
 #include "support/temp_dir.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 
 struct HeldKeyringApp {
   using Op = os::MemorySecretStore::Op;
@@ -41,7 +41,7 @@ struct HeldKeyringApp {
   std::shared_ptr<settings::SettingsStore> store;
   std::shared_ptr<os::FakeGlobalShortcuts> hotkeys = std::make_shared<os::FakeGlobalShortcuts>();
   std::unique_ptr<AsyncRuntime> runtime = std::make_unique<AsyncRuntime>(AsyncRuntime::Options{2, 2});
-  std::unique_ptr<CommandDispatcher> dispatcher;
+  std::unique_ptr<command_kit::CommandDispatcher> dispatcher;
   AppPaths paths;
   std::thread writer;
   // Empty when the set-up went through, else why not.
@@ -53,13 +53,13 @@ struct HeldKeyringApp {
     store = std::make_shared<settings::SettingsStore>(testing::settings_store_context(env.paths, keyring, env.clock));
     store->load_or_create_app_settings();
     env.settings_store = store;
-    env.settings = store_settings_access(store);
+    env.settings = services::store_settings_access(store);
     env.global_shortcuts = hotkeys;
     // The level test's start opens the microphone with a voice detector.
     env.create_detector = testing::noise_only_detector();
     if (auto done = setup_app(app, {}, env); done.is_err()) setup_error = done.error();
     app.manage(std::shared_ptr<AsyncRuntime>(runtime.get(), [](AsyncRuntime*) {}));
-    dispatcher = std::make_unique<CommandDispatcher>(app, runtime.get(), registered_commands(env.paths));
+    dispatcher = std::make_unique<command_kit::CommandDispatcher>(app, runtime.get(), registered_commands(env.paths));
   }
   ~HeldKeyringApp() {
     let_the_write_go();
@@ -70,8 +70,8 @@ struct HeldKeyringApp {
   HeldKeyringApp(const HeldKeyringApp&) = delete;
   HeldKeyringApp& operator=(const HeldKeyringApp&) = delete;
 
-  std::shared_ptr<actions::TranscriptionCoordinator> coordinator() const {
-    return app.try_state<actions::TranscriptionCoordinator>();
+  std::shared_ptr<dictation::TranscriptionCoordinator> coordinator() const {
+    return app.try_state<dictation::TranscriptionCoordinator>();
   }
 
   // Starts `change` on another thread and waits until it waits at the
@@ -104,4 +104,4 @@ struct HeldKeyringApp {
   }
 };
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

@@ -43,7 +43,7 @@
 #include "support/settings_store_rig.h"
 #include "support/temp_dir.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 namespace {
 
 using Op = os::MemorySecretStore::Op;
@@ -75,7 +75,7 @@ std::uint64_t recording_operation(HeldKeyringRig& rig) {
   if (auto active = coordinator->active_operation_id()) return *active;
   auto begun = coordinator->begin_preparing(rig.app, "transcribe");
   EXPECT_TRUE(begun.is_ok()) << (begun.is_ok() ? "" : begun.error());
-  EXPECT_TRUE(coordinator->transition_active(rig.app, *begun, actions::TranscriptionLifecycleState::Recording, "test"));
+  EXPECT_TRUE(coordinator->transition_active(rig.app, *begun, dictation::TranscriptionLifecycleState::Recording, "test"));
   return *begun;
 }
 
@@ -87,13 +87,13 @@ TEST(HeldKeyring, MainThreadEntriesAnswerWhileASettingsWriteWaitsOnTheKeyring) {
   const Entry entries[] = {
       {"the tray's check for updates", [](HeldKeyringRig& rig) { handle_tray_menu_event(rig.app, "check_updates"); }},
       // Refreshed by the model commands on the main thread.
-      {"the warm-up status", [](HeldKeyringRig& rig) { refresh_startup_warmup_status(rig.app, "test"); }},
+      {"the warm-up status", [](HeldKeyringRig& rig) { services::refresh_startup_warmup_status(rig.app, "test"); }},
       // The press reads push-to-talk; the main thread's registrations wait
       // for the thread that delivers the presses.
       {"a shortcut press", [](HeldKeyringRig& rig) {
-         shortcut::handler::handle_shortcut_event(rig.app, "test", "F9", true);
+         dictation::shortcut_handler::handle_shortcut_event(rig.app, "test", "F9", true);
        }},
-      {"the page's suspend of a binding", [](HeldKeyringRig& rig) { (void)shortcut::suspend_binding(rig.app, "transcribe"); }},
+      {"the page's suspend of a binding", [](HeldKeyringRig& rig) { (void)commands::bindings::suspend_binding(rig.app, "transcribe"); }},
       // The selection reads the settings under the coordinator's lock, which
       // the main thread takes to ask for the stage.
       {"the stage during an action selection", [](HeldKeyringRig& rig) {
@@ -129,7 +129,7 @@ TEST(HeldKeyring, ATogglePressedDuringAHeldWriteReturnsAndEveryChangeIsStoredInO
     SCOPED_TRACE("the language");
     HeldKeyringRig rig;
     rig.store->update_settings([](settings::AppSettings& s) { s.selected_language = "en"; });
-    const auto press = [&] { shortcut::handler::handle_shortcut_event(rig.app, "toggle_language", "ctrl+l", true); };
+    const auto press = [&] { dictation::shortcut_handler::handle_shortcut_event(rig.app, "toggle_language", "ctrl+l", true); };
     EXPECT_TRUE(rig.answers_while_held(held, [&] {
       press();
       // A page's setter between two presses, on the same lane.
@@ -148,7 +148,7 @@ TEST(HeldKeyring, ATogglePressedDuringAHeldWriteReturnsAndEveryChangeIsStoredInO
   {
     SCOPED_TRACE("the whisper mode");
     HeldKeyringRig rig;
-    const auto press = [&] { actions::action_map().start(rig.app, "whisper_mode", ""); };
+    const auto press = [&] { dictation::action_map().start(rig.app, "whisper_mode", ""); };
     EXPECT_TRUE(rig.answers_while_held(held, [&] {
       press();
       press();
@@ -235,7 +235,7 @@ bool called_in_order(const std::vector<std::string>& calls, const std::vector<st
 void record_a_resident_model(HeldKeyringRig& rig) {
   rig.store->update_settings([](settings::AppSettings& s) {
     if (!s.adaptive_machine_profile) s.adaptive_machine_profile = settings::AdaptiveMachineProfile{};
-    s.adaptive_machine_profile->active_runtime_model_id = std::string(managers::PARAKEET_V3_MODEL_ID);
+    s.adaptive_machine_profile->active_runtime_model_id = std::string(speech::PARAKEET_V3_MODEL_ID);
   });
   const auto profile = rig.store->get_settings().adaptive_machine_profile;
   ASSERT_TRUE(profile && profile->active_runtime_model_id) << "the record keeps no resident model";
@@ -296,7 +296,7 @@ TEST(HeldKeyring, CommandsThatWaitOnTheKeyringOrADeviceLeaveTheMainThreadAndKeep
        true,
        [](HeldKeyringRig& rig, const settings::AppSettings& s, const Answers&) {
          EXPECT_EQ(s.keyboard_implementation, settings::KeyboardImplementation::Shell);
-         EXPECT_TRUE(rig.app.try_state<shortcut::ShortcutsInitialized>());
+         EXPECT_TRUE(rig.app.try_state<shortcuts::ShortcutsInitialized>());
          // The plug-in serves the dictation shortcut (option+space).
          EXPECT_EQ(rig.hotkeys->registered(), std::vector<std::string>{"alt+space"});
        }},
@@ -419,8 +419,8 @@ TEST(HeldKeyring, SecretCommandsOnTheLaneStillServeOnlyTheMainWindow) {
       {"change_cloud_transcription_api_key_setting", {{"providerId", "groq"}, {"apiKey", "gsk-1"}}, "overlay"},
   };
   const Answers answers = send_while_held(rig, calls, false);
-  const char* refusals[] = {SECURE_CREDENTIAL_WINDOW_MESSAGE, SECURE_CREDENTIAL_WINDOW_MESSAGE,
-                            SECURE_SETTINGS_WINDOW_MESSAGE, SECURE_SETTINGS_WINDOW_MESSAGE};
+  const char* refusals[] = {command_kit::SECURE_CREDENTIAL_WINDOW_MESSAGE, command_kit::SECURE_CREDENTIAL_WINDOW_MESSAGE,
+                            command_kit::SECURE_SETTINGS_WINDOW_MESSAGE, command_kit::SECURE_SETTINGS_WINDOW_MESSAGE};
   for (std::size_t i = 0; i < answers.size(); ++i) {
     EXPECT_FALSE(answers[i].ok) << calls[i].name;
     EXPECT_EQ(answers[i].error, refusals[i]) << calls[i].name;
@@ -435,16 +435,16 @@ TEST(HeldKeyring, SecretCommandsOnTheLaneStillServeOnlyTheMainWindow) {
 // model is unloaded and the record says so.
 TEST(HeldKeyring, TheTraysUnloadAnswersWhileASettingsWriteWaitsAtTheKeyring) {
   HeldKeyringRig rig;
-  setenv(parakeet::ORT_DYLIB_PATH_ENV, BRINDLOW_ORT_LIBRARY, 1);
-  auto models = rig.app.try_state<managers::ModelManager>();
-  auto transcription = rig.app.try_state<managers::TranscriptionManager>();
+  setenv(speech::parakeet::ORT_DYLIB_PATH_ENV, BRINDLOW_ORT_LIBRARY, 1);
+  auto models = rig.app.try_state<speech::ModelManager>();
+  auto transcription = rig.app.try_state<speech::TranscriptionManager>();
   ASSERT_TRUE(models && transcription);
-  const auto info = models->get_model_info(managers::PARAKEET_V3_MODEL_ID);
+  const auto info = models->get_model_info(speech::PARAKEET_V3_MODEL_ID);
   ASSERT_TRUE(info);
   testing::install_first_dictation_model(models->model_path(*info).parent_path(), info->filename);
   models->update_download_status();
   record_a_resident_model(rig);
-  auto loaded = transcription->load_model(managers::PARAKEET_V3_MODEL_ID);
+  auto loaded = transcription->load_model(speech::PARAKEET_V3_MODEL_ID);
   ASSERT_TRUE(loaded.is_ok()) << loaded.error();
   ASSERT_TRUE(transcription->is_engine_loaded());
 
@@ -465,8 +465,8 @@ TEST(HeldKeyring, TheTraysUnloadAnswersWhileASettingsWriteWaitsAtTheKeyring) {
 // write held at the keyring, or the text waits with it.
 TEST(HeldKeyring, TheStopsSettingsReadsAnswerWhileASettingsWriteWaitsAtTheKeyring) {
   HeldKeyringRig rig;
-  auto models = rig.app.try_state<managers::ModelManager>();
-  auto facilities = rig.app.try_state<actions::DictationFacilities>();
+  auto models = rig.app.try_state<speech::ModelManager>();
+  auto facilities = rig.app.try_state<dictation::DictationFacilities>();
   ASSERT_TRUE(models && facilities && facilities->read_settings);
   // Each held write changes the record, or nothing is written.
   EXPECT_TRUE(rig.answers_while_held([](settings::AppSettings& s) { s.paste_delay_ms = 250; },
@@ -494,4 +494,4 @@ TEST(HeldKeyring, ACancelIsAnsweredWhileASettingsChangeWaitsAtTheKeyring) {
 }
 
 }  // namespace
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

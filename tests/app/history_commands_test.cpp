@@ -13,11 +13,11 @@
 #include "common/runtime.h"
 #include "common/wav.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 namespace {
 
 namespace fs = std::filesystem;
-namespace tok = parakeet::testing;
+namespace tok = speech::parakeet::testing;
 using commands::history::testing_support::FIXTURE_NOW;
 using commands::history::testing_support::HistoryCommandsFixture;
 using nlohmann::ordered_json;
@@ -32,7 +32,7 @@ const char* const HISTORY_COMMAND_NAMES[] = {
 // A short utterance the stand-in models decode to a word; 16-bit samples
 // keep it, as in a recording.
 std::vector<float> dispatch_word_audio() {
-  auto audio = parakeet::testing::score_audio({{tok::GOOD, 1}, {}, {}});
+  auto audio = speech::parakeet::testing::score_audio({{tok::GOOD, 1}, {}, {}});
   for (float& s : audio) s *= 0.05f;
   return audio;
 }
@@ -41,7 +41,7 @@ class HistoryCommandsDispatch : public HistoryCommandsFixture {
  protected:
   void SetUp() override {
     app.manage(runtime_);
-    dispatcher_ = std::make_unique<CommandDispatcher>(app, runtime_.get(), entries_of(commands::history::declarations(), AppPaths{}));
+    dispatcher_ = std::make_unique<command_kit::CommandDispatcher>(app, runtime_.get(), command_kit::entries_of(commands::history::declarations(), AppPaths{}));
     fake_shell->set_command_handler(
         [this](shell::CommandCall&& call) { return dispatcher_->invoke_handler(std::move(call)); });
   }
@@ -64,7 +64,7 @@ class HistoryCommandsDispatch : public HistoryCommandsFixture {
   }
 
   std::shared_ptr<AsyncRuntime> runtime_ = std::make_shared<AsyncRuntime>(AsyncRuntime::Options{2, 2});
-  std::unique_ptr<CommandDispatcher> dispatcher_;
+  std::unique_ptr<command_kit::CommandDispatcher> dispatcher_;
 };
 
 TEST_F(HistoryCommandsDispatch, EntryCommandsReadTheirKeysAndAnswerInTheirForms) {
@@ -109,7 +109,7 @@ TEST_F(HistoryCommandsDispatch, EntryCommandsReadTheirKeysAndAnswerInTheirForms)
 
 TEST_F(HistoryCommandsDispatch, BadArgumentsAndRefusalsReachTheCallerAsText) {
   auto no_history = call("get_history_entries");
-  EXPECT_EQ(no_history, std::make_pair(false, missing_state_message("history_manager", "get_history_entries")));
+  EXPECT_EQ(no_history, std::make_pair(false, command_kit::missing_state_message("history_manager", "get_history_entries")));
   share_history();
   const auto id = insert_row("", FIXTURE_NOW, false, "   ");
   struct Case {
@@ -120,24 +120,24 @@ TEST_F(HistoryCommandsDispatch, BadArgumentsAndRefusalsReachTheCallerAsText) {
   const std::string page = "get_history_entries_paginated";
   const std::vector<Case> cases{
       {"get_history_entries_paginated", {{"limit", -1}, {"offset", 0}},
-       invalid_args_message("limit", page, "invalid value: integer `-1`, expected u64")},
+       command_kit::invalid_args_message("limit", page, "invalid value: integer `-1`, expected u64")},
       {"get_history_entries_paginated", {{"limit", 1.5}, {"offset", 0}},
-       invalid_args_message("limit", page, "invalid type: floating point `1.5`, expected u64")},
+       command_kit::invalid_args_message("limit", page, "invalid type: floating point `1.5`, expected u64")},
       {"get_history_entries_paginated", {{"limit", 1}},
-       invalid_args_message("offset", page, missing_key_detail(page, "offset"))},
+       command_kit::invalid_args_message("offset", page, command_kit::missing_key_detail(page, "offset"))},
       {"toggle_history_entry_saved", {{"id", "1"}},
-       invalid_args_message("id", "toggle_history_entry_saved", "invalid type: string \"1\", expected i64")},
+       command_kit::invalid_args_message("id", "toggle_history_entry_saved", "invalid type: string \"1\", expected i64")},
       {"toggle_history_entry_saved", {{"id", 9999}}, "Query returned no rows"},
       {"read_recording_audio", {{"file_name", "a.wav"}},
-       invalid_args_message("fileName", "read_recording_audio", missing_key_detail("read_recording_audio", "fileName"))},
+       command_kit::invalid_args_message("fileName", "read_recording_audio", command_kit::missing_key_detail("read_recording_audio", "fileName"))},
       {"read_recording_audio", {{"fileName", "../history.db"}}, "Recording file name contains invalid path components"},
       {"read_recording_audio", {{"fileName", ""}}, "Recording file name cannot be empty"},
       {"update_recording_retention_period", {{"period", "Weeks2"}}, "Invalid retention period: Weeks2"},
       {"update_history_entry_text", {{"id", id}, {"new_text", "x"}},
-       invalid_args_message("newText", "update_history_entry_text",
-                            missing_key_detail("update_history_entry_text", "newText"))},
+       command_kit::invalid_args_message("newText", "update_history_entry_text",
+                            command_kit::missing_key_detail("update_history_entry_text", "newText"))},
       {"apply_history_post_process_action", {{"id", id}, {"actionKey", 256}},
-       invalid_args_message("actionKey", "apply_history_post_process_action",
+       command_kit::invalid_args_message("actionKey", "apply_history_post_process_action",
                             "invalid value: integer `256`, expected u8")},
       {"apply_history_post_process_action", {{"id", 9999}, {"actionKey", 1}}, "HISTORY_ENTRY_NOT_FOUND"},
       {"apply_history_post_process_action", {{"id", id}, {"actionKey", 200}}, "ACTION_NOT_FOUND"},
@@ -145,9 +145,9 @@ TEST_F(HistoryCommandsDispatch, BadArgumentsAndRefusalsReachTheCallerAsText) {
       {"clear_history_post_process_action", {{"id", -1}}, ""},
       // The import and re-transcription need the transcription manager.
       {"transcribe_audio_file", {{"path", "/tmp/a.wav"}},
-       missing_state_message("transcription_manager", "transcribe_audio_file")},
+       command_kit::missing_state_message("transcription_manager", "transcribe_audio_file")},
       {"reprocess_history_entry", {{"id", id}, {"modelId", "standin-a"}},
-       missing_state_message("transcription_manager", "reprocess_history_entry")},
+       command_kit::missing_state_message("transcription_manager", "reprocess_history_entry")},
   };
   for (const auto& c : cases) {
     auto answer = call(c.name, c.args);
@@ -213,4 +213,4 @@ TEST(HistoryCommandsRegistry, TheRunningProgramRegistersEveryHistoryCommand) {
 }
 
 }  // namespace
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

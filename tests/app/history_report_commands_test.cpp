@@ -19,7 +19,7 @@
 #include "shell/fake/fake_shell.h"
 #include "support/fake_clock.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 namespace {
 
 using nlohmann::ordered_json;
@@ -31,18 +31,18 @@ class HistoryReportCommandsTest : public ::testing::Test {
     clock_->set_system_time(Clock::SystemTime{} + std::chrono::seconds(HISTORY_NOW) + std::chrono::milliseconds(999));
     settings::AppSettings initial;
     initial.custom_words = {"Vexlon", "Kubernetes", "vexlon"};
-    app_.manage(std::make_shared<SettingsAccess>(in_memory_settings_access(initial)));
-    tracker_ = processing::CorrectionTracker::create(root_.path());
+    app_.manage(std::make_shared<services::SettingsAccess>(services::in_memory_settings_access(initial)));
+    tracker_ = text::CorrectionTracker::create(root_.path());
     tracker_->record_correction("teh", "the");
     tracker_->record_correction("teh", "the");
     app_.manage(tracker_);
-    auto dictionary = processing::DictionaryManager::create(root_.path());
+    auto dictionary = text::DictionaryManager::create(root_.path());
     ASSERT_TRUE(dictionary->add_with_min_chars("brindle", "Brindlow", 2).is_ok());
     app_.manage(dictionary);
     app_.manage(std::make_shared<commands::HistoryReportClock>(commands::HistoryReportClock{clock_}));
-    std::vector<CommandEntry> served = entries_of(commands::history::declarations(), AppPaths{});
-    for (auto& entry : entries_of(commands::report::declarations(), AppPaths{})) served.push_back(std::move(entry));
-    dispatcher_ = std::make_unique<CommandDispatcher>(app_, runtime_.get(), std::move(served));
+    std::vector<command_kit::CommandEntry> served = command_kit::entries_of(commands::history::declarations(), AppPaths{});
+    for (auto& entry : command_kit::entries_of(commands::report::declarations(), AppPaths{})) served.push_back(std::move(entry));
+    dispatcher_ = std::make_unique<command_kit::CommandDispatcher>(app_, runtime_.get(), std::move(served));
     shell_->set_command_handler([this](shell::CommandCall&& call) { return dispatcher_->invoke_handler(std::move(call)); });
   }
   void TearDown() override {
@@ -61,11 +61,11 @@ class HistoryReportCommandsTest : public ::testing::Test {
   testing::TempDir root_;
   testing::HistoryRowsDb db_;
   std::shared_ptr<testing::FakeClock> clock_ = std::make_shared<testing::FakeClock>();
-  std::shared_ptr<processing::CorrectionTracker> tracker_;
+  std::shared_ptr<text::CorrectionTracker> tracker_;
   std::shared_ptr<shell::fake::FakeShell> shell_ = std::make_shared<shell::fake::FakeShell>();
   shell::AppHandle app_{shell_};
   std::unique_ptr<AsyncRuntime> runtime_ = std::make_unique<AsyncRuntime>(AsyncRuntime::Options{1, 2});
-  std::unique_ptr<CommandDispatcher> dispatcher_;
+  std::unique_ptr<command_kit::CommandDispatcher> dispatcher_;
 };
 
 TEST_F(HistoryReportCommandsTest, AnswersTakeNowFromTheRegisteredClock) {
@@ -119,13 +119,13 @@ TEST_F(HistoryReportCommandsTest, ExportAnswersTheTextAsAJsonString) {
 TEST_F(HistoryReportCommandsTest, MissingArgumentOrStateRunsNoBody) {
   auto no_history = call("get_history_stats");
   EXPECT_FALSE(no_history.first);
-  EXPECT_EQ(no_history.second, missing_state_message("history_manager", "get_history_stats"));
-  EXPECT_EQ(call("get_weekly_report").second, missing_state_message("history_manager", "get_weekly_report"));
+  EXPECT_EQ(no_history.second, command_kit::missing_state_message("history_manager", "get_history_stats"));
+  EXPECT_EQ(call("get_weekly_report").second, command_kit::missing_state_message("history_manager", "get_weekly_report"));
   share_history();
   auto no_format = call("export_history_entries");
   EXPECT_FALSE(no_format.first);
-  EXPECT_EQ(no_format.second, invalid_args_message("format", "export_history_entries",
-                                                   missing_key_detail("export_history_entries", "format")));
+  EXPECT_EQ(no_format.second, command_kit::invalid_args_message("format", "export_history_entries",
+                                                   command_kit::missing_key_detail("export_history_entries", "format")));
   auto number = call("export_history_entries", {{"format", 3}});
   EXPECT_FALSE(number.first);
 }
@@ -141,4 +141,4 @@ TEST(HistoryReportCommandsRegistry, TheRunningProgramRegistersAllThree) {
 }
 
 }  // namespace
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

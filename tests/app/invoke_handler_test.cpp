@@ -22,7 +22,7 @@
 #include "services/startup_warmup.h"
 #include "shell/fake/fake_shell.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 namespace {
 
 using shell::CommandAnswer;
@@ -107,42 +107,42 @@ class Dispatcher : public ::testing::Test {
         tracker_(std::make_shared<Tracker>()),
         dispatcher_(app_, &runtime_, test_commands(tracker_)) {}
 
-  static std::vector<CommandEntry> test_commands(std::shared_ptr<Tracker> t) {
-    std::vector<CommandEntry> list;
-    list.push_back(command("reset_binding", CommandMode::Sync,
-                           [t](std::string id) { ++t->runs; return Json{{"id", id}}; }, arg<std::string>("id")));
-    list.push_back(command("change_binding", CommandMode::Sync,
+  static std::vector<command_kit::CommandEntry> test_commands(std::shared_ptr<Tracker> t) {
+    std::vector<command_kit::CommandEntry> list;
+    list.push_back(command_kit::command("reset_binding", command_kit::CommandMode::Sync,
+                           [t](std::string id) { ++t->runs; return command_kit::Json{{"id", id}}; }, command_kit::arg<std::string>("id")));
+    list.push_back(command_kit::command("change_binding", command_kit::CommandMode::Sync,
                            [t](std::string id, std::string binding) { ++t->runs; return id + "=" + binding; },
-                           arg<std::string>("id"), arg<std::string>("binding")));
-    list.push_back(command("change_external_script_path_setting", CommandMode::Sync,
+                           command_kit::arg<std::string>("id"), command_kit::arg<std::string>("binding")));
+    list.push_back(command_kit::command("change_external_script_path_setting", command_kit::CommandMode::Sync,
                            [t](std::optional<std::string> path) { ++t->runs; return path.value_or("<absent>"); },
-                           arg<std::optional<std::string>>("path")));
-    list.push_back(command("delete_post_process_action", CommandMode::Sync,
+                           command_kit::arg<std::optional<std::string>>("path")));
+    list.push_back(command_kit::command("delete_post_process_action", command_kit::CommandMode::Sync,
                            [t](std::uint8_t key) { ++t->runs; return static_cast<int>(key); },
-                           arg<std::uint8_t>("key")));
-    list.push_back(command("cancel_operation", CommandMode::Sync, [t] { ++t->runs; }));
-    list.push_back(command("get_history_entries_paginated", CommandMode::Async,
+                           command_kit::arg<std::uint8_t>("key")));
+    list.push_back(command_kit::command("cancel_operation", command_kit::CommandMode::Sync, [t] { ++t->runs; }));
+    list.push_back(command_kit::command("get_history_entries_paginated", command_kit::CommandMode::Async,
                            [t](std::optional<std::uint64_t> limit, std::optional<std::uint64_t> offset) {
                              ++t->runs;
-                             return Json::array({limit.value_or(0), offset.value_or(0)});
+                             return command_kit::Json::array({limit.value_or(0), offset.value_or(0)});
                            },
-                           arg<std::optional<std::uint64_t>>("limit"), arg<std::optional<std::uint64_t>>("offset")));
-    list.push_back(command("get_secure_auth_token", CommandMode::Sync,
-                           [t](CallingWindow window) -> Result<std::string> {
-                             BRINDLOW_TRY(require_main_window(window, SECURE_CREDENTIAL_WINDOW_MESSAGE));
+                           command_kit::arg<std::optional<std::uint64_t>>("limit"), command_kit::arg<std::optional<std::uint64_t>>("offset")));
+    list.push_back(command_kit::command("get_secure_auth_token", command_kit::CommandMode::Sync,
+                           [t](command_kit::CallingWindow window) -> Result<std::string> {
+                             BRINDLOW_TRY(command_kit::require_main_window(window, command_kit::SECURE_CREDENTIAL_WINDOW_MESSAGE));
                              ++t->runs;
                              return std::string("secret");
                            },
-                           calling_window()));
-    list.push_back(command("get_tracker_runs", CommandMode::Sync,
+                           command_kit::calling_window()));
+    list.push_back(command_kit::command("get_tracker_runs", command_kit::CommandMode::Sync,
                            [](std::shared_ptr<Tracker> tracker) { return tracker->runs.load(); },
-                           state<Tracker>("tracker")));
-    list.push_back(command("failing_body", CommandMode::Sync,
+                           command_kit::state<Tracker>("tracker")));
+    list.push_back(command_kit::command("failing_body", command_kit::CommandMode::Sync,
                            []() -> Result<void> { return err("Failed to read file: gone"); }));
-    list.push_back(command("bad_text", CommandMode::Sync, [] { return std::string("ok \xff\xfe"); }));
-    list.push_back(command("bad_error", CommandMode::Sync,
+    list.push_back(command_kit::command("bad_text", command_kit::CommandMode::Sync, [] { return std::string("ok \xff\xfe"); }));
+    list.push_back(command_kit::command("bad_error", command_kit::CommandMode::Sync,
                            []() -> Result<int> { return err("Failed to open \xc3(: gone"); }));
-    list.push_back(command("float_and_list", CommandMode::Async,
+    list.push_back(command_kit::command("float_and_list", command_kit::CommandMode::Async,
                            [](float volume, std::vector<std::string> words, std::int64_t id) {
                              Entry entry;
                              entry.title = words.empty() ? "" : words.front();
@@ -150,30 +150,30 @@ class Dispatcher : public ::testing::Test {
                              entry.volume = volume;
                              return entry;
                            },
-                           arg<float>("volume"), arg<std::vector<std::string>>("words"), arg<std::int64_t>("id")));
-    list.push_back(command("get_entry", CommandMode::Sync,
+                           command_kit::arg<float>("volume"), command_kit::arg<std::vector<std::string>>("words"), command_kit::arg<std::int64_t>("id")));
+    list.push_back(command_kit::command("get_entry", command_kit::CommandMode::Sync,
                            [](std::optional<std::string> note) {
                              Entry entry = sample_entry();
                              entry.note = std::move(note);
                              return entry;
                            },
-                           arg<std::optional<std::string>>("note")));
-    list.push_back(command("find_entry", CommandMode::Sync,
+                           command_kit::arg<std::optional<std::string>>("note")));
+    list.push_back(command_kit::command("find_entry", command_kit::CommandMode::Sync,
                            [](std::int64_t id) -> Result<std::optional<Entry>> {
                              if (id < 0) return err("History entry not found");
                              if (id == 7) return std::optional<Entry>(sample_entry());
                              return std::optional<Entry>();
                            },
-                           arg<std::int64_t>("id")));
-    list.push_back(command("list_entries", CommandMode::Sync,
+                           command_kit::arg<std::int64_t>("id")));
+    list.push_back(command_kit::command("list_entries", command_kit::CommandMode::Sync,
                            [] { return std::vector<Entry>{sample_entry(), Entry{"Abe", 1, 1.0f, "n", Tone::Plain, {}}}; }));
-    list.push_back(command("get_volume", CommandMode::Sync, [] { return 0.1f; }));
-    list.push_back(command("get_ratio", CommandMode::Sync, [] { return 0.1; }));
-    list.push_back(command("get_tone", CommandMode::Sync, [] { return Tone::PushToTalk; }));
-    list.push_back(command("get_label", CommandMode::Sync, [] { return "plain text"; }));
-    list.push_back(command("take_entry", CommandMode::Sync,
+    list.push_back(command_kit::command("get_volume", command_kit::CommandMode::Sync, [] { return 0.1f; }));
+    list.push_back(command_kit::command("get_ratio", command_kit::CommandMode::Sync, [] { return 0.1; }));
+    list.push_back(command_kit::command("get_tone", command_kit::CommandMode::Sync, [] { return Tone::PushToTalk; }));
+    list.push_back(command_kit::command("get_label", command_kit::CommandMode::Sync, [] { return "plain text"; }));
+    list.push_back(command_kit::command("take_entry", command_kit::CommandMode::Sync,
                            [](Entry entry, Tone tone) { return entry.title + "/" + std::string(json::text_of(tone)); },
-                           arg<Entry>("entry"), arg<Tone>("tone")));
+                           command_kit::arg<Entry>("entry"), command_kit::arg<Tone>("tone")));
     return list;
   }
 
@@ -190,7 +190,7 @@ class Dispatcher : public ::testing::Test {
   shell::AppHandle app_;
   AsyncRuntime runtime_;
   std::shared_ptr<Tracker> tracker_;
-  CommandDispatcher dispatcher_;
+  command_kit::CommandDispatcher dispatcher_;
 };
 
 std::string error_text(const CommandAnswer& answer) {
@@ -203,7 +203,7 @@ TEST_F(Dispatcher, OnlyTheExactWholeNameMatchesAndUnknownCallsAreLeftToTheShell)
   for (const std::string& name :
        {""s, "Reset_binding"s, "reset_bindin"s, "reset_binding "s, " reset_binding"s, "reset_binding\0x"s}) {
     auto recorder = std::make_shared<Recorder>();
-    CommandCall unknown = make_call(name, Json{{"id", "x"}}, recorder);
+    CommandCall unknown = make_call(name, command_kit::Json{{"id", "x"}}, recorder);
     EXPECT_FALSE(dispatcher_.invoke_handler(std::move(unknown))) << "'" << name << "'";
     EXPECT_EQ(unknown.name, name) << "the shell still holds the call to answer it";
     EXPECT_FALSE(unknown.reply.answered());
@@ -220,29 +220,29 @@ TEST_F(Dispatcher, ArgumentFailuresNameTheFirstBadKeyAndTheBodyDoesNotRun) {
     std::string expected;
   };
   const std::vector<Case> cases{
-      {"reset_binding", Json::object(),
+      {"reset_binding", command_kit::Json::object(),
        "invalid args `id` for command `reset_binding`: command reset_binding missing required key id"},
-      {"change_binding", Json::object(),
+      {"change_binding", command_kit::Json::object(),
        "invalid args `id` for command `change_binding`: command change_binding missing required key id"},
-      {"change_binding", Json{{"id", "transcribe"}, {"binding", 5}},
+      {"change_binding", command_kit::Json{{"id", "transcribe"}, {"binding", 5}},
        "invalid args `binding` for command `change_binding`: invalid type: integer `5`, expected a string"},
-      {"reset_binding", Json::array({"id"}),
+      {"reset_binding", command_kit::Json::array({"id"}),
        "invalid args `id` for command `reset_binding`: command reset_binding missing required key id"},
       {"reset_binding", std::vector<std::uint8_t>{1, 2},
        "invalid args `id` for command `reset_binding`: command reset_binding expected a value for key id but the "
        "IPC call used a bytes payload"},
-      {"delete_post_process_action", Json{{"key", 256}},
+      {"delete_post_process_action", command_kit::Json{{"key", 256}},
        "invalid args `key` for command `delete_post_process_action`: invalid value: integer `256`, expected u8"},
-      {"delete_post_process_action", Json{{"key", -1}},
+      {"delete_post_process_action", command_kit::Json{{"key", -1}},
        "invalid args `key` for command `delete_post_process_action`: invalid value: integer `-1`, expected u8"},
-      {"delete_post_process_action", Json{{"key", 1.5}},
+      {"delete_post_process_action", command_kit::Json{{"key", 1.5}},
        "invalid args `key` for command `delete_post_process_action`: invalid type: floating point `1.5`, expected u8"},
-      {"delete_post_process_action", Json{{"key", nullptr}},
+      {"delete_post_process_action", command_kit::Json{{"key", nullptr}},
        "invalid args `key` for command `delete_post_process_action`: invalid type: null, expected u8"},
       // Records and enumerations are read by their own codec.
-      {"take_entry", Json{{"entry", {{"id", 1}}}, {"tone", "plain"}},
+      {"take_entry", command_kit::Json{{"entry", {{"id", 1}}}, {"tone", "plain"}},
        "invalid args `entry` for command `take_entry`: missing field `title`"},
-      {"take_entry", Json{{"entry", {{"title", "t"}}}, {"tone", "loud"}},
+      {"take_entry", command_kit::Json{{"entry", {{"title", "t"}}}, {"tone", "loud"}},
        "invalid args `tone` for command `take_entry`: unknown variant `loud`, expected `plain` or `push_to_talk`"},
   };
   for (const auto& c : cases) {
@@ -261,33 +261,33 @@ TEST_F(Dispatcher, ValuesAreDecodedAndAnsweredAsCompactJson) {
     std::string expected;
   };
   const std::vector<Case> cases{
-      {"reset_binding", Json{{"id", "cancel"}, {"extra", true}}, R"({"id":"cancel"})"},
-      {"change_external_script_path_setting", Json::object(), R"("<absent>")"},
-      {"change_external_script_path_setting", Json{{"path", nullptr}}, R"("<absent>")"},
-      {"change_external_script_path_setting", Json{{"path", "/bin/x"}}, R"("/bin/x")"},
-      {"delete_post_process_action", Json{{"key", 255}}, "255"},
+      {"reset_binding", command_kit::Json{{"id", "cancel"}, {"extra", true}}, R"({"id":"cancel"})"},
+      {"change_external_script_path_setting", command_kit::Json::object(), R"("<absent>")"},
+      {"change_external_script_path_setting", command_kit::Json{{"path", nullptr}}, R"("<absent>")"},
+      {"change_external_script_path_setting", command_kit::Json{{"path", "/bin/x"}}, R"("/bin/x")"},
+      {"delete_post_process_action", command_kit::Json{{"key", 255}}, "255"},
       {"cancel_operation", std::vector<std::uint8_t>{0xff}, "null"},
-      {"cancel_operation", Json("not an object"), "null"},
+      {"cancel_operation", command_kit::Json("not an object"), "null"},
       // Records keep their declared field order; 32-bit floats are written
       // in their own width; an absent optional is null.
-      {"get_entry", Json::object(),
+      {"get_entry", command_kit::Json::object(),
        R"({"title":"Zed","id":7,"volume":0.1,"note":null,"tone":"push_to_talk","levels":[0.1,0.25]})"},
-      {"get_entry", Json{{"note", "n\u00e9"}},
+      {"get_entry", command_kit::Json{{"note", "n\u00e9"}},
        R"({"title":"Zed","id":7,"volume":0.1,"note":")" "n\u00e9" R"(","tone":"push_to_talk","levels":[0.1,0.25]})"},
-      {"find_entry", Json{{"id", 7}},
+      {"find_entry", command_kit::Json{{"id", 7}},
        R"({"title":"Zed","id":7,"volume":0.1,"note":null,"tone":"push_to_talk","levels":[0.1,0.25]})"},
-      {"find_entry", Json{{"id", 8}}, "null"},
-      {"list_entries", Json::object(),
+      {"find_entry", command_kit::Json{{"id", 8}}, "null"},
+      {"list_entries", command_kit::Json::object(),
        R"([{"title":"Zed","id":7,"volume":0.1,"note":null,"tone":"push_to_talk","levels":[0.1,0.25]},)"
        R"({"title":"Abe","id":1,"volume":1.0,"note":"n","tone":"plain","levels":[]}])"},
-      {"get_volume", Json::object(), "0.1"},
-      {"get_ratio", Json::object(), "0.1"},
-      {"get_tone", Json::object(), R"("push_to_talk")"},
-      {"get_label", Json::object(), R"("plain text")"},
-      {"take_entry", Json{{"entry", {{"title", "t"}, {"volume", 2}}}, {"tone", "push_to_talk"}},
+      {"get_volume", command_kit::Json::object(), "0.1"},
+      {"get_ratio", command_kit::Json::object(), "0.1"},
+      {"get_tone", command_kit::Json::object(), R"("push_to_talk")"},
+      {"get_label", command_kit::Json::object(), R"("plain text")"},
+      {"take_entry", command_kit::Json{{"entry", {{"title", "t"}, {"volume", 2}}}, {"tone", "push_to_talk"}},
        R"("t/push_to_talk")"},
       // Text that is not UTF-8 is repaired, not refused.
-      {"bad_text", Json::object(), "\"ok \xef\xbf\xbd\xef\xbf\xbd\""},
+      {"bad_text", command_kit::Json::object(), "\"ok \xef\xbf\xbd\xef\xbf\xbd\""},
   };
   for (const auto& c : cases) {
     auto recorder = std::make_shared<Recorder>();
@@ -301,35 +301,35 @@ TEST_F(Dispatcher, ValuesAreDecodedAndAnsweredAsCompactJson) {
 TEST_F(Dispatcher, AsynchronousCommandsAcceptAtOnceAndAnswerFromTheirTask) {
   auto recorder = std::make_shared<Recorder>();
   ASSERT_TRUE(dispatcher_.invoke_handler(
-      make_call("get_history_entries_paginated", Json{{"limit", "10"}}, recorder)));
+      make_call("get_history_entries_paginated", command_kit::Json{{"limit", "10"}}, recorder)));
   ASSERT_TRUE(recorder->wait_for_answer());
   ASSERT_EQ(recorder->count(), 1u);
   EXPECT_EQ(error_text(recorder->answers[0]),
             "invalid args `limit` for command `get_history_entries_paginated`: invalid type: string \"10\", "
             "expected u64");
 
-  CommandAnswer good = call("float_and_list", Json{{"volume", 0.1}, {"words", {"a", "b"}}, {"id", -7}});
+  CommandAnswer good = call("float_and_list", command_kit::Json{{"volume", 0.1}, {"words", {"a", "b"}}, {"id", -7}});
   EXPECT_TRUE(good.ok);
   EXPECT_EQ(good.json_text, R"({"title":"a","id":-7,"volume":0.1,"note":null,"tone":"plain","levels":[]})");
 }
 
 TEST_F(Dispatcher, WindowStateAndBodyFailures) {
-  EXPECT_EQ(error_text(call("get_secure_auth_token", Json::object(), std::nullopt)), NOT_A_WINDOW_MESSAGE);
-  EXPECT_EQ(error_text(call("get_secure_auth_token", Json::object(), "recording_overlay")),
+  EXPECT_EQ(error_text(call("get_secure_auth_token", command_kit::Json::object(), std::nullopt)), command_kit::NOT_A_WINDOW_MESSAGE);
+  EXPECT_EQ(error_text(call("get_secure_auth_token", command_kit::Json::object(), "recording_overlay")),
             "Secure credential command is not available from this window");
   EXPECT_EQ(tracker_->runs, 0) << "a refused window reads no secret";
-  EXPECT_EQ(call("get_secure_auth_token", Json::object(), "main").json_text, R"("secret")");
+  EXPECT_EQ(call("get_secure_auth_token", command_kit::Json::object(), "main").json_text, R"("secret")");
 
-  EXPECT_EQ(error_text(call("get_tracker_runs", Json::object())),
+  EXPECT_EQ(error_text(call("get_tracker_runs", command_kit::Json::object())),
             "state not managed for field `tracker` on command `get_tracker_runs`. You must call `.manage()` before "
             "using this command");
   app_.manage(tracker_);
-  EXPECT_EQ(call("get_tracker_runs", Json::object()).json_text, "1");
+  EXPECT_EQ(call("get_tracker_runs", command_kit::Json::object()).json_text, "1");
 
-  EXPECT_EQ(error_text(call("failing_body", Json::object())), "Failed to read file: gone");
-  EXPECT_EQ(error_text(call("find_entry", Json{{"id", -1}})), "History entry not found");
+  EXPECT_EQ(error_text(call("failing_body", command_kit::Json::object())), "Failed to read file: gone");
+  EXPECT_EQ(error_text(call("find_entry", command_kit::Json{{"id", -1}})), "History entry not found");
   // An error text that is not UTF-8 still answers, repaired.
-  EXPECT_EQ(error_text(call("bad_error", Json::object())), "Failed to open \xef\xbf\xbd(: gone");
+  EXPECT_EQ(error_text(call("bad_error", command_kit::Json::object())), "Failed to open \xef\xbf\xbd(: gone");
 }
 
 TEST(Registry, BuiltInCommandsAnswerTheirFixedValues) {
@@ -337,7 +337,7 @@ TEST(Registry, BuiltInCommandsAnswerTheirFixedValues) {
   AsyncRuntime runtime(AsyncRuntime::Options{1, 1});
   AppPaths paths;
   paths.data_dir = "/home/u/.local/share/com.brindlow.desktop";
-  CommandDispatcher dispatcher(shell::AppHandle(shell), &runtime, registered_commands(paths));
+  command_kit::CommandDispatcher dispatcher(shell::AppHandle(shell), &runtime, registered_commands(paths));
   struct Case {
     const char* name;
     bool ok;
@@ -351,7 +351,7 @@ TEST(Registry, BuiltInCommandsAnswerTheirFixedValues) {
   };
   for (const auto& c : cases) {
     auto recorder = std::make_shared<Recorder>();
-    ASSERT_TRUE(dispatcher.invoke_handler(make_call(c.name, Json::object(), recorder))) << c.name;
+    ASSERT_TRUE(dispatcher.invoke_handler(make_call(c.name, command_kit::Json::object(), recorder))) << c.name;
     ASSERT_EQ(recorder->count(), 1u);
     EXPECT_EQ(recorder->answers[0].ok, c.ok) << c.name;
     EXPECT_EQ(c.ok ? recorder->answers[0].json_text : recorder->answers[0].error, c.text);
@@ -361,21 +361,21 @@ TEST(Registry, BuiltInCommandsAnswerTheirFixedValues) {
 TEST(Registry, TheWarmUpStatusIsACopyOfTheStoredRecordOrAMissingStateError) {
   auto shell = std::make_shared<shell::fake::FakeShell>();
   AsyncRuntime runtime(AsyncRuntime::Options{1, 1});
-  CommandDispatcher dispatcher(shell::AppHandle(shell), &runtime, registered_commands(AppPaths{}));
+  command_kit::CommandDispatcher dispatcher(shell::AppHandle(shell), &runtime, registered_commands(AppPaths{}));
   auto before = std::make_shared<Recorder>();
-  ASSERT_TRUE(dispatcher.invoke_handler(make_call("get_startup_warmup_status", Json::object(), before)));
+  ASSERT_TRUE(dispatcher.invoke_handler(make_call("get_startup_warmup_status", command_kit::Json::object(), before)));
   ASSERT_EQ(before->count(), 1u);
   EXPECT_FALSE(before->answers[0].ok);
 
-  StartupWarmupStatus stored;
-  stored.phase = StartupWarmupPhase::Ready;
-  stored.reason = StartupWarmupReason::Ready;
+  services::StartupWarmupStatus stored;
+  stored.phase = services::StartupWarmupPhase::Ready;
+  stored.reason = services::StartupWarmupReason::Ready;
   stored.can_record = stored.microphone_checked = stored.microphone_ready = true;
   stored.message = "Dictation ready.";
   stored.detail = "d";
-  shell::AppHandle(shell).manage(std::make_shared<StartupWarmupState>(stored));
+  shell::AppHandle(shell).manage(std::make_shared<services::StartupWarmupState>(stored));
   auto after = std::make_shared<Recorder>();
-  ASSERT_TRUE(dispatcher.invoke_handler(make_call("get_startup_warmup_status", Json::object(), after)));
+  ASSERT_TRUE(dispatcher.invoke_handler(make_call("get_startup_warmup_status", command_kit::Json::object(), after)));
   ASSERT_EQ(after->count(), 1u);
   ASSERT_TRUE(after->answers[0].ok);
   // The record's own order, which the event carries too.
@@ -389,11 +389,11 @@ TEST(Registry, TheWarmUpStatusIsACopyOfTheStoredRecordOrAMissingStateError) {
 TEST(CommandReply, AnswersOnceAndADroppedReplyStillSettlesTheCall) {
   auto recorder = std::make_shared<Recorder>();
   {
-    CommandCall call = make_call("x", Json::object(), recorder);
+    CommandCall call = make_call("x", command_kit::Json::object(), recorder);
     EXPECT_TRUE(call.reply.resolve("1"));
     EXPECT_FALSE(call.reply.reject("late"));
   }
-  { CommandCall dropped = make_call("y", Json::object(), recorder); }
+  { CommandCall dropped = make_call("y", command_kit::Json::object(), recorder); }
   ASSERT_EQ(recorder->count(), 2u);
   EXPECT_TRUE(recorder->answers[0].ok);
   EXPECT_FALSE(recorder->answers[1].ok);
@@ -401,7 +401,7 @@ TEST(CommandReply, AnswersOnceAndADroppedReplyStillSettlesTheCall) {
 
 
 }  // namespace
-}  // namespace brindlow::lib
+}  // namespace brindlow::app
 
 // Counts allocations on this thread so the name match can be shown to make none.
 namespace {
@@ -415,20 +415,20 @@ void* operator new(std::size_t size) {
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
-namespace brindlow::lib {
+namespace brindlow::app {
 namespace {
 
 TEST(DispatcherNameMatch, AllocatesNothing) {
   auto shell = std::make_shared<shell::fake::FakeShell>();
   AsyncRuntime runtime(AsyncRuntime::Options{1, 1});
-  CommandDispatcher dispatcher(shell::AppHandle(shell), &runtime, registered_commands(AppPaths{}));
+  command_kit::CommandDispatcher dispatcher(shell::AppHandle(shell), &runtime, registered_commands(AppPaths{}));
   const std::string known = "get_available_typing_tools";
   const std::string unknown = "get_available_typing_toolz";
   const std::string very_long(200, 'x');
   std::size_t before = ALLOCATIONS;
-  const CommandEntry* hit = dispatcher.find(known);
-  const CommandEntry* miss = dispatcher.find(unknown);
-  const CommandEntry* long_miss = dispatcher.find(very_long);
+  const command_kit::CommandEntry* hit = dispatcher.find(known);
+  const command_kit::CommandEntry* miss = dispatcher.find(unknown);
+  const command_kit::CommandEntry* long_miss = dispatcher.find(very_long);
   EXPECT_EQ(ALLOCATIONS, before);
   ASSERT_NE(hit, nullptr);
   EXPECT_EQ(hit->name, known);
@@ -448,18 +448,18 @@ TEST(BlockingPoolCommands, TheMeetingAiCommandsAndTheImportAnswerFromTheBlocking
   const auto worker = runtime->run([] { return std::this_thread::get_id(); }).recv();
   const auto blocking = runtime->run_blocking([] { return std::this_thread::get_id(); }).recv();
   ASSERT_TRUE(worker && blocking);
-  std::vector<CommandEntry> served = entries_of(commands::meetings::declarations(), AppPaths{});
-  for (auto& entry : entries_of(commands::notes::declarations(), AppPaths{})) served.push_back(std::move(entry));
-  CommandDispatcher dispatcher(app, runtime.get(), std::move(served));
-  const std::pair<const char*, Json> calls[] = {
-      {"transcribe_audio_to_meeting", Json{{"path", "/nonexistent.wav"}}},
-      {"generate_meeting_title", Json{{"id", 1}}},
-      {"summarize_meeting", Json{{"id", 1}}},
-      {"extract_meeting_actions", Json{{"id", 1}}},
-      {"generate_meeting_chapter_titles", Json{{"id", 1}}},
-      {"generate_note_title", Json{{"id", 1}}},
-      {"summarize_note", Json{{"id", 1}}},
-      {"extract_note_actions", Json{{"id", 1}}},
+  std::vector<command_kit::CommandEntry> served = command_kit::entries_of(commands::meetings::declarations(), AppPaths{});
+  for (auto& entry : command_kit::entries_of(commands::notes::declarations(), AppPaths{})) served.push_back(std::move(entry));
+  command_kit::CommandDispatcher dispatcher(app, runtime.get(), std::move(served));
+  const std::pair<const char*, command_kit::Json> calls[] = {
+      {"transcribe_audio_to_meeting", command_kit::Json{{"path", "/nonexistent.wav"}}},
+      {"generate_meeting_title", command_kit::Json{{"id", 1}}},
+      {"summarize_meeting", command_kit::Json{{"id", 1}}},
+      {"extract_meeting_actions", command_kit::Json{{"id", 1}}},
+      {"generate_meeting_chapter_titles", command_kit::Json{{"id", 1}}},
+      {"generate_note_title", command_kit::Json{{"id", 1}}},
+      {"summarize_note", command_kit::Json{{"id", 1}}},
+      {"extract_note_actions", command_kit::Json{{"id", 1}}},
   };
   for (const auto& [name, payload] : calls) {
     SCOPED_TRACE(name);
@@ -498,10 +498,10 @@ TEST(OrderedLaneCommands, AnAsynchronousOneSkipsTheTaskPoolAndKeepsCallOrder) {
   runtime->spawn([pool_held] { pool_held.wait(); });
 
   auto served = std::make_shared<std::vector<std::int64_t>>();  // only the lane's one thread writes it
-  std::vector<CommandEntry> entries;
-  entries.push_back(in_call_order(command(
-      "set_thing", CommandMode::Async, [served](std::int64_t n) { served->push_back(n); }, arg<std::int64_t>("n"))));
-  CommandDispatcher dispatcher(app, runtime.get(), std::move(entries));
+  std::vector<command_kit::CommandEntry> entries;
+  entries.push_back(command_kit::in_call_order(command_kit::command(
+      "set_thing", command_kit::CommandMode::Async, [served](std::int64_t n) { served->push_back(n); }, command_kit::arg<std::int64_t>("n"))));
+  command_kit::CommandDispatcher dispatcher(app, runtime.get(), std::move(entries));
   constexpr int CALLS = 20;
   std::vector<std::future<CommandAnswer>> answers;
   for (int n = 0; n < CALLS; ++n) {
@@ -509,7 +509,7 @@ TEST(OrderedLaneCommands, AnAsynchronousOneSkipsTheTaskPoolAndKeepsCallOrder) {
     answers.push_back(answered->get_future());
     CommandCall call;
     call.name = "set_thing";
-    call.payload = Json{{"n", n}};
+    call.payload = command_kit::Json{{"n", n}};
     call.reply = shell::CommandReply([answered](CommandAnswer a) { answered->set_value(std::move(a)); });
     ASSERT_TRUE(dispatcher.invoke_handler(std::move(call)));
   }
@@ -528,4 +528,4 @@ TEST(OrderedLaneCommands, AnAsynchronousOneSkipsTheTaskPoolAndKeepsCallOrder) {
 }
 
 }  // namespace
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

@@ -21,7 +21,7 @@
 #include "support/temp_dir.h"
 #include "support/settings_store_rig.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 namespace {
 
 namespace fs = std::filesystem;
@@ -79,7 +79,7 @@ class SettersOnTheKeyring : public ::testing::Test {
   std::shared_ptr<security::SecureStore> secure;
   std::shared_ptr<settings::SettingsStore> store;
   AsyncRuntime runtime{AsyncRuntime::Options{1, 1}};
-  CommandDispatcher dispatcher{app, &runtime, entries_of(commands::settings_record::declarations(), paths)};
+  command_kit::CommandDispatcher dispatcher{app, &runtime, command_kit::entries_of(commands::settings_record::declarations(), paths)};
 };
 
 TEST_F(SettersOnTheKeyring, TheCloudKeyIsInTheKeyringAndTheFileHoldsAnEmptyEntry) {
@@ -117,16 +117,16 @@ TEST_F(SettersOnTheKeyring, TheScriptAuthorisationIsInTheKeyringBesideTheCanonic
 
 TEST_F(SettersOnTheKeyring, TheLoginItemComesAndGoesInTheConfigFolder) {
   const fs::path autostart_dir = dir.path() / "xdg-config" / "autostart";
-  auto login_item = std::make_shared<XdgAutostart>(autostart_dir, "/usr/bin/brindlow",
+  auto login_item = std::make_shared<services::XdgAutostart>(autostart_dir, "/usr/bin/brindlow",
                                                    std::vector<std::string>{"--start-hidden"});
   app.manage(login_item);
   ASSERT_TRUE(call("change_autostart_setting", {{"enabled", true}}).ok);
-  EXPECT_TRUE(fs::is_regular_file(autostart_dir / AUTOSTART_FILE_NAME));
+  EXPECT_TRUE(fs::is_regular_file(autostart_dir / services::AUTOSTART_FILE_NAME));
   EXPECT_EQ(python_reads("s['autostart_enabled']"), "true\n");
   ASSERT_TRUE(call("change_autostart_setting", {{"enabled", false}}).ok);
-  EXPECT_FALSE(fs::exists(autostart_dir / AUTOSTART_FILE_NAME));
+  EXPECT_FALSE(fs::exists(autostart_dir / services::AUTOSTART_FILE_NAME));
   EXPECT_EQ(python_reads("s['autostart_enabled']"), "false\n");
 }
 
 }  // namespace
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

@@ -21,7 +21,7 @@
 #include "support/temp_dir.h"
 #include "support/wait.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 namespace {
 
 using namespace std::chrono_literals;
@@ -303,4 +303,4 @@ TEST(DesktopLaunchOnDisplay, ASecondLaunchAgainstAnOwnerThatDoesNotAnswerFailsAn
 }
 
 }  // namespace
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

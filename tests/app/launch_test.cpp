@@ -24,7 +24,7 @@
 #include "support/wait.h"
 #include "tray/tray.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 namespace {
 
 using namespace std::chrono_literals;
@@ -60,7 +60,7 @@ struct LaunchRig {
   std::shared_ptr<testing::FakeClock> clock = std::make_shared<testing::FakeClock>();
   settings::AppSettings current = settings::get_default_settings();
   std::shared_ptr<std::atomic<int>> running = std::make_shared<std::atomic<int>>(0);
-  LaunchState& launch = launch_state(app);
+  services::LaunchState& launch = services::launch_state(app);
 
   LaunchRig() {
     launch.clock = clock;
@@ -71,9 +71,9 @@ struct LaunchRig {
         --*running;
       }).detach();
     };
-    SettingsAccess access;
+    services::SettingsAccess access;
     access.read = [this] { return current; };
-    app.manage(std::make_shared<SettingsAccess>(access));
+    app.manage(std::make_shared<services::SettingsAccess>(access));
     // The overlay's pre-creation is not what these tests look at.
     current.overlay_position = settings::OverlayPosition::None;
   }
@@ -301,12 +301,12 @@ struct RecordingSound {
 
   RecordingSound(LaunchRig& rig, std::shared_ptr<os::JsonFileStore> state = nullptr) {
     system->add_player({"radio", true});
-    platform::MuteHooks hooks;
+    audio::MuteHooks hooks;
     hooks.mute_while_recording = [] { return true; };
     hooks.with_open_stream = [this](const std::function<bool(bool)>& step) { did_mute = step(did_mute); };
     hooks.with_did_mute = [this](const std::function<bool(bool)>& step) { did_mute = step(did_mute); };
-    auto mute = std::make_shared<platform::OutputMute>(system, hooks, std::move(state));
-    auto media = std::make_shared<platform::MediaControl>(system);
+    auto mute = std::make_shared<audio::OutputMute>(system, hooks, std::move(state));
+    auto media = std::make_shared<audio::MediaControl>(system);
     rig.app.manage(mute);
     rig.app.manage(media);
     media->pause_media();
@@ -407,11 +407,11 @@ TEST(LaunchSequence, TheFreeHeapGoesBackOnceAfterEachQuietSpellFollowingADictati
 }
 
 TEST(TrayMenuActions, QuitWaitsForTheDictationBeingFinishedAndNoLonger) {
-  using State = runtime::TranscriptionLifecycleState;
+  using State = observability::TranscriptionLifecycleState;
   for (bool finishes : {true, false}) {
     LaunchRig rig;
-    auto coordinator = actions::TranscriptionCoordinator::create(
-        rig.app, rig.clock, actions::CoordinatorRouting{[](auto&&...) {}, [](auto&&...) {}});
+    auto coordinator = dictation::TranscriptionCoordinator::create(
+        rig.app, rig.clock, dictation::CoordinatorRouting{[](auto&&...) {}, [](auto&&...) {}});
     rig.app.manage(coordinator);
     auto op = coordinator->begin_preparing(rig.app, "transcribe");
     ASSERT_TRUE(op.is_ok());
@@ -435,4 +435,4 @@ TEST(TrayMenuActions, QuitWaitsForTheDictationBeingFinishedAndNoLonger) {
 }
 
 }  // namespace
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

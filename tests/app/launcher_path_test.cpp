@@ -9,7 +9,7 @@
 #include "app/launcher_path.h"
 #include "support/temp_dir.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 namespace {
 
 namespace fs = std::filesystem;
@@ -52,4 +52,4 @@ TEST(UserFacingExecutable, OnlyAnExecutableLauncherBesideTheProgramIsTaken) {
 }
 
 }  // namespace
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

@@ -22,7 +22,7 @@
 #include "support/settings_store_rig.h"
 #include "app/listed_command.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 namespace {
 
 using PayloadJson = nlohmann::json;
@@ -38,7 +38,7 @@ class CountingVocabularyReset final : public commands::AdaptiveVocabularyReset {
 class LearningCommandsTest : public ::testing::Test {
  protected:
   LearningCommandsTest() {
-    SettingsAccess access = in_memory_settings_access(settings::get_default_settings());
+    services::SettingsAccess access = services::in_memory_settings_access(settings::get_default_settings());
     auto write = access.write;
     access.write = [this, write](const AppSettings& record) {
       ++writes;
@@ -50,22 +50,22 @@ class LearningCommandsTest : public ::testing::Test {
       return update(change);
     };
     read = access.read;
-    app.manage(std::make_shared<SettingsAccess>(access));
+    app.manage(std::make_shared<services::SettingsAccess>(access));
   }
 
   CommandAnswer run(const std::string& name, PayloadJson payload = PayloadJson::object()) {
-    return testing::run_listed_command(entries_of(commands::learning::declarations(), AppPaths{}), name, std::move(payload), app);
+    return testing::run_listed_command(command_kit::entries_of(commands::learning::declarations(), AppPaths{}), name, std::move(payload), app);
   }
   void with_stores() {
-    dictionary = processing::DictionaryManager::create(dir.path());
-    tracker = processing::CorrectionTracker::create(dir.path());
+    dictionary = text::DictionaryManager::create(dir.path());
+    tracker = text::CorrectionTracker::create(dir.path());
     app.manage(dictionary);
     app.manage(tracker);
   }
   void edit(const std::function<void(AppSettings&)>& change) {
     AppSettings record = read();
     change(record);
-    app.try_state<SettingsAccess>()->write(record);
+    app.try_state<services::SettingsAccess>()->write(record);
     writes = 0;
   }
 
@@ -74,26 +74,26 @@ class LearningCommandsTest : public ::testing::Test {
   shell::AppHandle app{fake};
   std::function<AppSettings()> read;
   int writes = 0;
-  std::shared_ptr<processing::DictionaryManager> dictionary;
-  std::shared_ptr<processing::CorrectionTracker> tracker;
+  std::shared_ptr<text::DictionaryManager> dictionary;
+  std::shared_ptr<text::CorrectionTracker> tracker;
 };
 
 TEST(LearningCommandRegistry, TheProgramServesEveryCommandButTheImportSynchronously) {
   auto commands = registered_commands(AppPaths{});
   auto import = std::find_if(commands.begin(), commands.end(),
-                             [](const CommandEntry& e) { return e.name == "import_dictionary"; });
+                             [](const command_kit::CommandEntry& e) { return e.name == "import_dictionary"; });
   ASSERT_NE(import, commands.end());
   // Thousands of entries and a file write must not hold the window.
-  EXPECT_EQ(import->mode, CommandMode::Async);
+  EXPECT_EQ(import->mode, command_kit::CommandMode::Async);
   for (auto name : {"get_voice_snippets", "add_voice_snippet", "update_voice_snippet", "remove_voice_snippet",
                     "sync_workspace_voice_snippets", "get_dictionary", "add_dictionary_entry",
                     "remove_dictionary_entry", "update_dictionary_entry", "clear_dictionary", "export_dictionary",
                     "sync_workspace_custom_words", "analyze_correction", "record_correction",
                     "get_learning_stats", "get_user_profile", "sync_dictionary_to_profile", "remove_profile_term",
                     "clear_adaptive_learning"}) {
-    auto found = std::find_if(commands.begin(), commands.end(), [&](const CommandEntry& e) { return e.name == name; });
+    auto found = std::find_if(commands.begin(), commands.end(), [&](const command_kit::CommandEntry& e) { return e.name == name; });
     ASSERT_NE(found, commands.end()) << name;
-    EXPECT_EQ(found->mode, CommandMode::Sync) << name;
+    EXPECT_EQ(found->mode, command_kit::CommandMode::Sync) << name;
   }
 }
 
@@ -132,9 +132,9 @@ TEST_F(LearningCommandsTest, SnippetCommandsWriteTheSettingsOnlyWhenTheySucceed)
 }
 
 TEST_F(LearningCommandsTest, DictionaryAndCorrectionCommandsAnswerInTheirJsonForms) {
-  EXPECT_EQ(run("get_dictionary").error, missing_state_message("dictionary_manager", "get_dictionary"));
+  EXPECT_EQ(run("get_dictionary").error, command_kit::missing_state_message("dictionary_manager", "get_dictionary"));
   EXPECT_EQ(run("record_correction", {{"from", "a"}, {"to", "b"}, {"addToDict", false}}).error,
-            missing_state_message("tracker", "record_correction"));
+            command_kit::missing_state_message("tracker", "record_correction"));
   with_stores();
 
   EXPECT_EQ(run("add_dictionary_entry", {{"from", "a"}, {"to", "b"}}).error, "'a' est trop court (minimum 2 caractères)");
@@ -164,7 +164,7 @@ TEST_F(LearningCommandsTest, DictionaryAndCorrectionCommandsAnswerInTheirJsonFor
 TEST_F(LearningCommandsTest, ACorrectionBeyondAFewWordsIsRefusedAndNotStored) {
   with_stores();
   std::string at_bound;
-  for (std::size_t i = 0; i < processing::MAX_CORRECTION_SIDE_CHARS; ++i) at_bound += "\xC3\xA9";  // 2 bytes each
+  for (std::size_t i = 0; i < text::MAX_CORRECTION_SIDE_CHARS; ++i) at_bound += "\xC3\xA9";  // 2 bytes each
   struct Case {
     const char* name;
     std::string from;
@@ -236,7 +236,7 @@ class LearningCommandsOverTheStore : public ::testing::Test {
     return store;
   }
   CommandAnswer add_snippet(const char* trigger) {
-    return testing::run_listed_command(entries_of(commands::learning::declarations(), AppPaths{}), "add_voice_snippet",
+    return testing::run_listed_command(command_kit::entries_of(commands::learning::declarations(), AppPaths{}), "add_voice_snippet",
                                        PayloadJson{{"trigger", trigger}, {"expansion", "Best regards"}}, app,
                                        std::nullopt);
   }
@@ -271,4 +271,4 @@ TEST_F(LearningCommandsOverTheStore, ChangesReachTheStoredRecordButNeverOverwrit
 }
 
 }  // namespace
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

@@ -18,7 +18,7 @@ namespace brindlow::testing {
 // The reply of the entry named `name`, called from `window`; an answer
 // whose error is "<not registered>" when the list has no such entry. The
 // bodies answer before returning (synchronous ones only).
-inline shell::CommandAnswer run_listed_command(std::vector<lib::CommandEntry> entries, const std::string& name,
+inline shell::CommandAnswer run_listed_command(std::vector<command_kit::CommandEntry> entries, const std::string& name,
                                                nlohmann::json payload, const shell::AppHandle& app,
                                                std::optional<std::string> window = std::string("main")) {
   shell::CommandAnswer answer;

@@ -14,7 +14,7 @@
 #include "support/log_capture.h"
 #include "tray/tray.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 namespace {
 
 TEST(MainWindowBounds, FitsTheWorkAreaWithTheSnapBandAndNeverExceedsIt) {
@@ -48,7 +48,7 @@ struct WindowRig {
   std::atomic<int> spawned{0};
   WindowRig() {
     // The unload probe's thread is counted, not run.
-    launch_state(app).spawn = [this](std::function<void()>) { ++spawned; };
+    services::launch_state(app).spawn = [this](std::function<void()>) { ++spawned; };
   }
 };
 
@@ -58,7 +58,7 @@ TEST(MainWindow, ShowRecreatesAMissingWindowFittedToTheScreenAndLeavesTheShowFla
   rig.fake->set_monitors({shell::MonitorInfo{"S", {0, 0, 1280, 800}, {0, 0, 1280, 800}, 1}});
   show_main_window(rig.app);
   EXPECT_TRUE(logs.contains("Main window not found — recreating"));
-  EXPECT_TRUE(launch_state(rig.app).SHOULD_SHOW_MAIN_WINDOW_ON_READY.load());
+  EXPECT_TRUE(services::launch_state(rig.app).SHOULD_SHOW_MAIN_WINDOW_ON_READY.load());
   auto main = rig.fake->fake_window("main");
   ASSERT_NE(main, nullptr);
   const auto& options = main->options();
@@ -86,7 +86,7 @@ TEST(MainWindow, ShowRecreatesAMissingWindowFittedToTheScreenAndLeavesTheShowFla
   broken.fake->fail_next_create_window("no display");
   show_main_window(broken.app);
   EXPECT_TRUE(logs.contains("Failed to recreate main window: no display"));
-  EXPECT_TRUE(launch_state(broken.app).SHOULD_SHOW_MAIN_WINDOW_ON_READY.load());
+  EXPECT_TRUE(services::launch_state(broken.app).SHOULD_SHOW_MAIN_WINDOW_ON_READY.load());
   WindowRig ended;
   ended.fake->end_loop("the loop is gone");
   show_main_window(ended.app);
@@ -132,10 +132,10 @@ TEST(MainWindow, EveryCloseIsRefusedAndHiddenAndOnlyTheMainWindowProbesTheModel)
     SCOPED_TRACE(c.name);
     testing::LogCapture logs;
     WindowRig rig;
-    launch_state(rig.app).TRAY_ICON_ENABLED = c.tray_enabled;
-    cli::CliArgs args;
+    services::launch_state(rig.app).TRAY_ICON_ENABLED = c.tray_enabled;
+    app::cli::CliArgs args;
     args.no_tray = c.no_tray_option;
-    rig.app.manage(std::make_shared<cli::CliArgs>(args));
+    rig.app.manage(std::make_shared<app::cli::CliArgs>(args));
     if (c.icon_built) {
       auto icon = rig.fake->create_tray_icon(shell::TrayIconOptions{});
       ASSERT_TRUE(icon.is_ok());
@@ -185,7 +185,7 @@ TEST(MainWindow, EveryCloseIsRefusedAndHiddenAndOnlyTheMainWindowProbesTheModel)
 TEST(MainWindow, PageLoadsOfTheMainViewTrackTheFinishedFlagAndFitBeforeAPendingShow) {
   testing::LogCapture logs;
   WindowRig rig;
-  LaunchState& launch = launch_state(rig.app);
+  services::LaunchState& launch = services::launch_state(rig.app);
   ASSERT_TRUE(create_main_window(rig.app).is_ok());
   auto main = rig.fake->fake_window("main");
 
@@ -225,4 +225,4 @@ TEST(MainWindow, AThemeChangeSetsTheIdlePictureOfTheNewTheme) {
 }
 
 }  // namespace
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

@@ -26,21 +26,21 @@
 #include "support/loopback_http_server.h"
 #include "support/temp_dir.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 namespace {
 
 namespace fs = std::filesystem;
-using managers::ModelManager;
-using managers::ModelSettings;
-using managers::model_fixtures::file_entry;
-using managers::model_fixtures::MemorySettings;
+using speech::ModelManager;
+using speech::ModelSettings;
+using speech::model_fixtures::file_entry;
+using speech::model_fixtures::MemorySettings;
 using nlohmann::ordered_json;
 using testing::LoopbackHttpServer;
 using testing::ScriptedAsset;
 
 constexpr const char* PARAKEET = "parakeet-tdt-0.6b-v3-multilingual";
 
-class FakeEngine final : public ModelEngineControl {
+class FakeEngine final : public services::ModelEngineControl {
  public:
   std::optional<std::string> current_model() const override {
     std::lock_guard lock(mutex_);
@@ -69,7 +69,7 @@ class FakeEngine final : public ModelEngineControl {
   int unloads_ = 0;
 };
 
-class FakeDictation final : public ActiveDictationProbe {
+class FakeDictation final : public services::ActiveDictationProbe {
  public:
   std::optional<std::uint64_t> active_operation_id() const override { return active; }
   std::optional<std::uint64_t> active;
@@ -78,7 +78,7 @@ class FakeDictation final : public ActiveDictationProbe {
 std::string sha_of(const std::string& bytes) {
   testing::TempDir dir;
   testing::write_file(dir / "f", bytes);
-  return managers::sha256_file_hex(dir / "f").value();
+  return speech::sha256_file_hex(dir / "f").value();
 }
 
 ScriptedAsset asset_of(std::string body) {
@@ -107,16 +107,16 @@ class ModelCommandsTest : public ::testing::Test {
     settings_ = std::make_shared<MemorySettings>(std::move(initial));
     start_over(std::move(catalogue), settings_);
   }
-  void start_over(std::vector<ordered_json> catalogue, std::shared_ptr<managers::ModelSettingsStore> store) {
+  void start_over(std::vector<ordered_json> catalogue, std::shared_ptr<speech::ModelSettingsStore> store) {
     ordered_json doc{{"version", 1}, {"language_sets", ordered_json::object()}, {"models", catalogue}};
     testing::write_file(root_ / "res" / "model_catalog.json", doc.dump(2));
     paths_ = AppPaths::under_root(root_.path(), root_ / "res");
     fs::create_directories(paths_.data_dir);
-    managers::ModelManagerContext context;
+    speech::ModelManagerContext context;
     context.paths = paths_;
     context.settings = std::move(store);
     context.model_asset_base_url = server_.url("/models");
-    context.emit = [this, emit = model_event_emitter(app_)](const std::string& name, const std::string& payload) {
+    context.emit = [this, emit = services::model_event_emitter(app_)](const std::string& name, const std::string& payload) {
       if (hold_event_) hold_event_(name);
       emit(name, payload);
     };
@@ -124,11 +124,11 @@ class ModelCommandsTest : public ::testing::Test {
     ASSERT_TRUE(made.is_ok()) << made.error();
     manager_ = *made;
     app_.manage(manager_);
-    app_.manage<ModelEngineControl>(engine_);
-    app_.manage<ActiveDictationProbe>(dictation_);
+    app_.manage<services::ModelEngineControl>(engine_);
+    app_.manage<services::ActiveDictationProbe>(dictation_);
     app_.manage(std::shared_ptr<AsyncRuntime>(runtime_.get(), [](AsyncRuntime*) {}));
-    dispatcher_ = std::make_unique<CommandDispatcher>(app_, runtime_.get(),
-                                                    entries_of(commands::models::declarations(), AppPaths{}));
+    dispatcher_ = std::make_unique<command_kit::CommandDispatcher>(app_, runtime_.get(),
+                                                    command_kit::entries_of(commands::models::declarations(), AppPaths{}));
     shell_->set_command_handler([this](shell::CommandCall&& call) { return dispatcher_->invoke_handler(std::move(call)); });
   }
 
@@ -166,7 +166,7 @@ class ModelCommandsTest : public ::testing::Test {
   std::shared_ptr<ModelManager> manager_;
   std::shared_ptr<FakeEngine> engine_ = std::make_shared<FakeEngine>();
   std::shared_ptr<FakeDictation> dictation_ = std::make_shared<FakeDictation>();
-  std::unique_ptr<CommandDispatcher> dispatcher_;
+  std::unique_ptr<command_kit::CommandDispatcher> dispatcher_;
   // Run on the emitting thread before each event goes out; a test holds the
   // manager at a step with it.
   std::function<void(const std::string&)> hold_event_;
@@ -395,11 +395,11 @@ TEST_F(ModelCommandsTest, DeleteRefusesAnUnpackAndCancelsATransferFirst) {
 // caller that changes the record in one step, just before that step.
 class LandingRecord {
  public:
-  explicit LandingRecord(settings::AppSettings initial) : inner_(in_memory_settings_access(std::move(initial))) {}
+  explicit LandingRecord(settings::AppSettings initial) : inner_(services::in_memory_settings_access(std::move(initial))) {}
 
   // The access the model settings adapter goes through.
-  static SettingsAccess access(const std::shared_ptr<LandingRecord>& record) {
-    SettingsAccess out = record->inner_;
+  static services::SettingsAccess access(const std::shared_ptr<LandingRecord>& record) {
+    services::SettingsAccess out = record->inner_;
     out.read = [record] {
       settings::AppSettings copy = record->inner_.read();
       record->land();
@@ -428,10 +428,10 @@ class LandingRecord {
       std::lock_guard lock(mutex_);
       change = std::exchange(pending_, nullptr);
     }
-    if (change) update_through(inner_, change);
+    if (change) services::update_through(inner_, change);
   }
 
-  SettingsAccess inner_;
+  services::SettingsAccess inner_;
   mutable std::mutex mutex_;
   std::function<void(settings::AppSettings&)> pending_;
 };
@@ -454,21 +454,21 @@ TEST_F(ModelCommandsTest, AChangeStoredWhileACallerWorksIsKept) {
   settings::AppSettings initial = settings::get_default_settings();
   initial.adaptive_machine_profile = settings::AdaptiveMachineProfile{};
   auto record = std::make_shared<LandingRecord>(initial);
-  auto store = make_model_settings_store(LandingRecord::access(record));
+  auto store = services::make_model_settings_store(LandingRecord::access(record));
   start_over({file_entry("a"), file_entry("b"), c_entry}, store);
   testing::write_file(models_dir() / "a.bin", "x");
   testing::write_file(models_dir() / "b.bin", "x");
   manager_->update_download_status();
   auto clock = std::make_shared<testing::FakeClock>();
-  managers::TranscriptionManagerDeps deps;
+  speech::TranscriptionManagerDeps deps;
   deps.model_manager = manager_;
-  deps.read_settings = [] { return managers::TranscriptionSettings{}; };
+  deps.read_settings = [] { return speech::TranscriptionSettings{}; };
   deps.clock = clock;
-  auto transcription = managers::TranscriptionManager::create(std::move(deps));
+  auto transcription = speech::TranscriptionManager::create(std::move(deps));
   ASSERT_TRUE(transcription.is_ok()) << transcription.error();
   app_.manage(*transcription);
 
-  using managers::MachineProfileModelIds;
+  using speech::MachineProfileModelIds;
   const auto refresh = [](settings::AppSettings& s) { s.adaptive_machine_profile->recommended_model_id = "fresh"; };
   const auto user_picks_b = [](settings::AppSettings& s) { s.selected_model = "b"; };
   const MachineProfileModelIds recommends_a{"a", std::nullopt, std::nullopt};
@@ -531,19 +531,19 @@ TEST(ModelCommandRegistry, TheProgramServesEveryModelCommandAsynchronously) {
   for (auto name : {"get_available_models", "get_model_info", "has_any_models_available", "has_any_models_or_downloads",
                     "is_model_loading", "get_transcription_model_status", "get_current_model", "download_model",
                     "cancel_download", "set_active_model", "delete_model"}) {
-    auto found = std::find_if(commands.begin(), commands.end(), [&](const CommandEntry& e) { return e.name == name; });
+    auto found = std::find_if(commands.begin(), commands.end(), [&](const command_kit::CommandEntry& e) { return e.name == name; });
     ASSERT_NE(found, commands.end()) << name;
-    EXPECT_EQ(found->mode, CommandMode::Async) << name;
+    EXPECT_EQ(found->mode, command_kit::CommandMode::Async) << name;
   }
 }
 
 TEST_F(ModelCommandsTest, WithoutTheManagerCommandsSayWhatIsMissing) {
-  dispatcher_ = std::make_unique<CommandDispatcher>(app_, runtime_.get(),
-                                                    entries_of(commands::models::declarations(), AppPaths{}));
+  dispatcher_ = std::make_unique<command_kit::CommandDispatcher>(app_, runtime_.get(),
+                                                    command_kit::entries_of(commands::models::declarations(), AppPaths{}));
   shell_->set_command_handler([this](shell::CommandCall&& call) { return dispatcher_->invoke_handler(std::move(call)); });
   auto answer = call("get_available_models");
   EXPECT_FALSE(answer.first);
-  EXPECT_EQ(answer.second, missing_state_message("model_manager", "get_available_models"));
+  EXPECT_EQ(answer.second, command_kit::missing_state_message("model_manager", "get_available_models"));
 }
 
 // A large archive downloads and unpacks on the blocking pool while the
@@ -609,4 +609,4 @@ TEST_F(ModelCommandsTest, LargeDownloadDoesNotStallTheRuntime) {
 }
 
 }  // namespace
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

@@ -16,7 +16,7 @@
 #include "shell/fake/fake_shell.h"
 #include "support/temp_dir.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 namespace {
 
 using NotesCallJson = nlohmann::json;
@@ -28,13 +28,13 @@ struct NotesRig {
   SetupEnvironment env = test_setup_environment(dir.path());
   std::shared_ptr<os::FakeProcessList> processes = std::make_shared<os::FakeProcessList>();
   std::unique_ptr<AsyncRuntime> runtime = std::make_unique<AsyncRuntime>(AsyncRuntime::Options{1, 1});
-  std::unique_ptr<CommandDispatcher> dispatcher;
+  std::unique_ptr<command_kit::CommandDispatcher> dispatcher;
 
   NotesRig() {
     app.manage<os::ProcessList>(processes);
     auto set_up = setup_app(app, SetupFlags{}, env);
     EXPECT_TRUE(set_up.is_ok()) << set_up.error();
-    dispatcher = std::make_unique<CommandDispatcher>(app, runtime.get(), registered_commands(env.paths));
+    dispatcher = std::make_unique<command_kit::CommandDispatcher>(app, runtime.get(), registered_commands(env.paths));
     fake->set_command_handler([this](shell::CommandCall&& call) { return dispatcher->invoke_handler(std::move(call)); });
   }
   ~NotesRig() {
@@ -63,10 +63,10 @@ TEST(NotesCommands, EveryNoteAndMeetingCommandIsServed) {
     EXPECT_NE(rig.dispatcher->find(name), nullptr) << name;
   }
   // A copy of thousands of segments must not hold the window.
-  EXPECT_EQ(rig.dispatcher->find("duplicate_meeting")->mode, CommandMode::Async);
+  EXPECT_EQ(rig.dispatcher->find("duplicate_meeting")->mode, command_kit::CommandMode::Async);
   // Reads that grow with the notes stored neither.
-  EXPECT_EQ(rig.dispatcher->find("get_notes")->mode, CommandMode::Async);
-  EXPECT_EQ(rig.dispatcher->find("search_notes")->mode, CommandMode::Async);
+  EXPECT_EQ(rig.dispatcher->find("get_notes")->mode, command_kit::CommandMode::Async);
+  EXPECT_EQ(rig.dispatcher->find("search_notes")->mode, command_kit::CommandMode::Async);
 }
 
 TEST(NotesCommands, NotesTravelInRecordOrderAndArgumentsAreReadByKey) {
@@ -105,15 +105,15 @@ TEST(NotesCommands, TheTargetsTheCommandsSetAreWhereDictationWrites) {
   NotesRig rig;
   const auto first = rig.call_json("create_note", {{"title", "First"}, {"content", ""}})["id"].get<std::int64_t>();
   EXPECT_EQ(rig.call("set_active_note", {{"id", first}}), "null");
-  ASSERT_TRUE(actions::handle_note_segment(rig.app, "one").is_ok());
+  ASSERT_TRUE(dictation::handle_note_segment(rig.app, "one").is_ok());
   EXPECT_EQ(rig.call("close_note"), "null");
-  ASSERT_TRUE(actions::handle_note_segment(rig.app, "two").is_ok());
+  ASSERT_TRUE(dictation::handle_note_segment(rig.app, "two").is_ok());
   EXPECT_EQ(rig.call("set_active_note", {{"id", first}}), "null");
   // A null or a missing id clears the target, like close_note.
   for (const NotesCallJson& args : {NotesCallJson{{"id", nullptr}}, NotesCallJson::object()}) {
     EXPECT_EQ(rig.call("set_active_note", args), "null");
   }
-  ASSERT_TRUE(actions::handle_note_segment(rig.app, "three").is_ok());
+  ASSERT_TRUE(dictation::handle_note_segment(rig.app, "three").is_ok());
   const auto notes = rig.call_json("get_notes");
   ASSERT_EQ(notes.size(), 3u);
   std::map<std::int64_t, std::string> by_id;
@@ -125,11 +125,11 @@ TEST(NotesCommands, TheTargetsTheCommandsSetAreWhereDictationWrites) {
 
   const auto meeting = rig.call_json("create_meeting", {{"title", "M"}, {"appName", ""}})["id"].get<std::int64_t>();
   EXPECT_EQ(rig.call("set_active_meeting", {{"id", meeting}}), "null");
-  ASSERT_TRUE(actions::handle_meeting_segment(rig.app, "said").is_ok());
+  ASSERT_TRUE(dictation::handle_meeting_segment(rig.app, "said").is_ok());
   EXPECT_EQ(rig.call("close_meeting"), "null");
   rig.processes->set_names({"zoom.us"});
   EXPECT_EQ(rig.call("detect_active_meeting_app"), "\"Zoom\"");
-  ASSERT_TRUE(actions::handle_meeting_segment(rig.app, "new").is_ok());
+  ASSERT_TRUE(dictation::handle_meeting_segment(rig.app, "new").is_ok());
   const auto meetings = rig.call_json("get_meetings");
   ASSERT_EQ(meetings.size(), 2u);
   for (const auto& m : meetings) {
@@ -145,4 +145,4 @@ TEST(NotesCommands, TheTargetsTheCommandsSetAreWhereDictationWrites) {
 }
 
 }  // namespace
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

@@ -14,15 +14,15 @@
 #include "shell/fake/fake_shell.h"
 #include "support/temp_dir.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 namespace {
 
 using CallJson = nlohmann::json;
 
-class FixedCoordinator final : public runtime::CoordinatorDiagnosticsSource {
+class FixedCoordinator final : public diagnostics::CoordinatorDiagnosticsSource {
  public:
-  runtime::CoordinatorDiagnostics coordinator_diagnostics() const override { return value; }
-  runtime::CoordinatorDiagnostics value;
+  diagnostics::CoordinatorDiagnostics coordinator_diagnostics() const override { return value; }
+  diagnostics::CoordinatorDiagnostics value;
 };
 
 // The product's start-up over fakes, with the front-end commands served.
@@ -32,16 +32,16 @@ struct PersonalRig {
   shell::AppHandle app{fake};
   SetupEnvironment env = test_setup_environment(dir.path());
   std::unique_ptr<AsyncRuntime> runtime = std::make_unique<AsyncRuntime>(AsyncRuntime::Options{1, 1});
-  std::unique_ptr<CommandDispatcher> dispatcher;
+  std::unique_ptr<command_kit::CommandDispatcher> dispatcher;
   // Stands in for the coordinator's view; registered before start-up, so
   // start-up keeps it.
   std::shared_ptr<FixedCoordinator> coordinator = std::make_shared<FixedCoordinator>();
 
   PersonalRig() {
-    app.manage<runtime::CoordinatorDiagnosticsSource>(coordinator);
+    app.manage<diagnostics::CoordinatorDiagnosticsSource>(coordinator);
     auto set_up = setup_app(app, SetupFlags{}, env);
     EXPECT_TRUE(set_up.is_ok()) << set_up.error();
-    dispatcher = std::make_unique<CommandDispatcher>(app, runtime.get(), registered_commands(env.paths));
+    dispatcher = std::make_unique<command_kit::CommandDispatcher>(app, runtime.get(), registered_commands(env.paths));
     fake->set_command_handler([this](shell::CommandCall&& call) { return dispatcher->invoke_handler(std::move(call)); });
   }
   ~PersonalRig() {
@@ -85,11 +85,11 @@ TEST(AppContextCommands, CurrentContextOverridesRecentAppsAndTheSwitch) {
   EXPECT_EQ(rig.call("list_app_context_overrides"), "[]");
 
   // What a dictation leaves behind shows in the recent apps.
-  auto state = rig.app.try_state<runtime::ActiveAppContextState>();
-  state->with([](runtime::ActiveAppContextSnapshot& snap) {
-    runtime::AppTranscriptionContext context;
+  auto state = rig.app.try_state<observability::ActiveAppContextState>();
+  state->with([](observability::ActiveAppContextSnapshot& snap) {
+    observability::AppTranscriptionContext context;
     context.process_name = "Terminal";
-    context.category = runtime::AppContextCategory::Code;
+    context.category = observability::AppContextCategory::Code;
     context.detected_at_ms = 12;
     snap.set_last_transcription_context(context);
   });
@@ -108,32 +108,32 @@ TEST(RuntimeDiagnosticsCollection, ReadsTheRegisteredStateAndDerivesTheVerdicts)
     s.adaptive_voice_profile_enabled = true;
     s.selected_language = "fr";
   });
-  auto observability = rig.app.try_state<runtime::RuntimeObservabilityState>();
-  runtime::RuntimeErrorEvent error;
+  auto observability = rig.app.try_state<observability::RuntimeObservabilityState>();
+  observability::RuntimeErrorEvent error;
   error.code = "PASTE_FAILED";
-  error.stage = runtime::RuntimeErrorStage::Paste;
+  error.stage = observability::RuntimeErrorStage::Paste;
   observability->push_error(error);
-  runtime::PipelineProfileEvent profile;
+  observability::PipelineProfileEvent profile;
   profile.binding_id = "transcribe";
   observability->push_pipeline_profile(profile);
-  observability->set_lifecycle_state(runtime::TranscriptionLifecycleState::Pasting);
-  runtime::RuntimeDiagnostics d = collect_runtime_diagnostics(rig.app);
-  EXPECT_EQ(d.lifecycle_state, runtime::TranscriptionLifecycleState::Pasting);
+  observability->set_lifecycle_state(observability::TranscriptionLifecycleState::Pasting);
+  diagnostics::RuntimeDiagnostics d = services::collect_runtime_diagnostics(rig.app);
+  EXPECT_EQ(d.lifecycle_state, observability::TranscriptionLifecycleState::Pasting);
   ASSERT_EQ(d.recent_errors.size(), 1u);
   EXPECT_EQ(d.recent_errors[0].code, "PASTE_FAILED");
   ASSERT_EQ(d.recent_pipeline_profiles.size(), 1u);
   EXPECT_EQ(d.last_lifecycle_event.detail, "startup");
-  EXPECT_EQ(d.app_version, PRODUCT_VERSION);
+  EXPECT_EQ(d.app_version, services::PRODUCT_VERSION);
   EXPECT_EQ(d.paste_method, "CtrlV");
   EXPECT_EQ(d.clipboard_handling, "DontModify");
   EXPECT_FALSE(d.loaded_model_id);
   EXPECT_FALSE(d.model_loaded);
   EXPECT_TRUE(d.selected_microphone_available);  // the system default input
-  EXPECT_EQ(d.microphone_permission_state, runtime::MicrophonePermissionState::Granted);
-  EXPECT_EQ(d.input_level_state, runtime::AudioInputLevelState::Unknown);
+  EXPECT_EQ(d.microphone_permission_state, observability::MicrophonePermissionState::Granted);
+  EXPECT_EQ(d.input_level_state, observability::AudioInputLevelState::Unknown);
   EXPECT_FALSE(d.adaptive_silence_threshold_ms);
   ASSERT_TRUE(d.current_app_context);
-  EXPECT_EQ(d.current_app_context->category, runtime::AppContextCategory::Unknown);
+  EXPECT_EQ(d.current_app_context->category, observability::AppContextCategory::Unknown);
   EXPECT_FALSE(d.last_transcription_app_context);
   ASSERT_TRUE(d.adaptive_voice_profile);  // on, with the start-up's default profile
   EXPECT_FALSE(d.active_voice_profile_segment);  // no model loaded
@@ -142,24 +142,24 @@ TEST(RuntimeDiagnosticsCollection, ReadsTheRegisteredStateAndDerivesTheVerdicts)
   EXPECT_FALSE(d.partial_result);
 
   // The coordinator's view; a stage without an operation is not reported.
-  rig.coordinator->value.active_stage = runtime::TranscriptionLifecycleState::Recording;
+  rig.coordinator->value.active_stage = observability::TranscriptionLifecycleState::Recording;
   rig.coordinator->value.partial_result = true;
-  rig.coordinator->value.cancelled_at_stage = runtime::TranscriptionLifecycleState::Paused;
-  rig.app.try_state<runtime::ActiveAppContextState>()->with([](runtime::ActiveAppContextSnapshot& snap) {
-    snap.set_last_transcription_context(runtime::AppTranscriptionContext{});
+  rig.coordinator->value.cancelled_at_stage = observability::TranscriptionLifecycleState::Paused;
+  rig.app.try_state<observability::ActiveAppContextState>()->with([](observability::ActiveAppContextSnapshot& snap) {
+    snap.set_last_transcription_context(observability::AppTranscriptionContext{});
   });
   rig.edit_settings([](settings::AppSettings& s) {
     s.adaptive_voice_profile_enabled = false;
     s.selected_microphone = "Gone Microphone";
   });
-  d = collect_runtime_diagnostics(rig.app);
+  d = services::collect_runtime_diagnostics(rig.app);
   EXPECT_FALSE(d.active_stage);
   EXPECT_TRUE(d.partial_result);
-  EXPECT_EQ(d.cancelled_at_stage, runtime::TranscriptionLifecycleState::Paused);
-  EXPECT_EQ(d.last_transcription_app_context, runtime::AppTranscriptionContext{});
+  EXPECT_EQ(d.cancelled_at_stage, observability::TranscriptionLifecycleState::Paused);
+  EXPECT_EQ(d.last_transcription_app_context, observability::AppTranscriptionContext{});
   EXPECT_FALSE(d.adaptive_voice_profile);
   EXPECT_FALSE(d.selected_microphone_available);
-  EXPECT_EQ(d.microphone_permission_state, runtime::MicrophonePermissionState::Unknown);
+  EXPECT_EQ(d.microphone_permission_state, observability::MicrophonePermissionState::Unknown);
 
   // The command answers the same record as compact JSON.
   const CallJson answer = rig.call_json("get_runtime_diagnostics");
@@ -172,8 +172,8 @@ TEST(RuntimeDiagnosticsCollection, ReadsTheRegisteredStateAndDerivesTheVerdicts)
 TEST(RuntimeDiagnosticsCollection, WithoutObservabilityTheLifecycleFallsBack) {
   auto fake = std::make_shared<shell::fake::FakeShell>();
   shell::AppHandle app{fake};
-  const runtime::RuntimeDiagnostics d = collect_runtime_diagnostics(app);
-  EXPECT_EQ(d.lifecycle_state, runtime::TranscriptionLifecycleState::Idle);
+  const diagnostics::RuntimeDiagnostics d = services::collect_runtime_diagnostics(app);
+  EXPECT_EQ(d.lifecycle_state, observability::TranscriptionLifecycleState::Idle);
   EXPECT_EQ(d.last_lifecycle_event.detail, "observability-uninitialized");
   EXPECT_TRUE(d.last_lifecycle_event.recoverable);
   EXPECT_GT(d.last_lifecycle_event.timestamp_ms, 0u);
@@ -203,4 +203,4 @@ TEST(VoiceFeedbackCommands, SubmitListAndSummariseWithTheSnapshotEmbedded) {
 }
 
 }  // namespace
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

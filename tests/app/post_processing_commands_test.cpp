@@ -13,7 +13,7 @@
 #include "support/temp_dir.h"
 #include "support/settings_store_rig.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 namespace {
 
 class PostProcessingEntriesTest : public ::testing::Test {
@@ -27,9 +27,9 @@ class PostProcessingEntriesTest : public ::testing::Test {
 
   // The post-processing commands, and the settings commands that hold the
   // post-processing setters.
-  std::vector<CommandEntry> entries() const {
-    auto all = entries_of(commands::post_processing::declarations(), paths);
-    for (auto& entry : entries_of(commands::settings_record::declarations(), paths)) all.push_back(std::move(entry));
+  std::vector<command_kit::CommandEntry> entries() const {
+    auto all = command_kit::entries_of(commands::post_processing::declarations(), paths);
+    for (auto& entry : command_kit::entries_of(commands::settings_record::declarations(), paths)) all.push_back(std::move(entry));
     return all;
   }
 
@@ -59,9 +59,9 @@ TEST_F(PostProcessingEntriesTest, ArgumentsDecodeByCamelCaseKey) {
   EXPECT_EQ(nlohmann::json::parse(prompt.json_text)["name"], "N");
 
   for (const auto& entry : entries()) {
-    EXPECT_EQ(entry.mode == CommandMode::Async, entry.name == "fetch_post_process_models") << entry.name;
+    EXPECT_EQ(entry.mode == command_kit::CommandMode::Async, entry.name == "fetch_post_process_models") << entry.name;
   }
 }
 
 }  // namespace
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

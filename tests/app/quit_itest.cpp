@@ -24,7 +24,7 @@
 #include "support/subprocess.h"
 #include "support/wait.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 namespace {
 
 namespace fs = std::filesystem;
@@ -124,4 +124,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<QuitWay>& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

@@ -12,7 +12,7 @@
 #include "support/log_capture.h"
 #include "tray/tray.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 namespace {
 
 using commands::account::consume_pending_auth_flow;
@@ -98,7 +98,7 @@ TEST(SecondInstance, ACallbackUsesTheLaterNonEmptyValuesAndTheSameSingleUseFlow)
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].target, std::optional<std::string>("main"));
   EXPECT_EQ(sent[0].payload, shell::Json("second"));
-  EXPECT_EQ(launch_state(app).PENDING_DEEP_LINK_TOKEN, std::optional<std::string>("second"));
+  EXPECT_EQ(services::launch_state(app).PENDING_DEEP_LINK_TOKEN, std::optional<std::string>("second"));
   EXPECT_EQ(fake->fake_window("main"), nullptr);
   // The same URL again, or through the deep-link path, finds the flow used.
   handle_deep_link_urls(app, {url});
@@ -107,4 +107,4 @@ TEST(SecondInstance, ACallbackUsesTheLaterNonEmptyValuesAndTheSameSingleUseFlow)
 }
 
 }  // namespace
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

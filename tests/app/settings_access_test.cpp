@@ -12,24 +12,24 @@
 #include "support/temp_dir.h"
 #include "support/settings_store_rig.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 namespace {
 
 TEST(SettingsAccessAdapters, WritesChangeOnlyTheManagersOwnFields) {
   settings::AppSettings initial = settings::get_default_settings();
   initial.selected_microphone = "USB";
   initial.selected_model = "old";
-  SettingsAccess access = in_memory_settings_access(initial);
+  services::SettingsAccess access = services::in_memory_settings_access(initial);
 
-  make_audio_settings_access(access)->write_speaking_rate_pauses({120, 340});
+  services::make_audio_settings_access(access)->write_speaking_rate_pauses({120, 340});
   EXPECT_EQ(access.read().speaking_rate_pauses, (std::vector<std::uint64_t>{120, 340}));
   EXPECT_EQ(access.read().selected_microphone, std::optional<std::string>("USB"));
-  EXPECT_EQ(make_audio_settings_access(access)->read().selected_microphone, std::optional<std::string>("USB"));
+  EXPECT_EQ(services::make_audio_settings_access(access)->read().selected_microphone, std::optional<std::string>("USB"));
 
-  auto models = make_model_settings_store(access);
-  managers::ModelSettings wanted;
+  auto models = services::make_model_settings_store(access);
+  speech::ModelSettings wanted;
   wanted.selected_model = "new";
-  wanted.machine_profile = managers::MachineProfileModelIds{"rec", std::nullopt, std::nullopt};
+  wanted.machine_profile = speech::MachineProfileModelIds{"rec", std::nullopt, std::nullopt};
   models->write(wanted);
   EXPECT_EQ(access.read().selected_model, "new");
   EXPECT_FALSE(access.read().adaptive_machine_profile.has_value()) << "no profile is made up from model ids";
@@ -64,13 +64,13 @@ TEST(SettingsAccessAdapters, ManagerWritesNeverReplaceARecordThatCannotBeVerifie
   const std::string on_disk = testing::read_file(dir.path() / "data" / settings::SETTINGS_STORE_FILE);
 
   backend->fail(os::MemorySecretStore::Op::Read, {os::SecretStatusKind::Failure, "locked"});
-  SettingsAccess access = store_settings_access(make_store());
+  services::SettingsAccess access = services::store_settings_access(make_store());
   EXPECT_TRUE(access.load_fast().custom_words.empty());
   backend->clear_failures();  // the failure memory still answers for it
-  make_audio_settings_access(access)->write_speaking_rate_pauses({120, 340});
-  managers::ModelSettings picked;
+  services::make_audio_settings_access(access)->write_speaking_rate_pauses({120, 340});
+  speech::ModelSettings picked;
   picked.selected_model = "auto-picked";
-  make_model_settings_store(access)->write(picked);
+  services::make_model_settings_store(access)->write(picked);
   EXPECT_EQ(access.read().speaking_rate_pauses, (std::vector<std::uint64_t>{120, 340})) << "held in memory";
   EXPECT_EQ(testing::read_file(dir.path() / "data" / settings::SETTINGS_STORE_FILE), on_disk);
 
@@ -95,8 +95,8 @@ TEST(SettingsAccessAdapters, SpeakingRateWriteNeverWaitsForTheKeyringAndSurvives
   mine.custom_words = {"Brindlow"};
   make_store()->write_settings(mine);
 
-  SettingsAccess access = store_settings_access(make_store());
-  auto audio = make_audio_settings_access(access);
+  services::SettingsAccess access = services::store_settings_access(make_store());
+  auto audio = services::make_audio_settings_access(access);
   ASSERT_EQ(audio->read().speaking_rate_pauses, std::vector<std::uint64_t>{});
   backend->hold(os::MemorySecretStore::Op::Write, std::chrono::seconds(20));
   audio->write_speaking_rate_pauses({120});
@@ -113,4 +113,4 @@ TEST(SettingsAccessAdapters, SpeakingRateWriteNeverWaitsForTheKeyringAndSurvives
 }
 
 }  // namespace
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

@@ -32,7 +32,7 @@
 #include "support/build_paths.h"
 #include "support/settings_store_rig.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 namespace {
 
 namespace fs = std::filesystem;
@@ -49,7 +49,7 @@ class SettingsCommandsTest : public ::testing::Test {
   }
 
   CommandAnswer run(const std::string& name, nlohmann::json payload = nlohmann::json::object()) {
-    return testing::run_listed_command(lib::entries_of(commands::settings_record::declarations(), paths), name, std::move(payload), app);
+    return testing::run_listed_command(command_kit::entries_of(commands::settings_record::declarations(), paths), name, std::move(payload), app);
   }
   fs::path store_file() const { return paths.data_dir / settings::SETTINGS_STORE_FILE; }
 
@@ -125,7 +125,7 @@ TEST_F(SettingsCommandsTest, DefaultsAreAnsweredWithoutStoringAndResetStoresThem
 }
 
 TEST_F(SettingsCommandsTest, ARecordFilledToEveryBoundExportsAndImportsAgain) {
-  namespace pp = actions::post_processing;
+  namespace pp = commands::post_processing;
   // Quotes take two bytes each in JSON: the costliest texts the bounds allow.
   const auto worst = [](std::size_t bound) { return std::string(bound / 2, '"'); };
   const auto clock = std::make_shared<testing::FakeClock>();
@@ -149,7 +149,7 @@ TEST_F(SettingsCommandsTest, ARecordFilledToEveryBoundExportsAndImportsAgain) {
   }
   // Both word lists and the snippets, through their commands, to their
   // bounds; the words must differ for the workspace's list to keep them.
-  app.manage(std::make_shared<SettingsAccess>(store_settings_access(store)));
+  app.manage(std::make_shared<services::SettingsAccess>(services::store_settings_access(store)));
   auto words = [&](std::size_t count, std::size_t bytes) {
     nlohmann::json list = nlohmann::json::array();
     for (std::size_t i = 0; i < count; ++i) {
@@ -159,7 +159,7 @@ TEST_F(SettingsCommandsTest, ARecordFilledToEveryBoundExportsAndImportsAgain) {
     return list;
   };
   const auto vocabulary = [&](const std::string& name, nlohmann::json payload) {
-    return testing::run_listed_command(entries_of(commands::learning::declarations(), AppPaths{}), name, payload, app);
+    return testing::run_listed_command(command_kit::entries_of(commands::learning::declarations(), AppPaths{}), name, payload, app);
   };
   const std::size_t max_words = settings::CUSTOM_WORDS_MAX_COUNT;
   const std::size_t word_bytes = settings::CUSTOM_WORD_MAX_BYTES;
@@ -288,7 +288,7 @@ TEST_F(SettingsCommandsTest, ImportErrorsStoreNothing) {
   fs::create_directories(dir.path() / "elsewhere");
   testing::write_file(dir.path() / "elsewhere" / "x.json", "{}");
   fs::create_symlink(dir.path() / "elsewhere" / "x.json", docs / "link.json");
-  testing::write_file(docs / "big.json", std::string(runtime::MAX_USER_JSON_BYTES + 1, ' '));
+  testing::write_file(docs / "big.json", std::string(diagnostics::MAX_USER_JSON_BYTES + 1, ' '));
   fs::create_directories(docs / "folder.json");
   ASSERT_EQ(::mkfifo((docs / "pipe.json").c_str(), 0600), 0);
   nlohmann::json huge_volume = nlohmann::json::parse(json::to_compact(settings::get_default_settings()));
@@ -349,7 +349,7 @@ TEST_F(SettingsCommandsTest, FifosAreRefusedWithoutWaiting) {
     ADD_FAILURE() << "blocked on the FIFO";
     return Result<std::string>(err("blocked"));
   };
-  const auto read = within_seconds([&] { return runtime::read_user_json_file(pipe, "settings import"); });
+  const auto read = within_seconds([&] { return diagnostics::read_user_json_file(pipe, "settings import"); });
   ASSERT_TRUE(read.is_err());
   EXPECT_EQ(read.error(), "Failed to read file: not a regular file");
 
@@ -365,7 +365,7 @@ TEST_F(SettingsCommandsTest, FifosAreRefusedWithoutWaiting) {
   const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
   const auto written = within_seconds([&]() -> Result<std::string> {
-    auto r = runtime::write_user_json_file(pipe, "{}");
+    auto r = diagnostics::write_user_json_file(pipe, "{}");
     if (r.is_err()) return err(r.error());
     return std::string("written");
   });
@@ -380,24 +380,24 @@ TEST_F(SettingsCommandsTest, FifosAreRefusedWithoutWaiting) {
 TEST(UserJsonPath, WritingChecksTheParentAndTheRoots) {
   testing::TempDir dir;
   AppPaths paths = AppPaths::under_root(dir.path());
-  EXPECT_EQ(runtime::validate_user_json_path(AppPaths{}, "/a/b.json", runtime::JsonPathUse::Write, "settings export")
+  EXPECT_EQ(diagnostics::validate_user_json_path(AppPaths{}, "/a/b.json", diagnostics::JsonPathUse::Write, "settings export")
                 .error(),
             "No writable roots are available for settings export");
   fs::create_directories(paths.downloads_dir);
-  EXPECT_EQ(runtime::validate_user_json_path(paths, (paths.downloads_dir / "no" / "x.json").string(),
-                                             runtime::JsonPathUse::Write, "settings export")
+  EXPECT_EQ(diagnostics::validate_user_json_path(paths, (paths.downloads_dir / "no" / "x.json").string(),
+                                             diagnostics::JsonPathUse::Write, "settings export")
                 .error()
                 .rfind("Failed to resolve parent directory for settings export '" + (paths.downloads_dir / "no").string() + "': ", 0),
             0u);
-  auto resolved = runtime::validate_user_json_path(paths, (paths.downloads_dir / "x.json").string(),
-                                                   runtime::JsonPathUse::Write, "settings export");
+  auto resolved = diagnostics::validate_user_json_path(paths, (paths.downloads_dir / "x.json").string(),
+                                                   diagnostics::JsonPathUse::Write, "settings export");
   ASSERT_TRUE(resolved.is_ok()) << resolved.error();
   EXPECT_EQ(*resolved, fs::canonical(paths.downloads_dir) / "x.json");
   // A link placed over the target after the check is not followed.
   fs::create_symlink(dir.path() / "victim.json", *resolved);
-  EXPECT_FALSE(runtime::write_user_json_file(*resolved, "{}").is_ok());
+  EXPECT_FALSE(diagnostics::write_user_json_file(*resolved, "{}").is_ok());
   EXPECT_FALSE(fs::exists(dir.path() / "victim.json"));
 }
 
 }  // namespace
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

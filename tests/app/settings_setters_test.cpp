@@ -29,7 +29,7 @@
 #include "support/settings_store_rig.h"
 #include "tray/tray.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 namespace {
 
 namespace fs = std::filesystem;
@@ -93,7 +93,7 @@ class SettingsSetters : public ::testing::Test {
   shell::AppHandle app{fake};
   std::shared_ptr<settings::SettingsStore> store;
   AsyncRuntime runtime{AsyncRuntime::Options{1, 1}};
-  CommandDispatcher dispatcher{app, &runtime, entries_of(commands::settings_record::declarations(), paths)};
+  command_kit::CommandDispatcher dispatcher{app, &runtime, command_kit::entries_of(commands::settings_record::declarations(), paths)};
   testing::LogCapture logs;
 };
 
@@ -243,14 +243,14 @@ TEST_F(SettingsSetters, RefusalsLeaveTheStoreFileByteIdentical) {
       {"change_adaptive_vocabulary_enabled_setting", {{"enabled", "true"}}, ""},
       {"change_transcription_engine_mode_setting", {{"mode", "Local"}}, ""},
       {"change_cloud_transcription_api_key_setting", {{"providerId", "groq"}, {"apiKey", "gsk"}},
-       SECURE_SETTINGS_WINDOW_MESSAGE},
+       command_kit::SECURE_SETTINGS_WINDOW_MESSAGE},
       {"change_post_process_api_key_setting", {{"providerId", "brindlow-cloud"}, {"apiKey", "k"}},
-       SECURE_SETTINGS_WINDOW_MESSAGE},
+       command_kit::SECURE_SETTINGS_WINDOW_MESSAGE},
   };
   const std::string before = setter_file_bytes(store_file());
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.command) + " " + c.payload.dump());
-    const bool from_overlay = c.message == SECURE_SETTINGS_WINDOW_MESSAGE;
+    const bool from_overlay = c.message == command_kit::SECURE_SETTINGS_WINDOW_MESSAGE;
     const CommandAnswer answer = call(c.command, c.payload, from_overlay ? "overlay" : "main");
     EXPECT_FALSE(answer.ok);
     const std::string text = answer.error;
@@ -368,7 +368,7 @@ TEST_F(SettingsSetters, FourSwitchesAnnounceTheirChangeAfterTheWrite) {
 
 TEST_F(SettingsSetters, AutostartFollowsTheSwitchAndAFailureIsAnsweredAndStoresNothing) {
   const fs::path autostart_dir = dir.path() / "config" / "autostart";
-  auto login_item = std::make_shared<XdgAutostart>(autostart_dir, "/usr/bin/brindlow", std::vector<std::string>{});
+  auto login_item = std::make_shared<services::XdgAutostart>(autostart_dir, "/usr/bin/brindlow", std::vector<std::string>{});
   app.manage(login_item);
   expect_null(call("change_autostart_setting", {{"enabled", true}}));
   EXPECT_TRUE(fs::exists(login_item->entry_path()));
@@ -397,12 +397,12 @@ TEST_F(SettingsSetters, TrayRowsUpdateTheFlagTheIconAndTheIdleMenu) {
 
   expect_null(call("change_show_tray_icon_setting", {{"enabled", false}}));
   fake->run_pending_main_tasks();
-  EXPECT_FALSE(launch_state(app).TRAY_ICON_ENABLED.load());
+  EXPECT_FALSE(services::launch_state(app).TRAY_ICON_ENABLED.load());
   EXPECT_FALSE(fake_icon->visible());
   EXPECT_FALSE(store->get_settings().show_tray_icon);
   expect_null(call("change_show_tray_icon_setting", {{"enabled", true}}));
   fake->run_pending_main_tasks();
-  EXPECT_TRUE(launch_state(app).TRAY_ICON_ENABLED.load());
+  EXPECT_TRUE(services::launch_state(app).TRAY_ICON_ENABLED.load());
   EXPECT_TRUE(fake_icon->visible());
 
   // Even while recording the menu comes back in its idle layout, in French.
@@ -443,4 +443,4 @@ TEST_F(SettingsSetters, SetterCallsAndAnotherThreadsWritesLoseNoChange) {
 }
 
 }  // namespace
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

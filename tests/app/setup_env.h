@@ -11,7 +11,7 @@
 #include "support/build_paths.h"
 #include "support/temp_dir.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 
 // Ends what setup started on `shell`, after the test's own runtime has shut
 // down. The shell owns the managers and they hold the shell, so nothing else
@@ -30,7 +30,7 @@ inline SetupEnvironment test_setup_environment(const std::filesystem::path& root
                                                settings::AppSettings initial = settings::get_default_settings()) {
   SetupEnvironment env;
   env.paths = AppPaths::under_root(root, BRINDLOW_RESOURCE_DIR);
-  env.settings = in_memory_settings_access(std::move(initial));
+  env.settings = services::in_memory_settings_access(std::move(initial));
   auto host = std::make_shared<os::FakeAudioHost>();
   host->set_default_input(host->add_device(os::FakeDevice{"Built-in Microphone"}));
   env.audio_host = host;
@@ -42,4 +42,4 @@ inline SetupEnvironment test_setup_environment(const std::filesystem::path& root
   return env;
 }
 
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

@@ -46,7 +46,7 @@
 #include "support/wait.h"
 #include "common/store_file.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 namespace {
 
 namespace fs = std::filesystem;
@@ -107,23 +107,23 @@ TEST_F(SetupStep, RegistersStateAndManagersAndLogsStartupLinesInOrder) {
        "HistoryManager", "DictionaryManager", "CompiledDictionarySource", "CorrectionTracker", "NoteManager",
        "MeetingManager"});
   EXPECT_EQ(run.registered, expected_registrations);
-  EXPECT_NE(run.app.try_state<recording::AudioRecordingManager>(), nullptr);
-  EXPECT_NE(run.app.try_state<managers::MeetingManager>(), nullptr);
-  EXPECT_NE(run.app.try_state<SettingsAccess>(), nullptr);
+  EXPECT_NE(run.app.try_state<audio::AudioRecordingManager>(), nullptr);
+  EXPECT_NE(run.app.try_state<stores::MeetingManager>(), nullptr);
+  EXPECT_NE(run.app.try_state<services::SettingsAccess>(), nullptr);
   // The history statistics and the weekly report read the application clock.
   ASSERT_NE(run.app.try_state<commands::HistoryReportClock>(), nullptr);
   EXPECT_EQ(run.app.try_state<commands::HistoryReportClock>()->clock, run.env.clock);
   // The vocabulary, the voice profile and the context reach each other's users.
-  EXPECT_NE(run.app.try_state<runtime::VoiceFeedbackLearner>(), nullptr);
-  EXPECT_NE(run.app.try_state<runtime::PreferredTermsSource>(), nullptr);
-  EXPECT_NE(run.app.try_state<runtime::LastTranscriptionContextSource>(), nullptr);
+  EXPECT_NE(run.app.try_state<text::VoiceFeedbackLearner>(), nullptr);
+  EXPECT_NE(run.app.try_state<text::PreferredTermsSource>(), nullptr);
+  EXPECT_NE(run.app.try_state<observability::LastTranscriptionContextSource>(), nullptr);
   // The warm-up and the model commands reach the engine manager.
-  auto probe = run.app.try_state<TranscriptionEngineProbe>();
+  auto probe = run.app.try_state<services::TranscriptionEngineProbe>();
   ASSERT_NE(probe, nullptr);
   EXPECT_FALSE(probe->engine_loaded());
-  EXPECT_NE(run.app.try_state<ModelEngineControl>(), nullptr);
+  EXPECT_NE(run.app.try_state<services::ModelEngineControl>(), nullptr);
   // The engine manager reaches the windows through the shell.
-  auto transcription = run.app.try_state<managers::TranscriptionManager>();
+  auto transcription = run.app.try_state<speech::TranscriptionManager>();
   ASSERT_NE(transcription, nullptr);
   transcription->unload_model();
   EXPECT_EQ(run.fake->events_named("model-state-changed").size(), 1u);
@@ -155,8 +155,8 @@ TEST_F(SetupStep, RegistersStateAndManagersAndLogsStartupLinesInOrder) {
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].payload["phase"], "ready");
   EXPECT_EQ(events[0].payload["detail"], "Brindlow Cloud will transcribe on first use.");
-  EXPECT_GT(run.app.try_state<StartupWarmupState>()->status().updated_at_ms, 0u);
-  EXPECT_EQ(run.app.try_state<recording::AudioRecordingManager>()->device_resolution(),
+  EXPECT_GT(run.app.try_state<services::StartupWarmupState>()->status().updated_at_ms, 0u);
+  EXPECT_EQ(run.app.try_state<audio::AudioRecordingManager>()->device_resolution(),
             std::optional<std::string>("default-device"));
 }
 
@@ -168,15 +168,15 @@ TEST_F(SetupStep, TheDictionaryAndCorrectionStoresOpenFromTheDataFolder) {
   testing::write_file(run.env.paths.data_dir / "dictionary.json", R"([{"from":"teh","to":"the"}])");
   testing::write_file(run.env.paths.data_dir / "correction_counts.json", R"({"teh\u0000the":2})");
   ASSERT_TRUE(run.run().is_ok());
-  auto dictionary = run.app.try_state<processing::DictionaryManager>();
+  auto dictionary = run.app.try_state<text::DictionaryManager>();
   ASSERT_NE(dictionary, nullptr);
-  auto source = run.app.try_state<processing::dictionary::CompiledDictionarySource>();
+  auto source = run.app.try_state<text::dictionary::CompiledDictionarySource>();
   ASSERT_EQ(source.get(), dictionary.get());
   ASSERT_EQ(source->compiled_entries()->size(), 1u);
   EXPECT_EQ(source->compiled_entries()->at(0).to, "the");
-  auto tracker = run.app.try_state<processing::CorrectionTracker>();
+  auto tracker = run.app.try_state<text::CorrectionTracker>();
   ASSERT_NE(tracker, nullptr);
-  EXPECT_EQ(tracker->count_of(processing::make_key("teh", "the")), 2u);
+  EXPECT_EQ(tracker->count_of(text::make_key("teh", "the")), 2u);
 }
 
 TEST_F(SetupStep, TheVocabularyStoreAndTheGlossaryAreReadFromTheDataFolder) {
@@ -187,7 +187,7 @@ TEST_F(SetupStep, TheVocabularyStoreAndTheGlossaryAreReadFromTheDataFolder) {
                       R"("promotion_count":2,"last_used_at_ms":5}}}})");
   testing::write_file(run.env.paths.data_dir / "session_glossary.json", R"(["Quorbit", "Kubernetes"])");
   ASSERT_TRUE(run.run().is_ok());
-  auto vocabulary = run.app.try_state<runtime::VocabularyStoreState>();
+  auto vocabulary = run.app.try_state<text::VocabularyStoreState>();
   ASSERT_NE(vocabulary, nullptr);
   EXPECT_EQ(vocabulary->lock().store().terms_for_context(std::nullopt), std::vector<std::string>{"Vexlon"});
   // Clearing the adaptive learning reaches this same store and its file.
@@ -196,7 +196,7 @@ TEST_F(SetupStep, TheVocabularyStoreAndTheGlossaryAreReadFromTheDataFolder) {
   reset->clear_adaptive_vocabulary();
   EXPECT_TRUE(vocabulary->lock().store().terms_for_context(std::nullopt).empty());
   EXPECT_EQ(testing::read_file(run.env.paths.data_dir / "adaptive_vocabulary.json").find("Vexlon"), std::string::npos);
-  auto glossary = run.app.try_state<runtime::SessionGlossaryState>();
+  auto glossary = run.app.try_state<text::SessionGlossaryState>();
   ASSERT_NE(glossary, nullptr);
   // The watcher thread loads the glossary after the setup step.
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -210,7 +210,7 @@ TEST_F(SetupStep, ALostMicrophoneStreamReachesTheFrontEndAsARuntimeError) {
   setenv("ORT_DYLIB_PATH", BRINDLOW_ORT_LIBRARY, 1);
   SetupRun run;
   ASSERT_TRUE(run.run().is_ok());
-  auto audio = run.app.try_state<recording::AudioRecordingManager>();
+  auto audio = run.app.try_state<audio::AudioRecordingManager>();
   auto opened = audio->start_microphone_stream();
   ASSERT_TRUE(opened.is_ok()) << opened.error();
 
@@ -222,9 +222,9 @@ TEST_F(SetupStep, ALostMicrophoneStreamReachesTheFrontEndAsARuntimeError) {
   EXPECT_EQ(payload["stage"], "capture");
   EXPECT_EQ(payload["message"], "The requested device is no longer available. For example, it has been unplugged.");
   EXPECT_TRUE(payload["operation_id"].is_null());
-  auto recorded = run.app.try_state<runtime::RuntimeObservabilityState>()->recent_errors();
+  auto recorded = run.app.try_state<observability::RuntimeObservabilityState>()->recent_errors();
   ASSERT_EQ(recorded.size(), 1u);
-  EXPECT_EQ(recorded[0].stage, runtime::RuntimeErrorStage::Capture);
+  EXPECT_EQ(recorded[0].stage, observability::RuntimeErrorStage::Capture);
   audio->stop_microphone_stream();
 }
 
@@ -359,7 +359,7 @@ TEST_F(SetupStep, ThroughTheShellConfigAFailureIsTheSetupsErrorAndNoWindowIsMade
     on_change(false);
     return std::make_shared<int>(0);
   };
-  shell::ShellConfig config = desktop_shell_config(cli::CliArgs{}, env, no_host);
+  shell::ShellConfig config = desktop_shell_config(app::cli::CliArgs{}, env, no_host);
   auto fake = std::make_shared<shell::fake::FakeShell>();
   EndsApp ends{*fake};
   auto outcome = config.setup(shell::AppHandle(fake));
@@ -386,7 +386,7 @@ TEST_F(SetupStep, FileLogLevelFollowsTheSettingsUnlessDebugIsSet) {
   SetupRun run;
   settings::AppSettings record = settings::get_default_settings();
   record.log_level = LogLevel::Warn;
-  run.env.settings = in_memory_settings_access(record);
+  run.env.settings = services::in_memory_settings_access(record);
   ASSERT_TRUE(run.run().is_ok());
   EXPECT_EQ(logging::FILE_LOG_LEVEL.load(), 2);
 }
@@ -512,12 +512,12 @@ TEST_F(SetupStep, TheStopsReadersAnswerWhileASettingsWriteWaitsOnTheKeyring) {
   store->load_or_create_app_settings();
   ASSERT_EQ(store->get_settings().overlay_position, settings::OverlayPosition::Bottom);
   run.env.settings_store = store;
-  run.env.settings = store_settings_access(store);
+  run.env.settings = services::store_settings_access(store);
   run.env.clipboard = std::make_shared<os::MemoryClipboard>();
   auto outcome = run.run();
   ASSERT_TRUE(outcome.is_ok()) << outcome.error();
-  auto insertion = run.app.try_state<platform::InsertionFacilities>();
-  auto overlay = run.app.try_state<platform::overlay::OverlayFacilities>();
+  auto insertion = run.app.try_state<insertion::InsertionFacilities>();
+  auto overlay = run.app.try_state<insertion::overlay::OverlayFacilities>();
   ASSERT_NE(insertion, nullptr);
   ASSERT_NE(overlay, nullptr);
 
@@ -575,7 +575,7 @@ TEST_F(SetupStep, TheTrayIconDecidesWhetherAHiddenStartStaysLean) {
     SetupEnvironment env = test_setup_environment(dir.path(), initial);
     if (c.break_pictures) env.paths.resource_dir = dir.path() / "no-resources";
     ASSERT_TRUE(setup_app(app, c.flags, env).is_ok());
-    LaunchState& launch = launch_state(app);
+    services::LaunchState& launch = services::launch_state(app);
     EXPECT_EQ(launch.BACKGROUND_LEAN_LAUNCH.load(), c.lean);
     EXPECT_EQ(launch.SHOULD_SHOW_MAIN_WINDOW_ON_READY.load(), !c.lean);
     EXPECT_EQ(launch.TRAY_ICON_READY.load(), c.tray_ready);
@@ -588,9 +588,9 @@ TEST_F(SetupStep, TheTrayIconDecidesWhetherAHiddenStartStaysLean) {
     }
     EXPECT_EQ(fake->fake_window("main"), nullptr) << "no window during the setup step";
     // The feedback after a paste now returns the tray to idle.
-    EXPECT_NE(dynamic_cast<tray::TrayInsertionFeedback*>(app.try_state<platform::InsertionFeedback>().get()), nullptr);
+    EXPECT_NE(dynamic_cast<tray::TrayInsertionFeedback*>(app.try_state<insertion::InsertionFeedback>().get()), nullptr);
   }
 }
 
 }  // namespace
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

@@ -15,7 +15,7 @@
 #include "shell/fake/fake_shell.h"
 #include "tray/tray_host.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 namespace {
 
 // Stands in for the session bus's status-bar host watcher: answers what
@@ -44,7 +44,7 @@ struct FakeStatusBarHost {
 TEST(ShellAssembly, PluginsAreRegisteredInTheirFixedOrderAndAllInitialise) {
   testing::TempDir dir;
   FakeStatusBarHost host;
-  shell::ShellConfig config = desktop_shell_config(cli::CliArgs{}, test_setup_environment(dir.path()), host.watch());
+  shell::ShellConfig config = desktop_shell_config(app::cli::CliArgs{}, test_setup_environment(dir.path()), host.watch());
   std::vector<std::string> names;
   for (const auto& plugin : config.plugins) names.push_back(plugin.name);
   const std::vector<std::string> expected{
@@ -58,8 +58,8 @@ TEST(ShellAssembly, PluginsAreRegisteredInTheirFixedOrderAndAllInitialise) {
   for (const auto& plugin : config.plugins) EXPECT_TRUE(plugin.init(app).is_ok()) << plugin.name;
   ASSERT_NE(app.try_state<OsInfo>(), nullptr);
   EXPECT_EQ(app.try_state<OsInfo>()->os_type, "linux");
-  ASSERT_NE(app.try_state<AutostartConfig>(), nullptr);
-  EXPECT_EQ(app.try_state<AutostartConfig>()->args, std::vector<std::string>{"--start-hidden"});
+  ASSERT_NE(app.try_state<services::AutostartConfig>(), nullptr);
+  EXPECT_EQ(app.try_state<services::AutostartConfig>()->args, std::vector<std::string>{"--start-hidden"});
 }
 
 TEST(ShellAssembly, TheThreePagesAreEmbeddedAndDecompress) {
@@ -98,7 +98,7 @@ TEST(ShellAssembly, TheMainWindowIsMadeHiddenAfterReadyAndShownWhenThePageIsRead
   env.spawn_startup_thread = [&threads](std::function<void()> body) { threads.push_back(std::move(body)); };
   FakeStatusBarHost host;
   host.present = true;
-  shell::ShellConfig config = desktop_shell_config(cli::CliArgs{}, env, host.watch());
+  shell::ShellConfig config = desktop_shell_config(app::cli::CliArgs{}, env, host.watch());
   auto fake = std::make_shared<shell::fake::FakeShell>();
   shell::AppHandle app(fake);
   ASSERT_TRUE(config.setup(app).is_ok());
@@ -143,7 +143,7 @@ TEST(ShellAssembly, ClosingTheMainWindowFollowsTheStatusBarHostAsItComesAndGoes)
   env.clock = std::make_shared<testing::FakeClock>();
   env.spawn_startup_thread = [](std::function<void()>) {};
   FakeStatusBarHost host;
-  shell::ShellConfig config = desktop_shell_config(cli::CliArgs{}, env, host.watch());
+  shell::ShellConfig config = desktop_shell_config(app::cli::CliArgs{}, env, host.watch());
   auto fake = std::make_shared<shell::fake::FakeShell>();
   shell::AppHandle app(fake);
   ASSERT_TRUE(config.setup(app).is_ok());
@@ -193,4 +193,4 @@ TEST(ShellAssemblyDeathTest, AContextBuildThatThrowsEndsTheProcessWith101) {
 }
 
 }  // namespace
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

@@ -30,7 +30,7 @@
 #include "support/temp_dir.h"
 #include "support/wait.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 namespace {
 
 std::size_t crash_records_in(const std::string& text, const std::string& part) {
@@ -158,4 +158,4 @@ TEST(ProgramCrash, AStackOverflowDuringAMutedRecordingLeavesItsRecordAndUnmutes)
 }
 
 }  // namespace
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

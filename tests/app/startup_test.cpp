@@ -14,7 +14,7 @@
 #include "support/command_contract.h"
 #include "support/temp_dir.h"
 
-namespace brindlow::lib {
+namespace brindlow::app {
 namespace {
 
 using testing::read_file;
@@ -199,19 +199,19 @@ TEST(OrtLibraryPath, PrefixLibThenExecutableFolder) {
 TEST(RunEvaluationModes, FirstSelectedModeWinsAndFailureExitsWithOne) {
   EntryPoints entry = default_entry_points();
   std::vector<std::string> calls;
-  entry.run_benchmark = [&](const cli::CliArgs&, AsyncRuntime&) -> Result<std::string> {
+  entry.run_benchmark = [&](const app::cli::CliArgs&, AsyncRuntime&) -> Result<std::string> {
     calls.push_back("benchmark");
     return std::string("/tmp/report.json");
   };
-  entry.run_cloud_sanity = [&](const cli::CliArgs&, AsyncRuntime&) -> Result<std::string> {
+  entry.run_cloud_sanity = [&](const app::cli::CliArgs&, AsyncRuntime&) -> Result<std::string> {
     calls.push_back("sanity");
     return std::string("sane");
   };
-  entry.run_probe = [&](const cli::CliArgs& a, AsyncRuntime&) -> Result<std::string> {
+  entry.run_probe = [&](const app::cli::CliArgs& a, AsyncRuntime&) -> Result<std::string> {
     calls.push_back("probe " + std::to_string(*a.postprocess_probe_history_id));
     return err("history entry 5 not found");
   };
-  entry.build_and_run_shell = [&](const cli::CliArgs&, const AppPaths&) -> Result<int> {
+  entry.build_and_run_shell = [&](const app::cli::CliArgs&, const AppPaths&) -> Result<int> {
     calls.push_back("shell");
     return 0;
   };
@@ -222,19 +222,19 @@ TEST(RunEvaluationModes, FirstSelectedModeWinsAndFailureExitsWithOne) {
   TempDir dir;
   const AppPaths paths = AppPaths::under_root(dir.path());
 
-  cli::CliArgs both;
+  app::cli::CliArgs both;
   both.postprocess_benchmark = both.postprocess_cloud_sanity = true;
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(run(both, entry, paths), 0);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Post-process benchmark report written to /tmp/report.json\n");
 
-  cli::CliArgs sanity;
+  app::cli::CliArgs sanity;
   sanity.postprocess_cloud_sanity = true;
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(run(sanity, entry, paths), 0);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "sane\n");
 
-  cli::CliArgs probe;
+  app::cli::CliArgs probe;
   probe.postprocess_probe_history_id = 5;
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(run(probe, entry, paths), 1);
@@ -245,9 +245,9 @@ TEST(RunEvaluationModes, FirstSelectedModeWinsAndFailureExitsWithOne) {
 }
 
 }  // namespace
-}  // namespace brindlow::lib
+}  // namespace brindlow::app
 
-namespace brindlow::lib {
+namespace brindlow::app {
 namespace {
 
 TEST(RunShellBuild, AFailedBuildIsRecordedAndExitsNonZeroAndTheLoopCodeIsKept) {
@@ -256,13 +256,13 @@ TEST(RunShellBuild, AFailedBuildIsRecordedAndExitsNonZeroAndTheLoopCodeIsKept) {
   EntryPoints entry = default_entry_points();
   // The session bus's name is not this test's to claim.
   entry.hand_to_running_instance = nullptr;
-  entry.build_and_run_shell = [](const cli::CliArgs&, const AppPaths&) -> Result<int> {
+  entry.build_and_run_shell = [](const app::cli::CliArgs&, const AppPaths&) -> Result<int> {
     return err("failed to initialize GTK: cannot open display (DISPLAY is not set)");
   };
   const char* old_data = std::getenv("XDG_DATA_HOME");
   const std::string saved = old_data ? old_data : "";
   ::setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
-  EXPECT_EQ(run(cli::CliArgs{}, entry, paths), 1);
+  EXPECT_EQ(run(app::cli::CliArgs{}, entry, paths), 1);
   if (old_data) ::setenv("XDG_DATA_HOME", saved.c_str(), 1); else ::unsetenv("XDG_DATA_HOME");
   const std::string crashes = testing::read_file(dir.path() / "com.brindlow.desktop/logs/startup-crash.log");
   EXPECT_NE(crashes.find("] Error while building Brindlow application: failed to initialize GTK: cannot open "
@@ -270,8 +270,8 @@ TEST(RunShellBuild, AFailedBuildIsRecordedAndExitsNonZeroAndTheLoopCodeIsKept) {
             std::string::npos)
       << crashes;
 
-  entry.build_and_run_shell = [](const cli::CliArgs&, const AppPaths&) -> Result<int> { return 7; };
-  EXPECT_EQ(run(cli::CliArgs{}, entry, paths), 7);
+  entry.build_and_run_shell = [](const app::cli::CliArgs&, const AppPaths&) -> Result<int> { return 7; };
+  EXPECT_EQ(run(app::cli::CliArgs{}, entry, paths), 7);
 }
 
 TEST(RunShellBuild, TheCatalogueIsBuiltOnceBeforeTheShell) {
@@ -286,14 +286,14 @@ TEST(RunShellBuild, TheCatalogueIsBuiltOnceBeforeTheShell) {
     calls.push_back("catalogue of " + std::to_string(catalogue.commands.size()));
     return catalogue;
   };
-  entry.build_and_run_shell = [&](const cli::CliArgs&, const AppPaths&) -> Result<int> {
+  entry.build_and_run_shell = [&](const app::cli::CliArgs&, const AppPaths&) -> Result<int> {
     calls.push_back("shell");
     return 0;
   };
-  EXPECT_EQ(run(cli::CliArgs{}, entry, paths), 0);
+  EXPECT_EQ(run(app::cli::CliArgs{}, entry, paths), 0);
   const std::string built = "catalogue of " + std::to_string(testing::command_contract().rows.size());
   EXPECT_EQ(calls, (std::vector<std::string>{built, "shell"}));
 }
 
 }  // namespace
-}  // namespace brindlow::lib
+}  // namespace brindlow::app

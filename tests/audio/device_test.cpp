@@ -8,7 +8,7 @@
 
 #include "os/fake/fake_audio_host.h"
 
-namespace brindlow::audio_toolkit::audio {
+namespace brindlow::audio {
 namespace {
 
 std::vector<std::string> listed_names(const Result<std::vector<DeviceInfo>>& listed) {
@@ -80,4 +80,4 @@ TEST(DeviceListingScope, AFailedListingIsNotKept) {
 }
 
 }  // namespace
-}  // namespace brindlow::audio_toolkit::audio
+}  // namespace brindlow::audio

@@ -9,7 +9,7 @@
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
-namespace brindlow::platform {
+namespace brindlow::audio {
 namespace {
 
 using os::FakePlayer;
@@ -191,4 +191,4 @@ TEST(OutputMute, TheNextStartUndoesAMuteLeftBehind) {
 }
 
 }  // namespace
-}  // namespace brindlow::platform
+}  // namespace brindlow::audio

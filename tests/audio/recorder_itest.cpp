@@ -27,7 +27,7 @@
 #include "support/temp_dir.h"
 #include "support/wait.h"
 
-namespace brindlow::audio_toolkit::audio {
+namespace brindlow::audio {
 namespace {
 
 using namespace std::chrono_literals;
@@ -59,7 +59,7 @@ class RecorderCaptureIntegrationTest : public ::testing::Test {
 };
 
 TEST_F(RecorderCaptureIntegrationTest, RecordsSpeechPlayedIntoTheVirtualMicrophone) {
-  setenv(parakeet::ORT_DYLIB_PATH_ENV, BRINDLOW_ORT_LIBRARY, 1);
+  setenv(speech::parakeet::ORT_DYLIB_PATH_ENV, BRINDLOW_ORT_LIBRARY, 1);
   testing::TempDir dir;
   const std::string wav = (dir.path() / "speech.wav").string();
   auto spoken = testing::run_process({"/usr/bin/espeak-ng", "-w", wav, "Please record this sentence, one two three four five."});
@@ -217,4 +217,4 @@ TEST_F(RecorderCaptureIntegrationTest, AToneCutOffAtTheStopEndsItsOwnRecordingAn
 }
 
 }  // namespace
-}  // namespace brindlow::audio_toolkit::audio
+}  // namespace brindlow::audio

@@ -13,7 +13,7 @@
 #include "os/fake/fake_audio_host.h"
 #include "support/log_capture.h"
 
-namespace brindlow::audio_toolkit::audio {
+namespace brindlow::audio {
 namespace {
 
 using os::FakeAudioHost;
@@ -643,4 +643,4 @@ TEST(RecorderStreamTest, ADisconnectedSampleQueueIsLoggedOnceAndCommandsAreStill
 }
 
 }  // namespace
-}  // namespace brindlow::audio_toolkit::audio
+}  // namespace brindlow::audio

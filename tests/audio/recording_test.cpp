@@ -13,10 +13,10 @@
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
-namespace brindlow::recording {
+namespace brindlow::audio {
 namespace {
 
-using audio_toolkit::audio::frame_rms;
+using audio::frame_rms;
 using os::FakeAudioHost;
 using os::FakeDevice;
 using os::SampleFormat;
@@ -38,13 +38,13 @@ class MemorySettings final : public AudioSettingsAccess {
 };
 
 // Speech when loud; optionally failing on every frame.
-class LoudnessVad final : public audio_toolkit::vad::VoiceActivityDetector {
+class LoudnessDetector final : public audio::vad::VoiceActivityDetector {
  public:
-  explicit LoudnessVad(bool fail) : fail_(fail) {}
-  Result<audio_toolkit::vad::VadFrame> push_frame(std::span<const float> frame) override {
+  explicit LoudnessDetector(bool fail) : fail_(fail) {}
+  Result<audio::vad::VadFrame> push_frame(std::span<const float> frame) override {
     if (fail_) return err("detector broke");
-    if (frame_rms(frame) > 0.05f) return audio_toolkit::vad::VadFrame::speech(frame);
-    return audio_toolkit::vad::VadFrame::noise();
+    if (frame_rms(frame) > 0.05f) return audio::vad::VadFrame::speech(frame);
+    return audio::vad::VadFrame::noise();
   }
 
  private:
@@ -63,7 +63,7 @@ bool eventually(P&& done) {
   return true;
 }
 
-struct Rig {
+struct ManagerRig {
   std::shared_ptr<FakeAudioHost> host = std::make_shared<FakeAudioHost>();
   std::shared_ptr<MemorySettings> settings = std::make_shared<MemorySettings>();
   std::shared_ptr<testing::FakeClock> clock = std::make_shared<testing::FakeClock>();
@@ -79,7 +79,7 @@ struct Rig {
   int unmutes = 0;
   std::unique_ptr<AudioRecordingManager> manager;
 
-  Rig() {
+  ManagerRig() {
     host->add_device(mic("Built-in"));
     host->add_device(mic("USB"));
     host->add_device(FakeDevice{"Speakers", false, true});
@@ -93,13 +93,13 @@ struct Rig {
     deps.clock = clock;
     deps.resource_dir = "/opt/brindlow/resources";
     deps.create_detector = [this](const std::string& path)
-        -> Result<std::unique_ptr<audio_toolkit::vad::VoiceActivityDetector>> {
+        -> Result<std::unique_ptr<audio::vad::VoiceActivityDetector>> {
       EXPECT_EQ(path, "/opt/brindlow/resources/models/silero_vad_v4.onnx");
       ++detectors_made;
       std::lock_guard lock(mutex);
       if (detector_error) return err(*detector_error);
-      return std::unique_ptr<audio_toolkit::vad::VoiceActivityDetector>(
-          std::make_unique<LoudnessVad>(detector_fails.load()));
+      return std::unique_ptr<audio::vad::VoiceActivityDetector>(
+          std::make_unique<LoudnessDetector>(detector_fails.load()));
     };
     deps.lid_closed = [this] { return lid_closed.load(); };
     deps.emit_levels = [this](const std::vector<float>& l, LevelAudience audience) {
@@ -184,7 +184,7 @@ TEST(MicrophoneChoiceTest, ChoosesByLidIndexAndNameWithTheStoredTexts) {
       {"lid open ignores the lid microphone", false, with("USB", {}, "Built-in", "0"), 1u, "name:USB"},
   };
   for (const auto& c : cases) {
-    Rig rig;
+    ManagerRig rig;
     rig.host->add_device(mic("Twin"));
     rig.host->add_device(mic("Twin"));
     auto& manager = rig.make();
@@ -206,7 +206,7 @@ TEST(MicrophoneChoiceTest, ChoosesByLidIndexAndNameWithTheStoredTexts) {
 }
 
 TEST(MicrophoneChoiceTest, ListingFailureAndTheLidFile) {
-  Rig rig;
+  ManagerRig rig;
   auto& manager = rig.make();
   rig.host->set_enumeration_error("bus gone");
   AudioSettings s;
@@ -230,7 +230,7 @@ TEST(RecordingManagerTest, OnDemandOpensOnceAndPadsShortRecordings) {
     std::size_t returned;
   };
   const Case cases[] = {{0, 0}, {480, 20000}, {15840, 20000}, {16320, 16320}};
-  Rig rig;
+  ManagerRig rig;
   auto& manager = rig.make();
   EXPECT_EQ(manager.mode(), MicrophoneMode::OnDemand);
   EXPECT_FALSE(manager.is_stream_open());
@@ -250,7 +250,7 @@ TEST(RecordingManagerTest, OnDemandOpensOnceAndPadsShortRecordings) {
 }
 
 TEST(RecordingManagerTest, ARefusedStartAndAForeignStopChangeNothing) {
-  Rig rig;
+  ManagerRig rig;
   auto& manager = rig.make();
   ASSERT_TRUE(manager.try_start_recording("a"));
   EXPECT_TRUE(manager.toggle_pause());
@@ -272,18 +272,18 @@ TEST(RecordingManagerTest, ARefusedStartAndAForeignStopChangeNothing) {
 TEST(RecordingManagerTest, StartFailuresSayWhy) {
   struct Case {
     const char* what;
-    void (*setup)(Rig&);
+    void (*setup)(ManagerRig&);
     std::string error;
   };
   const Case cases[] = {
-      {"device", [](Rig& r) { r.settings->value.selected_microphone = "Headset"; },
+      {"device", [](ManagerRig& r) { r.settings->value.selected_microphone = "Headset"; },
        "Selected microphone 'Headset' is no longer available"},
-      {"recorder", [](Rig& r) { r.host->edit_device(0, [](FakeDevice& d) { d.start_fails = true; }); },
+      {"recorder", [](ManagerRig& r) { r.host->edit_device(0, [](FakeDevice& d) { d.start_fails = true; }); },
        "Failed to open recorder: failed to start stream: the fake device refused to start"},
   };
   for (bool always_on : {false, true}) {
     for (const auto& c : cases) {
-      Rig rig;
+      ManagerRig rig;
       rig.settings->value.always_on_microphone = always_on;
       c.setup(rig);
       auto& manager = rig.make();
@@ -302,7 +302,7 @@ TEST(RecordingManagerTest, StartFailuresSayWhy) {
 // starts, kept for the next, and dropped on request unless a recording
 // runs.
 TEST(RecordingManagerTest, TheVoiceDetectorIsMadeByARecordingAndReleasedBetweenRecordings) {
-  Rig rig;
+  ManagerRig rig;
   auto& manager = rig.make();
   ASSERT_TRUE(manager.start_microphone_stream().is_ok());
   ASSERT_TRUE(rig.play(4800, 0.5f));  // the pre-roll, classified by nothing
@@ -344,7 +344,7 @@ TEST(RecordingManagerTest, TheVoiceDetectorIsMadeByARecordingAndReleasedBetweenR
 // the recording starts, keeps every frame (silence too), and the failure is
 // reported once; the next recording tries to make it again.
 TEST(RecordingManagerTest, ADetectorThatCannotBeMadeKeepsEveryFrameAndIsReportedOnce) {
-  Rig rig;
+  ManagerRig rig;
   {
     std::lock_guard lock(rig.mutex);
     rig.detector_error = "Failed to create VAD: no model";
@@ -376,7 +376,7 @@ TEST(RecordingManagerTest, ADetectorThatCannotBeMadeKeepsEveryFrameAndIsReported
 }
 
 TEST(RecordingManagerTest, ModeChanges) {
-  Rig rig;
+  ManagerRig rig;
   auto& manager = rig.make();
   testing::LogCapture logs;
   ASSERT_TRUE(manager.update_mode(MicrophoneMode::OnDemand).is_ok());
@@ -411,7 +411,7 @@ TEST(RecordingManagerTest, ModeChanges) {
 }
 
 TEST(RecordingManagerTest, UnplugAndDetectorFailuresBecomeRuntimeErrors) {
-  Rig rig;
+  ManagerRig rig;
   rig.settings->value.selected_microphone = "USB";
   auto& manager = rig.make();
   ASSERT_TRUE(rig.start("a"));
@@ -437,7 +437,7 @@ TEST(RecordingManagerTest, UnplugAndDetectorFailuresBecomeRuntimeErrors) {
   EXPECT_TRUE(eventually([&] { return manager.is_stream_open(); }));
   EXPECT_FALSE(manager.is_stream_lost());
 
-  Rig failing;
+  ManagerRig failing;
   failing.detector_fails = true;
   auto& m2 = failing.make();
   ASSERT_TRUE(failing.start("a"));
@@ -455,7 +455,7 @@ TEST(RecordingManagerTest, UnplugAndDetectorFailuresBecomeRuntimeErrors) {
 // the dictation maps to a missing microphone, and the device's return opens
 // the stream again on it, so the next dictation records.
 TEST(RecordingManagerTest, ALostMicrophoneIsOpenedAgainWhenItComesBack) {
-  Rig rig;
+  ManagerRig rig;
   auto& manager = rig.make();
   ASSERT_TRUE(rig.start("a"));
   ASSERT_TRUE(rig.play(16320, 0.5f));
@@ -488,7 +488,7 @@ TEST(RecordingManagerTest, ALostMicrophoneIsOpenedAgainWhenItComesBack) {
 // Lost during a recording: the stop still answers what was recorded, and
 // the next start opens a new stream on the device there is now.
 TEST(RecordingManagerTest, ARecordingKeepsItsLostStreamAndTheNextStartOpensANewOne) {
-  Rig rig;
+  ManagerRig rig;
   auto& manager = rig.make();
   ASSERT_TRUE(rig.start("a"));
   ASSERT_TRUE(rig.play(16320, 0.5f));
@@ -508,7 +508,7 @@ TEST(RecordingManagerTest, ARecordingKeepsItsLostStreamAndTheNextStartOpensANewO
 }
 
 TEST(RecordingManagerTest, LevelsAreZeroedWhilePaused) {
-  Rig rig;
+  ManagerRig rig;
   auto& manager = rig.make();
   ASSERT_TRUE(rig.start("a"));
   ASSERT_TRUE(rig.play_tone(512));
@@ -530,7 +530,7 @@ TEST(RecordingManagerTest, LevelsAreZeroedWhilePaused) {
 // Levels cost the page that draws them a wake-up each: an open stream sends
 // them only while a recording or the level test runs, for that audience.
 TEST(RecordingManagerTest, LevelsFlowOnlyWhileARecordingOrTheLevelTestRuns) {
-  Rig rig;
+  ManagerRig rig;
   auto& manager = rig.make();
   auto level_count = [&] {
     std::lock_guard lock(rig.mutex);
@@ -564,7 +564,7 @@ TEST(RecordingManagerTest, LevelsFlowOnlyWhileARecordingOrTheLevelTestRuns) {
 
 // The end of a level test must not cut off a dictation that began during it.
 TEST(RecordingManagerTest, EndingTheLevelTestKeepsARecordingAndItsStream) {
-  Rig rig;
+  ManagerRig rig;
   auto& manager = rig.make();
   ASSERT_TRUE(manager.start_level_test().is_ok());
   ASSERT_TRUE(rig.start("a"));
@@ -580,7 +580,7 @@ TEST(RecordingManagerTest, EndingTheLevelTestKeepsARecordingAndItsStream) {
 }
 
 TEST(RecordingManagerTest, ClosingUndoesTheOutputMuteOnce) {
-  Rig rig;
+  ManagerRig rig;
   auto& manager = rig.make();
   ASSERT_TRUE(manager.start_microphone_stream().is_ok());
   manager.set_did_mute(true);
@@ -591,7 +591,7 @@ TEST(RecordingManagerTest, ClosingUndoesTheOutputMuteOnce) {
 }
 
 TEST(RecordingManagerTest, MuteDecisionsRunOnlyWhileTheStreamIsOpenAndTheCloseUndoesThem) {
-  Rig rig;
+  ManagerRig rig;
   auto& manager = rig.make();
   int steps = 0;
   auto mute = [&](bool) {
@@ -642,7 +642,7 @@ TEST(SpeakingRateTest, PersistedPausesAreLoadedAtCreation) {
       {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 300},
   };
   for (const auto& c : cases) {
-    Rig rig;
+    ManagerRig rig;
     rig.settings->value.speaking_rate_pauses = c.stored;
     auto& manager = rig.make();
     EXPECT_EQ(manager.speaking_rate_pauses(), c.loaded);
@@ -657,7 +657,7 @@ TEST(SpeakingRateTest, AcceptsPausesInsideTheWindowAndPersistsThemAtStop) {
   };
   const Case cases[] = {{79, false}, {80, true}, {1800, true}, {1801, false}};
   for (const auto& c : cases) {
-    Rig rig;
+    ManagerRig rig;
     auto& manager = rig.make();
     ASSERT_TRUE(rig.start("a"));
     // The first frame counts as quiet (no loudness history yet) and starts
@@ -678,7 +678,7 @@ TEST(SpeakingRateTest, AcceptsPausesInsideTheWindowAndPersistsThemAtStop) {
 }
 
 TEST(RecordingManagerTest, ConcurrentStartsStopsAndReopensDoNotDeadlock) {
-  Rig rig;
+  ManagerRig rig;
   auto& manager = rig.make();
   std::thread dictation([&] {
     for (int i = 0; i < 40; ++i) {
@@ -699,4 +699,4 @@ TEST(RecordingManagerTest, ConcurrentStartsStopsAndReopensDoNotDeadlock) {
 }
 
 }  // namespace
-}  // namespace brindlow::recording
+}  // namespace brindlow::audio

@@ -8,7 +8,7 @@
 #include <numbers>
 #include <vector>
 
-namespace brindlow::audio_toolkit::audio {
+namespace brindlow::audio {
 namespace {
 
 // Collects every frame handed out, checking each is exactly 480 samples.
@@ -207,4 +207,4 @@ TEST(FrameResampler, RateWithoutConverterIsAnError) {
 }
 
 }  // namespace
-}  // namespace brindlow::audio_toolkit::audio
+}  // namespace brindlow::audio

@@ -7,7 +7,7 @@
 
 #include <numeric>
 
-namespace brindlow::audio_toolkit::audio {
+namespace brindlow::audio {
 namespace {
 
 std::vector<float> counting(std::size_t from, std::size_t n) {
@@ -53,4 +53,4 @@ TEST(SharedRecording, TrimKeepsTheNewestSamplesAndOldViewsStayIntact) {
 }
 
 }  // namespace
-}  // namespace brindlow::audio_toolkit::audio
+}  // namespace brindlow::audio

@@ -16,7 +16,7 @@
 #include "support/pulse_module.h"
 #include "support/temp_dir.h"
 
-namespace brindlow::platform {
+namespace brindlow::audio {
 namespace {
 
 namespace fs = std::filesystem;
@@ -184,4 +184,4 @@ TEST(FeedbackSoundsOnTheServer, AnIndexPicksTheRightOneOfTwoSinksOfOneName) {
 }
 
 }  // namespace
-}  // namespace brindlow::platform
+}  // namespace brindlow::audio

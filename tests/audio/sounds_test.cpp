@@ -18,7 +18,7 @@
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
-namespace brindlow::platform {
+namespace brindlow::audio {
 namespace {
 
 namespace fs = std::filesystem;
@@ -362,4 +362,4 @@ TEST(FeedbackSounds, TestSoundIgnoresSwitchAndOutputStateAndNeedsExactNames) {
 }
 
 }  // namespace
-}  // namespace brindlow::platform
+}  // namespace brindlow::audio

@@ -8,7 +8,7 @@
 #include <numbers>
 #include <vector>
 
-namespace brindlow::audio_toolkit::audio {
+namespace brindlow::audio {
 namespace {
 
 using Buckets = std::vector<std::pair<std::size_t, std::size_t>>;
@@ -148,4 +148,4 @@ TEST(AudioVisualiser, LevelsFollowTheDbScale) {
 }
 
 }  // namespace
-}  // namespace brindlow::audio_toolkit::audio
+}  // namespace brindlow::audio

@@ -302,14 +302,14 @@ TEST_F(AudioImport, LongFilesDecodeAcrossReadBlocksAsInOnePiece) {
   }
   auto converted = load_external_audio_file(write("long44.wav", wav_file({1, 2, 44100, 16}, pcm16(stereo))));
   ASSERT_TRUE(converted.is_ok()) << converted.error();
-  auto resampler = audio_toolkit::audio::FrameResampler::create(44100);
+  auto resampler = brindlow::audio::FrameResampler::create(44100);
   ASSERT_TRUE(resampler.is_ok());
   std::vector<float> reference;
   const auto append = [&reference](std::span<const float> frame) {
     reference.insert(reference.end(), frame.begin(), frame.end());
   };
   resampler->push(mono, append);
-  resampler->finish(append, audio_toolkit::audio::FrameResampler::LastFrame::Short);
+  resampler->finish(append, brindlow::audio::FrameResampler::LastFrame::Short);
   EXPECT_EQ(*converted, reference);
 }
 

@@ -26,35 +26,35 @@ namespace fs = std::filesystem;
 
 inline constexpr std::int64_t FIXTURE_NOW = 1'750'000'000;
 
-class MemoryModelSettings final : public managers::ModelSettingsStore {
+class MemoryModelSettings final : public speech::ModelSettingsStore {
  public:
-  managers::ModelSettings read() const override {
+  speech::ModelSettings read() const override {
     std::lock_guard lock(mutex_);
     return current_;
   }
-  void write(const managers::ModelSettings& settings) override {
+  void write(const speech::ModelSettings& settings) override {
     std::lock_guard lock(mutex_);
     current_ = settings;
   }
 
  private:
   mutable std::mutex mutex_;
-  managers::ModelSettings current_;
+  speech::ModelSettings current_;
 };
 
-class HistoryCommandsFixture : public ::testing::Test, protected actions::post_processing_tests::PostProcessingFixture {
+class HistoryCommandsFixture : public ::testing::Test, protected dictation::post_processing_tests::PostProcessingFixture {
  protected:
   HistoryCommandsFixture() {
     clock->set_system_time(Clock::SystemTime{} + std::chrono::seconds(FIXTURE_NOW));
-    managers::HistoryManagerOptions options;
+    stores::HistoryManagerOptions options;
     options.data_dir = paths.data_dir;
     options.clock = clock;
     options.read_settings = [a = app] {
       const auto s = settings::get_settings(a);
-      return managers::HistorySettings{s.save_audio_recordings, s.recording_retention_period};
+      return stores::HistorySettings{s.save_audio_recordings, s.recording_retention_period};
     };
     options.emit_history_updated = [a = app] { return a.emit("history-updated", nullptr); };
-    auto made = managers::HistoryManager::create(std::move(options));
+    auto made = stores::HistoryManager::create(std::move(options));
     EXPECT_TRUE(made.is_ok()) << made.error();
     history = *made;
   }
@@ -78,7 +78,7 @@ class HistoryCommandsFixture : public ::testing::Test, protected actions::post_p
 
   // The real manager over stand-in model folders; `selected` is loaded.
   void make_transcription(const std::optional<std::string>& selected = std::string("standin-a")) {
-    parakeet::testing::use_test_runtime();
+    speech::parakeet::testing::use_test_runtime();
     // A visible main window: without one the manager counts the app as in
     // the background and waits out a lean-unload delay after each request.
     fake_shell->set_run_main_tasks_immediately(true);
@@ -97,20 +97,20 @@ class HistoryCommandsFixture : public ::testing::Test, protected actions::post_p
       fs::create_directories(folder);
       for (const char* name : {"encoder-model.onnx", "decoder_joint-model.onnx", "nemo128.onnx"}) {
         if (std::string(id) == "broken" && std::string(name) == "encoder-model.onnx") continue;
-        fs::copy_file(parakeet::testing::standin(name), folder / name, fs::copy_options::overwrite_existing);
+        fs::copy_file(speech::parakeet::testing::standin(name), folder / name, fs::copy_options::overwrite_existing);
       }
-      testing::write_file(folder / "vocab.txt", parakeet::testing::standin_vocab_text());
+      testing::write_file(folder / "vocab.txt", speech::parakeet::testing::standin_vocab_text());
     }
     nlohmann::ordered_json doc{{"version", 1}, {"language_sets", nlohmann::ordered_json::object()}, {"models", models}};
     testing::write_file(dir.path() / "res" / "model_catalog.json", doc.dump(2));
     auto model_manager =
-        managers::ModelManager::create({model_paths, std::make_shared<MemoryModelSettings>(), "https://assets.test/m"});
+        speech::ModelManager::create({model_paths, std::make_shared<MemoryModelSettings>(), "https://assets.test/m"});
     ASSERT_TRUE(model_manager.is_ok()) << model_manager.error();
-    managers::TranscriptionManagerDeps deps;
+    speech::TranscriptionManagerDeps deps;
     deps.app = app;
     deps.model_manager = *model_manager;
     deps.read_settings = [selected = selected_model] {
-      managers::TranscriptionSettings s;
+      speech::TranscriptionSettings s;
       s.local_engine = true;
       s.selected_model = selected->get();
       return s;
@@ -119,7 +119,7 @@ class HistoryCommandsFixture : public ::testing::Test, protected actions::post_p
     deps.clock = clock;
     deps.is_recording = [] { return false; };
     deps.logical_processors = [] { return 1u; };
-    auto made = managers::TranscriptionManager::create(std::move(deps));
+    auto made = speech::TranscriptionManager::create(std::move(deps));
     ASSERT_TRUE(made.is_ok()) << made.error();
     transcription = *made;
     if (selected) {
@@ -142,8 +142,8 @@ class HistoryCommandsFixture : public ::testing::Test, protected actions::post_p
   };
 
   std::shared_ptr<SelectedModel> selected_model = std::make_shared<SelectedModel>();
-  std::shared_ptr<managers::HistoryManager> history;
-  std::shared_ptr<managers::TranscriptionManager> transcription;
+  std::shared_ptr<stores::HistoryManager> history;
+  std::shared_ptr<speech::TranscriptionManager> transcription;
 };
 
 }  // namespace brindlow::commands::history::testing_support

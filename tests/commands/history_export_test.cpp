@@ -252,8 +252,8 @@ TEST(HistoryExportReaders, PythonJsonReadsTheRecordsInFieldOrderAndWritesTheSame
 
 // One entry with every field set (escapes, a NaN, a tiny float), one with a
 // payload only, one empty.
-std::vector<managers::HistoryEntry> full_bare_and_empty_entries() {
-  managers::HistoryEntry full;
+std::vector<stores::HistoryEntry> full_bare_and_empty_entries() {
+  stores::HistoryEntry full;
   full.id = 42;
   full.file_name = "brindlow-1700000000.wav";
   full.timestamp = -5;
@@ -264,27 +264,27 @@ std::vector<managers::HistoryEntry> full_bare_and_empty_entries() {
   full.post_process_prompt = "Rends-le poli";
   full.post_process_action_key = 255;
   full.model_name = "parakeet";
-  full.confidence_payload = managers::TranscriptionConfidencePayload{
+  full.confidence_payload = speech::TranscriptionConfidencePayload{
       "whisper", 0.1f, false, {{"a", 1e-7f}, {"b", std::numeric_limits<float>::quiet_NaN()}, {"c", 0.9f}}};
-  managers::HistoryEntry bare;
+  stores::HistoryEntry bare;
   bare.id = 1;
-  bare.confidence_payload = managers::TranscriptionConfidencePayload{"parakeet", 0.9f, true, {}};
-  return {full, bare, managers::HistoryEntry{}};
+  bare.confidence_payload = speech::TranscriptionConfidencePayload{"parakeet", 0.9f, true, {}};
+  return {full, bare, stores::HistoryEntry{}};
 }
 
 TEST(HistoryExportJson, EqualsTheRecordsFrontEndFormPrettyPrinted) {
-  const std::vector<managers::HistoryEntry> entries = full_bare_and_empty_entries();
+  const std::vector<stores::HistoryEntry> entries = full_bare_and_empty_entries();
 
   nlohmann::ordered_json array = nlohmann::ordered_json::array();
-  for (const auto& entry : entries) array.push_back(managers::to_json(entry));
+  for (const auto& entry : entries) array.push_back(stores::to_json(entry));
   EXPECT_EQ(export_history_text(entries, HistoryExportLayout::Json), json::pretty_text(array));
 }
 
 // The exported file and the page's form, to the byte: floats in their
 // shortest 32-bit text, a NaN as null, escapes, an empty payload word list.
 TEST(HistoryExportJson, KeepsItsBytes) {
-  const std::vector<managers::HistoryEntry> entries = full_bare_and_empty_entries();
-  const managers::HistoryEntry& full = entries[0];
+  const std::vector<stores::HistoryEntry> entries = full_bare_and_empty_entries();
+  const stores::HistoryEntry& full = entries[0];
 
   EXPECT_EQ(export_history_text(entries, HistoryExportLayout::Json), R"([
   {
@@ -350,7 +350,7 @@ TEST(HistoryExportJson, KeepsItsBytes) {
     "confidence_payload": null
   }
 ])");
-  EXPECT_EQ(managers::to_json(full).dump(),
+  EXPECT_EQ(stores::to_json(full).dump(),
             R"({"id":42,"file_name":"brindlow-1700000000.wav","timestamp":-5,"saved":true,"title":"Titre \"cité\"",)"
             R"("transcription_text":"ligne\nsuivante\u0002","post_processed_text":"","post_process_prompt":"Rends-le poli",)"
             R"("post_process_action_key":255,"model_name":"parakeet","confidence_payload":{"engine":"whisper",)"

@@ -44,15 +44,15 @@ inline std::string sql_literal(const std::optional<std::string>& value) {
 class HistoryRowsDb {
  public:
   HistoryRowsDb() {
-    managers::HistoryManagerOptions options;
+    stores::HistoryManagerOptions options;
     options.data_dir = dir_.path() / "data";
-    auto made = managers::HistoryManager::create(std::move(options));
+    auto made = stores::HistoryManager::create(std::move(options));
     EXPECT_TRUE(made.is_ok()) << made.error();
     if (made.is_ok()) manager_ = *made;
   }
 
-  const managers::HistoryManager& manager() const { return *manager_; }
-  const std::shared_ptr<managers::HistoryManager>& shared_manager() const { return manager_; }
+  const stores::HistoryManager& manager() const { return *manager_; }
+  const std::shared_ptr<stores::HistoryManager>& shared_manager() const { return manager_; }
   std::filesystem::path db_path() const { return manager_->db_path(); }
 
   void insert(const HistoryRow& row) const {
@@ -82,7 +82,7 @@ class HistoryRowsDb {
 
  private:
   TempDir dir_;
-  std::shared_ptr<managers::HistoryManager> manager_;
+  std::shared_ptr<stores::HistoryManager> manager_;
 };
 
 }  // namespace brindlow::testing

@@ -21,11 +21,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using parakeet::testing::score_audio;
-using parakeet::testing::Step;
+using speech::parakeet::testing::score_audio;
+using speech::parakeet::testing::Step;
 using testing_support::FIXTURE_NOW;
 using testing_support::HistoryCommandsFixture;
-namespace tok = parakeet::testing;
+namespace tok = speech::parakeet::testing;
 
 // Score audio at a level that fits a WAV file: the stand-in decodes by the
 // largest score, so scaling keeps the sentence.
@@ -79,7 +79,7 @@ TEST_F(HistoryTranscription, SoxCopyAt44kStereoImportsAsItsSentence) {
   const auto audio = sentence_audio();
   auto direct = transcription->transcribe_detailed_request(audio, std::nullopt);
   ASSERT_TRUE(direct.is_ok()) << direct.error();
-  const std::string sentence(text::trim_white_space(direct->text));
+  const std::string sentence(unicode::trim_white_space(direct->text));
   ASSERT_FALSE(sentence.empty());
 
   const fs::path source = dir.path() / "source.wav";
@@ -141,7 +141,7 @@ TEST_F(HistoryTranscription, AnImportLoadsTheModelItNeedsFirst) {
   write_float_wav(voice, sentence_audio(), 16000);
   auto direct = transcription->transcribe_detailed_request(sentence_audio(), std::nullopt);
   ASSERT_TRUE(direct.is_ok()) << direct.error();
-  const std::string sentence(text::trim_white_space(direct->text));
+  const std::string sentence(unicode::trim_white_space(direct->text));
   ASSERT_FALSE(sentence.empty());
 
   struct Case {
@@ -208,7 +208,7 @@ TEST_F(HistoryTranscription, SegmentTimesRoundAndBlankSegmentsDrop) {
   EXPECT_EQ(seconds_to_ms(1e30f), INT64_MAX);
   EXPECT_EQ(seconds_to_ms(-1e30f), INT64_MIN);
 
-  std::vector<managers::DecodedSegment> segments(3);
+  std::vector<speech::DecodedSegment> segments(3);
   segments[0].text = " hello ";
   segments[0].start_seconds = 1.5f;
   segments[0].end_seconds = 2.4996f;

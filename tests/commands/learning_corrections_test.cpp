@@ -11,7 +11,7 @@ namespace {
 using Words = std::vector<std::string>;
 
 TEST(LearnedTerms, PromotesOnlyProperLookingSingleWords) {
-  const std::vector<processing::DictionaryEntry> entries{
+  const std::vector<text::DictionaryEntry> entries{
       {"cube ernest", " Kubernetes "}, {"new york", "New York"}, {"ay", "AI"}, {"kuber", "kubernetes"}, {"ios", "iOS"}};
   Words words;
   EXPECT_EQ(promote_dictionary_targets(words, entries), 2u);

@@ -9,8 +9,8 @@
 namespace brindlow::commands {
 namespace {
 
-using processing::DictionaryEntry;
-using processing::DictionaryManager;
+using text::DictionaryEntry;
+using text::DictionaryManager;
 using Entries = std::vector<DictionaryEntry>;
 
 TEST(DictionaryImport, AddsLikeManualAdditionsAndCountsWhatItSkips) {
@@ -31,7 +31,7 @@ TEST(DictionaryImport, AddsLikeManualAdditionsAndCountsWhatItSkips) {
 
   ASSERT_TRUE(import_dictionary(*dictionary, R"([{"from":"x","to":"y"}])", true).is_ok());
   EXPECT_TRUE(dictionary->entries().empty());
-  EXPECT_EQ(processing::dictionary_entries_text(dictionary->entries()), "[]");
+  EXPECT_EQ(text::dictionary_entries_text(dictionary->entries()), "[]");
 }
 
 TEST(DictionaryImport, TextThatIsNotAListChangesNothing) {
@@ -46,7 +46,7 @@ TEST(DictionaryImport, TextThatIsNotAListChangesNothing) {
   EXPECT_EQ(import_dictionary(*dictionary, R"([{"from":"ab"}])", true).error(),
             "JSON invalide : missing field `to` at line 1 column 14");
   EXPECT_EQ(dictionary->entries(), (Entries{{"keep", "kept"}}));
-  EXPECT_EQ(processing::dictionary_entries_text(dictionary->entries()), "[\n  {\n    \"from\": \"keep\",\n    \"to\": \"kept\"\n  }\n]");
+  EXPECT_EQ(text::dictionary_entries_text(dictionary->entries()), "[\n  {\n    \"from\": \"keep\",\n    \"to\": \"kept\"\n  }\n]");
 }
 
 TEST(WorkspaceCustomWords, TrimsDropsBlanksAndDuplicatesByAsciiCase) {

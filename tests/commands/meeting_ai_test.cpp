@@ -16,9 +16,9 @@
 namespace brindlow::commands::meeting_ai {
 namespace {
 
-using managers::MeetingSegmentEntry;
+using stores::MeetingSegmentEntry;
 
-class MeetingAiTest : public ::testing::Test, protected actions::post_processing_tests::PostProcessingFixture {
+class MeetingAiTest : public ::testing::Test, protected dictation::post_processing_tests::PostProcessingFixture {
  protected:
   void SetUp() override {
     ASSERT_TRUE(secure->set_secret_value(security::post_process_api_key_account("custom"), "sk-test").is_ok());
@@ -35,10 +35,10 @@ class MeetingAiTest : public ::testing::Test, protected actions::post_processing
       for (const auto& change : tweaks_) change(s);
       return s;
     };
-    auto m = managers::MeetingManager::create({paths.data_dir, clock});
+    auto m = stores::MeetingManager::create({paths.data_dir, clock});
     ASSERT_TRUE(m.is_ok()) << m.error();
     meetings = *m;
-    auto n = managers::NoteManager::create({paths.data_dir, clock});
+    auto n = stores::NoteManager::create({paths.data_dir, clock});
     ASSERT_TRUE(n.is_ok()) << n.error();
     notes = *n;
     context.app = app;
@@ -62,8 +62,8 @@ class MeetingAiTest : public ::testing::Test, protected actions::post_processing
     EXPECT_TRUE(made.is_ok());
     return made->id;
   }
-  managers::MeetingEntry meeting(std::int64_t id) { return *meetings->get_meeting_by_id(id); }
-  managers::NoteEntry note(std::int64_t id) {
+  stores::MeetingEntry meeting(std::int64_t id) { return *meetings->get_meeting_by_id(id); }
+  stores::NoteEntry note(std::int64_t id) {
     // The listing is kept in a local: a range-for over `*notes->get_notes()`
     // walks a list whose Result is already gone.
     auto listed = notes->get_notes();
@@ -84,8 +84,8 @@ class MeetingAiTest : public ::testing::Test, protected actions::post_processing
   // A change to the record the requests use, on top of the earlier ones.
   void tweak(std::function<void(settings::AppSettings&)> change) { tweaks_.push_back(std::move(change)); }
 
-  std::shared_ptr<managers::MeetingManager> meetings;
-  std::shared_ptr<managers::NoteManager> notes;
+  std::shared_ptr<stores::MeetingManager> meetings;
+  std::shared_ptr<stores::NoteManager> notes;
   AiContext context;
   std::string language_ = "en";
   std::vector<std::function<void(settings::AppSettings&)>> tweaks_;
@@ -183,7 +183,7 @@ TEST_F(MeetingAiTest, EveryFailureOfEveryMemberInTheOrderTheChecksRun) {
   const auto full_note = note_with("Buy milk");
   const auto members = meeting_ai_members();
   const auto stored = [&] {
-    return managers::to_json(meeting(full_meeting)).dump() + managers::to_json(note(full_note)).dump();
+    return stores::to_json(meeting(full_meeting)).dump() + stores::to_json(note(full_note)).dump();
   };
   const std::string before = stored();
   struct Case {
@@ -244,7 +244,7 @@ TEST_F(MeetingAiTest, EveryFailureOfEveryMemberInTheOrderTheChecksRun) {
 
   // A refused write: the store's text unchanged; the chapter titles write
   // nothing and still succeed.
-  auto db = managers::NoteManager::open(meetings->db_path());
+  auto db = stores::NoteManager::open(meetings->db_path());
   ASSERT_TRUE(db.is_ok());
   ASSERT_TRUE(db->execute_batch("CREATE TRIGGER refuse_ai_writes BEFORE UPDATE ON meetings BEGIN "
                                 "SELECT RAISE(ABORT, 'writes refused'); END;").is_ok());
@@ -341,7 +341,7 @@ TEST_F(MeetingAiTest, ChapterTitlesAreFittedToTheChaptersAndNothingIsWritten) {
   // Nine segments, four per chapter: three chapters.
   const auto id = meeting_with({"Hello all.", "Agenda.", "Kick off.", "Welcome.", "Budget is tight.", "Cut travel.",
                                 "Agreed.", "Moving on.", "Next steps are clear."});
-  const auto before = managers::to_json(meeting(id));
+  const auto before = stores::to_json(meeting(id));
   stand_in.queue_chat_content("1. Kick-off\n2) Budget review\n- Next steps\n");
   auto three = generate_meeting_chapter_titles(context, id);
   ASSERT_TRUE(three.is_ok()) << three.error();
@@ -364,7 +364,7 @@ TEST_F(MeetingAiTest, ChapterTitlesAreFittedToTheChaptersAndNothingIsWritten) {
   auto down = generate_meeting_chapter_titles(context, id);
   ASSERT_TRUE(down.is_err());
   EXPECT_EQ(down.error(), "Failed to generate chapter titles");
-  EXPECT_EQ(managers::to_json(meeting(id)), before);
+  EXPECT_EQ(stores::to_json(meeting(id)), before);
 
   const std::size_t requests = stand_in.chat_requests().size();
   const auto empty = meeting_with({});
@@ -414,7 +414,7 @@ TEST_F(MeetingAiTest, ARecordDeletedDuringTheRequestIsNoError) {
   // only in effect: the write of an id no longer there changes nothing.
   testing::LoopbackHttpServer held;
   held.handle("POST", "/v1/chat/completions", [&](const testing::RecordedRequest&) {
-    auto db = managers::NoteManager::open(notes->db_path());
+    auto db = stores::NoteManager::open(notes->db_path());
     if (db.is_ok()) (void)db->execute("DELETE FROM meetings WHERE id = ?1", id);
     return testing::ScriptedReply{
         200, R"({"id":"c2","object":"chat.completion","model":"stand-in-small","choices":[{"index":0,)"

@@ -24,8 +24,8 @@ namespace brindlow::commands::meeting_import {
 namespace {
 
 namespace fs = std::filesystem;
-using managers::DecodedSegment;
-using managers::TranscriptionOutput;
+using speech::DecodedSegment;
+using speech::TranscriptionOutput;
 
 // 09:05:00 UTC on 14 December 2026.
 constexpr std::int64_t IMPORT_NOW_S = 1'797'239'100;
@@ -58,7 +58,7 @@ class MeetingImportTest : public ::testing::Test {
   MeetingImportTest() {
     clock->set_system_time(Clock::SystemTime{} + std::chrono::seconds(IMPORT_NOW_S));
     fs::create_directories(data_dir);
-    auto made = managers::MeetingManager::create({data_dir, clock});
+    auto made = stores::MeetingManager::create({data_dir, clock});
     EXPECT_TRUE(made.is_ok()) << made.error();
     meetings = *made;
     sox_tone_wav(wav, 6.0);
@@ -96,7 +96,7 @@ class MeetingImportTest : public ::testing::Test {
   fs::path data_dir = dir.path() / "data";
   fs::path wav = dir.path() / "Interview.wav";
   std::shared_ptr<testing::FakeClock> clock = std::make_shared<testing::FakeClock>();
-  std::shared_ptr<managers::MeetingManager> meetings;
+  std::shared_ptr<stores::MeetingManager> meetings;
   std::shared_ptr<AsyncRuntime> runtime = std::make_shared<AsyncRuntime>(AsyncRuntime::Options{2, 3});
   testing::ModelHubStandIn hub;
   TranscriptionOutput script{"Hello. How are you?", {}, {}, {}, std::vector<DecodedSegment>{
@@ -163,7 +163,7 @@ TEST_F(MeetingImportTest, FirstImportFetchesTheModelAndStoresLabelledAbsoluteSeg
   EXPECT_EQ(meeting->segments[2].timestamp_ms, t + 12346);
   auto stored = meetings->get_meeting_by_id(meeting->id);
   ASSERT_TRUE(stored.is_ok());
-  EXPECT_EQ(managers::to_json(*stored), managers::to_json(*meeting));
+  EXPECT_EQ(stores::to_json(*stored), stores::to_json(*meeting));
 
   // The whole decoded file reached both workers; the model came from the hub
   // through the download name and is the one the diariser was given.
@@ -207,7 +207,7 @@ TEST_F(MeetingImportTest, NoSegmentListStoresTheWholeTextButBlankSegmentsStoreNo
 TEST_F(MeetingImportTest, ARefusedSegmentLeavesTheNewMeetingWithTheSegmentsBeforeIt) {
   script.segments = std::vector<DecodedSegment>{timed("Kept?", 0.0f, 1.0f), timed("Refused", 1.0f, 2.0f),
                                                 timed("After", 2.0f, 3.0f)};
-  auto db = managers::NoteManager::open(meetings->db_path());
+  auto db = stores::NoteManager::open(meetings->db_path());
   ASSERT_TRUE(db.is_ok());
   ASSERT_TRUE(db->execute_batch("CREATE TRIGGER refuse_import_segment BEFORE INSERT ON meeting_segments WHEN "
                                 "NEW.content = 'Refused' || char(10) BEGIN SELECT RAISE(ABORT, 'segment refused'); "
@@ -276,7 +276,7 @@ TEST_F(MeetingImportTest, FailuresBeforeTheMeetingLeaveNoMeetingAndFetchNothing)
 TEST_F(MeetingImportTest, PlaceholderDigestRefusesBeforeTouchingTheStoredFile) {
   testing::write_file(model_path(), "whatever is there");
   auto placeholder = context();
-  placeholder.model_source.sha256 = std::string(managers::PLACEHOLDER_SHA256);
+  placeholder.model_source.sha256 = std::string(speech::PLACEHOLDER_SHA256);
   auto refused = transcribe_audio_to_meeting(placeholder, wav.string());
   ASSERT_TRUE(refused.is_err());
   EXPECT_EQ(refused.error(),
@@ -333,7 +333,7 @@ TEST_F(MeetingImportTest, BadHubAnswersFailTheImportAndLeaveNoModelFile) {
 
 TEST_F(MeetingImportTest, AHubThatStopsSendingIsAbandonedAfterTheStallLimit) {
   hub.stall_after(hub.model_bytes().size() / 2);
-  Result<managers::MeetingEntry> outcome = err("not run");
+  Result<stores::MeetingEntry> outcome = err("not run");
   std::thread importer([&] { outcome = transcribe_audio_to_meeting(context(), wav.string()); });
   ASSERT_TRUE(hub.wait_for_stall(std::chrono::seconds(20)));
   // Time only moves when the test moves it: 59 s of silence is still waited out.
@@ -350,7 +350,7 @@ TEST_F(MeetingImportTest, AHubThatStopsSendingIsAbandonedAfterTheStallLimit) {
 
 TEST_F(MeetingImportTest, TwoImportsAtOnceShareOneDownload) {
   hub.serve_model(std::chrono::milliseconds(20));
-  Result<managers::MeetingEntry> first = err("not run"), second = err("not run");
+  Result<stores::MeetingEntry> first = err("not run"), second = err("not run");
   std::thread a([&] { first = transcribe_audio_to_meeting(context(), wav.string()); });
   std::thread b([&] { second = transcribe_audio_to_meeting(context(), wav.string()); });
   a.join();
@@ -364,13 +364,13 @@ TEST_F(MeetingImportTest, TwoImportsAtOnceShareOneDownload) {
 
 // ---- the model file's digest checks and names
 
-using managers::default_sortformer_model_sha256;
-using managers::default_sortformer_model_url;
-using managers::PLACEHOLDER_SHA256;
-using managers::sortformer_download_path;
-using managers::sortformer_model_path;
-using managers::verify_sortformer_model_bytes;
-using managers::verify_sortformer_model_file;
+using speech::default_sortformer_model_sha256;
+using speech::default_sortformer_model_url;
+using speech::PLACEHOLDER_SHA256;
+using speech::sortformer_download_path;
+using speech::sortformer_model_path;
+using speech::verify_sortformer_model_bytes;
+using speech::verify_sortformer_model_file;
 // SHA-256 of "abc".
 constexpr const char* ABC_SHA256 = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
 
@@ -414,8 +414,8 @@ class MeetingImportEndToEnd : public history::testing_support::HistoryCommandsFi
 
 TEST_F(MeetingImportEndToEnd, StandInModelsTurnAWaveFileIntoAMeeting) {
   make_transcription();
-  using parakeet::testing::score_audio;
-  namespace tok = parakeet::testing;
+  using speech::parakeet::testing::score_audio;
+  namespace tok = speech::parakeet::testing;
   auto audio = score_audio({{tok::HELLO, 1}, {tok::COMMA, 1}, {tok::WORLD, 1}, {}, {}, {}});
   for (float& s : audio) s *= 0.05f;
   auto direct = transcription->transcribe_detailed_request(audio, std::nullopt);
@@ -432,7 +432,7 @@ TEST_F(MeetingImportEndToEnd, StandInModelsTurnAWaveFileIntoAMeeting) {
                                    take.string()});
   ASSERT_EQ(sox.exit_code, 0) << sox.err;
 
-  auto made = managers::MeetingManager::create({paths.data_dir, clock});
+  auto made = stores::MeetingManager::create({paths.data_dir, clock});
   ASSERT_TRUE(made.is_ok()) << made.error();
   testing::ModelHubStandIn hub;
   MeetingImportContext context;
@@ -453,7 +453,7 @@ TEST_F(MeetingImportEndToEnd, StandInModelsTurnAWaveFileIntoAMeeting) {
   std::string expected_transcript;
   std::size_t stored = 0;
   for (const auto& segment : *direct->segments) {
-    const std::string text(text::trim_white_space(segment.text));
+    const std::string text(unicode::trim_white_space(segment.text));
     if (text.empty()) continue;
     expected_transcript += text + "\n";
     ASSERT_LT(stored, meeting->segments.size());

@@ -15,9 +15,9 @@
 namespace brindlow::commands {
 namespace {
 
-using managers::MeetingEntry;
-using managers::MeetingManager;
-using managers::MeetingSegmentEntry;
+using stores::MeetingEntry;
+using stores::MeetingManager;
+using stores::MeetingSegmentEntry;
 using testing::sqlite_cli_out;
 
 std::vector<MeetingSegmentEntry> timed_segments(const std::vector<std::pair<std::int64_t, std::string>>& parts) {
@@ -135,7 +135,7 @@ class MeetingCommandsTest : public ::testing::Test {
  protected:
   MeetingCommandsTest() {
     at(1'000);
-    auto made = MeetingManager::create(managers::NotesOptions{dir_.path(), clock_});
+    auto made = MeetingManager::create(stores::NotesOptions{dir_.path(), clock_});
     EXPECT_TRUE(made.is_ok()) << made.error();
     meetings_ = *made;
   }

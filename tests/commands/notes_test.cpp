@@ -15,15 +15,15 @@
 namespace brindlow::commands {
 namespace {
 
-using managers::NoteEntry;
-using managers::NoteManager;
+using stores::NoteEntry;
+using stores::NoteManager;
 using testing::sqlite_cli_out;
 
 class NoteCommandsTest : public ::testing::Test {
  protected:
   NoteCommandsTest() {
     at(1'000);
-    auto made = NoteManager::create(managers::NotesOptions{dir_.path(), clock_});
+    auto made = NoteManager::create(stores::NotesOptions{dir_.path(), clock_});
     EXPECT_TRUE(made.is_ok()) << made.error();
     notes_ = *made;
   }

@@ -172,7 +172,7 @@ TEST(FileSink, AHugeLineIsCutAndTheLogItKeptStays) {
     const std::string cut = text.substr(second, text.find('\n', second) + 1 - second);
     EXPECT_LE(cut.size(), 100u);
     EXPECT_NE(cut.find("\xE2\x80\xA6 [cut: "), std::string::npos) << cut;
-    EXPECT_TRUE(text::is_valid_utf8(cut)) << cut;
+    EXPECT_TRUE(unicode::is_valid_utf8(cut)) << cut;
   }
   FILE_LOG_LEVEL = saved;
 }

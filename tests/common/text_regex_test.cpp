@@ -7,7 +7,7 @@
 #include "common/regex.h"
 #include "support/log_capture.h"
 
-namespace brindlow::text {
+namespace brindlow::unicode {
 namespace {
 
 Regex re(std::string_view pattern) {
@@ -210,4 +210,4 @@ TEST(TextRegexDeathTest, LazyStaticThatDoesNotCompileNamesItsSource) {
 }
 
 }  // namespace
-}  // namespace brindlow::text
+}  // namespace brindlow::unicode

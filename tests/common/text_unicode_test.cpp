@@ -3,7 +3,7 @@
 #include "common/text/edit_distance.h"
 #include "common/text/unicode.h"
 
-namespace brindlow::text {
+namespace brindlow::unicode {
 namespace {
 
 TEST(TextUnicode, RepairsInvalidUtf8PerMaximalSubpart) {
@@ -119,4 +119,4 @@ TEST(TextEditDistance, CountsScalarValuesNotBytes) {
 }
 
 }  // namespace
-}  // namespace brindlow::text
+}  // namespace brindlow::unicode

@@ -14,7 +14,7 @@
 #include "stores/voice_feedback.h"
 #include "support/temp_dir.h"
 
-namespace brindlow::runtime {
+namespace brindlow::diagnostics {
 namespace {
 
 namespace fs = std::filesystem;
@@ -24,10 +24,10 @@ RuntimeDiagnostics reader_snapshot_with_full_rings() {
   RuntimeDiagnostics d;
   d.captured_at_ms = 1'765'000'000'000;
   d.app_version = "0.7.36";
-  d.lifecycle_state = TranscriptionLifecycleState::Completed;
-  d.last_lifecycle_event = {TranscriptionLifecycleState::Completed, 99, "transcribe", "pasted", true, 1'765'000'000'000};
-  for (std::uint64_t i = 0; i < RuntimeObservabilityState::MAX_RECENT_ERRORS; ++i) {
-    d.recent_errors.push_back({"PASTE_FAILED", RuntimeErrorStage::Paste, "Failed to paste transcription: \"x\"", true,
+  d.lifecycle_state = observability::TranscriptionLifecycleState::Completed;
+  d.last_lifecycle_event = {observability::TranscriptionLifecycleState::Completed, 99, "transcribe", "pasted", true, 1'765'000'000'000};
+  for (std::uint64_t i = 0; i < observability::RuntimeObservabilityState::MAX_RECENT_ERRORS; ++i) {
+    d.recent_errors.push_back({"PASTE_FAILED", observability::RuntimeErrorStage::Paste, "Failed to paste transcription: \"x\"", true,
                                i, i % 2 ? std::optional<std::string>("USB mic") : std::nullopt, "parakeet", 1000 + i});
   }
   d.selected_model = "parakeet-tdt-0.6b-v3";
@@ -37,28 +37,28 @@ RuntimeDiagnostics reader_snapshot_with_full_rings() {
   d.clipboard_handling = "DontModify";
   d.selected_language = "auto";
   d.selected_microphone = "Built-in — Microphone";
-  d.microphone_permission_state = MicrophonePermissionState::Granted;
-  d.input_level_state = AudioInputLevelState::Healthy;
+  d.microphone_permission_state = observability::MicrophonePermissionState::Granted;
+  d.input_level_state = observability::AudioInputLevelState::Healthy;
   d.input_energy_ema = 0.0421f;
   d.input_peak_energy = 0.61f;
   d.adaptive_silence_threshold_ms = 700;
   d.operation_id = 99;
-  d.active_stage = TranscriptionLifecycleState::Pasting;
-  d.cancelled_at_stage = TranscriptionLifecycleState::Recording;
-  d.current_app_context = AppTranscriptionContext{"code", "main.rs", AppContextCategory::Code, CodeLanguage::Rust, 5};
-  d.last_transcription_app_context = AppTranscriptionContext{std::nullopt, "Inbox", AppContextCategory::Email,
+  d.active_stage = observability::TranscriptionLifecycleState::Pasting;
+  d.cancelled_at_stage = observability::TranscriptionLifecycleState::Recording;
+  d.current_app_context = observability::AppTranscriptionContext{"code", "main.rs", observability::AppContextCategory::Code, observability::CodeLanguage::Rust, 5};
+  d.last_transcription_app_context = observability::AppTranscriptionContext{std::nullopt, "Inbox", observability::AppContextCategory::Email,
                                                              std::nullopt, 6};
   d.adaptive_voice_profile_enabled = true;
-  VoiceProfile profile;
+  text::VoiceProfile profile;
   profile.sessions_count = 12;
   profile.avg_words_per_minute = 141.5f;
   profile.preferred_terms = {"Kubernetes", "gRPC"};
-  profile.segments["parakeet:en"] = VoiceProfileSegment{7, 150.25f, 420.0f, {"gRPC"}, 1'765'000'000'000};
+  profile.segments["parakeet:en"] = text::VoiceProfileSegment{7, 150.25f, 420.0f, {"gRPC"}, 1'765'000'000'000};
   d.adaptive_voice_profile = profile;
   d.active_voice_profile_segment = profile.segments["parakeet:en"];
-  d.active_voice_runtime_adjustment = VoiceRuntimeAdjustment{12, 300, -2, std::nullopt};
-  for (std::uint64_t i = 0; i < RuntimeObservabilityState::MAX_RECENT_PIPELINE_PROFILES; ++i) {
-    PipelineProfileEvent p{"transcribe", 2000 + i, "chunked", "parakeet", std::nullopt, 4000, 120, 2310, i % 3 != 0,
+  d.active_voice_runtime_adjustment = text::VoiceRuntimeAdjustment{12, 300, -2, std::nullopt};
+  for (std::uint64_t i = 0; i < observability::RuntimeObservabilityState::MAX_RECENT_PIPELINE_PROFILES; ++i) {
+    observability::PipelineProfileEvent p{"transcribe", 2000 + i, "chunked", "parakeet", std::nullopt, 4000, 120, 2310, i % 3 != 0,
                            i % 3 ? std::nullopt : std::optional<std::string>("PASTE_FAILED"), {}};
     for (std::uint64_t s = 0; s < 8; ++s) {
       p.steps.push_back({"step_" + std::to_string(s), s % 2 ? std::optional<std::string>("ok") : std::nullopt, s,
@@ -67,7 +67,7 @@ RuntimeDiagnostics reader_snapshot_with_full_rings() {
     d.recent_pipeline_profiles.push_back(std::move(p));
   }
   for (std::uint64_t i = 0; i < MAX_RECENT_PARAKEET_SESSIONS; ++i) {
-    ParakeetSessionDiagnostics s;
+    observability::ParakeetSessionDiagnostics s;
     s.session_id = i;
     s.operation_id = i;
     s.binding_id = "transcribe";
@@ -79,7 +79,7 @@ RuntimeDiagnostics reader_snapshot_with_full_rings() {
     s.counters.output_words = 120;
     s.duration_secs = 31.25f;
     s.audio_to_word_ratio = 0.26f;
-    s.estimated_issue = ParakeetFailureMode::OvertrimOverlap;
+    s.estimated_issue = observability::ParakeetFailureMode::OvertrimOverlap;
     s.quality_risk_score = 0.35f;
     s.assembled_preview = "the quick brown fox";
     s.last_updated_ms = 3000 + i;
@@ -173,7 +173,7 @@ TEST(DiagnosticsReaders, RulesOfEveryFieldKind) {
        "unknown variant `Granted`, expected one of `unknown`, `granted`, `denied`"},
       {"variant as a one-key object",
        [](Tree& t) { t["microphone_permission_state"] = Tree::parse(R"({"denied": null})"); }, false, "",
-       [](const RuntimeDiagnostics& d) { EXPECT_EQ(d.microphone_permission_state, MicrophonePermissionState::Denied); }},
+       [](const RuntimeDiagnostics& d) { EXPECT_EQ(d.microphone_permission_state, observability::MicrophonePermissionState::Denied); }},
       {"i8 in range", [](Tree& t) { t["active_voice_runtime_adjustment"]["vad_hangover_frames_delta"] = -128; }, false,
        "", [](const RuntimeDiagnostics& d) { EXPECT_EQ(d.active_voice_runtime_adjustment->vad_hangover_frames_delta, -128); }},
       {"i8 too large", [](Tree& t) { t["active_voice_runtime_adjustment"]["vad_hangover_frames_delta"] = 200; }, false,
@@ -244,7 +244,7 @@ TEST(DiagnosticsReaders, RulesOfEveryFieldKind) {
        },
        false, "",
        [](const RuntimeDiagnostics& d) {
-         EXPECT_EQ(d.last_lifecycle_event, (LifecycleStateEvent{TranscriptionLifecycleState::Recording, std::nullopt,
+         EXPECT_EQ(d.last_lifecycle_event, (observability::LifecycleStateEvent{observability::TranscriptionLifecycleState::Recording, std::nullopt,
                                                                 std::nullopt, std::nullopt, true, 5}));
        }},
       {"lifecycle state with a capital", [](Tree& t) { t["last_lifecycle_event"]["state"] = "Recording"; }, false,
@@ -258,7 +258,7 @@ TEST(DiagnosticsReaders, RulesOfEveryFieldKind) {
        [](Tree& t) { t["recent_pipeline_profiles"][0]["steps"] = Tree::parse(R"([["paste", "ok", 1, 2, 3]])"); },
        false, "",
        [](const RuntimeDiagnostics& d) {
-         EXPECT_EQ(d.recent_pipeline_profiles[0].steps, (std::vector<PipelineStepTiming>{{"paste", "ok", 1, 2, 3}}));
+         EXPECT_EQ(d.recent_pipeline_profiles[0].steps, (std::vector<observability::PipelineStepTiming>{{"paste", "ok", 1, 2, 3}}));
        }},
       {"profile of ten elements",
        [](Tree& t) {
@@ -291,8 +291,8 @@ TEST(DiagnosticsReaders, RulesOfEveryFieldKind) {
 }
 
 TEST(DiagnosticsReaders, FailureModeHasATextFormBesideItsJsonName) {
-  EXPECT_EQ(json::display_name(ParakeetFailureMode::UnderchunkingLongUtterance), "UnderchunkingLongUtterance");
-  EXPECT_EQ(json::text_of(ParakeetFailureMode::UnderchunkingLongUtterance), "underchunking_long_utterance");
+  EXPECT_EQ(json::display_name(observability::ParakeetFailureMode::UnderchunkingLongUtterance), "UnderchunkingLongUtterance");
+  EXPECT_EQ(json::text_of(observability::ParakeetFailureMode::UnderchunkingLongUtterance), "underchunking_long_utterance");
 }
 
 TEST(DiagnosticsReaders, DamagedFeedbackLineHidesOnlyItself) {
@@ -301,7 +301,7 @@ TEST(DiagnosticsReaders, DamagedFeedbackLineHidesOnlyItself) {
   const fs::path file = paths.data_dir / "voice-feedback" / "entries.jsonl";
   fs::create_directories(file.parent_path());
   auto line_for = [](std::uint64_t created, std::function<void(Tree&)> damage) {
-    VoiceFeedbackEntry entry;
+    stores::VoiceFeedbackEntry entry;
     entry.id = "voice-feedback-" + std::to_string(created);
     entry.created_at_ms = created;
     entry.expected_text = "entry " + std::to_string(created);
@@ -316,7 +316,7 @@ TEST(DiagnosticsReaders, DamagedFeedbackLineHidesOnlyItself) {
       << line_for(3, [](Tree& r) { r["input_energy_ema"] = nullptr; }) << "\n"
       << line_for(4, [](Tree& r) { r["recent_errors"][5]["stage"] = "Paste"; }) << "\n";
   out.close();
-  auto listed = list_voice_feedback(paths, 20);
+  auto listed = stores::list_voice_feedback(paths, 20);
   ASSERT_TRUE(listed.is_ok()) << listed.error();
   std::vector<std::string> texts;
   for (const auto& e : *listed) texts.push_back(e.expected_text);
@@ -324,4 +324,4 @@ TEST(DiagnosticsReaders, DamagedFeedbackLineHidesOnlyItself) {
 }
 
 }  // namespace
-}  // namespace brindlow::runtime
+}  // namespace brindlow::diagnostics

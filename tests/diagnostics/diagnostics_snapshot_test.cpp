@@ -6,7 +6,7 @@
 
 #include "common/json/codec.h"
 
-namespace brindlow::runtime {
+namespace brindlow::diagnostics {
 namespace {
 
 const char* const SNAPSHOT_KEYS[] = {
@@ -25,12 +25,12 @@ RuntimeDiagnostics full_diagnostics_snapshot() {
   RuntimeDiagnostics d;
   d.captured_at_ms = 42;
   d.app_version = "0.7.36";
-  d.lifecycle_state = TranscriptionLifecycleState::Recording;
-  d.last_lifecycle_event.state = TranscriptionLifecycleState::Recording;
+  d.lifecycle_state = observability::TranscriptionLifecycleState::Recording;
+  d.last_lifecycle_event.state = observability::TranscriptionLifecycleState::Recording;
   d.last_lifecycle_event.operation_id = 7;
-  RuntimeErrorEvent error;
+  observability::RuntimeErrorEvent error;
   error.code = "PASTE_FAILED";
-  error.stage = RuntimeErrorStage::Paste;
+  error.stage = observability::RuntimeErrorStage::Paste;
   error.operation_id = 7;
   error.timestamp_ms = 9;
   d.recent_errors.push_back(error);
@@ -42,22 +42,22 @@ RuntimeDiagnostics full_diagnostics_snapshot() {
   d.input_energy_ema = 0.25f;
   d.input_peak_energy = 0.5f;
   d.adaptive_silence_threshold_ms = 600;
-  d.active_stage = TranscriptionLifecycleState::Recording;
-  d.cancelled_at_stage = TranscriptionLifecycleState::Paused;
-  AppTranscriptionContext context;
+  d.active_stage = observability::TranscriptionLifecycleState::Recording;
+  d.cancelled_at_stage = observability::TranscriptionLifecycleState::Paused;
+  observability::AppTranscriptionContext context;
   context.detected_at_ms = 3;
   d.current_app_context = context;
-  d.adaptive_voice_profile = VoiceProfile{};
+  d.adaptive_voice_profile = text::VoiceProfile{};
   d.adaptive_voice_profile->segments["m:fr"].sessions_count = 2;
   d.active_voice_profile_segment = d.adaptive_voice_profile->segments["m:fr"];
-  d.active_voice_runtime_adjustment = VoiceRuntimeAdjustment{12, 300, -2, "fast speaker"};
-  PipelineProfileEvent profile;
+  d.active_voice_runtime_adjustment = text::VoiceRuntimeAdjustment{12, 300, -2, "fast speaker"};
+  observability::PipelineProfileEvent profile;
   profile.binding_id = "transcribe";
-  profile.steps.push_back(PipelineStepTiming{"paste", "ok", 1, 2, 3});
+  profile.steps.push_back(observability::PipelineStepTiming{"paste", "ok", 1, 2, 3});
   d.recent_pipeline_profiles.push_back(profile);
-  ParakeetSessionDiagnostics session;
+  observability::ParakeetSessionDiagnostics session;
   session.session_id = 5;
-  session.estimated_issue = ParakeetFailureMode::BoundaryWordLoss;
+  session.estimated_issue = observability::ParakeetFailureMode::BoundaryWordLoss;
   session.duration_secs = 1.5f;
   session.counters = {.total_chunks = 1, .empty_chunks = 2, .empty_background_chunks = 11, .final_chunk_words = 12,
                       .final_chunk_samples = 13, .retry_chunks = 3, .filtered_chunks = 4, .trimmed_words_total = 5,
@@ -122,7 +122,7 @@ TEST(RuntimeDiagnosticsJson, ThirtyNineKeysInOrderAndBackAgainInBothForms) {
 }
 
 TEST(RuntimeDiagnosticsVerdicts, InputLevelThresholds) {
-  using L = AudioInputLevelState;
+  using L = observability::AudioInputLevelState;
   struct Case {
     float peak, ema;
     L level;
@@ -135,7 +135,7 @@ TEST(RuntimeDiagnosticsVerdicts, InputLevelThresholds) {
 }
 
 TEST(RuntimeDiagnosticsVerdicts, PermissionFromTheLastAudioError) {
-  using P = MicrophonePermissionState;
+  using P = observability::MicrophonePermissionState;
   struct Case {
     std::optional<std::string> error;
     bool available;
@@ -156,4 +156,4 @@ TEST(RuntimeDiagnosticsVerdicts, PermissionFromTheLastAudioError) {
 }
 
 }  // namespace
-}  // namespace brindlow::runtime
+}  // namespace brindlow::diagnostics

@@ -6,10 +6,10 @@
 
 #include "support/fake_clock.h"
 
-namespace brindlow::runtime {
+namespace brindlow::diagnostics {
 namespace {
 
-using Mode = ParakeetFailureMode;
+using Mode = observability::ParakeetFailureMode;
 
 ParakeetSessionStart start_of(std::uint64_t session_id) {
   ParakeetSessionStart s;
@@ -29,14 +29,14 @@ ParakeetSessionStart start_of(std::uint64_t session_id) {
 TEST(ParakeetDiagnostics, TheFirstRuleThatHoldsNamesTheIssueAndTheRiskIsClamped) {
   struct Case {
     const char* name;
-    ChunkSessionCounters counters;
+    observability::ChunkSessionCounters counters;
     std::uint64_t samples;
     std::uint64_t words;
     Mode issue;
     float risk;
   };
   auto with = [](auto set) {
-    ChunkSessionCounters c;
+    observability::ChunkSessionCounters c;
     set(c);
     return c;
   };
@@ -86,7 +86,7 @@ TEST(ParakeetDiagnostics, TheFirstRuleThatHoldsNamesTheIssueAndTheRiskIsClamped)
     state.start_session(start_of(++id));
     auto done = state.finish_session(id, c.counters, c.samples, c.words);
     ASSERT_TRUE(done.has_value());
-    EXPECT_EQ(done->estimated_issue, c.issue) << parakeet_failure_mode_json_name(done->estimated_issue);
+    EXPECT_EQ(done->estimated_issue, c.issue) << observability::parakeet_failure_mode_json_name(done->estimated_issue);
     EXPECT_NEAR(done->quality_risk_score, c.risk, 1e-6);
     EXPECT_GE(done->quality_risk_score, 0.0f);
     EXPECT_LE(done->quality_risk_score, 1.0f);
@@ -105,7 +105,7 @@ TEST(ParakeetDiagnostics, FinishingStoresTheCountsRedactsAndKeepsTheLastTwentySe
   state.start_session(replaced);
   ASSERT_EQ(state.snapshot().active_session->binding_id, "transcribe_with_post_process");
 
-  ChunkSessionCounters counters;
+  observability::ChunkSessionCounters counters;
   counters.total_chunks = 4;
   counters.chunk_candidates_sent = 4;
   counters.retry_chunks = 1;
@@ -138,4 +138,4 @@ TEST(ParakeetDiagnostics, FinishingStoresTheCountsRedactsAndKeepsTheLastTwentySe
 }
 
 }  // namespace
-}  // namespace brindlow::runtime
+}  // namespace brindlow::diagnostics

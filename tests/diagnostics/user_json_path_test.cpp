@@ -10,7 +10,7 @@
 
 #include "support/temp_dir.h"
 
-namespace brindlow::runtime {
+namespace brindlow::diagnostics {
 namespace {
 
 namespace fs = std::filesystem;
@@ -121,4 +121,4 @@ TEST_F(UserJsonPathTest, RootsAreFormedOnceInOrderAndResolvedAtTheCheck) {
 }
 
 }  // namespace
-}  // namespace brindlow::runtime
+}  // namespace brindlow::diagnostics

@@ -14,7 +14,7 @@
 #include "support/loopback_http_server.h"
 #include "support/wait.h"
 
-namespace brindlow::actions::agent {
+namespace brindlow::dictation::agent {
 namespace {
 
 struct AgentRig {
@@ -197,10 +197,10 @@ TEST(AgentQuestion, ADictationOnTheAgentBindingIsAnsweredAndCompleted) {
   EXPECT_TRUE(d.clipboard->writes().empty()) << "an answer is shown, not inserted";
   EXPECT_TRUE(d.keyboard->lines().empty());
   EXPECT_TRUE(d.fake->events_named("pipeline-profile").empty());
-  auto history = d.app.try_state<managers::HistoryManager>()->get_history_entries();
+  auto history = d.app.try_state<stores::HistoryManager>()->get_history_entries();
   ASSERT_TRUE(history.is_ok());
   EXPECT_TRUE(history->empty());
 }
 
 }  // namespace
-}  // namespace brindlow::actions::agent
+}  // namespace brindlow::dictation::agent

@@ -13,7 +13,7 @@
 #include "audio/shared_recording.h"
 #include "support/wait.h"
 
-namespace brindlow::actions::chunking {
+namespace brindlow::dictation::chunking {
 namespace {
 
 using fixture::ScriptedTranscriber;
@@ -181,9 +181,9 @@ ScriptedSpeech ten_minute_dictation() {
 }
 
 // Hears every word whose start lies in the audio, with its start time.
-Result<managers::TranscriptionOutput> hear_scripted_words(const std::vector<float>& samples) {
-  managers::TranscriptionOutput out;
-  std::vector<managers::DecodedSegment> segments;
+Result<speech::TranscriptionOutput> hear_scripted_words(const std::vector<float>& samples) {
+  speech::TranscriptionOutput out;
+  std::vector<speech::DecodedSegment> segments;
   for (std::size_t i = 0; i < samples.size();) {
     if (samples[i] >= 0.0f) {
       ++i;
@@ -209,7 +209,7 @@ class ScriptedRecorder final : public ChunkRecordingSource {
   ScriptedRecorder(const std::vector<float>& audio, testing::FakeClock& clock, ChunkSession& session, bool in_step)
       : audio_(audio), clock_(clock), session_(session), start_(clock.now()), in_step_(in_step) {}
   bool is_recording() override { return recorded_until() < audio_.size(); }
-  Result<audio_toolkit::audio::RecordingView> snapshot() override {
+  Result<audio::RecordingView> snapshot() override {
     if (in_step_) {
       EXPECT_TRUE(testing::wait_for([&] { return session_.pending_chunks.load() == 0; },
                                     std::chrono::milliseconds(10'000)));
@@ -229,7 +229,7 @@ class ScriptedRecorder final : public ChunkRecordingSource {
   ChunkSession& session_;
   Clock::SteadyTime start_;
   bool in_step_;
-  audio_toolkit::audio::SharedRecording recording_;
+  audio::SharedRecording recording_;
 };
 
 std::string expected_text(const std::vector<std::string>& words, bool capitalised) {
@@ -308,4 +308,4 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
-}  // namespace brindlow::actions::chunking
+}  // namespace brindlow::dictation::chunking

@@ -19,7 +19,7 @@
 #include "support/fake_clock.h"
 #include "support/temp_dir.h"
 
-namespace brindlow::actions::chunking::fixture {
+namespace brindlow::dictation::chunking::fixture {
 
 inline std::size_t secs(double seconds) { return static_cast<std::size_t>(seconds * 16'000.0 + 0.5); }
 
@@ -39,13 +39,13 @@ constexpr float SPEECH = 0.1f;
 struct SessionFixture {
   explicit SessionFixture(ChunkingProfile profile, bool is_parakeet_v3 = true)
       : clock(std::make_shared<testing::FakeClock>()),
-        telemetry(runtime::TranscriptionTelemetry::open(dir.path(), clock)),
+        telemetry(observability::TranscriptionTelemetry::open(dir.path(), clock)),
         session(std::make_shared<ChunkSession>(profile, 1'000, is_parakeet_v3, telemetry, clock)) {}
 
   // Every telemetry record of one kind, in order.
   std::vector<nlohmann::json> records(std::string_view event) const {
     std::vector<nlohmann::json> out;
-    std::ifstream in(dir / runtime::TELEMETRY_FILE_NAME);
+    std::ifstream in(dir / observability::TELEMETRY_FILE_NAME);
     for (std::string line; std::getline(in, line);) {
       auto record = nlohmann::json::parse(line, nullptr, false);
       if (!record.is_discarded() && record.value("event", "") == event) out.push_back(record);
@@ -63,7 +63,7 @@ struct SessionFixture {
 
   testing::TempDir dir;
   std::shared_ptr<testing::FakeClock> clock;
-  std::shared_ptr<runtime::TranscriptionTelemetry> telemetry;
+  std::shared_ptr<observability::TranscriptionTelemetry> telemetry;
   std::shared_ptr<ChunkSession> session;
 };
 
@@ -82,22 +82,22 @@ inline void drive_ticks(testing::FakeClock& clock, std::chrono::milliseconds tic
   runner.join();
 }
 
-inline managers::DecodedSegment segment(std::string text, float start_seconds) {
-  managers::DecodedSegment s;
+inline speech::DecodedSegment segment(std::string text, float start_seconds) {
+  speech::DecodedSegment s;
   s.text = std::move(text);
   s.start_seconds = start_seconds;
   s.end_seconds = start_seconds + 0.2f;
   return s;
 }
 
-inline managers::TranscriptionOutput text_output(std::string text) {
-  managers::TranscriptionOutput out;
+inline speech::TranscriptionOutput text_output(std::string text) {
+  speech::TranscriptionOutput out;
   out.text = std::move(text);
   return out;
 }
 
-inline managers::TranscriptionOutput timed_output(std::string text, std::vector<managers::DecodedSegment> segments) {
-  managers::TranscriptionOutput out = text_output(std::move(text));
+inline speech::TranscriptionOutput timed_output(std::string text, std::vector<speech::DecodedSegment> segments) {
+  speech::TranscriptionOutput out = text_output(std::move(text));
   out.segments = std::move(segments);
   return out;
 }
@@ -105,22 +105,22 @@ inline managers::TranscriptionOutput timed_output(std::string text, std::vector<
 // Answers from a function of the samples and remembers every call's length.
 class ScriptedTranscriber final : public ChunkTranscriber {
  public:
-  using Script = std::function<Result<managers::TranscriptionOutput>(const std::vector<float>&)>;
+  using Script = std::function<Result<speech::TranscriptionOutput>(const std::vector<float>&)>;
   explicit ScriptedTranscriber(Script script) : script_(std::move(script)) {}
 
   // Answers the queued outputs in order, then empty texts.
-  static std::shared_ptr<ScriptedTranscriber> queue(std::vector<Result<managers::TranscriptionOutput>> answers) {
-    auto pending = std::make_shared<std::deque<Result<managers::TranscriptionOutput>>>();
+  static std::shared_ptr<ScriptedTranscriber> queue(std::vector<Result<speech::TranscriptionOutput>> answers) {
+    auto pending = std::make_shared<std::deque<Result<speech::TranscriptionOutput>>>();
     for (auto& a : answers) pending->push_back(std::move(a));
     return std::make_shared<ScriptedTranscriber>([pending](const std::vector<float>&) {
-      if (pending->empty()) return Result<managers::TranscriptionOutput>(text_output(""));
+      if (pending->empty()) return Result<speech::TranscriptionOutput>(text_output(""));
       auto next = std::move(pending->front());
       pending->pop_front();
       return next;
     });
   }
 
-  Result<managers::TranscriptionOutput> transcribe(std::vector<float> samples) override {
+  Result<speech::TranscriptionOutput> transcribe(std::vector<float> samples) override {
     {
       std::lock_guard lock(mutex_);
       call_lengths_.push_back(samples.size());
@@ -139,4 +139,4 @@ class ScriptedTranscriber final : public ChunkTranscriber {
   std::vector<std::size_t> call_lengths_;
 };
 
-}  // namespace brindlow::actions::chunking::fixture
+}  // namespace brindlow::dictation::chunking::fixture

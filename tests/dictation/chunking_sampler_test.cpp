@@ -8,10 +8,10 @@
 #include "audio/shared_recording.h"
 #include "support/log_capture.h"
 
-namespace brindlow::actions::chunking {
+namespace brindlow::dictation::chunking {
 namespace {
 
-using audio_toolkit::audio::SharedRecording;
+using audio::SharedRecording;
 using fixture::add;
 using fixture::secs;
 using fixture::SPEECH;
@@ -177,10 +177,10 @@ class TimedSource final : public ChunkRecordingSource {
   TimedSource(testing::FakeClock& clock, std::chrono::seconds length, bool fail_snapshot = false)
       : clock_(clock), end_(clock.now() + length), fail_(fail_snapshot) {}
   bool is_recording() override { return clock_.now() < end_; }
-  Result<audio_toolkit::audio::RecordingView> snapshot() override {
+  Result<audio::RecordingView> snapshot() override {
     ++snapshots;
     if (fail_) return err(std::string("receiving on a closed channel"));
-    return audio_toolkit::audio::RecordingView();
+    return audio::RecordingView();
   }
   int snapshots = 0;
 
@@ -229,4 +229,4 @@ TEST(ChunkSamplerLoop, AWakeEndsTheLoopWithoutAnotherLook) {
 }
 
 }  // namespace
-}  // namespace brindlow::actions::chunking
+}  // namespace brindlow::dictation::chunking

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace brindlow::actions::chunking {
+namespace brindlow::dictation::chunking {
 namespace {
 
 constexpr std::string_view V3 = "parakeet-tdt-0.6b-v3";
@@ -119,4 +119,4 @@ TEST(DeduplicateBoundary, RemovesTheLongestRepeatedRun) {
 }
 
 }  // namespace
-}  // namespace brindlow::actions::chunking
+}  // namespace brindlow::dictation::chunking

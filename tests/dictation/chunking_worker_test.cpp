@@ -8,7 +8,7 @@
 
 #include "dictation/chunking_fixture.h"
 
-namespace brindlow::actions::chunking {
+namespace brindlow::dictation::chunking {
 namespace {
 
 using fixture::ScriptedTranscriber;
@@ -53,8 +53,8 @@ struct WorkerRig {
   std::vector<std::string> previews;
 };
 
-std::vector<managers::DecodedSegment> words_at(std::vector<std::pair<const char*, float>> words) {
-  std::vector<managers::DecodedSegment> out;
+std::vector<speech::DecodedSegment> words_at(std::vector<std::pair<const char*, float>> words) {
+  std::vector<speech::DecodedSegment> out;
   for (auto [text, start] : words) out.push_back(segment(text, start));
   return out;
 }
@@ -62,7 +62,7 @@ std::vector<managers::DecodedSegment> words_at(std::vector<std::pair<const char*
 TEST(ChunkWorker, OverlapTrimKeepsWordsStartingAfterTheHeadUnlessAGuardRejectsIt) {
   struct Case {
     const char* name;
-    managers::TranscriptionOutput output;
+    speech::TranscriptionOutput output;
     double seconds;
     const char* expected;
     const char* rejected_by;  // null: trim accepted
@@ -157,12 +157,12 @@ TEST(ChunkWorker, AShortChunkInAnotherLanguageIsRetriedWithTheChunkBeforeIt) {
   // The retry hears 2 s of the previous chunk first; only words starting
   // after it count.
   auto transcriber = std::make_shared<ScriptedTranscriber>([](const std::vector<float>& samples) {
-    if (samples.size() == secs(5.0)) return Result<managers::TranscriptionOutput>(text_output("erste Sätze hier"));
+    if (samples.size() == secs(5.0)) return Result<speech::TranscriptionOutput>(text_output("erste Sätze hier"));
     if (samples.size() == secs(2.0) + secs(2.5)) {
-      return Result<managers::TranscriptionOutput>(
+      return Result<speech::TranscriptionOutput>(
           timed_output("Sätze gut besser", words_at({{"Sätze", 1.5f}, {"gut", 2.1f}, {"besser", 2.6f}})));
     }
-    return Result<managers::TranscriptionOutput>(text_output("gud"));
+    return Result<speech::TranscriptionOutput>(text_output("gud"));
   });
   WorkerRig rig(transcriber, "de");
   rig.send(0, 5.0);
@@ -200,12 +200,12 @@ TEST(ChunkWorker, ASuspiciousChunkWaitsForItsSuccessorAndIsNeverLost) {
   // judged again with a second of the next chunk behind it.
   {
     auto transcriber = std::make_shared<ScriptedTranscriber>([](const std::vector<float>& samples) {
-      if (samples.size() == secs(1.5)) return Result<managers::TranscriptionOutput>(text_output("is ok"));
+      if (samples.size() == secs(1.5)) return Result<speech::TranscriptionOutput>(text_output("is ok"));
       if (samples.size() == secs(1.5) + secs(1.0)) {
-        return Result<managers::TranscriptionOutput>(timed_output(
+        return Result<speech::TranscriptionOutput>(timed_output(
             "il est là ensuite", words_at({{"il", 0.1f}, {"est", 0.5f}, {"là", 0.9f}, {"ensuite", 1.7f}})));
       }
-      return Result<managers::TranscriptionOutput>(text_output("très bien"));
+      return Result<speech::TranscriptionOutput>(text_output("très bien"));
     });
     WorkerRig rig(transcriber, "fr");
     rig.send(0, 1.5);
@@ -228,7 +228,7 @@ TEST(ChunkWorker, ASuspiciousChunkWaitsForItsSuccessorAndIsNeverLost) {
     auto flag = std::make_shared<std::atomic<bool>>(false);
     auto transcriber = std::make_shared<ScriptedTranscriber>([flag, cancelled](const std::vector<float>&) {
       if (cancelled) flag->store(true);
-      return Result<managers::TranscriptionOutput>(text_output("is ok"));
+      return Result<speech::TranscriptionOutput>(text_output("is ok"));
     });
     WorkerRig rig(transcriber, "fr");
     rig.deps.cancel_flag = flag;
@@ -243,7 +243,7 @@ TEST(ChunkWorker, ASuspiciousChunkWaitsForItsSuccessorAndIsNeverLost) {
 
 TEST(ChunkWorker, AFailedChunkLeavesAGapAndThePreviewShowsTheOthersInOrder) {
   WorkerRig rig(ScriptedTranscriber::queue(
-      {text_output("  first part "), Result<managers::TranscriptionOutput>(err(std::string("engine exploded"))),
+      {text_output("  first part "), Result<speech::TranscriptionOutput>(err(std::string("engine exploded"))),
        text_output("third part")}));
   rig.send(0, 3.0);
   rig.send(1, 3.0);
@@ -277,4 +277,4 @@ TEST(ChunkPreview, IsCutToTwoHundredFortyCharactersWithoutSplittingALetter) {
 }
 
 }  // namespace
-}  // namespace brindlow::actions::chunking
+}  // namespace brindlow::dictation::chunking

@@ -22,7 +22,7 @@
 #include "shell/main_loop_ticker.h"
 #include "support/llm_stand_in.h"
 
-namespace brindlow::actions::command_mode {
+namespace brindlow::dictation::command_mode {
 
 // The chat stand-in as the one provider.
 inline settings::PostProcessProvider command_mode_custom_provider(const std::string& base_url) {
@@ -46,7 +46,7 @@ class DesktopCommandRecorder final : public CommandRecorder {
   std::optional<std::vector<float>> stop_recording(const std::string&) override {
     return std::vector<float>(16000, 0.1f);
   }
-  void set_vad_callback(audio_toolkit::audio::VadHook hook) override {
+  void set_vad_callback(audio::VadHook hook) override {
     std::lock_guard lock(mutex_);
     hook_ = std::move(hook);
     if (!hook_ || speaker_.joinable()) return;
@@ -65,7 +65,7 @@ class DesktopCommandRecorder final : public CommandRecorder {
 
  private:
   std::mutex mutex_;
-  audio_toolkit::audio::VadHook hook_;
+  audio::VadHook hook_;
   std::thread speaker_;
 };
 
@@ -83,7 +83,7 @@ class DesktopCommandMode : public ::testing::Test {
     fx.facilities->clipboard = os::make_system_clipboard();
     fx.facilities->key_synth_factory = os::make_system_key_synth_factory(Clock::real());
     fx.facilities->clock = Clock::real();
-    ASSERT_TRUE(platform::commands::initialize_input_simulator(fx.app).is_ok());
+    ASSERT_TRUE(insertion::commands::initialize_input_simulator(fx.app).is_ok());
     // The fake shell's main-thread work runs on the GTK thread, as the
     // program's does on its main loop.
     pump_ = window.call([this] {
@@ -134,9 +134,9 @@ TEST_F(DesktopCommandMode, TheSelectedWordIsReplacedByTheAnswer) {
 }
 
 }  // namespace
-}  // namespace brindlow::actions::command_mode
+}  // namespace brindlow::dictation::command_mode
 
-namespace brindlow::actions::agent {
+namespace brindlow::dictation::agent {
 namespace {
 
 TEST(DesktopAgentWindow, TheAnswerAppearsInTheAgentWindowsPage) {
@@ -150,11 +150,11 @@ TEST(DesktopAgentWindow, TheAnswerAppearsInTheAgentWindowsPage) {
   settings.post_process_api_keys = {{"custom", "sk-test"}};
 
   shell::ShellConfig config;
-  config.assets = lib::embedded_pages();
+  config.assets = app::embedded_pages();
   config.open_external = [](const std::string&) {};
   // The program's page-load hook: the window is made by the first
   // question, so its page replays the answer once it has loaded.
-  config.on_page_load = lib::handle_page_load;
+  config.on_page_load = app::handle_page_load;
   auto built = shell::gtk::build_gtk_shell(std::move(config));
   ASSERT_TRUE(built.is_ok()) << built.error();
   auto gtk = built.value();
@@ -201,4 +201,4 @@ TEST(DesktopAgentWindow, TheAnswerAppearsInTheAgentWindowsPage) {
 }
 
 }  // namespace
-}  // namespace brindlow::actions::agent
+}  // namespace brindlow::dictation::agent

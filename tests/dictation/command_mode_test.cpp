@@ -18,7 +18,7 @@
 #include "support/llm_stand_in.h"
 #include "support/log_capture.h"
 
-namespace brindlow::actions::command_mode {
+namespace brindlow::dictation::command_mode {
 namespace {
 
 using os::MemoryClipboard;
@@ -62,7 +62,7 @@ class ScriptedCommandRecorder final : public CommandRecorder {
     hook_cleared_at_stop = !hook_;
     return samples;
   }
-  void set_vad_callback(audio_toolkit::audio::VadHook hook) override {
+  void set_vad_callback(audio::VadHook hook) override {
     if (hook) installed_at_ = started_at_ = clock_.now();
     hook_ = std::move(hook);
   }
@@ -79,7 +79,7 @@ class ScriptedCommandRecorder final : public CommandRecorder {
 
  private:
   CommandSteppedClock& clock_;
-  audio_toolkit::audio::VadHook hook_;
+  audio::VadHook hook_;
   Clock::SteadyTime installed_at_{};
   Clock::SteadyTime started_at_{};
 };
@@ -131,7 +131,7 @@ struct CommandRig {
     fx.settings.post_process_api_keys = {{"custom", "sk-test"}};
     if (with_input) {
       auto keys = fx.keyboard->factory()();
-      fx.app.manage(std::make_shared<platform::input::InputSimulatorState>(
+      fx.app.manage(std::make_shared<insertion::input::InputSimulatorState>(
           std::make_unique<SelectionCopier>(std::move(keys).value(), fx.clipboard, selection, throw_on_copy)));
     }
   }
@@ -462,4 +462,4 @@ TEST(CommandModeStart, TheBindingStartsTheRegisteredRunner) {
 }
 
 }  // namespace
-}  // namespace brindlow::actions::command_mode
+}  // namespace brindlow::dictation::command_mode

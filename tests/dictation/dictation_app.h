@@ -26,18 +26,18 @@
 #include "support/temp_dir.h"
 #include "support/wait.h"
 
-namespace brindlow::actions {
+namespace brindlow::dictation {
 
-using State = runtime::TranscriptionLifecycleState;
+using State = observability::TranscriptionLifecycleState;
 
 // Speech is whatever is loud: the dictation tests "speak" tones.
-class LoudFramesAreSpeech final : public audio_toolkit::vad::VoiceActivityDetector {
+class LoudFramesAreSpeech final : public audio::vad::VoiceActivityDetector {
  public:
-  Result<audio_toolkit::vad::VadFrame> push_frame(std::span<const float> frame) override {
+  Result<audio::vad::VadFrame> push_frame(std::span<const float> frame) override {
     float peak = 0;
     for (float s : frame) peak = std::max(peak, std::fabs(s));
-    if (peak > 0.05f) return audio_toolkit::vad::VadFrame::speech(frame);
-    return audio_toolkit::vad::VadFrame::noise();
+    if (peak > 0.05f) return audio::vad::VadFrame::speech(frame);
+    return audio::vad::VadFrame::noise();
   }
 };
 
@@ -89,22 +89,22 @@ struct DictationApp {
     initial.mute_while_recording = true;
     initial.auto_pause_media = true;
     if (adjust) adjust(initial);
-    lib::SetupEnvironment env = lib::test_setup_environment(dir.path(), initial);
+    app::SetupEnvironment env = app::test_setup_environment(dir.path(), initial);
     host = std::make_shared<os::FakeAudioHost>();
     microphone = host->add_device(os::FakeDevice{"Built-in Microphone"});
     host->set_default_input(microphone);
     env.audio_host = host;
     env.system_audio = system_audio;
     env.clipboard = clipboard;
-    env.create_detector = [](const std::string&) -> Result<std::unique_ptr<audio_toolkit::vad::VoiceActivityDetector>> {
-      return std::unique_ptr<audio_toolkit::vad::VoiceActivityDetector>(std::make_unique<LoudFramesAreSpeech>());
+    env.create_detector = [](const std::string&) -> Result<std::unique_ptr<audio::vad::VoiceActivityDetector>> {
+      return std::unique_ptr<audio::vad::VoiceActivityDetector>(std::make_unique<LoudFramesAreSpeech>());
     };
     env.key_synth_factory = keyboard->factory();
     system_audio->add_player(os::FakePlayer{"music", true, true});
     app.manage<RecordingShortcuts>(shortcuts);
     app.manage<DictationTray>(tray);
     if (prepare) prepare(app);
-    auto done = lib::setup_app(app, {}, env);
+    auto done = app::setup_app(app, {}, env);
     EXPECT_TRUE(done.is_ok()) << (done.is_ok() ? "" : done.error());
     app.manage(std::shared_ptr<AsyncRuntime>(runtime.get(), [](AsyncRuntime*) {}));
     // The shell's main loop: main-thread work (the paste above all) runs on
@@ -124,12 +124,12 @@ struct DictationApp {
     // The coordinator thread logs its end; it must not outlive the capture.
     coordinator()->close();
     testing::wait_for([&] { return logs.contains("Transcription coordinator exited"); });
-    lib::end_app(*fake);
+    app::end_app(*fake);
   }
 
   std::shared_ptr<TranscriptionCoordinator> coordinator() const { return app.try_state<TranscriptionCoordinator>(); }
-  std::shared_ptr<recording::AudioRecordingManager> recorder() const {
-    return app.try_state<recording::AudioRecordingManager>();
+  std::shared_ptr<audio::AudioRecordingManager> recorder() const {
+    return app.try_state<audio::AudioRecordingManager>();
   }
   State stage() const { return coordinator()->current_stage().stage; }
   std::vector<std::string> lifecycle_details() const {
@@ -167,4 +167,4 @@ inline bool speak_into(os::FakeStream& stream, const std::vector<float>& mono_16
   return true;
 }
 
-}  // namespace brindlow::actions
+}  // namespace brindlow::dictation

@@ -17,7 +17,7 @@
 #include "support/sqlite_cli.h"
 #include "support/wait.h"
 
-namespace brindlow::actions {
+namespace brindlow::dictation {
 namespace {
 
 constexpr const char* SEGMENT_TOKEN = "segment-test-token";
@@ -64,10 +64,10 @@ struct SpokenSegment {
         std::chrono::seconds(10));
   }
   std::string sql(const std::string& statement) const {
-    return testing::sqlite_cli_out(rig.app.try_state<managers::NoteManager>()->db_path(), statement);
+    return testing::sqlite_cli_out(rig.app.try_state<stores::NoteManager>()->db_path(), statement);
   }
   std::size_t history_rows() const {
-    auto entries = rig.app.try_state<managers::HistoryManager>()->get_history_entries();
+    auto entries = rig.app.try_state<stores::HistoryManager>()->get_history_entries();
     return entries.is_ok() ? entries->size() : 0;
   }
   bool typed_anything() const {
@@ -115,7 +115,7 @@ TEST(DictationSegments, WordsThatCannotBeStoredFailTheOperationAndReachTheHistor
                                "-segment-failed";
     ASSERT_TRUE(d.ends_with(failed)) << binding << ": " << ::testing::PrintToString(d.rig.lifecycle_details());
     ASSERT_TRUE(testing::wait_for([&] { return d.history_rows() == 1; }, std::chrono::seconds(5))) << binding;
-    auto entries = d.rig.app.try_state<managers::HistoryManager>()->get_history_entries();
+    auto entries = d.rig.app.try_state<stores::HistoryManager>()->get_history_entries();
     ASSERT_TRUE(entries.is_ok()) << entries.error();
     EXPECT_EQ((*entries)[0].transcription_text, "keep these words") << binding;
     EXPECT_FALSE(d.typed_anything()) << binding;
@@ -123,4 +123,4 @@ TEST(DictationSegments, WordsThatCannotBeStoredFailTheOperationAndReachTheHistor
 }
 
 }  // namespace
-}  // namespace brindlow::actions
+}  // namespace brindlow::dictation

@@ -14,7 +14,7 @@
 #include "diagnostics/diagnostics_snapshot.h"
 #include "support/wait.h"
 
-namespace brindlow::actions {
+namespace brindlow::dictation {
 namespace {
 
 TEST(MicrophoneErrorCode, ChosenOnTheLowerCasedText) {
@@ -48,9 +48,9 @@ TEST(DictationStart, TheCloudEngineRecordsWithoutModelChecks) {
   EXPECT_EQ(rig.system_audio->mute_calls(), (std::vector<bool>{true}));
   EXPECT_TRUE(rig.fake->events_named("transcription-warmup-blocked").empty());
   // The diagnostics snapshot sees the same operation and stage.
-  auto diagnostics = rig.app.try_state<runtime::CoordinatorDiagnosticsSource>();
+  auto diagnostics = rig.app.try_state<diagnostics::CoordinatorDiagnosticsSource>();
   ASSERT_NE(diagnostics, nullptr);
-  const runtime::CoordinatorDiagnostics seen = diagnostics->coordinator_diagnostics();
+  const diagnostics::CoordinatorDiagnostics seen = diagnostics->coordinator_diagnostics();
   EXPECT_EQ(seen.operation_id, rig.coordinator()->active_operation_id());
   EXPECT_TRUE(seen.operation_id.has_value());
   EXPECT_EQ(seen.active_stage, State::Recording);
@@ -229,4 +229,4 @@ TEST(DictationSignals, MapTheTwoSignalsToTheirBindings) {
 }
 
 }  // namespace
-}  // namespace brindlow::actions
+}  // namespace brindlow::dictation

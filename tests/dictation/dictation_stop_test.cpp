@@ -36,7 +36,7 @@
 #include "support/loopback_http_server.h"
 #include "support/wait.h"
 
-namespace brindlow::actions {
+namespace brindlow::dictation {
 namespace {
 
 constexpr const char* STOP_TOKEN = "stop-test-token";
@@ -97,16 +97,16 @@ struct CloudDictation {
       return !details.empty() && details.back() == expected;
     });
   }
-  std::vector<managers::HistoryEntry> history() const {
-    auto entries = rig.app.try_state<managers::HistoryManager>()->get_history_entries();
-    return entries.is_ok() ? *entries : std::vector<managers::HistoryEntry>{};
+  std::vector<stores::HistoryEntry> history() const {
+    auto entries = rig.app.try_state<stores::HistoryManager>()->get_history_entries();
+    return entries.is_ok() ? *entries : std::vector<stores::HistoryEntry>{};
   }
 };
 
 TEST(DictationStop, ACloudDictationIsInsertedAndSavedWithItsRecording) {
   CloudDictation d({STOP_TOKEN, 200, R"({"text":" hello world "})"});
   d.dictate("transcribe", 1.5f);
-  ASSERT_TRUE(testing::wait_for([&] { return d.ended(); }, std::chrono::seconds(10))) << runtime::lifecycle_state_text(d.rig.stage());
+  ASSERT_TRUE(testing::wait_for([&] { return d.ended(); }, std::chrono::seconds(10))) << observability::lifecycle_state_text(d.rig.stage());
   EXPECT_TRUE(d.last_detail_becomes("completed:pasted")) << d.rig.lifecycle_details().back();
   const auto writes = d.rig.clipboard->writes();
   // The registered post-processing repairs the punctuation on the way.
@@ -122,7 +122,7 @@ TEST(DictationStop, ACloudDictationIsInsertedAndSavedWithItsRecording) {
   EXPECT_EQ(entry.transcription_text, "hello world");
   EXPECT_EQ(entry.model_name, std::optional<std::string>("Brindlow Cloud"));
   EXPECT_EQ(entry.post_processed_text, std::optional<std::string>("Hello world."));
-  auto wav = d.rig.app.try_state<managers::HistoryManager>()->get_audio_file_path(entry.file_name);
+  auto wav = d.rig.app.try_state<stores::HistoryManager>()->get_audio_file_path(entry.file_name);
   ASSERT_TRUE(wav.is_ok()) << wav.error();
   // The row may land before its recording is written out.
   EXPECT_TRUE(testing::wait_for([&] { return std::filesystem::file_size(*wav) >= 44u + 2u * 16000u; }))
@@ -134,10 +134,10 @@ TEST(DictationStop, ACloudDictationIsInsertedAndSavedWithItsRecording) {
   EXPECT_EQ(preview.back().payload.dump(), R"({"operation_id":1,"stage":"processing","stable":true,"text":"hello world"})");
 }
 
-class RewritingStep final : public runtime::PostProcessingStep {
+class RewritingStep final : public text::PostProcessingStep {
  public:
-  runtime::ProcessedTranscription process_transcription_text(shell::AppHandle&,
-                                                             const runtime::PostProcessingInput& input) override {
+  text::ProcessedTranscription process_transcription_text(shell::AppHandle&,
+                                                             const text::PostProcessingInput& input) override {
     asked_post_process = input.post_process;
     if (!input.post_process) return {input.transcription, std::nullopt, std::nullopt};
     return {"Hello, world.", std::string("Hello, world."), std::string("fix it")};
@@ -148,7 +148,7 @@ class RewritingStep final : public runtime::PostProcessingStep {
 TEST(DictationStop, ThePostProcessedTextIsInsertedAndBothTextsAreKept) {
   auto step = std::make_shared<RewritingStep>();
   CloudDictation d({STOP_TOKEN, 200, R"({"text":"hello world"})"}, nullptr,
-                   [&](const shell::AppHandle& app) { app.manage<runtime::PostProcessingStep>(step); });
+                   [&](const shell::AppHandle& app) { app.manage<text::PostProcessingStep>(step); });
   d.dictate("transcribe_with_post_process", 1.5f, /*post_process=*/true);
   ASSERT_TRUE(testing::wait_for([&] { return d.ended(); }, std::chrono::seconds(10)));
   EXPECT_TRUE(step->asked_post_process);
@@ -217,7 +217,7 @@ TEST(DictationStop, WithoutAModelTheDictationSaysSoAndNeverGoesToTheCloud) {
     // transcribed again once a model is there.
     ASSERT_TRUE(testing::wait_for([&] { return d.history().size() == 1; }, std::chrono::seconds(10)));
     EXPECT_EQ(d.history()[0].transcription_text, "");
-    auto wav = d.rig.app.try_state<managers::HistoryManager>()->get_audio_file_path(d.history()[0].file_name);
+    auto wav = d.rig.app.try_state<stores::HistoryManager>()->get_audio_file_path(d.history()[0].file_name);
     ASSERT_TRUE(wav.is_ok()) << wav.error();
     EXPECT_TRUE(testing::wait_for([&] {
       std::error_code ec;
@@ -250,7 +250,7 @@ TEST(DictationStop, OnlyARecordingOrPausedDictationStops) {
   const State ignored[] = {State::PreparingMicrophone, State::Stopping, State::Transcribing, State::Processing,
                            State::Pasting};
   for (State stage : ignored) {
-    SCOPED_TRACE(runtime::lifecycle_state_text(stage));
+    SCOPED_TRACE(observability::lifecycle_state_text(stage));
     start_transcription_action(d.rig.app, "transcribe");
     ASSERT_EQ(d.rig.stage(), State::Recording);
     const std::uint64_t op = *d.rig.coordinator()->active_operation_id();
@@ -258,7 +258,7 @@ TEST(DictationStop, OnlyARecordingOrPausedDictationStops) {
     d.rig.shortcuts->calls.clear();
     stop_transcription_action(d.rig.app, "transcribe", false);
     EXPECT_TRUE(d.rig.logs.contains(fmt::format("Ignoring stop for 'transcribe': operation {} is {}, not recording", op,
-                                                runtime::lifecycle_state_text(stage))));
+                                                observability::lifecycle_state_text(stage))));
     EXPECT_EQ(d.rig.stage(), stage);
     EXPECT_TRUE(d.rig.recorder()->is_recording());
     EXPECT_TRUE(d.rig.shortcuts->calls.empty()) << ::testing::PrintToString(d.rig.shortcuts->calls);
@@ -337,7 +337,7 @@ TEST(DictationStop, TheProfileRunsFromThePressToTheText) {
 // when the paste never comes.
 TEST(DictationStop, TheLearntPausesAreStoredAfterThePaste) {
   CloudDictation d({STOP_TOKEN, 200, R"({"text":"hello world"})"});
-  auto insertion = d.rig.app.try_state<platform::InsertionFacilities>();
+  auto insertion = d.rig.app.try_state<insertion::InsertionFacilities>();
   ASSERT_TRUE(insertion);
   std::mutex held_mutex;
   std::function<void()> held_paste;
@@ -418,7 +418,7 @@ TEST(DictationStop, ThePipelineFinishesWhileEveryShortTaskWorkerIsHeld) {
   d.dictate("transcribe", 1.5f);
   const bool ended = testing::wait_for([&] { return d.ended(); }, std::chrono::seconds(10));
   release.set_value();
-  ASSERT_TRUE(ended) << runtime::lifecycle_state_text(d.rig.stage());
+  ASSERT_TRUE(ended) << observability::lifecycle_state_text(d.rig.stage());
   EXPECT_TRUE(d.last_detail_becomes("completed:pasted")) << d.rig.lifecycle_details().back();
   const auto writes = d.rig.clipboard->writes();
   EXPECT_NE(std::find(writes.begin(), writes.end(), "text:Hello world."), writes.end());
@@ -449,7 +449,7 @@ TEST(DictationStop, ASparseEnglishAssemblyTriesTheWholeRecordingAndKeepsItsTextW
     const ChunkAssemblySummary sparse{.text = "hello there",
                                       .total_chunks = 3,
                                       .failed_chunks = 0,
-                                      .counters = runtime::ChunkSessionCounters{},
+                                      .counters = observability::ChunkSessionCounters{},
                                       // a 5 s final chunk, three words, an empty chunk
                                       .tail = {5 * 16000, 3, 1}};
     CloudDictation d(
@@ -504,13 +504,13 @@ TEST(DictationStop, TheAutomaticModeRunsPostProcessingWhenAGlossaryTermIsSpoken)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.glossary.front() + " and " + std::to_string(c.glossary.size() - 1) + " more");
     auto step = std::make_shared<RewritingStep>();
-    auto glossary = std::make_shared<runtime::SessionGlossaryState>();
+    auto glossary = std::make_shared<text::SessionGlossaryState>();
     glossary->add_terms(c.glossary);
     CloudDictation d({STOP_TOKEN, 200, R"({"text":"we deploy on kubernetes today"})"},
                      [](settings::AppSettings& s) { s.llm_auto_mode = true; },
                      [&](const shell::AppHandle& app) {
-                       app.manage<runtime::PostProcessingStep>(step);
-                       app.manage<runtime::SessionGlossaryState>(glossary);
+                       app.manage<text::PostProcessingStep>(step);
+                       app.manage<text::SessionGlossaryState>(glossary);
                      });
     d.dictate("transcribe", 1.5f);
     ASSERT_TRUE(testing::wait_for([&] { return d.ended(); }, std::chrono::seconds(10)));
@@ -519,18 +519,18 @@ TEST(DictationStop, TheAutomaticModeRunsPostProcessingWhenAGlossaryTermIsSpoken)
   }
 }
 
-class ThrowingStep final : public runtime::PostProcessingStep {
+class ThrowingStep final : public text::PostProcessingStep {
  public:
-  runtime::ProcessedTranscription process_transcription_text(shell::AppHandle&,
-                                                             const runtime::PostProcessingInput&) override {
+  text::ProcessedTranscription process_transcription_text(shell::AppHandle&,
+                                                             const text::PostProcessingInput&) override {
     throw std::runtime_error("post-processing broke");
   }
 };
 
 // The user's dictionary broken so that its stage throws.
-class ThrowingDictionary final : public processing::dictionary::CompiledDictionarySource {
+class ThrowingDictionary final : public text::dictionary::CompiledDictionarySource {
  public:
-  std::shared_ptr<const processing::dictionary::CompiledDictionary> compiled_entries() const override {
+  std::shared_ptr<const text::dictionary::CompiledDictionary> compiled_entries() const override {
     throw std::runtime_error("dictionary broke");
   }
 };
@@ -538,7 +538,7 @@ class ThrowingDictionary final : public processing::dictionary::CompiledDictiona
 // One rule stage failing costs that stage's repair, never the paste.
 TEST(DictationStop, AThrowingRuleStageStillInsertsTheText) {
   CloudDictation d({STOP_TOKEN, 200, R"({"text":" hello world "})"}, nullptr, [](const shell::AppHandle& app) {
-    app.manage<processing::dictionary::CompiledDictionarySource>(std::make_shared<ThrowingDictionary>());
+    app.manage<text::dictionary::CompiledDictionarySource>(std::make_shared<ThrowingDictionary>());
   });
   d.dictate("transcribe", 1.5f);
   ASSERT_TRUE(testing::wait_for([&] { return d.ended(); }, std::chrono::seconds(10)));
@@ -552,10 +552,10 @@ TEST(DictationStop, AThrowingRuleStageStillInsertsTheText) {
 }
 
 // Keeps the dictation in its processing stage until the test lets it go.
-class HeldStep final : public runtime::PostProcessingStep {
+class HeldStep final : public text::PostProcessingStep {
  public:
-  runtime::ProcessedTranscription process_transcription_text(shell::AppHandle&,
-                                                             const runtime::PostProcessingInput& input) override {
+  text::ProcessedTranscription process_transcription_text(shell::AppHandle&,
+                                                             const text::PostProcessingInput& input) override {
     std::unique_lock lock(mutex_);
     entered_ = true;
     changed_.notify_all();
@@ -583,9 +583,9 @@ class HeldStep final : public runtime::PostProcessingStep {
 // encoder it is "downloaded" but cannot be loaded.
 void install_standin_model(DictationApp& rig, bool broken_encoder) {
   namespace fs = std::filesystem;
-  auto models = rig.app.try_state<managers::ModelManager>();
+  auto models = rig.app.try_state<speech::ModelManager>();
   ASSERT_TRUE(models);
-  const auto info = models->get_model_info(managers::PARAKEET_V3_MODEL_ID);
+  const auto info = models->get_model_info(speech::PARAKEET_V3_MODEL_ID);
   ASSERT_TRUE(info);
   const fs::path folder = models->model_path(*info);
   fs::remove_all(folder);
@@ -604,7 +604,7 @@ void install_standin_model(DictationApp& rig, bool broken_encoder) {
 // finds the dictation in the history with its recording and can have it
 // transcribed again once the cause is gone.
 TEST(DictationStop, EveryFailureAfterCaptureKeepsTheRecordingToTranscribeAgain) {
-  setenv(parakeet::ORT_DYLIB_PATH_ENV, BRINDLOW_ORT_LIBRARY, 1);
+  setenv(speech::parakeet::ORT_DYLIB_PATH_ENV, BRINDLOW_ORT_LIBRARY, 1);
   enum class Cause { CloudReply, ModelFailsToLoad, StepThrows, SecondStop };
   struct Case {
     const char* what;
@@ -634,11 +634,11 @@ TEST(DictationStop, EveryFailureAfterCaptureKeepsTheRecordingToTranscribeAgain) 
         [&](settings::AppSettings& s) {
           if (c.cause != Cause::ModelFailsToLoad) return;
           s.transcription_engine_mode = settings::TranscriptionEngineMode::Local;
-          s.selected_model = std::string(managers::PARAKEET_V3_MODEL_ID);
+          s.selected_model = std::string(speech::PARAKEET_V3_MODEL_ID);
         },
         [&](const shell::AppHandle& app) {
-          if (c.cause == Cause::StepThrows) app.manage<runtime::PostProcessingStep>(std::make_shared<ThrowingStep>());
-          if (c.cause == Cause::SecondStop) app.manage<runtime::PostProcessingStep>(held);
+          if (c.cause == Cause::StepThrows) app.manage<text::PostProcessingStep>(std::make_shared<ThrowingStep>());
+          if (c.cause == Cause::SecondStop) app.manage<text::PostProcessingStep>(held);
         });
     if (c.cause == Cause::ModelFailsToLoad) install_standin_model(d.rig, /*broken_encoder=*/true);
     start_transcription_action(d.rig.app, "transcribe");
@@ -656,7 +656,7 @@ TEST(DictationStop, EveryFailureAfterCaptureKeepsTheRecordingToTranscribeAgain) 
       held->release();
     }
     ASSERT_TRUE(testing::wait_for([&] { return d.ended(); }, LOCAL_DICTATION_END))
-        << runtime::lifecycle_state_text(d.rig.stage()) << "\n" << ::testing::PrintToString(d.rig.logs.messages());
+        << observability::lifecycle_state_text(d.rig.stage()) << "\n" << ::testing::PrintToString(d.rig.logs.messages());
     if (c.ending) {
       EXPECT_TRUE(d.last_detail_becomes(*c.ending)) << ::testing::PrintToString(d.rig.lifecycle_details());
     }
@@ -665,7 +665,7 @@ TEST(DictationStop, EveryFailureAfterCaptureKeepsTheRecordingToTranscribeAgain) 
         << ::testing::PrintToString(d.rig.lifecycle_details());
     const auto entry = d.history()[0];
     EXPECT_EQ(entry.transcription_text, c.kept_text);
-    auto history = d.rig.app.try_state<managers::HistoryManager>();
+    auto history = d.rig.app.try_state<stores::HistoryManager>();
     auto wav = history->get_audio_file_path(entry.file_name);
     ASSERT_TRUE(wav.is_ok()) << wav.error();
     EXPECT_TRUE(testing::wait_for([&] {
@@ -674,9 +674,9 @@ TEST(DictationStop, EveryFailureAfterCaptureKeepsTheRecordingToTranscribeAgain) 
     }));
 
     install_standin_model(d.rig, /*broken_encoder=*/false);
-    auto transcription = d.rig.app.try_state<managers::TranscriptionManager>();
+    auto transcription = d.rig.app.try_state<speech::TranscriptionManager>();
     auto again = commands::history::reprocess_history_entry(*history, *transcription, entry.id,
-                                                            std::string(managers::PARAKEET_V3_MODEL_ID));
+                                                            std::string(speech::PARAKEET_V3_MODEL_ID));
     ASSERT_TRUE(again.is_ok()) << again.error();
     EXPECT_NE(again->find("dictation works"), std::string::npos) << *again;
     EXPECT_EQ(d.history()[0].transcription_text, *again);
@@ -688,7 +688,7 @@ TEST(DictationStop, EveryFailureAfterCaptureKeepsTheRecordingToTranscribeAgain) 
 // recordings on the recording and an entry without text stay, so it can be
 // transcribed again; silence, or recordings off, leaves nothing.
 TEST(DictationStop, SpeechRecognisedAsNothingIsKeptWhenRecordingsAreOn) {
-  setenv(parakeet::ORT_DYLIB_PATH_ENV, BRINDLOW_ORT_LIBRARY, 1);
+  setenv(speech::parakeet::ORT_DYLIB_PATH_ENV, BRINDLOW_ORT_LIBRARY, 1);
   struct Case {
     const char* what;
     float level;
@@ -705,7 +705,7 @@ TEST(DictationStop, SpeechRecognisedAsNothingIsKeptWhenRecordingsAreOn) {
     SCOPED_TRACE(c.what);
     CloudDictation d({STOP_TOKEN}, [&](settings::AppSettings& s) {
       s.transcription_engine_mode = settings::TranscriptionEngineMode::Local;
-      s.selected_model = std::string(managers::PARAKEET_V3_MODEL_ID);
+      s.selected_model = std::string(speech::PARAKEET_V3_MODEL_ID);
       s.save_audio_recordings = c.recordings;
     });
     install_standin_model(d.rig, /*broken_encoder=*/false);
@@ -720,7 +720,7 @@ TEST(DictationStop, SpeechRecognisedAsNothingIsKeptWhenRecordingsAreOn) {
     ASSERT_TRUE(speak_into(*d.rig.host->last_stream(), tone));
     stop_transcription_action(d.rig.app, "transcribe", false);
     ASSERT_TRUE(testing::wait_for([&] { return d.ended(); }, LOCAL_DICTATION_END))
-        << runtime::lifecycle_state_text(d.rig.stage()) << "\n" << ::testing::PrintToString(d.rig.logs.messages());
+        << observability::lifecycle_state_text(d.rig.stage()) << "\n" << ::testing::PrintToString(d.rig.logs.messages());
     EXPECT_TRUE(d.last_detail_becomes(c.ending)) << ::testing::PrintToString(d.rig.lifecycle_details());
     // The pipeline has ended once the runtime has: any save it spawned ran.
     d.rig.runtime->shutdown();
@@ -732,7 +732,7 @@ TEST(DictationStop, SpeechRecognisedAsNothingIsKeptWhenRecordingsAreOn) {
     }
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].transcription_text, "");
-    auto wav = d.rig.app.try_state<managers::HistoryManager>()->get_audio_file_path(entries[0].file_name);
+    auto wav = d.rig.app.try_state<stores::HistoryManager>()->get_audio_file_path(entries[0].file_name);
     ASSERT_TRUE(wav.is_ok()) << wav.error();
     std::error_code ec;
     EXPECT_GE(std::filesystem::file_size(*wav, ec), 44u + 2u * 2u * 16000u) << ec.message();
@@ -742,7 +742,7 @@ TEST(DictationStop, SpeechRecognisedAsNothingIsKeptWhenRecordingsAreOn) {
 TEST(DictationStop, ACancelledDictationLeavesNothingInTheHistory) {
   auto held = std::make_shared<HeldStep>();
   CloudDictation d({STOP_TOKEN, 200, R"({"text":"hello world"})"}, nullptr,
-                   [&](const shell::AppHandle& app) { app.manage<runtime::PostProcessingStep>(held); });
+                   [&](const shell::AppHandle& app) { app.manage<text::PostProcessingStep>(held); });
   d.dictate("transcribe", 1.5f);
   ASSERT_TRUE(held->wait_entered());
   cancel_current_operation(d.rig.app);
@@ -779,4 +779,4 @@ TEST(DictationStop, AnEmptyResultIsReportedByWhatTheMicrophoneHeard) {
 }
 
 }  // namespace
-}  // namespace brindlow::actions
+}  // namespace brindlow::dictation

@@ -27,7 +27,7 @@
 #include "support/sqlite_cli.h"
 #include "support/wait.h"
 
-namespace brindlow::actions {
+namespace brindlow::dictation {
 namespace {
 
 using namespace std::chrono_literals;
@@ -41,22 +41,22 @@ struct LocalFirstDictation {
   explicit LocalFirstDictation(const std::function<void(settings::AppSettings&)>& adjust = nullptr)
       : rig([&](settings::AppSettings& s) {
           s.transcription_engine_mode = settings::TranscriptionEngineMode::Local;
-          s.selected_model = std::string(managers::PARAKEET_V3_MODEL_ID);
+          s.selected_model = std::string(speech::PARAKEET_V3_MODEL_ID);
           s.save_audio_recordings = true;
           s.paste_delay_ms = 0;
           if (adjust) adjust(s);
         }) {
-    auto models = rig.app.try_state<managers::ModelManager>();
+    auto models = rig.app.try_state<speech::ModelManager>();
     EXPECT_TRUE(models);
-    const auto info = models->get_model_info(managers::PARAKEET_V3_MODEL_ID);
+    const auto info = models->get_model_info(speech::PARAKEET_V3_MODEL_ID);
     EXPECT_TRUE(info);
     testing::install_first_dictation_model(models->model_path(*info).parent_path(), info->filename);
     models->update_download_status();
   }
 
-  std::vector<managers::HistoryEntry> history() const {
-    auto entries = rig.app.try_state<managers::HistoryManager>()->get_history_entries();
-    return entries.is_ok() ? *entries : std::vector<managers::HistoryEntry>{};
+  std::vector<stores::HistoryEntry> history() const {
+    auto entries = rig.app.try_state<stores::HistoryManager>()->get_history_entries();
+    return entries.is_ok() ? *entries : std::vector<stores::HistoryEntry>{};
   }
 
   // Starts, "speaks" the pilot into the fake microphone and stops.
@@ -85,7 +85,7 @@ struct LocalFirstDictation {
 
 TEST(FirstDictation, TheSpokenSentenceIsDecodedCleanedInsertedAndSavedWithItsRecording) {
   // The build's speech runtime, where the program would find its bundled one.
-  setenv(parakeet::ORT_DYLIB_PATH_ENV, BRINDLOW_ORT_LIBRARY, 1);
+  setenv(speech::parakeet::ORT_DYLIB_PATH_ENV, BRINDLOW_ORT_LIBRARY, 1);
   LocalFirstDictation d;
   d.dictate_pilot();
   ASSERT_TRUE(d.ends_with("completed:pasted")) << ::testing::PrintToString(d.rig.lifecycle_details());
@@ -101,7 +101,7 @@ TEST(FirstDictation, TheSpokenSentenceIsDecodedCleanedInsertedAndSavedWithItsRec
   EXPECT_EQ(entry.transcription_text, LOCAL_FIRST_DICTATION_TEXT);
   EXPECT_EQ(entry.post_processed_text, std::nullopt);
   EXPECT_EQ(entry.model_name, std::optional<std::string>("Brindlow Native"));
-  auto path = d.rig.app.try_state<managers::HistoryManager>()->get_audio_file_path(entry.file_name);
+  auto path = d.rig.app.try_state<stores::HistoryManager>()->get_audio_file_path(entry.file_name);
   ASSERT_TRUE(path.is_ok()) << path.error();
   auto wav = wav::read_pcm16_file(*path);
   ASSERT_TRUE(wav.is_ok()) << wav.error();
@@ -119,15 +119,15 @@ TEST(FirstDictation, TheSpokenSentenceIsDecodedCleanedInsertedAndSavedWithItsRec
 // without pressing "Use this model": the only model on the machine is the
 // one they mean, also when it arrived while they spoke.
 TEST(FirstDictation, TheOnlyInstalledModelServesADictationWithNoneChosen) {
-  setenv(parakeet::ORT_DYLIB_PATH_ENV, BRINDLOW_ORT_LIBRARY, 1);
+  setenv(speech::parakeet::ORT_DYLIB_PATH_ENV, BRINDLOW_ORT_LIBRARY, 1);
   DictationApp rig([](settings::AppSettings& s) {
     s.transcription_engine_mode = settings::TranscriptionEngineMode::Local;
     s.selected_model = "";
     s.paste_delay_ms = 0;
   });
-  auto models = rig.app.try_state<managers::ModelManager>();
+  auto models = rig.app.try_state<speech::ModelManager>();
   ASSERT_TRUE(models);
-  const auto info = models->get_model_info(managers::PARAKEET_V3_MODEL_ID);
+  const auto info = models->get_model_info(speech::PARAKEET_V3_MODEL_ID);
   ASSERT_TRUE(info);
   start_transcription_action(rig.app, "transcribe");
   ASSERT_EQ(rig.stage(), State::Recording);
@@ -146,13 +146,13 @@ TEST(FirstDictation, TheOnlyInstalledModelServesADictationWithNoneChosen) {
   const auto writes = rig.clipboard->writes();
   EXPECT_NE(std::find(writes.begin(), writes.end(), std::string("text:") + LOCAL_FIRST_DICTATION_TEXT), writes.end())
       << ::testing::PrintToString(writes);
-  EXPECT_EQ(rig.app.try_state<DictationFacilities>()->read_settings().selected_model, managers::PARAKEET_V3_MODEL_ID);
+  EXPECT_EQ(rig.app.try_state<DictationFacilities>()->read_settings().selected_model, speech::PARAKEET_V3_MODEL_ID);
 }
 
 // In cloud mode nothing loads the local model; when the cloud fails, the
 // downloaded model that is selected takes the recording instead.
 TEST(FirstDictation, AFailedCloudRequestIsTranscribedByTheDownloadedModel) {
-  setenv(parakeet::ORT_DYLIB_PATH_ENV, BRINDLOW_ORT_LIBRARY, 1);
+  setenv(speech::parakeet::ORT_DYLIB_PATH_ENV, BRINDLOW_ORT_LIBRARY, 1);
   testing::LoopbackHttpServer server;
   server.serve_audio_transcriptions("/llm/v1/audio/transcriptions",
                                     {"the-token", 500, R"({"error":{"message":"upstream down"}})"});
@@ -164,7 +164,7 @@ TEST(FirstDictation, AFailedCloudRequestIsTranscribedByTheDownloadedModel) {
   d.rig.app.try_state<DictationFacilities>()->read_cloud_token = [] {
     return Result<std::optional<std::string>>(std::optional<std::string>("the-token"));
   };
-  auto transcription = d.rig.app.try_state<managers::TranscriptionManager>();
+  auto transcription = d.rig.app.try_state<speech::TranscriptionManager>();
   ASSERT_FALSE(transcription->get_current_model());
   d.dictate_pilot();
   ASSERT_TRUE(d.ends_with("completed:pasted")) << ::testing::PrintToString(d.rig.lifecycle_details());
@@ -192,9 +192,9 @@ std::size_t lines_with(const testing::LogCapture& logs, const std::string& fragm
 // outlasted the load finds it ready and loads nothing itself. The voice
 // detector goes with the model and comes back with the next recording.
 TEST(ModelLoadAtThePress, AStopAfterThePresssLoadHasFinishedFindsTheModelReady) {
-  setenv(parakeet::ORT_DYLIB_PATH_ENV, BRINDLOW_ORT_LIBRARY, 1);
+  setenv(speech::parakeet::ORT_DYLIB_PATH_ENV, BRINDLOW_ORT_LIBRARY, 1);
   LocalFirstDictation d;
-  auto transcription = d.rig.app.try_state<managers::TranscriptionManager>();
+  auto transcription = d.rig.app.try_state<speech::TranscriptionManager>();
   ASSERT_FALSE(transcription->is_engine_loaded());
   start_transcription_action(d.rig.app, "transcribe");
   ASSERT_EQ(d.rig.stage(), State::Recording);
@@ -222,11 +222,11 @@ TEST(ModelLoadAtThePress, AStopAfterThePresssLoadHasFinishedFindsTheModelReady) 
 // the next press maps them again while the person speaks, and the
 // dictation that follows is as before.
 TEST(ModelLoadAtThePress, RuntimePagesReleasedBetweenDictationsAreMappedAgainAtThePress) {
-  setenv(parakeet::ORT_DYLIB_PATH_ENV, BRINDLOW_ORT_LIBRARY, 1);
+  setenv(speech::parakeet::ORT_DYLIB_PATH_ENV, BRINDLOW_ORT_LIBRARY, 1);
   LocalFirstDictation d;
   d.dictate_pilot();
   ASSERT_TRUE(d.ends_with("completed:pasted")) << ::testing::PrintToString(d.rig.lifecycle_details());
-  ASSERT_GT(parakeet::release_runtime_pages(), 0u);
+  ASSERT_GT(speech::parakeet::release_runtime_pages(), 0u);
 
   start_transcription_action(d.rig.app, "transcribe");
   ASSERT_EQ(d.rig.stage(), State::Recording);
@@ -245,10 +245,10 @@ TEST(ModelLoadAtThePress, RuntimePagesReleasedBetweenDictationsAreMappedAgainAtT
 // keeps the recording with its audio, recordings kept or not, so that
 // nothing the person said is lost.
 TEST(ModelLoadAtThePress, AFailedLoadIsReportedAndTheRecordingIsKept) {
-  setenv(parakeet::ORT_DYLIB_PATH_ENV, BRINDLOW_ORT_LIBRARY, 1);
+  setenv(speech::parakeet::ORT_DYLIB_PATH_ENV, BRINDLOW_ORT_LIBRARY, 1);
   LocalFirstDictation d([](settings::AppSettings& s) { s.save_audio_recordings = false; });
-  auto models = d.rig.app.try_state<managers::ModelManager>();
-  const auto info = models->get_model_info(managers::PARAKEET_V3_MODEL_ID);
+  auto models = d.rig.app.try_state<speech::ModelManager>();
+  const auto info = models->get_model_info(speech::PARAKEET_V3_MODEL_ID);
   ASSERT_TRUE(info);
   // Present, so counted as downloaded, but no model the runtime can read.
   const auto encoder = models->model_path(*info) / "encoder-model.int8.onnx";
@@ -281,7 +281,7 @@ TEST(ModelLoadAtThePress, AFailedLoadIsReportedAndTheRecordingIsKept) {
 
   ASSERT_TRUE(testing::wait_for([&] { return d.history().size() == 1; }, 10s)) << "the recording was lost";
   const auto entry = d.history()[0];
-  auto path = d.rig.app.try_state<managers::HistoryManager>()->get_audio_file_path(entry.file_name);
+  auto path = d.rig.app.try_state<stores::HistoryManager>()->get_audio_file_path(entry.file_name);
   ASSERT_TRUE(path.is_ok()) << path.error();
   auto wav = wav::read_pcm16_file(*path);
   ASSERT_TRUE(wav.is_ok()) << wav.error();
@@ -289,4 +289,4 @@ TEST(ModelLoadAtThePress, AFailedLoadIsReportedAndTheRecordingIsKept) {
 }
 
 }  // namespace
-}  // namespace brindlow::actions
+}  // namespace brindlow::dictation

@@ -11,7 +11,7 @@
 #include "support/named_sleeper.h"
 #include "support/wait.h"
 
-namespace brindlow::actions {
+namespace brindlow::dictation {
 namespace {
 
 std::string title_time_now() {
@@ -148,4 +148,4 @@ TEST(MeetingProgram, RealRunningProgramsAreFoundInPidOrder) {
 }
 
 }  // namespace
-}  // namespace brindlow::actions
+}  // namespace brindlow::dictation

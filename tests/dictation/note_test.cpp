@@ -11,7 +11,7 @@
 
 #include "dictation/segment_fixture.h"
 
-namespace brindlow::actions {
+namespace brindlow::dictation {
 namespace {
 
 TEST(NoteDictation, TwoDictationsFillOneNewNoteLineByLine) {
@@ -158,4 +158,4 @@ TEST(NoteDictation, TitlesKeepEnglishMonthsUnderAFrenchLocale) {
 }
 
 }  // namespace
-}  // namespace brindlow::actions
+}  // namespace brindlow::dictation

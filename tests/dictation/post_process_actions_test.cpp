@@ -6,13 +6,13 @@
 #include "text/post_processing_prompts.h"
 #include "support/log_capture.h"
 
-namespace brindlow::actions {
+namespace brindlow::dictation {
 namespace {
 
 using post_processing_tests::PostProcessingFixture;
-using runtime::AppContextCategory;
-using runtime::AppTranscriptionContext;
-namespace prompts = processing::post_processing;
+using observability::AppContextCategory;
+using observability::AppTranscriptionContext;
+namespace prompts = text::post_processing;
 
 class ActionsTest : public ::testing::Test, protected PostProcessingFixture {
  protected:
@@ -192,4 +192,4 @@ TEST_F(ActionsTest, VoiceToCodeModelAndCredential) {
 }
 
 }  // namespace
-}  // namespace brindlow::actions
+}  // namespace brindlow::dictation

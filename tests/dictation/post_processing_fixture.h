@@ -15,7 +15,7 @@
 #include "support/temp_dir.h"
 #include "support/settings_store_rig.h"
 
-namespace brindlow::actions::post_processing_tests {
+namespace brindlow::dictation::post_processing_tests {
 
 class PostProcessingFixture {
  public:
@@ -53,4 +53,4 @@ class PostProcessingFixture {
   testing::LlmStandIn cloud_stand_in{testing::StandInCredential::Bearer, "account-token"};
 };
 
-}  // namespace brindlow::actions::post_processing_tests
+}  // namespace brindlow::dictation::post_processing_tests

@@ -19,12 +19,12 @@
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
-namespace brindlow::actions::post_processing {
+namespace brindlow::dictation::post_processing {
 namespace {
 
-using runtime::AppContextCategory;
-using runtime::AppTranscriptionContext;
-namespace prompts = processing::post_processing;
+using observability::AppContextCategory;
+using observability::AppTranscriptionContext;
+namespace prompts = text::post_processing;
 
 class RecordingLocalServer final : public LocalLlmServer {
  public:
@@ -32,12 +32,12 @@ class RecordingLocalServer final : public LocalLlmServer {
   int stops = 0;
 };
 
-class RecordingCoordinator final : public platform::InsertionCoordinator {
+class RecordingCoordinator final : public insertion::InsertionCoordinator {
  public:
   std::optional<std::uint64_t> active_operation_id() const override { return 7; }
-  bool transition_active(const shell::AppHandle&, std::uint64_t id, runtime::TranscriptionLifecycleState state,
+  bool transition_active(const shell::AppHandle&, std::uint64_t id, observability::TranscriptionLifecycleState state,
                          std::string_view detail) override {
-    transitions.push_back(std::to_string(id) + " " + std::string(runtime::lifecycle_state_text(state)) + " " +
+    transitions.push_back(std::to_string(id) + " " + std::string(observability::lifecycle_state_text(state)) + " " +
                           std::string(detail));
     return true;
   }
@@ -69,13 +69,13 @@ class PipelineTest : public ::testing::Test {
       return stored;
     };
     app.manage<LocalLlmServer>(server);
-    app.manage<platform::InsertionCoordinator>(coordinator);
+    app.manage<insertion::InsertionCoordinator>(coordinator);
   }
 
-  runtime::ProcessedTranscription run(std::string text, bool post_process = false,
+  text::ProcessedTranscription run(std::string text, bool post_process = false,
                                       std::optional<AppContextCategory> category = std::nullopt,
                                       std::optional<std::uint8_t> action_key = std::nullopt) {
-    runtime::PostProcessingInput input;
+    text::PostProcessingInput input;
     input.transcription = std::move(text);
     input.samples = samples;
     input.post_process = post_process;
@@ -88,7 +88,7 @@ class PipelineTest : public ::testing::Test {
   }
 
   std::vector<std::string> profile_steps() {
-    return profiler->with([](runtime::PipelineProfiler& p) {
+    return profiler->with([](observability::PipelineProfiler& p) {
       std::vector<std::string> steps;
       for (const auto& step : p.steps) steps.push_back(step.step + " " + step.detail.value_or(""));
       return steps;
@@ -103,8 +103,8 @@ class PipelineTest : public ::testing::Test {
   int writes = 0;
   PipelineDeps deps;
   std::vector<float> samples = std::vector<float>(1600, 0.1f);
-  std::shared_ptr<runtime::SharedPipelineProfiler> profiler = std::make_shared<runtime::SharedPipelineProfiler>(
-      runtime::PipelineProfiler(clock, "transcribe", "single-shot"));
+  std::shared_ptr<observability::SharedPipelineProfiler> profiler = std::make_shared<observability::SharedPipelineProfiler>(
+      observability::PipelineProfiler(clock, "transcribe", "single-shot"));
   std::shared_ptr<RecordingLocalServer> server = std::make_shared<RecordingLocalServer>();
   std::shared_ptr<RecordingCoordinator> coordinator = std::make_shared<RecordingCoordinator>();
 };
@@ -202,9 +202,9 @@ TEST_F(PipelineTest, WithoutAProviderTheTextKeepsTheRuleStagesOnly) {
 
 // The user's dictionary as a broken build of it would answer: it throws,
 // quoting what it was given.
-class ThrowingDictionary final : public processing::dictionary::CompiledDictionarySource {
+class ThrowingDictionary final : public text::dictionary::CompiledDictionarySource {
  public:
-  std::shared_ptr<const processing::dictionary::CompiledDictionary> compiled_entries() const override {
+  std::shared_ptr<const text::dictionary::CompiledDictionary> compiled_entries() const override {
     if (standard) throw std::runtime_error("bad pattern near 'api report'");
     throw 42;
   }
@@ -222,11 +222,11 @@ TEST_F(PipelineTest, AStageThatThrowsIsSkippedWithItsTextAndTheRestRuns) {
       {"anything else thrown", false, "(unknown exception)"},
   };
   auto dictionary = std::make_shared<ThrowingDictionary>();
-  app.manage<processing::dictionary::CompiledDictionarySource>(dictionary);
+  app.manage<text::dictionary::CompiledDictionarySource>(dictionary);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     dictionary->standard = c.standard_exception;
-    profiler->with([](runtime::PipelineProfiler& p) { p.steps.clear(); });
+    profiler->with([](observability::PipelineProfiler& p) { p.steps.clear(); });
     const std::size_t requests_before = stand_in.chat_requests().size();
     testing::LogCapture capture;
 
@@ -332,7 +332,7 @@ TEST_F(PipelineTest, OnboardingEventFiresOnceForCodeContext) {
 
 TEST_F(PipelineTest, ProfileStepsAndVoiceProfile) {
   testing::TempDir profile_dir;
-  auto profile = std::make_shared<runtime::VoiceProfileState>(runtime::VoiceProfile{},
+  auto profile = std::make_shared<text::VoiceProfileState>(text::VoiceProfile{},
                                                               profile_dir.path() / "voice_profile.json");
   app.manage(profile);
   stored.custom_words = {"Brindlow", " brindlow "};
@@ -352,9 +352,9 @@ TEST_F(PipelineTest, ProfileStepsAndVoiceProfile) {
   // "C'EST DéJà FAIT." (the stand-in upper-cases ASCII only): 16 characters, 18 bytes.
   EXPECT_EQ(steps[10], "voice_profile_update enabled=true chars=16");
   // The whole profile and the segment of the loaded model and the language.
-  const runtime::VoiceProfile updated = profile->current();
+  const text::VoiceProfile updated = profile->current();
   EXPECT_EQ(updated.sessions_count, 1u);
-  const std::string key = runtime::voice_profile_segment_key("parakeet-tdt-0.6b-v3", "fr");
+  const std::string key = text::voice_profile_segment_key("parakeet-tdt-0.6b-v3", "fr");
   ASSERT_EQ(updated.segments.count(key), 1u);
   EXPECT_EQ(updated.segments.at(key).sessions_count, 1u);
   EXPECT_TRUE(std::filesystem::exists(profile->file()));
@@ -362,9 +362,9 @@ TEST_F(PipelineTest, ProfileStepsAndVoiceProfile) {
 
 TEST_F(PipelineTest, TelemetryStagesInOrderWithoutText) {
   testing::TempDir logs;
-  app.manage(runtime::TranscriptionTelemetry::open(logs.path(), clock));
+  app.manage(observability::TranscriptionTelemetry::open(logs.path(), clock));
   run("um the the plan is ready", true);
-  std::ifstream file(logs.path() / runtime::TELEMETRY_FILE_NAME);
+  std::ifstream file(logs.path() / observability::TELEMETRY_FILE_NAME);
   std::vector<std::string> stages;
   std::string line;
   while (std::getline(file, line)) {
@@ -397,4 +397,4 @@ TEST_F(PipelineTest, DictatedTextReachesTheLogOnlyAsACount) {
 }
 
 }  // namespace
-}  // namespace brindlow::actions::post_processing
+}  // namespace brindlow::dictation::post_processing

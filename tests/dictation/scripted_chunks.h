@@ -9,12 +9,12 @@
 
 #include "dictation/dictation_seams.h"
 
-namespace brindlow::actions {
+namespace brindlow::dictation {
 
 class ScriptedChunks final : public ChunkedSessions {
  public:
   explicit ScriptedChunks(ChunkAssemblySummary summary) : summary_(std::move(summary)) {}
-  std::optional<ChunkProfileSummary> profile_for(const shell::AppHandle&, const std::optional<managers::ModelInfo>&,
+  std::optional<ChunkProfileSummary> profile_for(const shell::AppHandle&, const std::optional<speech::ModelInfo>&,
                                                  std::string_view) override {
     return std::nullopt;
   }
@@ -40,4 +40,4 @@ class ScriptedChunks final : public ChunkedSessions {
   ChunkAssemblySummary summary_;
 };
 
-}  // namespace brindlow::actions
+}  // namespace brindlow::dictation

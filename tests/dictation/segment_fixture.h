@@ -19,7 +19,7 @@
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
 
-namespace brindlow::actions {
+namespace brindlow::dictation {
 
 // 2025-03-05 19:07:00.250 UTC: 14:07 in New York, before the clocks change.
 inline constexpr std::int64_t SEGMENT_NOW_MS = 1'741'201'620'250;
@@ -32,15 +32,15 @@ struct SegmentRig {
   std::shared_ptr<os::FakeProcessList> processes = std::make_shared<os::FakeProcessList>();
   std::shared_ptr<ActiveNoteId> note_target = std::make_shared<ActiveNoteId>();
   std::shared_ptr<ActiveMeetingId> meeting_target = std::make_shared<ActiveMeetingId>();
-  std::shared_ptr<managers::NoteManager> notes;
-  std::shared_ptr<managers::MeetingManager> meetings;
+  std::shared_ptr<stores::NoteManager> notes;
+  std::shared_ptr<stores::MeetingManager> meetings;
 
   SegmentRig() {
     clock->set_system_time(Clock::SystemTime{} + std::chrono::milliseconds(SEGMENT_NOW_MS));
-    auto n = managers::NoteManager::create({dir.path(), clock});
+    auto n = stores::NoteManager::create({dir.path(), clock});
     EXPECT_TRUE(n.is_ok()) << n.error();
     notes = n.value_or(nullptr);
-    auto m = managers::MeetingManager::create({dir.path(), clock});
+    auto m = stores::MeetingManager::create({dir.path(), clock});
     EXPECT_TRUE(m.is_ok()) << m.error();
     meetings = m.value_or(nullptr);
     auto facilities = std::make_shared<DictationFacilities>();
@@ -75,4 +75,4 @@ struct SegmentRig {
   }
 };
 
-}  // namespace brindlow::actions
+}  // namespace brindlow::dictation

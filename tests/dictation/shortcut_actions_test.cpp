@@ -6,7 +6,7 @@
 
 #include "dictation/dictation_app.h"
 
-namespace brindlow::actions {
+namespace brindlow::dictation {
 namespace {
 
 TEST(ToggleLanguageAction, SwitchesBetweenEnglishAndFrenchAndSavesIt) {
@@ -56,4 +56,4 @@ TEST(ActionMap, UnknownBindingsAreReportedAndDictationBindingsShareTheirAction) 
 }
 
 }  // namespace
-}  // namespace brindlow::actions
+}  // namespace brindlow::dictation

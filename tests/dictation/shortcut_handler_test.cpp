@@ -5,11 +5,11 @@
 #include "shortcuts/shortcut_fixture.h"
 #include "support/log_capture.h"
 
-namespace brindlow::shortcut::handler {
+namespace brindlow::dictation::shortcut_handler {
 namespace {
 
-using testing_support::ShortcutFixture;
-using State = actions::TranscriptionLifecycleState;
+using shortcuts::testing_support::ShortcutFixture;
+using State = dictation::TranscriptionLifecycleState;
 
 // A dictation in the recording stage, started through the handler itself.
 void start_recording(ShortcutFixture& f) {
@@ -30,7 +30,7 @@ TEST(ShortcutHandler, LaunchHiddenBindingsDoNothingAndReadNoSettings) {
   ShortcutFixture f;
   f.add_coordinator();
   testing::LogCapture logs;
-  for (const char* id : LAUNCH_HIDDEN_BINDING_IDS) {
+  for (const char* id : shortcuts::LAUNCH_HIDDEN_BINDING_IDS) {
     for (bool pressed : {true, false}) handle_shortcut_event(f.app, id, "ctrl+alt+c", pressed);
     EXPECT_TRUE(logs.contains(std::string("Ignoring launch-hidden shortcut '") + id +
                               "'. The feature is kept in code but hidden for launch."));
@@ -191,4 +191,4 @@ TEST(ShortcutHandler, OtherBindingsRunTheirActionOrWarn) {
 }
 
 }  // namespace
-}  // namespace brindlow::shortcut::handler
+}  // namespace brindlow::dictation::shortcut_handler

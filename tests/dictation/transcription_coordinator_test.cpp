@@ -14,11 +14,11 @@
 #include "support/log_capture.h"
 #include "support/wait.h"
 
-namespace brindlow::actions {
+namespace brindlow::dictation {
 namespace {
 
 using namespace std::chrono_literals;
-using State = runtime::TranscriptionLifecycleState;
+using State = observability::TranscriptionLifecycleState;
 
 // Hands each press the next scripted time: the coordinator reads the clock
 // once per press, so a whole script can be queued before the thread runs.
@@ -140,7 +140,7 @@ TEST(CoordinatorThread, TogglePressesStartStopOrAreIgnoredWhileBusy) {
 TEST(CoordinatorThread, APressWhileTheStopRunsStartsTheNextDictationOnceTheStopHasItsSamples) {
   for (bool push_to_talk : {false, true}) {
     for (State busy : {State::Stopping, State::Transcribing, State::Processing, State::Pasting}) {
-      SCOPED_TRACE(std::string(runtime::lifecycle_state_text(busy)) + (push_to_talk ? " push-to-talk" : " toggle"));
+      SCOPED_TRACE(std::string(observability::lifecycle_state_text(busy)) + (push_to_talk ? " push-to-talk" : " toggle"));
       CoordinatorRig rig;
       auto op = rig.coordinator->begin_preparing(rig.app, "transcribe");
       ASSERT_TRUE(op.is_ok());
@@ -370,4 +370,4 @@ TEST(CoordinatorOperation, EndingsPublishTheirStageAndKeepThePartialMark) {
 }
 
 }  // namespace
-}  // namespace brindlow::actions
+}  // namespace brindlow::dictation

@@ -17,7 +17,7 @@ namespace {
 
 using testing::LlmStandIn;
 using testing::PostprocessFixture;
-namespace pp = processing::post_processing;
+namespace pp = text::post_processing;
 
 void use_sanity_stand_in(PostprocessFixture& f, const std::string& base_url) {
   f.env["BRINDLOW_BENCH_BASE_URL"] = base_url;

@@ -9,7 +9,7 @@
 #include "os/fake/fake_focused_window.h"
 #include "support/log_capture.h"
 
-namespace brindlow::platform::clipboard {
+namespace brindlow::insertion::clipboard {
 namespace {
 
 using os::MemoryClipboard;
@@ -455,4 +455,4 @@ TEST(PasteSetup, WithoutFacilitiesPasteSaysSo) {
 }
 
 }  // namespace
-}  // namespace brindlow::platform::clipboard
+}  // namespace brindlow::insertion::clipboard

@@ -8,7 +8,7 @@
 #include "security/external_script.h"
 #include "support/temp_dir.h"
 
-namespace brindlow::platform {
+namespace brindlow::insertion {
 namespace {
 
 using settings::PasteMethod;
@@ -130,4 +130,4 @@ TEST(ExternalScriptRunner, ReportsAnExecFailure) {
 }
 
 }  // namespace
-}  // namespace brindlow::platform
+}  // namespace brindlow::insertion

@@ -5,7 +5,7 @@
 #include "insertion_fixture.h"
 #include "support/log_capture.h"
 
-namespace brindlow::platform::input {
+namespace brindlow::insertion::input {
 namespace {
 
 using os::FakeKeyboard;
@@ -124,4 +124,4 @@ TEST(InitializeInputSimulator, ConcurrentRequestsCreateOneHandle) {
 }
 
 }  // namespace
-}  // namespace brindlow::platform::input
+}  // namespace brindlow::insertion::input

@@ -8,13 +8,13 @@
 #include "insertion_fixture.h"
 #include "support/log_capture.h"
 
-namespace brindlow::platform {
+namespace brindlow::insertion {
 namespace {
 
 using os::MemoryClipboard;
-using runtime::PipelineProfiler;
-using runtime::SharedPipelineProfiler;
-using runtime::TranscriptionLifecycleState;
+using observability::PipelineProfiler;
+using observability::SharedPipelineProfiler;
+using observability::TranscriptionLifecycleState;
 using settings::PasteMethod;
 
 class FakeCoordinator final : public InsertionCoordinator {
@@ -27,7 +27,7 @@ class FakeCoordinator final : public InsertionCoordinator {
                          std::string_view detail) override {
     std::lock_guard lock(mutex);
     calls.push_back("transition " + std::to_string(id) + " " +
-                    std::string(runtime::lifecycle_state_json_name(state)) + " " + std::string(detail));
+                    std::string(observability::lifecycle_state_json_name(state)) + " " + std::string(detail));
     return active == id;
   }
   void complete_operation(const shell::AppHandle&, std::uint64_t id, std::string_view detail) override {
@@ -65,7 +65,7 @@ class DispatchTest : public ::testing::Test {
   void SetUp() override {
     fx.settings.paste_method = PasteMethod::CtrlV;
     fx.app.manage<InsertionFeedback>(feedback);
-    fx.app.manage(std::make_shared<runtime::RuntimeObservabilityState>(fx.clock));
+    fx.app.manage(std::make_shared<observability::RuntimeObservabilityState>(fx.clock));
     fx.clipboard->on_operation([this](MemoryClipboard::Op op) {
       if (op == MemoryClipboard::Op::WriteText) order.push_back("clipboard write");
     });
@@ -81,7 +81,7 @@ class DispatchTest : public ::testing::Test {
                               [this] { ++after_attempts; });
     }).join();
   }
-  std::vector<runtime::PipelineStepTiming> steps() {
+  std::vector<observability::PipelineStepTiming> steps() {
     return profiler->with([](PipelineProfiler& p) { return p.steps; });
   }
   std::vector<shell::fake::EmittedEvent> events(const std::string& name) { return fx.shell->events_named(name); }
@@ -151,7 +151,7 @@ TEST_F(DispatchTest, AFailedPasteFallsBackToTheClipboardAndReportsIt) {
     auto coord = std::make_shared<FakeCoordinator>();
     coord->active = 3;
     local.app.manage<InsertionCoordinator>(coord);
-    local.app.manage(std::make_shared<runtime::RuntimeObservabilityState>(local.clock));
+    local.app.manage(std::make_shared<observability::RuntimeObservabilityState>(local.clock));
     auto prof = std::make_shared<SharedPipelineProfiler>(PipelineProfiler(local.clock, "transcribe", "single-shot"));
     local.settings.paste_method = PasteMethod::CtrlV;
     local.keyboard->fail("click position V", "lost");
@@ -234,4 +234,4 @@ TEST_F(DispatchTest, ThePasteRunsOffTheMainThreadAfterTheJobReturns) {
 }
 
 }  // namespace
-}  // namespace brindlow::platform
+}  // namespace brindlow::insertion

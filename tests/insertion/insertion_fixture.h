@@ -26,7 +26,7 @@ struct InsertionFixture {
   std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
   std::shared_ptr<os::MemoryClipboard> clipboard = std::make_shared<os::MemoryClipboard>();
   std::shared_ptr<os::FakeKeyboard> keyboard = std::make_shared<os::FakeKeyboard>(clock);
-  std::shared_ptr<platform::InsertionFacilities> facilities = std::make_shared<platform::InsertionFacilities>();
+  std::shared_ptr<insertion::InsertionFacilities> facilities = std::make_shared<insertion::InsertionFacilities>();
 
   std::mutex mutex;
   settings::AppSettings settings;
@@ -58,16 +58,16 @@ struct InsertionFixture {
   }
 
   // The last transcription's context carries `category`; none: no context.
-  void set_category(std::optional<platform::AppContextCategory> category) {
-    auto state = app.try_state<runtime::ActiveAppContextState>();
+  void set_category(std::optional<insertion::AppContextCategory> category) {
+    auto state = app.try_state<observability::ActiveAppContextState>();
     if (!state) {
-      state = std::make_shared<runtime::ActiveAppContextState>();
+      state = std::make_shared<observability::ActiveAppContextState>();
       app.manage(state);
     }
-    state->with([&](runtime::ActiveAppContextSnapshot& snapshot) {
+    state->with([&](observability::ActiveAppContextSnapshot& snapshot) {
       snapshot.last_transcription_context.reset();
       if (!category) return;
-      runtime::AppTranscriptionContext context;
+      observability::AppTranscriptionContext context;
       context.category = *category;
       snapshot.set_last_transcription_context(context);
     });

@@ -33,7 +33,7 @@
 
 extern char** environ;
 
-namespace brindlow::platform {
+namespace brindlow::insertion {
 namespace {
 
 using settings::PasteMethod;
@@ -417,4 +417,4 @@ TEST_F(DesktopPaste, ImagesRoundTripThroughTheClipboard) {
 }
 
 }  // namespace
-}  // namespace brindlow::platform
+}  // namespace brindlow::insertion

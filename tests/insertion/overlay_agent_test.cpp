@@ -5,7 +5,7 @@
 #include "shell/fake/fake_shell.h"
 #include "support/log_capture.h"
 
-namespace brindlow::platform::agent_overlay {
+namespace brindlow::insertion::agent_overlay {
 namespace {
 
 using shell::CursorPosition;
@@ -96,4 +96,4 @@ TEST(AgentWindow, EmitReachesEveryWindow) {
 }
 
 }  // namespace
-}  // namespace brindlow::platform::agent_overlay
+}  // namespace brindlow::insertion::agent_overlay

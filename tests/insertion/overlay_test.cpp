@@ -13,7 +13,7 @@
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
 
-namespace brindlow::platform::overlay {
+namespace brindlow::insertion::overlay {
 namespace {
 
 using namespace std::chrono_literals;
@@ -364,4 +364,4 @@ TEST_F(OverlayTest, InsertionFeedbackHidesTheOverlay) {
 }
 
 }  // namespace
-}  // namespace brindlow::platform::overlay
+}  // namespace brindlow::insertion::overlay

@@ -4,7 +4,7 @@
 
 #include "insertion/clipboard.h"
 
-namespace brindlow::platform {
+namespace brindlow::insertion {
 namespace {
 
 TEST(SmartPaste, CodeRuleDropsOneClosingFullStop) {
@@ -46,4 +46,4 @@ TEST(EmailHtml, EscapesMarkupAndLineFeedsOnly) {
 }
 
 }  // namespace
-}  // namespace brindlow::platform
+}  // namespace brindlow::insertion

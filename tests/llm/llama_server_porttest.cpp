@@ -565,9 +565,9 @@ class LlamaCommandsTest : public LlamaServerTest {
     state_ = commands::local_servers::install_local_model_server(app_, c);
     app_.manage(state_);
     app_.manage(std::shared_ptr<AsyncRuntime>(runtime_.get(), [](AsyncRuntime*) {}));
-    dispatcher_ = std::make_unique<lib::CommandDispatcher>(
+    dispatcher_ = std::make_unique<command_kit::CommandDispatcher>(
         app_, runtime_.get(),
-        lib::entries_of(commands::local_servers::declarations(), AppPaths::under_root(root_.path())));
+        command_kit::entries_of(commands::local_servers::declarations(), AppPaths::under_root(root_.path())));
     shell_->set_command_handler([this](shell::CommandCall&& call) { return dispatcher_->invoke_handler(std::move(call)); });
   }
   void TearDown() override {
@@ -586,7 +586,7 @@ class LlamaCommandsTest : public LlamaServerTest {
   shell::AppHandle app_{shell_};
   std::unique_ptr<AsyncRuntime> runtime_ = std::make_unique<AsyncRuntime>(AsyncRuntime::Options{1, 2});
   std::shared_ptr<LlamaServerState> state_;
-  std::unique_ptr<lib::CommandDispatcher> dispatcher_;
+  std::unique_ptr<command_kit::CommandDispatcher> dispatcher_;
 };
 
 TEST_F(LlamaCommandsTest, StatusAndStopWithNothingInstalled) {
@@ -611,14 +611,14 @@ TEST_F(LlamaCommandsTest, SetupEmitsProgressEventsAndTheViewsStartAndStopTheServ
             std::make_pair(true, std::string(R"({"binary_ready":true,"model_ready":true,"server_running":true,"port":8788})")));
 
   // The post-processing pipeline's view stops it.
-  auto stop = app_.try_state<actions::post_processing::LocalLlmServer>();
+  auto stop = app_.try_state<dictation::post_processing::LocalLlmServer>();
   ASSERT_TRUE(stop);
   stop->shutdown();
   EXPECT_FALSE(state_->holds_child());
   EXPECT_TRUE(testing::wait_for([] { return !port_answers(); }));
 
   // The dictation start's view starts it again in the background.
-  auto prewarm = app_.try_state<actions::LocalModelServerPrewarm>();
+  auto prewarm = app_.try_state<dictation::LocalModelServerPrewarm>();
   ASSERT_TRUE(prewarm);
   prewarm->start_for_transcription();
   EXPECT_TRUE(testing::wait_for([&] { return stand_in_lines("chat").size() == 1; }, std::chrono::seconds(10)));
@@ -650,7 +650,7 @@ TEST(LocalServerExit, TheApplicationsExitStopsTheOwnedServer) {
   auto pull = spawn_child("/bin/sh", {"-c", "sleep 30 & exec sleep 30"}, SpawnOptions{});
   ASSERT_TRUE(pull.is_ok()) << pull.error();
   run->adopt(pull->child);
-  lib::handle_run_event(app, shell::RunEvent::Exit);
+  app::handle_run_event(app, shell::RunEvent::Exit);
   EXPECT_FALSE(state->holds_child());
   EXPECT_TRUE(process_gone(child->child.pid));
   EXPECT_TRUE(run->cancelled());
@@ -664,12 +664,12 @@ TEST(LocalServerExit, TheApplicationsExitStopsTheOwnedServer) {
 }
 
 TEST(LocalServerCommandRegistry, TheProgramServesAllSevenCommandsAsynchronously) {
-  auto commands = lib::registered_commands(AppPaths{});
+  auto commands = app::registered_commands(AppPaths{});
   for (auto name : {"setup_llama_server", "check_llama_server_status", "stop_llama_server", "check_ollama_status",
                     "start_ollama_serve", "pull_ollama_model", "warmup_ollama_model"}) {
-    auto found = std::find_if(commands.begin(), commands.end(), [&](const lib::CommandEntry& e) { return e.name == name; });
+    auto found = std::find_if(commands.begin(), commands.end(), [&](const command_kit::CommandEntry& e) { return e.name == name; });
     ASSERT_NE(found, commands.end()) << name;
-    EXPECT_EQ(found->mode, lib::CommandMode::Async) << name;
+    EXPECT_EQ(found->mode, command_kit::CommandMode::Async) << name;
   }
 }
 

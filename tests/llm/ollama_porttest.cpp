@@ -37,9 +37,9 @@ class OllamaProgramTest : public ::testing::Test {
     ::setenv("STAND_IN_OLLAMA_LOG", (root_ / "ollama.log").c_str(), 1);
     ::unsetenv("STAND_IN_OLLAMA_EXIT");
     ::unsetenv("STAND_IN_OLLAMA_EXTRA_LINES");
-    dispatcher_ = std::make_unique<lib::CommandDispatcher>(
+    dispatcher_ = std::make_unique<command_kit::CommandDispatcher>(
         app_, runtime_.get(),
-        lib::entries_of(commands::local_servers::declarations(), AppPaths::under_root(root_.path())));
+        command_kit::entries_of(commands::local_servers::declarations(), AppPaths::under_root(root_.path())));
     shell_->set_command_handler([this](shell::CommandCall&& call) { return dispatcher_->invoke_handler(std::move(call)); });
   }
   void TearDown() override {
@@ -79,7 +79,7 @@ class OllamaProgramTest : public ::testing::Test {
   std::shared_ptr<shell::fake::FakeShell> shell_ = std::make_shared<shell::fake::FakeShell>();
   shell::AppHandle app_{shell_};
   std::unique_ptr<AsyncRuntime> runtime_ = std::make_unique<AsyncRuntime>(AsyncRuntime::Options{1, 2});
-  std::unique_ptr<lib::CommandDispatcher> dispatcher_;
+  std::unique_ptr<command_kit::CommandDispatcher> dispatcher_;
 };
 
 bool is_zombie_or_gone(pid_t pid) {

@@ -11,7 +11,7 @@
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
 
-namespace brindlow::runtime::testing {
+namespace brindlow::observability::testing {
 
 // For each line of `jsonl`, the key lists of its objects in the order the
 // parser completes them (inner objects before the one holding them), each
@@ -47,4 +47,4 @@ with open(sys.argv[1], encoding="utf-8") as f:
   return out;
 }
 
-}  // namespace brindlow::runtime::testing
+}  // namespace brindlow::observability::testing

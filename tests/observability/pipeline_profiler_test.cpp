@@ -9,7 +9,7 @@
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
 
-namespace brindlow::runtime {
+namespace brindlow::observability {
 namespace {
 
 using namespace std::chrono_literals;
@@ -139,4 +139,4 @@ TEST(PasteFailedEvent, CarriesTheReasonAndTheClipboardOutcome) {
 }
 
 }  // namespace
-}  // namespace brindlow::runtime
+}  // namespace brindlow::observability

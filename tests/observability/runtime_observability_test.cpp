@@ -9,7 +9,7 @@
 #include "shell/fake/fake_shell.h"
 #include "support/fake_clock.h"
 
-namespace brindlow::runtime {
+namespace brindlow::observability {
 namespace {
 
 using shell::fake::FakeShell;
@@ -203,4 +203,4 @@ TEST(ObservabilityReaders, AStageReadsFromItsNameAndNothingElse) {
 }
 
 }  // namespace
-}  // namespace brindlow::runtime
+}  // namespace brindlow::observability

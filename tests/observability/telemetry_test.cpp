@@ -17,7 +17,7 @@
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
-namespace brindlow::runtime {
+namespace brindlow::observability {
 namespace {
 
 using brindlow::testing::FakeClock;
@@ -319,4 +319,4 @@ TEST_F(Telemetry, ConcurrentWritersNeverInterleaveALine) {
 }
 
 }  // namespace
-}  // namespace brindlow::runtime
+}  // namespace brindlow::observability

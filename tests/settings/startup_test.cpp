@@ -23,7 +23,7 @@ class StartupTest : public ::testing::Test {
     auto context = testing::settings_store_context(AppPaths::under_root(dir.path()), backend, clock, dir.path() / "data");
     context.system_info = std::make_shared<testing::FixedSystemInfo>("Intel Core i7", 8ull << 30, 8);
     context.app_version = "2.0.0";
-    context.canonical_model_id = [](std::string_view id) { return managers::canonical_model_id(id); };
+    context.canonical_model_id = [](std::string_view id) { return speech::canonical_model_id(id); };
     return std::make_unique<SettingsStore>(std::move(context));
   }
   std::filesystem::path file() const { return dir.path() / "data" / SETTINGS_STORE_FILE; }

@@ -26,17 +26,17 @@
 #include "support/subprocess.h"
 #include "main_loop_ticker.h"
 
-namespace brindlow::assets {
+namespace brindlow::app::assets {
 std::span<const shell::EmbeddedAsset> shell_test_assets();
 }
 
 namespace brindlow::shell {
 namespace {
 
-using lib::arg;
-using lib::CallingWindow;
-using lib::command;
-using lib::CommandMode;
+using command_kit::arg;
+using command_kit::CallingWindow;
+using command_kit::command;
+using command_kit::CommandMode;
 
 bool have_display() { return std::getenv("BRINDLOW_TEST_DISPLAY") != nullptr; }
 
@@ -48,8 +48,8 @@ constexpr std::chrono::seconds PAGE_BOUND{120};
 
 ShellConfig test_config() {
   ShellConfig config;
-  config.assets = lib::embedded_pages();
-  config.assets.add(assets::shell_test_assets());
+  config.assets = app::embedded_pages();
+  config.assets.add(app::assets::shell_test_assets());
   config.open_external = [](const std::string&) {};
   return config;
 }
@@ -94,7 +94,7 @@ TEST(GtkShell, AnEmbeddedPageCallsACommandAndHearsTheCore) {
 
   std::atomic<int> echo_calls{0};
   AsyncRuntime runtime(AsyncRuntime::Options{1, 1});
-  std::vector<lib::CommandEntry> commands;
+  std::vector<command_kit::CommandEntry> commands;
   commands.push_back(command("echo", CommandMode::Sync,
                              [&echo_calls](const AppHandle& app, CallingWindow window, std::string text) {
                                ++echo_calls;
@@ -103,10 +103,10 @@ TEST(GtkShell, AnEmbeddedPageCallsACommandAndHearsTheCore) {
                                                  Json{{"text", "a\u2028b </script> \"quoted\" \\ \u00e9"}});
                                return Json{{"echo", text}, {"window", window.label}};
                              },
-                             lib::app_handle(), lib::calling_window(), arg<std::string>("text")));
+                             command_kit::app_handle(), command_kit::calling_window(), arg<std::string>("text")));
   commands.push_back(command("fail_badly", CommandMode::Async,
                              []() -> Result<void> { return err("Failed to read file: \xff.json"); }));
-  lib::CommandDispatcher dispatcher(app, &runtime, std::move(commands));
+  command_kit::CommandDispatcher dispatcher(app, &runtime, std::move(commands));
   gtk->set_command_handler([&](CommandCall&& call) { return dispatcher.invoke_handler(std::move(call)); });
 
   Seen seen;
@@ -274,14 +274,14 @@ TEST(GtkShell, WindowsShareOneWebProcessAndEachPageIsAnsweredInItsOwnWindow) {
   auto gtk = built.value();
   AppHandle app(gtk);
   AsyncRuntime runtime(AsyncRuntime::Options{1, 1});
-  std::vector<lib::CommandEntry> commands;
+  std::vector<command_kit::CommandEntry> commands;
   commands.push_back(command("echo", CommandMode::Sync,
                              [](const AppHandle& app, CallingWindow window, std::string text) {
                                (void)app.emit_to(window.label, "ping", Json{{"to", window.label}});
                                return Json{{"echo", text}, {"window", window.label}};
                              },
-                             lib::app_handle(), lib::calling_window(), arg<std::string>("text")));
-  lib::CommandDispatcher dispatcher(app, &runtime, std::move(commands));
+                             command_kit::app_handle(), command_kit::calling_window(), arg<std::string>("text")));
+  command_kit::CommandDispatcher dispatcher(app, &runtime, std::move(commands));
   gtk->set_command_handler([&](CommandCall&& call) { return dispatcher.invoke_handler(std::move(call)); });
 
   std::mutex mutex;

@@ -25,7 +25,7 @@
 #include "support/window_manager.h"
 #include "window_menu.h"
 
-namespace brindlow::shortcut::press_itest {
+namespace brindlow::shortcuts::press_itest {
 namespace {
 
 using testing_support::ShortcutFixture;
@@ -49,13 +49,13 @@ TEST(ShortcutPressOnX11, DefaultShortcutStartsAndStopsADictation) {
 
     testing::type_keys_on_display("alt+space");
     ASSERT_TRUE(ShortcutFixture::eventually([&] { return f.starts.load() == 1; }));
-    EXPECT_EQ(f.coordinator->current_stage().stage, actions::TranscriptionLifecycleState::Recording);
+    EXPECT_EQ(f.coordinator->current_stage().stage, dictation::TranscriptionLifecycleState::Recording);
     // Past the coordinator's debounce of presses.
     f.clock->advance(std::chrono::seconds(1));
     testing::type_keys_on_display("alt+space");
     ASSERT_TRUE(ShortcutFixture::eventually([&] { return f.stops.load() == 1; }));
     EXPECT_EQ(f.starts.load(), 1);
-    EXPECT_EQ(f.coordinator->current_stage().stage, actions::TranscriptionLifecycleState::Completed);
+    EXPECT_EQ(f.coordinator->current_stage().stage, dictation::TranscriptionLifecycleState::Completed);
   }
 }
 
@@ -101,4 +101,4 @@ TEST(ShortcutPressOnX11, ACombinationTheWindowManagerHoldsFallsBackOnce) {
 }
 
 }  // namespace
-}  // namespace brindlow::shortcut::press_itest
+}  // namespace brindlow::shortcuts::press_itest

@@ -16,7 +16,7 @@
 #include "shortcut_fixture.h"
 #include "support/log_capture.h"
 
-namespace brindlow::shortcut {
+namespace brindlow::shortcuts {
 namespace {
 
 using settings::KeyboardImplementation;
@@ -279,4 +279,4 @@ TEST(KeyboardImplementationSwitch, MovesExactlyWhatTheOldBackendHolds) {
 }
 
 }  // namespace
-}  // namespace brindlow::shortcut
+}  // namespace brindlow::shortcuts

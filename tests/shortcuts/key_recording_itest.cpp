@@ -28,11 +28,11 @@
 // Last: Xlib defines macros (None, Bool, Status) that clash with other headers.
 #include <X11/Xlib.h>
 
-namespace brindlow::assets {
+namespace brindlow::app::assets {
 std::span<const shell::EmbeddedAsset> shortcut_test_assets();
 }
 
-namespace brindlow::shortcut::recording_itest {
+namespace brindlow::shortcuts::recording_itest {
 namespace {
 
 using shell::AppHandle;
@@ -115,7 +115,7 @@ TEST(KeyRecordingOnX11, KeysReachTheFocusedMainWindowOnly) {
   settings::AppSettings stored = settings::get_default_settings();
 
   shell::ShellConfig config;
-  config.assets.add(assets::shortcut_test_assets());
+  config.assets.add(app::assets::shortcut_test_assets());
   config.open_external = [](const std::string&) {};
   config.setup = [](const AppHandle& app) -> Result<void> {
     // A second command window with the same page: it must never hear a key.
@@ -211,4 +211,4 @@ TEST(KeyRecordingOnX11, KeysReachTheFocusedMainWindowOnly) {
 }
 
 }  // namespace
-}  // namespace brindlow::shortcut::recording_itest
+}  // namespace brindlow::shortcuts::recording_itest

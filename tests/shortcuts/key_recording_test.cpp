@@ -11,13 +11,13 @@
 #include "shortcuts/startup.h"
 #include "shortcut_fixture.h"
 
-namespace brindlow::shortcut::native_keyboard {
+namespace brindlow::shortcuts::native_keyboard {
 namespace {
 
 using settings::KeyboardImplementation;
-using shortcuts_backend::Key;
-using shortcuts_backend::KeyEvent;
-using shortcuts_backend::Modifiers;
+using shortcuts::backend::Key;
+using shortcuts::backend::KeyEvent;
+using shortcuts::backend::Modifiers;
 using testing_support::ShortcutFixture;
 
 TEST(KeyEventPayload, WritesTheCombinationAsChangeBindingStoresIt) {
@@ -216,4 +216,4 @@ TEST(KeyRecording, EndsWhenMainIsHiddenOrGone) {
 }
 
 }  // namespace
-}  // namespace brindlow::shortcut::native_keyboard
+}  // namespace brindlow::shortcuts::native_keyboard

@@ -34,7 +34,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
-namespace brindlow::shortcut {
+namespace brindlow::shortcuts {
 namespace {
 
 using Call = std::tuple<std::string, std::string, bool>;
@@ -236,4 +236,4 @@ TEST(NativeKeyboardOnX11, TheDisplayGoingAwayEndsListeningWithoutEndingTheProces
 }
 
 }  // namespace
-}  // namespace brindlow::shortcut
+}  // namespace brindlow::shortcuts

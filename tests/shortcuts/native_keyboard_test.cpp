@@ -11,7 +11,7 @@
 #include "os/fake/fake_key_source.h"
 #include "support/log_capture.h"
 
-namespace brindlow::shortcut {
+namespace brindlow::shortcuts {
 namespace {
 
 using Call = std::tuple<std::string, std::string, bool>;
@@ -148,4 +148,4 @@ TEST(NativeKeyboard, FailedStartIsReportedAndLaterCommandsFail) {
 }
 
 }  // namespace
-}  // namespace brindlow::shortcut
+}  // namespace brindlow::shortcuts

@@ -5,7 +5,7 @@
 #include "shortcuts/registration.h"
 #include "shortcut_fixture.h"
 
-namespace brindlow::shortcut::plugin_impl {
+namespace brindlow::shortcuts::plugin_impl {
 namespace {
 
 using testing_support::ShortcutFixture;
@@ -101,11 +101,11 @@ TEST(PluginRegistration, HandlerForwardsPressAndReleaseOfItsBinding) {
 TEST(BackendChoice, NativeSettingWithoutNativeStateUsesThePlugin) {
   ShortcutFixture f;
   ASSERT_EQ(f.settings().keyboard_implementation, settings::KeyboardImplementation::NativeKeyboard);
-  ASSERT_TRUE(shortcut::register_shortcut(f.app, {"pause", "", "", "", "f6"}).is_ok());
+  ASSERT_TRUE(shortcuts::register_shortcut(f.app, {"pause", "", "", "", "f6"}).is_ok());
   EXPECT_EQ(f.hotkeys->registered(), (std::vector<std::string>{"f6"}));
-  ASSERT_TRUE(shortcut::unregister_shortcut(f.app, {"pause", "", "", "", "f6"}).is_ok());
+  ASSERT_TRUE(shortcuts::unregister_shortcut(f.app, {"pause", "", "", "", "f6"}).is_ok());
   EXPECT_TRUE(f.hotkeys->registered().empty());
 }
 
 }  // namespace
-}  // namespace brindlow::shortcut::plugin_impl
+}  // namespace brindlow::shortcuts::plugin_impl

@@ -13,7 +13,7 @@
 #include "shortcut_fixture.h"
 #include "support/log_capture.h"
 
-namespace brindlow::shortcut {
+namespace brindlow::shortcuts {
 namespace {
 
 using testing_support::ShortcutFixture;
@@ -136,4 +136,4 @@ TEST(RecordingShortcuts, ActionKeyHeldByAnotherBindingKeepsItsHandler) {
 }
 
 }  // namespace
-}  // namespace brindlow::shortcut
+}  // namespace brindlow::shortcuts

@@ -19,7 +19,7 @@
 #include "shortcuts/facilities.h"
 #include "support/fake_clock.h"
 
-namespace brindlow::shortcut::testing_support {
+namespace brindlow::shortcuts::testing_support {
 
 class ShortcutFixture {
  public:
@@ -37,8 +37,8 @@ class ShortcutFixture {
     facilities->global_shortcuts = hotkeys;
     facilities->clock = clock;
     facilities->is_recording = [this] { return recording.load(); };
-    facilities->on_event = handler::handle_shortcut_event;
-    facilities->forget_cancel_press = handler::reset_cancel_confirmation;
+    facilities->on_event = dictation::shortcut_handler::handle_shortcut_event;
+    facilities->forget_cancel_press = dictation::shortcut_handler::reset_cancel_confirmation;
     facilities->toggle_pause = [this] {
       paused = !paused.load();
       ++pause_toggles;
@@ -64,20 +64,20 @@ class ShortcutFixture {
 
   // A coordinator whose start and stop only move the stage, so presses can
   // be followed without a microphone.
-  std::shared_ptr<actions::TranscriptionCoordinator> add_coordinator() {
-    actions::CoordinatorRouting routing;
+  std::shared_ptr<dictation::TranscriptionCoordinator> add_coordinator() {
+    dictation::CoordinatorRouting routing;
     routing.start = [this](const shell::AppHandle& a, const std::string& binding, const std::string&) {
-      auto c = a.try_state<actions::TranscriptionCoordinator>();
+      auto c = a.try_state<dictation::TranscriptionCoordinator>();
       auto op = c->begin_preparing(a, binding);
-      if (op.is_ok()) c->transition_active(a, op.value(), actions::TranscriptionLifecycleState::Recording, "test");
+      if (op.is_ok()) c->transition_active(a, op.value(), dictation::TranscriptionLifecycleState::Recording, "test");
       ++starts;
     };
     routing.stop = [this](const shell::AppHandle& a, const std::string&, const std::string&) {
-      auto c = a.try_state<actions::TranscriptionCoordinator>();
+      auto c = a.try_state<dictation::TranscriptionCoordinator>();
       if (auto op = c->active_operation_id()) c->complete_operation(a, *op, "test");
       ++stops;
     };
-    coordinator = actions::TranscriptionCoordinator::create(app, clock, routing);
+    coordinator = dictation::TranscriptionCoordinator::create(app, clock, routing);
     app.manage(coordinator);
     return coordinator;
   }
@@ -104,7 +104,7 @@ class ShortcutFixture {
   std::shared_ptr<testing::FakeClock> clock = std::make_shared<testing::FakeClock>();
   std::shared_ptr<os::FakeGlobalShortcuts> hotkeys = std::make_shared<os::FakeGlobalShortcuts>();
   std::shared_ptr<ShortcutFacilities> facilities = std::make_shared<ShortcutFacilities>();
-  std::shared_ptr<actions::TranscriptionCoordinator> coordinator;
+  std::shared_ptr<dictation::TranscriptionCoordinator> coordinator;
   std::atomic<bool> recording{false};
   std::atomic<bool> paused{false};
   std::atomic<int> pause_toggles{0};
@@ -119,4 +119,4 @@ class ShortcutFixture {
   int writes_ = 0;
 };
 
-}  // namespace brindlow::shortcut::testing_support
+}  // namespace brindlow::shortcuts::testing_support

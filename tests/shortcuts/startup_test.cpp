@@ -12,7 +12,7 @@
 #include "shortcut_fixture.h"
 #include "support/log_capture.h"
 
-namespace brindlow::shortcut {
+namespace brindlow::shortcuts {
 namespace {
 
 using testing_support::ShortcutFixture;
@@ -258,4 +258,4 @@ TEST(ShortcutStartup, ConcurrentCallsInitialiseOnce) {
 }
 
 }  // namespace
-}  // namespace brindlow::shortcut
+}  // namespace brindlow::shortcuts

@@ -9,7 +9,7 @@
 #include "support/log_capture.h"
 #include "support/loopback_http_server.h"
 
-namespace brindlow::cloud_transcription {
+namespace brindlow::speech::cloud {
 namespace {
 
 constexpr const char* CLOUD_TOKEN = "session-token-123";
@@ -194,4 +194,4 @@ TEST(BrindlowCloudRequestParts, SamplesBecomeClampedSixteenBitPcm) {
 }
 
 }  // namespace
-}  // namespace brindlow::cloud_transcription
+}  // namespace brindlow::speech::cloud

@@ -11,7 +11,7 @@
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
-namespace brindlow::managers {
+namespace brindlow::speech {
 namespace {
 
 using nlohmann::ordered_json;
@@ -302,4 +302,4 @@ TEST(ModelCatalog, ReadsTheResourceFileOrFallsBackToTheBuiltinCopy) {
 }
 
 }  // namespace
-}  // namespace brindlow::managers
+}  // namespace brindlow::speech

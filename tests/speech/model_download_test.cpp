@@ -11,7 +11,7 @@
 #include "support/log_capture.h"
 #include "support/loopback_http_server.h"
 
-namespace brindlow::managers::model_fixtures {
+namespace brindlow::speech::model_fixtures {
 namespace {
 
 namespace fs = std::filesystem;
@@ -772,4 +772,4 @@ TEST_F(DownloadTest, InvalidInstalledFolderIsDownloadedAgainFromByteZero) {
 }
 
 }  // namespace
-}  // namespace brindlow::managers::model_fixtures
+}  // namespace brindlow::speech::model_fixtures

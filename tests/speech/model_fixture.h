@@ -14,7 +14,7 @@
 #include "speech/model.h"
 #include "support/temp_dir.h"
 
-namespace brindlow::managers::model_fixtures {
+namespace brindlow::speech::model_fixtures {
 
 // The built-in speech model's id, which the catalogue, the selection and the
 // legacy-id mapping all answer with.
@@ -109,4 +109,4 @@ class ModelFixture : public ::testing::Test {
   std::shared_ptr<MemorySettings> settings_;
 };
 
-}  // namespace brindlow::managers::model_fixtures
+}  // namespace brindlow::speech::model_fixtures

@@ -10,7 +10,7 @@
 #include "speech/model_catalog.h"
 #include "speech/model_fixture.h"
 
-namespace brindlow::managers {
+namespace brindlow::speech {
 namespace {
 
 using model_fixtures::complete_parakeet_folder;
@@ -162,4 +162,4 @@ TEST_F(RuntimePlan, SwitchesWarnsOrLeavesTheLoadedModel) {
 }
 
 }  // namespace
-}  // namespace brindlow::managers
+}  // namespace brindlow::speech

@@ -10,7 +10,7 @@
 
 #include "support/temp_dir.h"
 
-namespace brindlow::managers::testing_checks {
+namespace brindlow::speech::testing_checks {
 
 // `before` is the damaged file's content (empty for a folder). Answers the
 // copy's path, or an empty path after a failure was recorded.
@@ -32,4 +32,4 @@ std::filesystem::path expect_set_aside_whole(const Manager& manager, const std::
   return copies[0];
 }
 
-}  // namespace brindlow::managers::testing_checks
+}  // namespace brindlow::speech::testing_checks

@@ -7,11 +7,11 @@
 
 #include <cmath>
 
-namespace brindlow::managers {
+namespace brindlow::speech {
 namespace {
 
 using S = FirstPassSignal;
-using Tokens = std::vector<parakeet::timestamps::TimedToken>;
+using Tokens = std::vector<speech::parakeet::timestamps::TimedToken>;
 
 Tokens even_words(std::size_t n, float step, float length) {
   Tokens out;
@@ -119,7 +119,7 @@ TEST(RecoveryTextChecks, ForwardToTheAssessmentWithTheSameCodes) {
     return std::string(next);
   });
   const auto a = checks.assess_first_pass("merci", "fr", 10.0f);
-  using R = runtime::recovery::AssessmentSignal;
+  using R = text::recovery::AssessmentSignal;
   EXPECT_EQ(a.signals, (std::vector<R>{R::TooFewWordsForDuration, R::LowWordRate, R::DanglingLastWord}));
   EXPECT_NEAR(a.score, 1.45f, 1e-6);
   EXPECT_EQ(checks.french_local_english_contamination_score("je pense que the model is not good pour le projet"), 15u);
@@ -127,4 +127,4 @@ TEST(RecoveryTextChecks, ForwardToTheAssessmentWithTheSameCodes) {
 }
 
 }  // namespace
-}  // namespace brindlow::managers
+}  // namespace brindlow::speech

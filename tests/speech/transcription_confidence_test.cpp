@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace brindlow::managers {
+namespace brindlow::speech {
 namespace {
 
 DecodedSegment segment(std::string text, std::optional<std::vector<DecodedWord>> words = std::nullopt,
@@ -84,4 +84,4 @@ TEST(ConfidencePayloadJson, RefusesMalformedRecords) {
 }
 
 }  // namespace
-}  // namespace brindlow::managers
+}  // namespace brindlow::speech

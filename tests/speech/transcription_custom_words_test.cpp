@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-namespace brindlow::managers {
+namespace brindlow::speech {
 namespace {
 
 TEST(CustomWords, EmptyListLeavesTheTextAlone) {
@@ -144,4 +144,4 @@ TEST(CustomWords, LetterNames) {
 }
 
 }  // namespace
-}  // namespace brindlow::managers
+}  // namespace brindlow::speech

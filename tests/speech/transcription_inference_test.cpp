@@ -9,12 +9,12 @@
 #include "text/language/parakeet_retry.h"
 #include "support/temp_dir.h"
 
-namespace brindlow::managers::transcription::inference {
+namespace brindlow::speech::inference {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct FixedLanguage final : runtime::LanguageIdentifier {
+struct FixedLanguage final : text::LanguageIdentifier {
   std::string code;
   explicit FixedLanguage(std::string c) : code(std::move(c)) {}
   std::string detect_code(std::string_view) const override { return code; }
@@ -47,7 +47,7 @@ TEST(LanguageDrift, StatisticalIdentifierOnRealSentences) {
   EXPECT_FALSE(has_language_drift(
       "今天天氣很好，我們一起去公園散步吧，然後去吃飯，晚上再回家休息，明天還要上班工作呢，大家都很開心。", "zh-Hant"));
   EXPECT_FALSE(has_language_drift("Je pense que nous devrions partir demain matin avant le lever du soleil.", "fr"));
-  const auto& id = *runtime::statistical_language_identifier();
+  const auto& id = *text::statistical_language_identifier();
   EXPECT_EQ(id.detect_code("Ich glaube, wir sollten morgen früh vor Sonnenaufgang aufbrechen und wandern."), "de");
   EXPECT_EQ(id.detect_code("Creo que deberíamos salir mañana por la mañana antes del amanecer."), "es");
   EXPECT_EQ(id.detect_code("\xff\xfe broken bytes"), id.detect_code("\xff\xfe broken bytes"));  // no crash
@@ -63,7 +63,7 @@ TEST(FunctionWords, ListPerLanguage) {
 }
 
 TEST(Contamination, ScoresEnglishAmongFrench) {
-  using runtime::parakeet_retry::french_local_english_contamination_score;
+  using text::parakeet_retry::french_local_english_contamination_score;
   EXPECT_EQ(french_local_english_contamination_score("the the the the the"), 0u);
   EXPECT_EQ(french_local_english_contamination_score("je pense que the model is not good pour le projet"), 15u);
   EXPECT_EQ(french_local_english_contamination_score("je pense que nous devrions partir demain"), 0u);
@@ -115,4 +115,4 @@ TEST(SpeechTraces, UnwritableFolderLosesTheRecordQuietly) {
 }
 
 }  // namespace
-}  // namespace brindlow::managers::transcription::inference
+}  // namespace brindlow::speech::inference

@@ -24,12 +24,12 @@
 #include "support/temp_dir.h"
 #include "speech/parakeet/standin_folder.h"
 
-namespace brindlow::managers {
+namespace brindlow::speech {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using runtime::TranscriptionLifecycleState;
+using observability::TranscriptionLifecycleState;
 using settings::ModelUnloadTimeout;
 
 constexpr const char* MODEL_A = "standin-a";
@@ -60,15 +60,15 @@ void standin_folder(const fs::path& folder, bool with_encoder = true) {
   fs::create_directories(folder);
   for (const char* name : {"encoder-model.onnx", "decoder_joint-model.onnx", "nemo128.onnx"}) {
     if (!with_encoder && std::string(name) == "encoder-model.onnx") continue;
-    fs::copy_file(parakeet::testing::standin(name), folder / name);
+    fs::copy_file(speech::parakeet::testing::standin(name), folder / name);
   }
-  brindlow::testing::write_file(folder / "vocab.txt", parakeet::testing::standin_vocab_text());
+  brindlow::testing::write_file(folder / "vocab.txt", speech::parakeet::testing::standin_vocab_text());
 }
 
 class Transcription : public ::testing::Test {
  protected:
   void SetUp() override {
-    parakeet::testing::use_test_runtime();
+    speech::parakeet::testing::use_test_runtime();
     logging::FILE_LOG_LEVEL.store(5);  // the tick and start lines are made only when kept
     shell_->set_run_main_tasks_immediately(true);
     shell::WindowOptions main;
@@ -754,7 +754,7 @@ TEST_F(Transcription, ShutdownWakesAndJoinsTheWatcherAtOnceOnTheRealClock) {
 
 // --- the staged request -------------------------------------------------------
 
-namespace tdt = parakeet::parakeet_tdt;
+namespace tdt = speech::parakeet::parakeet_tdt;
 
 // A recogniser stand-in: answers each decode from a script (a result, an
 // error, or a throw) and records what it was asked.
@@ -799,12 +799,12 @@ struct ScriptedDecoder {
 };
 
 tdt::TranscriptionResult words_result(const std::string& text, float seconds_per_word = 0.4f,
-                                      std::optional<parakeet::decoder_tdt::DecoderStats> stats = std::nullopt) {
+                                      std::optional<speech::parakeet::decoder_tdt::DecoderStats> stats = std::nullopt) {
   tdt::TranscriptionResult r;
   r.text = text;
   r.decoder_stats = stats;
   float t = 0.0f;
-  for (const auto word : text::split_white_space(text)) {
+  for (const auto word : unicode::split_white_space(text)) {
     r.timestamps.push_back({std::string(word), t, t + seconds_per_word * 0.8f});
     t += seconds_per_word;
   }
@@ -812,7 +812,7 @@ tdt::TranscriptionResult words_result(const std::string& text, float seconds_per
 }
 
 // Always answers one language, so drift cases are exact.
-struct FixedLanguage final : runtime::LanguageIdentifier {
+struct FixedLanguage final : text::LanguageIdentifier {
   std::string code;
   explicit FixedLanguage(std::string c) : code(std::move(c)) {}
   std::string detect_code(std::string_view) const override { return code; }
@@ -888,7 +888,7 @@ TEST_F(StagedRequest, SuccessRunsEightTimedStagesWithTheEngineOutOfItsSlot) {
   decoder_->during = [this] { clock_->advance(5ms); };
   brindlow::testing::LogCapture logs;
   AppTranscriptionContext context{
-      "Mail.app", "Inbox", runtime::AppContextCategory::Email, /*code_language=*/std::nullopt};
+      "Mail.app", "Inbox", observability::AppContextCategory::Email, /*code_language=*/std::nullopt};
   auto out = manager.transcribe_detailed_request(speech(), context);
   ASSERT_TRUE(out.is_ok()) << out.error();
   EXPECT_EQ(out->text, "Kubernetes runs the cluster");
@@ -935,28 +935,28 @@ TEST_F(StagedRequest, SuccessRunsEightTimedStagesWithTheEngineOutOfItsSlot) {
   for (const auto& m : logs.messages()) EXPECT_EQ(m.find("cluster"), std::string::npos) << m;
 }
 
-struct FixedProfileTerms final : runtime::PreferredTermsSource {
+struct FixedProfileTerms final : text::PreferredTermsSource {
   std::vector<std::string> preferred_terms(std::string_view model_id, std::string_view) const override {
     return {std::string(model_id) == MODEL_A ? "Zentrix" : "Wrong"};
   }
 };
 
 TEST_F(StagedRequest, LearnedGlossaryAndProfileTermsCorrectTheTextOnlyWithAdaptiveVocabulary) {
-  auto vocabulary = std::make_shared<runtime::VocabularyStoreState>(root_ / "adaptive_vocabulary.json",
-                                                                    runtime::VocabularyStore{}, clock_);
+  auto vocabulary = std::make_shared<text::VocabularyStoreState>(root_ / "adaptive_vocabulary.json",
+                                                                    text::VocabularyStore{}, clock_);
   vocabulary->lock().store().promote({"global"}, "Vexlon", 1);
   vocabulary->lock().store().promote({"language:en", "model_language:" + std::string(MODEL_A) + ":en"}, "Draxel", 1);
   app_.manage(vocabulary);
-  auto glossary = std::make_shared<runtime::SessionGlossaryState>();
+  auto glossary = std::make_shared<text::SessionGlossaryState>();
   glossary->add_terms({"Quorbit"});
   app_.manage(glossary);
-  app_.manage<runtime::PreferredTermsSource>(std::make_shared<FixedProfileTerms>());
+  app_.manage<text::PreferredTermsSource>(std::make_shared<FixedProfileTerms>());
 
   const std::string heard = "restart vexlan quorbet draxil zentrex";
   auto& manager = start({{words_result(heard)}, {words_result(heard)}});
   auto off = manager.transcribe_detailed_request(speech(), std::nullopt);
   ASSERT_TRUE(off.is_ok()) << off.error();
-  EXPECT_EQ(text::ascii_lower(off->text), heard);
+  EXPECT_EQ(unicode::ascii_lower(off->text), heard);
 
   {
     std::lock_guard lock(c_->mutex);
@@ -1201,8 +1201,8 @@ TEST_F(StagedRequest, ALoadUnloadOrDeleteDuringADecodeWinsOverTheEngineTheDecode
 TEST_F(StagedRequest, FrenchBlankRetryIsPromotedOnlyForAddedFunctionWords) {
   set_language("fr");
   // 4 words over 2 s: 2.0 words per second with a narrow margin.
-  const parakeet::decoder_tdt::DecoderStats narrow{4, 0.8f, 0.4f, 0.5f, 0.1f};
-  const parakeet::decoder_tdt::DecoderStats settled{5, 0.9f, 0.9f, 0.9f, 0.9f};
+  const speech::parakeet::decoder_tdt::DecoderStats narrow{4, 0.8f, 0.4f, 0.5f, 0.1f};
+  const speech::parakeet::decoder_tdt::DecoderStats settled{5, 0.9f, 0.9f, 0.9f, 0.9f};
   auto& manager = start({{words_result("je pense il faut", 0.4f, narrow)},
                          {words_result("je pense que il faut", 0.4f, settled)}});
   brindlow::testing::LogCapture logs;
@@ -1227,7 +1227,7 @@ TEST_F(StagedRequest, FrenchBlankRetryIsPromotedOnlyForAddedFunctionWords) {
 
 TEST_F(StagedRequest, FrenchLeadingPadRetryDecodesSilenceFirst) {
   set_language("fr");
-  const parakeet::decoder_tdt::DecoderStats lost_start{4, 0.8f, 0.45f, 0.5f, 0.3f};
+  const speech::parakeet::decoder_tdt::DecoderStats lost_start{4, 0.8f, 0.45f, 0.5f, 0.3f};
   auto& manager = start({{words_result("pense que il faut", 0.4f, lost_start)},
                          {words_result("je pense que il faut", 0.4f, lost_start)}});
   auto out = manager.transcribe_detailed_request(speech(), std::nullopt);
@@ -1251,7 +1251,7 @@ TEST_F(StagedRequest, FinalisationTakesTheLanguageOfTheText) {
 
 TEST_F(StagedRequest, FailedRetryDecodeKeepsTheFirstResult) {
   set_language("fr");
-  const parakeet::decoder_tdt::DecoderStats narrow{4, 0.8f, 0.4f, 0.5f, 0.1f};
+  const speech::parakeet::decoder_tdt::DecoderStats narrow{4, 0.8f, 0.4f, 0.5f, 0.1f};
   auto& manager = start({{words_result("je pense il faut", 0.4f, narrow)}, {std::nullopt, "retry failed"}});
   auto out = manager.transcribe_detailed_request(speech(), std::nullopt);
   ASSERT_TRUE(out.is_ok());
@@ -1259,7 +1259,7 @@ TEST_F(StagedRequest, FailedRetryDecodeKeepsTheFirstResult) {
 }
 
 // Answers "en" and remembers what it was asked.
-struct CountingLanguage final : runtime::LanguageIdentifier {
+struct CountingLanguage final : text::LanguageIdentifier {
   mutable std::mutex mutex;
   mutable std::vector<std::string> asked;
   std::string detect_code(std::string_view text) const override {
@@ -1342,4 +1342,4 @@ TEST(TranscriptionLink, PosixRegexNamesStayWithTheCLibrary) {
 }
 
 }  // namespace
-}  // namespace brindlow::managers
+}  // namespace brindlow::speech

@@ -18,7 +18,7 @@
 #include "support/temp_dir.h"
 #include "speech/set_aside_checks.h"
 
-namespace brindlow::managers {
+namespace brindlow::stores {
 namespace {
 
 using testing::sqlite_cli;
@@ -160,7 +160,7 @@ TEST_F(HistoryTest, ADamagedDatabaseIsSetAsideAndANewOneStarts) {
     testing::LogCapture logs;
     auto m = make();
     ASSERT_TRUE(m);
-    const std::filesystem::path aside = testing_checks::expect_set_aside_whole(*m, db(), folder, before, c.reason);
+    const std::filesystem::path aside = speech::testing_checks::expect_set_aside_whole(*m, db(), folder, before, c.reason);
     ASSERT_FALSE(aside.empty());
     EXPECT_EQ(testing::read_file(recordings() / "brindlow-1.wav"), "an older recording");
     EXPECT_EQ(sqlite_cli_out(db(), ".schema"), FRESH_SCHEMA);
@@ -374,7 +374,7 @@ TEST_F(HistoryTest, AnUnreadableColumnFailsTheWholeQuery) {
 
 TEST_F(HistoryTest, StoresTheConfidencePayloadCompactlyAndClearsItOnEdit) {
   auto m = make();
-  TranscriptionConfidencePayload payload{"parakeet", 0.9f, true, {{"hi \"you\"", 0.25f}, {"x", 0.1f}}};
+  speech::TranscriptionConfidencePayload payload{"parakeet", 0.9f, true, {{"hi \"you\"", 0.25f}, {"x", 0.1f}}};
   ASSERT_TRUE(m->save_to_database("", NOW, "T", "hi", "Hi.", "p", std::uint8_t{3}, "model", payload).is_ok());
   EXPECT_EQ(sqlite_cli_out(db(), "SELECT confidence_payload_json FROM transcription_history;"),
             "{\"engine\":\"parakeet\",\"overall_confidence\":0.9,\"mapping_stable\":true,\"words\":"
@@ -817,4 +817,4 @@ TEST_F(HistoryTest, RetentionDeletesEveryOldEntryAcrossSeveralBatches) {
 }
 
 }  // namespace
-}  // namespace brindlow::managers
+}  // namespace brindlow::stores

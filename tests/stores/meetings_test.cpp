@@ -9,7 +9,7 @@
 #include "support/sqlite_cli.h"
 #include "support/temp_dir.h"
 
-namespace brindlow::managers {
+namespace brindlow::stores {
 namespace {
 
 using testing::sqlite_cli;
@@ -202,4 +202,4 @@ TEST_F(MeetingsTest, EditsKeepWhatTheyDoNotSet) {
 }
 
 }  // namespace
-}  // namespace brindlow::managers
+}  // namespace brindlow::stores

@@ -12,7 +12,7 @@
 #include "support/temp_dir.h"
 #include "speech/set_aside_checks.h"
 
-namespace brindlow::managers {
+namespace brindlow::stores {
 namespace {
 
 using testing::sqlite_cli;
@@ -221,7 +221,7 @@ TEST_F(NotesTest, ADamagedStoreIsSetAsideAndANewOneStarts) {
     testing::LogCapture logs;
     auto m = make();
     ASSERT_TRUE(m);
-    const std::filesystem::path aside = testing_checks::expect_set_aside_whole(*m, db(), folder, before, c.reason);
+    const std::filesystem::path aside = speech::testing_checks::expect_set_aside_whole(*m, db(), folder, before, c.reason);
     ASSERT_FALSE(aside.empty());
     EXPECT_EQ(sqlite_cli_out(db(), ".schema"), FRESH_NOTES_SCHEMA);
     EXPECT_TRUE(logs.contains("moved it aside to \"" + aside.string() + "\" and started a new one"));
@@ -436,4 +436,4 @@ TEST_F(NotesTest, ListsUnarchivedThenPinnedThenNewest) {
 }
 
 }  // namespace
-}  // namespace brindlow::managers
+}  // namespace brindlow::stores

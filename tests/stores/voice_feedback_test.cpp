@@ -13,18 +13,18 @@
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
-namespace brindlow::runtime {
+namespace brindlow::stores {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct RecordingLearner final : VoiceFeedbackLearner {
+struct RecordingLearner final : text::VoiceFeedbackLearner {
   struct Call {
-    std::optional<AppTranscriptionContext> context;
+    std::optional<observability::AppTranscriptionContext> context;
     std::string model_id, language, expected, actual;
     std::vector<std::string> seeds;
   };
-  void learn_feedback_correction(const std::optional<AppTranscriptionContext>& context, const std::string& model_id,
+  void learn_feedback_correction(const std::optional<observability::AppTranscriptionContext>& context, const std::string& model_id,
                                  const std::string& language, const std::string& expected_text,
                                  const std::string& actual_text, const std::vector<std::string>& seed_terms) override {
     calls.push_back(Call{context, model_id, language, expected_text, actual_text, seed_terms});
@@ -36,7 +36,7 @@ struct FeedbackRig {
   brindlow::testing::TempDir dir;
   AppPaths paths = AppPaths::under_root(dir.path());
   brindlow::testing::FakeClock clock;
-  RuntimeDiagnostics snapshot;
+  diagnostics::RuntimeDiagnostics snapshot;
   settings::AppSettings settings = settings::get_default_settings();
   RecordingLearner learner;
 
@@ -215,10 +215,10 @@ TEST(VoiceFeedbackList, SkipsDamagedLinesNewestFirstWithEqualTimesInFileOrder) {
 TEST(VoiceFeedbackSummary, CountsLanguagesTagsLevelsAndIssues) {
   FeedbackRig rig;
   auto submit_with = [&](std::optional<std::string> language, std::vector<std::string> tags,
-                         std::optional<ParakeetFailureMode> issue, AudioInputLevelState level) {
+                         std::optional<observability::ParakeetFailureMode> issue, observability::AudioInputLevelState level) {
     rig.snapshot.parakeet_diagnostics.active_session.reset();
     if (issue) {
-      ParakeetSessionDiagnostics session;
+      observability::ParakeetSessionDiagnostics session;
       session.selected_language = "SessionLang";
       session.estimated_issue = *issue;
       rig.snapshot.parakeet_diagnostics.active_session = session;
@@ -232,8 +232,8 @@ TEST(VoiceFeedbackSummary, CountsLanguagesTagsLevelsAndIssues) {
     ASSERT_TRUE(rig.submit(input).is_ok());
     rig.clock.advance(std::chrono::milliseconds(1));
   };
-  using L = AudioInputLevelState;
-  using M = ParakeetFailureMode;
+  using L = observability::AudioInputLevelState;
+  using M = observability::ParakeetFailureMode;
   for (int i = 0; i < 5; ++i) submit_with("de", {"noise"}, M::MissingWordTimestamps, L::Weak);
   for (int i = 0; i < 3; ++i) submit_with("en", {}, M::Healthy, L::Healthy);
   submit_with("FR", {"Noise"}, std::nullopt, L::Healthy);
@@ -273,10 +273,10 @@ TEST(VoiceFeedbackLearning, HandsTheSnapshotsContextModelAndLanguageOnlyWhenEnab
   EXPECT_TRUE(rig.learner.calls.empty());  // adaptive vocabulary is off by default
 
   rig.settings.adaptive_vocabulary_enabled = true;
-  AppTranscriptionContext last;
-  last.category = AppContextCategory::Chat;
+  observability::AppTranscriptionContext last;
+  last.category = observability::AppContextCategory::Chat;
   rig.snapshot.last_transcription_app_context = last;
-  rig.snapshot.current_app_context = AppTranscriptionContext{};
+  rig.snapshot.current_app_context = observability::AppTranscriptionContext{};
   rig.snapshot.loaded_model_id = "loaded";
   rig.submit_ok("taught", "tot");
   ASSERT_EQ(rig.learner.calls.size(), 1u);
@@ -295,7 +295,7 @@ TEST(VoiceFeedbackLearning, HandsTheSnapshotsContextModelAndLanguageOnlyWhenEnab
   input.actual_text = "y";
   input.selected_language = "fr";
   ASSERT_TRUE(rig.submit(input).is_ok());
-  EXPECT_EQ(rig.learner.calls.back().context, AppTranscriptionContext{});
+  EXPECT_EQ(rig.learner.calls.back().context, observability::AppTranscriptionContext{});
   EXPECT_EQ(rig.learner.calls.back().model_id, "selected");
   EXPECT_EQ(rig.learner.calls.back().language, "fr");
 
@@ -304,4 +304,4 @@ TEST(VoiceFeedbackLearning, HandsTheSnapshotsContextModelAndLanguageOnlyWhenEnab
 }
 
 }  // namespace
-}  // namespace brindlow::runtime
+}  // namespace brindlow::stores

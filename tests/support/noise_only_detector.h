@@ -11,16 +11,16 @@
 
 namespace brindlow::testing {
 
-class NoiseOnlyDetector final : public audio_toolkit::vad::VoiceActivityDetector {
+class NoiseOnlyDetector final : public audio::vad::VoiceActivityDetector {
  public:
-  Result<audio_toolkit::vad::VadFrame> push_frame(std::span<const float>) override {
-    return audio_toolkit::vad::VadFrame::noise();
+  Result<audio::vad::VadFrame> push_frame(std::span<const float>) override {
+    return audio::vad::VadFrame::noise();
   }
 };
 
-inline recording::DetectorFactory noise_only_detector() {
-  return [](const std::string&) -> Result<std::unique_ptr<audio_toolkit::vad::VoiceActivityDetector>> {
-    return std::unique_ptr<audio_toolkit::vad::VoiceActivityDetector>(std::make_unique<NoiseOnlyDetector>());
+inline audio::DetectorFactory noise_only_detector() {
+  return [](const std::string&) -> Result<std::unique_ptr<audio::vad::VoiceActivityDetector>> {
+    return std::unique_ptr<audio::vad::VoiceActivityDetector>(std::make_unique<NoiseOnlyDetector>());
   };
 }
 

@@ -6,7 +6,7 @@
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
-namespace brindlow::processing {
+namespace brindlow::text {
 namespace {
 
 namespace fs = std::filesystem;
@@ -184,4 +184,4 @@ TEST(CorrectionTracker, AFailedSaveIsLoggedAndTheCountStands) {
 }
 
 }  // namespace
-}  // namespace brindlow::processing
+}  // namespace brindlow::text

@@ -9,7 +9,7 @@
 #include "text/dictionary.h"
 #include "support/log_capture.h"
 
-namespace brindlow::processing::dictionary {
+namespace brindlow::text::dictionary {
 namespace {
 
 TEST(DeveloperVocabulary, RespellsWholeTermsOnly) {
@@ -279,4 +279,4 @@ TEST(CompiledDictionary, AReplacementOpeningASentenceKeepsItsCapital) {
 }
 
 }  // namespace
-}  // namespace brindlow::processing::dictionary
+}  // namespace brindlow::text::dictionary

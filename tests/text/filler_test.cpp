@@ -2,7 +2,7 @@
 
 #include "text/filler.h"
 
-namespace brindlow::processing::filler {
+namespace brindlow::text::filler {
 namespace {
 
 TEST(NormalizeWhitespace, CollapsesSpacesAndTabsOnly) {
@@ -65,4 +65,4 @@ TEST(PureFillers, RemovedWithTheirPunctuation) {
 }
 
 }  // namespace
-}  // namespace brindlow::processing::filler
+}  // namespace brindlow::text::filler

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-namespace brindlow::processing::post_processing {
+namespace brindlow::text::post_processing {
 namespace {
 
-using runtime::AppContextCategory;
+using observability::AppContextCategory;
 
 std::size_t block_line_count(std::string_view block) {
   return static_cast<std::size_t>(std::count(block.begin(), block.end(), '\n')) + 1;
@@ -142,4 +142,4 @@ TEST(ActionSystemPrompt, RuleBlocksByKeyword) {
 }
 
 }  // namespace
-}  // namespace brindlow::processing::post_processing
+}  // namespace brindlow::text::post_processing

@@ -6,11 +6,11 @@
 
 #include "support/subprocess.h"
 
-namespace brindlow::processing::post_processing {
+namespace brindlow::text::post_processing {
 namespace {
 
-using runtime::AppContextCategory;
-using runtime::AppTranscriptionContext;
+using observability::AppContextCategory;
+using observability::AppTranscriptionContext;
 
 settings::AppSettings settings_for_language(std::string language) {
   settings::AppSettings s;
@@ -220,7 +220,7 @@ TEST(ApplyDictionary, VocabularyThenUserEntries) {
   EXPECT_EQ(apply_dictionary("a sequel to react to", nullptr), "a sequel to react to");
   EXPECT_EQ(apply_dictionary("a sequel to react to", nullptr, dictionary::VocabularyScope::Code), "a SQL to React to");
   const auto context = [](AppContextCategory category) {
-    return std::optional<runtime::AppTranscriptionContext>(runtime::AppTranscriptionContext{{}, {}, category, {}, 0});
+    return std::optional<observability::AppTranscriptionContext>(observability::AppTranscriptionContext{{}, {}, category, {}, 0});
   };
   EXPECT_EQ(vocabulary_scope(std::nullopt), dictionary::VocabularyScope::Prose);
   EXPECT_EQ(vocabulary_scope(context(AppContextCategory::Unknown)), dictionary::VocabularyScope::Prose);
@@ -258,4 +258,4 @@ TEST(MatchVoiceSnippet, Tolerance) {
 }
 
 }  // namespace
-}  // namespace brindlow::processing::post_processing
+}  // namespace brindlow::text::post_processing

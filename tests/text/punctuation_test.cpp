@@ -4,7 +4,7 @@
 
 #include "text/punctuation.h"
 
-namespace brindlow::processing::punctuation {
+namespace brindlow::text::punctuation {
 namespace {
 
 struct Case {
@@ -230,4 +230,4 @@ TEST(CapitalizeFirst, FullUpperCaseOfTheFirstCharacterOnly) {
 }
 
 }  // namespace
-}  // namespace brindlow::processing::punctuation
+}  // namespace brindlow::text::punctuation

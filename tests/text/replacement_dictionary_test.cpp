@@ -8,7 +8,7 @@
 
 #include "support/temp_dir.h"
 
-namespace brindlow::processing {
+namespace brindlow::text {
 namespace {
 
 namespace fs = std::filesystem;
@@ -341,4 +341,4 @@ TEST(ReplacementDictionary, AdditionsAndImportsStopAtTheBoundAndChangeNothingBey
 }
 
 }  // namespace
-}  // namespace brindlow::processing
+}  // namespace brindlow::text

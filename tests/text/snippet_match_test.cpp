@@ -2,7 +2,7 @@
 
 #include "text/snippet_match.h"
 
-namespace brindlow::processing {
+namespace brindlow::text {
 namespace {
 
 TEST(NormalizeSnippetMatch, DashesSpacingEdgePunctuationAndCase) {
@@ -19,4 +19,4 @@ TEST(NormalizeSnippetMatch, DashesSpacingEdgePunctuationAndCase) {
 }
 
 }  // namespace
-}  // namespace brindlow::processing
+}  // namespace brindlow::text

@@ -33,11 +33,11 @@
 #include "text/parakeet_text/text_vocabulary.h"
 #include "support/build_paths.h"
 
-namespace brindlow::processing::post_processing {
+namespace brindlow::text::post_processing {
 namespace {
 
-namespace pt = runtime::parakeet_text;
-using runtime::AppContextCategory;
+namespace pt = text::parakeet_text;
+using observability::AppContextCategory;
 
 struct Sentence {
   std::string kind;
@@ -76,13 +76,13 @@ struct Word {
 
 std::vector<Word> words_of(std::string_view text) {
   std::vector<Word> out;
-  for (const auto word : text::split_white_space(text)) {
+  for (const auto word : unicode::split_white_space(text)) {
     std::string core;
     for (std::size_t pos = 0; pos < word.size();) {
       const std::size_t begin = pos;
-      if (text::is_alphanumeric(text::next_scalar(word, pos))) core.append(word.substr(begin, pos - begin));
+      if (unicode::is_alphanumeric(unicode::next_scalar(word, pos))) core.append(word.substr(begin, pos - begin));
     }
-    if (!core.empty()) out.push_back({std::string(word), text::to_lower_full(core)});
+    if (!core.empty()) out.push_back({std::string(word), unicode::to_lower_full(core)});
   }
   return out;
 }
@@ -259,8 +259,8 @@ Verdict judge(const std::string& said, const std::string& out, pt::TextLanguage 
   }
   // Final mark: one may be added where the speaker gave none, a question
   // mark only to a question; a mark that was there stays.
-  const auto said_trim = text::trim_white_space(said);
-  const auto out_trim = text::trim_white_space(flat);
+  const auto said_trim = unicode::trim_white_space(said);
+  const auto out_trim = unicode::trim_white_space(flat);
   const bool had_mark = ends_with_any(said_trim, {".", "?", "!"});
   if (had_mark) {
     if (!out_trim.empty() && out_trim.back() != said_trim.back()) {
@@ -285,7 +285,7 @@ Verdict judge(const std::string& said, const std::string& out, pt::TextLanguage 
   std::size_t i = 0, j = 0;
   while (i < n || j < m) {
     if (i < n && j < m && a[i].core == b[j].core) {
-      if (text::word_core(a[i].raw) != text::word_core(b[j].raw)) verdict.rules.push_back(Rule::Case);
+      if (unicode::word_core(a[i].raw) != unicode::word_core(b[j].raw)) verdict.rules.push_back(Rule::Case);
       ++i, ++j;
       continue;
     }
@@ -380,13 +380,13 @@ TEST(TextRoadCorpus, EveryChangeIsANamedRule) {
       std::map<std::string, Run> runs;
       const Run* own = nullptr;  // the sentence's own language's
       for (std::size_t set = 0; set < SETTINGS.size(); ++set) {
-        const std::string road = set == 0 ? std::string(code) : runtime::text_road_language(said, SETTINGS[set]);
+        const std::string road = set == 0 ? std::string(code) : text::text_road_language(said, SETTINGS[set]);
         auto [at, fresh] = runs.try_emplace(road);
         Run& run = at->second;
         if (fresh) {
           const std::string cleaned = remove_fillers(pt::finalize_parakeet_text_with_profile(said, road), road);
           for (std::size_t c = 0; c < CONTEXTS.size(); ++c) {
-            runtime::AppTranscriptionContext app;
+            observability::AppTranscriptionContext app;
             app.category = CONTEXTS[c].category;
             run.out[c] = apply_dictionary(repair_punctuation(cleaned, app, {}), nullptr, vocabulary_scope(app));
             run.verdict[c] = judge(said, run.out[c], language, question);
@@ -470,4 +470,4 @@ TEST(TextRoadCorpus, TheJudgeSeesWhatMatters) {
 }
 
 }  // namespace
-}  // namespace brindlow::processing::post_processing
+}  // namespace brindlow::text::post_processing

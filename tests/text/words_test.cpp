@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace brindlow::audio_toolkit::text {
+namespace brindlow::text {
 namespace {
 
 TEST(LetterNameNgram, SpellsLettersAndEnglishOrFrenchNames) {
@@ -53,4 +53,4 @@ TEST(WordPunctuation, SplitsTheLeadingAndTrailingRuns) {
 }
 
 }  // namespace
-}  // namespace brindlow::audio_toolkit::text
+}  // namespace brindlow::text

@@ -193,14 +193,14 @@ struct CopyRig {
   std::shared_ptr<shell::fake::FakeShell> fake = std::make_shared<shell::fake::FakeShell>();
   shell::AppHandle app{fake};
   std::shared_ptr<os::MemoryClipboard> clipboard = std::make_shared<os::MemoryClipboard>();
-  std::shared_ptr<managers::HistoryManager> history;
+  std::shared_ptr<stores::HistoryManager> history;
 
   CopyRig() {
-    managers::HistoryManagerOptions options;
+    stores::HistoryManagerOptions options;
     options.data_dir = dir.path();
-    history = managers::HistoryManager::create(options).value();
+    history = stores::HistoryManager::create(options).value();
     app.manage(history);
-    auto facilities = std::make_shared<platform::InsertionFacilities>();
+    auto facilities = std::make_shared<insertion::InsertionFacilities>();
     facilities->clipboard = clipboard;
     app.manage(facilities);
     clipboard->set_text("before");

@@ -1,12 +1,12 @@
 #include "audio/vad/silero.h"
 
-namespace brindlow::audio_toolkit::vad {
+namespace brindlow::audio::vad {
 
-SileroVad::SileroVad(brindlow::vad::Vad engine, float threshold)
+SileroVad::SileroVad(brindlow::audio::vad::Vad engine, float threshold)
     : engine_(std::move(engine)), threshold_(threshold) {}
 
 Result<SileroVad> SileroVad::create(const std::string& model_path, float threshold) {
-  auto engine = brindlow::vad::Vad::create(model_path, 16000);
+  auto engine = brindlow::audio::vad::Vad::create(model_path, 16000);
   if (engine.is_err()) return err("Failed to create VAD: " + engine.error());
   return SileroVad(std::move(engine).value(), threshold);
 }
@@ -26,4 +26,4 @@ Result<VadFrame> SileroVad::push_frame(std::span<const float> frame) {
   return *voiced ? VadFrame::speech(frame) : VadFrame::noise();
 }
 
-}  // namespace brindlow::audio_toolkit::vad
+}  // namespace brindlow::audio::vad

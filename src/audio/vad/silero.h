@@ -10,7 +10,7 @@
 #include "audio/vad.h"
 #include "audio/vad/vad.h"
 
-namespace brindlow::audio_toolkit::vad {
+namespace brindlow::audio::vad {
 
 class SileroVad final : public VoiceActivityDetector {
  public:
@@ -28,9 +28,9 @@ class SileroVad final : public VoiceActivityDetector {
   float threshold() const { return threshold_; }
 
  private:
-  SileroVad(brindlow::vad::Vad engine, float threshold);
-  brindlow::vad::Vad engine_;
+  SileroVad(brindlow::audio::vad::Vad engine, float threshold);
+  brindlow::audio::vad::Vad engine_;
   float threshold_;
 };
 
-}  // namespace brindlow::audio_toolkit::vad
+}  // namespace brindlow::audio::vad

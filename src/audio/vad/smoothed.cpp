@@ -1,6 +1,6 @@
 #include "audio/vad/smoothed.h"
 
-namespace brindlow::audio_toolkit::vad {
+namespace brindlow::audio::vad {
 
 SmoothedVad::SmoothedVad(std::unique_ptr<VoiceActivityDetector> inner, std::size_t prefill_frames,
                          std::size_t hangover_frames, std::size_t onset_frames)
@@ -70,4 +70,4 @@ void SmoothedVad::reset() {
   in_speech_ = false;
 }
 
-}  // namespace brindlow::audio_toolkit::vad
+}  // namespace brindlow::audio::vad

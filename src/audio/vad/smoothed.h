@@ -17,7 +17,7 @@
 
 #include "audio/vad.h"
 
-namespace brindlow::audio_toolkit::vad {
+namespace brindlow::audio::vad {
 
 class SmoothedVad final : public VoiceActivityDetector {
  public:
@@ -49,4 +49,4 @@ class SmoothedVad final : public VoiceActivityDetector {
   bool in_speech_ = false;
 };
 
-}  // namespace brindlow::audio_toolkit::vad
+}  // namespace brindlow::audio::vad

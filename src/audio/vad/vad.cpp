@@ -9,7 +9,7 @@
 #include "speech/parakeet/execution_ort.h"
 #include "speech/parakeet/ort_runtime.h"
 
-namespace brindlow::vad {
+namespace brindlow::audio::vad {
 namespace {
 
 constexpr std::array<std::int64_t, 3> STATE_SHAPE{2, 1, 64};
@@ -52,12 +52,12 @@ Vad& Vad::operator=(Vad&&) noexcept = default;
 Vad::~Vad() = default;
 
 Result<Vad> Vad::create(const std::string& model_path, std::int64_t sample_rate) {
-  auto api = parakeet::load_ort_api();
+  auto api = speech::parakeet::load_ort_api();
   if (api.is_err()) return err(api.error());
   try {
     // The process's one environment, made with its telemetry off: an Env
     // of our own would be the runtime's shared one under other settings.
-    auto env = parakeet::execution::ort_env();
+    auto env = speech::parakeet::execution::ort_env();
     if (env.is_err()) return err(env.error().payload());
     auto impl = std::make_unique<Impl>();
     Ort::SessionOptions options;
@@ -109,4 +109,4 @@ Result<float> Vad::compute(std::span<const float> frame) {
   }
 }
 
-}  // namespace brindlow::vad
+}  // namespace brindlow::audio::vad

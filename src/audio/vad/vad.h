@@ -17,7 +17,7 @@
 
 #include "common/result.h"
 
-namespace brindlow::vad {
+namespace brindlow::audio::vad {
 
 class Vad {
  public:
@@ -46,4 +46,4 @@ class Vad {
   std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace brindlow::vad
+}  // namespace brindlow::audio::vad

@@ -8,22 +8,22 @@
 namespace brindlow::commands::account {
 namespace {
 
-using lib::app_handle;
-using lib::arg;
-using lib::calling_window;
-using lib::CallingWindow;
-using lib::declare;
+using command_kit::app_handle;
+using command_kit::arg;
+using command_kit::calling_window;
+using command_kit::CallingWindow;
+using command_kit::declare;
 using security::AUTH_SESSION_ACCOUNT;
 using security::AUTH_TOKEN_ACCOUNT;
 using Text = std::optional<std::string>;
 
-constexpr lib::WindowRule MAIN_ONLY = lib::WindowRule::MainWindowOnly;
+constexpr command_kit::WindowRule MAIN_ONLY = command_kit::WindowRule::MainWindowOnly;
 
 // The store behind the credentials, for the main window only: no other
 // window is given a way to the account's secrets.
 Result<std::shared_ptr<settings::SettingsStore>> credential_store(const CallingWindow& window,
                                                                   const shell::AppHandle& app) {
-  BRINDLOW_TRY(lib::require_main_window(window, lib::SECURE_CREDENTIAL_WINDOW_MESSAGE));
+  BRINDLOW_TRY(command_kit::require_main_window(window, command_kit::SECURE_CREDENTIAL_WINDOW_MESSAGE));
   auto store = settings::settings_store(app);
   if (!store) return err("Failed to access secure store: the store is not ready");
   return store;
@@ -67,8 +67,8 @@ auto clear(const char* account) {
 // Every credential command is a round trip to the keyring, which may wait
 // for seconds behind an unlock prompt: off the main thread, and in call
 // order, so a read after a write answers what was written.
-std::vector<lib::CommandDeclaration> declarations() {
-  std::vector<lib::CommandDeclaration> c;
+std::vector<command_kit::CommandDeclaration> declarations() {
+  std::vector<command_kit::CommandDeclaration> c;
   c.push_back(declare({.name = "load_secure_auth_token", .after = "reset_all_settings", .window = MAIN_ONLY, .in_call_order = true},
                       read(AUTH_TOKEN_ACCOUNT), calling_window(), app_handle()));
   c.push_back(declare({.name = "store_secure_auth_token", .window = MAIN_ONLY, .in_call_order = true},

@@ -9,38 +9,38 @@
 namespace brindlow::commands::app_context {
 namespace {
 
-using runtime::ActiveAppContextSnapshot;
-using runtime::ActiveAppContextState;
-using runtime::AppContextCategory;
+using observability::ActiveAppContextSnapshot;
+using observability::ActiveAppContextState;
+using observability::AppContextCategory;
 using State = std::shared_ptr<ActiveAppContextState>;
 
 }  // namespace
 
-std::vector<lib::CommandDeclaration> declarations() {
-  using lib::arg;
-  using lib::declare;
-  const auto STATE = lib::state<ActiveAppContextState>("state");
-  std::vector<lib::CommandDeclaration> c;
+std::vector<command_kit::CommandDeclaration> declarations() {
+  using command_kit::arg;
+  using command_kit::declare;
+  const auto STATE = command_kit::state<ActiveAppContextState>("state");
+  std::vector<command_kit::CommandDeclaration> c;
   c.push_back(declare(
       {.name = "get_current_app_context",
        .after = "summarize_voice_feedback_command",
-       .result = lib::fallible_record<runtime::app_transcription_context_type>},
+       .result = command_kit::fallible_record<observability::app_transcription_context_type>},
       [](const shell::AppHandle& app) {
-        return std::optional<runtime::AppTranscriptionContext>(runtime::empty_app_context(*lib::clock_of(app)));
+        return std::optional<observability::AppTranscriptionContext>(observability::empty_app_context(*services::clock_of(app)));
       },
-      lib::app_handle()));
+      command_kit::app_handle()));
   c.push_back(declare(
       {.name = "get_recent_apps", .after = "sync_workspace_voice_snippets",
-       .result = lib::plain_record_list<runtime::recent_app_entry_type>,
+       .result = command_kit::plain_record_list<observability::recent_app_entry_type>,
        .documentation = " Return the list of apps detected during the last N dictation sessions."},
       [](State state) {
         auto recent = state->with([](const ActiveAppContextSnapshot& snap) { return snap.recent_apps; });
-        return std::vector<runtime::RecentAppEntry>(recent.begin(), recent.end());
+        return std::vector<observability::RecentAppEntry>(recent.begin(), recent.end());
       },
       STATE));
   c.push_back(declare(
       {.name = "list_app_context_overrides",
-       .result = lib::plain_record_list<runtime::app_context_override_type>,
+       .result = command_kit::plain_record_list<observability::app_context_override_type>,
        .documentation = " Return all user-defined app-category overrides."},
       [](State state) { return state->with([](const ActiveAppContextSnapshot& snap) { return snap.list_overrides(); }); },
       STATE));
@@ -52,7 +52,7 @@ std::vector<lib::CommandDeclaration> declarations() {
         state->with([&](ActiveAppContextSnapshot& snap) { snap.set_override(process_name, category); });
         return ok();
       },
-      STATE, arg<std::string>("process_name"), arg<AppContextCategory>("category", runtime::app_context_category_type)));
+      STATE, arg<std::string>("process_name"), arg<AppContextCategory>("category", observability::app_context_category_type)));
   c.push_back(declare(
       {.name = "remove_app_context_override",
        .documentation = " Remove a previously set category override for a process."},
@@ -66,7 +66,7 @@ std::vector<lib::CommandDeclaration> declarations() {
        .documentation = " Enable or disable the automatic app-context feature globally.",
        .in_call_order = true},
       [](const shell::AppHandle& app, bool enabled) -> Result<void> {
-        auto access = app.try_state<lib::SettingsAccess>();
+        auto access = app.try_state<services::SettingsAccess>();
         if (!access) return ok();
         auto change = [enabled](settings::AppSettings& s) { s.app_context_enabled = enabled; };
         if (access->update) {
@@ -78,7 +78,7 @@ std::vector<lib::CommandDeclaration> declarations() {
         }
         return ok();
       },
-      lib::app_handle(), arg<bool>("enabled")));
+      command_kit::app_handle(), arg<bool>("enabled")));
   return c;
 }
 

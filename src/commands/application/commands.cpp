@@ -16,7 +16,7 @@
 namespace brindlow::commands::application {
 namespace {
 
-using recording::AudioRecordingManager;
+using brindlow::audio::AudioRecordingManager;
 
 Result<std::string> folder_text(const std::filesystem::path& folder, const char* failure_prefix) {
   if (folder.empty()) return err(std::string(failure_prefix) + NO_HOME_FOLDER);
@@ -26,21 +26,21 @@ Result<std::string> folder_text(const std::filesystem::path& folder, const char*
 using FolderOpen = Result<void> (*)(const AppPaths&, os::PathOpener&);
 
 // Opens one of the application's folders in the desktop's file browser.
-lib::CommandDeclaration open_folder_command(std::string_view name, FolderOpen open) {
-  return lib::declare(
+command_kit::CommandDeclaration open_folder_command(std::string_view name, FolderOpen open) {
+  return command_kit::declare(
       {.name = name},
       [open](const AppPaths& paths, std::shared_ptr<os::PathOpener> opener) { return open(paths, *opener); },
-      lib::app_paths(), lib::state<os::PathOpener>("opener"));
+      command_kit::app_paths(), command_kit::state<os::PathOpener>("opener"));
 }
 
 Result<void> update_check(const shell::AppHandle& app) {
-  auto hooks = lib::app_settings_hooks(app, lib::SettingsRead::WithoutWaiting);
+  auto hooks = commands::app_settings_hooks(app, commands::SettingsRead::WithoutWaiting);
   if (hooks.is_err()) return std::move(hooks).take_error();
   return trigger_update_check(app, hooks->read());
 }
 
 Result<void> log_level_change(const shell::AppHandle& app, settings::LogLevel level) {
-  auto hooks = lib::app_settings_hooks(app);
+  auto hooks = commands::app_settings_hooks(app);
   if (hooks.is_err()) return std::move(hooks).take_error();
   set_log_level(level, *hooks);
   return ok();
@@ -56,12 +56,12 @@ Result<bool> laptop(const shell::AppHandle& app) {
 
 }  // namespace
 
-std::vector<lib::CommandDeclaration> declarations() {
-  using lib::app_handle;
-  using lib::arg;
-  using lib::declare;
-  using lib::state;
-  std::vector<lib::CommandDeclaration> c;
+std::vector<command_kit::CommandDeclaration> declarations() {
+  using command_kit::app_handle;
+  using command_kit::arg;
+  using command_kit::declare;
+  using command_kit::state;
+  std::vector<command_kit::CommandDeclaration> c;
   c.push_back(declare({.name = "trigger_update_check", .after = "stop_native_keyboard_recording"}, update_check, app_handle()));
   // The cancel unregisters the dictation's shortcuts (a native one waits up
   // to a second for the native manager thread), closes the microphone and
@@ -70,7 +70,7 @@ std::vector<lib::CommandDeclaration> declarations() {
   // waiting on the keyring. The page's answer still comes once it is done.
   c.push_back(declare(
       {.name = "cancel_operation", .blocking_pool = true},
-      [](const shell::AppHandle& app) { actions::cancel_current_operation(app); }, app_handle()));
+      [](const shell::AppHandle& app) { dictation::cancel_current_operation(app); }, app_handle()));
   c.push_back(declare(
       {.name = "toggle_pause"},
       [](const shell::AppHandle& app, std::shared_ptr<AudioRecordingManager> recorder) {
@@ -123,24 +123,24 @@ std::vector<lib::CommandDeclaration> declarations() {
   c.push_back(declare(
       {.name = "get_app_dir_path", .after = "toggle_pause"},
       [](const AppPaths& paths) { return folder_text(paths.data_dir, "Failed to get app data directory: "); },
-      lib::app_paths()));
+      command_kit::app_paths()));
   c.push_back(declare(
       {.name = "get_startup_warmup_status",
        .after = "get_default_settings",
-       .result = lib::fallible_record<lib::startup_warmup_status_type>},
-      [](std::shared_ptr<lib::StartupWarmupState> state) { return state->status(); },
-      lib::state<lib::StartupWarmupState>("state")));
+       .result = command_kit::fallible_record<services::startup_warmup_status_type>},
+      [](std::shared_ptr<services::StartupWarmupState> state) { return state->status(); },
+      command_kit::state<services::StartupWarmupState>("state")));
   c.push_back(declare(
       {.name = "get_log_dir_path"},
       [](const AppPaths& paths) { return folder_text(paths.log_dir, "Failed to get log directory: "); },
-      lib::app_paths()));
+      command_kit::app_paths()));
   c.push_back(declare({.name = "check_apple_intelligence_available", .after = "store_secure_auth_token",
                        .documentation = " Check if Apple Intelligence is available on this device.\n"
                                         " Called by the frontend when the user selects Apple Intelligence provider."},
                       [] { return false; }));
   c.push_back(declare(
       {.name = "initialize_input_simulator"},
-      [](const shell::AppHandle& app) { return platform::commands::initialize_input_simulator(app); }, app_handle()));
+      [](const shell::AppHandle& app) { return insertion::commands::initialize_input_simulator(app); }, app_handle()));
   // Reads and may create the settings, and waits up to the native start's
   // bound for the native backend: on the lane the binding changes take, so
   // a change called after it finds the backends it set up.
@@ -149,7 +149,7 @@ std::vector<lib::CommandDeclaration> declarations() {
                                         " On macOS, this should be called after accessibility permissions are granted.\n"
                                         " This is idempotent - calling it multiple times is safe.",
                        .in_call_order = true},
-                      [](const shell::AppHandle& app) { return shortcut::initialize_shortcuts(app); }, app_handle()));
+                      [](const shell::AppHandle& app) { return shortcuts::initialize_shortcuts(app); }, app_handle()));
   return c;
 }
 

@@ -41,17 +41,17 @@ Result<void> trigger_update_check(const shell::AppHandle& app, const settings::A
   return app.emit("check-for-updates", nullptr);
 }
 
-bool toggle_pause(const shell::AppHandle& app, recording::AudioRecordingManager& recorder) {
+bool toggle_pause(const shell::AppHandle& app, brindlow::audio::AudioRecordingManager& recorder) {
   if (!recorder.is_recording()) return false;
   const bool paused = recorder.toggle_pause();
-  if (auto coordinator = app.try_state<actions::TranscriptionCoordinator>()) {
+  if (auto coordinator = app.try_state<dictation::TranscriptionCoordinator>()) {
     if (auto operation = coordinator->active_operation_id()) {
       const bool moved = coordinator->set_paused(app, *operation, paused);
       // The operation ended in between; the recorder's pause stands.
       if (!moved) LOG.warn("[toggle_pause] set_paused returned false — coordinator may be in an unexpected state");
     }
   }
-  platform::overlay::emit_recording_paused(app, paused);
+  insertion::overlay::emit_recording_paused(app, paused);
   return paused;
 }
 

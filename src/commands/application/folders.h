@@ -21,7 +21,7 @@
 #include "settings/logging.h"
 #include "shell/shell.h"
 
-namespace brindlow::recording {
+namespace brindlow::audio {
 class AudioRecordingManager;
 }
 
@@ -46,7 +46,7 @@ Result<void> trigger_update_check(const shell::AppHandle& app, const settings::A
 // Flips the pause of the recording in progress and moves the active
 // operation between paused and recording; false, with nothing changed,
 // when nothing records. Sends "recording-paused" while the overlay exists.
-bool toggle_pause(const shell::AppHandle& app, recording::AudioRecordingManager& recorder);
+bool toggle_pause(const shell::AppHandle& app, brindlow::audio::AudioRecordingManager& recorder);
 
 // The log file's live filter first, then the stored `log_level`.
 void set_log_level(settings::LogLevel level, const SettingsHooks& settings);

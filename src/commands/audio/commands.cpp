@@ -14,23 +14,23 @@
 namespace brindlow::commands::audio {
 namespace {
 
-using lib::app_handle;
-using lib::arg;
-using lib::declare;
-using lib::state;
-using recording::AudioRecordingManager;
+using command_kit::app_handle;
+using command_kit::arg;
+using command_kit::declare;
+using command_kit::state;
+using brindlow::audio::AudioRecordingManager;
 
 using RecorderPtr = std::shared_ptr<AudioRecordingManager>;
 using HostPtr = std::shared_ptr<os::AudioHost>;
-using FeedbackPtr = std::shared_ptr<platform::AudioFeedback>;
+using FeedbackPtr = std::shared_ptr<brindlow::audio::AudioFeedback>;
 
 // Payload arguments are declared before shared state, so a call that lacks
 // one is refused for it whatever is registered.
 const auto RECORDER = state<AudioRecordingManager>("manager");
 const auto HOST = state<os::AudioHost>("host");
-const auto FEEDBACK = state<platform::AudioFeedback>("feedback");
+const auto FEEDBACK = state<brindlow::audio::AudioFeedback>("feedback");
 
-constexpr auto DEVICE_LIST = lib::fallible_record_list<audio_device_type>;
+constexpr auto DEVICE_LIST = command_kit::fallible_record_list<audio_device_type>;
 
 catalogue::ResultDescription custom_sounds_result(catalogue::TypeRegistry& registry) {
   return catalogue::plain(catalogue::describe_reference(registry, custom_sounds_type()));
@@ -39,24 +39,24 @@ catalogue::ResultDescription custom_sounds_result(catalogue::TypeRegistry& regis
 // Everything the audio bodies reach, looked up for one call; `read` as the
 // thread the body runs on allows.
 Result<AudioCommandContext> audio_context(const shell::AppHandle& app, RecorderPtr recorder,
-                                          lib::SettingsRead read = lib::SettingsRead::Fresh) {
-  auto hooks = lib::app_settings_hooks(app, read);
+                                          commands::SettingsRead read = commands::SettingsRead::Fresh) {
+  auto hooks = commands::app_settings_hooks(app, read);
   if (hooks.is_err()) return std::move(hooks).take_error();
   AudioCommandContext ctx;
   ctx.recorder = std::move(recorder);
   ctx.host = app.try_state<os::AudioHost>();
   ctx.settings = std::move(hooks).value();
   ctx.operation_active = [app] {
-    auto coordinator = app.try_state<actions::TranscriptionCoordinator>();
+    auto coordinator = app.try_state<dictation::TranscriptionCoordinator>();
     return coordinator && coordinator->active_operation_id().has_value();
   };
-  ctx.request_warmup = [app](std::string_view requester) { lib::request_startup_warmup(app, requester); };
+  ctx.request_warmup = [app](std::string_view requester) { services::request_startup_warmup(app, requester); };
   return ctx;
 }
 
 template <class Body>
 auto with_audio(const shell::AppHandle& app, RecorderPtr recorder, Body body,
-                lib::SettingsRead read = lib::SettingsRead::Fresh)
+                commands::SettingsRead read = commands::SettingsRead::Fresh)
     -> decltype(body(std::declval<const AudioCommandContext&>())) {
   auto ctx = audio_context(app, std::move(recorder), read);
   if (ctx.is_err()) return std::move(ctx).take_error();
@@ -68,7 +68,7 @@ auto with_audio(const shell::AppHandle& app, RecorderPtr recorder, Body body,
 // off the main thread, in the order they were called. The selections need
 // the device list as well as the recorder.
 template <Result<void> (*Set)(const AudioCommandContext&, const std::string&)>
-lib::CommandDeclaration microphone_setter(std::string_view name) {
+command_kit::CommandDeclaration microphone_setter(std::string_view name) {
   return declare(
       {.name = name, .in_call_order = true},
       [](const shell::AppHandle& app, const std::string& device_name, RecorderPtr recorder, HostPtr) {
@@ -80,7 +80,7 @@ lib::CommandDeclaration microphone_setter(std::string_view name) {
 // A selection stored by name is looked up in the device list, which waits
 // for the sound server: on the blocking pool, like the lists.
 template <std::string (*Get)(const AudioCommandContext&)>
-lib::CommandDeclaration microphone_getter(std::string_view name) {
+command_kit::CommandDeclaration microphone_getter(std::string_view name) {
   return declare(
       {.name = name, .blocking_pool = true},
       [](const shell::AppHandle& app, HostPtr) -> Result<std::string> {
@@ -89,7 +89,7 @@ lib::CommandDeclaration microphone_getter(std::string_view name) {
       app_handle(), HOST);
 }
 
-void add_mode_commands(std::vector<lib::CommandDeclaration>& c) {
+void add_mode_commands(std::vector<command_kit::CommandDeclaration>& c) {
   c.push_back(declare(
       {.name = "update_microphone_mode", .after = "has_any_models_or_downloads", .in_call_order = true},
       [](const shell::AppHandle& app, bool always_on, RecorderPtr recorder) {
@@ -108,12 +108,12 @@ void add_mode_commands(std::vector<lib::CommandDeclaration>& c) {
       [](const shell::AppHandle& app) -> Result<bool> {
         return with_audio(
             app, nullptr, [](const auto& ctx) -> Result<bool> { return get_microphone_mode(ctx); },
-            lib::SettingsRead::WithoutWaiting);
+            commands::SettingsRead::WithoutWaiting);
       },
       app_handle()));
 }
 
-void add_device_commands(std::vector<lib::CommandDeclaration>& c) {
+void add_device_commands(std::vector<command_kit::CommandDeclaration>& c) {
   // The device lists wait for the sound server, which may be slow to answer
   // or gone; the window must not wait with them.
   c.push_back(declare(
@@ -135,20 +135,20 @@ void add_device_commands(std::vector<lib::CommandDeclaration>& c) {
       [](const shell::AppHandle& app) -> Result<std::string> {
         return with_audio(
             app, nullptr, [](const auto& ctx) -> Result<std::string> { return get_selected_output_device(ctx); },
-            lib::SettingsRead::WithoutWaiting);
+            commands::SettingsRead::WithoutWaiting);
       },
       app_handle()));
 }
 
-void add_recorder_commands(std::vector<lib::CommandDeclaration>& c) {
+void add_recorder_commands(std::vector<command_kit::CommandDeclaration>& c) {
   c.push_back(declare(
-      {.name = "play_test_sound", .mode = lib::CommandMode::Async},
+      {.name = "play_test_sound", .mode = command_kit::CommandMode::Async},
       [](const std::string& sound_type, FeedbackPtr feedback) { feedback->play_test_sound(sound_type); },
       arg<std::string>("sound_type"), FEEDBACK));
   c.push_back(declare(
       {.name = "check_custom_sounds", .result = custom_sounds_result},
       [](FeedbackPtr feedback) {
-        const platform::CustomSounds found = feedback->check_custom_sounds();
+        const brindlow::audio::CustomSounds found = feedback->check_custom_sounds();
         return CustomSounds{found.start, found.stop};
       },
       FEEDBACK));
@@ -192,8 +192,8 @@ void add_recorder_commands(std::vector<lib::CommandDeclaration>& c) {
 
 }  // namespace
 
-std::vector<lib::CommandDeclaration> declarations() {
-  std::vector<lib::CommandDeclaration> c;
+std::vector<command_kit::CommandDeclaration> declarations() {
+  std::vector<command_kit::CommandDeclaration> c;
   add_mode_commands(c);
   add_device_commands(c);
   add_recorder_commands(c);

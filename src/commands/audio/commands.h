@@ -3,12 +3,12 @@
 
 #include <vector>
 
-namespace brindlow::lib {
+namespace brindlow::command_kit {
 struct CommandDeclaration;
 }
 
 namespace brindlow::commands::audio {
 
-std::vector<lib::CommandDeclaration> declarations();
+std::vector<command_kit::CommandDeclaration> declarations();
 
 }  // namespace brindlow::commands::audio

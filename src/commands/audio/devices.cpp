@@ -12,7 +12,7 @@ namespace {
 
 const logging::Logger LOG("brindlow_app_lib::commands::audio");
 
-using recording::MicrophoneMode;
+using brindlow::audio::MicrophoneMode;
 using settings::AppSettings;
 using Selection = std::optional<std::string> AppSettings::*;
 
@@ -31,7 +31,7 @@ std::string_view recording_mode_log_name(settings::RecordingMode mode) {
   return "Toggle";
 }
 
-std::vector<AudioDevice> with_default_entry(const std::vector<audio_toolkit::audio::DeviceInfo>& listed) {
+std::vector<AudioDevice> with_default_entry(const std::vector<brindlow::audio::DeviceInfo>& listed) {
   std::vector<AudioDevice> out;
   out.reserve(listed.size() + 1);
   // The enumeration's own default is not passed on: the front end offers
@@ -58,11 +58,11 @@ Result<void> select_microphone(const AudioCommandContext& ctx, const std::string
   // The resolution, the recorder reopening on the device and the readiness
   // check after all find the device in one listing, so they agree on it and
   // the command waits for the audio system once.
-  audio_toolkit::audio::DeviceListingScope one_listing;
+  brindlow::audio::DeviceListingScope one_listing;
   std::optional<std::string> name;
   std::optional<std::string> index;
   if (selector != "default") {
-    auto resolved = audio_toolkit::audio::resolve_input_device_selector(*ctx.host, selector);
+    auto resolved = brindlow::audio::resolve_input_device_selector(*ctx.host, selector);
     if (resolved.is_err()) return std::move(resolved).take_error();
     name = std::move(resolved->first);
     index = std::move(resolved->second);
@@ -97,7 +97,7 @@ std::string read_selection(const AudioCommandContext& ctx, const SelectionFields
   const AppSettings current = ctx.settings.read();
   if (const auto& index = current.*fields.index) return *index;
   if (const auto& name = current.*fields.name) {
-    auto resolved = audio_toolkit::audio::resolve_input_device_selector(*ctx.host, *name);
+    auto resolved = brindlow::audio::resolve_input_device_selector(*ctx.host, *name);
     if (resolved.is_ok()) return resolved->second;
   }
   return "default";
@@ -165,13 +165,13 @@ Result<void> change_recording_mode(const AudioCommandContext& ctx, settings::Rec
 bool get_microphone_mode(const AudioCommandContext& ctx) { return ctx.settings.read().always_on_microphone; }
 
 Result<std::vector<AudioDevice>> get_available_microphones(os::AudioHost& host) {
-  auto listed = audio_toolkit::audio::list_input_devices(host);
+  auto listed = brindlow::audio::list_input_devices(host);
   if (listed.is_err()) return err("Failed to list audio devices: " + listed.error());
   return with_default_entry(*listed);
 }
 
 Result<std::vector<AudioDevice>> get_available_output_devices(os::AudioHost& host) {
-  auto listed = audio_toolkit::audio::list_output_devices(host);
+  auto listed = brindlow::audio::list_output_devices(host);
   if (listed.is_err()) return err("Failed to list output devices: " + listed.error());
   return with_default_entry(*listed);
 }
@@ -193,7 +193,7 @@ Result<void> set_selected_output_device(const AudioCommandContext& ctx, const st
     ctx.settings.update([](AppSettings& s) { s.selected_output_device.reset(); });
     return ok();
   }
-  auto listed = audio_toolkit::audio::list_output_devices(*ctx.host);
+  auto listed = brindlow::audio::list_output_devices(*ctx.host);
   if (listed.is_err()) return err("Failed to list output devices: " + listed.error());
   bool found = false;
   for (const auto& device : *listed) {
@@ -227,7 +227,7 @@ void stop_microphone_level_test(const AudioCommandContext& ctx) {
 bool probe_microphone_access(const std::shared_ptr<os::AudioHost>& host) {
   // A recorder of its own: the manager's stream, open or closed, is left
   // exactly as it is.
-  audio_toolkit::audio::AudioRecorder recorder(host, audio_toolkit::audio::RecorderCollaborators{});
+  brindlow::audio::AudioRecorder recorder(host, brindlow::audio::RecorderCollaborators{});
   auto opened = recorder.open();
   if (opened.is_err()) {
     LOG.warn("[mic-probe] Failed to open input device: {}", opened.error());

@@ -30,7 +30,7 @@
 #include "os/audio_host.h"
 #include "settings/recording.h"
 
-namespace brindlow::recording {
+namespace brindlow::audio {
 class AudioRecordingManager;
 }
 
@@ -62,7 +62,7 @@ struct CustomSounds {
 };
 
 struct AudioCommandContext {
-  std::shared_ptr<recording::AudioRecordingManager> recorder;  // required by the recorder commands
+  std::shared_ptr<brindlow::audio::AudioRecordingManager> recorder;  // required by the recorder commands
   std::shared_ptr<os::AudioHost> host;                               // required by the device commands
   // Whether a dictation operation is active, read once per command;
   // empty: none is.

@@ -10,22 +10,22 @@
 #include "shortcuts/held_bindings.h"
 #include "shortcuts/registration.h"
 
-namespace brindlow::shortcut {
+namespace brindlow::commands::bindings {
 
 namespace {
 
 const logging::Logger LOG("brindlow_app_lib::shortcut");
 
-bool is_blank(std::string_view text) { return text::trim_white_space(text).empty(); }
+bool is_blank(std::string_view text) { return unicode::trim_white_space(text).empty(); }
 
 // Registered only while a dictation records (the per-recording shortcuts),
 // or never (a launch-hidden binding, whose presses do nothing).
-bool is_store_only(const std::string& id) { return !is_held_at_rest(id); }
+bool is_store_only(const std::string& id) { return !shortcuts::is_held_at_rest(id); }
 
 BindingResponse failed(std::string message) { return BindingResponse{false, std::nullopt, std::move(message)}; }
 
 void store_binding(const shell::AppHandle& app, const settings::ShortcutBinding& binding) {
-  update_settings(app, [&](settings::AppSettings& record) { record.bindings[binding.id] = binding; });
+  shortcuts::update_settings(app, [&](settings::AppSettings& record) { record.bindings[binding.id] = binding; });
 }
 
 }  // namespace
@@ -46,7 +46,7 @@ namespace {
 // put back).
 bool restore_old_keys(const shell::AppHandle& app, const settings::ShortcutBinding& old) {
   if (is_blank(old.current_binding)) return false;
-  auto restored = register_shortcut(app, old);
+  auto restored = shortcuts::register_shortcut(app, old);
   if (restored.is_err()) {
     LOG.error("change_binding error: Failed to register the previous shortcut again: {}", restored.error());
     return false;
@@ -69,15 +69,15 @@ std::optional<settings::ShortcutBinding> register_primary_fallback(const shell::
                                                                    const settings::ShortcutBinding& binding) {
   auto held_by_other = [&](const std::string& candidate) {
     for (const auto& [other_id, other] : current.bindings) {
-      if (other_id == binding.id || !is_held_at_rest(other_id)) continue;
-      if (text::trim_white_space(other.current_binding) == candidate) return true;
+      if (other_id == binding.id || !shortcuts::is_held_at_rest(other_id)) continue;
+      if (unicode::trim_white_space(other.current_binding) == candidate) return true;
     }
     return false;
   };
-  for (const std::string& candidate : primary_fallback_candidates(binding.current_binding, held_by_other)) {
+  for (const std::string& candidate : shortcuts::primary_fallback_candidates(binding.current_binding, held_by_other)) {
     settings::ShortcutBinding fallback = binding;
     fallback.current_binding = candidate;
-    if (register_shortcut(app, fallback).is_ok()) return fallback;
+    if (shortcuts::register_shortcut(app, fallback).is_ok()) return fallback;
   }
   return std::nullopt;
 }
@@ -87,7 +87,7 @@ enum class Fallback { None, Primary };
 Result<BindingResponse> change_binding_with(const shell::AppHandle& app, const std::string& id,
                                             const std::string& binding, Fallback fallback) {
   if (is_blank(binding)) return err("Binding cannot be empty");
-  const settings::AppSettings current = read_settings(app);
+  const settings::AppSettings current = shortcuts::read_settings(app);
   settings::ShortcutBinding updated;
   if (auto stored = current.bindings.find(id); stored != current.bindings.end()) {
     updated = stored->second;
@@ -112,16 +112,16 @@ Result<BindingResponse> change_binding_with(const shell::AppHandle& app, const s
   }
 
   const settings::ShortcutBinding old = updated;
-  if (auto removed = unregister_shortcut(app, updated); removed.is_err()) {
+  if (auto removed = shortcuts::unregister_shortcut(app, updated); removed.is_err()) {
     LOG.error("change_binding error: Failed to unregister shortcut: {}", removed.error());
   }
-  if (auto valid = validate_shortcut_for_implementation(binding, current.keyboard_implementation); valid.is_err()) {
+  if (auto valid = shortcuts::validate_shortcut_for_implementation(binding, current.keyboard_implementation); valid.is_err()) {
     LOG.warn("change_binding validation error: {}", valid.error());
     restore_old_keys(app, old);
     return std::move(valid).take_error();
   }
   updated.current_binding = binding;
-  if (auto registered = register_shortcut(app, updated); registered.is_err()) {
+  if (auto registered = shortcuts::register_shortcut(app, updated); registered.is_err()) {
     std::string message = "Failed to register shortcut: " + registered.error();
     LOG.error("change_binding error: {}", message);
     if (fallback == Fallback::Primary && id == "transcribe") {
@@ -146,7 +146,7 @@ Result<BindingResponse> change_binding(const shell::AppHandle& app, const std::s
 }
 
 Result<BindingResponse> reset_binding(const shell::AppHandle& app, const std::string& id) {
-  const settings::BindingsMap current = read_settings(app).bindings;
+  const settings::BindingsMap current = shortcuts::read_settings(app).bindings;
   settings::ShortcutBinding binding;
   if (auto stored = current.find(id); stored != current.end()) {
     binding = stored->second;
@@ -157,9 +157,9 @@ Result<BindingResponse> reset_binding(const shell::AppHandle& app, const std::st
   }
   if (!is_blank(binding.default_binding)) return change_binding_with(app, id, binding.default_binding, Fallback::Primary);
 
-  if (!is_blank(binding.current_binding)) (void)unregister_shortcut(app, binding);
+  if (!is_blank(binding.current_binding)) (void)shortcuts::unregister_shortcut(app, binding);
   std::optional<settings::ShortcutBinding> cleared;
-  update_settings(app, [&](settings::AppSettings& record) {
+  shortcuts::update_settings(app, [&](settings::AppSettings& record) {
     cleared.reset();
     auto entry = record.bindings.find(id);
     if (entry == record.bindings.end()) return;
@@ -174,13 +174,13 @@ namespace {
 enum class Edit { Suspend, Resume };
 
 Result<void> edit_registration(const shell::AppHandle& app, const std::string& id, Edit edit) {
-  const settings::BindingsMap bindings = read_settings(app).bindings;
+  const settings::BindingsMap bindings = shortcuts::read_settings(app).bindings;
   auto entry = bindings.find(id);
   if (entry == bindings.end() || is_blank(entry->second.current_binding)) return ok();
   // A resume must not take a key the binding holds only during a dictation,
   // or never.
   if (edit == Edit::Resume && is_store_only(id)) return ok();
-  auto done = edit == Edit::Suspend ? unregister_shortcut(app, entry->second) : register_shortcut(app, entry->second);
+  auto done = edit == Edit::Suspend ? shortcuts::unregister_shortcut(app, entry->second) : shortcuts::register_shortcut(app, entry->second);
   if (done.is_err()) {
     if (edit == Edit::Suspend) LOG.error("suspend_binding error for id '{}': {}", id, done.error());
     else LOG.error("resume_binding error for id '{}': {}", id, done.error());
@@ -210,4 +210,4 @@ const catalogue::NamedType& binding_response_type() {
   return TYPE;
 }
 
-}  // namespace brindlow::shortcut
+}  // namespace brindlow::commands::bindings

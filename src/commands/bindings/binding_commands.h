@@ -29,7 +29,7 @@ namespace brindlow::catalogue {
 struct NamedType;
 }
 
-namespace brindlow::shortcut {
+namespace brindlow::commands::bindings {
 
 // JSON {"success", "binding", "error"}: the saved binding on success; on a
 // refusal the failure message, with `binding` the old binding when its keys
@@ -69,4 +69,4 @@ Result<void> resume_binding(const shell::AppHandle& app, const std::string& id);
 // Descriptions for the front-end catalogue.
 const catalogue::NamedType& binding_response_type();
 
-}  // namespace brindlow::shortcut
+}  // namespace brindlow::commands::bindings

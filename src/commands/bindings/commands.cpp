@@ -15,68 +15,68 @@ namespace brindlow::commands::bindings {
 // the keyring: they take the ordered lane, so they keep the order the page
 // called them in among themselves and with the setters. The rest answer at
 // once on the main thread.
-std::vector<lib::CommandDeclaration> declarations() {
-  using lib::app_handle;
-  using lib::arg;
+std::vector<command_kit::CommandDeclaration> declarations() {
+  using command_kit::app_handle;
+  using command_kit::arg;
   using shell::AppHandle;
-  std::vector<lib::CommandDeclaration> c;
-  c.push_back(lib::declare(
+  std::vector<command_kit::CommandDeclaration> c;
+  c.push_back(command_kit::declare(
       {.name = "change_binding",
-       .result = lib::fallible_record<shortcut::binding_response_type>,
+       .result = command_kit::fallible_record<commands::bindings::binding_response_type>,
        .in_call_order = true},
-      [](const AppHandle& app, std::string id, std::string binding) { return shortcut::change_binding(app, id, binding); },
+      [](const AppHandle& app, std::string id, std::string binding) { return commands::bindings::change_binding(app, id, binding); },
       app_handle(), arg<std::string>("id"), arg<std::string>("binding")));
-  c.push_back(lib::declare({.name = "reset_binding",
-                            .result = lib::fallible_record<shortcut::binding_response_type>,
+  c.push_back(command_kit::declare({.name = "reset_binding",
+                            .result = command_kit::fallible_record<commands::bindings::binding_response_type>,
                             .in_call_order = true},
-                           [](const AppHandle& app, std::string id) { return shortcut::reset_binding(app, id); },
+                           [](const AppHandle& app, std::string id) { return commands::bindings::reset_binding(app, id); },
                            app_handle(), arg<std::string>("id")));
-  c.push_back(lib::declare(
+  c.push_back(command_kit::declare(
       {.name = "suspend_binding", .after = "update_custom_words",
        .documentation = " Temporarily unregister a binding while the user is editing it in the UI.\n"
                         " This avoids firing the action while keys are being recorded.",
        .in_call_order = true},
-      [](const AppHandle& app, std::string id) { return shortcut::suspend_binding(app, id); }, app_handle(),
+      [](const AppHandle& app, std::string id) { return commands::bindings::suspend_binding(app, id); }, app_handle(),
       arg<std::string>("id")));
-  c.push_back(lib::declare(
+  c.push_back(command_kit::declare(
       {.name = "resume_binding",
        .documentation = " Re-register the binding after the user has finished editing.",
        .in_call_order = true},
-      [](const AppHandle& app, std::string id) { return shortcut::resume_binding(app, id); }, app_handle(),
+      [](const AppHandle& app, std::string id) { return commands::bindings::resume_binding(app, id); }, app_handle(),
       arg<std::string>("id")));
-  c.push_back(lib::declare(
+  c.push_back(command_kit::declare(
       {.name = "change_keyboard_implementation_setting", .after = "change_update_checks_setting",
-       .result = lib::fallible_record<shortcut::implementation_change_result_type>,
+       .result = command_kit::fallible_record<shortcuts::implementation_change_result_type>,
        .documentation = " Change the keyboard implementation with runtime switching.\n"
                         " This will unregister all shortcuts from the old implementation,\n"
                         " validate shortcuts for the new implementation (resetting invalid ones to defaults),\n"
                         " and register them with the new implementation.",
        .in_call_order = true},
       [](const AppHandle& app, std::string implementation) {
-        return shortcut::change_keyboard_implementation_setting(app, implementation);
+        return shortcuts::change_keyboard_implementation_setting(app, implementation);
       },
       app_handle(), arg<std::string>("implementation")));
-  c.push_back(lib::declare({.name = "get_keyboard_implementation",
+  c.push_back(command_kit::declare({.name = "get_keyboard_implementation",
                             .documentation = " Get the current keyboard implementation"},
-                           [](const AppHandle& app) { return shortcut::get_keyboard_implementation(app); },
+                           [](const AppHandle& app) { return shortcuts::get_keyboard_implementation(app); },
                            app_handle()));
-  c.push_back(lib::declare({.name = "start_native_keyboard_recording",
+  c.push_back(command_kit::declare({.name = "start_native_keyboard_recording",
                             .after = "change_wake_word_enabled_setting",
                             .documentation = " Start key recording mode"},
                            [](const AppHandle& app, std::string binding_id) {
-                             return shortcut::native_keyboard::start_native_keyboard_recording(app, binding_id);
+                             return shortcuts::native_keyboard::start_native_keyboard_recording(app, binding_id);
                            },
                            app_handle(), arg<std::string>("binding_id")));
-  c.push_back(lib::declare(
+  c.push_back(command_kit::declare(
       {.name = "stop_native_keyboard_recording", .documentation = " Stop key recording mode"},
-      [](const AppHandle& app) { return shortcut::native_keyboard::stop_native_keyboard_recording(app); },
+      [](const AppHandle& app) { return shortcuts::native_keyboard::stop_native_keyboard_recording(app); },
       app_handle()));
-  c.push_back(lib::declare({.name = "trigger_transcription_binding", .after = "unload_model_manually"},
+  c.push_back(command_kit::declare({.name = "trigger_transcription_binding", .after = "unload_model_manually"},
                            [](const AppHandle& app, const std::string& binding_id) {
                              return transcription::trigger_transcription_binding(app, binding_id);
                            },
                            app_handle(), arg<std::string>("binding_id")));
-  c.push_back(lib::declare({.name = "toggle_transcription_binding"},
+  c.push_back(command_kit::declare({.name = "toggle_transcription_binding"},
                            [](const AppHandle& app, const std::string& binding_id) {
                              return transcription::toggle_transcription_binding(app, binding_id);
                            },

@@ -32,12 +32,12 @@ const logging::Logger LOG("brindlow_app_lib::commands");
 // Errors: the path check's message, "Failed to write diagnostics file:
 // <why>".
 Result<void> export_runtime_diagnostics(const shell::AppHandle& app, const AppPaths& paths, const std::string& path) {
-  auto target = runtime::validate_user_json_path(paths, path, runtime::JsonPathUse::Write, "diagnostics export");
+  auto target = brindlow::diagnostics::validate_user_json_path(paths, path, brindlow::diagnostics::JsonPathUse::Write, "diagnostics export");
   if (!target) return err(target.error());
   // The text writer has no failure of its own: non-finite floats are
   // written as null.
-  const std::string text = json::to_pretty(lib::collect_runtime_diagnostics(app));
-  if (auto written = runtime::replace_user_file(*target, text); written.is_err()) {
+  const std::string text = json::to_pretty(services::collect_runtime_diagnostics(app));
+  if (auto written = brindlow::diagnostics::replace_user_file(*target, text); written.is_err()) {
     return err("Failed to write diagnostics file: " + written.error());
   }
   LOG.info("Runtime diagnostics exported to {}", target->string());
@@ -45,69 +45,69 @@ Result<void> export_runtime_diagnostics(const shell::AppHandle& app, const AppPa
 }
 
 // Errors: the path check's message, SETTINGS_STORE_MISSING_MESSAGE, then
-// those of runtime::write_support_package.
+// those of brindlow::diagnostics::write_support_package.
 Result<void> export_support_package(const shell::AppHandle& app, const AppPaths& paths, const std::string& path,
                                     const std::string& support_report) {
   auto target =
-      runtime::validate_user_json_path(paths, path, runtime::JsonPathUse::Write, "support package export", "zip");
+      brindlow::diagnostics::validate_user_json_path(paths, path, brindlow::diagnostics::JsonPathUse::Write, "support package export", "zip");
   if (!target) return err(target.error());
   auto store = app ? app.try_state<settings::SettingsStore>() : nullptr;
   if (!store) return err(commands::settings_record::SETTINGS_STORE_MISSING_MESSAGE);
-  runtime::SupportPackageParts parts;
-  parts.diagnostics_json = json::to_pretty(lib::collect_runtime_diagnostics(app));
+  brindlow::diagnostics::SupportPackageParts parts;
+  parts.diagnostics_json = json::to_pretty(services::collect_runtime_diagnostics(app));
   parts.support_report = support_report;
   parts.public_settings_json = [&store] { return settings::settings_shape_pretty_json(settings::get_public_settings(*store)); };
-  BRINDLOW_TRY(runtime::write_support_package(*target, paths, parts));
+  BRINDLOW_TRY(brindlow::diagnostics::write_support_package(*target, paths, parts));
   LOG.info("Support package exported to {}", target->string());
   return ok();
 }
 
 }  // namespace
 
-std::vector<lib::CommandDeclaration> declarations() {
-  using lib::app_handle;
-  using lib::arg;
-  using lib::declare;
+std::vector<command_kit::CommandDeclaration> declarations() {
+  using command_kit::app_handle;
+  using command_kit::arg;
+  using command_kit::declare;
   using Limit = std::optional<std::uint64_t>;
-  std::vector<lib::CommandDeclaration> c;
+  std::vector<command_kit::CommandDeclaration> c;
   c.push_back(declare({.name = "get_runtime_diagnostics",
                        .after = "initialize_shortcuts",
-                       .result = lib::fallible_record<runtime::runtime_diagnostics_type>,
+                       .result = command_kit::fallible_record<brindlow::diagnostics::runtime_diagnostics_type>,
                        .blocking_pool = true},
-                      [](const shell::AppHandle& app) { return lib::collect_runtime_diagnostics(app); }, app_handle()));
+                      [](const shell::AppHandle& app) { return services::collect_runtime_diagnostics(app); }, app_handle()));
   c.push_back(declare({.name = "export_runtime_diagnostics", .blocking_pool = true}, &export_runtime_diagnostics,
                       app_handle(),
-                      lib::app_paths(), arg<std::string>("path")));
+                      command_kit::app_paths(), arg<std::string>("path")));
   c.push_back(declare({.name = "export_support_package", .blocking_pool = true}, &export_support_package, app_handle(),
-                      lib::app_paths(),
+                      command_kit::app_paths(),
                       arg<std::string>("path"), arg<std::string>("support_report")));
   c.push_back(declare(
       {.name = "submit_voice_feedback_command",
-       .result = lib::fallible_record<runtime::voice_feedback_entry_type>,
+       .result = command_kit::fallible_record<stores::voice_feedback_entry_type>,
        .blocking_pool = true},
-      [](const shell::AppHandle& app, const AppPaths& paths, runtime::VoiceFeedbackInput input) {
-        auto clock = lib::clock_of(app);
-        auto learner = app.try_state<runtime::VoiceFeedbackLearner>();
-        runtime::FeedbackSubmission how{paths, *clock, [&app] { return lib::collect_runtime_diagnostics(app); },
-                                        [&app] { return lib::current_settings(app); }, learner.get()};
-        return runtime::submit_voice_feedback(how, input);
+      [](const shell::AppHandle& app, const AppPaths& paths, stores::VoiceFeedbackInput input) {
+        auto clock = services::clock_of(app);
+        auto learner = app.try_state<text::VoiceFeedbackLearner>();
+        stores::FeedbackSubmission how{paths, *clock, [&app] { return services::collect_runtime_diagnostics(app); },
+                                        [&app] { return services::current_settings(app); }, learner.get()};
+        return stores::submit_voice_feedback(how, input);
       },
-      app_handle(), lib::app_paths(), arg<runtime::VoiceFeedbackInput>("input", runtime::voice_feedback_input_type)));
+      app_handle(), command_kit::app_paths(), arg<stores::VoiceFeedbackInput>("input", stores::voice_feedback_input_type)));
   c.push_back(declare(
-      {.name = "list_voice_feedback_command", .result = lib::fallible_record_list<runtime::voice_feedback_entry_type>},
+      {.name = "list_voice_feedback_command", .result = command_kit::fallible_record_list<stores::voice_feedback_entry_type>},
       [](const AppPaths& paths, Limit limit) {
-        return runtime::list_voice_feedback(paths, limit.value_or(runtime::DEFAULT_FEEDBACK_LIST_LIMIT));
+        return stores::list_voice_feedback(paths, limit.value_or(stores::DEFAULT_FEEDBACK_LIST_LIMIT));
       },
-      lib::app_paths(), arg<Limit>("limit")));
+      command_kit::app_paths(), arg<Limit>("limit")));
   c.push_back(declare(
       {.name = "summarize_voice_feedback_command",
-       .result = lib::fallible_record<runtime::voice_feedback_summary_type>},
-      [](const AppPaths& paths, Limit limit) { return runtime::summarize_voice_feedback(paths, limit); },
-      lib::app_paths(), arg<Limit>("limit")));
+       .result = command_kit::fallible_record<stores::voice_feedback_summary_type>},
+      [](const AppPaths& paths, Limit limit) { return stores::summarize_voice_feedback(paths, limit); },
+      command_kit::app_paths(), arg<Limit>("limit")));
   c.push_back(declare(
       {.name = "get_adaptive_runtime_profile", .after = "get_current_app_context",
-       .result = lib::fallible_nullable_record<settings::adaptive_machine_profile_type>},
-      [](const shell::AppHandle& app) { return lib::current_settings(app).adaptive_machine_profile; }, app_handle()));
+       .result = command_kit::fallible_nullable_record<settings::adaptive_machine_profile_type>},
+      [](const shell::AppHandle& app) { return services::current_settings(app).adaptive_machine_profile; }, app_handle()));
   return c;
 }
 

@@ -5,12 +5,12 @@
 
 #include <vector>
 
-namespace brindlow::lib {
+namespace brindlow::command_kit {
 struct CommandDeclaration;
 }
 
 namespace brindlow::commands::diagnostics {
 
-std::vector<lib::CommandDeclaration> declarations();
+std::vector<command_kit::CommandDeclaration> declarations();
 
 }  // namespace brindlow::commands::diagnostics

@@ -26,7 +26,7 @@ namespace {
 const logging::Logger LOG("brindlow_app_lib::commands::history::audio_import");
 
 namespace fs = std::filesystem;
-using audio_toolkit::audio::FrameResampler;
+using brindlow::audio::FrameResampler;
 
 constexpr std::uint16_t FORMAT_PCM = 1;
 constexpr std::uint16_t FORMAT_IEEE_FLOAT = 3;
@@ -285,7 +285,7 @@ std::size_t convert_block(const unsigned char* p, std::size_t take, std::size_t 
       std::memcpy(&v, &bits, sizeof v);
       return v;
     });
-    return audio_toolkit::audio::replace_non_finite(std::span<float>(out, take));
+    return brindlow::audio::replace_non_finite(std::span<float>(out, take));
   }
   if (width == 1) {
     convert_values(p, take, 1, out, [](const unsigned char* s) { return (static_cast<float>(*s) - 128.0f) / 128.0f; });
@@ -348,7 +348,7 @@ std::string unreadable_audio_file_message(std::string_view path) {
 }
 
 Result<fs::path> validate_importable_audio_path(std::string_view path) {
-  const std::string trimmed(text::trim_white_space(path));
+  const std::string trimmed(unicode::trim_white_space(path));
   if (trimmed.empty()) return err("Audio file path is empty");
   if (trimmed.front() != '/') return err("Audio file path must be absolute");
   // The page may name any path: a file that is missing and one the program
@@ -368,8 +368,8 @@ Result<fs::path> validate_importable_audio_path(std::string_view path) {
   const std::string name = resolved.filename().string();
   const auto dot = name.rfind('.');
   const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot + 1);
-  const std::string lowered = text::ascii_lower(extension);
-  if (dot == std::string::npos || !text::is_valid_utf8(extension) || (lowered != "wav" && lowered != "wave")) {
+  const std::string lowered = unicode::ascii_lower(extension);
+  if (dot == std::string::npos || !unicode::is_valid_utf8(extension) || (lowered != "wav" && lowered != "wave")) {
     return err(fmt::format("Audio import '{}' must be a WAV file", resolved.string()));
   }
   return resolved;
@@ -477,7 +477,7 @@ Result<std::vector<float>> load_external_audio_file(const fs::path& path) {
 std::string imported_file_name(const fs::path& resolved) {
   const fs::path last = resolved.filename();
   const std::string name = last.string();
-  if (name.empty() || name == "." || name == ".." || !text::is_valid_utf8(name)) return "file";
+  if (name.empty() || name == "." || name == ".." || !unicode::is_valid_utf8(name)) return "file";
   return name;
 }
 

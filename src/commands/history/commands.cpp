@@ -14,13 +14,13 @@
 namespace brindlow::commands::history {
 namespace {
 
-using lib::app_handle;
-using lib::arg;
-using lib::CommandMode;
-using lib::declare;
-using lib::state;
-using managers::HistoryManager;
-using managers::TranscriptionManager;
+using command_kit::app_handle;
+using command_kit::arg;
+using command_kit::CommandMode;
+using command_kit::declare;
+using command_kit::state;
+using stores::HistoryManager;
+using speech::TranscriptionManager;
 
 constexpr CommandMode ASYNC = CommandMode::Async;
 const auto HISTORY = state<HistoryManager>("history_manager");
@@ -29,7 +29,7 @@ const auto TRANSCRIPTION = state<TranscriptionManager>("transcription_manager");
 using HistoryPtr = std::shared_ptr<HistoryManager>;
 using TranscriptionPtr = std::shared_ptr<TranscriptionManager>;
 
-constexpr auto ENTRY_LIST = lib::fallible_record_list<managers::history_entry_type>;
+constexpr auto ENTRY_LIST = command_kit::fallible_record_list<stores::history_entry_type>;
 
 FileTranscriptionContext import_context(const shell::AppHandle& app, HistoryPtr history,
                                         TranscriptionPtr transcription) {
@@ -43,16 +43,16 @@ FileTranscriptionContext import_context(const shell::AppHandle& app, HistoryPtr 
 
 }  // namespace
 
-std::vector<lib::CommandDeclaration> declarations() {
-  std::vector<lib::CommandDeclaration> c;
+std::vector<command_kit::CommandDeclaration> declarations() {
+  std::vector<command_kit::CommandDeclaration> c;
   c.push_back(declare(
       {.name = "get_history_entries", .after = "toggle_transcription_binding", .mode = ASYNC, .result = ENTRY_LIST},
-      [](HistoryPtr h) { return lib::record_list_answer(h->get_history_entries()); }, HISTORY));
+      [](HistoryPtr h) { return command_kit::record_list_answer(h->get_history_entries()); }, HISTORY));
   // One page of the newest-first list, as a plain list like the whole one.
   c.push_back(declare(
       {.name = "get_history_entries_paginated", .mode = ASYNC, .result = ENTRY_LIST},
       [](HistoryPtr h, std::uint64_t limit, std::uint64_t offset) {
-        return lib::record_list_answer(h->get_history_entries_paginated(limit, offset));
+        return command_kit::record_list_answer(h->get_history_entries_paginated(limit, offset));
       },
       HISTORY, arg<std::uint64_t>("limit"), arg<std::uint64_t>("offset")));
   c.push_back(declare(
@@ -70,10 +70,10 @@ std::vector<lib::CommandDeclaration> declarations() {
            [](catalogue::TypeRegistry&) {
              return catalogue::fallible(catalogue::list_of(catalogue::primitive(catalogue::PrimitiveKind::U8)));
            }},
-      [](HistoryPtr h, std::string file_name) -> Result<lib::WrittenAnswer> {
+      [](HistoryPtr h, std::string file_name) -> Result<command_kit::WrittenAnswer> {
         auto bytes = read_recording_audio(*h, file_name);
         if (bytes.is_err()) return std::move(bytes).take_error();
-        return lib::WrittenAnswer{recording_bytes_json(*bytes)};
+        return command_kit::WrittenAnswer{recording_bytes_json(*bytes)};
       },
       HISTORY, arg<std::string>("file_name")));
   c.push_back(declare(
@@ -107,7 +107,7 @@ std::vector<lib::CommandDeclaration> declarations() {
       },
       app_handle(), HISTORY, arg<std::int64_t>("id")));
   c.push_back(declare(
-      {.name = "get_history_stats", .mode = ASYNC, .result = lib::fallible_record<history_stats_type>},
+      {.name = "get_history_stats", .mode = ASYNC, .result = command_kit::fallible_record<history_stats_type>},
       [](const shell::AppHandle& app, HistoryPtr h) {
         return get_history_stats(h->db_path(), unix_seconds_now(*report_clock(app)));
       },
@@ -127,7 +127,7 @@ std::vector<lib::CommandDeclaration> declarations() {
   c.push_back(declare(
       {.name = "transcribe_audio_file_detailed",
        .mode = ASYNC,
-       .result = lib::fallible_record<audio_transcription_detail_type>},
+       .result = command_kit::fallible_record<audio_transcription_detail_type>},
       [](const shell::AppHandle& app, HistoryPtr h, TranscriptionPtr t, std::string path) {
         return transcribe_audio_file_detailed(import_context(app, h, t), path);
       },

@@ -137,7 +137,7 @@ Result<void> clear_all_history(const shell::AppHandle& app, const HistoryManager
   }
   for (const auto& [row_id, name] : rows) {
     if (name.empty() || is_import_name(name)) continue;
-    if (!managers::is_plain_relative_name(name)) {
+    if (!stores::is_plain_relative_name(name)) {
       LOG.error("Refusing to delete file with invalid name '{}': {}", name, INVALID_COMPONENTS);
       continue;
     }
@@ -158,7 +158,7 @@ Result<void> clear_all_history(const shell::AppHandle& app, const HistoryManager
 
 Result<std::vector<std::uint8_t>> read_recording_audio(const HistoryManager& history, const std::string& file_name) {
   if (file_name.empty()) return err("Recording file name cannot be empty");
-  if (!managers::is_plain_relative_name(file_name)) return err(INVALID_COMPONENTS);
+  if (!stores::is_plain_relative_name(file_name)) return err(INVALID_COMPONENTS);
   const fs::path joined = history.recordings_dir() / file_name;
   std::error_code ec;
   const fs::path folder = fs::canonical(history.recordings_dir(), ec);

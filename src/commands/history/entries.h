@@ -24,8 +24,8 @@
 
 namespace brindlow::commands::history {
 
-using managers::HistoryEntry;
-using managers::HistoryManager;
+using stores::HistoryEntry;
+using stores::HistoryManager;
 
 inline constexpr const char* HISTORY_UPDATED_EVENT = "history-updated";
 

@@ -101,18 +101,18 @@ void append_quoted_csv_cell(std::string& out, std::string_view cell) {
   out.push_back('"');
 }
 
-std::string json_layout(const std::vector<managers::HistoryEntry>& entries) {
+std::string json_layout(const std::vector<stores::HistoryEntry>& entries) {
   if (entries.empty()) return "[]";
   json::TextWriter writer(json::Style::Pretty);
   writer.begin_array();
   // Streamed from the record's field table straight into the writer:
   // building a JSON tree per row first doubled the cost of a large export.
-  for (const auto& entry : entries) json::Codec<managers::HistoryEntry>::write(writer, entry);
+  for (const auto& entry : entries) json::Codec<stores::HistoryEntry>::write(writer, entry);
   writer.end_array();
   return writer.take();
 }
 
-std::string csv_layout(const std::vector<managers::HistoryEntry>& entries) {
+std::string csv_layout(const std::vector<stores::HistoryEntry>& entries) {
   std::string out = "id,timestamp,model,transcription,post_processed\n";
   for (const auto& entry : entries) {
     append_decimal(out, entry.id);
@@ -129,7 +129,7 @@ std::string csv_layout(const std::vector<managers::HistoryEntry>& entries) {
   return out;
 }
 
-std::string markdown_layout(const std::vector<managers::HistoryEntry>& entries) {
+std::string markdown_layout(const std::vector<stores::HistoryEntry>& entries) {
   std::string out = "# Brindlow \u2014 Transcription History\n\n";
   for (const auto& entry : entries) {
     out.append("## ");
@@ -150,7 +150,7 @@ std::string markdown_layout(const std::vector<managers::HistoryEntry>& entries) 
   return out;
 }
 
-std::string plain_text_layout(const std::vector<managers::HistoryEntry>& entries) {
+std::string plain_text_layout(const std::vector<stores::HistoryEntry>& entries) {
   std::string out;
   for (const auto& entry : entries) {
     out.push_back('[');
@@ -184,7 +184,7 @@ std::string history_date_text(std::int64_t unix_seconds) {
   return out;
 }
 
-std::string export_history_text(const std::vector<managers::HistoryEntry>& entries, HistoryExportLayout layout) {
+std::string export_history_text(const std::vector<stores::HistoryEntry>& entries, HistoryExportLayout layout) {
   switch (layout) {
     case HistoryExportLayout::Json: return json_layout(entries);
     case HistoryExportLayout::Csv: return csv_layout(entries);
@@ -194,7 +194,7 @@ std::string export_history_text(const std::vector<managers::HistoryEntry>& entri
   return plain_text_layout(entries);
 }
 
-Result<std::string> export_history_entries(const managers::HistoryManager& manager, std::string_view format) {
+Result<std::string> export_history_entries(const stores::HistoryManager& manager, std::string_view format) {
   auto entries = manager.get_history_entries();
   if (entries.is_err()) return std::move(entries).take_error();
   return export_history_text(*entries, history_export_layout(format));

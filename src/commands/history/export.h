@@ -34,10 +34,10 @@ std::string escape_csv_cell(std::string_view cell);
 std::string history_date_text(std::int64_t unix_seconds);
 
 // The whole export of `entries`, in their order.
-std::string export_history_text(const std::vector<managers::HistoryEntry>& entries, HistoryExportLayout layout);
+std::string export_history_text(const std::vector<stores::HistoryEntry>& entries, HistoryExportLayout layout);
 
 // The `export_history_entries` command: all rows through the manager, then
 // the layout `format` selects. Errors: the database's message text.
-Result<std::string> export_history_entries(const managers::HistoryManager& manager, std::string_view format);
+Result<std::string> export_history_entries(const stores::HistoryManager& manager, std::string_view format);
 
 }  // namespace brindlow::commands

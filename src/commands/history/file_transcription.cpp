@@ -21,7 +21,7 @@ namespace {
 
 const logging::Logger LOG("brindlow_app_lib::commands::history");
 
-using managers::TranscriptionOutput;
+using speech::TranscriptionOutput;
 
 // The request's outcome, or why its task ended without one.
 struct RequestOutcome {
@@ -29,7 +29,7 @@ struct RequestOutcome {
   std::string failure;
 };
 
-RequestOutcome run_request(managers::TranscriptionManager& manager, std::vector<float> samples) {
+RequestOutcome run_request(speech::TranscriptionManager& manager, std::vector<float> samples) {
   RequestOutcome outcome;
   try {
     auto model_id = model_for_request(manager);
@@ -79,7 +79,7 @@ Result<FileTranscript> transcribe_file(const FileTranscriptionContext& context, 
   FileTranscript transcript;
   transcript.resolved = std::move(resolved).value();
   transcript.output = std::move(*outcome.output).value();
-  transcript.text = std::string(text::trim_white_space(transcript.output.text));
+  transcript.text = std::string(unicode::trim_white_space(transcript.output.text));
   if (transcript.text.empty()) return err("No transcription produced");
   return transcript;
 }
@@ -123,12 +123,12 @@ std::int64_t seconds_to_ms(float seconds) {
   return static_cast<std::int64_t>(rounded);
 }
 
-std::vector<AudioTranscriptSegment> detail_segments(const std::optional<std::vector<managers::DecodedSegment>>& segments,
+std::vector<AudioTranscriptSegment> detail_segments(const std::optional<std::vector<speech::DecodedSegment>>& segments,
                                                     const std::string& whole_text) {
   std::vector<AudioTranscriptSegment> out;
   if (segments) {
     for (const auto& segment : *segments) {
-      std::string text(text::trim_white_space(segment.text));
+      std::string text(unicode::trim_white_space(segment.text));
       if (text.empty()) continue;
       out.push_back({seconds_to_ms(segment.start_seconds), seconds_to_ms(segment.end_seconds), std::move(text)});
     }
@@ -137,13 +137,13 @@ std::vector<AudioTranscriptSegment> detail_segments(const std::optional<std::vec
   return out;
 }
 
-Result<void> save_file_transcription(const shell::AppHandle& app, const managers::HistoryManager& history,
+Result<void> save_file_transcription(const shell::AppHandle& app, const stores::HistoryManager& history,
                                      const Clock& clock, const std::string& file_name,
                                      const std::string& transcription_text,
-                                     const managers::TranscriptionConfidencePayload* confidence_payload) {
+                                     const speech::TranscriptionConfidencePayload* confidence_payload) {
   const std::int64_t timestamp =
       std::chrono::duration_cast<std::chrono::seconds>(clock.system_now().time_since_epoch()).count();
-  std::optional<managers::TranscriptionConfidencePayload> payload;
+  std::optional<speech::TranscriptionConfidencePayload> payload;
   if (confidence_payload) payload = *confidence_payload;
   BRINDLOW_TRY(history.save_to_database("file::" + file_name, timestamp, "Fichier : " + file_name, transcription_text,
                                         std::nullopt, std::nullopt, std::nullopt, std::nullopt, payload));

@@ -54,23 +54,23 @@ std::int64_t seconds_to_ms(float seconds);
 
 // The detail's segments from the request's timed segments: blank ones are
 // dropped; none left gives one segment 0..0 with the whole text.
-std::vector<AudioTranscriptSegment> detail_segments(const std::optional<std::vector<managers::DecodedSegment>>& segments,
+std::vector<AudioTranscriptSegment> detail_segments(const std::optional<std::vector<speech::DecodedSegment>>& segments,
                                                     const std::string& whole_text);
 
 // Inserts the imported file's row at the clock's current second, applies the
 // retention period and announces "history-updated" (a failed emit is
 // ignored). An insert error is returned before anything else happens; a
 // clean-up error is returned with the row kept and no event.
-Result<void> save_file_transcription(const shell::AppHandle& app, const managers::HistoryManager& history,
+Result<void> save_file_transcription(const shell::AppHandle& app, const stores::HistoryManager& history,
                                      const Clock& clock, const std::string& file_name,
                                      const std::string& transcription_text,
-                                     const managers::TranscriptionConfidencePayload* confidence_payload);
+                                     const speech::TranscriptionConfidencePayload* confidence_payload);
 
 // What the two import commands share.
 struct FileTranscriptionContext {
   shell::AppHandle app;
-  std::shared_ptr<const managers::HistoryManager> history;
-  std::shared_ptr<managers::TranscriptionManager> transcription;
+  std::shared_ptr<const stores::HistoryManager> history;
+  std::shared_ptr<speech::TranscriptionManager> transcription;
   // The blocking pool; none runs the request on the calling thread.
   std::shared_ptr<AsyncRuntime> runtime;
   std::shared_ptr<Clock> clock = Clock::real();

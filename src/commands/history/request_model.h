@@ -19,7 +19,7 @@ inline constexpr const char* NO_MODEL_INSTALLED_MESSAGE = "No speech model is in
 class RequestModel {
  public:
   // Remembers the current model; loads nothing yet.
-  RequestModel(managers::TranscriptionManager& manager, std::string model_id);
+  RequestModel(speech::TranscriptionManager& manager, std::string model_id);
   ~RequestModel();
   RequestModel(const RequestModel&) = delete;
   RequestModel& operator=(const RequestModel&) = delete;
@@ -28,13 +28,13 @@ class RequestModel {
   Result<void> load();
 
  private:
-  managers::TranscriptionManager& manager_;
+  speech::TranscriptionManager& manager_;
   std::string model_id_;
   std::optional<std::string> previous_;
 };
 
 // The model a new request uses when it names none: the resident one, else
 // the selected one. Error: NO_MODEL_INSTALLED_MESSAGE when neither exists.
-Result<std::string> model_for_request(const managers::TranscriptionManager& manager);
+Result<std::string> model_for_request(const speech::TranscriptionManager& manager);
 
 }  // namespace brindlow::commands::history

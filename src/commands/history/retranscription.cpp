@@ -32,8 +32,8 @@ Result<std::vector<float>> read_recording_samples(const std::filesystem::path& p
 }
 
 // The steps after the entry lookup, on the entry as it was read.
-Result<std::string> rewrite_entry(const shell::AppHandle& app, const managers::HistoryManager& history,
-                                  const managers::HistoryEntry& entry, const settings::AppSettings& record,
+Result<std::string> rewrite_entry(const shell::AppHandle& app, const stores::HistoryManager& history,
+                                  const stores::HistoryEntry& entry, const settings::AppSettings& record,
                                   std::uint8_t action_key) {
   const std::int64_t id = entry.id;
   std::optional<settings::PostProcessAction> action;
@@ -44,12 +44,12 @@ Result<std::string> rewrite_entry(const shell::AppHandle& app, const managers::H
     }
   }
   if (!action) return err("ACTION_NOT_FOUND");
-  const std::string source(text::trim_white_space(entry.transcription_text));
+  const std::string source(unicode::trim_white_space(entry.transcription_text));
   if (source.empty()) return err("EMPTY_HISTORY_ENTRY");
 
-  const auto rewrite = actions::process_action(app, record, source, action->prompt, action->model, action->provider_id);
+  const auto rewrite = dictation::process_action(app, record, source, action->prompt, action->model, action->provider_id);
   if (!rewrite) return err("NO_AI_MODEL_CONFIGURED");
-  const std::string trimmed(text::trim_white_space(*rewrite));
+  const std::string trimmed(unicode::trim_white_space(*rewrite));
   if (trimmed.empty()) return err("NO_AI_MODEL_CONFIGURED");
 
   auto db = history.open_connection();
@@ -66,8 +66,8 @@ Result<std::string> rewrite_entry(const shell::AppHandle& app, const managers::H
 
 }  // namespace
 
-Result<std::string> reprocess_history_entry(const managers::HistoryManager& history,
-                                            managers::TranscriptionManager& transcription, std::int64_t id,
+Result<std::string> reprocess_history_entry(const stores::HistoryManager& history,
+                                            speech::TranscriptionManager& transcription, std::int64_t id,
                                             const std::string& model_id) {
   auto entry = history.get_entry_by_id(id);
   if (entry.is_err()) return std::move(entry).take_error();
@@ -86,14 +86,14 @@ Result<std::string> reprocess_history_entry(const managers::HistoryManager& hist
   BRINDLOW_TRY(model.load());
   auto output = transcription.transcribe_detailed_request(std::move(samples).value(), std::nullopt);
   if (output.is_err()) return std::move(output).take_error();
-  if (text::trim_white_space(output->text).empty()) return err("No transcription produced");
+  if (unicode::trim_white_space(output->text).empty()) return err("No transcription produced");
   const auto model_name = transcription.get_current_model_name();
   BRINDLOW_TRY(history.update_transcription_text(id, output->text, output->confidence_payload, model_name));
   return std::move(output->text);
 }
 
 Result<std::string> apply_history_post_process_action(const shell::AppHandle& app,
-                                                      const managers::HistoryManager& history, std::int64_t id,
+                                                      const stores::HistoryManager& history, std::int64_t id,
                                                       std::uint8_t action_key) {
   auto entry = history.get_entry_by_id(id);
   if (entry.is_err()) return std::move(entry).take_error();
@@ -102,7 +102,7 @@ Result<std::string> apply_history_post_process_action(const shell::AppHandle& ap
 }
 
 Result<std::string> apply_history_post_process_action(const shell::AppHandle& app,
-                                                      const managers::HistoryManager& history,
+                                                      const stores::HistoryManager& history,
                                                       const settings::AppSettings& record, std::int64_t id,
                                                       std::uint8_t action_key) {
   auto entry = history.get_entry_by_id(id);
@@ -111,7 +111,7 @@ Result<std::string> apply_history_post_process_action(const shell::AppHandle& ap
   return rewrite_entry(app, history, **entry, record, action_key);
 }
 
-Result<void> clear_history_post_process_action(const shell::AppHandle& app, const managers::HistoryManager& history,
+Result<void> clear_history_post_process_action(const shell::AppHandle& app, const stores::HistoryManager& history,
                                                std::int64_t id) {
   auto db = history.open_connection();
   if (db.is_err()) return std::move(db).take_error();

@@ -32,8 +32,8 @@ namespace brindlow::commands::history {
 // file not found", the WAV reader's, the load's and the request's text, "No
 // transcription produced" (a blank transcript would wipe the entry's text,
 // so it is refused and the entry kept), the database's text.
-Result<std::string> reprocess_history_entry(const managers::HistoryManager& history,
-                                            managers::TranscriptionManager& transcription, std::int64_t id,
+Result<std::string> reprocess_history_entry(const stores::HistoryManager& history,
+                                            speech::TranscriptionManager& transcription, std::int64_t id,
                                             const std::string& model_id);
 
 // Errors, whole: "HISTORY_ENTRY_NOT_FOUND", "ACTION_NOT_FOUND",
@@ -41,7 +41,7 @@ Result<std::string> reprocess_history_entry(const managers::HistoryManager& hist
 // Returns the stored (trimmed) rewrite. Reads the settings record at the
 // start (after the entry lookup) and works on that copy.
 Result<std::string> apply_history_post_process_action(const shell::AppHandle& app,
-                                                      const managers::HistoryManager& history, std::int64_t id,
+                                                      const stores::HistoryManager& history, std::int64_t id,
                                                       std::uint8_t action_key);
 
 // The same with the settings record given: the action list, the providers,
@@ -49,12 +49,12 @@ Result<std::string> apply_history_post_process_action(const shell::AppHandle& ap
 // keep only the built-in provider at its build-time address, so this is the
 // way to run a rewrite against another service (a loopback stand-in).
 Result<std::string> apply_history_post_process_action(const shell::AppHandle& app,
-                                                      const managers::HistoryManager& history,
+                                                      const stores::HistoryManager& history,
                                                       const settings::AppSettings& record, std::int64_t id,
                                                       std::uint8_t action_key);
 
 // Sets the three rewrite columns to NULL; an unknown id succeeds.
-Result<void> clear_history_post_process_action(const shell::AppHandle& app, const managers::HistoryManager& history,
+Result<void> clear_history_post_process_action(const shell::AppHandle& app, const stores::HistoryManager& history,
                                                std::int64_t id);
 
 }  // namespace brindlow::commands::history

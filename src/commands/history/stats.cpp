@@ -30,7 +30,7 @@ Result<std::int64_t> total_words(sqlite::Connection& db) {
     if (!*row) return words;
     auto text = statement->get_text(0);
     if (text.is_err()) return std::move(text).take_error();
-    words += static_cast<std::int64_t>(runtime::count_whitespace_words(*text));
+    words += static_cast<std::int64_t>(observability::count_whitespace_words(*text));
   }
 }
 
@@ -68,7 +68,7 @@ const json::Record<HistoryStats>& HistoryStats::json_record() {
 }
 
 Result<HistoryStats> get_history_stats(const std::filesystem::path& db_path, std::int64_t now_unix_seconds) {
-  auto db = managers::NoteManager::open(db_path);
+  auto db = stores::NoteManager::open(db_path);
   if (db.is_err()) return std::move(db).take_error();
   constexpr std::string_view COUNT_ALL = "SELECT COUNT(*) FROM transcription_history";
   constexpr std::string_view COUNT_SINCE = "SELECT COUNT(*) FROM transcription_history WHERE timestamp >= ?1";

@@ -23,14 +23,14 @@ namespace {
 
 const logging::Logger LOG("brindlow_app_lib::commands");
 
-using lib::app_handle;
-using lib::arg;
-using lib::CommandMode;
-using lib::declare;
-using lib::SettingsAccess;
-using lib::state;
-using processing::CorrectionTracker;
-using processing::DictionaryManager;
+using command_kit::app_handle;
+using command_kit::arg;
+using command_kit::CommandMode;
+using command_kit::declare;
+using services::SettingsAccess;
+using command_kit::state;
+using text::CorrectionTracker;
+using text::DictionaryManager;
 using settings::AppSettings;
 
 using Dictionary = std::shared_ptr<DictionaryManager>;
@@ -72,7 +72,7 @@ Result<void> edit_settings(const shell::AppHandle& app, const std::function<Resu
 
 // For the getters, which answer on the main thread and only show the record.
 Result<AppSettings> read_settings(const shell::AppHandle& app) {
-  auto hooks = lib::app_settings_hooks(app, lib::SettingsRead::WithoutWaiting);
+  auto hooks = commands::app_settings_hooks(app, commands::SettingsRead::WithoutWaiting);
   if (hooks.is_err()) return std::move(hooks).take_error();
   return hooks->read();
 }
@@ -108,28 +108,28 @@ Result<void> update_custom_words(const shell::AppHandle& app, SettingsAccess& se
     adaptive = record.adaptive_vocabulary_enabled;
     record.custom_words = words;
   };
-  lib::update_through(settings, change);
+  services::update_through(settings, change);
 
-  const std::vector<std::string> added = runtime::added_custom_words(old_words, words);
+  const std::vector<std::string> added = text::added_custom_words(old_words, words);
   if (!adaptive || added.empty()) return ok();
 
-  std::optional<runtime::AppTranscriptionContext> context;
-  if (auto source = app.try_state<runtime::LastTranscriptionContextSource>()) {
+  std::optional<observability::AppTranscriptionContext> context;
+  if (auto source = app.try_state<observability::LastTranscriptionContextSource>()) {
     context = source->last_transcription_context();
   }
-  auto state = app.try_state<runtime::VocabularyStoreState>();
+  auto state = app.try_state<text::VocabularyStoreState>();
   if (!state) return ok();
   auto access = state->lock();
-  runtime::learn_custom_words(access.store(), added, context, access.now_ms());
+  text::learn_custom_words(access.store(), added, context, access.now_ms());
   access.save();
   return ok();
 }
 
 // Every command below that edits the record writes it through the keyring:
 // they take the ordered lane with the setters, and answer once it is stored.
-void add_snippet_commands(std::vector<lib::CommandDeclaration>& c) {
+void add_snippet_commands(std::vector<command_kit::CommandDeclaration>& c) {
   c.push_back(declare(
-      {.name = "get_voice_snippets", .after = "get_weekly_report", .result = lib::plain_record_list<settings::voice_snippet_type>},
+      {.name = "get_voice_snippets", .after = "get_weekly_report", .result = command_kit::plain_record_list<settings::voice_snippet_type>},
       [](const shell::AppHandle& app) -> Result<settings::VoiceSnippets> {
         auto record = read_settings(app);
         if (record.is_err()) return std::move(record).take_error();
@@ -138,7 +138,7 @@ void add_snippet_commands(std::vector<lib::CommandDeclaration>& c) {
       app_handle()));
   c.push_back(declare(
       {.name = "add_voice_snippet",
-       .result = lib::fallible_record<settings::voice_snippet_type>,
+       .result = command_kit::fallible_record<settings::voice_snippet_type>,
        .in_call_order = true},
       [](const shell::AppHandle& app, std::string trigger, std::string expansion) -> Result<settings::VoiceSnippet> {
         settings::VoiceSnippet added;
@@ -175,15 +175,15 @@ void add_snippet_commands(std::vector<lib::CommandDeclaration>& c) {
       app_handle(), arg<settings::VoiceSnippets>("snippets", &settings::voice_snippet_type)));
 }
 
-void add_dictionary_commands(std::vector<lib::CommandDeclaration>& c) {
+void add_dictionary_commands(std::vector<command_kit::CommandDeclaration>& c) {
   c.push_back(declare({.name = "get_dictionary",
                        .after = "transcribe_audio_to_meeting",
-                       .result = lib::fallible_record_list<processing::dictionary_entry_type>},
+                       .result = command_kit::fallible_record_list<text::dictionary_entry_type>},
                       [](Dictionary dictionary) { return dictionary->entries(); }, DICTIONARY));
   c.push_back(declare(
       {.name = "add_dictionary_entry"},
       [](Dictionary dictionary, std::string from, std::string to) {
-        return dictionary->add_with_min_chars(from, to, processing::DICTIONARY_MIN_FROM_CHARS);
+        return dictionary->add_with_min_chars(from, to, text::DICTIONARY_MIN_FROM_CHARS);
       },
       DICTIONARY, arg<std::string>("from"), arg<std::string>("to")));
   c.push_back(declare({.name = "remove_dictionary_entry"},
@@ -197,7 +197,7 @@ void add_dictionary_commands(std::vector<lib::CommandDeclaration>& c) {
   c.push_back(declare(
       {.name = "export_dictionary"},
       [](Dictionary dictionary) -> Result<std::string> {
-        return processing::dictionary_entries_text(dictionary->entries());
+        return text::dictionary_entries_text(dictionary->entries());
       },
       DICTIONARY));
   // Thousands of entries are checked and compiled, and the file written:
@@ -219,7 +219,7 @@ void add_dictionary_commands(std::vector<lib::CommandDeclaration>& c) {
       app_handle(), arg<std::vector<std::string>>("words")));
 }
 
-void add_custom_words_command(std::vector<lib::CommandDeclaration>& c) {
+void add_custom_words_command(std::vector<command_kit::CommandDeclaration>& c) {
   // A settings write (a keyring round trip) and perhaps a vocabulary save.
   c.push_back(declare(
       {.name = "update_custom_words", .in_call_order = true},
@@ -229,15 +229,15 @@ void add_custom_words_command(std::vector<lib::CommandDeclaration>& c) {
       app_handle(), state<SettingsAccess>("settings"), arg<std::vector<std::string>>("words")));
 }
 
-void add_correction_commands(std::vector<lib::CommandDeclaration>& c) {
+void add_correction_commands(std::vector<command_kit::CommandDeclaration>& c) {
   c.push_back(declare(
       {.name = "analyze_correction",
-       .result = lib::fallible_record_list<processing::correction_suggestion_type>,
+       .result = command_kit::fallible_record_list<text::correction_suggestion_type>,
        .documentation = " Analyse the difference between an original transcription and a user correction.\n"
                         " Returns word-level substitution candidates enriched with dictionary state and counts.\n"
                         " Does NOT record the correction — call `record_correction` separately."},
       [](Tracker tracker, Dictionary dictionary, std::string original, std::string corrected) {
-        return processing::analyze_correction(*tracker, *dictionary, original, corrected);
+        return text::analyze_correction(*tracker, *dictionary, original, corrected);
       },
       TRACKER, DICTIONARY, arg<std::string>("original"), arg<std::string>("corrected")));
   // The flag is accepted for the page's sake; adding is the page's own call
@@ -254,19 +254,19 @@ void add_correction_commands(std::vector<lib::CommandDeclaration>& c) {
                         "\n"
                         " Returns the new count for this correction pair."},
       [](Tracker tracker, std::string from, std::string to, bool) -> Result<std::uint32_t> {
-        BRINDLOW_TRY(processing::check_correction_pair(from, to));
+        BRINDLOW_TRY(text::check_correction_pair(from, to));
         return tracker->record_correction(from, to);
       },
       TRACKER, arg<std::string>("from"), arg<std::string>("to"), arg<bool>("_add_to_dict")));
   c.push_back(declare(
       {.name = "get_learning_stats",
-       .result = lib::fallible_record<processing::learning_stats_type>,
+       .result = command_kit::fallible_record<text::learning_stats_type>,
        .documentation = " Return aggregated learning stats for the current user."},
-      [](Tracker tracker, Dictionary dictionary) { return processing::learning_stats(*tracker, *dictionary); }, TRACKER,
+      [](Tracker tracker, Dictionary dictionary) { return text::learning_stats(*tracker, *dictionary); }, TRACKER,
       DICTIONARY));
   c.push_back(declare(
       {.name = "get_user_profile",
-       .result = lib::fallible_record<user_profile_type>,
+       .result = command_kit::fallible_record<user_profile_type>,
        .documentation = " Return the current user profile (learned terms + metadata)."},
       [](const shell::AppHandle& app) -> Result<UserProfile> {
         auto record = read_settings(app);
@@ -322,8 +322,8 @@ void add_correction_commands(std::vector<lib::CommandDeclaration>& c) {
 
 }  // namespace
 
-std::vector<lib::CommandDeclaration> declarations() {
-  std::vector<lib::CommandDeclaration> c;
+std::vector<command_kit::CommandDeclaration> declarations() {
+  std::vector<command_kit::CommandDeclaration> c;
   add_custom_words_command(c);
   add_dictionary_commands(c);
   add_correction_commands(c);

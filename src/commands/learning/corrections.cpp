@@ -21,20 +21,20 @@ const json::Record<UserProfile>& UserProfile::json_record() {
 UserProfile user_profile(const settings::AppSettings& record) { return UserProfile{record.custom_words, 0}; }
 
 std::uint64_t promote_dictionary_targets(std::vector<std::string>& custom_words,
-                                         const std::vector<processing::DictionaryEntry>& entries) {
+                                         const std::vector<text::DictionaryEntry>& entries) {
   std::unordered_set<std::string> known;
-  for (const std::string& word : custom_words) known.insert(text::to_lower_full(text::to_valid_utf8(word)));
+  for (const std::string& word : custom_words) known.insert(unicode::to_lower_full(unicode::to_valid_utf8(word)));
   std::uint64_t added = 0;
-  for (const processing::DictionaryEntry& entry : entries) {
+  for (const text::DictionaryEntry& entry : entries) {
     // The list stays within what the settings setters accept.
     if (custom_words.size() >= settings::CUSTOM_WORDS_MAX_COUNT) break;
-    const std::string valid = text::to_valid_utf8(entry.to);
-    const std::string_view target = text::trim_white_space(valid);
+    const std::string valid = unicode::to_valid_utf8(entry.to);
+    const std::string_view target = unicode::trim_white_space(valid);
     if (target.find(' ') != std::string_view::npos || target.size() < 3) continue;
     if (settings::written_text_bytes(target) > settings::CUSTOM_WORD_MAX_BYTES) continue;
     bool has_upper = false;
-    for (std::size_t pos = 0; pos < target.size() && !has_upper;) has_upper = text::is_uppercase(text::next_scalar(target, pos));
-    if (!has_upper || known.contains(text::to_lower_full(target))) continue;
+    for (std::size_t pos = 0; pos < target.size() && !has_upper;) has_upper = unicode::is_uppercase(unicode::next_scalar(target, pos));
+    if (!has_upper || known.contains(unicode::to_lower_full(target))) continue;
     // The set is not extended during the scan, so two entries with one
     // target append it twice; effective_custom_words drops the copy.
     custom_words.emplace_back(target);
@@ -44,8 +44,8 @@ std::uint64_t promote_dictionary_targets(std::vector<std::string>& custom_words,
 }
 
 void remove_profile_term(std::vector<std::string>& custom_words, std::string_view term) {
-  const std::string key = text::ascii_lower(term);
-  std::erase_if(custom_words, [&](const std::string& word) { return text::ascii_lower(word) == key; });
+  const std::string key = unicode::ascii_lower(term);
+  std::erase_if(custom_words, [&](const std::string& word) { return unicode::ascii_lower(word) == key; });
 }
 
 void clear_learned_terms(settings::AppSettings& record) {

@@ -35,7 +35,7 @@ UserProfile user_profile(const settings::AppSettings& record);
 // are passed over, and nothing is appended once the list holds
 // settings::CUSTOM_WORDS_MAX_COUNT words. Answers how many were appended.
 std::uint64_t promote_dictionary_targets(std::vector<std::string>& custom_words,
-                                         const std::vector<processing::DictionaryEntry>& entries);
+                                         const std::vector<text::DictionaryEntry>& entries);
 
 // Removes every word equal to `term` when A-Z and a-z are compared without
 // case (all other bytes exactly).

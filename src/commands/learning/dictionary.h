@@ -18,7 +18,7 @@ namespace brindlow::commands {
 // and counted in the log; the import still succeeds. Errors: "JSON invalide
 // : <reader's message>" (nothing changed), the save's error (the entries
 // stay in memory). Slow for large texts: run it off the main thread.
-Result<void> import_dictionary(processing::DictionaryManager& dictionary, std::string_view json, bool replace);
+Result<void> import_dictionary(text::DictionaryManager& dictionary, std::string_view json, bool replace);
 
 // The workspace's word list as stored: trimmed, blanks dropped, and a word
 // dropped when an earlier kept one equals it ignoring ASCII case only.

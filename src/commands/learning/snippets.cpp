@@ -15,11 +15,11 @@ using settings::VoiceSnippet;
 using settings::VoiceSnippets;
 
 std::string trimmed(std::string_view text) {
-  const std::string valid = text::to_valid_utf8(text);
-  return std::string(text::trim_white_space(valid));
+  const std::string valid = unicode::to_valid_utf8(text);
+  return std::string(unicode::trim_white_space(valid));
 }
 
-std::string trigger_key(std::string_view trimmed_trigger) { return text::to_lower_full(trimmed_trigger); }
+std::string trigger_key(std::string_view trimmed_trigger) { return unicode::to_lower_full(trimmed_trigger); }
 
 std::string duplicate_trigger_message(std::string_view trigger) {
   return "A snippet with trigger '" + std::string(trigger) + "' already exists";
@@ -53,11 +53,11 @@ Result<void> check_list_bounds(const VoiceSnippets& before, const VoiceSnippets&
 
 std::optional<std::string> validate_snippet_fields(std::string_view trigger, std::string_view expansion) {
   if (trigger.empty()) return "Trigger cannot be empty";
-  if (const auto n = text::scalar_count(trigger); n > MAX_TRIGGER_CHARS) {
+  if (const auto n = unicode::scalar_count(trigger); n > MAX_TRIGGER_CHARS) {
     return "Trigger too long (" + std::to_string(n) + " chars, max " + std::to_string(MAX_TRIGGER_CHARS) + ")";
   }
   if (expansion.empty()) return "Expansion cannot be empty";
-  if (const auto n = text::scalar_count(expansion); n > MAX_EXPANSION_CHARS) {
+  if (const auto n = unicode::scalar_count(expansion); n > MAX_EXPANSION_CHARS) {
     return "Expansion too long (" + std::to_string(n) + " chars, max " + std::to_string(MAX_EXPANSION_CHARS) + ")";
   }
   return std::nullopt;

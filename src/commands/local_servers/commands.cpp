@@ -19,13 +19,13 @@ namespace brindlow::commands::local_servers {
 
 namespace {
 
-using lib::CommandEntry;
-using lib::CommandMode;
+using command_kit::CommandEntry;
+using command_kit::CommandMode;
 using llm::llama_server::LlamaServer;
 using llm::llama_server::LlamaServerState;
 
 // Waits on the network, off the worker that answers short commands.
-lib::CommandHead waiting(lib::CommandHead head) {
+command_kit::CommandHead waiting(command_kit::CommandHead head) {
   head.mode = CommandMode::Async;
   head.blocking_pool = true;
   return head;
@@ -48,18 +48,18 @@ using ChildCommandBody =
 // its own as one of the application's child runs, so it never holds the
 // blocking pool and ends when the application quits. The "model" argument
 // is decoded first when `with_model` is set.
-lib::CommandDeclaration child_command(lib::CommandHead head, bool with_model, ChildCommandBody body) {
+command_kit::CommandDeclaration child_command(command_kit::CommandHead head, bool with_model, ChildCommandBody body) {
   head.mode = CommandMode::Async;
-  head.result = lib::fallible_unit;
+  head.result = command_kit::fallible_unit;
   auto make = [name = std::string(head.name), with_model, body](const AppPaths&) {
     CommandEntry entry;
     entry.name = name;
     entry.mode = CommandMode::Async;
-    if (with_model) describe_params(entry, lib::arg<std::string>("model"));
+    if (with_model) describe_params(entry, command_kit::arg<std::string>("model"));
     entry.run = [name, with_model, body](shell::CommandCall& call, const shell::AppHandle& app) {
       std::string model;
       if (with_model) {
-        auto decoded = lib::arg<std::string>("model").supply(lib::Invocation{name, call, app});
+        auto decoded = command_kit::arg<std::string>("model").supply(command_kit::Invocation{name, call, app});
         if (decoded.is_err()) {
           call.reply.reject(decoded.error());
           return;
@@ -75,20 +75,20 @@ lib::CommandDeclaration child_command(lib::CommandHead head, bool with_model, Ch
     };
     return entry;
   };
-  if (with_model) return lib::declare_entry(head, std::move(make), lib::arg<std::string>("model"));
-  return lib::declare_entry(head, std::move(make));
+  if (with_model) return command_kit::declare_entry(head, std::move(make), command_kit::arg<std::string>("model"));
+  return command_kit::declare_entry(head, std::move(make));
 }
 
 }  // namespace
 
-std::vector<lib::CommandDeclaration> declarations() {
-  std::vector<lib::CommandDeclaration> c;
-  c.push_back(lib::declare(
+std::vector<command_kit::CommandDeclaration> declarations() {
+  std::vector<command_kit::CommandDeclaration> c;
+  c.push_back(command_kit::declare(
       waiting({.name = "check_ollama_status",
                .after = "start_browser_auth",
-               .result = lib::fallible_record<llm::ollama::ollama_status_type>}),
+               .result = command_kit::fallible_record<llm::ollama::ollama_status_type>}),
       [] { return llm::ollama::check_ollama_status(); }));
-  c.push_back(lib::declare(
+  c.push_back(command_kit::declare(
       waiting({.name = "start_ollama_serve",
                .documentation = " Spawn `ollama serve` detached. Searches common install paths on Windows\n"
                                 " in case ollama is not in PATH."}),
@@ -109,13 +109,13 @@ std::vector<lib::CommandDeclaration> declarations() {
         };
         answer_done(call, llm::ollama::pull_ollama_model(model, events, {}, &run));
       }));
-  c.push_back(lib::declare(
+  c.push_back(command_kit::declare(
       waiting({.name = "warmup_ollama_model",
                .documentation = " Pre-load a model into Ollama's memory so the first real request is instant.\n"
                                 " Sends a tiny dummy chat completion with `keep_alive: -1` so the model\n"
                                 " stays loaded indefinitely after warmup.\n"
                                 " Fire-and-forget from the frontend — errors are silently ignored."}),
-      [](const std::string& model) { return llm::ollama::warmup_ollama_model(model); }, lib::arg<std::string>("model")));
+      [](const std::string& model) { return llm::ollama::warmup_ollama_model(model); }, command_kit::arg<std::string>("model")));
   c.push_back(child_command(
       {.name = "setup_llama_server",
        .documentation = " Full setup: download binary + model (if needed) then start the server.\n"
@@ -124,14 +124,14 @@ std::vector<lib::CommandDeclaration> declarations() {
       false, [](shell::CommandCall& call, const shell::AppHandle& app, const std::string&, llm::ChildRun&) {
         auto server = app.try_state<LlamaServer>();
         if (!server) {
-          call.reply.reject(lib::missing_state_message("server", "setup_llama_server"));
+          call.reply.reject(command_kit::missing_state_message("server", "setup_llama_server"));
           return;
         }
         answer_done(call, server->ensure_llama_server());
       }));
-  c.push_back(lib::declare(
+  c.push_back(command_kit::declare(
       waiting({.name = "check_llama_server_status",
-               .result = lib::fallible_record<llm::llama_server::llama_server_status_type>,
+               .result = command_kit::fallible_record<llm::llama_server::llama_server_status_type>,
                .documentation = " Lightweight status check — no side effects."}),
       [](const shell::AppHandle& app) {
         auto server = app.try_state<LlamaServer>();
@@ -142,15 +142,15 @@ std::vector<lib::CommandDeclaration> declarations() {
         }
         return server->status();
       },
-      lib::app_handle()));
-  c.push_back(lib::declare(
+      command_kit::app_handle()));
+  c.push_back(command_kit::declare(
       waiting({.name = "stop_llama_server",
                .documentation = " Stop the server (called when \"Clean for LLM\" is disabled or app exits)."}),
       [](const shell::AppHandle& app) -> Result<void> {
         if (auto state = app.try_state<LlamaServerState>()) state->shutdown();
         return ok();
       },
-      lib::app_handle()));
+      command_kit::app_handle()));
   return c;
 }
 

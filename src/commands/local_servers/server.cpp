@@ -12,7 +12,7 @@ namespace {
 using llm::llama_server::LlamaServer;
 using llm::llama_server::LlamaServerState;
 
-class ServerPrewarm final : public actions::LocalModelServerPrewarm {
+class ServerPrewarm final : public dictation::LocalModelServerPrewarm {
  public:
   ServerPrewarm(std::weak_ptr<shell::Shell> shell, std::shared_ptr<LlamaServer> server)
       : shell_(std::move(shell)), server_(std::move(server)) {}
@@ -26,7 +26,7 @@ class ServerPrewarm final : public actions::LocalModelServerPrewarm {
   std::shared_ptr<LlamaServer> server_;
 };
 
-class ServerStop final : public actions::post_processing::LocalLlmServer {
+class ServerStop final : public dictation::post_processing::LocalLlmServer {
  public:
   explicit ServerStop(std::shared_ptr<LlamaServerState> state) : state_(std::move(state)) {}
   void shutdown() override { state_->shutdown(); }
@@ -55,8 +55,8 @@ std::shared_ptr<LlamaServerState> install_local_model_server(const shell::AppHan
   };
   auto server = std::make_shared<LlamaServer>(std::move(config), state, std::move(progress));
   app.manage(server);
-  app.manage<actions::LocalModelServerPrewarm>(std::make_shared<ServerPrewarm>(weak, server));
-  app.manage<actions::post_processing::LocalLlmServer>(std::make_shared<ServerStop>(state));
+  app.manage<dictation::LocalModelServerPrewarm>(std::make_shared<ServerPrewarm>(weak, server));
+  app.manage<dictation::post_processing::LocalLlmServer>(std::make_shared<ServerStop>(state));
   app.manage(std::make_shared<llm::ChildRuns>());
   return state;
 }

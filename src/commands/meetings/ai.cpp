@@ -62,7 +62,7 @@ std::string_view strip_quotes(std::string_view text) { return strip_char(strip_c
 struct Record {
   std::int64_t id = 0;
   std::string text;  // a meeting's transcript, a note's content
-  std::vector<managers::MeetingSegmentEntry> segments;
+  std::vector<stores::MeetingSegmentEntry> segments;
 };
 
 Result<Record> find_meeting(const AiContext& context, std::int64_t id) {
@@ -106,23 +106,23 @@ struct Member {
 Result<std::string> run_member(const AiContext& context, const Member& member, std::int64_t id) {
   auto record = member.kind == Kind::Meeting ? find_meeting(context, id) : find_note(context, id);
   if (record.is_err()) return std::move(record).take_error();
-  const std::string text(text::trim_white_space(record->text));
+  const std::string text(unicode::trim_white_space(record->text));
   if (text.empty()) return err(member.kind == Kind::Meeting ? "MEETING_EMPTY" : "NOTE_EMPTY");
 
   const auto settings = context.settings ? context.settings() : settings::get_settings(context.app);
   BRINDLOW_TRY(require_provider(settings));
   const auto instruction = instruction_for(member.task, settings.selected_language);
-  auto reply = actions::process_action(context.app, settings, text, instruction, std::nullopt, std::nullopt);
+  auto reply = dictation::process_action(context.app, settings, text, instruction, std::nullopt, std::nullopt);
   if (!reply) return err(member.failure);
 
   const std::string cleaned =
-      member.cleaning == Cleaning::Title ? clean_title(*reply) : std::string(text::trim_white_space(*reply));
+      member.cleaning == Cleaning::Title ? clean_title(*reply) : std::string(unicode::trim_white_space(*reply));
   if (cleaned.empty()) return err(member.failure);
 
   if (member.target == Target::Title) {
-    BRINDLOW_TRY(member.kind == Kind::Meeting ? managers::update_meeting_title(*context.meetings, id, cleaned,
+    BRINDLOW_TRY(member.kind == Kind::Meeting ? stores::update_meeting_title(*context.meetings, id, cleaned,
                                                                               *context.clock)
-                                              : managers::update_note_title(*context.notes, id, cleaned,
+                                              : stores::update_note_title(*context.notes, id, cleaned,
                                                                             *context.clock));
     return cleaned;
   }
@@ -140,10 +140,10 @@ std::string_view instruction_for(AiTask task, std::string_view selected_language
   return selected_language.substr(0, 2) == "fr" ? pair.french : pair.english;
 }
 
-std::string clean_title(std::string_view reply) { return std::string(strip_quotes(text::trim_white_space(reply))); }
+std::string clean_title(std::string_view reply) { return std::string(strip_quotes(unicode::trim_white_space(reply))); }
 
 std::vector<std::string> parse_chapter_titles(std::string_view reply) {
-  const std::string valid = text::is_valid_utf8(reply) ? std::string(reply) : text::to_valid_utf8(reply);
+  const std::string valid = unicode::is_valid_utf8(reply) ? std::string(reply) : unicode::to_valid_utf8(reply);
   std::vector<std::string> out;
   std::string_view rest = valid;
   while (!rest.empty()) {
@@ -151,23 +151,23 @@ std::vector<std::string> parse_chapter_titles(std::string_view reply) {
     std::string_view line = rest.substr(0, end);
     rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    line = text::trim_white_space(line);
+    line = unicode::trim_white_space(line);
     // Numbering and bullets the model added despite being asked not to:
     // "1. ", "2) ", "- ". A title that starts with a number loses it too.
     std::size_t pos = 0;
     while (pos < line.size()) {
       std::size_t next = pos;
-      const char32_t c = text::next_scalar(line, next);
-      if (!(text::is_numeric(c) || c == U'.' || c == U')' || c == U'-')) break;
+      const char32_t c = unicode::next_scalar(line, next);
+      if (!(unicode::is_numeric(c) || c == U'.' || c == U')' || c == U'-')) break;
       pos = next;
     }
-    line = strip_quotes(text::trim_white_space(line.substr(pos)));
+    line = strip_quotes(unicode::trim_white_space(line.substr(pos)));
     if (!line.empty()) out.emplace_back(line);
   }
   return out;
 }
 
-std::vector<ChapterText> chapters_for_titles(const std::vector<managers::MeetingSegmentEntry>& segments) {
+std::vector<ChapterText> chapters_for_titles(const std::vector<stores::MeetingSegmentEntry>& segments) {
   std::vector<ChapterText> chapters;
   for (auto& chapter : commands::build_meeting_chapters(segments)) {
     chapters.push_back(ChapterText{std::move(chapter.title), std::move(chapter.text)});
@@ -219,7 +219,7 @@ Result<std::vector<std::string>> generate_meeting_chapter_titles(const AiContext
     if (i) request += '\n';
     request += std::to_string(i + 1) + ". " + chapters[i].text;
   }
-  auto reply = actions::process_action(context.app, settings, request, instruction, std::nullopt, std::nullopt);
+  auto reply = dictation::process_action(context.app, settings, request, instruction, std::nullopt, std::nullopt);
   if (!reply) return err("Failed to generate chapter titles");
 
   auto titles = parse_chapter_titles(*reply);

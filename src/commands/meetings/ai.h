@@ -35,8 +35,8 @@ namespace brindlow::commands::meeting_ai {
 
 struct AiContext {
   shell::AppHandle app;  // settings and the post-processing runner
-  std::shared_ptr<const managers::MeetingManager> meetings;
-  std::shared_ptr<const managers::NoteManager> notes;
+  std::shared_ptr<const stores::MeetingManager> meetings;
+  std::shared_ptr<const stores::NoteManager> notes;
   std::shared_ptr<Clock> clock = Clock::real();  // updated_at of title writes
   // The settings record the requests use; the stored one when empty. Tools
   // and tests that point the requests at another service hand it in here,
@@ -76,7 +76,7 @@ struct ChapterText {
   std::string title;  // first six words of `text`, or "Chapitre"
   std::string text;   // trimmed non-empty contents joined by one blank
 };
-std::vector<ChapterText> chapters_for_titles(const std::vector<managers::MeetingSegmentEntry>& segments);
+std::vector<ChapterText> chapters_for_titles(const std::vector<stores::MeetingSegmentEntry>& segments);
 
 Result<std::string> generate_meeting_title(const AiContext& context, std::int64_t id);
 Result<std::string> summarize_meeting(const AiContext& context, std::int64_t id);

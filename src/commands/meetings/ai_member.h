@@ -13,23 +13,23 @@
 
 namespace brindlow::commands::meeting_ai {
 
-// `Store` is managers::NoteManager or managers::MeetingManager; `state_key`
+// `Store` is stores::NoteManager or stores::MeetingManager; `state_key`
 // names it in the missing-state message; `body` is one of ai.h's members.
 template <class Store, class F>
-lib::CommandDeclaration ai_member(std::string_view name, const char* state_key, F body) {
-  return lib::declare(
-      {.name = name, .mode = lib::CommandMode::Async, .blocking_pool = true},
+command_kit::CommandDeclaration ai_member(std::string_view name, const char* state_key, F body) {
+  return command_kit::declare(
+      {.name = name, .mode = command_kit::CommandMode::Async, .blocking_pool = true},
       [body](const shell::AppHandle& app, std::shared_ptr<Store> store, std::int64_t id) {
         AiContext context;
         context.app = app;
-        if constexpr (std::is_same_v<Store, managers::NoteManager>) {
+        if constexpr (std::is_same_v<Store, stores::NoteManager>) {
           context.notes = std::move(store);
         } else {
           context.meetings = std::move(store);
         }
         return body(context, id);
       },
-      lib::app_handle(), lib::state<Store>(state_key), lib::arg<std::int64_t>("id"));
+      command_kit::app_handle(), command_kit::state<Store>(state_key), command_kit::arg<std::int64_t>("id"));
 }
 
 }  // namespace brindlow::commands::meeting_ai

@@ -12,27 +12,27 @@
 namespace brindlow::commands::meetings {
 namespace {
 
-using actions::ActiveMeetingId;
-using lib::app_handle;
-using lib::arg;
-using lib::CommandMode;
-using lib::declare;
-using lib::record_answer;
-using lib::record_list_answer;
-using lib::state;
-using managers::MeetingManager;
+using dictation::ActiveMeetingId;
+using command_kit::app_handle;
+using command_kit::arg;
+using command_kit::CommandMode;
+using command_kit::declare;
+using command_kit::record_answer;
+using command_kit::record_list_answer;
+using command_kit::state;
+using stores::MeetingManager;
 using meeting_ai::ai_member;
 using Meetings = std::shared_ptr<MeetingManager>;
 
 const auto MEETINGS = state<MeetingManager>("meetings");
 const auto TARGET = state<ActiveMeetingId>("target");
-constexpr auto MEETING = lib::fallible_record<managers::meeting_entry_type>;
-constexpr auto MEETING_LIST = lib::fallible_record_list<managers::meeting_entry_type>;
+constexpr auto MEETING = command_kit::fallible_record<stores::meeting_entry_type>;
+constexpr auto MEETING_LIST = command_kit::fallible_record_list<stores::meeting_entry_type>;
 
 }  // namespace
 
-std::vector<lib::CommandDeclaration> declarations() {
-  std::vector<lib::CommandDeclaration> c;
+std::vector<command_kit::CommandDeclaration> declarations() {
+  std::vector<command_kit::CommandDeclaration> c;
   c.push_back(declare({.name = "get_meetings", .result = MEETING_LIST},
                       [](Meetings m) { return record_list_answer(m->get_meetings()); }, MEETINGS));
   c.push_back(declare(
@@ -76,7 +76,7 @@ std::vector<lib::CommandDeclaration> declarations() {
   c.push_back(declare(
       {.name = "detect_active_meeting_app",
        .documentation = " Returns the name of the currently running meeting app, or `null` if none detected."},
-      [](const shell::AppHandle& app) { return actions::detect_meeting_app(app); }, app_handle()));
+      [](const shell::AppHandle& app) { return dictation::detect_meeting_app(app); }, app_handle()));
   c.push_back(declare(
       {.name = "close_meeting",
        .documentation = " Close the active meeting so the next `meeting_key` press starts a fresh one."},
@@ -88,7 +88,7 @@ std::vector<lib::CommandDeclaration> declarations() {
   // transcription and diarisation) runs on the blocking pool, one step after
   // the other on the same thread: a task awaited from there could queue
   // behind the very tasks that wait on it.
-  c.push_back(lib::declare_with_paths(
+  c.push_back(command_kit::declare_with_paths(
       {.name = "transcribe_audio_to_meeting",
        .mode = CommandMode::Async,
        .result = MEETING,
@@ -97,7 +97,7 @@ std::vector<lib::CommandDeclaration> declarations() {
        .blocking_pool = true},
       [](const AppPaths& paths) {
         return [data_dir = paths.data_dir](Meetings meetings,
-                                           std::shared_ptr<managers::TranscriptionManager> transcription,
+                                           std::shared_ptr<speech::TranscriptionManager> transcription,
                                            std::string path) {
           meeting_import::MeetingImportContext context;
           context.meetings = std::move(meetings);
@@ -108,7 +108,7 @@ std::vector<lib::CommandDeclaration> declarations() {
           return record_answer(meeting_import::transcribe_audio_to_meeting(context, path));
         };
       },
-      MEETINGS, state<managers::TranscriptionManager>("transcription_manager"),
+      MEETINGS, state<speech::TranscriptionManager>("transcription_manager"),
       arg<std::string>("path")));
   return c;
 }

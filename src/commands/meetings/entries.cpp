@@ -14,10 +14,10 @@ namespace brindlow::commands {
 
 namespace {
 
-using managers::MeetingEntry;
-using managers::MeetingManager;
-using managers::MeetingSegmentEntry;
-using managers::NoteManager;
+using stores::MeetingEntry;
+using stores::MeetingManager;
+using stores::MeetingSegmentEntry;
+using stores::NoteManager;
 
 constexpr std::int64_t CHAPTER_GAP_MS = 90'000;
 constexpr std::size_t CHAPTER_MAX_SEGMENTS = 3;  // a fourth joins, a fifth opens the next
@@ -36,14 +36,14 @@ std::int64_t saturating_difference(std::int64_t later, std::int64_t earlier) {
 MeetingChapter close_chapter(std::span<const MeetingSegmentEntry> group) {
   MeetingChapter chapter;
   for (const MeetingSegmentEntry& segment : group) {
-    const std::string content(text::trim_white_space(segment.content));
+    const std::string content(unicode::trim_white_space(segment.content));
     if (content.empty()) continue;
     if (!chapter.text.empty()) chapter.text += ' ';
     chapter.text += content;
   }
-  auto words = text::split_white_space(chapter.text);
+  auto words = unicode::split_white_space(chapter.text);
   if (words.size() > CHAPTER_TITLE_WORDS) words.resize(CHAPTER_TITLE_WORDS);
-  chapter.title = words.empty() ? std::string("Chapitre") : text::join_words(words);
+  chapter.title = words.empty() ? std::string("Chapitre") : unicode::join_words(words);
   chapter.start_ms = group.front().timestamp_ms;
   chapter.end_ms = group.back().timestamp_ms;
   return chapter;
@@ -65,7 +65,7 @@ std::vector<MeetingChapter> build_meeting_chapters(std::span<const MeetingSegmen
         group_bytes = 0;
       }
     }
-    group_bytes += text::trim_white_space(segments[i].content).size();
+    group_bytes += unicode::trim_white_space(segments[i].content).size();
   }
   if (first < segments.size()) chapters.push_back(close_chapter(segments.subspan(first)));
   return chapters;
@@ -98,7 +98,7 @@ Result<MeetingEntry> duplicate_meeting(const MeetingManager& meetings, std::int6
     }
   }
   auto& [title, app_name, transcript, category, summary, action_items] = fields;
-  const std::string trimmed_title(text::trim_white_space(title));
+  const std::string trimmed_title(unicode::trim_white_space(title));
   const std::string copy_title = (trimmed_title.empty() ? std::string("Reunion") : trimmed_title) + " (copie)";
 
   // One transaction on one connection: a meeting of thousands of segments
@@ -112,7 +112,7 @@ Result<MeetingEntry> duplicate_meeting(const MeetingManager& meetings, std::int6
     auto inserted = db->execute(
         "INSERT INTO meetings (title, app_name, transcript, category, summary, action_items, created_at, updated_at, "
         "kind) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 'meeting')",
-        copy_title, app_name, transcript, std::string(text::trim_white_space(category)),
+        copy_title, app_name, transcript, std::string(unicode::trim_white_space(category)),
         unless_blank(summary).value_or(""), unless_blank(action_items).value_or(""), now, now);
     if (inserted.is_err()) return std::move(inserted).take_error();
     copy_id = db->last_insert_rowid();
@@ -162,7 +162,7 @@ Result<std::vector<MeetingEntry>> search_meetings(const MeetingManager& meetings
       auto row = statement->step();
       if (row.is_err()) return std::move(row).take_error();
       if (!*row) break;
-      auto meeting = managers::read_meeting_row(*statement);
+      auto meeting = stores::read_meeting_row(*statement);
       if (meeting.is_err()) return std::move(meeting).take_error();
       found.push_back(std::move(*meeting));
     }
@@ -177,9 +177,9 @@ Result<std::vector<MeetingEntry>> search_meetings(const MeetingManager& meetings
 
 std::string meeting_export_text(const MeetingEntry& meeting, std::string_view format) {
   const bool markdown = format == "md";
-  std::string title(text::trim_white_space(meeting.title));
+  std::string title(unicode::trim_white_space(meeting.title));
   if (title.empty()) title = "Reunion";
-  std::string app(text::trim_white_space(meeting.app_name));
+  std::string app(unicode::trim_white_space(meeting.app_name));
   if (app.empty()) app = "-";
   const std::string date = export_date_text(meeting.updated_at);
 

@@ -28,7 +28,7 @@ struct MeetingChapter {
 // before it joins, the current chapter's last segment is more than 90,000 ms
 // earlier, or the chapter holds more than 3 segments, or its trimmed
 // contents add up to more than 260 bytes. Pure.
-std::vector<MeetingChapter> build_meeting_chapters(std::span<const managers::MeetingSegmentEntry> segments);
+std::vector<MeetingChapter> build_meeting_chapters(std::span<const stores::MeetingSegmentEntry> segments);
 
 // "MM:SS" of `offset_ms` (0 when not positive); minutes are not wrapped at
 // 60 (7,627,000 ms is "127:07").
@@ -39,19 +39,19 @@ std::string chapter_time_text(std::int64_t offset_ms);
 // items and segments (time, text and speaker). Error: "Query returned no
 // rows" when no meeting has the id, and nothing is created then. Without a
 // transaction: rows written before a failing step stay.
-Result<managers::MeetingEntry> duplicate_meeting(const managers::MeetingManager& meetings, std::int64_t id);
+Result<stores::MeetingEntry> duplicate_meeting(const stores::MeetingManager& meetings, std::int64_t id);
 
 // Meetings whose title, transcript, category, summary or action items
 // contain `query` in SQLite's LIKE sense ("%" and "_" are wildcards, ""
 // matches all), with their segments, in get_meetings order.
-Result<std::vector<managers::MeetingEntry>> search_meetings(const managers::MeetingManager& meetings,
+Result<std::vector<stores::MeetingEntry>> search_meetings(const stores::MeetingManager& meetings,
                                                             const std::string& query);
 
 // The document for one meeting: markdown when `format` is exactly "md",
 // plain text otherwise.
-std::string meeting_export_text(const managers::MeetingEntry& meeting, std::string_view format);
+std::string meeting_export_text(const stores::MeetingEntry& meeting, std::string_view format);
 // Error: "MEETING_NOT_FOUND" when no meeting has the id (archived ones count).
-Result<std::string> export_meeting(const managers::MeetingManager& meetings, std::int64_t id,
+Result<std::string> export_meeting(const stores::MeetingManager& meetings, std::int64_t id,
                                    std::string_view format);
 
 }  // namespace brindlow::commands

@@ -61,7 +61,7 @@ constexpr const char* MONTHS[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 }  // namespace
 
 Result<std::vector<SpeakerSpan>> run_sortformer(const fs::path& model_path, std::vector<float> samples) {
-  auto made = parakeet::sortformer::Sortformer::create(model_path);
+  auto made = speech::parakeet::sortformer::Sortformer::create(model_path);
   if (made.is_err()) return err("Diarization failed: " + made.error().text());
   auto& diariser = made.value();
   diariser.reset_state();
@@ -85,7 +85,7 @@ std::string speaker_label(float start_seconds, float end_seconds, const std::vec
 
 std::string import_title(const fs::path& resolved, Clock::SystemTime now) {
   std::string stem = resolved.stem().string();
-  if (stem.empty() || !text::is_valid_utf8(stem)) stem = "Import";
+  if (stem.empty() || !unicode::is_valid_utf8(stem)) stem = "Import";
   const std::time_t seconds = Clock::SystemTime::clock::to_time_t(now);
   std::tm utc{};
   gmtime_r(&seconds, &utc);
@@ -93,7 +93,7 @@ std::string import_title(const fs::path& resolved, Clock::SystemTime now) {
                      utc.tm_min);
 }
 
-Result<managers::MeetingEntry> transcribe_audio_to_meeting(const MeetingImportContext& context,
+Result<stores::MeetingEntry> transcribe_audio_to_meeting(const MeetingImportContext& context,
                                                            const std::string& path) {
   auto resolved = history::validate_importable_audio_path(path);
   if (resolved.is_err()) return std::move(resolved).take_error();
@@ -101,16 +101,16 @@ Result<managers::MeetingEntry> transcribe_audio_to_meeting(const MeetingImportCo
   if (decoded.is_err()) return std::move(decoded).take_error();
   std::vector<float> samples = std::move(decoded).value();
 
-  auto output = on_worker<managers::TranscriptionOutput>(
+  auto output = on_worker<speech::TranscriptionOutput>(
       context.runtime, "Transcription task cancelled: ",
       [transcribe = context.transcribe, copy = samples]() mutable { return transcribe(std::move(copy)); });
   if (output.is_err()) return std::move(output).take_error();
-  if (text::trim_white_space(output->text).empty()) return err("No transcription produced from this audio file");
-  const std::vector<managers::DecodedSegment> no_segments;
+  if (unicode::trim_white_space(output->text).empty()) return err("No transcription produced from this audio file");
+  const std::vector<speech::DecodedSegment> no_segments;
   const auto& segments = output->segments ? *output->segments : no_segments;
 
   if (context.data_dir.empty()) return err("Cannot resolve app data dir: no application data folder is known");
-  auto model = managers::provide_sortformer_model(managers::sortformer_model_path(context.data_dir),
+  auto model = speech::provide_sortformer_model(speech::sortformer_model_path(context.data_dir),
                                                   context.model_source);
   if (model.is_err()) return std::move(model).take_error();
 
@@ -127,11 +127,11 @@ Result<managers::MeetingEntry> transcribe_audio_to_meeting(const MeetingImportCo
   auto meeting = context.meetings->create_meeting(import_title(*resolved, context.clock->system_now()), "import");
   if (meeting.is_err()) return std::move(meeting).take_error();
   const std::int64_t base_ms = meeting->created_at;
-  std::vector<managers::MeetingSegmentEntry> rows;
+  std::vector<stores::MeetingSegmentEntry> rows;
   rows.reserve(std::max<std::size_t>(segments.size(), 1));
   if (segments.empty()) rows.push_back({0, meeting->id, base_ms, output->text, ""});
   for (const auto& segment : segments) {
-    std::string text(text::trim_white_space(segment.text));
+    std::string text(unicode::trim_white_space(segment.text));
     if (text.empty()) continue;
     const std::int64_t offset_ms = history::seconds_to_ms(segment.start_seconds);
     // A saturated offset must not wrap the sum into the past.

@@ -2,7 +2,7 @@
 // Importing a WAV recording as a new meeting whose segments carry speaker
 // labels: the audio-import check and decoder of the history, one whole-file
 // request through the TranscriptionManager, the four-speaker diariser over
-// the same samples (its model provided by managers/diarization_model.h),
+// the same samples (its model provided by speech/diarization_model.h),
 // each recogniser segment labelled with the speaker whose span overlaps it
 // most, and the meeting stored through the MeetingManager.
 //
@@ -30,10 +30,10 @@
 
 namespace brindlow::commands::meeting_import {
 
-using SpeakerSpan = parakeet::sortformer::SpeakerSegment;
+using SpeakerSpan = speech::parakeet::sortformer::SpeakerSegment;
 
 // One whole-recording request; errors are the request's message.
-using Transcriber = std::function<Result<managers::TranscriptionOutput>(std::vector<float> samples)>;
+using Transcriber = std::function<Result<speech::TranscriptionOutput>(std::vector<float> samples)>;
 // The spans of a recording from a verified model file; errors are the full
 // message the command returns ("Diarization failed: ...").
 using Diariser = std::function<Result<std::vector<SpeakerSpan>>(const std::filesystem::path& model_path,
@@ -44,12 +44,12 @@ using Diariser = std::function<Result<std::vector<SpeakerSpan>>(const std::files
 Result<std::vector<SpeakerSpan>> run_sortformer(const std::filesystem::path& model_path, std::vector<float> samples);
 
 struct MeetingImportContext {
-  std::shared_ptr<const managers::MeetingManager> meetings;
+  std::shared_ptr<const stores::MeetingManager> meetings;
   Transcriber transcribe;
   Diariser diarize = run_sortformer;
   // The application data folder; empty when it could not be resolved.
   std::filesystem::path data_dir;
-  managers::DiarizationModelSource model_source;
+  speech::DiarizationModelSource model_source;
   // The blocking pool; none runs both workers on the calling thread.
   std::shared_ptr<AsyncRuntime> runtime;
   // Only the title's time comes from here; segment times follow the
@@ -71,7 +71,7 @@ std::string import_title(const std::filesystem::path& resolved, Clock::SystemTim
 // from this audio file", "Cannot resolve app data dir: {why}", the model
 // provision's messages, "Diarization task cancelled: {why}", the diariser's,
 // the store's.
-Result<managers::MeetingEntry> transcribe_audio_to_meeting(const MeetingImportContext& context,
+Result<stores::MeetingEntry> transcribe_audio_to_meeting(const MeetingImportContext& context,
                                                            const std::string& path);
 
 }  // namespace brindlow::commands::meeting_import

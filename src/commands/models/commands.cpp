@@ -19,23 +19,23 @@
 namespace brindlow::commands::models {
 namespace {
 
-using lib::ActiveDictationProbe;
-using lib::app_handle;
-using lib::arg;
-using lib::declare;
-using lib::ModelEngineControl;
-using lib::state;
-using managers::canonical_model_id;
-using managers::ModelInfo;
-using managers::ModelManager;
-using managers::TranscriptionManager;
+using services::ActiveDictationProbe;
+using command_kit::app_handle;
+using command_kit::arg;
+using command_kit::declare;
+using services::ModelEngineControl;
+using command_kit::state;
+using speech::canonical_model_id;
+using speech::ModelInfo;
+using speech::ModelManager;
+using speech::TranscriptionManager;
 
 using ModelsPtr = std::shared_ptr<ModelManager>;
 using TranscriptionPtr = std::shared_ptr<TranscriptionManager>;
 
 const logging::Logger LOG("brindlow_app_lib::commands::models");
 
-constexpr lib::CommandMode ASYNC = lib::CommandMode::Async;
+constexpr command_kit::CommandMode ASYNC = command_kit::CommandMode::Async;
 const auto MODELS = state<ModelManager>("model_manager");
 const auto TRANSCRIPTION = state<TranscriptionManager>("transcription_manager");
 const auto MODEL_ID = arg<std::string>("model_id");
@@ -59,9 +59,9 @@ Result<void> download_model(const shell::AppHandle& app, ModelManager& models, c
   // itself selects nothing; a cancelled download is not downloaded.
   if (const auto& settings = models.settings()) {
     auto info = models.get_model_info(id);
-    if (info && info->is_downloaded) managers::select_when_none_selected(*settings, id);
+    if (info && info->is_downloaded) speech::select_when_none_selected(*settings, id);
   }
-  if (app) lib::refresh_startup_warmup_status(app, "model-downloaded");
+  if (app) services::refresh_startup_warmup_status(app, "model-downloaded");
   return ok();
 }
 
@@ -70,8 +70,8 @@ void cancel_download(const shell::AppHandle& app, ModelManager& models, const st
   LOG.debug("ModelManager: cancel_download called for: {}", id);
   std::optional<std::string> filename;
   std::string flag_key = id;
-  models.with_available_models([&](managers::ModelMap& map) {
-    if (const ModelInfo* entry = managers::find_model(map, id)) {
+  models.with_available_models([&](speech::ModelMap& map) {
+    if (const ModelInfo* entry = speech::find_model(map, id)) {
       filename = entry->filename;
       flag_key = entry->id;
     }
@@ -96,7 +96,7 @@ Result<void> set_active_model(const shell::AppHandle& app, ModelManager& models,
 
   auto write_selection = [&] {
     if (const auto& settings = models.settings()) {
-      settings->update([&](managers::ModelSettings& current) { current.selected_model = id; });
+      settings->update([&](speech::ModelSettings& current) { current.selected_model = id; });
     }
   };
 
@@ -105,7 +105,7 @@ Result<void> set_active_model(const shell::AppHandle& app, ModelManager& models,
   auto dictation = app ? app.try_state<ActiveDictationProbe>() : nullptr;
   if (dictation && dictation->active_operation_id()) {
     write_selection();
-    lib::refresh_startup_warmup_status(app, "active-model-deferred");
+    services::refresh_startup_warmup_status(app, "active-model-deferred");
     return ok();
   }
 
@@ -113,12 +113,12 @@ Result<void> set_active_model(const shell::AppHandle& app, ModelManager& models,
   const std::optional<std::string> held = engine ? engine->current_model() : std::nullopt;
   write_selection();
   if (engine && held != id && engine->engine_loaded()) engine->unload_model();
-  if (auto audio = app ? app.try_state<recording::AudioRecordingManager>() : nullptr) {
+  if (auto audio = app ? app.try_state<brindlow::audio::AudioRecordingManager>() : nullptr) {
     if (auto refreshed = audio->update_selected_device(); refreshed.is_err()) {
       LOG.warn("Failed to refresh microphone stream after model change to '{}': {}", id, refreshed.error());
     }
   }
-  if (app) lib::refresh_startup_warmup_status(app, "active-model-changed");
+  if (app) services::refresh_startup_warmup_status(app, "active-model-changed");
   return ok();
 }
 
@@ -153,14 +153,14 @@ Result<void> delete_model(const shell::AppHandle& app, ModelManager& models, con
     if (selected) {
       if (auto engine = app ? app.try_state<ModelEngineControl>() : nullptr) engine->unload_model();
       // Another model selected meanwhile stays selected.
-      settings->update([&](managers::ModelSettings& fresh) {
+      settings->update([&](speech::ModelSettings& fresh) {
         if (fresh.selected_model == current) fresh.selected_model.clear();
       });
     }
   }
 
   BRINDLOW_TRY(models.delete_model(id));
-  if (selected && app) lib::request_startup_warmup(app, "model-deleted");
+  if (selected && app) services::request_startup_warmup(app, "model-deleted");
   return ok();
 }
 
@@ -172,7 +172,7 @@ Result<bool> any_model(const ModelManager& models, bool count_downloads) {
 }
 
 Result<void> set_unload_timeout(const shell::AppHandle& app, settings::ModelUnloadTimeout timeout) {
-  auto hooks = lib::app_settings_hooks(app);
+  auto hooks = commands::app_settings_hooks(app);
   if (hooks.is_err()) return std::move(hooks).take_error();
   // Only the setting: the idle watcher reads it at its next check.
   hooks->update([timeout](settings::AppSettings& s) { s.model_unload_timeout = timeout; });
@@ -183,16 +183,16 @@ catalogue::ResultDescription no_answer(catalogue::TypeRegistry&) { return catalo
 
 // The list, state and selection commands; every one runs as a task and
 // needs the registered `ModelManager`.
-void add_catalogue_commands(std::vector<lib::CommandDeclaration>& c) {
+void add_catalogue_commands(std::vector<command_kit::CommandDeclaration>& c) {
   c.push_back(declare(
       {.name = "get_available_models",
        .after = "get_adaptive_runtime_profile",
        .mode = ASYNC,
-       .result = lib::fallible_record_list<managers::model_info_type>},
+       .result = command_kit::fallible_record_list<speech::model_info_type>},
       [](ModelsPtr models) { return models->get_available_models(); }, MODELS));
   // The id goes to the lookup as given: the lookup trims and maps itself.
   c.push_back(declare(
-      {.name = "get_model_info", .mode = ASYNC, .result = lib::fallible_nullable_record<managers::model_info_type>},
+      {.name = "get_model_info", .mode = ASYNC, .result = command_kit::fallible_nullable_record<speech::model_info_type>},
       [](const std::string& model_id, ModelsPtr models) { return models->get_model_info(model_id); }, MODEL_ID,
       MODELS));
   // The transfer waits on the network and the disk for as long as the
@@ -250,19 +250,19 @@ void add_catalogue_commands(std::vector<lib::CommandDeclaration>& c) {
       MODELS));
 }
 
-void add_engine_commands(std::vector<lib::CommandDeclaration>& c) {
+void add_engine_commands(std::vector<command_kit::CommandDeclaration>& c) {
   const auto timeout = arg<settings::ModelUnloadTimeout>("timeout", &settings::model_unload_timeout_type);
   // The front end reads no answer of it; a refusal (no settings) still
   // reaches the caller as an error. A settings write: the ordered lane.
-  c.push_back(lib::declare_entry(
+  c.push_back(command_kit::declare_entry(
       {.name = "set_model_unload_timeout", .after = "probe_microphone_access", .result = no_answer, .in_call_order = true},
       [timeout](const AppPaths&) {
-        return lib::command("set_model_unload_timeout", lib::CommandMode::Sync, set_unload_timeout, app_handle(),
+        return command_kit::command("set_model_unload_timeout", command_kit::CommandMode::Sync, set_unload_timeout, app_handle(),
                             timeout);
       },
       app_handle(), timeout));
   c.push_back(declare(
-      {.name = "get_model_load_status", .result = lib::fallible_record<transcription::model_load_status_type>},
+      {.name = "get_model_load_status", .result = command_kit::fallible_record<transcription::model_load_status_type>},
       [](TranscriptionPtr manager) { return transcription::get_model_load_status(*manager); }, TRANSCRIPTION));
   // The unload writes the machine profile's resident model, through the
   // keyring: off the main thread, and on the ordered lane with the other
@@ -278,8 +278,8 @@ void add_engine_commands(std::vector<lib::CommandDeclaration>& c) {
 
 }  // namespace
 
-std::vector<lib::CommandDeclaration> declarations() {
-  std::vector<lib::CommandDeclaration> c;
+std::vector<command_kit::CommandDeclaration> declarations() {
+  std::vector<command_kit::CommandDeclaration> c;
   add_catalogue_commands(c);
   add_engine_commands(c);
   return c;

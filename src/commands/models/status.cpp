@@ -19,7 +19,7 @@ namespace {
 
 const logging::Logger SIGNAL_LOG("brindlow_app_lib::platform::signal_handle");
 
-using runtime::TranscriptionLifecycleState;
+using observability::TranscriptionLifecycleState;
 
 constexpr auto STAGE_NAMES = std::to_array<std::string_view>({
     "Idle",       "PreparingMicrophone", "Recording", "Paused",    "Stopping", "Transcribing",
@@ -42,7 +42,7 @@ const json::Record<ModelLoadStatus>& ModelLoadStatus::json_record() {
   return RECORD;
 }
 
-ModelLoadStatus get_model_load_status(const managers::TranscriptionManager& manager) {
+ModelLoadStatus get_model_load_status(const speech::TranscriptionManager& manager) {
   ModelLoadStatus status;
   status.is_loaded = manager.is_engine_loaded();
   status.current_model = manager.get_current_model();
@@ -55,9 +55,9 @@ std::string_view stage_display_name(TranscriptionLifecycleState stage) {
 }
 
 Result<void> trigger_transcription_binding(const shell::AppHandle& app, std::string_view binding_id) {
-  const std::string_view id = text::trim_white_space(binding_id);
+  const std::string_view id = unicode::trim_white_space(binding_id);
   if (id.empty()) return err(MISSING_BINDING_ID);
-  if (auto coordinator = app.try_state<actions::TranscriptionCoordinator>()) {
+  if (auto coordinator = app.try_state<dictation::TranscriptionCoordinator>()) {
     coordinator->send_input(id, UI_INPUT_SOURCE, true, false);
   } else {
     SIGNAL_LOG.warn("TranscriptionCoordinator not initialized");
@@ -66,13 +66,13 @@ Result<void> trigger_transcription_binding(const shell::AppHandle& app, std::str
 }
 
 Result<std::string> toggle_transcription_binding(const shell::AppHandle& app, std::string_view binding_id) {
-  const std::string id(text::trim_white_space(binding_id));
+  const std::string id(unicode::trim_white_space(binding_id));
   if (id.empty()) return err(MISSING_BINDING_ID);
-  auto coordinator = app.try_state<actions::TranscriptionCoordinator>();
+  auto coordinator = app.try_state<dictation::TranscriptionCoordinator>();
   if (!coordinator) return err(COORDINATOR_MISSING);
   // One copy under the coordinator's lock: stage and binding belong to the
   // same moment.
-  const actions::CoordinatorState state = coordinator->current_stage();
+  const dictation::CoordinatorState state = coordinator->current_stage();
   // The command answers from the main thread; the start opens the
   // microphone and the stop runs the pipeline's first steps, which take
   // seconds, so both run on the runtime (inline where it has none). A second
@@ -81,17 +81,17 @@ Result<std::string> toggle_transcription_binding(const shell::AppHandle& app, st
     if (auto runtime = app.try_state<AsyncRuntime>()) runtime->spawn_blocking(std::move(work));
     else work();
   };
-  if (actions::is_startable(state.stage)) {
-    off_main([app, id] { actions::start_transcription_action(app, id); });
+  if (dictation::is_startable(state.stage)) {
+    off_main([app, id] { dictation::start_transcription_action(app, id); });
     return std::string("starting");
   }
   if (state.active_binding_id == id) {
     const bool post_process = stops_with_post_processing(id);
     off_main([app, id, post_process] {
-      if (auto stopper = app.try_state<actions::DictationStop>()) {
+      if (auto stopper = app.try_state<dictation::DictationStop>()) {
         stopper->stop_transcription_action(app, id, post_process);
       } else {
-        actions::stop_transcription_action(app, id, post_process);
+        dictation::stop_transcription_action(app, id, post_process);
       }
     });
     return std::string("stopping");

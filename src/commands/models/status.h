@@ -17,7 +17,7 @@
 #include "observability/runtime_observability.h"
 #include "shell/shell.h"
 
-namespace brindlow::managers {
+namespace brindlow::speech {
 class TranscriptionManager;
 }
 
@@ -39,10 +39,10 @@ struct ModelLoadStatus {
 };
 
 // The engine slot and the current model, each read under its own lock.
-ModelLoadStatus get_model_load_status(const managers::TranscriptionManager& manager);
+ModelLoadStatus get_model_load_status(const speech::TranscriptionManager& manager);
 
 // "Idle", "PreparingMicrophone", ... "Error": a stage as the busy message names it.
-std::string_view stage_display_name(runtime::TranscriptionLifecycleState stage);
+std::string_view stage_display_name(observability::TranscriptionLifecycleState stage);
 
 // Queues a toggle press of the trimmed binding for the coordinator; without
 // one, only a warning. Error: MISSING_BINDING_ID for a blank id.

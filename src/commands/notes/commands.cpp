@@ -9,26 +9,26 @@
 namespace brindlow::commands::notes {
 namespace {
 
-using actions::ActiveNoteId;
-using lib::arg;
-using lib::CommandMode;
-using lib::declare;
-using lib::record_answer;
-using lib::record_list_answer;
-using lib::state;
-using managers::NoteManager;
+using dictation::ActiveNoteId;
+using command_kit::arg;
+using command_kit::CommandMode;
+using command_kit::declare;
+using command_kit::record_answer;
+using command_kit::record_list_answer;
+using command_kit::state;
+using stores::NoteManager;
 using meeting_ai::ai_member;
 using Notes = std::shared_ptr<NoteManager>;
 
 const auto NOTES = state<NoteManager>("notes");
 const auto TARGET = state<ActiveNoteId>("target");
-constexpr auto NOTE = lib::fallible_record<managers::note_entry_type>;
-constexpr auto NOTE_LIST = lib::fallible_record_list<managers::note_entry_type>;
+constexpr auto NOTE = command_kit::fallible_record<stores::note_entry_type>;
+constexpr auto NOTE_LIST = command_kit::fallible_record_list<stores::note_entry_type>;
 
 }  // namespace
 
-std::vector<lib::CommandDeclaration> declarations() {
-  std::vector<lib::CommandDeclaration> c;
+std::vector<command_kit::CommandDeclaration> declarations() {
+  std::vector<command_kit::CommandDeclaration> c;
   // The listing and the search read every note: their cost grows with what
   // is stored, so they run off the main thread.
   c.push_back(declare({.name = "get_notes", .mode = CommandMode::Async, .result = NOTE_LIST, .blocking_pool = true},

@@ -9,8 +9,8 @@
 
 namespace brindlow::commands {
 
-using managers::NoteEntry;
-using managers::NoteManager;
+using stores::NoteEntry;
+using stores::NoteManager;
 
 Result<NoteEntry> duplicate_note(const NoteManager& notes, std::int64_t id) {
   std::string fields[5];
@@ -33,7 +33,7 @@ Result<NoteEntry> duplicate_note(const NoteManager& notes, std::int64_t id) {
     }
   }
   auto& [title, transcript, category, summary, action_items] = fields;
-  const std::string trimmed_title(text::trim_white_space(title));
+  const std::string trimmed_title(unicode::trim_white_space(title));
   const std::string copy_title = trimmed_title.empty() ? std::string("Copie") : trimmed_title + " (copie)";
 
   auto created = notes.create_note(copy_title, transcript);
@@ -61,7 +61,7 @@ Result<std::vector<NoteEntry>> search_notes(const NoteManager& notes, const std:
     auto row = statement->step();
     if (row.is_err()) return std::move(row).take_error();
     if (!*row) return found;
-    auto note = managers::read_note_row(*statement);
+    auto note = stores::read_note_row(*statement);
     if (note.is_err()) return std::move(note).take_error();
     found.push_back(std::move(*note));
   }
@@ -69,7 +69,7 @@ Result<std::vector<NoteEntry>> search_notes(const NoteManager& notes, const std:
 
 std::string note_export_text(const NoteEntry& note, std::string_view format) {
   const bool markdown = format == "md";
-  std::string title(text::trim_white_space(note.title));
+  std::string title(unicode::trim_white_space(note.title));
   if (title.empty()) title = "Sans titre";
   const std::string date = export_date_text(note.updated_at);
   std::string out = markdown ? "# " + title + "\n\n*Derniere mise a jour : " + date + "*\n\n"

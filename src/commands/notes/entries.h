@@ -20,18 +20,18 @@ namespace brindlow::commands {
 // the source's content, category, summary and action items, neither pinned
 // nor archived. Error: "Query returned no rows" when no note has the id.
 // Without a transaction: rows written before a failing step stay.
-Result<managers::NoteEntry> duplicate_note(const managers::NoteManager& notes, std::int64_t id);
+Result<stores::NoteEntry> duplicate_note(const stores::NoteManager& notes, std::int64_t id);
 
 // Notes whose title, content, category, summary or action items contain
 // `query` in SQLite's LIKE sense: "%" and "_" in it are wildcards, ASCII
 // letters match in any case, and "" matches every note. List order of
 // get_notes.
-Result<std::vector<managers::NoteEntry>> search_notes(const managers::NoteManager& notes, const std::string& query);
+Result<std::vector<stores::NoteEntry>> search_notes(const stores::NoteManager& notes, const std::string& query);
 
 // The document for one note: markdown when `format` is exactly "md", plain
 // text for every other value.
-std::string note_export_text(const managers::NoteEntry& note, std::string_view format);
+std::string note_export_text(const stores::NoteEntry& note, std::string_view format);
 // Error: "NOTE_NOT_FOUND" when no note has the id.
-Result<std::string> export_note(const managers::NoteManager& notes, std::int64_t id, std::string_view format);
+Result<std::string> export_note(const stores::NoteManager& notes, std::int64_t id, std::string_view format);
 
 }  // namespace brindlow::commands

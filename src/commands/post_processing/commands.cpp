@@ -6,15 +6,15 @@
 
 namespace brindlow::commands::post_processing {
 
-namespace pp = actions::post_processing;
+namespace pp = commands::post_processing;
 
-std::vector<lib::CommandDeclaration> declarations() {
-  using lib::app_handle;
-  using lib::arg;
-  using lib::CommandMode;
-  using lib::declare;
+std::vector<command_kit::CommandDeclaration> declarations() {
+  using command_kit::app_handle;
+  using command_kit::arg;
+  using command_kit::CommandMode;
+  using command_kit::declare;
   using OptionalText = std::optional<std::string>;
-  std::vector<lib::CommandDeclaration> c;
+  std::vector<command_kit::CommandDeclaration> c;
   // Each edit writes the record through the keyring: on the ordered lane with
   // the setters, answered once stored. The model listing waits on the network.
   c.push_back(declare({.name = "set_post_process_provider", .after = "change_post_process_model_setting", .in_call_order = true},
@@ -23,7 +23,7 @@ std::vector<lib::CommandDeclaration> declarations() {
                       &pp::fetch_post_process_models, app_handle(), arg<std::string>("provider_id")));
   c.push_back(declare(
       {.name = "add_post_process_prompt",
-       .result = lib::fallible_record<brindlow::settings::llm_prompt_type>,
+       .result = command_kit::fallible_record<brindlow::settings::llm_prompt_type>,
        .in_call_order = true},
       [clock = Clock::real()](const shell::AppHandle& app, const std::string& name, const std::string& prompt) {
         return pp::add_post_process_prompt(app, *clock, name, prompt);
@@ -36,7 +36,7 @@ std::vector<lib::CommandDeclaration> declarations() {
   c.push_back(declare({.name = "set_post_process_selected_prompt", .in_call_order = true},
                       &pp::set_post_process_selected_prompt, app_handle(), arg<std::string>("id")));
   c.push_back(declare({.name = "add_post_process_action",
-                       .result = lib::fallible_record<brindlow::settings::post_process_action_type>,
+                       .result = command_kit::fallible_record<brindlow::settings::post_process_action_type>,
                        .in_call_order = true},
                       &pp::add_post_process_action, app_handle(), arg<std::uint8_t>("key"), arg<std::string>("name"),
                       arg<std::string>("prompt"), arg<OptionalText>("model"), arg<OptionalText>("provider_id")));
@@ -46,7 +46,7 @@ std::vector<lib::CommandDeclaration> declarations() {
   c.push_back(declare({.name = "delete_post_process_action", .in_call_order = true}, &pp::delete_post_process_action,
                       app_handle(), arg<std::uint8_t>("key")));
   c.push_back(declare({.name = "add_saved_processing_model",
-                       .result = lib::fallible_record<brindlow::settings::saved_processing_model_type>,
+                       .result = command_kit::fallible_record<brindlow::settings::saved_processing_model_type>,
                        .in_call_order = true},
                       &pp::add_saved_processing_model, app_handle(), arg<std::string>("provider_id"),
                       arg<std::string>("model_id"), arg<std::string>("label")));

@@ -13,7 +13,7 @@
 #include "settings/builtin_post_process.h"
 #include "settings/persistence.h"
 
-namespace brindlow::actions::post_processing {
+namespace brindlow::commands::post_processing {
 
 namespace {
 
@@ -52,7 +52,7 @@ Error action_not_found(std::uint8_t key) { return err("Action with key " + std::
 
 // A blank optional text is stored as absent; anything else unchanged.
 std::optional<std::string> non_blank(const std::optional<std::string>& value) {
-  if (!value || text::trim_white_space(*value).empty()) return std::nullopt;
+  if (!value || unicode::trim_white_space(*value).empty()) return std::nullopt;
   return value;
 }
 
@@ -71,7 +71,7 @@ Result<T> edit_settings(const shell::AppHandle& app, Edit edit) {
 }
 
 std::string normalize_base_url(std::string_view url) {
-  std::string_view trimmed = text::trim_white_space(url);
+  std::string_view trimmed = unicode::trim_white_space(url);
   while (!trimmed.empty() && trimmed.back() == '/') trimmed.remove_suffix(1);
   return std::string(trimmed);
 }
@@ -145,10 +145,10 @@ Result<std::vector<std::string>> fetch_post_process_models(const shell::AppHandl
   if (!provider) return provider_not_found(provider_id);
   if (provider->id == "apple_intelligence")
     return err("Apple Intelligence is only available on Apple silicon Macs running macOS 15 or later.");
-  if (provider->id == CLOUD_PROVIDER_ID) {
-    auto token = read_account_token(app);
+  if (provider->id == dictation::CLOUD_PROVIDER_ID) {
+    auto token = dictation::read_account_token(app);
     if (token.is_err()) return err("Failed to read Brindlow Cloud session: " + token.error());
-    if (!token->has_value() || text::trim_white_space(**token).empty())
+    if (!token->has_value() || unicode::trim_white_space(**token).empty())
       return err("Sign in to Brindlow Cloud to list available cloud models.");
     auto listed = llm::fetch_models(*provider, **token);
     if (listed.is_ok() && !listed->empty()) return listed;
@@ -161,7 +161,7 @@ Result<std::vector<std::string>> fetch_post_process_models(const shell::AppHandl
   }
   auto key = s.post_process_api_keys.find(provider->id);
   const std::string api_key = key == s.post_process_api_keys.end() ? std::string() : key->second;
-  if (text::trim_white_space(api_key).empty() && provider->id != "custom") {
+  if (unicode::trim_white_space(api_key).empty() && provider->id != "custom") {
     return err("API key is required for " + provider->label + ". Please add an API key to list available models.");
   }
   return llm::fetch_models(*provider, api_key);
@@ -313,4 +313,4 @@ Result<void> delete_saved_processing_model(const shell::AppHandle& app, const st
   });
 }
 
-}  // namespace brindlow::actions::post_processing
+}  // namespace brindlow::commands::post_processing

@@ -28,7 +28,7 @@
 #include "settings/app_settings.h"
 #include "shell/shell.h"
 
-namespace brindlow::actions::post_processing {
+namespace brindlow::commands::post_processing {
 
 inline constexpr const char* POST_PROCESS_BINDING_ID = "transcribe_with_post_process";
 
@@ -91,4 +91,4 @@ Result<settings::SavedProcessingModel> add_saved_processing_model(const shell::A
                                                                   const std::string& label);
 Result<void> delete_saved_processing_model(const shell::AppHandle& app, const std::string& id);
 
-}  // namespace brindlow::actions::post_processing
+}  // namespace brindlow::commands::post_processing

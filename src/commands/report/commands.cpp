@@ -10,16 +10,16 @@
 
 namespace brindlow::commands::report {
 
-std::vector<lib::CommandDeclaration> declarations() {
-  using lib::state;
-  std::vector<lib::CommandDeclaration> c;
-  c.push_back(lib::declare(
+std::vector<command_kit::CommandDeclaration> declarations() {
+  using command_kit::state;
+  std::vector<command_kit::CommandDeclaration> c;
+  c.push_back(command_kit::declare(
       {.name = "get_weekly_report", .after = "clear_adaptive_learning",
-       .mode = lib::CommandMode::Async,
-       .result = lib::fallible_record<weekly_report_type>},
-      [](const shell::AppHandle& app, std::shared_ptr<managers::HistoryManager> history,
-         std::shared_ptr<processing::CorrectionTracker> tracker, std::shared_ptr<processing::DictionaryManager> dictionary,
-         std::shared_ptr<lib::SettingsAccess> settings) {
+       .mode = command_kit::CommandMode::Async,
+       .result = command_kit::fallible_record<weekly_report_type>},
+      [](const shell::AppHandle& app, std::shared_ptr<stores::HistoryManager> history,
+         std::shared_ptr<text::CorrectionTracker> tracker, std::shared_ptr<text::DictionaryManager> dictionary,
+         std::shared_ptr<services::SettingsAccess> settings) {
         return get_weekly_report(history->db_path(), unix_seconds_now(*report_clock(app)), [&] {
           WeeklyVocabularyFigures figures;
           figures.corrections_total = saturating_correction_total(tracker->all_counts());
@@ -28,9 +28,9 @@ std::vector<lib::CommandDeclaration> declarations() {
           return figures;
         });
       },
-      lib::app_handle(), state<managers::HistoryManager>("history_manager"),
-      state<processing::CorrectionTracker>("tracker"), state<processing::DictionaryManager>("dictionary_manager"),
-      state<lib::SettingsAccess>("settings")));
+      command_kit::app_handle(), state<stores::HistoryManager>("history_manager"),
+      state<text::CorrectionTracker>("tracker"), state<text::DictionaryManager>("dictionary_manager"),
+      state<services::SettingsAccess>("settings")));
   return c;
 }
 

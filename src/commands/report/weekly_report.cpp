@@ -50,7 +50,7 @@ std::int64_t word_total(sqlite::Statement& statement) {
   std::int64_t words = 0;
   for_each_row(statement, [&](sqlite::Statement& s) {
     auto text = s.get_text(0);
-    if (text.is_ok()) words += static_cast<std::int64_t>(runtime::count_whitespace_words(*text));
+    if (text.is_ok()) words += static_cast<std::int64_t>(observability::count_whitespace_words(*text));
   });
   return words;
 }
@@ -228,7 +228,7 @@ Result<WeeklyReport> get_weekly_report(const std::filesystem::path& db_path, std
   const std::int64_t last_week_start = now_unix_seconds - 2 * SECONDS_PER_WEEK;
   std::array<std::int64_t, SLOT_COUNT> slots{};
   {
-    auto db = managers::NoteManager::open(db_path);
+    auto db = stores::NoteManager::open(db_path);
     if (db.is_err()) return std::move(db).take_error();
 
     auto this_count = prepare_bound(*db, "SELECT COUNT(*) FROM transcription_history WHERE timestamp >= ?1",

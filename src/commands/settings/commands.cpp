@@ -25,9 +25,9 @@ namespace {
 
 using brindlow::settings::AppSettings;
 using brindlow::settings::SettingsStore;
-using lib::app_handle;
-using lib::arg;
-namespace pp = actions::post_processing;
+using command_kit::app_handle;
+using command_kit::arg;
+namespace pp = commands::post_processing;
 
 // The enumerated setters sit beside the shortcut commands in the front
 // end's settings code and log as that module.
@@ -42,11 +42,11 @@ Result<std::shared_ptr<SettingsStore>> store_of(const shell::AppHandle& app) {
 }
 
 // A command answering the settings record: masked on its way out.
-lib::CommandDeclaration record_command(lib::CommandHead head, Result<AppSettings> (*body)(const shell::AppHandle&)) {
-  head.result = lib::fallible_record<brindlow::settings::app_settings_type>;
-  return lib::declare_entry(head,
+command_kit::CommandDeclaration record_command(command_kit::CommandHead head, Result<AppSettings> (*body)(const shell::AppHandle&)) {
+  head.result = command_kit::fallible_record<brindlow::settings::app_settings_type>;
+  return command_kit::declare_entry(head,
                             [name = head.name, body](const AppPaths&) {
-                              lib::CommandEntry entry;
+                              command_kit::CommandEntry entry;
                               entry.name = std::string(name);
                               entry.run = [body](shell::CommandCall& call, const shell::AppHandle& app) {
                                 brindlow::settings::respond_with_settings(call.reply, body(app));
@@ -61,7 +61,7 @@ lib::CommandDeclaration record_command(lib::CommandHead head, Result<AppSettings
 // milliseconds to most of a second under load: never on the main thread,
 // and in the order the page called them, so the last change made is the
 // one stored.
-constexpr lib::CommandHead ordered(std::string_view name, std::string_view after = {}) {
+constexpr command_kit::CommandHead ordered(std::string_view name, std::string_view after = {}) {
   return {.name = name, .after = after, .in_call_order = true};
 }
 
@@ -93,8 +93,8 @@ E enumerated_or_default(const std::string& text, const char* what) {
 
 // A boolean field with no follow-up.
 template <bool AppSettings::*Field>
-lib::CommandDeclaration switch_setter(const char* name, std::string_view after = {}) {
-  return lib::declare(
+command_kit::CommandDeclaration switch_setter(const char* name, std::string_view after = {}) {
+  return command_kit::declare(
       ordered(name, after),
       [](const shell::AppHandle& app, bool enabled) { return change(app, [&](AppSettings& s) { s.*Field = enabled; }); },
       app_handle(), arg<bool>("enabled"));
@@ -102,8 +102,8 @@ lib::CommandDeclaration switch_setter(const char* name, std::string_view after =
 
 // A boolean field that the front end hears about.
 template <bool AppSettings::*Field>
-lib::CommandDeclaration announced_switch_setter(const char* name, const char* setting) {
-  return lib::declare(
+command_kit::CommandDeclaration announced_switch_setter(const char* name, const char* setting) {
+  return command_kit::declare(
       ordered(name),
       [setting](const shell::AppHandle& app, bool enabled) {
         auto outcome = change(app, [&](AppSettings& s) { s.*Field = enabled; });
@@ -116,17 +116,17 @@ lib::CommandDeclaration announced_switch_setter(const char* name, const char* se
 // A switch the front end may not turn on yet: the argument must still be a
 // boolean, but off is stored whatever it says.
 template <bool AppSettings::*Field>
-lib::CommandDeclaration disabled_switch_setter(const char* name) {
-  return lib::declare(
+command_kit::CommandDeclaration disabled_switch_setter(const char* name) {
+  return command_kit::declare(
       ordered(name),
       [](const shell::AppHandle& app, bool) { return change(app, [](AppSettings& s) { s.*Field = false; }); },
       app_handle(), arg<bool>("_enabled"));
 }
 
 template <class E, E AppSettings::*Field>
-lib::CommandDeclaration enumerated_setter(const char* name, const char* key, const char* what,
+command_kit::CommandDeclaration enumerated_setter(const char* name, const char* key, const char* what,
                                           std::string_view after = {}) {
-  return lib::declare(
+  return command_kit::declare(
       ordered(name, after),
       [what](const shell::AppHandle& app, const std::string& text) {
         const E value = enumerated_or_default<E, Field>(text, what);
@@ -139,7 +139,7 @@ lib::CommandDeclaration enumerated_setter(const char* name, const char* key, con
 // program at login would be a failure reported as success, so a refused
 // change leaves the setting as it was and answers why.
 Result<void> change_autostart_setting(const shell::AppHandle& app, bool enabled) {
-  if (auto login_item = app.try_state<lib::XdgAutostart>(); login_item && login_item->is_enabled() != enabled) {
+  if (auto login_item = app.try_state<services::XdgAutostart>(); login_item && login_item->is_enabled() != enabled) {
     auto done = enabled ? login_item->enable() : login_item->disable();
     if (done.is_err()) {
       SHORTCUT_LOG.warn("login item not changed: {}", done.error());
@@ -152,15 +152,15 @@ Result<void> change_autostart_setting(const shell::AppHandle& app, bool enabled)
 }
 
 Result<void> change_groq_transcription_model_setting(const shell::AppHandle& app, const std::string& model) {
-  const std::string trimmed(text::trim_white_space(model));
+  const std::string trimmed(unicode::trim_white_space(model));
   if (trimmed.empty()) return err(GROQ_MODEL_EMPTY_MESSAGE);
   BRINDLOW_TRY(brindlow::settings::check_stored_text("Groq transcription model", trimmed, MODEL_SETTING_MAX_BYTES));
   return change(app, [&](AppSettings& s) { s.groq_transcription_model = trimmed; });
 }
 
-Result<void> change_cloud_transcription_api_key_setting(const shell::AppHandle& app, const lib::CallingWindow& window,
+Result<void> change_cloud_transcription_api_key_setting(const shell::AppHandle& app, const command_kit::CallingWindow& window,
                                                         const std::string& provider_id, const std::string& api_key) {
-  BRINDLOW_TRY(lib::require_main_window(window, lib::SECURE_SETTINGS_WINDOW_MESSAGE));
+  BRINDLOW_TRY(command_kit::require_main_window(window, command_kit::SECURE_SETTINGS_WINDOW_MESSAGE));
   if (provider_id != "groq") return err("Cloud transcription provider '" + provider_id + "' not found");
   auto store = brindlow::settings::settings_store(app);
   if (!store) return err(SECURE_STORE_MISSING);
@@ -176,7 +176,7 @@ Result<void> change_external_script_path_setting(const shell::AppHandle& app, co
                                                  const std::optional<std::string>& path) {
   auto store = brindlow::settings::settings_store(app);
   if (!store) return err(SECURE_STORE_MISSING);
-  const std::string trimmed = path ? std::string(text::trim_white_space(*path)) : std::string();
+  const std::string trimmed = path ? std::string(unicode::trim_white_space(*path)) : std::string();
   if (trimmed.empty()) {
     BRINDLOW_TRY(store->secure().delete_secret_value(security::EXTERNAL_SCRIPT_AUTHORIZATION_ACCOUNT));
     return change(app, [](AppSettings& s) { s.external_script_path.reset(); });
@@ -189,7 +189,7 @@ Result<void> change_external_script_path_setting(const shell::AppHandle& app, co
   return change(app, [&](AppSettings& s) { s.external_script_path = *canonical; });
 }
 
-void add_record_commands(std::vector<lib::CommandDeclaration>& c) {
+void add_record_commands(std::vector<command_kit::CommandDeclaration>& c) {
   c.push_back(record_command({.name = "get_app_settings", .after = "get_app_dir_path"},
                              [](const shell::AppHandle& app) -> Result<AppSettings> {
     auto store = store_of(app);
@@ -205,22 +205,22 @@ void add_record_commands(std::vector<lib::CommandDeclaration>& c) {
   // through the keyring: all three on the setters' lane, so an export shows
   // every change called before it and a setter called after an import or a
   // reset is not overwritten by it.
-  c.push_back(lib::declare(
+  c.push_back(command_kit::declare(
       {.name = "export_settings", .after = "open_app_data_dir", .in_call_order = true},
       [](const shell::AppHandle& app, const AppPaths& paths, const std::string& path) -> Result<void> {
         auto store = store_of(app);
         if (!store) return err(store.error());
         return export_settings(**store, paths, path);
       },
-      app_handle(), lib::app_paths(), arg<std::string>("path")));
-  c.push_back(lib::declare(
+      app_handle(), command_kit::app_paths(), arg<std::string>("path")));
+  c.push_back(command_kit::declare(
       {.name = "import_settings", .in_call_order = true},
       [](const shell::AppHandle& app, const AppPaths& paths, const std::string& path) -> Result<void> {
         auto store = store_of(app);
         if (!store) return err(store.error());
         return import_settings(**store, paths, path);
       },
-      app_handle(), lib::app_paths(), arg<std::string>("path")));
+      app_handle(), command_kit::app_paths(), arg<std::string>("path")));
   c.push_back(record_command(ordered("reset_all_settings"), [](const shell::AppHandle& app) -> Result<AppSettings> {
     auto store = store_of(app);
     if (!store) return err(store.error());
@@ -228,7 +228,7 @@ void add_record_commands(std::vector<lib::CommandDeclaration>& c) {
   }));
 }
 
-void add_setters(std::vector<lib::CommandDeclaration>& c) {
+void add_setters(std::vector<command_kit::CommandDeclaration>& c) {
   using brindlow::settings::AutoSubmitKey;
   using brindlow::settings::ClipboardHandling;
   using brindlow::settings::OverlayPosition;
@@ -237,7 +237,7 @@ void add_setters(std::vector<lib::CommandDeclaration>& c) {
   using brindlow::settings::TypingTool;
   c.push_back(switch_setter<&AppSettings::push_to_talk>("change_ptt_setting", "reset_binding"));
   c.push_back(switch_setter<&AppSettings::audio_feedback>("change_audio_feedback_setting"));
-  c.push_back(lib::declare(
+  c.push_back(command_kit::declare(
       ordered("change_audio_feedback_volume_setting"),
       [](const shell::AppHandle& app, float volume) {
         return change(app, [&](AppSettings& s) { s.audio_feedback_volume = volume; });
@@ -246,28 +246,28 @@ void add_setters(std::vector<lib::CommandDeclaration>& c) {
   c.push_back(enumerated_setter<SoundTheme, &AppSettings::sound_theme>("change_sound_theme_setting", "theme",
                                                                        "sound theme"));
   c.push_back(announced_switch_setter<&AppSettings::start_hidden>("change_start_hidden_setting", "start_hidden"));
-  c.push_back(lib::declare(ordered("change_autostart_setting"), &change_autostart_setting, app_handle(),
+  c.push_back(command_kit::declare(ordered("change_autostart_setting"), &change_autostart_setting, app_handle(),
                            arg<bool>("enabled")));
   c.push_back(switch_setter<&AppSettings::translate_to_english>("change_translate_to_english_setting"));
-  c.push_back(lib::declare(
+  c.push_back(command_kit::declare(
       ordered("change_selected_language_setting"),
       [](const shell::AppHandle& app, const std::string& language) {
         const std::string normalised = brindlow::settings::normalize_selected_language(language);
         return change(app, [&](AppSettings& s) { s.selected_language = normalised; });
       },
       app_handle(), arg<std::string>("language")));
-  c.push_back(lib::declare(
+  c.push_back(command_kit::declare(
       ordered("change_overlay_position_setting"),
       [](const shell::AppHandle& app, const std::string& text) {
         const OverlayPosition position =
             enumerated_or_default<OverlayPosition, &AppSettings::overlay_position>(text, "overlay position");
         auto outcome = change(app, [&](AppSettings& s) { s.overlay_position = position; });
-        platform::overlay::update_overlay_position(app);
+        insertion::overlay::update_overlay_position(app);
         return outcome;
       },
       app_handle(), arg<std::string>("position")));
   c.push_back(announced_switch_setter<&AppSettings::debug_mode>("change_debug_mode_setting", "debug_mode"));
-  c.push_back(lib::declare(
+  c.push_back(command_kit::declare(
       ordered("change_word_correction_threshold_setting"),
       [](const shell::AppHandle& app, double threshold) -> Result<void> {
         // The threshold is a share of a word's length, which the matcher
@@ -288,8 +288,8 @@ void add_setters(std::vector<lib::CommandDeclaration>& c) {
                                                                          "paste method"));
   c.push_back(enumerated_setter<TypingTool, &AppSettings::typing_tool>("change_typing_tool_setting", "tool",
                                                                        "typing tool", "get_available_typing_tools"));
-  c.push_back(lib::declare(ordered("change_external_script_path_setting"), &change_external_script_path_setting,
-                           app_handle(), lib::app_paths(), arg<std::optional<std::string>>("path")));
+  c.push_back(command_kit::declare(ordered("change_external_script_path_setting"), &change_external_script_path_setting,
+                           app_handle(), command_kit::app_paths(), arg<std::optional<std::string>>("path")));
   c.push_back(enumerated_setter<ClipboardHandling, &AppSettings::clipboard_handling>(
       "change_clipboard_handling_setting", "handling", "clipboard handling"));
   c.push_back(switch_setter<&AppSettings::auto_submit>("change_auto_submit_setting"));
@@ -298,23 +298,23 @@ void add_setters(std::vector<lib::CommandDeclaration>& c) {
   c.push_back(switch_setter<&AppSettings::experimental_enabled>("change_experimental_enabled_setting", "change_post_process_enabled_setting"));
   // Decoded as the enumeration itself: an unknown mode is refused as an
   // invalid argument rather than replaced.
-  c.push_back(lib::declare(
+  c.push_back(command_kit::declare(
       ordered("change_transcription_engine_mode_setting", "change_post_process_api_key_setting"),
       [](const shell::AppHandle& app, brindlow::settings::TranscriptionEngineMode mode) {
         return change(app, [&](AppSettings& s) { s.transcription_engine_mode = mode; });
       },
       app_handle(),
       arg<brindlow::settings::TranscriptionEngineMode>("mode", brindlow::settings::transcription_engine_mode_type)));
-  c.push_back(lib::declare(ordered("change_groq_transcription_model_setting"),
+  c.push_back(command_kit::declare(ordered("change_groq_transcription_model_setting"),
                            &change_groq_transcription_model_setting, app_handle(), arg<std::string>("model")));
-  c.push_back(lib::declare({.name = "change_cloud_transcription_api_key_setting",
-                            .window = lib::WindowRule::MainWindowOnly,
+  c.push_back(command_kit::declare({.name = "change_cloud_transcription_api_key_setting",
+                            .window = command_kit::WindowRule::MainWindowOnly,
                             .in_call_order = true},
-                           &change_cloud_transcription_api_key_setting, app_handle(), lib::calling_window(),
+                           &change_cloud_transcription_api_key_setting, app_handle(), command_kit::calling_window(),
                            arg<std::string>("provider_id"), arg<std::string>("api_key")));
   c.push_back(switch_setter<&AppSettings::mute_while_recording>("change_mute_while_recording_setting", "resume_binding"));
   c.push_back(switch_setter<&AppSettings::append_trailing_space>("change_append_trailing_space_setting"));
-  c.push_back(lib::declare(
+  c.push_back(command_kit::declare(
       ordered("change_app_language_setting"),
       [](const shell::AppHandle& app, const std::string& language) -> Result<void> {
         BRINDLOW_TRY(brindlow::settings::check_stored_text("App language", language, LANGUAGE_SETTING_MAX_BYTES));
@@ -326,11 +326,11 @@ void add_setters(std::vector<lib::CommandDeclaration>& c) {
       app_handle(), arg<std::string>("language")));
   c.push_back(announced_switch_setter<&AppSettings::update_checks_enabled>("change_update_checks_setting",
                                                                            "update_checks_enabled"));
-  c.push_back(lib::declare(
+  c.push_back(command_kit::declare(
       ordered("change_show_tray_icon_setting", "get_keyboard_implementation"),
       [](const shell::AppHandle& app, bool enabled) {
         auto outcome = change(app, [&](AppSettings& s) { s.show_tray_icon = enabled; });
-        lib::launch_state(app).TRAY_ICON_ENABLED.store(enabled);
+        services::launch_state(app).TRAY_ICON_ENABLED.store(enabled);
         tray::set_tray_visibility(app, enabled);
         return outcome;
       },
@@ -339,31 +339,31 @@ void add_setters(std::vector<lib::CommandDeclaration>& c) {
 }
 
 // The post-processing switch and a provider's address, key and model, bodies
-// in actions/post_processing_commands.h: settings writes like the setters
+// in commands/post_processing/post_processing_commands.h: settings writes like the setters
 // above, and the switch also (un)registers its shortcut, so on the same lane.
-void add_post_processing_setters(std::vector<lib::CommandDeclaration>& c) {
-  c.push_back(lib::declare(ordered("change_post_process_enabled_setting", "change_auto_submit_key_setting"),
+void add_post_processing_setters(std::vector<command_kit::CommandDeclaration>& c) {
+  c.push_back(command_kit::declare(ordered("change_post_process_enabled_setting", "change_auto_submit_key_setting"),
                            &pp::change_post_process_enabled_setting,
                            app_handle(), arg<bool>("enabled")));
-  c.push_back(lib::declare(ordered("change_post_process_base_url_setting", "change_experimental_enabled_setting"),
+  c.push_back(command_kit::declare(ordered("change_post_process_base_url_setting", "change_experimental_enabled_setting"),
                            &pp::change_post_process_base_url_setting, app_handle(), arg<std::string>("provider_id"),
                            arg<std::string>("base_url")));
-  c.push_back(lib::declare(
-      {.name = "change_post_process_api_key_setting", .window = lib::WindowRule::MainWindowOnly, .in_call_order = true},
-      [](const shell::AppHandle& app, const lib::CallingWindow& window, const std::string& provider_id,
+  c.push_back(command_kit::declare(
+      {.name = "change_post_process_api_key_setting", .window = command_kit::WindowRule::MainWindowOnly, .in_call_order = true},
+      [](const shell::AppHandle& app, const command_kit::CallingWindow& window, const std::string& provider_id,
          const std::string& api_key) {
         return pp::change_post_process_api_key_setting(app, window.label, provider_id, api_key);
       },
-      app_handle(), lib::calling_window(), arg<std::string>("provider_id"), arg<std::string>("api_key")));
-  c.push_back(lib::declare(ordered("change_post_process_model_setting", "change_cloud_transcription_api_key_setting"),
+      app_handle(), command_kit::calling_window(), arg<std::string>("provider_id"), arg<std::string>("api_key")));
+  c.push_back(command_kit::declare(ordered("change_post_process_model_setting", "change_cloud_transcription_api_key_setting"),
                            &pp::change_post_process_model_setting,
                            app_handle(), arg<std::string>("provider_id"), arg<std::string>("model")));
 }
 
 }  // namespace
 
-std::vector<lib::CommandDeclaration> declarations() {
-  std::vector<lib::CommandDeclaration> c;
+std::vector<command_kit::CommandDeclaration> declarations() {
+  std::vector<command_kit::CommandDeclaration> c;
   add_record_commands(c);
   add_setters(c);
   add_post_processing_setters(c);

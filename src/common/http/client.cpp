@@ -275,7 +275,7 @@ Result<StreamEnd> perform(const Request& request, Transfer& transfer) {
 
 std::optional<std::string> Response::header(std::string_view name) const {
   for (const auto& h : headers) {
-    if (text::ascii_iequal(h.name, name)) return h.value;
+    if (unicode::ascii_iequal(h.name, name)) return h.value;
   }
   return std::nullopt;
 }
@@ -329,12 +329,12 @@ Result<UrlParts> parse_url(std::string_view url) {
   UrlParts parts;
   char* part = nullptr;
   if (curl_url_get(handle.get(), CURLUPART_SCHEME, &part, 0) == CURLUE_OK && part) {
-    parts.scheme = text::ascii_lower(part);
+    parts.scheme = unicode::ascii_lower(part);
     curl_free(part);
   }
   part = nullptr;
   if (curl_url_get(handle.get(), CURLUPART_HOST, &part, 0) == CURLUE_OK && part) {
-    parts.host = text::ascii_lower(part);
+    parts.host = unicode::ascii_lower(part);
     curl_free(part);
   }
   if (parts.host.empty()) return err("Invalid URL: " + text);

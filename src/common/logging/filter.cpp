@@ -88,7 +88,7 @@ ConsoleFilter console_filter_from_env(const std::optional<std::string>& value, s
   const std::vector<Directive> info_everywhere{{std::nullopt, Level::Info}};
   // Blank in Unicode terms: a value of only no-break or ideographic spaces
   // would otherwise parse as a target and silence everything else.
-  if (!value || !text::is_valid_utf8(*value) || text::trim_white_space(*value).empty())
+  if (!value || !unicode::is_valid_utf8(*value) || unicode::trim_white_space(*value).empty())
     return ConsoleFilter(info_everywhere);
   auto parsed = parse_directives(*value);
   if (parsed.is_err()) {

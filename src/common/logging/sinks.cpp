@@ -24,11 +24,11 @@ std::string bounded_line(std::string line, std::size_t max_bytes) {
   const std::size_t marker_bytes = std::string_view(CUT_LINE_MARKER).size() + std::to_string(line.size()).size() +
                                    std::string_view(" bytes]\n").size();
   if (max_bytes <= marker_bytes) {
-    std::string kept(text::utf8_prefix(line, max_bytes > 0 ? max_bytes - 1 : 0));
+    std::string kept(unicode::utf8_prefix(line, max_bytes > 0 ? max_bytes - 1 : 0));
     kept.push_back('\n');
     return kept;
   }
-  std::string kept(text::utf8_prefix(line, max_bytes - marker_bytes));
+  std::string kept(unicode::utf8_prefix(line, max_bytes - marker_bytes));
   const std::size_t cut = line.size() - kept.size();
   kept.append(CUT_LINE_MARKER).append(std::to_string(cut)).append(" bytes]\n");
   return kept;

@@ -10,7 +10,7 @@
 
 #include "common/text/unicode.h"
 
-namespace brindlow::text {
+namespace brindlow::unicode {
 namespace {
 
 // One row of the table; words and phrases fit the stack, longer texts
@@ -90,4 +90,4 @@ std::size_t levenshtein(std::string_view a, std::string_view b) {
   return levenshtein(std::u32string_view(scalars_of(a)), std::u32string_view(scalars_of(b)));
 }
 
-}  // namespace brindlow::text
+}  // namespace brindlow::unicode

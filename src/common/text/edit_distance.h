@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace brindlow::text {
+namespace brindlow::unicode {
 
 // The scalar values of valid UTF-8, in order.
 std::u32string scalars_of(std::string_view text);
@@ -29,4 +29,4 @@ std::size_t levenshtein(std::string_view a, std::string_view b);
 // long word list part ways.
 std::size_t levenshtein_within(std::u32string_view a, std::u32string_view b, std::size_t bound);
 
-}  // namespace brindlow::text
+}  // namespace brindlow::unicode

@@ -11,7 +11,7 @@
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
-namespace brindlow::text {
+namespace brindlow::unicode {
 namespace {
 
 // Length of the well-formed sequence starting at `pos`, or 0 when the bytes
@@ -339,4 +339,4 @@ std::string_view word_core(std::string_view word) {
 
 std::string cleaned_word_lower(std::string_view word) { return to_lower_full(word_core(word)); }
 
-}  // namespace brindlow::text
+}  // namespace brindlow::unicode

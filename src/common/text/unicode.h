@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace brindlow::text {
+namespace brindlow::unicode {
 
 constexpr char32_t REPLACEMENT_CHARACTER = U'\uFFFD';
 
@@ -76,4 +76,4 @@ std::string_view word_core(std::string_view word);
 // digit. The comparison key of word-level passes ("¿Qué?" gives "qué").
 std::string cleaned_word_lower(std::string_view word);
 
-}  // namespace brindlow::text
+}  // namespace brindlow::unicode

@@ -6,10 +6,10 @@
 #include <cstddef>
 #include <string_view>
 
-namespace brindlow::text {
+namespace brindlow::unicode {
 
 // The longest prefix of `text` of at most `max_bytes` bytes that does not
 // end inside a multi-byte sequence.
 std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes);
 
-}  // namespace brindlow::text
+}  // namespace brindlow::unicode

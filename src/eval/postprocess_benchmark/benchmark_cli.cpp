@@ -42,7 +42,7 @@ std::vector<std::string> parse_csv_list(const std::optional<std::string>& value)
   std::string_view rest = *value;
   while (true) {
     const std::size_t comma = rest.find(',');
-    const std::string_view piece = text::trim_white_space(rest.substr(0, comma));
+    const std::string_view piece = unicode::trim_white_space(rest.substr(0, comma));
     if (!piece.empty()) items.emplace_back(piece);
     if (comma == std::string_view::npos) break;
     rest.remove_prefix(comma + 1);

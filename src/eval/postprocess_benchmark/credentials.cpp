@@ -21,7 +21,7 @@ const logging::Logger LOG("brindlow_app_lib::eval::postprocess_benchmark::creden
 constexpr std::string_view ENV_FILE_KEY = "VITE_AUTH_API_URL";
 constexpr const char* NO_CLOUD_TOKEN = "No Brindlow Cloud auth token found in keyring for benchmark run";
 
-bool is_blank(std::string_view text) { return text::trim_white_space(text).empty(); }
+bool is_blank(std::string_view text) { return unicode::trim_white_space(text).empty(); }
 
 std::string_view without_trailing(std::string_view text, char c) {
   while (!text.empty() && text.back() == c) text.remove_suffix(1);
@@ -59,8 +59,8 @@ std::optional<std::string> checked_account_url(std::string_view url) {
 
 std::optional<std::string> auth_url_from_env(const EvalContext& context, std::string_view name) {
   std::optional<std::string> raw = context.env(name);
-  if (!raw || !text::is_valid_utf8(*raw)) return std::nullopt;
-  const std::string_view value = without_trailing(text::trim_white_space(*raw), '/');
+  if (!raw || !unicode::is_valid_utf8(*raw)) return std::nullopt;
+  const std::string_view value = without_trailing(unicode::trim_white_space(*raw), '/');
   if (value.empty()) return std::nullopt;
   return std::string(value);
 }
@@ -72,7 +72,7 @@ std::optional<std::string> auth_url_from_env_file(const EvalContext& context) {
   content << file.rdbuf();
   if (file.bad()) return std::nullopt;
   const std::string text = content.str();
-  if (!text::is_valid_utf8(text)) return std::nullopt;
+  if (!unicode::is_valid_utf8(text)) return std::nullopt;
   std::size_t start = 0;
   while (start <= text.size()) {
     std::size_t end = text.find('\n', start);
@@ -81,13 +81,13 @@ std::optional<std::string> auth_url_from_env_file(const EvalContext& context) {
     std::string_view line(text.data() + start, end - start);
     if (!last && !line.empty() && line.back() == '\r') line.remove_suffix(1);
     start = end + 1;
-    line = text::trim_white_space(line);
+    line = unicode::trim_white_space(line);
     if (line.empty() || line.front() == '#') continue;
     // A line without "=" holds no setting; later lines may still hold the URL.
     const std::size_t equals = line.find('=');
     if (equals == std::string_view::npos) continue;
-    if (text::trim_white_space(line.substr(0, equals)) != ENV_FILE_KEY) continue;
-    std::string_view value = text::trim_white_space(line.substr(equals + 1));
+    if (unicode::trim_white_space(line.substr(0, equals)) != ENV_FILE_KEY) continue;
+    std::string_view value = unicode::trim_white_space(line.substr(equals + 1));
     value = without_surrounding(value, '"');
     value = without_surrounding(value, '\'');
     value = without_trailing(value, '/');
@@ -128,7 +128,7 @@ SignInAttempt try_stored_sign_in(const EvalContext& context) {
     const StoredCloudSession& stored = session.value();
     if (stored.refresh_token && !is_blank(*stored.refresh_token)) {
       if (auto base_url = load_auth_api_base_url(context)) {
-        auto refreshed = refresh_cloud_session(context, *base_url, text::trim_white_space(*stored.refresh_token));
+        auto refreshed = refresh_cloud_session(context, *base_url, unicode::trim_white_space(*stored.refresh_token));
         if (refreshed.is_ok()) {
           const StoredCloudSession& fresh = refreshed.value();
           auto wrote_token = write_secret(context, security::AUTH_TOKEN_ACCOUNT, fresh.token);
@@ -200,7 +200,7 @@ Result<llm::ProviderReply> send_eval_request(http::Request request) {
 
 std::optional<std::string> usable_env(const EvalContext& context, std::string_view name) {
   std::optional<std::string> value = context.env(name);
-  if (!value || !text::is_valid_utf8(*value) || is_blank(*value)) return std::nullopt;
+  if (!value || !unicode::is_valid_utf8(*value) || is_blank(*value)) return std::nullopt;
   return value;
 }
 
@@ -227,7 +227,7 @@ Result<settings::AppSettings> load_benchmark_settings(const EvalContext& context
     provider->base_url = *base_url;
   }
   std::optional<std::string> language = context.env("BRINDLOW_BENCH_LANGUAGE");
-  if (!language || !text::is_valid_utf8(*language)) {
+  if (!language || !unicode::is_valid_utf8(*language)) {
     settings.selected_language = std::string(DEFAULT_BENCHMARK_LANGUAGE);
   } else if (!is_blank(*language)) {
     settings.selected_language = *language;

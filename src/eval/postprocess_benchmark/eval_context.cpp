@@ -49,7 +49,7 @@ Result<std::optional<std::string>> read_secret(const EvalContext& context, std::
   os::SecretReadOutcome outcome = context.secrets->read(account);
   switch (outcome.status.kind) {
     case os::SecretStatusKind::Ok:
-      if (!outcome.data || !text::is_valid_utf8(*outcome.data)) return std::optional<std::string>();
+      if (!outcome.data || !unicode::is_valid_utf8(*outcome.data)) return std::optional<std::string>();
       return std::move(outcome.data);
     case os::SecretStatusKind::NotFound:
       return std::optional<std::string>();

@@ -13,7 +13,7 @@
 namespace brindlow::eval::postprocess_benchmark {
 namespace {
 
-namespace pp = processing::post_processing;
+namespace pp = text::post_processing;
 
 constexpr const char* HISTORY_QUERY =
     "SELECT id, title, transcription_text, post_processed_text, post_process_prompt, post_process_action_key "
@@ -81,8 +81,8 @@ struct ProbePrompts {
 };
 
 Result<ProbePrompts> choose_prompts(const HistoryRow& row, const settings::AppSettings& settings) {
-  if (row.post_process_prompt && !text::trim_white_space(*row.post_process_prompt).empty()) {
-    return ProbePrompts{std::string(text::trim_white_space(*row.post_process_prompt)),
+  if (row.post_process_prompt && !unicode::trim_white_space(*row.post_process_prompt).empty()) {
+    return ProbePrompts{std::string(unicode::trim_white_space(*row.post_process_prompt)),
                         row.post_process_action_key ? PromptPair::Action : PromptPair::Standard};
   }
   const auto& actions = settings.post_process_actions;

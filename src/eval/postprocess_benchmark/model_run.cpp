@@ -12,7 +12,7 @@
 namespace brindlow::eval::postprocess_benchmark {
 namespace {
 
-namespace pp = processing::post_processing;
+namespace pp = text::post_processing;
 
 std::string hardened_action_prompt(std::string_view instruction) {
   return pp::build_action_system_prompt(std::string(instruction));
@@ -27,7 +27,7 @@ std::string empty_result_message(std::string_view provider_id, std::string_view 
 
 bool is_rate_limit_error(std::string_view error) {
   if (error.find("429") != std::string_view::npos) return true;
-  const std::string lower = text::ascii_lower(error);
+  const std::string lower = unicode::ascii_lower(error);
   return lower.find("rate limit") != std::string::npos || lower.find("rate_limit") != std::string::npos;
 }
 
@@ -48,7 +48,7 @@ Result<std::optional<std::string>> send_with_retry(const EvalContext& context, c
 }
 
 std::string clean_reply(std::string_view reply) {
-  return pp::strip_invisible_chars(text::trim_white_space(reply));
+  return pp::strip_invisible_chars(unicode::trim_white_space(reply));
 }
 
 Result<BenchmarkReport> run_benchmark_for_model(const EvalContext& context, const std::string& api_key,
@@ -122,7 +122,7 @@ Result<BenchmarkTarget> load_benchmark_target(const EvalContext& context) {
   target.provider = std::move(provider).value();
 
   auto model_entry = settings.post_process_models.find(target.provider.id);
-  if (model_entry == settings.post_process_models.end() || text::trim_white_space(model_entry->second).empty())
+  if (model_entry == settings.post_process_models.end() || unicode::trim_white_space(model_entry->second).empty())
     return err("No model configured for provider '" + target.provider.id + "'");
   target.model = model_entry->second;
 

@@ -10,9 +10,9 @@
 //
 // Key codes are translated positionally: an X key code is the Linux input
 // code plus 8 on every current server, and that code names a physical key,
-// as a macOS virtual key code does. The modifier flags come from tracking the
-// modifier keys themselves, since the state field of recorded device events
-// is not reliable.
+// as a code of the keyboard backend's table does. The modifier flags come
+// from tracking the modifier keys themselves, since the state field of
+// recorded device events is not reliable.
 //
 // Threads: the source's thread owns the data connection; the control
 // connection (record context, grabs) is used under grab_mutex_ by
@@ -52,8 +52,8 @@ constexpr std::uint16_t NO_CODE = 0xFFFF;
 // Any code above 126 reads as "a key without a Key" in the listener.
 constexpr std::uint16_t UNMAPPED_CODE = 0xFF;
 
-// Linux input code -> macOS virtual key code.
-constexpr std::pair<int, int> INPUT_TO_MAC[] = {
+// Linux input code -> the backend's key code (shortcuts/backend/key_codes).
+constexpr std::pair<int, int> INPUT_TO_KEY_CODE[] = {
     {1, 53},    {2, 18},    {3, 19},    {4, 20},    {5, 21},    {6, 23},    {7, 22},    {8, 26},
     {9, 28},    {10, 25},   {11, 29},   {12, 27},   {13, 24},   {14, 51},   {15, 48},   {16, 12},
     {17, 13},   {18, 14},   {19, 15},   {20, 17},   {21, 16},   {22, 32},   {23, 34},   {24, 31},
@@ -73,16 +73,16 @@ constexpr std::pair<int, int> INPUT_TO_MAC[] = {
 constexpr int X_KEYCODE_OFFSET = 8;
 
 struct CodeTables {
-  std::array<std::uint16_t, 256> x_to_mac{};
-  std::array<int, 128> mac_to_x{};
+  std::array<std::uint16_t, 256> x_to_key_code{};
+  std::array<int, 128> key_code_to_x{};
   CodeTables() {
-    x_to_mac.fill(UNMAPPED_CODE);
-    mac_to_x.fill(0);
-    for (const auto& [input, mac] : INPUT_TO_MAC) {
+    x_to_key_code.fill(UNMAPPED_CODE);
+    key_code_to_x.fill(0);
+    for (const auto& [input, key_code] : INPUT_TO_KEY_CODE) {
       const int x = input + X_KEYCODE_OFFSET;
-      x_to_mac[x] = static_cast<std::uint16_t>(mac);
+      x_to_key_code[x] = static_cast<std::uint16_t>(key_code);
       // Two input codes share the keypad comma; the first is the grab's.
-      if (mac_to_x[mac] == 0) mac_to_x[mac] = x;
+      if (key_code_to_x[key_code] == 0) key_code_to_x[key_code] = x;
     }
   }
 };
@@ -92,9 +92,9 @@ const CodeTables& codes() {
   return TABLES;
 }
 
-// macOS codes of the modifier keys, and the flag each one holds.
-std::uint64_t modifier_flag(std::uint16_t mac) {
-  switch (mac) {
+// The key codes of the modifier keys, and the flag each one holds.
+std::uint64_t modifier_flag(std::uint16_t key_code) {
+  switch (key_code) {
     case 54: case 55: return KEY_FLAG_COMMAND;
     case 56: case 60: return KEY_FLAG_SHIFT;
     case 58: case 61: return KEY_FLAG_OPTION;
@@ -103,7 +103,7 @@ std::uint64_t modifier_flag(std::uint16_t mac) {
     default: return 0;
   }
 }
-constexpr std::uint16_t MAC_CAPS_LOCK = 57;
+constexpr std::uint16_t CAPS_LOCK_KEY_CODE = 57;
 
 // The connections of the running sources, whose loss must not end the
 // process. Xlib's I/O error handler is one for the process and its default
@@ -351,9 +351,9 @@ class X11KeySource final : public KeySource {
     return f;
   }
 
-  static int held_index(std::uint16_t mac) {
+  static int held_index(std::uint16_t key_code) {
     for (int i = 0; i < 8; ++i) {
-      if (HELD_CODES[i] == mac) return i;
+      if (HELD_CODES[i] == key_code) return i;
     }
     return -1;
   }
@@ -363,40 +363,40 @@ class X11KeySource final : public KeySource {
   // follows, so a held key reads as repeated key-downs, as elsewhere.
   void flush_pending_release() {
     if (!pending_release_) return;
-    const std::uint16_t mac = pending_release_->mac;
+    const std::uint16_t key_code = pending_release_->key_code;
     pending_release_.reset();
-    deliver(KeyEventType::KeyUp, mac);
+    deliver(KeyEventType::KeyUp, key_code);
   }
 
   void on_record(int type, int detail, std::uint32_t time) {
     if (type == KeyPress || type == KeyRelease) {
-      const std::uint16_t mac = detail >= 0 && detail < 256 ? codes().x_to_mac[detail] : UNMAPPED_CODE;
+      const std::uint16_t key_code = detail >= 0 && detail < 256 ? codes().x_to_key_code[detail] : UNMAPPED_CODE;
       const bool press = type == KeyPress;
       if (pending_release_) {
-        if (press && pending_release_->mac == mac && pending_release_->time == time) {
+        if (press && pending_release_->key_code == key_code && pending_release_->time == time) {
           pending_release_.reset();
-          deliver(KeyEventType::KeyDown, mac);
+          deliver(KeyEventType::KeyDown, key_code);
           return;
         }
         flush_pending_release();
       }
-      if (const int index = held_index(mac); index >= 0) {
+      if (const int index = held_index(key_code); index >= 0) {
         const unsigned bit = 1u << index;
         // Only real changes: the listener toggles its state per event.
         if (press == ((held_ & bit) != 0)) return;
         if (press) held_ |= bit;
         else held_ &= ~bit;
-        deliver(KeyEventType::FlagsChanged, mac);
+        deliver(KeyEventType::FlagsChanged, key_code);
         return;
       }
-      if (mac == MAC_CAPS_LOCK) {
+      if (key_code == CAPS_LOCK_KEY_CODE) {
         if (!press) return;
         caps_locked_ = !caps_locked_;
-        deliver(KeyEventType::FlagsChanged, mac);
+        deliver(KeyEventType::FlagsChanged, key_code);
         return;
       }
-      if (press) deliver(KeyEventType::KeyDown, mac);
-      else pending_release_ = PendingRelease{mac, time};
+      if (press) deliver(KeyEventType::KeyDown, key_code);
+      else pending_release_ = PendingRelease{key_code, time};
       return;
     }
     if (type == ButtonPress || type == ButtonRelease) {
@@ -459,8 +459,8 @@ class X11KeySource final : public KeySource {
     ungrab_all_locked();
     const unsigned int variants[] = {0, LockMask, numlock_mask_, LockMask | numlock_mask_};
     for (const auto& key : swallowed_) {
-      if (key.keycode >= codes().mac_to_x.size() || codes().mac_to_x[key.keycode] == 0) continue;
-      const int x = codes().mac_to_x[key.keycode];
+      if (key.keycode >= codes().key_code_to_x.size() || codes().key_code_to_x[key.keycode] == 0) continue;
+      const int x = codes().key_code_to_x[key.keycode];
       unsigned int mods = 0;
       if (key.flags & KEY_FLAG_SHIFT) mods |= ShiftMask;
       if (key.flags & KEY_FLAG_CONTROL) mods |= ControlMask;
@@ -487,7 +487,7 @@ class X11KeySource final : public KeySource {
   static constexpr std::uint16_t HELD_CODES[8] = {55, 54, 56, 60, 58, 61, 59, 62};
 
   struct PendingRelease {
-    std::uint16_t mac;
+    std::uint16_t key_code;
     std::uint32_t time;
   };
 

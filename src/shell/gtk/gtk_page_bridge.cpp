@@ -139,7 +139,7 @@ constexpr const char* SETTLE_FUNCTION_BODY = "window.brindlow && window.brindlow
 
 // A text argument must be UTF-8; what is not arrives repaired.
 GVariant* text_argument(const std::string& value) {
-  return g_variant_new_string(text::is_valid_utf8(value) ? value.c_str() : text::to_valid_utf8(value).c_str());
+  return g_variant_new_string(unicode::is_valid_utf8(value) ? value.c_str() : unicode::to_valid_utf8(value).c_str());
 }
 
 GVariant* arguments_of(std::initializer_list<std::pair<const char*, GVariant*>> values) {

@@ -1,6 +1,6 @@
 #include "shortcuts/backend/error.h"
 
-namespace brindlow::shortcuts_backend::error {
+namespace brindlow::shortcuts::backend::error {
 
 std::string Error::text() const {
   switch (kind_) {
@@ -26,4 +26,4 @@ std::string Error::text() const {
   return {};
 }
 
-}  // namespace brindlow::shortcuts_backend::error
+}  // namespace brindlow::shortcuts::backend::error

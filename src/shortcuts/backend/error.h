@@ -9,7 +9,7 @@
 #include <utility>
 #include <variant>
 
-namespace brindlow::shortcuts_backend::error {
+namespace brindlow::shortcuts::backend::error {
 
 enum class ErrorKind {
   Io,
@@ -82,10 +82,10 @@ class [[nodiscard]] Outcome<void> {
   std::optional<Error> error_;
 };
 
-}  // namespace brindlow::shortcuts_backend::error
+}  // namespace brindlow::shortcuts::backend::error
 
-namespace brindlow::shortcuts_backend {
+namespace brindlow::shortcuts::backend {
 using error::Error;
 using error::ErrorKind;
 using error::Outcome;
-}  // namespace brindlow::shortcuts_backend
+}  // namespace brindlow::shortcuts::backend

@@ -13,11 +13,11 @@
 #include <optional>
 
 #include "shortcuts/backend/error.h"
-#include "shortcuts/backend/platform/state.h"
+#include "shortcuts/backend/listener_state.h"
 #include "shortcuts/backend/types/key_event.h"
 #include "os/key_source.h"
 
-namespace brindlow::shortcuts_backend {
+namespace brindlow::shortcuts::backend {
 
 class KeyboardListener {
  public:
@@ -57,4 +57,4 @@ class KeyboardListener {
 // ahead of time cannot see Fn, so such a grab would take the plain key).
 std::vector<os::SwallowedKey> swallowed_keys(const std::vector<Hotkey>& hotkeys);
 
-}  // namespace brindlow::shortcuts_backend
+}  // namespace brindlow::shortcuts::backend

@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-namespace brindlow::shortcuts_backend {
+namespace brindlow::shortcuts::backend {
 
 std::string HotkeyId::debug_text() const { return "HotkeyId(" + std::to_string(value) + ")"; }
 
@@ -98,4 +98,4 @@ void HotkeyManager::handle(const KeyEvent& event) {
   if (registry_->notifier) registry_->notifier();
 }
 
-}  // namespace brindlow::shortcuts_backend
+}  // namespace brindlow::shortcuts::backend

@@ -7,7 +7,7 @@
 //
 // Threads: the manager thread (owns the listener) and any caller of
 // register_hotkey/unregister_hotkey. Lock order: the registry, then the
-// blocking set (see platform/state.h); the manager thread sends on an
+// blocking set (see listener_state.h); the manager thread sends on an
 // unbounded channel under the registry lock, which never waits.
 
 #include <atomic>
@@ -23,12 +23,12 @@
 
 #include "shortcuts/backend/error.h"
 #include "shortcuts/backend/listener.h"
-#include "shortcuts/backend/platform/state.h"
+#include "shortcuts/backend/listener_state.h"
 #include "shortcuts/backend/types/hotkey.h"
 #include "common/channel.h"
 #include "os/key_source.h"
 
-namespace brindlow::shortcuts_backend {
+namespace brindlow::shortcuts::backend {
 
 // Handed out from 0, one per successful registration, never reused.
 struct HotkeyId {
@@ -96,4 +96,4 @@ class HotkeyManager {
   std::thread thread_;
 };
 
-}  // namespace brindlow::shortcuts_backend
+}  // namespace brindlow::shortcuts::backend

@@ -9,7 +9,7 @@
 
 #include "speech/parakeet/features.h"
 
-namespace brindlow::parakeet::decoder_tdt {
+namespace brindlow::speech::parakeet::decoder_tdt {
 namespace {
 
 std::string_view trim(std::string_view s) {
@@ -298,4 +298,4 @@ Outcome<TdtDecodeOutput> greedy_search(const EncoderFrames& encoder, std::size_t
   return out;
 }
 
-}  // namespace brindlow::parakeet::decoder_tdt
+}  // namespace brindlow::speech::parakeet::decoder_tdt

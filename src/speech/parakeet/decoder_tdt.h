@@ -16,7 +16,7 @@
 
 #include "speech/parakeet/error.h"
 
-namespace brindlow::parakeet::decoder_tdt {
+namespace brindlow::speech::parakeet::decoder_tdt {
 
 inline constexpr std::size_t DURATION_COUNT = 5;  // 0..4 frames
 inline constexpr float BOOST = 2.0f;
@@ -96,4 +96,4 @@ struct SearchOptions {
 Outcome<TdtDecodeOutput> greedy_search(const EncoderFrames& encoder, std::size_t vocab_size, JointNetwork& joint,
                                        const SearchOptions& options, const DecoderEnvironment& environment);
 
-}  // namespace brindlow::parakeet::decoder_tdt
+}  // namespace brindlow::speech::parakeet::decoder_tdt

@@ -2,7 +2,7 @@
 
 #include "common/debug_text.h"
 
-namespace brindlow::parakeet::error {
+namespace brindlow::speech::parakeet::error {
 
 std::string_view kind_name(ErrorKind kind) {
   switch (kind) {
@@ -32,4 +32,4 @@ std::string Error::debug_text() const {
   return std::string(kind_name(kind_)) + "(" + debug_quoted(payload_) + ")";
 }
 
-}  // namespace brindlow::parakeet::error
+}  // namespace brindlow::speech::parakeet::error

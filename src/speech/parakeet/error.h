@@ -13,7 +13,7 @@
 
 #include "common/result.h"
 
-namespace brindlow::parakeet::error {
+namespace brindlow::speech::parakeet::error {
 
 enum class ErrorKind { Io, Ort, Audio, Model, Tokenizer, Config };
 
@@ -89,13 +89,13 @@ class [[nodiscard]] Outcome<void> {
   std::optional<Error> error_;
 };
 
-}  // namespace brindlow::parakeet::error
+}  // namespace brindlow::speech::parakeet::error
 
-namespace brindlow::parakeet {
+namespace brindlow::speech::parakeet {
 using error::Error;
 using error::ErrorKind;
 using error::Outcome;
-}  // namespace brindlow::parakeet
+}  // namespace brindlow::speech::parakeet
 
 #define PARAKEET_TRY(expr)                                   \
   do {                                                       \

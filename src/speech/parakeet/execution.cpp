@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <thread>
 
-namespace brindlow::parakeet::execution {
+namespace brindlow::speech::parakeet::execution {
 
 std::string_view provider_name(ExecutionProvider provider) {
   switch (provider) {
@@ -30,4 +30,4 @@ std::size_t recogniser_thread_count(unsigned reported_processors) {
 
 std::size_t recogniser_thread_count() { return recogniser_thread_count(std::thread::hardware_concurrency()); }
 
-}  // namespace brindlow::parakeet::execution
+}  // namespace brindlow::speech::parakeet::execution

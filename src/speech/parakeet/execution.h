@@ -16,7 +16,7 @@
 
 #include "speech/parakeet/error.h"
 
-namespace brindlow::parakeet::execution {
+namespace brindlow::speech::parakeet::execution {
 
 enum class ExecutionProvider { Cpu };
 
@@ -78,4 +78,4 @@ struct ModelConfig {
 std::size_t recogniser_thread_count();
 std::size_t recogniser_thread_count(unsigned reported_processors);
 
-}  // namespace brindlow::parakeet::execution
+}  // namespace brindlow::speech::parakeet::execution

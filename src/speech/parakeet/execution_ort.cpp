@@ -20,7 +20,7 @@
 #include "speech/parakeet/onnx_external_data.h"
 #include "speech/parakeet/ort_runtime.h"
 
-namespace brindlow::parakeet::execution {
+namespace brindlow::speech::parakeet::execution {
 namespace {
 
 const logging::Logger LOG("brindlow_parakeet::execution");
@@ -447,4 +447,4 @@ Outcome<Session> ModelConfig::build_session(const std::filesystem::path& model_p
   return build_and_save(intra_threads, model_path, cache_path, key_path, *files);
 }
 
-}  // namespace brindlow::parakeet::execution
+}  // namespace brindlow::speech::parakeet::execution

@@ -7,7 +7,7 @@
 
 #include "speech/parakeet/execution.h"
 
-namespace brindlow::parakeet::execution {
+namespace brindlow::speech::parakeet::execution {
 
 struct Session::Impl {
   Ort::Session session{nullptr};
@@ -54,4 +54,4 @@ auto ort_call(F&& f) -> Outcome<decltype(f())> {
   }
 }
 
-}  // namespace brindlow::parakeet::execution
+}  // namespace brindlow::speech::parakeet::execution

@@ -4,7 +4,7 @@
 
 #include "speech/parakeet/execution_ort.h"
 
-namespace brindlow::parakeet::features {
+namespace brindlow::speech::parakeet::features {
 
 std::string shape_text(std::span<const int64_t> shape) {
   std::string text = "[";
@@ -89,4 +89,4 @@ Outcome<FeatureMatrix> extract_features(execution::Session& extractor, std::size
   return features_from_output(shape, std::span<const float>(data, count), feature_size);
 }
 
-}  // namespace brindlow::parakeet::features
+}  // namespace brindlow::speech::parakeet::features

@@ -13,7 +13,7 @@
 #include "speech/parakeet/error.h"
 #include "speech/parakeet/execution.h"
 
-namespace brindlow::parakeet::features {
+namespace brindlow::speech::parakeet::features {
 
 // Row-major [frames][feature_size].
 struct FeatureMatrix {
@@ -38,4 +38,4 @@ Outcome<FeatureMatrix> features_from_output(std::span<const int64_t> shape, std:
 Outcome<FeatureMatrix> extract_features(execution::Session& extractor, std::size_t feature_size,
                                         std::vector<float> samples);
 
-}  // namespace brindlow::parakeet::features
+}  // namespace brindlow::speech::parakeet::features

@@ -5,7 +5,7 @@
 
 #include "speech/parakeet/execution_ort.h"
 
-namespace brindlow::parakeet::model_tdt {
+namespace brindlow::speech::parakeet::model_tdt {
 namespace {
 
 namespace fs = std::filesystem;
@@ -208,4 +208,4 @@ std::unique_ptr<decoder_tdt::JointNetwork> make_session_joint(execution::Session
 }
 
 
-}  // namespace brindlow::parakeet::model_tdt
+}  // namespace brindlow::speech::parakeet::model_tdt

@@ -15,7 +15,7 @@
 #include "speech/parakeet/execution.h"
 #include "speech/parakeet/features.h"
 
-namespace brindlow::parakeet::model_tdt {
+namespace brindlow::speech::parakeet::model_tdt {
 
 class ParakeetTDTModel {
  public:
@@ -54,4 +54,4 @@ class ParakeetTDTModel {
 // buffers are made once and reused at every step.
 std::unique_ptr<decoder_tdt::JointNetwork> make_session_joint(execution::Session& decoder_joint, std::size_t dim);
 
-}  // namespace brindlow::parakeet::model_tdt
+}  // namespace brindlow::speech::parakeet::model_tdt

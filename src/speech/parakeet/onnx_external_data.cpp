@@ -5,7 +5,7 @@
 #include <fstream>
 #include <optional>
 
-namespace brindlow::parakeet::execution {
+namespace brindlow::speech::parakeet::execution {
 namespace {
 
 // Field numbers of onnx.proto that lead to a tensor's external data.
@@ -209,4 +209,4 @@ std::vector<std::string> external_data_locations(const std::filesystem::path& mo
   return std::move(walk.locations);
 }
 
-}  // namespace brindlow::parakeet::execution
+}  // namespace brindlow::speech::parakeet::execution

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace brindlow::parakeet::execution {
+namespace brindlow::speech::parakeet::execution {
 
 // The "location" of every tensor stored outside the model file (graph
 // initialisers, sparse initialisers, constant attributes and the same in
@@ -18,4 +18,4 @@ namespace brindlow::parakeet::execution {
 // runtime's own load then says what is wrong with it.
 std::vector<std::string> external_data_locations(const std::filesystem::path& model_path);
 
-}  // namespace brindlow::parakeet::execution
+}  // namespace brindlow::speech::parakeet::execution

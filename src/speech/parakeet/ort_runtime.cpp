@@ -8,7 +8,7 @@
 
 #include <onnxruntime_cxx_api.h>
 
-namespace brindlow::parakeet {
+namespace brindlow::speech::parakeet {
 namespace {
 
 struct Loaded {
@@ -72,4 +72,4 @@ void* ort_symbol(const char* name) {
   return loaded.handle ? dlsym(loaded.handle, name) : nullptr;
 }
 
-}  // namespace brindlow::parakeet
+}  // namespace brindlow::speech::parakeet

@@ -13,7 +13,7 @@
 
 struct OrtApi;
 
-namespace brindlow::parakeet {
+namespace brindlow::speech::parakeet {
 
 inline constexpr const char* ORT_DYLIB_PATH_ENV = "ORT_DYLIB_PATH";
 inline constexpr const char* ORT_DEFAULT_LIBRARY = "libonnxruntime.so.1";
@@ -39,4 +39,4 @@ std::string ort_library_path();
 // not loaded or lacks it.
 void* ort_symbol(const char* name);
 
-}  // namespace brindlow::parakeet
+}  // namespace brindlow::speech::parakeet

@@ -4,7 +4,7 @@
 
 #include "common/logging/log.h"
 
-namespace brindlow::parakeet::parakeet_tdt {
+namespace brindlow::speech::parakeet::parakeet_tdt {
 namespace {
 
 namespace fs = std::filesystem;
@@ -100,4 +100,4 @@ Outcome<TranscriptionResult> ParakeetTDT::transcribe_samples_with_config(
   return build_transcription(*decoded, vocabulary.id_to_token, mode);
 }
 
-}  // namespace brindlow::parakeet::parakeet_tdt
+}  // namespace brindlow::speech::parakeet::parakeet_tdt

@@ -23,7 +23,7 @@
 #include "speech/parakeet/tokenizer.h"
 #include "speech/parakeet/vocab.h"
 
-namespace brindlow::parakeet::parakeet_tdt {
+namespace brindlow::speech::parakeet::parakeet_tdt {
 
 using decoder_tdt::DecoderStats;
 using timestamps::TimedToken;
@@ -71,4 +71,4 @@ class ParakeetTDT {
 TranscriptionResult build_transcription(const decoder_tdt::TdtDecodeOutput& decoded,
                                         const std::vector<std::string>& id_to_token, TimestampMode mode);
 
-}  // namespace brindlow::parakeet::parakeet_tdt
+}  // namespace brindlow::speech::parakeet::parakeet_tdt

@@ -5,10 +5,10 @@
 
 #include <cstddef>
 
-namespace brindlow::parakeet {
+namespace brindlow::speech::parakeet {
 
 // Releases the loaded runtime library's mapped read-only pages; 0 when it is
 // not loaded.
 std::size_t release_runtime_pages();
 
-}  // namespace brindlow::parakeet
+}  // namespace brindlow::speech::parakeet

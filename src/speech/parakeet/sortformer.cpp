@@ -8,7 +8,7 @@
 #include "speech/parakeet/execution_ort.h"
 #include "speech/parakeet/features.h"
 
-namespace brindlow::parakeet::sortformer {
+namespace brindlow::speech::parakeet::sortformer {
 namespace {
 
 constexpr const char* PREDS_OUTPUT = "spkcache_fifo_chunk_preds";
@@ -233,4 +233,4 @@ Outcome<void> Sortformer::step(std::span<const float> chunk, std::size_t length,
   return {};
 }
 
-}  // namespace brindlow::parakeet::sortformer
+}  // namespace brindlow::speech::parakeet::sortformer

@@ -24,7 +24,7 @@
 #include "speech/parakeet/sortformer_features.h"
 #include "speech/parakeet/sortformer_segments.h"
 
-namespace brindlow::parakeet::sortformer {
+namespace brindlow::speech::parakeet::sortformer {
 
 inline constexpr std::size_t CHUNK_FEATURE_FRAMES = 992;
 inline constexpr std::size_t SUBSAMPLING_FACTOR = 8;
@@ -113,4 +113,4 @@ class Sortformer {
   std::vector<float> last_predictions_;
 };
 
-}  // namespace brindlow::parakeet::sortformer
+}  // namespace brindlow::speech::parakeet::sortformer

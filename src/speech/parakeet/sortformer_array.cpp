@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
-namespace brindlow::parakeet::sortformer {
+namespace brindlow::speech::parakeet::sortformer {
 
 Array3 slice_frames(const Array3& a, std::size_t first, std::size_t count) {
   assert(a.d0 == 1 && first + count <= a.d1);
@@ -30,4 +30,4 @@ Array3 concat_axis1(const Array3& a, const Array3& b) {
   return out;
 }
 
-}  // namespace brindlow::parakeet::sortformer
+}  // namespace brindlow::speech::parakeet::sortformer

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace brindlow::parakeet::sortformer {
+namespace brindlow::speech::parakeet::sortformer {
 
 struct Array3 {
   std::size_t d0 = 1;
@@ -32,4 +32,4 @@ Array3 slice_frames(const Array3& a, std::size_t first, std::size_t count);
 // other; otherwise the batch and width of a and b agree (callers keep that).
 Array3 concat_axis1(const Array3& a, const Array3& b);
 
-}  // namespace brindlow::parakeet::sortformer
+}  // namespace brindlow::speech::parakeet::sortformer

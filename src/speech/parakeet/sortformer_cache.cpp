@@ -5,7 +5,7 @@
 #include <limits>
 #include <numeric>
 
-namespace brindlow::parakeet::sortformer {
+namespace brindlow::speech::parakeet::sortformer {
 namespace {
 
 constexpr float LN2 = 0.6931472f;
@@ -115,4 +115,4 @@ void compress_spkcache(StreamState& state) {
   state.spkcache_preds = std::move(probabilities);
 }
 
-}  // namespace brindlow::parakeet::sortformer
+}  // namespace brindlow::speech::parakeet::sortformer

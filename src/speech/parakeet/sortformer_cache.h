@@ -14,7 +14,7 @@
 #include "speech/parakeet/sortformer_array.h"
 #include "speech/parakeet/sortformer_segments.h"
 
-namespace brindlow::parakeet::sortformer {
+namespace brindlow::speech::parakeet::sortformer {
 
 inline constexpr std::size_t EMBEDDING_DIM = 512;
 inline constexpr std::size_t FIFO_CAPACITY = 124;
@@ -47,4 +47,4 @@ std::vector<std::uint64_t> compression_picks(const std::vector<float>& preds, st
 // predictions to exactly SPKCACHE_CAPACITY; otherwise leaves it alone.
 void compress_spkcache(StreamState& state);
 
-}  // namespace brindlow::parakeet::sortformer
+}  // namespace brindlow::speech::parakeet::sortformer

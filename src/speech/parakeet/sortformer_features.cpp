@@ -9,7 +9,7 @@
 #include <Eigen/Core>
 #include <fftw3.h>
 
-namespace brindlow::parakeet::sortformer {
+namespace brindlow::speech::parakeet::sortformer {
 namespace {
 
 constexpr std::size_t FFT_SIZE = 512;
@@ -172,4 +172,4 @@ features::FeatureMatrix sortformer_features(std::span<const float> samples, cons
   return out;
 }
 
-}  // namespace brindlow::parakeet::sortformer
+}  // namespace brindlow::speech::parakeet::sortformer

@@ -12,7 +12,7 @@
 
 #include "speech/parakeet/features.h"
 
-namespace brindlow::parakeet::sortformer {
+namespace brindlow::speech::parakeet::sortformer {
 
 inline constexpr std::size_t MEL_BINS = 128;
 inline constexpr std::size_t FFT_BINS = 257;  // 512-point FFT, 0 to 8000 Hz
@@ -31,4 +31,4 @@ MelFilterbank sortformer_mel_filterbank();
 // frames (the diariser never passes one).
 features::FeatureMatrix sortformer_features(std::span<const float> samples, const MelFilterbank& filterbank);
 
-}  // namespace brindlow::parakeet::sortformer
+}  // namespace brindlow::speech::parakeet::sortformer

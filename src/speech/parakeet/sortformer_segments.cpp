@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace brindlow::parakeet::sortformer {
+namespace brindlow::speech::parakeet::sortformer {
 
 std::vector<SpeakerSegment> binarize(const BinarizeParams& params, PredsView preds) {
   std::vector<SpeakerSegment> result;
@@ -71,4 +71,4 @@ std::vector<float> median_filter(const std::vector<float>& preds, std::size_t ro
   return smoothed;
 }
 
-}  // namespace brindlow::parakeet::sortformer
+}  // namespace brindlow::speech::parakeet::sortformer

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace brindlow::parakeet::sortformer {
+namespace brindlow::speech::parakeet::sortformer {
 
 inline constexpr std::size_t NUM_SPEAKERS = 4;
 inline constexpr float OUTPUT_FRAME_SECONDS = 0.08f;
@@ -59,4 +59,4 @@ std::vector<SpeakerSegment> binarize(const BinarizeParams& params, PredsView pre
 // the input. NaN values sort above every number.
 std::vector<float> median_filter(const std::vector<float>& preds, std::size_t rows, std::size_t window);
 
-}  // namespace brindlow::parakeet::sortformer
+}  // namespace brindlow::speech::parakeet::sortformer

@@ -5,7 +5,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
-namespace brindlow::parakeet::timestamps {
+namespace brindlow::speech::parakeet::timestamps {
 namespace {
 
 constexpr std::string_view WORD_BOUNDARY = "\xE2\x96\x81";  // ▁
@@ -184,4 +184,4 @@ std::vector<TimedToken> group_by_sentences(const std::vector<TimedToken>& words)
   return sentences;
 }
 
-}  // namespace brindlow::parakeet::timestamps
+}  // namespace brindlow::speech::parakeet::timestamps

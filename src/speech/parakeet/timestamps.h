@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace brindlow::parakeet::timestamps {
+namespace brindlow::speech::parakeet::timestamps {
 
 // Times in seconds from the start of the samples.
 struct TimedToken {
@@ -40,4 +40,4 @@ std::string format_sentence(const std::vector<TimedToken>& words);
 // Sentences closed by a word containing ".", "?" or "!"; empty ones dropped.
 std::vector<TimedToken> group_by_sentences(const std::vector<TimedToken>& words);
 
-}  // namespace brindlow::parakeet::timestamps
+}  // namespace brindlow::speech::parakeet::timestamps

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace brindlow::parakeet::tokenizer {
+namespace brindlow::speech::parakeet::tokenizer {
 namespace {
 
 Error failure(const std::string& reason) { return Error::tokenizer("Failed to load tokenizer: " + reason); }
@@ -42,4 +42,4 @@ Outcome<Tokenizer> Tokenizer::from_file(const std::filesystem::path& path) {
   return parse(text.str());
 }
 
-}  // namespace brindlow::parakeet::tokenizer
+}  // namespace brindlow::speech::parakeet::tokenizer

@@ -12,7 +12,7 @@
 
 #include "speech/parakeet/error.h"
 
-namespace brindlow::parakeet::tokenizer {
+namespace brindlow::speech::parakeet::tokenizer {
 
 class Tokenizer {
  public:
@@ -28,4 +28,4 @@ class Tokenizer {
   std::string model_type_;
 };
 
-}  // namespace brindlow::parakeet::tokenizer
+}  // namespace brindlow::speech::parakeet::tokenizer

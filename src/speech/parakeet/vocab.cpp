@@ -6,7 +6,7 @@
 #include <iterator>
 #include <map>
 
-namespace brindlow::parakeet::vocab {
+namespace brindlow::speech::parakeet::vocab {
 namespace {
 
 constexpr std::string_view WORD_BOUNDARY = "\xE2\x96\x81";  // ▁
@@ -123,4 +123,4 @@ Outcome<void> Vocabulary::validate_parakeet_tdt_layout(const std::vector<std::st
   return Error::config("TDT vocabulary has no SentencePiece word-boundary tokens");
 }
 
-}  // namespace brindlow::parakeet::vocab
+}  // namespace brindlow::speech::parakeet::vocab

@@ -12,7 +12,7 @@
 
 #include "speech/parakeet/error.h"
 
-namespace brindlow::parakeet::vocab {
+namespace brindlow::speech::parakeet::vocab {
 
 // An id may exceed the number of lines of the file by at most this much (ids
 // may skip positions, which stay empty). Beyond it the file is taken as
@@ -35,4 +35,4 @@ struct Vocabulary {
   std::size_t size() const { return id_to_token.size(); }
 };
 
-}  // namespace brindlow::parakeet::vocab
+}  // namespace brindlow::speech::parakeet::vocab

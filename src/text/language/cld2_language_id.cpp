@@ -18,7 +18,7 @@ namespace CLD2 {
 const char* LanguageCode(Language lang);
 }  // namespace CLD2
 
-namespace brindlow::runtime {
+namespace brindlow::text {
 namespace {
 
 // The classifier names traditional Chinese separately; both are "zh" here.
@@ -37,7 +37,7 @@ class Cld2LanguageIdentifier final : public LanguageIdentifier {
  public:
   std::string detect_code(std::string_view text) const override {
     // The classifier reads out of bounds on malformed UTF-8.
-    const std::string valid = text::to_valid_utf8(text);
+    const std::string valid = unicode::to_valid_utf8(text);
     CLD2::Language top3[3] = {CLD2::UNKNOWN_LANGUAGE, CLD2::UNKNOWN_LANGUAGE, CLD2::UNKNOWN_LANGUAGE};
     int percent3[3] = {0, 0, 0};
     int text_bytes = 0;
@@ -139,9 +139,9 @@ Vote function_word_vote(std::string_view text) {
   };
   for (std::size_t pos = 0; pos < text.size();) {
     const std::size_t begin = pos;
-    const char32_t c = text::next_scalar(text, pos);
-    if (text::is_alphanumeric(c)) {
-      word += text::to_lower_full(text.substr(begin, pos - begin));
+    const char32_t c = unicode::next_scalar(text, pos);
+    if (unicode::is_alphanumeric(c)) {
+      word += unicode::to_lower_full(text.substr(begin, pos - begin));
     } else if ((c == U'\'' || c == U'\u2019') && !word.empty()) {
       word += '\'';
     } else {
@@ -166,7 +166,7 @@ struct Guess {
 // The function words first: they settle most dictations at a fraction of
 // the classifier's cost, and the classifier only for the rest.
 Guess guess_of(std::string_view text) {
-  const std::string valid = text::to_valid_utf8(text);
+  const std::string valid = unicode::to_valid_utf8(text);
   const Vote vote = function_word_vote(valid);
   if (vote.decisive()) return {ROAD_CODES[vote.best], ROAD_CODES[vote.best]};
   CLD2::Language top3[3] = {CLD2::UNKNOWN_LANGUAGE, CLD2::UNKNOWN_LANGUAGE, CLD2::UNKNOWN_LANGUAGE};
@@ -203,7 +203,7 @@ std::string text_road_language(std::string_view text, std::string_view setting) 
   // Neither the English nor the French rules, whatever the setting.
   if (guess.iberian) return {};
   const auto end = setting.find_first_of("-_");
-  const std::string own = text::ascii_lower(setting.substr(0, end));
+  const std::string own = unicode::ascii_lower(setting.substr(0, end));
   if (has_text_rules(own)) return own;
   if (has_text_rules(guess.best)) return std::string(guess.best);
   return {};
@@ -223,4 +223,4 @@ std::size_t release_language_id_pages() {
   return release_library_pages(reinterpret_cast<const void*>(in_library));
 }
 
-}  // namespace brindlow::runtime
+}  // namespace brindlow::text

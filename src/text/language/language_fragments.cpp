@@ -6,7 +6,7 @@
 
 #include "common/text/unicode.h"
 
-namespace brindlow::actions::transcribe {
+namespace brindlow::text {
 namespace {
 
 constexpr auto FR_1 = std::to_array<std::string_view>({"a", "d", "l", "y"});
@@ -90,7 +90,7 @@ bool is_ascii_word(std::string_view fragment) {
 bool has_non_alphanumeric(std::string_view fragment) {
   std::size_t pos = 0;
   while (pos < fragment.size()) {
-    if (!text::is_alphanumeric(text::next_scalar(fragment, pos))) return true;
+    if (!unicode::is_alphanumeric(unicode::next_scalar(fragment, pos))) return true;
   }
   return false;
 }
@@ -99,23 +99,23 @@ bool has_non_alphanumeric(std::string_view fragment) {
 
 std::vector<std::string> tokenize_language_fragments(std::string_view input) {
   std::vector<std::string> out;
-  for (const std::string_view piece : text::split_white_space(input)) {
+  for (const std::string_view piece : unicode::split_white_space(input)) {
     std::size_t begin = 0;
     std::size_t end = piece.size();
     while (begin < end) {
       std::size_t next = begin;
-      const char32_t c = text::next_scalar(piece, next);
-      if (text::is_alphanumeric(c) || is_apostrophe(c)) break;
+      const char32_t c = unicode::next_scalar(piece, next);
+      if (unicode::is_alphanumeric(c) || is_apostrophe(c)) break;
       begin = next;
     }
     while (end > begin) {
       std::size_t prev = end;
-      const char32_t c = text::previous_scalar(piece, prev);
-      if (text::is_alphanumeric(c) || is_apostrophe(c)) break;
+      const char32_t c = unicode::previous_scalar(piece, prev);
+      if (unicode::is_alphanumeric(c) || is_apostrophe(c)) break;
       end = prev;
     }
     if (begin == end) continue;
-    std::string lowered = text::to_lower_full(piece.substr(begin, end - begin));
+    std::string lowered = unicode::to_lower_full(piece.substr(begin, end - begin));
     if (!lowered.empty()) out.push_back(std::move(lowered));
   }
   return out;
@@ -145,7 +145,7 @@ bool is_likely_french_fragment_token(std::string_view fragment) {
   std::string spaced;
   std::size_t pos = 0;
   while (pos < fragment.size()) {
-    const char32_t c = text::next_scalar(fragment, pos);
+    const char32_t c = unicode::next_scalar(fragment, pos);
     if (std::find(FRENCH_ACCENTED_LETTERS.begin(), FRENCH_ACCENTED_LETTERS.end(), c) !=
         FRENCH_ACCENTED_LETTERS.end()) {
       return true;
@@ -153,10 +153,10 @@ bool is_likely_french_fragment_token(std::string_view fragment) {
     if (is_apostrophe(c)) {
       spaced.push_back(' ');
     } else {
-      text::append_utf8(spaced, c);
+      unicode::append_utf8(spaced, c);
     }
   }
-  for (const std::string_view word : text::split_white_space(spaced)) {
+  for (const std::string_view word : unicode::split_white_space(spaced)) {
     if (!is_known_french_word_no_accent(word)) return false;
   }
   return true;
@@ -226,4 +226,4 @@ bool should_force_mixed_chunk_context_retry(std::string_view text, std::string_v
   return english >= 3 || longest_run >= 2;
 }
 
-}  // namespace brindlow::actions::transcribe
+}  // namespace brindlow::text

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace brindlow::runtime {
+namespace brindlow::text {
 
 std::string RememberingLanguageIdentifier::detect_code(std::string_view text) const {
   {
@@ -19,4 +19,4 @@ std::string RememberingLanguageIdentifier::detect_code(std::string_view text) co
   return code;
 }
 
-}  // namespace brindlow::runtime
+}  // namespace brindlow::text

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-namespace brindlow::runtime {
+namespace brindlow::text {
 
 inline constexpr auto DRIFT_DETECTION_LANGUAGES = std::to_array<std::string_view>({
     "ar", "zh", "de", "en", "fr", "hi", "it", "tr", "ja", "ko", "nl", "pt", "ru", "es", "sv", "vi"});
@@ -55,4 +55,4 @@ std::shared_ptr<const LanguageIdentifier> statistical_language_identifier();
 // reads, or the next press maps them again. Returns the bytes released.
 std::size_t release_language_id_pages();
 
-}  // namespace brindlow::runtime
+}  // namespace brindlow::text

@@ -7,7 +7,7 @@
 
 #include "text/recovery/text_quality.h"
 
-namespace brindlow::runtime::parakeet_retry {
+namespace brindlow::text::parakeet_retry {
 namespace {
 
 constexpr auto CONTAMINATION_ENGLISH_WORDS = std::to_array<std::string_view>({
@@ -68,4 +68,4 @@ std::uint32_t french_local_english_contamination_score(std::string_view text) {
   return score;
 }
 
-}  // namespace brindlow::runtime::parakeet_retry
+}  // namespace brindlow::text::parakeet_retry

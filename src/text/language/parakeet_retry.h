@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string_view>
 
-namespace brindlow::runtime::parakeet_retry {
+namespace brindlow::text::parakeet_retry {
 
 // 0 for texts of fewer than six normalised words; grows with English words
 // that sit among French ones.
 std::uint32_t french_local_english_contamination_score(std::string_view text);
 
-}  // namespace brindlow::runtime::parakeet_retry
+}  // namespace brindlow::text::parakeet_retry

@@ -11,7 +11,7 @@
 #include "text/parakeet_text/switches.h"
 #include "text/parakeet_text/text_vocabulary.h"
 
-namespace brindlow::runtime::parakeet_text {
+namespace brindlow::text::parakeet_text {
 namespace {
 
 constexpr const char* ENGLISH_SWITCH_VARIABLE = "BRINDLOW_ENABLE_TARGETED_ENGLISH_PARAKEET_REWRITES";
@@ -82,7 +82,7 @@ std::vector<bool> zeros_in_numbers(const std::vector<std::string_view>& words) {
   std::vector<Digit> digits(n, Digit::NONE);
   bool any_zero = false;
   for (std::size_t k = 0; k < n; ++k) {
-    const auto core = text::word_core(words[k]);
+    const auto core = unicode::word_core(words[k]);
     if (const auto value = digit_word_value(core)) {
       // "zero" is a digit word in its own right; only "o" and "oh" are in doubt.
       digits[k] = *value == 0 && core.size() <= 2 ? Digit::ZERO : Digit::OTHER;
@@ -93,8 +93,8 @@ std::vector<bool> zeros_in_numbers(const std::vector<std::string_view>& words) {
   if (!any_zero) return numeric;
   // Nothing but white space between words k and k + 1.
   const auto open_after = [&](std::size_t k) {
-    const auto core = text::word_core(words[k]);
-    const auto next = text::word_core(words[k + 1]);
+    const auto core = unicode::word_core(words[k]);
+    const auto next = unicode::word_core(words[k + 1]);
     return !core.empty() && !next.empty() && core.data() + core.size() == words[k].data() + words[k].size() &&
            next.data() == words[k + 1].data();
   };
@@ -120,7 +120,7 @@ bool is_stray_letter_candidate(std::string_view word) {
 }
 
 bool is_single_letter_word(std::string_view word) {
-  const auto core = text::word_core(word);
+  const auto core = unicode::word_core(word);
   return core.size() == 1 && ((core[0] >= 'a' && core[0] <= 'z') || (core[0] >= 'A' && core[0] <= 'Z'));
 }
 
@@ -137,19 +137,19 @@ std::string drop_stray_letters(const std::string& input) {
             static_cast<unsigned char>(input[k - 1]) >= 0x80) &&
            (static_cast<unsigned char>(input[k + 1]) <= ' ' || static_cast<unsigned char>(input[k + 1]) >= 0x80);
   if (!lone) return input;
-  const auto words = text::split_white_space(input);
+  const auto words = unicode::split_white_space(input);
   std::vector<bool> drop(words.size(), false);
   bool any = false;
   for (std::size_t k = 0; k + 1 < words.size(); ++k) {
     if (!is_stray_letter_candidate(words[k])) continue;
-    const auto next = text::word_core(words[k + 1]);
+    const auto next = unicode::word_core(words[k + 1]);
     if (next.size() < 2 || next.data() != words[k + 1].data()) continue;
-    if (text::ascii_lower(next.substr(0, 1)) != words[k]) continue;
+    if (unicode::ascii_lower(next.substr(0, 1)) != words[k]) continue;
     if (is_single_letter_word(words[k + 1])) continue;
     if (k > 0) {
       const auto previous = words[k - 1];
       if (is_single_letter_word(previous)) continue;
-      if (is_letter_context(text::ascii_lower(text::word_core(previous)), TextLanguage::English)) continue;
+      if (is_letter_context(unicode::ascii_lower(unicode::word_core(previous)), TextLanguage::English)) continue;
     }
     drop[k] = true;
     any = true;
@@ -169,14 +169,14 @@ std::string drop_stray_letters(const std::string& input) {
 // nothing but white space between.
 bool repeats(const std::vector<std::string_view>& words, std::size_t k, std::string_view lower) {
   if (k >= words.size()) return false;
-  const auto core = text::word_core(words[k]);
-  return !core.empty() && core.data() == words[k].data() && text::ascii_lower(core) == lower;
+  const auto core = unicode::word_core(words[k]);
+  return !core.empty() && core.data() == words[k].data() && unicode::ascii_lower(core) == lower;
 }
 
 }  // namespace
 
 std::string remove_stuttered_words(std::string_view input) {
-  const auto words = text::split_white_space(input);
+  const auto words = unicode::split_white_space(input);
   const auto numeric_zero = zeros_in_numbers(words);
   // A kept word is held as its head and its trailing punctuation, so that a
   // dropped repeat can hand its own punctuation on ("Really really?" keeps
@@ -190,14 +190,14 @@ std::string remove_stuttered_words(std::string_view input) {
   std::size_t run = 1;  // the words of the current run of one word, dropped ones included
   for (std::size_t k = 0; k < words.size(); ++k) {
     const auto word = words[k];
-    const auto core = text::word_core(word);
+    const auto core = unicode::word_core(word);
     if (core.empty()) {
       kept.push_back({word, {}});
       gap = true;
       sentence_break = sentence_break || has_sentence_mark(word);
       continue;
     }
-    const auto lower = text::ascii_lower(core);
+    const auto lower = unicode::ascii_lower(core);
     run = lower == previous ? run + 1 : 1;
     const auto core_end = static_cast<std::size_t>(core.data() - word.data()) + core.size();
     const KeptWord split{word.substr(0, core_end), word.substr(core_end)};
@@ -244,7 +244,7 @@ std::string remove_stuttered_words(std::string_view input) {
 bool targeted_english_rewrites_enabled() { return environment_switch_on(ENGLISH_SWITCH_VARIABLE); }
 
 std::string normalize_parakeet_english_artifacts(std::string_view input) {
-  std::string out = text::to_valid_nfc(input);
+  std::string out = unicode::to_valid_nfc(input);
   const bool targeted = targeted_english_rewrites_enabled();
   apply_pattern_steps(out, PATTERN_STEPS_BEFORE_LETTERS, targeted);
   out = drop_stray_letters(out);
@@ -258,4 +258,4 @@ std::string normalize_parakeet_english_artifacts(std::string_view input) {
   return convert_spoken_numbers(out);
 }
 
-}  // namespace brindlow::runtime::parakeet_text
+}  // namespace brindlow::text::parakeet_text

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-namespace brindlow::runtime::parakeet_text {
+namespace brindlow::text::parakeet_text {
 
 // The cleaned text; words come back joined by single spaces (line breaks
 // included), and an empty or all-space input gives the empty text.
@@ -35,4 +35,4 @@ bool targeted_english_rewrites_enabled();
 // ("Really really?" gives "Really?").
 std::string remove_stuttered_words(std::string_view text);
 
-}  // namespace brindlow::runtime::parakeet_text
+}  // namespace brindlow::text::parakeet_text

@@ -12,7 +12,7 @@
 #include "text/parakeet_text/patterns.h"
 #include "text/parakeet_text/text_vocabulary.h"
 
-namespace brindlow::runtime::parakeet_text {
+namespace brindlow::text::parakeet_text {
 namespace {
 
 constexpr auto NUMERALS = std::to_array<std::string_view>({"1", "2", "3", "4",  "5",  "6",
@@ -44,13 +44,13 @@ std::string_view word_before(std::string_view text, std::size_t& pos) {
   std::size_t end = pos;
   while (end > 0) {
     std::size_t k = end;
-    if (!text::is_white_space(text::previous_scalar(text, k))) break;
+    if (!unicode::is_white_space(unicode::previous_scalar(text, k))) break;
     end = k;
   }
   std::size_t begin = end;
   while (begin > 0) {
     std::size_t k = begin;
-    if (text::is_white_space(text::previous_scalar(text, k))) break;
+    if (unicode::is_white_space(unicode::previous_scalar(text, k))) break;
     begin = k;
   }
   pos = begin;
@@ -63,13 +63,13 @@ std::string_view word_after(std::string_view text, std::size_t& pos) {
   std::size_t begin = pos;
   while (begin < text.size()) {
     std::size_t k = begin;
-    if (!text::is_white_space(text::next_scalar(text, k))) break;
+    if (!unicode::is_white_space(unicode::next_scalar(text, k))) break;
     begin = k;
   }
   std::size_t end = begin;
   while (end < text.size()) {
     std::size_t k = end;
-    if (text::is_white_space(text::next_scalar(text, k))) break;
+    if (unicode::is_white_space(unicode::next_scalar(text, k))) break;
     end = k;
   }
   pos = end;
@@ -89,8 +89,8 @@ std::size_t start_of_trailing_marks(std::string_view text) {
   std::size_t pos = text.size();
   while (pos > 0) {
     std::size_t k = pos;
-    const char32_t c = text::previous_scalar(text, k);
-    if (c != U'.' && c != U'!' && c != U'?' && c != U'\u180E' && !text::is_white_space(c)) break;
+    const char32_t c = unicode::previous_scalar(text, k);
+    if (c != U'.' && c != U'!' && c != U'?' && c != U'\u180E' && !unicode::is_white_space(c)) break;
     pos = k;
   }
   return pos;
@@ -101,12 +101,12 @@ std::size_t start_of_trailing_marks(std::string_view text) {
 // match as a search from the start, without a scan of the whole text on each
 // dictation. The text is valid UTF-8 here, so the match offsets are offsets
 // into it.
-std::string replace_first_from(const text::Regex& pattern, std::string_view text, std::size_t tail,
+std::string replace_first_from(const unicode::Regex& pattern, std::string_view text, std::size_t tail,
                                std::string_view templ) {
   const auto m = pattern.find(text, tail);
   if (!m) return std::string(text);
   std::string out(text.substr(0, m->start()));
-  text::expand_template(templ, *m, out);
+  unicode::expand_template(templ, *m, out);
   out.append(text.substr(m->end()));
   return out;
 }
@@ -123,7 +123,7 @@ bool is_spelled_letter(std::string_view word, TextLanguage language) {
 }
 
 bool is_letter_number_name(std::string_view word) {
-  const auto lower = text::ascii_lower(text::word_core(word));
+  const auto lower = unicode::ascii_lower(unicode::word_core(word));
   return std::find(NUMBER_NAMES.begin(), NUMBER_NAMES.end(), lower) != NUMBER_NAMES.end();
 }
 
@@ -134,7 +134,7 @@ bool is_letter_number_name(std::string_view word) {
 // b"), or where the recogniser wrote a capital inside a sentence ("paper size
 // A four"): a capital that opens a sentence, or a clause after a colon, says
 // nothing, and "I" is always written so.
-bool is_word_of_the_sentence(std::string_view text, const text::Match& m, TextLanguage language) {
+bool is_word_of_the_sentence(std::string_view text, const unicode::Match& m, TextLanguage language) {
   const auto letter = m.group_or_empty(1);
   const char first = letter.front();
   const bool capital = first >= 'A' && first <= 'Z';
@@ -147,8 +147,8 @@ bool is_word_of_the_sentence(std::string_view text, const text::Match& m, TextLa
   const auto following = word_after(text, next);
   // The letter after the number may close a clause ("a one b.").
   const bool spelled = is_spelled_letter(previous, language) ||
-                       is_spelled_letter(text::word_core(following), language) ||
-                       (previous == text::word_core(previous) && is_letter_number_name(previous) &&
+                       is_spelled_letter(unicode::word_core(following), language) ||
+                       (previous == unicode::word_core(previous) && is_letter_number_name(previous) &&
                         is_spelled_letter(second_previous, language));
   if (spelled) return false;
   if (!capital || first == 'I') return true;
@@ -159,17 +159,17 @@ bool is_word_of_the_sentence(std::string_view text, const text::Match& m, TextLa
 // "v three" is "V3", "a four" is "A4". A number that counts the word after
 // it is no part of a code ("vitamin D two times", "plan A three days ago"),
 // nor one that opens a compound ("a four-wheeled vehicle").
-std::string letter_and_number(std::string_view text, const text::Match& m, TextLanguage language) {
+std::string letter_and_number(std::string_view text, const unicode::Match& m, TextLanguage language) {
   std::size_t next = m.end();
-  const auto counted = text::word_core(word_after(text, next));
-  if (text.substr(m.end()).starts_with("-") || is_count_noun(text::to_lower_full(counted)) ||
+  const auto counted = unicode::word_core(word_after(text, next));
+  if (text.substr(m.end()).starts_with("-") || is_count_noun(unicode::to_lower_full(counted)) ||
       is_word_of_the_sentence(text, m, language))
     return std::string(m.text());
-  const auto number = text::ascii_lower(m.group_or_empty(2));
+  const auto number = unicode::ascii_lower(m.group_or_empty(2));
   // Spanish "ten" is the verb ("ten cuidado", "la opción B ten en cuenta").
   if (language == TextLanguage::Spanish && number == "ten") return std::string(m.text());
   for (std::size_t k = 0; k < NUMBER_NAMES.size(); ++k)
-    if (number == NUMBER_NAMES[k]) return text::to_upper_full(m.group_or_empty(1)) + std::string(NUMERALS[k]);
+    if (number == NUMBER_NAMES[k]) return unicode::to_upper_full(m.group_or_empty(1)) + std::string(NUMERALS[k]);
   return std::string(m.text());
 }
 
@@ -181,7 +181,7 @@ std::string repair_names(std::string text, std::string_view language) {
   BRINDLOW_VARIANT_PATTERN->replace_all_in_place(text, "Brindlow");
   // The text is valid UTF-8 here, so the match offsets are offsets into it.
   text = LETTER_NUM_WORD_PATTERN->replace_all_with(
-      text, [&text, language = text_language_exact(language)](const text::Match& m) {
+      text, [&text, language = text_language_exact(language)](const unicode::Match& m) {
         return letter_and_number(text, m, language);
       });
   if (language == "fr") text = TODAY_FR_PATTERN->replace_all(text, "aujourd'hui");
@@ -205,29 +205,29 @@ std::string run_language_branch(std::string text, std::string_view language) {
 
 bool has_letter_digit_or_apostrophe(std::string_view text) {
   for (std::size_t pos = 0; pos < text.size();) {
-    const char32_t c = text::next_scalar(text, pos);
-    if (c == U'\'' || c == U'\u2019' || text::is_alphanumeric(c)) return true;
+    const char32_t c = unicode::next_scalar(text, pos);
+    if (c == U'\'' || c == U'\u2019' || unicode::is_alphanumeric(c)) return true;
   }
   return false;
 }
 
 // What follows a word's core; the whole word when it has no core.
 std::string_view trailing_of(std::string_view word) {
-  const auto core = text::word_core(word);
+  const auto core = unicode::word_core(word);
   return word.substr(static_cast<std::size_t>(core.data() - word.data()) + core.size());
 }
 
 std::string capitalize_first(std::string_view text) {
   if (text.empty()) return {};
   std::size_t pos = 0;
-  text::next_scalar(text, pos);
-  return text::to_upper_full(text.substr(0, pos)) + std::string(text.substr(pos));
+  unicode::next_scalar(text, pos);
+  return unicode::to_upper_full(text.substr(0, pos)) + std::string(text.substr(pos));
 }
 
 }  // namespace
 
 std::string collapse_repeated_words(std::string_view input) {
-  const auto words = text::split_white_space(input);
+  const auto words = unicode::split_white_space(input);
   if (words.size() < 3) return std::string(input);
   // The kept words go straight into the output, joined by single spaces: a
   // list of them as long as the text made long texts grow and shrink the
@@ -241,7 +241,7 @@ std::string collapse_repeated_words(std::string_view input) {
   };
   // The key of the word that ended a run is the next run's: each word's key
   // is made once.
-  std::string key = text::cleaned_word_lower(words[0]);
+  std::string key = unicode::cleaned_word_lower(words[0]);
   std::string next_key;
   for (std::size_t i = 0; i < words.size();) {
     std::size_t end = i + 1;
@@ -249,7 +249,7 @@ std::string collapse_repeated_words(std::string_view input) {
     // A repeated numeral is part of a code or a phone number ("06 06 06 12").
     if (!key.empty() && !is_numeral(words[i])) {
       while (end < words.size() && !has_sentence_mark(trailing_of(words[end - 1]))) {
-        next_key = text::cleaned_word_lower(words[end]);
+        next_key = unicode::cleaned_word_lower(words[end]);
         next_key_made = next_key != key;
         if (next_key_made) break;
         ++end;
@@ -273,34 +273,34 @@ std::string collapse_repeated_words(std::string_view input) {
     if (next_key_made)
       key.swap(next_key);
     else if (i < words.size())
-      key = text::cleaned_word_lower(words[i]);
+      key = unicode::cleaned_word_lower(words[i]);
   }
   return out;
 }
 
 std::string finalize_parakeet_text_with_profile(std::string_view input, std::string_view language) {
-  std::string out = repair_names(text::to_valid_nfc(input), language);
+  std::string out = repair_names(unicode::to_valid_nfc(input), language);
   out = run_language_branch(std::move(out), language);
 
   out = remove_hesitations(out, text_language_exact(language));
   if (out.empty() || !has_letter_digit_or_apostrophe(out)) return {};
-  out = std::string(text::trim_white_space(out));
+  out = std::string(unicode::trim_white_space(out));
   if (out.empty()) return {};
   // The closing "mm-hmm" takes at most three words (", mm-hmm ."), the
   // closing conjunction three (". donc !").
   out = replace_first_from(*TRAILING_MM_HMM_PATTERN, out, start_of_last_words(out, 3), "");
-  const auto trimmed = text::trim_white_space(out);
+  const auto trimmed = unicode::trim_white_space(out);
   if (start_of_last_words(trimmed, 3) == 0 && LONE_COURTESY_PATTERN->is_match(trimmed)) return {};
   out = replace_first_from(*TRAILING_PARAKEET_FILLER_PATTERN, trimmed, start_of_last_words(trimmed, 3), "$1");
   // A trailing ellipsis is the speaker trailing off, not a run of marks.
   if (out.size() >= 3 && (out.ends_with("...") || out.ends_with("\u2026")))
-    out = std::string(text::trim_white_space(out));
+    out = std::string(unicode::trim_white_space(out));
   else
-    out = std::string(text::trim_white_space(
+    out = std::string(unicode::trim_white_space(
         replace_first_from(*TRAILING_PUNCTUATION_RUN_PATTERN, out, start_of_trailing_marks(out), "$1")));
   out = collapse_repeated_words(out);
-  out = DOUBLE_SPACE_PATTERN->replace_all(text::trim_white_space(out), " ");
+  out = DOUBLE_SPACE_PATTERN->replace_all(unicode::trim_white_space(out), " ");
   return capitalize_first(out);
 }
 
-}  // namespace brindlow::runtime::parakeet_text
+}  // namespace brindlow::text::parakeet_text

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace brindlow::runtime::parakeet_text {
+namespace brindlow::text::parakeet_text {
 
 // `language` picks a branch only when it is exactly "en", "fr", "es" or "pt"
 // (case-sensitive, whole: "EN" and "fr-FR" get the generic rules). A text that
@@ -31,4 +31,4 @@ std::string finalize_parakeet_text_with_profile(std::string_view text, std::stri
 // back as they are; otherwise words are joined by single spaces.
 std::string collapse_repeated_words(std::string_view text);
 
-}  // namespace brindlow::runtime::parakeet_text
+}  // namespace brindlow::text::parakeet_text

@@ -11,7 +11,7 @@
 #include "text/parakeet_text/patterns.h"
 #include "text/parakeet_text/switches.h"
 
-namespace brindlow::runtime::parakeet_text {
+namespace brindlow::text::parakeet_text {
 namespace {
 
 constexpr const char* FRENCH_SWITCH_VARIABLE = "BRINDLOW_ENABLE_TARGETED_FRENCH_PARAKEET_REWRITES";
@@ -109,14 +109,14 @@ constexpr auto FINALISATION_ACCENTS = std::to_array<WordPair>({
     {"humanite", "humanité"},
 });
 
-std::optional<text::Regex> whole_word_pattern(std::string_view wrong) {
-  auto compiled = text::Regex::compile("(?i)\\b" + text::escape(wrong) + "\\b");
+std::optional<unicode::Regex> whole_word_pattern(std::string_view wrong) {
+  auto compiled = unicode::Regex::compile("(?i)\\b" + unicode::escape(wrong) + "\\b");
   if (!compiled) return std::nullopt;
   return std::move(compiled).value();
 }
 
 struct CompiledPair {
-  text::Regex pattern;
+  unicode::Regex pattern;
   std::string_view right;
 };
 
@@ -148,12 +148,12 @@ std::string restore_accents(std::string text, const std::vector<CompiledPair>& p
 
 bool letter_at(std::string_view text, std::size_t pos) {
   if (pos >= text.size()) return false;
-  return text::is_alphanumeric(text::next_scalar(text, pos));
+  return unicode::is_alphanumeric(unicode::next_scalar(text, pos));
 }
 
 bool letter_before(std::string_view text, std::size_t pos) {
   if (pos == 0) return false;
-  return text::is_alphanumeric(text::previous_scalar(text, pos));
+  return unicode::is_alphanumeric(unicode::previous_scalar(text, pos));
 }
 
 // Case-sensitive, and only where `from` stands as whole words: "dicte
@@ -175,7 +175,7 @@ std::string replace_substring(std::string_view text, std::string_view from, std:
 bool starts_with_upper_case(std::string_view text) {
   if (text.empty()) return false;
   std::size_t pos = 0;
-  return text::is_uppercase(text::next_scalar(text, pos));
+  return unicode::is_uppercase(unicode::next_scalar(text, pos));
 }
 
 bool is_opening_quote(char32_t c) {
@@ -201,30 +201,30 @@ Before look_before(std::string_view text, std::size_t at) {
     std::size_t start = at;
     while (start > 0) {
       std::size_t back = start;
-      if (text::is_white_space(text::previous_scalar(text, back))) break;
+      if (unicode::is_white_space(unicode::previous_scalar(text, back))) break;
       start = back;
     }
     bool only_quotes = true;
-    for (std::size_t pos = start; pos < at && only_quotes;) only_quotes = is_opening_quote(text::next_scalar(text, pos));
+    for (std::size_t pos = start; pos < at && only_quotes;) only_quotes = is_opening_quote(unicode::next_scalar(text, pos));
     if (start < at && !only_quotes) {
       before.glued = true;
       before.word_start = start;
-      before.word = text::to_lower_full(text.substr(start, at - start));
+      before.word = unicode::to_lower_full(text.substr(start, at - start));
       return before;
     }
   }
   std::size_t pos = at;
   while (pos > 0) {
     std::size_t back = pos;
-    const char32_t c = text::previous_scalar(text, back);
+    const char32_t c = unicode::previous_scalar(text, back);
     if (!is_opening_quote(c)) break;
     pos = back;
   }
   bool line_break = false;
   while (pos > 0) {
     std::size_t back = pos;
-    const char32_t c = text::previous_scalar(text, back);
-    if (!text::is_white_space(c)) break;
+    const char32_t c = unicode::previous_scalar(text, back);
+    if (!unicode::is_white_space(c)) break;
     line_break = line_break || c == U'\n' || c == U'\r';
     pos = back;
   }
@@ -236,16 +236,16 @@ Before look_before(std::string_view text, std::size_t at) {
   std::size_t start = pos;
   while (start > 0) {
     std::size_t back = start;
-    if (!text::is_white_space(text::previous_scalar(text, back))) start = back; else break;
+    if (!unicode::is_white_space(unicode::previous_scalar(text, back))) start = back; else break;
   }
   const std::string_view word = text.substr(start, word_end - start);
   before.word_start = start;
   std::size_t last = word.size();
-  const char32_t final_char = text::previous_scalar(word, last);
-  if (!text::is_alphanumeric(final_char) && final_char != U'\'' && final_char != U'\u2019') before.mark = final_char;
+  const char32_t final_char = unicode::previous_scalar(word, last);
+  if (!unicode::is_alphanumeric(final_char) && final_char != U'\'' && final_char != U'\u2019') before.mark = final_char;
   before.opens_sentence = before.mark == U'.' || before.mark == U'!' || before.mark == U'?' || before.mark == U'\u2026';
-  before.word = text::to_lower_full(text::word_core(word));
-  if (before.word.empty() && !word.empty()) before.word = text::to_lower_full(word);
+  before.word = unicode::to_lower_full(unicode::word_core(word));
+  if (before.word.empty() && !word.empty()) before.word = unicode::to_lower_full(word);
   return before;
 }
 
@@ -297,9 +297,9 @@ constexpr auto NEGATION_WORDS = std::to_array<std::string_view>({"pas", "plus", 
 
 bool negation_follows(std::string_view text, std::size_t from) {
   // Three words are read; a long text is not split whole for each "n".
-  const auto words = text::split_white_space(text.substr(from, 96));
+  const auto words = unicode::split_white_space(text.substr(from, 96));
   for (std::size_t k = 0; k < words.size() && k < 3; ++k) {
-    const std::string word = text::to_lower_full(text::word_core(words[k]));
+    const std::string word = unicode::to_lower_full(unicode::word_core(words[k]));
     // A negation of its own: "une taille de n unités ne correspond pas".
     if (word == "ne" || word.starts_with("n'") || word.starts_with("n\u2019")) return false;
     if (listed(NEGATION_WORDS, word)) return true;
@@ -313,7 +313,7 @@ constexpr auto AFTER_ELIDED_C = std::to_array<std::string_view>({"est", "était"
                                                                   "eût"});
 
 bool may_follow_elision(std::string_view letter, std::string_view next) {
-  const std::string word = text::to_lower_full(next);
+  const std::string word = unicode::to_lower_full(next);
   if (word == "ou" || word == "et") return false;
   if (letter == "c" || letter == "C") return listed(AFTER_ELIDED_C, word);
   return true;
@@ -355,12 +355,12 @@ bool follows_etre(std::string_view text, std::size_t at) {
 
 // Every match of `pattern` becomes `replacement` where `applies` says the
 // match is the recogniser's artefact; other matches stay as written.
-std::string replace_where(const text::Regex& pattern, const std::string& subject, std::string_view replacement,
-                          const std::function<bool(const text::Match&)>& applies) {
-  return pattern.replace_all_with(subject, [&](const text::Match& m) {
+std::string replace_where(const unicode::Regex& pattern, const std::string& subject, std::string_view replacement,
+                          const std::function<bool(const unicode::Match&)>& applies) {
+  return pattern.replace_all_with(subject, [&](const unicode::Match& m) {
     if (!applies(m)) return std::string(m.text());
     std::string out;
-    text::expand_template(replacement, m, out);
+    unicode::expand_template(replacement, m, out);
     return out;
   });
 }
@@ -384,7 +384,7 @@ std::string replace_french_word(std::string_view text, std::string_view wrong, s
 bool targeted_french_rewrites_enabled() { return environment_switch_on(FRENCH_SWITCH_VARIABLE); }
 
 std::string normalize_parakeet_french_artifacts(std::string_view input) {
-  std::string out = text::to_valid_nfc(input);
+  std::string out = unicode::to_valid_nfc(input);
   apply_pattern_steps(out, MOJIBAKE_STEPS);
   out = RESTABLE_PATTERN->replace_all(out, "reste stable");
   if (targeted_french_rewrites_enabled()) {
@@ -407,29 +407,29 @@ std::string repair_parakeet_french_text(std::string_view input) {
   // "qu'est-ce que", not "qu est-ce que".
   out = QU_EST_CE_QUE_PATTERN->replace_all(out, "qu'est-ce que");
   out = replace_where(*EST_CE_QUE_PATTERN, out, "est-ce que",
-                      [&](const text::Match& m) { return targeted || is_question_est_ce_que(out, m.start()); });
+                      [&](const unicode::Match& m) { return targeted || is_question_est_ce_que(out, m.start()); });
   out = FRENCH_QUELQU_UN_PATTERN->replace_all(out, "quelqu'$1");
   out = FRENCH_JUSQU_PATTERN->replace_all(out, "jusqu'$1");
   out = FRENCH_LORSQU_PATTERN->replace_all(out, "lorsqu'$1");
   out = FRENCH_PUISQU_PATTERN->replace_all(out, "puisqu'$1");
   out = FRENCH_QU_PATTERN->replace_all(out, "qu'$1");
-  out = replace_where(*FRENCH_ELISION_PATTERN, out, "$1'$2", [&](const text::Match& m) {
+  out = replace_where(*FRENCH_ELISION_PATTERN, out, "$1'$2", [&](const unicode::Match& m) {
     return targeted || is_split_elision(out, m.start(), m.end(), m.group_or_empty(1), m.group_or_empty(2));
   });
   out = restore_accents(std::move(out), finalisation_accents());
   // "Le plan est clair et est évident" has its subject already.
   if (targeted) out = FRENCH_MISSING_IL_EST_EVIDENT_PATTERN->replace_all(out, "$1 il est évident");
-  out = FRENCH_MARRIED_CHILDREN_PATTERN->replace_all_with(out, [&](const text::Match& m) {
+  out = FRENCH_MARRIED_CHILDREN_PATTERN->replace_all_with(out, [&](const unicode::Match& m) {
     if (!targeted && !follows_etre(out, m.start())) return std::string(m.text());
-    const auto married = text::to_lower_full(m.group_or_empty(1));
+    const auto married = unicode::to_lower_full(m.group_or_empty(1));
     const bool feminine = married.ends_with("ee") || married.ends_with("ée");
     return std::string(feminine ? "mariée" : "marié") + " et a " + std::string(m.group_or_empty(2));
   });
-  out = FRENCH_ENGLISH_AND_BEFORE_FRENCH_FUNCTION_PATTERN->replace_all_with(out, [](const text::Match& m) {
+  out = FRENCH_ENGLISH_AND_BEFORE_FRENCH_FUNCTION_PATTERN->replace_all_with(out, [](const unicode::Match& m) {
     return std::string(starts_with_upper_case(m.text()) ? "Et" : "et") + " " +
            std::string(m.group_or_empty(1));
   });
   return PUNCT_SPACE_PATTERN->replace_all(out, "$1");
 }
 
-}  // namespace brindlow::runtime::parakeet_text
+}  // namespace brindlow::text::parakeet_text

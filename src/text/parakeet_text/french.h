@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace brindlow::runtime::parakeet_text {
+namespace brindlow::text::parakeet_text {
 
 // Every whole-word, case-insensitive occurrence of `wrong` replaced by
 // `right` exactly as written ("Creer" becomes "créer": the case of the match
@@ -35,4 +35,4 @@ std::string normalize_parakeet_french_artifacts(std::string_view text);
 // before a French word, and no space before punctuation.
 std::string repair_parakeet_french_text(std::string_view text);
 
-}  // namespace brindlow::runtime::parakeet_text
+}  // namespace brindlow::text::parakeet_text

@@ -6,7 +6,7 @@
 #include "common/text/unicode.h"
 #include "text/parakeet_text/patterns.h"
 
-namespace brindlow::runtime::parakeet_text {
+namespace brindlow::text::parakeet_text {
 namespace {
 
 // Applied in this order, each to the output of the one before.
@@ -66,7 +66,7 @@ const auto PORTUGUESE_STEPS = std::to_array<PatternStep>({
 });
 
 std::string apply_steps(std::string_view input, std::span<const PatternStep> steps) {
-  std::string out = text::to_valid_nfc(input);
+  std::string out = unicode::to_valid_nfc(input);
   apply_pattern_steps(out, steps);
   return out;
 }
@@ -77,4 +77,4 @@ std::string correct_parakeet_spanish_text(std::string_view text) { return apply_
 
 std::string correct_parakeet_portuguese_text(std::string_view text) { return apply_steps(text, PORTUGUESE_STEPS); }
 
-}  // namespace brindlow::runtime::parakeet_text
+}  // namespace brindlow::text::parakeet_text

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-namespace brindlow::runtime::parakeet_text {
+namespace brindlow::text::parakeet_text {
 
 std::string correct_parakeet_spanish_text(std::string_view text);
 std::string correct_parakeet_portuguese_text(std::string_view text);
 
-}  // namespace brindlow::runtime::parakeet_text
+}  // namespace brindlow::text::parakeet_text

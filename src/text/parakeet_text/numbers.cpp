@@ -7,11 +7,11 @@
 
 #include "common/text/unicode.h"
 
-namespace brindlow::runtime::parakeet_text {
+namespace brindlow::text::parakeet_text {
 namespace {
 
-using text::ascii_lower;
-using text::word_core;
+using unicode::ascii_lower;
+using unicode::word_core;
 
 struct NamedValue {
   std::string_view name;
@@ -845,8 +845,8 @@ bool is_numeral(std::string_view word) {
   const auto core = word_core(word);
   bool digit = false;
   for (std::size_t pos = 0; pos < core.size();) {
-    const char32_t c = text::next_scalar(core, pos);
-    if (text::is_numeric(c))
+    const char32_t c = unicode::next_scalar(core, pos);
+    if (unicode::is_numeric(c))
       digit = true;
     else if (c != U'.' && c != U',' && c != U':' && c != U'/' && c != U'-')
       return false;
@@ -859,7 +859,7 @@ bool is_numeric_context_clue(std::string_view lower_core) {
 }
 
 std::string convert_spoken_numbers(std::string_view input) {
-  const Words words = text::split_white_space(input);
+  const Words words = unicode::split_white_space(input);
   const Scan scan(words);
   WordWriter tokens(input.size() + 16);
   LastReading last;
@@ -919,4 +919,4 @@ std::string convert_spoken_numbers(std::string_view input) {
   return tokens.take();
 }
 
-}  // namespace brindlow::runtime::parakeet_text
+}  // namespace brindlow::text::parakeet_text

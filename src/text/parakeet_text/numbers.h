@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-namespace brindlow::runtime::parakeet_text {
+namespace brindlow::text::parakeet_text {
 
 using Words = std::vector<std::string_view>;
 
@@ -85,4 +85,4 @@ bool is_count_noun(std::string_view lower_core);
 // digits it writes ("at nine thirty." gives "at 9:30.").
 std::string convert_spoken_numbers(std::string_view text);
 
-}  // namespace brindlow::runtime::parakeet_text
+}  // namespace brindlow::text::parakeet_text

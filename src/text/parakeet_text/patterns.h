@@ -12,9 +12,9 @@
 
 #include "common/regex.h"
 
-namespace brindlow::runtime::parakeet_text {
+namespace brindlow::text::parakeet_text {
 
-using text::LazyRegex;
+using unicode::LazyRegex;
 
 // One step of a rule pass: every match of `pattern` becomes `replacement` (a
 // "$1" template). A targeted step is a repair whose pattern is also ordinary
@@ -233,4 +233,4 @@ inline const LazyRegex E03_PATTERN{R"((?i)\bmosasauro\b)"};
 inline const LazyRegex E02_PATTERN{R"((?i)\bpetro\s+bras\b)"};
 inline const LazyRegex E01_PATTERN{R"((?i)\bflorian\s+[oó]polis\b)"};
 
-}  // namespace brindlow::runtime::parakeet_text
+}  // namespace brindlow::text::parakeet_text

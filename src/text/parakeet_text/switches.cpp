@@ -5,13 +5,13 @@
 
 #include "common/text/unicode.h"
 
-namespace brindlow::runtime::parakeet_text {
+namespace brindlow::text::parakeet_text {
 
 bool environment_switch_on(const char* variable) {
   const char* value = std::getenv(variable);
-  if (value == nullptr || !text::is_valid_utf8(value)) return false;
-  const auto setting = text::ascii_lower(text::trim_white_space(value));
+  if (value == nullptr || !unicode::is_valid_utf8(value)) return false;
+  const auto setting = unicode::ascii_lower(unicode::trim_white_space(value));
   return setting == "1" || setting == "on" || setting == "yes" || setting == "true";
 }
 
-}  // namespace brindlow::runtime::parakeet_text
+}  // namespace brindlow::text::parakeet_text

@@ -7,7 +7,7 @@
 #include "common/text/unicode.h"
 #include "text/parakeet_text/numbers.h"
 
-namespace brindlow::runtime::parakeet_text {
+namespace brindlow::text::parakeet_text {
 namespace {
 
 // "um" is no English word, but it is the Portuguese article; "ben" is a name
@@ -113,14 +113,14 @@ bool is_clause_mark(char32_t c) { return c == U',' || c == U';' || c == U':'; }
 
 bool holds_sentence_mark(std::string_view punctuation) {
   for (std::size_t pos = 0; pos < punctuation.size();)
-    if (is_sentence_mark(text::next_scalar(punctuation, pos))) return true;
+    if (is_sentence_mark(unicode::next_scalar(punctuation, pos))) return true;
   return false;
 }
 
 // Only commas, semicolons, colons and sentence marks.
 bool is_plain_punctuation(std::string_view punctuation) {
   for (std::size_t pos = 0; pos < punctuation.size();) {
-    const char32_t c = text::next_scalar(punctuation, pos);
+    const char32_t c = unicode::next_scalar(punctuation, pos);
     if (!is_sentence_mark(c) && !is_clause_mark(c)) return false;
   }
   return true;
@@ -129,7 +129,7 @@ bool is_plain_punctuation(std::string_view punctuation) {
 bool ends_sentence(std::string_view word) {
   std::size_t pos = word.size();
   while (pos > 0) {
-    const char32_t c = text::previous_scalar(word, pos);
+    const char32_t c = unicode::previous_scalar(word, pos);
     if (is_sentence_mark(c)) return true;
     // A closing quote or bracket after the mark: '"I'm tired."'.
     if (c != U'"' && c != U'\'' && c != U')' && c != U'\u201D' && c != U'\u2019' && c != U'\u00BB') return false;
@@ -158,7 +158,7 @@ struct Parts {
 };
 
 Parts parts_of(std::string_view word) {
-  const auto core = text::word_core(word);
+  const auto core = unicode::word_core(word);
   const auto lead = static_cast<std::size_t>(core.data() - word.data());
   return {word.substr(0, lead), core, word.substr(lead + core.size())};
 }
@@ -169,7 +169,7 @@ std::string hesitation_key(std::string_view core) {
   if (core.empty() || core.size() > LONGEST_HESITATION) return {};
   std::string key(core);
   for (char& c : key) {
-    if (static_cast<unsigned char>(c) >= 0x80) return text::to_lower_full(core);
+    if (static_cast<unsigned char>(c) >= 0x80) return unicode::to_lower_full(core);
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return key;
@@ -183,23 +183,23 @@ bool white_space_at(std::string_view text, std::size_t& pos) {
     ++pos;
     return byte == ' ' || (byte >= '\t' && byte <= '\r');
   }
-  return text::is_white_space(text::next_scalar(text, pos));
+  return unicode::is_white_space(unicode::next_scalar(text, pos));
 }
 
 bool starts_upper(std::string_view text) {
   if (text.empty()) return false;
   std::size_t pos = 0;
-  return text::is_uppercase(text::next_scalar(text, pos));
+  return unicode::is_uppercase(unicode::next_scalar(text, pos));
 }
 
 // The first letter of `word` (after an opening "¿" or quote) in upper case.
 void capitalise(std::string& word) {
   for (std::size_t pos = 0; pos < word.size();) {
     const std::size_t begin = pos;
-    const char32_t c = text::next_scalar(word, pos);
-    if (!text::is_alphanumeric(c)) continue;
-    if (text::is_lowercase(c))
-      word = word.substr(0, begin) + text::to_upper_full(std::string_view(word).substr(begin, pos - begin)) +
+    const char32_t c = unicode::next_scalar(word, pos);
+    if (!unicode::is_alphanumeric(c)) continue;
+    if (unicode::is_lowercase(c))
+      word = word.substr(0, begin) + unicode::to_upper_full(std::string_view(word).substr(begin, pos - begin)) +
              word.substr(pos);
     return;
   }
@@ -262,7 +262,7 @@ TextLanguage text_language_exact(std::string_view code) {
 
 TextLanguage text_language_of_setting(std::string_view code) {
   const auto end = code.find_first_of("-_");
-  return text_language_exact(text::ascii_lower(code.substr(0, end)));
+  return text_language_exact(unicode::ascii_lower(code.substr(0, end)));
 }
 
 const LanguageVocabulary& vocabulary(TextLanguage language) {
@@ -351,7 +351,7 @@ std::string remove_hesitations(std::string_view input, TextLanguage language) {
     const Parts p = parts_of(tokens[k].word());
     const Parts next = parts_of(tokens[k + 1].word());
     if (!p.trail.empty() || !next.lead.empty() || next.core.empty()) return false;
-    const std::string expression = hesitation_key(p.core) + " " + text::to_lower_full(next.core);
+    const std::string expression = hesitation_key(p.core) + " " + unicode::to_lower_full(next.core);
     return is_listed(words.hesitation_expressions, expression);
   };
 
@@ -437,4 +437,4 @@ std::string remove_hesitations(std::string_view input, TextLanguage language) {
   return out;
 }
 
-}  // namespace brindlow::runtime::parakeet_text
+}  // namespace brindlow::text::parakeet_text

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace brindlow::runtime::parakeet_text {
+namespace brindlow::text::parakeet_text {
 
 enum class TextLanguage : unsigned char { English, French, Spanish, Portuguese, Other };
 
@@ -94,4 +94,4 @@ bool is_letter_word(char lower_letter, TextLanguage language);
 // kept as it was, line breaks included.
 std::string remove_hesitations(std::string_view text, TextLanguage language);
 
-}  // namespace brindlow::runtime::parakeet_text
+}  // namespace brindlow::text::parakeet_text

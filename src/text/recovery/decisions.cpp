@@ -8,7 +8,7 @@
 #include "common/text/unicode.h"
 #include "text/recovery/text_quality.h"
 
-namespace brindlow::runtime::recovery {
+namespace brindlow::text::recovery {
 namespace {
 
 bool is_french(std::string_view language) { return language.size() >= 2 && language.starts_with("fr"); }
@@ -27,7 +27,7 @@ std::size_t count_letters(std::string_view text) {
   std::size_t n = 0;
   std::size_t pos = 0;
   while (pos < text.size()) {
-    if (text::is_alphabetic(text::next_scalar(text, pos))) ++n;
+    if (unicode::is_alphabetic(unicode::next_scalar(text, pos))) ++n;
   }
   return n;
 }
@@ -61,21 +61,21 @@ std::optional<std::string> splice_tail(std::string_view assembled, std::string_v
   while (i < pairs.size() && is_english_light_function_word(pairs[i].normalized)) ++i;
   if (i == pairs.size()) return std::nullopt;
 
-  const std::string valid_full = text::to_valid_utf8(full_audio);
-  const std::vector<std::string_view> raw = text::split_white_space(valid_full);
+  const std::string valid_full = unicode::to_valid_utf8(full_audio);
+  const std::vector<std::string_view> raw = unicode::split_white_space(valid_full);
   const std::vector<std::string_view> tail(raw.begin() + static_cast<std::ptrdiff_t>(pairs[i].word_index), raw.end());
   if (tail.size() < 3) return std::nullopt;
 
-  const std::string valid_assembled = text::to_valid_utf8(assembled);
+  const std::string valid_assembled = unicode::to_valid_utf8(assembled);
   std::string_view head = valid_assembled;
   while (!head.empty()) {
     std::size_t prev = head.size();
-    if (!text::is_white_space(text::previous_scalar(head, prev))) break;
+    if (!unicode::is_white_space(unicode::previous_scalar(head, prev))) break;
     head.remove_suffix(head.size() - prev);
   }
   std::string spliced(head);
   spliced += ' ';
-  spliced += text::join_words(tail);
+  spliced += unicode::join_words(tail);
 
   const std::size_t words = word_count(spliced);
   if (words < a + 3 || !plausible_rate(words, d) || !is_viable_preview_rescue_candidate(spliced) ||
@@ -194,7 +194,7 @@ std::vector<float> maybe_apply_french_micro_dither(std::vector<float> samples, s
 bool should_accept_french_full_retry(const RecoveryTextChecks& checks, std::string_view fallback_text,
                                      std::string_view retry_text, std::string_view language,
                                      float recording_duration_secs) {
-  if (text::trim_white_space(text::to_valid_utf8(retry_text)).empty() ||
+  if (unicode::trim_white_space(unicode::to_valid_utf8(retry_text)).empty() ||
       !is_viable_final_recovery_candidate(retry_text)) {
     return false;
   }
@@ -219,8 +219,8 @@ bool should_accept_french_full_retry(const RecoveryTextChecks& checks, std::stri
 
 bool parakeet_assessment_router_enabled() {
   const char* raw = std::getenv("BRINDLOW_ENABLE_PARAKEET_ASSESSMENT_ROUTER");
-  if (raw == nullptr || !text::is_valid_utf8(raw)) return false;
-  const std::string_view value = text::trim_white_space(raw);
+  if (raw == nullptr || !unicode::is_valid_utf8(raw)) return false;
+  const std::string_view value = unicode::trim_white_space(raw);
   return value == "1" || value == "on" || value == "yes" || value == "true" || value == "TRUE";
 }
 
@@ -230,7 +230,7 @@ bool should_attempt_parakeet_assessment_fallback(std::string_view language, floa
 
 bool should_accept_parakeet_assessment_fallback(std::string_view current_text, std::string_view fallback_text,
                                                 float current_score, float fallback_score) {
-  if (text::trim_white_space(text::to_valid_utf8(fallback_text)).empty() ||
+  if (unicode::trim_white_space(unicode::to_valid_utf8(fallback_text)).empty() ||
       !is_viable_final_recovery_candidate(fallback_text)) {
     return false;
   }
@@ -244,14 +244,14 @@ bool should_accept_parakeet_assessment_fallback(std::string_view current_text, s
 }
 
 bool is_viable_preview_rescue_candidate(std::string_view text) {
-  const std::string valid = text::to_valid_utf8(text);
-  const std::string_view trimmed = text::trim_white_space(valid);
+  const std::string valid = unicode::to_valid_utf8(text);
+  const std::string_view trimmed = unicode::trim_white_space(valid);
   if (trimmed.empty() || word_count(trimmed) < 4) return false;
   return count_letters(trimmed) >= 12;
 }
 
 bool is_viable_final_recovery_candidate(std::string_view text) {
-  const std::string valid = text::to_valid_utf8(text);
+  const std::string valid = unicode::to_valid_utf8(text);
   return word_count(valid) >= 3 && count_letters(valid) >= 1;
 }
 
@@ -269,4 +269,4 @@ bool should_use_french_vadaware_fallback(std::string_view language, float record
   return is_french(language) && recording_duration_secs >= 18.0f;
 }
 
-}  // namespace brindlow::runtime::recovery
+}  // namespace brindlow::text::recovery

@@ -18,7 +18,7 @@
 
 #include "text/recovery/transcriber.h"
 
-namespace brindlow::runtime::recovery {
+namespace brindlow::text::recovery {
 
 inline constexpr std::size_t SAMPLE_RATE_HZ = 16000;
 
@@ -81,4 +81,4 @@ FrenchFallbackProfile french_fallback_profile(float recording_duration_secs);
 // French language code and a recording of at least 18 s.
 bool should_use_french_vadaware_fallback(std::string_view language, float recording_duration_secs);
 
-}  // namespace brindlow::runtime::recovery
+}  // namespace brindlow::text::recovery

@@ -8,7 +8,7 @@
 #include "text/recovery/decisions.h"
 #include "text/recovery/text_quality.h"
 
-namespace brindlow::runtime::recovery {
+namespace brindlow::text::recovery {
 namespace {
 
 constexpr std::size_t PRE_ROLL_SAMPLES = SAMPLE_RATE_HZ;  // 1 s
@@ -91,8 +91,8 @@ Result<FrenchVadawareTranscript> transcribe_french_vadaware_fallback(RecoveryTra
   }
 
   for (const std::string& piece : pieces) {
-    const std::string valid = text::to_valid_utf8(piece);
-    const std::string_view trimmed = text::trim_white_space(valid);
+    const std::string valid = unicode::to_valid_utf8(piece);
+    const std::string_view trimmed = unicode::trim_white_space(valid);
     if (trimmed.empty()) continue;
     if (result.text.empty()) {
       result.text = std::string(trimmed);
@@ -110,7 +110,7 @@ Result<FrenchVadawareTranscript> transcribe_french_vadaware_fallback(RecoveryTra
   std::string_view merged = result.text;
   while (!merged.empty()) {
     std::size_t prev = merged.size();
-    if (!text::is_white_space(text::previous_scalar(merged, prev))) break;
+    if (!unicode::is_white_space(unicode::previous_scalar(merged, prev))) break;
     merged.remove_suffix(merged.size() - prev);
   }
   const bool open_end = merged.empty() || !(merged.ends_with('.') || merged.ends_with('!') || merged.ends_with('?'));
@@ -125,4 +125,4 @@ Result<FrenchVadawareTranscript> transcribe_french_chunk14_vadaware_fallback(Rec
   return transcribe_french_vadaware_fallback(transcriber, checks, samples, "fr", 224000, 8000);
 }
 
-}  // namespace brindlow::runtime::recovery
+}  // namespace brindlow::text::recovery

@@ -15,7 +15,7 @@
 #include "common/result.h"
 #include "text/recovery/transcriber.h"
 
-namespace brindlow::runtime::recovery {
+namespace brindlow::text::recovery {
 
 struct FrenchVadawareTranscript {
   std::string text;
@@ -39,4 +39,4 @@ Result<FrenchVadawareTranscript> transcribe_french_chunk14_vadaware_fallback(Rec
                                                                              const RecoveryTextChecks& checks,
                                                                              std::span<const float> samples);
 
-}  // namespace brindlow::runtime::recovery
+}  // namespace brindlow::text::recovery

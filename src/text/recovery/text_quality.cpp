@@ -8,7 +8,7 @@
 #include "common/text/unicode.h"
 #include "text/parakeet_text/text_vocabulary.h"
 
-namespace brindlow::runtime::recovery {
+namespace brindlow::text::recovery {
 namespace {
 
 template <std::size_t N>
@@ -52,9 +52,9 @@ std::string token_of(std::string_view piece) {
       continue;
     }
     const std::size_t begin = pos;
-    const char32_t c = text::next_scalar(piece, pos);
+    const char32_t c = unicode::next_scalar(piece, pos);
     // Each character maps on its own (no final-sigma context).
-    if (text::is_alphanumeric(c)) out += text::to_lower_full(piece.substr(begin, pos - begin));
+    if (unicode::is_alphanumeric(c)) out += unicode::to_lower_full(piece.substr(begin, pos - begin));
   }
   return out;
 }
@@ -64,8 +64,8 @@ std::string token_of(std::string_view piece) {
 // or as combining marks.
 template <class F>
 auto with_valid_utf8(std::string_view text, F&& body) {
-  if (text::is_valid_utf8(text) && text::is_nfc(text)) return body(text);
-  const std::string repaired = text::to_valid_nfc(text);
+  if (unicode::is_valid_utf8(text) && unicode::is_nfc(text)) return body(text);
+  const std::string repaired = unicode::to_valid_nfc(text);
   return body(std::string_view(repaired));
 }
 
@@ -96,7 +96,7 @@ bool is_spelled_letter_context(std::string_view token) {
 std::vector<std::string> normalized_word_tokens(std::string_view input) {
   return with_valid_utf8(input, [](std::string_view text) {
     std::vector<std::string> tokens;
-    for (const std::string_view piece : text::split_white_space(text)) {
+    for (const std::string_view piece : unicode::split_white_space(text)) {
       std::string token = token_of(piece);
       if (!token.empty()) tokens.push_back(std::move(token));
     }
@@ -105,13 +105,13 @@ std::vector<std::string> normalized_word_tokens(std::string_view input) {
 }
 
 std::size_t word_count(std::string_view input) {
-  return with_valid_utf8(input, [](std::string_view text) { return text::split_white_space(text).size(); });
+  return with_valid_utf8(input, [](std::string_view text) { return unicode::split_white_space(text).size(); });
 }
 
 std::vector<WordPair> normalized_word_pairs(std::string_view input) {
   return with_valid_utf8(input, [](std::string_view text) {
     std::vector<WordPair> pairs;
-    const std::vector<std::string_view> pieces = text::split_white_space(text);
+    const std::vector<std::string_view> pieces = unicode::split_white_space(text);
     for (std::size_t i = 0; i < pieces.size(); ++i) {
       std::string token = token_of(pieces[i]);
       if (!token.empty()) pairs.push_back({std::string(pieces[i]), std::move(token), i});
@@ -205,7 +205,7 @@ bool has_english_stutter_fragment_before_gerund(std::string_view text) {
 }
 
 bool has_stranded_english_sentence_tail(std::string_view text) {
-  const std::string lowered = text::ascii_lower(text);
+  const std::string lowered = unicode::ascii_lower(text);
   for (const std::string_view marker : SENTENCE_TAIL_MARKERS) {
     if (lowered.find(marker) != std::string::npos) return true;
   }
@@ -236,19 +236,19 @@ std::string text_after_overlap_cutoff(TranscriptionOutput output, std::string_vi
     if (!glued_mark && !built.empty()) built += ' ';
     built += segment.text;
   }
-  const std::string valid_built = text::to_valid_utf8(built);
-  const std::string_view kept = text::trim_white_space(valid_built);
+  const std::string valid_built = unicode::to_valid_utf8(built);
+  const std::string_view kept = unicode::trim_white_space(valid_built);
   if (kept.empty()) return std::move(output.text);
 
   const bool french = language.size() >= 2 && language.starts_with("fr");
-  if (french && !text::trim_white_space(text::to_valid_utf8(output.text)).empty()) {
+  if (french && !unicode::trim_white_space(unicode::to_valid_utf8(output.text)).empty()) {
     std::size_t pos = 0;
-    const char32_t first = text::next_scalar(kept, pos);
-    const bool lower_start = (first >= U'a' && first <= U'z') || text::is_lowercase(first);
+    const char32_t first = unicode::next_scalar(kept, pos);
+    const bool lower_start = (first >= U'a' && first <= U'z') || unicode::is_lowercase(first);
     // A cut that starts in mid-sentence loses the words that open it.
     if (lower_start && word_count(valid_built) < word_count(output.text)) return std::move(output.text);
   }
   return built;
 }
 
-}  // namespace brindlow::runtime::recovery
+}  // namespace brindlow::text::recovery

@@ -19,7 +19,7 @@
 
 #include "text/recovery/transcriber.h"
 
-namespace brindlow::runtime::recovery {
+namespace brindlow::text::recovery {
 
 std::vector<std::string> normalized_word_tokens(std::string_view text);
 
@@ -76,4 +76,4 @@ bool is_spelled_letter_context(std::string_view token);
 // would begin in mid-sentence (a lower-case start with words lost).
 std::string text_after_overlap_cutoff(TranscriptionOutput output, std::string_view language, float cutoff_secs);
 
-}  // namespace brindlow::runtime::recovery
+}  // namespace brindlow::text::recovery

@@ -4,7 +4,7 @@
 // checks that rate a French text. The stop-of-dictation pipeline hands in an
 // adapter over the transcription manager; tests hand in scripted fakes.
 //
-// Keeping this narrow keeps src/runtime free of src/managers: the manager
+// Keeping this narrow keeps src/text free of src/speech: the manager
 // depends on these records, never the other way round.
 
 #include <cstdint>
@@ -15,7 +15,7 @@
 
 #include "common/result.h"
 
-namespace brindlow::runtime::recovery {
+namespace brindlow::text::recovery {
 
 // One timed piece of a transcription; start in seconds from the first sample
 // the recogniser was given.
@@ -84,4 +84,4 @@ class RecoveryTextChecks {
                                              std::size_t max_words) const = 0;
 };
 
-}  // namespace brindlow::runtime::recovery
+}  // namespace brindlow::text::recovery

@@ -4,7 +4,7 @@
 
 #include "common/text/unicode.h"
 
-namespace brindlow::runtime {
+namespace brindlow::text {
 
 std::vector<std::string> added_custom_words(const std::vector<std::string>& old_words,
                                             const std::vector<std::string>& words) {
@@ -16,13 +16,13 @@ std::vector<std::string> added_custom_words(const std::vector<std::string>& old_
 }
 
 void learn_custom_words(VocabularyStore& store, const std::vector<std::string>& added,
-                        const std::optional<AppTranscriptionContext>& context, std::uint64_t now_ms) {
+                        const std::optional<observability::AppTranscriptionContext>& context, std::uint64_t now_ms) {
   const std::vector<std::string> scope_keys = scope_keys_for_context(context);
   for (const std::string& word : added) {
-    const std::string canonical(text::trim_white_space(word));
+    const std::string canonical(unicode::trim_white_space(word));
     if (canonical.empty()) continue;
     store.promote(scope_keys, canonical, now_ms);
   }
 }
 
-}  // namespace brindlow::runtime
+}  // namespace brindlow::text

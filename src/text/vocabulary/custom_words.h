@@ -13,7 +13,7 @@
 #include "observability/app_context.h"
 #include "text/vocabulary/vocabulary_store.h"
 
-namespace brindlow::runtime {
+namespace brindlow::text {
 
 // The elements of `words`, in order, that are not byte for byte an element
 // of `old_words`; a new word given twice is added twice.
@@ -23,6 +23,6 @@ std::vector<std::string> added_custom_words(const std::vector<std::string>& old_
 // Promotes each added word, trimmed (blank ones skipped), in the scopes of
 // `scope_keys_for_context(context)`.
 void learn_custom_words(VocabularyStore& store, const std::vector<std::string>& added,
-                        const std::optional<AppTranscriptionContext>& context, std::uint64_t now_ms);
+                        const std::optional<observability::AppTranscriptionContext>& context, std::uint64_t now_ms);
 
-}  // namespace brindlow::runtime
+}  // namespace brindlow::text

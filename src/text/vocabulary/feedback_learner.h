@@ -9,7 +9,7 @@
 
 #include "observability/app_context.h"
 
-namespace brindlow::runtime {
+namespace brindlow::text {
 
 // Teaches the adaptive vocabulary from one report. The vocabulary store
 // registers an implementation in the application state; it holds the
@@ -18,10 +18,10 @@ namespace brindlow::runtime {
 class VoiceFeedbackLearner {
  public:
   virtual ~VoiceFeedbackLearner() = default;
-  virtual void learn_feedback_correction(const std::optional<AppTranscriptionContext>& context,
+  virtual void learn_feedback_correction(const std::optional<observability::AppTranscriptionContext>& context,
                                          const std::string& model_id, const std::string& language,
                                          const std::string& expected_text, const std::string& actual_text,
                                          const std::vector<std::string>& seed_terms) = 0;
 };
 
-}  // namespace brindlow::runtime
+}  // namespace brindlow::text

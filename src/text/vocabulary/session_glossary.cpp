@@ -8,7 +8,7 @@
 #include "common/text/unicode.h"
 #include "common/store_file.h"
 
-namespace brindlow::runtime {
+namespace brindlow::text {
 namespace {
 
 const logging::Logger LOG("brindlow_app_lib::runtime::session_glossary");
@@ -58,9 +58,9 @@ std::size_t SessionGlossaryState::add_terms(const std::vector<std::string>& term
 bool SessionGlossaryState::auto_llm_should_trigger(std::string_view text) const {
   std::lock_guard lock(mutex_);
   if (terms_.size() < AUTO_LLM_MIN_GLOSSARY_TERMS) return false;
-  const std::string lowered = text::to_lower_full(text);
+  const std::string lowered = unicode::to_lower_full(text);
   return std::any_of(terms_.begin(), terms_.end(), [&](const std::string& term) {
-    return lowered.find(text::to_lower_full(term)) != std::string::npos;
+    return lowered.find(unicode::to_lower_full(term)) != std::string::npos;
   });
 }
 
@@ -77,4 +77,4 @@ void spawn_clipboard_watcher(ClipboardWatcherDeps deps) {
   std::thread([deps = std::move(deps)] { run_clipboard_watcher(deps); }).detach();
 }
 
-}  // namespace brindlow::runtime
+}  // namespace brindlow::text

@@ -5,7 +5,7 @@
 
 #include "common/text/unicode.h"
 
-namespace brindlow::runtime {
+namespace brindlow::text {
 namespace {
 
 constexpr auto COMMON_STOP_WORDS = std::to_array<std::string_view>({
@@ -30,7 +30,7 @@ bool is_quote(char c) { return c == '\'' || c == '"'; }
 bool has_upper_case(std::string_view term) {
   std::size_t pos = 0;
   while (pos < term.size()) {
-    if (text::is_uppercase(text::next_scalar(term, pos))) return true;
+    if (unicode::is_uppercase(unicode::next_scalar(term, pos))) return true;
   }
   return false;
 }
@@ -40,7 +40,7 @@ std::vector<std::string_view> title_segments(std::string_view title) {
   std::size_t start = 0;
   std::size_t pos = 0;
   auto close = [&](std::size_t end) {
-    const std::string_view segment = text::trim_white_space(title.substr(start, end - start));
+    const std::string_view segment = unicode::trim_white_space(title.substr(start, end - start));
     if (!segment.empty()) segments.push_back(segment);
   };
   while (pos < title.size()) {
@@ -63,17 +63,17 @@ std::vector<std::string_view> title_segments(std::string_view title) {
 void score_term(KeyTermTable& table, std::string_view term, std::int32_t weight) {
   // Blanks between the quotes at an end go too, so a term of quotes and
   // blanks alone is no term.
-  std::string_view core = text::trim_white_space(term);
+  std::string_view core = unicode::trim_white_space(term);
   for (std::string_view before; before != core;) {
     before = core;
     while (!core.empty() && is_quote(core.front())) core.remove_prefix(1);
     while (!core.empty() && is_quote(core.back())) core.remove_suffix(1);
-    core = text::trim_white_space(core);
+    core = unicode::trim_white_space(core);
   }
   if (core.empty()) return;
-  const std::string display = text::join_words(text::split_white_space(core));
+  const std::string display = unicode::join_words(unicode::split_white_space(core));
   if (display.empty()) return;
-  KeyTerm& entry = table[text::ascii_lower(display)];
+  KeyTerm& entry = table[unicode::ascii_lower(display)];
   entry.display = display;
   // The score wraps like the 32-bit sum it is.
   entry.score = static_cast<std::int32_t>(static_cast<std::uint32_t>(entry.score) + static_cast<std::uint32_t>(weight));
@@ -90,7 +90,7 @@ std::vector<std::string> split_identifier_like(std::string_view input) {
   std::size_t pos = 0;
   while (pos < input.size()) {
     const std::size_t start = pos;
-    const char32_t c = text::next_scalar(input, pos);
+    const char32_t c = unicode::next_scalar(input, pos);
     const std::string_view written = input.substr(start, pos - start);
     if (c >= U'A' && c <= U'Z') {
       if (after_lower) close();
@@ -105,10 +105,10 @@ std::vector<std::string> split_identifier_like(std::string_view input) {
     } else if (c < 0x80) {
       close();
       after_lower = false;
-    } else if (text::is_alphanumeric(c)) {
-      if (after_lower && text::is_uppercase(c)) close();
+    } else if (unicode::is_alphanumeric(c)) {
+      if (after_lower && unicode::is_uppercase(c)) close();
       current += written;
-      after_lower = text::is_lowercase(c);
+      after_lower = unicode::is_lowercase(c);
     } else {
       close();
       after_lower = false;
@@ -118,16 +118,16 @@ std::vector<std::string> split_identifier_like(std::string_view input) {
   return parts;
 }
 
-bool looks_valuable(std::string_view term, AppContextCategory category, std::string_view language) {
+bool looks_valuable(std::string_view term, observability::AppContextCategory category, std::string_view language) {
   if (term.size() < 3) return false;
-  const std::string lower = text::ascii_lower(term);
+  const std::string lower = unicode::ascii_lower(term);
   if (listed(COMMON_STOP_WORDS, lower)) return false;
   const bool french = language.size() >= 2 && language.substr(0, 2) == "fr";
   if (french ? listed(FRENCH_STOP_WORDS, lower) : listed(OTHER_STOP_WORDS, lower)) return false;
   if (term.find_first_of("_-") != std::string_view::npos) return true;
   if (term.find_first_of("0123456789") != std::string_view::npos) return true;
   if (has_upper_case(term)) return true;
-  if (category == AppContextCategory::Code) return term.size() != 3;
+  if (category == observability::AppContextCategory::Code) return term.size() != 3;
   return term.size() >= 5;
 }
 
@@ -153,7 +153,7 @@ std::vector<std::string> session_key_terms(const KeyTermSources& sources) {
   for (const std::string& term : sources.glossary_terms) score_term(table, term, LEARNED_TERM_WEIGHT);
 
   if (const auto& context = sources.context) {
-    const AppContextCategory category = context->category;
+    const observability::AppContextCategory category = context->category;
     const std::string_view language = sources.language;
     if (context->process_name && !context->process_name->empty()) {
       const std::string_view name = *context->process_name;
@@ -179,4 +179,4 @@ std::vector<std::string> session_key_terms(const KeyTermSources& sources) {
   return ranked_key_terms(table);
 }
 
-}  // namespace brindlow::runtime
+}  // namespace brindlow::text

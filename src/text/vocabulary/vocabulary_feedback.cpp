@@ -12,7 +12,7 @@
 #include "common/text/unicode.h"
 #include "text/vocabulary/vocabulary_store.h"
 
-namespace brindlow::runtime {
+namespace brindlow::text {
 namespace {
 
 constexpr std::uint32_t SEED_TERM_SCORE = 5;
@@ -28,20 +28,20 @@ constexpr auto STOP_TERMS = std::to_array<std::string_view>({
     "what", "when", "dans", "avec", "pour", "mais", "plus", "cela",  "vous",  "nous",   "elle",
     "tout", "tous", "where", "while", "about", "cette", "elles", "toutes", "because"});
 
-bool keeps_at_term_edge(char32_t c) { return c == U'_' || c == U'-' || text::is_alphanumeric(c); }
+bool keeps_at_term_edge(char32_t c) { return c == U'_' || c == U'-' || unicode::is_alphanumeric(c); }
 
 // The piece without the characters at its ends that cannot belong to a term.
 std::string_view term_core(std::string_view piece) {
   std::size_t begin = 0;
   while (begin < piece.size()) {
     std::size_t next = begin;
-    if (keeps_at_term_edge(text::next_scalar(piece, next))) break;
+    if (keeps_at_term_edge(unicode::next_scalar(piece, next))) break;
     begin = next;
   }
   std::size_t end = piece.size();
   while (end > begin) {
     std::size_t prev = end;
-    if (keeps_at_term_edge(text::previous_scalar(piece, prev))) break;
+    if (keeps_at_term_edge(unicode::previous_scalar(piece, prev))) break;
     end = prev;
   }
   return piece.substr(begin, end - begin);
@@ -58,13 +58,13 @@ struct Candidate {
 void normalise_variants(VocabularyEntry& entry) {
   auto count_of = [&](const std::string& variant) -> std::optional<std::uint32_t> {
     for (const auto& [key, count] : entry.observed_variant_counts) {
-      if (text::ascii_iequal(key, variant)) return count;
+      if (unicode::ascii_iequal(key, variant)) return count;
     }
     return std::nullopt;
   };
   std::vector<std::pair<std::string, std::uint32_t>> weighted;
   for (std::string& variant : entry.observed_variants) {
-    if (text::ascii_iequal(variant, entry.canonical_word)) {
+    if (unicode::ascii_iequal(variant, entry.canonical_word)) {
       weighted.emplace_back(std::move(variant), CANONICAL_VARIANT_WEIGHT);
     } else if (auto count = count_of(variant)) {
       weighted.emplace_back(std::move(variant), *count);
@@ -77,17 +77,17 @@ void normalise_variants(VocabularyEntry& entry) {
   });
   std::vector<std::string> kept;
   for (auto& [variant, weight] : weighted) {
-    if (!kept.empty() && text::ascii_iequal(kept.back(), variant)) continue;
+    if (!kept.empty() && unicode::ascii_iequal(kept.back(), variant)) continue;
     if (kept.size() == MAX_OBSERVED_VARIANTS) break;
     kept.push_back(std::move(variant));
   }
   entry.observed_variants = std::move(kept);
 
-  const std::string canonical_key = text::ascii_lower(entry.canonical_word);
+  const std::string canonical_key = unicode::ascii_lower(entry.canonical_word);
   std::erase_if(entry.observed_variant_counts, [&](const auto& item) {
     if (item.first == canonical_key) return true;
     return std::none_of(entry.observed_variants.begin(), entry.observed_variants.end(),
-                        [&](const std::string& v) { return text::ascii_iequal(v, item.first); });
+                        [&](const std::string& v) { return unicode::ascii_iequal(v, item.first); });
   });
 }
 
@@ -100,8 +100,8 @@ bool is_stop_term(std::string_view word) {
 bool is_identifier_like(std::string_view term) {
   std::size_t pos = 0;
   while (pos < term.size()) {
-    const char32_t c = text::next_scalar(term, pos);
-    if (c == U'_' || c == U'-' || (c >= U'0' && c <= U'9') || text::is_uppercase(c)) return true;
+    const char32_t c = unicode::next_scalar(term, pos);
+    if (c == U'_' || c == U'-' || (c >= U'0' && c <= U'9') || unicode::is_uppercase(c)) return true;
   }
   return false;
 }
@@ -109,18 +109,18 @@ bool is_identifier_like(std::string_view term) {
 std::vector<std::string> extract_session_terms(std::string_view text, const std::vector<std::string>& seed_terms) {
   std::unordered_map<std::string, Candidate> table;
   auto add = [&](std::string_view term, std::uint32_t weight) {
-    auto [it, fresh] = table.try_emplace(text::ascii_lower(term));
+    auto [it, fresh] = table.try_emplace(unicode::ascii_lower(term));
     if (fresh) it->second.display = std::string(term);
     it->second.score = saturating_add(it->second.score, weight);
   };
   for (const std::string& seed : seed_terms) {
-    const std::string_view trimmed = text::trim_white_space(seed);
+    const std::string_view trimmed = unicode::trim_white_space(seed);
     if (!trimmed.empty()) add(trimmed, SEED_TERM_SCORE);
   }
-  for (const std::string_view piece : text::split_white_space(text)) {
+  for (const std::string_view piece : unicode::split_white_space(text)) {
     const std::string_view token = term_core(piece);
     if (token.size() < MIN_TERM_BYTES) continue;
-    if (is_stop_term(text::ascii_lower(token))) continue;
+    if (is_stop_term(unicode::ascii_lower(token))) continue;
     add(token, is_identifier_like(token) ? IDENTIFIER_TERM_SCORE : PLAIN_TERM_SCORE);
   }
   std::vector<Candidate> ranked;
@@ -139,26 +139,26 @@ std::vector<std::string> extract_session_terms(std::string_view text, const std:
 }
 
 double term_similarity(std::string_view a, std::string_view b) {
-  const std::u32string x = text::scalars_of(text::ascii_lower(a));
-  const std::u32string y = text::scalars_of(text::ascii_lower(b));
+  const std::u32string x = unicode::scalars_of(unicode::ascii_lower(a));
+  const std::u32string y = unicode::scalars_of(unicode::ascii_lower(b));
   const std::size_t longer = std::max(x.size(), y.size());
   if (longer == 0) return 1.0;
-  const std::size_t distance = text::levenshtein(x, y);
+  const std::size_t distance = unicode::levenshtein(x, y);
   return 1.0 - static_cast<double>(distance) / static_cast<double>(longer);
 }
 
 bool safe_feedback_variant(std::string_view canonical, std::string_view variant) {
-  const std::string a = text::ascii_lower(canonical);
-  const std::string b = text::ascii_lower(variant);
+  const std::string a = unicode::ascii_lower(canonical);
+  const std::string b = unicode::ascii_lower(variant);
   if (a == b || a.size() < MIN_TERM_BYTES || b.size() < MIN_TERM_BYTES) return false;
   if (is_stop_term(a) || is_stop_term(b)) return false;
   std::size_t pa = 0;
   std::size_t pb = 0;
-  if (text::next_scalar(a, pa) != text::next_scalar(b, pb) && !is_identifier_like(canonical)) return false;
+  if (unicode::next_scalar(a, pa) != unicode::next_scalar(b, pb) && !is_identifier_like(canonical)) return false;
   return term_similarity(canonical, variant) >= MIN_VARIANT_SIMILARITY;
 }
 
-void VocabularyStore::learn_feedback_correction(const std::optional<AppTranscriptionContext>& context,
+void VocabularyStore::learn_feedback_correction(const std::optional<observability::AppTranscriptionContext>& context,
                                                 std::string_view model_name, std::string_view language,
                                                 std::string_view expected_text, std::string_view actual_text,
                                                 const std::vector<std::string>& seed_terms, std::uint64_t now_ms) {
@@ -166,15 +166,15 @@ void VocabularyStore::learn_feedback_correction(const std::optional<AppTranscrip
   const std::vector<std::string> expected = extract_session_terms(expected_text, seed_terms);
   std::unordered_set<std::string> actual_keys;
   std::unordered_set<std::string> expected_keys;
-  for (const std::string& term : actual) actual_keys.insert(text::ascii_lower(term));
-  for (const std::string& term : expected) expected_keys.insert(text::ascii_lower(term));
+  for (const std::string& term : actual) actual_keys.insert(unicode::ascii_lower(term));
+  for (const std::string& term : expected) expected_keys.insert(unicode::ascii_lower(term));
   std::vector<std::string> missing;
   std::vector<std::string> misheard;
   for (const std::string& term : expected) {
-    if (!actual_keys.contains(text::ascii_lower(term))) missing.push_back(term);
+    if (!actual_keys.contains(unicode::ascii_lower(term))) missing.push_back(term);
   }
   for (const std::string& term : actual) {
-    if (!expected_keys.contains(text::ascii_lower(term))) misheard.push_back(term);
+    if (!expected_keys.contains(unicode::ascii_lower(term))) misheard.push_back(term);
   }
 
   const std::vector<std::string> scope_keys = scope_keys_for_session(context, model_name, language);
@@ -199,8 +199,8 @@ void VocabularyStore::learn_feedback_correction(const std::optional<AppTranscrip
     if (!best) continue;
     used[*best] = true;
     const std::string& variant = misheard[*best];
-    const std::string variant_key = text::ascii_lower(variant);
-    const std::string key = text::ascii_lower(canonical);
+    const std::string variant_key = unicode::ascii_lower(variant);
+    const std::string key = unicode::ascii_lower(canonical);
     for (const std::string& scope_key : scope_keys) {
       const auto scope = scopes.find(scope_key);
       if (scope == scopes.end()) continue;
@@ -211,11 +211,11 @@ void VocabularyStore::learn_feedback_correction(const std::optional<AppTranscrip
       std::uint32_t& count = entry.observed_variant_counts[variant_key];
       count = saturating_add(count, 1);
       const bool known = std::any_of(entry.observed_variants.begin(), entry.observed_variants.end(),
-                                     [&](const std::string& v) { return text::ascii_iequal(v, variant); });
+                                     [&](const std::string& v) { return unicode::ascii_iequal(v, variant); });
       if (!known) entry.observed_variants.push_back(variant);
       normalise_variants(entry);
     }
   }
 }
 
-}  // namespace brindlow::runtime
+}  // namespace brindlow::text

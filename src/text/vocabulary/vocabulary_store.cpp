@@ -10,7 +10,7 @@
 #include "common/text/unicode.h"
 #include "common/store_file.h"
 
-namespace brindlow::runtime {
+namespace brindlow::text {
 namespace {
 
 const logging::Logger LOG("brindlow_app_lib::runtime::vocabulary_store");
@@ -38,29 +38,29 @@ const json::Record<VocabularyFile>& file_record() {
 }
 
 }  // namespace
-}  // namespace brindlow::runtime
+}  // namespace brindlow::text
 
 namespace brindlow::json {
 
 template <>
-struct Codec<runtime::VocabularyEntry> {
-  static Result<void> read(Reader& r, runtime::VocabularyEntry& out) { return runtime::entry_record().read(r, out); }
-  static void write(Sink& s, const runtime::VocabularyEntry& value) { runtime::entry_record().write(s, value); }
+struct Codec<text::VocabularyEntry> {
+  static Result<void> read(Reader& r, text::VocabularyEntry& out) { return text::entry_record().read(r, out); }
+  static void write(Sink& s, const text::VocabularyEntry& value) { text::entry_record().write(s, value); }
 };
 
 template <>
-struct Codec<runtime::VocabularyFile> {
-  static Result<void> read(Reader& r, runtime::VocabularyFile& out) { return runtime::file_record().read(r, out); }
-  static void write(Sink& s, const runtime::VocabularyFile& value) { runtime::file_record().write(s, value); }
+struct Codec<text::VocabularyFile> {
+  static Result<void> read(Reader& r, text::VocabularyFile& out) { return text::file_record().read(r, out); }
+  static void write(Sink& s, const text::VocabularyFile& value) { text::file_record().write(s, value); }
 };
 
 }  // namespace brindlow::json
 
-namespace brindlow::runtime {
+namespace brindlow::text {
 namespace {
 
-std::string_view category_part(AppContextCategory category) {
-  using C = AppContextCategory;
+std::string_view category_part(observability::AppContextCategory category) {
+  using C = observability::AppContextCategory;
   switch (category) {
     case C::Code: return "code";
     case C::Email: return "email";
@@ -74,7 +74,7 @@ std::string_view category_part(AppContextCategory category) {
 }
 
 std::string language_part(std::string_view language) {
-  std::string lang = text::ascii_lower(text::trim_white_space(language));
+  std::string lang = unicode::ascii_lower(unicode::trim_white_space(language));
   if (lang.empty()) return "auto";
   if (lang.size() >= 2) {
     const std::string_view head(lang.data(), 2);
@@ -98,9 +98,9 @@ bool ranks_before(const VocabularyEntry& a, const VocabularyEntry& b) {
   return a.last_used_at_ms > b.last_used_at_ms;
 }
 
-std::vector<std::string> scope_keys_for_session(const std::optional<AppTranscriptionContext>& context,
+std::vector<std::string> scope_keys_for_session(const std::optional<observability::AppTranscriptionContext>& context,
                                                 std::string_view model_id, std::string_view language) {
-  const std::string model = text::ascii_lower(text::trim_white_space(model_id));
+  const std::string model = unicode::ascii_lower(unicode::trim_white_space(model_id));
   const std::string lang = language_part(language);
   std::vector<std::string> keys;
   keys.push_back("language:" + lang);
@@ -110,7 +110,7 @@ std::vector<std::string> scope_keys_for_session(const std::optional<AppTranscrip
     keys.push_back("category_language:" + category + ":" + lang);
     if (!model.empty()) keys.push_back("model_category_language:" + model + ":" + category + ":" + lang);
     if (context->process_name && !context->process_name->empty()) {
-      const std::string process = text::ascii_lower(*context->process_name);
+      const std::string process = unicode::ascii_lower(*context->process_name);
       keys.push_back("process_language:" + process + ":" + lang);
       if (!model.empty()) keys.push_back("model_process_language:" + model + ":" + process + ":" + lang);
     }
@@ -118,11 +118,11 @@ std::vector<std::string> scope_keys_for_session(const std::optional<AppTranscrip
   return keys;
 }
 
-std::vector<std::string> scope_keys_for_context(const std::optional<AppTranscriptionContext>& context) {
+std::vector<std::string> scope_keys_for_context(const std::optional<observability::AppTranscriptionContext>& context) {
   std::vector<std::string> keys{"global"};
   if (context) {
     keys.push_back("category:" + std::string(category_part(context->category)));
-    if (context->process_name && !context->process_name->empty()) keys.push_back("process:" + text::ascii_lower(*context->process_name));
+    if (context->process_name && !context->process_name->empty()) keys.push_back("process:" + unicode::ascii_lower(*context->process_name));
   }
   return keys;
 }
@@ -136,7 +136,7 @@ void sort_and_trim_scope(VocabularyScope& scope) {
   entries.resize(MAX_SCOPE_ENTRIES);
   VocabularyScope kept;
   for (auto& entry : entries) {
-    std::string key = text::ascii_lower(entry.canonical_word);
+    std::string key = unicode::ascii_lower(entry.canonical_word);
     kept.insert_or_assign(std::move(key), std::move(entry));
   }
   scope = std::move(kept);
@@ -173,20 +173,20 @@ std::vector<std::string> VocabularyStore::terms_for_keys(const std::vector<std::
   return words;
 }
 
-std::vector<std::string> VocabularyStore::terms_for_session(const std::optional<AppTranscriptionContext>& context,
+std::vector<std::string> VocabularyStore::terms_for_session(const std::optional<observability::AppTranscriptionContext>& context,
                                                             std::string_view model_id,
                                                             std::string_view language) const {
   return terms_for_keys(scope_keys_for_session(context, model_id, language));
 }
 
 std::vector<std::string> VocabularyStore::terms_for_context(
-    const std::optional<AppTranscriptionContext>& context) const {
+    const std::optional<observability::AppTranscriptionContext>& context) const {
   return terms_for_keys(scope_keys_for_context(context));
 }
 
 void VocabularyStore::promote(const std::vector<std::string>& scope_keys, const std::string& canonical,
                               std::uint64_t now_ms) {
-  const std::string key = text::ascii_lower(canonical);
+  const std::string key = unicode::ascii_lower(canonical);
   for (const std::string& scope_key : scope_keys) {
     VocabularyScope& scope = scopes[scope_key];
     auto [it, fresh] = scope.try_emplace(key);
@@ -200,7 +200,7 @@ void VocabularyStore::promote(const std::vector<std::string>& scope_keys, const 
     entry.last_used_at_ms = now_ms;
     entry.canonical_word = canonical;
     const bool known = std::any_of(entry.observed_variants.begin(), entry.observed_variants.end(),
-                                   [&](const std::string& v) { return text::ascii_iequal(v, canonical); });
+                                   [&](const std::string& v) { return unicode::ascii_iequal(v, canonical); });
     if (!known) entry.observed_variants.push_back(canonical);
     sort_and_trim_scope(scope);
   }
@@ -264,7 +264,7 @@ void VocabularyStoreState::Access::clear() {
   save();
 }
 
-void VocabularyStoreState::learn_feedback_correction(const std::optional<AppTranscriptionContext>& context,
+void VocabularyStoreState::learn_feedback_correction(const std::optional<observability::AppTranscriptionContext>& context,
                                                      const std::string& model_id, const std::string& language,
                                                      const std::string& expected_text, const std::string& actual_text,
                                                      const std::vector<std::string>& seed_terms) {
@@ -274,4 +274,4 @@ void VocabularyStoreState::learn_feedback_correction(const std::optional<AppTran
   access.save();
 }
 
-}  // namespace brindlow::runtime
+}  // namespace brindlow::text

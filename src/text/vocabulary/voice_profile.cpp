@@ -23,7 +23,7 @@
 #include "observability/runtime_observability.h"
 #include "settings/app_settings.h"
 
-namespace brindlow::runtime {
+namespace brindlow::text {
 
 namespace {
 
@@ -41,15 +41,15 @@ constexpr std::string_view STOP_WORDS[] = {"that", "this", "with", "have", "from
                                            "dans", "mais", "plus", "cela", "comme", "your", "were", "they",
                                            "them", "then", "than", "just", "what", "when", "where"};
 
-bool is_word_char(char32_t c) { return c == U'_' || c == U'-' || text::is_alphanumeric(c); }
+bool is_word_char(char32_t c) { return c == U'_' || c == U'-' || unicode::is_alphanumeric(c); }
 
 // A term the user typed specially (an identifier, a hyphenated or numbered
 // name, a capital) is more likely a name than an ordinary word.
 bool is_marked_word(std::string_view word) {
   std::size_t pos = 0;
   while (pos < word.size()) {
-    char32_t c = text::next_scalar(word, pos);
-    if (c == U'_' || c == U'-' || (c >= U'0' && c <= U'9') || text::is_uppercase(c)) return true;
+    char32_t c = unicode::next_scalar(word, pos);
+    if (c == U'_' || c == U'-' || (c >= U'0' && c <= U'9') || unicode::is_uppercase(c)) return true;
   }
   return false;
 }
@@ -101,17 +101,17 @@ VoiceProfileSegment VoiceProfile::whole() const {
 
 std::vector<std::string> normalized_words(std::string_view source) {
   std::vector<std::string> words;
-  for (std::string_view piece : text::split_white_space(source)) {
+  for (std::string_view piece : unicode::split_white_space(source)) {
     std::size_t begin = 0;
     std::size_t end = piece.size();
     while (begin < end) {
       std::size_t next = begin;
-      if (is_word_char(text::next_scalar(piece, next))) break;
+      if (is_word_char(unicode::next_scalar(piece, next))) break;
       begin = next;
     }
     while (end > begin) {
       std::size_t previous = end;
-      if (is_word_char(text::previous_scalar(piece, previous))) break;
+      if (is_word_char(unicode::previous_scalar(piece, previous))) break;
       end = previous;
     }
     if (end > begin) words.emplace_back(piece.substr(begin, end - begin));
@@ -159,13 +159,13 @@ std::vector<std::string> preferred_terms_of(const std::vector<std::string>& word
     scores[it->second].second = saturating_add(scores[it->second].second, weight);
   };
   for (const std::string& word : words) {
-    std::string key = text::ascii_lower(word);
+    std::string key = unicode::ascii_lower(word);
     if (key.size() < MIN_PROFILE_TERM_BYTES) continue;
     if (std::find(std::begin(STOP_WORDS), std::end(STOP_WORDS), key) != std::end(STOP_WORDS)) continue;
     add(std::move(key), is_marked_word(word) ? MARKED_WEIGHT : DICTATED_WEIGHT);
   }
   for (const std::string& custom : custom_words) {
-    std::string_view trimmed = text::trim_white_space(custom);
+    std::string_view trimmed = unicode::trim_white_space(custom);
     if (trimmed.empty()) continue;
     add(std::string(trimmed), PROFILE_CUSTOM_WORD_WEIGHT);
   }
@@ -192,13 +192,13 @@ void VoiceProfile::update_stats(VoiceProfileSegment& stats, std::span<const floa
   stats.avg_words_per_minute = smoothed(stats.avg_words_per_minute, rate);
   if (pause > 0.0f) stats.avg_pause_ms = smoothed(stats.avg_pause_ms, pause);
   stats.preferred_terms = preferred_terms_of(words, custom_words);
-  stats.last_updated_ms = unix_millis(now);
+  stats.last_updated_ms = observability::unix_millis(now);
 }
 
 std::string voice_profile_segment_key(std::string_view model, std::string_view language) {
-  std::string key = text::ascii_lower(text::trim_white_space(model));
+  std::string key = unicode::ascii_lower(unicode::trim_white_space(model));
   key += ':';
-  std::string_view lang = text::trim_white_space(language);
+  std::string_view lang = unicode::trim_white_space(language);
   if (lang.empty()) {
     key += "auto";
   } else if (lang.size() == 1) {
@@ -225,7 +225,7 @@ VoiceProfile load_voice_profile(const std::filesystem::path& file) {
   // first save of a fresh one.
   VoiceProfile loaded;
   StoreFile(file).load(*Clock::real(), [&](std::string_view text) -> Result<void> {
-    if (!text::is_valid_utf8(text)) return err("not valid UTF-8");
+    if (!unicode::is_valid_utf8(text)) return err("not valid UTF-8");
     auto profile = json::from_text<VoiceProfile>(text);
     if (profile.is_err()) return std::move(profile).take_error();
     loaded = std::move(profile).value();
@@ -258,15 +258,15 @@ VoiceProfileSegment VoiceProfileState::for_context(std::string_view model, std::
 }
 
 void VoiceProfileState::update_after_dictation(const settings::AppSettings& settings, std::span<const float> samples,
-                                               std::string_view final_text, SharedPipelineProfiler* profiler) {
+                                               std::string_view final_text, observability::SharedPipelineProfiler* profiler) {
   if (!settings.adaptive_voice_profile_enabled) return;
   const Clock::SteadyTime since = clock_->now();
   std::optional<std::string> model = loaded_model_ ? loaded_model_() : std::nullopt;
   record_dictation(samples, final_text, settings.effective_custom_words(), model.value_or(settings.selected_model),
                    settings.selected_language);
   if (profiler) {
-    const std::string detail = "enabled=true chars=" + std::to_string(text::scalar_count(final_text));
-    profiler->with([&](PipelineProfiler& p) { p.push_step_since("voice_profile_update", since, detail); });
+    const std::string detail = "enabled=true chars=" + std::to_string(unicode::scalar_count(final_text));
+    profiler->with([&](observability::PipelineProfiler& p) { p.push_step_since("voice_profile_update", since, detail); });
   }
 }
 
@@ -309,21 +309,21 @@ std::optional<VoiceProfileSegment> current_voice_profile_for_context(const shell
 
 void update_voice_profile(const shell::AppHandle& app, const settings::AppSettings& settings,
                           std::span<const float> samples, std::string_view final_text,
-                          SharedPipelineProfiler* profiler) {
+                          observability::SharedPipelineProfiler* profiler) {
   if (!settings.adaptive_voice_profile_enabled) return;
   if (auto state = app.try_state<VoiceProfileState>()) {
     state->update_after_dictation(settings, samples, final_text, profiler);
     return;
   }
   if (profiler) {
-    const std::string detail = "enabled=true chars=" + std::to_string(text::scalar_count(final_text));
-    profiler->with([&](PipelineProfiler& p) { p.push_step("voice_profile_update", detail); });
+    const std::string detail = "enabled=true chars=" + std::to_string(unicode::scalar_count(final_text));
+    profiler->with([&](observability::PipelineProfiler& p) { p.push_step("voice_profile_update", detail); });
   }
 }
 
-}  // namespace brindlow::runtime
+}  // namespace brindlow::text
 
-namespace brindlow::runtime {
+namespace brindlow::text {
 
 const json::Record<VoiceRuntimeAdjustment>& VoiceRuntimeAdjustment::json_record() {
   using A = VoiceRuntimeAdjustment;
@@ -378,4 +378,4 @@ const catalogue::NamedType& voice_runtime_adjustment_type() {
   return TYPE;
 }
 
-}  // namespace brindlow::runtime
+}  // namespace brindlow::text

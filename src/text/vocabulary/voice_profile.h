@@ -51,7 +51,7 @@ namespace brindlow::catalogue {
 struct NamedType;
 }
 
-namespace brindlow::runtime {
+namespace brindlow::text {
 
 inline constexpr std::size_t MAX_PREFERRED_TERMS = 24;
 inline constexpr std::size_t PAUSE_FRAME_SAMPLES = 320;  // 20 ms at 16 kHz
@@ -146,7 +146,7 @@ class VoiceProfileState final : public PreferredTermsSource {
   // memory) and records the step "voice_profile_update" on `profiler` (may
   // be null).
   void update_after_dictation(const settings::AppSettings& settings, std::span<const float> samples,
-                              std::string_view final_text, SharedPipelineProfiler* profiler = nullptr);
+                              std::string_view final_text, observability::SharedPipelineProfiler* profiler = nullptr);
 
   // The update itself, for a caller that has already resolved the words,
   // the model and the language of the dictation.
@@ -177,11 +177,11 @@ std::optional<VoiceProfileSegment> current_voice_profile_for_context(const shell
 // (the step is still recorded while the setting is on).
 void update_voice_profile(const shell::AppHandle& app, const settings::AppSettings& settings,
                           std::span<const float> samples, std::string_view final_text,
-                          SharedPipelineProfiler* profiler = nullptr);
+                          observability::SharedPipelineProfiler* profiler = nullptr);
 
-}  // namespace brindlow::runtime
+}  // namespace brindlow::text
 
-namespace brindlow::runtime {
+namespace brindlow::text {
 
 // The chunking adjustment chunking derives from a profile segment; the
 // diagnostics snapshot has a place for it.
@@ -200,4 +200,4 @@ const catalogue::NamedType& voice_profile_segment_type();
 const catalogue::NamedType& voice_profile_type();
 const catalogue::NamedType& voice_runtime_adjustment_type();
 
-}  // namespace brindlow::runtime
+}  // namespace brindlow::text

@@ -18,7 +18,7 @@
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
 
-namespace brindlow::audio_toolkit::vad {
+namespace brindlow::audio::vad {
 namespace {
 
 const std::string STANDIN = std::string(BRINDLOW_TEST_MODELS_DIR) + "/vad_standin.onnx";
@@ -27,7 +27,7 @@ const std::string REAL_MODEL = std::string(BRINDLOW_RESOURCE_DIR) + "/models/sil
 
 class SileroVadTest : public ::testing::Test {
  protected:
-  void SetUp() override { setenv(parakeet::ORT_DYLIB_PATH_ENV, BRINDLOW_ORT_LIBRARY, 1); }
+  void SetUp() override { setenv(speech::parakeet::ORT_DYLIB_PATH_ENV, BRINDLOW_ORT_LIBRARY, 1); }
 };
 
 // The stand-in model answers sample 0 of the frame as the probability.
@@ -249,4 +249,4 @@ TEST_F(RealModelTest, ShortPausesNeverReturnAFrameTwice) {
 }
 
 }  // namespace
-}  // namespace brindlow::audio_toolkit::vad
+}  // namespace brindlow::audio::vad

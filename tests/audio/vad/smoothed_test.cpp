@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace brindlow::audio_toolkit::vad {
+namespace brindlow::audio::vad {
 namespace {
 
 // Answers from a script, one character per frame: 'v' voiced, '.' unvoiced,
@@ -143,4 +143,4 @@ TEST(SmoothedVad, IsVoiceAdvancesStateLikePushFrame) {
 }
 
 }  // namespace
-}  // namespace brindlow::audio_toolkit::vad
+}  // namespace brindlow::audio::vad

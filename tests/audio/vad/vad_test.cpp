@@ -12,16 +12,16 @@
 #include "support/build_paths.h"
 #include "support/temp_dir.h"
 
-namespace brindlow::vad {
+namespace brindlow::audio::vad {
 namespace {
 
-const std::string STANDIN = std::string(BRINDLOW_TEST_MODELS_DIR) + "/vad_standin.onnx";
-const std::string SHORT_STATE = std::string(BRINDLOW_TEST_MODELS_DIR) + "/vad_standin_short_state.onnx";
-const std::string REAL_MODEL = std::string(BRINDLOW_RESOURCE_DIR) + "/models/silero_vad_v4.onnx";
+const std::string STANDIN_PATH = std::string(BRINDLOW_TEST_MODELS_DIR) + "/vad_standin.onnx";
+const std::string SHORT_STATE_PATH = std::string(BRINDLOW_TEST_MODELS_DIR) + "/vad_standin_short_state.onnx";
+const std::string REAL_MODEL_PATH = std::string(BRINDLOW_RESOURCE_DIR) + "/models/silero_vad_v4.onnx";
 
 class VadTest : public ::testing::Test {
  protected:
-  void SetUp() override { setenv(parakeet::ORT_DYLIB_PATH_ENV, BRINDLOW_ORT_LIBRARY, 1); }
+  void SetUp() override { setenv(speech::parakeet::ORT_DYLIB_PATH_ENV, BRINDLOW_ORT_LIBRARY, 1); }
 };
 
 // The stand-in's probability is sample 0 plus the state fed in (h[0,0,0] and
@@ -35,7 +35,7 @@ std::vector<float> frame(float p, float dh = 0.0f, float dc = 0.0f) {
 }
 
 TEST_F(VadTest, FeedsEachRunTheStateTheLastRunReturned) {
-  auto vad = Vad::create(STANDIN, 16000);
+  auto vad = Vad::create(STANDIN_PATH, 16000);
   ASSERT_TRUE(vad.is_ok()) << vad.error();
   struct Step {
     float p, dh, dc, expected;
@@ -57,7 +57,7 @@ TEST_F(VadTest, FeedsEachRunTheStateTheLastRunReturned) {
 
 TEST_F(VadTest, PassesTheSampleRateGivenAtCreation) {
   // The stand-in adds (sr - 16000) to its output.
-  auto vad = Vad::create(STANDIN, 16001);
+  auto vad = Vad::create(STANDIN_PATH, 16001);
   ASSERT_TRUE(vad.is_ok()) << vad.error();
   auto f = frame(0.25f);
   auto p = vad->compute(f);
@@ -66,7 +66,7 @@ TEST_F(VadTest, PassesTheSampleRateGivenAtCreation) {
 }
 
 TEST_F(VadTest, StateOfTheWrongSizeFailsTheFrameInsteadOfReadingPastIt) {
-  auto vad = Vad::create(SHORT_STATE, 16000);
+  auto vad = Vad::create(SHORT_STATE_PATH, 16000);
   ASSERT_TRUE(vad.is_ok()) << vad.error();
   auto f = frame(0.25f);
   auto p = vad->compute(f);
@@ -92,8 +92,8 @@ TEST_F(VadTest, MissingOrDamagedModelIsAnErrorWithTheRuntimeMessage) {
 }
 
 TEST_F(VadTest, RealModelRunsOnOneFrameAtATime) {
-  if (!std::filesystem::exists(REAL_MODEL)) GTEST_SKIP() << "voice-activity model missing at " << REAL_MODEL << " (run scripts/bootstrap)";
-  auto vad = Vad::create(REAL_MODEL, 16000);
+  if (!std::filesystem::exists(REAL_MODEL_PATH)) GTEST_SKIP() << "voice-activity model missing at " << REAL_MODEL_PATH << " (run scripts/bootstrap)";
+  auto vad = Vad::create(REAL_MODEL_PATH, 16000);
   ASSERT_TRUE(vad.is_ok()) << vad.error();
   std::vector<float> silence(480, 0.0f);
   for (int i = 0; i < 5; ++i) {
@@ -110,8 +110,8 @@ TEST(VadFirstCreate, WithoutTheRuntimeIsAnErrorNotACrash) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        setenv(parakeet::ORT_DYLIB_PATH_ENV, "/nonexistent/brindlow-runtime/libonnxruntime.so.1", 1);
-        auto vad = Vad::create(STANDIN, 16000);
+        setenv(speech::parakeet::ORT_DYLIB_PATH_ENV, "/nonexistent/brindlow-runtime/libonnxruntime.so.1", 1);
+        auto vad = Vad::create(STANDIN_PATH, 16000);
         std::fprintf(stderr, "%s\n", vad.is_err() ? vad.error().c_str() : "created");
         std::fflush(stderr);
         std::_Exit(vad.is_err() ? 3 : 0);
@@ -128,12 +128,12 @@ TEST(VadFirstCreate, WritesNothingIntoTheHome) {
   const std::string home_text = home.path().string();
   EXPECT_EXIT(
       {
-        setenv(parakeet::ORT_DYLIB_PATH_ENV, BRINDLOW_ORT_LIBRARY, 1);
+        setenv(speech::parakeet::ORT_DYLIB_PATH_ENV, BRINDLOW_ORT_LIBRARY, 1);
         setenv("HOME", home_text.c_str(), 1);
         unsetenv("XDG_CACHE_HOME");
         unsetenv("XDG_DATA_HOME");
         unsetenv("XDG_CONFIG_HOME");
-        const std::string model = std::filesystem::exists(REAL_MODEL) ? REAL_MODEL : STANDIN;
+        const std::string model = std::filesystem::exists(REAL_MODEL_PATH) ? REAL_MODEL_PATH : STANDIN_PATH;
         auto vad = Vad::create(model, 16000);
         if (vad.is_ok()) (void)vad->compute(frame(0.5f));
         int written = 0;
@@ -149,4 +149,4 @@ TEST(VadFirstCreate, WritesNothingIntoTheHome) {
 }
 
 }  // namespace
-}  // namespace brindlow::vad
+}  // namespace brindlow::audio::vad

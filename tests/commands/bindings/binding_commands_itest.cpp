@@ -24,10 +24,10 @@
 #include "support/window_manager.h"
 #include "shortcuts/window_menu.h"
 
-namespace brindlow::shortcut::binding_itest {
+namespace brindlow::commands::bindings::binding_itest {
 namespace {
 
-using testing_support::ShortcutFixture;
+using shortcuts::testing_support::ShortcutFixture;
 
 bool have_tools() { return access("/usr/bin/Xvfb", X_OK) == 0 && access("/usr/bin/xdotool", X_OK) == 0; }
 
@@ -69,9 +69,9 @@ TEST(BindingCommandsOnX11, ChangedCombinationReplacesTheOldOne) {
     ShortcutFixture f;
     f.change_settings([&](settings::AppSettings& s) { s.keyboard_implementation = implementation; });
     use_real_backends(f);
-    auto initialized = initialize_shortcuts(f.app);
+    auto initialized = shortcuts::initialize_shortcuts(f.app);
     ASSERT_TRUE(initialized.is_ok()) << initialized.error();
-    ASSERT_EQ(f.app.try_state<NativeKeyboardState>() != nullptr, native);
+    ASSERT_EQ(f.app.try_state<shortcuts::NativeKeyboardState>() != nullptr, native);
 
     auto answer = change_binding(f.app, "transcribe", "ctrl+shift+k");
     ASSERT_TRUE(answer.is_ok() && answer.value().success) << (answer.is_ok() ? *answer.value().error : answer.error());
@@ -94,16 +94,16 @@ TEST(BindingCommandsOnX11, SwitchingBackendsKeepsTheDictationShortcut) {
   ASSERT_TRUE(display.ok());
   ShortcutFixture f;
   use_real_backends(f);
-  ASSERT_TRUE(initialize_shortcuts(f.app).is_ok());
-  ASSERT_TRUE(f.app.try_state<NativeKeyboardState>());
+  ASSERT_TRUE(shortcuts::initialize_shortcuts(f.app).is_ok());
+  ASSERT_TRUE(f.app.try_state<shortcuts::NativeKeyboardState>());
   PressCounter counter(f);
   EXPECT_TRUE(counter.type_and_expect("alt+space", true));
 
   for (const char* implementation : {"shell", "native_keyboard", "shell"}) {
     SCOPED_TRACE(implementation);
-    auto switched = change_keyboard_implementation_setting(f.app, implementation);
+    auto switched = shortcuts::change_keyboard_implementation_setting(f.app, implementation);
     ASSERT_TRUE(switched.is_ok()) << switched.error();
-    EXPECT_EQ(get_keyboard_implementation(f.app), implementation);
+    EXPECT_EQ(shortcuts::get_keyboard_implementation(f.app), implementation);
     EXPECT_TRUE(counter.type_and_expect("alt+space", true));
   }
   EXPECT_EQ(counter.presses(), 4);
@@ -127,7 +127,7 @@ TEST(BindingCommandsOnX11, UnderAWindowManagerHoldingAltSpaceTheDictationShortcu
     ShortcutFixture f;
     f.change_settings([&](settings::AppSettings& s) { s.keyboard_implementation = implementation; });
     use_real_backends(f);
-    ASSERT_TRUE(initialize_shortcuts(f.app).is_ok());
+    ASSERT_TRUE(shortcuts::initialize_shortcuts(f.app).is_ok());
     ASSERT_TRUE(change_binding(f.app, "transcribe", "ctrl+shift+k").value().success);
     PressCounter counter(f);
 
@@ -149,4 +149,4 @@ TEST(BindingCommandsOnX11, UnderAWindowManagerHoldingAltSpaceTheDictationShortcu
 }
 
 }  // namespace
-}  // namespace brindlow::shortcut::binding_itest
+}  // namespace brindlow::commands::bindings::binding_itest

@@ -11,11 +11,11 @@
 #include "shortcuts/shortcut_fixture.h"
 #include "support/log_capture.h"
 
-namespace brindlow::shortcut {
+namespace brindlow::commands::bindings {
 namespace {
 
 using settings::KeyboardImplementation;
-using testing_support::ShortcutFixture;
+using shortcuts::testing_support::ShortcutFixture;
 
 bool has_call(const ShortcutFixture& f, const std::string& call) {
   auto calls = f.hotkeys->calls();
@@ -26,7 +26,7 @@ bool has_call(const ShortcutFixture& f, const std::string& call) {
 // leaves it.
 void serve_with_plugin(ShortcutFixture& f) {
   f.change_settings([](settings::AppSettings& s) { s.keyboard_implementation = KeyboardImplementation::Shell; });
-  ASSERT_TRUE(initialize_shortcuts(f.app).is_ok());
+  ASSERT_TRUE(shortcuts::initialize_shortcuts(f.app).is_ok());
 }
 
 std::string current_of(const ShortcutFixture& f, const std::string& id) {
@@ -167,8 +167,8 @@ TEST(ChangeBinding, NativeBackendFiresTheNewCombinationOnly) {
   auto source = std::make_shared<os::FakeKeySource>();
   f.facilities->key_source = [source] { return source; };
   f.add_coordinator();
-  ASSERT_TRUE(initialize_shortcuts(f.app).is_ok());
-  ASSERT_TRUE(f.app.try_state<NativeKeyboardState>());
+  ASSERT_TRUE(shortcuts::initialize_shortcuts(f.app).is_ok());
+  ASSERT_TRUE(f.app.try_state<shortcuts::NativeKeyboardState>());
 
   // Two keys: the native grammar's own refusal.
   auto refused = change_binding(f.app, "transcribe", "a+b");
@@ -338,4 +338,4 @@ TEST(ResetBinding, EmptyDefaultClearsTheCombination) {
 }
 
 }  // namespace
-}  // namespace brindlow::shortcut
+}  // namespace brindlow::commands::bindings

@@ -10,10 +10,10 @@
 #include "settings/builtin_post_process.h"
 #include "support/log_capture.h"
 
-namespace brindlow::actions::post_processing {
+namespace brindlow::commands::post_processing {
 namespace {
 
-using post_processing_tests::PostProcessingFixture;
+using dictation::post_processing_tests::PostProcessingFixture;
 
 class RecordingRegistrar final : public ShortcutRegistrar {
  public:
@@ -277,4 +277,4 @@ TEST_F(ConfigCommandsTest, CloudModelListNeedsSignInAndFallsBack) {
 }
 
 }  // namespace
-}  // namespace brindlow::actions::post_processing
+}  // namespace brindlow::commands::post_processing

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "shortcuts/backend/platform/macos/keycode.h"
+#include "shortcuts/backend/key_codes/keycode.h"
 #include "common/text/unicode.h"
 
-namespace brindlow::shortcuts_backend {
+namespace brindlow::shortcuts::backend {
 namespace {
 
 using M = Modifiers;
@@ -149,7 +149,7 @@ TEST(HotkeyGrammar, EveryKeyAloneAndWithModifiersRoundTrips) {
   for (std::size_t i = 0; i < KEY_COUNT; ++i) {
     const Key key = static_cast<Key>(i);
     displays.insert(std::string(key_display_text(key)));
-    EXPECT_EQ(key_from_name(text::to_lower_full(key_display_text(key))), key) << key_debug_name(key);
+    EXPECT_EQ(key_from_name(unicode::to_lower_full(key_display_text(key))), key) << key_debug_name(key);
     for (std::uint32_t bits : modifier_sets) {
       const Hotkey hotkey{Modifiers(bits), key};
       auto parsed = Hotkey::from_str(hotkey.to_portable_string());
@@ -258,8 +258,8 @@ TEST(HotkeyGrammar, ErrorTexts) {
 }
 
 TEST(KeyCodes, FollowTheVirtualKeyCodeAssignment) {
-  using platform::macos::key_to_keycode;
-  using platform::macos::keycode_to_key;
+  using key_codes::key_to_keycode;
+  using key_codes::keycode_to_key;
   int mapped = 0;
   for (std::uint16_t code = 0; code < 127; ++code) {
     if (auto key = keycode_to_key(code)) {
@@ -286,4 +286,4 @@ TEST(KeyCodes, FollowTheVirtualKeyCodeAssignment) {
 }
 
 }  // namespace
-}  // namespace brindlow::shortcuts_backend
+}  // namespace brindlow::shortcuts::backend

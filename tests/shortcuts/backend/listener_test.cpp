@@ -7,7 +7,7 @@
 #include "os/fake/fake_key_source.h"
 #include "raw_key_events.h"
 
-namespace brindlow::shortcuts_backend {
+namespace brindlow::shortcuts::backend {
 namespace {
 
 using M = Modifiers;
@@ -185,4 +185,4 @@ TEST(KeyboardListener, TellsTheSourceWhatToSwallowAndStopsIt) {
 }
 
 }  // namespace
-}  // namespace brindlow::shortcuts_backend
+}  // namespace brindlow::shortcuts::backend

@@ -9,7 +9,7 @@
 #include "os/fake/fake_key_source.h"
 #include "raw_key_events.h"
 
-namespace brindlow::shortcuts_backend {
+namespace brindlow::shortcuts::backend {
 namespace {
 
 using namespace raw_keys;
@@ -182,4 +182,4 @@ TEST(HotkeyManager, CreationAndStop) {
 }
 
 }  // namespace
-}  // namespace brindlow::shortcuts_backend
+}  // namespace brindlow::shortcuts::backend

@@ -6,7 +6,7 @@
 
 #include "os/key_source.h"
 
-namespace brindlow::shortcuts_backend::raw_keys {
+namespace brindlow::shortcuts::backend::raw_keys {
 
 using os::KeyEventType;
 using os::RawKeyEvent;
@@ -24,4 +24,4 @@ inline RawKeyEvent flags_changed(std::uint16_t code, std::uint64_t flags = 0) {
 inline RawKeyEvent down(std::uint16_t code, std::uint64_t flags = 0) { return {KeyEventType::KeyDown, code, flags, 0}; }
 inline RawKeyEvent up(std::uint16_t code, std::uint64_t flags = 0) { return {KeyEventType::KeyUp, code, flags, 0}; }
 
-}  // namespace brindlow::shortcuts_backend::raw_keys
+}  // namespace brindlow::shortcuts::backend::raw_keys

@@ -7,7 +7,7 @@
 
 #include "speech/parakeet/decoder_tdt.h"
 
-namespace brindlow::parakeet::decoder_tdt {
+namespace brindlow::speech::parakeet::decoder_tdt {
 namespace {
 
 constexpr std::size_t V = 4;  // ids 0..2 and the blank 3
@@ -241,4 +241,4 @@ TEST(TdtEnvironment, MarginSyntax) {
 }
 
 }  // namespace
-}  // namespace brindlow::parakeet::decoder_tdt
+}  // namespace brindlow::speech::parakeet::decoder_tdt

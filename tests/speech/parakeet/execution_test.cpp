@@ -23,7 +23,7 @@
 #include "support/temp_dir.h"
 #include "support/unprivileged_thread.h"
 
-namespace brindlow::parakeet::execution {
+namespace brindlow::speech::parakeet::execution {
 namespace {
 
 namespace fs = std::filesystem;
@@ -537,4 +537,4 @@ TEST(ParakeetFirstLoad, LoadsTheRuntimeItselfAndReportsAMissingOneAsOrt) {
 }
 
 }  // namespace
-}  // namespace brindlow::parakeet::execution
+}  // namespace brindlow::speech::parakeet::execution

@@ -10,7 +10,7 @@
 #include "standin_folder.h"
 #include "support/first_dictation_standin.h"
 
-namespace brindlow::parakeet::parakeet_tdt {
+namespace brindlow::speech::parakeet::parakeet_tdt {
 namespace {
 
 const decoder_tdt::DecoderEnvironment PILOT_NO_ENV{
@@ -65,4 +65,4 @@ TEST(FirstDictationStandIn, LoadsAtTheDownloadedSizesAndDecodesItsSentenceFromCh
 }
 
 }  // namespace
-}  // namespace brindlow::parakeet::parakeet_tdt
+}  // namespace brindlow::speech::parakeet::parakeet_tdt

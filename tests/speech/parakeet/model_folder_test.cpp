@@ -4,7 +4,7 @@
 #include "standin_folder.h"
 #include "support/temp_dir.h"
 
-namespace brindlow::parakeet::parakeet_tdt {
+namespace brindlow::speech::parakeet::parakeet_tdt {
 namespace {
 
 namespace fs = std::filesystem;
@@ -150,4 +150,4 @@ TEST(ParakeetDeclaredShapes, DecoderOutputAndEncoderDims) {
 }
 
 }  // namespace
-}  // namespace brindlow::parakeet::parakeet_tdt
+}  // namespace brindlow::speech::parakeet::parakeet_tdt

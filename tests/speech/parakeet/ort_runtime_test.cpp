@@ -15,7 +15,7 @@
 #include "speech/parakeet/runtime_pages.h"
 #include "support/build_paths.h"
 
-namespace brindlow::parakeet {
+namespace brindlow::speech::parakeet {
 namespace {
 
 void load_runtime() {
@@ -93,4 +93,4 @@ TEST(OrtRuntime, ReleasedCodePagesLeaveThePageTablesAndComeBackForTheNextRun) {
 }
 
 }  // namespace
-}  // namespace brindlow::parakeet
+}  // namespace brindlow::speech::parakeet

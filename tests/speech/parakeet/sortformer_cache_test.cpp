@@ -6,7 +6,7 @@
 #include <limits>
 #include <numeric>
 
-namespace brindlow::parakeet::sortformer {
+namespace brindlow::speech::parakeet::sortformer {
 namespace {
 
 constexpr float MINUS_INF = -std::numeric_limits<float>::infinity();
@@ -163,4 +163,4 @@ TEST(SortformerCompression, NaNProbabilitiesStillRankTheOthers) {
 }
 
 }  // namespace
-}  // namespace brindlow::parakeet::sortformer
+}  // namespace brindlow::speech::parakeet::sortformer

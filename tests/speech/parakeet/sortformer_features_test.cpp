@@ -12,7 +12,7 @@
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
 
-namespace brindlow::parakeet::sortformer {
+namespace brindlow::speech::parakeet::sortformer {
 namespace {
 
 namespace fs = std::filesystem;
@@ -133,4 +133,4 @@ TEST(SortformerFeatures, EmptyInputHasNoFrames) {
 }
 
 }  // namespace
-}  // namespace brindlow::parakeet::sortformer
+}  // namespace brindlow::speech::parakeet::sortformer

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-namespace brindlow::parakeet::sortformer {
+namespace brindlow::speech::parakeet::sortformer {
 namespace {
 
 constexpr float NOT_A_NUMBER = std::numeric_limits<float>::quiet_NaN();
@@ -126,4 +126,4 @@ TEST(SortformerMedianFilter, SmallWindowsAndNaN) {
 }
 
 }  // namespace
-}  // namespace brindlow::parakeet::sortformer
+}  // namespace brindlow::speech::parakeet::sortformer

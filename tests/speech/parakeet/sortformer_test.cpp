@@ -8,7 +8,7 @@
 #include "speech/parakeet/ort_runtime.h"
 #include "support/build_paths.h"
 
-namespace brindlow::parakeet::sortformer {
+namespace brindlow::speech::parakeet::sortformer {
 namespace {
 
 namespace fs = std::filesystem;
@@ -387,4 +387,4 @@ TEST_F(SortformerStandIn, BrokenOutputsAndModelFiles) {
 }
 
 }  // namespace
-}  // namespace brindlow::parakeet::sortformer
+}  // namespace brindlow::speech::parakeet::sortformer

@@ -16,7 +16,7 @@
 #include "support/build_paths.h"
 #include "support/temp_dir.h"
 
-namespace brindlow::parakeet::testing {
+namespace brindlow::speech::parakeet::testing {
 
 inline constexpr std::size_t VOCAB = 16;
 inline constexpr std::size_t BLANK = VOCAB - 1;
@@ -80,4 +80,4 @@ inline std::vector<float> score_audio(const std::vector<Step>& frames) {
   return audio;
 }
 
-}  // namespace brindlow::parakeet::testing
+}  // namespace brindlow::speech::parakeet::testing

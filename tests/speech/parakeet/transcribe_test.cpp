@@ -5,7 +5,7 @@
 #include "standin_folder.h"
 #include "support/temp_dir.h"
 
-namespace brindlow::parakeet::parakeet_tdt {
+namespace brindlow::speech::parakeet::parakeet_tdt {
 namespace {
 
 using brindlow::testing::TempDir;
@@ -212,4 +212,4 @@ TEST_F(TranscribeTest, MalformedModelOutputsFailTheCall) {
 }
 
 }  // namespace
-}  // namespace brindlow::parakeet::parakeet_tdt
+}  // namespace brindlow::speech::parakeet::parakeet_tdt

@@ -4,7 +4,7 @@
 #include "speech/parakeet/vocab.h"
 #include "support/temp_dir.h"
 
-namespace brindlow::parakeet::vocab {
+namespace brindlow::speech::parakeet::vocab {
 namespace {
 
 const std::string W = "\xE2\x96\x81";  // ▁
@@ -120,4 +120,4 @@ TEST(ParakeetTokenizer, DefinitionIsParsedAndChecked) {
 }
 
 }  // namespace
-}  // namespace brindlow::parakeet::vocab
+}  // namespace brindlow::speech::parakeet::vocab

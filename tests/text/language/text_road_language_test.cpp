@@ -6,7 +6,7 @@
 #include "text/language/language_id.h"
 #include "text/parakeet_text/finalize.h"
 
-namespace brindlow::runtime {
+namespace brindlow::text {
 namespace {
 
 // The road runs the rules of the language a text plainly reads as, whatever
@@ -79,4 +79,4 @@ TEST(TextRoadLanguage, ReleasedClassifierTablesStillReadTheSame) {
 }
 
 }  // namespace
-}  // namespace brindlow::runtime
+}  // namespace brindlow::text

@@ -8,7 +8,7 @@
 #include "text/parakeet_text/english.h"
 #include "text/parakeet_text/patterns.h"
 
-namespace brindlow::runtime::parakeet_text {
+namespace brindlow::text::parakeet_text {
 namespace {
 
 struct EnglishCase {
@@ -244,4 +244,4 @@ TEST(EnglishArtifacts, ConcurrentFirstUseCompilesEachPatternOnce) {
 }
 
 }  // namespace
-}  // namespace brindlow::runtime::parakeet_text
+}  // namespace brindlow::text::parakeet_text

@@ -9,7 +9,7 @@
 #include "text/parakeet_text/finalize.h"
 #include "text/parakeet_text/patterns.h"
 
-namespace brindlow::runtime::parakeet_text {
+namespace brindlow::text::parakeet_text {
 namespace {
 
 struct FinalizeCase {
@@ -301,4 +301,4 @@ TEST(FinalizeParakeetText, ConcurrentFirstUseCompilesEachPatternOnce) {
 }
 
 }  // namespace
-}  // namespace brindlow::runtime::parakeet_text
+}  // namespace brindlow::text::parakeet_text

@@ -6,7 +6,7 @@
 
 #include "text/parakeet_text/french.h"
 
-namespace brindlow::runtime::parakeet_text {
+namespace brindlow::text::parakeet_text {
 namespace {
 
 constexpr const char* SWITCH = "BRINDLOW_ENABLE_TARGETED_FRENCH_PARAKEET_REWRITES";
@@ -208,4 +208,4 @@ TEST(FrenchRepairs, GuardedRepairsEverywhereWhenSwitchedOn) {
 }
 
 }  // namespace
-}  // namespace brindlow::runtime::parakeet_text
+}  // namespace brindlow::text::parakeet_text

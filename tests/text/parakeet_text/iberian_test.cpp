@@ -2,7 +2,7 @@
 
 #include "text/parakeet_text/iberian.h"
 
-namespace brindlow::runtime::parakeet_text {
+namespace brindlow::text::parakeet_text {
 namespace {
 
 struct IberianCase {
@@ -81,4 +81,4 @@ TEST(PortugueseCorrections, EveryRowInOrder) {
 }
 
 }  // namespace
-}  // namespace brindlow::runtime::parakeet_text
+}  // namespace brindlow::text::parakeet_text

@@ -3,10 +3,10 @@
 #include "common/text/unicode.h"
 #include "text/parakeet_text/numbers.h"
 
-namespace brindlow::runtime::parakeet_text {
+namespace brindlow::text::parakeet_text {
 namespace {
 
-Words words_of(const std::string& text) { return text::split_white_space(text); }
+Words words_of(const std::string& text) { return unicode::split_white_space(text); }
 
 TEST(SpokenNumbers, WordValues) {
   struct Case {
@@ -263,4 +263,4 @@ TEST(SpokenNumbers, ReadAsWhatTheWordsAroundThemSay) {
 }
 
 }  // namespace
-}  // namespace brindlow::runtime::parakeet_text
+}  // namespace brindlow::text::parakeet_text

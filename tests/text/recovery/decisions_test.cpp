@@ -9,7 +9,7 @@
 #include "text/recovery/decisions.h"
 #include "scripted_transcriber.h"
 
-namespace brindlow::runtime::recovery {
+namespace brindlow::text::recovery {
 namespace {
 
 using testing::ScriptedChecks;
@@ -302,4 +302,4 @@ TEST(FrenchFallbackProfile, ByRecordingDuration) {
 }
 
 }  // namespace
-}  // namespace brindlow::runtime::recovery
+}  // namespace brindlow::text::recovery

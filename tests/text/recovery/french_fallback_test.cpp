@@ -7,7 +7,7 @@
 #include "text/recovery/french_fallback.h"
 #include "scripted_transcriber.h"
 
-namespace brindlow::runtime::recovery {
+namespace brindlow::text::recovery {
 namespace {
 
 using testing::ScriptedChecks;
@@ -208,4 +208,4 @@ TEST(FrenchChunk14Fallback, FourteenSecondPiecesOfFrench) {
 }
 
 }  // namespace
-}  // namespace brindlow::runtime::recovery
+}  // namespace brindlow::text::recovery

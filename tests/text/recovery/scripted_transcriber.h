@@ -13,7 +13,7 @@
 #include "common/text/unicode.h"
 #include "text/recovery/transcriber.h"
 
-namespace brindlow::runtime::recovery::testing {
+namespace brindlow::text::recovery::testing {
 
 class ScriptedTranscriber final : public RecoveryTranscriber {
  public:
@@ -54,15 +54,15 @@ class ScriptedChecks final : public RecoveryTextChecks {
   // that repeats the end of `assembled`.
   std::string deduplicate_boundary_n(std::string_view assembled, std::string_view next,
                                      std::size_t max_words) const override {
-    const auto left = text::split_white_space(assembled);
-    const auto right = text::split_white_space(next);
+    const auto left = unicode::split_white_space(assembled);
+    const auto right = unicode::split_white_space(next);
     for (std::size_t k = std::min({max_words, left.size(), right.size()}); k > 0; --k) {
       if (std::equal(left.end() - static_cast<std::ptrdiff_t>(k), left.end(), right.begin())) {
-        return text::join_words(std::vector<std::string_view>(right.begin() + static_cast<std::ptrdiff_t>(k), right.end()));
+        return unicode::join_words(std::vector<std::string_view>(right.begin() + static_cast<std::ptrdiff_t>(k), right.end()));
       }
     }
     return std::string(next);
   }
 };
 
-}  // namespace brindlow::runtime::recovery::testing
+}  // namespace brindlow::text::recovery::testing

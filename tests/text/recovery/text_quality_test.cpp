@@ -5,7 +5,7 @@
 
 #include "text/recovery/text_quality.h"
 
-namespace brindlow::runtime::recovery {
+namespace brindlow::text::recovery {
 namespace {
 
 using Tokens = std::vector<std::string>;
@@ -121,4 +121,4 @@ TEST(OverlapCutoff, DropsPreRollSegments) {
 }
 
 }  // namespace
-}  // namespace brindlow::runtime::recovery
+}  // namespace brindlow::text::recovery

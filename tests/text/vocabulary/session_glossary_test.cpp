@@ -9,7 +9,7 @@
 #include "support/temp_dir.h"
 #include "support/wait.h"
 
-namespace brindlow::runtime {
+namespace brindlow::text {
 namespace {
 
 using brindlow::testing::FakeClock;
@@ -95,4 +95,4 @@ TEST(SessionGlossaryTrigger, NeedsThreeTermsAndMatchesIgnoringCase) {
 }
 
 }  // namespace
-}  // namespace brindlow::runtime
+}  // namespace brindlow::text

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace brindlow::runtime {
+namespace brindlow::text {
 namespace {
 
 using Words = std::vector<std::string>;
@@ -60,7 +60,7 @@ TEST(IdentifierSplitting, CutsAtHumpsAndSeparators) {
 }
 
 TEST(ValuableTerms, FollowStopListsMarksAndLength) {
-  using C = AppContextCategory;
+  using C = observability::AppContextCategory;
   struct Case {
     const char* term;
     C category;
@@ -86,10 +86,10 @@ TEST(SessionKeyTerms, WeighTheSourcesAndTheFocusedApplication) {
   sources.profile_terms = {"Vexlon"};
   sources.learned_terms = {"Kubernetes", "kubernetes"};  // in both learned lists: scored twice
   sources.glossary_terms = {"Sprint Review"};
-  AppTranscriptionContext context;
+  observability::AppTranscriptionContext context;
   context.process_name = "com.acme.DeployTool";
   context.window_title = "deploy_plan.md — Notes | api";
-  context.category = AppContextCategory::Document;
+  context.category = observability::AppContextCategory::Document;
   sources.context = context;
   sources.language = "en";
   const Words terms = session_key_terms(sources);
@@ -103,9 +103,9 @@ TEST(SessionKeyTerms, WeighTheSourcesAndTheFocusedApplication) {
 
 TEST(SessionKeyTerms, AProcessNameWithoutADotIsScoredWholeAndUnfiltered) {
   KeyTermSources sources;
-  AppTranscriptionContext context;
+  observability::AppTranscriptionContext context;
   context.process_name = "kubectlHelper";
-  context.category = AppContextCategory::Code;
+  context.category = observability::AppContextCategory::Code;
   sources.context = context;
   sources.language = "en";
   // The stem scores 6; its parts 5 each when they look valuable.
@@ -116,4 +116,4 @@ TEST(SessionKeyTerms, AProcessNameWithoutADotIsScoredWholeAndUnfiltered) {
 }
 
 }  // namespace
-}  // namespace brindlow::runtime
+}  // namespace brindlow::text

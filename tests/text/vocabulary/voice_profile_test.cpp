@@ -13,7 +13,7 @@
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
-namespace brindlow::runtime {
+namespace brindlow::text {
 namespace {
 
 namespace fs = std::filesystem;
@@ -200,7 +200,7 @@ struct ProfileRig {
 
 TEST(VoiceProfileUpdate, UpdatesWholeAndSegmentSavesAndRecordsTheStep) {
   ProfileRig rig;
-  auto profiler = std::make_shared<SharedPipelineProfiler>(PipelineProfiler(rig.clock, "transcribe", "single-shot"));
+  auto profiler = std::make_shared<observability::SharedPipelineProfiler>(observability::PipelineProfiler(rig.clock, "transcribe", "single-shot"));
   rig.state->update_after_dictation(rig.settings, profile_minute_with_pause(20), profile_repeated_words(150) + "\u00e9t\u00e9",
                                     profiler.get());
 
@@ -212,7 +212,7 @@ TEST(VoiceProfileUpdate, UpdatesWholeAndSegmentSavesAndRecordsTheStep) {
   EXPECT_EQ(load_voice_profile(rig.state->file()), after);
   EXPECT_EQ(rig.state->for_context("SELECTED-MODEL", "fr"), after.segments.at("selected-model:fr"));
 
-  auto steps = profiler->with([](PipelineProfiler& p) { return p.steps; });
+  auto steps = profiler->with([](observability::PipelineProfiler& p) { return p.steps; });
   ASSERT_EQ(steps.size(), 1u);
   EXPECT_EQ(steps[0].step, "voice_profile_update");
   EXPECT_EQ(steps[0].detail, "enabled=true chars=753");  // 150 x "word " and three characters
@@ -229,10 +229,10 @@ TEST(VoiceProfileUpdate, UpdatesWholeAndSegmentSavesAndRecordsTheStep) {
   EXPECT_EQ(load_voice_profile(rig.state->file()), later);
 
   rig.settings.adaptive_voice_profile_enabled = false;
-  auto off = std::make_shared<SharedPipelineProfiler>(PipelineProfiler(rig.clock, "transcribe", "single-shot"));
+  auto off = std::make_shared<observability::SharedPipelineProfiler>(observability::PipelineProfiler(rig.clock, "transcribe", "single-shot"));
   rig.state->update_after_dictation(rig.settings, profile_minute_with_pause(20), "words here", off.get());
   EXPECT_EQ(rig.state->current(), later);
-  EXPECT_TRUE(off->with([](PipelineProfiler& p) { return p.steps.empty(); }));
+  EXPECT_TRUE(off->with([](observability::PipelineProfiler& p) { return p.steps.empty(); }));
 }
 
 TEST(VoiceProfileUpdate, AFailedSaveWarnsKeepsTheUpdateAndLeavesNoTemporaryFile) {
@@ -270,4 +270,4 @@ TEST(VoiceProfileUpdate, ReadersOverTheAppStateGetNoneWithoutTheState) {
 }
 
 }  // namespace
-}  // namespace brindlow::runtime
+}  // namespace brindlow::text

@@ -2,10 +2,10 @@
 
 #include "common/text/unicode.h"
 
-namespace brindlow::shortcuts_backend {
+namespace brindlow::shortcuts::backend {
 
 Outcome<Hotkey> Hotkey::from_str(std::string_view text) {
-  const std::string_view trimmed = text::trim_white_space(text);
+  const std::string_view trimmed = unicode::trim_white_space(text);
   if (trimmed.empty()) return Error(ErrorKind::EmptyHotkey);
 
   Hotkey hotkey;
@@ -13,11 +13,11 @@ Outcome<Hotkey> Hotkey::from_str(std::string_view text) {
   while (start <= trimmed.size()) {
     std::size_t end = trimmed.find('+', start);
     if (end == std::string_view::npos) end = trimmed.size();
-    const std::string_view part = text::trim_white_space(trimmed.substr(start, end - start));
+    const std::string_view part = unicode::trim_white_space(trimmed.substr(start, end - start));
     start = end + 1;
     if (part.empty()) continue;
 
-    const std::string lower = text::to_lower_full(part);
+    const std::string lower = unicode::to_lower_full(part);
     if (auto bits = Modifiers::from_name(lower)) {
       hotkey.modifiers.insert(bits->bits);
       continue;
@@ -81,9 +81,9 @@ std::string Hotkey::to_portable_string() const {
   }
   if (key) {
     if (!out.empty()) out += '+';
-    out += text::to_lower_full(key_display_text(*key));
+    out += unicode::to_lower_full(key_display_text(*key));
   }
   return out;
 }
 
-}  // namespace brindlow::shortcuts_backend
+}  // namespace brindlow::shortcuts::backend

@@ -14,7 +14,7 @@
 #include "shortcuts/backend/types/key.h"
 #include "shortcuts/backend/types/modifiers.h"
 
-namespace brindlow::shortcuts_backend {
+namespace brindlow::shortcuts::backend {
 
 struct Hotkey {
   Modifiers modifiers;
@@ -37,11 +37,11 @@ struct Hotkey {
   bool operator==(const Hotkey&) const = default;
 };
 
-}  // namespace brindlow::shortcuts_backend
+}  // namespace brindlow::shortcuts::backend
 
 template <>
-struct std::hash<brindlow::shortcuts_backend::Hotkey> {
-  std::size_t operator()(const brindlow::shortcuts_backend::Hotkey& hotkey) const noexcept {
+struct std::hash<brindlow::shortcuts::backend::Hotkey> {
+  std::size_t operator()(const brindlow::shortcuts::backend::Hotkey& hotkey) const noexcept {
     const std::size_t key = hotkey.key ? static_cast<std::size_t>(*hotkey.key) + 1 : 0;
     return (static_cast<std::size_t>(hotkey.modifiers.bits) << 8) ^ key;
   }

@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace brindlow::shortcuts_backend {
+namespace brindlow::shortcuts::backend {
 
 namespace {
 
@@ -115,4 +115,4 @@ std::optional<Key> key_from_name(std::string_view lower_name) {
   return it->second;
 }
 
-}  // namespace brindlow::shortcuts_backend
+}  // namespace brindlow::shortcuts::backend

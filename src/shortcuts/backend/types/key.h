@@ -9,7 +9,7 @@
 
 #include "shortcuts/backend/types/key_list.inc"
 
-namespace brindlow::shortcuts_backend {
+namespace brindlow::shortcuts::backend {
 
 enum class Key : std::uint8_t {
 #define BRINDLOW_KEY_ENUMERATOR(name) name,
@@ -26,4 +26,4 @@ std::string_view key_debug_name(Key key);
 // The key an accepted name (already lower-cased) stands for.
 std::optional<Key> key_from_name(std::string_view lower_name);
 
-}  // namespace brindlow::shortcuts_backend
+}  // namespace brindlow::shortcuts::backend

@@ -1,6 +1,6 @@
 #include "shortcuts/backend/types/key_event.h"
 
-namespace brindlow::shortcuts_backend {
+namespace brindlow::shortcuts::backend {
 
 std::string KeyEvent::debug_text() const {
   const std::string changed = changed_modifier ? "Some(" + changed_modifier->debug_text() + ")" : "None";
@@ -9,4 +9,4 @@ std::string KeyEvent::debug_text() const {
          ", is_key_down: " + (is_key_down ? "true" : "false") + ", key: " + key_text + " }";
 }
 
-}  // namespace brindlow::shortcuts_backend
+}  // namespace brindlow::shortcuts::backend

@@ -7,7 +7,7 @@
 #include "shortcuts/backend/types/key.h"
 #include "shortcuts/backend/types/modifiers.h"
 
-namespace brindlow::shortcuts_backend {
+namespace brindlow::shortcuts::backend {
 
 struct KeyEvent {
   // Only for a modifier-key change: the single bit of the key that moved.
@@ -25,4 +25,4 @@ struct KeyEvent {
   std::string debug_text() const;
 };
 
-}  // namespace brindlow::shortcuts_backend
+}  // namespace brindlow::shortcuts::backend

@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-namespace brindlow::shortcuts_backend {
+namespace brindlow::shortcuts::backend {
 
 namespace {
 
@@ -129,4 +129,4 @@ std::optional<Modifiers> Modifiers::from_name(std::string_view lower_name) {
   return std::nullopt;
 }
 
-}  // namespace brindlow::shortcuts_backend
+}  // namespace brindlow::shortcuts::backend

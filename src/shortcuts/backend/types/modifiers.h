@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace brindlow::shortcuts_backend {
+namespace brindlow::shortcuts::backend {
 
 struct Modifiers {
   std::uint32_t bits = 0;
@@ -57,4 +57,4 @@ struct Modifiers {
   static std::optional<Modifiers> from_name(std::string_view lower_name);
 };
 
-}  // namespace brindlow::shortcuts_backend
+}  // namespace brindlow::shortcuts::backend

@@ -18,7 +18,7 @@
 #include "shortcuts/backend/types/key_event.h"
 #include "common/channel.h"
 
-namespace brindlow::shortcuts_backend {
+namespace brindlow::shortcuts::backend {
 
 // Thread-safety: every member may be called from any thread.
 class BlockingSet {
@@ -59,4 +59,4 @@ struct ListenerState {
                            std::optional<Key> key);
 };
 
-}  // namespace brindlow::shortcuts_backend
+}  // namespace brindlow::shortcuts::backend

@@ -1,8 +1,8 @@
-#include "shortcuts/backend/platform/macos/listener.h"
+#include "shortcuts/backend/key_codes/listener.h"
 
-#include "shortcuts/backend/platform/macos/keycode.h"
+#include "shortcuts/backend/key_codes/keycode.h"
 
-namespace brindlow::shortcuts_backend::platform::macos {
+namespace brindlow::shortcuts::backend::key_codes {
 
 namespace {
 
@@ -56,7 +56,7 @@ Modifiers reported(const ListenerState& state, bool fn_held) {
 
 }  // namespace
 
-bool event_tap_callback(ListenerState& state, const os::RawKeyEvent& event) {
+bool handle_raw_key_event(ListenerState& state, const os::RawKeyEvent& event) {
   std::lock_guard lock(state.mutex);
   const bool fn_held = (event.flags & os::KEY_FLAG_FUNCTION) != 0;
   bool blocked = false;
@@ -126,4 +126,4 @@ bool event_tap_callback(ListenerState& state, const os::RawKeyEvent& event) {
   return blocked;
 }
 
-}  // namespace brindlow::shortcuts_backend::platform::macos
+}  // namespace brindlow::shortcuts::backend::key_codes

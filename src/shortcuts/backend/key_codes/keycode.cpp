@@ -1,8 +1,8 @@
-#include "shortcuts/backend/platform/macos/keycode.h"
+#include "shortcuts/backend/key_codes/keycode.h"
 
 #include <array>
 
-namespace brindlow::shortcuts_backend::platform::macos {
+namespace brindlow::shortcuts::backend::key_codes {
 
 namespace {
 
@@ -10,7 +10,7 @@ using K = Key;
 constexpr int NO_KEY = -1;
 #define KEY(name) static_cast<int>(K::name)
 
-// Index: virtual key code. The gaps are the modifier keys (54 to 63 but
+// Index: key code. The gaps are the modifier keys (54 to 63 but
 // Caps Lock), 52, the media keys (72 to 74), Help (114) and unassigned codes.
 constexpr std::array<int, 127> CODE_TO_KEY{
     KEY(A), KEY(S), KEY(D), KEY(F), KEY(H), KEY(G), KEY(Z), KEY(X),                         // 0-7
@@ -58,4 +58,4 @@ std::optional<std::uint16_t> key_to_keycode(Key key) {
   return static_cast<std::uint16_t>(code);
 }
 
-}  // namespace brindlow::shortcuts_backend::platform::macos
+}  // namespace brindlow::shortcuts::backend::key_codes

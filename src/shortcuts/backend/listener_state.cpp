@@ -1,9 +1,9 @@
-#include "shortcuts/backend/platform/state.h"
+#include "shortcuts/backend/listener_state.h"
 
 #include <algorithm>
 #include <utility>
 
-namespace brindlow::shortcuts_backend {
+namespace brindlow::shortcuts::backend {
 
 BlockingSet::Insertion BlockingSet::insert(const Hotkey& hotkey) {
   std::lock_guard lock(mutex_);
@@ -50,4 +50,4 @@ bool ListenerState::should_block(const std::shared_ptr<BlockingSet>& blocking, M
   return blocking->blocks(reported, key);
 }
 
-}  // namespace brindlow::shortcuts_backend
+}  // namespace brindlow::shortcuts::backend
