@@ -31,7 +31,9 @@
 // in the same run: a bare clipboard paste of the same text into the same
 // field (call to text, minus the same paste delay), median of 10; "ratio"
 // is the wait over it. Target: a wait under 10 ms, the same with the slow
-// keyring.
+// keyring, and the same after the program idled ("AfterIdle": the voice
+// detector and the recognition's library pages given back before each
+// press, "released_mib_per_dictation" of pages).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -61,6 +63,7 @@
 #include "os/json_file_store.h"
 #include "os/key_synth.h"
 #include "speech/parakeet/ort_runtime.h"
+#include "speech/parakeet/runtime_pages.h"
 #include "insertion/clipboard.h"
 #include "insertion/facilities.h"
 #include "audio/recording.h"
@@ -387,7 +390,7 @@ std::optional<Dictation> dictate(Rig& r, int seconds, bool slow_keyring, std::st
   return d;
 }
 
-void press_to_text(benchmark::State& state, bool slow_keyring) {
+void press_to_text(benchmark::State& state, bool slow_keyring, bool after_idle = false) {
   Rig& r = rig();
   if (!r.why_not.empty()) return state.SkipWithError(r.why_not.c_str());
   const int seconds = static_cast<int>(state.range(0));
@@ -409,7 +412,15 @@ void press_to_text(benchmark::State& state, bool slow_keyring) {
   std::vector<double> profile_gap;
   const int stalled_before = r.keyring->stalled_calls.load();
   const std::size_t digest_writes_before = r.keyring->digest_writes();
+  double released_mib = 0;
   for (auto _ : state) {
+    if (after_idle) {
+      // What the program gives back once it has idled after a dictation.
+      state.PauseTiming();
+      r.app.try_state<audio::AudioRecordingManager>()->release_voice_detector();
+      released_mib += static_cast<double>(speech::parakeet::release_runtime_pages()) / (1024.0 * 1024.0);
+      state.ResumeTiming();
+    }
     auto d = dictate(r, seconds, slow_keyring, failure);
     if (!d) return state.SkipWithError(failure.c_str());
     const double wait = d->press_to_text_ms - d->inference_ms - static_cast<double>(r.paste_delay_ms);
@@ -432,6 +443,7 @@ void press_to_text(benchmark::State& state, bool slow_keyring) {
   state.counters["pauses_learnt"] =
       static_cast<double>(r.app.try_state<audio::AudioRecordingManager>()->speaking_rate_pauses().size());
   state.counters["digest_writes"] = static_cast<double>(r.keyring->digest_writes() - digest_writes_before);
+  if (after_idle) state.counters["released_mib_per_dictation"] = released_mib / static_cast<double>(waits.size());
 }
 
 void BM_PressToText(benchmark::State& state) { press_to_text(state, false); }
@@ -439,6 +451,17 @@ BENCHMARK(BM_PressToText)->Arg(3)->Arg(20)->Iterations(DICTATIONS)->Unit(benchma
 
 void BM_PressToTextSlowKeyring(benchmark::State& state) { press_to_text(state, true); }
 BENCHMARK(BM_PressToTextSlowKeyring)
+    ->Arg(3)
+    ->Arg(20)
+    ->Iterations(DICTATIONS)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
+// Each dictation after the program idled: the voice detector's session and
+// the speech runtime's pages were given back, as they are a moment after
+// every dictation, and the press must bring them back before the stop.
+void BM_PressToTextAfterIdle(benchmark::State& state) { press_to_text(state, false, true); }
+BENCHMARK(BM_PressToTextAfterIdle)
     ->Arg(3)
     ->Arg(20)
     ->Iterations(DICTATIONS)

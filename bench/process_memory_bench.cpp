@@ -222,12 +222,16 @@ TreeMemory tree_memory(pid_t root) {
   return total;
 }
 
+void keep_smaps(pid_t root, const std::string& name);
+
 // The plain window's tree after the settle; nullopt when it did not load.
 std::optional<TreeMemory> plain_window_memory(bench::Drawing drawing) {
   bench::PlainWindow window(PLAIN_WINDOW_VARIABLE, drawing);
   if (window.loaded() < 0) return std::nullopt;
   std::this_thread::sleep_for(SETTLE);
-  return tree_memory(window.pid());
+  const TreeMemory memory = tree_memory(window.pid());
+  keep_smaps(window.pid(), "plain_window");
+  return memory;
 }
 
 // A GTK window holding one text entry: the focused field of another
@@ -366,10 +370,11 @@ void screenshot(const std::string& name) {
 }
 
 // With BRINDLOW_BENCH_MEMORY_SMAPS set to a folder: every process's
-// /proc/<pid>/smaps and status at every reading, as
-// <folder>/<name>-<pid>.{smaps,status}, for telling which mappings of which
-// process grew (or came and went) between two readings; and the program's
-// log of the run as <folder>/program.log.
+// /proc/<pid>/smaps and status at every reading, the plain window's too
+// ("plain_window-<pid>"), as <folder>/<name>-<pid>.{smaps,status}, for
+// telling which mappings of which process grew (or came and went) between
+// two readings or stand beyond the plain window's; and the program's log of
+// the run as <folder>/program.log.
 void keep_smaps(pid_t root, const std::string& name) {
   const char* folder = std::getenv("BRINDLOW_BENCH_MEMORY_SMAPS");
   if (!folder) return;

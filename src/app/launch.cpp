@@ -20,6 +20,8 @@
 #include "llm/child_runs.h"
 #include "llm/llama_server.h"
 #include "audio/recording.h"
+#include "speech/parakeet/runtime_pages.h"
+#include "text/language/language_id.h"
 #include "speech/transcription.h"
 #include "os/platform_texts.h"
 #include "audio/media_control.h"
@@ -323,6 +325,25 @@ double resident_mib() {
   return read ? static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
 }
 
+// Between dictations: the voice detector's session (made again as the next
+// recording starts, on the recorder's worker, which the press never waits
+// for), the free heap, and the pages of the speech runtime's code and of the
+// language classifier's tables (mapped again at the next press, while the
+// person speaks); the detector and the pages stay while a dictation runs,
+// since it is about to use them.
+void give_back_idle_memory(const shell::AppHandle& app) {
+  const double before = resident_mib();
+  const auto transcription = app.try_state<speech::TranscriptionManager>();
+  const bool dictating = transcription && transcription->is_transcription_session_active();
+  if (auto audio = app.try_state<audio::AudioRecordingManager>(); audio && !dictating) {
+    audio->release_voice_detector();
+  }
+  (void)malloc_trim(0);
+  const std::size_t pages = dictating ? 0 : speech::parakeet::release_runtime_pages() + text::release_language_id_pages();
+  LOG.debug("[memory] free heap given back, {:.1f} MiB of the recognition's library pages released: resident {:.1f} -> {:.1f} MiB",
+            static_cast<double>(pages) / (1024.0 * 1024.0), before, resident_mib());
+}
+
 }  // namespace
 
 void give_back_free_heap_after_dictations(const shell::AppHandle& app) {
@@ -346,7 +367,7 @@ void give_back_free_heap_after_dictations(const shell::AppHandle& app) {
       if (pending->waiting) return;
       pending->waiting = true;
     }
-    launch.start_thread([pending, &launch] {
+    launch.start_thread([app, pending, &launch] {
       // The delay runs from the newest end, not from the first: a dictation
       // ends twice a moment apart (its save, then the overlay's hide), and
       // a whole delay again from the wake-up put the give-back up to 4 s
@@ -366,9 +387,7 @@ void give_back_free_heap_after_dictations(const shell::AppHandle& app) {
       if (launch.give_back_free_heap) {
         launch.give_back_free_heap();
       } else {
-        const double before = resident_mib();
-        (void)malloc_trim(0);
-        LOG.debug("[memory] free heap given back: resident {:.1f} -> {:.1f} MiB", before, resident_mib());
+        give_back_idle_memory(app);
       }
     });
   };

@@ -69,8 +69,9 @@ void store_f32(std::atomic<std::uint32_t>& cell, float v) {
 }  // namespace
 
 // The voice detector's model session, made when a recording first needs it
-// and dropped again between recordings once the speech model goes: the
-// session and the runtime it loads hold some 36 MiB, and an open stream
+// and dropped again between recordings (once the program has been idle a
+// moment after a dictation, and when the speech model goes): the session
+// holds some 5 MiB, the runtime it loads some 30 more, and an open stream
 // between recordings only keeps its pre-roll, which nothing classifies.
 // Made on the recorder's worker as a recording starts (about 18 ms, while
 // the worker's queue holds the audio), so the press never waits for it.

@@ -1,22 +1,13 @@
 #include "audio/visualizer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <mutex>
+#include <complex>
 #include <numbers>
-
-#include <fftw3.h>
 
 namespace brindlow::audio {
 namespace {
-
-// FFTW's planner (plan creation and destruction) is not thread-safe; only
-// executing a plan is. Visualisers are made on whichever thread opens a
-// stream, so planning goes through this lock.
-std::mutex& fftw_planner_lock() {
-  static std::mutex lock;
-  return lock;
-}
 
 constexpr float LOW_HZ = 400.0f;
 constexpr float HIGH_HZ = 4000.0f;
@@ -31,24 +22,44 @@ constexpr float CENTRE_WEIGHT = 0.7f;
 
 }  // namespace
 
+// One 512-point transform per result, in place, radix 2. A transform library
+// would do it no faster at this size, and its planner alone kept some 2 MiB
+// of code and tables resident in a program that otherwise never uses it.
 struct AudioVisualiser::Fft {
-  fftwf_complex* spectrum = nullptr;
-  fftwf_plan plan = nullptr;
+  static_assert(std::has_single_bit(FFT_SIZE));
+  std::vector<std::complex<float>> spectrum = std::vector<std::complex<float>>(FFT_SIZE);
+  std::vector<std::complex<float>> twiddles;  // e^(-2 pi i k / FFT_SIZE), k < FFT_SIZE / 2
+  std::vector<std::uint32_t> reversed;        // each index with its bits reversed
 
-  Fft() {
-    std::lock_guard guard(fftw_planner_lock());
-    spectrum = fftwf_alloc_complex(FFT_SIZE);
-    // ESTIMATE: planning must not run trial transforms (slow, and it would
-    // overwrite the buffer); one 512-point transform per result is cheap.
-    plan = fftwf_plan_dft_1d(static_cast<int>(FFT_SIZE), spectrum, spectrum, FFTW_FORWARD, FFTW_ESTIMATE);
+  Fft() : twiddles(FFT_SIZE / 2), reversed(FFT_SIZE) {
+    for (std::size_t k = 0; k < FFT_SIZE / 2; ++k) {
+      const double angle = -2.0 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(FFT_SIZE);
+      twiddles[k] = {static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle))};
+    }
+    const int bits = std::countr_zero(FFT_SIZE);
+    for (std::uint32_t i = 0; i < FFT_SIZE; ++i) {
+      std::uint32_t r = 0;
+      for (int b = 0; b < bits; ++b) r |= ((i >> b) & 1u) << (bits - 1 - b);
+      reversed[i] = r;
+    }
   }
-  ~Fft() {
-    std::lock_guard guard(fftw_planner_lock());
-    if (plan) fftwf_destroy_plan(plan);
-    if (spectrum) fftwf_free(spectrum);
+
+  // The forward transform of `spectrum`, unscaled.
+  void execute() {
+    for (std::uint32_t i = 0; i < FFT_SIZE; ++i) {
+      if (i < reversed[i]) std::swap(spectrum[i], spectrum[reversed[i]]);
+    }
+    for (std::size_t half = 1; half < FFT_SIZE; half *= 2) {
+      const std::size_t stride = FFT_SIZE / (2 * half);
+      for (std::size_t start = 0; start < FFT_SIZE; start += 2 * half) {
+        for (std::size_t k = 0; k < half; ++k) {
+          const std::complex<float> odd = twiddles[k * stride] * spectrum[start + k + half];
+          spectrum[start + k + half] = spectrum[start + k] - odd;
+          spectrum[start + k] += odd;
+        }
+      }
+    }
   }
-  Fft(const Fft&) = delete;
-  Fft& operator=(const Fft&) = delete;
 };
 
 std::vector<std::pair<std::size_t, std::size_t>> AudioVisualiser::bucket_edges(std::uint32_t sample_rate_hz) {
@@ -106,12 +117,9 @@ std::optional<std::vector<float>> AudioVisualiser::feed(std::span<const float> s
   for (std::size_t i = 0; i < FFT_SIZE; ++i) sum += samples_[i];
   // Removing the mean keeps a DC offset of the microphone out of the low bands.
   const float mean = sum / static_cast<float>(FFT_SIZE);
-  fftwf_complex* spectrum = fft_->spectrum;
-  for (std::size_t i = 0; i < FFT_SIZE; ++i) {
-    spectrum[i][0] = (samples_[i] - mean) * window_[i];
-    spectrum[i][1] = 0.0f;
-  }
-  fftwf_execute(fft_->plan);
+  auto& spectrum = fft_->spectrum;
+  for (std::size_t i = 0; i < FFT_SIZE; ++i) spectrum[i] = {(samples_[i] - mean) * window_[i], 0.0f};
+  fft_->execute();
 
   std::vector<float> levels(BUCKET_COUNT, 0.0f);
   for (std::size_t band = 0; band < BUCKET_COUNT; ++band) {
@@ -119,7 +127,7 @@ std::optional<std::vector<float>> AudioVisualiser::feed(std::span<const float> s
     if (start >= end || end > FFT_SIZE / 2) continue;
     float power = 0.0f;
     for (std::size_t b = start; b < end; ++b) {
-      const float magnitude = std::hypot(spectrum[b][0], spectrum[b][1]);
+      const float magnitude = std::hypot(spectrum[b].real(), spectrum[b].imag());
       power += magnitude * magnitude;
     }
     power /= static_cast<float>(end - start);

@@ -5,7 +5,13 @@
 namespace brindlow {
 
 void tune_heap() {
-  constexpr int PAD_BYTES = 4 << 20;
+  // The pad above a heap's top spares the finalisation's passes over a long
+  // transcript from growing and trimming the heap at each pass (with the
+  // default 128 KiB, 100 KB of text cost three to four times its
+  // computation). It is also what each arena keeps resident between
+  // dictations: 1 MiB ran those passes as fast as 4 MiB did in the same run,
+  // and kept some 4 MiB less after twenty dictations.
+  constexpr int PAD_BYTES = 1 << 20;
   constexpr int MAPPED_FROM_BYTES = 32 << 20;
   // Freed memory at the top of an arena other than the main one goes back
   // only down to the pad, and malloc_trim never shortens those tops, so each
@@ -14,7 +20,7 @@ void tune_heap() {
   // and with the model loaded some 75 threads take them in turn: the
   // program's resident memory went on growing after the tenth dictation, by
   // a different amount and in different arenas at every run. Four arenas
-  // bound those tops to 12 MiB. Two made the model runs of a meeting import
+  // bound those tops to 3 MiB. Two made the model runs of a meeting import
   // some 40% slower beside the same run's reference; four were as fast as
   // the default.
   constexpr int ARENA_COUNT = 4;
