@@ -32,15 +32,18 @@
 // field (call to text, minus the same paste delay), median of 10; "ratio"
 // is the wait over it. Target: a wait under 10 ms, the same with the slow
 // keyring, and the same after the program idled ("AfterIdle": the voice
-// detector and the recognition's library pages given back before each
-// press, "released_mib_per_dictation" of pages).
+// detector, the free heap and the library and program pages given back
+// before each press as the program does 2 s after a dictation,
+// "given_back_mib_per_dictation" of resident memory).
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -63,7 +66,7 @@
 #include "os/json_file_store.h"
 #include "os/key_synth.h"
 #include "speech/parakeet/ort_runtime.h"
-#include "speech/parakeet/runtime_pages.h"
+#include "app/launch.h"
 #include "insertion/clipboard.h"
 #include "insertion/facilities.h"
 #include "audio/recording.h"
@@ -390,6 +393,15 @@ std::optional<Dictation> dictate(Rig& r, int seconds, bool slow_keyring, std::st
   return d;
 }
 
+// This process's resident size, from /proc/self/statm.
+double resident_mib() {
+  std::ifstream statm("/proc/self/statm");
+  double size = 0;
+  double resident = 0;
+  statm >> size >> resident;
+  return resident * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
 void press_to_text(benchmark::State& state, bool slow_keyring, bool after_idle = false) {
   Rig& r = rig();
   if (!r.why_not.empty()) return state.SkipWithError(r.why_not.c_str());
@@ -417,8 +429,9 @@ void press_to_text(benchmark::State& state, bool slow_keyring, bool after_idle =
     if (after_idle) {
       // What the program gives back once it has idled after a dictation.
       state.PauseTiming();
-      r.app.try_state<audio::AudioRecordingManager>()->release_voice_detector();
-      released_mib += static_cast<double>(speech::parakeet::release_runtime_pages()) / (1024.0 * 1024.0);
+      const double resident = resident_mib();
+      app::give_back_idle_memory(r.app);
+      released_mib += resident - resident_mib();
       state.ResumeTiming();
     }
     auto d = dictate(r, seconds, slow_keyring, failure);
@@ -443,7 +456,7 @@ void press_to_text(benchmark::State& state, bool slow_keyring, bool after_idle =
   state.counters["pauses_learnt"] =
       static_cast<double>(r.app.try_state<audio::AudioRecordingManager>()->speaking_rate_pauses().size());
   state.counters["digest_writes"] = static_cast<double>(r.keyring->digest_writes() - digest_writes_before);
-  if (after_idle) state.counters["released_mib_per_dictation"] = released_mib / static_cast<double>(waits.size());
+  if (after_idle) state.counters["given_back_mib_per_dictation"] = released_mib / static_cast<double>(waits.size());
 }
 
 void BM_PressToText(benchmark::State& state) { press_to_text(state, false); }

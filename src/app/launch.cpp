@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "common/library_pages.h"
 #include "common/logging/log.h"
 #include "common/runtime.h"
 #include "commands/history/entries.h"
@@ -325,12 +326,16 @@ double resident_mib() {
   return read ? static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
 }
 
+
+}  // namespace
+
 // Between dictations: the voice detector's session (made again as the next
 // recording starts, on the recorder's worker, which the press never waits
-// for), the free heap, and the pages of the speech runtime's code and of the
+// for), the free heap, the pages of the speech runtime's code and of the
 // language classifier's tables (mapped again at the next press, while the
-// person speaks); the detector and the pages stay while a dictation runs,
-// since it is about to use them.
+// person speaks), and those of the program's own code, the same way; the
+// detector and the pages stay while a dictation runs, since it is about to
+// use them.
 void give_back_idle_memory(const shell::AppHandle& app) {
   const double before = resident_mib();
   const auto transcription = app.try_state<speech::TranscriptionManager>();
@@ -339,12 +344,18 @@ void give_back_idle_memory(const shell::AppHandle& app) {
     audio->release_voice_detector();
   }
   (void)malloc_trim(0);
-  const std::size_t pages = dictating ? 0 : speech::parakeet::release_runtime_pages() + text::release_language_id_pages();
-  LOG.debug("[memory] free heap given back, {:.1f} MiB of the recognition's library pages released: resident {:.1f} -> {:.1f} MiB",
-            static_cast<double>(pages) / (1024.0 * 1024.0), before, resident_mib());
+  std::size_t pages = 0;
+  std::size_t own = 0;
+  if (!dictating) {
+    pages = speech::parakeet::release_runtime_pages() + text::release_language_id_pages();
+    // The program's own code: most of what is mapped ran once, at the start.
+    own = release_library_pages(reinterpret_cast<const void*>(&give_back_idle_memory));
+  }
+  constexpr double MIB = 1024.0 * 1024.0;
+  LOG.debug("[memory] free heap given back, {:.1f} MiB of the recognition's library pages released, {:.1f} MiB of "
+            "the program's code: resident {:.1f} -> {:.1f} MiB",
+            static_cast<double>(pages) / MIB, static_cast<double>(own) / MIB, before, resident_mib());
 }
-
-}  // namespace
 
 void give_back_free_heap_after_dictations(const shell::AppHandle& app) {
   // A dictation frees far more than it keeps (the recording and its copies,

@@ -67,6 +67,10 @@ void on_desktop_ui_ready(const shell::AppHandle& app);
 // make one give-back.
 inline constexpr std::chrono::milliseconds HEAP_GIVE_BACK_DELAY{2000};
 void give_back_free_heap_after_dictations(const shell::AppHandle& app);
+// What that give-back does when no test stands in for it: the voice
+// detector's session, the free heap, the recognition's library pages and the
+// program's own code pages, each left while a dictation runs.
+void give_back_idle_memory(const shell::AppHandle& app);
 
 void schedule_microphone_standby(const shell::AppHandle& app, const std::string& reason);
 void schedule_input_runtime_init(const shell::AppHandle& app, const std::string& reason);

@@ -9,12 +9,17 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
+#include "common/logging/log.h"
 #include "common/unique_fd.h"
 
 namespace brindlow {
 namespace {
+
+const logging::Logger LOG("brindlow_app_lib::library_pages");
 
 #ifndef MADV_POPULATE_READ
 #define MADV_POPULATE_READ 22
@@ -104,22 +109,33 @@ void touch_each_page(const Span& span) {
 
 }  // namespace
 
-std::size_t release_library_pages(const void* inside) {
+namespace {
+
+// Releases the mapped file pages of the read-only segments of the library
+// that holds `inside`, each released run added to `released`.
+std::size_t release_pages_of(const void* inside, std::vector<Span>& released) {
   if (!inside) return 0;
   Search search{reinterpret_cast<std::uintptr_t>(inside), {}};
   if (dl_iterate_phdr(find_segments, &search) == 0) return 0;
   UniqueFd pagemap(::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC));
   if (!pagemap.valid()) return 0;
-  Released& state = released();
-  std::lock_guard lock(state.mutex);
   std::size_t bytes = 0;
   for (const Span& segment : search.read_only) {
     for (const Span& run : mapped_file_pages(pagemap.get(), segment)) {
       if (::madvise(reinterpret_cast<void*>(run.start), run.length, MADV_DONTNEED) != 0) continue;
-      state.spans.push_back(run);
+      released.push_back(run);
       bytes += run.length;
     }
   }
+  return bytes;
+}
+
+}  // namespace
+
+std::size_t release_library_pages(const void* inside) {
+  Released& state = released();
+  std::lock_guard lock(state.mutex);
+  const std::size_t bytes = release_pages_of(inside, state.spans);
   if (bytes > 0) state.any.store(true);
   return bytes;
 }
@@ -142,5 +158,17 @@ std::size_t restore_library_pages() {
 }
 
 bool library_pages_released() { return released().any.load(); }
+
+void restore_library_pages_in_background() {
+  if (!library_pages_released()) return;
+  try {
+    std::thread([] {
+      const std::size_t bytes = restore_library_pages();
+      LOG.debug("[memory] {:.1f} MiB of library pages mapped again", static_cast<double>(bytes) / (1024.0 * 1024.0));
+    }).detach();
+  } catch (const std::system_error& e) {
+    LOG.warn("Library pages not mapped ahead, they fault back in as they run: {}", e.what());
+  }
+}
 
 }  // namespace brindlow

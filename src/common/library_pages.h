@@ -28,4 +28,8 @@ std::size_t restore_library_pages();
 // Whether a release is waiting for its restore.
 bool library_pages_released();
 
+// restore_library_pages on a thread of its own when a release waits for it:
+// a dictation's press calls it, so that its stop finds the pages mapped.
+void restore_library_pages_in_background();
+
 }  // namespace brindlow

@@ -5,6 +5,7 @@
 #include "dictation/dictation_seams.h"
 #include "dictation/transcription_coordinator.h"
 #include "common/debug_text.h"
+#include "common/library_pages.h"
 #include "common/logging/log.h"
 #include "common/panic.h"
 #include "common/text/unicode.h"
@@ -320,6 +321,9 @@ void start_transcription_action(const shell::AppHandle& app, const std::string& 
     set_tray_idle(app);
     return;
   }
+  // What the program gave back of its code while idle is mapped again
+  // while the person speaks, not faulted in by the stop.
+  restore_library_pages_in_background();
   const bool model_was_loaded = transcription->is_engine_loaded();
   current = read_settings(app);
   bool load_started = false;

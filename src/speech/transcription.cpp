@@ -4,11 +4,9 @@
 #include <exception>
 #include <mutex>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 #include "common/debug_text.h"
-#include "common/library_pages.h"
 #include "common/logging/filter.h"
 #include "common/logging/log.h"
 #include "common/text/unicode.h"
@@ -373,10 +371,7 @@ struct TranscriptionManager::Core : std::enable_shared_from_this<Core> {
     }
     std::lock_guard loading_lock(state.is_loading_mutex);
     if (state.is_loading) return;
-    if (holds_model(id)) {
-      restore_library_pages_in_background();
-      return;
-    }
+    if (holds_model(id)) return;
     state.is_loading = true;
     try {
       std::thread([core = shared_from_this(), id] { core->run_background_load(id); }).detach();
@@ -384,21 +379,6 @@ struct TranscriptionManager::Core : std::enable_shared_from_this<Core> {
       state.is_loading = false;
       state.loading_changed.notify_all();
       LOG.error("Failed to start background model load thread: {}", e.what());
-    }
-  }
-
-  // The recognition's libraries' pages released while the program idled are
-  // mapped again while the person speaks, so the stop does not fault them in
-  // one by one.
-  static void restore_library_pages_in_background() {
-    if (!library_pages_released()) return;
-    try {
-      std::thread([] {
-        const std::size_t bytes = restore_library_pages();
-        LOG.debug("[memory] {:.1f} MiB of the recognition's library pages mapped again", static_cast<double>(bytes) / (1024.0 * 1024.0));
-      }).detach();
-    } catch (const std::system_error& e) {
-      LOG.warn("Library pages not mapped ahead: {}", e.what());
     }
   }
 
