@@ -36,14 +36,12 @@
 // before each press as the program does 2 s after a dictation,
 // "given_back_mib_per_dictation" of resident memory).
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -67,6 +65,7 @@
 #include "os/key_synth.h"
 #include "speech/parakeet/ort_runtime.h"
 #include "app/launch.h"
+#include "common/heap.h"
 #include "insertion/clipboard.h"
 #include "insertion/facilities.h"
 #include "audio/recording.h"
@@ -391,15 +390,6 @@ std::optional<Dictation> dictate(Rig& r, int seconds, bool slow_keyring, std::st
   }
   r.settle();
   return d;
-}
-
-// This process's resident size, from /proc/self/statm.
-double resident_mib() {
-  std::ifstream statm("/proc/self/statm");
-  double size = 0;
-  double resident = 0;
-  statm >> size >> resident;
-  return resident * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
 void press_to_text(benchmark::State& state, bool slow_keyring, bool after_idle = false) {

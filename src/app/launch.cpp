@@ -1,12 +1,11 @@
 #include "app/launch.h"
 
 #include <malloc.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <memory>
 
+#include "common/heap.h"
 #include "common/library_pages.h"
 #include "common/logging/log.h"
 #include "common/runtime.h"
@@ -312,22 +311,6 @@ void on_desktop_ui_ready(const shell::AppHandle& app) {
   });
   if (launch.BACKGROUND_LEAN_LAUNCH.load()) start_lean_cleanup(app);
 }
-
-namespace {
-
-// The process's resident size now (from /proc/self/statm); 0 when unreadable.
-double resident_mib() {
-  std::FILE* statm = std::fopen("/proc/self/statm", "r");
-  if (!statm) return 0;
-  unsigned long size = 0;
-  unsigned long resident = 0;
-  const bool read = std::fscanf(statm, "%lu %lu", &size, &resident) == 2;
-  std::fclose(statm);
-  return read ? static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
-}
-
-
-}  // namespace
 
 // Between dictations: the voice detector's session (made again as the next
 // recording starts, on the recorder's worker, which the press never waits

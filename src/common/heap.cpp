@@ -1,6 +1,9 @@
 #include "common/heap.h"
 
 #include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 namespace brindlow {
 
@@ -29,6 +32,16 @@ void tune_heap() {
   (void)mallopt(M_TOP_PAD, PAD_BYTES);
   (void)mallopt(M_MMAP_THRESHOLD, MAPPED_FROM_BYTES);
   (void)mallopt(M_ARENA_MAX, ARENA_COUNT);
+}
+
+double resident_mib() {
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (!statm) return 0;
+  unsigned long size = 0;
+  unsigned long resident = 0;
+  const bool read = std::fscanf(statm, "%lu %lu", &size, &resident) == 2;
+  std::fclose(statm);
+  return read ? static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
 }
 
 }  // namespace brindlow

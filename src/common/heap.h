@@ -4,9 +4,9 @@
 // default 128 KiB pad every copy of a long transcript (a file transcription,
 // an hour of dictation) grows the heap and the free after it trims it again,
 // so each pass pays system calls and fresh page faults, and 100 KB of text
-// cost three to four times what its passes compute. A 4 MiB pad keeps that
-// much above the heap's top between passes: at most 4 MiB more resident
-// memory, in a process that holds a speech model of hundreds. Setting the pad
+// cost three to four times what its passes compute. A 1 MiB pad keeps that
+// much above the heap's top between passes: at most 1 MiB more resident
+// memory per arena, in a process that holds a speech model of hundreds. Setting the pad
 // stops the allocator from raising its own mmap threshold, so the threshold
 // is set to the 32 MiB that rule reaches at most: copies of a transcript
 // longer than 128 KiB would otherwise each be mapped and unmapped.
@@ -25,5 +25,9 @@
 namespace brindlow {
 
 void tune_heap();
+
+// The process's resident size now, in MiB (from /proc/self/statm); 0 when
+// it cannot be read.
+double resident_mib();
 
 }  // namespace brindlow
