@@ -3,15 +3,12 @@
 // function of the runtime returns Outcome<T>; callers outside the runtime use
 // only the text form (text()), which is the kind's prefix plus the payload.
 
-#include <cassert>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <utility>
-#include <variant>
 
-#include "common/result.h"
+#include "common/outcome.h"
 
 namespace brindlow::speech::parakeet::error {
 
@@ -47,47 +44,7 @@ std::string_view kind_name(ErrorKind kind);
 
 // The value of a runtime operation or its Error.
 template <class T>
-class [[nodiscard]] Outcome {
- public:
-  Outcome(T value) : state_(std::in_place_index<0>, std::move(value)) {}  // NOLINT
-  Outcome(Error error) : state_(std::in_place_index<1>, std::move(error)) {}  // NOLINT
-
-  bool is_ok() const { return state_.index() == 0; }
-  bool is_err() const { return state_.index() == 1; }
-  explicit operator bool() const { return is_ok(); }
-  T& value() & { assert(is_ok()); return std::get<0>(state_); }
-  const T& value() const& { assert(is_ok()); return std::get<0>(state_); }
-  T&& value() && { assert(is_ok()); return std::get<0>(std::move(state_)); }
-  T* operator->() { return &value(); }
-  const T* operator->() const { return &value(); }
-  T& operator*() & { return value(); }
-  const Error& error() const { assert(is_err()); return std::get<1>(state_); }
-  Error take_error() && { return std::get<1>(std::move(state_)); }
-
-  // For callers outside the runtime, which see only the text form.
-  Result<T> into_result() && {
-    if (is_ok()) return std::get<0>(std::move(state_));
-    return err(error().text());
-  }
-
- private:
-  std::variant<T, Error> state_;
-};
-
-template <>
-class [[nodiscard]] Outcome<void> {
- public:
-  Outcome() : error_(std::nullopt) {}
-  Outcome(Error error) : error_(std::move(error)) {}  // NOLINT
-  bool is_ok() const { return !error_.has_value(); }
-  bool is_err() const { return error_.has_value(); }
-  explicit operator bool() const { return is_ok(); }
-  const Error& error() const { assert(is_err()); return *error_; }
-  Error take_error() && { return std::move(*error_); }
-
- private:
-  std::optional<Error> error_;
-};
+using Outcome = ErrorOutcome<T, Error>;
 
 }  // namespace brindlow::speech::parakeet::error
 
