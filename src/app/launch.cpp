@@ -333,6 +333,8 @@ void give_back_idle_memory(const shell::AppHandle& app) {
     pages = speech::parakeet::release_runtime_pages() + text::release_language_id_pages();
     // The program's own code: most of what is mapped ran once, at the start.
     own = release_library_pages(reinterpret_cast<const void*>(&give_back_idle_memory));
+    // A press that came while they went found nothing to map again.
+    if (transcription && transcription->is_transcription_session_active()) restore_library_pages_in_background();
   }
   constexpr double MIB = 1024.0 * 1024.0;
   LOG.debug("[memory] free heap given back, {:.1f} MiB of the recognition's library pages released, {:.1f} MiB of "
