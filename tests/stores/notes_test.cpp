@@ -201,11 +201,9 @@ TEST_F(NotesTest, ADamagedStoreIsSetAsideAndANewOneStarts) {
        "file is not a database"},
       {"a database whose first page is overwritten",
        [&] {
-         sqlite_cli_out(db(), "CREATE TABLE meetings (id INTEGER PRIMARY KEY, title TEXT); "
-                              "INSERT INTO meetings VALUES (1, 'kept');");
-         std::string bytes = testing::read_file(db());
-         for (std::size_t i = 100; i < 4096 && i < bytes.size(); ++i) bytes[i] = '\x7f';
-         testing::write_file(db(), bytes);
+         testing::write_database_with_its_first_page_overwritten(
+             db(), "CREATE TABLE meetings (id INTEGER PRIMARY KEY, title TEXT); "
+                   "INSERT INTO meetings VALUES (1, 'kept');");
        },
        "malformed"},
       {"a folder in its place", [&] { std::filesystem::create_directories(db() / "inside"); },
