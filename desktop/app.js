@@ -21,6 +21,7 @@ const TEXTS = {
     dismiss: "Dismiss",
     paste_failed_copied: "The text could not be pasted ({reason}). It is on the clipboard: paste it yourself.",
     paste_failed: "The text could not be pasted ({reason}).",
+    paste_left_on_clipboard: "The text is on the clipboard: paste it with Ctrl+V (in a terminal Ctrl+Shift+V). This desktop lets no program paste into another.",
     runtime_error: "{message}",
     section_failed: "This section could not be shown: {message}",
   },
@@ -29,6 +30,7 @@ const TEXTS = {
     dismiss: "Fermer",
     paste_failed_copied: "Le texte n’a pas pu être collé ({reason}). Il est dans le presse-papiers : collez-le vous-même.",
     paste_failed: "Le texte n’a pas pu être collé ({reason}).",
+    paste_left_on_clipboard: "Le texte est dans le presse-papiers : collez-le avec Ctrl+V (dans un terminal Ctrl+Maj+V). Ce bureau ne laisse aucun programme coller dans un autre.",
     runtime_error: "{message}",
     section_failed: "Cette section n’a pas pu être affichée : {message}",
   },
@@ -217,8 +219,13 @@ function listen_everywhere() {
     arrival = { reason: "check-for-updates" };
     show(settings_section.id, { keep_arrival: true });
   });
+  // A change the core made by itself (the only installed model taken for a
+  // dictation, a shortcut's fallback) is shown as the page's own changes are.
+  bridge.listen("settings-changed", () => { settings.refresh(); });
   bridge.listen("runtime-error", (event) => {
     const record = event.payload || {};
+    // A failed paste is told once, by "paste-failed", with where the text is.
+    if (record.code === "PASTE_FAILED") return;
     messages.error(t("runtime_error", { message: record.message || record.code || "" }), undefined,
                    TOPIC_OF_CODE[record.code]);
   });
@@ -233,7 +240,10 @@ function listen_everywhere() {
   });
   bridge.listen("paste-failed", (event) => {
     const payload = event.payload || {};
-    messages.error(t(payload.copied_to_clipboard ? "paste_failed_copied" : "paste_failed", { reason: payload.reason || "" }));
+    // Where the desktop lets no program paste into another (a Wayland
+    // session), the text on the clipboard is the outcome to expect.
+    if (payload.expected && payload.copied_to_clipboard) messages.notice(t("paste_left_on_clipboard"));
+    else messages.error(t(payload.copied_to_clipboard ? "paste_failed_copied" : "paste_failed", { reason: payload.reason || "" }));
   });
 }
 

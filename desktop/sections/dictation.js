@@ -3,6 +3,7 @@
 import { h, group, toggle, unavailable, select, number, button } from "../lib/dom.js";
 import { microphone_chooser, microphone_check, device_options } from "../lib/audio.js";
 import { binding_row } from "../lib/keys.js";
+import { wayland_note } from "../lib/wayland.js";
 
 export const id = "dictation";
 
@@ -235,6 +236,7 @@ export async function mount(root, ctx) {
   const custom_answer = early(ctx.invoke("check_custom_sounds"));
   const tools_answer = early(ctx.invoke("get_available_typing_tools"));
   const models_answer = early(ctx.invoke("get_available_models"));
+  const wayland_answer = wayland_note(ctx);
 
   // Shortcuts.
   const bindings = s.bindings || {};
@@ -367,7 +369,9 @@ export async function mount(root, ctx) {
     return rows;
   }
 
+  const wayland = await wayland_answer;
   root.append(
+    ...(wayland ? [wayland] : []),
     group(t("shortcuts"), shortcut_rows),
     group(t("recording"), recording),
     group(t("devices"), chooser, check.element, output_row, h("div", { class: "actions" }, test_sound)),

@@ -3,6 +3,7 @@
 import { h, group, radios, button } from "../lib/dom.js";
 import { microphone_chooser, microphone_check } from "../lib/audio.js";
 import { binding_row } from "../lib/keys.js";
+import { wayland_note as wayland_note_of } from "../lib/wayland.js";
 
 export const id = "onboarding";
 
@@ -55,9 +56,6 @@ export const texts = {
     shortcut_hint: "Press it anywhere to start dictating, press it again to stop (or hold it, with push-to-talk).",
     binding_transcribe: "Dictate",
     finish: "Continue to the dictation settings",
-    wayland: "This desktop runs a Wayland session",
-    wayland_shortcut: "Brindlow’s own shortcut only hears keys pressed in X11 programs here. Bind a shortcut of the desktop’s own (in its keyboard settings) to the command {command}: each press starts or stops a dictation.",
-    wayland_paste: "Brindlow cannot paste into other programs here either: when a dictation ends, its text is left on the clipboard and a message says so. Paste it with Ctrl+V (in a terminal Ctrl+Shift+V).",
   },
   fr: {
     title: "Premiers pas",
@@ -103,9 +101,6 @@ export const texts = {
     shortcut_hint: "Appuyez dessus n’importe où pour dicter, appuyez à nouveau pour arrêter (ou maintenez-le, en mode appuyer-pour-parler).",
     binding_transcribe: "Dicter",
     finish: "Continuer vers les réglages de dictée",
-    wayland: "Ce bureau fonctionne en session Wayland",
-    wayland_shortcut: "Le raccourci de Brindlow n’entend ici que les touches pressées dans les programmes X11. Associez un raccourci du bureau lui-même (dans ses réglages du clavier) à la commande {command} : chaque appui démarre ou arrête une dictée.",
-    wayland_paste: "Brindlow ne peut pas non plus coller dans les autres programmes ici : à la fin d’une dictée, son texte reste dans le presse-papiers et un message le dit. Collez-le avec Ctrl+V (dans un terminal Ctrl+Maj+V).",
   },
 };
 
@@ -141,9 +136,9 @@ export async function mount(root, ctx) {
   // its first section is drawn.
   const first_models = settings.transcription_engine_mode === "local" ? ctx.invoke("get_available_models") : null;
   if (first_models) first_models.catch(() => {});
-  const [defaults, chooser, wayland] = await Promise.all([ctx.invoke("get_default_settings").catch(() => null),
-                                                          microphone_chooser(ctx),
-                                                          ctx.invoke("is_wayland_session").catch(() => false)]);
+  const [defaults, chooser, wayland_note] = await Promise.all([ctx.invoke("get_default_settings").catch(() => null),
+                                                               microphone_chooser(ctx),
+                                                               wayland_note_of(ctx)]);
   const cloud_placeholder = Boolean(defaults) && defaults.transcription_engine_mode === "local";
 
   const model_area = h("div", { class: "models" });
@@ -162,18 +157,6 @@ export async function mount(root, ctx) {
   const transcribe = (settings.bindings || {}).transcribe;
   const shortcut = transcribe
     ? binding_row(ctx, { ...transcribe, name: t("binding_transcribe"), description: t("shortcut_hint") })
-    : null;
-
-  // Under Wayland the two things a dictation needs from the desktop (a key
-  // heard everywhere, a paste into the focused program) are not there:
-  // said before anything else, with what works instead.
-  const command = "brindlow --toggle-transcription";
-  const [before, after] = t("wayland_shortcut").split("{command}");
-  const wayland_note = wayland === true
-    ? h("div", { class: "group notice", role: "note", dataset: { session: "wayland" } },
-        h("strong", {}, t("wayland")),
-        h("p", {}, before, h("code", {}, command), after ?? ""),
-        h("p", {}, t("wayland_paste")))
     : null;
 
   root.append(
@@ -202,6 +185,11 @@ export async function mount(root, ctx) {
   // A model folder completed or removed by hand, seen by the core's watch.
   ctx.listen("models-changed", () => show_models().then(() => ctx.refresh_settings()));
 
+  // A model the core chose by itself (the only one installed, taken for a
+  // dictation) shows as in use, as one chosen here does.
+  const model_states = new Set();
+  ctx.follow_settings(() => { for (const show_state of model_states) show_state(); });
+
   let models = [];
   async function show_models(answer = null) {
     const mode = (ctx.settings() || {}).transcription_engine_mode;
@@ -216,6 +204,7 @@ export async function mount(root, ctx) {
       return;
     }
     live.clear();
+    model_states.clear();
     model_area.replaceChildren(...(models.length ? models.map(model_view) : [h("p", { class: "muted" }, t("no_models"))]));
   }
 
@@ -247,6 +236,7 @@ export async function mount(root, ctx) {
       actions.append(download);
       if (model.url && placeholder_host(model.url)) show_manual(t("placeholder_server"));
     };
+    model_states.add(show_state);
 
     const cancel = button(t("cancel"), () => ctx.invoke("cancel_download", { modelId: model.id }));
     let failed_text = null;

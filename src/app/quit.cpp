@@ -38,6 +38,8 @@ bool work_in_flight(const shell::AppHandle& app) {
 }  // namespace
 
 void quit_once_the_dictation_is_kept(const shell::AppHandle& app, std::chrono::milliseconds limit) {
+  // A dialog waits for an answer on a pool thread the quit joins.
+  app->close_dialogs();
   if (auto coordinator = app.try_state<dictation::TranscriptionCoordinator>()) {
     const dictation::CoordinatorState state = coordinator->current_stage();
     if (state.quitting) return;  // the first quit already waits

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <chrono>
 #include <mutex>
 #include <typeinfo>
@@ -25,6 +26,7 @@
 #include "app/dictation_links.h"
 #include "commands/report/report_clock.h"
 #include "app/launch.h"
+#include "app/launcher_path.h"
 #include "services/launch_state.h"
 #include "commands/local_servers/server.h"
 #include "app/main_window.h"
@@ -339,17 +341,23 @@ void register_warmup(const SetupContext& ctx) {
 }
 
 void register_insertion(const SetupContext& ctx) {
-  ctx.register_state("DesktopSession", std::make_shared<os::DesktopSession>(os::DesktopSession{ctx.env.wayland_session}));
+  const std::filesystem::path program = ctx.env.executable.empty() ? user_facing_executable() : ctx.env.executable;
+  std::error_code unknown;
+  const std::filesystem::path absolute = program.empty() ? program : std::filesystem::absolute(program, unknown);
+  auto session = std::make_shared<os::DesktopSession>(os::DesktopSession{
+      ctx.env.wayland_session, os::toggle_command_for(absolute.empty() ? std::string("brindlow") : absolute.string())});
+  ctx.register_state("DesktopSession", session);
   if (ctx.env.wayland_session) {
     LOG.warn("This is a Wayland session: the shortcut sees no keys pressed in Wayland programs and pasted text "
              "reaches X11 programs only; the text is left on the clipboard. Bind a desktop shortcut to "
-             "`brindlow --toggle-transcription` instead");
+             "`{}` instead", session->toggle_command);
   }
   if (!ctx.env.clipboard) return;
   auto facilities = std::make_shared<insertion::InsertionFacilities>();
   facilities->clipboard = ctx.env.clipboard;
   facilities->key_synth_factory = ctx.env.key_synth_factory;
   facilities->focused_windows = ctx.env.focused_windows;
+  facilities->caret_text = ctx.env.caret_text;
   facilities->wayland_session = ctx.env.wayland_session;
   facilities->clock = ctx.env.clock;
   facilities->read_settings = reader_that_never_waits(ctx);

@@ -17,6 +17,7 @@
 #include "audio/recording.h"
 #include "os/audio_host.h"
 #include "os/clipboard.h"
+#include "os/caret_text.h"
 #include "os/focused_window.h"
 #include "os/global_shortcuts.h"
 #include "os/key_source.h"
@@ -54,6 +55,9 @@ struct SetupEnvironment {
   // The window that has the focus, for the paste keys and the space
   // between two dictations; null: not known.
   std::shared_ptr<os::FocusedWindowSource> focused_windows;
+  // What stands before the caret where the focused field tells; null: not
+  // known.
+  std::shared_ptr<os::CaretTextSource> caret_text;
   // A Wayland session (detected at start): paste leaves the text on the
   // clipboard and says so; Get started explains the desktop's own shortcut.
   bool wayland_session = false;

@@ -22,6 +22,7 @@
 #include "services/product.h"
 #include "speech/model.h"
 #include "os/desktop_session.h"
+#include "os/caret_text.h"
 #include "os/focused_window.h"
 #include "os/json_file_store.h"
 #include "os/secret_store.h"
@@ -100,6 +101,7 @@ SetupEnvironment desktop_setup_environment(const AppPaths& paths) {
   env.clipboard = os::make_system_clipboard();
   env.key_synth_factory = os::make_system_key_synth_factory(clock);
   env.focused_windows = os::make_system_focused_window_source();
+  env.caret_text = os::make_system_caret_text_source();
   env.wayland_session = os::is_wayland_session();
   env.key_source_factory = [] { return os::make_system_key_source(); };
   env.global_shortcuts = os::make_system_global_shortcuts();

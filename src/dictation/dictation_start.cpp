@@ -89,6 +89,8 @@ void adopt_the_only_installed_model(const shell::AppHandle& app, settings::AppSe
     facilities->write_settings(record);
   }
   current.selected_model = id;
+  // The page shows the chosen model as it shows a choice made there.
+  observability::emit_settings_changed(app, "selected_model", id);
 }
 
 namespace {

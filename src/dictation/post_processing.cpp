@@ -16,6 +16,7 @@
 #include "text/post_processing_rules.h"
 #include "text/language/text_road_language.h"
 #include "observability/app_context_category.h"
+#include "observability/runtime_observability.h"
 #include "observability/telemetry.h"
 #include "text/vocabulary/voice_profile.h"
 #include "settings/persistence.h"
@@ -67,6 +68,7 @@ void mark_voice_to_code_onboarding(const shell::AppHandle& app, const PipelineDe
   } else {
     settings::update_settings(app, mark);
   }
+  observability::emit_settings_changed(app, "voice_to_code_onboarding_done", true);
 }
 
 // The exception's type names what went wrong; its message may quote the

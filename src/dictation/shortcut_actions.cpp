@@ -93,6 +93,7 @@ class ToggleLanguageAction final : public NoStop {
         current.selected_language = language;
       });
       observability::emit_quietly(app, "language-toggled", shell::Json(language));
+      observability::emit_settings_changed(app, "selected_language", language);
       LOG.info("Language toggled to '{}'", language);
     });
   }
@@ -120,6 +121,7 @@ class WhisperModeAction final : public NoStop {
       const bool enabled = *toggled;
       change_settings(*facilities, [enabled](settings::AppSettings& current) { current.whisper_mode = enabled; });
       observability::emit_quietly(app, "whisper-mode-changed", shell::Json(enabled));
+      observability::emit_settings_changed(app, "whisper_mode", enabled);
       LOG.info("Whisper mode toggled to {}", enabled);
     });
   }

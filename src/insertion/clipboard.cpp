@@ -241,16 +241,20 @@ Result<void> paste_now(std::string text, const AppSettings& s, const shell::AppH
   if (presses_keys && f.wayland_session) {
     // The keys would reach X11 programs only, and a Wayland program would
     // just not get the text: the failure path leaves it on the clipboard.
-    f.joins.forget();
     return err(std::string(os::platform_texts::paste_unavailable_in_session()));
   }
   std::optional<os::FocusedWindow> target;
   if (presses_keys && f.focused_windows) target = f.focused_windows->focused_window();
-  // Two dictations into one field right after each other read as one text:
-  // a sentence the previous one ended needs a space before this one.
+  // Two dictations into one field read as one text: a sentence the field
+  // already ends needs a space before this one, an empty field none.
   if (presses_keys) {
-    const std::string separator = f.joins.separator_before(text, target, f.clock->now());
-    if (!separator.empty()) LOG.info("[PASTE] the previous dictation ended a sentence in this window; adding a space");
+    std::optional<std::string> before_caret;
+    if (target && f.caret_text) before_caret = f.caret_text->text_before_caret();
+    const std::string separator = f.joins.separator_before(text, target, before_caret);
+    if (!separator.empty()) {
+      LOG.info("[PASTE] {} ends a sentence; adding a space",
+               before_caret ? "the text before the caret" : "the last dictation into this window");
+    }
     text.insert(0, separator);
   }
 
@@ -261,18 +265,18 @@ Result<void> paste_now(std::string text, const AppSettings& s, const shell::AppH
     case PasteMethod::ShiftInsert:
     case PasteMethod::CtrlShiftV:
       if (auto pasted = paste_via_clipboard(text, s, category, target, app, f, timing); pasted.is_err()) {
-        f.joins.forget();
+        f.joins.forget(target);
         return pasted;
       }
-      f.joins.remember(text, target, f.clock->now());
+      f.joins.remember(text, target);
       break;
     case PasteMethod::Direct:
       if (auto typed = paste_direct(text, app); typed.is_err()) {
-        f.joins.forget();
+        f.joins.forget(target);
         return typed;
       }
       timing.text_arrived = f.clock->now();
-      f.joins.remember(text, target, f.clock->now());
+      f.joins.remember(text, target);
       break;
     case PasteMethod::None:
       LOG.info("[PASTE] PasteMethod::None \u2014 no text will be inserted, only clipboard will be updated");

@@ -25,6 +25,7 @@
 
 #include "common/clock.h"
 #include "common/result.h"
+#include "os/caret_text.h"
 #include "os/clipboard.h"
 #include "os/focused_window.h"
 #include "os/key_synth.h"
@@ -118,6 +119,9 @@ struct InsertionFacilities {
   // The window the text goes into; null: not known (terminals then get
   // the chosen keys, and no separator is put between two dictations).
   std::shared_ptr<os::FocusedWindowSource> focused_windows;
+  // What stands before the caret where the field tells; null: never known
+  // (the text is then joined to the last insertion into the same window).
+  std::shared_ptr<os::CaretTextSource> caret_text;
   // In a Wayland session synthetic keys reach only X11 programs: the text
   // is left on the clipboard and the paste reported as failed.
   bool wayland_session = false;

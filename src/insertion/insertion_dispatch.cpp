@@ -94,7 +94,8 @@ void execute_paste(const PasteJob& job) {
     LOG.error("{}", m);
     const bool copied = copy_paste_failure_fallback_to_clipboard(job.app, job.text);
     observability::emit_runtime_error_with_context(job.app, "PASTE_FAILED", RuntimeErrorStage::Paste, m);
-    observability::emit_paste_failed_event(job.app, m, copied);
+    auto f = job.app.try_state<InsertionFacilities>();
+    observability::emit_paste_failed_event(job.app, m, copied, f && f->wayland_session);
     if (job.profiler) {
       job.profiler->with([&](PipelineProfiler& p) {
         p.push_step_since("paste_execute", paste_started,

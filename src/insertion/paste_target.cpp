@@ -29,6 +29,10 @@ bool names_terminal(std::string_view name) {
 }
 
 bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool starts_with_white_space(std::string_view text) {
+  const unsigned char first = static_cast<unsigned char>(text.front());
+  return first == ' ' || first == '\t' || first == '\n' || first == '\r' || starts_with(text, "\u00A0");
+}
 bool ends_with(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
@@ -68,28 +72,30 @@ bool ends_sentence(std::string_view text) {
 }
 
 std::string InsertionJoin::separator_before(std::string_view text, const std::optional<os::FocusedWindow>& window,
-                                            Clock::SteadyTime now) {
-  if (!window || window->id == 0 || text.empty()) return "";
-  const unsigned char first = static_cast<unsigned char>(text.front());
-  if (first == ' ' || first == '\t' || first == '\n' || first == '\r' || starts_with(text, "\u00A0")) return "";
+                                            const std::optional<std::string>& before_caret) {
+  if (text.empty() || starts_with_white_space(text)) return "";
+  if (before_caret) return ends_sentence(*before_caret) ? " " : "";
+  if (!window || window->id == 0) return "";
   std::lock_guard lock(mutex_);
-  if (window_ != window->id || !ended_sentence_) return "";
-  if (now < at_ || now - at_ > FOLLOW_ON_WINDOW) return "";
-  return " ";
+  for (const auto& [id, ended] : windows_) {
+    if (id == window->id) return ended ? " " : "";
+  }
+  return "";
 }
 
-void InsertionJoin::remember(std::string_view inserted, const std::optional<os::FocusedWindow>& window,
-                             Clock::SteadyTime now) {
+void InsertionJoin::remember(std::string_view inserted, const std::optional<os::FocusedWindow>& window) {
+  if (!window || window->id == 0) return;
   std::lock_guard lock(mutex_);
-  window_ = window ? window->id : 0;
-  ended_sentence_ = window_ != 0 && ends_sentence(inserted);
-  at_ = now;
+  std::erase_if(windows_, [&](const auto& entry) { return entry.first == window->id; });
+  if (windows_.size() >= REMEMBERED_WINDOWS) windows_.erase(windows_.begin());
+  // Text that ends in white space already keeps the next one apart.
+  windows_.emplace_back(window->id, ends_sentence(inserted));
 }
 
-void InsertionJoin::forget() {
+void InsertionJoin::forget(const std::optional<os::FocusedWindow>& window) {
+  if (!window) return;
   std::lock_guard lock(mutex_);
-  window_ = 0;
-  ended_sentence_ = false;
+  std::erase_if(windows_, [&](const auto& entry) { return entry.first == window->id; });
 }
 
 }  // namespace brindlow::insertion

@@ -1,19 +1,18 @@
 #pragma once
 // What paste learns from the window that receives the text: which keys
 // paste there (terminals do not take Ctrl+V), and whether the text needs a
-// space in front because the previous dictation went into the same window a
-// moment ago and ended a sentence there.
+// space in front because what it follows there ends a sentence.
 //
 // Thread-safety: `InsertionJoin` locks itself; the functions are pure.
 
-#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
-#include "common/clock.h"
 #include "os/focused_window.h"
 #include "settings/app_settings.h"
 
@@ -38,27 +37,33 @@ PasteKeys paste_keys_for(settings::PasteMethod method, const std::optional<os::F
 // sentence too but take no space after them.
 bool ends_sentence(std::string_view text);
 
-// The last insertion, to join the next one to it.
+// Joins the next insertion to what it follows, as a typist would: a space
+// after a sentence the text goes on from, none at the start of an empty
+// field or after white space. What stands before the caret is taken where
+// the field tells; elsewhere (a terminal's line is not known) the last
+// insertion into the same window counts, however long ago and whatever
+// other windows took meanwhile.
 class InsertionJoin {
  public:
-  // How soon the next dictation must follow to count as going on with the
-  // same text.
-  static constexpr auto FOLLOW_ON_WINDOW = std::chrono::seconds(60);
+  // Windows remembered at most; the one used longest ago goes first.
+  static constexpr std::size_t REMEMBERED_WINDOWS = 64;
 
-  // " " when the last insertion went into `window` within the follow-on
-  // window of `now`, ended a sentence and was not followed by a space, and
-  // `text` does not start with white space; else "".
+  // " " when `text` does not start with white space and what it follows
+  // ends a sentence: `before_caret` when known, else the last insertion
+  // remembered for `window`; else "".
   std::string separator_before(std::string_view text, const std::optional<os::FocusedWindow>& window,
-                               Clock::SteadyTime now);
-  // Remembers an insertion that reached `window` (nothing known: forgets).
-  void remember(std::string_view inserted, const std::optional<os::FocusedWindow>& window, Clock::SteadyTime now);
-  void forget();
+                               const std::optional<std::string>& before_caret);
+  // Remembers an insertion that reached `window` (nothing known: nothing
+  // is remembered).
+  void remember(std::string_view inserted, const std::optional<os::FocusedWindow>& window);
+  // An insertion into `window` failed: what it holds is not known any more.
+  void forget(const std::optional<os::FocusedWindow>& window);
 
  private:
   std::mutex mutex_;
-  std::uint64_t window_ = 0;
-  bool ended_sentence_ = false;
-  Clock::SteadyTime at_{};
+  // Window id and whether its last insertion ended a sentence, the most
+  // recent last.
+  std::vector<std::pair<std::uint64_t, bool>> windows_;
 };
 
 }  // namespace brindlow::insertion

@@ -91,10 +91,12 @@ std::uint64_t audio_duration_ms_for_samples(std::uint64_t sample_count) {
   return ms;
 }
 
-void emit_paste_failed_event(const shell::AppHandle& app, std::string reason, bool copied_to_clipboard) {
+void emit_paste_failed_event(const shell::AppHandle& app, std::string reason, bool copied_to_clipboard,
+                             bool expected) {
   Json payload = Json::object();
   payload["reason"] = std::move(reason);
   payload["copied_to_clipboard"] = copied_to_clipboard;
+  payload["expected"] = expected;
   emit_quietly(app, "paste-failed", payload);
 }
 

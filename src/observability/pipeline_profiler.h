@@ -96,8 +96,11 @@ class SharedPipelineProfiler {
 // zero, saturating at the top of the u64 range.
 std::uint64_t audio_duration_ms_for_samples(std::uint64_t sample_count);
 
-// Emits "paste-failed" {"reason", "copied_to_clipboard"} to every window.
+// Emits "paste-failed" {"reason", "copied_to_clipboard", "expected"} to
+// every window; `expected`: the session lets no program paste into another,
+// so the text left on the clipboard is the usual outcome, not a fault.
 // Callers raise the runtime error with the same text first. Never fails.
-void emit_paste_failed_event(const shell::AppHandle& app, std::string reason, bool copied_to_clipboard);
+void emit_paste_failed_event(const shell::AppHandle& app, std::string reason, bool copied_to_clipboard,
+                             bool expected = false);
 
 }  // namespace brindlow::observability

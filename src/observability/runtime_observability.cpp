@@ -236,6 +236,10 @@ void emit_quietly(const shell::AppHandle& app, const std::string& event, const J
   }
 }
 
+void emit_settings_changed(const shell::AppHandle& app, const std::string& setting, const Json& value) {
+  emit_quietly(app, "settings-changed", Json{{"setting", setting}, {"value", value}});
+}
+
 void emit_lifecycle_state_with_context(const shell::AppHandle& app, TranscriptionLifecycleState state,
                                        std::optional<std::uint64_t> operation_id,
                                        std::optional<std::string_view> binding_id,

@@ -215,4 +215,8 @@ void emit_runtime_error_with_context(const shell::AppHandle& app, std::string_vi
 // unserialisable payload, unreachable window) is dropped without a message.
 void emit_quietly(const shell::AppHandle& app, const std::string& event, const Json& payload);
 
+// "settings-changed" {"setting", "value"}, as the page's own setters send
+// it: for a change the core makes by itself, so the page shows it.
+void emit_settings_changed(const shell::AppHandle& app, const std::string& setting, const Json& value);
+
 }  // namespace brindlow::observability

@@ -18,4 +18,15 @@ bool is_wayland_session() {
   return is_wayland_session([](const char* name) { return static_cast<const char*>(std::getenv(name)); });
 }
 
+std::string toggle_command_for(const std::string& program) {
+  const bool plain = !program.empty() && program.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                                                   "0123456789/._+-") == std::string::npos;
+  std::string word = plain ? program : "'";
+  if (!plain) {
+    for (char c : program) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    word += "'";
+  }
+  return word + " --toggle-transcription";
+}
+
 }  // namespace brindlow::os

@@ -181,6 +181,9 @@ class Shell {
     (void)choice;
     return err("this shell has no file chooser");
   }
+  // Any thread: closes the dialogs open (a quit), each answered as the
+  // person cancelling it (a file chooser: nothing chosen); none opens after.
+  virtual void close_dialogs() {}
 
   // Core -> pages. `emit` reaches every window's page and the core's own
   // listeners of that name (with an empty window label; on the main thread

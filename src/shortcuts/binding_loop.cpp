@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/text/unicode.h"
+#include "observability/runtime_observability.h"
 #include "settings/defaults.h"
 #include "shortcuts/facilities.h"
 #include "shortcuts/held_bindings.h"
@@ -68,6 +69,7 @@ void register_default_bindings(const shell::AppHandle& app, const BindingLoopBac
           // back whole would undo.
           const std::string& key = id;
           update_settings(app, [&](settings::AppSettings& record) { record.bindings[key] = fallback; });
+          observability::emit_settings_changed(app, "bindings", fallback.current_binding);
           break;
         }
       }

@@ -715,6 +715,20 @@ TEST(TriggerCommands, ToggleStartsFromAStartableStageAndStopsOnlyItsOwnBinding) 
   rig.recorder()->cancel_recording();
 }
 
+// An id that names no binding would start a recording that no shortcut of
+// the person's stops: it is refused with the ids there are, and nothing
+// starts.
+TEST(TriggerCommands, ToggleRefusesAnIdThatNamesNoBindingAndListsTheBindings) {
+  DeviceRig rig;
+  const std::string answer = rig.call("toggle_transcription_binding", {{"bindingId", "transcribe_now"}});
+  EXPECT_EQ(answer.rfind("error: No binding has the id 'transcribe_now'. The bindings are: ", 0), 0u) << answer;
+  for (const auto& [id, binding] : rig.settings().bindings) EXPECT_NE(answer.find(id), std::string::npos) << id;
+  EXPECT_FALSE(rig.recorder()->is_recording());
+  EXPECT_TRUE(dictation::is_startable(rig.coordinator()->current_stage().stage));
+  EXPECT_EQ(rig.call("toggle_transcription_binding", {{"bindingId", "transcribe"}}), R"("starting")");
+  rig.recorder()->cancel_recording();
+}
+
 TEST(TriggerCommands, WithoutACoordinatorTheTriggerOnlyWarnsAndTheToggleRefuses) {
   testing::LogCapture logs;
   auto fake = std::make_shared<shell::fake::FakeShell>();

@@ -294,6 +294,30 @@ test("dictation: the section reads in French", async (page) => {
   await page.get_by_role("button", { name: "Modifier le raccourci de Dicter", exact: true }).waitFor();
 });
 
+test("dictation: a model the core chose by itself is shown as the model", async (page) => {
+  const settings = fixture("default_settings.json");
+  answer_section(page, { ...settings, selected_model: "" });
+  await page.open();
+  const model = page.get_by_label("Model", { exact: true });
+  assert.equal(await model.inputValue(), "");
+  await page.reply("get_app_settings", { ...settings, selected_model: MODEL.id });
+  await page.fire("settings-changed", { setting: "selected_model", value: MODEL.id });
+  for (let i = 0; i < 200 && (await model.inputValue()) !== MODEL.id; ++i) await new Promise((r) => setTimeout(r, 25));
+  assert.equal(await model.inputValue(), MODEL.id);
+});
+
+// A second start of the program opens this section: under Wayland it says
+// what Get started says, with the command by its whole path.
+test("dictation: a Wayland session is told how to bind the desktop's shortcut here too", async (page) => {
+  answer_section(page);
+  page.reply("is_wayland_session", true);
+  page.reply("get_toggle_transcription_command", "'/home/ann/my builds/brindlow' --toggle-transcription");
+  await page.open();
+  const note = page.get_by_role("note");
+  await note.getByText("This desktop runs a Wayland session").waitFor();
+  assert.equal(await note.locator("code").textContent(), "'/home/ann/my builds/brindlow' --toggle-transcription");
+});
+
 test("dictation: a model that is not loaded offers no unloading", async (page) => {
   answer_section(page);
   page.reply("get_model_load_status", { is_loaded: false, current_model: null });

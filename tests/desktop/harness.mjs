@@ -171,6 +171,7 @@ export function default_replies() {
     get_available_typing_tools: ["auto"],
     get_available_models: [{ ...model, is_downloaded: true }],
     get_model_load_status: { is_loaded: true, current_model: model.id },
+    is_wayland_session: false,
   };
 }
 

@@ -181,6 +181,20 @@ test("onboarding: an installed model is offered for use, and the section stays i
   await page.wait_for_call("set_active_model", { modelId: MODEL.id });
 });
 
+// The core takes the only installed model for a dictation by itself and
+// announces it: the section shows it in use without a restart.
+test("onboarding: a model the core chose by itself shows as in use", async (page) => {
+  first_run(page, { model: { ...REAL_MODEL, is_downloaded: true } });
+  page.reply("has_any_models_or_downloads", true);
+  await page.open();
+  await page.locator("nav button", { hasText: "Get started" }).click();
+  await page.get_by_role("button", { name: "Use this model" }).waitFor();
+  await page.reply("get_app_settings", { ...SETTINGS, selected_model: MODEL.id });
+  await page.fire("settings-changed", { setting: "selected_model", value: MODEL.id });
+  await page.get_by_text("Installed and in use").waitFor();
+  assert.equal(await page.get_by_role("button", { name: "Use this model" }).count(), 0);
+});
+
 test("onboarding: the microphone meter follows mic-level and the probe's answer is shown", async (page) => {
   first_run(page);
   page.reply("start_microphone_level_test", null);
@@ -239,10 +253,12 @@ test("onboarding: a model the core sees completed on disk shows as installed at 
 test("onboarding: a Wayland session is told how to bind the desktop's shortcut and where the text goes", async (page) => {
   first_run(page, { model: MODEL });
   page.reply("is_wayland_session", true);
+  // A build run from its folder is on no PATH: the command names it whole.
+  page.reply("get_toggle_transcription_command", "/home/ann/brindlow/build/brindlow --toggle-transcription");
   await page.open();
   const note = page.get_by_role("note");
   await note.getByText("This desktop runs a Wayland session").waitFor();
-  assert.equal(await note.locator("code").textContent(), "brindlow --toggle-transcription");
+  assert.equal(await note.locator("code").textContent(), "/home/ann/brindlow/build/brindlow --toggle-transcription");
   await note.getByText("its text is left on the clipboard").waitFor();
 });
 

@@ -36,6 +36,33 @@ test("runtime errors and failed pastes reach the message area", async (page) => 
   assert.equal((await page.messages()).filter((m) => m.includes("requires sign-in")).length, 0);
 });
 
+// The core tells a failed paste twice (its runtime error and "paste-failed"):
+// the person reads it once. Where leaving the text on the clipboard is what
+// the desktop allows (a Wayland session), a notice says so and goes.
+test("a failed paste shows one message, and an expected one a notice that goes", async (page) => {
+  await page.open();
+  const reason = "Failed to paste transcription: The focused window did not take the text.";
+  await page.fire("runtime-error", { code: "PASTE_FAILED", stage: "paste", message: reason });
+  await page.fire("paste-failed", { reason, copied_to_clipboard: true, expected: false });
+  await page.expect_message("It is on the clipboard");
+  assert.equal((await page.messages()).length, 1, JSON.stringify(await page.messages()));
+  assert.equal(await page.locator("#messages li.error").count(), 1);
+  await page.locator("#messages li button").click();
+
+  await page.page.clock.install();
+  const wayland = "Failed to paste transcription: On a Wayland desktop Brindlow cannot paste into other programs.";
+  await page.fire("runtime-error", { code: "PASTE_FAILED", stage: "paste", message: wayland });
+  await page.fire("paste-failed", { reason: wayland, copied_to_clipboard: true, expected: true });
+  await page.expect_message("The text is on the clipboard: paste it with Ctrl+V");
+  assert.equal(await page.locator("#messages li.error").count(), 0);
+  assert.equal(await page.locator("#messages li.notice").count(), 1);
+  await page.page.clock.runFor(60000);
+  assert.equal((await page.messages()).length, 0);
+  // Where nothing reached the clipboard either, it stays an error.
+  await page.fire("paste-failed", { reason: wayland, copied_to_clipboard: false, expected: true });
+  assert.equal(await page.locator("#messages li.error").count(), 1);
+});
+
 test("a settings read that fails is shown with its message", async (page) => {
   page.refuse("get_app_settings", "settings store unavailable");
   await page.open();

@@ -147,6 +147,10 @@ TEST(FirstDictation, TheOnlyInstalledModelServesADictationWithNoneChosen) {
   EXPECT_NE(std::find(writes.begin(), writes.end(), std::string("text:") + LOCAL_FIRST_DICTATION_TEXT), writes.end())
       << ::testing::PrintToString(writes);
   EXPECT_EQ(rig.app.try_state<DictationFacilities>()->read_settings().selected_model, speech::PARAKEET_V3_MODEL_ID);
+  // Announced as a choice made on the page is, so the page shows it.
+  const auto changed = rig.fake->events_named("settings-changed");
+  ASSERT_EQ(changed.size(), 1u);
+  EXPECT_EQ(changed[0].payload, (shell::Json{{"setting", "selected_model"}, {"value", speech::PARAKEET_V3_MODEL_ID}}));
 }
 
 // In cloud mode nothing loads the local model; when the cloud fails, the

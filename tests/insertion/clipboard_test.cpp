@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "insertion_fixture.h"
+#include "os/fake/fake_caret_text.h"
 #include "os/fake/fake_focused_window.h"
 #include "support/log_capture.h"
 
@@ -243,7 +244,7 @@ TEST_F(PasteTest, TerminalsGetShiftInsertUnlessAnotherKeyWasChosen) {
   }
 }
 
-TEST_F(PasteTest, ADictationRightAfterAFinishedSentenceInTheSameWindowGetsASpace) {
+TEST_F(PasteTest, ADictationAfterAFinishedSentenceInTheSameWindowGetsASpace) {
   using namespace std::chrono_literals;
   struct Case {
     const char* name;
@@ -260,7 +261,7 @@ TEST_F(PasteTest, ADictationRightAfterAFinishedSentenceInTheSameWindowGetsASpace
       {"ellipsis", "Well\u2026", 7, 2s, false, "Maybe.", "text: Maybe."},
       {"mid-sentence", "I went", 7, 2s, false, "home.", "text:home."},
       {"another window", "I went home.", 8, 2s, false, "Purple.", "text:Purple."},
-      {"much later", "I went home.", 7, 61s, false, "Purple.", "text:Purple."},
+      {"much later", "I went home.", 7, 70s, false, "Purple.", "text: Purple."},
       {"already spaced", "I went home.", 7, 2s, true, "Purple.", "text:Purple. "},
       {"starts with a line break", "I went home.", 7, 2s, false, "\nPurple.", "text:\nPurple."},
       {"full-width stop", "\u6211\u56DE\u5BB6\u4E86\u3002", 7, 2s, false, "\u7D2B\u8272\u3002", "text:\u7D2B\u8272\u3002"},
@@ -278,6 +279,27 @@ TEST_F(PasteTest, ADictationRightAfterAFinishedSentenceInTheSameWindowGetsASpace
     windows->set(os::FocusedWindow{c.second_window, "gedit", "Gedit"});
     ASSERT_TRUE(paste(c.second, local.app).is_ok());
     EXPECT_EQ(local.clipboard->writes().back(), c.second_written);
+  }
+
+  // Each window keeps its own last dictation: one into another window in
+  // between, and a long pause, change nothing.
+  {
+    testing::InsertionFixture local;
+    auto windows = std::make_shared<os::FakeFocusedWindow>();
+    local.facilities->focused_windows = windows;
+    local.settings.paste_method = PasteMethod::CtrlV;
+    windows->set(os::FocusedWindow{7, "gedit", "Gedit"});
+    ASSERT_TRUE(paste("I went home.", local.app).is_ok());
+    local.clock->advance(35s);
+    windows->set(os::FocusedWindow{9, "xterm", "XTerm"});
+    ASSERT_TRUE(paste("ls", local.app).is_ok());
+    local.clock->advance(35s);
+    windows->set(os::FocusedWindow{7, "gedit", "Gedit"});
+    ASSERT_TRUE(paste("Sleepy cats.", local.app).is_ok());
+    EXPECT_EQ(local.clipboard->writes().back(), "text: Sleepy cats.");
+    windows->set(os::FocusedWindow{9, "xterm", "XTerm"});
+    ASSERT_TRUE(paste("pwd", local.app).is_ok());
+    EXPECT_EQ(local.clipboard->writes().back(), "text+primary:pwd");
   }
 
   // Typing joins the same way; a failed insertion leaves nothing to join to.
@@ -300,6 +322,42 @@ TEST_F(PasteTest, ADictationRightAfterAFinishedSentenceInTheSameWindowGetsASpace
   ASSERT_TRUE(paste("One.", unknown.app).is_ok());
   ASSERT_TRUE(paste("Two.", unknown.app).is_ok());
   EXPECT_EQ(unknown.clipboard->writes().back(), "text:Two.");
+}
+
+// Where the field tells what stands before the caret, that decides, over
+// what was last dictated into the window: an emptied field (a chat box that
+// empties itself on send) starts without a space.
+TEST_F(PasteTest, TheTextBeforeTheCaretDecidesTheSpaceWhereTheFieldTellsIt) {
+  struct Case {
+    const char* name;
+    std::string earlier;  // dictated into the window first ("": nothing)
+    std::optional<std::string> before_caret;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"emptied field", "I went home.", "", "text:Purple."},
+      {"typed sentence, nothing dictated", "", "It rained.", "text: Purple."},
+      {"caret after a space", "I went home.", "home. ", "text:Purple."},
+      {"caret mid-sentence", "I went home.", "I went", "text:Purple."},
+      {"caret after a closing quote", "", "he said \"no.\"", "text: Purple."},
+      {"field does not say", "I went home.", std::nullopt, "text: Purple."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::InsertionFixture local;
+    auto windows = std::make_shared<os::FakeFocusedWindow>();
+    windows->set(os::FocusedWindow{7, "gedit", "Gedit"});
+    local.facilities->focused_windows = windows;
+    auto caret = std::make_shared<os::FakeCaretText>();
+    local.facilities->caret_text = caret;
+    local.settings.paste_method = PasteMethod::CtrlV;
+    if (!c.earlier.empty()) {
+      ASSERT_TRUE(paste(c.earlier, local.app).is_ok());
+    }
+    caret->set(c.before_caret);
+    ASSERT_TRUE(paste("Purple.", local.app).is_ok());
+    EXPECT_EQ(local.clipboard->writes().back(), c.written);
+  }
 }
 
 TEST_F(PasteTest, CategoryTrailingSpaceAndMethodDecideWhatIsWritten) {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "insertion_fixture.h"
+#include "os/platform_texts.h"
 #include "support/log_capture.h"
 
 namespace brindlow::insertion {
@@ -144,8 +145,10 @@ TEST_F(DispatchTest, AFailedPasteFallsBackToTheClipboardAndReportsIt) {
   struct Case {
     const char* name;
     bool fallback_fails;
+    bool wayland = false;
   };
-  for (const Case c : {Case{"fallback works", false}, Case{"fallback fails too", true}}) {
+  for (const Case c : {Case{"fallback works", false}, Case{"fallback fails too", true},
+                       Case{"a Wayland session", false, true}}) {
     SCOPED_TRACE(c.name);
     testing::InsertionFixture local;
     auto coord = std::make_shared<FakeCoordinator>();
@@ -155,16 +158,21 @@ TEST_F(DispatchTest, AFailedPasteFallsBackToTheClipboardAndReportsIt) {
     auto prof = std::make_shared<SharedPipelineProfiler>(PipelineProfiler(local.clock, "transcribe", "single-shot"));
     local.settings.paste_method = PasteMethod::CtrlV;
     local.keyboard->fail("click position V", "lost");
+    local.facilities->wayland_session = c.wayland;
     if (c.fallback_fails) local.clipboard->fail(MemoryClipboard::Op::WriteText, "busy", 0);
 
     dispatch_text_insertion(local.app, 3, "text", prof);  // from the main thread: runs at once
 
-    const std::string reason = c.fallback_fails ? "Failed to paste transcription: Failed to write to clipboard: busy"
-                                                : "Failed to paste transcription: Failed to click V key: lost";
+    const std::string reason = c.wayland          ? "Failed to paste transcription: " +
+                                                       std::string(os::platform_texts::paste_unavailable_in_session())
+                               : c.fallback_fails ? "Failed to paste transcription: Failed to write to clipboard: busy"
+                                                  : "Failed to paste transcription: Failed to click V key: lost";
     auto failed = local.shell->events_named("paste-failed");
     ASSERT_EQ(failed.size(), 1u);
     EXPECT_EQ(failed[0].payload["reason"], reason);
     EXPECT_EQ(failed[0].payload["copied_to_clipboard"], !c.fallback_fails);
+    // Only there is the text left on the clipboard what to expect.
+    EXPECT_EQ(failed[0].payload["expected"], c.wayland);
     auto errors = local.shell->events_named("runtime-error");
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].payload["code"], "PASTE_FAILED");

@@ -135,7 +135,7 @@ TEST(PasteFailedEvent, CarriesTheReasonAndTheClipboardOutcome) {
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].target, std::nullopt);
   EXPECT_EQ(events[0].payload.dump(),
-            R"({"reason":"Failed to paste transcription: denied","copied_to_clipboard":false})");
+            R"({"reason":"Failed to paste transcription: denied","copied_to_clipboard":false,"expected":false})");
 }
 
 }  // namespace

@@ -169,7 +169,7 @@ TEST_F(Observability, PayloadKeyOrderHoldsForAnIndependentReader) {
       "binding_id,created_at_ms,path,model_id,model_name,audio_duration_ms,transcription_chars,total_duration_ms,"
       "completed,error_code,steps";
   EXPECT_EQ(testing::python_key_orders(jsonl),
-            (std::vector<std::string>{lifecycle, error, step + "|" + profile, "reason,copied_to_clipboard"}));
+            (std::vector<std::string>{lifecycle, error, step + "|" + profile, "reason,copied_to_clipboard,expected"}));
 }
 
 // The one reader the product uses: the audio manager reports its stage by

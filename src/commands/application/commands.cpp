@@ -106,6 +106,17 @@ std::vector<command_kit::CommandDeclaration> declarations() {
         return session ? session->wayland : os::is_wayland_session();
       },
       app_handle()));
+  // There the person binds a shortcut of the desktop's own to this.
+  c.push_back(declare(
+      {.name = "get_toggle_transcription_command",
+       .documentation = " The command line that starts or stops a dictation from outside the program: its launcher\n"
+                        " by its absolute path, then --toggle-transcription."},
+      [](const shell::AppHandle& app) {
+        auto session = app.try_state<os::DesktopSession>();
+        return session && !session->toggle_command.empty() ? session->toggle_command
+                                                           : os::toggle_command_for("brindlow");
+      },
+      app_handle()));
   // The person picks a recording in the desktop's file chooser; the page
   // then imports the path as if typed. The dialog waits for the person, so
   // the call waits on the blocking pool, never on the main thread.

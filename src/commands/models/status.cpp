@@ -12,6 +12,7 @@
 #include "dictation/transcription_coordinator.h"
 #include "common/logging/log.h"
 #include "common/text/unicode.h"
+#include "settings/persistence.h"
 #include "speech/transcription.h"
 
 namespace brindlow::commands::transcription {
@@ -31,6 +32,14 @@ static_assert(STAGE_NAMES.size() == static_cast<std::size_t>(TranscriptionLifecy
 // The flag the binding's own shortcut action stops with (shortcut_actions):
 // only the post-processing dictation binding rewrites its text.
 bool stops_with_post_processing(std::string_view binding_id) { return binding_id == "transcribe_with_post_process"; }
+
+std::optional<std::string> unknown_binding_error(const shell::AppHandle& app, const std::string& id) {
+  const settings::BindingsMap bindings = settings::get_settings_fast(app).bindings;
+  if (bindings.contains(id)) return std::nullopt;
+  std::string known;
+  for (const auto& [key, binding] : bindings) known += (known.empty() ? "" : ", ") + key;
+  return "No binding has the id '" + id + "'. The bindings are: " + known;
+}
 
 }  // namespace
 
@@ -70,6 +79,7 @@ Result<std::string> toggle_transcription_binding(const shell::AppHandle& app, st
   if (id.empty()) return err(MISSING_BINDING_ID);
   auto coordinator = app.try_state<dictation::TranscriptionCoordinator>();
   if (!coordinator) return err(COORDINATOR_MISSING);
+  if (auto unknown = unknown_binding_error(app, id)) return err(*unknown);
   // One copy under the coordinator's lock: stage and binding belong to the
   // same moment.
   const dictation::CoordinatorState state = coordinator->current_stage();

@@ -51,8 +51,11 @@ Result<void> trigger_transcription_binding(const shell::AppHandle& app, std::str
 // "starting" from a startable stage, whatever binding ran before;
 // "stopping" when the binding's own operation is under way (stopped with
 // the post-processing flag that binding's shortcut uses). Errors:
-// MISSING_BINDING_ID; COORDINATOR_MISSING; "Pipeline busy in state " + the
-// stage's name while another binding's operation runs.
+// MISSING_BINDING_ID; "No binding has the id '…'. The bindings are: …" (the
+// ids of the stored bindings, sorted) for an id that names none, which
+// would start a recording no shortcut of the person's stops;
+// COORDINATOR_MISSING; "Pipeline busy in state " + the stage's name while
+// another binding's operation runs.
 Result<std::string> toggle_transcription_binding(const shell::AppHandle& app, std::string_view binding_id);
 
 // Descriptions for the front-end catalogue.

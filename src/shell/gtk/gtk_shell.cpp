@@ -122,6 +122,8 @@ void GtkShell::exit(int code) {
       run_catching_panic([&] { impl->config.on_run_event(app, RunEvent::ExitRequested); });
       run_catching_panic([&] { impl->config.on_run_event(app, RunEvent::Exit); });
     }
+    // The threads waiting on a dialog are joined after the loop.
+    impl->close_open_choices();
     if (impl->loop) g_main_loop_quit(impl->loop);
   });
 }
@@ -199,6 +201,7 @@ int GtkShell::run() {
   // An exit asked for before the loop started ends it as soon as it runs.
   if (!impl_->exiting) g_main_loop_run(impl_->loop);
   impl_->loop_ended = true;
+  impl_->close_open_choices();
   // A loop that ended before its first turn leaves the set-up queued in the
   // process's context, pointing at this shell.
   if (impl_->setup_source) g_source_remove(impl_->setup_source);

@@ -35,6 +35,7 @@ class GtkShell : public Shell {
   Result<std::optional<MonitorInfo>> primary_monitor() override;
   Result<CursorPosition> cursor_position() override;
   Result<std::optional<std::string>> choose_file(const FileChoice& choice) override;
+  void close_dialogs() override;
   Result<void> emit(const std::string& event, const Json& payload) override;
   Result<void> emit_to(const std::string& label, const std::string& event, const Json& payload) override;
   ListenerId listen(const std::string& event, EventListener listener) override;

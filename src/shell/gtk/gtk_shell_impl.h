@@ -7,7 +7,8 @@
 //
 // Threads: `windows`, `tearing_down`, `setup_source` and every toolkit
 // handle are the main thread's; `mutex` guards the listeners and the command
-// handler; `labels_mutex` the labels other threads look up.
+// handler; `labels_mutex` the labels other threads look up; `choices_mutex`
+// the open file choosers.
 
 #include <atomic>
 #include <functional>
@@ -39,6 +40,9 @@ struct WindowEntry {
   bool allow_foreign_once = false;
 };
 
+// gtk_file_chooser.cpp. A file chooser some thread waits on.
+struct OpenChoice;
+
 struct GtkShell::Impl : std::enable_shared_from_this<GtkShell::Impl> {
   ShellConfig config;
   std::weak_ptr<GtkShell> self;
@@ -63,6 +67,15 @@ struct GtkShell::Impl : std::enable_shared_from_this<GtkShell::Impl> {
   int ending_signal = 0;  // SIGTERM, SIGINT or SIGHUP that ended the loop, else 0
   std::optional<std::string> setup_failure;
   std::shared_ptr<void> instance;  // the claimed bus name, kept for the process
+
+  // The file choosers open or about to open; once closed (a quit), none
+  // opens any more.
+  std::mutex choices_mutex;
+  bool choices_closed = false;
+  std::set<std::shared_ptr<OpenChoice>> open_choices;
+  // Closes every dialog of `open_choices` and answers it as cancelled; main
+  // thread, or any thread once the loop has ended.
+  void close_open_choices();
 
   AppHandle app() { return AppHandle(std::static_pointer_cast<Shell>(self.lock())); }
   bool on_main_thread() const { return std::this_thread::get_id() == main_thread; }
