@@ -21,6 +21,7 @@
 #include "os/key_synth.h"
 #include "insertion/clipboard.h"
 #include "insertion/insertion_dispatch.h"
+#include "os/caret_text.h"
 #include "os/focused_window.h"
 #include "support/background_program.h"
 #include "support/subprocess.h"
@@ -51,16 +52,19 @@ constexpr const char* ENTRY_TARGET_VARIABLE = "BRINDLOW_TEST_ENTRY_TARGET";
   gtk_window_set_default_size(GTK_WINDOW(window), 400, 80);
   GtkWidget* entry = gtk_entry_new();
   gtk_container_add(GTK_CONTAINER(window), entry);
+  gtk_window_set_title(GTK_WINDOW(window), "Entry target");
+  // Empties itself on send, as a chat box does.
   g_signal_connect(entry, "activate", G_CALLBACK(+[](GtkEntry* e, gpointer) {
                      std::printf("activate:%s\n", gtk_entry_get_text(e));
                      std::fflush(stdout);
+                     gtk_entry_set_text(e, "");
                    }),
                    nullptr);
   gtk_widget_show_all(window);
   gtk_window_present(GTK_WINDOW(window));
   static bool announced = false;
   // Takes the focus until it has it (no window manager gives it), then
-  // says so once.
+  // says so once and leaves the focus to whoever takes it next.
   g_timeout_add(20, +[](gpointer data) -> gboolean {
     auto* w = static_cast<GtkWidget*>(data);
     if (gtk_window_is_active(GTK_WINDOW(w))) {
@@ -69,7 +73,7 @@ constexpr const char* ENTRY_TARGET_VARIABLE = "BRINDLOW_TEST_ENTRY_TARGET";
         std::printf("ready\n");
         std::fflush(stdout);
       }
-      return G_SOURCE_CONTINUE;
+      return G_SOURCE_REMOVE;
     }
     if (GdkWindow* g = gtk_widget_get_window(w)) gdk_window_focus(g, GDK_CURRENT_TIME);
     return G_SOURCE_CONTINUE;
@@ -403,6 +407,77 @@ TEST_F(TerminalPaste, KeysTheTerminalIgnoresFailThePasteAndLeaveTheText) {
   EXPECT_NE(pasted.error().find("did not take the text"), std::string::npos) << pasted.error();
   EXPECT_EQ(xclip_read(), "Keep these words.");
   EXPECT_EQ(fx.pending_restores(), 0u);
+}
+
+// Dictations into a chat-like GTK field under a window manager, with one
+// into an xterm in between: the field tells what stands before its caret,
+// so a sentence it ends gets a space, however long ago and whatever went
+// elsewhere meanwhile, and the field it emptied on send gets none.
+TEST_F(DesktopPaste, DictationsJoinAsTypedInAGtkFieldAroundOneIntoAnXterm) {
+  if (::access("/usr/bin/xterm", X_OK) != 0) GTEST_SKIP() << "needs xterm (scripts/bootstrap installs it)";
+  if (!testing::WindowManager::installed()) GTEST_SKIP() << "needs openbox (scripts/bootstrap installs it)";
+  testing::TempDir scratch;
+  testing::WindowManager manager(testing::WindowManager::Config::Empty, scratch.path());
+  ASSERT_TRUE(manager.running()) << "openbox did not take over the display";
+  auto windows = os::make_system_focused_window_source();
+  fx.facilities->focused_windows = windows;
+  fx.facilities->caret_text = os::make_system_caret_text_source();
+  fx.settings.paste_method = settings::AppSettings{}.paste_method;
+  const auto focused_class = [&] {
+    auto focused = windows->focused_window();
+    return focused ? focused->window_class : std::string();
+  };
+  const auto activate = [&](const std::string& name) {
+    auto r = testing::run_process({"/bin/sh", "-c",
+                                   "w=$(timeout 20 xdotool search --sync --onlyvisible --name \"$0\" | head -n 1) && "
+                                   "xdotool windowactivate --sync \"$w\"",
+                                   name},
+                                  {.env = {}, .timeout_seconds = 30});
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  };
+  const auto press_return = [] {
+    auto r = testing::run_process({"/usr/bin/xdotool", "key", "Return"}, {.env = {}, .timeout_seconds = 10});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+  };
+
+  EntryTargetProcess chat;
+  ASSERT_TRUE(chat.start());
+  ASSERT_EQ(chat.next_line(), "ready");
+  // The field takes the text only once its program has joined the
+  // accessibility bus: its first line is what it held on send.
+  ASSERT_TRUE(testing::wait_for([&] { return fx.facilities->caret_text->text_before_caret() == std::string(); },
+                                std::chrono::seconds(30)))
+      << "the GTK field never told its caret over the accessibility bus";
+  ASSERT_TRUE(paste_on_main("I went home.").is_ok());
+  ASSERT_TRUE(paste_on_main("Sleepy cats.").is_ok());
+  ASSERT_TRUE(testing::wait_for(
+      [&] {
+        const auto before = fx.facilities->caret_text->text_before_caret();
+        return before && before->ends_with(" cats.");
+      },
+      std::chrono::seconds(10)))
+      << "the field's text before the caret is not what was pasted";
+
+  testing::BackgroundProgram xterm({"/usr/bin/xterm", "-T", "Shell", "-e", "/bin/sh", "-c", "exec cat > \"$0\"",
+                                    (scratch / "typed.txt").string()},
+                                   {{"DISPLAY", std::getenv("DISPLAY")}}, scratch / "xterm.log");
+  ASSERT_TRUE(testing::wait_for([&] { return focused_class() == "XTerm"; }, std::chrono::seconds(30)))
+      << "the xterm never had the focus";
+  ASSERT_TRUE(paste_on_main("A terminal line.").is_ok());
+
+  activate("^Entry target$");
+  ASSERT_TRUE(testing::wait_for([&] { return focused_class() != "XTerm"; }, std::chrono::seconds(10)));
+  ASSERT_TRUE(paste_on_main("Purple lanterns.").is_ok());
+  press_return();
+  EXPECT_EQ(chat.next_line(), "activate:I went home. Sleepy cats. Purple lanterns.");
+  // Sent: the field is empty again, though the last dictation into this
+  // window ended a sentence.
+  ASSERT_TRUE(testing::wait_for([&] { return fx.facilities->caret_text->text_before_caret() == std::string(); },
+                                std::chrono::seconds(10)));
+  ASSERT_TRUE(paste_on_main("New message.").is_ok());
+  press_return();
+  EXPECT_EQ(chat.next_line(), "activate:New message.");
+  while (fx.pending_restores() > 0) fx.run_restore();
 }
 
 TEST_F(DesktopPaste, ImagesRoundTripThroughTheClipboard) {
