@@ -420,6 +420,39 @@ TEST_F(DesktopSectionsInTheProgram, WorkspaceDictionaryTakesATypedEntryAndAChose
   program.reset();
 }
 
+// A log-out's SIGTERM while History's file chooser waits for the person: the
+// dialog closes as cancelled and the program ends within the quit's bound,
+// with no work left waiting on a dialog the ended loop could not answer.
+TEST_F(DesktopSectionsInTheProgram, AQuitWithHistorysFileChooserOpenEndsWithinItsBound) {
+  if (!testing::WindowManager::installed()) GTEST_SKIP() << "needs openbox (scripts/bootstrap installs it)";
+  testing::PrivateXServer server;
+  ASSERT_TRUE(server.display()) << "Xvfb did not start";
+  const DisplayFor display(*server.display());
+  testing::WindowManager manager(testing::WindowManager::Config::Empty, dir.path());
+  ASSERT_TRUE(manager.running()) << "openbox did not take over the screen";
+  save_settings(settings::get_default_settings());
+  ASSERT_TRUE(start()) << diagnostics();
+
+  page("await t.section('history');");
+  pointer_click("t.button('Choose a recording\u2026')");
+  const bool shown = testing::wait_for(
+      [&] {
+        auto found = testing::run_process(
+            {"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "^Choose a recording to transcribe$"});
+        return found.exit_code == 0 && !found.out.empty();
+      },
+      30s);
+  ASSERT_TRUE(shown) << "no file chooser was shown" << diagnostics();
+
+  const auto quit_at = std::chrono::steady_clock::now();
+  const auto status = program->stop(SIGTERM, 30s);
+  const auto took = std::chrono::steady_clock::now() - quit_at;
+  ASSERT_TRUE(status.has_value()) << "the program did not end with the chooser open" << diagnostics();
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << "wait status " << *status << diagnostics();
+  EXPECT_LT(took, 8s) << diagnostics();
+  EXPECT_FALSE(log_has("quitting with work still in flight")) << diagnostics();
+}
+
 // The log level, a voice-feedback note, and Quit in Settings and support.
 TEST_F(DesktopSectionsInTheProgram, SettingsStoreTheLogLevelAndAFeedbackNoteAndQuit) {
   settings::AppSettings s = settings::get_default_settings();
