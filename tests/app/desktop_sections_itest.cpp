@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -97,9 +98,10 @@ class DesktopSectionsInTheProgram : public testing::DesktopProgramTest {
 
   // Starts the program with the driver preloaded; true once the page has
   // reported ready and its window is shown.
-  bool start() {
+  bool start(const std::map<std::string, std::optional<std::string>>& extra = {}) {
     auto env = program_env();
     for (const auto& [name, value] : driver.environment()) env[name] = value;
+    for (const auto& [name, value] : extra) env[name] = value;
     program = std::make_unique<BackgroundProgram>(std::vector<std::string>{BRINDLOW_EXECUTABLE, "--debug"}, env,
                                                   program_output());
     // The window is shown once the page has reported ready. A search may
@@ -195,6 +197,58 @@ TEST_F(DesktopSectionsInTheProgram, GetStartedChoosesThisComputerAndShowsTheMode
   // The core took the only complete model at its start; the page says so.
   page("await t.until('the model in use', () => document.body.innerText.includes('Installed and in use.'));");
   EXPECT_EQ(stored_text("selected_model"), SECTIONS_MODEL_ID) << stored().dump();
+}
+
+// A person who put a model folder in place while the program runs and then
+// dictates without choosing it: the core takes the only model there is, and
+// Get started and Dictation show it in use without a restart.
+TEST_F(DesktopSectionsInTheProgram, TheModelTheCoreTakesForADictationIsShownInUse) {
+  if (!testing::WindowManager::installed()) GTEST_SKIP() << "needs openbox (scripts/bootstrap installs it)";
+  testing::WindowManager manager(testing::WindowManager::Config::Empty, dir.path());
+  ASSERT_TRUE(manager.running()) << "openbox did not take over the screen";
+  settings::AppSettings s = settings::get_default_settings();
+  s.transcription_engine_mode = settings::TranscriptionEngineMode::Local;
+  s.selected_model = "";
+  save_settings(s);
+  ASSERT_TRUE(start()) << diagnostics();
+  page("await t.section('onboarding'); await t.until('no model', () => document.body.innerText.includes('Not installed.'));");
+  testing::install_first_dictation_model(paths.data_dir / "models", "parakeet-tdt-0.6b-v3-int8");
+  page("await t.until('the model offered', () => t.button('Use this model'));");
+
+  ::kill(program->pid(), SIGUSR2);
+  ASSERT_TRUE(testing::wait_for([&] { return log_has("Recording started in"); }, 30s)) << diagnostics();
+  page("await t.until('the model in use', () => document.body.innerText.includes('Installed and in use.'));");
+  EXPECT_EQ(stored_text("selected_model"), SECTIONS_MODEL_ID) << stored().dump();
+  EXPECT_EQ(page("await t.section('dictation'); return t.field('Model').value;"), SECTIONS_MODEL_ID);
+  ::kill(program->pid(), SIGUSR2);
+}
+
+// Under Wayland the program's own shortcut hears nothing: Get started and
+// Dictation name the command to bind the desktop's shortcut to by the
+// launcher's whole path (a build run from its folder is on no PATH), and
+// that command, run as the desktop would run it, starts a dictation.
+TEST_F(DesktopSectionsInTheProgram, TheWaylandNoteNamesACommandThatStartsADictation) {
+  if (!testing::WindowManager::installed()) GTEST_SKIP() << "needs openbox (scripts/bootstrap installs it)";
+  testing::WindowManager manager(testing::WindowManager::Config::Empty, dir.path());
+  ASSERT_TRUE(manager.running()) << "openbox did not take over the screen";
+  testing::install_first_dictation_model(paths.data_dir / "models", "parakeet-tdt-0.6b-v3-int8");
+  settings::AppSettings s = settings::get_default_settings();
+  s.transcription_engine_mode = settings::TranscriptionEngineMode::Local;
+  s.selected_model = SECTIONS_MODEL_ID;
+  save_settings(s);
+  ASSERT_TRUE(start({{"XDG_SESSION_TYPE", "wayland"}})) << diagnostics();
+  const std::string command = std::string(BRINDLOW_EXECUTABLE) + " --toggle-transcription";
+  ASSERT_TRUE(fs::path(BRINDLOW_EXECUTABLE).is_absolute());
+  for (const char* section : {"onboarding", "dictation"}) {
+    EXPECT_EQ(page(std::string("await t.section('") + section + "');"
+                   "const code = await t.until('the Wayland note', () => document.querySelector('[data-session=wayland] code'));"
+                   "return code.textContent;"),
+              command)
+        << section;
+  }
+  auto toggled = testing::run_process({"/bin/sh", "-c", command}, {.env = program_env(), .timeout_seconds = 60});
+  EXPECT_EQ(toggled.exit_code, 0) << toggled.out << toggled.err;
+  EXPECT_TRUE(testing::wait_for([&] { return log_has("Recording started in"); }, 30s)) << diagnostics();
 }
 
 // The sounds on Dictation: a switch and a choice stored and still shown
