@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all bootstrap configure build app run test test-programs bench bench-programs build-cost clean
+.PHONY: all bootstrap configure build app run install test test-programs bench bench-programs build-cost clean
 
 all: build
 
@@ -29,6 +29,13 @@ run: app
 	else \
 	  exec ./$(BUILD_DIR)/brindlow $(ARGS); \
 	fi
+
+# Installs the application under PREFIX (the launcher as PREFIX/bin/brindlow,
+# the program beside it in PREFIX/lib/brindlow, the menu entry and its icon
+# under PREFIX/share); DESTDIR stages it elsewhere, as packaging does.
+PREFIX ?= /usr/local
+install: app
+	@cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
 
 # Every test, with the display, microphone and keyring the integration tests use.
 # Two runs at once in one tree take turns to install, build and list the
