@@ -16,6 +16,7 @@ const TEXTS = {
     recording: "Press the new keys… (Esc cancels)",
     unbound: "Not set",
     cancelled: "Shortcut unchanged.",
+    taken: "Shortcut unchanged: another program (the desktop or its window manager) holds those keys and took them before Brindlow heard them. Choose other keys.",
     saved: "Shortcut saved: {keys}",
     refused: "The shortcut could not be set: {message}",
     kept: "{keys} still works.",
@@ -29,6 +30,7 @@ const TEXTS = {
     recording: "Appuyez sur les nouvelles touches… (Échap annule)",
     unbound: "Aucun",
     cancelled: "Raccourci inchangé.",
+    taken: "Raccourci inchangé : un autre programme (le bureau ou son gestionnaire de fenêtres) tient ces touches et les a prises avant que Brindlow les entende. Choisissez-en d’autres.",
     saved: "Raccourci enregistré : {keys}",
     refused: "Le raccourci n’a pas pu être défini : {message}",
     kept: "{keys} fonctionne toujours.",
@@ -101,9 +103,11 @@ export function hotkey_from_key_event(event) {
 
 // Records one combination for `binding_id`. Resolves with the combination,
 // or null when the user cancelled (Esc, the window losing the focus) or the
-// recording could not start (its failure is shown by ctx.invoke).
+// recording could not start (its failure is shown by ctx.invoke); then
+// `outcome.taken` says the window lost the focus while keys were held,
+// which is another program taking them (a window manager's own shortcut).
 // `on_keys(text)` hears the combination held so far.
-export function record_keys(ctx, binding_id, on_keys = () => {}) {
+export function record_keys(ctx, binding_id, on_keys = () => {}, outcome = {}) {
   const native = (ctx.settings() || {}).keyboard_implementation === "native_keyboard";
   return new Promise((resolve) => {
     let done = false;
@@ -117,10 +121,12 @@ export function record_keys(ctx, binding_id, on_keys = () => {}) {
       if (native) await ctx.invoke("stop_native_keyboard_recording").catch(() => {});
       resolve(combination);
     };
+    let pressed = false;
     const on_dom_key = (event) => {
       event.preventDefault();
       event.stopPropagation();
       if (event.type !== "keydown") return;
+      pressed = true;
       const plain = !event.ctrlKey && !event.altKey && !event.shiftKey && !event.metaKey;
       if (event.key === "Escape" && plain) return finish(null);
       if (native || event.repeat) return;
@@ -129,7 +135,10 @@ export function record_keys(ctx, binding_id, on_keys = () => {}) {
     };
     window.addEventListener("keydown", on_dom_key, true);
     window.addEventListener("keyup", on_dom_key, true);
-    const on_blur = () => finish(null);
+    const on_blur = () => {
+      outcome.taken = pressed || held > 0;
+      finish(null);
+    };
     window.addEventListener("blur", on_blur);
     // Leaving the section ends the recording like a cancel.
     if (ctx.on_close) ctx.on_close(() => finish(null));
@@ -197,7 +206,8 @@ export function binding_row(ctx, binding, on_saved = () => {}) {
     let resumed = false;
     try {
       await ctx.invoke("suspend_binding", { id: binding.id });
-      const combination = await record_keys(ctx, binding.id, (text) => show(text));
+      const outcome = {};
+      const combination = await record_keys(ctx, binding.id, (text) => show(text), outcome);
       if (combination) {
         // Refused or not, the core leaves a binding registered: no resume.
         resumed = true;
@@ -205,7 +215,8 @@ export function binding_row(ctx, binding, on_saved = () => {}) {
           ctx.notify(t("saved", { keys: keys_text(stored) }));
         }
       } else {
-        ctx.notify(t("cancelled"));
+        if (outcome.taken) ctx.report(t("taken"));
+        else ctx.notify(t("cancelled"));
         resumed = true;
         await ctx.invoke("resume_binding", { id: binding.id }).catch(() => {});
       }

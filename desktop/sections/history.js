@@ -42,6 +42,8 @@ export const texts = {
     delete_question: "Delete this dictation and its recording?",
     deleted: "The dictation was deleted.",
     retranscribe: "Transcribe again…",
+    transcribe: "Transcribe…",
+    not_transcribed: "Not transcribed yet: the recording is kept. “Transcribe…” below turns it into text.",
     retranscribe_model: "Model",
     retranscribe_go: "Transcribe again",
     retranscribe_none: "No model is downloaded.",
@@ -122,6 +124,8 @@ export const texts = {
     delete_question: "Supprimer cette dictée et son enregistrement ?",
     deleted: "La dictée a été supprimée.",
     retranscribe: "Transcrire à nouveau…",
+    transcribe: "Transcrire…",
+    not_transcribed: "Pas encore transcrit : l’enregistrement est gardé. « Transcrire… » ci-dessous en fait du texte.",
     retranscribe_model: "Modèle",
     retranscribe_go: "Transcrire à nouveau",
     retranscribe_none: "Aucun modèle n’est téléchargé.",
@@ -474,8 +478,13 @@ export function mount(root, ctx) {
     // The rule stages' repairs are the dictation's own text; only a language
     // model or an action rewrites it.
     const rewritten = is_rewritten(entry);
-    const body = [h("p", { class: "transcript", style: "white-space: pre-wrap" },
-                    rewritten ? entry.transcription_text : shown_text(entry))];
+    // A recording kept without its text (no model when it was made, a
+    // transcription that failed) says so, and how to get the text.
+    const untranscribed = !rewritten && !String(shown_text(entry) || "").trim() && has_recording(entry);
+    const body = [untranscribed
+      ? h("p", { class: "transcript muted" }, t("not_transcribed"))
+      : h("p", { class: "transcript", style: "white-space: pre-wrap" },
+          rewritten ? entry.transcription_text : shown_text(entry))];
     if (rewritten) {
       const action = (ctx.settings()?.post_process_actions || []).find((a) => a.key === entry.post_process_action_key);
       body.push(h("div", { class: "rewrite" },
@@ -511,7 +520,8 @@ export function mount(root, ctx) {
       h("button", { type: "button", dataset: key("edit"), onclick: () => open_edit(entry, form) }, t("edit")), " ");
     if (has_recording(entry)) {
       actions.append(h("button", { type: "button", dataset: key("retranscribe"),
-                                   onclick: () => open_retranscribe(entry, form, status) }, t("retranscribe")), " ");
+                                   onclick: () => open_retranscribe(entry, form, status) },
+                               t(untranscribed ? "transcribe" : "retranscribe")), " ");
     }
     actions.append(
       h("button", { type: "button", dataset: key("action"), onclick: () => open_action(entry, form, status) }, t("action")), " ",

@@ -249,6 +249,24 @@ test("dictation: a refused or cancelled recording puts the old shortcut back", a
   assert.equal(await change.evaluate((b) => b === document.activeElement), true);
 });
 
+// A window manager that holds the keys takes them while they are pressed:
+// the page loses the focus mid-combination, and says who took them.
+test("dictation: keys another program takes while they are recorded are named as the reason", async (page) => {
+  const settings = { ...fixture("default_settings.json"), keyboard_implementation: "shell" };
+  answer_section(page, settings);
+  page.reply("suspend_binding", null);
+  page.reply("resume_binding", null);
+  await page.open();
+  await page.get_by_role("button", { name: "Change the shortcut for Dictate", exact: true }).click();
+  await page.get_by_text("Press the new keys").waitFor();
+  await page.keyboard().down("Alt");
+  await page.page.evaluate(() => window.dispatchEvent(new Event("blur")));
+  await page.keyboard().up("Alt");
+  await page.expect_message("Shortcut unchanged: another program (the desktop or its window manager) holds those keys");
+  await page.wait_for_call("resume_binding", { id: "transcribe" });
+  assert.equal((await page.calls("change_binding")).length, 0);
+});
+
 // Under a desktop that holds Alt+Space, Reset lands on the start-up's
 // fallback; with every key taken, the row shows what is really registered.
 test("dictation: Reset shows the keys the core really registered", async (page) => {

@@ -106,6 +106,22 @@ test("an entry shows its text, its rewrite, its state and only the actions it al
   assert.equal(await dictation.getByRole("button", { name: /Play the recording of/ }).count(), 1);
 });
 
+// A dictation made with no model (or whose transcription failed) keeps its
+// recording and no text: it says so and offers the transcription.
+test("a recording kept without its text is labelled not transcribed yet, with the action", async (page) => {
+  page.reply("get_available_models", [{ ...fixture("models.json")[0], is_downloaded: true }]);
+  page.reply("reprocess_history_entry", null);
+  await open_history(page, { entries: [entry(50, { transcription_text: "" }), ...ENTRIES] });
+  const kept = item(page, 50);
+  await kept.getByText("Not transcribed yet").waitFor();
+  await kept.getByRole("button", { name: "Transcribe…" }).click();
+  await kept.getByRole("button", { name: "Transcribe again", exact: true }).click();
+  await page.wait_for_call("reprocess_history_entry", { id: 50, modelId: fixture("models.json")[0].id });
+  // One with text keeps the usual wording.
+  assert.equal(await item(page, 42).getByText("Not transcribed yet").count(), 0);
+  await item(page, 42).getByRole("button", { name: "Transcribe again…" }).waitFor();
+});
+
 test("the totals show what the core counted", async (page) => {
   await open_history(page);
   const value = (key) => page.locator(`dd[data-stat="${key}"]`).innerText();

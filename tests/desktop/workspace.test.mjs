@@ -14,11 +14,11 @@ const LOADS = {
   get_weekly_report: "weekly_report.json",
 };
 
-async function open_workspace(page, { refuse = {}, settings = null } = {}) {
+async function open_workspace(page, { refuse = {}, settings = null, replies = {} } = {}) {
   if (settings) page.reply("get_app_settings", { ...fixture("default_settings.json"), ...settings });
   for (const [name, file] of Object.entries(LOADS)) {
     if (name in refuse) page.refuse(name, refuse[name]);
-    else page.reply(name, fixture(file));
+    else page.reply(name, name in replies ? replies[name] : fixture(file));
   }
   await page.open();
   await page.fire("navigate-to-section", "workspace");
@@ -298,6 +298,15 @@ test("learning switches the core keeps off are unavailable and say why", async (
   }
   assert.equal((await page.calls("change_adaptive_vocabulary_enabled_setting")).length, 0);
   assert.equal((await page.calls("change_adaptive_voice_profile_enabled_setting")).length, 0);
+});
+
+// This build detects no application (the context is always empty): the
+// switch says it changes nothing, and no program is promised for later.
+test("the application-context switch says this build detects no application", async (page) => {
+  await open_workspace(page, { replies: { get_recent_apps: [] } });
+  await page.get_by_text("This build does not detect the application you dictate into").waitFor();
+  await page.get_by_text("this build does not detect programs").waitFor();
+  assert.equal(await page.get_by_text("dictate into one first").count(), 0);
 });
 
 test("a learning switch a settings file left on can be turned off", async (page) => {
