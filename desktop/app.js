@@ -21,6 +21,8 @@ const TEXTS = {
     dismiss: "Dismiss",
     paste_failed_copied: "The text could not be pasted ({reason}). It is on the clipboard: paste it yourself.",
     paste_failed: "The text could not be pasted ({reason}).",
+    rewrite_off: "This dictation asked for a rewrite, but rewriting is off (AI outputs): its text went in as spoken.",
+    rewrite_unavailable: "The rewrite this dictation asked for could not run (see AI outputs for its service, model and prompt): its text went in as spoken.",
     paste_left_on_clipboard: "The text is on the clipboard: paste it with Ctrl+V (in a terminal Ctrl+Shift+V). This desktop lets no program paste into another.",
     runtime_error: "{message}",
     section_failed: "This section could not be shown: {message}",
@@ -30,6 +32,8 @@ const TEXTS = {
     dismiss: "Fermer",
     paste_failed_copied: "Le texte n’a pas pu être collé ({reason}). Il est dans le presse-papiers : collez-le vous-même.",
     paste_failed: "Le texte n’a pas pu être collé ({reason}).",
+    rewrite_off: "Cette dictée demandait une réécriture, mais la réécriture est désactivée (Sorties IA) : son texte a été inséré tel que dicté.",
+    rewrite_unavailable: "La réécriture demandée par cette dictée n’a pas pu se faire (voir Sorties IA : service, modèle et consigne) : son texte a été inséré tel que dicté.",
     paste_left_on_clipboard: "Le texte est dans le presse-papiers : collez-le avec Ctrl+V (dans un terminal Ctrl+Maj+V). Ce bureau ne laisse aucun programme coller dans un autre.",
     runtime_error: "{message}",
     section_failed: "Cette section n’a pas pu être affichée : {message}",
@@ -95,7 +99,10 @@ function add_message(kind, text, topic) {
 // Runtime errors that stop being true on their own: the microphone that went
 // away is told again as ready by the dictation status once it is back.
 const MICROPHONE_TOPIC = "microphone";
-const TOPIC_OF_CODE = { AUDIO_STREAM_LOST: MICROPHONE_TOPIC, MICROPHONE_ERROR: MICROPHONE_TOPIC };
+// "No speech model is installed" goes once a model is there.
+const MODEL_TOPIC = "model-missing";
+const TOPIC_OF_CODE = { AUDIO_STREAM_LOST: MICROPHONE_TOPIC, MICROPHONE_ERROR: MICROPHONE_TOPIC,
+                        MODEL_NOT_INSTALLED: MODEL_TOPIC };
 
 // Who shows the record: a section drawn from the record read before a change
 // answered (the person changed a setting and went on to another section
@@ -229,6 +236,15 @@ function listen_everywhere() {
     messages.error(t("runtime_error", { message: record.message || record.code || "" }), undefined,
                    TOPIC_OF_CODE[record.code]);
   });
+  // A model loaded, downloaded or completed on disk by hand.
+  bridge.listen("model-state-changed", (event) => {
+    if ((event.payload || {}).event_type === "loading_completed") messages.withdraw(MODEL_TOPIC);
+  });
+  bridge.listen("model-download-complete", () => messages.withdraw(MODEL_TOPIC));
+  bridge.listen("models-changed", async () => {
+    const models = await bridge.invoke("get_available_models").catch(() => []);
+    if ((models || []).some((m) => m.is_downloaded)) messages.withdraw(MODEL_TOPIC);
+  });
   bridge.listen("startup-warmup-changed", (event) => {
     const status = event.payload || {};
     if (status.microphone_ready === true && status.phase !== "failed") messages.withdraw(MICROPHONE_TOPIC);
@@ -236,7 +252,10 @@ function listen_everywhere() {
   // A dictation the core refused to start (no model downloaded, say) is
   // told by this event alone.
   bridge.listen("transcription-warmup-blocked", (event) => {
-    if (typeof event.payload === "string" && event.payload) messages.error(event.payload);
+    if (typeof event.payload === "string" && event.payload) messages.error(event.payload, undefined, MODEL_TOPIC);
+  });
+  bridge.listen("post-process-skipped", (event) => {
+    messages.notice(t((event.payload || {}).reason === "off" ? "rewrite_off" : "rewrite_unavailable"));
   });
   bridge.listen("paste-failed", (event) => {
     const payload = event.payload || {};

@@ -234,6 +234,14 @@ void Pipeline::finish(FinalTranscription result) {
     processed = step->process_transcription_text(app, input);
   }
   if (!is_operation_active(job_.app, job_.operation_id)) return;
+  // A rewrite asked for by the press (a signal, --toggle-post-process, the
+  // rewriting shortcut) that did not happen is said on the page, not only in
+  // the log: the text goes in as spoken.
+  if (job_.post_process && !processed.post_process_prompt) {
+    LOG.info("[post-process] the rewrite asked for did not run; the text goes in as spoken");
+    observability::emit_quietly(job_.app, "post-process-skipped",
+                                shell::Json{{"reason", job_.settings.post_process_enabled ? "unavailable" : "off"}});
+  }
 
   std::function<void()> history_job;
   const bool history_rule = duration_only ? audio_seconds > 1.0f

@@ -1,6 +1,6 @@
 // The page's frame: start-up, the section list, the message area and the
 // events every section shares.
-import { test, assert } from "./harness.mjs";
+import { test, assert, fixture } from "./harness.mjs";
 import { failure_text } from "../../desktop/lib/failures.js";
 
 test("a first run opens on the onboarding, a later one on dictation", async (page) => {
@@ -61,6 +61,39 @@ test("a failed paste shows one message, and an expected one a notice that goes",
   // Where nothing reached the clipboard either, it stays an error.
   await page.fire("paste-failed", { reason: wayland, copied_to_clipboard: false, expected: true });
   assert.equal(await page.locator("#messages li.error").count(), 1);
+});
+
+// The error stays until it stops being true: a model put in place by hand,
+// downloaded or loaded takes it along; one still missing keeps it.
+for (const [what, arrive] of [
+  ["completed on disk", (page) => page.fire("models-changed", null)],
+  ["downloaded", (page) => page.fire("model-download-complete", "parakeet-tdt-0.6b-v3-multilingual")],
+  ["loaded", (page) => page.fire("model-state-changed", { event_type: "loading_completed", model_id: "m", model_name: "M", error: null })],
+]) {
+  test(`"No speech model is installed" goes once a model is ${what}`, async (page) => {
+    page.reply("get_available_models", [{ ...fixture("models.json")[0], is_downloaded: false }]);
+    await page.open();
+    const missing = "No speech model is installed: see Get started";
+    await page.fire("runtime-error", { code: "MODEL_NOT_INSTALLED", stage: "model", message: missing });
+    await page.expect_message(missing);
+    await page.fire("models-changed", null);
+    await page.fire("model-state-changed", { event_type: "loading_failed", model_id: "m", model_name: "M", error: "x" });
+    await new Promise((r) => setTimeout(r, 200));
+    await page.expect_message(missing);
+    await page.reply("get_available_models", [{ ...fixture("models.json")[0], is_downloaded: true }]);
+    await arrive(page);
+    await page.page.waitForFunction(() => document.querySelectorAll("#messages li").length === 0, null, { timeout: 10000 });
+  });
+}
+
+test("a rewrite asked for that did not run is told as a notice, with why", async (page) => {
+  await page.open();
+  await page.fire("post-process-skipped", { reason: "off" });
+  await page.expect_message("rewriting is off (AI outputs): its text went in as spoken");
+  await page.fire("post-process-skipped", { reason: "unavailable" });
+  await page.expect_message("could not run (see AI outputs");
+  assert.equal(await page.locator("#messages li.notice").count(), 2);
+  assert.equal(await page.locator("#messages li.error").count(), 0);
 });
 
 test("a settings read that fails is shown with its message", async (page) => {

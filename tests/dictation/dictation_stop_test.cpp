@@ -160,6 +160,44 @@ TEST(DictationStop, ThePostProcessedTextIsInsertedAndBothTextsAreKept) {
   EXPECT_EQ(d.history()[0].post_process_prompt, std::optional<std::string>("fix it"));
 }
 
+// A rewrite the press asked for (a signal, --toggle-post-process) that did
+// not run is said on the page with why; one that ran, or none asked for,
+// says nothing.
+TEST(DictationStop, ARewriteAskedForThatDidNotRunIsToldToThePage) {
+  struct Case {
+    const char* name;
+    bool post_process;
+    bool enabled;
+    bool rewriting_step;
+    std::optional<std::string> reason;
+  };
+  const Case cases[] = {
+      {"rewriting off", true, false, false, "off"},
+      {"no model set up", true, true, false, "unavailable"},
+      {"rewritten", true, true, true, std::nullopt},
+      {"none asked for", false, false, false, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto step = std::make_shared<RewritingStep>();
+    CloudDictation d({STOP_TOKEN, 200, R"({"text":"hello world"})"},
+                     [&](settings::AppSettings& s) { s.post_process_enabled = c.enabled; },
+                     [&](const shell::AppHandle& app) {
+                       if (c.rewriting_step) app.manage<text::PostProcessingStep>(step);
+                     });
+    d.dictate(c.post_process ? "transcribe_with_post_process" : "transcribe", 1.5f, c.post_process);
+    ASSERT_TRUE(testing::wait_for([&] { return d.ended(); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(d.last_detail_becomes("completed:pasted"));
+    const auto told = d.rig.fake->events_named("post-process-skipped");
+    if (c.reason) {
+      ASSERT_EQ(told.size(), 1u);
+      EXPECT_EQ(told[0].payload, (shell::Json{{"reason", *c.reason}}));
+    } else {
+      EXPECT_TRUE(told.empty()) << told[0].payload.dump();
+    }
+  }
+}
+
 TEST(DictationStop, ACloudFailureWithoutALocalModelFailsTheDictation) {
   CloudDictation d({"another-token"});
   d.dictate("transcribe", 1.5f);
