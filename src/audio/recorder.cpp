@@ -1,6 +1,7 @@
 #include "audio/recorder.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <deque>
 #include <exception>
@@ -202,13 +203,20 @@ class Consumer {
         update_live();
         return true;
       case Cmd::Tag::Stop: {
+        const auto began = std::chrono::steady_clock::now();
         recording_ = false;
         update_live();
-        take_queued([this](const std::vector<float>& chunk) { resampler_.push(chunk, drain_frame_); });
+        std::size_t chunks = 0;
+        take_queued([this, &chunks](const std::vector<float>& chunk) {
+          ++chunks;
+          resampler_.push(chunk, drain_frame_);
+        });
         resampler_.finish(drain_frame_);
         std::vector<float> out = recorded_.take();
         shared_.reset();
+        const auto took = std::chrono::steady_clock::now() - began;
         cmd.reply.send(std::move(out));
+        LOG.debug("[recording] Cmd::Stop drained {} queued blocks in {}", chunks, debug_duration(took));
         return true;
       }
       case Cmd::Tag::Snapshot:
