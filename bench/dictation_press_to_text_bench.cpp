@@ -27,7 +27,8 @@
 // Target: a wait under 10 ms; the same with the keyring daemon stopped for
 // 3 s from just before the stop ("SlowKeyring").
 // BRINDLOW_BENCH_PRESS_TO_TEXT_PROGRAM=<launcher> measures another build of
-// the program (a copy kept from before a change) on the same road.
+// the program (a copy kept from before a change) on the same road;
+// BRINDLOW_BENCH_PRESS_TO_TEXT_LOG=<file> keeps the program's log.
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
 #include <signal.h>
@@ -270,6 +271,7 @@ struct Rig {
     keys = std::move(synth).value();
   }
   ~Rig() {
+    if (const char* kept = std::getenv("BRINDLOW_BENCH_PRESS_TO_TEXT_LOG"); kept && log) std::ofstream(kept) << log->text();
     program.reset();
     keys.reset();
     gtk.reset();
@@ -414,10 +416,17 @@ void press_to_text(benchmark::State& state, bool slow_keyring) {
   state.counters["wait_p90_ms"] = p90(waits);
   state.counters["stop_to_text_median_ms"] = median(totals);
   state.counters["outside_profile_ms"] = median(outside);
-  for (const char* name : {"stop_handoff", "stop_recording", "transcribe_primary", "post_process",
-                           "history_enqueue_ready", "paste_dispatch_wait", "paste_delay", "paste_to_text",
-                           "paste_execute", "total"}) {
-    state.counters[std::string("step_") + name + "_ms"] = median(steps[name]);
+  // Every step that took a millisecond or more in most dictations, and the
+  // main ones always.
+  for (const char* name : {"stop_handoff", "stop_recording", "transcribe_primary", "paste_dispatch_wait",
+                           "paste_to_text", "total"}) {
+    steps[name];
+  }
+  for (const auto& [name, ms] : steps) {
+    const double typical = median(ms);
+    if (typical >= 1 || name == "stop_handoff" || name == "stop_recording" || name == "paste_dispatch_wait") {
+      state.counters["step_" + name + "_ms"] = typical;
+    }
   }
   state.counters["paste_delay_ms"] = PASTE_DELAY_MS;
   state.counters["bare_paste_median_ms"] = median(bare);

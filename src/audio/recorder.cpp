@@ -87,7 +87,7 @@ class Consumer {
     per_frame_ = [this](std::span<const float> frame) { on_frame(frame); };
     drain_frame_ = [this](std::span<const float> frame) {
       apply_gain_to_frame(frame, c_.gain, gained_);
-      handle_frame(gained_);
+      handle_frame(gained_, true);
     };
   }
 
@@ -165,7 +165,12 @@ class Consumer {
     }
   }
 
-  void handle_frame(std::span<const float> frame) {
+  // `at_stop`: the last frames, which the stop's answer waits for. While
+  // the detector keeps everything as speech anyway (the hangover after the
+  // last word, where a person usually stops), they are kept without a run of
+  // its model; its state after them serves nothing, as the next recording
+  // starts afresh.
+  void handle_frame(std::span<const float> frame, bool at_stop = false) {
     const float rms = frame_rms(frame);
     if (!vad_) {
       recorded_.append(frame);
@@ -173,6 +178,13 @@ class Consumer {
       return;
     }
     std::lock_guard lock(vad_->mutex);
+    if (at_stop && vad_->detector->in_speech()) {
+      recorded_.append(frame);
+      if (shared_) shared_->append(frame);
+      fire_vad_cb(c_.vad_cb, false, rms);
+      fire_vad_cb(c_.speaking_rate_cb, false, rms);
+      return;
+    }
     auto result = vad_->detector->push_frame(frame);
     if (result.is_err()) {
       LOG.error("VAD failed while processing frame: {}", result.error());
@@ -206,6 +218,7 @@ class Consumer {
         const auto began = std::chrono::steady_clock::now();
         recording_ = false;
         update_live();
+        const auto paced = std::chrono::steady_clock::now();
         std::size_t chunks = 0;
         take_queued([this, &chunks](const std::vector<float>& chunk) {
           ++chunks;
@@ -216,7 +229,8 @@ class Consumer {
         shared_.reset();
         const auto took = std::chrono::steady_clock::now() - began;
         cmd.reply.send(std::move(out));
-        LOG.debug("[recording] Cmd::Stop drained {} queued blocks in {}", chunks, debug_duration(took));
+        LOG.debug("[recording] Cmd::Stop drained {} queued blocks in {} ({} of it the stream's pace)", chunks,
+                  debug_duration(took), debug_duration(paced - began));
         return true;
       }
       case Cmd::Tag::Snapshot:
