@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "common/heap.h"
-#include "common/library_pages.h"
 #include "common/logging/log.h"
 #include "common/runtime.h"
 #include "commands/history/entries.h"
@@ -20,8 +19,6 @@
 #include "llm/child_runs.h"
 #include "llm/llama_server.h"
 #include "audio/recording.h"
-#include "speech/parakeet/runtime_pages.h"
-#include "text/language/language_id.h"
 #include "speech/transcription.h"
 #include "os/platform_texts.h"
 #include "audio/media_control.h"
@@ -312,13 +309,9 @@ void on_desktop_ui_ready(const shell::AppHandle& app) {
   if (launch.BACKGROUND_LEAN_LAUNCH.load()) start_lean_cleanup(app);
 }
 
-// Between dictations: the voice detector's session (made again as the next
-// recording starts, on the recorder's worker, which the press never waits
-// for), the free heap, the pages of the speech runtime's code and of the
-// language classifier's tables (mapped again at the next press, while the
-// person speaks), and those of the program's own code, the same way; the
-// detector and the pages stay while a dictation runs, since it is about to
-// use them.
+// Between dictations: the voice detector's session (made again at the next
+// press, see AudioRecordingManager::release_voice_detector) and the free
+// heap; the detector stays while a dictation runs, since it is about to use it.
 void give_back_idle_memory(const shell::AppHandle& app) {
   const double before = resident_mib();
   const auto transcription = app.try_state<speech::TranscriptionManager>();
@@ -327,19 +320,7 @@ void give_back_idle_memory(const shell::AppHandle& app) {
     audio->release_voice_detector();
   }
   (void)malloc_trim(0);
-  std::size_t pages = 0;
-  std::size_t own = 0;
-  if (!dictating) {
-    pages = speech::parakeet::release_runtime_pages() + text::release_language_id_pages();
-    // The program's own code: most of what is mapped ran once, at the start.
-    own = release_library_pages(reinterpret_cast<const void*>(&give_back_idle_memory));
-    // A press that came while they went found nothing to map again.
-    if (transcription && transcription->is_transcription_session_active()) restore_library_pages_in_background();
-  }
-  constexpr double MIB = 1024.0 * 1024.0;
-  LOG.debug("[memory] free heap given back, {:.1f} MiB of the recognition's library pages released, {:.1f} MiB of "
-            "the program's code: resident {:.1f} -> {:.1f} MiB",
-            static_cast<double>(pages) / MIB, static_cast<double>(own) / MIB, before, resident_mib());
+  LOG.debug("[memory] free heap given back: resident {:.1f} -> {:.1f} MiB", before, resident_mib());
 }
 
 void give_back_free_heap_after_dictations(const shell::AppHandle& app) {

@@ -7,7 +7,6 @@
 #include <array>
 #include <string>
 
-#include "common/library_pages.h"
 #include "common/text/unicode.h"
 #include "text/language/language_id.h"
 #include "text/language/text_road_language.h"
@@ -216,11 +215,6 @@ std::shared_ptr<const LanguageIdentifier> statistical_language_identifier() {
   static const auto* const SHARED =
       new std::shared_ptr<const LanguageIdentifier>(std::make_shared<const Cld2LanguageIdentifier>());
   return *SHARED;
-}
-
-std::size_t release_language_id_pages() {
-  const char* (*in_library)(CLD2::Language) = &CLD2::LanguageCode;
-  return release_library_pages(reinterpret_cast<const void*>(in_library));
 }
 
 }  // namespace brindlow::text

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "common/library_pages.h"
-#include "text/language/language_id.h"
 #include "text/parakeet_text/finalize.h"
 
 namespace brindlow::text {
@@ -61,21 +59,6 @@ TEST(TextRoadLanguage, PortugueseKeepsItsArticleUnderTheEnglishSetting) {
 TEST(TextRoadLanguage, AShortSpanishSayingMeetsNoFrenchRules) {
   const std::string sentence = "Ver para creer.";
   EXPECT_EQ(parakeet_text::finalize_parakeet_text_with_profile(sentence, text_road_language(sentence, "fr")), sentence);
-}
-
-// The classifier's tables released between dictations read the same once
-// faulted back in, or once the next press mapped them again.
-TEST(TextRoadLanguage, ReleasedClassifierTablesStillReadTheSame) {
-  const std::string portuguese = "Ele comprou um livro para a filha na semana passada.";
-  const std::string french = "Je voudrais réserver une table pour deux personnes ce soir.";
-  ASSERT_EQ(text_road_language(portuguese, "en"), "pt");
-  EXPECT_GT(release_language_id_pages(), 0u);
-  EXPECT_EQ(text_road_language(portuguese, "en"), "pt");
-  EXPECT_EQ(text_road_language(french, "en"), "fr");
-  EXPECT_GT(release_language_id_pages(), 0u) << "the texts above mapped some of the tables again";
-  (void)restore_library_pages();
-  EXPECT_FALSE(library_pages_released());
-  EXPECT_EQ(text_road_language(french, "en"), "fr");
 }
 
 }  // namespace
