@@ -352,10 +352,10 @@ std::string remove_fillers(std::string_view text, std::string_view language_sett
 }
 
 std::string repair_punctuation(std::string_view text, const std::optional<observability::AppTranscriptionContext>& context,
-                               std::span<const float> samples) {
+                               std::span<const float> samples, std::string_view language) {
   const observability::AppContextCategory category = context ? context->category : observability::AppContextCategory::Unknown;
   return punctuation::fix_punctuation_with_audio(text, category,
-                                                 punctuation::punctuation_audio_cue(text, category, samples));
+                                                 punctuation::punctuation_audio_cue(text, category, samples), language);
 }
 
 dictionary::VocabularyScope vocabulary_scope(const std::optional<observability::AppTranscriptionContext>& context) {

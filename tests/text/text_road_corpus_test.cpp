@@ -342,6 +342,19 @@ constexpr auto READ_AS_QUESTIONS = std::to_array<std::string_view>({
     "Por que a casa dele é um saco.",
     "What's done to children, they will do to society.",
     "Puedes borrar cualquier línea que no desees compartir.",
+    // Labels of settings worded as questions, in the other languages.
+    "Combien de pixels par seconde pour se déplacer à la vitesse maximale.",
+    "Combien de millisecondes à patienter avant que les touches de déplacement de la souris ne commencent à "
+    "fonctionner.",
+    "Comment agencer les boutons dans la boîte.",
+    "Comment faire un dégradé de couleur d’arrière-plan.",
+    "Cuántos milisegundos esperar antes de que las teclas de movimiento del ratón empiecen a funcionar.",
+    "Dónde se colocan los contenidos respecto a las barras de desplazamiento.",
+    "Cómo disponer los botones en la caja.",
+    "Cómo sombrear el color de fondo.",
+    "Cuántos píxeles por segundo mover a la velocidad máxima.",
+    // Exclaimed, with the words of a question.
+    "Aonde você vai com o bicho!",
 });
 
 TEST(TextRoadCorpus, EveryChangeIsANamedRule) {
@@ -359,7 +372,7 @@ TEST(TextRoadCorpus, EveryChangeIsANamedRule) {
     ASSERT_GE(kinds.size(), 4u) << code << ": three kinds of prose and the spoken sentences";
     struct Tally {
       std::size_t changed = 0, faults = 0, elsewhere = 0, unlike_own = 0;
-      std::string offending;
+      std::string offending, unlike;
     };
     std::array<std::array<Tally, CONTEXTS.size()>, SETTINGS.size()> tallies{};
     // Questions dictated without their mark, and those the road gave it back:
@@ -388,7 +401,7 @@ TEST(TextRoadCorpus, EveryChangeIsANamedRule) {
           for (std::size_t c = 0; c < CONTEXTS.size(); ++c) {
             observability::AppTranscriptionContext app;
             app.category = CONTEXTS[c].category;
-            run.out[c] = apply_dictionary(repair_punctuation(cleaned, app, {}), nullptr, vocabulary_scope(app));
+            run.out[c] = apply_dictionary(repair_punctuation(cleaned, app, {}, road), nullptr, vocabulary_scope(app));
             run.verdict[c] = judge(said, run.out[c], language, question);
           }
         }
@@ -410,7 +423,9 @@ TEST(TextRoadCorpus, EveryChangeIsANamedRule) {
           const Verdict& verdict = run.verdict[c];
           if (road != code) ++tally.elsewhere;
           if (out != said) ++tally.changed;
-          if (out != own->out[c]) ++tally.unlike_own;
+          if (out != own->out[c] && ++tally.unlike_own <= 10)
+            tally.unlike += "\n  [road " + (road.empty() ? std::string("none") : road) + "] " + said + "\n    -> " +
+                            out + "\n    own: " + own->out[c];
           if (set == 0)
             for (const Rule rule : verdict.rules) ++rule_counts[RULE_NAMES[static_cast<std::size_t>(rule)]];
           if (verdict.fault.empty()) continue;
@@ -429,7 +444,7 @@ TEST(TextRoadCorpus, EveryChangeIsANamedRule) {
         // A Portuguese sentence under the setting "en" comes out as it does in
         // Portuguese: the road reads the language from the text.
         EXPECT_EQ(tally.unlike_own, 0u) << code << " with the setting " << SETTINGS[set] << " in "
-                                        << CONTEXTS[c].name << " came out unlike in its own language";
+                                        << CONTEXTS[c].name << " came out unlike in its own language:" << tally.unlike;
         std::cout << "[ corpus   ] " << code << " setting " << SETTINGS[set] << " in " << CONTEXTS[c].name << ": "
                   << sentences.size() << " sentences, " << tally.changed << " of their " << 2 * sentences.size()
                   << " runs (with and without the final mark) changed, " << tally.faults
