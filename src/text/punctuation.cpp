@@ -34,7 +34,7 @@ constexpr auto PORTUGUESE_OPEN_ENDINGS = std::to_array<std::string_view>({
     "e", "ou", "mas", "porque", "de", "da", "das", "o", "os", "com", "para", "em", "na", "nas", "que",
     "pelo", "pela", "meu", "minha", "seu", "sua"});
 
-constexpr auto AMBIGUOUS_OPEN_ENDINGS = std::to_array<std::string_view>({"no", "o", "e", "u", "na", "nos", "a"});
+constexpr auto AMBIGUOUS_OPEN_ENDINGS = std::to_array<std::string_view>({"no", "o", "e", "u", "na", "nos", "a", "un"});
 
 // What a speaker trails off with ("It was kind of", "I mean"): the sentence
 // is not over. A hedge that closes a thought ("as well", "so", "etc", "you
@@ -397,7 +397,8 @@ bool is_question(std::string_view text, const std::vector<NormalizedWord>& words
   if (contains(AUXILIARIES, first) && contains(INVERTED_SUBJECTS, second)) return true;
   // "Is the dentist open", "Does your train stop here"; "Had the train been
   // late, …" and "Should the need arise, …" are conditions.
-  if (contains(AUXILIARIES, first) && first != "had" && first != "should" && first != "were" &&
+  // "Do your share" and "Do the dishes" are imperatives.
+  if (contains(AUXILIARIES, first) && first != "had" && first != "should" && first != "were" && first != "do" &&
       contains(NOUN_SUBJECT_OPENERS, second))
     return true;
   // "What's more, …", "What is worse, …": a link between statements.

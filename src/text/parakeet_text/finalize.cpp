@@ -185,9 +185,8 @@ std::string repair_names(std::string text, std::string_view language) {
   // "parakeet" itself is the bird ("my parakeet sings"), unless a version
   // names the model ("the parakeet model, v tree"); the forms no dictionary
   // has are the model misheard.
-  const bool version_named = V3_PATTERN->is_match(text);
-  text = PARAKEET_PATTERN->replace_all_with(text, [version_named](const unicode::Match& m) {
-    return m.text() == "parakeet" && !version_named ? std::string(m.text()) : std::string("Parakeet");
+  text = PARAKEET_PATTERN->replace_all_with(text, [&text](const unicode::Match& m) {
+    return m.text() == "parakeet" && !V3_PATTERN->is_match(text) ? std::string(m.text()) : std::string("Parakeet");
   });
   GITHUB_SPLIT_PATTERN->replace_all_in_place(text, "GitHub");
   OPENAI_SPLIT_PATTERN->replace_all_in_place(text, "OpenAI");
