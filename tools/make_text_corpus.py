@@ -36,7 +36,7 @@ a corpus file is "kind<TAB>sentence".
         manpages-fr manpages-es manpages-pt-br debian-reference-en debian-reference-fr \
         debian-reference-es debian-reference-pt debian-faq debian-faq-fr debian-faq-pt \
         debian-history gtypist
-    tools/make_text_corpus.py [--out tests/text/corpus] [--per-kind N] [--spoken N]
+    tools/make_text_corpus.py [--out tests/text/corpus] [--per-kind N] [--spoken N] [--max-words N]
 """
 
 import argparse
@@ -109,6 +109,11 @@ def reads_as(words, language):
     return language == "en" or not any(w in ENGLISH_ONLY for w in lowered)
 
 
+# The longest sentence kept, in words; --max-words widens it for a check by
+# hand of longer prose (the committed corpus keeps the default).
+MAX_WORDS = 18
+
+
 def is_sentence(text, language):
     if "\n" in text or "\t" in text or "  " in text:
         return False
@@ -123,7 +128,7 @@ def is_sentence(text, language):
     if not first.isalpha() or not first.isupper():
         return False
     words = body.split(" ")
-    if not 3 <= len(words) <= 18:
+    if not 3 <= len(words) <= MAX_WORDS:
         return False
     if words[-1].endswith(","):
         return False
@@ -618,6 +623,7 @@ def pick(sentences, count):
 
 
 def main():
+    global MAX_WORDS
     parser = argparse.ArgumentParser()
     parser.add_argument("--out", default=os.path.join(os.path.dirname(__file__), "..", "tests", "text", "corpus"))
     # 0 keeps every sentence the packages give: the guard runs them all in
@@ -625,7 +631,9 @@ def main():
     parser.add_argument("--per-kind", type=int, default=0)
     parser.add_argument("--spoken", type=int, default=0)
     parser.add_argument("--locale-root", default="/usr/share/locale")
+    parser.add_argument("--max-words", type=int, default=18)
     args = parser.parse_args()
+    MAX_WORDS = args.max_words
 
     os.makedirs(args.out, exist_ok=True)
     sources = [("kind", "language", "packages", "sentences available", "sentences kept")]

@@ -394,6 +394,9 @@ bool is_question(std::string_view text, const std::vector<NormalizedWord>& words
   if (first == "may" && second != "i" && second != "we") return false;
   if (first == "would" && second == "that" && words.size() > 2 && contains(PERSONAL_PRONOUNS, words[2].core))
     return false;
+  // "Should you need help, call us", "Had I known, …": a condition before
+  // its clause.
+  if ((first == "should" || first == "had" || first == "were") && has_comma(words)) return false;
   if (contains(AUXILIARIES, first) && contains(INVERTED_SUBJECTS, second)) return true;
   // "Is the dentist open", "Does your train stop here"; "Had the train been
   // late, …" and "Should the need arise, …" are conditions.

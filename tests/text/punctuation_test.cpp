@@ -155,6 +155,8 @@ TEST(FixPunctuation, QuestionFormsOfEachLanguage) {
       {"en", "isn't it lovely", "Isn't it lovely?"},
       {"en", "don't you want to come", "Don't you want to come?"},
       {"en", "do it by friday", "Do it by friday."},
+      {"en", "should you need help, call us", "Should you need help, call us."},
+      {"en", "should you call her", "Should you call her?"},
       {"en", "do this first, then call me", "Do this first, then call me."},
       {"en", "what's odd is that nobody came", "What's odd is that nobody came."},
       {"en", "which was my point", "Which was my point."},
