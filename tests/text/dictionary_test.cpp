@@ -77,6 +77,30 @@ TEST(DeveloperVocabulary, OrdinaryWordsStayOutsideCode) {
   }
 }
 
+// Outside a code editor a word in capitals is an acronym of its own: "NPM"
+// in French prose is a financial term, not the package manager.
+TEST(DeveloperVocabulary, AcronymsInCapitalsStayOutsideCode) {
+  struct Case {
+    const char* in;
+    const char* prose;
+    const char* code;
+  };
+  const Case cases[] = {
+      {"Le NPM de la banque a baissé.", "Le NPM de la banque a baissé.", "Le npm de la banque a baissé."},
+      {"El informe de NPM sale hoy.", "El informe de NPM sale hoy.", "El informe de npm sale hoy."},
+      {"Our GITHUB ORG is new, the npm one too.", "Our GITHUB ORG is new, the npm one too.",
+       "Our GitHub ORG is new, the npm one too."},
+      // Written the row's way, or in lower case, it is the term.
+      {"Run npm install, then call the API.", "Run npm install, then call the API.",
+       "Run npm install, then call the API."},
+      {"Npm and Github are down.", "Npm and GitHub are down.", "Npm and GitHub are down."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(apply_developer_vocabulary(c.in, VocabularyScope::Prose), c.prose) << c.in;
+    EXPECT_EQ(apply_developer_vocabulary(c.in, VocabularyScope::Code), c.code) << c.in;
+  }
+}
+
 TEST(DeveloperVocabulary, EveryRowCompilesInTableOrder) {
   const std::vector<TermPair>& pairs = *DEVELOPER_VOCABULARY;
   ASSERT_EQ(pairs.size(), 53u);

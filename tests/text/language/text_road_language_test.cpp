@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "text/parakeet_text/finalize.h"
+#include "text/post_processing_rules.h"
 
 namespace brindlow::text {
 namespace {
@@ -59,6 +60,27 @@ TEST(TextRoadLanguage, PortugueseKeepsItsArticleUnderTheEnglishSetting) {
 TEST(TextRoadLanguage, AShortSpanishSayingMeetsNoFrenchRules) {
   const std::string sentence = "Ver para creer.";
   EXPECT_EQ(parakeet_text::finalize_parakeet_text_with_profile(sentence, text_road_language(sentence, "fr")), sentence);
+}
+
+// A setting of another language is a strong hint against English: a
+// Portuguese sentence whose one clear function word is shared with English
+// ("do") keeps its article "um", and a Spanish "ten" stays the verb, under
+// the setting, "auto" and "en" alike.
+TEST(TextRoadLanguage, AClearSettingIsNotOverruledByOneSharedWord) {
+  const char* sentences[] = {"Abri um arquivo do sistema.", "Baixei um programa do site.",
+                             "Vi um filme do Almodóvar ontem.", "Ten cuidado y ten paciencia.",
+                             "Sé fuerte y ten valor."};
+  for (const char* sentence : sentences) {
+    const std::string own = std::string_view(sentence).find(" um ") != std::string_view::npos ? "pt" : "es";
+    for (const char* setting : {own.c_str(), "auto", "en"}) {
+      const std::string road = text_road_language(sentence, setting);
+      EXPECT_EQ(road, own) << sentence << " / " << setting;
+      EXPECT_EQ(post_processing::remove_fillers(parakeet_text::finalize_parakeet_text_with_profile(sentence, road),
+                                                road),
+                sentence)
+          << sentence << " / " << setting;
+    }
+  }
 }
 
 }  // namespace
