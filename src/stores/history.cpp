@@ -247,6 +247,7 @@ Result<std::shared_ptr<HistoryManager>> HistoryManager::create(HistoryManagerOpt
   }
   LOG.info("Initializing database at {}", quoted(manager->db_path_));
   auto prepared = open_or_set_aside(manager->db_path_, *manager->options_.clock, LOG.target(),
+                                    StoreKind{"transcription_history", static_cast<std::int64_t>(HISTORY_SCHEMA_STEPS.size())},
                                     [&] { return prepare_history_schema(*manager); });
   if (prepared.is_err()) return std::move(prepared).take_error();
   manager->set_aside_ = std::move(*prepared);

@@ -198,11 +198,13 @@ MeetingsDbRows::MeetingsDbRows(const NotesOptions& options, const char* kind)
 std::int64_t MeetingsDbRows::now_ms() const { return unix_millis(*clock_); }
 
 Result<void> MeetingsDbRows::prepare_database(std::string_view log_target, std::string_view reconcile_label) {
-  auto prepared = open_or_set_aside(db_path_, *clock_, log_target, [&]() -> Result<void> {
-    auto db = NoteManager::open(db_path_);
-    if (db.is_err()) return std::move(db).take_error();
-    return prepare_meetings_schema(*db, log_target, reconcile_label);
-  });
+  auto prepared = open_or_set_aside(
+      db_path_, *clock_, log_target, StoreKind{"meetings", static_cast<std::int64_t>(MEETINGS_SCHEMA_STEPS.size())},
+      [&]() -> Result<void> {
+        auto db = NoteManager::open(db_path_);
+        if (db.is_err()) return std::move(db).take_error();
+        return prepare_meetings_schema(*db, log_target, reconcile_label);
+      });
   if (prepared.is_err()) return std::move(prepared).take_error();
   set_aside_ = std::move(*prepared);
   return ok();

@@ -199,7 +199,9 @@ std::optional<unicode::Regex> build_pattern(std::string_view term) {
   const std::string pattern = R"((?i)(^|[^\pL\pN_])()" + unicode::escape(body) + R"()([^\pL\pN_]|$))";
   auto compiled = unicode::Regex::compile(pattern);
   if (compiled.is_err()) {
-    LOG.warn("dictionary: failed to compile pattern for '{}': {}", term, compiled.error());
+    // The term is the person's words and the log goes into the support
+    // package: only its size is told.
+    LOG.warn("dictionary: failed to compile pattern for a term of {} bytes: {}", term.size(), compiled.error());
     return std::nullopt;
   }
   return std::move(compiled).value();

@@ -198,8 +198,10 @@ TEST(CoordinatorThread, APressWaitsForTheStopsSamplesAndIsRefusedWhenTheyNeverCo
   EXPECT_TRUE(rig.logs.contains("Press for 'transcribe' refused: the last dictation's stop still holds the microphone"));
 }
 
-// A later operation's text waits for every earlier one to end and let go.
-TEST(CoordinatorOperation, WaitForEarlierWaitsForTheEndsAndTheHoldsBeforeIt) {
+// A later operation's step waits for every earlier one to end and let go,
+// without a thread of the caller's waiting meanwhile; one whose limit passes
+// goes on out of order, and a close lets every waiting step go on.
+TEST(CoordinatorOperation, AfterEarlierRunsAStepOnceTheEndsAndTheHoldsBeforeItAreDone) {
   CoordinatorRig rig;
   auto first = rig.coordinator->begin_preparing(rig.app, "transcribe");
   ASSERT_TRUE(first.is_ok());
@@ -210,16 +212,45 @@ TEST(CoordinatorOperation, WaitForEarlierWaitsForTheEndsAndTheHoldsBeforeIt) {
   ASSERT_TRUE(testing::wait_for([&] { return rig.coordinator->active_operation_id() == *first + 1; }, 5s));
   const std::uint64_t second = *first + 1;
   auto second_hold = rig.coordinator->hold_order(second);
-  EXPECT_FALSE(rig.coordinator->wait_for_earlier(second, 50ms));
+
+  std::mutex mutex;
+  std::vector<std::string> steps;
+  auto step = [&](std::string name) {
+    return [&, name](bool in_order) {
+      std::lock_guard lock(mutex);
+      steps.push_back(name + (in_order ? " in order" : " out of order"));
+    };
+  };
+  auto taken = [&] {
+    std::lock_guard lock(mutex);
+    return steps;
+  };
+  // Handed over before the first's own: the order is the operations', not
+  // the hand-overs'.
+  rig.coordinator->after_earlier(second + 1, 60s, step("third"));
+  rig.coordinator->after_earlier(second, 60s, step("second"));
+  rig.coordinator->after_earlier(*first, 60s, step("first"));
+  ASSERT_TRUE(testing::wait_for([&] { return taken().size() == 1; }, 5s));
   rig.coordinator->complete_operation(rig.app, *first, "pasted");
-  EXPECT_FALSE(rig.coordinator->wait_for_earlier(second, 50ms));  // its history save still holds
-  std::atomic<bool> waited{false};
-  std::thread waiter([&] { waited = rig.coordinator->wait_for_earlier(second, 5000ms); });
   std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(taken(), std::vector<std::string>{"first in order"});  // its history save still holds
   hold.reset();
-  waiter.join();
-  EXPECT_TRUE(waited);
-  EXPECT_TRUE(rig.coordinator->wait_for_earlier(*first, 0ms));
+  ASSERT_TRUE(testing::wait_for([&] { return taken().size() == 2; }, 5s));
+  rig.coordinator->complete_operation(rig.app, second, "pasted");
+  second_hold.reset();
+  ASSERT_TRUE(testing::wait_for([&] { return taken().size() == 3; }, 5s));
+  EXPECT_EQ(taken(), (std::vector<std::string>{"first in order", "second in order", "third in order"}));
+
+  // An operation that never ends holds the next back only up to the limit,
+  // and a close lets the rest go on at once.
+  auto stuck = rig.coordinator->hold_order(1000);
+  rig.coordinator->after_earlier(1001, 100ms, step("late"));
+  rig.coordinator->after_earlier(1002, 600s, step("at close"));
+  ASSERT_TRUE(testing::wait_for([&] { return taken().size() == 4; }, 5s));
+  EXPECT_EQ(taken().back(), "late out of order");
+  rig.coordinator->close();
+  ASSERT_TRUE(testing::wait_for([&] { return taken().size() == 5; }, 5s));
+  EXPECT_EQ(taken().back(), "at close out of order");
   rig.drain();
 }
 

@@ -147,6 +147,16 @@ TEST_F(HistoryTest, ADamagedDatabaseIsSetAsideAndANewOneStarts) {
        "malformed"},
       {"a folder in its place", [&] { std::filesystem::create_directories(db() / "inside"); },
        "a folder is in its place"},
+      // The meetings store copied over the history: readable, but not a
+      // history, so no history step can apply to it.
+      {"a database of another kind",
+       [&] {
+         std::filesystem::create_directories(db().parent_path());
+         sqlite_cli_out(db(), "CREATE TABLE meetings (id INTEGER PRIMARY KEY, title TEXT); "
+                              "CREATE TABLE meeting_segments (id INTEGER PRIMARY KEY); "
+                              "INSERT INTO meetings VALUES (1, 'kept'); PRAGMA user_version = 4;");
+       },
+       "it is another kind of database, without the table \"transcription_history\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
