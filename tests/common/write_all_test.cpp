@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "common/read_all.h"
 #include "common/unique_fd.h"
 
 namespace brindlow {
@@ -72,6 +73,90 @@ TEST(WriteAll, AFailedWriteAnswersItsErrno) {
   ASSERT_TRUE(failed.is_err());
   EXPECT_EQ(failed.error(), "Bad file descriptor (os error 9)");
   EXPECT_TRUE(try_write_all(write_end.get(), "x").is_ok());
+}
+
+// A reader whose pipe holds less than it asks for and is interrupted by
+// signals between the writer's pieces: every byte arrives once, in order,
+// and a short read is never taken for the end of the file.
+TEST(ReadAll, ShortReadsAndInterruptionsLoseNothing) {
+  struct sigaction quiet {};
+  quiet.sa_handler = ignore_signal;
+  sigemptyset(&quiet.sa_mask);
+  struct sigaction before {};
+  ASSERT_EQ(::sigaction(SIGUSR1, &quiet, &before), 0);
+
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+  UniqueFd reader(ends[0]);
+  UniqueFd writer(ends[1]);
+  std::string sent(300000, '\0');
+  for (std::size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<char>(i * 13 % 251);
+
+  const pthread_t reading_thread = ::pthread_self();
+  std::thread feed([&] {
+    for (std::size_t at = 0; at < sent.size(); at += 1000) {
+      ::pthread_kill(reading_thread, SIGUSR1);
+      ASSERT_EQ(write_all(writer.get(), std::string_view(sent).substr(at, 1000)), 0);
+    }
+    writer.reset();
+  });
+  std::string received = "kept:";
+  const int error = read_all(reader.get(), received);
+  feed.join();
+  ::sigaction(SIGUSR1, &before, nullptr);
+
+  EXPECT_EQ(error, 0);
+  EXPECT_TRUE(received == "kept:" + sent) << "read " << received.size() << " of " << sent.size() + 5;
+}
+
+TEST(ReadAll, StopsAtTheLimitAtTheCallersWordAndAtAFailure) {
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+  UniqueFd reader(ends[0]);
+  UniqueFd writer(ends[1]);
+  ASSERT_EQ(write_all(writer.get(), std::string(100, 'x')), 0);
+
+  // Bounded: more than the limit is in, and the reading stopped there
+  // rather than waiting for the writer to finish.
+  std::string bounded;
+  EXPECT_EQ(read_all(reader.get(), bounded, 10), 0);
+  EXPECT_GT(bounded.size(), 10u);
+
+  ASSERT_EQ(write_all(writer.get(), "abc"), 0);
+  writer.reset();
+  int chunks = 0;
+  EXPECT_EQ(read_chunks(reader.get(), [&](std::string_view) { return ++chunks < 1; }), 0);
+  EXPECT_EQ(chunks, 1) << "a chunk answered false ends the reading";
+
+  // Fewer bytes than asked only at the end of the file.
+  char block[8];
+  std::size_t got = 99;
+  EXPECT_EQ(read_up_to(reader.get(), block, sizeof block, got), 0);
+  EXPECT_EQ(got, 0u);
+
+  std::string none;
+  EXPECT_EQ(read_all(-1, none), EBADF);
+  EXPECT_EQ(read_up_to(-1, block, sizeof block, got), EBADF);
+}
+
+TEST(WriteAll, TellsHowMuchWentBeforeAFailure) {
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+  UniqueFd read_end(ends[0]);
+  UniqueFd write_end(ends[1]);
+  ::fcntl(write_end.get(), F_SETPIPE_SZ, 4096);
+  ::fcntl(write_end.get(), F_SETFL, O_NONBLOCK);
+  const std::string line(10000, 'y');
+  std::size_t written = 0;
+  // The pipe takes one page and then refuses without waiting.
+  EXPECT_EQ(write_all(write_end.get(), line, written), EAGAIN);
+  EXPECT_EQ(written, 4096u);
+  std::string drained;
+  ::fcntl(read_end.get(), F_SETFL, O_NONBLOCK);
+  EXPECT_EQ(read_all(read_end.get(), drained), EAGAIN) << "an empty non-blocking pipe is a failure, not an end";
+  EXPECT_EQ(drained.size(), 4096u);
+  EXPECT_EQ(write_all(write_end.get(), "z", written), 0);
+  EXPECT_EQ(written, 1u);
 }
 
 }  // namespace
