@@ -23,12 +23,29 @@ extern "C" void ignore_signal(int) {}
 // A one-page pipe drained slowly by a reader that keeps interrupting the
 // writer with a signal installed without SA_RESTART: the writer meets both
 // short writes and EINTR, and every byte must still arrive once, in order.
+// SIGUSR1 handled without SA_RESTART while it lives, so a system call it
+// interrupts fails with EINTR instead of going on.
+class InterruptingSignal {
+ public:
+  InterruptingSignal() {
+    struct sigaction quiet {};
+    quiet.sa_handler = ignore_signal;
+    sigemptyset(&quiet.sa_mask);
+    installed_ = ::sigaction(SIGUSR1, &quiet, &before_) == 0;
+  }
+  ~InterruptingSignal() {
+    if (installed_) ::sigaction(SIGUSR1, &before_, nullptr);
+  }
+  bool installed() const { return installed_; }
+
+ private:
+  struct sigaction before_ {};
+  bool installed_ = false;
+};
+
 TEST(WriteAll, ShortWritesAndInterruptionsLoseNothing) {
-  struct sigaction quiet {};
-  quiet.sa_handler = ignore_signal;
-  sigemptyset(&quiet.sa_mask);
-  struct sigaction before {};
-  ASSERT_EQ(::sigaction(SIGUSR1, &quiet, &before), 0);
+  InterruptingSignal interrupting;
+  ASSERT_TRUE(interrupting.installed());
 
   int ends[2];
   ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
@@ -53,7 +70,6 @@ TEST(WriteAll, ShortWritesAndInterruptionsLoseNothing) {
   const int error = write_all(writer.get(), sent);
   writer.reset();
   drain.join();
-  ::sigaction(SIGUSR1, &before, nullptr);
 
   EXPECT_EQ(error, 0);
   EXPECT_EQ(received.size(), sent.size());
@@ -79,11 +95,8 @@ TEST(WriteAll, AFailedWriteAnswersItsErrno) {
 // signals between the writer's pieces: every byte arrives once, in order,
 // and a short read is never taken for the end of the file.
 TEST(ReadAll, ShortReadsAndInterruptionsLoseNothing) {
-  struct sigaction quiet {};
-  quiet.sa_handler = ignore_signal;
-  sigemptyset(&quiet.sa_mask);
-  struct sigaction before {};
-  ASSERT_EQ(::sigaction(SIGUSR1, &quiet, &before), 0);
+  InterruptingSignal interrupting;
+  ASSERT_TRUE(interrupting.installed());
 
   int ends[2];
   ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
@@ -103,7 +116,6 @@ TEST(ReadAll, ShortReadsAndInterruptionsLoseNothing) {
   std::string received = "kept:";
   const int error = read_all(reader.get(), received);
   feed.join();
-  ::sigaction(SIGUSR1, &before, nullptr);
 
   EXPECT_EQ(error, 0);
   EXPECT_TRUE(received == "kept:" + sent) << "read " << received.size() << " of " << sent.size() + 5;

@@ -161,9 +161,16 @@ TEST(KeyRecording, StartStopStartForwardsEveryKeyToTheFocusedMainWindow) {
   ASSERT_TRUE(again && again->running());
   f.shell->clear_emitted();
   f.press_space(*again);
-  ASSERT_TRUE(ShortcutFixture::eventually([&] { return f.key_events().size() == 2; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(f.key_events().size(), 2u) << "one recording thread forwards each key once";
+  again->press(os::us_key::ESCAPE);
+  // Forwarded in order, each once: a second thread forwarding too would put
+  // a space again where the escape belongs, or more events than keys.
+  ASSERT_TRUE(ShortcutFixture::eventually([&] { return f.key_events().size() >= 3; }));
+  const auto forwarded = f.key_events();
+  ASSERT_EQ(forwarded.size(), 3u) << "one recording thread forwards each key once";
+  EXPECT_EQ(forwarded[0].payload["key"], "space");
+  EXPECT_EQ(forwarded[1].payload["key"], "space");
+  EXPECT_EQ(forwarded[1].payload["is_key_down"], false);
+  EXPECT_EQ(forwarded[2].payload["key"], "escape");
   ASSERT_TRUE(stop_native_keyboard_recording(f.app).is_ok());
 }
 

@@ -182,12 +182,13 @@ TEST(ChangeBinding, NativeBackendFiresTheNewCombinationOnly) {
   EXPECT_FALSE(source->press(SPACE, os::ALT_MASK)) << "the old combination is no longer swallowed";
   source->release(SPACE, os::ALT_MASK);
   source->release(ALT_L, os::ALT_MASK);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(f.starts.load(), 0);
 
+  // The presses reach the coordinator in order, so the first start tells
+  // which combination fired.
   source->press(CONTROL_L);
   source->press(K, os::CONTROL_MASK);
-  EXPECT_TRUE(ShortcutFixture::eventually([&] { return f.starts.load() == 1; }));
+  ASSERT_TRUE(ShortcutFixture::eventually([&] { return f.starts.load() >= 1; }));
+  EXPECT_EQ(f.started_with(), (std::vector<std::string>{"ctrl+k"}));
 }
 
 TEST(SuspendAndResume, TakeTheStoredCombinationOutAndBack) {
