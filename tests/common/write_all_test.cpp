@@ -43,18 +43,35 @@ class InterruptingSignal {
   bool installed_ = false;
 };
 
+struct PipeEnds {
+  UniqueFd reader;
+  UniqueFd writer;
+};
+
+PipeEnds make_pipe_ends() {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return {};
+  return {UniqueFd(ends[0]), UniqueFd(ends[1])};
+}
+
+// Bytes that show a lost, doubled or moved block.
+std::string patterned(std::size_t size, std::size_t step) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * step % 251);
+  return bytes;
+}
+
 TEST(WriteAll, ShortWritesAndInterruptionsLoseNothing) {
   InterruptingSignal interrupting;
   ASSERT_TRUE(interrupting.installed());
 
-  int ends[2];
-  ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
-  UniqueFd reader(ends[0]);
-  UniqueFd writer(ends[1]);
+  PipeEnds pipe = make_pipe_ends();
+  UniqueFd& reader = pipe.reader;
+  UniqueFd& writer = pipe.writer;
+  ASSERT_GE(writer.get(), 0);
   ::fcntl(writer.get(), F_SETPIPE_SZ, 4096);
 
-  std::string sent(1 << 20, '\0');
-  for (std::size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<char>(i * 7 % 251);
+  const std::string sent = patterned(1 << 20, 7);
 
   const pthread_t writing_thread = ::pthread_self();
   std::string received;
@@ -98,12 +115,11 @@ TEST(ReadAll, ShortReadsAndInterruptionsLoseNothing) {
   InterruptingSignal interrupting;
   ASSERT_TRUE(interrupting.installed());
 
-  int ends[2];
-  ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
-  UniqueFd reader(ends[0]);
-  UniqueFd writer(ends[1]);
-  std::string sent(300000, '\0');
-  for (std::size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<char>(i * 13 % 251);
+  PipeEnds pipe = make_pipe_ends();
+  UniqueFd& reader = pipe.reader;
+  UniqueFd& writer = pipe.writer;
+  ASSERT_GE(writer.get(), 0);
+  const std::string sent = patterned(300000, 13);
 
   const pthread_t reading_thread = ::pthread_self();
   std::thread feed([&] {
@@ -122,10 +138,10 @@ TEST(ReadAll, ShortReadsAndInterruptionsLoseNothing) {
 }
 
 TEST(ReadAll, StopsAtTheLimitAtTheCallersWordAndAtAFailure) {
-  int ends[2];
-  ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
-  UniqueFd reader(ends[0]);
-  UniqueFd writer(ends[1]);
+  PipeEnds pipe = make_pipe_ends();
+  UniqueFd& reader = pipe.reader;
+  UniqueFd& writer = pipe.writer;
+  ASSERT_GE(writer.get(), 0);
   ASSERT_EQ(write_all(writer.get(), std::string(100, 'x')), 0);
 
   // Bounded: more than the limit is in, and the reading stopped there
@@ -152,10 +168,10 @@ TEST(ReadAll, StopsAtTheLimitAtTheCallersWordAndAtAFailure) {
 }
 
 TEST(WriteAll, TellsHowMuchWentBeforeAFailure) {
-  int ends[2];
-  ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
-  UniqueFd read_end(ends[0]);
-  UniqueFd write_end(ends[1]);
+  PipeEnds pipe = make_pipe_ends();
+  UniqueFd& read_end = pipe.reader;
+  UniqueFd& write_end = pipe.writer;
+  ASSERT_GE(write_end.get(), 0);
   ::fcntl(write_end.get(), F_SETPIPE_SZ, 4096);
   ::fcntl(write_end.get(), F_SETFL, O_NONBLOCK);
   const std::string line(10000, 'y');
