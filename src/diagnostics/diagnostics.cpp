@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "common/os_error.h"
+#include "common/read_all.h"
 #include "common/store_file.h"
 #include "common/text/unicode.h"
 
@@ -219,23 +220,10 @@ Result<std::string> read_user_json_file(const fs::path& path, std::string_view p
     return err(std::string("Failed to read file: not a regular file"));
   }
   std::string text;
-  char buffer[16384];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      const int saved = errno;
-      ::close(fd);
-      return err(std::string("Failed to read file: ") + std::strerror(saved));
-    }
-    if (got == 0) break;
-    text.append(buffer, static_cast<std::size_t>(got));
-    if (text.size() > MAX_USER_JSON_BYTES) {
-      ::close(fd);
-      return err(limit_message(purpose));
-    }
-  }
+  const int failed = read_all(fd, text, MAX_USER_JSON_BYTES);
   ::close(fd);
+  if (failed != 0) return err("Failed to read file: " + os_error_message(failed));
+  if (text.size() > MAX_USER_JSON_BYTES) return err(limit_message(purpose));
   if (!unicode::is_valid_utf8(text)) return err("Failed to read file: stream did not contain valid UTF-8");
   return text;
 }

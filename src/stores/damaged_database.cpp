@@ -12,6 +12,7 @@
 
 #include "common/debug_text.h"
 #include "common/logging/log.h"
+#include "common/os_error.h"
 #include "common/store_file.h"
 
 namespace brindlow::stores {
@@ -80,7 +81,7 @@ std::optional<std::string> another_kind(const std::filesystem::path& db, const S
 
 DatabaseDiagnosis diagnose_database_file(const std::filesystem::path& db) {
   struct stat info {};
-  if (::stat(db.c_str(), &info) != 0) return {DatabaseFileState::Other, std::strerror(errno)};
+  if (::stat(db.c_str(), &info) != 0) return {DatabaseFileState::Other, os_error_message(errno)};
   if (S_ISDIR(info.st_mode)) return {DatabaseFileState::Damaged, "a folder is in its place"};
   if (!S_ISREG(info.st_mode)) return {DatabaseFileState::Damaged, "it is not a regular file"};
 
@@ -134,13 +135,13 @@ Result<std::optional<SetAsideDatabase>> open_or_set_aside(const std::filesystem:
   }
   std::filesystem::path aside;
   if (const int e = move_store_file_aside(db, clock, aside); e != 0) {
-    return err(fmt::format("{}; the damaged file could not be moved aside: {}", first.error(), std::strerror(e)));
+    return err(fmt::format("{}; the damaged file could not be moved aside: {}", first.error(), os_error_message(e)));
   }
   for (const char* suffix : SIDECAR_SUFFIXES) {
     const std::string from = db.string() + suffix;
     const std::string to = aside.string() + suffix;
     if (::rename(from.c_str(), to.c_str()) != 0 && errno != ENOENT) {
-      log.warn("Could not move {} beside the damaged database: {}", debug_quoted(from), std::strerror(errno));
+      log.warn("Could not move {} beside the damaged database: {}", debug_quoted(from), os_error_message(errno));
     }
   }
   log.warn("The database {} cannot be read ({}: {}); moved it aside to {} and started a new one",

@@ -3,6 +3,7 @@
 #include "stores/note_limits.h"
 
 #include "common/catalogue/catalogue.h"
+#include "common/os_error.h"
 
 #include <chrono>
 #include <cstring>
@@ -279,7 +280,7 @@ void NoteManager::set_aside_unreadable_legacy_db(const std::string& why) const {
   std::filesystem::path aside;
   if (const int e = move_store_file_aside(legacy_db_path_, *clock_, aside); e != 0) {
     LOG.warn("The legacy notes DB {} cannot be read ({}) and could not be moved aside: {}", quoted_path(legacy_db_path_),
-             why, std::strerror(e));
+             why, os_error_message(e));
     return;
   }
   LOG.warn("The legacy notes DB {} cannot be read ({}); moved it aside to {} and started without it",

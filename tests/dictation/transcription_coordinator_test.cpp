@@ -37,6 +37,11 @@ class ScriptedPressClock final : public Clock {
   }
   SystemTime system_now() const override { return SystemTime{} + 1h; }
   void sleep_for(std::chrono::nanoseconds) override {}
+  // Scripted times no press has read yet.
+  std::size_t pending() const {
+    std::lock_guard lock(mutex_);
+    return times_.size();
+  }
 
  private:
   mutable std::mutex mutex_;
@@ -77,9 +82,10 @@ struct CoordinatorRig {
     std::lock_guard lock(calls_mutex);
     calls.push_back(std::move(call));
   }
-  void press(const std::string& binding, std::chrono::milliseconds at, bool push_to_talk = false) {
+  void press(const std::string& binding, std::chrono::milliseconds at, bool push_to_talk = false,
+             const std::string& shortcut = "ctrl+space") {
     clock->push(at);
-    coordinator->send_input(binding, "ctrl+space", true, push_to_talk);
+    coordinator->send_input(binding, shortcut, true, push_to_talk);
   }
   void release(const std::string& binding, bool push_to_talk = true) {
     coordinator->send_input(binding, "ctrl+space", false, push_to_talk);
@@ -107,14 +113,20 @@ struct CoordinatorRig {
 
 TEST(CoordinatorThread, DebounceCountsFromTheLastAcceptedPress) {
   CoordinatorRig rig;
-  rig.press("transcribe", 0ms);   // starts
-  rig.press("transcribe", 10ms);  // dropped
-  rig.press("transcribe", 25ms);  // dropped: still inside the window of the press at 0
-  rig.press("transcribe", 30ms);  // stops
-  rig.press("transcribe", 45ms);  // dropped: 15 ms after the stop
-  rig.press("transcribe", 40ms);  // the clock went back: counts as no time, dropped
+  // Each press carries its time as its shortcut text, so the calls tell
+  // which press did what, not only how many did something: a window that
+  // dropped the press at 30 and stopped on the one at 45 has the same count.
+  auto press_at = [&](std::chrono::milliseconds at) {
+    rig.press("transcribe", at, false, "at " + std::to_string(at.count()));
+  };
+  press_at(0ms);   // starts
+  press_at(10ms);  // dropped
+  press_at(25ms);  // dropped: still inside the window of the press at 0
+  press_at(30ms);  // stops
+  press_at(45ms);  // dropped: 15 ms after the stop
+  press_at(40ms);  // the clock went back: counts as no time, dropped
   rig.drain();
-  EXPECT_EQ(rig.calls, (std::vector<std::string>{"start transcribe ctrl+space", "stop transcribe ctrl+space"}));
+  EXPECT_EQ(rig.calls, (std::vector<std::string>{"start transcribe at 0", "stop transcribe at 30"}));
   EXPECT_EQ(rig.count("Debounced press for 'transcribe'"), 4u);
 }
 
@@ -180,8 +192,12 @@ TEST(CoordinatorThread, APressWaitsForTheStopsSamplesAndIsRefusedWhenTheyNeverCo
     ASSERT_TRUE(op.is_ok());
     rig.coordinator->transition_active(rig.app, *op, State::Stopping, "recording-stopping");
     rig.press("transcribe", 0ms);
-    std::this_thread::sleep_for(200ms);
-    EXPECT_TRUE(rig.calls.empty());
+    // The thread has read the press's time: it is at the wait, or past it.
+    ASSERT_TRUE(testing::wait_for([&] { return rig.clock->pending() == 0; }, 5s));
+    {
+      std::lock_guard lock(rig.calls_mutex);
+      EXPECT_TRUE(rig.calls.empty()) << "started before the stop had its samples";
+    }
     rig.coordinator->mark_microphone_released(*op);
     ASSERT_TRUE(testing::wait_for([&] { return rig.coordinator->active_operation_id() == *op + 1; }, 5s));
     rig.drain();

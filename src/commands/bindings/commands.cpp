@@ -8,7 +8,7 @@
 
 namespace brindlow::commands::bindings {
 
-// The bodies live in src/shortcut and, for the triggers, in
+// The bodies live in src/shortcuts and, for the triggers, in
 // commands/models/status.h. The changes of a binding and of the keyboard
 // implementation register with the backends (a native registration waits up
 // to a second for the native manager thread) and write the settings through

@@ -22,13 +22,6 @@ const logging::Logger SIGNAL_LOG("brindlow_app_lib::platform::signal_handle");
 
 using observability::TranscriptionLifecycleState;
 
-constexpr auto STAGE_NAMES = std::to_array<std::string_view>({
-    "Idle",       "PreparingMicrophone", "Recording", "Paused",    "Stopping", "Transcribing",
-    "Processing", "Pasting",             "Completed", "Cancelled", "Error",
-});
-static_assert(STAGE_NAMES.size() == static_cast<std::size_t>(TranscriptionLifecycleState::Error) + 1,
-              "one name per stage");
-
 // The flag the binding's own shortcut action stops with (shortcut_actions):
 // only the post-processing dictation binding rewrites its text.
 bool stops_with_post_processing(std::string_view binding_id) { return binding_id == "transcribe_with_post_process"; }
@@ -59,8 +52,8 @@ ModelLoadStatus get_model_load_status(const speech::TranscriptionManager& manage
 }
 
 std::string_view stage_display_name(TranscriptionLifecycleState stage) {
-  const auto position = static_cast<std::size_t>(stage);
-  return position < STAGE_NAMES.size() ? STAGE_NAMES[position] : std::string_view("Idle");
+  if (stage > TranscriptionLifecycleState::Error) return "Idle";
+  return observability::lifecycle_state_text(stage);
 }
 
 Result<void> trigger_transcription_binding(const shell::AppHandle& app, std::string_view binding_id) {

@@ -2,7 +2,7 @@
 // The named pattern statics of the recogniser clean-up rules.
 //
 // Each is compiled on first use and then shared read-only by every thread for
-// the rest of the process (see common/text/regex.h for the engine semantics
+// the rest of the process (see common/regex.h for the engine semantics
 // every pattern relies on). A rule family adds its statics here, one line
 // each, so that a rule that is never reached never pays for compiling its
 // patterns.
