@@ -91,9 +91,13 @@ function add_message(kind, text, topic) {
 }
 
 // Runtime errors that stop being true on their own: the microphone that went
-// away is told again as ready by the dictation status once it is back.
+// away is told again as ready by the dictation status once it is back. Any
+// other code is its own topic, withdrawn when the core says its condition
+// ended ("runtime-error-withdrawn": the keyring unlocked, the disk writable
+// again).
 const MICROPHONE_TOPIC = "microphone";
 const TOPIC_OF_CODE = { AUDIO_STREAM_LOST: MICROPHONE_TOPIC, MICROPHONE_ERROR: MICROPHONE_TOPIC };
+const topic_of_code = (code) => TOPIC_OF_CODE[code] || (code ? `code:${code}` : undefined);
 
 // Who shows the record: a section drawn from the record read before a change
 // answered (the person changed a setting and went on to another section
@@ -220,7 +224,11 @@ function listen_everywhere() {
   bridge.listen("runtime-error", (event) => {
     const record = event.payload || {};
     messages.error(t("runtime_error", { message: record.message || record.code || "" }), undefined,
-                   TOPIC_OF_CODE[record.code]);
+                   topic_of_code(record.code));
+  });
+  bridge.listen("runtime-error-withdrawn", (event) => {
+    const code = event.payload && event.payload.code;
+    if (typeof code === "string" && code) messages.withdraw(topic_of_code(code));
   });
   bridge.listen("startup-warmup-changed", (event) => {
     const status = event.payload || {};
