@@ -42,6 +42,7 @@
 #include "support/log_capture.h"
 #include "support/settings_store_rig.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace brindlow::app {
 namespace {
@@ -373,9 +374,13 @@ TEST(HeldKeyring, CommandsThatWaitOnTheKeyringOrADeviceLeaveTheMainThreadAndKeep
       {"the manual unload of the model",
        {{"unload_model_manually"}},
        true,
-       [](HeldKeyringRig&, const settings::AppSettings& s, const Answers&) {
-         ASSERT_TRUE(s.adaptive_machine_profile);
-         EXPECT_EQ(s.adaptive_machine_profile->active_runtime_model_id, std::nullopt);
+       [](HeldKeyringRig& rig, const settings::AppSettings&, const Answers&) {
+         // Recorded on the settings' own writer, after the call answered.
+         const auto resident = [&] {
+           const auto profile = rig.store->get_settings().adaptive_machine_profile;
+           return profile ? profile->active_runtime_model_id : std::optional<std::string>("no profile");
+         };
+         EXPECT_TRUE(testing::wait_for([&] { return !resident(); }, std::chrono::seconds(30))) << *resident();
        },
        [](HeldKeyringRig& rig) { record_a_resident_model(rig); }},
       // No keyring in the probe's way, so it may answer while the write is
@@ -454,6 +459,13 @@ TEST(HeldKeyring, TheTraysUnloadAnswersWhileASettingsWriteWaitsAtTheKeyring) {
   ASSERT_TRUE(rig.runtime->wait_idle(std::chrono::seconds(30)));
   EXPECT_FALSE(transcription->is_engine_loaded());
   EXPECT_TRUE(rig.logs.contains("Model unloaded via tray."));
+  // The resident model is recorded on the settings' own writer.
+  EXPECT_TRUE(testing::wait_for(
+      [&] {
+        const auto profile = rig.store->get_settings().adaptive_machine_profile;
+        return profile && !profile->active_runtime_model_id;
+      },
+      std::chrono::seconds(30)));
   const settings::AppSettings stored = rig.store->get_settings();
   EXPECT_EQ(stored.paste_delay_ms, 250u);
   ASSERT_TRUE(stored.adaptive_machine_profile);
