@@ -560,6 +560,10 @@ Result<void> create_transcription_manager(const SetupContext& ctx, CoreManagers&
   return ok();
 }
 
+// How often dictations held in memory are tried again while the history
+// cannot take them.
+constexpr std::chrono::seconds HISTORY_RETRY_INTERVAL{3};
+
 Result<void> create_history_manager(const SetupContext& ctx, CoreManagers& made) {
   Stopwatch watch(*ctx.env.clock);
   stores::HistoryManagerOptions options;
@@ -570,6 +574,13 @@ Result<void> create_history_manager(const SetupContext& ctx, CoreManagers& made)
   options.report_problem = [app = ctx.app](const std::string& message) {
     tell_the_page(app, "HISTORY_ENTRY_KEPT_OUTSIDE", message);
   };
+  // A dictation held until the history takes it is told while it waits,
+  // and the message goes once it and every other held one are in.
+  options.report_unsaved = [app = ctx.app](const std::string& message) {
+    tell_the_page(app, "HISTORY_ENTRY_NOT_SAVED", message);
+  };
+  options.held_entries_saved = [app = ctx.app] { withdraw_from_the_page(app, "HISTORY_ENTRY_NOT_SAVED"); };
+  options.retry_interval = HISTORY_RETRY_INTERVAL;
   auto history = stores::HistoryManager::create(std::move(options));
   if (history.is_err()) return err("Failed to initialize history manager: " + history.error());
   made.history = std::move(history).value();
