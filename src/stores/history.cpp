@@ -582,10 +582,10 @@ Error HistoryManager::keep_outside_history(const HistoryEntry& entry, const std:
       entry.file_name.empty() ? std::string() : fmt::format(", its recording in {}", quoted(recordings_dir_ / entry.file_name));
   if (not_kept) {
     message += fmt::format(
-        "The dictation could not be written to the history ({}) nor kept in {} ({}){}. Its text{} is held in memory "
-        "and History shows it as not saved yet; it is saved as soon as the folder can be written again, and lost if "
-        "the program quits before then.",
-        why, quoted(pending_path_), *not_kept, recording, audio_held ? " and its recording" : "");
+        "The dictation could not be written to the history ({}) nor kept in {} ({}){}. {} held in memory and "
+        "History shows it as not saved yet; it is saved as soon as the folder can be written again, and lost if the "
+        "program quits before then.",
+        why, quoted(pending_path_), *not_kept, recording, audio_held ? "Its text and its recording are" : "Its text is");
     LOG.error("{}", message);
   } else {
     message += fmt::format(
