@@ -109,9 +109,10 @@ struct HistoryManagerOptions {
   // Tells the front end that the table changed ("history-updated", null
   // payload). A failure is logged and never fails the operation. May be empty.
   std::function<Result<void>()> emit_history_updated;
-  // Tells the person about something that lost nothing but needs them: a
-  // dictation kept outside the table, and where. The text names files, never
-  // dictated words. May be empty.
+  // Tells the person about something that needs them: a recording that
+  // could not be written, and (without report_unsaved) a dictation kept
+  // outside the table, and where. The text names files, never dictated
+  // words. May be empty.
   std::function<void(const std::string& message)> report_problem;
   // Tells the person of a dictation whose row could not be written and that
   // is held (pending file, memory); empty: report_problem hears it.

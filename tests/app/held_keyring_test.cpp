@@ -370,10 +370,11 @@ TEST(HeldKeyring, CommandsThatWaitOnTheKeyringOrADeviceLeaveTheMainThreadAndKeep
          EXPECT_EQ(s.paste_delay_ms, settings::get_default_settings().paste_delay_ms);
        }},
       // With nothing loaded the unload still clears the profile's resident
-      // model, which here names one: a settings write.
+      // model, which here names one: a settings write, made on the settings'
+      // own writer, so the unload answers without waiting for the keyring.
       {"the manual unload of the model",
        {{"unload_model_manually"}},
-       true,
+       false,
        [](HeldKeyringRig& rig, const settings::AppSettings&, const Answers&) {
          // Recorded on the settings' own writer, after the call answered.
          const auto resident = [&] {
