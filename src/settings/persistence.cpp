@@ -339,6 +339,7 @@ void SettingsStore::persist_settings_payload(os::JsonFileStore& store, const App
     if (hold.broken()) {
       warn_once(refusal_logged_, "Refusing to persist settings because the integrity lock is poisoned");
       keep_for_session(settings);
+      save_failed_ = false;  // the integrity lock is what holds it now
       return;
     }
     try {

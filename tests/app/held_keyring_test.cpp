@@ -178,6 +178,9 @@ struct PageCall {
   const char* name;
   Json payload = Json::object();
   const char* window = "main";
+  // A read answers the record being written without waiting for its write,
+  // so it may answer while the keyring holds the write.
+  bool reads_only = false;
 };
 
 // The page's calls sent while a settings write waits at the keyring. The
@@ -196,6 +199,7 @@ Answers send_while_held(HeldKeyringRig& rig, const std::vector<PageCall>& calls,
   EXPECT_TRUE(returned) << "the dispatcher waited for the keyring";
   if (returned && pending_while_held) {
     for (std::size_t i = 0; i < pending.size(); ++i) {
+      if (calls[i].reads_only) continue;
       EXPECT_NE(pending[i].wait_for(std::chrono::milliseconds(0)), std::future_status::ready)
           << calls[i].name << " answered before the keyring let its write through";
     }
@@ -360,9 +364,10 @@ TEST(HeldKeyring, CommandsThatWaitOnTheKeyringOrADeviceLeaveTheMainThreadAndKeep
        {{"set_secure_auth_token", {{"token", "t-1"}}}, {"get_secure_auth_token"}},
        true,
        [](HeldKeyringRig&, const settings::AppSettings&, const Answers& a) { EXPECT_EQ(a[1].json_text, R"("t-1")"); }},
-      // The export waits for the write in progress, so it holds it.
+      // The export reads the record being written (it holds the held
+      // change) without waiting for it; the reset after it waits.
       {"the settings export, then a reset",
-       {{"export_settings", {{"path", "<export>"}}}, {"reset_all_settings"}},
+       {{"export_settings", {{"path", "<export>"}}, "main", true}, {"reset_all_settings"}},
        true,
        [](HeldKeyringRig& rig, const settings::AppSettings& s, const Answers&) {
          const auto exported = Json::parse(file_text(rig.paths.documents_dir / "held.json"));
