@@ -20,6 +20,7 @@
 #include "llm/llama_server.h"
 #include "audio/recording.h"
 #include "speech/transcription.h"
+#include "stores/history.h"
 #include "os/platform_texts.h"
 #include "audio/media_control.h"
 #include "insertion/overlay.h"
@@ -260,6 +261,13 @@ void handle_run_event(const shell::AppHandle& app, shell::RunEvent event) {
     case shell::RunEvent::Exit:
       // Waiting start-up threads have nothing left to do.
       launch.stop.request_stop();
+      // Dictations the history could not take yet get a last try: memory is
+      // all some of them have.
+      if (auto history = app.try_state<stores::HistoryManager>()) {
+        if (const std::size_t lost = history->save_held_entries(); lost > 0) {
+          LOG.error("[exit] {} dictation(s) could not be written to the history and are lost with this session", lost);
+        }
+      }
       // The local language-model server is our child: it must not outlive us.
       if (auto server = app.try_state<llm::llama_server::LlamaServerState>()) server->shutdown();
       restore_output_and_players(app, launch);

@@ -202,12 +202,17 @@ struct TranscriptionManager::Core : std::enable_shared_from_this<Core> {
 
   // The machine profile remembers which model is resident; without a
   // profile nothing is written, so the settings file stays untouched.
+  // Recorded off the load's way: a settings write may wait seconds on the
+  // keyring, and the first dictation after a load waits for the load. The
+  // record is written only when it names another model than it holds.
   void write_active_runtime_model(const std::optional<std::string>& id) const {
     const auto& store = deps.model_manager->settings();
     if (!store) return;
     try {
-      store->update([&](ModelSettings& current) {
-        if (current.machine_profile) current.machine_profile->active_runtime_model_id = id;
+      store->update_later([id](ModelSettings& current) {
+        if (current.machine_profile && current.machine_profile->active_runtime_model_id != id) {
+          current.machine_profile->active_runtime_model_id = id;
+        }
       });
     } catch (const std::exception& e) {
       LOG.warn("[model-load] failed to record the active runtime model in the settings: {}", e.what());
