@@ -59,8 +59,9 @@ FULL_FF = 4096
 # it a piece comes out about three times a second of voiced signal (12 in
 # the test's 4 s), as in speech, so a decode runs the decoder steps a
 # spoken one does. The durations favour moving on by 1 or 2 frames.
-BLANK_BIAS = 2.8
+BLANK_BIAS = 3.2
 BLANK_SPREAD = 1.6
+SKIP_GAIN = 4.0
 DURATION_BIAS = [-2.0, 0.8, 0.8, 0.0, -0.5]
 OPSET = 17
 
@@ -211,12 +212,20 @@ def encoder_graph(rng, layers, ff):
     flat = SUB_CHANNELS * FEATURES // 8
     x = g.op("Reshape", [x, g.ints("sub_flat", [0, 0, flat])])
     x = g.linear_int8(x, flat, D_MODEL, "sub_out")
+    subsampled = x
     for i in range(layers):
         x = half_feed_forward(g, x, ff, f"l{i}_ff1")
         x = self_attention(g, x, f"l{i}_att")
         x = conv_block(g, x, f"l{i}_conv")
         x = half_feed_forward(g, x, ff, f"l{i}_ff2")
         x = g.layer_norm(x, D_MODEL, f"l{i}_out_ln")
+    # The subsampled audio again before the last norm: the frames of a deep
+    # stack of random layers all look alike, whatever was said, and the
+    # decoder would then see one frame over and over (all blanks or a piece
+    # at every step); with it the frames follow the audio, as a trained
+    # encoder's do.
+    gain = g.const("skip_gain", np.array(SKIP_GAIN, dtype=np.float32))
+    x = g.layer_norm(g.op("Add", [x, g.op("Mul", [subsampled, gain])]), D_MODEL, "skip_ln")
     g.nodes.append(helper.make_node("Transpose", [x], ["outputs"], perm=[0, 2, 1]))
     g.nodes.append(helper.make_node("Identity", [subsampled_length(g, "length")], ["encoded_lengths"]))
     inputs = [
