@@ -12,8 +12,9 @@
 //     made any runtime thread), the engine and the bare program: the
 //     anonymous memory and PSS idle, loaded, after a 20 s decode, and for
 //     the engine after its unload (and after the heap is trimmed, as the
-//     program's idle give-back does); the first load's time from the
-//     process start ("startup_load_ms"); the model files' size.
+//     program's idle give-back does); from a process's start to the engine
+//     ready, the session cache filled by an earlier one ("start_to_ready_ms";
+//     the bare program's "first_load_in_process_ms"); the model files' size.
 //   BM_FullSizeLoad: press to engine ready (initiate_model_load, the load a
 //     dictation's press starts) with the session cache warm, and the first
 //     load after a download (cache miss), beside the bare sessions' build.
@@ -23,8 +24,10 @@
 //     chunks cut at its pauses were transcribed while it was spoken, so the
 //     stop waits for the last chunk's request.
 //   BM_FullSizeDecodeThreads/<n>: the bare decode of 20 s at n threads
-//     (0: the program's count), real-time factor; and the thread count the
-//     program chooses for 2, 4 and 16 processors and for this process.
+//     (0: the program's count, then 2, 4 and the processor count),
+//     real-time factor; and the thread count the program chooses for 2, 4
+//     and 16 processors and for this process (run it under taskset to see
+//     the choice beside the processors it may use).
 //
 // Speech is espeak-ng's (a synthetic voiced signal without it). Skipped
 // when the full-size model was not made.
@@ -387,11 +390,10 @@ void put(std::map<std::string, double>& figures, const std::string& prefix, cons
 void BM_FullSizeMemory(benchmark::State& state) {
   if (!ready(state)) return;
   const std::vector<float> audio = speech("en-us", ENGLISH, 20);
-  std::map<std::string, double> engine, bare;
+  std::map<std::string, double> engine, startup, bare;
   for (auto _ : state) {
+    Rig rig;
     engine = in_a_child([&](std::map<std::string, double>& f) {
-      const auto started = Clock::now();
-      Rig rig;
       std::string error;
       auto made = make_engine(rig, "en", &error);
       if (!made) return;
@@ -406,7 +408,8 @@ void BM_FullSizeMemory(benchmark::State& state) {
       made->dictating->store(true);
       if (!load_as_a_press_does(m)) return;
       f["press_load_ms"] = 1000 * since(pressed);
-      f["first_load_in_process_ms"] = 1000 * since(started);
+      // The load's end: the heap is given back after the engine is ready.
+      while (m.is_loading()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       put(f, "loaded", memory_now());
       if (m.transcribe_detailed_request(audio, std::nullopt).is_err()) return;
       put(f, "decoded", memory_now());
@@ -415,6 +418,16 @@ void BM_FullSizeMemory(benchmark::State& state) {
       put(f, "unloaded", memory_now());
       ::malloc_trim(0);
       put(f, "unloaded_trimmed", memory_now());
+    });
+    // A later start: the session cache the first child filled, the runtime
+    // library and its environment new, the load begun at the first press.
+    startup = in_a_child([&](std::map<std::string, double>& f) {
+      const auto started = Clock::now();
+      std::string error;
+      auto made = make_engine(rig, "en", &error);
+      if (!made) return;
+      made->dictating->store(true);
+      if (load_as_a_press_does(*made->manager)) f["start_to_ready_ms"] = 1000 * since(started);
     });
     bare = in_a_child([&](std::map<std::string, double>& f) {
       const auto started = Clock::now();
@@ -438,6 +451,7 @@ void BM_FullSizeMemory(benchmark::State& state) {
   state.counters["model_files_mib"] = model_mib;
   for (auto& [name, value] : engine) state.counters["engine_" + name] = value;
   for (auto& [name, value] : bare) state.counters["bare_" + name] = value;
+  for (auto& [name, value] : startup) state.counters["engine_" + name] = value;
   // Goal: loaded <= model files + 25 % + idle.
   state.counters["engine_loaded_over_goal"] =
       engine["loaded_anon_mib"] / (1.25 * model_mib + engine["idle_anon_mib"]);
@@ -641,6 +655,8 @@ void BM_FullSizeDecodeThreads(benchmark::State& state) {
 }
 BENCHMARK(BM_FullSizeDecodeThreads)
     ->Arg(0)
+    ->Arg(2)
+    ->Arg(4)
     ->Arg(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())))
     ->Iterations(3)
     ->UseManualTime()
