@@ -347,7 +347,7 @@ struct TranscriptionManager::Core : std::enable_shared_from_this<Core> {
     const std::string provider(execution::provider_name(PROVIDER));
     LOG.info("Attempting to load Parakeet V3 '{}' with provider {}", id, provider);
     const unsigned processors =
-        deps.logical_processors ? deps.logical_processors() : std::thread::hardware_concurrency();
+        deps.logical_processors ? deps.logical_processors() : execution::usable_processors();
     const std::size_t threads = execution::recogniser_thread_count(processors);
 
     // A throwing loader is a failed load like any other, never a dead thread.

@@ -140,8 +140,8 @@ struct TranscriptionManagerDeps {
   // Whether the microphone is recording (the composition asks the recording
   // manager, which lives above this folder); empty: never.
   std::function<bool()> is_recording;
-  // Logical processors the system reports (0: unknown); empty: the
-  // hardware's count.
+  // Logical processors the system reports (0: unknown); empty: those this
+  // process may run on (execution::usable_processors).
   std::function<unsigned()> logical_processors;
   EngineLoader load_engine;  // empty: parakeet_engine_loader()
   EngineDecoder decode;      // empty: parakeet_engine_decoder()

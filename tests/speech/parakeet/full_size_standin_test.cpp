@@ -150,7 +150,9 @@ TEST_F(FullSizeStandin, DecodesThroughTheWholeSearch) {
   auto result = model_->transcribe_samples_with_config(voiced(16000 * 4), TimestampMode::Sentences, false, no_env);
   ASSERT_TRUE(result.is_ok()) << result.error().text();
   // 50 encoder frames in 4 s.
-  if (result->decoder_stats) EXPECT_LT(result->decoder_stats->emitted_tokens, 50u);
+  if (result->decoder_stats) {
+    EXPECT_LT(result->decoder_stats->emitted_tokens, 50u);
+  }
 }
 
 }  // namespace
