@@ -672,9 +672,11 @@ TEST(RecorderStreamTest, UnplugWhileRecordingReportsAndStopStillAnswers) {
 }
 
 TEST(RecorderStreamTest, ADisconnectedSampleQueueIsLoggedOnceAndCommandsAreStillServed) {
+  // Made first so it outlives the recorder's worker, which may still be
+  // logging while the rig goes.
+  testing::LogCapture logs;
   Rig rig;
   auto& recorder = rig.open();
-  testing::LogCapture logs;
   rig.start();
   rig.play(constant(480, 0.3f));
   rig.host->last_stream()->disconnect();
