@@ -300,6 +300,7 @@ void HistoryManager::announce_change() const {
 Result<std::vector<HistoryEntry>> HistoryManager::get_history_entries() const {
   std::vector<HistoryEntry> entries = unsaved_entries();
   auto db = open_connection();
+  if (db.is_err() && newer_database_) return entries;  // this session's only, as the page says
   if (db.is_err()) return std::move(db).take_error();
   auto statement = db->prepare(std::string(SELECT_COLUMNS) + NEWEST_FIRST);
   if (statement.is_err()) return std::move(statement).take_error();
@@ -324,6 +325,7 @@ Result<std::vector<HistoryEntry>> HistoryManager::get_history_entries_paginated(
   const std::uint64_t table_offset = offset > held ? offset - held : 0;
   if (wanted == 0) return entries;
   auto db = open_connection();
+  if (db.is_err() && newer_database_) return entries;  // this session's only, as the page says
   if (db.is_err()) return std::move(db).take_error();
   auto statement = db->prepare(std::string(SELECT_COLUMNS) + NEWEST_FIRST + " LIMIT ?1 OFFSET ?2");
   if (statement.is_err()) return std::move(statement).take_error();
