@@ -595,6 +595,9 @@ Result<void> create_history_manager(const SetupContext& ctx, CoreManagers& made)
   if (const auto& moved = made.history->set_aside_database()) {
     tell_the_page_when_ready(ctx.app, "STORE_SET_ASIDE", stores::set_aside_notice(*moved, "history"));
   }
+  if (const auto& newer = made.history->newer_database_notice()) {
+    tell_the_page_when_ready(ctx.app, "STORE_NEWER_THAN_BUILD", *newer);
+  }
   LOG.info("[startup] HistoryManager::new — {}ms", watch.elapsed_ms());
   return ok();
 }

@@ -19,6 +19,7 @@
 #include "app/models_folder_watch.h"
 #include "app/quit.h"
 #include "app/shell_plugins.h"
+#include "app/startup_crash.h"
 #include "services/product.h"
 #include "speech/model.h"
 #include "os/desktop_session.h"
@@ -141,7 +142,12 @@ shell::ShellConfig desktop_shell_config(const app::cli::CliArgs& cli, SetupEnvir
   config.plugins = shell_plugins();
 
   SetupFlags flags{cli.start_hidden, cli.no_tray, cli.debug};
-  config.on_page_load = handle_page_load;
+  config.on_page_load = [](const shell::AppHandle& app, const shell::PageLoadEvent& event) {
+    // By its first page the web engine has put its own fault handlers over
+    // the program's, without a signal stack of their own.
+    if (event.stage == shell::PageLoadStage::Finished) reassert_fatal_signal_handlers();
+    handle_page_load(app, event);
+  };
   config.setup = [flags, env = std::move(env),
                   watch_host = std::move(watch_host)](const shell::AppHandle& app) -> Result<void> {
     BRINDLOW_TRY(setup_app(app, flags, env));

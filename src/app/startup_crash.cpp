@@ -46,10 +46,10 @@ std::size_t format_u64(unsigned long long value, char* out) {
   return n;
 }
 
-constexpr int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+constexpr int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP};
 
 // How long the way out waits for the clean-up program: with the frames
-// after it, less than the three seconds a second faulting thread gives the
+// after it, less than the five seconds a second faulting thread gives the
 // first.
 constexpr int CRASH_CLEANUP_LIMIT_MS = 1500;
 
@@ -60,8 +60,95 @@ std::atomic<int> g_fatal_signal{0};
 // The thread that claimed it.
 std::atomic<long> g_recording_thread{0};
 
+void fatal_signal_handler(int signo, siginfo_t* info, void* context);
+
+long current_thread_id() { return static_cast<long>(::syscall(SYS_gettid)); }
+
 // The actions in place before ours, to chain to.
 struct sigaction g_previous_actions[NSIG];
+
+// The actions a library installed over ours after the start (the web
+// engine's, which it uses for faults it provokes and mends itself), given
+// the fault first once ours is back in front; and the fault last handed to
+// one, so that one it did not mend, faulting again at once, is recorded
+// rather than handed over for ever.
+struct sigaction g_later_actions[NSIG];
+// The thread inside such a handler now, and the fault last handed over
+// (thread, address, when).
+std::atomic<long> g_handing_thread{0};
+std::atomic<long> g_handed_thread{0};
+std::atomic<unsigned long long> g_handed_address{0};
+std::atomic<long long> g_handed_at_ns{0};
+
+// A mended fault that comes back at once from the same thread and address
+// was not mended: the handler returned to let it happen again.
+constexpr long long REPEATED_FAULT_NS = 10'000'000;
+
+long long monotonic_ns() {
+  struct timespec ts {};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<long long>(ts.tv_sec) * 1'000'000'000LL + ts.tv_nsec;
+}
+
+bool is_ours(const struct sigaction& action) {
+  return (action.sa_flags & SA_SIGINFO) && action.sa_sigaction == fatal_signal_handler;
+}
+
+bool has_handler(const struct sigaction& action) {
+  if (action.sa_flags & SA_SIGINFO) return action.sa_sigaction != nullptr;
+  return action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN && action.sa_handler != nullptr;
+}
+
+void call_action(const struct sigaction& action, int signo, siginfo_t* info, void* context) {
+  if (action.sa_flags & SA_SIGINFO) {
+    if (action.sa_sigaction) action.sa_sigaction(signo, info, context);
+  } else if (has_handler(action)) {
+    action.sa_handler(signo);
+  }
+}
+
+// A fault at the faulting thread's own stack pointer is its stack running
+// out: no library mends that, and its handler (installed without a stack of
+// its own) could not run anyway.
+bool is_stack_overflow(const siginfo_t* info, const void* context) {
+#if defined(__x86_64__)
+  if (!info || !context) return false;
+  const auto sp = static_cast<unsigned long long>(static_cast<const ucontext_t*>(context)->uc_mcontext.gregs[REG_RSP]);
+  const auto address = reinterpret_cast<unsigned long long>(info->si_addr);
+  constexpr unsigned long long NEAR = 64 * 1024;
+  return address + NEAR >= sp && address <= sp + NEAR;
+#else
+  (void)info;
+  (void)context;
+  return false;
+#endif
+}
+
+// True when the fault was given to the later library's handler and that
+// returned: the library mended it, and the program goes on. A handler that
+// finds the fault is not its own calls the action it replaced (ours), which
+// then records it.
+bool handed_to_later_handler(int signo, siginfo_t* info, void* context) {
+  if (signo != SIGSEGV && signo != SIGBUS) return false;
+  const struct sigaction& later = g_later_actions[signo];
+  if (!has_handler(later) || is_stack_overflow(info, context)) return false;
+  const long thread = current_thread_id();
+  // Called back by that handler: the fault is not the library's.
+  if (g_handing_thread.load() == thread) return false;
+  const auto address = info ? reinterpret_cast<unsigned long long>(info->si_addr) : 0ULL;
+  const long long now = monotonic_ns();
+  if (g_handed_thread.load() == thread && g_handed_address.load() == address &&
+      now - g_handed_at_ns.load() < REPEATED_FAULT_NS) {
+    return false;
+  }
+  g_handed_thread.store(thread);
+  g_handed_address.store(address);
+  g_handed_at_ns.store(now);
+  g_handing_thread.store(thread);
+  call_action(later, signo, info, context);
+  g_handing_thread.store(0);
+  return true;
+}
 
 // Async-signal-safe hexadecimal, "0x" and at least one digit.
 std::size_t format_hex(unsigned long long value, char* out) {
@@ -82,7 +169,6 @@ int open_signal_record() {
   return ::open(g_signal_record_path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
 }
 
-long current_thread_id() { return static_cast<long>(::syscall(SYS_gettid)); }
 
 // The record's first line, then where the fault happened: a fault seen once
 // in many runs can only be found from what its record says.
@@ -132,8 +218,34 @@ void write_signal_record(int signo, const siginfo_t* info, const void* context) 
   ::close(fd);
 }
 
-// How long the way out waits for the faulting thread's frames.
+// How long the way out waits for the faulting thread's frames: a copy that
+// sleeps (on a lock the fault interrupted) is given up after the first
+// figure; one that is only waiting for a processor, as on a loaded machine,
+// is waited for up to the second, since the time it needs is not its own.
 constexpr int BACKTRACE_LIMIT_MS = 500;
+constexpr int BACKTRACE_RUNNABLE_LIMIT_MS = 2500;
+
+// Whether the process is running or waiting for a processor (or on the
+// disk), read from its status line with async-signal-safe calls only.
+bool is_making_progress(pid_t pid) {
+  char path[40] = "/proc/";
+  std::size_t n = 6;
+  n += format_u64(static_cast<unsigned long long>(pid), path + n);
+  std::memcpy(path + n, "/stat", 6);
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buf[256];
+  const ssize_t got = ::read(fd, buf, sizeof buf - 1);
+  ::close(fd);
+  if (got <= 0) return false;
+  buf[got] = '\0';
+  // "pid (name) S ...": the name may hold anything, so the state is the
+  // field after its last ')'.
+  const char* close_paren = std::strrchr(buf, ')');
+  if (!close_paren || close_paren[1] != ' ') return false;
+  const char state = close_paren[2];
+  return state == 'R' || state == 'D';
+}
 
 // The faulting thread's frames, appended to the record. The unwinder is not
 // async-signal-safe (it takes the loader's lock, which the fault may have
@@ -158,10 +270,12 @@ void append_backtrace() {
   }
   if (child < 0) return;
   const struct timespec step {0, 5'000'000};
-  for (int waited = 0; waited < BACKTRACE_LIMIT_MS; waited += 5) {
+  int asleep_ms = 0;
+  for (int waited = 0; waited < BACKTRACE_RUNNABLE_LIMIT_MS && asleep_ms < BACKTRACE_LIMIT_MS; waited += 5) {
     int status = 0;
     const pid_t ended = ::waitpid(child, &status, WNOHANG);
     if (ended == child || (ended < 0 && errno != EINTR)) return;
+    if (!is_making_progress(child)) asleep_ms += 5;
     ::nanosleep(&step, nullptr);
   }
   ::kill(child, SIGKILL);
@@ -188,15 +302,16 @@ void append_backtrace() {
 }
 
 void fatal_signal_handler(int signo, siginfo_t* info, void* context) {
+  if (g_fatal_signal.load() == 0 && handed_to_later_handler(signo, info, context)) return;
   int expected = 0;
   if (!g_fatal_signal.compare_exchange_strong(expected, signo)) {
     // Another thread faulting while the first writes the record waits for
-    // that thread to end the process (for three seconds at most), so the one
+    // that thread to end the process (for five seconds at most), so the one
     // record is never lost to the race; a re-entry on the recording thread
     // itself ends at once.
     if (g_recording_thread.load() != current_thread_id()) {
       const struct timespec step {0, 10'000'000};
-      for (int i = 0; i < 300; ++i) ::nanosleep(&step, nullptr);
+      for (int i = 0; i < 500; ++i) ::nanosleep(&step, nullptr);
     }
     end_by_default_action(signo);
   }
@@ -205,17 +320,12 @@ void fatal_signal_handler(int signo, siginfo_t* info, void* context) {
   write_signal_record(signo, info, context);
   // What a clean exit would have undone (the output muted for a recording)
   // is undone now, before any other handler can end the process; within the
-  // three seconds another faulting thread waits for us (the frames after it).
+  // five seconds another faulting thread waits for us (the frames after it).
   os::run_crash_cleanup(CRASH_CLEANUP_LIMIT_MS);
   append_backtrace();
   errno = saved_errno;
   // A handler that was there before ours gets its turn, once.
-  const struct sigaction& previous = g_previous_actions[signo];
-  if (previous.sa_flags & SA_SIGINFO) {
-    if (previous.sa_sigaction) previous.sa_sigaction(signo, info, context);
-  } else if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN && previous.sa_handler) {
-    previous.sa_handler(signo);
-  }
+  call_action(g_previous_actions[signo], signo, info, context);
   end_by_default_action(signo);
 }
 
@@ -285,9 +395,26 @@ void install_startup_panic_hook() {
   sigemptyset(&action.sa_mask);
   for (int signo : FATAL_SIGNALS) {
     struct sigaction previous {};
-    if (::sigaction(signo, &action, &previous) == 0 && previous.sa_sigaction != fatal_signal_handler) {
+    if (::sigaction(signo, &action, &previous) == 0 && !is_ours(previous)) {
       g_previous_actions[signo] = previous;
     }
+  }
+}
+
+void reassert_fatal_signal_handlers() {
+  if (g_signal_record_path[0] == '\0') return;  // the hook was never installed
+  (void)ensure_fatal_signal_stack();
+  struct sigaction action {};
+  action.sa_sigaction = fatal_signal_handler;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  sigemptyset(&action.sa_mask);
+  for (int signo : FATAL_SIGNALS) {
+    struct sigaction current {};
+    if (::sigaction(signo, nullptr, &current) != 0 || is_ours(current)) continue;
+    // Kept before ours goes back, so that no fault finds ours in place
+    // without the handler it must give the library's faults to.
+    g_later_actions[signo] = current;
+    (void)::sigaction(signo, &action, nullptr);
   }
 }
 

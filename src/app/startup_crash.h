@@ -33,4 +33,13 @@ void append_startup_crash_record(const std::string& message);
 // calling thread gets here, so that a stack overflow is recorded too.
 void install_startup_panic_hook();
 
+// Puts the fatal-signal handler back in front where a library (the web
+// engine, once its first page loads) installed its own over it, without a
+// signal stack: a stack overflow would otherwise end the process with no
+// record and the output left muted. The library's handler is given the
+// SIGSEGV and SIGBUS faults first, as it provokes some of its own and mends
+// them; one it does not mend, and a stack overflow, are recorded as before.
+// Main thread; cheap when nothing changed.
+void reassert_fatal_signal_handlers();
+
 }  // namespace brindlow::app

@@ -127,9 +127,14 @@ bool Regex::search(std::string_view subject, std::size_t start, void* match_data
     if (rc != PCRE2_ERROR_NOMATCH && !code_->error_reported.exchange(true, std::memory_order_acq_rel)) {
       PCRE2_UCHAR buffer[256];
       pcre2_get_error_message(rc, buffer, sizeof buffer);
-      // The subject is dictated text: only its size goes to the log.
-      LOG.warn("pattern {} failed on a text of {} bytes, which is kept unchanged: {}", code_->pattern,
-               subject.size(), reinterpret_cast<const char*>(buffer));
+      // Neither the subject (dictated text) nor the pattern (a dictionary
+      // term is built from the person's own words) goes to the log: their
+      // sizes and the pattern's shape are enough to tell the cases apart.
+      uint32_t groups = 0;
+      pcre2_pattern_info(code_->code, PCRE2_INFO_CAPTURECOUNT, &groups);
+      LOG.warn("a pattern of {} bytes with {} groups (not logged, it may hold the user's words) failed on a "
+               "text of {} bytes, which is kept unchanged: {}",
+               code_->pattern.size(), groups, subject.size(), reinterpret_cast<const char*>(buffer));
     }
     return false;
   }

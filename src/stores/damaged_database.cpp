@@ -79,6 +79,33 @@ std::optional<std::string> another_kind(const std::filesystem::path& db, const S
 
 }  // namespace
 
+std::optional<std::int64_t> newer_schema_version(const std::filesystem::path& db, const StoreKind& kind) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(db, ec)) return std::nullopt;
+  sqlite3* raw = nullptr;
+  const int opened = sqlite3_open_v2(db.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+  std::unique_ptr<sqlite3, CloseDb> handle(raw);
+  if (opened != SQLITE_OK) return std::nullopt;
+  sqlite3_busy_timeout(raw, PROBE_BUSY_TIMEOUT_MS);
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(raw, "PRAGMA user_version", -1, &stmt, nullptr) != SQLITE_OK) return std::nullopt;
+  std::optional<std::int64_t> newer;
+  if (sqlite3_step(stmt) == SQLITE_ROW) {
+    const std::int64_t version = sqlite3_column_int64(stmt, 0);
+    if (version > kind.schema_version) newer = version;
+  }
+  sqlite3_finalize(stmt);
+  return newer;
+}
+
+std::string newer_database_notice(const std::filesystem::path& db, std::int64_t version, std::string_view what,
+                                  std::string_view meanwhile) {
+  return fmt::format(
+      "The {} database {} was written by a newer version of the app (its schema version {} is newer than this "
+      "build knows). It is left untouched; {}",
+      what, debug_quoted(db.string()), version, meanwhile);
+}
+
 DatabaseDiagnosis diagnose_database_file(const std::filesystem::path& db) {
   struct stat info {};
   if (::stat(db.c_str(), &info) != 0) return {DatabaseFileState::Other, os_error_message(errno)};

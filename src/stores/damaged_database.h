@@ -55,6 +55,17 @@ struct SetAsideDatabase {
 // is; `what` names the store ("history", "notes and meetings").
 std::string set_aside_notice(const SetAsideDatabase& moved, std::string_view what);
 
+// The schema version of the database at `db` when a newer build than this
+// one wrote it (above `kind.schema_version`), read without changing the
+// file; nothing for a missing, unreadable or known file.
+std::optional<std::int64_t> newer_schema_version(const std::filesystem::path& db, const StoreKind& kind);
+
+// The sentence that tells the person their `what` store at `db` was
+// written by a newer build, is left as it is, and what this one does
+// meanwhile (`meanwhile`).
+std::string newer_database_notice(const std::filesystem::path& db, std::int64_t version, std::string_view what,
+                                  std::string_view meanwhile);
+
 // Runs `open_store` (open `db` and bring it to its schema). When it fails and
 // the file is damaged or of another kind (tables, but no `kind.own_table`
 // among them, at a version no newer than `kind.schema_version`), moves the file and its journal files aside and runs

@@ -258,11 +258,22 @@ Result<std::shared_ptr<HistoryManager>> HistoryManager::create(HistoryManagerOpt
     LOG.debug("Created recordings directory: {}", quoted(manager->recordings_dir_));
   }
   LOG.info("Initializing database at {}", quoted(manager->db_path_));
-  auto prepared = open_or_set_aside(manager->db_path_, *manager->options_.clock, LOG.target(),
-                                    StoreKind{"transcription_history", static_cast<std::int64_t>(HISTORY_SCHEMA_STEPS.size())},
-                                    [&] { return prepare_history_schema(*manager); });
-  if (prepared.is_err()) return std::move(prepared).take_error();
-  manager->set_aside_ = std::move(*prepared);
+  const StoreKind kind{"transcription_history", static_cast<std::int64_t>(HISTORY_SCHEMA_STEPS.size())};
+  if (const auto newer = newer_schema_version(manager->db_path_, kind)) {
+    // A newer build's file is its own: this one neither migrates nor writes
+    // it (an open for writing may already change it), and keeps new
+    // dictations beside it in the file of those the history could not take.
+    manager->newer_database_ = stores::newer_database_notice(
+        manager->db_path_, *newer, "history",
+        "the history shown here holds only this session's dictations, which are kept beside it until a build "
+        "that reads it starts.");
+    LOG.warn("{}", *manager->newer_database_);
+  } else {
+    auto prepared = open_or_set_aside(manager->db_path_, *manager->options_.clock, LOG.target(), kind,
+                                      [&] { return prepare_history_schema(*manager); });
+    if (prepared.is_err()) return std::move(prepared).take_error();
+    manager->set_aside_ = std::move(*prepared);
+  }
   remove_stale_temporary_files(manager->pending_path_);
   if (auto added = manager->add_pending_entries(); added.is_err()) {
     LOG.error("The dictations kept in {} could not be added to the history yet: {}", quoted(manager->pending_path_),
@@ -272,6 +283,7 @@ Result<std::shared_ptr<HistoryManager>> HistoryManager::create(HistoryManagerOpt
 }
 
 Result<sqlite::Connection> HistoryManager::open_connection() const {
+  if (newer_database_) return err(*newer_database_);
   return sqlite::Connection::open(db_path_, sqlite::OpenOptions{.busy_timeout_ms = 5000, .foreign_keys = true});
 }
 
@@ -288,6 +300,7 @@ void HistoryManager::announce_change() const {
 Result<std::vector<HistoryEntry>> HistoryManager::get_history_entries() const {
   std::vector<HistoryEntry> entries = unsaved_entries();
   auto db = open_connection();
+  if (db.is_err() && newer_database_) return entries;  // this session's only, as the page says
   if (db.is_err()) return std::move(db).take_error();
   auto statement = db->prepare(std::string(SELECT_COLUMNS) + NEWEST_FIRST);
   if (statement.is_err()) return std::move(statement).take_error();
@@ -312,6 +325,7 @@ Result<std::vector<HistoryEntry>> HistoryManager::get_history_entries_paginated(
   const std::uint64_t table_offset = offset > held ? offset - held : 0;
   if (wanted == 0) return entries;
   auto db = open_connection();
+  if (db.is_err() && newer_database_) return entries;  // this session's only, as the page says
   if (db.is_err()) return std::move(db).take_error();
   auto statement = db->prepare(std::string(SELECT_COLUMNS) + NEWEST_FIRST + " LIMIT ?1 OFFSET ?2");
   if (statement.is_err()) return std::move(statement).take_error();

@@ -158,6 +158,9 @@ class HistoryManager {
   const std::filesystem::path& pending_path() const { return pending_path_; }
   // The damaged database that create moved aside, if it did.
   const std::optional<SetAsideDatabase>& set_aside_database() const { return set_aside_; }
+  // Set when history.db was written by a newer build: the file is never
+  // opened, and dictations are kept as when the history cannot take them.
+  const std::optional<std::string>& newer_database_notice() const { return newer_database_; }
 
   // Newest first (timestamp, then id, both descending: of two saves in one
   // second the later comes first), read through the timestamp index; the
@@ -243,6 +246,7 @@ class HistoryManager {
   std::filesystem::path db_path_;
   std::filesystem::path pending_path_;
   std::optional<SetAsideDatabase> set_aside_;
+  std::optional<std::string> newer_database_;
   mutable std::mutex pending_mutex_;
 
   struct Held {

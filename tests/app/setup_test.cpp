@@ -246,15 +246,9 @@ TEST_F(SetupStep, AFailingManagerEndsTheSetupBeforeAnythingLaterRuns) {
       {"no data folder", [](SetupRun& r) { r.env.paths.data_dir.clear(); },
        "Failed to initialize model manager: ",
        SETUP_SHARED_STATES},
-      // A damaged file is set aside instead (below); one from a newer build
-      // is readable, so it is refused and kept as it is.
-      {"history database from a newer build",
-       [](SetupRun& r) {
-         fs::create_directories(r.env.paths.data_dir);
-         testing::sqlite_cli_out(r.env.paths.data_dir / "history.db", "PRAGMA user_version = 99;");
-       },
-       "Failed to initialize history manager: Database schema version 99 is newer than this build supports",
-       SETUP_SHARED_STATES},
+      // A damaged file is set aside instead (below); a notes file from a
+      // newer build is readable, so it is refused and kept as it is (a
+      // history from a newer build is started beside, see the stores' tests).
       {"notes database from a newer build",
        [](SetupRun& r) {
          fs::create_directories(r.env.paths.data_dir);
@@ -353,7 +347,7 @@ TEST_F(SetupStep, ThroughTheShellConfigAFailureIsTheSetupsErrorAndNoWindowIsMade
   testing::TempDir dir;
   SetupEnvironment env = test_setup_environment(dir.path());
   fs::create_directories(env.paths.data_dir);
-  testing::sqlite_cli_out(env.paths.data_dir / "history.db", "PRAGMA user_version = 99;");
+  testing::sqlite_cli_out(env.paths.data_dir / "meetings.db", "PRAGMA user_version = 99;");
   // No status-bar host: the run's own session bus is no part of this test.
   const StatusBarHostWatch no_host = [](std::function<void(bool)> on_change) -> std::shared_ptr<void> {
     on_change(false);
@@ -364,7 +358,7 @@ TEST_F(SetupStep, ThroughTheShellConfigAFailureIsTheSetupsErrorAndNoWindowIsMade
   EndsApp ends{*fake};
   auto outcome = config.setup(shell::AppHandle(fake));
   ASSERT_TRUE(outcome.is_err());
-  EXPECT_EQ(outcome.error().rfind("Failed to initialize history manager: ", 0), 0u);
+  EXPECT_EQ(outcome.error().rfind("Failed to initialize note manager: ", 0), 0u);
   EXPECT_TRUE(fake->created_labels().empty());
 }
 

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -73,8 +74,11 @@ TEST(ProgramCrash, ARealFaultEndsTheProgramBySigsegvWithOneRecord) {
 
 // `kind`: "" for a null write on a thread of the injector's, "overflow" for
 // a stack overflow on the main thread, which leaves the fault handler no
-// stack but its own.
-void fault_during_a_muted_recording(const std::string& kind) {
+// stack but its own, "abort" and "trap" for those signals on the injector's
+// thread; `signo` the signal the program must end by. With `page_loaded`
+// the window is shown and the fault waits for its page, by when the web
+// engine has installed fault handlers of its own.
+void fault_during_a_muted_recording(const std::string& kind, int signo = SIGSEGV, bool page_loaded = false) {
   using namespace std::chrono_literals;
   namespace fs = std::filesystem;
   const std::string injector = std::string(BRINDLOW_BINARY_DIR) + "/tests/libbrindlow_fault_injector.so";
@@ -118,8 +122,9 @@ void fault_during_a_muted_recording(const std::string& kind) {
       {"BRINDLOW_FAULT_KIND", kind},
   };
   testing::BackgroundProgram program(
-      {"/bin/sh", "-c", "ulimit -c 0; LD_PRELOAD=\"$1\" exec \"$0\" --start-hidden --debug", BRINDLOW_EXECUTABLE,
-       injector},
+      {"/bin/sh", "-c",
+       std::string("ulimit -c 0; LD_PRELOAD=\"$1\" exec \"$0\" ") + (page_loaded ? "" : "--start-hidden ") + "--debug",
+       BRINDLOW_EXECUTABLE, injector},
       env, dir / "program.out");
   auto diagnostics = [&] {
     return "\n--- program output ---\n" + testing::read_file(dir / "program.out") + "\n--- log ---\n" +
@@ -127,6 +132,9 @@ void fault_during_a_muted_recording(const std::string& kind) {
   };
   ASSERT_TRUE(testing::wait_for([&] { return log_has("Signal handlers registered (SIGUSR1, SIGUSR2)"); }, 60s))
       << diagnostics();
+  if (page_loaded) {
+    ASSERT_TRUE(testing::wait_for([&] { return log_has("Main webview page load Finished"); }, 60s)) << diagnostics();
+  }
   ::kill(program.pid(), SIGUSR2);
   ASSERT_TRUE(testing::wait_for([&] { return log_has("Mute applied"); }, 30s)) << diagnostics();
   ASSERT_EQ(testing::default_output_muted(), "yes") << "the recording did not mute the output" << diagnostics();
@@ -134,10 +142,13 @@ void fault_during_a_muted_recording(const std::string& kind) {
   testing::write_file(fault_now, "");
   auto status = program.stop(0, std::chrono::milliseconds(30000));
   ASSERT_TRUE(status.has_value()) << "the program did not end after the fault" << diagnostics();
-  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGSEGV) << "status " << *status << diagnostics();
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signo) << "status " << *status << diagnostics();
   EXPECT_EQ(testing::default_output_muted(), "no") << "the crash left the output muted" << diagnostics();
   const std::string crash_log = testing::read_file(paths.log_dir / "startup-crash.log");
-  EXPECT_EQ(crash_records_in(crash_log, " }] fatal signal 11 (SEGV)\n"), 1u) << crash_log;
+  EXPECT_EQ(crash_records_in(crash_log, "[SystemTime { tv_sec: "), 1u) << crash_log;
+  EXPECT_EQ(crash_records_in(crash_log, " }] fatal signal " + std::to_string(signo) + " (" + sigabbrev_np(signo) + ")\n"),
+            1u)
+      << crash_log;
   // The next start's repair stays in place behind it.
   EXPECT_NE(testing::read_file(paths.data_dir / "output_mute_state.json").find("muted_output"), std::string::npos);
 }
@@ -155,6 +166,18 @@ TEST(ProgramCrash, AFaultDuringAMutedRecordingUnmutesTheOutputOnTheWayOut) {
 TEST(ProgramCrash, AStackOverflowDuringAMutedRecordingLeavesItsRecordAndUnmutes) {
   if (needs_desktop()) GTEST_SKIP() << "needs the display, sound server and Secret Service of scripts/test-env";
   fault_during_a_muted_recording("overflow");
+}
+
+// Once the page has loaded, the web engine's own fault handlers stand over
+// the program's; each of these must still leave its record and the output
+// unmuted.
+TEST(ProgramCrash, FatalSignalsAfterThePageLoadedLeaveTheirRecordAndUnmute) {
+  if (needs_desktop()) GTEST_SKIP() << "needs the display, sound server and Secret Service of scripts/test-env";
+  const std::pair<const char*, int> cases[] = {{"overflow", SIGSEGV}, {"", SIGSEGV}, {"abort", SIGABRT}, {"trap", SIGTRAP}};
+  for (const auto& [kind, signo] : cases) {
+    SCOPED_TRACE(std::string("fault kind '") + kind + "'");
+    fault_during_a_muted_recording(kind, signo, true);
+  }
 }
 
 }  // namespace

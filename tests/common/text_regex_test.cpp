@@ -143,7 +143,8 @@ TEST(TextRegex, EscapeMatchesItsLiteral) {
 
 // A repetition deeper than the JIT's stack is still matched, at any length the
 // rules can be handed; a search the engine gives up on keeps the text, says so
-// once per pattern, and never logs the text itself.
+// once per pattern, and logs neither the text nor the pattern (a dictionary
+// term's pattern is made of the person's words), only their sizes.
 TEST(TextRegex, DeepRepetitionsMatchAndEngineErrorsAreReported) {
   const auto run = re(R"(\s*([.!?])(?:\s*[.!?])+$)");
   for (const std::size_t marks : {1'000u, 2'000u, 100'000u}) {
@@ -153,7 +154,8 @@ TEST(TextRegex, DeepRepetitionsMatchAndEngineErrorsAreReported) {
   }
 
   testing::LogCapture log;
-  const auto catastrophic = re(R"(^(a+)+b$)");
+  const std::string pattern = R"(\bAnneliese Quorn\b|^(a+)+b$)";
+  const auto catastrophic = re(pattern);
   // The "b" at the end defeats the required-character shortcut.
   const std::string secret = std::string(40, 'a') + "cb";
   for (int k = 0; k < 3; ++k) {
@@ -163,7 +165,10 @@ TEST(TextRegex, DeepRepetitionsMatchAndEngineErrorsAreReported) {
   const auto records = log.records();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].level, logging::Level::Warn);
-  EXPECT_NE(records[0].message.find("^(a+)+b$"), std::string::npos) << records[0].message;
+  EXPECT_EQ(records[0].message.find("Anneliese"), std::string::npos) << records[0].message;
+  EXPECT_EQ(records[0].message.find("(a+)+"), std::string::npos) << records[0].message;
+  EXPECT_NE(records[0].message.find(std::to_string(pattern.size()) + " bytes"), std::string::npos)
+      << records[0].message;
   EXPECT_NE(records[0].message.find("42 bytes"), std::string::npos) << records[0].message;
   EXPECT_EQ(records[0].message.find(secret), std::string::npos);
   EXPECT_TRUE(catastrophic.is_match("aab"));

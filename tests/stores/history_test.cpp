@@ -117,14 +117,32 @@ TEST_F(HistoryTest, FirstStartCreatesTheFoldersAndTheFullSchema) {
   EXPECT_TRUE(second.contains("Database already at latest version 7"));
 }
 
-TEST_F(HistoryTest, RefusesADatabaseFromANewerBuildAndLeavesItAlone) {
+// A newer build's history does not stop the start: it is never moved nor
+// written, the notice names it, and a dictation of this session is kept
+// beside it (in the pending file) and listed.
+TEST_F(HistoryTest, StartsBesideADatabaseFromANewerBuildAndLeavesItAlone) {
   std::filesystem::create_directories(db().parent_path());
-  sqlite_cli_out(db(), "CREATE TABLE future (x); PRAGMA user_version = 99;");
-  auto m = HistoryManager::create(options());
-  ASSERT_TRUE(m.is_err());
-  // Readable, so not damaged: it stays where it is, unmoved.
+  sqlite_cli_out(db(), "CREATE TABLE future (x); INSERT INTO future VALUES ('kept'); PRAGMA user_version = 99;");
+  const std::string before = testing::read_file(db());
+  auto made = HistoryManager::create(options());
+  ASSERT_TRUE(made.is_ok()) << made.error();
+  auto m = *made;
+  ASSERT_TRUE(m->newer_database_notice().has_value());
+  EXPECT_NE(m->newer_database_notice()->find(db().string()), std::string::npos) << *m->newer_database_notice();
+  EXPECT_NE(m->newer_database_notice()->find("newer"), std::string::npos) << *m->newer_database_notice();
+  EXPECT_FALSE(m->set_aside_database().has_value());
+
+  EXPECT_TRUE(m->save_transcription(to_save({}, "said while the newer file was here")).is_err());
+  auto listed = m->get_history_entries();
+  ASSERT_TRUE(listed.is_ok()) << listed.error();
+  ASSERT_EQ(listed->size(), 1u);
+  EXPECT_NE(testing::read_file(dir_.path() / "data" / "history_pending.json").find("said while the newer file was here"),
+            std::string::npos);
+  // Readable, so not damaged: it stays where it is, unmoved and unchanged.
+  EXPECT_TRUE(testing::read_file(db()) == before);
   EXPECT_EQ(sqlite_cli_out(db(), "PRAGMA user_version;"), "99\n");
   EXPECT_EQ(sqlite_cli_out(db(), ".schema"), "CREATE TABLE future (x);\n");
+  EXPECT_TRUE(testing::set_aside_copies(db()).empty());
 }
 
 // A history file that SQLite cannot read no longer stops every start: it is

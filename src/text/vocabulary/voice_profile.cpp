@@ -220,12 +220,37 @@ std::filesystem::path voice_profile_file(const AppPaths& paths) {
   return paths.data_dir / "voice_profile.json";
 }
 
+namespace {
+
+// Every field has a default, so any JSON object would read as a profile: a
+// file of another kind copied in its place (the settings, a word list)
+// would be taken as an empty one and overwritten by the next save. A
+// profile holds at least one of its own fields, unless it is empty; fields
+// this build does not know are a newer build's and stay allowed.
+Result<void> check_is_a_voice_profile(std::string_view text) {
+  nlohmann::json value;
+  try {
+    value = nlohmann::json::parse(text);
+  } catch (const std::exception&) {
+    return ok();  // the record's own reading says what is wrong
+  }
+  if (!value.is_object() || value.empty()) return ok();
+  for (const char* field :
+       {"sessions_count", "avg_words_per_minute", "avg_pause_ms", "preferred_terms", "last_updated_ms", "segments"}) {
+    if (value.contains(field)) return ok();
+  }
+  return err("it is not a voice profile: it has none of a profile's fields");
+}
+
+}  // namespace
+
 VoiceProfile load_voice_profile(const std::filesystem::path& file) {
   // A profile that does not parse is set aside rather than replaced by the
   // first save of a fresh one.
   VoiceProfile loaded;
   StoreFile(file).load(*Clock::real(), [&](std::string_view text) -> Result<void> {
     if (!unicode::is_valid_utf8(text)) return err("not valid UTF-8");
+    BRINDLOW_TRY(check_is_a_voice_profile(text));
     auto profile = json::from_text<VoiceProfile>(text);
     if (profile.is_err()) return std::move(profile).take_error();
     loaded = std::move(profile).value();

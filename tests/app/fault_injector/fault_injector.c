@@ -5,7 +5,9 @@
  * process would; with BRINDLOW_SIGNAL_AT_LOAD the process sends itself that
  * signal while its libraries load, before `main`. With BRINDLOW_FAULT_KIND
  * "overflow" the fault is instead a stack overflow on the main thread (a
- * signal from the watcher runs a handler there that recurses without end).
+ * signal from the watcher runs a handler there that recurses without end);
+ * "abort" and "trap" end the watcher thread by abort() and by a breakpoint
+ * instruction (SIGABRT and SIGTRAP) instead of the null write.
  * Without the variables it does nothing. */
 #define _GNU_SOURCE
 #include <pthread.h>
@@ -33,6 +35,7 @@ static void* fault_later(void* arg) {
 
 static pthread_t main_thread;
 static int overflow_on_main = 0;
+static char fault_kind[16];
 
 /* Each frame holds a page the next call reads, so no call can be folded
  * into a loop. */
@@ -55,6 +58,14 @@ static void* fault_when_file(void* arg) {
     pthread_kill(main_thread, SIGPWR);
     return NULL;
   }
+  if (strcmp(fault_kind, "abort") == 0) abort();
+  if (strcmp(fault_kind, "trap") == 0) {
+#if defined(__x86_64__) || defined(__i386__)
+    __asm__ volatile("int3");
+#else
+    raise(SIGTRAP);
+#endif
+  }
   fault_now();
   return NULL;
 }
@@ -74,6 +85,7 @@ __attribute__((constructor)) static void start_fault_timer(void) {
     unsetenv("BRINDLOW_FAULT_WHEN_FILE");
     unsetenv("LD_PRELOAD");
     const char* kind = getenv("BRINDLOW_FAULT_KIND");
+    if (kind && strlen(kind) < sizeof fault_kind) strcpy(fault_kind, kind);
     if (kind && strcmp(kind, "overflow") == 0) {
       main_thread = pthread_self();
       overflow_on_main = 1;

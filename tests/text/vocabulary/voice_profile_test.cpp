@@ -181,6 +181,33 @@ TEST(VoiceProfileFile, AnUnreadableProfileIsSetAsideAndLeftoversOfKilledSavesGo)
   EXPECT_EQ(brindlow::testing::read_file(copies[0]), damaged);
 }
 
+// A JSON object of another kind (another store copied over the profile) is
+// set aside like a damaged file, not read as an empty profile that the next
+// save would overwrite; a profile with fields of a newer build stays.
+TEST(VoiceProfileFile, AFileOfAnotherKindIsSetAsideAndAProfileWithNewerFieldsIsKept) {
+  struct Case {
+    const char* text;
+    bool set_aside;
+  };
+  const Case cases[] = {
+      {R"({"settings":{"sessions_count":3,"selected_model":"x"}})", true},  // the settings store
+      {R"({"entries":[{"word":"Zorblax"}]})", true},
+      {R"({"sessions_count":3,"added_by_a_newer_build":true})", false},
+      {R"({"segments":{}})", false},
+      {"{}", false},
+  };
+  for (const auto& c : cases) {
+    brindlow::testing::TempDir dir;
+    const fs::path file = dir / "voice_profile.json";
+    brindlow::testing::write_file(file, c.text);
+    (void)load_voice_profile(file);
+    const auto copies = brindlow::testing::set_aside_copies(file);
+    EXPECT_EQ(copies.size(), c.set_aside ? 1u : 0u) << c.text;
+    EXPECT_EQ(fs::exists(file), !c.set_aside) << c.text;
+    if (c.set_aside && copies.size() == 1) EXPECT_EQ(brindlow::testing::read_file(copies[0]), c.text);
+  }
+}
+
 struct ProfileRig {
   brindlow::testing::TempDir dir;
   std::shared_ptr<brindlow::testing::FakeClock> clock = std::make_shared<brindlow::testing::FakeClock>();
