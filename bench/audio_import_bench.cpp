@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "audio/resampler.h"
-#include "commands/history/audio_import.h"
+#include "commands/audio_import.h"
 #include "support/scratch.h"
 
 namespace {

@@ -56,7 +56,7 @@
 #include "dictation/dictation_seams.h"
 #include "dictation/dictation_start.h"
 #include "dictation/transcription_coordinator.h"
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "common/runtime.h"
 #include "speech/model.h"
 #include "os/clipboard.h"
@@ -65,7 +65,7 @@
 #include "os/key_synth.h"
 #include "speech/parakeet/ort_runtime.h"
 #include "app/launch.h"
-#include "common/heap.h"
+#include "process/heap.h"
 #include "insertion/clipboard.h"
 #include "insertion/facilities.h"
 #include "audio/recording.h"
@@ -225,7 +225,7 @@ struct Rig {
         std::make_shared<security::SecureStore>(keyring, clock), env.paths, nullptr, clock, "1.0.0", nullptr});
     store->write_settings(initial);
     env.settings_store = store;
-    env.settings = services::store_settings_access(store);
+    env.settings = settings::store_settings_access(store);
     host->set_default_input(host->add_device(os::FakeDevice{"Built-in Microphone"}));
     env.audio_host = host;
     env.clipboard = os::make_system_clipboard();

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "services/autostart.h"
+#include "os/linux/xdg_autostart.h"
 #include "shell/builder.h"
 
 namespace brindlow::app {

@@ -19,7 +19,7 @@
 #include <system_error>
 
 #include "common/app_paths.h"
-#include "common/fatal_signal_stack.h"
+#include "process/fatal_signal_stack.h"
 #include "common/panic.h"
 #include "common/private_folders.h"
 #include "common/write_all.h"

@@ -11,7 +11,7 @@
 #include <thread>
 #include <utility>
 
-#include "common/logging/log.h"
+#include "common/log.h"
 
 namespace brindlow::audio {
 

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "common/unique_fd.h"
 
 namespace brindlow {

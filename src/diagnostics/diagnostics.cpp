@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "common/os_error.h"
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 #include "common/write_all.h"
 
 namespace brindlow::diagnostics {

@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 
 #include "common/debug_text.h"
-#include "common/logging/log.h"
+#include "common/log.h"
 
 namespace brindlow::observability {
 namespace {

@@ -3,7 +3,7 @@
 // the means to keep chosen key combinations from reaching the focused
 // application. Events are described the way the keyboard backend's callback
 // expects them, whatever the platform underneath: the key codes of the
-// backend's table (shortcuts/backend/key_codes/keycode.h), and the event type
+// backend's table (shortcuts/backend/keycode.h), and the event type
 // numbers and flag bits below.
 //
 // Ownership: one source serves one listener; callers share it by

@@ -7,8 +7,8 @@
 #include <system_error>
 
 #include "common/debug_text.h"
-#include "common/logging/log.h"
-#include "common/text/unicode.h"
+#include "common/log.h"
+#include "common/unicode.h"
 #include "settings/builtin_post_process.h"
 
 namespace brindlow::speech {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 
 namespace brindlow::text::punctuation {
 namespace {

@@ -16,9 +16,9 @@
 
 #include "common/json/enumeration.h"
 #include "commands/settings/setters.h"
-#include "services/autostart.h"
+#include "os/linux/xdg_autostart.h"
 #include "command_kit/command_declaration.h"
-#include "services/launch_state.h"
+#include "startup/launch_state.h"
 #include "os/fake/memory_secret_store.h"
 #include "security/external_script.h"
 #include "settings/persistence.h"
@@ -368,7 +368,7 @@ TEST_F(SettingsSetters, FourSwitchesAnnounceTheirChangeAfterTheWrite) {
 
 TEST_F(SettingsSetters, AutostartFollowsTheSwitchAndAFailureIsAnsweredAndStoresNothing) {
   const fs::path autostart_dir = dir.path() / "config" / "autostart";
-  auto login_item = std::make_shared<services::XdgAutostart>(autostart_dir, "/usr/bin/brindlow", std::vector<std::string>{});
+  auto login_item = std::make_shared<os::XdgAutostart>(autostart_dir, "/usr/bin/brindlow", std::vector<std::string>{});
   app.manage(login_item);
   expect_null(call("change_autostart_setting", {{"enabled", true}}));
   EXPECT_TRUE(fs::exists(login_item->entry_path()));
@@ -397,12 +397,12 @@ TEST_F(SettingsSetters, TrayRowsUpdateTheFlagTheIconAndTheIdleMenu) {
 
   expect_null(call("change_show_tray_icon_setting", {{"enabled", false}}));
   fake->run_pending_main_tasks();
-  EXPECT_FALSE(services::launch_state(app).TRAY_ICON_ENABLED.load());
+  EXPECT_FALSE(startup::launch_state(app).TRAY_ICON_ENABLED.load());
   EXPECT_FALSE(fake_icon->visible());
   EXPECT_FALSE(store->get_settings().show_tray_icon);
   expect_null(call("change_show_tray_icon_setting", {{"enabled", true}}));
   fake->run_pending_main_tasks();
-  EXPECT_TRUE(services::launch_state(app).TRAY_ICON_ENABLED.load());
+  EXPECT_TRUE(startup::launch_state(app).TRAY_ICON_ENABLED.load());
   EXPECT_TRUE(fake_icon->visible());
 
   // Even while recording the menu comes back in its idle layout, in French.

@@ -11,8 +11,8 @@
 #include <atomic>
 #include <thread>
 
-#include "commands/history/file_transcription.h"
-#include "common/text/unicode.h"
+#include "commands/file_transcription.h"
+#include "common/unicode.h"
 #include "history_commands_fixture.h"
 #include "support/fake_clock.h"
 #include "support/log_capture.h"

@@ -1,6 +1,6 @@
 #include "commands/history/request_model.h"
 
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 
 namespace brindlow::commands::history {
 

@@ -10,8 +10,8 @@
 #include "commands/history/request_model.h"
 #include "common/debug_text.h"
 #include "common/sqlite/connection.h"
-#include "common/logging/log.h"
-#include "common/text/unicode.h"
+#include "common/log.h"
+#include "common/unicode.h"
 #include "common/wav.h"
 #include "settings/persistence.h"
 

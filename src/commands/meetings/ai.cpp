@@ -5,7 +5,7 @@
 
 #include "dictation/post_process_actions.h"
 #include "commands/meetings/entries.h"
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 #include "settings/persistence.h"
 
 namespace brindlow::commands::meeting_ai {

@@ -8,7 +8,7 @@
 
 #include "commands/record_export.h"
 #include "common/sqlite/connection.h"
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 
 namespace brindlow::commands {
 

@@ -7,11 +7,11 @@
 
 #include <fmt/format.h>
 
-#include "commands/history/audio_import.h"
-#include "commands/history/file_transcription.h"
-#include "common/logging/log.h"
+#include "commands/audio_import.h"
+#include "commands/file_transcription.h"
+#include "common/log.h"
 #include "common/panic.h"
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 #include "speech/parakeet/sortformer.h"
 
 namespace brindlow::commands::meeting_import {

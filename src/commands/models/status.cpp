@@ -10,8 +10,8 @@
 #include "dictation/dictation_start.h"
 #include "dictation/dictation_stop.h"
 #include "dictation/transcription_coordinator.h"
-#include "common/logging/log.h"
-#include "common/text/unicode.h"
+#include "common/log.h"
+#include "common/unicode.h"
 #include "settings/persistence.h"
 #include "speech/transcription.h"
 

@@ -4,14 +4,14 @@
 
 #include "commands/post_processing/post_processing_commands.h"
 #include "commands/settings/setters.h"
-#include "commands/settings/settings_file.h"
+#include "commands/settings_file.h"
 #include "common/json/enumeration.h"
-#include "common/logging/log.h"
-#include "common/text/unicode.h"
-#include "services/autostart.h"
+#include "common/log.h"
+#include "common/unicode.h"
+#include "os/linux/xdg_autostart.h"
 #include "command_kit/command_declaration.h"
-#include "services/launch_state.h"
-#include "insertion/overlay.h"
+#include "startup/launch_state.h"
+#include "windows/overlay.h"
 #include "security/external_script.h"
 #include "settings/committed_read.h"
 #include "settings/copies.h"
@@ -139,7 +139,7 @@ command_kit::CommandDeclaration enumerated_setter(const char* name, const char* 
 // program at login would be a failure reported as success, so a refused
 // change leaves the setting as it was and answers why.
 Result<void> change_autostart_setting(const shell::AppHandle& app, bool enabled) {
-  if (auto login_item = app.try_state<services::XdgAutostart>(); login_item && login_item->is_enabled() != enabled) {
+  if (auto login_item = app.try_state<os::XdgAutostart>(); login_item && login_item->is_enabled() != enabled) {
     auto done = enabled ? login_item->enable() : login_item->disable();
     if (done.is_err()) {
       SHORTCUT_LOG.warn("login item not changed: {}", done.error());
@@ -262,7 +262,7 @@ void add_setters(std::vector<command_kit::CommandDeclaration>& c) {
         const OverlayPosition position =
             enumerated_or_default<OverlayPosition, &AppSettings::overlay_position>(text, "overlay position");
         auto outcome = change(app, [&](AppSettings& s) { s.overlay_position = position; });
-        insertion::overlay::update_overlay_position(app);
+        windows::overlay::update_overlay_position(app);
         return outcome;
       },
       app_handle(), arg<std::string>("position")));
@@ -330,7 +330,7 @@ void add_setters(std::vector<command_kit::CommandDeclaration>& c) {
       ordered("change_show_tray_icon_setting", "get_keyboard_implementation"),
       [](const shell::AppHandle& app, bool enabled) {
         auto outcome = change(app, [&](AppSettings& s) { s.show_tray_icon = enabled; });
-        services::launch_state(app).TRAY_ICON_ENABLED.store(enabled);
+        startup::launch_state(app).TRAY_ICON_ENABLED.store(enabled);
         tray::set_tray_visibility(app, enabled);
         return outcome;
       },

@@ -16,7 +16,7 @@
 #include <system_error>
 #include <thread>
 
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "speech/parakeet/onnx_external_data.h"
 #include "speech/parakeet/ort_runtime.h"
 

@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "common/logging/log.h"
+#include "common/log.h"
 
 namespace brindlow::speech::parakeet::parakeet_tdt {
 namespace {

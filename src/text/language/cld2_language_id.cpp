@@ -8,7 +8,7 @@
 #include <string>
 
 #include "common/library_pages.h"
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 #include "text/language/language_id.h"
 #include "text/language/text_road_language.h"
 

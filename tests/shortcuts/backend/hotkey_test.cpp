@@ -1,4 +1,4 @@
-#include "shortcuts/backend/types/hotkey.h"
+#include "shortcuts/backend/hotkey.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "shortcuts/backend/key_codes/keycode.h"
-#include "common/text/unicode.h"
+#include "shortcuts/backend/keycode.h"
+#include "common/unicode.h"
 
 namespace brindlow::shortcuts::backend {
 namespace {
@@ -258,8 +258,6 @@ TEST(HotkeyGrammar, ErrorTexts) {
 }
 
 TEST(KeyCodes, FollowTheVirtualKeyCodeAssignment) {
-  using key_codes::key_to_keycode;
-  using key_codes::keycode_to_key;
   int mapped = 0;
   for (std::uint16_t code = 0; code < 127; ++code) {
     if (auto key = keycode_to_key(code)) {
