@@ -24,6 +24,7 @@
 #include "command_kit/command_declaration.h"
 #include "command_kit/invoke_handler.h"
 #include "settings/settings_access.h"
+#include "audio/audio_settings_access.h"
 #include "audio/recording.h"
 #include "os/fake/fake_audio_host.h"
 #include "os/fake/memory_secret_store.h"

@@ -419,9 +419,9 @@ void press_to_text(benchmark::State& state, bool slow_keyring, bool after_idle =
     if (after_idle) {
       // What the program gives back once it has idled after a dictation.
       state.PauseTiming();
-      const double resident = resident_mib();
+      const double resident = process::resident_mib();
       app::give_back_idle_memory(r.app);
-      released_mib += resident - resident_mib();
+      released_mib += resident - process::resident_mib();
       state.ResumeTiming();
     }
     auto d = dictate(r, seconds, slow_keyring, failure);

@@ -129,7 +129,7 @@ void build_tray_icon(const shell::AppHandle& app, const SetupEnvironment& env, s
   tray::apply_tray_tooltip(app);
 }
 
-std::shared_ptr<os::XdgAutostart> autostart_of(const shell::AppHandle& app) { return app.try_state<os::XdgAutostart>(); }
+std::shared_ptr<os::Autostart> autostart_of(const shell::AppHandle& app) { return app.try_state<os::Autostart>(); }
 
 }  // namespace
 
@@ -172,7 +172,7 @@ void initialize_tray_and_login_item(const shell::AppHandle& app, const SetupEnvi
     auto config = app.try_state<os::AutostartConfig>();
     std::filesystem::path dir = env.paths.config_dir.empty() ? std::filesystem::path()
                                                               : env.paths.config_dir.parent_path() / "autostart";
-    app.manage(std::make_shared<os::XdgAutostart>(dir, env.executable.empty() ? user_facing_executable() : env.executable,
+    app.manage<os::Autostart>(std::make_shared<os::XdgAutostart>(dir, env.executable.empty() ? user_facing_executable() : env.executable,
                                               config ? config->args : std::vector<std::string>{"--start-hidden"}));
   }
   sync_autostart_state(app);
@@ -320,7 +320,7 @@ void on_desktop_ui_ready(const shell::AppHandle& app) {
 // detector and the pages stay while a dictation runs, since it is about to
 // use them.
 void give_back_idle_memory(const shell::AppHandle& app) {
-  const double before = resident_mib();
+  const double before = process::resident_mib();
   const auto transcription = app.try_state<speech::TranscriptionManager>();
   const bool dictating = transcription && transcription->is_transcription_session_active();
   if (auto audio = app.try_state<audio::AudioRecordingManager>(); audio && !dictating) {
@@ -339,7 +339,7 @@ void give_back_idle_memory(const shell::AppHandle& app) {
   constexpr double MIB = 1024.0 * 1024.0;
   LOG.debug("[memory] free heap given back, {:.1f} MiB of the recognition's library pages released, {:.1f} MiB of "
             "the program's code: resident {:.1f} -> {:.1f} MiB",
-            static_cast<double>(pages) / MIB, static_cast<double>(own) / MIB, before, resident_mib());
+            static_cast<double>(pages) / MIB, static_cast<double>(own) / MIB, before, process::resident_mib());
 }
 
 void give_back_free_heap_after_dictations(const shell::AppHandle& app) {

@@ -3,9 +3,9 @@
 // diagnostics that print them; the entry point and the services below it
 // read the same two words.
 
-namespace brindlow::services {
+namespace brindlow {
 
 inline constexpr const char* PRODUCT_NAME = "Brindlow";
 inline constexpr const char* PRODUCT_VERSION = "0.7.36";
 
-}  // namespace brindlow::services
+}  // namespace brindlow

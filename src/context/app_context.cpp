@@ -7,7 +7,7 @@
 #include "common/unicode.h"
 #include "observability/runtime_observability.h"
 
-namespace brindlow::observability {
+namespace brindlow::context {
 
 namespace {
 
@@ -88,7 +88,7 @@ const json::Record<RecentAppEntry>& RecentAppEntry::json_record() {
 
 AppTranscriptionContext empty_app_context(const Clock& clock) {
   AppTranscriptionContext context;
-  context.detected_at_ms = unix_millis(clock.system_now());
+  context.detected_at_ms = observability::unix_millis(clock.system_now());
   return context;
 }
 
@@ -200,12 +200,12 @@ const catalogue::NamedType& app_context_override_type() {
   return TYPE;
 }
 
-}  // namespace brindlow::observability
+}  // namespace brindlow::context
 
 namespace brindlow::json {
 
 Result<void> Codec<context::AppTranscriptionContext>::read(Reader& r, context::AppTranscriptionContext& out) {
-  return observability::context_reading_record().read(r, out);
+  return context::context_reading_record().read(r, out);
 }
 
 void Codec<context::AppTranscriptionContext>::write(Sink& s, const context::AppTranscriptionContext& value) {

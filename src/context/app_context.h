@@ -39,7 +39,7 @@ namespace brindlow::catalogue {
 struct NamedType;
 }
 
-namespace brindlow::observability {
+namespace brindlow::context {
 
 const json::EnumTable<AppContextCategory>& json_enum_table(AppContextCategory);
 const json::EnumTable<CodeLanguage>& json_enum_table(CodeLanguage);
@@ -133,7 +133,7 @@ const catalogue::NamedType& app_transcription_context_type();
 const catalogue::NamedType& recent_app_entry_type();
 const catalogue::NamedType& app_context_override_type();
 
-}  // namespace brindlow::observability
+}  // namespace brindlow::context
 
 namespace brindlow::json {
 

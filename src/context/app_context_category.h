@@ -12,7 +12,7 @@ namespace brindlow::catalogue {
 struct NamedType;
 }
 
-namespace brindlow::observability {
+namespace brindlow::context {
 
 // Declaration order is part of the contract: Code, Email, Chat, Document,
 // Notes, Browser, Unknown.
@@ -45,4 +45,4 @@ std::string_view app_context_category_text(AppContextCategory category);
 const catalogue::NamedType& app_context_category_type();
 const catalogue::NamedType& code_language_type();
 
-}  // namespace brindlow::observability
+}  // namespace brindlow::context

@@ -3,15 +3,16 @@
 #include "common/json/codec.h"
 #include "common/product.h"
 #include "settings/settings_access.h"
+#include "audio/audio_settings_access.h"
 #include "audio/recording.h"
 #include "speech/transcription.h"
 #include "os/audio_host.h"
 #include "settings/defaults.h"
 
-namespace brindlow::services {
+namespace brindlow::diagnostics {
 
 settings::AppSettings current_settings(const shell::AppHandle& app) {
-  if (auto access = app.try_state<SettingsAccess>(); access && access->read) return access->read();
+  if (auto access = app.try_state<settings::SettingsAccess>(); access && access->read) return access->read();
   return settings::get_default_settings();
 }
 
@@ -57,7 +58,7 @@ bool microphone_available(const shell::AppHandle& app, audio::AudioRecordingMana
     auto host = app.try_state<os::AudioHost>();
     return host && host->default_input_device().has_value();
   }
-  return audio.get_effective_microphone_device(audio_settings_of(s)).is_ok();
+  return audio.get_effective_microphone_device(audio::audio_settings_of(s)).is_ok();
 }
 
 void read_audio(const shell::AppHandle& app, RuntimeDiagnostics& out) {
@@ -126,4 +127,4 @@ RuntimeDiagnostics collect_runtime_diagnostics(const shell::AppHandle& app) {
   return out;
 }
 
-}  // namespace brindlow::services
+}  // namespace brindlow::diagnostics

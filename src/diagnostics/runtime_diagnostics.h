@@ -16,7 +16,7 @@
 #include "settings/app_settings.h"
 #include "shell/shell.h"
 
-namespace brindlow::services {
+namespace brindlow::diagnostics {
 
 diagnostics::RuntimeDiagnostics collect_runtime_diagnostics(const shell::AppHandle& app);
 
@@ -25,4 +25,4 @@ settings::AppSettings current_settings(const shell::AppHandle& app);
 // The observability state's clock, or the real one when none is registered.
 std::shared_ptr<Clock> clock_of(const shell::AppHandle& app);
 
-}  // namespace brindlow::services
+}  // namespace brindlow::diagnostics

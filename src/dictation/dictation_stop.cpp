@@ -108,7 +108,7 @@ void Pipeline::close_visibly(const shell::AppHandle& app) const { stop_pipeline:
 void Pipeline::run() {
   // The deepest work of a dictation runs here: an overflow on this pool
   // thread must still leave its record and unmute the output.
-  (void)ensure_fatal_signal_stack();
+  (void)process::ensure_fatal_signal_stack();
   FinishGuard guard(job_.app, job_.binding_id, job_.operation_id);
   // Runs before the guard fails the operation, also when a step throws.
   struct KeepOnExit {

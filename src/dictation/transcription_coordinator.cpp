@@ -202,7 +202,7 @@ struct TranscriptionCoordinator::Shared {
   // the channel, so a strong handle here would keep both alive for good and
   // leave this thread waiting while the process runs its exit handlers.
   void run(const std::weak_ptr<shell::Shell>& weak) {
-    (void)ensure_fatal_signal_stack();
+    (void)process::ensure_fatal_signal_stack();
     for (;;) {
       std::optional<Command> command = channel.recv();
       auto shell = command ? weak.lock() : nullptr;

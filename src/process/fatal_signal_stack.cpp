@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 
-namespace brindlow {
+namespace brindlow::process {
 
 namespace {
 
@@ -54,4 +54,4 @@ bool ensure_fatal_signal_stack() {
   return true;
 }
 
-}  // namespace brindlow
+}  // namespace brindlow::process

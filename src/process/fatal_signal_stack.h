@@ -9,10 +9,10 @@
 // threads that run deep work (the dictation's coordinator and pipeline)
 // take one when they start. The stack is given back when the thread ends.
 
-namespace brindlow {
+namespace brindlow::process {
 
 // Once per thread; later calls do nothing. False when no stack could be
 // had (the handler then runs on the thread's own stack, as before).
 bool ensure_fatal_signal_stack();
 
-}  // namespace brindlow
+}  // namespace brindlow::process

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-namespace brindlow {
+namespace brindlow::process {
 
 void tune_heap() {
   // The pad above a heap's top spares the finalisation's passes over a long
@@ -44,4 +44,4 @@ double resident_mib() {
   return read ? static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
 }
 
-}  // namespace brindlow
+}  // namespace brindlow::process

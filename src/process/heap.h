@@ -22,7 +22,7 @@
 // starts, the one thread the libraries started (the web engine's allocator,
 // which keeps a heap of its own) has taken none.
 
-namespace brindlow {
+namespace brindlow::process {
 
 void tune_heap();
 
@@ -30,4 +30,4 @@ void tune_heap();
 // it cannot be read.
 double resident_mib();
 
-}  // namespace brindlow
+}  // namespace brindlow::process

@@ -1,36 +1,27 @@
 #pragma once
 // How the start-up and the managers reach the settings: four calls over the
-// `AppSettings` record (the application backs them with the settings store),
-// and the adapters that give each manager the slice of the record it reads.
-// The adapters change the record only through `update`, so a manager's write
-// replaces the fields it owns in the current record and nothing else, and a
-// record that could not be verified is never overwritten by one. The model
-// adapter's own `update` runs the manager's change inside that one step, on
-// the model fields as they are then, so a profile refresh or a selection
-// stored since the manager's last read is not written over either.
+// `AppSettings` record (the application backs them with the settings store).
+// Each manager reads its slice of the record through an adapter of its own
+// folder (audio/audio_settings_access.h, speech/model_settings_access.h,
+// stores/history_settings_access.h), which changes the record only through
+// `update`, so a manager's write replaces the fields it owns in the current
+// record and nothing else, and a record that could not be verified is never
+// overwritten by one.
 //
 // The access is registered as shared state by the setup step so that code
 // holding only the application handle (the warm-up status, commands) reads
 // the same settings the managers read.
 //
 // Thread-safety: every call of a `SettingsAccess` may come from any thread;
-// the in-memory access locks its record. The model adapter holds no state of
-// its own beyond the access it wraps; the audio adapter writes the learnt
-// pauses on a thread of its own (the stop must not wait for the keyring) and
-// its destruction waits for the write still waiting.
+// the in-memory access locks its record.
 #include <functional>
 #include <memory>
 
-#include "audio/recording.h"
-#include "stores/history.h"
-#include "speech/model.h"
 #include "settings/app_settings.h"
 
 namespace brindlow::settings {
-class SettingsStore;
-}
 
-namespace brindlow::services {
+class SettingsStore;
 
 struct SettingsAccess {
   // The start-up load: the settings without the slow adaptive-profile step.
@@ -59,10 +50,4 @@ SettingsAccess store_settings_access(std::shared_ptr<settings::SettingsStore> st
 // is written to disk. For tests and benchmarks of the start-up path.
 SettingsAccess in_memory_settings_access(settings::AppSettings initial);
 
-audio::AudioSettings audio_settings_of(const settings::AppSettings& record);
-stores::HistorySettings history_settings_of(const settings::AppSettings& record);
-
-std::shared_ptr<audio::AudioSettingsAccess> make_audio_settings_access(SettingsAccess access);
-std::shared_ptr<speech::ModelSettingsStore> make_model_settings_store(SettingsAccess access);
-
-}  // namespace brindlow::services
+}  // namespace brindlow::settings

@@ -1,6 +1,6 @@
 #include "speech/model_engine_control.h"
 
-namespace brindlow::services {
+namespace brindlow::speech {
 
 std::function<void(const std::string&, const std::string&)> model_event_emitter(const shell::AppHandle& app) {
   return [app](const std::string& event, const std::string& payload_json) {
@@ -9,4 +9,4 @@ std::function<void(const std::string&, const std::string&)> model_event_emitter(
   };
 }
 
-}  // namespace brindlow::services
+}  // namespace brindlow::speech

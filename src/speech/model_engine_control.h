@@ -9,10 +9,19 @@
 #include <optional>
 #include <string>
 
-#include "startup/startup_warmup.h"
 #include "shell/shell.h"
 
-namespace brindlow::services {
+namespace brindlow::speech {
+
+// What the start-up warm-up needs of the transcription engine. The engine's owner
+// registers an implementation as shared state; until one is registered the
+// engine counts as not loaded. Both calls may come from any thread.
+class TranscriptionEngineProbe {
+ public:
+  virtual ~TranscriptionEngineProbe() = default;
+  virtual std::optional<std::string> current_model() const = 0;
+  virtual bool engine_loaded() const = 0;
+};
 
 // What the model commands need of the speech engine's owner, beyond the
 // warm-up's probe. Calls may come from any thread.
@@ -33,4 +42,4 @@ class ActiveDictationProbe {
 // The download events of `ModelManager` as front-end events to every window.
 std::function<void(const std::string&, const std::string&)> model_event_emitter(const shell::AppHandle& app);
 
-}  // namespace brindlow::services
+}  // namespace brindlow::speech

@@ -5,7 +5,7 @@
 
 #include "common/panic.h"
 
-namespace brindlow::services {
+namespace brindlow::startup {
 
 void LaunchState::start_thread(std::function<void()> body) {
   if (spawn) {
@@ -26,4 +26,4 @@ LaunchState& launch_state(const shell::AppHandle& app) {
   return *app.try_state<LaunchState>();
 }
 
-}  // namespace brindlow::services
+}  // namespace brindlow::startup

@@ -23,7 +23,7 @@
 #include "common/result.h"
 #include "shell/shell.h"
 
-namespace brindlow::services {
+namespace brindlow::startup {
 
 struct LaunchState {
   std::atomic<bool> TRAY_ICON_READY{false};
@@ -61,4 +61,4 @@ struct LaunchState {
 // The registered state, registered fresh when missing.
 LaunchState& launch_state(const shell::AppHandle& app);
 
-}  // namespace brindlow::services
+}  // namespace brindlow::startup

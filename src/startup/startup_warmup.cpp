@@ -9,12 +9,13 @@
 #include "common/unicode.h"
 #include "diagnostics/runtime_diagnostics.h"
 #include "settings/settings_access.h"
+#include "audio/audio_settings_access.h"
 #include "audio/recording.h"
 #include "speech/model.h"
 #include "os/audio_host.h"
 #include "settings/defaults.h"
 
-namespace brindlow::services {
+namespace brindlow::startup {
 
 namespace {
 
@@ -39,7 +40,7 @@ struct MicrophoneCheck {
 };
 
 MicrophoneCheck preflight_on_demand(const shell::AppHandle& app, AudioRecordingManager& manager) {
-  settings::AppSettings fresh = current_settings(app);
+  settings::AppSettings fresh = diagnostics::current_settings(app);
   if (!fresh.selected_microphone && !fresh.clamshell_microphone) {
     auto host = app.try_state<os::AudioHost>();
     if (!host || !host->default_input_device()) return {true, false, "No input device found"};
@@ -47,7 +48,7 @@ MicrophoneCheck preflight_on_demand(const shell::AppHandle& app, AudioRecordingM
     (void)manager.get_effective_microphone_device(audio::AudioSettings{});
     return {true, true, std::nullopt};
   }
-  auto resolved = manager.get_effective_microphone_device(audio_settings_of(fresh));
+  auto resolved = manager.get_effective_microphone_device(audio::audio_settings_of(fresh));
   if (resolved.is_err()) return {true, false, resolved.error()};
   return {true, true, std::nullopt};
 }
@@ -113,7 +114,7 @@ std::variant<speech::ModelInfo, StartupWarmupStatus> resolve_model_info(const sh
 }
 
 bool engine_loaded_for(const shell::AppHandle& app, const std::string& model) {
-  auto probe = app.try_state<TranscriptionEngineProbe>();
+  auto probe = app.try_state<speech::TranscriptionEngineProbe>();
   if (!probe) return false;
   if (probe->current_model() != model) return false;
   return probe->engine_loaded();
@@ -247,7 +248,7 @@ shell::Json StartupWarmupStatus::to_json() const {
 }
 
 WarmupSnapshot WarmupSnapshot::capture(const shell::AppHandle& app) {
-  settings::AppSettings record = current_settings(app);
+  settings::AppSettings record = diagnostics::current_settings(app);
   WarmupSnapshot snapshot;
   snapshot.model = record.selected_model;
   snapshot.selected_microphone = record.selected_microphone;
@@ -301,4 +302,4 @@ void request_startup_warmup(const shell::AppHandle& app, std::string_view reason
   refresh_startup_warmup_status(app, reason);
 }
 
-}  // namespace brindlow::services
+}  // namespace brindlow::startup

@@ -27,12 +27,13 @@
 #include "common/json/enumeration.h"
 #include "common/json/record.h"
 #include "shell/shell.h"
+#include "speech/model_engine_control.h"
 
 namespace brindlow::catalogue {
 struct NamedType;
 }
 
-namespace brindlow::services {
+namespace brindlow::startup {
 
 enum class StartupWarmupPhase { Idle, Preparing, Ready, Failed };
 enum class StartupWarmupReason {
@@ -84,16 +85,6 @@ struct WarmupSnapshot {
   static WarmupSnapshot capture(const shell::AppHandle& app);
 };
 
-// What the warm-up needs of the transcription engine. The engine's owner
-// registers an implementation as shared state; until one is registered the
-// engine counts as not loaded. Both calls may come from any thread.
-class TranscriptionEngineProbe {
- public:
-  virtual ~TranscriptionEngineProbe() = default;
-  virtual std::optional<std::string> current_model() const = 0;
-  virtual bool engine_loaded() const = 0;
-};
-
 class StartupWarmupState {
  public:
   StartupWarmupState(StartupWarmupStatus first, std::shared_ptr<Clock> clock = Clock::real());
@@ -123,4 +114,4 @@ void refresh_startup_warmup_status(const shell::AppHandle& app, std::string_view
 // microphone and model are prepared on demand elsewhere.
 void request_startup_warmup(const shell::AppHandle& app, std::string_view reason);
 
-}  // namespace brindlow::services
+}  // namespace brindlow::startup

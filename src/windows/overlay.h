@@ -92,7 +92,7 @@ void emit_action_deselected(const shell::AppHandle& app);
 void show_press_refused(const shell::AppHandle& app, const std::string& text);
 
 // The overlay half of the feedback after a paste attempt.
-class OverlayInsertionFeedback : public InsertionFeedback {
+class OverlayInsertionFeedback : public insertion::InsertionFeedback {
  public:
   explicit OverlayInsertionFeedback(shell::AppHandle app) : app_(std::move(app)) {}
   void hide_recording_overlay() override { overlay::hide_recording_overlay(app_); }

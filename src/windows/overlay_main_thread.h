@@ -11,7 +11,7 @@
 
 #include "shell/shell.h"
 
-namespace brindlow::insertion {
+namespace brindlow::windows {
 
 // Runs `body` on the main thread and answers its result; from another thread
 // waits up to `limit`, answering `fallback` when the main thread does not
@@ -45,4 +45,4 @@ inline Result<void> on_main_thread(const shell::AppHandle& app, std::function<Re
   return app.run_on_main_thread([run] { (void)run(); });
 }
 
-}  // namespace brindlow::insertion
+}  // namespace brindlow::windows

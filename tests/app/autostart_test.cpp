@@ -108,7 +108,7 @@ TEST(AutostartSync, FollowsTheSettingAndQuietensAnAlreadyAbsentEntry) {
     if (c.entry_before) {
       ASSERT_TRUE(autostart->enable().is_ok());
     }
-    app.manage(autostart);
+    app.manage<os::Autostart>(autostart);
     sync_autostart_state(app);
     EXPECT_EQ(autostart->is_enabled(), c.entry_after);
     bool warned = false;

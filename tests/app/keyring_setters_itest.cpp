@@ -119,7 +119,7 @@ TEST_F(SettersOnTheKeyring, TheLoginItemComesAndGoesInTheConfigFolder) {
   const fs::path autostart_dir = dir.path() / "xdg-config" / "autostart";
   auto login_item = std::make_shared<os::XdgAutostart>(autostart_dir, "/usr/bin/brindlow",
                                                    std::vector<std::string>{"--start-hidden"});
-  app.manage(login_item);
+  app.manage<os::Autostart>(login_item);
   ASSERT_TRUE(call("change_autostart_setting", {{"enabled", true}}).ok);
   EXPECT_TRUE(fs::is_regular_file(autostart_dir / os::AUTOSTART_FILE_NAME));
   EXPECT_EQ(python_reads("s['autostart_enabled']"), "true\n");

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "settings/settings_access.h"
+#include "speech/model_settings_access.h"
 #include "common/runtime.h"
 #include "speech/model_download.h"
 #include "speech/model_fixture.h"

@@ -1,6 +1,8 @@
 // The adapters the managers read and write the settings through: each
 // touches only its own fields of the record.
 #include "settings/settings_access.h"
+#include "speech/model_settings_access.h"
+#include "audio/audio_settings_access.h"
 
 #include <gtest/gtest.h>
 

@@ -16,6 +16,7 @@
 
 #include "common/json/enumeration.h"
 #include "commands/settings/setters.h"
+#include "os/fake/fake_autostart.h"
 #include "os/linux/xdg_autostart.h"
 #include "command_kit/command_declaration.h"
 #include "startup/launch_state.h"
@@ -369,7 +370,7 @@ TEST_F(SettingsSetters, FourSwitchesAnnounceTheirChangeAfterTheWrite) {
 TEST_F(SettingsSetters, AutostartFollowsTheSwitchAndAFailureIsAnsweredAndStoresNothing) {
   const fs::path autostart_dir = dir.path() / "config" / "autostart";
   auto login_item = std::make_shared<os::XdgAutostart>(autostart_dir, "/usr/bin/brindlow", std::vector<std::string>{});
-  app.manage(login_item);
+  app.manage<os::Autostart>(login_item);
   expect_null(call("change_autostart_setting", {{"enabled", true}}));
   EXPECT_TRUE(fs::exists(login_item->entry_path()));
   expect_null(call("change_autostart_setting", {{"enabled", false}}));
@@ -386,6 +387,25 @@ TEST_F(SettingsSetters, AutostartFollowsTheSwitchAndAFailureIsAnsweredAndStoresN
   ASSERT_FALSE(refused.ok);
   EXPECT_EQ(refused.error.rfind("Could not turn on starting at login: ", 0), 0u) << refused.error;
   EXPECT_FALSE(store->get_settings().autostart_enabled);
+  EXPECT_TRUE(settings_changed().empty());
+}
+
+// The switch reaches the login item only through the os interface: a desktop
+// whose login item refuses keeps the switch where it was and says why.
+TEST_F(SettingsSetters, TheLoginItemIsReachedThroughItsInterface) {
+  auto login_item = std::make_shared<os::FakeAutostart>();
+  app.manage<os::Autostart>(login_item);
+  expect_null(call("change_autostart_setting", {{"enabled", true}}));
+  EXPECT_TRUE(login_item->is_enabled());
+  EXPECT_TRUE(store->get_settings().autostart_enabled);
+
+  login_item->fail_with("the session refused it");
+  fake->clear_emitted();
+  const auto refused = call("change_autostart_setting", {{"enabled", false}});
+  ASSERT_FALSE(refused.ok);
+  EXPECT_EQ(refused.error, "Could not turn off starting at login: the session refused it");
+  EXPECT_TRUE(login_item->is_enabled());
+  EXPECT_TRUE(store->get_settings().autostart_enabled);
   EXPECT_TRUE(settings_changed().empty());
 }
 

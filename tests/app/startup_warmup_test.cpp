@@ -10,6 +10,8 @@
 #include <thread>
 
 #include "settings/settings_access.h"
+#include "speech/model_settings_access.h"
+#include "audio/audio_settings_access.h"
 #include "audio/recording.h"
 #include "speech/model.h"
 #include "os/fake/fake_audio_host.h"

@@ -7,7 +7,7 @@
 #include "common/json/codec.h"
 #include "support/fake_clock.h"
 
-namespace brindlow::observability {
+namespace brindlow::context {
 namespace {
 
 AppTranscriptionContext app_context_for(std::string process, std::string title, AppContextCategory category,
@@ -122,4 +122,4 @@ TEST(AppContextRecentApps, NewestFirstOneEntryPerExactNameAtMostFive) {
 }
 
 }  // namespace
-}  // namespace brindlow::observability
+}  // namespace brindlow::context

@@ -73,12 +73,12 @@ std::vector<command_kit::CommandDeclaration> declarations() {
       app_handle()));
   c.push_back(command_kit::declare({.name = "trigger_transcription_binding", .after = "unload_model_manually"},
                            [](const AppHandle& app, const std::string& binding_id) {
-                             return transcription::trigger_transcription_binding(app, binding_id);
+                             return models::trigger_transcription_binding(app, binding_id);
                            },
                            app_handle(), arg<std::string>("binding_id")));
   c.push_back(command_kit::declare({.name = "toggle_transcription_binding"},
                            [](const AppHandle& app, const std::string& binding_id) {
-                             return transcription::toggle_transcription_binding(app, binding_id);
+                             return models::toggle_transcription_binding(app, binding_id);
                            },
                            app_handle(), arg<std::string>("binding_id")));
   return c;

@@ -262,8 +262,8 @@ void add_engine_commands(std::vector<command_kit::CommandDeclaration>& c) {
       },
       app_handle(), timeout));
   c.push_back(declare(
-      {.name = "get_model_load_status", .result = command_kit::fallible_record<transcription::model_load_status_type>},
-      [](TranscriptionPtr manager) { return transcription::get_model_load_status(*manager); }, TRANSCRIPTION));
+      {.name = "get_model_load_status", .result = command_kit::fallible_record<models::model_load_status_type>},
+      [](TranscriptionPtr manager) { return models::get_model_load_status(*manager); }, TRANSCRIPTION));
   // The unload writes the machine profile's resident model, through the
   // keyring: off the main thread, and on the ordered lane with the other
   // settings writes.

@@ -15,7 +15,7 @@
 #include "settings/persistence.h"
 #include "speech/transcription.h"
 
-namespace brindlow::commands::transcription {
+namespace brindlow::commands::models {
 namespace {
 
 const logging::Logger SIGNAL_LOG("brindlow_app_lib::platform::signal_handle");
@@ -120,4 +120,4 @@ const catalogue::NamedType& model_load_status_type() {
   return TYPE;
 }
 
-}  // namespace brindlow::commands::transcription
+}  // namespace brindlow::commands::models

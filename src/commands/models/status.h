@@ -25,7 +25,7 @@ namespace brindlow::catalogue {
 struct NamedType;
 }
 
-namespace brindlow::commands::transcription {
+namespace brindlow::commands::models {
 
 inline constexpr const char* MISSING_BINDING_ID = "Missing binding id";
 inline constexpr const char* COORDINATOR_MISSING = "Transcription coordinator not initialized";
@@ -61,4 +61,4 @@ Result<std::string> toggle_transcription_binding(const shell::AppHandle& app, st
 // Descriptions for the front-end catalogue.
 const catalogue::NamedType& model_load_status_type();
 
-}  // namespace brindlow::commands::transcription
+}  // namespace brindlow::commands::models

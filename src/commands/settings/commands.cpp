@@ -8,7 +8,7 @@
 #include "common/json/enumeration.h"
 #include "common/log.h"
 #include "common/unicode.h"
-#include "os/linux/xdg_autostart.h"
+#include "os/autostart.h"
 #include "command_kit/command_declaration.h"
 #include "startup/launch_state.h"
 #include "windows/overlay.h"
@@ -139,7 +139,7 @@ command_kit::CommandDeclaration enumerated_setter(const char* name, const char* 
 // program at login would be a failure reported as success, so a refused
 // change leaves the setting as it was and answers why.
 Result<void> change_autostart_setting(const shell::AppHandle& app, bool enabled) {
-  if (auto login_item = app.try_state<os::XdgAutostart>(); login_item && login_item->is_enabled() != enabled) {
+  if (auto login_item = app.try_state<os::Autostart>(); login_item && login_item->is_enabled() != enabled) {
     auto done = enabled ? login_item->enable() : login_item->disable();
     if (done.is_err()) {
       SHORTCUT_LOG.warn("login item not changed: {}", done.error());

@@ -7,7 +7,7 @@
 
 #include "common/os_error.h"
 
-namespace brindlow::services {
+namespace brindlow::os {
 
 namespace fs = std::filesystem;
 
@@ -103,4 +103,4 @@ bool XdgAutostart::is_enabled() const {
   return !dir_.empty() && fs::is_regular_file(entry_path_, ec);
 }
 
-}  // namespace brindlow::services
+}  // namespace brindlow::os

@@ -1,7 +1,7 @@
 #pragma once
-// The login item: an XDG autostart entry ("brindlow.desktop" in the user's
-// autostart folder) that starts this executable with the configured
-// arguments ("--start-hidden").
+// The login item on a Linux desktop: an XDG autostart entry
+// ("brindlow.desktop" in the user's autostart folder) that starts this
+// executable with the configured arguments ("--start-hidden").
 //
 // Thread-safety: the file operations are not serialised here; start-up and
 // the settings command each make one call at a time.
@@ -11,15 +11,11 @@
 #include <vector>
 
 #include "common/result.h"
+#include "os/autostart.h"
 
-namespace brindlow::services {
+namespace brindlow::os {
 
 inline constexpr const char* AUTOSTART_FILE_NAME = "brindlow.desktop";
-
-// Registered by the shell's "autostart" plug-in: how the login item starts us.
-struct AutostartConfig {
-  std::vector<std::string> args;
-};
 
 // The entry's text. Arguments are quoted as the desktop-entry Exec key
 // requires, so a path with spaces, quotes or dollars stays one argument.
@@ -27,17 +23,17 @@ struct AutostartConfig {
 Result<std::string> autostart_entry_text(const std::filesystem::path& executable,
                                          const std::vector<std::string>& args);
 
-class XdgAutostart {
+class XdgAutostart final : public Autostart {
  public:
   // `autostart_dir`: $XDG_CONFIG_HOME/autostart.
   XdgAutostart(std::filesystem::path autostart_dir, std::filesystem::path executable, std::vector<std::string> args);
 
   const std::filesystem::path& entry_path() const { return entry_path_; }
   // Writes the entry (temp file, then rename). Errors name the file.
-  Result<void> enable() const;
+  Result<void> enable() const override;
   // Removes it; a missing entry fails with "... (os error 2)".
-  Result<void> disable() const;
-  bool is_enabled() const;
+  Result<void> disable() const override;
+  bool is_enabled() const override;
 
  private:
   std::filesystem::path dir_;
@@ -46,4 +42,4 @@ class XdgAutostart {
   std::vector<std::string> args_;
 };
 
-}  // namespace brindlow::services
+}  // namespace brindlow::os

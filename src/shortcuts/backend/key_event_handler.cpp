@@ -2,7 +2,7 @@
 
 #include "shortcuts/backend/keycode.h"
 
-namespace brindlow::shortcuts::backend::key_codes {
+namespace brindlow::shortcuts::backend {
 
 namespace {
 
@@ -126,4 +126,4 @@ bool handle_raw_key_event(ListenerState& state, const os::RawKeyEvent& event) {
   return blocked;
 }
 
-}  // namespace brindlow::shortcuts::backend::key_codes
+}  // namespace brindlow::shortcuts::backend

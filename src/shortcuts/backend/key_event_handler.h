@@ -11,9 +11,9 @@
 #include "shortcuts/backend/listener_state.h"
 #include "os/key_source.h"
 
-namespace brindlow::shortcuts::backend::key_codes {
+namespace brindlow::shortcuts::backend {
 
 // True when the event is swallowed.
 bool handle_raw_key_event(ListenerState& state, const os::RawKeyEvent& event);
 
-}  // namespace brindlow::shortcuts::backend::key_codes
+}  // namespace brindlow::shortcuts::backend

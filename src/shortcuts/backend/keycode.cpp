@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace brindlow::shortcuts::backend::key_codes {
+namespace brindlow::shortcuts::backend {
 
 namespace {
 
@@ -58,4 +58,4 @@ std::optional<std::uint16_t> key_to_keycode(Key key) {
   return static_cast<std::uint16_t>(code);
 }
 
-}  // namespace brindlow::shortcuts::backend::key_codes
+}  // namespace brindlow::shortcuts::backend

@@ -9,7 +9,7 @@
 
 #include "shortcuts/backend/key.h"
 
-namespace brindlow::shortcuts::backend::key_codes {
+namespace brindlow::shortcuts::backend {
 
 // None for modifier and media codes, the unassigned codes and any code
 // above 126.
@@ -17,4 +17,4 @@ std::optional<Key> keycode_to_key(std::uint16_t keycode);
 // None for keys without a code (ScrollLock, NumLock, the mouse buttons).
 std::optional<std::uint16_t> key_to_keycode(Key key);
 
-}  // namespace brindlow::shortcuts::backend::key_codes
+}  // namespace brindlow::shortcuts::backend
