@@ -387,7 +387,7 @@ void give_back_free_heap_after_dictations(const shell::AppHandle& app) {
       }
     });
   };
-  app.listen(commands::history::HISTORY_UPDATED_EVENT, on_end);
+  app.listen(commands::HISTORY_UPDATED_EVENT, on_end);
   app.listen(windows::overlay::HIDE_OVERLAY_EVENT, on_end);
   // The speech model is unloaded once its keep-warm delay after a dictation
   // has passed, long after the give-back above. Most of its engine goes

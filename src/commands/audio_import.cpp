@@ -20,7 +20,7 @@
 #include "common/unicode.h"
 #include "common/unique_fd.h"
 
-namespace brindlow::commands::history {
+namespace brindlow::commands {
 namespace {
 
 const logging::Logger LOG("brindlow_app_lib::commands::history::audio_import");
@@ -481,4 +481,4 @@ std::string imported_file_name(const fs::path& resolved) {
   return name;
 }
 
-}  // namespace brindlow::commands::history
+}  // namespace brindlow::commands

@@ -15,7 +15,7 @@
 
 #include "common/result.h"
 
-namespace brindlow::commands::history {
+namespace brindlow::commands {
 
 // Largest file an import accepts, in bytes (512 MiB; exactly this is fine).
 inline constexpr std::uintmax_t MAX_IMPORT_FILE_BYTES = 536'870'912;
@@ -65,4 +65,4 @@ Result<std::vector<float>> load_external_audio_file(const std::filesystem::path&
 // the resolved path when it is valid UTF-8, else "file".
 std::string imported_file_name(const std::filesystem::path& resolved);
 
-}  // namespace brindlow::commands::history
+}  // namespace brindlow::commands

@@ -9,14 +9,14 @@
 #include <fmt/format.h>
 
 #include "commands/audio_import.h"
-#include "commands/history/entries.h"
-#include "commands/history/request_model.h"
+#include "commands/history_events.h"
+#include "commands/request_model.h"
 #include "common/log.h"
 #include "common/panic.h"
 #include "common/unicode.h"
 #include "settings/persistence.h"
 
-namespace brindlow::commands::history {
+namespace brindlow::commands {
 namespace {
 
 const logging::Logger LOG("brindlow_app_lib::commands::history");
@@ -200,4 +200,4 @@ const catalogue::NamedType& audio_transcription_detail_type() {
   return TYPE;
 }
 
-}  // namespace brindlow::commands::history
+}  // namespace brindlow::commands

@@ -31,7 +31,7 @@ namespace brindlow::catalogue {
 struct NamedType;
 }
 
-namespace brindlow::commands::history {
+namespace brindlow::commands {
 
 struct AudioTranscriptSegment {
   std::int64_t start_ms = 0;  // from the start of the decoded audio
@@ -90,4 +90,4 @@ Result<AudioTranscriptionDetail> transcribe_audio_file_detailed(const FileTransc
 const catalogue::NamedType& audio_transcript_segment_type();
 const catalogue::NamedType& audio_transcription_detail_type();
 
-}  // namespace brindlow::commands::history
+}  // namespace brindlow::commands

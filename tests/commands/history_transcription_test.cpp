@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "commands/file_transcription.h"
-#include "commands/history/request_model.h"
+#include "commands/request_model.h"
 #include "commands/history/retranscription.h"
 #include "common/json/json.h"
 #include "common/unicode.h"

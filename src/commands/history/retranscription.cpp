@@ -7,7 +7,7 @@
 
 #include "dictation/post_process_actions.h"
 #include "commands/history/entries.h"
-#include "commands/history/request_model.h"
+#include "commands/request_model.h"
 #include "common/debug_text.h"
 #include "common/sqlite/connection.h"
 #include "common/log.h"

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "commands/post_processing/post_processing_commands.h"
 #include "commands/settings/setters.h"
 #include "commands/settings_file.h"
 #include "common/json/enumeration.h"
@@ -27,7 +26,6 @@ using brindlow::settings::AppSettings;
 using brindlow::settings::SettingsStore;
 using command_kit::app_handle;
 using command_kit::arg;
-namespace pp = commands::post_processing;
 
 // The enumerated setters sit beside the shortcut commands in the front
 // end's settings code and log as that module.
@@ -338,35 +336,12 @@ void add_setters(std::vector<command_kit::CommandDeclaration>& c) {
   c.push_back(switch_setter<&AppSettings::wake_word_enabled>("change_wake_word_enabled_setting"));
 }
 
-// The post-processing switch and a provider's address, key and model, bodies
-// in commands/post_processing/post_processing_commands.h: settings writes like the setters
-// above, and the switch also (un)registers its shortcut, so on the same lane.
-void add_post_processing_setters(std::vector<command_kit::CommandDeclaration>& c) {
-  c.push_back(command_kit::declare(ordered("change_post_process_enabled_setting", "change_auto_submit_key_setting"),
-                           &pp::change_post_process_enabled_setting,
-                           app_handle(), arg<bool>("enabled")));
-  c.push_back(command_kit::declare(ordered("change_post_process_base_url_setting", "change_experimental_enabled_setting"),
-                           &pp::change_post_process_base_url_setting, app_handle(), arg<std::string>("provider_id"),
-                           arg<std::string>("base_url")));
-  c.push_back(command_kit::declare(
-      {.name = "change_post_process_api_key_setting", .window = command_kit::WindowRule::MainWindowOnly, .in_call_order = true},
-      [](const shell::AppHandle& app, const command_kit::CallingWindow& window, const std::string& provider_id,
-         const std::string& api_key) {
-        return pp::change_post_process_api_key_setting(app, window.label, provider_id, api_key);
-      },
-      app_handle(), command_kit::calling_window(), arg<std::string>("provider_id"), arg<std::string>("api_key")));
-  c.push_back(command_kit::declare(ordered("change_post_process_model_setting", "change_cloud_transcription_api_key_setting"),
-                           &pp::change_post_process_model_setting,
-                           app_handle(), arg<std::string>("provider_id"), arg<std::string>("model")));
-}
-
 }  // namespace
 
 std::vector<command_kit::CommandDeclaration> declarations() {
   std::vector<command_kit::CommandDeclaration> c;
   add_record_commands(c);
   add_setters(c);
-  add_post_processing_setters(c);
   return c;
 }
 

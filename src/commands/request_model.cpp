@@ -1,8 +1,8 @@
-#include "commands/history/request_model.h"
+#include "commands/request_model.h"
 
 #include "common/unicode.h"
 
-namespace brindlow::commands::history {
+namespace brindlow::commands {
 
 RequestModel::RequestModel(speech::TranscriptionManager& manager, std::string model_id)
     : manager_(manager), model_id_(std::move(model_id)), previous_(manager.get_current_model()) {}
@@ -20,4 +20,4 @@ Result<std::string> model_for_request(const speech::TranscriptionManager& manage
   return selected;
 }
 
-}  // namespace brindlow::commands::history
+}  // namespace brindlow::commands

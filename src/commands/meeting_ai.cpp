@@ -1,10 +1,10 @@
-#include "commands/meetings/ai.h"
+#include "commands/meeting_ai.h"
 
 #include <array>
 #include <optional>
 
 #include "dictation/post_process_actions.h"
-#include "commands/meetings/entries.h"
+#include "commands/meeting_chapters.h"
 #include "common/unicode.h"
 #include "settings/persistence.h"
 

@@ -12,7 +12,7 @@
 #include "common/result.h"
 #include "speech/transcription.h"
 
-namespace brindlow::commands::history {
+namespace brindlow::commands {
 
 inline constexpr const char* NO_MODEL_INSTALLED_MESSAGE = "No speech model is installed: see Get started";
 
@@ -37,4 +37,4 @@ class RequestModel {
 // the selected one. Error: NO_MODEL_INSTALLED_MESSAGE when neither exists.
 Result<std::string> model_for_request(const speech::TranscriptionManager& manager);
 
-}  // namespace brindlow::commands::history
+}  // namespace brindlow::commands

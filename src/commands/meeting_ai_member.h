@@ -8,7 +8,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "commands/meetings/ai.h"
+#include "commands/meeting_ai.h"
 #include "command_kit/command_declaration.h"
 
 namespace brindlow::commands::meeting_ai {
