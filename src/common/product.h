@@ -1,7 +1,6 @@
 #pragma once
 // The product's name and version, for the reports, the about box and the
-// diagnostics that print them; the entry point and the services below it
-// read the same two words.
+// diagnostics that print them; every layer reads the same two words.
 
 namespace brindlow {
 
