@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all bootstrap configure build app run install test test-programs bench bench-programs build-cost clean
+.PHONY: all bootstrap configure build app run install test test-programs bench bench-programs full-size-model build-cost clean
 
 all: build
 
@@ -55,6 +55,12 @@ bench: build bench-programs
 
 bench-programs: configure
 	@cmake --build $(BUILD_DIR) --target benchmarks -j $(JOBS)
+
+# The speech model stand-in of the installed model's size (some 600 MB in
+# $(BUILD_DIR)/full-size-model), which the full-size speech benchmarks load;
+# neither a build nor the tests need it.
+full-size-model: configure
+	@cmake --build $(BUILD_DIR) --target brindlow_full_size_model
 
 # A clean build in build-cost/ with the compiler cache off: its CPU seconds
 # and its ten costliest objects.

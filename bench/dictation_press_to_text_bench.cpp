@@ -1,328 +1,81 @@
 // bench-libs: brindlow_app brindlow_os brindlow_test_support brindlow::gtk3
-// A dictation's stop as a person feels it: from the second press of the
-// shortcut, handed to the coordinator as the key source hands it, to the
-// moment a focused GTK text field holds the text (the field stamps each of
-// its changes). Run under scripts/test-env: a private X display of its own,
-// the desktop clipboard through GTK, the paste keys through XTest.
+// A dictation's stop as a person feels it, on the road a dictation takes:
+// the built program with the stand-in model and its real settings store,
+// started as at login; SIGUSR2 to start, the spoken pilot played into the
+// test environment's microphone (the sound server, the program's real
+// recorder and voice detector), SIGUSR2 to stop; the text pasted through
+// the desktop clipboard and XTest keys into a text field of another
+// program, while a third program (xclip) owned the clipboard before, as the
+// usual case is. The field stamps each of its changes on the system's
+// monotonic clock, the one this benchmark reads when it sends the stop.
+// Needs the display, sound server, bus and keyring of scripts/test-env.
 //
-// The real route of a new user's local dictation: the real start-up, the
-// real settings store (its file in a temporary folder), the single-shot
-// route (no chunked session) through the speech engine with the stand-in
-// model that decodes a known sentence from a pilot tone, the finishing,
-// the history with the recording kept, the paste with the default delay.
-// The fake parts: the microphone (it plays the pilot), and the keyring, a
-// stand-in that can be stalled: with "SlowKeyring" it stops answering for
-// 3 s from just before the press, as a keyring daemon that was stopped
-// does, and every call made meanwhile waits until it is back. Each
-// dictation has a pause of a length of its own before its speech, so the
-// learnt pause window changes at every stop and the stop's settings write
-// (digest to the keyring, file to disk) happens every time, as it does
-// while a person talks: "digest_writes" counts them, "stalled_calls" the
-// keyring calls that met the stall.
-//
-// The field lives in this process: GTK answers its clipboard request
-// without the X round trip another program's field makes, and the shell's
-// main-thread queue is run by a 1 ms timer on the GTK thread, where the
-// program's shell hands work to its loop at once.
-//
-// Figure: the wait beyond recognition and the paste delay, i.e. press to
-// text minus the profile's "transcribe_primary" step minus paste_delay_ms,
-// median and 90th percentile of 10 dictations of 3 s and of 20 s. Reference
-// in the same run: a bare clipboard paste of the same text into the same
-// field (call to text, minus the same paste delay), median of 10; "ratio"
-// is the wait over it. Target: a wait under 10 ms, the same with the slow
-// keyring, and the same after the program idled ("AfterIdle": the voice
-// detector, the free heap and the library and program pages given back
-// before each press as the program does 2 s after a dictation,
-// "given_back_mib_per_dictation" of resident memory).
+// Figure: the wait beyond recognition and the paste delay ("wait_*_ms"),
+// i.e. stop signal to text in the field minus the profile's
+// "transcribe_primary" step minus paste_delay_ms, median and 90th
+// percentile of 10 dictations of 3 s and of 20 s. Where the milliseconds
+// go: the median of each step of the program's own profile ("step_*_ms",
+// whole milliseconds; "stop_handoff" runs from the signal's handling to the
+// stop's thread, "stop_recording" the recorder's stop, "paste_dispatch_wait"
+// the hand-over to the paste, "paste_to_text" the paste from its start to
+// the keys, its delay included), and "outside_profile_ms", what the
+// profile's clock misses: the signal's delivery before the program reads
+// the time, and the field's fetch of the text from the clipboard after the
+// keys. Reference in the same run: a bare clipboard paste of the same text
+// into the same field from this process (a clipboard write and Ctrl+V
+// through XTest, call to text), median of 10; "ratio" is the wait over it.
+// Target: a wait under 10 ms; the same with the keyring daemon stopped for
+// 3 s from just before the stop ("SlowKeyring").
+// BRINDLOW_BENCH_PRESS_TO_TEXT_PROGRAM=<launcher> measures another build of
+// the program (a copy kept from before a change) on the same road;
+// BRINDLOW_BENCH_PRESS_TO_TEXT_LOG=<file> keeps the program's log.
 #include <benchmark/benchmark.h>
+#include <gtk/gtk.h>
+#include <signal.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "app/setup_env.h"
-#include "insertion/gtk_entry_window.h"
-#include "dictation/chunking_sessions.h"
-#include "dictation/dictation_seams.h"
-#include "dictation/dictation_start.h"
-#include "dictation/transcription_coordinator.h"
-#include "common/log.h"
-#include "common/runtime.h"
-#include "speech/model.h"
+#include "common/app_paths.h"
+#include "common/clock.h"
+#include "insertion/input.h"
 #include "os/clipboard.h"
-#include "os/fake/memory_secret_store.h"
-#include "os/json_file_store.h"
 #include "os/key_synth.h"
-#include "speech/parakeet/ort_runtime.h"
-#include "app/launch.h"
-#include "process/heap.h"
-#include "insertion/clipboard.h"
-#include "insertion/facilities.h"
-#include "audio/recording.h"
+#include "os/secret_store.h"
 #include "security/secret_store.h"
-#include "settings/persistence.h"
-#include "shell/fake/fake_shell.h"
+#include "settings/defaults.h"
 #include "support/build_paths.h"
+#include "support/dictating_program.h"
 #include "support/first_dictation_standin.h"
+#include "support/scratch.h"
+#include "support/subprocess.h"
 
 namespace {
 
 using namespace brindlow;
-using State = observability::TranscriptionLifecycleState;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using SteadyTime = std::chrono::steady_clock::time_point;
 
-constexpr auto KEYRING_STALL = std::chrono::seconds(3);
 constexpr int DICTATIONS = 10;
-
-// The keyring stand-in: a working store in memory that can be stalled for
-// a while; a call made during the stall waits until it ends.
-class StallableKeyring final : public os::SecretStore {
- public:
-  os::SecretReadOutcome read(std::string_view account) override {
-    wait();
-    return inner_.read(account);
-  }
-  os::SecretStatus write(std::string_view account, std::string_view data) override {
-    wait();
-    return inner_.write(account, data);
-  }
-  os::SecretStatus remove(std::string_view account) override {
-    wait();
-    return inner_.remove(account);
-  }
-  void stall_for(std::chrono::nanoseconds d) {
-    stalled_until_ns = (std::chrono::steady_clock::now() + d).time_since_epoch().count();
-  }
-  // Until the stall is over and the calls it held have had time to end.
-  void wait_out_stall() const {
-    const SteadyTime until{std::chrono::steady_clock::duration(stalled_until_ns.load())};
-    std::this_thread::sleep_until(until + std::chrono::milliseconds(200));
-  }
-  std::size_t digest_writes() const { return inner_.call_count(os::MemorySecretStore::Op::Write, DIGEST); }
-  std::atomic<int> stalled_calls{0};
-
- private:
-  static constexpr const char* DIGEST = "settings.integrity.sha256";
-  void wait() {
-    const SteadyTime until{std::chrono::steady_clock::duration(stalled_until_ns.load())};
-    if (std::chrono::steady_clock::now() >= until) return;
-    ++stalled_calls;
-    std::this_thread::sleep_until(until);
-  }
-  std::atomic<std::chrono::steady_clock::rep> stalled_until_ns{0};
-  os::MemorySecretStore inner_;
-};
-
-class LoudFramesAreSpeech final : public audio::vad::VoiceActivityDetector {
- public:
-  Result<audio::vad::VadFrame> push_frame(std::span<const float> frame) override {
-    float peak = 0;
-    for (float s : frame) peak = std::max(peak, std::fabs(s));
-    if (peak > 0.002f) return audio::vad::VadFrame::speech(frame);
-    return audio::vad::VadFrame::noise();
-  }
-};
-
-// The application's sessions, except that no dictation is chunked: every
-// stop takes the single-shot route.
-class SingleShotOnly final : public dictation::ChunkedSessions {
- public:
-  std::optional<dictation::ChunkProfileSummary> profile_for(const shell::AppHandle&,
-                                                          const std::optional<speech::ModelInfo>&,
-                                                          std::string_view) override {
-    return std::nullopt;
-  }
-  void start_session(const shell::AppHandle&, const dictation::ChunkedSessionStart&) override {}
-  void cancel_session() override {}
-  std::unique_ptr<dictation::ChunkedSessionHandle> take_session() override { return nullptr; }
-  std::string deduplicate_boundary_n(std::string_view assembled, std::string_view next,
-                                     std::size_t max_words) override {
-    return app_.deduplicate_boundary_n(assembled, next, max_words);
-  }
-
- private:
-  dictation::chunking::AppChunkedSessions app_;
-};
-
-// The stamps of the field's changes, on the benchmark's clock.
-struct FieldStamps {
-  std::mutex mutex;
-  std::vector<std::pair<SteadyTime, std::string>> changes;
-
-  void add(const std::string& text) {
-    std::lock_guard lock(mutex);
-    changes.emplace_back(std::chrono::steady_clock::now(), text);
-  }
-  void clear() {
-    std::lock_guard lock(mutex);
-    changes.clear();
-  }
-  // The first change after `since` that holds `text` somewhere.
-  std::optional<SteadyTime> holding(const std::string& text, SteadyTime since) {
-    std::lock_guard lock(mutex);
-    for (const auto& [at, held] : changes) {
-      if (at >= since && !text.empty() && held.find(text) != std::string::npos) return at;
-    }
-    return std::nullopt;
-  }
-};
-
-struct Rig {
-  brindlow::testing::TempDir dir;
-  FieldStamps stamps;
-  brindlow::testing::GtkEntryWindow field;
-  std::shared_ptr<shell::fake::FakeShell> fake = std::make_shared<shell::fake::FakeShell>();
-  shell::AppHandle app{fake};
-  std::shared_ptr<os::FakeAudioHost> host = std::make_shared<os::FakeAudioHost>();
-  std::shared_ptr<StallableKeyring> keyring = std::make_shared<StallableKeyring>();
-  std::shared_ptr<settings::SettingsStore> store;
-  AsyncRuntime runtime{AsyncRuntime::Options{2, 2}};
-  std::vector<float> pilot;
-  std::string why_not;  // empty: ready
-  std::uint64_t paste_delay_ms = 0;
-  guint pump = 0;
-
-  Rig() {
-    setenv(speech::parakeet::ORT_DYLIB_PATH_ENV, BRINDLOW_ORT_LIBRARY, 1);
-    if (auto loaded = speech::parakeet::load_ort_api(); loaded.is_err()) {
-      why_not = loaded.error();
-      return;
-    }
-    field.changed = [this](const std::string& text) { stamps.add(text); };
-    if (!field.start() || !field.focus()) {
-      why_not = "no display (run under scripts/test-env)";
-      return;
-    }
-    fake->set_main_thread(field.thread_id());
-    // The shell's main-thread queue runs on the GTK thread, as the program's
-    // shell runs its work on the GTK loop.
-    pump = field.call([this] {
-      return g_timeout_add(1, +[](gpointer data) -> gboolean {
-        static_cast<shell::fake::FakeShell*>(data)->run_pending_main_tasks();
-        return G_SOURCE_CONTINUE;
-      }, fake.get());
-    });
-
-    settings::AppSettings initial = settings::get_default_settings();
-    initial.transcription_engine_mode = settings::TranscriptionEngineMode::Local;
-    initial.selected_model = std::string(speech::PARAKEET_V3_MODEL_ID);
-    initial.save_audio_recordings = true;
-    paste_delay_ms = initial.paste_delay_ms;
-    app::SetupEnvironment env = app::test_setup_environment(dir.path(), initial);
-    auto clock = Clock::real();
-    store = std::make_shared<settings::SettingsStore>(settings::SettingsStoreContext{
-        std::make_shared<os::JsonStoreRegistry>(dir.path() / "data", clock),
-        std::make_shared<security::SecureStore>(keyring, clock), env.paths, nullptr, clock, "1.0.0", nullptr});
-    store->write_settings(initial);
-    env.settings_store = store;
-    env.settings = settings::store_settings_access(store);
-    host->set_default_input(host->add_device(os::FakeDevice{"Built-in Microphone"}));
-    env.audio_host = host;
-    env.clipboard = os::make_system_clipboard();
-    env.key_synth_factory = os::make_system_key_synth_factory(clock);
-    env.create_detector = [](const std::string&) -> Result<std::unique_ptr<audio::vad::VoiceActivityDetector>> {
-      return std::unique_ptr<audio::vad::VoiceActivityDetector>(std::make_unique<LoudFramesAreSpeech>());
-    };
-    // Before start-up: the first registration of a type is the one kept.
-    app.manage<dictation::ChunkedSessions>(std::make_shared<SingleShotOnly>());
-    if (auto done = app::setup_app(app, {}, env); done.is_err()) {
-      why_not = "setup failed: " + done.error();
-      return;
-    }
-    app.manage(std::shared_ptr<AsyncRuntime>(&runtime, [](AsyncRuntime*) {}));
-    auto models = app.try_state<speech::ModelManager>();
-    const auto info = models->get_model_info(speech::PARAKEET_V3_MODEL_ID);
-    if (!info) {
-      why_not = "no catalogue entry for the model";
-      return;
-    }
-    brindlow::testing::install_first_dictation_model(models->model_path(*info).parent_path(), info->filename);
-    models->update_download_status();
-    pilot = brindlow::testing::first_dictation_pilot_samples();
-    logging::install_sinks({});
-  }
-  ~Rig() {
-    runtime.shutdown();
-    if (pump) field.call([this] { return g_source_remove(pump); });
-  }
-
-  std::shared_ptr<dictation::TranscriptionCoordinator> coordinator() const {
-    return app.try_state<dictation::TranscriptionCoordinator>();
-  }
-  State stage() const { return coordinator()->current_stage().stage; }
-
-  // Two loud words with a pause of `pause_ms` between them, then the pilot,
-  // repeated to `seconds`, at the stream's rate in 10 ms blocks.
-  void speak(int seconds, int pause_ms) {
-    auto stream = host->last_stream();
-    const std::uint32_t rate = stream->config().sample_rate;
-    const auto channels = stream->config().channels;
-    const std::size_t block_frames = rate / 100;
-    auto word = [&](std::size_t blocks) {
-      for (std::size_t n = 0; n < blocks; ++n) {
-        std::vector<float> block;
-        for (std::size_t i = 0; i < block_frames; ++i) {
-          block.insert(block.end(), channels, 0.3f * std::sin(static_cast<float>(n * block_frames + i) * 0.2f));
-        }
-        stream->play(block);
-      }
-    };
-    word(30);
-    // Quiet long enough for the loudness to fall below a word's.
-    for (int n = 0; n < 40; ++n) stream->play(std::vector<float>(block_frames * channels, 0.0f));
-    // The pause is measured on the clock as the recorder's worker sees it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
-    word(30);
-    const std::size_t total = static_cast<std::size_t>(seconds) * rate;
-    for (std::size_t at = 0; at < total; at += block_frames) {
-      std::vector<float> block;
-      for (std::size_t i = at; i < std::min(at + block_frames, total); ++i) {
-        const double t = static_cast<double>(i) * 16000.0 / rate;
-        const float v = pilot[static_cast<std::size_t>(t) % pilot.size()];
-        block.insert(block.end(), channels, v);
-      }
-      stream->play(block);
-    }
-    // The recorder's worker catches up with the speech before the stop, as
-    // it does while a person talks.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
-
-  // What the stop leaves after the text (the history row, the learnt
-  // pauses, keyring calls waiting out a stall) is done before the next
-  // dictation, as it is long before a person speaks again.
-  void settle() {
-    keyring->wait_out_stall();
-    while (!fake->events_named("history-updated").size()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    auto recorder = app.try_state<audio::AudioRecordingManager>();
-    for (int i = 0; i < 2000; ++i) {
-      if (store->get_settings().speaking_rate_pauses == recorder->speaking_rate_pauses()) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-
-  void clear_field() {
-    field.clear();
-    field.focus();
-    stamps.clear();
-  }
-};
-
-Rig& rig() {
-  static Rig made;
-  return made;
-}
+constexpr auto KEYRING_STALL = 3s;
+constexpr const char* TARGET_TITLE = "press-to-text-target";
+constexpr const char* PROFILE = "Pipeline profile [";
+constexpr const char* REFERENCE_TEXT = "uh the brendlow dictation works.";
+// The saved settings' paste delay.
+const double PASTE_DELAY_MS = static_cast<double>(settings::get_default_settings().paste_delay_ms);
 
 double median(std::vector<double> v) {
   if (v.empty()) return 0;
@@ -336,63 +89,304 @@ double p90(std::vector<double> v) {
 }
 double ms_between(SteadyTime a, SteadyTime b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
 
-// A bare clipboard paste of `text` into the field, from the call to the
-// text, minus the paste delay.
-std::optional<double> bare_paste_ms(Rig& r, const std::string& text) {
-  r.clear_field();
-  const auto started = std::chrono::steady_clock::now();
-  auto pasted = insertion::clipboard::paste(text, r.app);
-  if (pasted.is_err()) return std::nullopt;
-  const auto at = r.stamps.holding(text, started);
-  if (!at) return std::nullopt;
-  return ms_between(started, *at) - static_cast<double>(r.paste_delay_ms);
+// The field's stamps: "<monotonic seconds> <length>" a line.
+class FieldStamps {
+ public:
+  explicit FieldStamps(fs::path path) : path_(std::move(path)) {}
+  // The first change after `since` that left text in the field.
+  std::optional<SteadyTime> filled_after(SteadyTime since) const {
+    std::ifstream in(path_);
+    double seconds = 0;
+    std::size_t length = 0;
+    while (in >> seconds >> length) {
+      const SteadyTime at{std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+          std::chrono::duration<double>(seconds))};
+      if (at >= since && length > 0) return at;
+    }
+    return std::nullopt;
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// The steps of the newest profile line after `from` in the log, by name (a
+// step met twice counts twice), with "total"; empty when there is none.
+std::map<std::string, double> profile_after(const std::string& log, std::size_t from) {
+  std::map<std::string, double> steps;
+  const std::size_t at = log.find(PROFILE, from);
+  if (at == std::string::npos) return steps;
+  const std::string line = log.substr(at, log.find('\n', at) - at);
+  const auto total = line.find(" total=");
+  if (total != std::string::npos) steps["total"] = std::atof(line.c_str() + total + 7);
+  const auto list = line.find(" steps=");
+  if (list == std::string::npos) return steps;
+  std::istringstream items(line.substr(list + 7));
+  for (std::string item; std::getline(items, item, ',');) {
+    const auto start = item.find_first_not_of(' ');
+    const auto eq = item.rfind('=');
+    if (start == std::string::npos || eq == std::string::npos || eq < start) continue;
+    steps[item.substr(start, eq - start)] += std::atof(item.c_str() + eq + 1);
+  }
+  return steps;
+}
+
+// The secret service's daemon of this session's bus, found by its bus
+// address; -1 when there is none.
+pid_t keyring_daemon() {
+  const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (!bus) return -1;
+  const std::string wanted = std::string("DBUS_SESSION_BUS_ADDRESS=") + bus;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream comm(entry.path() / "comm");
+    std::string command;
+    std::getline(comm, command);
+    if (command.rfind("gnome-keyring-d", 0) != 0) continue;
+    std::ifstream environ_file(entry.path() / "environ");
+    std::string variables((std::istreambuf_iterator<char>(environ_file)), std::istreambuf_iterator<char>());
+    std::istringstream each(variables);
+    for (std::string variable; std::getline(each, variable, '\0');) {
+      if (variable == wanted) return static_cast<pid_t>(std::stol(name));
+    }
+  }
+  return -1;
+}
+
+// GTK's loop on a thread of this process's own, for the bare paste: the
+// desktop clipboard answers its readers from there.
+class GtkLoop {
+ public:
+  GtkLoop() {
+    std::promise<bool> ready;
+    auto started = ready.get_future();
+    thread_ = std::thread([this, &ready] {
+      if (!gtk_init_check(nullptr, nullptr)) {
+        ready.set_value(false);
+        return;
+      }
+      loop_ = g_main_loop_new(nullptr, FALSE);
+      g_main_context_acquire(g_main_context_default());
+      ready.set_value(true);
+      g_main_loop_run(loop_);
+      g_main_context_release(g_main_context_default());
+    });
+    running_ = started.get();
+  }
+  ~GtkLoop() {
+    if (loop_) g_main_loop_quit(loop_);
+    if (thread_.joinable()) thread_.join();
+    if (loop_) g_main_loop_unref(loop_);
+  }
+  bool running() const { return running_; }
+
+ private:
+  std::thread thread_;
+  GMainLoop* loop_ = nullptr;
+  bool running_ = false;
+};
+
+struct Rig {
+  fs::path dir = bench::make_scratch_dir("press-to-text");
+  fs::path home = dir / "home";
+  std::map<std::string, std::optional<std::string>> env{
+      {"HOME", home.string()}, {"XDG_DATA_HOME", std::nullopt}, {"XDG_CONFIG_HOME", std::nullopt}};
+  std::optional<AppPaths> paths;
+  std::shared_ptr<security::SecureStore> secure;
+  FieldStamps stamps{dir / "field.stamps"};
+  std::unique_ptr<bench::Child> field;
+  std::unique_ptr<bench::ProgramLog> log;
+  std::unique_ptr<bench::Child> program;
+  std::map<int, fs::path> speech;  // by seconds
+  std::unique_ptr<GtkLoop> gtk;
+  std::shared_ptr<os::Clipboard> clipboard;
+  std::unique_ptr<os::KeySynth> keys;
+  std::string why_not;  // empty: ready
+
+  Rig() {
+    for (const char* variable : {"BRINDLOW_TEST_DISPLAY", "BRINDLOW_TEST_PULSE", "BRINDLOW_TEST_KEYRING"}) {
+      if (!std::getenv(variable)) {
+        why_not = "needs the display, sound server and keyring of scripts/test-env";
+        return;
+      }
+    }
+    fs::create_directories(home);
+    for (const auto& [key, value] : env) {
+      if (value) setenv(key.c_str(), value->c_str(), 1);
+      else unsetenv(key.c_str());
+    }
+    paths = AppPaths::from_environment();
+    secure = std::make_shared<security::SecureStore>(os::make_system_secret_store(security::SECURE_STORE_SERVICE),
+                                                     Clock::real());
+    brindlow::testing::install_first_dictation_model(paths->data_dir / "models", "parakeet-tdt-0.6b-v3-int8");
+    for (int seconds : {3, 20}) {
+      fs::create_directories(dir / std::to_string(seconds));
+      auto made = bench::spoken_pilot(dir / std::to_string(seconds),
+                                      "this is a short test of the dictation, spoken over the pilot tone so that the "
+                                      "voice detector keeps every frame of it until the end",
+                                      seconds);
+      if (!made) {
+        why_not = "could not make the spoken pilot";
+        return;
+      }
+      speech[seconds] = *made;
+    }
+    if (!bench::save_local_model_settings(*paths, *secure)) {
+      why_not = "could not save the settings";
+      return;
+    }
+    field = std::make_unique<bench::Child>(
+        std::vector<std::string>{"/usr/bin/python3", "-c", bench::TARGET_FIELD_SCRIPT, TARGET_TITLE,
+                                 stamps.path().string()},
+        std::map<std::string, std::optional<std::string>>{}, dir / "field.out");
+    auto found = brindlow::testing::run_process({"/usr/bin/xdotool", "search", "--sync", "--name", TARGET_TITLE});
+    if (found.exit_code != 0) {
+      why_not = "the field did not open";
+      return;
+    }
+    const std::string window = found.out.substr(0, found.out.find('\n'));
+    log = std::make_unique<bench::ProgramLog>(paths->log_dir / "brindlow.log");
+    const char* other_program = std::getenv("BRINDLOW_BENCH_PRESS_TO_TEXT_PROGRAM");
+    program = std::make_unique<bench::Child>(
+        std::vector<std::string>{other_program ? other_program : BRINDLOW_EXECUTABLE, "--start-hidden", "--debug"}, env,
+        dir / "program.out");
+    if (!log->wait_for_count("Signal handlers registered", 1, 60s)) {
+      why_not = "the program did not start";
+      return;
+    }
+    (void)brindlow::testing::run_process({"/usr/bin/xdotool", "windowfocus", "--sync", window});
+    gtk = std::make_unique<GtkLoop>();
+    if (!gtk->running()) {
+      why_not = "GTK cannot open the display";
+      return;
+    }
+    clipboard = os::make_system_clipboard();
+    auto synth = os::make_system_key_synth_factory(Clock::real())();
+    if (synth.is_err()) {
+      why_not = "no XTest keys: " + synth.error();
+      return;
+    }
+    keys = std::move(synth).value();
+  }
+  ~Rig() {
+    if (const char* kept = std::getenv("BRINDLOW_BENCH_PRESS_TO_TEXT_LOG"); kept && log) std::ofstream(kept) << log->text();
+    program.reset();
+    keys.reset();
+    gtk.reset();
+    field.reset();
+    if (secure) {
+      (void)secure->delete_secret_value(security::SETTINGS_INTEGRITY_ACCOUNT);
+      (void)secure->delete_secret_value(security::SETTINGS_INTEGRITY_PREVIOUS_ACCOUNT);
+    }
+    fs::remove_all(dir);
+  }
+
+  // Another program owns the clipboard, as after a copy there.
+  void another_program_owns_the_clipboard() {
+    (void)brindlow::testing::run_process(
+        {"/bin/sh", "-c", "printf %s 'copied before' | /usr/bin/xclip -selection clipboard -i >/dev/null 2>&1"});
+  }
+
+  void clear_field() {
+    (void)brindlow::testing::run_process({"/usr/bin/xdotool", "key", "ctrl+a", "BackSpace"});
+  }
+};
+
+Rig& rig() {
+  static Rig made;
+  return made;
 }
 
 struct Dictation {
-  double press_to_text_ms = 0;
-  double inference_ms = 0;
-  double profile_total_ms = 0;
+  double stop_to_text_ms = 0;
+  std::map<std::string, double> profile;
 };
 
 std::optional<Dictation> dictate(Rig& r, int seconds, bool slow_keyring, std::string& failure) {
   r.clear_field();
-  dictation::start_transcription_action(r.app, "transcribe");
-  if (r.stage() != State::Recording) {
+  r.another_program_owns_the_clipboard();
+  const std::size_t started = bench::count_of(r.log->text(), "Recording started in");
+  ::kill(r.program->pid(), SIGUSR2);
+  if (!r.log->wait_for_count("Recording started in", started + 1, 20s)) {
     failure = "the dictation did not start";
     return std::nullopt;
   }
-  static int dictations = 0;
-  r.speak(seconds, 140 + 20 * (dictations++ % 9));
-  r.fake->clear_emitted();
-  if (slow_keyring) r.keyring->stall_for(KEYRING_STALL);
-  const auto pressed = std::chrono::steady_clock::now();
-  r.coordinator()->send_input("transcribe", "ctrl+space", true, false);
-  std::optional<SteadyTime> at;
-  const auto limit = pressed + std::chrono::seconds(60);
-  while (!at && std::chrono::steady_clock::now() < limit) {
-    if (r.stage() == State::Error) break;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-    const auto& text = r.field.text();
-    if (!text.empty()) at = r.stamps.holding(text, pressed);
+  if (brindlow::testing::run_process({"/usr/bin/paplay", "-d", "vsink", r.speech[seconds].string()}).exit_code != 0) {
+    failure = "paplay failed";
+    return std::nullopt;
   }
-  r.coordinator()->send_input("transcribe", "ctrl+space", false, false);
+  // The recorder's worker catches up with the speech before the stop, as
+  // it does while a person talks.
+  std::this_thread::sleep_for(200ms);
+  const std::size_t log_size = r.log->text().size();
+  const std::size_t profiles = bench::count_of(r.log->text(), PROFILE);
+  const pid_t keyring = slow_keyring ? keyring_daemon() : -1;
+  if (slow_keyring && keyring < 0) {
+    failure = "no keyring daemon of this session";
+    return std::nullopt;
+  }
+  if (keyring > 0) ::kill(keyring, SIGSTOP);
+  const auto stopped = std::chrono::steady_clock::now();
+  ::kill(r.program->pid(), SIGUSR2);
+  std::optional<SteadyTime> at;
+  while (!at && std::chrono::steady_clock::now() < stopped + 60s) {
+    std::this_thread::sleep_for(1ms);
+    at = r.stamps.filled_after(stopped);
+    if (keyring > 0 && std::chrono::steady_clock::now() >= stopped + KEYRING_STALL) {
+      ::kill(keyring, SIGCONT);
+    }
+  }
+  if (keyring > 0) {
+    std::this_thread::sleep_until(stopped + KEYRING_STALL);
+    ::kill(keyring, SIGCONT);
+  }
   if (!at) {
-    failure = r.stage() == State::Error ? "the dictation failed instead of pasting" : "no text within 60 s";
+    failure = "no text in the field within 60 s";
     return std::nullopt;
   }
   Dictation d;
-  d.press_to_text_ms = ms_between(pressed, *at);
-  while (r.fake->events_named("pipeline-profile").empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  const auto profile = r.fake->events_named("pipeline-profile").back().payload;
-  d.profile_total_ms = profile["total_duration_ms"].get<double>();
-  for (const auto& step : profile["steps"]) {
-    if (step["step"] == "transcribe_primary") d.inference_ms += step["duration_ms"].get<double>();
+  d.stop_to_text_ms = ms_between(stopped, *at);
+  if (!r.log->wait_for_count(PROFILE, profiles + 1, 30s)) {
+    failure = "no profile of the dictation";
+    return std::nullopt;
   }
-  r.settle();
+  d.profile = profile_after(r.log->text(), log_size);
+  // What the stop leaves after the text (the history row, the settings
+  // write, the clipboard's restore) is done long before a person speaks
+  // again.
+  std::this_thread::sleep_for(keyring > 0 ? 2s : 1s);
   return d;
 }
 
-void press_to_text(benchmark::State& state, bool slow_keyring, bool after_idle = false) {
+// A bare clipboard paste of `text` into the field from this process: the
+// clipboard written, Ctrl+V through XTest, the call to the text.
+std::optional<double> bare_paste_ms(Rig& r, const std::string& text) {
+  r.clear_field();
+  r.another_program_owns_the_clipboard();
+  const auto started = std::chrono::steady_clock::now();
+  if (r.clipboard->write_text(text).is_err()) return std::nullopt;
+  auto clock = Clock::real();
+  if (insertion::input::send_paste_ctrl_v(*r.keys, *clock).is_err()) return std::nullopt;
+  std::optional<SteadyTime> at;
+  while (!at && std::chrono::steady_clock::now() < started + 5s) {
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    at = r.stamps.filled_after(started);
+  }
+  if (!at) return std::nullopt;
+  return ms_between(started, *at);
+}
+
+std::vector<double> bare_pastes(Rig& r) {
+  std::vector<double> bare;
+  for (int i = 0; i < DICTATIONS; ++i) {
+    if (auto ms = bare_paste_ms(r, REFERENCE_TEXT)) bare.push_back(*ms);
+  }
+  return bare;
+}
+
+void press_to_text(benchmark::State& state, bool slow_keyring) {
   Rig& r = rig();
   if (!r.why_not.empty()) return state.SkipWithError(r.why_not.c_str());
   const int seconds = static_cast<int>(state.range(0));
@@ -403,84 +397,58 @@ void press_to_text(benchmark::State& state, bool slow_keyring, bool after_idle =
     if (!dictate(r, 3, false, failure)) return state.SkipWithError(("warm-up: " + failure).c_str());
     warmed = true;
   }
-  const std::string reference_text = "uh the brendlow dictation works.";
-  std::vector<double> bare;
-  for (int i = 0; i < DICTATIONS; ++i) {
-    if (auto ms = bare_paste_ms(r, reference_text)) bare.push_back(*ms);
-  }
+  const std::vector<double> bare = bare_pastes(r);
   std::vector<double> waits;
   std::vector<double> totals;
-  std::vector<double> inference;
-  std::vector<double> profile_gap;
-  const int stalled_before = r.keyring->stalled_calls.load();
-  const std::size_t digest_writes_before = r.keyring->digest_writes();
-  double released_mib = 0;
+  std::vector<double> outside;
+  std::map<std::string, std::vector<double>> steps;
   for (auto _ : state) {
-    if (after_idle) {
-      // What the program gives back once it has idled after a dictation.
-      state.PauseTiming();
-      const double resident = process::resident_mib();
-      app::give_back_idle_memory(r.app);
-      released_mib += resident - process::resident_mib();
-      state.ResumeTiming();
-    }
     auto d = dictate(r, seconds, slow_keyring, failure);
     if (!d) return state.SkipWithError(failure.c_str());
-    const double wait = d->press_to_text_ms - d->inference_ms - static_cast<double>(r.paste_delay_ms);
-    state.SetIterationTime(d->press_to_text_ms / 1000.0);
-    waits.push_back(wait);
-    totals.push_back(d->press_to_text_ms);
-    inference.push_back(d->inference_ms);
-    // What the profile's clock misses of the press-to-text the field saw.
-    profile_gap.push_back(d->press_to_text_ms - d->profile_total_ms);
+    const double inference = d->profile["transcribe_primary"];
+    waits.push_back(d->stop_to_text_ms - inference - PASTE_DELAY_MS);
+    totals.push_back(d->stop_to_text_ms);
+    outside.push_back(d->stop_to_text_ms - d->profile["total"]);
+    for (const auto& [name, ms] : d->profile) steps[name].push_back(ms);
+    state.SetIterationTime(d->stop_to_text_ms / 1000.0);
   }
   state.counters["wait_median_ms"] = median(waits);
   state.counters["wait_p90_ms"] = p90(waits);
-  state.counters["press_to_text_median_ms"] = median(totals);
-  state.counters["inference_median_ms"] = median(inference);
-  state.counters["paste_delay_ms"] = static_cast<double>(r.paste_delay_ms);
-  state.counters["profile_misses_median_ms"] = median(profile_gap);
+  state.counters["stop_to_text_median_ms"] = median(totals);
+  state.counters["outside_profile_ms"] = median(outside);
+  // Every step that took a millisecond or more in most dictations, and the
+  // main ones always.
+  for (const char* name : {"stop_handoff", "stop_recording", "transcribe_primary", "paste_dispatch_wait",
+                           "paste_to_text", "total"}) {
+    steps[name];
+  }
+  for (const auto& [name, ms] : steps) {
+    const double typical = median(ms);
+    if (typical >= 1 || name == "stop_handoff" || name == "stop_recording" || name == "paste_dispatch_wait") {
+      state.counters["step_" + name + "_ms"] = typical;
+    }
+  }
+  state.counters["paste_delay_ms"] = PASTE_DELAY_MS;
   state.counters["bare_paste_median_ms"] = median(bare);
   if (median(bare) > 0) state.counters["ratio"] = median(waits) / median(bare);
-  state.counters["stalled_calls"] = r.keyring->stalled_calls.load() - stalled_before;
-  state.counters["pauses_learnt"] =
-      static_cast<double>(r.app.try_state<audio::AudioRecordingManager>()->speaking_rate_pauses().size());
-  state.counters["digest_writes"] = static_cast<double>(r.keyring->digest_writes() - digest_writes_before);
-  if (after_idle) state.counters["given_back_mib_per_dictation"] = released_mib / static_cast<double>(waits.size());
 }
 
 void BM_PressToText(benchmark::State& state) { press_to_text(state, false); }
 BENCHMARK(BM_PressToText)->Arg(3)->Arg(20)->Iterations(DICTATIONS)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_PressToTextSlowKeyring(benchmark::State& state) { press_to_text(state, true); }
-BENCHMARK(BM_PressToTextSlowKeyring)
-    ->Arg(3)
-    ->Arg(20)
-    ->Iterations(DICTATIONS)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime();
-
-// Each dictation after the program idled: the voice detector's session and
-// the speech runtime's pages were given back, as they are a moment after
-// every dictation, and the press must bring them back before the stop.
-void BM_PressToTextAfterIdle(benchmark::State& state) { press_to_text(state, false, true); }
-BENCHMARK(BM_PressToTextAfterIdle)
-    ->Arg(3)
-    ->Arg(20)
-    ->Iterations(DICTATIONS)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime();
+BENCHMARK(BM_PressToTextSlowKeyring)->Arg(3)->Iterations(DICTATIONS)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // The reference alone: one bare clipboard paste into the field, call to
-// text, paste delay included.
+// text.
 void BM_ReferenceBarePaste(benchmark::State& state) {
   Rig& r = rig();
   if (!r.why_not.empty()) return state.SkipWithError(r.why_not.c_str());
   std::vector<double> ms;
   for (auto _ : state) {
-    auto bare = bare_paste_ms(r, "uh the brendlow dictation works.");
+    auto bare = bare_paste_ms(r, REFERENCE_TEXT);
     if (!bare) return state.SkipWithError("the bare paste did not reach the field");
-    ms.push_back(*bare + static_cast<double>(r.paste_delay_ms));
+    ms.push_back(*bare);
     state.SetIterationTime(ms.back() / 1000.0);
   }
   state.counters["median_ms"] = median(ms);

@@ -49,19 +49,19 @@ void run_callback(benchmark::State& st, const os::RawKeyEvent& event, bool reset
 
 // A key no hotkey names: the whole set is scanned.
 void BM_CallbackUnregisteredKey(benchmark::State& st) {
-  run_callback(st, {os::KeyEventType::KeyDown, 0, 0, 0}, false);
+  run_callback(st, {os::InputEventType::KeyDown, 38, 0x61, 0, 0}, false);
 }
 BENCHMARK(BM_CallbackUnregisteredKey);
 
 // The last hotkey of the set, swallowed.
 void BM_CallbackSwallowedKey(benchmark::State& st) {
-  run_callback(st, {os::KeyEventType::KeyDown, 49, os::KEY_FLAG_OPTION, 0}, false);
+  run_callback(st, {os::InputEventType::KeyDown, 65, 0x20, os::ALT_MASK, 0}, false);
 }
 BENCHMARK(BM_CallbackSwallowedKey);
 
-// A modifier press (the state toggles, so it is reset each time).
+// A modifier press (it changes the state, which is reset each time).
 void BM_CallbackModifierPress(benchmark::State& st) {
-  run_callback(st, {os::KeyEventType::FlagsChanged, 58, os::KEY_FLAG_OPTION, 0}, true);
+  run_callback(st, {os::InputEventType::KeyDown, 64, os::keysym::ALT_L, 0, 0}, true);
 }
 BENCHMARK(BM_CallbackModifierPress);
 

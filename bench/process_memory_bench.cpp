@@ -9,13 +9,17 @@
 // Beside it in the same run, the floor: a plain GTK window with a WebKit
 // view showing an empty page, drawn on the processor as the program's
 // pages are (this program itself, started again as that window), read
-// after the same settle, before and after the program. Two measures of
-// each tree: PSS summed from /proc/<pid>/smaps_rollup ("*_pss_mib",
+// after the same settle, before and after the program. Three measures of
+// each tree: its private dirty pages ("*_anon_mib", "ratio_anon_*"), what
+// the system pays for it, since the clean file pages it maps stay in the
+// page cache whoever maps them and are reclaimed by the kernel under
+// pressure; PSS summed from /proc/<pid>/smaps_rollup ("*_pss_mib",
 // "ratio_pss_*"), and each physical page the tree maps counted once
 // ("*_distinct_mib", "ratio_distinct_*", needs the page frames, so root),
 // which other programs that map the same libraries cannot move. Goals:
-// after 20 dictations within 1.3x of the plain window, at rest within 1.5x,
-// and flat after the tenth dictation ("growth_10_to_20_*" between two
+// anonymous memory after 20 dictations and after the longest series
+// ("after_last_*", see BRINDLOW_BENCH_MEMORY_DICTATIONS) within 1.25x of the
+// plain window, and flat after the tenth dictation ("growth_10_to_20_*" between two
 // readings, "fitted_growth_10_to_20_*" along the line fitted to the eleven
 // from the 10th to the 20th, which a single reading's swing moves far
 // less); each reading after a dictation waits out the web engine's timed
@@ -69,6 +73,7 @@
 #include "support/background_program.h"
 #include "support/build_paths.h"
 #include "support/first_dictation_standin.h"
+#include "support/dictating_program.h"
 #include "support/launched_program.h"
 #include "support/plain_window.h"
 #include "support/scratch.h"
@@ -80,6 +85,7 @@ using namespace brindlow;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+constexpr const char* TARGET_TITLE = "memory-bench-target";
 constexpr const char* PLAIN_WINDOW_VARIABLE = "BRINDLOW_BENCH_PLAIN_MEMORY_WINDOW";
 constexpr int DICTATIONS = 20;
 
@@ -118,8 +124,14 @@ const bool PLAIN_WINDOW_STARTED = [] {
 struct TreeMemory {
   double rss_mib = 0;
   double pss_mib = 0;
+  // Private dirty pages: what the tree has written and nothing else holds,
+  // the memory the system pays for it (clean file pages, the libraries'
+  // code among them, stay in the page cache and are taken back under
+  // pressure by the kernel itself).
+  double anon_mib = 0;
   double app_pss_mib = 0;  // the root process alone
   double app_rss_mib = 0;
+  double app_anon_mib = 0;
   // Each physical page the tree maps counted once, wherever else it is
   // mapped: what the tree holds, whatever other programs on the machine
   // happen to share its libraries at that moment (which moves PSS by tens
@@ -130,7 +142,7 @@ struct TreeMemory {
 };
 
 // kB fields of one process's smaps_rollup; false when it is gone.
-bool read_rollup(pid_t pid, double& rss_kib, double& pss_kib) {
+bool read_rollup(pid_t pid, double& rss_kib, double& pss_kib, double& private_dirty_kib) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
   if (!in) return false;
   std::string line;
@@ -142,6 +154,7 @@ bool read_rollup(pid_t pid, double& rss_kib, double& pss_kib) {
     if (!(fields >> name >> value)) continue;
     if (name == "Rss:") rss_kib = value, any = true;
     if (name == "Pss:") pss_kib = value;
+    if (name == "Private_Dirty:") private_dirty_kib = value;
   }
   return any;
 }
@@ -205,11 +218,13 @@ TreeMemory tree_memory(pid_t root) {
   for (pid_t pid : bench::process_tree(root)) {
     double rss = 0;
     double pss = 0;
-    if (!read_rollup(pid, rss, pss)) continue;
+    double anon = 0;
+    if (!read_rollup(pid, rss, pss, anon)) continue;
     total.rss_mib += rss / 1024.0;
     total.pss_mib += pss / 1024.0;
+    total.anon_mib += anon / 1024.0;
     if (pid == root) {
-      total.app_pss_mib = pss / 1024.0, total.app_rss_mib = rss / 1024.0;
+      total.app_pss_mib = pss / 1024.0, total.app_rss_mib = rss / 1024.0, total.app_anon_mib = anon / 1024.0;
       frames_shown = add_page_frames(pid, app_frames) && frames_shown;
     }
     frames_shown = add_page_frames(pid, frames) && frames_shown;
@@ -232,131 +247,6 @@ std::optional<TreeMemory> plain_window_memory(bench::Drawing drawing) {
   const TreeMemory memory = tree_memory(window.pid());
   keep_smaps(window.pid(), "plain_window");
   return memory;
-}
-
-// A GTK window holding one text entry: the focused field of another
-// application, where the dictations' text goes.
-constexpr const char* TARGET_SCRIPT = R"PY(
-import sys, gi
-gi.require_version("Gtk", "3.0")
-from gi.repository import Gtk
-window = Gtk.Window(title=sys.argv[1])
-entry = Gtk.Entry()
-window.add(entry)
-window.connect("destroy", Gtk.main_quit)
-window.show_all()
-Gtk.main()
-)PY";
-constexpr const char* TARGET_TITLE = "memory-bench-target";
-
-// A process of this benchmark's, its output in a file, ended with SIGTERM
-// (then killed, 10 s on) when this goes.
-class Child {
- public:
-  Child(const std::vector<std::string>& argv, const std::map<std::string, std::optional<std::string>>& env,
-        const fs::path& output)
-      : program_(argv, env, output) {}
-  ~Child() { (void)program_.stop(SIGTERM, 10s); }
-  pid_t pid() const { return program_.pid(); }
-
- private:
-  brindlow::testing::BackgroundProgram program_;
-};
-
-std::size_t count_of(const std::string& text, const std::string& line) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + line.size())) ++n;
-  return n;
-}
-
-// The program's log, everything it has written so far. Past its size limit
-// (some 40 dictations with the debug lines) the program deletes the file and
-// begins it anew: the file held open here keeps what was written to it
-// before that, so a count goes on across the restart and no line written
-// between two looks is lost.
-class ProgramLog {
- public:
-  explicit ProgramLog(fs::path path) : path_(std::move(path)) {}
-  ProgramLog(const ProgramLog&) = delete;
-  ProgramLog& operator=(const ProgramLog&) = delete;
-  ~ProgramLog() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-
-  const std::string& text() {
-    read_to_end();
-    struct stat now {};
-    if (::stat(path_.c_str(), &now) == 0 && (fd_ < 0 || now.st_ino != inode_)) {
-      if (fd_ >= 0) ::close(fd_);
-      fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-      inode_ = now.st_ino;
-      read_to_end();
-    }
-    return text_;
-  }
-
-  // Whether the log holds `line` at least `times` times within `limit`.
-  bool wait_for_count(const std::string& line, std::size_t times, std::chrono::seconds limit) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < until) {
-      if (count_of(text(), line) >= times) return true;
-      std::this_thread::sleep_for(50ms);
-    }
-    return false;
-  }
-
- private:
-  void read_to_end() {
-    if (fd_ < 0) return;
-    char buffer[65536];
-    for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;) text_.append(buffer, static_cast<std::size_t>(n));
-  }
-
-  fs::path path_;
-  int fd_ = -1;
-  ino_t inode_ = 0;
-  std::string text_;
-};
-
-// The stand-in's pilot with a voice over it, so that the voice-activity
-// model keeps every frame (the pilot alone is not speech to it).
-std::optional<fs::path> spoken_pilot(const fs::path& dir) {
-  const fs::path voice = dir / "voice.wav";
-  const fs::path voice16 = dir / "voice16.wav";
-  const fs::path mixed = dir / "spoken.wav";
-  const double pilot_seconds = static_cast<double>(brindlow::testing::first_dictation_pilot_samples().size()) / 16000.0;
-  const std::vector<std::vector<std::string>> steps{
-      {"/usr/bin/espeak-ng", "-w", voice.string(),
-       "this is a short test of the dictation, spoken over the pilot tone so that the voice detector keeps every "
-       "frame of it until the end"},
-      {"/usr/bin/sox", "-V1", voice.string(), "-r", "16000", "-c", "1", "-b", "16", voice16.string(), "trim", "0",
-       std::to_string(pilot_seconds)},
-      {"/usr/bin/sox", "-V1", "-m", "-v", "1", brindlow::testing::first_dictation_pilot_wav().string(), "-v", "0.5",
-       voice16.string(), mixed.string()},
-  };
-  for (const auto& step : steps) {
-    if (brindlow::testing::run_process(step).exit_code != 0) return std::nullopt;
-  }
-  return mixed;
-}
-
-// The record of a user who chose the local model, written as the store
-// writes it, with its digest in the keyring.
-bool save_settings(const AppPaths& paths, security::SecureStore& secure) {
-  settings::AppSettings s = settings::get_default_settings();
-  s.transcription_engine_mode = settings::TranscriptionEngineMode::Local;
-  s.selected_model = "parakeet-tdt-0.6b-v3-multilingual";
-  s.save_audio_recordings = true;
-  const nlohmann::json value = json::to_value(s);
-  fs::create_directories(paths.data_dir);
-  std::ofstream(paths.data_dir / settings::SETTINGS_STORE_FILE)
-      << json::pretty_text(nlohmann::json{{settings::SETTINGS_STORE_KEY, value}}) + "\n";
-  fs::permissions(paths.data_dir / settings::SETTINGS_STORE_FILE, fs::perms::owner_read | fs::perms::owner_write,
-                  fs::perm_options::replace);
-  auto digest = security::settings_payload_digest(value);
-  if (digest.is_err()) return false;
-  (void)secure.delete_secret_value(security::SETTINGS_INTEGRITY_PREVIOUS_ACCOUNT);
-  return secure.set_secret_value(security::SETTINGS_INTEGRITY_ACCOUNT, *digest).is_ok();
 }
 
 // With BRINDLOW_BENCH_MEMORY_SCREENSHOTS set to a folder: the whole
@@ -412,6 +302,10 @@ double fitted_growth(const std::vector<TreeMemory>& after, std::size_t first, st
   return covariance / variance * static_cast<double>(last - first);
 }
 
+double tree_anon(const TreeMemory& m) { return m.anon_mib; }
+double program_anon(const TreeMemory& m) { return m.app_anon_mib; }
+double web_anon(const TreeMemory& m) { return m.anon_mib - m.app_anon_mib; }
+double tree_pss(const TreeMemory& m) { return m.pss_mib; }
 double tree_rss(const TreeMemory& m) { return m.rss_mib; }
 double program_rss(const TreeMemory& m) { return m.app_rss_mib; }
 double web_rss(const TreeMemory& m) { return m.rss_mib - m.app_rss_mib; }
@@ -419,12 +313,18 @@ double web_rss(const TreeMemory& m) { return m.rss_mib - m.app_rss_mib; }
 void set_fitted_growth(benchmark::State& state, const std::vector<TreeMemory>& after, std::size_t first,
                        std::size_t last) {
   const std::string span = "fitted_growth_" + std::to_string(first) + "_to_" + std::to_string(last);
+  state.counters[span + "_anon_mib"] = fitted_growth(after, first, last, tree_anon);
+  state.counters[span + "_app_anon_mib"] = fitted_growth(after, first, last, program_anon);
+  state.counters[span + "_web_anon_mib"] = fitted_growth(after, first, last, web_anon);
+  state.counters[span + "_pss_mib"] = fitted_growth(after, first, last, tree_pss);
   state.counters[span + "_rss_mib"] = fitted_growth(after, first, last, tree_rss);
   state.counters[span + "_app_rss_mib"] = fitted_growth(after, first, last, program_rss);
   state.counters[span + "_web_rss_mib"] = fitted_growth(after, first, last, web_rss);
 }
 
 void set_tree_counters(benchmark::State& state, const std::string& name, const TreeMemory& tree) {
+  state.counters[name + "_anon_mib"] = tree.anon_mib;
+  state.counters[name + "_app_anon_mib"] = tree.app_anon_mib;
   state.counters[name + "_rss_mib"] = tree.rss_mib;
   state.counters[name + "_pss_mib"] = tree.pss_mib;
   state.counters[name + "_app_pss_mib"] = tree.app_pss_mib;
@@ -438,6 +338,7 @@ void set_tree_counters(benchmark::State& state, const std::string& name, const T
 // and "ratio_distinct_<name>" where the page frames could be read.
 void set_ratios(benchmark::State& state, const std::string& name, const TreeMemory& program,
                 const TreeMemory& plain) {
+  state.counters["ratio_anon_" + name] = program.anon_mib / plain.anon_mib;
   state.counters["ratio_pss_" + name] = program.pss_mib / plain.pss_mib;
   state.counters["ratio_rss_" + name] = program.rss_mib / plain.rss_mib;
   if (program.distinct_mib >= 0 && plain.distinct_mib > 0) {
@@ -450,6 +351,8 @@ TreeMemory mean_of(const TreeMemory& a, const TreeMemory& b) {
   TreeMemory m;
   m.rss_mib = (a.rss_mib + b.rss_mib) / 2;
   m.pss_mib = (a.pss_mib + b.pss_mib) / 2;
+  m.anon_mib = (a.anon_mib + b.anon_mib) / 2;
+  m.app_anon_mib = (a.app_anon_mib + b.app_anon_mib) / 2;
   m.app_rss_mib = (a.app_rss_mib + b.app_rss_mib) / 2;
   m.app_pss_mib = (a.app_pss_mib + b.app_pss_mib) / 2;
   if (a.distinct_mib >= 0 && b.distinct_mib >= 0) {
@@ -472,13 +375,13 @@ struct ProgramReadings {
 std::string run_program(const fs::path& dir, const AppPaths& paths,
                         const std::map<std::string, std::optional<std::string>>& env, const fs::path& speech,
                         int series, ProgramReadings& out) {
-  Child target({"/usr/bin/python3", "-c", TARGET_SCRIPT, TARGET_TITLE}, {}, dir / "target.out");
+  bench::Child target({"/usr/bin/python3", "-c", bench::TARGET_FIELD_SCRIPT, TARGET_TITLE}, {}, dir / "target.out");
   auto found = brindlow::testing::run_process({"/usr/bin/xdotool", "search", "--sync", "--name", TARGET_TITLE});
   const std::string target_window = found.out.substr(0, found.out.find('\n'));
   // The debug lines (a recording's start) go to the log file only.
-  ProgramLog log(paths.log_dir / "brindlow.log");
+  bench::ProgramLog log(paths.log_dir / "brindlow.log");
   const char* other_program = std::getenv("BRINDLOW_BENCH_MEMORY_PROGRAM");
-  Child program({other_program ? other_program : BRINDLOW_EXECUTABLE, "--debug"}, env, dir / "program.out");
+  bench::Child program({other_program ? other_program : BRINDLOW_EXECUTABLE, "--debug"}, env, dir / "program.out");
   if (found.exit_code != 0 || !log.wait_for_count("Frontend reported ready", 1, 60s) ||
       !log.wait_for_count("recording overlay panel created hidden", 1, 30s)) {
     return "the program did not show its windows";
@@ -512,7 +415,7 @@ std::string run_program(const fs::path& dir, const AppPaths& paths,
   // default, and the idle watcher looks every 10 s), and the heap it freed
   // is given back 2 s later.
   const std::string unloaded = "[model-unload] unload_model complete";
-  const std::size_t unloads_before = count_of(log.text(), unloaded);
+  const std::size_t unloads_before = bench::count_of(log.text(), unloaded);
   if (std::getenv("BRINDLOW_BENCH_MEMORY_IDLE") && log.wait_for_count(unloaded, unloads_before + 1, 330s)) {
     std::this_thread::sleep_for(AFTER_DICTATION);
     out.idle = tree_memory(program.pid());
@@ -529,9 +432,11 @@ std::string run_program(const fs::path& dir, const AppPaths& paths,
     // The program's RSS apart from its web processes' ("web"): PSS moves
     // with whatever else on the machine maps the same libraries.
     const auto line = [](const std::string& name, const TreeMemory& m) {
-      std::fprintf(stderr, "%s pss %.1f rss %.1f distinct %.1f app %.1f app_rss %.1f app_distinct %.1f web_rss %.1f\n",
-                   name.c_str(), m.pss_mib, m.rss_mib, m.distinct_mib, m.app_pss_mib, m.app_rss_mib,
-                   m.app_distinct_mib, m.rss_mib - m.app_rss_mib);
+      std::fprintf(stderr,
+                   "%s anon %.1f app_anon %.1f pss %.1f rss %.1f distinct %.1f app %.1f app_rss %.1f app_distinct %.1f "
+                   "web_rss %.1f\n",
+                   name.c_str(), m.anon_mib, m.app_anon_mib, m.pss_mib, m.rss_mib, m.distinct_mib, m.app_pss_mib,
+                   m.app_rss_mib, m.app_distinct_mib, m.rss_mib - m.app_rss_mib);
     };
     line("rest", out.rest);
     for (std::size_t i = 0; i < out.after.size(); ++i) line("after " + std::to_string(i + 1), out.after[i]);
@@ -576,8 +481,11 @@ void BM_process_tree_memory_beside_plain_window(benchmark::State& state) {
   auto secure = std::make_shared<security::SecureStore>(os::make_system_secret_store(security::SECURE_STORE_SERVICE),
                                                         Clock::real());
   brindlow::testing::install_first_dictation_model(paths.data_dir / "models", "parakeet-tdt-0.6b-v3-int8");
-  const auto speech = spoken_pilot(dir);
-  if (!speech || !save_settings(paths, *secure)) {
+  const auto speech = bench::spoken_pilot(
+      dir,
+      "this is a short test of the dictation, spoken over the pilot tone so that the voice detector keeps every "
+      "frame of it until the end");
+  if (!speech || !bench::save_local_model_settings(paths, *secure)) {
     state.SkipWithError("could not make the spoken pilot or save the settings");
     fs::remove_all(dir);
     return;
@@ -620,12 +528,14 @@ void BM_process_tree_memory_beside_plain_window(benchmark::State& state) {
       set_tree_counters(state, "idle_after_20", *readings.idle);
       set_ratios(state, "idle_after_20", *readings.idle, plain);
     }
+    state.counters["growth_10_to_20_anon_mib"] = after_20.anon_mib - after[9].anon_mib;
     state.counters["growth_10_to_20_pss_mib"] = after_20.pss_mib - after[9].pss_mib;
     state.counters["growth_10_to_20_rss_mib"] = after_20.rss_mib - after[9].rss_mib;
     // Which part grew: the program, or its web processes.
     state.counters["growth_10_to_20_app_rss_mib"] = after_20.app_rss_mib - after[9].app_rss_mib;
     state.counters["growth_10_to_20_web_rss_mib"] = web_rss(after_20) - web_rss(after[9]);
     if (after.size() >= 40) {
+      state.counters["growth_20_to_40_anon_mib"] = after[39].anon_mib - after_20.anon_mib;
       state.counters["growth_20_to_40_pss_mib"] = after[39].pss_mib - after_20.pss_mib;
       state.counters["growth_20_to_40_rss_mib"] = after[39].rss_mib - after_20.rss_mib;
       state.counters["growth_20_to_40_app_rss_mib"] = after[39].app_rss_mib - after_20.app_rss_mib;
@@ -633,6 +543,11 @@ void BM_process_tree_memory_beside_plain_window(benchmark::State& state) {
       set_fitted_growth(state, after, 20, 40);
     }
     set_fitted_growth(state, after, 10, 20);
+    if (after.size() > static_cast<std::size_t>(DICTATIONS)) {
+      set_tree_counters(state, "after_last", after.back());
+      set_ratios(state, "after_last", after.back(), plain);
+      state.counters["dictations"] = static_cast<double>(after.size());
+    }
   }
   // The keyring outlives the run: leave no digest for the next program.
   (void)secure->delete_secret_value(security::SETTINGS_INTEGRITY_ACCOUNT);

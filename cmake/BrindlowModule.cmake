@@ -1,7 +1,7 @@
 # brindlow_module(<target> DEPS <targets...>)
 # Declares the library of the calling folder: every .cpp under it (recursively)
 # is compiled in, and the folder's parent is the include root, so code includes
-# "common/result.h" or "parakeet/model.h".
+# "common/result.h" or "speech/parakeet/ort_runtime.h".
 function(brindlow_module target)
   cmake_parse_arguments(ARG "" "INCLUDE_ROOT" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS

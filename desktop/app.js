@@ -97,12 +97,16 @@ function add_message(kind, text, topic) {
 }
 
 // Runtime errors that stop being true on their own: the microphone that went
-// away is told again as ready by the dictation status once it is back.
+// away is told again as ready by the dictation status once it is back. Any
+// other code is its own topic, withdrawn when the core says its condition
+// ended ("runtime-error-withdrawn": the keyring unlocked, the disk writable
+// again).
 const MICROPHONE_TOPIC = "microphone";
 // "No speech model is installed" goes once a model is there.
 const MODEL_TOPIC = "model-missing";
 const TOPIC_OF_CODE = { AUDIO_STREAM_LOST: MICROPHONE_TOPIC, MICROPHONE_ERROR: MICROPHONE_TOPIC,
                         MODEL_NOT_INSTALLED: MODEL_TOPIC };
+const topic_of_code = (code) => TOPIC_OF_CODE[code] || (code ? `code:${code}` : undefined);
 
 // Who shows the record: a section drawn from the record read before a change
 // answered (the person changed a setting and went on to another section
@@ -234,7 +238,11 @@ function listen_everywhere() {
     // A failed paste is told once, by "paste-failed", with where the text is.
     if (record.code === "PASTE_FAILED") return;
     messages.error(t("runtime_error", { message: record.message || record.code || "" }), undefined,
-                   TOPIC_OF_CODE[record.code]);
+                   topic_of_code(record.code));
+  });
+  bridge.listen("runtime-error-withdrawn", (event) => {
+    const code = event.payload && event.payload.code;
+    if (typeof code === "string" && code) messages.withdraw(topic_of_code(code));
   });
   // A model loaded, downloaded or completed on disk by hand.
   bridge.listen("model-state-changed", (event) => {

@@ -1,5 +1,5 @@
 // The executable users start: holds the dictation signals, then becomes the
-// program beside it (lib/program_launcher.h says why). Linked statically
+// program beside it (app/program_launcher.h says why). Linked statically
 // with the C library alone, so between exec and the first instruction
 // there is no dynamic loader at work, and on x86-64 the signals are
 // blocked by the first instructions the process runs.

@@ -1,7 +1,7 @@
 // Process entry: the dictation signals held before any library starts a
 // thread, the heap set for long texts, the crash record hook, the command
 // line, then the library. Users start it through the launcher
-// (lib/program_launcher.h), which holds the signals even earlier.
+// (app/program_launcher.h), which holds the signals even earlier.
 
 #include <sys/prctl.h>
 

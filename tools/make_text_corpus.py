@@ -11,9 +11,16 @@ written beside the corpus, in SOURCES.tsv):
   fortunes   the fortune collections (sayings, jokes, quotations)
   manual     the manual pages and their translations
   reference  the Debian reference manual and FAQ and their translations
+  history    the project's history, told as a story, and its translations
+  typing     the typing tutor's lessons: passages, sayings and drills
 
-plus "spoken" sentences made here from templates: dates, years, amounts,
-times, codes and names as a person says them, in words.
+plus sentences written here: "spoken" ones made from templates (dates,
+years, amounts, times, codes and names as a person says them, in words),
+"mail" (e-mails and messages as people dictate them) and "aimed" (what a
+person says that looks like what the rules remove or rewrite: emphasis,
+interjections, fillers between commas, idioms that count, half-said
+numbers, words shared between languages, product words that are ordinary
+words, questions and statements without their mark).
 
 Only whole sentences are kept: a capital first letter, one full stop,
 question or exclamation mark at the end, three to eighteen words of letters
@@ -25,10 +32,11 @@ cap keeps the first), so running this again with the same packages writes the
 same files. Each line of
 a corpus file is "kind<TAB>sentence".
 
-    apt-get install fortunes fortunes-es fortunes-br manpages manpages-fr \
-        manpages-es manpages-pt-br debian-reference-en debian-reference-fr \
-        debian-reference-es debian-reference-pt debian-faq debian-faq-fr debian-faq-pt
-    tools/make_text_corpus.py [--out tests/text/corpus] [--per-kind N] [--spoken N]
+    apt-get install fortunes fortunes-min fortunes-es fortunes-br fortunes-mario manpages \
+        manpages-fr manpages-es manpages-pt-br debian-reference-en debian-reference-fr \
+        debian-reference-es debian-reference-pt debian-faq debian-faq-fr debian-faq-pt \
+        debian-history gtypist
+    tools/make_text_corpus.py [--out tests/text/corpus] [--per-kind N] [--spoken N] [--max-words N]
 """
 
 import argparse
@@ -55,6 +63,8 @@ KINDS = {
         "es": ["debian-reference-es"],
         "pt": ["debian-reference-pt", "debian-faq-pt"],
     },
+    "history": {language: ["debian-history"] for language in ["en", "fr", "es", "pt"]},
+    "typing": {language: ["gtypist"] for language in ["en", "es"]},
 }
 # A package shared by several languages keeps only its files of this one.
 FILE_LANGUAGE = {
@@ -65,6 +75,14 @@ FILE_LANGUAGE = {
     "debian-reference-pt": re.compile(r"\.pt\.html$"),
     "manpages": re.compile(r"^/usr/share/man/man[1-8]/"),
 }
+# A package that holds several languages' files, per language.
+FILES_OF_LANGUAGE = {
+    ("debian-history", language): re.compile(r"/docs/[^/]*\." + language + r"\.html$") for language in LANGUAGES
+}
+FILES_OF_LANGUAGE.update({
+    ("gtypist", "en"): re.compile(r"/gtypist/[qrstuv]\.typ$"),
+    ("gtypist", "es"): re.compile(r"/gtypist/(?:esp|ktes)\.typ$"),
+})
 
 WORD_RE = re.compile(r"^[^\W\d_]+(?:['\u2019-][^\W\d_]+)*,?$")
 # Words that show a message is a label, a code or an instruction to a
@@ -91,6 +109,11 @@ def reads_as(words, language):
     return language == "en" or not any(w in ENGLISH_ONLY for w in lowered)
 
 
+# The longest sentence kept, in words; --max-words widens it for a check by
+# hand of longer prose (the committed corpus keeps the default).
+MAX_WORDS = 18
+
+
 def is_sentence(text, language):
     if "\n" in text or "\t" in text or "  " in text:
         return False
@@ -105,7 +128,7 @@ def is_sentence(text, language):
     if not first.isalpha() or not first.isupper():
         return False
     words = body.split(" ")
-    if not 3 <= len(words) <= 18:
+    if not 3 <= len(words) <= MAX_WORDS:
         return False
     if words[-1].endswith(","):
         return False
@@ -133,12 +156,12 @@ def split_sentences(text):
     return SENTENCE_END.split(flat)
 
 
-def package_files(package):
+def package_files(package, language):
     try:
         listed = subprocess.run(["dpkg", "-L", package], capture_output=True, text=True, check=True).stdout
     except (OSError, subprocess.CalledProcessError):
         raise SystemExit(f"package {package} is not installed (see the apt-get line at the top of this tool)")
-    keep = FILE_LANGUAGE.get(package)
+    keep = FILES_OF_LANGUAGE.get((package, language)) or FILE_LANGUAGE.get(package)
     return sorted(p for p in listed.splitlines() if os.path.isfile(p) and (keep is None or keep.search(p)))
 
 
@@ -242,11 +265,32 @@ def catalogue_sentences(locale_root, language):
     return out
 
 
+def lesson_paragraphs(path):
+    """The texts of a typing lesson: a text line ("T:", "D:", "S:") and the
+    " :" lines that go on with it."""
+    if not path.endswith(".typ"):
+        return []
+    paragraphs, current = [], []
+    for line in read_text(path).splitlines():
+        if line.startswith(" :") and current:
+            current.append(line[2:])
+            continue
+        if current:
+            paragraphs.append(" ".join(current))
+            current = []
+        if line[:2] in ("T:", "D:", "S:"):
+            current.append(line[2:])
+    if current:
+        paragraphs.append(" ".join(current))
+    return paragraphs
+
+
 def package_sentences(packages, language):
     out = set()
     for package in packages:
-        for path in package_files(package):
-            for paragraph in fortune_paragraphs(path) + man_paragraphs(path) + html_paragraphs(path):
+        for path in package_files(package, language):
+            paragraphs = fortune_paragraphs(path) + man_paragraphs(path) + html_paragraphs(path)
+            for paragraph in paragraphs + lesson_paragraphs(path):
                 for sentence in split_sentences(paragraph):
                     if is_sentence(sentence, language):
                         out.add(sentence)
@@ -378,6 +422,183 @@ FILLERS = {
 }
 
 
+# E-mails and messages as people dictate them: greetings, replies, plans,
+# thanks and closings.
+MAIL = {
+    "en": [
+        "Hi Sarah, thanks for sending the photos so quickly.",
+        "Dear Mr Patel, I am writing to confirm our meeting next week.",
+        "Hey, are you still coming to the party on Saturday?",
+        "Sorry I missed your call, I was driving home.",
+        "Can you pick up some milk on your way back?",
+        "The train is late again, start without me.",
+        "Thanks a lot, that really made my day.",
+        "Let me know if you need anything else from me.",
+        "I have attached the report you asked for yesterday.",
+        "Happy birthday, I hope you have a wonderful day!",
+        "Good morning team, the office will be closed on Monday.",
+        "Could you send me the address of the restaurant?",
+        "No worries, we can talk about it tomorrow.",
+        "I will be there in ten minutes, save me a seat.",
+        "Best wishes to your family and see you soon.",
+        "Did you get my message about the tickets?",
+        "We landed safely and the hotel is lovely.",
+        "Please call me back when you get this.",
+    ],
+    "fr": [
+        "Bonjour Claire, merci pour les photos que tu m'as envoyées.",
+        "Madame, je vous écris pour confirmer notre rendez-vous de jeudi.",
+        "Salut, tu viens toujours à la fête samedi?",
+        "Désolé de ne pas avoir répondu, j'étais en réunion.",
+        "Peux-tu acheter du pain en rentrant ce soir?",
+        "Le train a encore du retard, commencez sans moi.",
+        "Merci beaucoup, ça me touche vraiment.",
+        "Dis-moi si tu as besoin d'autre chose.",
+        "Vous trouverez ci-joint le rapport demandé hier.",
+        "Joyeux anniversaire, passe une excellente journée!",
+        "Bonjour à tous, le bureau sera fermé lundi prochain.",
+        "Pourriez-vous m'envoyer l'adresse du restaurant?",
+        "Pas de souci, on en reparle demain.",
+        "J'arrive dans dix minutes, garde-moi une place.",
+        "Nous sommes bien arrivés et l'hôtel est magnifique.",
+        "Rappelle-moi quand tu peux.",
+    ],
+    "es": [
+        "Hola Marta, gracias por enviarme las fotos tan rápido.",
+        "Estimado señor García, le escribo para confirmar nuestra cita del jueves.",
+        "Oye, ¿sigues viniendo a la fiesta del sábado?",
+        "Perdona que no contestara, estaba conduciendo.",
+        "¿Puedes comprar leche cuando vuelvas a casa?",
+        "El tren vuelve a llegar tarde, empezad sin mí.",
+        "Muchas gracias, me has alegrado el día.",
+        "Avísame si necesitas algo más.",
+        "Te adjunto el informe que me pediste ayer.",
+        "¡Feliz cumpleaños, que pases un día estupendo!",
+        "Buenos días a todos, la oficina estará cerrada el lunes.",
+        "¿Me puedes mandar la dirección del restaurante?",
+        "No te preocupes, lo hablamos mañana.",
+        "Llego en diez minutos, guárdame un sitio.",
+        "Hemos llegado bien y el hotel es precioso.",
+        "Llámame cuando puedas.",
+    ],
+    "pt": [
+        "Olá Ana, obrigado por me mandares as fotografias tão depressa.",
+        "Prezado senhor Costa, escrevo para confirmar a nossa reunião de quinta.",
+        "Oi, você ainda vem à festa no sábado?",
+        "Desculpa não ter atendido, estava a conduzir.",
+        "Podes comprar leite quando voltares para casa?",
+        "O comboio está outra vez atrasado, comecem sem mim.",
+        "Muito obrigado, você fez o meu dia.",
+        "Avisa se precisares de mais alguma coisa.",
+        "Segue em anexo o relatório que pediu ontem.",
+        "Feliz aniversário, tenha um dia maravilhoso!",
+        "Bom dia a todos, o escritório vai estar fechado na segunda.",
+        "Pode me mandar o endereço do restaurante?",
+        "Não se preocupe, falamos sobre isso amanhã.",
+        "Chego em dez minutos, guarda um lugar para mim.",
+        "Chegamos bem e o hotel é lindo.",
+        "Me liga quando puder.",
+    ],
+}
+
+# What a person says that only looks like what the rules remove or rewrite,
+# with what they do remove and rewrite beside it: emphasis and stutters,
+# interjections and fillers, a filler between commas, the article "um",
+# idioms and counting, whole numbers, words of another language, product
+# words that are ordinary words, questions and statements.
+AIMED = {
+    "en": [
+        "It is very, very, very cold outside.",
+        "No, no, no, not that one.",
+        "Ha ha ha, that is a good one.",
+        "We said bye bye and went home.",
+        "Run, run, run!",
+        "I I think we should go.",
+        "The the meeting starts at noon.",
+        "Ah, but that is the point.",
+        "Oh well, we tried.",
+        "The UM team won the final.",
+        "Tell Ah Lee that the car is ready.",
+        "Leave five mm of space around it.",
+        "The plan is, uh, simple.",
+        "I was, um, wondering about the dates.",
+        "May one day bring peace to all of us.",
+        "It was a zero day attack.",
+        "One way or another we will finish it.",
+        "One, two, three, go!",
+        "Five six seven eight, and turn.",
+        "I have seen it seven or eight times.",
+        "It opened in December two thousand eleven.",
+        "It cost twenty dollars and fifty cents.",
+        "My parakeet sings every morning.",
+        "You can find us at brindlow.com.",
+        "Can someone help me with this?",
+        "Tom, is this your jacket?",
+        "Isn't it lovely here?",
+        "Do it by Friday, please.",
+        "What's odd is that nobody noticed.",
+        "Which was my point.",
+        "It is better than that.",
+        "Turn it on.",
+        "What are you waiting for?",
+        "We could try that as well.",
+        "I think so.",
+    ],
+    "fr": [
+        "C'est très, très, très bien.",
+        "Non, non, non, pas celui-là.",
+        "Je je pense qu'il viendra.",
+        "Bah, tant pis pour lui.",
+        "C'est bien, hein ?",
+        "Le plan est, euh, simple.",
+        "Ah, c'est donc toi.",
+        "Le genre humain est curieux.",
+        "Il est parti. Alors !",
+        "Il a acheté sept ou huit livres.",
+        "La vitamine B six est utile.",
+        "Le NPM de la banque a baissé.",
+        "Mon parakeet chante tous les matins.",
+        "Viens-tu demain?",
+        "Comment ça va?",
+        "Reportez-vous au manuel pour plus de détails.",
+        "Je viens car il le faut.",
+        "Il y en a un.",
+        "C'est comme ça.",
+    ],
+    "es": [
+        "Está muy, muy, muy lejos.",
+        "No, no, no, así no.",
+        "Jaja ja ja, qué gracioso.",
+        "El el perro ladra mucho.",
+        "El plan es, eh, sencillo.",
+        "Ten cuidado y ten paciencia.",
+        "Sé fuerte y ten valor.",
+        "¿Cómo estás?",
+        "¿Dónde vives ahora?",
+        "Puedes usar el menú para abrir el archivo.",
+        "Hombre prevenido vale por dos.",
+        "Creo que no.",
+        "Deja dos mm de margen.",
+        "Ah, ya entiendo.",
+    ],
+    "pt": [
+        "Não, não, não, assim não.",
+        "Muito, muito obrigado.",
+        "Ah, é verdade.",
+        "Ele abriu um arquivo do sistema.",
+        "Abri um arquivo do sistema.",
+        "Vi um filme do Almodóvar ontem.",
+        "Te vejo amanhã, okay?",
+        "Onde fica a estação?",
+        "Qual é o seu nome?",
+        "O que importa é competir.",
+        "Eu eu acho que sim.",
+        "Comprei um livro e dois cadernos.",
+        "Acho que sim.",
+    ],
+}
+
+
 def spoken_sentences(language):
     out = set()
     fillers = FILLERS[language]
@@ -402,6 +623,7 @@ def pick(sentences, count):
 
 
 def main():
+    global MAX_WORDS
     parser = argparse.ArgumentParser()
     parser.add_argument("--out", default=os.path.join(os.path.dirname(__file__), "..", "tests", "text", "corpus"))
     # 0 keeps every sentence the packages give: the guard runs them all in
@@ -409,7 +631,9 @@ def main():
     parser.add_argument("--per-kind", type=int, default=0)
     parser.add_argument("--spoken", type=int, default=0)
     parser.add_argument("--locale-root", default="/usr/share/locale")
+    parser.add_argument("--max-words", type=int, default=18)
     args = parser.parse_args()
+    MAX_WORDS = args.max_words
 
     os.makedirs(args.out, exist_ok=True)
     sources = [("kind", "language", "packages", "sentences available", "sentences kept")]
@@ -421,8 +645,10 @@ def main():
                 packages = per_language[language]
                 kinds.append((kind, package_sentences(packages, language), " ".join(packages)))
         kinds.append(("spoken", spoken_sentences(language), "templates in this tool"))
+        kinds.append(("mail", set(MAIL[language]), "sentences in this tool"))
+        kinds.append(("aimed", set(AIMED[language]), "sentences in this tool"))
         for kind, sentences, packages in kinds:
-            chosen = pick(sentences, args.spoken if kind == "spoken" else args.per_kind)
+            chosen = pick(sentences, args.spoken if kind == "spoken" else 0 if kind in ("mail", "aimed") else args.per_kind)
             rows += [(kind, s) for s in chosen]
             sources.append((kind, language, packages, str(len(sentences)), str(len(chosen))))
             print(f"{language} {kind}: {len(chosen)} of {len(sentences)} sentences")

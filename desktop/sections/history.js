@@ -19,6 +19,8 @@ export const texts = {
     newer: "Newer",
     older: "Older",
     saved: "Kept",
+    unsaved: "Not saved yet",
+    unsaved_hint: "The disk could not take it yet; it is saved as soon as it can be written.",
     model: "Model: {model}",
     rewrite: "Rewritten by “{name}”",
     rewrite_plain: "Rewritten",
@@ -101,6 +103,8 @@ export const texts = {
     newer: "Plus récentes",
     older: "Plus anciennes",
     saved: "Conservée",
+    unsaved: "Pas encore enregistrée",
+    unsaved_hint: "Le disque n’a pas encore pu la prendre ; elle est enregistrée dès qu’il peut l’écrire.",
     model: "Modèle : {model}",
     rewrite: "Réécrite par « {name} »",
     rewrite_plain: "Réécrite",
@@ -469,9 +473,14 @@ export function mount(root, ctx) {
     const { form, status } = parts_of(entry.id);
     const key = (name) => ({ key: `${entry.id}:${name}` });
 
+    // A dictation the core could not write yet (a full or read-only disk)
+    // is held in memory under a negative id: it is shown, and copied, but
+    // nothing can change what is not stored.
+    const unsaved = entry.id < 0;
     const header = h("div", { class: "entry-head" },
       h("strong", {}, imported ? title : h("time", { datetime: iso_time(entry.timestamp) }, title)),
       imported ? [" · ", h("time", { datetime: iso_time(entry.timestamp) }, time_text(entry.timestamp, ctx.lang))] : null,
+      unsaved ? h("span", { class: "badge", title: t("unsaved_hint") }, " · ", t("unsaved")) : null,
       entry.saved ? h("span", { class: "badge" }, " · ", t("saved")) : null,
       entry.model_name ? h("span", { class: "muted" }, " · ", t("model", { model: entry.model_name })) : null);
 
@@ -490,11 +499,16 @@ export function mount(root, ctx) {
       body.push(h("div", { class: "rewrite" },
         h("p", { class: "muted" }, action ? t("rewrite", { name: action.name }) : t("rewrite_plain")),
         h("p", { style: "white-space: pre-wrap" }, entry.post_processed_text),
-        button(t("clear_rewrite"), () => change("clear_history_post_process_action", { id: entry.id }),
-               { dataset: key("clear") })));
+        unsaved ? null : button(t("clear_rewrite"), () => change("clear_history_post_process_action", { id: entry.id }),
+                                { dataset: key("clear") })));
     }
 
     const actions = h("div", { class: "entry-actions" });
+    if (unsaved) {
+      actions.append(button(t("copy"), () => copy_and_say(shown_text(entry)), { dataset: key("copy") }));
+      item.append(header, ...body, actions);
+      return item;
+    }
     if (has_recording(entry)) {
       const play = button(t("play"), async () => {
         if (player.playing_id === entry.id) {

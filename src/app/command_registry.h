@@ -2,7 +2,7 @@
 // The front-end commands this build serves: every feature's declarations
 // (src/commands/<feature>/commands.cpp), gathered once in a fixed feature
 // order, which with the places the declarations carry gives the catalogue
-// order (lib/command_table.h). Each entry is checked against its row and
+// order (command_kit/command_table.h). Each entry is checked against its row and
 // served in the table's order; an entry that disagrees with its row (a
 // hand-written run reading other arguments than its declaration lists)
 // throws std::logic_error, a build fault.

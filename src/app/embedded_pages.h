@@ -1,7 +1,7 @@
 #pragma once
 // The three web pages built into the program: the main window's
-// "desktop/index.html", the recording overlay's "src/overlay/index.html" and
-// the agent window's "src/agent/index.html".
+// "desktop/index.html", the recording overlay's "desktop/overlay/index.html" and
+// the agent window's "desktop/agent/index.html".
 
 #include <span>
 

@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "process/heap.h"
-#include "common/library_pages.h"
 #include "common/log.h"
 #include "common/runtime.h"
 #include "commands/history/entries.h"
@@ -20,9 +19,8 @@
 #include "llm/child_runs.h"
 #include "llm/llama_server.h"
 #include "audio/recording.h"
-#include "speech/parakeet/runtime_pages.h"
-#include "text/language/language_id.h"
 #include "speech/transcription.h"
+#include "stores/history.h"
 #include "os/platform_texts.h"
 #include "audio/media_control.h"
 #include "windows/overlay.h"
@@ -263,6 +261,13 @@ void handle_run_event(const shell::AppHandle& app, shell::RunEvent event) {
     case shell::RunEvent::Exit:
       // Waiting start-up threads have nothing left to do.
       launch.stop.request_stop();
+      // Dictations the history could not take yet get a last try: memory is
+      // all some of them have.
+      if (auto history = app.try_state<stores::HistoryManager>()) {
+        if (const std::size_t lost = history->save_held_entries(); lost > 0) {
+          LOG.error("[exit] {} dictation(s) could not be written to the history and are lost with this session", lost);
+        }
+      }
       // The local language-model server is our child: it must not outlive us.
       if (auto server = app.try_state<llm::llama_server::LlamaServerState>()) server->shutdown();
       restore_output_and_players(app, launch);
@@ -312,13 +317,9 @@ void on_desktop_ui_ready(const shell::AppHandle& app) {
   if (launch.BACKGROUND_LEAN_LAUNCH.load()) start_lean_cleanup(app);
 }
 
-// Between dictations: the voice detector's session (made again as the next
-// recording starts, on the recorder's worker, which the press never waits
-// for), the free heap, the pages of the speech runtime's code and of the
-// language classifier's tables (mapped again at the next press, while the
-// person speaks), and those of the program's own code, the same way; the
-// detector and the pages stay while a dictation runs, since it is about to
-// use them.
+// Between dictations: the voice detector's session (made again at the next
+// press, see AudioRecordingManager::release_voice_detector) and the free
+// heap; the detector stays while a dictation runs, since it is about to use it.
 void give_back_idle_memory(const shell::AppHandle& app) {
   const double before = process::resident_mib();
   const auto transcription = app.try_state<speech::TranscriptionManager>();
@@ -327,19 +328,7 @@ void give_back_idle_memory(const shell::AppHandle& app) {
     audio->release_voice_detector();
   }
   (void)malloc_trim(0);
-  std::size_t pages = 0;
-  std::size_t own = 0;
-  if (!dictating) {
-    pages = speech::parakeet::release_runtime_pages() + text::release_language_id_pages();
-    // The program's own code: most of what is mapped ran once, at the start.
-    own = release_library_pages(reinterpret_cast<const void*>(&give_back_idle_memory));
-    // A press that came while they went found nothing to map again.
-    if (transcription && transcription->is_transcription_session_active()) restore_library_pages_in_background();
-  }
-  constexpr double MIB = 1024.0 * 1024.0;
-  LOG.debug("[memory] free heap given back, {:.1f} MiB of the recognition's library pages released, {:.1f} MiB of "
-            "the program's code: resident {:.1f} -> {:.1f} MiB",
-            static_cast<double>(pages) / MIB, static_cast<double>(own) / MIB, before, process::resident_mib());
+  LOG.debug("[memory] free heap given back: resident {:.1f} -> {:.1f} MiB", before, process::resident_mib());
 }
 
 void give_back_free_heap_after_dictations(const shell::AppHandle& app) {

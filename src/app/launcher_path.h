@@ -1,6 +1,6 @@
 #pragma once
 // The executable a user or the login item should start: the launcher that
-// started this process (lib/program_launcher.h), else this executable.
+// started this process (app/program_launcher.h), else this executable.
 #include <filesystem>
 #include <string>
 

@@ -21,6 +21,7 @@
 #include "dictation/signal_input.h"
 #include "dictation/transcription_coordinator.h"
 #include "commands/learning/corrections.h"
+#include "common/debug_text.h"
 #include "common/log.h"
 #include "common/store_file.h"
 #include "app/dictation_links.h"
@@ -140,15 +141,36 @@ void tell_the_page_when_ready(const shell::AppHandle& app, std::string code, std
   startup_notices(app)->add(app, std::move(code), std::move(message));
 }
 
-// While the keyring keeps the settings from being checked or saved, the
-// page and the tray's hover text say so and what to do; once it answers,
-// the page hears that the stored settings are back.
+// Tells the page that what a "runtime-error" of `code` said no longer holds,
+// so its message goes, and a page loaded later does not hear it again.
+void withdraw_from_the_page(const shell::AppHandle& app, std::string_view code) {
+  startup_notices(app)->withdraw(code);
+  shell::Json payload = shell::Json::object();
+  payload["code"] = std::string(code);
+  observability::emit_quietly(app, std::string(observability::RUNTIME_ERROR_WITHDRAWN_EVENT), payload);
+}
+
+// While the keyring or the disk keeps the settings from being checked or
+// saved, the page and the tray's hover text say so and what to do; once that
+// ends, what was said is withdrawn and the page hears that the stored
+// settings are back.
 void tell_the_page_of_settings_keeping(const shell::AppHandle& app, const SetupEnvironment& env) {
   if (!env.settings_store) return;
-  env.settings_store->on_keeping_changed([app](settings::SettingsKeeping keeping) {
-    auto notices = startup_notices(app);
-    notices->withdraw("SETTINGS_NOT_VERIFIED");
-    notices->withdraw("SETTINGS_HELD_IN_MEMORY");
+  // The listener is called under the store's record lock, one change at a
+  // time: what it said last needs no lock of its own.
+  auto said = std::make_shared<settings::SettingsKeeping>(settings::SettingsKeeping::Saved);
+  env.settings_store->on_keeping_changed([app, data_dir = env.paths.data_dir, said](settings::SettingsKeeping keeping) {
+    auto code_of = [](settings::SettingsKeeping state) -> std::string_view {
+      switch (state) {
+        case settings::SettingsKeeping::StoredUnverifiable: return "SETTINGS_NOT_VERIFIED";
+        case settings::SettingsKeeping::ChangesInMemory: return "SETTINGS_HELD_IN_MEMORY";
+        case settings::SettingsKeeping::FileNotWritten: return "SETTINGS_FILE_NOT_WRITTEN";
+        case settings::SettingsKeeping::Saved: break;
+      }
+      return {};
+    };
+    if (*said != keeping && !code_of(*said).empty()) withdraw_from_the_page(app, code_of(*said));
+    *said = keeping;
     switch (keeping) {
       case settings::SettingsKeeping::StoredUnverifiable:
         tell_the_page_when_ready(app, "SETTINGS_NOT_VERIFIED",
@@ -165,9 +187,17 @@ void tell_the_page_of_settings_keeping(const shell::AppHandle& app, const SetupE
                                  "before that loses them. Unlock or start the keyring.");
         tray::set_tray_tooltip(app, "settings not saved, the keyring is locked or not running");
         break;
+      case settings::SettingsKeeping::FileNotWritten:
+        tell_the_page_when_ready(app, "SETTINGS_FILE_NOT_WRITTEN",
+                                 "Settings changes cannot be saved because the folder " + debug_quoted(data_dir.string()) +
+                                     " cannot be written (the disk is full or the folder is read-only). They are "
+                                     "kept in memory and saved as soon as the folder can take them; quitting before "
+                                     "that loses them. Free some space or make the folder writable.");
+        tray::set_tray_tooltip(app, "settings not saved, the data folder cannot be written");
+        break;
       case settings::SettingsKeeping::Saved: {
         tray::set_tray_tooltip(app, "");
-        LOG.info("[settings] the keyring answers again; the stored settings are in use and changes are saved");
+        LOG.info("[settings] the stored settings are in use and changes are saved");
         shell::Json payload = shell::Json::object();
         payload["setting"] = "stored_settings";
         (void)app.emit("settings-changed", payload);
@@ -541,6 +571,10 @@ Result<void> create_transcription_manager(const SetupContext& ctx, CoreManagers&
   return ok();
 }
 
+// How often dictations held in memory are tried again while the history
+// cannot take them.
+constexpr std::chrono::seconds HISTORY_RETRY_INTERVAL{3};
+
 Result<void> create_history_manager(const SetupContext& ctx, CoreManagers& made) {
   Stopwatch watch(*ctx.env.clock);
   stores::HistoryManagerOptions options;
@@ -551,6 +585,13 @@ Result<void> create_history_manager(const SetupContext& ctx, CoreManagers& made)
   options.report_problem = [app = ctx.app](const std::string& message) {
     tell_the_page(app, "HISTORY_ENTRY_KEPT_OUTSIDE", message);
   };
+  // A dictation held until the history takes it is told while it waits,
+  // and the message goes once it and every other held one are in.
+  options.report_unsaved = [app = ctx.app](const std::string& message) {
+    tell_the_page(app, "HISTORY_ENTRY_NOT_SAVED", message);
+  };
+  options.held_entries_saved = [app = ctx.app] { withdraw_from_the_page(app, "HISTORY_ENTRY_NOT_SAVED"); };
+  options.retry_interval = HISTORY_RETRY_INTERVAL;
   auto history = stores::HistoryManager::create(std::move(options));
   if (history.is_err()) return err("Failed to initialize history manager: " + history.error());
   made.history = std::move(history).value();

@@ -27,7 +27,7 @@
 //      correction, note and meeting managers, the signal listener, the tray
 //      icon and the login item.
 //   5. The warm-up refresh "core-logic-initialized", the "(outer)" line, the
-//      llama prefetch line, then the launch decision (lib/launch.h).
+//      llama prefetch line, then the launch decision (app/launch.h).
 //
 // Thread-safety: main thread only; runs once per process.
 #include <cstdint>

@@ -15,6 +15,7 @@
 #include "common/log.h"
 #include "common/panic.h"
 #include "shell/gtk/gtk_shell.h"
+#include "common/os_error.h"
 
 namespace brindlow::app {
 
@@ -35,7 +36,7 @@ extern "C" void on_user_signal(int number) {
   errno = saved;
 }
 
-std::string system_error(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+std::string system_error(const char* what) { return std::string(what) + ": " + os_error_message(errno); }
 
 const char* signal_name(int number) {
   if (number == SIGUSR1) return "SIGUSR1";

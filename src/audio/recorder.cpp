@@ -1,6 +1,7 @@
 #include "audio/recorder.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <deque>
 #include <exception>
@@ -86,7 +87,7 @@ class Consumer {
     per_frame_ = [this](std::span<const float> frame) { on_frame(frame); };
     drain_frame_ = [this](std::span<const float> frame) {
       apply_gain_to_frame(frame, c_.gain, gained_);
-      handle_frame(gained_);
+      handle_frame(gained_, true);
     };
   }
 
@@ -164,7 +165,12 @@ class Consumer {
     }
   }
 
-  void handle_frame(std::span<const float> frame) {
+  // `at_stop`: the last frames, which the stop's answer waits for. While
+  // the detector keeps everything as speech anyway (the hangover after the
+  // last word, where a person usually stops), they are kept without a run of
+  // its model; its state after them serves nothing, as the next recording
+  // starts afresh.
+  void handle_frame(std::span<const float> frame, bool at_stop = false) {
     const float rms = frame_rms(frame);
     if (!vad_) {
       recorded_.append(frame);
@@ -172,6 +178,13 @@ class Consumer {
       return;
     }
     std::lock_guard lock(vad_->mutex);
+    if (at_stop && vad_->detector->in_speech()) {
+      recorded_.append(frame);
+      if (shared_) shared_->append(frame);
+      fire_vad_cb(c_.vad_cb, false, rms);
+      fire_vad_cb(c_.speaking_rate_cb, false, rms);
+      return;
+    }
     auto result = vad_->detector->push_frame(frame);
     if (result.is_err()) {
       LOG.error("VAD failed while processing frame: {}", result.error());
@@ -202,13 +215,22 @@ class Consumer {
         update_live();
         return true;
       case Cmd::Tag::Stop: {
+        const auto began = std::chrono::steady_clock::now();
         recording_ = false;
         update_live();
-        take_queued([this](const std::vector<float>& chunk) { resampler_.push(chunk, drain_frame_); });
+        const auto paced = std::chrono::steady_clock::now();
+        std::size_t chunks = 0;
+        take_queued([this, &chunks](const std::vector<float>& chunk) {
+          ++chunks;
+          resampler_.push(chunk, drain_frame_);
+        });
         resampler_.finish(drain_frame_);
         std::vector<float> out = recorded_.take();
         shared_.reset();
+        const auto took = std::chrono::steady_clock::now() - began;
         cmd.reply.send(std::move(out));
+        LOG.debug("[recording] Cmd::Stop drained {} queued blocks in {} ({} of it the stream's pace)", chunks,
+                  debug_duration(took), debug_duration(paced - began));
         return true;
       }
       case Cmd::Tag::Snapshot:

@@ -101,6 +101,8 @@ class DetectorOnDemand final : public audio::vad::VoiceActivityDetector {
     if (inner_) inner_->reset();
   }
 
+  bool in_speech() const override { return inner_ && inner_->in_speech(); }
+
   // False when nothing was loaded.
   bool release() {
     if (!inner_) return false;

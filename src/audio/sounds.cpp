@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "common/log.h"
+#include "common/os_error.h"
 
 namespace brindlow::audio {
 
@@ -49,7 +50,7 @@ Result<void> probe_readable(const fs::path& path) {
     std::fclose(probe);
     return ok();
   }
-  return err(std::strerror(errno));
+  return err(os_error_message(errno));
 }
 
 // A sound file decoded, mapped to the output's channels and rate and

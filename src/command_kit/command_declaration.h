@@ -42,7 +42,7 @@ struct CommandHead {
   std::string_view name;
   // The command this one follows in the front end's catalogue. Left empty,
   // the command comes right after the one declared before it (the features
-  // are gathered in a fixed order, see lib/command_registry.cpp): only a
+  // are gathered in a fixed order, see app/command_registry.cpp): only a
   // declaration that starts a new run of the catalogue names one.
   std::string_view after = {};
   CommandMode mode = CommandMode::Sync;

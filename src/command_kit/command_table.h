@@ -1,11 +1,11 @@
 #pragma once
 // The fixed vocabulary of the front end: one row per declared command
-// (lib/command_declaration.h), in the front end's catalogue order, each with
+// (command_kit/command_declaration.h), in the front end's catalogue order, each with
 // its mode, its payload arguments (key, kind, optional) and whether only the
 // "main" window may call it. Entries are checked against their row before
 // the dispatcher serves them, and the catalogue lists the commands in this
 // order. The table knows no feature: the declarations are handed in by the
-// composition that gathers them (lib/command_registry.h).
+// composition that gathers them (app/command_registry.h).
 //
 // Thread-safety: a table is immutable once built and may be read from any
 // thread.

@@ -17,6 +17,7 @@
 #include "audio/resampler.h"
 #include "common/log.h"
 #include "common/os_error.h"
+#include "common/read_all.h"
 #include "common/unicode.h"
 #include "common/unique_fd.h"
 
@@ -56,17 +57,8 @@ class Descriptor {
 
   // Reads up to `size` bytes, fewer only at the end of the file.
   Result<std::size_t> read_up_to(void* out, std::size_t size) {
-    auto* bytes = static_cast<unsigned char*>(out);
     std::size_t got = 0;
-    while (got < size) {
-      const ssize_t n = ::read(fd_.get(), bytes + got, size - got);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return err(os_error_text(errno));
-      }
-      if (n == 0) break;
-      got += static_cast<std::size_t>(n);
-    }
+    if (const int e = brindlow::read_up_to(fd_.get(), out, size, got); e != 0) return err(os_error_text(e));
     offset_ += got;
     return got;
   }

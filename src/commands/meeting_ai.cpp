@@ -5,6 +5,7 @@
 
 #include "dictation/post_process_actions.h"
 #include "commands/meeting_chapters.h"
+#include "common/enum_table.h"
 #include "common/unicode.h"
 #include "settings/persistence.h"
 
@@ -12,43 +13,50 @@ namespace brindlow::commands::meeting_ai {
 namespace {
 
 struct Instructions {
+  AiTask value;
   std::string_view english;
   std::string_view french;
 };
 
-// Indexed by AiTask. The French texts stay without accents.
+// One row per AiTask. The French texts stay without accents.
 constexpr auto INSTRUCTIONS = std::to_array<Instructions>({
-    {"Generate a very short and clear title for this meeting. Maximum 6 words. No quotes, no ending punctuation, "
+    {AiTask::MeetingTitle,
+     "Generate a very short and clear title for this meeting. Maximum 6 words. No quotes, no ending punctuation, "
      "return only the title. ${output}",
      "Genere un titre tres court et clair pour cette reunion. Maximum 6 mots. Pas de guillemets, pas de ponctuation "
      "finale, retourne uniquement le titre. ${output}"},
-    {"Summarize this meeting into essential bullets with decisions, action items, and key information. No "
+    {AiTask::MeetingSummary,
+     "Summarize this meeting into essential bullets with decisions, action items, and key information. No "
      "introduction. ${output}",
      "Resume cette reunion en points essentiels avec decisions, actions et informations importantes. Pas "
      "d'introduction. ${output}"},
-    {"Extract the concrete decisions, action items, and follow-ups from this meeting. Return only a concise markdown "
+    {AiTask::MeetingActions,
+     "Extract the concrete decisions, action items, and follow-ups from this meeting. Return only a concise markdown "
      "checklist with one line per action. If no action is clear, return '- No clear actions'. ${output}",
      "Extrait les decisions, actions et suivis concrets de cette reunion. Retourne uniquement une checklist markdown "
      "concise avec une ligne par action. Si aucune action n'est claire, retourne '- Aucune action claire'. ${output}"},
-    {"For each chapter below, generate a very short and clear 2-5 word title. Return exactly one line per chapter, in "
+    {AiTask::MeetingChapterTitles,
+     "For each chapter below, generate a very short and clear 2-5 word title. Return exactly one line per chapter, in "
      "the same order, without numbering, bullets, or ending punctuation. ${output}",
      "Pour chaque chapitre ci-dessous, genere un titre tres court et clair de 2 a 5 mots. Retourne exactement une "
      "ligne par chapitre, dans le meme ordre, sans numerotation, sans puces, sans ponctuation finale. ${output}"},
-    {"Generate a very short and clear title for this note. Maximum 6 words. No quotes, no ending punctuation, return "
+    {AiTask::NoteTitle,
+     "Generate a very short and clear title for this note. Maximum 6 words. No quotes, no ending punctuation, return "
      "only the title. ${output}",
      "Genere un titre tres court et clair pour cette note. Maximum 6 mots. Pas de guillemets, pas de ponctuation "
      "finale, retourne uniquement le titre. ${output}"},
-    {"Summarize the following text into clear, actionable bullet points. Keep only the essential information. Do not "
+    {AiTask::NoteSummary,
+     "Summarize the following text into clear, actionable bullet points. Keep only the essential information. Do not "
      "add any introduction. ${output}",
      "Resume le texte suivant en points clairs et actionnables. Garde uniquement l'essentiel. N'ajoute aucune "
      "introduction. ${output}"},
-    {"Extract only the actions, tasks, or follow-ups implied by the following text. Return a concise markdown "
+    {AiTask::NoteActions,
+     "Extract only the actions, tasks, or follow-ups implied by the following text. Return a concise markdown "
      "checklist with one line per action. If there are no clear actions, return '- No clear actions'. ${output}",
      "Extrait uniquement les actions, taches ou suivis implicites du texte suivant. Retourne une checklist concise en "
      "markdown avec une ligne par action. Si aucune action n'existe, retourne '- Aucune action claire'. ${output}"},
 });
-static_assert(INSTRUCTIONS.size() == static_cast<std::size_t>(AiTask::NoteActions) + 1,
-              "one pair of instructions per task");
+static_assert(is_complete_table(INSTRUCTIONS, AiTask::NoteActions));
 
 std::string_view strip_char(std::string_view text, char c) {
   while (!text.empty() && text.front() == c) text.remove_prefix(1);
@@ -136,7 +144,7 @@ Result<std::string> run_member(const AiContext& context, const Member& member, s
 }  // namespace
 
 std::string_view instruction_for(AiTask task, std::string_view selected_language) {
-  const auto& pair = INSTRUCTIONS[static_cast<std::size_t>(task)];
+  const auto& pair = row_of(INSTRUCTIONS, task);
   return selected_language.substr(0, 2) == "fr" ? pair.french : pair.english;
 }
 

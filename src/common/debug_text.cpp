@@ -4,29 +4,63 @@
 
 namespace brindlow {
 
+namespace {
+
+void append_hex_escape(std::string& out, unsigned code) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "\\u{%x}", code);
+  out += buf;
+}
+
+// \n \r \0 and the other C0 controls and DEL; false for any other byte.
+bool append_control_escape(std::string& out, unsigned char c) {
+  switch (c) {
+    case '\n': out += "\\n"; return true;
+    case '\r': out += "\\r"; return true;
+    case '\0': out += "\\0"; return true;
+    default:
+      if (c < 0x20 || c == 0x7f) {
+        append_hex_escape(out, c);
+        return true;
+      }
+      return false;
+  }
+}
+
+}  // namespace
+
 std::string debug_quoted(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 2);
   out.push_back('"');
   for (unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          char buf[16];
-          std::snprintf(buf, sizeof buf, "\\u{%x}", c);
-          out += buf;
-        } else {
-          out.push_back(static_cast<char>(c));
-        }
+    if (c == '"') {
+      out += "\\\"";
+    } else if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (!append_control_escape(out, c)) {
+      out.push_back(static_cast<char>(c));
     }
   }
   out.push_back('"');
+  return out;
+}
+
+std::string escape_control_characters(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+    if (c == 0xc2 && next >= 0x80 && next <= 0x9f) {  // a C1 control, two bytes in UTF-8
+      append_hex_escape(out, next);
+      ++i;
+    } else if (c == '\t' || !append_control_escape(out, c)) {
+      out.push_back(static_cast<char>(c));
+    }
+  }
   return out;
 }
 

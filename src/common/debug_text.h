@@ -15,6 +15,13 @@ namespace brindlow {
 // characters as \u{hex}; valid UTF-8 above U+007F is kept as it is.
 std::string debug_quoted(std::string_view text);
 
+// `text` with the characters that could start a line or move a terminal's
+// cursor escaped as debug_quoted escapes them: \n \r \0, the other C0
+// controls, DEL and the C1 controls (U+0080..U+009F) as \u{hex}; tabs,
+// quotes and backslashes stay. What every log record's message goes through,
+// so a value from the page cannot forge a line of its own.
+std::string escape_control_characters(std::string_view text);
+
 // A duration the way the messages print it: the largest unit among s, ms, µs
 // and ns in which the value is at least one, with the exact fraction and no
 // trailing zeros ("1.5s", "12.5ms", "250µs", "0ns").

@@ -6,6 +6,8 @@
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/spdlog.h>
 
+#include "common/debug_text.h"
+
 namespace brindlow::logging {
 
 std::atomic<std::uint8_t> FILE_LOG_LEVEL{3};
@@ -41,8 +43,11 @@ class DispatchSink final : public spdlog::sinks::sink {
   void log(const spdlog::details::log_msg& msg) override {
     std::shared_ptr<const std::vector<std::shared_ptr<Sink>>> sinks = std::atomic_load(&sinks_);
     if (!sinks || sinks->empty()) return;
-    Record record{std::string_view(msg.logger_name.data(), msg.logger_name.size()), from_spdlog(msg.level),
-                  std::string_view(msg.payload.data(), msg.payload.size()), msg.time};
+    // A message may carry a value from the page or a file: escaped here,
+    // none can forge a line in any output.
+    const std::string message = escape_control_characters(std::string_view(msg.payload.data(), msg.payload.size()));
+    Record record{std::string_view(msg.logger_name.data(), msg.logger_name.size()), from_spdlog(msg.level), message,
+                  msg.time};
     for (const auto& sink : *sinks) sink->write(record);
   }
   void flush() override {

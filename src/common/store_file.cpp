@@ -12,6 +12,7 @@
 
 #include "common/log.h"
 #include "common/os_error.h"
+#include "common/read_all.h"
 #include "common/unique_fd.h"
 #include "common/write_all.h"
 
@@ -44,16 +45,7 @@ Result<std::optional<std::string>> read_store_file(const fs::path& file) {
   if (::fstat(fd.get(), &info) != 0) return failed(os_error_message(errno));
   if (!S_ISREG(info.st_mode)) return failed("not a regular file");
   std::string text;
-  char buffer[16384];
-  for (;;) {
-    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return failed(os_error_message(errno));
-    }
-    if (got == 0) break;
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
+  if (const int e = read_all(fd.get(), text); e != 0) return failed(os_error_message(e));
   return std::optional<std::string>(std::move(text));
 }
 

@@ -3,7 +3,7 @@
 // language of a code editor. The post-processing rules switch on the
 // category (no punctuation repair in code, no final mark in chat, the
 // salutation and closing layout in e-mail). JSON forms live in
-// runtime/observability/app_context.h, so this header stays cheap to include.
+// context/app_context.h, so this header stays cheap to include.
 
 #include <cstdint>
 #include <string_view>

@@ -10,8 +10,9 @@
 #include <unistd.h>
 
 #include "common/os_error.h"
+#include "common/read_all.h"
+#include "common/store_file.h"
 #include "common/unicode.h"
-#include "common/write_all.h"
 
 namespace brindlow::diagnostics {
 namespace {
@@ -67,6 +68,10 @@ std::string limit_message(std::string_view purpose) {
 
 std::string quoted(const std::string& text) { return " '" + text + "': "; }
 
+std::string outside_message(std::string_view purpose) {
+  return with("Path for ", purpose, " must stay inside app data, config, Downloads, Documents, or Desktop");
+}
+
 // The stores the application keeps at the top of its data folder; every
 // folder below it (recordings, models, caches, logs) is the application's
 // too. An export written over one would be read back as that store.
@@ -75,15 +80,42 @@ constexpr const char* OWN_STORE_FILES[] = {
     "voice_profile.json",     "session_glossary.json", "history_pending.json",    "output_mute_state.json",
 };
 
+// A path elsewhere may be another name of a store (a hard link): what
+// counts is the file, by its device and inode, not its name.
+bool same_file_as_a_store(const fs::path& candidate, const fs::path& data) {
+  struct stat target {};
+  if (::stat(candidate.c_str(), &target) != 0) return false;
+  std::error_code ec;
+  for (fs::directory_iterator it(data, ec), end; !ec && it != end; it.increment(ec)) {
+    struct stat own {};
+    if (::lstat(it->path().c_str(), &own) != 0 || !S_ISREG(own.st_mode)) continue;
+    if (own.st_dev == target.st_dev && own.st_ino == target.st_ino) return true;
+  }
+  return false;
+}
+
 bool is_own_file(const fs::path& candidate, const AppPaths& paths) {
   if (paths.data_dir.empty()) return false;
   std::error_code ec;
   const fs::path data = fs::canonical(paths.data_dir, ec);
-  if (ec || !inside(candidate, data)) return false;
+  if (ec) return false;
+  if (!inside(candidate, data)) return same_file_as_a_store(candidate, data);
   if (candidate.parent_path() != data) return true;
   const std::string name = candidate.filename().string();
   return std::any_of(std::begin(OWN_STORE_FILES), std::end(OWN_STORE_FILES),
-                     [&](const char* own) { return name == own; });
+                     [&](const char* own) { return name == own; }) ||
+         same_file_as_a_store(candidate, data);
+}
+
+// Inside one of `roots`, as written or as the root resolves.
+bool written_inside_a_root(const fs::path& written, const std::vector<fs::path>& roots) {
+  for (const auto& root : roots) {
+    if (inside(written, root.lexically_normal())) return true;
+    std::error_code ec;
+    const fs::path canonical_root = fs::canonical(root, ec);
+    if (!ec && inside(written, canonical_root)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -121,11 +153,17 @@ Result<fs::path> validate_user_json_path(const AppPaths& paths, std::string_view
   // turn an export into an overwrite of any file of the user.
   fs::path written("/");
   for (const auto& part : parts) written /= part;
+  // The place first, from the path as written: a path written outside the
+  // allowed folders gets the same answer whether anything is there or not,
+  // so the answer tells nothing about the rest of the disk. (Written through
+  // a link elsewhere, it may still resolve inside them.)
+  const bool written_in_place = written_inside_a_root(written.lexically_normal(), roots);
+  const auto refuse = [&](std::string message) {
+    return err(written_in_place ? std::move(message) : outside_message(purpose));
+  };
   struct stat link_info {};
   const bool exists = ::lstat(written.c_str(), &link_info) == 0;
-  if (exists && S_ISLNK(link_info.st_mode)) {
-    return err(with("Path for ", purpose, " must not be a symbolic link"));
-  }
+  if (exists && S_ISLNK(link_info.st_mode)) return refuse(with("Path for ", purpose, " must not be a symbolic link"));
 
   fs::path candidate;
   std::error_code ec;
@@ -137,14 +175,13 @@ Result<fs::path> validate_user_json_path(const AppPaths& paths, std::string_view
     const fs::path name = written.filename();
     fs::path canonical_parent = fs::canonical(parent, ec);
     if (ec) {
-      return err(with("Failed to resolve parent directory for ", purpose,
-                      quoted(parent.string()) + os_error_text(ec)));
+      return refuse(with("Failed to resolve parent directory for ", purpose, quoted(parent.string()) + os_error_text(ec)));
     }
     if (name.empty()) return err(with("Path for ", purpose, " must include a file name"));
     candidate = canonical_parent / name;
   } else {
     candidate = fs::canonical(fs::path(trimmed), ec);
-    if (ec) return err(with("Failed to resolve path for ", purpose, quoted(trimmed) + os_error_text(ec)));
+    if (ec) return refuse(with("Failed to resolve path for ", purpose, quoted(trimmed) + os_error_text(ec)));
   }
 
   bool allowed = false;
@@ -157,9 +194,7 @@ Result<fs::path> validate_user_json_path(const AppPaths& paths, std::string_view
       break;
     }
   }
-  if (!allowed) {
-    return err(with("Path for ", purpose, " must stay inside app data, config, Downloads, Documents, or Desktop"));
-  }
+  if (!allowed) return err(outside_message(purpose));
   if (use == JsonPathUse::Write && is_own_file(candidate, paths)) {
     return err(with("Path for ", purpose, " must not replace one of the application's own files"));
   }
@@ -185,45 +220,22 @@ Result<std::string> read_user_json_file(const fs::path& path, std::string_view p
     return err(std::string("Failed to read file: not a regular file"));
   }
   std::string text;
-  char buffer[16384];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      const int saved = errno;
-      ::close(fd);
-      return err(std::string("Failed to read file: ") + std::strerror(saved));
-    }
-    if (got == 0) break;
-    text.append(buffer, static_cast<std::size_t>(got));
-    if (text.size() > MAX_USER_JSON_BYTES) {
-      ::close(fd);
-      return err(limit_message(purpose));
-    }
-  }
+  const int failed = read_all(fd, text, MAX_USER_JSON_BYTES);
   ::close(fd);
+  if (failed != 0) return err("Failed to read file: " + os_error_message(failed));
+  if (text.size() > MAX_USER_JSON_BYTES) return err(limit_message(purpose));
   if (!unicode::is_valid_utf8(text)) return err("Failed to read file: stream did not contain valid UTF-8");
   return text;
 }
 
 Result<void> replace_user_file(const fs::path& path, std::string_view text) {
-  // Opened without blocking and emptied only once it shows as a regular
-  // file: a FIFO or device at the path is refused, never waited on or
-  // truncated.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-  if (fd < 0) return err(os_error_text(std::error_code(errno, std::generic_category())));
-  auto fail = [fd](int code) -> Result<void> {
-    ::close(fd);
-    return err(os_error_text(std::error_code(code, std::generic_category())));
-  };
-  if (!is_regular_file(fd)) {
-    ::close(fd);
-    return err(std::string("not a regular file"));
-  }
-  if (::ftruncate(fd, 0) != 0) return fail(errno);
-  if (const int e = write_all(fd, text); e != 0) return fail(e);
-  if (::close(fd) != 0) return err(os_error_text(std::error_code(errno, std::generic_category())));
-  return ok();
+  // Only a regular file is replaced: a FIFO, device or folder at the path
+  // is refused. The new text goes to a file of its own, renamed over the
+  // path: whatever else names the old file (a hard link to a store) keeps
+  // what it held.
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return err(std::string("not a regular file"));
+  return replace_store_file(path, text);
 }
 
 Result<void> write_user_json_file(const fs::path& path, std::string_view text) {

@@ -43,9 +43,12 @@ std::vector<std::filesystem::path> allowed_user_json_roots(const AppPaths& paths
 // link", "Path for P must stay inside app data, config, Downloads,
 // Documents, or Desktop", "Path for P must not replace one of the
 // application's own files" (a write onto a store of the data folder, or into
-// a folder below it), "Failed to read metadata for P '<candidate>':
+// a folder below it, or onto another name of a file of the data folder: a
+// hard link), "Failed to read metadata for P '<candidate>':
 // <why>", "Path for P must point to a file", "JSON file for P exceeds the
-// 262144 byte limit". Write mode answers the resolved parent joined with
+// 262144 byte limit". The place is checked first, from the path as written:
+// a path outside those folders has the same answer whether it exists or
+// not. Write mode answers the resolved parent joined with
 // the file name (the file need not exist); read mode the resolved path of
 // an existing regular file. A failed check touches nothing on disk.
 Result<std::filesystem::path> validate_user_json_path(const AppPaths& paths, std::string_view path, JsonPathUse use,
@@ -58,9 +61,10 @@ Result<std::filesystem::path> validate_user_json_path(const AppPaths& paths, std
 // validate_user_json_path.
 Result<std::string> read_user_json_file(const std::filesystem::path& path, std::string_view purpose);
 
-// Creates or replaces the file's content, without following a link in its
-// last component and without blocking; anything but a regular file at the
-// path is left untouched. Error: "Failed to write file: <why>" ("not a
+// Creates or replaces the file by writing a new one beside it and renaming
+// it over the path (created 0600), never through the old file's inode, so
+// another name of that file keeps what it held; a link in the last
+// component, a FIFO, a device or a folder at the path is left untouched. Error: "Failed to write file: <why>" ("not a
 // regular file" included).
 Result<void> write_user_json_file(const std::filesystem::path& path, std::string_view text);
 // The same write, its error the bare reason ("<why> (os error N)", "not a

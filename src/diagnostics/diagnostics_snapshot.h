@@ -4,7 +4,7 @@
 // models, paste settings, microphone and recorder, the coordinator's
 // operation, application context, voice profile, speech-model sessions and
 // the machine profile). The collector that fills it reads the managers and
-// lives with the start-up code (lib/runtime_diagnostics.h); this header
+// lives with the start-up code (diagnostics/runtime_diagnostics.h); this header
 // holds the record, its JSON forms and the verdict rules.
 //
 // JSON: one object of the 39 keys in declaration order (compact for the

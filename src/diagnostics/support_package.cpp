@@ -11,6 +11,7 @@
 
 #include "common/log.h"
 #include "common/os_error.h"
+#include "common/read_all.h"
 #include "common/unicode.h"
 
 namespace brindlow::diagnostics {
@@ -22,7 +23,6 @@ namespace fs = std::filesystem;
 // other command lines.
 const logging::Logger LOG("brindlow_app_lib::commands");
 
-constexpr std::size_t COPY_CHUNK_BYTES = 64 * 1024;
 
 
 struct LogCandidate {
@@ -96,19 +96,15 @@ Result<void> add_file_to_zip(ZipWriter& zip, std::string_view entry_name, const 
   const int fd = ::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return err("Failed to open '" + source.string() + "' for zip export: " + os_error_text(errno));
   FileCloser closer(fd);
-  std::string buffer(COPY_CHUNK_BYTES, '\0');
-  while (true) {
-    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return err("Failed to add '" + source.string() + "' to zip: " + os_error_text(errno));
-    }
-    if (got == 0) return ok();
-    if (auto written = zip.write(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
-        written.is_err()) {
-      return err("Failed to add '" + source.string() + "' to zip: " + written.error());
-    }
-  }
+  std::string zip_failure;
+  const int failed = read_chunks(fd, [&](std::string_view chunk) {
+    auto written = zip.write(chunk);
+    if (written.is_err()) zip_failure = written.error();
+    return written.is_ok();
+  });
+  if (failed != 0) return err("Failed to add '" + source.string() + "' to zip: " + os_error_text(failed));
+  if (!zip_failure.empty()) return err("Failed to add '" + source.string() + "' to zip: " + zip_failure);
+  return ok();
 }
 
 Result<void> write_support_package(const fs::path& target, const AppPaths& paths, const SupportPackageParts& parts) {

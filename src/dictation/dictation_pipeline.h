@@ -4,9 +4,10 @@
 // (dictation_recognition.cpp) and the finishing stage up to insertion and
 // the history (dictation_finish.cpp). Only those files include it.
 //
-// A Pipeline is run once, on one thread of the blocking pool; nothing in it
-// is shared with another thread except through the profiler (under its
-// lock) and the application state.
+// A Pipeline is run once, on the blocking pool: up to its recognition on
+// one thread, its finish, once the dictations before it are done, on
+// another; never both at once. Nothing in it is shared with another thread
+// except through the profiler (under its lock) and the application state.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -89,15 +90,19 @@ std::size_t word_count(std::string_view text);
 // dictation than `operation_id` is under way (they are its own then).
 void close_visibly(const shell::AppHandle& app, std::uint64_t operation_id);
 
-class Pipeline {
+class Pipeline : public std::enable_shared_from_this<Pipeline> {
  public:
   explicit Pipeline(StopJob job) : job_(std::move(job)) {}
 
-  // Stops the recorder, recognises, finishes; see dictation_stop.h.
+  // Stops the recorder, recognises, and hands the finish on to run once
+  // the dictations before this one are done; see dictation_stop.h. Made
+  // through std::make_shared.
   void run();
 
  private:
   using Profiler = std::shared_ptr<observability::SharedPipelineProfiler>;
+  // What both halves hold while they run or wait (dictation_stop.cpp).
+  struct Frame;
 
   // The frame (dictation_stop.cpp).
   std::shared_ptr<TranscriptionCoordinator> coordinator() const;

@@ -5,7 +5,6 @@
 #include "dictation/dictation_seams.h"
 #include "dictation/transcription_coordinator.h"
 #include "common/debug_text.h"
-#include "common/library_pages.h"
 #include "common/log.h"
 #include "common/panic.h"
 #include "common/unicode.h"
@@ -14,6 +13,7 @@
 #include "speech/model_selection.h"
 #include "speech/transcription.h"
 #include "audio/media_control.h"
+#include "insertion/clipboard.h"
 #include "windows/overlay.h"
 #include "audio/sounds.h"
 #include "diagnostics/parakeet_diagnostics.h"
@@ -323,9 +323,6 @@ void start_transcription_action(const shell::AppHandle& app, const std::string& 
     set_tray_idle(app);
     return;
   }
-  // What the program gave back of its code while idle is mapped again
-  // while the person speaks, not faulted in by the stop.
-  restore_library_pages_in_background();
   const bool model_was_loaded = transcription->is_engine_loaded();
   current = read_settings(app);
   bool load_started = false;
@@ -348,6 +345,9 @@ void start_transcription_action(const shell::AppHandle& app, const std::string& 
     return;
   }
   LOG.debug("Recording started in {}", debug_duration(took));
+  // While the person speaks: the paste at the stop then need not wait for
+  // another program to hand over what it holds on the clipboard.
+  insertion::clipboard::read_clipboard_ahead(app);
 
   if (current.post_process_enabled || current.llm_auto_mode) {
     if (auto server = app.try_state<LocalModelServerPrewarm>()) server->start_for_transcription();

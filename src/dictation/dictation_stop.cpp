@@ -4,8 +4,6 @@
 #include <thread>
 
 #include "dictation/dictation_pipeline.h"
-#include <cmath>
-#include <thread>
 
 #include "dictation/dictation_preview.h"
 #include "dictation/transcription_coordinator.h"
@@ -52,32 +50,6 @@ std::string action_debug(const std::optional<std::uint8_t>& key) {
   return key ? "Some(" + std::to_string(*key) + ")" : std::string("None");
 }
 
-// Ends its operation when the pipeline stops short of doing so; the pasting
-// stage belongs to insertion, which ends the operation on the main thread.
-class FinishGuard {
- public:
-  FinishGuard(shell::AppHandle app, std::string binding_id, std::uint64_t operation_id)
-      : app_(std::move(app)), binding_id_(std::move(binding_id)), operation_id_(operation_id) {}
-  FinishGuard(const FinishGuard&) = delete;
-  FinishGuard& operator=(const FinishGuard&) = delete;
-  ~FinishGuard() {
-    run_catching_panic([&] {
-      if (auto store = app_.try_state<ActiveContextStore>()) store->clear_active_context(binding_id_);
-      auto coordinator = app_.try_state<TranscriptionCoordinator>();
-      if (!coordinator) return;
-      const auto stage = coordinator->stage_of(operation_id_);
-      if (stage && *stage != State::Pasting) {
-        coordinator->fail_operation(app_, operation_id_, "pipeline-aborted");
-      }
-    });
-  }
-
- private:
-  shell::AppHandle app_;
-  std::string binding_id_;
-  std::uint64_t operation_id_;
-};
-
 }  // namespace
 
 namespace stop_pipeline {
@@ -105,20 +77,55 @@ void close_visibly(const shell::AppHandle& app, std::uint64_t operation_id) {
 
 void Pipeline::close_visibly(const shell::AppHandle& app) const { stop_pipeline::close_visibly(app, job_.operation_id); }
 
+// Ends its operation when the pipeline stops short of doing so; the pasting
+// stage belongs to insertion, which ends the operation on the main thread.
+class FinishGuard {
+ public:
+  FinishGuard(shell::AppHandle app, std::string binding_id, std::uint64_t operation_id)
+      : app_(std::move(app)), binding_id_(std::move(binding_id)), operation_id_(operation_id) {}
+  FinishGuard(const FinishGuard&) = delete;
+  FinishGuard& operator=(const FinishGuard&) = delete;
+  ~FinishGuard() {
+    run_catching_panic([&] {
+      if (auto store = app_.try_state<ActiveContextStore>()) store->clear_active_context(binding_id_);
+      auto coordinator = app_.try_state<TranscriptionCoordinator>();
+      if (!coordinator) return;
+      const auto stage = coordinator->stage_of(operation_id_);
+      if (stage && *stage != State::Pasting) {
+        coordinator->fail_operation(app_, operation_id_, "pipeline-aborted");
+      }
+    });
+  }
+
+ private:
+  shell::AppHandle app_;
+  std::string binding_id_;
+  std::uint64_t operation_id_;
+};
+
+// Lives while either half of the pipeline (up to the recognition, then the
+// finish in order) runs or waits; its end keeps what is unsettled and then
+// fails the operation if nothing took it over, also when a step threw.
+struct Pipeline::Frame {
+  explicit Frame(std::shared_ptr<Pipeline> owner)
+      : pipeline(std::move(owner)), guard(pipeline->job_.app, pipeline->job_.binding_id, pipeline->job_.operation_id) {}
+  Frame(const Frame&) = delete;
+  Frame& operator=(const Frame&) = delete;
+  ~Frame() {
+    run_catching_panic([&] { pipeline->keep_unsettled_recording(); });
+    // A dictation that ends without a paste has no text to keep waiting.
+    if (!pipeline->pauses_handed_on_) run_catching_panic([&] { pipeline->job_.recorder->save_learnt_pauses(); });
+  }
+
+  std::shared_ptr<Pipeline> pipeline;
+  FinishGuard guard;  // its end comes after the keeping above
+};
+
 void Pipeline::run() {
   // The deepest work of a dictation runs here: an overflow on this pool
   // thread must still leave its record and unmute the output.
   (void)process::ensure_fatal_signal_stack();
-  FinishGuard guard(job_.app, job_.binding_id, job_.operation_id);
-  // Runs before the guard fails the operation, also when a step throws.
-  struct KeepOnExit {
-    Pipeline& pipeline;
-    ~KeepOnExit() {
-      run_catching_panic([&] { pipeline.keep_unsettled_recording(); });
-      // A dictation that ends without a paste has no text to keep waiting.
-      if (!pipeline.pauses_handed_on_) run_catching_panic([&] { pipeline.job_.recorder->save_learnt_pauses(); });
-    }
-  } keep{*this};
+  auto frame = std::make_shared<Frame>(shared_from_this());
   const bool chunked = job_.chunking != nullptr;
   profiler_ = std::make_shared<observability::SharedPipelineProfiler>(observability::PipelineProfiler(
       job_.clock, job_.binding_id, chunked ? "chunked" : "single-shot", job_.transcription->get_current_model(),
@@ -178,15 +185,26 @@ void Pipeline::run() {
   recognised_ = final_result->output.text;
   // Texts arrive in the order they were spoken: the dictation before this
   // one (still finishing when this one started) is pasted and saved first.
+  // Its paste and save may be queued on this very pool, so this thread
+  // does not wait for them: the finish is handed on once they are done.
   const auto t_order = job_.clock->now();
-  const bool in_order = coordinator()->wait_for_earlier(job_.operation_id, ORDER_WAIT_LIMIT);
-  push_step_since("order_wait", t_order, std::nullopt);
-  if (!in_order) {
-    LOG.warn("Operation {} goes on after {}s without the one before it finished", job_.operation_id,
-             ORDER_WAIT_LIMIT.count());
-  }
-  finish(std::move(*final_result));
+  auto result = std::make_shared<FinalTranscription>(std::move(*final_result));
+  coordinator()->after_earlier(
+      job_.operation_id, ORDER_WAIT_LIMIT, [frame, result, t_order](bool in_order) {
+        auto runtime = frame->pipeline->job_.app.try_state<AsyncRuntime>();
+        spawn_or_detach(runtime.get(), RuntimeLane::Blocking, [frame, result, t_order, in_order] {
+          (void)process::ensure_fatal_signal_stack();
+          Pipeline& self = *frame->pipeline;
+          self.push_step_since("order_wait", t_order, std::nullopt);
+          if (!in_order) {
+            LOG.warn("Operation {} goes on without the one before it finished (at most {}s)",
+                     self.job_.operation_id, ORDER_WAIT_LIMIT.count());
+          }
+          self.finish(std::move(*result));
+        });
+      });
 }
+
 
 std::shared_ptr<TranscriptionCoordinator> Pipeline::coordinator() const {
   return job_.app.try_state<TranscriptionCoordinator>();

@@ -149,7 +149,10 @@ std::string apply_text_rules(const shell::AppHandle& app, const text::PostProces
          return rules::remove_fillers(t, text::text_road_language(t, snapshot.selected_language));
        }},
       {"punctuation_fix",
-       [&](const std::string& t) { return rules::repair_punctuation(t, input.app_context, input.samples); }},
+       [&](const std::string& t) {
+         return rules::repair_punctuation(t, input.app_context, input.samples,
+                                          text::text_road_language(t, snapshot.selected_language));
+       }},
       {"dictionary_replacement",
        [&](const std::string& t) {
          return rules::apply_dictionary(t, dictionary.get(), rules::vocabulary_scope(input.app_context));

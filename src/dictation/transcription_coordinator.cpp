@@ -58,6 +58,60 @@ struct TranscriptionCoordinator::Shared {
   std::map<std::uint64_t, int> holds;
   // Only the coordinator thread reads and writes it.
   std::optional<Clock::SteadyTime> last_press;
+  // Steps handed to after_earlier, under `mutex`; the order thread runs
+  // while any waits and ends when none does.
+  struct OrderedStep {
+    std::uint64_t operation_id;
+    std::chrono::steady_clock::time_point deadline;
+    std::function<void(bool)> step;
+  };
+  std::vector<OrderedStep> awaiting_order;
+  bool order_thread_running = false;
+  bool closed = false;
+
+  // Every operation before `operation_id` has ended and let go of its holds.
+  bool earlier_done_locked(std::uint64_t operation_id) const {
+    if (state.active_operation_id && *state.active_operation_id < operation_id) return false;
+    for (const auto& aside : state.finishing) {
+      if (aside.operation_id < operation_id) return false;
+    }
+    return holds.empty() || holds.begin()->first >= operation_id;
+  }
+
+  // A waiting step never holds a thread of the pool its awaited work runs
+  // on: this one thread watches them all and calls each as it comes due.
+  void run_order() {
+    std::unique_lock lock(mutex);
+    while (!awaiting_order.empty()) {
+      auto due = awaiting_order.end();
+      bool in_order = false;
+      auto next_deadline = std::chrono::steady_clock::time_point::max();
+      const auto now = std::chrono::steady_clock::now();
+      for (auto at = awaiting_order.begin(); at != awaiting_order.end(); ++at) {
+        if (earlier_done_locked(at->operation_id)) {
+          due = at;
+          in_order = true;
+          break;
+        }
+        if (closed || at->deadline <= now) {
+          due = at;
+          break;
+        }
+        next_deadline = std::min(next_deadline, at->deadline);
+      }
+      if (due == awaiting_order.end()) {
+        changed.wait_until(lock, next_deadline);
+        continue;
+      }
+      OrderedStep ready = std::move(*due);
+      awaiting_order.erase(due);
+      lock.unlock();
+      run_catching_panic([&] { ready.step(in_order); });
+      ready.step = nullptr;
+      lock.lock();
+    }
+    order_thread_running = false;
+  }
 
   bool matches_binding(std::string_view binding_id) const {
     std::lock_guard lock(mutex);
@@ -231,7 +285,7 @@ struct TranscriptionCoordinator::Shared {
 
 TranscriptionCoordinator::TranscriptionCoordinator(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
 
-TranscriptionCoordinator::~TranscriptionCoordinator() { shared_->channel.close(); }
+TranscriptionCoordinator::~TranscriptionCoordinator() { close(); }
 
 std::shared_ptr<TranscriptionCoordinator> TranscriptionCoordinator::create(shell::AppHandle app,
                                                                            std::shared_ptr<Clock> clock,
@@ -251,7 +305,14 @@ std::shared_ptr<TranscriptionCoordinator> TranscriptionCoordinator::create(shell
   return std::shared_ptr<TranscriptionCoordinator>(new TranscriptionCoordinator(std::move(shared)));
 }
 
-void TranscriptionCoordinator::close() { shared_->channel.close(); }
+void TranscriptionCoordinator::close() {
+  shared_->channel.close();
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->closed = true;
+  }
+  shared_->changed.notify_all();
+}
 
 void TranscriptionCoordinator::send_input(std::string_view binding_id, std::string_view hotkey_string, bool is_pressed,
                                           bool push_to_talk) {
@@ -502,16 +563,28 @@ std::shared_ptr<void> TranscriptionCoordinator::hold_order(std::uint64_t operati
   });
 }
 
-bool TranscriptionCoordinator::wait_for_earlier(std::uint64_t operation_id, std::chrono::milliseconds limit) {
-  std::unique_lock lock(shared_->mutex);
-  return shared_->changed.wait_for(lock, limit, [&] {
-    const CoordinatorState& s = shared_->state;
-    if (s.active_operation_id && *s.active_operation_id < operation_id) return false;
-    for (const auto& aside : s.finishing) {
-      if (aside.operation_id < operation_id) return false;
-    }
-    return shared_->holds.empty() || shared_->holds.begin()->first >= operation_id;
-  });
+void TranscriptionCoordinator::after_earlier(std::uint64_t operation_id, std::chrono::milliseconds limit,
+                                             std::function<void(bool)> step) {
+  bool start_thread = false;
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->awaiting_order.push_back(
+        Shared::OrderedStep{operation_id, std::chrono::steady_clock::now() + limit, std::move(step)});
+    start_thread = !shared_->order_thread_running;
+    shared_->order_thread_running = true;
+  }
+  if (!start_thread) {
+    shared_->changed.notify_all();
+    return;
+  }
+  try {
+    std::thread([shared = shared_] {
+      (void)process::ensure_fatal_signal_stack();
+      shared->run_order();
+    }).detach();
+  } catch (const std::system_error&) {
+    panic("failed to spawn thread");
+  }
 }
 
 bool TranscriptionCoordinator::work_in_flight() const {

@@ -17,7 +17,8 @@
 // The microphone is free as soon as a stop has its samples: a press then
 // sets the stopping operation aside (it goes on finishing, its id still
 // live) and starts the next one at once. Texts still arrive in order: a
-// pipeline waits for the operations before its own (wait_for_earlier).
+// pipeline hands its finishing step to after_earlier, which runs it once the
+// operations before its own are done; no thread waits for that meanwhile.
 //
 // Log target: "brindlow_app_lib::transcription_coordinator".
 // Thread-safety: every member may be called from any thread. The state has
@@ -147,12 +148,15 @@ class TranscriptionCoordinator final : public observability::ActiveOperationSour
   std::optional<TranscriptionLifecycleState> stage_of(std::uint64_t operation_id) const;
   // Called by a stop once the recorder gave its samples (or none).
   void mark_microphone_released(std::uint64_t operation_id);
-  // Keeps later operations waiting in wait_for_earlier while held (a
-  // pipeline and its history save hold it).
+  // Keeps later operations' steps handed to after_earlier back while held
+  // (a pipeline and its history save hold it).
   std::shared_ptr<void> hold_order(std::uint64_t operation_id);
-  // Waits until every operation before `operation_id` has ended and let go
-  // of its holds, at most `limit`; false when the limit was reached.
-  bool wait_for_earlier(std::uint64_t operation_id, std::chrono::milliseconds limit);
+  // Calls `step(true)` once every operation before `operation_id` has ended
+  // and let go of its holds, or `step(false)` once `limit` has passed first
+  // or the coordinator closes. Returns at once: the step is called on the
+  // coordinator's order thread, one at a time, so it should only hand its
+  // work on (the awaited work may need the very pool the caller runs on).
+  void after_earlier(std::uint64_t operation_id, std::chrono::milliseconds limit, std::function<void(bool)> step);
   // Any operation live: recording, stopping or set aside and finishing.
   bool work_in_flight() const;
   // Marks the quit and has the coordinator thread stop a recording; what
@@ -162,7 +166,7 @@ class TranscriptionCoordinator final : public observability::ActiveOperationSour
   // The stage is capturing and `binding_id` started the operation.
   bool matches_binding_in_stage(std::string_view binding_id) const;
   // Closes the channel: the thread handles what is queued and ends, and
-  // later inputs are refused. The process never needs it; tests do, since
+  // later inputs are refused; steps still waiting for order are called. The process never needs it; tests do, since
   // the thread keeps the application handle.
   void close();
 

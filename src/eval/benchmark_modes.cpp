@@ -4,39 +4,10 @@
 #include "settings/post_processing.h"
 
 namespace brindlow::eval {
-namespace {
-
-constexpr auto MODE_CONSOLE_NAMES = std::to_array<std::string_view>({
-    "Correction", "AtsNote", "ProfessionalEmail", "RecruiterSummary"});
-static_assert(MODE_CONSOLE_NAMES.size() == static_cast<std::size_t>(BenchmarkMode::RecruiterSummary) + 1,
-              "one name per mode");
-constexpr auto MODE_REPORT_NAMES = std::to_array<std::string_view>({
-    "correction", "ats_note", "professional_email", "recruiter_summary"});
-static_assert(MODE_REPORT_NAMES.size() == static_cast<std::size_t>(BenchmarkMode::RecruiterSummary) + 1,
-              "one name per mode");
-constexpr auto PROFILE_CONSOLE_NAMES = std::to_array<std::string_view>({"Baseline", "Hardened",
-                                                                        "HiddenReordered"});
-static_assert(PROFILE_CONSOLE_NAMES.size() == static_cast<std::size_t>(PromptProfile::HiddenReordered) + 1,
-              "one name per profile");
-constexpr auto PROFILE_REPORT_NAMES = std::to_array<std::string_view>({"baseline", "hardened",
-                                                                       "hidden_reordered"});
-static_assert(PROFILE_REPORT_NAMES.size() == static_cast<std::size_t>(PromptProfile::HiddenReordered) + 1,
-              "one name per profile");
-
-}  // namespace
-
-std::string_view console_name(BenchmarkMode mode) {
-  return MODE_CONSOLE_NAMES[static_cast<std::size_t>(mode)];
-}
-std::string_view report_name(BenchmarkMode mode) {
-  return MODE_REPORT_NAMES[static_cast<std::size_t>(mode)];
-}
-std::string_view console_name(PromptProfile profile) {
-  return PROFILE_CONSOLE_NAMES[static_cast<std::size_t>(profile)];
-}
-std::string_view report_name(PromptProfile profile) {
-  return PROFILE_REPORT_NAMES[static_cast<std::size_t>(profile)];
-}
+std::string_view console_name(BenchmarkMode mode) { return row_of(BENCHMARK_MODE_ROWS, mode).console_name; }
+std::string_view report_name(BenchmarkMode mode) { return row_of(BENCHMARK_MODE_ROWS, mode).report_name; }
+std::string_view console_name(PromptProfile profile) { return row_of(PROMPT_PROFILE_ROWS, profile).console_name; }
+std::string_view report_name(PromptProfile profile) { return row_of(PROMPT_PROFILE_ROWS, profile).report_name; }
 
 std::string build_legacy_action_system_prompt(std::string_view instruction) {
   const std::string_view task = unicode::trim_white_space(instruction);

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/enum_table.h"
 #include "common/result.h"
 
 namespace brindlow::settings {
@@ -21,18 +22,39 @@ namespace brindlow::eval {
 
 // In run order (the inner loop of a run).
 enum class BenchmarkMode : std::uint8_t { Correction, AtsNote, ProfessionalEmail, RecruiterSummary };
-inline constexpr auto BENCHMARK_MODES = std::to_array<BenchmarkMode>({
-    BenchmarkMode::Correction, BenchmarkMode::AtsNote, BenchmarkMode::ProfessionalEmail,
-    BenchmarkMode::RecruiterSummary});
-static_assert(BENCHMARK_MODES.size() == static_cast<std::size_t>(BenchmarkMode::RecruiterSummary) + 1,
-              "one entry per mode");
+
+// Per mode: what the progress lines print, the name in reports, and the
+// post-processing action it takes its instruction from, by name.
+struct BenchmarkModeRow {
+  BenchmarkMode value;
+  std::string_view console_name;
+  std::string_view report_name;
+  std::string_view action_name;
+};
+inline constexpr auto BENCHMARK_MODE_ROWS = std::to_array<BenchmarkModeRow>({
+    {BenchmarkMode::Correction, "Correction", "correction", "Corriger"},
+    {BenchmarkMode::AtsNote, "AtsNote", "ats_note", "Note candidat"},
+    {BenchmarkMode::ProfessionalEmail, "ProfessionalEmail", "professional_email", "Email candidat"},
+    {BenchmarkMode::RecruiterSummary, "RecruiterSummary", "recruiter_summary", "Résumé client"},
+});
+static_assert(is_complete_table(BENCHMARK_MODE_ROWS, BenchmarkMode::RecruiterSummary));
+inline constexpr auto BENCHMARK_MODES = table_values(BENCHMARK_MODE_ROWS);
 
 // In run order (the outer loop of a run and the order of a report's summaries).
 enum class PromptProfile : std::uint8_t { Baseline, Hardened, HiddenReordered };
-inline constexpr auto PROMPT_PROFILES = std::to_array<PromptProfile>({
-    PromptProfile::Baseline, PromptProfile::Hardened, PromptProfile::HiddenReordered});
-static_assert(PROMPT_PROFILES.size() == static_cast<std::size_t>(PromptProfile::HiddenReordered) + 1,
-              "one entry per profile");
+
+struct PromptProfileRow {
+  PromptProfile value;
+  std::string_view console_name;
+  std::string_view report_name;
+};
+inline constexpr auto PROMPT_PROFILE_ROWS = std::to_array<PromptProfileRow>({
+    {PromptProfile::Baseline, "Baseline", "baseline"},
+    {PromptProfile::Hardened, "Hardened", "hardened"},
+    {PromptProfile::HiddenReordered, "HiddenReordered", "hidden_reordered"},
+});
+static_assert(is_complete_table(PROMPT_PROFILE_ROWS, PromptProfile::HiddenReordered));
+inline constexpr auto PROMPT_PROFILES = table_values(PROMPT_PROFILE_ROWS);
 
 // "Correction", "AtsNote", ...: what the progress lines print.
 std::string_view console_name(BenchmarkMode mode);
@@ -44,13 +66,7 @@ std::string_view console_name(PromptProfile profile);
 std::string_view report_name(PromptProfile profile);
 
 // The post-processing action each mode takes its instruction from, by name.
-inline constexpr auto MODE_ACTION_NAMES = std::to_array<std::string_view>({
-    "Corriger", "Note candidat", "Email candidat", "Résumé client"});
-static_assert(MODE_ACTION_NAMES.size() == static_cast<std::size_t>(BenchmarkMode::RecruiterSummary) + 1,
-              "one action per mode");
-inline std::string_view mode_action_name(BenchmarkMode mode) {
-  return MODE_ACTION_NAMES[static_cast<std::size_t>(mode)];
-}
+inline std::string_view mode_action_name(BenchmarkMode mode) { return row_of(BENCHMARK_MODE_ROWS, mode).action_name; }
 
 // The framing of the prompts earlier versions sent for actions (Baseline).
 // The dashes in the first and fifth lines are em dashes.

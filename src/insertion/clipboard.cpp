@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <system_error>
 #include <thread>
 
 #include "common/debug_text.h"
@@ -95,7 +97,9 @@ Result<void> paste_via_clipboard(const std::string& text, const AppSettings& s, 
   LOG.info("[PASTE] paste_via_clipboard: method={} text_len={} delay={}ms", method_name(s.paste_method), text.size(),
            s.paste_delay_ms);
   auto& clip = *f.clipboard;
-  SavedClipboardContent read_now = save_clipboard_content(clip);
+  std::optional<SavedClipboardContent> ahead = f.read_ahead.take_current(clip, SAVE_READ_WAIT);
+  if (ahead) LOG.info("[PASTE] the clipboard content read ahead is still current");
+  SavedClipboardContent read_now = ahead ? std::move(*ahead) : save_clipboard_content(clip);
   SavedClipboardContent saved = f.restores.take_over(read_now);
   if (!(saved == read_now)) {
     LOG.info("[PASTE] clipboard still holds the previous paste's text; keeping the content saved before it");
@@ -309,13 +313,17 @@ Result<void> paste_now(std::string text, const AppSettings& s, const shell::AppH
 
 }  // namespace
 
-SavedClipboardContent save_clipboard_content(os::Clipboard& clipboard) {
+namespace {
+
+// What the clipboard holds, for putting back; nullopt when it could not be
+// read (logged).
+std::optional<SavedClipboardContent> read_for_restore(os::Clipboard& clipboard) {
   SavedClipboardContent saved;
   auto read = clipboard.read_content(SAVE_READ_WAIT);
   if (read.is_err()) {
     LOG.warn("[PASTE] the clipboard could not be read before the paste ({}); its content will not be put back",
              read.error());
-    return saved;
+    return std::nullopt;
   }
   switch (read->kind) {
     case os::ClipboardContent::Kind::Text:
@@ -329,6 +337,34 @@ SavedClipboardContent save_clipboard_content(os::Clipboard& clipboard) {
     case os::ClipboardContent::Kind::Nothing: break;
   }
   return saved;
+}
+
+bool pastes_through_clipboard(PasteMethod method) {
+  return method == PasteMethod::CtrlV || method == PasteMethod::CtrlShiftV || method == PasteMethod::ShiftInsert;
+}
+
+}  // namespace
+
+SavedClipboardContent save_clipboard_content(os::Clipboard& clipboard) {
+  return read_for_restore(clipboard).value_or(SavedClipboardContent{});
+}
+
+void read_clipboard_ahead(const shell::AppHandle& app) {
+  auto found = insertion_facilities(app);
+  if (found.is_err()) return;
+  std::shared_ptr<InsertionFacilities> f = found.value();
+  const AppSettings s = f->read_settings ? f->read_settings() : AppSettings{};
+  if (!f->clipboard || !pastes_through_clipboard(s.paste_method)) return;
+  // Asked before the read: a change while it runs moves the count past it.
+  const std::optional<std::uint64_t> generation = f->clipboard->content_generation();
+  if (!generation || !f->read_ahead.begin()) return;
+  auto task = [f, generation = *generation] { f->read_ahead.finish(generation, read_for_restore(*f->clipboard)); };
+  try {
+    std::thread([task = std::move(task)] { run_catching_panic(task); }).detach();
+  } catch (const std::system_error& e) {
+    f->read_ahead.finish(*generation, std::nullopt);
+    LOG.warn("[PASTE] the clipboard is not read ahead: no thread for it ({})", e.what());
+  }
 }
 
 void schedule_clipboard_restore(const shell::AppHandle& app, SavedClipboardContent saved, std::string expected,

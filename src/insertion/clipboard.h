@@ -40,6 +40,13 @@ inline constexpr std::uint64_t MAX_PASTE_DELAY_MS = 5000;
 // (a second) as a whole, so an owner that never answers delays a paste once.
 SavedClipboardContent save_clipboard_content(os::Clipboard& clipboard);
 
+// Reads the clipboard's content for the next paste's restore on a thread of
+// its own and returns at once, when the settings paste through the
+// clipboard and the clipboard can tell whether its content changed later
+// (the paste then takes it while it is still current). A dictation's press
+// calls it.
+void read_clipboard_ahead(const shell::AppHandle& app);
+
 // After `delay_ms`, puts `saved` back when the clipboard still holds exactly
 // `expected` and no later paste has taken the restore over; logs and drops
 // every failure. Returns at once.

@@ -15,6 +15,43 @@ std::string_view saved_kind_name(const SavedClipboardContent& saved) {
   return "unavailable";
 }
 
+bool ClipboardReadAhead::begin() {
+  std::lock_guard lock(mutex_);
+  if (reading_) return false;
+  reading_ = true;
+  content_.reset();
+  return true;
+}
+
+void ClipboardReadAhead::finish(std::uint64_t generation, std::optional<SavedClipboardContent> content) {
+  {
+    std::lock_guard lock(mutex_);
+    reading_ = false;
+    generation_ = generation;
+    content_ = std::move(content);
+  }
+  finished_.notify_all();
+}
+
+std::optional<SavedClipboardContent> ClipboardReadAhead::take_current(os::Clipboard& clipboard,
+                                                                      std::chrono::milliseconds limit) {
+  std::optional<SavedClipboardContent> taken;
+  std::uint64_t generation = 0;
+  {
+    std::unique_lock lock(mutex_);
+    finished_.wait_for(lock, limit, [&] { return !reading_; });
+    if (reading_) return std::nullopt;
+    taken.swap(content_);
+    generation = generation_;
+  }
+  if (!taken) return std::nullopt;
+  // Asked after the read has ended: a change the read may have missed has
+  // moved the count by now, as far as the display has told this process.
+  const auto now = clipboard.content_generation();
+  if (!now || *now != generation) return std::nullopt;
+  return taken;
+}
+
 SavedClipboardContent ClipboardRestoreTracker::take_over(const SavedClipboardContent& read_now) {
   std::lock_guard lock(mutex_);
   SavedClipboardContent kept = read_now;

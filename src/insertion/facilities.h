@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -78,6 +79,33 @@ class ClipboardRestoreTracker {
   std::string pending_expected_;
 };
 
+// The clipboard's content read ahead of a paste: a dictation's press has it
+// read while the person speaks, so that the paste does not wait for the
+// clipboard's owner (another program, a round trip or two) before it
+// writes its text. A paste takes it only while the clipboard's content
+// generation stands where it stood before the read, and reads again
+// otherwise: whatever was copied meanwhile is what gets put back.
+class ClipboardReadAhead {
+ public:
+  // A read begins; false while another is under way. Drops an earlier
+  // read's content.
+  bool begin();
+  // The read's outcome (nullopt: it failed), and the generation that stood
+  // before it.
+  void finish(std::uint64_t generation, std::optional<SavedClipboardContent> content);
+  // The content read ahead while the clipboard still stands at the
+  // generation it was read at, after waiting at most `limit` for a read
+  // under way; nullopt otherwise. Nothing is left for a later paste.
+  std::optional<SavedClipboardContent> take_current(os::Clipboard& clipboard, std::chrono::milliseconds limit);
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable finished_;
+  bool reading_ = false;
+  std::uint64_t generation_ = 0;
+  std::optional<SavedClipboardContent> content_;
+};
+
 // Runs paste jobs one after another, off the main thread, so two pastes
 // never interleave their keys and clipboard writes, and the main loop stays
 // free to answer the target's request for the pasted text. `spawn` starts
@@ -129,6 +157,7 @@ struct InsertionFacilities {
   std::mutex input_init_mutex;
   std::atomic<std::uint64_t> input_init_attempts{0};
   ClipboardRestoreTracker restores;
+  ClipboardReadAhead read_ahead;
   PasteLane pastes;
   InsertionJoin joins;
 };

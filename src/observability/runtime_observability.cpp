@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "common/debug_text.h"
+#include "common/enum_table.h"
 #include "common/log.h"
 
 namespace brindlow::observability {
@@ -16,20 +17,44 @@ namespace {
 
 const logging::Logger LOG("brindlow_app_lib::runtime::runtime_observability");
 
-constexpr auto LIFECYCLE_JSON_NAMES = std::to_array<std::string_view>({
-    "idle",       "preparing_microphone", "recording", "paused",    "stopping", "transcribing",
-    "processing", "pasting",              "completed", "cancelled", "error"});
-static_assert(LIFECYCLE_JSON_NAMES.size() == static_cast<std::size_t>(TranscriptionLifecycleState::Error) + 1,
-              "one name per state");
-constexpr auto LIFECYCLE_TEXTS = std::to_array<std::string_view>({
-    "Idle",       "PreparingMicrophone", "Recording", "Paused",    "Stopping", "Transcribing",
-    "Processing", "Pasting",             "Completed", "Cancelled", "Error"});
-static_assert(LIFECYCLE_TEXTS.size() == static_cast<std::size_t>(TranscriptionLifecycleState::Error) + 1,
-              "one text per state");
-constexpr auto STAGE_JSON_NAMES = std::to_array<std::string_view>({
-    "capture", "vad", "transcription", "post_process", "paste", "shortcut", "model", "system", "unknown"});
-static_assert(STAGE_JSON_NAMES.size() == static_cast<std::size_t>(RuntimeErrorStage::Unknown) + 1,
-              "one name per stage");
+struct LifecycleRow {
+  TranscriptionLifecycleState value;
+  std::string_view json_name;
+  std::string_view text;
+};
+using L = TranscriptionLifecycleState;
+constexpr auto LIFECYCLE = std::to_array<LifecycleRow>({
+    {L::Idle, "idle", "Idle"},
+    {L::PreparingMicrophone, "preparing_microphone", "PreparingMicrophone"},
+    {L::Recording, "recording", "Recording"},
+    {L::Paused, "paused", "Paused"},
+    {L::Stopping, "stopping", "Stopping"},
+    {L::Transcribing, "transcribing", "Transcribing"},
+    {L::Processing, "processing", "Processing"},
+    {L::Pasting, "pasting", "Pasting"},
+    {L::Completed, "completed", "Completed"},
+    {L::Cancelled, "cancelled", "Cancelled"},
+    {L::Error, "error", "Error"},
+});
+static_assert(is_complete_table(LIFECYCLE, L::Error));
+
+struct StageRow {
+  RuntimeErrorStage value;
+  std::string_view json_name;
+};
+using S = RuntimeErrorStage;
+constexpr auto STAGES = std::to_array<StageRow>({
+    {S::Capture, "capture"},
+    {S::Vad, "vad"},
+    {S::Transcription, "transcription"},
+    {S::PostProcess, "post_process"},
+    {S::Paste, "paste"},
+    {S::Shortcut, "shortcut"},
+    {S::Model, "model"},
+    {S::System, "system"},
+    {S::Unknown, "unknown"},
+});
+static_assert(is_complete_table(STAGES, S::Unknown));
 
 Json optional_json(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }
 Json optional_json(const std::optional<std::uint64_t>& value) { return value ? Json(*value) : Json(nullptr); }
@@ -53,9 +78,8 @@ Error invalid_type(const Json& value, std::string_view expected) {
   return err(fmt::format("invalid type: {}, expected {}", describe(value), expected));
 }
 
-template <std::size_t N>
-Result<std::size_t> read_variant(const Json& value, const std::array<std::string_view, N>& names,
-                                 std::string_view enum_name) {
+template <class Row, std::size_t N>
+Result<std::size_t> read_variant(const Json& value, const std::array<Row, N>& rows, std::string_view enum_name) {
   std::string name;
   if (value.is_string()) {
     name = value.get<std::string>();
@@ -65,10 +89,10 @@ Result<std::size_t> read_variant(const Json& value, const std::array<std::string
     return invalid_type(value, fmt::format("enum {}", enum_name));
   }
   for (std::size_t i = 0; i < N; ++i) {
-    if (names[i] == name) return i;
+    if (rows[i].json_name == name) return i;
   }
   std::string expected;
-  for (std::size_t i = 0; i < N; ++i) expected += fmt::format("{}`{}`", i == 0 ? "" : ", ", names[i]);
+  for (std::size_t i = 0; i < N; ++i) expected += fmt::format("{}`{}`", i == 0 ? "" : ", ", rows[i].json_name);
   return err(fmt::format("unknown variant `{}`, expected one of {}", name, expected));
 }
 
@@ -76,15 +100,15 @@ Result<std::size_t> read_variant(const Json& value, const std::array<std::string
 }  // namespace
 
 std::string_view lifecycle_state_json_name(TranscriptionLifecycleState state) {
-  return LIFECYCLE_JSON_NAMES.at(static_cast<std::size_t>(state));
+  return row_of(LIFECYCLE, state).json_name;
 }
 
 std::string_view lifecycle_state_text(TranscriptionLifecycleState state) {
-  return LIFECYCLE_TEXTS.at(static_cast<std::size_t>(state));
+  return row_of(LIFECYCLE, state).text;
 }
 
 std::string_view runtime_error_stage_json_name(RuntimeErrorStage stage) {
-  return STAGE_JSON_NAMES.at(static_cast<std::size_t>(stage));
+  return row_of(STAGES, stage).json_name;
 }
 
 std::uint64_t unix_millis(Clock::SystemTime time) {
@@ -151,7 +175,7 @@ Json to_json(const PipelineProfileEvent& event) {
 }
 
 Result<RuntimeErrorStage> runtime_error_stage_from_json(const Json& value) {
-  auto index = read_variant(value, STAGE_JSON_NAMES, "RuntimeErrorStage");
+  auto index = read_variant(value, STAGES, "RuntimeErrorStage");
   if (!index) return std::move(index).take_error();
   return static_cast<RuntimeErrorStage>(*index);
 }

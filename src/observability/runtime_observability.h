@@ -211,6 +211,10 @@ void emit_runtime_error_with_context(const shell::AppHandle& app, std::string_vi
                                      std::optional<std::string_view> device_name = std::nullopt,
                                      std::optional<std::string_view> model_id = std::nullopt);
 
+// Tells the page that a "runtime-error" of one code no longer holds (the
+// condition it reported has ended), payload {"code": ...}: its message goes.
+inline constexpr std::string_view RUNTIME_ERROR_WITHDRAWN_EVENT = "runtime-error-withdrawn";
+
 // Emits `payload` under `event` to every window; a failure (refused name,
 // unserialisable payload, unreachable window) is dropped without a message.
 void emit_quietly(const shell::AppHandle& app, const std::string& event, const Json& payload);

@@ -2,6 +2,7 @@
 
 #include "common/store_file.h"
 #include "common/unicode.h"
+#include "common/write_all.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -183,12 +184,7 @@ void TranscriptionTelemetry::write_record(std::string_view event, std::uint64_t 
   // The whole line goes to the operating system in one write (the line is
   // the buffer, flushed per record); a failure only costs this record.
   std::size_t written = 0;
-  while (written < line.size()) {
-    ssize_t n = ::write(fd_, line.data() + written, line.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    written += static_cast<std::size_t>(n);
-  }
+  (void)write_all(fd_, line, written);
   if (written == line.size()) {
     line_broken_ = false;
   } else if (written > 0) {

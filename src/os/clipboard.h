@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -58,6 +59,13 @@ class Clipboard {
     }
     return content;
   }
+  // A count that moves whenever the clipboard gets new content, from any
+  // program this one included, as far as this process has been told so far;
+  // nullopt when the implementation cannot tell. Content read while the
+  // count stood still is still what the clipboard holds as long as it
+  // stands; with nullopt, what was read earlier must be read again. The
+  // default cannot tell.
+  virtual std::optional<std::uint64_t> content_generation() { return std::nullopt; }
   virtual Result<std::string> read_text() = 0;
   virtual Result<ClipboardImage> read_image() = 0;
   virtual Result<void> write_text(std::string_view text) = 0;

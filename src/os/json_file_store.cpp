@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "common/log.h"
+#include "common/os_error.h"
 #include "common/store_file.h"
 
 namespace brindlow::os {
@@ -14,7 +15,6 @@ namespace {
 
 const logging::Logger LOG("brindlow_app_lib::os::json_file_store");
 
-std::string errno_text(int e) { return std::strerror(e); }
 
 // Whether arrays and objects nest deeper than `limit`, counted on the text
 // before parsing so that no deep value is ever built, copied or written.
@@ -75,7 +75,7 @@ Result<std::shared_ptr<JsonFileStore>> JsonFileStore::open(const fs::path& file,
   // Keep what was there for the user to recover; start empty.
   fs::path aside;
   if (const int e = move_store_file_aside(file, clock, aside); e != 0) {
-    return err("Failed to move the unreadable '" + file.string() + "' aside: " + errno_text(e));
+    return err("Failed to move the unreadable '" + file.string() + "' aside: " + os_error_message(e));
   }
   LOG.warn("The store file '{}' {}; moved it aside to '{}' and started empty", file.string(), why, aside.string());
   note_store_set_aside({file, aside, why});
@@ -112,7 +112,7 @@ Result<fs::path> JsonFileStore::set_aside(const Clock& clock, AsideReason reason
   bool moved_file = false;
   if (generation_ == disk_generation_) {
     const int e = move_store_file_aside(path_, clock, aside, reason);
-    if (e != 0 && e != ENOENT) return failed(errno_text(e));
+    if (e != 0 && e != ENOENT) return failed(os_error_message(e));
     moved_file = e == 0;
   }
   if (!moved_file) {

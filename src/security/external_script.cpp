@@ -93,16 +93,28 @@ Result<CheckedPath> check_path(const AppPaths& paths, std::string_view raw) {
 
   int error = 0;
   const fs::path canonical_folder = real_path(folder.native(), error).value_or(folder.native());
+  // The place is checked first, from the path as written: a path written
+  // outside the folder gets the same answer whether anything is there or
+  // not, so the answer tells nothing about the rest of the disk. (Written
+  // through a link elsewhere, it may still resolve to a script inside.)
+  const std::string outside = "External scripts must live inside '" + text_of(canonical_folder) + "'";
+  const fs::path written = fs::path(trimmed).lexically_normal();
+  const auto in_folder = [&](const fs::path& p) {
+    return p == canonical_folder || is_inside(p, canonical_folder) || p == folder.lexically_normal() ||
+           is_inside(p, folder.lexically_normal());
+  };
+  const bool written_in_place = in_folder(written);
   auto canonical = real_path(trimmed, error);
-  if (!canonical)
+  if (!canonical) {
+    if (!written_in_place) return err(outside);
     return err("Failed to resolve external script path '" + unicode::to_valid_utf8(trimmed) + "': " + os_error_message(error));
+  }
   const std::string canonical_text = unicode::to_valid_utf8(*canonical);
+  if (*canonical != canonical_folder && !is_inside(*canonical, canonical_folder)) return err(outside);
 
   struct stat st {};
   if (::stat(canonical->c_str(), &st) != 0 || !S_ISREG(st.st_mode))
     return err("External script '" + canonical_text + "' must point to a file");
-  if (!is_inside(*canonical, canonical_folder))
-    return err("External scripts must live inside '" + text_of(canonical_folder) + "'");
   if ((st.st_mode & 0111) == 0) return err("External script '" + canonical_text + "' must be executable");
   return CheckedPath{*canonical, st.st_dev, st.st_ino};
 }

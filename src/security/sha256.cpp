@@ -7,6 +7,9 @@
 #include <cstring>
 #include <memory>
 
+#include "common/os_error.h"
+#include "common/read_all.h"
+
 namespace brindlow::security {
 namespace {
 
@@ -44,16 +47,11 @@ std::string sha256_hex(std::string_view bytes) {
 
 Result<std::string> sha256_hex_of_fd(int fd) {
   Hasher h;
-  char buffer[64 * 1024];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return err(std::strerror(errno));
-    }
-    h.update(buffer, static_cast<std::size_t>(n));
-  }
+  const int failed = read_chunks(fd, [&](std::string_view chunk) {
+    h.update(chunk.data(), chunk.size());
+    return true;
+  });
+  if (failed != 0) return err(os_error_message(failed));
   return h.hex();
 }
 

@@ -1,6 +1,7 @@
 #include "settings/logging.h"
 
 #include "common/catalogue/catalogue.h"
+#include "common/enum_table.h"
 
 #include <array>
 #include <string>
@@ -9,13 +10,23 @@ namespace brindlow::settings {
 
 namespace {
 
-constexpr auto TEXTS = std::to_array<std::string_view>({"trace", "debug", "info", "warn", "error"});
-static_assert(TEXTS.size() == static_cast<std::size_t>(LogLevel::Error) + 1, "one text per level");
+struct LevelRow {
+  LogLevel value;
+  std::string_view text;
+};
+constexpr auto LEVELS = std::to_array<LevelRow>({
+    {LogLevel::Trace, "trace"},
+    {LogLevel::Debug, "debug"},
+    {LogLevel::Info, "info"},
+    {LogLevel::Warn, "warn"},
+    {LogLevel::Error, "error"},
+});
+static_assert(is_complete_table(LEVELS, LogLevel::Error));
 constexpr std::string_view EXPECTED = "a string or integer representing log level";
 
 }  // namespace
 
-std::string_view log_level_text(LogLevel level) { return TEXTS[static_cast<std::size_t>(level)]; }
+std::string_view log_level_text(LogLevel level) { return row_of(LEVELS, level).text; }
 
 std::optional<LogLevel> log_level_from_text(std::string_view text) {
   // Full Unicode lower-casing maps no non-ASCII character onto a letter of
@@ -26,8 +37,8 @@ std::optional<LogLevel> log_level_from_text(std::string_view text) {
   for (char& c : lower) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  for (std::size_t i = 0; i < TEXTS.size(); ++i) {
-    if (TEXTS[i] == lower) return static_cast<LogLevel>(i);
+  for (const auto& row : LEVELS) {
+    if (row.text == lower) return row.value;
   }
   return std::nullopt;
 }
@@ -57,7 +68,11 @@ Result<void> Codec<settings::LogLevel>::read(Reader& r, settings::LogLevel& out)
     BRINDLOW_TRY(text);
     auto level = settings::log_level_from_text(*text);
     if (!level) {
-      static const std::string LIST = variant_list(settings::TEXTS);
+      static const std::string LIST = [] {
+        std::array<std::string_view, settings::LEVELS.size()> texts;
+        for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = settings::LEVELS[i].text;
+        return variant_list(texts);
+      }();
       return r.error(unknown_variant_message(*text, LIST));
     }
     out = *level;

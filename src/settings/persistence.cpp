@@ -195,17 +195,21 @@ void SettingsStore::on_keeping_changed(std::function<void(SettingsKeeping)> list
 }
 
 void SettingsStore::publish_keeping() {
-  const SettingsKeeping now = unpersisted_     ? SettingsKeeping::ChangesInMemory
+  const SettingsKeeping now = unpersisted_    ? (save_failed_ ? SettingsKeeping::FileNotWritten
+                                                              : SettingsKeeping::ChangesInMemory)
                               : unverifiable_ ? SettingsKeeping::StoredUnverifiable
                                               : SettingsKeeping::Saved;
   if (keeping_.exchange(now) == now) return;
   switch (now) {
-    case SettingsKeeping::Saved: LOG.info("The keyring answers again; settings are saved"); break;
+    case SettingsKeeping::Saved: LOG.info("The stored settings are in use again and changes are saved"); break;
     case SettingsKeeping::StoredUnverifiable:
       LOG.warn("The stored settings cannot be checked until the keyring answers; running on defaults");
       break;
     case SettingsKeeping::ChangesInMemory:
       LOG.warn("Settings changes are held in memory only until the keyring answers");
+      break;
+    case SettingsKeeping::FileNotWritten:
+      LOG.warn("Settings changes are held in memory only until the settings file can be written");
       break;
   }
   if (now != SettingsKeeping::Saved) retry_in_background();
@@ -335,6 +339,7 @@ void SettingsStore::persist_settings_payload(os::JsonFileStore& store, const App
     if (hold.broken()) {
       warn_once(refusal_logged_, "Refusing to persist settings because the integrity lock is poisoned");
       keep_for_session(settings);
+      save_failed_ = false;  // the integrity lock is what holds it now
       return;
     }
     try {
@@ -397,6 +402,7 @@ void SettingsStore::persist_settings_payload(os::JsonFileStore& store, const App
       warn_once(refusal_logged_, "Refusing to persist settings without integrity protection: " + written.error());
       kept_digest_.reset();  // the secure store may hold either digest now
       keep_for_session(settings);
+      save_failed_ = false;  // the keyring is what holds it now
       return;
     }
     unpersisted_ = false;
@@ -414,9 +420,16 @@ void SettingsStore::persist_settings_payload(os::JsonFileStore& store, const App
     kept_digest_on_disk_ = saved.is_ok();
   }
   if (!saved) {
-    LOG.warn("Failed to save settings store: {}", saved.error());
+    // The file keeps the record before this one (its digest stays the
+    // previous one): this one holds for the session until a save succeeds,
+    // and the retry thread tries the file again.
+    LOG.log(save_failed_ ? logging::Level::Debug : logging::Level::Warn,
+            "Failed to save settings store: " + saved.error());
+    keep_for_session(settings);
+    save_failed_ = true;
     return;
   }
+  save_failed_ = false;
   // What the file holds now is known without reading it back.
   disk_stamp_ = stamp_of(store.path());
   checked_ = std::move(copy);

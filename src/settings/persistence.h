@@ -40,9 +40,11 @@
 // the session record (below), so what readers were answered holds.
 //
 // When a persist is refused because the digest cannot be kept (no secure
-// store at all, or the integrity lock is broken), the record it was given
-// becomes this process's session record: every later read answers it, every
-// change goes on from it, and the first write that can be saved stores it.
+// store at all, or the integrity lock is broken), or its file cannot be
+// saved (a full disk, a read-only folder), the record it was given becomes
+// this process's session record: every later read answers it, every change
+// goes on from it, and the first write that can be saved stores it; the
+// retry thread tries again meanwhile.
 // The refusal and the failure to verify are logged at warning level once
 // per process, their repeats at debug level.
 //
@@ -136,6 +138,9 @@ enum class SettingsKeeping {
   StoredUnverifiable,
   // Changes are held in memory only: the keyring refused the digest.
   ChangesInMemory,
+  // Changes are held in memory only: the store file could not be written (a
+  // full disk, a read-only folder); the file keeps the record before them.
+  FileNotWritten,
 };
 
 // Outcome of checking a stored value against the kept digest.
@@ -161,8 +166,9 @@ class SettingsStore {
   // reached before is told at once.
   void on_keeping_changed(std::function<void(SettingsKeeping)> listener);
   // Asks the keyring again, inside any suppression window (no read here
-  // prompts): writes the record held in memory, or reads the stored record
-  // that could not be checked. Answers keeping() after it.
+  // prompts), and tries the file again: writes the record held in memory, or
+  // reads the stored record that could not be checked. Answers keeping()
+  // after it.
   SettingsKeeping retry_keyring();
 
   // Never fails: every failure ends in the default record.
@@ -297,6 +303,9 @@ class SettingsStore {
   // The latest read could not check the stored record. Guarded by
   // record_mutex_.
   bool unverifiable_ = false;
+  // session_ is held because the file could not be saved (the keyring took
+  // its digest). Guarded by record_mutex_.
+  bool save_failed_ = false;
   // The record a write is storing (API keys blanked, as the file will hold
   // it), answered by reads until the write ends. Guarded by record_mutex_.
   std::optional<AppSettings> in_flight_;

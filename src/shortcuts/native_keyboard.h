@@ -97,7 +97,7 @@ class NativeKeyboardState {
   NativeKeyboardState(const NativeKeyboardState&) = delete;
   NativeKeyboardState& operator=(const NativeKeyboardState&) = delete;
 
-  // Key recording mode (shortcut/key_recording.h): set by a start, cleared
+  // Key recording mode (shortcuts/key_recording.h): set by a start, cleared
   // by a stop.
   std::atomic<bool> recording_active{false};
   // Guards the two below; the recording thread holds it for one receive

@@ -11,6 +11,7 @@
 #include "common/debug_text.h"
 #include "common/http/client.h"
 #include "common/log.h"
+#include "common/os_error.h"
 #include "common/unique_fd.h"
 #include "common/write_all.h"
 #include "speech/model_download.h"
@@ -30,7 +31,6 @@ namespace fs = std::filesystem;
 
 const logging::Logger LOG("brindlow_app_lib::commands::meetings");
 
-std::string errno_text(int error) { return std::error_code(error, std::generic_category()).message(); }
 
 Result<void> compare_digest(std::string_view expected, const std::string& computed) {
   if (computed == expected) return ok();
@@ -89,12 +89,12 @@ Result<std::string> fetch_model_bytes(const DiarizationModelSource& source) {
 
 Result<void> write_whole(const fs::path& path, std::string_view bytes) {
   UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (!fd.valid()) return err(errno_text(errno));
-  if (const int e = write_all(fd.get(), bytes); e != 0) return err(errno_text(e));
+  if (!fd.valid()) return err(os_error_message(errno));
+  if (const int e = write_all(fd.get(), bytes); e != 0) return err(os_error_message(e));
   // The rename that follows must never expose a file whose bytes are still
   // only in the page cache.
-  if (::fsync(fd.get()) != 0) return err(errno_text(errno));
-  if (const int e = fd.close(); e != 0) return err(errno_text(e));
+  if (::fsync(fd.get()) != 0) return err(os_error_message(errno));
+  if (const int e = fd.close(); e != 0) return err(os_error_message(e));
   return ok();
 }
 

@@ -157,6 +157,11 @@ class ModelSettingsStore {
   // Default: `read`, `change`, then `write` when the change changed
   // something; not one step, so a store shared between threads overrides it.
   virtual void update(const std::function<void(ModelSettings&)>& change);
+  // `update` for a change nobody waits for (what the engine holds, recorded
+  // after a load): a store whose writes may wait (a keyring taking a digest)
+  // makes it on a thread of its own, changes in the order given, so the
+  // caller never waits. Default: `update` at once.
+  virtual void update_later(std::function<void(ModelSettings&)> change) { update(change); }
 };
 
 // Selects `model_id` when the current settings select nothing; true when it

@@ -8,6 +8,8 @@
 
 #include "common/debug_text.h"
 #include "common/log.h"
+#include "common/os_error.h"
+#include "common/read_all.h"
 #include "common/unicode.h"
 #include "settings/builtin_post_process.h"
 
@@ -41,23 +43,12 @@ std::string asset_url(std::string_view base_url, std::string_view asset_path) {
 }
 
 Result<std::string> read_utf8_file(const std::filesystem::path& path) {
-  auto system_error = [](int code) { return err(std::error_code(code, std::generic_category()).message()); };
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return system_error(errno);
+  if (fd < 0) return err(os_error_message(errno));
   std::string text;
-  char buffer[16384];
-  while (true) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int code = errno;
-      ::close(fd);
-      return system_error(code);
-    }
-    if (n == 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
+  const int failed = read_all(fd, text);
   ::close(fd);
+  if (failed != 0) return err(os_error_message(failed));
   if (!unicode::is_valid_utf8(text)) return err("stream did not contain valid UTF-8");
   return text;
 }

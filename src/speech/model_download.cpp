@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/log.h"
+#include "common/os_error.h"
 #include "common/unicode.h"
 #include "common/unique_fd.h"
 #include "common/write_all.h"
@@ -30,7 +31,6 @@ const logging::Logger LOG("brindlow_app_lib::managers::model");
 constexpr auto PROGRESS_INTERVAL = std::chrono::milliseconds(100);
 constexpr std::size_t READ_BLOCK_BYTES = 1 << 20;
 
-std::string system_error_text(int error) { return std::error_code(error, std::generic_category()).message(); }
 
 std::string json_string(const std::string& text) { return json::to_compact(text); }
 
@@ -110,7 +110,7 @@ Result<void> verify_response_etag(const ModelInfo& model, const http::Response& 
 
 Result<std::string> sha256_file_hex(const fs::path& path) {
   const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!file.valid()) return err(system_error_text(errno));
+  if (!file.valid()) return err(os_error_message(errno));
   return security::sha256_hex_of_fd(file.get());
 }
 
@@ -502,7 +502,7 @@ struct ModelManager::Download {
         int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (offset > 0 ? O_APPEND : O_TRUNC);
         file.reset(::open(partial.c_str(), flags, 0600));
         if (!file.valid()) {
-          failure = system_error_text(errno);
+          failure = os_error_message(errno);
           return false;
         }
         emit_progress(downloaded, total, false);
@@ -520,7 +520,7 @@ struct ModelManager::Download {
           return false;
         }
         if (const int e = write_all(file.get(), chunk); e != 0) {
-          failure = system_error_text(e);
+          failure = os_error_message(e);
           return false;
         }
         downloaded += chunk.size();
@@ -681,7 +681,7 @@ Result<void> ModelManager::install_directory_model(const ModelInfo& model, const
   if (ec) return err(ec.message());
 
   UniqueFd archive_file(::open(partial.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!archive_file.valid()) return err(system_error_text(errno));
+  if (!archive_file.valid()) return err(os_error_message(errno));
 
   // A failed unpack leaves nothing half made: the folder goes, the model is
   // no longer downloading or extracting, and the page hears why. The

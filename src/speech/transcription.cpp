@@ -1,5 +1,9 @@
 #include "speech/transcription.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -111,6 +115,21 @@ EngineLoader parakeet_engine_loader() {
   };
 }
 
+namespace {
+
+// The allocator keeps what a process freed for its next allocations: a
+// load of the full-size model left some 500 MiB of the runtime's copies of
+// the model file free but resident beside the 605 MiB of weights (1.1 GiB
+// anonymous, 605 MiB once trimmed), and an unload kept 180-500 MiB of the
+// weights until the next dictation's idle give-back, if any came.
+void trim_free_heap() {
+#if defined(__GLIBC__)
+  (void)::malloc_trim(0);
+#endif
+}
+
+}  // namespace
+
 TranscriptionEngineState::TranscriptionEngineState() = default;
 TranscriptionEngineState::~TranscriptionEngineState() = default;
 
@@ -120,6 +139,7 @@ struct TranscriptionManager::Core : std::enable_shared_from_this<Core> {
   explicit Core(TranscriptionManagerDeps d) : deps(std::move(d)), clock(deps.clock ? deps.clock : Clock::real()) {
     if (!deps.load_engine) deps.load_engine = parakeet_engine_loader();
     if (!deps.decode) deps.decode = parakeet_engine_decoder();
+    if (!deps.give_back_free_heap) deps.give_back_free_heap = trim_free_heap;
     if (!deps.language_identifier) deps.language_identifier = text::statistical_language_identifier();
   }
 
@@ -202,12 +222,17 @@ struct TranscriptionManager::Core : std::enable_shared_from_this<Core> {
 
   // The machine profile remembers which model is resident; without a
   // profile nothing is written, so the settings file stays untouched.
+  // Recorded off the load's way: a settings write may wait seconds on the
+  // keyring, and the first dictation after a load waits for the load. The
+  // record is written only when it names another model than it holds.
   void write_active_runtime_model(const std::optional<std::string>& id) const {
     const auto& store = deps.model_manager->settings();
     if (!store) return;
     try {
-      store->update([&](ModelSettings& current) {
-        if (current.machine_profile) current.machine_profile->active_runtime_model_id = id;
+      store->update_later([id](ModelSettings& current) {
+        if (current.machine_profile && current.machine_profile->active_runtime_model_id != id) {
+          current.machine_profile->active_runtime_model_id = id;
+        }
       });
     } catch (const std::exception& e) {
       LOG.warn("[model-load] failed to record the active runtime model in the settings: {}", e.what());
@@ -327,7 +352,7 @@ struct TranscriptionManager::Core : std::enable_shared_from_this<Core> {
     const std::string provider(execution::provider_name(PROVIDER));
     LOG.info("Attempting to load Parakeet V3 '{}' with provider {}", id, provider);
     const unsigned processors =
-        deps.logical_processors ? deps.logical_processors() : std::thread::hardware_concurrency();
+        deps.logical_processors ? deps.logical_processors() : execution::usable_processors();
     const std::size_t threads = execution::recogniser_thread_count(processors);
 
     // A throwing loader is a failed load like any other, never a dead thread.
@@ -355,6 +380,9 @@ struct TranscriptionManager::Core : std::enable_shared_from_this<Core> {
       ++state.engine_generation;
     }
     replaced.reset();  // outside the lock: tearing sessions down takes a while
+    // After the engine is in its slot: a stop waiting for this load does not
+    // wait for the trim too.
+    deps.give_back_free_heap();
     write_active_runtime_model(id);
 
     emit({ModelStateEventType::LoadingCompleted, id, info->name, std::nullopt});
@@ -431,6 +459,7 @@ struct TranscriptionManager::Core : std::enable_shared_from_this<Core> {
       ++state.engine_generation;
     }
     dropped.reset();
+    deps.give_back_free_heap();
     write_active_runtime_model(std::nullopt);
     emit({ModelStateEventType::Unloaded, std::nullopt, std::nullopt, std::nullopt});
     LOG.info("[model-unload] unload_model complete previous_model_id={} took_ms={}", debug_option(previous),

@@ -140,11 +140,16 @@ struct TranscriptionManagerDeps {
   // Whether the microphone is recording (the composition asks the recording
   // manager, which lives above this folder); empty: never.
   std::function<bool()> is_recording;
-  // Logical processors the system reports (0: unknown); empty: the
-  // hardware's count.
+  // Logical processors the system reports (0: unknown); empty: those this
+  // process may run on (execution::usable_processors).
   std::function<unsigned()> logical_processors;
   EngineLoader load_engine;  // empty: parakeet_engine_loader()
   EngineDecoder decode;      // empty: parakeet_engine_decoder()
+  // Hands the heap's free pages back to the system, once a load has freed
+  // what it read and copied on the way and once an unload has freed the
+  // weights; empty: the allocator's trim (glibc's malloc_trim, nothing
+  // elsewhere).
+  std::function<void()> give_back_free_heap;
   // Folder of the speech traces; none: no trace files are written.
   std::optional<std::filesystem::path> log_dir;
   // Drift checks of the request; empty: the statistical identifier.

@@ -12,6 +12,7 @@
 
 #include "common/debug_text.h"
 #include "common/log.h"
+#include "common/os_error.h"
 #include "common/store_file.h"
 
 namespace brindlow::stores {
@@ -44,11 +45,43 @@ struct CloseDb {
   void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 };
 
+// A readable database that holds tables but not the store's own one is a
+// file of another kind (another store copied over this one): its reason,
+// or nothing. One whose schema is newer than this build knows is never
+// judged: a newer build may have renamed its tables.
+std::optional<std::string> another_kind(const std::filesystem::path& db, const StoreKind& kind) {
+  sqlite3* raw = nullptr;
+  const int opened = sqlite3_open_v2(db.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+  std::unique_ptr<sqlite3, CloseDb> handle(raw);
+  if (opened != SQLITE_OK) return std::nullopt;
+  sqlite3_busy_timeout(raw, PROBE_BUSY_TIMEOUT_MS);
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(raw, "PRAGMA user_version", -1, &stmt, nullptr) != SQLITE_OK) return std::nullopt;
+  const bool newer = sqlite3_step(stmt) != SQLITE_ROW || sqlite3_column_int64(stmt, 0) > kind.schema_version;
+  sqlite3_finalize(stmt);
+  if (newer) return std::nullopt;
+  if (sqlite3_prepare_v2(raw, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'", -1,
+                         &stmt, nullptr) != SQLITE_OK) {
+    return std::nullopt;
+  }
+  bool any = false;
+  bool own = false;
+  int rc = SQLITE_ROW;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    any = true;
+    own = own || (name && std::string_view(name) == kind.own_table);
+  }
+  sqlite3_finalize(stmt);
+  if (rc != SQLITE_DONE || !any || own) return std::nullopt;
+  return fmt::format("it is another kind of database, without the table {}", debug_quoted(kind.own_table));
+}
+
 }  // namespace
 
 DatabaseDiagnosis diagnose_database_file(const std::filesystem::path& db) {
   struct stat info {};
-  if (::stat(db.c_str(), &info) != 0) return {DatabaseFileState::Other, std::strerror(errno)};
+  if (::stat(db.c_str(), &info) != 0) return {DatabaseFileState::Other, os_error_message(errno)};
   if (S_ISDIR(info.st_mode)) return {DatabaseFileState::Damaged, "a folder is in its place"};
   if (!S_ISREG(info.st_mode)) return {DatabaseFileState::Damaged, "it is not a regular file"};
 
@@ -84,12 +117,15 @@ std::string set_aside_notice(const SetAsideDatabase& moved, std::string_view wha
 }
 
 Result<std::optional<SetAsideDatabase>> open_or_set_aside(const std::filesystem::path& db, const Clock& clock,
-                                                          std::string_view log_target,
+                                                          std::string_view log_target, const StoreKind& kind,
                                                           const std::function<Result<void>()>& open_store) {
   auto first = open_store();
   if (first.is_ok()) return std::optional<SetAsideDatabase>{};
   const logging::Logger log(log_target);
-  const DatabaseDiagnosis diagnosis = diagnose_database_file(db);
+  DatabaseDiagnosis diagnosis = diagnose_database_file(db);
+  if (diagnosis.state == DatabaseFileState::Other) {
+    if (auto other = another_kind(db, kind)) diagnosis = {DatabaseFileState::Damaged, std::move(*other)};
+  }
   if (diagnosis.state != DatabaseFileState::Damaged) {
     if (diagnosis.state == DatabaseFileState::Busy) {
       log.warn("The database {} is in use by another process ({}); it is left as it is",
@@ -99,13 +135,13 @@ Result<std::optional<SetAsideDatabase>> open_or_set_aside(const std::filesystem:
   }
   std::filesystem::path aside;
   if (const int e = move_store_file_aside(db, clock, aside); e != 0) {
-    return err(fmt::format("{}; the damaged file could not be moved aside: {}", first.error(), std::strerror(e)));
+    return err(fmt::format("{}; the damaged file could not be moved aside: {}", first.error(), os_error_message(e)));
   }
   for (const char* suffix : SIDECAR_SUFFIXES) {
     const std::string from = db.string() + suffix;
     const std::string to = aside.string() + suffix;
     if (::rename(from.c_str(), to.c_str()) != 0 && errno != ENOENT) {
-      log.warn("Could not move {} beside the damaged database: {}", debug_quoted(from), std::strerror(errno));
+      log.warn("Could not move {} beside the damaged database: {}", debug_quoted(from), os_error_message(errno));
     }
   }
   log.warn("The database {} cannot be read ({}: {}); moved it aside to {} and started a new one",

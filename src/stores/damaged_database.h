@@ -1,12 +1,15 @@
 #pragma once
 // The start-up rule of the SQLite stores ("history.db", "meetings.db"): a
-// file that SQLite cannot read as a database is moved aside under a name
-// that says so and a new one is started, so one damaged file never stops
+// file that SQLite cannot read as a database, or that is a database of
+// another kind (one that holds tables, none of them the store's own: another
+// store copied over it), is moved aside under a name that says so and a new
+// one is started, so one damaged file never stops
 // the program; a file that is only in use by another process, read-only or
 // from a newer build is never moved, and its error goes to the caller.
 //
 // Thread-safety: no state; run before the store is shared.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -34,6 +37,13 @@ struct DatabaseDiagnosis {
 // page of the file.
 DatabaseDiagnosis diagnose_database_file(const std::filesystem::path& db);
 
+// What makes a file the store's own: its main table, and the newest schema
+// version this build knows (the number of its schema steps).
+struct StoreKind {
+  std::string_view own_table;
+  std::int64_t schema_version = 0;
+};
+
 // A damaged database that was moved aside and replaced by a new one.
 struct SetAsideDatabase {
   std::filesystem::path original;
@@ -46,12 +56,13 @@ struct SetAsideDatabase {
 std::string set_aside_notice(const SetAsideDatabase& moved, std::string_view what);
 
 // Runs `open_store` (open `db` and bring it to its schema). When it fails and
-// the file is damaged, moves the file and its journal files aside and runs
+// the file is damaged or of another kind (tables, but no `kind.own_table`
+// among them, at a version no newer than `kind.schema_version`), moves the file and its journal files aside and runs
 // `open_store` once more on a new file. The answer is the moved file, or
 // nothing when the first run succeeded; the error is the first run's when the
 // file is not damaged, or the reason the move or the second run failed.
 Result<std::optional<SetAsideDatabase>> open_or_set_aside(const std::filesystem::path& db, const Clock& clock,
-                                                          std::string_view log_target,
+                                                          std::string_view log_target, const StoreKind& kind,
                                                           const std::function<Result<void>()>& open_store);
 
 }  // namespace brindlow::stores

@@ -2,6 +2,7 @@
 
 #include "common/catalogue/catalogue.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -236,6 +237,17 @@ HistoryManager::HistoryManager(HistoryManagerOptions options)
   if (!options_.clock) options_.clock = Clock::real();
 }
 
+HistoryManager::~HistoryManager() {
+  std::thread retry;
+  {
+    std::lock_guard lock(retry_thread_mutex_);
+    stopping_ = true;
+    retry.swap(retry_thread_);
+  }
+  retry_wake_.notify_all();
+  if (retry.joinable()) retry.join();
+}
+
 Result<std::shared_ptr<HistoryManager>> HistoryManager::create(HistoryManagerOptions options) {
   if (options.data_dir.empty()) return err("Could not resolve the application data folder: no home folder");
   std::shared_ptr<HistoryManager> manager(new HistoryManager(std::move(options)));
@@ -247,6 +259,7 @@ Result<std::shared_ptr<HistoryManager>> HistoryManager::create(HistoryManagerOpt
   }
   LOG.info("Initializing database at {}", quoted(manager->db_path_));
   auto prepared = open_or_set_aside(manager->db_path_, *manager->options_.clock, LOG.target(),
+                                    StoreKind{"transcription_history", static_cast<std::int64_t>(HISTORY_SCHEMA_STEPS.size())},
                                     [&] { return prepare_history_schema(*manager); });
   if (prepared.is_err()) return std::move(prepared).take_error();
   manager->set_aside_ = std::move(*prepared);
@@ -273,23 +286,55 @@ void HistoryManager::announce_change() const {
 }
 
 Result<std::vector<HistoryEntry>> HistoryManager::get_history_entries() const {
+  std::vector<HistoryEntry> entries = unsaved_entries();
   auto db = open_connection();
   if (db.is_err()) return std::move(db).take_error();
   auto statement = db->prepare(std::string(SELECT_COLUMNS) + NEWEST_FIRST);
   if (statement.is_err()) return std::move(statement).take_error();
-  return read_entries(*statement);
+  auto stored = read_entries(*statement);
+  if (stored.is_err()) return std::move(stored).take_error();
+  entries.insert(entries.end(), std::make_move_iterator(stored->begin()), std::make_move_iterator(stored->end()));
+  return entries;
 }
 
 Result<std::vector<HistoryEntry>> HistoryManager::get_history_entries_paginated(std::uint64_t limit,
                                                                                 std::uint64_t offset) const {
+  // The held dictations are the list's first entries, the table's follow.
+  std::vector<HistoryEntry> entries = unsaved_entries();
+  const std::uint64_t held = entries.size();
+  if (offset < held) {
+    entries.erase(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(offset));
+    if (entries.size() > limit) entries.resize(static_cast<std::size_t>(limit));
+  } else {
+    entries.clear();
+  }
+  const std::uint64_t wanted = limit - entries.size();
+  const std::uint64_t table_offset = offset > held ? offset - held : 0;
+  if (wanted == 0) return entries;
   auto db = open_connection();
   if (db.is_err()) return std::move(db).take_error();
   auto statement = db->prepare(std::string(SELECT_COLUMNS) + NEWEST_FIRST + " LIMIT ?1 OFFSET ?2");
   if (statement.is_err()) return std::move(statement).take_error();
   // SQLite integers are signed; beyond i64 the page cannot hold more anyway.
   auto clamp = [](std::uint64_t v) { return static_cast<std::int64_t>(std::min<std::uint64_t>(v, INT64_MAX)); };
-  BRINDLOW_TRY(statement->bind_all(clamp(limit), clamp(offset)));
-  return read_entries(*statement);
+  BRINDLOW_TRY(statement->bind_all(clamp(wanted), clamp(table_offset)));
+  auto stored = read_entries(*statement);
+  if (stored.is_err()) return std::move(stored).take_error();
+  entries.insert(entries.end(), std::make_move_iterator(stored->begin()), std::make_move_iterator(stored->end()));
+  return entries;
+}
+
+std::vector<HistoryEntry> HistoryManager::unsaved_entries() const {
+  std::vector<HistoryEntry> entries;
+  {
+    std::lock_guard lock(held_mutex_);
+    for (const auto& held : held_) entries.push_back(held.entry);
+  }
+  // Newest first like the table: the later held of one second first.
+  std::stable_sort(entries.begin(), entries.end(), [](const HistoryEntry& a, const HistoryEntry& b) {
+    return a.timestamp != b.timestamp ? a.timestamp > b.timestamp : a.id < b.id;
+  });
+  return entries;
 }
 
 Result<std::optional<HistoryEntry>> HistoryManager::get_entry_by_id(std::int64_t id) const {
@@ -486,7 +531,25 @@ Result<std::vector<HistoryEntry>> HistoryManager::read_pending() const {
   return std::vector<HistoryEntry>{};
 }
 
-Error HistoryManager::keep_outside_history(const HistoryEntry& entry, const std::string& why) const {
+namespace {
+
+// Whether the table has the entry already: a crash between the inserts and
+// the rewrite of the pending file, or a held entry the pending file also
+// kept, must not add it twice.
+Result<bool> in_table(sqlite::Connection& db, const HistoryEntry& entry) {
+  auto present = db.prepare(
+      "SELECT 1 FROM transcription_history WHERE timestamp = ?1 AND file_name = ?2 AND transcription_text = ?3 "
+      "LIMIT 1");
+  if (present.is_err()) return std::move(present).take_error();
+  BRINDLOW_TRY(present->bind_all(entry.timestamp, entry.file_name, entry.transcription_text));
+  return present->step();
+}
+
+}  // namespace
+
+Error HistoryManager::keep_outside_history(const HistoryEntry& entry, const std::string& why,
+                                           const std::optional<std::string>& recording_failure,
+                                           const std::vector<float>& samples) const {
   std::optional<std::string> not_kept;
   {
     std::lock_guard lock(pending_mutex_);
@@ -500,23 +563,130 @@ Error HistoryManager::keep_outside_history(const HistoryEntry& entry, const std:
       if (auto written = write_store_file(pending_path_, list.dump(2)); written.is_err()) not_kept = written.error();
     }
   }
+  // Held for the session whatever the pending file took: the lists show it
+  // as not saved yet, and the retries save it as soon as the table takes it.
+  const bool audio_held = recording_failure.has_value() && !samples.empty();
+  {
+    std::lock_guard lock(held_mutex_);
+    Held held{entry, audio_held ? samples : std::vector<float>{}};
+    held.entry.id = next_held_id_--;
+    held_.push_back(std::move(held));
+  }
+  retry_in_background();
+
+  std::string message;
+  if (recording_failure) {
+    message = fmt::format("The recording of the last dictation could not be saved in {} ({}). ",
+                          quoted(recordings_dir_), *recording_failure);
+  }
   const std::string recording =
       entry.file_name.empty() ? std::string() : fmt::format(", its recording in {}", quoted(recordings_dir_ / entry.file_name));
-  std::string message;
   if (not_kept) {
-    message = fmt::format("The dictation could not be written to the history ({}) nor kept in {} ({}){}", why,
-                          quoted(pending_path_), *not_kept, recording);
+    message += fmt::format(
+        "The dictation could not be written to the history ({}) nor kept in {} ({}){}. {} held in memory and "
+        "History shows it as not saved yet; it is saved as soon as the folder can be written again, and lost if the "
+        "program quits before then.",
+        why, quoted(pending_path_), *not_kept, recording, audio_held ? "Its text and its recording are" : "Its text is");
     LOG.error("{}", message);
   } else {
-    message = fmt::format(
-        "The dictation could not be written to the history ({}). Its text is kept in {}{}; it is added to the "
-        "history at the next successful save or start.",
-        why, quoted(pending_path_), recording);
+    message += fmt::format(
+        "The dictation could not be written to the history ({}). Its text is kept in {}{}{}; History shows it as not "
+        "saved yet, and it is added to the history as soon as the history can be written again.",
+        why, quoted(pending_path_), recording, audio_held ? " (its recording is held in memory)" : "");
     LOG.warn("{}", message);
   }
-  if (options_.report_problem) options_.report_problem(message);
+  if (const auto& report = options_.report_unsaved ? options_.report_unsaved : options_.report_problem) report(message);
   return err(std::move(message));
 }
+
+std::size_t HistoryManager::save_held_entries() const {
+  std::lock_guard retrying(retry_mutex_);
+  std::vector<Held> held;
+  {
+    std::lock_guard lock(held_mutex_);
+    if (held_.empty()) return 0;
+    held = held_;
+  }
+  // What the pending file kept goes in first, in its order.
+  if (auto added = add_pending_entries(); added.is_err()) {
+    LOG.debug("The held dictations cannot be saved yet: {}", added.error());
+    return held.size();
+  }
+  auto db = open_connection();
+  if (db.is_err()) {
+    LOG.debug("The held dictations cannot be saved yet: {}", db.error());
+    return held.size();
+  }
+  std::vector<std::int64_t> saved;
+  for (auto& h : held) {
+    // The pending file may have added it just now, as it was held.
+    auto added_before = in_table(*db, h.entry);
+    if (added_before.is_err()) break;
+    if (*added_before) {
+      saved.push_back(h.entry.id);
+      continue;
+    }
+    std::optional<std::string> recording_failure;
+    if (!h.samples.empty()) {
+      // The audio first, so the row names it.
+      auto written = write_recording(h.entry.timestamp, h.samples);
+      if (written.is_ok()) {
+        h.entry.file_name = std::move(*written);
+        std::lock_guard lock(held_mutex_);
+        for (auto& kept : held_) {
+          if (kept.entry.id != h.entry.id) continue;
+          kept.entry.file_name = h.entry.file_name;
+          kept.samples.clear();
+        }
+      } else {
+        recording_failure = written.error();
+      }
+    }
+    if (insert_entry(*db, h.entry).is_err()) break;
+    // As at a save: the words went in without their audio rather than wait
+    // on a recordings folder that may never take it.
+    if (recording_failure) {
+      LOG.error("The recording of a held dictation could not be saved in {} ({}); its text is in the history "
+                "without the audio",
+                quoted(recordings_dir_), *recording_failure);
+    }
+    saved.push_back(h.entry.id);
+  }
+  std::size_t left = 0;
+  {
+    std::lock_guard lock(held_mutex_);
+    std::erase_if(held_, [&](const Held& h) { return std::find(saved.begin(), saved.end(), h.entry.id) != saved.end(); });
+    left = held_.size();
+  }
+  if (!saved.empty()) {
+    LOG.info("Saved {} held dictation(s) to the history; {} still held", saved.size(), left);
+    announce_change();
+    if (left == 0 && options_.held_entries_saved) options_.held_entries_saved();
+  }
+  return left;
+}
+
+void HistoryManager::retry_in_background() const {
+  if (options_.retry_interval <= std::chrono::milliseconds::zero()) return;
+  std::lock_guard lock(retry_thread_mutex_);
+  if (retry_running_ || stopping_) return;
+  // A thread that ended after its last retry has let go of this lock.
+  if (retry_thread_.joinable()) retry_thread_.join();
+  retry_running_ = true;
+  retry_thread_ = std::thread([this] {
+    std::unique_lock lock(retry_thread_mutex_);
+    while (!stopping_) {
+      retry_wake_.wait_for(lock, options_.retry_interval, [this] { return stopping_; });
+      if (stopping_) break;
+      lock.unlock();
+      const bool done = save_held_entries() == 0;
+      lock.lock();
+      if (done) break;
+    }
+    retry_running_ = false;
+  });
+}
+
 
 Result<std::size_t> HistoryManager::add_pending_entries() const {
   std::lock_guard lock(pending_mutex_);
@@ -529,20 +699,7 @@ Result<std::size_t> HistoryManager::add_pending_entries() const {
   std::size_t done = 0;
   std::optional<std::string> failure;
   for (const auto& entry : *entries) {
-    // A crash between the inserts and the rewrite of the file must not add
-    // an entry twice at the next attempt.
-    auto present = db->prepare(
-        "SELECT 1 FROM transcription_history WHERE timestamp = ?1 AND file_name = ?2 AND transcription_text = ?3 "
-        "LIMIT 1");
-    if (present.is_err()) {
-      failure = present.error();
-      break;
-    }
-    if (auto bound = present->bind_all(entry.timestamp, entry.file_name, entry.transcription_text); bound.is_err()) {
-      failure = bound.error();
-      break;
-    }
-    auto found = present->step();
+    auto found = in_table(*db, entry);
     if (found.is_err()) {
       failure = found.error();
       break;
@@ -575,10 +732,13 @@ Result<std::size_t> HistoryManager::add_pending_entries() const {
 }
 
 Result<void> HistoryManager::save_transcription(const TranscriptionToSave& input) const {
+  // Dictations held since an earlier save failed go in before this one.
+  (void)save_held_entries();
   HistoryEntry entry;
   entry.timestamp =
       std::chrono::duration_cast<std::chrono::seconds>(options_.clock->system_now().time_since_epoch()).count();
   entry.title = format_history_title(entry.timestamp, options_.to_local_time);
+  std::optional<std::string> recording_failure;
   if (input.keep_audio || settings().save_audio_recordings) {
     // The words matter more than their audio: a recording that cannot be
     // written (a full or read-only disk) leaves a row without it.
@@ -586,11 +746,7 @@ Result<void> HistoryManager::save_transcription(const TranscriptionToSave& input
     if (written.is_ok()) {
       entry.file_name = std::move(*written);
     } else {
-      const std::string message = fmt::format(
-          "The recording of the last dictation could not be saved in {} ({}); its text is kept without the audio.",
-          quoted(recordings_dir_), written.error());
-      LOG.error("{}", message);
-      if (options_.report_problem) options_.report_problem(message);
+      recording_failure = written.error();
     }
   }
   entry.transcription_text = input.transcription_text;
@@ -602,9 +758,18 @@ Result<void> HistoryManager::save_transcription(const TranscriptionToSave& input
   {
     auto db = open_connection();
     auto inserted = db.is_ok() ? insert_entry(*db, entry) : Result<void>(std::move(db).take_error());
-    if (inserted.is_err()) return keep_outside_history(entry, inserted.error());
+    if (inserted.is_err()) return keep_outside_history(entry, inserted.error(), recording_failure, input.samples);
   }
   LOG.debug("Saved transcription to database");
+  // Told once the row is in, so it says only what happened.
+  if (recording_failure) {
+    const std::string message = fmt::format(
+        "The recording of the last dictation could not be saved in {} ({}); its text is in the history without the "
+        "audio.",
+        quoted(recordings_dir_), *recording_failure);
+    LOG.error("{}", message);
+    if (options_.report_problem) options_.report_problem(message);
+  }
   if (auto added = add_pending_entries(); added.is_err()) {
     LOG.error("The dictations kept in {} could not be added to the history yet: {}", quoted(pending_path_),
               added.error());

@@ -16,10 +16,19 @@
 // rewrites of that file; it is held across the inserts of those entries and
 // never across a callback.
 //
+// Every dictation whose row could not be written is also held in memory for
+// the session (with its audio, when the recording could not be written
+// either): the lists answer it first, under a negative id, as not saved yet,
+// and its save is tried again at the next dictation, every retry_interval
+// while any is held, and at exit (save_held_entries). When the pending file
+// could not take it either, memory is its only copy.
+//
 // Errors are the SQLite library's or the file system's message text,
 // unchanged, except the two file-name messages of get_audio_file_path and a
 // save whose row was kept outside the table, whose error says where.
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -28,6 +37,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -99,10 +109,20 @@ struct HistoryManagerOptions {
   // Tells the front end that the table changed ("history-updated", null
   // payload). A failure is logged and never fails the operation. May be empty.
   std::function<Result<void>()> emit_history_updated;
-  // Tells the person about something that lost nothing but needs them: a
-  // dictation kept outside the table, and where. The text names files, never
-  // dictated words. May be empty.
+  // Tells the person about something that needs them: a recording that
+  // could not be written, and (without report_unsaved) a dictation kept
+  // outside the table, and where. The text names files, never dictated
+  // words. May be empty.
   std::function<void(const std::string& message)> report_problem;
+  // Tells the person of a dictation whose row could not be written and that
+  // is held (pending file, memory); empty: report_problem hears it.
+  std::function<void(const std::string& message)> report_unsaved;
+  // Tells the person that what report_unsaved said no longer holds: every
+  // held dictation is in the table now. May be empty.
+  std::function<void()> held_entries_saved;
+  // While dictations are held in memory, how often a thread of the manager
+  // tries to save them; zero: only at the next save and at exit.
+  std::chrono::milliseconds retry_interval{0};
   // Empty means system_local_time.
   LocalTimeFn to_local_time;
 };
@@ -129,6 +149,9 @@ class HistoryManager {
   // cannot read as a database is moved aside (damaged_database.h) and a new
   // one started; one locked by another process is an error and stays.
   static Result<std::shared_ptr<HistoryManager>> create(HistoryManagerOptions options);
+  ~HistoryManager();
+  HistoryManager(const HistoryManager&) = delete;
+  HistoryManager& operator=(const HistoryManager&) = delete;
 
   const std::filesystem::path& recordings_dir() const { return recordings_dir_; }
   const std::filesystem::path& db_path() const { return db_path_; }
@@ -137,9 +160,18 @@ class HistoryManager {
   const std::optional<SetAsideDatabase>& set_aside_database() const { return set_aside_; }
 
   // Newest first (timestamp, then id, both descending: of two saves in one
-  // second the later comes first), read through the timestamp index.
+  // second the later comes first), read through the timestamp index; the
+  // dictations held in memory (unsaved_entries) come before the table's.
   Result<std::vector<HistoryEntry>> get_history_entries() const;
   Result<std::vector<HistoryEntry>> get_history_entries_paginated(std::uint64_t limit, std::uint64_t offset) const;
+  // The dictations held in memory because their row could not be written
+  // yet, newest first; each has a negative id (no row has one), the first
+  // held -1, the next -2 and so on.
+  std::vector<HistoryEntry> unsaved_entries() const;
+  // Tries to save the dictations held in memory (the pending file's first),
+  // in the order they were held; the number still held. Announces the change
+  // when one went in, and held_entries_saved hears when none is left.
+  std::size_t save_held_entries() const;
   // Absent when no row has the id.
   Result<std::optional<HistoryEntry>> get_entry_by_id(std::int64_t id) const;
   Result<std::optional<HistoryEntry>> get_latest_entry() const;
@@ -196,8 +228,13 @@ class HistoryManager {
   void announce_change() const;
   Result<std::string> write_recording(std::int64_t timestamp, const std::vector<float>& samples) const;
   Result<void> insert_entry(sqlite::Connection& db, const HistoryEntry& entry) const;
-  // Adds the entry to the pending file and tells where; the save's error.
-  Error keep_outside_history(const HistoryEntry& entry, const std::string& why) const;
+  // Adds the entry to the pending file and holds it in memory (with
+  // `samples` when its recording could not be written: `recording_failure`),
+  // and tells where; the save's error.
+  Error keep_outside_history(const HistoryEntry& entry, const std::string& why,
+                             const std::optional<std::string>& recording_failure,
+                             const std::vector<float>& samples) const;
+  void retry_in_background() const;
   // The pending file's entries; a file that cannot be parsed is moved aside.
   Result<std::vector<HistoryEntry>> read_pending() const;
 
@@ -207,6 +244,22 @@ class HistoryManager {
   std::filesystem::path pending_path_;
   std::optional<SetAsideDatabase> set_aside_;
   mutable std::mutex pending_mutex_;
+
+  struct Held {
+    HistoryEntry entry;          // id: the negative id the lists show
+    std::vector<float> samples;  // the audio its row should name, not written yet
+  };
+  // Orders the retries; taken before held_mutex_ and pending_mutex_.
+  mutable std::mutex retry_mutex_;
+  mutable std::mutex held_mutex_;
+  mutable std::vector<Held> held_;        // guarded by held_mutex_, oldest first
+  mutable std::int64_t next_held_id_ = -1;  // guarded by held_mutex_
+  // The retry thread; guarded by retry_thread_mutex_.
+  mutable std::mutex retry_thread_mutex_;
+  mutable std::condition_variable retry_wake_;
+  mutable std::thread retry_thread_;
+  mutable bool retry_running_ = false;
+  mutable bool stopping_ = false;
 };
 
 // True when every component of `file_name` is a plain name: no root, no

@@ -3,6 +3,7 @@
 #include "stores/note_limits.h"
 
 #include "common/catalogue/catalogue.h"
+#include "common/os_error.h"
 
 #include <chrono>
 #include <cstring>
@@ -198,11 +199,13 @@ MeetingsDbRows::MeetingsDbRows(const NotesOptions& options, const char* kind)
 std::int64_t MeetingsDbRows::now_ms() const { return unix_millis(*clock_); }
 
 Result<void> MeetingsDbRows::prepare_database(std::string_view log_target, std::string_view reconcile_label) {
-  auto prepared = open_or_set_aside(db_path_, *clock_, log_target, [&]() -> Result<void> {
-    auto db = NoteManager::open(db_path_);
-    if (db.is_err()) return std::move(db).take_error();
-    return prepare_meetings_schema(*db, log_target, reconcile_label);
-  });
+  auto prepared = open_or_set_aside(
+      db_path_, *clock_, log_target, StoreKind{"meetings", static_cast<std::int64_t>(MEETINGS_SCHEMA_STEPS.size())},
+      [&]() -> Result<void> {
+        auto db = NoteManager::open(db_path_);
+        if (db.is_err()) return std::move(db).take_error();
+        return prepare_meetings_schema(*db, log_target, reconcile_label);
+      });
   if (prepared.is_err()) return std::move(prepared).take_error();
   set_aside_ = std::move(*prepared);
   return ok();
@@ -277,7 +280,7 @@ void NoteManager::set_aside_unreadable_legacy_db(const std::string& why) const {
   std::filesystem::path aside;
   if (const int e = move_store_file_aside(legacy_db_path_, *clock_, aside); e != 0) {
     LOG.warn("The legacy notes DB {} cannot be read ({}) and could not be moved aside: {}", quoted_path(legacy_db_path_),
-             why, std::strerror(e));
+             why, os_error_message(e));
     return;
   }
   LOG.warn("The legacy notes DB {} cannot be read ({}); moved it aside to {} and started without it",

@@ -199,13 +199,32 @@ std::optional<unicode::Regex> build_pattern(std::string_view term) {
   const std::string pattern = R"((?i)(^|[^\pL\pN_])()" + unicode::escape(body) + R"()([^\pL\pN_]|$))";
   auto compiled = unicode::Regex::compile(pattern);
   if (compiled.is_err()) {
-    LOG.warn("dictionary: failed to compile pattern for '{}': {}", term, compiled.error());
+    // The term is the person's words and the log goes into the support
+    // package: only its size is told.
+    LOG.warn("dictionary: failed to compile pattern for a term of {} bytes: {}", term.size(), compiled.error());
     return std::nullopt;
   }
   return std::move(compiled).value();
 }
 
-std::string replace_whole_term(std::string_view text, const unicode::Regex& pattern, std::string_view written) {
+namespace {
+
+// A word in capitals only ("NPM", the French financial term, beside the
+// package manager's "npm").
+bool is_all_capitals(std::string_view term) {
+  int capitals = 0;
+  for (std::size_t pos = 0; pos < term.size();) {
+    const char32_t c = unicode::next_scalar(term, pos);
+    if (unicode::is_lowercase(c)) return false;
+    capitals += unicode::is_uppercase(c) ? 1 : 0;
+  }
+  return capitals >= 2;
+}
+
+// `keep_acronyms`: a term written in capitals that the written form would
+// change stays as it is.
+std::string replace_term_matches(std::string_view text, const unicode::Regex& pattern, std::string_view written,
+                                 bool keep_acronyms) {
   // Offsets below refer to this copy: the engine reads invalid input as its
   // repaired form, so the loop must walk the same bytes.
   const std::string subject = unicode::to_valid_utf8(text);
@@ -220,6 +239,10 @@ std::string replace_whole_term(std::string_view text, const unicode::Regex& patt
     if (!term || term->empty()) break;
     const std::size_t term_start = static_cast<std::size_t>(term->data() - subject.data());
     const std::size_t term_end = term_start + term->size();
+    if (keep_acronyms && *term != written && is_all_capitals(*term)) {
+      from = term_end;
+      continue;
+    }
     out.append(subject, copied, m->start() - copied);
     out += m->group_or_empty(1);
     if (opens_sentence_with_capital(subject, term_start) && takes_sentence_capital(written)) {
@@ -234,6 +257,12 @@ std::string replace_whole_term(std::string_view text, const unicode::Regex& patt
   if (copied == 0 && out.empty()) return subject;
   out.append(subject, copied, std::string::npos);
   return out;
+}
+
+}  // namespace
+
+std::string replace_whole_term(std::string_view text, const unicode::Regex& pattern, std::string_view written) {
+  return replace_term_matches(text, pattern, written, false);
 }
 
 TermPattern::TermPattern(unicode::Regex compiled) : compiled_(std::move(compiled)) {
@@ -442,8 +471,9 @@ std::string apply_developer_vocabulary(std::string_view text, VocabularyScope sc
     any = (code || !ROWS[i].code_only) && lowered.find(ROWS[i].spoken) != std::string::npos;
   if (!any) return std::string(text);
   std::string out(text);
+  // In prose a word in capitals is an acronym of its own: no row respells it.
   for (const TermPair& pair : *DEVELOPER_VOCABULARY)
-    if (code || !pair.code_only) out = apply_term_pair(out, pair);
+    if (code || !pair.code_only) out = replace_term_matches(out, pair.pattern, pair.written, !code);
   return out;
 }
 

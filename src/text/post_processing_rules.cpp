@@ -82,10 +82,10 @@ std::pair<std::size_t, std::size_t> find_white_space(std::string_view text, std:
 
 using text::parakeet_text::TextLanguage;
 
-// A stuttered opening word ("The the meeting"): one copy goes. A pair of
-// words that can repeat ("Knock knock", "Now now") is what was said; a run of
-// three or more of any word is a stutter. Nothing changes when the text is
-// only the repeat.
+// A stuttered opening word ("The the meeting"): one copy goes. Only a word
+// that cannot stand twice is stuttered; any other repeat is what was said,
+// however long ("Knock knock", "Ha ha ha", "No no no"). Nothing changes when
+// the text is only the repeat.
 std::string drop_repeated_opening_word(std::string_view t, TextLanguage language) {
   const std::string_view s = trim_leading_white_space(t);
   const auto [end1, after1] = find_white_space(s, 0);
@@ -97,8 +97,7 @@ std::string drop_repeated_opening_word(std::string_view t, TextLanguage language
   if (!ascii_iequal(w1, w2)) return std::string(t);
   const auto [end3, after3] = find_white_space(s, after2);
   const std::string_view w3 = s.substr(after2, end3 == std::string_view::npos ? s.size() - after2 : end3 - after2);
-  bool stutter = text::parakeet_text::cannot_repeat(unicode::to_lower_full(w1), language) ||
-                 ascii_iequal(unicode::word_core(w1), unicode::word_core(w3));
+  bool stutter = text::parakeet_text::cannot_repeat(unicode::to_lower_full(w1), language);
   // Number words are digits read out ("Neuf neuf neuf un", "Un un deux"): a
   // pair of them is a stutter only before a word that is no number ("Un un
   // problème").
@@ -353,10 +352,10 @@ std::string remove_fillers(std::string_view text, std::string_view language_sett
 }
 
 std::string repair_punctuation(std::string_view text, const std::optional<context::AppTranscriptionContext>& context,
-                               std::span<const float> samples) {
+                               std::span<const float> samples, std::string_view language) {
   const context::AppContextCategory category = context ? context->category : context::AppContextCategory::Unknown;
   return punctuation::fix_punctuation_with_audio(text, category,
-                                                 punctuation::punctuation_audio_cue(text, category, samples));
+                                                 punctuation::punctuation_audio_cue(text, category, samples), language);
 }
 
 dictionary::VocabularyScope vocabulary_scope(const std::optional<context::AppTranscriptionContext>& context) {

@@ -38,8 +38,9 @@ std::string remove_fillers(std::string_view text);
 
 // Punctuation for the application the text goes into; the recording is
 // consulted only for long prose dictations.
+// `language` is the text road's language for the text (text_road_language).
 std::string repair_punctuation(std::string_view text, const std::optional<context::AppTranscriptionContext>& context,
-                               std::span<const float> samples);
+                               std::span<const float> samples, std::string_view language = {});
 
 // The built-in developer vocabulary (only when a spoken form occurs, and
 // only the rows of `scope`), then the user's entries in dictionary order.

@@ -7,27 +7,40 @@
 #include <vector>
 
 #include "common/unicode.h"
+#include "text/parakeet_text/text_vocabulary.h"
 
 namespace brindlow::text::punctuation {
 namespace {
 
-// A sentence left open by a conjunction, preposition or article was cut off,
-// not finished: a full stop there would be wrong.
-constexpr auto OPEN_ENDING_WORDS = std::to_array<std::string_view>({
-    "et",   "ou",  "mais",    "donc", "car",  "que",   "si",    "quand", "comme", "avec", "pour",
-    "sur",  "dans", "de",     "du",   "des",  "le",    "la",    "les",   "un",    "une",  "and",
-    "or",   "but", "because", "that", "which", "who",  "if",    "when",  "while", "with", "for",
-    "to",   "of",  "in",      "on",   "at",   "the",   "a",     "an",    "y",     "o",    "pero",
-    "porque", "cuando", "como", "con", "para", "en",   "del",   "el",    "los",   "las",  "una"});
+using parakeet_text::TextLanguage;
 
-// A trailing hedge ("you know", "etc") means the speaker trailed off.
-constexpr auto HEDGE_PAIRS = std::to_array<std::pair<std::string_view, std::string_view>>({
-    {"y", "todo"},      {"o", "algo"},  {"i", "mean"},     {"et", "tout"},  {"tu", "vois"},
-    {"du", "coup"},     {"or", "something"}, {"you", "know"}, {"and", "stuff"}, {"like", "that"},
-    {"sort", "of"},     {"kind", "of"}, {"comme", "ca"},   {"comme", "ça"},
-});
-constexpr auto HEDGE_WORDS = std::to_array<std::string_view>({
-    "so", "ok", "etc", "bon", "quoi", "well", "okay", "genre", "style", "anyway", "etcetera"});
+// The words that leave a sentence plainly unfinished, per language: a
+// conjunction, an article or a determiner that needs what follows ("and",
+// "the", "de"). A preposition or a pronoun may end a finished sentence
+// ("turn it on", "What are you waiting for", "than that"), and one language's
+// word is another's noun ("car", "an"), so each language reads its own list.
+constexpr auto ENGLISH_OPEN_ENDINGS = std::to_array<std::string_view>({
+    "and", "or", "but", "because", "nor", "the", "a", "an", "if", "although", "than", "my", "your", "our",
+    "their", "whose"});
+constexpr auto FRENCH_OPEN_ENDINGS = std::to_array<std::string_view>({
+    "et", "ou", "mais", "car", "que", "de", "du", "des", "le", "la", "les", "au", "aux", "pour", "dans",
+    "avec", "ce", "cette", "mon", "ma", "mes", "ton", "ta", "tes", "son", "sa", "ses", "notre", "votre", "parce"});
+constexpr auto SPANISH_OPEN_ENDINGS = std::to_array<std::string_view>({
+    "y", "e", "o", "u", "pero", "porque", "de", "del", "al", "el", "los", "las", "un", "con", "para", "en",
+    "que", "sin", "mi", "mis", "su", "sus"});
+// "dos" and "no" end Spanish sentences ("vale por dos", "creo que no") that
+// the road may read as Portuguese, and "do" English ones ("Yet they do").
+constexpr auto PORTUGUESE_OPEN_ENDINGS = std::to_array<std::string_view>({
+    "e", "ou", "mas", "porque", "de", "da", "das", "o", "os", "com", "para", "em", "na", "nas", "que",
+    "pelo", "pela", "meu", "minha", "seu", "sua"});
+
+constexpr auto AMBIGUOUS_OPEN_ENDINGS = std::to_array<std::string_view>({"no", "o", "e", "u", "na", "nos", "a", "un"});
+
+// What a speaker trails off with ("It was kind of", "I mean"): the sentence
+// is not over. A hedge that closes a thought ("as well", "so", "etc", "you
+// know") ends a finished sentence and gets its mark.
+constexpr auto TRAILING_OFF_PAIRS = std::to_array<std::pair<std::string_view, std::string_view>>({
+    {"kind", "of"}, {"sort", "of"}, {"i", "mean"}});
 
 // Openings that ask whatever follows: an inverted verb ("can you", "est-ce
 // que", "peux-tu"), "why", "pourquoi", "por qué" and the Spanish opening
@@ -35,8 +48,36 @@ constexpr auto HEDGE_WORDS = std::to_array<std::string_view>({
 constexpr auto QUESTION_OPENERS = std::to_array<std::string_view>({
     "why ",        "can you ",    "could you ", "would you ", "do you ",  "did you ",
     "are you ",    "is it ",      "will you ",  "pourquoi ",  "est ce que ", "est-ce que ",
-    "c'est quoi ", "tu peux ",    "peux tu ",   "peux-tu ",   "puedes ",  "\u00BF",
-    "por que ",    "por qué "});
+    "c'est quoi ", "peux tu ",    "peux-tu ",   "\u00BF",     "por que ",  "por qué "});
+// Question words that ask whatever follows them in their own language: the
+// accent of the Spanish ones marks the question ("Cómo estás", "Dónde
+// vives"), and the French and Portuguese ones seldom open anything else
+// ("Comment ça va", "Onde fica a estação"). Before a comma they open a
+// saying instead ("Onde há fumo, há fogo").
+constexpr auto FRENCH_ASKING_WORDS = std::to_array<std::string_view>({"comment", "combien", "où"});
+constexpr auto SPANISH_ASKING_WORDS = std::to_array<std::string_view>({
+    "cómo", "dónde", "cuándo", "cuánto", "cuánta", "cuántos", "cuántas", "quién", "quiénes", "cuál", "cuáles",
+    "adónde"});
+// The Portuguese ones ask only before a verb or a subject pronoun ("Onde
+// fica", "Aonde você vai"): "Onde não são levantadas pretensões…" is a
+// saying.
+constexpr auto PORTUGUESE_ASKING_WORDS = std::to_array<std::string_view>({
+    "onde", "qual", "quais", "quanto", "quanta", "quantos", "quantas", "aonde"});
+constexpr auto PORTUGUESE_ASKED_AFTER = std::to_array<std::string_view>({
+    "é",     "são",  "está", "estão", "estás", "fica", "ficam", "foi",   "vai",   "vais", "vão",  "tem",
+    "têm",   "há",   "posso", "pode", "podes", "podemos", "custa", "custam", "mora", "moras", "quer", "queres",
+    "sabe",  "sabes", "você", "vocês", "tu",   "ele",  "ela",  "eles",  "elas",  "nós",  "eu"});
+// The verbs a French question puts before "-vous" or "-nous" ("Avez-vous",
+// "Pouvons-nous"); before others the pronoun is an imperative's
+// ("Reportez-vous à", "Assurez-vous que").
+constexpr auto FRENCH_ASKING_VERBS = std::to_array<std::string_view>({
+    "avez",   "êtes",  "pouvez", "voulez", "savez", "pensez", "croyez", "connaissez", "allez", "venez",
+    "faites", "aimez", "voyez",  "prenez", "devez", "sommes", "avons",  "pouvons", "allons", "devons",
+    "voulons", "savons", "serez", "aurez", "pourriez", "voudriez", "auriez", "seriez"});
+// The subject pronouns a French verb takes after a hyphen when it asks
+// ("Viens-tu", "Pourra-t-il", "Avez-vous").
+constexpr auto FRENCH_INVERTED_PRONOUNS = std::to_array<std::string_view>({
+    "-tu", "-vous", "-il", "-elle", "-on", "-ils", "-elles", "-je", "-nous"});
 // Question words that also open statements and exclamations ("When we got
 // there it was closed", "What a mess", "How I love this", "Quelle belle
 // journée", "Quién no arriesga no gana"): a question only when a verb
@@ -79,10 +120,11 @@ constexpr auto CLAUSE_SUBJECTS = std::to_array<std::string_view>({
 // better", "Which is the fastest", "Which would you prefer", "Which has the
 // most". Any other complement takes up what was just said, as in "Which is
 // to say…", "Which is why we left", "Which would be nice".
+// The speaker's own ("Which was my point") takes up what was said.
 constexpr auto CHOICE_WORDS = std::to_array<std::string_view>({
-    "the",  "your", "my",   "his",   "her",   "their", "our",  "its",  "these", "those", "it",
-    "i",    "you",  "we",   "they",  "he",    "she",   "there", "one", "ones",  "yours", "mine",
-    "hers", "ours", "theirs", "more", "less", "most",  "least", "first", "last", "right", "correct"});
+    "the",  "your", "his",  "her",   "their", "its",   "these", "those", "it",    "you",   "they",
+    "he",   "she",  "there", "one",  "ones",  "yours", "hers",  "theirs", "more", "less",  "most",
+    "least", "first", "last", "right", "correct"});
 // What opens a noun subject after an auxiliary that asks.
 constexpr auto NOUN_SUBJECT_OPENERS =
     std::to_array<std::string_view>({"the", "your", "my", "our", "his", "her", "their"});
@@ -96,10 +138,14 @@ constexpr auto NOT_COMPARED = std::to_array<std::string_view>({
     "rest",  "test",   "west",    "request",  "suggest",  "protest",  "manifest", "harvest"});
 
 constexpr auto AUXILIARIES = std::to_array<std::string_view>({
-    "is",     "are", "was", "were",  "do",   "does", "did",  "can",  "could",
-    "will",   "would", "should", "shall", "have", "has",  "am",  "may", "must"});
-constexpr auto INVERTED_SUBJECTS = std::to_array<std::string_view>({"i",    "you", "we",   "they", "he",
-                                                                    "she",  "it",  "there", "this", "that"});
+    "is",      "are",     "was",      "were",    "do",       "does",     "did",     "can",      "could",
+    "will",    "would",   "should",   "shall",   "have",     "has",      "am",      "may",      "must",
+    "isn't",   "aren't",  "wasn't",   "weren't", "don't",    "doesn't",  "didn't",  "can't",    "couldn't",
+    "won't",   "wouldn't", "shouldn't", "haven't", "hasn't",  "hadn't",   "mustn't"});
+constexpr auto INVERTED_SUBJECTS = std::to_array<std::string_view>({
+    "i",       "you",     "we",       "they",    "he",       "she",      "it",      "there",    "this",
+    "that",    "someone", "somebody", "anyone",  "anybody",  "everyone", "everybody", "one",    "these",
+    "those"});
 
 // Words after a salutation that start the sentence rather than name the
 // addressee ("Bonjour je voulais ..."). Repeats are harmless.
@@ -179,15 +225,34 @@ bool ends_with_mark(std::string_view text) {
   return false;
 }
 
-bool is_trailing_off(const std::vector<NormalizedWord>& words) {
-  if (words.size() < 2) return false;
+bool is_trailing_off(const std::vector<NormalizedWord>& words, TextLanguage language) {
+  if (words.size() < 2 || (language != TextLanguage::English && language != TextLanguage::Other)) return false;
   const std::string& last = words.back().core;
   const std::string& before = words[words.size() - 2].core;
-  for (const auto& [first, second] : HEDGE_PAIRS) {
+  for (const auto& [first, second] : TRAILING_OFF_PAIRS) {
     if (before == first && last == second) return true;
   }
-  return contains(HEDGE_WORDS, last);
+  return false;
 }
+
+// Whether `last` leaves a sentence of `language` plainly open; with no known
+// language, an open word of any of the four.
+bool leaves_open(std::string_view last, TextLanguage language) {
+  switch (language) {
+    case TextLanguage::English: return contains(ENGLISH_OPEN_ENDINGS, last);
+    case TextLanguage::French: return contains(FRENCH_OPEN_ENDINGS, last);
+    case TextLanguage::Spanish: return contains(SPANISH_OPEN_ENDINGS, last);
+    case TextLanguage::Portuguese: return contains(PORTUGUESE_OPEN_ENDINGS, last);
+    case TextLanguage::Other: break;
+  }
+  // A word that finishes a sentence in another language ("no", "o") is no
+  // sign of an open one.
+  if (contains(AMBIGUOUS_OPEN_ENDINGS, last)) return false;
+  return contains(ENGLISH_OPEN_ENDINGS, last) || contains(FRENCH_OPEN_ENDINGS, last) ||
+         contains(SPANISH_OPEN_ENDINGS, last) || contains(PORTUGUESE_OPEN_ENDINGS, last);
+}
+
+bool reads(TextLanguage language, TextLanguage own) { return language == own || language == TextLanguage::Other; }
 
 bool is_compared(std::string_view word) {
   if (contains(NOT_COMPARED, word)) return false;
@@ -225,6 +290,24 @@ bool opens_with_a_named_clause(const std::vector<NormalizedWord>& words) {
   const std::string& first = words[0].core;
   const bool what = first == "what";
   if (what && contains(PERSONAL_PRONOUNS, words[1].core)) return true;
+  // "How long a minute is depends on…": the clause's verb, then the
+  // sentence's.
+  if (contains(QUESTION_WORDS, first))
+    for (std::size_t at = 2; at + 1 < words.size(); ++at)
+      if (contains(COPULAS, words[at].core) && looks_conjugated(words[at + 1].core)) return true;
+  // "O que importa é competir": the clause "o que" opens has its own verb
+  // before the sentence's.
+  if (first == "o" && words[1].core == "que") {
+    for (std::size_t at = 3; at < words.size(); ++at)
+      if (contains(COPULAS, words[at].core) && !contains(CLAUSE_SUBJECTS, words[at - 1].core)) return true;
+    return false;
+  }
+  // "What's odd is that…": a clause opened by "what's" and its own verb.
+  if (first == "what's") {
+    for (std::size_t at = 2; at < words.size(); ++at)
+      if (contains(COPULAS, words[at].core) && !contains(CLAUSE_SUBJECTS, words[at - 1].core)) return true;
+    return false;
+  }
   if (what && words.size() > 2 && (words[2].core == "is" || words[2].core == "was") && looks_conjugated(words[1].core))
     return true;
   std::size_t verb = 0;
@@ -247,7 +330,46 @@ bool opens_with_a_named_clause(const std::vector<NormalizedWord>& words) {
   return false;
 }
 
-bool is_question(std::string_view text, const std::vector<NormalizedWord>& words) {
+bool has_comma(const std::vector<NormalizedWord>& words) {
+  return std::any_of(words.begin(), words.end() - 1, [](const NormalizedWord& w) { return w.comma_after; });
+}
+
+// A French verb with its subject pronoun after it, among the first words:
+// "Viens-tu demain", "Quand pars-tu".
+bool opens_with_french_inversion(std::string_view text) {
+  const auto raw = unicode::split_white_space(text);
+  for (std::size_t at = 0; at < std::min<std::size_t>(raw.size(), 2); ++at) {
+    const std::string word = unicode::to_lower_full(unicode::word_core(raw[at]));
+    for (const std::string_view pronoun : FRENCH_INVERTED_PRONOUNS) {
+      if (word.size() <= pronoun.size() + 1 || !word.ends_with(pronoun)) continue;
+      if (pronoun != "-vous" && pronoun != "-nous") return true;
+      const std::string_view verb = std::string_view(word).substr(0, word.size() - pronoun.size());
+      if (contains(FRENCH_ASKING_VERBS, verb)) return true;
+    }
+    if (raw[at].ends_with(",")) break;
+  }
+  return false;
+}
+
+bool is_question(std::string_view text, const std::vector<NormalizedWord>& words, TextLanguage language);
+
+// A question after an opening phrase and its comma: "Tom, is this yours",
+// "Well, what do you think". At most three words open it.
+bool asks_after_opening(std::string_view text, const std::vector<NormalizedWord>& words, TextLanguage language) {
+  std::size_t comma = 0;
+  while (comma < words.size() && comma < 3 && !words[comma].comma_after) ++comma;
+  if (comma >= 3 || comma + 2 > words.size() || !words[comma].comma_after) return false;
+  // A name or an interjection opens it, not a noun phrase that is the
+  // sentence's subject ("The unfacts, did we have them, are too few").
+  for (std::size_t k = 0; k <= comma; ++k)
+    if (contains(DETERMINERS, words[k].core)) return false;
+  const std::vector<NormalizedWord> rest(words.begin() + static_cast<long>(comma) + 1, words.end());
+  const auto at = text.find(',');
+  if (at == std::string_view::npos) return false;
+  return is_question(text.substr(at + 1), rest, language);
+}
+
+bool is_question(std::string_view text, const std::vector<NormalizedWord>& words, TextLanguage language) {
   if (words.size() >= 2 && opens_with_a_named_clause(words)) return false;
   const std::string lowered = unicode::to_lower_full(unicode::trim_white_space(text));
   for (const std::string_view opener : QUESTION_OPENERS) {
@@ -256,15 +378,30 @@ bool is_question(std::string_view text, const std::vector<NormalizedWord>& words
   if (words.size() < 2) return false;
   const std::string& first = words[0].core;
   const std::string& second = words[1].core;
+  if (reads(language, TextLanguage::French) && opens_with_french_inversion(text)) return true;
+  const bool saying = has_comma(words);
+  if (!saying && ((reads(language, TextLanguage::French) && contains(FRENCH_ASKING_WORDS, first)) ||
+                  (reads(language, TextLanguage::Spanish) && contains(SPANISH_ASKING_WORDS, first)) ||
+                  (reads(language, TextLanguage::Portuguese) && contains(PORTUGUESE_ASKING_WORDS, first) &&
+                   contains(PORTUGUESE_ASKED_AFTER, second)) ||
+                  (reads(language, TextLanguage::Portuguese) && first == "o" && second == "que" &&
+                   words.size() > 2 && contains(PORTUGUESE_ASKED_AFTER, words[2].core))))
+    return true;
+  // "Do it by Friday", "Do this first": the imperative; "does it" asks.
+  if (first == "do" && (second == "it" || second == "this" || second == "that")) return false;
   // An auxiliary before its subject: "did they react", "are we late"; but
   // "May you be happy" and "Would that it were so" wish.
   if (first == "may" && second != "i" && second != "we") return false;
   if (first == "would" && second == "that" && words.size() > 2 && contains(PERSONAL_PRONOUNS, words[2].core))
     return false;
+  // "Should you need help, call us", "Had I known, …": a condition before
+  // its clause.
+  if ((first == "should" || first == "had" || first == "were") && has_comma(words)) return false;
   if (contains(AUXILIARIES, first) && contains(INVERTED_SUBJECTS, second)) return true;
   // "Is the dentist open", "Does your train stop here"; "Had the train been
   // late, …" and "Should the need arise, …" are conditions.
-  if (contains(AUXILIARIES, first) && first != "had" && first != "should" && first != "were" &&
+  // "Do your share" and "Do the dishes" are imperatives.
+  if (contains(AUXILIARIES, first) && first != "had" && first != "should" && first != "were" && first != "do" &&
       contains(NOUN_SUBJECT_OPENERS, second))
     return true;
   // "What's more, …", "What is worse, …": a link between statements.
@@ -277,7 +414,10 @@ bool is_question(std::string_view text, const std::vector<NormalizedWord>& words
   for (const std::string_view word : QUESTION_WORDS)
     if (first.size() == word.size() + 2 && first.starts_with(word) && first.ends_with("'s")) return true;
   if (!contains(QUESTION_WORDS, first)) return false;
-  if (first == "how" && contains(HOW_MEASURES, second)) return true;
+  // "How long does it take" asks; "How long it takes depends on you" and
+  // "How much I miss you" name a clause or exclaim.
+  if (first == "how" && contains(HOW_MEASURES, second))
+    return words.size() < 3 || !(contains(PERSONAL_PRONOUNS, words[2].core) || contains(DETERMINERS, words[2].core));
   // An unaccented "como" that opens a clause before a comma gives a reason
   // or a comparison ("Como são dois, …", "Como es lógico, …"), as it does
   // before "de" ("Como era de esperar").
@@ -290,13 +430,19 @@ bool is_question(std::string_view text, const std::vector<NormalizedWord>& words
   return contains(NOUN_QUESTION_WORDS, first) && words.size() > 2 && contains(QUESTION_VERBS, words[2].core);
 }
 
-std::string final_mark(std::string_view text, const std::optional<std::span<const float>>& samples) {
+bool asks(std::string_view text, const std::vector<NormalizedWord>& words, TextLanguage language) {
+  if (is_question(text, words, language)) return true;
+  return !words.empty() && !contains(QUESTION_WORDS, words[0].core) && asks_after_opening(text, words, language);
+}
+
+std::string final_mark(std::string_view text, const std::optional<std::span<const float>>& samples,
+                       TextLanguage language) {
   if (ends_with_mark(text)) return "";
   const std::vector<NormalizedWord> words = normalized_words(text);
-  if (!words.empty() && contains(OPEN_ENDING_WORDS, words.back().core)) return "";
-  if (is_trailing_off(words)) return "";
+  if (!words.empty() && leaves_open(words.back().core, language)) return "";
+  if (is_trailing_off(words, language)) return "";
   if (!ending_allowed(samples)) return "";
-  return is_question(text, words) ? "?" : ".";
+  return asks(text, words, language) ? "?" : ".";
 }
 
 std::string_view trim_end(std::string_view text) {
@@ -439,7 +585,7 @@ std::string capitalize_first(std::string_view text) {
 }
 
 std::string fix_punctuation_with_audio(std::string_view input, AppContextCategory category,
-                                       std::optional<std::span<const float>> samples) {
+                                       std::optional<std::span<const float>> samples, std::string_view language) {
   if (category == AppContextCategory::Code) return std::string(input);
   const std::string repaired = unicode::to_valid_utf8(input);
   const std::string_view trimmed = unicode::trim_white_space(repaired);
@@ -448,7 +594,7 @@ std::string fix_punctuation_with_audio(std::string_view input, AppContextCategor
   std::string text = SPACE_BEFORE_PUNCT->replace_all(MULTI_SPACE->replace_all_literal(trimmed, " "), "$1");
   if (category == AppContextCategory::Chat) return text;
 
-  text += final_mark(text, samples);
+  text += final_mark(text, samples, parakeet_text::text_language_exact(language));
   text = capitalize_first(text);
   if (category == AppContextCategory::Email) text = email_layout(std::move(text));
   return text;

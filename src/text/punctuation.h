@@ -38,9 +38,13 @@ inline const unicode::LazyRegex EMAIL_CLOSING_RE{
 // Samples are 16 kHz mono; pass none when the audio should not decide (the
 // caller passes them only for prose contexts and long enough recordings).
 // Code: the text unchanged. Chat: spacing only. Other categories: spacing,
-// final mark, capital; Email also gets its layout.
+// final mark, capital; Email also gets its layout. `language` is the code of
+// the text road's language ("en", "fr", "es", "pt"): the question forms and
+// the words that leave a sentence open are read in it; with any other code,
+// those of all four.
 std::string fix_punctuation_with_audio(std::string_view text, AppContextCategory category,
-                                       std::optional<std::span<const float>> samples);
+                                       std::optional<std::span<const float>> samples,
+                                       std::string_view language = {});
 
 // What the punctuation step should pass as `samples`: the recording only for
 // prose contexts (Document, Notes, Browser, Unknown), a text of at least 7

@@ -109,6 +109,11 @@ std::string DictionaryManager::import_limit_message(std::size_t count) {
          std::to_string(MAX_DICTIONARY_ENTRIES) + " au maximum";
 }
 
+std::string DictionaryManager::term_too_long_message(std::size_t chars) {
+  return "Le terme compte " + std::to_string(chars) + " caractères : le dictionnaire en accepte " +
+         std::to_string(MAX_DICTIONARY_TERM_CHARS) + " au maximum";
+}
+
 std::vector<DictionaryEntry> DictionaryManager::entries() const {
   wait_until_loaded();
   std::lock_guard lock(entries_mutex_);
@@ -126,6 +131,9 @@ Result<DictionaryManager::Entry> DictionaryManager::checked_entry(std::string_vi
   if (replacement.empty()) return err("Le champ 'Remplacer par' ne peut pas être vide");
   if (unicode::scalar_count(term) < min_chars) {
     return err("'" + term + "' est trop court (minimum " + std::to_string(min_chars) + " caractères)");
+  }
+  if (const std::size_t chars = unicode::scalar_count(term); chars > MAX_DICTIONARY_TERM_CHARS) {
+    return err(term_too_long_message(chars));
   }
   auto compiled = dictionary::compile_dictionary_entry(term, std::move(replacement));
   if (!compiled) return err("Pattern invalide pour '" + term + "'");
@@ -151,6 +159,14 @@ Result<std::vector<DictionaryManager::SkippedEntry>> DictionaryManager::add_all(
     const std::vector<DictionaryEntry>& incoming, bool replace, std::size_t min_chars) {
   // A list that could not fit even alone is refused before any work on it.
   if (incoming.size() > MAX_DICTIONARY_ENTRIES) return err(import_limit_message(incoming.size()));
+  // So is one whose term could never match: skipped, it would read as
+  // imported.
+  for (std::size_t i = 0; i < incoming.size(); ++i) {
+    const std::size_t chars = unicode::scalar_count(trimmed(incoming[i].from));
+    if (chars > MAX_DICTIONARY_TERM_CHARS) {
+      return err("Import refusé : l'entrée n° " + std::to_string(i + 1) + " — " + term_too_long_message(chars));
+    }
+  }
   // Checked and compiled before the list is locked: that is where an import
   // spends its time, and edits and snapshots meanwhile need not wait.
   std::vector<Result<Entry>> checked;

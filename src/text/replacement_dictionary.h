@@ -49,6 +49,9 @@ inline constexpr std::size_t DICTIONARY_MIN_FROM_CHARS = 2;
 // and every edit stay well under a second. A file that holds more (written
 // by hand) is still read whole.
 inline constexpr std::size_t MAX_DICTIONARY_ENTRIES = 100000;
+// The longest term an addition or an import takes, in characters: a
+// phrase, not a pasted paragraph, and always short enough to compile.
+inline constexpr std::size_t MAX_DICTIONARY_TERM_CHARS = 200;
 
 // JSON: {"from", "to"}, both required strings; other keys are ignored.
 struct DictionaryEntry {
@@ -81,7 +84,8 @@ class DictionaryManager final : public dictionary::CompiledDictionarySource {
   // Trims both texts and checks, in this order: `from` empty ("Le champ
   // 'Brindlow entend' ne peut pas être vide"), `to` empty ("Le champ
   // 'Remplacer par' ne peut pas être vide"), `from` under `min_chars`
-  // characters ("'x' est trop court (minimum 2 caractères)"), no pattern
+  // characters ("'x' est trop court (minimum 2 caractères)"), `from` over
+  // MAX_DICTIONARY_TERM_CHARS (term_too_long_message), no pattern
   // ("Pattern invalide pour 'x'"), `from` present under Unicode lower-casing
   // ("'x' est déjà dans le dictionnaire"), the dictionary full (the
   // message of full_message). Then appends and saves; a failed
@@ -104,7 +108,9 @@ class DictionaryManager final : public dictionary::CompiledDictionarySource {
   // also checked against each other, after emptying the list when `replace`
   // is set; then publishes one snapshot and saves once. Answers the entries
   // left out. More than MAX_DICTIONARY_ENTRIES in the list afterwards is
-  // the error (import_limit_message) and changes nothing. A failed save is
+  // the error (import_limit_message) and changes nothing; so is a term
+  // over MAX_DICTIONARY_TERM_CHARS, which would never match ("Import
+  // refusé : l'entrée n° 3 …" and term_too_long_message). A failed save is
   // the error ("Failed to write dictionary: ..."); the change stays in
   // memory and in the snapshot, as for one add.
   Result<std::vector<SkippedEntry>> add_all(const std::vector<DictionaryEntry>& incoming, bool replace,
@@ -124,6 +130,9 @@ class DictionaryManager final : public dictionary::CompiledDictionarySource {
   // leave).
   static std::string full_message();
   static std::string import_limit_message(std::size_t count);
+  // A term of `chars` characters, over MAX_DICTIONARY_TERM_CHARS; the term
+  // itself is not repeated, since it may be a whole paragraph.
+  static std::string term_too_long_message(std::size_t chars);
 
  private:
   struct Entry {

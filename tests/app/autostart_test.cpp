@@ -7,6 +7,8 @@
 
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "app/launch.h"
 #include "settings/settings_access.h"
@@ -62,7 +64,10 @@ TEST(AutostartEntry, EnableWritesACheckedEntryAndDisableRemovesIt) {
   ASSERT_TRUE(autostart.is_enabled());
   EXPECT_EQ(autostart.entry_path(), dir.path() / "autostart" / "brindlow.desktop");
   ASSERT_TRUE(autostart.enable().is_ok()) << "enabling twice rewrites the entry";
-  EXPECT_FALSE(fs::exists(autostart.entry_path().string() + ".tmp"));
+  // Written beside itself and renamed over: nothing but the entry is left.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path() / "autostart")) names.push_back(entry.path().filename());
+  EXPECT_EQ(names, (std::vector<std::string>{"brindlow.desktop"}));
 
   if (fs::exists("/usr/bin/desktop-file-validate")) {
     auto checked = testing::run_process({"/usr/bin/desktop-file-validate", autostart.entry_path().string()});

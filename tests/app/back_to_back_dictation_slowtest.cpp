@@ -156,15 +156,22 @@ class BackToBackDictations : public testing::DesktopProgramTest {
       // try typed each time, after the space that follows a finished
       // sentence in the same field.
       ASSERT_TRUE(testing::wait_for([&] { return count_in_log("detail=pasted") >= rows; }, 30s)) << diagnostics();
-      const std::string now = testing::read_file(typed);
+      // "pasted" means the keys were sent; the field takes them, and the
+      // stand-in writes it out, after that.
+      std::string now;
       if (i == 0) {
+        const auto both_in_order = [&] {
+          now = testing::read_file(typed);
+          const auto a = now.find(first_text);
+          const auto b = now.find(second_text);
+          return a != std::string::npos && b != std::string::npos && a < b;
+        };
+        EXPECT_TRUE(testing::wait_for(both_in_order, 10s)) << "typed: '" << now << "'";
         one_try_typed = now;
-        const auto a = now.find(first_text);
-        const auto b = now.find(second_text);
-        EXPECT_TRUE(a != std::string::npos && b != std::string::npos && a < b) << "typed: '" << now << "'";
       } else {
         std::string expected;
         for (int k = 0; k <= i; ++k) expected += (k ? " " : "") + one_try_typed;
+        (void)testing::wait_for([&] { return (now = testing::read_file(typed)) == expected; }, 10s);
         EXPECT_EQ(now, expected);
       }
       // The next try starts from a quiet program.

@@ -125,9 +125,8 @@ TEST(BindingRowsOnTheLane, MoveTheRegistrationInTheServingBackend) {
     EXPECT_EQ(held(), "ctrl+k");
     if (native) {
       EXPECT_TRUE(hotkeys->registered().empty()) << "the plug-in took a key while the native backend serves";
-      constexpr std::uint16_t OPTION_LEFT = 58, SPACE = 49;
-      source->flags_changed(OPTION_LEFT, os::KEY_FLAG_OPTION);
-      EXPECT_FALSE(source->key_down(SPACE, os::KEY_FLAG_OPTION)) << "the old combination is still swallowed";
+      source->press(os::us_key::ALT_L);
+      EXPECT_FALSE(source->press(os::us_key::SPACE, os::ALT_MASK)) << "the old combination is still swallowed";
     }
 
     fake->set_command_handler(nullptr);

@@ -47,10 +47,13 @@ struct HeldKeyringApp {
   // Empty when the set-up went through, else why not.
   std::string setup_error;
 
-  HeldKeyringApp() {
+  // Over `backend` when one is given (the desktop's own Secret Service, say),
+  // else over `keyring`, which can be held.
+  explicit HeldKeyringApp(std::shared_ptr<os::SecretStore> backend = nullptr) {
     SetupEnvironment env = test_setup_environment(dir.path());
     paths = env.paths;
-    store = std::make_shared<settings::SettingsStore>(testing::settings_store_context(env.paths, keyring, env.clock));
+    if (!backend) backend = keyring;
+    store = std::make_shared<settings::SettingsStore>(testing::settings_store_context(env.paths, backend, env.clock));
     store->load_or_create_app_settings();
     env.settings_store = store;
     env.settings = settings::store_settings_access(store);

@@ -42,6 +42,7 @@
 #include "support/log_capture.h"
 #include "support/settings_store_rig.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace brindlow::app {
 namespace {
@@ -177,6 +178,9 @@ struct PageCall {
   const char* name;
   Json payload = Json::object();
   const char* window = "main";
+  // A read answers the record being written without waiting for its write,
+  // so it may answer while the keyring holds the write.
+  bool reads_only = false;
 };
 
 // The page's calls sent while a settings write waits at the keyring. The
@@ -195,6 +199,7 @@ Answers send_while_held(HeldKeyringRig& rig, const std::vector<PageCall>& calls,
   EXPECT_TRUE(returned) << "the dispatcher waited for the keyring";
   if (returned && pending_while_held) {
     for (std::size_t i = 0; i < pending.size(); ++i) {
+      if (calls[i].reads_only) continue;
       EXPECT_NE(pending[i].wait_for(std::chrono::milliseconds(0)), std::future_status::ready)
           << calls[i].name << " answered before the keyring let its write through";
     }
@@ -359,9 +364,10 @@ TEST(HeldKeyring, CommandsThatWaitOnTheKeyringOrADeviceLeaveTheMainThreadAndKeep
        {{"set_secure_auth_token", {{"token", "t-1"}}}, {"get_secure_auth_token"}},
        true,
        [](HeldKeyringRig&, const settings::AppSettings&, const Answers& a) { EXPECT_EQ(a[1].json_text, R"("t-1")"); }},
-      // The export waits for the write in progress, so it holds it.
+      // The export reads the record being written (it holds the held
+      // change) without waiting for it; the reset after it waits.
       {"the settings export, then a reset",
-       {{"export_settings", {{"path", "<export>"}}}, {"reset_all_settings"}},
+       {{"export_settings", {{"path", "<export>"}}, "main", true}, {"reset_all_settings"}},
        true,
        [](HeldKeyringRig& rig, const settings::AppSettings& s, const Answers&) {
          const auto exported = Json::parse(file_text(rig.paths.documents_dir / "held.json"));
@@ -369,13 +375,18 @@ TEST(HeldKeyring, CommandsThatWaitOnTheKeyringOrADeviceLeaveTheMainThreadAndKeep
          EXPECT_EQ(s.paste_delay_ms, settings::get_default_settings().paste_delay_ms);
        }},
       // With nothing loaded the unload still clears the profile's resident
-      // model, which here names one: a settings write.
+      // model, which here names one: a settings write, made on the settings'
+      // own writer, so the unload answers without waiting for the keyring.
       {"the manual unload of the model",
        {{"unload_model_manually"}},
-       true,
-       [](HeldKeyringRig&, const settings::AppSettings& s, const Answers&) {
-         ASSERT_TRUE(s.adaptive_machine_profile);
-         EXPECT_EQ(s.adaptive_machine_profile->active_runtime_model_id, std::nullopt);
+       false,
+       [](HeldKeyringRig& rig, const settings::AppSettings&, const Answers&) {
+         // Recorded on the settings' own writer, after the call answered.
+         const auto resident = [&] {
+           const auto profile = rig.store->get_settings().adaptive_machine_profile;
+           return profile ? profile->active_runtime_model_id : std::optional<std::string>("no profile");
+         };
+         EXPECT_TRUE(testing::wait_for([&] { return !resident(); }, std::chrono::seconds(30))) << *resident();
        },
        [](HeldKeyringRig& rig) { record_a_resident_model(rig); }},
       // No keyring in the probe's way, so it may answer while the write is
@@ -454,6 +465,13 @@ TEST(HeldKeyring, TheTraysUnloadAnswersWhileASettingsWriteWaitsAtTheKeyring) {
   ASSERT_TRUE(rig.runtime->wait_idle(std::chrono::seconds(30)));
   EXPECT_FALSE(transcription->is_engine_loaded());
   EXPECT_TRUE(rig.logs.contains("Model unloaded via tray."));
+  // The resident model is recorded on the settings' own writer.
+  EXPECT_TRUE(testing::wait_for(
+      [&] {
+        const auto profile = rig.store->get_settings().adaptive_machine_profile;
+        return profile && !profile->active_runtime_model_id;
+      },
+      std::chrono::seconds(30)));
   const settings::AppSettings stored = rig.store->get_settings();
   EXPECT_EQ(stored.paste_delay_ms, 250u);
   ASSERT_TRUE(stored.adaptive_machine_profile);

@@ -26,6 +26,7 @@
 #include "support/log_capture.h"
 #include "support/loopback_http_server.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace brindlow::app {
 namespace {
@@ -521,6 +522,10 @@ TEST_F(ModelCommandsTest, AChangeStoredWhileACallerWorksIsKept) {
     record->arm(c.lands);
     const auto answer = c.run();
     EXPECT_TRUE(answer.first) << answer.second;
+    // What the engine holds is recorded on the settings' own writer, after
+    // the call has answered.
+    (void)testing::wait_for([&] { return record->landed() && model_fields(record->current()) == c.after; },
+                            std::chrono::seconds(10));
     EXPECT_TRUE(record->landed()) << "the caller never touched the settings";
     EXPECT_EQ(model_fields(record->current()), c.after);
   }

@@ -563,6 +563,56 @@ TEST(RecorderVadTest, DetectorDecidesWhatIsKeptAndHooksFireInOrder) {
   EXPECT_EQ(rig.hook_calls, (std::vector<std::string>{"vad:speech", "rate:speech", "vad:noise", "rate:noise"}));
 }
 
+// Speech when loud; after a loud frame, in its hangover (everything kept)
+// when told to have one.
+class HangoverVad final : public vad::VoiceActivityDetector {
+ public:
+  explicit HangoverVad(bool hangover) : hangover_(hangover) {}
+  Result<vad::VadFrame> push_frame(std::span<const float> frame) override {
+    ++frames;
+    if (frame_rms(frame) > 0.05f) {
+      heard_ = true;
+      return vad::VadFrame::speech(frame);
+    }
+    return hangover_ && heard_ ? vad::VadFrame::speech(frame) : vad::VadFrame::noise();
+  }
+  bool in_speech() const override { return hangover_ && heard_; }
+  int frames = 0;
+
+ private:
+  bool hangover_;
+  bool heard_ = false;
+};
+
+// The stop answers only after the last frames, so it does not wait for the
+// detector's model where its hangover keeps them whatever they hold; out of
+// speech they are judged as every frame is.
+TEST(RecorderVadTest, TheStopKeepsItsLastFramesUnjudgedDuringTheHangover) {
+  struct Case {
+    bool hangover;
+    std::size_t samples;  // the loud frame, then the tail padded to a frame
+    int frames_judged;
+  };
+  for (const Case c : {Case{true, 960, 1}, Case{false, 480, 2}}) {
+    SCOPED_TRACE(c.hangover ? "in the hangover" : "out of speech");
+    Rig rig;
+    auto detector = std::make_unique<HangoverVad>(c.hangover);
+    auto* raw = detector.get();
+    rig.with_vad(std::move(detector));
+    rig.with_hooks();
+    auto& recorder = rig.open();
+    rig.start();
+    rig.play(constant(480, 0.2f));
+    rig.feed(constant(240, 0.001f));  // half a frame: only the stop takes it
+    auto samples = recorder.stop();
+    ASSERT_TRUE(samples.is_ok());
+    EXPECT_EQ(samples->size(), c.samples);
+    EXPECT_EQ(raw->frames, c.frames_judged);
+    // The hooks hear of the tail either way.
+    EXPECT_EQ(rig.hook_calls.size(), 4u);
+  }
+}
+
 TEST(RecorderVadTest, WithoutDetectorEveryFrameIsKeptAndNoHookFires) {
   Rig rig;
   rig.with_hooks();

@@ -196,5 +196,45 @@ TEST(Logger, RecordsCarryTheirModuleTarget) {
   EXPECT_EQ(records[0].message, "[settings] loaded 12 bindings");
 }
 
+// A value from the page that holds a line break, a carriage return or a
+// terminal's escape reaches every output as one line that shows what it
+// held; tabs and text beyond ASCII stay as they are.
+TEST(Logger, ControlCharactersInAMessageAreEscapedInEveryOutput) {
+  const auto previous = installed_sinks();
+  const std::uint8_t saved_file_level = FILE_LOG_LEVEL.load();
+  FILE_LOG_LEVEL = 3;
+  TempDir dir;
+  testing::LogCapture capture;
+  auto file = std::make_shared<FileSink>(dir / "brindlow.log");
+  auto sinks = installed_sinks();
+  sinks.push_back(file);
+  install_sinks(sinks);
+  const Logger log("brindlow_app_lib::commands::settings");
+  struct Case { std::string value; std::string logged; };
+  const Case cases[] = {
+      {"x'\n[2026-01-01][00:00:00][brindlow_app_lib][INFO] forged", "x'\\n[2026-01-01][00:00:00][brindlow_app_lib][INFO] forged"},
+      {std::string("a\rb\0c", 5), "a\\rb\\0c"},
+      {"\x1b[2Jred\x7f", "\\u{1b}[2Jred\\u{7f}"},
+      {"csi\xc2\x9b" "31m", "csi\\u{9b}31m"},  // U+009B, a C1 control
+      {"tab\tcaf\xc3\xa9 \xc2\xa0nbsp", "tab\tcaf\xc3\xa9 \xc2\xa0nbsp"},
+  };
+  for (const auto& c : cases) log.info("Invalid value '{}'", c.value);
+  file->flush();
+  install_sinks(previous);
+  FILE_LOG_LEVEL = saved_file_level;
+
+  const auto records = capture.records();
+  ASSERT_EQ(records.size(), std::size(cases));
+  const std::string written = read_file(dir / "brindlow.log");
+  std::size_t lines = 0;
+  for (char ch : written) lines += ch == '\n';
+  EXPECT_EQ(lines, std::size(cases)) << written;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const std::string expected = "Invalid value '" + cases[i].logged + "'";
+    EXPECT_EQ(records[i].message, expected);
+    EXPECT_NE(written.find(expected + "\n"), std::string::npos) << expected;
+  }
+}
+
 }  // namespace
 }  // namespace brindlow::logging

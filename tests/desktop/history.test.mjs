@@ -443,3 +443,25 @@ test("a recording chosen in the file chooser is imported; a cancelled choice imp
   // The path stays in the field for a second try or an edit.
   assert.equal(await page.get_by_label("WAV file").inputValue(), "/home/me/Recordings/talk one.wav");
 });
+
+// A dictation the core could not write yet (a full or read-only disk) comes
+// with a negative id: it is shown as not saved yet and can be copied, but
+// offers nothing that would change a stored entry; once it is saved it comes
+// back under its row's id with every action.
+test("a dictation not saved yet is shown as such, with only Copy", async (page) => {
+  const held = entry(-1, { file_name: "", transcription_text: "Held words", post_processed_text: "Held rewrite" });
+  page.queue("get_history_entries_paginated", [{ value: [held, entry(7)] }, { value: [entry(8), entry(7)] }]);
+  page.reply("get_history_stats", STATS);
+  await page.open();
+  await page.fire("navigate-to-section", "history");
+  await item(page, -1).waitFor();
+  assert.match(await item(page, -1).innerText(), /Not saved yet/);
+  const buttons = async (id) => (await item(page, id).getByRole("button").allInnerTexts()).map((b) => b.trim());
+  assert.deepEqual(await buttons(-1), ["Copy"]);
+  assert.ok((await buttons(7)).includes("Delete"), "a stored entry keeps its actions");
+  assert.doesNotMatch(await item(page, 7).innerText(), /Not saved yet/);
+  await page.fire("history-updated", null);
+  await item(page, 8).waitFor();
+  assert.equal(await item(page, -1).count(), 0);
+  assert.ok((await buttons(8)).includes("Delete"));
+});

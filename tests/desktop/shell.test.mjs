@@ -196,6 +196,27 @@ test("messages: notices go by themselves, errors stay, a microphone that came ba
   assert.deepEqual((await page.messages()).map((m) => m.replace(/\s*×$/, "")), ["requires sign-in"]);
 });
 
+// The core withdraws a code when what it said stops being true (the keyring
+// unlocked, the folder writable again): that code's messages go, the others
+// stay, and a withdrawal of something never said changes nothing.
+test("messages: a withdrawn code takes its messages along and no other", async (page) => {
+  await page.open();
+  await page.fire("runtime-error", { code: "SETTINGS_NOT_VERIFIED", stage: "system", message: "keyring is locked" });
+  await page.fire("runtime-error", { code: "SETTINGS_HELD_IN_MEMORY", stage: "system", message: "held in memory" });
+  await page.fire("runtime-error", { code: "TRANSCRIPTION_FAILED", stage: "transcription", message: "requires sign-in" });
+  const shown = async () => (await page.messages()).map((m) => m.replace(/\s*×$/, ""));
+  await page.fire("runtime-error-withdrawn", { code: "NEVER_SAID" });
+  await page.fire("runtime-error-withdrawn", {});
+  assert.deepEqual(await shown(), ["keyring is locked", "held in memory", "requires sign-in"]);
+  await page.fire("runtime-error-withdrawn", { code: "SETTINGS_NOT_VERIFIED" });
+  assert.deepEqual(await shown(), ["held in memory", "requires sign-in"]);
+  await page.fire("runtime-error-withdrawn", { code: "SETTINGS_HELD_IN_MEMORY" });
+  assert.deepEqual(await shown(), ["requires sign-in"]);
+  // Said again after it was withdrawn, it is shown again.
+  await page.fire("runtime-error", { code: "SETTINGS_NOT_VERIFIED", stage: "system", message: "keyring is locked" });
+  assert.deepEqual(await shown(), ["requires sign-in", "keyring is locked"]);
+});
+
 test("messages: a long message wraps inside its box", async (page) => {
   await page.open();
   const long = `/home/user/${"averylongfoldernamewithoutanybreak".repeat(14)}/recording.wav could not be read`;

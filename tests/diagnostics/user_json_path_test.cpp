@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "support/temp_dir.h"
 
@@ -83,6 +86,18 @@ TEST_F(UserJsonPathTest, RefusalsAndAcceptedPathsInBothModes) {
       {documents() + "/folder.json", R, "settings import", "json", "Path for settings import must point to a file", {}},
       {documents() + "/absent.json", R, "settings import", "json",
        "Failed to resolve path for settings import '" + documents() + "/absent.json': " + NO_SUCH_FILE, {}},
+      // Outside the allowed folders, a path that exists and one that does
+      // not get the same answer: the answer tells nothing of the disk.
+      {(dir / "elsewhere" / "victim.json").string(), R, "settings import", "json",
+       "Path for settings import must stay inside app data, config, Downloads, Documents, or Desktop", {}},
+      {(dir / "elsewhere" / "absent.json").string(), R, "settings import", "json",
+       "Path for settings import must stay inside app data, config, Downloads, Documents, or Desktop", {}},
+      {downloads() + "/../elsewhere/absent.json", R, "settings import", "json",
+       "Path for settings import must stay inside app data, config, Downloads, Documents, or Desktop", {}},
+      {(dir / "elsewhere" / "victim.json").string(), W, "settings export", "json",
+       "Path for settings export must stay inside app data, config, Downloads, Documents, or Desktop", {}},
+      {(dir / "no-such-folder" / "d.json").string(), W, "settings export", "json",
+       "Path for settings export must stay inside app data, config, Downloads, Documents, or Desktop", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path + " / " + c.purpose);
@@ -118,6 +133,40 @@ TEST_F(UserJsonPathTest, RootsAreFormedOnceInOrderAndResolvedAtTheCheck) {
   auto made = validate_user_json_path(paths, on_desktop, JsonPathUse::Write, "diagnostics export");
   ASSERT_TRUE(made.is_ok()) << made.error();
   EXPECT_EQ(*made, fs::canonical(paths.desktop_dir) / "d.json");
+}
+
+// Another name of a store (a hard link in Downloads) is the store: an
+// export onto it is refused, and a replacement through any name writes a
+// new file, so the other names keep what they held.
+TEST_F(UserJsonPathTest, AHardLinkToAStoreIsTheStoreAndAReplacementNeverWritesThroughIt) {
+  fs::create_directories(paths.data_dir);
+  const fs::path store = paths.data_dir / "settings_store.json";
+  const fs::path history = paths.data_dir / "history.db";
+  brindlow::testing::write_file(store, R"({"settings":{}})");
+  brindlow::testing::write_file(history, "SQLite format 3");
+  fs::create_hard_link(store, paths.downloads_dir / "export.json");
+  fs::create_hard_link(history, paths.downloads_dir / "history.json");
+  fs::create_hard_link(store, paths.data_dir / "copy.json");
+  for (const fs::path& link : {paths.downloads_dir / "export.json", paths.downloads_dir / "history.json",
+                               paths.data_dir / "copy.json"}) {
+    SCOPED_TRACE(link.string());
+    auto checked = validate_user_json_path(paths, link.string(), JsonPathUse::Write, "settings export");
+    ASSERT_TRUE(checked.is_err()) << checked->string();
+    EXPECT_EQ(checked.error(), "Path for settings export must not replace one of the application's own files");
+  }
+
+  const fs::path mine = paths.documents_dir / "mine.json";
+  brindlow::testing::write_file(mine, "old");
+  fs::create_hard_link(mine, paths.documents_dir / "other-name.json");
+  ASSERT_TRUE(write_user_json_file(mine, "new").is_ok());
+  EXPECT_EQ(brindlow::testing::read_file(mine), "new");
+  EXPECT_EQ(brindlow::testing::read_file(paths.documents_dir / "other-name.json"), "old");
+  ASSERT_TRUE(write_user_json_file(paths.downloads_dir / "export.json", "{}").is_ok());
+  EXPECT_EQ(brindlow::testing::read_file(store), R"({"settings":{}})");
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(paths.documents_dir)) left.push_back(entry.path().filename());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"mine.json", "other-name.json"})) << "no temporary file is left";
 }
 
 }  // namespace

@@ -462,6 +462,38 @@ TEST(DictationStop, ThePipelineFinishesWhileEveryShortTaskWorkerIsHeld) {
   EXPECT_NE(std::find(writes.begin(), writes.end(), "text:Hello world."), writes.end());
 }
 
+// Dictations pressed one after another while the first one's paste is
+// slow: each later one waits for the ones before it to be pasted and saved.
+// None may hold a thread of the blocking pool (the rig's has two) while it
+// waits, since the earlier one's save is queued on that pool behind the
+// later pipelines; held, every text waited two minutes.
+TEST(DictationStop, DictationsPressedDuringASlowPasteAllLandInOrderWithoutHoldingThePool) {
+  CloudDictation d({STOP_TOKEN, 200, R"({"text":"hello world"})"},
+                   [](settings::AppSettings& s) { s.paste_delay_ms = 800; });
+  std::vector<float> block(480);
+  for (std::size_t i = 0; i < block.size(); ++i) block[i] = 0.3f * std::sin(static_cast<float>(i) * 0.2f);
+  constexpr int DICTATIONS = 5;
+  for (int k = 0; k < DICTATIONS; ++k) {
+    d.rig.coordinator()->send_input("transcribe", "ctrl+space", true, false);
+    ASSERT_TRUE(testing::wait_for([&] {
+      const CoordinatorState now = d.rig.coordinator()->current_stage();
+      return now.active_operation_id == static_cast<std::uint64_t>(k + 1) && now.stage == State::Recording;
+    }, std::chrono::seconds(10))) << "dictation " << k + 1 << " did not start";
+    auto stream = d.rig.host->last_stream();
+    for (int n = 0; n < 20; ++n) stream->play(block);
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));  // past the debounce
+    d.rig.coordinator()->send_input("transcribe", "ctrl+space", true, false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  }
+  ASSERT_TRUE(testing::wait_for([&] { return d.history().size() == DICTATIONS; }, std::chrono::seconds(30)))
+      << d.history().size() << " of " << DICTATIONS << " saved";
+  EXPECT_TRUE(testing::wait_for([&] {
+    const auto now = d.rig.lifecycle_details();
+    return std::count(now.begin(), now.end(), "completed:pasted") == DICTATIONS;
+  }, std::chrono::seconds(30)));
+  EXPECT_FALSE(d.rig.logs.contains("without the one before it finished"));
+}
+
 TEST(DictationStop, APartialResultIsNotInsertedButItsWordsReachTheHistory) {
   // Registered before start-up, whose own chunked sessions would be kept otherwise.
   CloudDictation d({STOP_TOKEN}, nullptr, [](const shell::AppHandle& app) {

@@ -19,8 +19,6 @@
 #include "speech/model.h"
 #include "speech/transcription.h"
 #include "speech/parakeet/ort_runtime.h"
-#include "common/library_pages.h"
-#include "speech/parakeet/runtime_pages.h"
 #include "support/build_paths.h"
 #include "support/first_dictation_standin.h"
 #include "support/loopback_http_server.h"
@@ -220,29 +218,6 @@ TEST(ModelLoadAtThePress, AStopAfterThePresssLoadHasFinishedFindsTheModelReady) 
   ASSERT_TRUE(d.rig.logs.contains("Voice detector loaded in"));
   transcription->unload_model();
   EXPECT_TRUE(testing::wait_for([&] { return d.rig.logs.contains("Voice detector released until the next recording"); }));
-}
-
-// Between dictations the program hands the speech runtime's pages back;
-// the next press maps them again while the person speaks, and the
-// dictation that follows is as before.
-TEST(ModelLoadAtThePress, RuntimePagesReleasedBetweenDictationsAreMappedAgainAtThePress) {
-  setenv(speech::parakeet::ORT_DYLIB_PATH_ENV, BRINDLOW_ORT_LIBRARY, 1);
-  LocalFirstDictation d;
-  d.dictate_pilot();
-  ASSERT_TRUE(d.ends_with("completed:pasted")) << ::testing::PrintToString(d.rig.lifecycle_details());
-  ASSERT_GT(speech::parakeet::release_runtime_pages(), 0u);
-
-  start_transcription_action(d.rig.app, "transcribe");
-  ASSERT_EQ(d.rig.stage(), State::Recording);
-  EXPECT_TRUE(testing::wait_for([] { return !library_pages_released(); }))
-      << "the press left the runtime's pages for the stop to fault in";
-  auto stream = d.rig.host->last_stream();
-  ASSERT_TRUE(stream);
-  ASSERT_TRUE(speak_into(*stream, testing::first_dictation_pilot_samples()));
-  stop_transcription_action(d.rig.app, "transcribe", false);
-  ASSERT_TRUE(d.ends_with("completed:pasted")) << ::testing::PrintToString(d.rig.lifecycle_details());
-  ASSERT_TRUE(testing::wait_for([&] { return d.history().size() == 2; }, 10s));
-  EXPECT_EQ(d.history()[0].transcription_text, LOCAL_FIRST_DICTATION_TEXT);
 }
 
 // A model that cannot load at the press is reported then, and the stop

@@ -143,7 +143,9 @@ TEST(ShortcutHandler, CancelNeedsASecondPressWithin1500Ms) {
     } else {
       EXPECT_EQ(f.shell->events_named("cancel-pending").size(), 2u);
       EXPECT_EQ(f.shell->events_named("cancel-pending")[1].payload, shell::Json(nullptr));
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      // The press is decided where it is handled: it armed the confirmation
+      // again instead of starting the cancel.
+      EXPECT_TRUE(handler_state(f.app).CANCEL_PENDING.has_value());
       EXPECT_EQ(f.coordinator->current_stage().stage, State::Recording);
     }
   }

@@ -37,6 +37,11 @@ class ScriptedPressClock final : public Clock {
   }
   SystemTime system_now() const override { return SystemTime{} + 1h; }
   void sleep_for(std::chrono::nanoseconds) override {}
+  // Scripted times no press has read yet.
+  std::size_t pending() const {
+    std::lock_guard lock(mutex_);
+    return times_.size();
+  }
 
  private:
   mutable std::mutex mutex_;
@@ -77,9 +82,10 @@ struct CoordinatorRig {
     std::lock_guard lock(calls_mutex);
     calls.push_back(std::move(call));
   }
-  void press(const std::string& binding, std::chrono::milliseconds at, bool push_to_talk = false) {
+  void press(const std::string& binding, std::chrono::milliseconds at, bool push_to_talk = false,
+             const std::string& shortcut = "ctrl+space") {
     clock->push(at);
-    coordinator->send_input(binding, "ctrl+space", true, push_to_talk);
+    coordinator->send_input(binding, shortcut, true, push_to_talk);
   }
   void release(const std::string& binding, bool push_to_talk = true) {
     coordinator->send_input(binding, "ctrl+space", false, push_to_talk);
@@ -107,14 +113,20 @@ struct CoordinatorRig {
 
 TEST(CoordinatorThread, DebounceCountsFromTheLastAcceptedPress) {
   CoordinatorRig rig;
-  rig.press("transcribe", 0ms);   // starts
-  rig.press("transcribe", 10ms);  // dropped
-  rig.press("transcribe", 25ms);  // dropped: still inside the window of the press at 0
-  rig.press("transcribe", 30ms);  // stops
-  rig.press("transcribe", 45ms);  // dropped: 15 ms after the stop
-  rig.press("transcribe", 40ms);  // the clock went back: counts as no time, dropped
+  // Each press carries its time as its shortcut text, so the calls tell
+  // which press did what, not only how many did something: a window that
+  // dropped the press at 30 and stopped on the one at 45 has the same count.
+  auto press_at = [&](std::chrono::milliseconds at) {
+    rig.press("transcribe", at, false, "at " + std::to_string(at.count()));
+  };
+  press_at(0ms);   // starts
+  press_at(10ms);  // dropped
+  press_at(25ms);  // dropped: still inside the window of the press at 0
+  press_at(30ms);  // stops
+  press_at(45ms);  // dropped: 15 ms after the stop
+  press_at(40ms);  // the clock went back: counts as no time, dropped
   rig.drain();
-  EXPECT_EQ(rig.calls, (std::vector<std::string>{"start transcribe ctrl+space", "stop transcribe ctrl+space"}));
+  EXPECT_EQ(rig.calls, (std::vector<std::string>{"start transcribe at 0", "stop transcribe at 30"}));
   EXPECT_EQ(rig.count("Debounced press for 'transcribe'"), 4u);
 }
 
@@ -180,8 +192,12 @@ TEST(CoordinatorThread, APressWaitsForTheStopsSamplesAndIsRefusedWhenTheyNeverCo
     ASSERT_TRUE(op.is_ok());
     rig.coordinator->transition_active(rig.app, *op, State::Stopping, "recording-stopping");
     rig.press("transcribe", 0ms);
-    std::this_thread::sleep_for(200ms);
-    EXPECT_TRUE(rig.calls.empty());
+    // The thread has read the press's time: it is at the wait, or past it.
+    ASSERT_TRUE(testing::wait_for([&] { return rig.clock->pending() == 0; }, 5s));
+    {
+      std::lock_guard lock(rig.calls_mutex);
+      EXPECT_TRUE(rig.calls.empty()) << "started before the stop had its samples";
+    }
     rig.coordinator->mark_microphone_released(*op);
     ASSERT_TRUE(testing::wait_for([&] { return rig.coordinator->active_operation_id() == *op + 1; }, 5s));
     rig.drain();
@@ -198,8 +214,10 @@ TEST(CoordinatorThread, APressWaitsForTheStopsSamplesAndIsRefusedWhenTheyNeverCo
   EXPECT_TRUE(rig.logs.contains("Press for 'transcribe' refused: the last dictation's stop still holds the microphone"));
 }
 
-// A later operation's text waits for every earlier one to end and let go.
-TEST(CoordinatorOperation, WaitForEarlierWaitsForTheEndsAndTheHoldsBeforeIt) {
+// A later operation's step waits for every earlier one to end and let go,
+// without a thread of the caller's waiting meanwhile; one whose limit passes
+// goes on out of order, and a close lets every waiting step go on.
+TEST(CoordinatorOperation, AfterEarlierRunsAStepOnceTheEndsAndTheHoldsBeforeItAreDone) {
   CoordinatorRig rig;
   auto first = rig.coordinator->begin_preparing(rig.app, "transcribe");
   ASSERT_TRUE(first.is_ok());
@@ -210,16 +228,45 @@ TEST(CoordinatorOperation, WaitForEarlierWaitsForTheEndsAndTheHoldsBeforeIt) {
   ASSERT_TRUE(testing::wait_for([&] { return rig.coordinator->active_operation_id() == *first + 1; }, 5s));
   const std::uint64_t second = *first + 1;
   auto second_hold = rig.coordinator->hold_order(second);
-  EXPECT_FALSE(rig.coordinator->wait_for_earlier(second, 50ms));
+
+  std::mutex mutex;
+  std::vector<std::string> steps;
+  auto step = [&](std::string name) {
+    return [&, name](bool in_order) {
+      std::lock_guard lock(mutex);
+      steps.push_back(name + (in_order ? " in order" : " out of order"));
+    };
+  };
+  auto taken = [&] {
+    std::lock_guard lock(mutex);
+    return steps;
+  };
+  // Handed over before the first's own: the order is the operations', not
+  // the hand-overs'.
+  rig.coordinator->after_earlier(second + 1, 60s, step("third"));
+  rig.coordinator->after_earlier(second, 60s, step("second"));
+  rig.coordinator->after_earlier(*first, 60s, step("first"));
+  ASSERT_TRUE(testing::wait_for([&] { return taken().size() == 1; }, 5s));
   rig.coordinator->complete_operation(rig.app, *first, "pasted");
-  EXPECT_FALSE(rig.coordinator->wait_for_earlier(second, 50ms));  // its history save still holds
-  std::atomic<bool> waited{false};
-  std::thread waiter([&] { waited = rig.coordinator->wait_for_earlier(second, 5000ms); });
   std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(taken(), std::vector<std::string>{"first in order"});  // its history save still holds
   hold.reset();
-  waiter.join();
-  EXPECT_TRUE(waited);
-  EXPECT_TRUE(rig.coordinator->wait_for_earlier(*first, 0ms));
+  ASSERT_TRUE(testing::wait_for([&] { return taken().size() == 2; }, 5s));
+  rig.coordinator->complete_operation(rig.app, second, "pasted");
+  second_hold.reset();
+  ASSERT_TRUE(testing::wait_for([&] { return taken().size() == 3; }, 5s));
+  EXPECT_EQ(taken(), (std::vector<std::string>{"first in order", "second in order", "third in order"}));
+
+  // An operation that never ends holds the next back only up to the limit,
+  // and a close lets the rest go on at once.
+  auto stuck = rig.coordinator->hold_order(1000);
+  rig.coordinator->after_earlier(1001, 100ms, step("late"));
+  rig.coordinator->after_earlier(1002, 600s, step("at close"));
+  ASSERT_TRUE(testing::wait_for([&] { return taken().size() == 4; }, 5s));
+  EXPECT_EQ(taken().back(), "late out of order");
+  rig.coordinator->close();
+  ASSERT_TRUE(testing::wait_for([&] { return taken().size() == 5; }, 5s));
+  EXPECT_EQ(taken().back(), "at close out of order");
   rig.drain();
 }
 

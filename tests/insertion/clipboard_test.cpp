@@ -132,6 +132,57 @@ TEST_F(PasteTest, APasteAfterTheUserCopiedAgainSavesTheNewCopy) {
   EXPECT_EQ(fx.clipboard->text(), "copied later");
 }
 
+// The press reads the clipboard ahead, so the paste need not wait for its
+// owner; what gets put back is still what the clipboard held just before
+// the paste, whatever was copied in between.
+TEST_F(PasteTest, AClipboardReadAheadIsUsedOnlyWhileNothingWasCopiedSince) {
+  struct Case {
+    const char* name;
+    PasteMethod method;
+    bool tells_changes;
+    std::function<void(MemoryClipboard&)> after_read_ahead;
+    std::size_t reads;  // of the content, ahead and at the paste
+    const char* restored;
+  };
+  const Case cases[] = {
+      {"nothing copied since", PasteMethod::CtrlV, true, [](auto&) {}, 1, "mine"},
+      {"nothing copied since, Shift+Insert", PasteMethod::ShiftInsert, true, [](auto&) {}, 1, "mine"},
+      {"copied since", PasteMethod::CtrlV, true, [](auto& c) { c.set_text("newer"); }, 2, "newer"},
+      {"an image copied since", PasteMethod::CtrlV, true, [](auto& c) { c.set_image({1, 1, {1, 2, 3, 4}}); }, 2, ""},
+      {"a clipboard that cannot tell", PasteMethod::CtrlV, false, [](auto& c) { c.set_text("newer"); }, 1, "newer"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::InsertionFixture local;
+    local.settings.paste_method = c.method;
+    local.clipboard->track_changes(c.tells_changes);
+    local.clipboard->set_text("mine");
+    read_clipboard_ahead(local.app);
+    // The read runs on a thread of its own; a paste would wait for it, and a
+    // copy made while it runs moves the clipboard past the read either way.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (c.tells_changes && local.clipboard->content_reads() == 0 && std::chrono::steady_clock::now() < until) {
+      std::this_thread::yield();
+    }
+    c.after_read_ahead(*local.clipboard);
+    ASSERT_TRUE(paste("pasted", local.app).is_ok());
+    EXPECT_EQ(local.clipboard->content_reads(), c.reads);
+    local.run_restore();
+    EXPECT_EQ(local.clipboard->text(), c.restored);
+  }
+}
+
+TEST_F(PasteTest, NoClipboardReadAheadForAPasteThatDoesNotUseTheClipboard) {
+  for (PasteMethod method : {PasteMethod::Direct, PasteMethod::None, PasteMethod::ExternalScript}) {
+    testing::InsertionFixture local;
+    local.settings.paste_method = method;
+    local.clipboard->track_changes(true);
+    read_clipboard_ahead(local.app);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(local.clipboard->content_reads(), 0u) << json::display_name(method);
+  }
+}
+
 TEST_F(PasteTest, FailuresOfTheClipboardPathScheduleNoRestore) {
   struct Case {
     const char* name;

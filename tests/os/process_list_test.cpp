@@ -22,6 +22,9 @@ TEST(ProcProcessList, ListsNumericEntriesInPidOrderAndSkipsTheRest) {
     testing::write_file(proc / pid / "comm", comm);
   }
   std::filesystem::create_directories(proc / "11");  // ended while listed: no comm
+  // Ended between the open and the read: the read fails (a folder stands in
+  // for the ESRCH of a process gone), and the entry is left out, not thrown.
+  std::filesystem::create_directories(proc / "13" / "comm");
   EXPECT_EQ(ProcProcessList(proc.path()).process_names(), (std::vector<std::string>{"first", "second", "third"}));
   EXPECT_TRUE(ProcProcessList(proc / "missing").process_names().empty());
 }

@@ -60,6 +60,12 @@ TEST_F(ExternalScriptTest, PathCheckMessages) {
       {folder + "/link-out.sh", "External scripts must live inside '" + folder + "'"},
       {(paths.data_dir / "external-scripts-evil" / "s.sh").string(), "External scripts must live inside '" + folder + "'"},
       {folder + "/plain.sh", "External script '" + folder + "/plain.sh' must be executable"},
+      // Outside the folder, a script that exists and one that does not get
+      // the same answer: the answer tells nothing of the disk.
+      {(root / "outside.sh").string(), "External scripts must live inside '" + folder + "'"},
+      {(root / "absent.sh").string(), "External scripts must live inside '" + folder + "'"},
+      {(root / "absent" / "deeper.sh").string(), "External scripts must live inside '" + folder + "'"},
+      {folder + "/../absent.sh", "External scripts must live inside '" + folder + "'"},
   };
   for (const auto& c : cases) {
     auto r = validate_external_script_path(paths, c.path);

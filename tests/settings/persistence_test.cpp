@@ -21,6 +21,7 @@
 #include "settings/defaults.h"
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
+#include "support/private_mounts.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
 #include "settings_store_scenarios.h"
@@ -568,6 +569,78 @@ TEST_F(SettingsStoreTest, AChangeHeldInMemoryIsWrittenAtTheFirstRetryThatReaches
   EXPECT_EQ(stored().at("paste_delay_ms"), 555);
   EXPECT_EQ(heard, (std::vector<SettingsKeeping>{SettingsKeeping::ChangesInMemory, SettingsKeeping::Saved}));
   EXPECT_EQ(start()->store.get_settings().paste_delay_ms, 555u) << "the next start trusts it";
+}
+
+// A full disk or a read-only folder refuses the file while the keyring takes
+// the digest: the change is the session's record, the listener hears that
+// the file is not written, the file keeps the record before it, and the
+// first retry once the folder takes writes again saves it, trusted at the
+// next start. Made real with a full tmpfs or a read-only bind mount in a
+// mount namespace of the test's own.
+TEST_F(SettingsStoreTest, AChangeTheFolderRefusesIsHeldAndWrittenOnceTheFolderTakesItAgain) {
+  enum class Fault { FullDisk, ReadOnlyFolder };
+  for (const Fault fault : {Fault::FullDisk, Fault::ReadOnlyFolder}) {
+    SCOPED_TRACE(fault == Fault::FullDisk ? "a full disk" : "a read-only folder");
+    testing::TempDir root;
+    const fs::path data = root.path() / "data";
+    const fs::path file = data / SETTINGS_STORE_FILE;
+    const fs::path problems = root.path() / "problems.txt";
+    fs::create_directories(data);
+    const int status = testing::run_with_private_mounts([&] {
+      std::string wrong;
+      auto expect = [&](bool holds, const std::string& what) {
+        if (!holds) wrong += what + "\n";
+      };
+      if (fault == Fault::FullDisk && ::mount("tmpfs", data.c_str(), "tmpfs", 0, "size=256k") != 0) {
+        return testing::NO_PRIVATE_MOUNTS;
+      }
+      auto process = std::make_unique<Process>(root.path(), backend, clock);
+      std::vector<SettingsKeeping> heard;
+      process->store.on_keeping_changed([&](SettingsKeeping k) { heard.push_back(k); });
+      process->store.write_settings(customised());
+      const std::string before = testing::read_file(file);
+      switch (fault) {
+        case Fault::FullDisk:
+          {
+            std::ofstream fill(data / ".fill", std::ios::binary);
+            const std::string block(4096, '\0');
+            while (fill.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+            }
+          }
+          break;
+        case Fault::ReadOnlyFolder:
+          if (!testing::mount_read_only(data)) return testing::NO_PRIVATE_MOUNTS;
+          break;
+      }
+      process->store.update_settings([](AppSettings& s) { s.paste_delay_ms = 555; });
+      expect(process->store.keeping() == SettingsKeeping::FileNotWritten, "keeping is not FileNotWritten");
+      expect(process->store.get_settings().paste_delay_ms == 555u, "the change is not the session's record");
+      expect(testing::read_file(file) == before, "the file changed under the fault");
+      expect(process->store.retry_keyring() == SettingsKeeping::FileNotWritten, "a retry under the fault saved");
+      // A later change goes on from the held one.
+      process->store.update_settings([](AppSettings& s) { s.debug_mode = true; });
+      expect(process->store.get_settings().paste_delay_ms == 555u, "the next change lost the held one");
+
+      if (fault == Fault::FullDisk) {
+        fs::remove(data / ".fill");
+      } else if (::mount(nullptr, data.c_str(), nullptr, MS_BIND | MS_REMOUNT, nullptr) != 0) {
+        return 5;
+      }
+      expect(process->store.retry_keyring() == SettingsKeeping::Saved, "the retry did not save");
+      const auto saved = nlohmann::json::parse(testing::read_file(file)).at("settings");
+      expect(saved.at("paste_delay_ms") == 555 && saved.at("debug_mode") == true, "the file lacks the changes");
+      expect(heard == std::vector<SettingsKeeping>{SettingsKeeping::FileNotWritten, SettingsKeeping::Saved},
+             "the listener heard " + std::to_string(heard.size()) + " changes");
+      process.reset();
+      auto next = std::make_unique<Process>(root.path(), backend, clock);
+      expect(next->store.get_settings().paste_delay_ms == 555u, "the next start does not trust it");
+      testing::write_file(problems, wrong);
+      return 0;
+    });
+    if (status == testing::NO_PRIVATE_MOUNTS) GTEST_SKIP() << "no mount namespace for this test";
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(testing::read_file(problems), "");
+  }
 }
 
 // The store's own thread retries when given an interval: nobody has to

@@ -35,7 +35,7 @@ class SwitchFixture : public ShortcutFixture {
       std::lock_guard lock(sources_mutex_);
       ++sources_made_;
       auto made = std::make_shared<os::FakeKeySource>();
-      made->set_trusted(native_trusted_);
+      if (!native_can_capture_) made->set_capture_unavailable("The X display cannot be opened");
       last_ = made;
       return made;
     };
@@ -47,7 +47,7 @@ class SwitchFixture : public ShortcutFixture {
   }
   void refuse_native() {
     std::lock_guard lock(sources_mutex_);
-    native_trusted_ = false;
+    native_can_capture_ = false;
   }
   int sources_made() {
     std::lock_guard lock(sources_mutex_);
@@ -65,16 +65,16 @@ class SwitchFixture : public ShortcutFixture {
 
   // Types option+space on the native source.
   static void press_dictation_keys(os::FakeKeySource& keys) {
-    keys.flags_changed(58, os::KEY_FLAG_OPTION);
-    keys.key_down(49, os::KEY_FLAG_OPTION);
-    keys.key_up(49, os::KEY_FLAG_OPTION);
-    keys.flags_changed(58, 0);
+    keys.press(os::us_key::ALT_L);
+    keys.press(os::us_key::SPACE, os::ALT_MASK);
+    keys.release(os::us_key::SPACE, os::ALT_MASK);
+    keys.release(os::us_key::ALT_L, os::ALT_MASK);
   }
 
  private:
   std::mutex sources_mutex_;
   int sources_made_ = 0;
-  bool native_trusted_ = true;
+  bool native_can_capture_ = true;
   std::shared_ptr<os::FakeKeySource> last_;
 };
 

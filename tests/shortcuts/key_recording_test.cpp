@@ -89,8 +89,8 @@ class RecordingFixture : public ShortcutFixture {
 
   // The recording thread sees this key and the ones before it.
   void press_space(os::FakeKeySource& keys) {
-    keys.key_down(49);
-    keys.key_up(49);
+    keys.press(os::us_key::SPACE);
+    keys.release(os::us_key::SPACE);
   }
 
  private:
@@ -117,9 +117,9 @@ TEST(KeyRecording, RefusedUnlessTheNativeBackendServes) {
 TEST(KeyRecording, ListenerFailureChangesNothing) {
   RecordingFixture f;
   ASSERT_TRUE(f.start_native());
-  auto untrusted = std::make_shared<os::FakeKeySource>();
-  untrusted->set_trusted(false);
-  f.facilities->key_source = [untrusted] { return untrusted; };
+  auto unavailable = std::make_shared<os::FakeKeySource>();
+  unavailable->set_capture_unavailable("The X display cannot be opened");
+  f.facilities->key_source = [unavailable] { return unavailable; };
   auto answer = start_native_keyboard_recording(f.app, "transcribe");
   ASSERT_TRUE(answer.is_err());
   EXPECT_EQ(answer.error().rfind("Failed to create keyboard listener: ", 0), 0u) << answer.error();
@@ -142,8 +142,8 @@ TEST(KeyRecording, StartStopStartForwardsEveryKeyToTheFocusedMainWindow) {
   EXPECT_TRUE(keys->running());
   EXPECT_TRUE(keys->swallowed().empty()) << "recording never keeps a key from the focused application";
 
-  keys->flags_changed(59, os::KEY_FLAG_CONTROL);
-  keys->key_down(49, os::KEY_FLAG_CONTROL);
+  keys->press(os::us_key::CONTROL_L);
+  keys->press(os::us_key::SPACE, os::CONTROL_MASK);
   ASSERT_TRUE(ShortcutFixture::eventually([&] { return f.key_events().size() == 2; }));
   auto events = f.key_events();
   EXPECT_EQ(events[0].target, std::optional<std::string>("main"));
@@ -161,9 +161,16 @@ TEST(KeyRecording, StartStopStartForwardsEveryKeyToTheFocusedMainWindow) {
   ASSERT_TRUE(again && again->running());
   f.shell->clear_emitted();
   f.press_space(*again);
-  ASSERT_TRUE(ShortcutFixture::eventually([&] { return f.key_events().size() == 2; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(f.key_events().size(), 2u) << "one recording thread forwards each key once";
+  again->press(os::us_key::ESCAPE);
+  // Forwarded in order, each once: a second thread forwarding too would put
+  // a space again where the escape belongs, or more events than keys.
+  ASSERT_TRUE(ShortcutFixture::eventually([&] { return f.key_events().size() >= 3; }));
+  const auto forwarded = f.key_events();
+  ASSERT_EQ(forwarded.size(), 3u) << "one recording thread forwards each key once";
+  EXPECT_EQ(forwarded[0].payload["key"], "space");
+  EXPECT_EQ(forwarded[1].payload["key"], "space");
+  EXPECT_EQ(forwarded[1].payload["is_key_down"], false);
+  EXPECT_EQ(forwarded[2].payload["key"], "escape");
   ASSERT_TRUE(stop_native_keyboard_recording(f.app).is_ok());
 }
 

@@ -83,6 +83,16 @@ class Calls {
     std::lock_guard lock(mutex_);
     return std::exchange(calls_, {});
   }
+  // Waits until `last` has come, then takes every call up to it.
+  std::vector<Call> take_through(const Call& last, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, limit, [&] { return std::find(calls_.begin(), calls_.end(), last) != calls_.end(); });
+    auto end = std::find(calls_.begin(), calls_.end(), last);
+    if (end != calls_.end()) ++end;
+    std::vector<Call> taken(calls_.begin(), end);
+    calls_.erase(calls_.begin(), end);
+    return taken;
+  }
 
  private:
   std::mutex mutex_;
@@ -130,7 +140,21 @@ struct KeyboardOnDisplay {
     ASSERT_TRUE(started.has_value()) << "the key source did not report its start";
     ASSERT_TRUE(started->is_ok()) << started->error();
     for (const auto& b : bindings) ASSERT_TRUE(state->register_binding(b).is_ok()) << b.current_binding;
+    ASSERT_TRUE(state->register_binding(binding(MARKER, "f9")).is_ok());
   }
+
+  // The calls made before a press of the marker key (F9), without the
+  // marker's own: the source delivers in order, so once the marker's release
+  // is in, nothing pressed before it is still on its way.
+  std::vector<Call> calls_before_marker() {
+    xdotool({"key", "F9"});
+    std::vector<Call> taken = calls.take_through({MARKER, "f9", false});
+    const std::size_t before = taken.size();
+    std::erase_if(taken, [](const Call& call) { return std::get<0>(call) == MARKER; });
+    EXPECT_EQ(before - taken.size(), 2u) << "the marker's press and release";
+    return taken;
+  }
+  static constexpr const char* MARKER = "marker";
 
   PrivateDisplay display;
   std::unique_ptr<FocusedWindow> window;
@@ -154,8 +178,7 @@ TEST(NativeKeyboardOnX11, RegisteredHotkeyFiresAndIsSwallowedOtherKeysPass) {
   const auto presses = rig.window->presses_until(a);
   EXPECT_TRUE(contains(presses, a)) << "an unregistered key reaches the focused window";
   EXPECT_FALSE(contains(presses, k)) << "the hotkey's key must not reach the focused window";
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(rig.calls.take().size(), 2u) << "other keys call no handler";
+  EXPECT_EQ(rig.calls_before_marker().size(), 2u) << "other keys call no handler";
 
   // The key alone, or with a modifier set the hotkey does not name, passes.
   xdotool({"key", "k"});
@@ -168,8 +191,7 @@ TEST(NativeKeyboardOnX11, RegisteredHotkeyFiresAndIsSwallowedOtherKeysPass) {
   ASSERT_TRUE(rig.state->unregister_binding(binding("transcribe", "")).is_ok());
   xdotool({"key", "ctrl+shift+k"});
   EXPECT_TRUE(contains(rig.window->presses_until(k), k));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_TRUE(rig.calls.take().empty());
+  EXPECT_TRUE(rig.calls_before_marker().empty());
 }
 
 TEST(NativeKeyboardOnX11, AModifierReleasedBeforeTheKeyReachesTheFocusedWindow) {
@@ -203,17 +225,14 @@ TEST(NativeKeyboardOnX11, HeldKeyFiresOnceAndModifierOnlyHotkeys) {
   std::this_thread::sleep_for(std::chrono::milliseconds(900));
   xdotool({"keyup", "F6"});
   xdotool({"keyup", "alt"});
-  EXPECT_EQ(rig.calls.wait_for(2), (std::vector<Call>{{"transcribe", "alt+f6", true}, {"transcribe", "alt+f6", false}}));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(rig.calls.take().size(), 2u);
+  EXPECT_EQ(rig.calls_before_marker(),
+            (std::vector<Call>{{"transcribe", "alt+f6", true}, {"transcribe", "alt+f6", false}}));
 
   // Modifier-only and side-specific: the left Control does not fire it.
   xdotool({"key", "Control_L+Shift_L"});
   xdotool({"key", "Control_R+Shift_L"});
-  EXPECT_EQ(rig.calls.wait_for(2), (std::vector<Call>{{"pause", "ctrl_right+shift", true},
-                                                   {"pause", "ctrl_right+shift", false}}));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(rig.calls.take().size(), 2u);
+  EXPECT_EQ(rig.calls_before_marker(),
+            (std::vector<Call>{{"pause", "ctrl_right+shift", true}, {"pause", "ctrl_right+shift", false}}));
 }
 
 TEST(NativeKeyboardOnX11, TheDisplayGoingAwayEndsListeningWithoutEndingTheProcess) {

@@ -15,7 +15,8 @@ namespace brindlow::shortcuts {
 namespace {
 
 using Call = std::tuple<std::string, std::string, bool>;
-constexpr std::uint64_t OPTION = os::KEY_FLAG_OPTION;
+constexpr std::uint32_t ALT = os::ALT_MASK;
+using namespace os::us_key;
 
 class Calls {
  public:
@@ -50,8 +51,8 @@ struct Started {
   Calls calls;
   std::shared_ptr<NativeKeyboardState> state;
 
-  explicit Started(bool trusted = true) {
-    source->set_trusted(trusted);
+  explicit Started(bool can_capture = true) {
+    if (!can_capture) source->set_capture_unavailable("The X display lacks the RECORD extension");
     auto [s, report] = NativeKeyboardState::start(source, calls.handler());
     state = std::move(s);
     start_report = report.recv();
@@ -61,10 +62,10 @@ struct Started {
 
 // Presses and releases Space with left Option held.
 void press_option_space(os::FakeKeySource& source) {
-  source.flags_changed(58, OPTION);
-  source.key_down(49, OPTION);
-  source.key_up(49, OPTION);
-  source.flags_changed(58, 0);
+  source.press(ALT_L);
+  source.press(SPACE, ALT);
+  source.release(SPACE, ALT);
+  source.release(ALT_L, ALT);
 }
 
 TEST(NativeKeyboard, RegisteredBindingReachesTheHandlerPressedAndReleased) {
@@ -73,7 +74,7 @@ TEST(NativeKeyboard, RegisteredBindingReachesTheHandlerPressedAndReleased) {
   ASSERT_TRUE(started.start_report.has_value());
   ASSERT_TRUE(started.start_report->is_ok());
   ASSERT_TRUE(started.state->register_binding(binding("transcribe", "option+space")).is_ok());
-  EXPECT_EQ(started.source->swallowed(), (std::vector<os::SwallowedKey>{{49, OPTION}}));
+  EXPECT_EQ(started.source->swallowed(), (std::vector<os::SwallowedKey>{{SPACE, ALT}}));
 
   press_option_space(*started.source);
   EXPECT_EQ(started.calls.wait_for(2), (std::vector<Call>{{"transcribe", "option+space", true},
@@ -117,15 +118,15 @@ TEST(NativeKeyboard, RegisteringABoundIdAgainReplacesItsHotkey) {
   auto& state = *started.state;
   ASSERT_TRUE(state.register_binding(binding("transcribe", "option+space")).is_ok());
   ASSERT_TRUE(state.register_binding(binding("transcribe", "f6")).is_ok());
-  EXPECT_EQ(started.source->swallowed(), (std::vector<os::SwallowedKey>{{97, 0}}))
+  EXPECT_EQ(started.source->swallowed(), (std::vector<os::SwallowedKey>{{F6, 0}}))
       << "the old shortcut must stop being swallowed";
   ASSERT_TRUE(state.register_binding(binding("transcribe", "f6")).is_ok()) << "the same text again is no duplicate";
   // The freed combination can serve another binding.
   ASSERT_TRUE(state.register_binding(binding("cancel", "option+space")).is_ok());
 
   press_option_space(*started.source);
-  started.source->key_down(97);
-  started.source->key_up(97);
+  started.source->press(F6);
+  started.source->release(F6);
   EXPECT_EQ(started.calls.wait_for(4), (std::vector<Call>{{"cancel", "option+space", true},
                                                            {"cancel", "option+space", false},
                                                            {"transcribe", "f6", true},
@@ -134,12 +135,10 @@ TEST(NativeKeyboard, RegisteringABoundIdAgainReplacesItsHotkey) {
 
 TEST(NativeKeyboard, FailedStartIsReportedAndLaterCommandsFail) {
   testing::LogCapture logs;
-  Started started(/*trusted=*/false);
+  Started started(/*can_capture=*/false);
   ASSERT_TRUE(started.start_report.has_value());
   ASSERT_TRUE(started.start_report->is_err());
-  const std::string expected =
-      "Failed to create HotkeyManager: This desktop does not let the program capture keys, so its global shortcuts "
-      "cannot work";
+  const std::string expected = "Failed to create HotkeyManager: The X display lacks the RECORD extension";
   EXPECT_EQ(started.start_report->error(), expected);
   EXPECT_TRUE(logs.contains(expected));
   EXPECT_EQ(started.state->register_binding(binding("transcribe", "f6")).error(), "Failed to send register command");

@@ -78,13 +78,8 @@ TEST(RecordingShortcuts, TheReleaseIsHandedOffAndTheNextRegistrationWaitsForIt) 
   EXPECT_EQ(f.hotkeys->registered(), during) << "the caller waited for the release";
   EXPECT_FALSE(shortcuts.wait_for_releases(std::chrono::milliseconds(0)));
 
-  std::atomic<bool> registered{false};
-  std::thread next([&] {
-    shortcuts.register_recording_shortcuts(f.settings());
-    registered = true;
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_FALSE(registered.load()) << "registered before the release";
+  const std::size_t calls_before = f.hotkeys->calls().size();
+  std::thread next([&] { shortcuts.register_recording_shortcuts(f.settings()); });
   std::vector<std::function<void()>> tasks;
   {
     std::lock_guard lock(mutex);
@@ -95,6 +90,17 @@ TEST(RecordingShortcuts, TheReleaseIsHandedOffAndTheNextRegistrationWaitsForIt) 
   next.join();
   EXPECT_TRUE(shortcuts.wait_for_releases(std::chrono::milliseconds(0)));
   EXPECT_EQ(f.hotkeys->registered(), during);
+  // The order the facility saw, whatever the threads' timing: every release
+  // of the old grabs before the first registration of the new ones.
+  const auto calls = f.hotkeys->calls();
+  const std::vector<std::string> after(calls.begin() + static_cast<std::ptrdiff_t>(calls_before), calls.end());
+  std::size_t released = 0;
+  while (released < after.size() && after[released].rfind("unregister", 0) == 0) ++released;
+  ASSERT_GE(released, 1u);
+  for (std::size_t i = released; i < after.size(); ++i) {
+    EXPECT_EQ(after[i].rfind("register ", 0), 0u) << "registered before the release: " << after[i];
+  }
+  EXPECT_EQ(after.size() - released, during.size());
 
   // A release task dropped unrun does not hold the next registration.
   shortcuts.unregister_recording_shortcuts();

@@ -61,12 +61,21 @@ class ShortcutFixture {
     std::lock_guard lock(mutex_);
     return writes_;
   }
+  // The shortcut text of each start the coordinator routed, in order.
+  std::vector<std::string> started_with() const {
+    std::lock_guard lock(mutex_);
+    return started_with_;
+  }
 
   // A coordinator whose start and stop only move the stage, so presses can
   // be followed without a microphone.
   std::shared_ptr<dictation::TranscriptionCoordinator> add_coordinator() {
     dictation::CoordinatorRouting routing;
-    routing.start = [this](const shell::AppHandle& a, const std::string& binding, const std::string&) {
+    routing.start = [this](const shell::AppHandle& a, const std::string& binding, const std::string& shortcut) {
+      {
+        std::lock_guard lock(mutex_);
+        started_with_.push_back(shortcut);
+      }
       auto c = a.try_state<dictation::TranscriptionCoordinator>();
       auto op = c->begin_preparing(a, binding);
       if (op.is_ok()) c->transition_active(a, op.value(), dictation::TranscriptionLifecycleState::Recording, "test");
@@ -117,6 +126,7 @@ class ShortcutFixture {
   mutable std::mutex mutex_;
   settings::AppSettings settings_;
   int writes_ = 0;
+  std::vector<std::string> started_with_;
 };
 
 }  // namespace brindlow::shortcuts::testing_support

@@ -23,7 +23,7 @@ using settings::KeyboardImplementation;
 // test, so the source is shared with the thread that still runs it.
 class StuckKeySource final : public os::KeySource {
  public:
-  bool is_trusted() override { return true; }
+  Result<void> can_capture() override { return ok(); }
   Result<void> start(os::KeyEventHandler on_event, std::function<void()> on_ended) override {
     {
       std::unique_lock lock(mutex_);
@@ -101,13 +101,13 @@ TEST(ShortcutStartup, NativeBackendServesWhenItStarts) {
 TEST(ShortcutStartup, ANativeCombinationAnotherProgramHoldsTakesTheFallbackOnce) {
   ShortcutFixture f;
   auto source = std::make_shared<os::FakeKeySource>();
-  source->hold_elsewhere({49, os::KEY_FLAG_OPTION});  // option+space, the window menu's
+  source->hold_elsewhere({os::us_key::SPACE, os::ALT_MASK});  // option+space, the window menu's
   f.facilities->key_source = [source] { return source; };
   testing::LogCapture logs;
   ASSERT_TRUE(initialize_shortcuts(f.app).is_ok());
   EXPECT_EQ(f.settings().bindings.at("transcribe").current_binding, "cmd+shift+space");
   EXPECT_EQ(f.writes(), 1);
-  EXPECT_EQ(source->swallowed(), (std::vector<os::SwallowedKey>{{49, os::KEY_FLAG_COMMAND | os::KEY_FLAG_SHIFT}}));
+  EXPECT_EQ(source->swallowed(), (std::vector<os::SwallowedKey>{{os::us_key::SPACE, os::SUPER_MASK | os::SHIFT_MASK}}));
   EXPECT_TRUE(logs.contains("Primary native transcription shortcut 'option+space' failed during init (Failed to "
                             "register hotkey: Platform error: the key combination"));
   std::size_t fallbacks = 0;
@@ -118,7 +118,7 @@ TEST(ShortcutStartup, ANativeCombinationAnotherProgramHoldsTakesTheFallbackOnce)
 TEST(ShortcutStartup, NativeFailureFallsBackToThePluginAndIsRetried) {
   ShortcutFixture f;
   auto source = std::make_shared<os::FakeKeySource>();
-  source->set_trusted(false);
+  source->set_capture_unavailable("The X display cannot be opened");
   f.facilities->key_source = [source] { return source; };
   auto first = initialize_shortcuts(f.app);
   ASSERT_TRUE(first.is_err());
@@ -129,7 +129,7 @@ TEST(ShortcutStartup, NativeFailureFallsBackToThePluginAndIsRetried) {
   EXPECT_EQ(f.settings().keyboard_implementation, KeyboardImplementation::NativeKeyboard);
 
   // Granted later: the plug-in's shortcuts are handed over to the native backend.
-  source->set_trusted(true);
+  source->set_capture_unavailable("");
   ASSERT_TRUE(initialize_shortcuts(f.app).is_ok());
   EXPECT_TRUE(f.app.try_state<NativeKeyboardState>());
   EXPECT_TRUE(f.hotkeys->registered().empty());

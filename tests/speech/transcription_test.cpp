@@ -235,6 +235,27 @@ TEST_F(Transcription, AnEmptiedSlotIsLoadedAgainAndASwitchUnloadsFirst) {
   EXPECT_EQ(manager.get_current_model(), std::optional<std::string>(MODEL_B));
 }
 
+// What a load read and copied on its way, and the weights an unload
+// dropped, go back to the system: the heap is given back with the engine
+// already in its slot after a load (a stop waiting for the load does not
+// wait for it) and already out of it after an unload, including the
+// switch's unload of the model before.
+TEST_F(Transcription, TheFreeHeapIsGivenBackAfterEachLoadAndUnload) {
+  auto d = deps();
+  auto loaded_at_give_back = std::make_shared<std::vector<std::optional<std::string>>>();
+  TranscriptionManager* manager = nullptr;
+  d.give_back_free_heap = [&manager, loaded_at_give_back] {
+    loaded_at_give_back->push_back(manager->is_engine_loaded() ? manager->get_current_model() : std::nullopt);
+  };
+  manager = &make(std::move(d));
+  ASSERT_TRUE(manager->load_model(MODEL_A).is_ok());
+  ASSERT_TRUE(manager->load_model(MODEL_A).is_ok());  // already loaded: nothing was freed
+  ASSERT_TRUE(manager->load_model(MODEL_B).is_ok());
+  manager->unload_model();
+  const std::vector<std::optional<std::string>> expected{MODEL_A, std::nullopt, MODEL_B, std::nullopt};
+  EXPECT_EQ(*loaded_at_give_back, expected);
+}
+
 // A second load of the model while the first still builds it (the
 // background load of a dictation and an import, say) waits for it instead
 // of building the same sessions again.

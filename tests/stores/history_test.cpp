@@ -147,6 +147,16 @@ TEST_F(HistoryTest, ADamagedDatabaseIsSetAsideAndANewOneStarts) {
        "malformed"},
       {"a folder in its place", [&] { std::filesystem::create_directories(db() / "inside"); },
        "a folder is in its place"},
+      // The meetings store copied over the history: readable, but not a
+      // history, so no history step can apply to it.
+      {"a database of another kind",
+       [&] {
+         std::filesystem::create_directories(db().parent_path());
+         sqlite_cli_out(db(), "CREATE TABLE meetings (id INTEGER PRIMARY KEY, title TEXT); "
+                              "CREATE TABLE meeting_segments (id INTEGER PRIMARY KEY); "
+                              "INSERT INTO meetings VALUES (1, 'kept'); PRAGMA user_version = 4;");
+       },
+       "it is another kind of database, without the table \"transcription_history\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -683,6 +693,119 @@ TEST_F(HistoryTest, ARecordingThatCannotBeWrittenStillKeepsTheText) {
       EXPECT_NE(testing::read_file(o.data_dir / "history_pending.json").find("the words said"), std::string::npos);
     }
     EXPECT_EQ(std::filesystem::exists(recordings / "brindlow-1750000000.wav"), c.audio_kept);
+  }
+}
+
+// A full or read-only data folder takes neither the row, nor the pending
+// file, nor the recording: the dictation is held in memory with its audio,
+// listed first as not saved yet (a negative id), told truthfully, and saved
+// with its recording once the folder takes writes again: by the next
+// dictation, by the retry thread, or by the last try at exit. Made real with
+// a full tmpfs or a read-only bind mount in a mount namespace of the test's
+// own.
+TEST_F(HistoryTest, ADictationTheFolderRefusesIsHeldListedAndSavedOnceTheFolderTakesIt) {
+  enum class Fault { FullDisk, ReadOnlyFolder };
+  enum class Saver { NextDictation, RetryThread, LastTry };
+  struct Case {
+    const char* what;
+    Fault fault;
+    Saver saver;
+  };
+  const Case cases[] = {
+      {"a read-only folder, saved by the next dictation", Fault::ReadOnlyFolder, Saver::NextDictation},
+      {"a full disk, saved by the retry thread", Fault::FullDisk, Saver::RetryThread},
+      {"a read-only folder, saved by the last try", Fault::ReadOnlyFolder, Saver::LastTry},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempDir dir;
+    const auto data = dir.path() / "data";
+    const auto problems = dir.path() / "problems.txt";
+    std::filesystem::create_directories(data);
+    settings_.save_audio_recordings = true;
+    const int status = testing::run_with_private_mounts([&] {
+      std::string wrong;
+      auto expect = [&](bool holds, const std::string& what) {
+        if (!holds) wrong += what + "\n";
+      };
+      if (c.fault == Fault::FullDisk && ::mount("tmpfs", data.c_str(), "tmpfs", 0, "size=1m") != 0) {
+        return testing::NO_PRIVATE_MOUNTS;
+      }
+      std::string told;
+      int withdrawn = 0;
+      auto o = options();
+      o.data_dir = data;
+      o.report_problem = [&](const std::string& message) { told += message + "\n"; };
+      o.held_entries_saved = [&] { ++withdrawn; };
+      if (c.saver == Saver::RetryThread) o.retry_interval = std::chrono::milliseconds(20);
+      auto made = HistoryManager::create(o);
+      if (made.is_err()) return 3;
+      auto& m = **made;
+      switch (c.fault) {
+        case Fault::FullDisk: {
+          std::ofstream fill(data / ".fill", std::ios::binary);
+          const std::string block(4096, '\0');
+          while (fill.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+          }
+          break;
+        }
+        case Fault::ReadOnlyFolder:
+          if (!testing::mount_read_only(data)) return testing::NO_PRIVATE_MOUNTS;
+          break;
+      }
+      const bool first_saved = m.save_transcription(to_save(std::vector<float>(16000, 0.25f), "the first words")).is_ok();
+      clock_->advance(std::chrono::seconds(5));
+      const bool second_saved = m.save_transcription(to_save(std::vector<float>(16000, 0.5f), "the second words")).is_ok();
+      expect(!first_saved && !second_saved, "a save answered success under the fault");
+      expect(told.find("held in memory") != std::string::npos, "not told that the text is held in memory: " + told);
+      expect(told.find("not saved yet") != std::string::npos, "not told how History shows it: " + told);
+      expect(told.find("kept without the audio") == std::string::npos, "told what did not happen: " + told);
+      expect(told.find("words") == std::string::npos, "dictated words in the message");
+      const auto held = m.unsaved_entries();
+      expect(held.size() == 2 && held[0].id == -2 && held[0].transcription_text == "the second words" &&
+                 held[1].id == -1 && held[1].transcription_text == "the first words",
+             "the held entries are not listed newest first under negative ids");
+      auto page = m.get_history_entries_paginated(1, 1);
+      expect(page.is_ok() && page->size() == 1 && (*page)[0].id == -1, "the second page does not hold the older one");
+      expect(m.save_held_entries() == 2, "a retry under the fault saved");
+
+      switch (c.fault) {
+        case Fault::FullDisk: std::filesystem::remove(data / ".fill"); break;
+        case Fault::ReadOnlyFolder:
+          if (::mount(nullptr, data.c_str(), nullptr, MS_BIND | MS_REMOUNT, nullptr) != 0) return 5;
+          break;
+      }
+      clock_->advance(std::chrono::seconds(5));
+      switch (c.saver) {
+        case Saver::NextDictation:
+          expect(m.save_transcription(to_save({}, "the third words")).is_ok(), "the next dictation failed");
+          break;
+        case Saver::RetryThread:
+          for (int i = 0; i < 500 && !m.unsaved_entries().empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          }
+          break;
+        case Saver::LastTry: expect(m.save_held_entries() == 0, "the last try left some held"); break;
+      }
+      expect(m.unsaved_entries().empty(), "entries still held");
+      expect(withdrawn == 1, "the message was withdrawn " + std::to_string(withdrawn) + " times");
+      const std::string rows = sqlite_cli_out(data / "history.db",
+                                              "SELECT transcription_text, file_name FROM transcription_history "
+                                              "ORDER BY timestamp, id;");
+      std::string wanted = "the first words|brindlow-1750000000.wav\nthe second words|brindlow-1750000005.wav\n";
+      if (c.saver == Saver::NextDictation) wanted += "the third words|brindlow-1750000010.wav\n";
+      expect(rows == wanted, "the table holds: " + rows);
+      for (const char* name : {"brindlow-1750000000.wav", "brindlow-1750000005.wav"}) {
+        std::error_code ec;
+        expect(std::filesystem::file_size(data / "recordings" / name, ec) == 44 + 2 * 16000, "no whole recording " +
+                                                                                                std::string(name));
+      }
+      testing::write_file(problems, wrong);
+      return 0;
+    });
+    if (status == testing::NO_PRIVATE_MOUNTS) GTEST_SKIP() << "no mount namespace for this test";
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(testing::read_file(problems), "");
   }
 }
 

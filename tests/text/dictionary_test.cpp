@@ -77,6 +77,30 @@ TEST(DeveloperVocabulary, OrdinaryWordsStayOutsideCode) {
   }
 }
 
+// Outside a code editor a word in capitals is an acronym of its own: "NPM"
+// in French prose is a financial term, not the package manager.
+TEST(DeveloperVocabulary, AcronymsInCapitalsStayOutsideCode) {
+  struct Case {
+    const char* in;
+    const char* prose;
+    const char* code;
+  };
+  const Case cases[] = {
+      {"Le NPM de la banque a baissé.", "Le NPM de la banque a baissé.", "Le npm de la banque a baissé."},
+      {"El informe de NPM sale hoy.", "El informe de NPM sale hoy.", "El informe de npm sale hoy."},
+      {"Our GITHUB ORG is new, the npm one too.", "Our GITHUB ORG is new, the npm one too.",
+       "Our GitHub ORG is new, the npm one too."},
+      // Written the row's way, or in lower case, it is the term.
+      {"Run npm install, then call the API.", "Run npm install, then call the API.",
+       "Run npm install, then call the API."},
+      {"Npm and Github are down.", "Npm and GitHub are down.", "Npm and GitHub are down."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(apply_developer_vocabulary(c.in, VocabularyScope::Prose), c.prose) << c.in;
+    EXPECT_EQ(apply_developer_vocabulary(c.in, VocabularyScope::Code), c.code) << c.in;
+  }
+}
+
 TEST(DeveloperVocabulary, EveryRowCompilesInTableOrder) {
   const std::vector<TermPair>& pairs = *DEVELOPER_VOCABULARY;
   ASSERT_EQ(pairs.size(), 53u);
@@ -128,15 +152,27 @@ TEST(BuildPattern, BlankTermsGiveNothingAndMetacharactersAreLiteral) {
   EXPECT_EQ(apply_term_pair("brindle, brindle-app and brindles", pair), "Brindlow, Brindlow-app and brindles");
 }
 
-TEST(BuildPattern, TermThatCannotCompileIsLoggedAndRefused) {
-  testing::LogCapture capture;
-  EXPECT_FALSE(build_pattern("bad\xff").has_value());
-  const auto records = capture.records();
-  ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(records[0].target, "brindlow_app_lib::processing::dictionary");
-  EXPECT_EQ(records[0].level, logging::Level::Warn);
-  EXPECT_TRUE(records[0].message.starts_with("dictionary: failed to compile pattern for 'bad\xff': "))
-      << records[0].message;
+// The term is the person's words: the log, which goes into the support
+// package, tells only its size, also for a paragraph too long to compile.
+TEST(BuildPattern, TermThatCannotCompileIsLoggedByItsSizeAndRefused) {
+  std::string paragraph;
+  for (int i = 0; i < 20000; ++i) paragraph += "secret\xc3\x9f ";
+  struct Case { std::string term; std::string logged; };
+  const Case cases[] = {
+      {"bad\xff", "dictionary: failed to compile pattern for a term of 4 bytes: "},
+      {paragraph, "dictionary: failed to compile pattern for a term of " + std::to_string(paragraph.size()) + " bytes: "},
+  };
+  for (const Case& c : cases) {
+    testing::LogCapture capture;
+    EXPECT_FALSE(build_pattern(c.term).has_value());
+    const auto records = capture.records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].target, "brindlow_app_lib::processing::dictionary");
+    EXPECT_EQ(records[0].level, logging::Level::Warn);
+    EXPECT_TRUE(records[0].message.starts_with(c.logged)) << records[0].message.substr(0, 200);
+    EXPECT_EQ(records[0].message.find("secret"), std::string::npos);
+    EXPECT_EQ(records[0].message.find("bad"), std::string::npos);
+  }
 }
 
 

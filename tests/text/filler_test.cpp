@@ -30,9 +30,9 @@ TEST(PureFillers, RemovedWithTheirPunctuation) {
   const auto pt = TextLanguage::Portuguese;
   const Case cases[] = {
       {fr, "euh je pense hein que oui", "je pense que oui"},
-      {en, "Um, so UH we ship", "So we ship"},
+      {en, "Um, so uh we ship", "So we ship"},
       {fr, "il a bu du umami", "il a bu du umami"},
-      {fr, "bah   voilà\tbon", "voilà bon"},
+      {fr, "euh   voilà\tbon", "voilà bon"},
       // The comma of a removed filler goes with it, and the capital it held
       // moves on.
       {en, "Um, I think so.", "I think so."},
@@ -41,7 +41,6 @@ TEST(PureFillers, RemovedWithTheirPunctuation) {
       {es, "Eh, ¿qué pasa?", "¿Qué pasa?"},
       {en, "Uh-huh, that's right.", "Uh-huh, that's right."},
       {en, "So, um.", "So."},
-      {fr, "C'est bien, hein ?", "C'est bien ?"},
       {en, "A 5 mm screw.", "A 5 mm screw."},
       // A filler of one language is a word of another, or a name.
       {pt, "Tenho um carro novo.", "Tenho um carro novo."},
@@ -59,7 +58,75 @@ TEST(PureFillers, RemovedWithTheirPunctuation) {
       {fr, "Ah d'accord, merci.", "Ah d'accord, merci."},
       {fr, "Eh, bien sûr.", "Bien sûr."},
       {fr, "euh bien sûr", "bien sûr"},
-      {fr, "ah je sais pas", "je sais pas"},
+      {fr, "heu je sais pas", "je sais pas"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(remove_pure_fillers(c.in, c.language), c.out) << c.in;
+}
+
+// A sound is a filler only where it stands as one. An interjection that is
+// part of the sentence, an acronym, a name, a unit after a number, a tag
+// that asks, and the Portuguese article are the speaker's words, whatever
+// language the text was taken for.
+TEST(PureFillers, WordsThatOnlyLookLikeFillersStay) {
+  struct Case {
+    TextLanguage language;
+    const char* in;
+  };
+  const auto en = TextLanguage::English;
+  const auto fr = TextLanguage::French;
+  const auto es = TextLanguage::Spanish;
+  const auto pt = TextLanguage::Portuguese;
+  const Case cases[] = {
+      {en, "Ah, but that is the point."},
+      {en, "Ah well, never mind."},
+      {en, "Nice weather, eh?"},
+      {fr, "Bah, tant pis pour lui."},
+      {fr, "C'est bien, hein ?"},
+      {fr, "Tu viens, hein?"},
+      {pt, "Ah, é verdade."},
+      {es, "Ah, ya entiendo."},
+      {es, "Vale, ¿eh?"},
+      {en, "The UM team won the cup."},
+      {en, "UH researchers met in Honolulu."},
+      {en, "Tell Ah Lee to call me."},
+      {en, "Leave five mm of space."},
+      {en, "Cut it to twelve mm exactly."},
+      {es, "Deja dos mm de margen."},
+      // "um" before a noun, inside a clause, is the article, even where the
+      // English list runs.
+      {en, "Ele abriu um arquivo do sistema."},
+      {en, "Abri um arquivo do sistema."},
+      {TextLanguage::Other, "Comprei um livro ontem."},
+      {fr, "Il a pris um café."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(remove_pure_fillers(c.in, c.language), c.in) << c.in;
+}
+
+// Between commas a filler takes one of them along; at the end, the comma
+// before it. A word that opens the sentence keeps its own comma ("Well,").
+TEST(PureFillers, AFillerTakesItsCommaAlong) {
+  struct Case {
+    TextLanguage language;
+    const char* in;
+    const char* out;
+  };
+  const auto en = TextLanguage::English;
+  const auto fr = TextLanguage::French;
+  const auto es = TextLanguage::Spanish;
+  const Case cases[] = {
+      {en, "The plan is, uh, simple.", "The plan is simple."},
+      {en, "I was, um, wondering", "I was wondering"},
+      {en, "Call me, um", "Call me"},
+      {en, "Call me, um.", "Call me."},
+      {en, "We could, erm, try again later, hmm", "We could try again later"},
+      {en, "I was um wondering", "I was wondering"},
+      {en, "It's um the second one", "It's the second one"},
+      {fr, "Le plan est, euh, simple.", "Le plan est simple."},
+      {fr, "Je pense, euh", "Je pense"},
+      {es, "El plan es, eh, sencillo.", "El plan es sencillo."},
+      {es, "Te llamo mañana, eh", "Te llamo mañana"},
+      {en, "Well, um, I guess so.", "Well, I guess so."},
+      {en, "So, uh, we ship.", "So, we ship."},
   };
   for (const auto& c : cases) EXPECT_EQ(remove_pure_fillers(c.in, c.language), c.out) << c.in;
 }

@@ -45,10 +45,12 @@ TEST(RemoveFillers, Sentences) {
       // A stuttered opening article loses one copy, not both.
       {"The the meeting is at noon", "The meeting is at noon"},
       {"the the", "the the"},
-      // "Knock knock" and "Now now" are said twice on purpose; three is a stutter.
+      // "Knock knock", "Now now" and "No no no" are said on purpose.
       {"Knock knock, who is there?", "Knock knock, who is there?"},
       {"Now now, calm down.", "Now now, calm down."},
-      {"No no no, not that one.", "No no, not that one."},
+      {"No no no, not that one.", "No no no, not that one."},
+      {"Ha ha ha, very funny.", "Ha ha ha, very funny."},
+      {"I I I think so", "I think so"},
       // A marker counts only where a word starts.
       {"we await your answer", "we await your answer"},
       {"Okay, I mean", "Okay, I mean"},
@@ -61,7 +63,7 @@ TEST(RemoveFillers, Sentences) {
       {"  um   hello   there ", "hello there"},
       {"   ", "   "},
       {"", ""},
-      {"\xC3\xA9t\xC3\xA9 um chaud", "\xC3\xA9t\xC3\xA9 chaud"},
+      {"il fait, um, tr\xC3\xA8s chaud", "il fait tr\xC3\xA8s chaud"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(remove_fillers(in, "en"), out) << in;
 }
@@ -141,7 +143,7 @@ TEST(RemoveFillers, FillersOfTheDictationsLanguage) {
       {"es", "Eh, \xC2\xBFqu\xC3\xA9 pasa?", "\xC2\xBFQu\xC3\xA9 pasa?"},
       {"en", "Uh-huh, that's right.", "Uh-huh, that's right."},
       // No language: only sounds that are a word nowhere, and repeats stay.
-      {"", "Tenho um carro, uh, novo.", "Tenho um carro, novo."},
+      {"", "Tenho um carro, uh, novo.", "Tenho um carro novo."},
       {"auto", "The the end is near", "The the end is near"},
   };
   for (const auto& c : cases) EXPECT_EQ(remove_fillers(c.in, c.language), c.out) << c.language << ": " << c.in;

@@ -26,9 +26,11 @@ TEST(FixPunctuation, WithoutSamples) {
       {AppContextCategory::Unknown, "est-ce que tu viens", "Est-ce que tu viens?"},
       // None after an open ending, a hedge, or a mark already there.
       {AppContextCategory::Document, "I went to the", "I went to the"},
-      {AppContextCategory::Document, "we could meet you know", "We could meet you know"},
-      {AppContextCategory::Document, "on verra du coup", "On verra du coup"},
-      {AppContextCategory::Document, "and then anyway", "And then anyway"},
+      // A hedge closes a finished thought; only trailing off leaves it open.
+      {AppContextCategory::Document, "we could meet you know", "We could meet you know."},
+      {AppContextCategory::Document, "on verra du coup", "On verra du coup."},
+      {AppContextCategory::Document, "and then anyway", "And then anyway."},
+      {AppContextCategory::Document, "it was kind of", "It was kind of"},
       {AppContextCategory::Document, "okay", "Okay."},
       {AppContextCategory::Document, "ok, ", "Ok,"},
       {AppContextCategory::Document, "done …", "Done…"},
@@ -125,6 +127,97 @@ TEST(FixPunctuation, QuestionMarkOnlyForAQuestion) {
   for (const Case& c : cases) {
     EXPECT_EQ(fix_punctuation_with_audio(c.in, c.category, std::nullopt), c.out) << c.in;
   }
+}
+
+// Each language's question forms, read in that language: an inverted
+// French verb, an auxiliary before any subject, a question after an opening
+// phrase, the question words of Spanish, French and Portuguese, a negative
+// question; and the statements that open like one.
+TEST(FixPunctuation, QuestionFormsOfEachLanguage) {
+  struct LanguageCase {
+    const char* language;
+    const char* in;
+    const char* out;
+  };
+  const LanguageCase cases[] = {
+      {"fr", "viens-tu demain", "Viens-tu demain?"},
+      {"fr", "quand pars-tu", "Quand pars-tu?"},
+      {"fr", "pourra-t-il venir", "Pourra-t-il venir?"},
+      {"fr", "avez-vous fini", "Avez-vous fini?"},
+      {"fr", "comment ça va", "Comment ça va?"},
+      {"fr", "où tu vas comme ça", "Où tu vas comme ça?"},
+      {"fr", "reportez-vous au manuel", "Reportez-vous au manuel."},
+      {"fr", "assurez-vous que tout est prêt", "Assurez-vous que tout est prêt."},
+      {"en", "can someone help", "Can someone help?"},
+      {"en", "does anyone know the answer", "Does anyone know the answer?"},
+      {"en", "tom, is this yours", "Tom, is this yours?"},
+      {"en", "well, what do you think", "Well, what do you think?"},
+      {"en", "isn't it lovely", "Isn't it lovely?"},
+      {"en", "don't you want to come", "Don't you want to come?"},
+      {"en", "do it by friday", "Do it by friday."},
+      {"en", "should you need help, call us", "Should you need help, call us."},
+      {"en", "should you call her", "Should you call her?"},
+      {"en", "do this first, then call me", "Do this first, then call me."},
+      {"en", "what's odd is that nobody came", "What's odd is that nobody came."},
+      {"en", "which was my point", "Which was my point."},
+      {"en", "the results, did we have them, are too few", "The results, did we have them, are too few."},
+      {"en", "how long it takes depends on you", "How long it takes depends on you."},
+      {"es", "cómo estás", "Cómo estás?"},
+      {"es", "dónde vives", "Dónde vives?"},
+      {"es", "cuánto cuesta el billete", "Cuánto cuesta el billete?"},
+      {"es", "puedes usar el menú para abrir el archivo", "Puedes usar el menú para abrir el archivo."},
+      {"es", "como te decía, mañana no puedo", "Como te decía, mañana no puedo."},
+      {"pt", "onde fica a estação", "Onde fica a estação?"},
+      {"pt", "aonde você vai", "Aonde você vai?"},
+      {"pt", "qual é o seu nome", "Qual é o seu nome?"},
+      {"pt", "o que é isso", "O que é isso?"},
+      {"pt", "o que importa é competir", "O que importa é competir."},
+      {"pt", "onde não há regras não há jogo", "Onde não há regras não há jogo."},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(fix_punctuation_with_audio(c.in, AppContextCategory::Document, std::nullopt, c.language), c.out)
+        << c.language << ": " << c.in;
+}
+
+// A finished sentence gets its mark, whatever word it ends with; only one
+// plainly unfinished in its own language stays open. One language's open
+// word is another's ordinary one ("car", "an", "dos").
+TEST(FixPunctuation, OnlyAPlainlyUnfinishedSentenceStaysOpen) {
+  struct LanguageCase {
+    const char* language;
+    const char* in;
+    const char* out;
+  };
+  const LanguageCase cases[] = {
+      {"en", "it is better than that", "It is better than that."},
+      {"en", "turn it on", "Turn it on."},
+      {"en", "what are you waiting for", "What are you waiting for?"},
+      {"en", "we could do that as well", "We could do that as well."},
+      {"en", "I think so", "I think so."},
+      {"en", "bring apples, pears etc", "Bring apples, pears etc."},
+      {"en", "I bought a new car", "I bought a new car."},
+      {"en", "I went to the", "I went to the"},
+      {"en", "salt and", "Salt and"},
+      {"en", "it was kind of", "It was kind of"},
+      {"fr", "je viens car", "Je viens car"},
+      {"fr", "je parle de", "Je parle de"},
+      {"fr", "c'est comme ça", "C'est comme ça."},
+      {"fr", "il y en a un", "Il y en a un."},
+      {"fr", "je viens d'en parler, du coup", "Je viens d'en parler, du coup."},
+      {"fr", "le plan A, an", "Le plan A, an."},
+      {"es", "hombre prevenido vale por dos", "Hombre prevenido vale por dos."},
+      {"es", "creo que no", "Creo que no."},
+      {"es", "pan y", "Pan y"},
+      {"es", "vamos con", "Vamos con"},
+      {"pt", "acho que sim", "Acho que sim."},
+      {"pt", "comprei pão e", "Comprei pão e"},
+      {"pt", "o livro da", "O livro da"},
+      {"", "salt and", "Salt and"},
+      {"", "he said no", "He said no."},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(fix_punctuation_with_audio(c.in, AppContextCategory::Document, std::nullopt, c.language), c.out)
+        << c.language << ": " << c.in;
 }
 
 TEST(FixPunctuation, TrailingSilenceDecidesTheFinalMark) {

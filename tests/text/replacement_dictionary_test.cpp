@@ -6,6 +6,7 @@
 #include <functional>
 #include <thread>
 
+#include "common/unicode.h"
 #include "support/temp_dir.h"
 
 namespace brindlow::text {
@@ -338,6 +339,32 @@ TEST(ReplacementDictionary, AdditionsAndImportsStopAtTheBoundAndChangeNothingBey
   EXPECT_EQ(dictionary->entries().size(), 10u);
   testing::write_file(dir / DICTIONARY_FILE, dictionary_entries_text(numbered_entries(MAX_DICTIONARY_ENTRIES + 5)));
   EXPECT_EQ(DictionaryManager::create(dir.path())->entries().size(), MAX_DICTIONARY_ENTRIES + 5);
+}
+
+// A term longer than a phrase (a pasted paragraph) is refused where it is
+// given, by its length and without repeating it; one at the bound, of the
+// characters whose case rules cost the engine most, still compiles and
+// matches. An import holding one changes nothing: skipped, it would read as
+// imported while it could never match.
+TEST(ReplacementDictionary, ATermTooLongToMatchIsRefusedAtAdditionAndAtImport) {
+  testing::TempDir dir;
+  auto dictionary = dictionary_with(dir, {{"foo", "bar"}});
+  const std::string file = testing::read_file(dir / DICTIONARY_FILE);
+  std::string paragraph;
+  while (unicode::scalar_count(paragraph) < MAX_DICTIONARY_TERM_CHARS + 1) paragraph += "ǅ";
+  const std::string too_long_message = "Le terme compte " + std::to_string(MAX_DICTIONARY_TERM_CHARS + 1) +
+                                       " caractères : le dictionnaire en accepte " +
+                                       std::to_string(MAX_DICTIONARY_TERM_CHARS) + " au maximum";
+  EXPECT_EQ(dictionary->add_with_min_chars(paragraph, "x", 2).error(), too_long_message);
+  EXPECT_EQ(dictionary->add_all({{"fine", "ok"}, {" " + paragraph + " ", "x"}}, false, 2).error(),
+            "Import refusé : l'entrée n° 2 — " + too_long_message);
+  EXPECT_EQ(dictionary->entries(), (std::vector<DictionaryEntry>{{"foo", "bar"}}));
+  EXPECT_EQ(testing::read_file(dir / DICTIONARY_FILE), file);
+
+  std::string at_bound;
+  for (std::size_t i = 0; i < MAX_DICTIONARY_TERM_CHARS; ++i) at_bound += i % 3 == 0 ? "ß" : i % 3 == 1 ? "ǅ" : "K";
+  ASSERT_TRUE(dictionary->add_with_min_chars(at_bound, "short", 2).is_ok());
+  EXPECT_EQ(apply_user_dictionary(*dictionary, "before " + at_bound + " after"), "before short after");
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 // Ordinary sentences nobody on the team wrote (program messages, sayings,
-// manual pages and handbooks that Debian ships in English, French, Spanish
-// and Portuguese, plus dates, amounts, times and codes spoken as words;
-// gathered by tools/make_text_corpus.py) through the whole rule road of a
-// dictation: the road's choice of language, the finalisation, then the
-// filler, punctuation and dictionary stages. Each sentence runs in its own
-// language and under every language setting a user can have, into an
+// manual pages, handbooks, a history told as a story and typing lessons
+// that Debian ships in English, French, Spanish and Portuguese), with
+// sentences of our own (dates, amounts, times and codes spoken as words;
+// e-mails and messages; and aimed ones that only look like what the rules
+// remove or rewrite), gathered by tools/make_text_corpus.py, through the
+// whole rule road of a dictation: the road's choice of language, the
+// finalisation, then the filler, punctuation and dictionary stages. Each
+// sentence runs in its own language and under every language setting ("auto"
+// and each of the four languages'), into an
 // ordinary application, an e-mail and a code editor or terminal (where the
 // developer vocabulary runs), each as written and again without its final
 // mark, as people often stop: no sentence's verdict depends on its place in
@@ -63,11 +66,49 @@ std::vector<Sentence> read_corpus(const std::string& language) {
 }
 
 // The rules a change may come from. Anything else is a fault.
-enum class Rule { Case, Digits, LetterCode, Filler, Repeat, Joined, FinalStop, QuestionMark, Salutation, Closing };
-constexpr std::array<const char*, 10> RULE_NAMES = {
+enum class Rule {
+  Case,
+  Digits,
+  LetterCode,
+  Filler,
+  Repeat,
+  Joined,
+  FinalStop,
+  QuestionMark,
+  Salutation,
+  Closing,
+  TrailingWord
+};
+constexpr std::array<const char*, 11> RULE_NAMES = {
     "case",           "digits for number words", "letter code",   "filler",
-    "repeat collapse", "term joined or split",   "final full stop", "question mark",
-    "salutation on its own line", "closing on its own line"};
+    "stutter of a word never said twice", "term joined or split",   "final full stop", "question mark",
+    "salutation on its own line", "closing on its own line",
+    "closing word the speaker did not go on with"};
+
+// The words a speaker may leave hanging after the last sentence ("… Alors",
+// "…, okay"), which the road drops when nothing marks them as said on
+// purpose; asked or exclaimed ("And?", "Alors !") they are a sentence.
+constexpr auto TRAILING_WORDS = std::to_array<std::string_view>({"and", "et", "mais", "donc", "alors", "okay"});
+
+bool ends_with_any(std::string_view text, std::initializer_list<std::string_view> marks) {
+  return std::any_of(marks.begin(), marks.end(), [text](std::string_view m) { return text.ends_with(m); });
+}
+
+bool is_stuttered_anywhere(std::string_view core) {
+  for (const auto language : {pt::TextLanguage::English, pt::TextLanguage::French, pt::TextLanguage::Spanish,
+                              pt::TextLanguage::Portuguese})
+    if (pt::cannot_repeat(core, language)) return true;
+  return false;
+}
+
+bool in_capitals(std::string_view raw) {
+  int capitals = 0;
+  for (const char c : raw) {
+    if (c >= 'a' && c <= 'z') return false;
+    capitals += c >= 'A' && c <= 'Z' ? 1 : 0;
+  }
+  return capitals >= 2;
+}
 
 struct Word {
   std::string raw;   // as written
@@ -208,21 +249,25 @@ std::optional<Rule> rule_of(const std::vector<Word>& removed, const std::vector<
       std::all_of(removed.begin() + 1, removed.end(), [&](const Word& w) { return is_number_part(w.core, language); }))
     return Rule::LetterCode;
   if (!added.empty()) return std::nullopt;
+  // A sound, never an acronym ("UM") or a word after a number ("five mm").
   if (std::all_of(removed.begin(), removed.end(),
-                  [&](const Word& w) { return pt::is_hesitation(w.core, language); }))
+                  [&](const Word& w) { return pt::is_hesitation(w.core, language) && !in_capitals(w.raw); }) &&
+      !(before && is_number_part(before->core, language)))
     return Rule::Filler;
-  // A repeat of the word beside it; never a number, whose repeats are digits.
+  if (removed.size() == 1 && !after && before && ends_with_any(before->raw, {".", "!", "?", ","}) &&
+      std::find(TRAILING_WORDS.begin(), TRAILING_WORDS.end(), removed[0].core) != TRAILING_WORDS.end() &&
+      removed[0].raw.find_first_of("?!") == std::string::npos)
+    return Rule::TrailingWord;
+  // A repeat of the word beside it, of a word never said twice in a row
+  // (emphasis and set phrases are what was said); never a number, whose
+  // repeats are digits.
   const bool repeat = std::all_of(removed.begin(), removed.end(), [&](const Word& w) {
-    return !is_number_part(w.core, language) &&
+    return !is_number_part(w.core, language) && is_stuttered_anywhere(w.core) &&
            ((before && before->core == w.core) || (after && after->core == w.core) || removed.front().core == w.core);
   });
   if (repeat && ((before && before->core == removed.front().core) || (after && after->core == removed.back().core)))
     return Rule::Repeat;
   return std::nullopt;
-}
-
-bool ends_with_any(std::string_view text, std::initializer_list<std::string_view> marks) {
-  return std::any_of(marks.begin(), marks.end(), [text](std::string_view m) { return text.ends_with(m); });
 }
 
 // Every change from `said` to `out` named, or the first that is not.
@@ -321,7 +366,7 @@ constexpr std::array<Language, 4> LANGUAGES = {{{"en", pt::TextLanguage::English
                                                {"pt", pt::TextLanguage::Portuguese}}};
 // The settings a user can have ("own" is the sentence's language itself,
 // the reference), and the applications whose rules differ.
-constexpr std::array<std::string_view, 4> SETTINGS = {"own", "auto", "en", "fr"};
+constexpr std::array<std::string_view, 6> SETTINGS = {"own", "auto", "en", "fr", "es", "pt"};
 struct Context {
   const char* name;
   AppContextCategory category;
@@ -342,6 +387,19 @@ constexpr auto READ_AS_QUESTIONS = std::to_array<std::string_view>({
     "Por que a casa dele é um saco.",
     "What's done to children, they will do to society.",
     "Puedes borrar cualquier línea que no desees compartir.",
+    // Labels of settings worded as questions, in the other languages.
+    "Combien de pixels par seconde pour se déplacer à la vitesse maximale.",
+    "Combien de millisecondes à patienter avant que les touches de déplacement de la souris ne commencent à "
+    "fonctionner.",
+    "Comment agencer les boutons dans la boîte.",
+    "Comment faire un dégradé de couleur d’arrière-plan.",
+    "Cuántos milisegundos esperar antes de que las teclas de movimiento del ratón empiecen a funcionar.",
+    "Dónde se colocan los contenidos respecto a las barras de desplazamiento.",
+    "Cómo disponer los botones en la caja.",
+    "Cómo sombrear el color de fondo.",
+    "Cuántos píxeles por segundo mover a la velocidad máxima.",
+    // Exclaimed, with the words of a question.
+    "Aonde você vai com o bicho!",
 });
 
 TEST(TextRoadCorpus, EveryChangeIsANamedRule) {
@@ -359,7 +417,7 @@ TEST(TextRoadCorpus, EveryChangeIsANamedRule) {
     ASSERT_GE(kinds.size(), 4u) << code << ": three kinds of prose and the spoken sentences";
     struct Tally {
       std::size_t changed = 0, faults = 0, elsewhere = 0, unlike_own = 0;
-      std::string offending;
+      std::string offending, unlike;
     };
     std::array<std::array<Tally, CONTEXTS.size()>, SETTINGS.size()> tallies{};
     // Questions dictated without their mark, and those the road gave it back:
@@ -388,7 +446,7 @@ TEST(TextRoadCorpus, EveryChangeIsANamedRule) {
           for (std::size_t c = 0; c < CONTEXTS.size(); ++c) {
             context::AppTranscriptionContext app;
             app.category = CONTEXTS[c].category;
-            run.out[c] = apply_dictionary(repair_punctuation(cleaned, app, {}), nullptr, vocabulary_scope(app));
+            run.out[c] = apply_dictionary(repair_punctuation(cleaned, app, {}, road), nullptr, vocabulary_scope(app));
             run.verdict[c] = judge(said, run.out[c], language, question);
           }
         }
@@ -410,7 +468,15 @@ TEST(TextRoadCorpus, EveryChangeIsANamedRule) {
           const Verdict& verdict = run.verdict[c];
           if (road != code) ++tally.elsewhere;
           if (out != said) ++tally.changed;
-          if (out != own->out[c]) ++tally.unlike_own;
+          // Read as another language, a sentence may end otherwise: each
+          // language has its own words that leave a sentence open.
+          const auto unmarked = [](std::string_view text) {
+            return ends_with_any(text, {".", "?"}) ? text.substr(0, text.size() - 1) : text;
+          };
+          const bool unlike = road == code ? out != own->out[c] : unmarked(out) != unmarked(own->out[c]);
+          if (unlike && ++tally.unlike_own <= 10)
+            tally.unlike += "\n  [road " + (road.empty() ? std::string("none") : road) + "] " + said + "\n    -> " +
+                            out + "\n    own: " + own->out[c];
           if (set == 0)
             for (const Rule rule : verdict.rules) ++rule_counts[RULE_NAMES[static_cast<std::size_t>(rule)]];
           if (verdict.fault.empty()) continue;
@@ -429,7 +495,7 @@ TEST(TextRoadCorpus, EveryChangeIsANamedRule) {
         // A Portuguese sentence under the setting "en" comes out as it does in
         // Portuguese: the road reads the language from the text.
         EXPECT_EQ(tally.unlike_own, 0u) << code << " with the setting " << SETTINGS[set] << " in "
-                                        << CONTEXTS[c].name << " came out unlike in its own language";
+                                        << CONTEXTS[c].name << " came out unlike in its own language:" << tally.unlike;
         std::cout << "[ corpus   ] " << code << " setting " << SETTINGS[set] << " in " << CONTEXTS[c].name << ": "
                   << sentences.size() << " sentences, " << tally.changed << " of their " << 2 * sentences.size()
                   << " runs (with and without the final mark) changed, " << tally.faults
@@ -460,6 +526,15 @@ TEST(TextRoadCorpus, TheJudgeSeesWhatMatters) {
   EXPECT_TRUE(faults("When we got there it was closed", "When we got there it was closed?", en));
   EXPECT_TRUE(faults("Bonjour à tous, voici le plan.", "Bonjour à,\n\nTous, voici le plan.", fr));
   EXPECT_TRUE(faults("Hello there is a problem.", "Hello there,\n\nIs a problem.", en));
+  // Emphasis, an acronym, a unit after a number and a question of one word
+  // are what was said.
+  EXPECT_TRUE(faults("It is very, very, very cold.", "It is very cold.", en));
+  EXPECT_TRUE(faults("Ha ha ha, very funny.", "Ha, very funny.", en));
+  EXPECT_TRUE(faults("The UM team won.", "The team won.", en));
+  EXPECT_TRUE(faults("Leave five mm of space.", "Leave five of space.", en));
+  EXPECT_TRUE(faults("I said so. And?", "I said so.", en));
+  EXPECT_FALSE(faults("Il est parti. Alors", "Il est parti.", fr));
+  EXPECT_FALSE(faults("I I I think so", "I think so.", en));
   EXPECT_FALSE(faults("Wait twenty five minutes.", "Wait 25 minutes.", en));
   EXPECT_FALSE(faults("Le code est neuf neuf neuf un.", "Le code est 9991.", fr));
   EXPECT_FALSE(faults("Um, I think so.", "I think so.", en));

@@ -45,6 +45,10 @@ class VoiceActivityDetector {
 
   // Returns to the state of a fresh recording. The default keeps everything.
   virtual void reset() {}
+
+  // Whether the frames it is given now are kept as speech whatever they
+  // hold (a smoothing's hangover after a word); false by default.
+  virtual bool in_speech() const { return false; }
 };
 
 }  // namespace brindlow::audio::vad

@@ -33,7 +33,7 @@ class SmoothedVad final : public VoiceActivityDetector {
   // Empties the lead-in and leaves speech; the inner detector keeps its state.
   void reset() override;
 
-  bool in_speech() const { return in_speech_; }
+  bool in_speech() const override { return in_speech_; }
 
  private:
   std::deque<std::vector<float>> frame_buffer_;

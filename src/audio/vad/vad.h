@@ -23,7 +23,7 @@ class Vad {
  public:
   static constexpr std::size_t STATE_ELEMENTS = 2 * 1 * 64;
 
-  // Loads ONNX Runtime (see parakeet/ort_runtime.h) and opens the model at
+  // Loads ONNX Runtime (see speech/parakeet/ort_runtime.h) and opens the model at
   // `model_path` with one intra- and one inter-operation thread, every
   // graph optimisation and no memory arena. The state starts at zeros. Errors carry the runtime's
   // own message (missing file, damaged model, runtime not loadable).

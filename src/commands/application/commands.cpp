@@ -157,7 +157,8 @@ std::vector<command_kit::CommandDeclaration> declarations() {
   // a change called after it finds the backends it set up.
   c.push_back(declare({.name = "initialize_shortcuts",
                        .documentation = " Initialize keyboard shortcuts.\n"
-                                        " On macOS, this should be called after accessibility permissions are granted.\n"
+                                        " Call it again once the desktop lets the program capture keys (the X display is\n"
+                                        " reachable and offers the RECORD and XTEST extensions).\n"
                                         " This is idempotent - calling it multiple times is safe.",
                        .in_call_order = true},
                       [](const shell::AppHandle& app) { return shortcuts::initialize_shortcuts(app); }, app_handle()));

@@ -13,6 +13,7 @@
 
 #include "common/log.h"
 #include "common/os_error.h"
+#include "common/read_all.h"
 #include "common/sqlite/connection.h"
 #include "settings/persistence.h"
 
@@ -26,8 +27,6 @@ const logging::Logger LOG("brindlow_app_lib::managers::history");
 constexpr const char* INVALID_COMPONENTS = "Recording file name contains invalid path components";
 constexpr const char* ESCAPES_FOLDER = "Recording path escapes the recordings directory";
 constexpr const char* NOT_REGULAR = "Recording path must be a regular file, not a symbolic link";
-
-std::string errno_text(int code) { return os_error_text(std::error_code(code, std::generic_category())); }
 
 bool is_import_name(const std::string& file_name) { return file_name.rfind("file::", 0) == 0; }
 
@@ -173,27 +172,21 @@ Result<std::vector<std::uint8_t>> read_recording_audio(const HistoryManager& his
   // Without blocking and checked again on the descriptor: a FIFO swapped in
   // after the checks above must not hang the worker.
   const int fd = ::open(resolved.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return err(errno_text(errno));
+  if (fd < 0) return err(os_error_text(errno));
   struct Closer {
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fd};
   struct stat info {};
-  if (::fstat(fd, &info) != 0) return err(errno_text(errno));
+  if (::fstat(fd, &info) != 0) return err(os_error_text(errno));
   if (!S_ISREG(info.st_mode)) return err(NOT_REGULAR);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
-  std::size_t got = 0;
-  for (;;) {
-    if (got == bytes.size()) bytes.resize(bytes.size() + 65536);
-    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return err(errno_text(errno));
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  bytes.resize(got);
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(static_cast<std::size_t>(info.st_size));
+  const int failed = read_chunks(fd, [&](std::string_view chunk) {
+    bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+    return true;
+  });
+  if (failed != 0) return err(os_error_text(failed));
   return bytes;
 }
 

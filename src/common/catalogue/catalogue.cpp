@@ -1,5 +1,7 @@
 #include "common/catalogue/catalogue.h"
 
+#include "common/enum_table.h"
+
 #include <array>
 #include <charconv>
 #include <utility>
@@ -45,21 +47,34 @@ std::string site_text(const DeclarationSite& site) {
 }  // namespace
 
 std::string_view primitive_name(PrimitiveKind kind) {
-  static constexpr auto NAMES = std::to_array<std::string_view>({
-      "i8",  "i16",  "i32",  "i64", "i128", "isize", "u8",   "u16",    "u32",
-      "u64", "u128", "usize", "f32", "f64",  "bool",  "char", "String",
+  struct Row {
+    PrimitiveKind value;
+    std::string_view name;
+  };
+  using P = PrimitiveKind;
+  static constexpr auto ROWS = std::to_array<Row>({
+      {P::I8, "i8"},     {P::I16, "i16"},   {P::I32, "i32"},     {P::I64, "i64"},   {P::I128, "i128"},
+      {P::Isize, "isize"}, {P::U8, "u8"},   {P::U16, "u16"},     {P::U32, "u32"},   {P::U64, "u64"},
+      {P::U128, "u128"}, {P::Usize, "usize"}, {P::F32, "f32"},   {P::F64, "f64"},   {P::Bool, "bool"},
+      {P::Char, "char"}, {P::String, "String"},
   });
-  static_assert(NAMES.size() == static_cast<std::size_t>(PrimitiveKind::String) + 1, "one name per primitive");
-  return NAMES[static_cast<std::size_t>(kind)];
+  static_assert(is_complete_table(ROWS, P::String));
+  return row_of(ROWS, kind).name;
 }
 
 std::string_view kind_name(TypeKind kind) {
-  static constexpr auto NAMES = std::to_array<std::string_view>({
-      "Any", "Unknown", "Primitive", "Literal", "List", "Map", "Nullable", "Struct", "Enum", "Tuple", "Reference",
-      "Generic",
+  struct Row {
+    TypeKind value;
+    std::string_view name;
+  };
+  using T = TypeKind;
+  static constexpr auto ROWS = std::to_array<Row>({
+      {T::Any, "Any"},           {T::Unknown, "Unknown"},   {T::Primitive, "Primitive"}, {T::Literal, "Literal"},
+      {T::List, "List"},         {T::Map, "Map"},           {T::Nullable, "Nullable"},   {T::Struct, "Struct"},
+      {T::Enum, "Enum"},         {T::Tuple, "Tuple"},       {T::Reference, "Reference"}, {T::Generic, "Generic"},
   });
-  static_assert(NAMES.size() == static_cast<std::size_t>(TypeKind::Generic) + 1, "one name per kind");
-  return NAMES[static_cast<std::size_t>(kind)];
+  static_assert(is_complete_table(ROWS, T::Generic));
+  return row_of(ROWS, kind).name;
 }
 
 TypeKey type_key(std::string_view name) {

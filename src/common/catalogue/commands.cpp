@@ -1,5 +1,7 @@
 #include "common/catalogue/commands.h"
 
+#include "common/enum_table.h"
+
 #include <array>
 #include <utility>
 
@@ -23,9 +25,17 @@ ResultDescription fallible(TypeDescription value) {
 }
 
 std::string_view result_form_name(ResultForm form) {
-  static constexpr auto NAMES = std::to_array<std::string_view>({"NoResult", "PlainResult", "FallibleResult"});
-  static_assert(NAMES.size() == static_cast<std::size_t>(ResultForm::FallibleResult) + 1, "one name per result form");
-  return NAMES[static_cast<std::size_t>(form)];
+  struct Row {
+    ResultForm value;
+    std::string_view name;
+  };
+  static constexpr auto ROWS = std::to_array<Row>({
+      {ResultForm::NoResult, "NoResult"},
+      {ResultForm::PlainResult, "PlainResult"},
+      {ResultForm::FallibleResult, "FallibleResult"},
+  });
+  static_assert(is_complete_table(ROWS, ResultForm::FallibleResult));
+  return row_of(ROWS, form).name;
 }
 
 std::string camel_case_key(std::string_view name) {

@@ -1,7 +1,7 @@
 #pragma once
 // The description of one front-end command: its name, whether its body is
 // asynchronous, its payload arguments and what it answers. Built once at
-// start-up beside the type registry (lib/command_catalogue.h).
+// start-up beside the type registry (app/command_catalogue.h).
 
 #include <optional>
 #include <string_view>

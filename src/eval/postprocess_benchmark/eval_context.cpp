@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "common/unicode.h"
+#include "common/os_error.h"
 #include "os/secret_store.h"
 #include "security/secret_store.h"
 
@@ -78,9 +79,9 @@ Result<ReportFile> ReportFile::open(const EvalContext& context, const std::strin
   file.path_ = path;
   file.messages_ = messages;
   file.target_ = context.resolve(path);
-  if (path.empty() || !file.target_.has_filename()) return file.write_failure(std::strerror(ENOENT));
+  if (path.empty() || !file.target_.has_filename()) return file.write_failure(os_error_message(ENOENT));
   std::error_code ec;
-  if (fs::is_directory(file.target_, ec)) return file.write_failure(std::strerror(EISDIR));
+  if (fs::is_directory(file.target_, ec)) return file.write_failure(os_error_message(EISDIR));
   // The folders this report makes, so that a run that fails leaves none.
   for (fs::path folder = file.target_.parent_path(); !folder.empty() && !fs::exists(folder, ec);
        folder = folder.parent_path()) {
@@ -101,7 +102,7 @@ Result<ReportFile> ReportFile::open(const EvalContext& context, const std::strin
     const int code = errno;
     file.partial_.clear();
     file.discard();
-    return file.write_failure(std::strerror(code));
+    return file.write_failure(os_error_message(code));
   }
   std::fclose(partial);
   return file;
@@ -131,12 +132,12 @@ void ReportFile::discard() {
 
 Result<void> ReportFile::commit(std::string_view text) {
   std::FILE* file = std::fopen(partial_.c_str(), "wb");
-  if (!file) return write_failure(std::strerror(errno));
+  if (!file) return write_failure(os_error_message(errno));
   const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
   const int saved = errno;
   const bool closed = std::fclose(file) == 0;
-  if (!written) return write_failure(std::strerror(saved));
-  if (!closed) return write_failure(std::strerror(errno));
+  if (!written) return write_failure(os_error_message(saved));
+  if (!closed) return write_failure(os_error_message(errno));
   // From here the report exists on disk: it is kept whatever happens next.
   done_ = true;
   std::error_code ec;

@@ -4,9 +4,29 @@
 
 namespace brindlow::os {
 
-bool FakeKeySource::is_trusted() {
+std::uint32_t us_keysym(std::uint8_t keycode) {
+  switch (keycode) {
+    case us_key::SHIFT_L: return keysym::SHIFT_L;
+    case us_key::SHIFT_R: return keysym::SHIFT_R;
+    case us_key::CONTROL_L: return keysym::CONTROL_L;
+    case us_key::CONTROL_R: return keysym::CONTROL_R;
+    case us_key::ALT_L: return keysym::ALT_L;
+    case us_key::ALT_R: return keysym::ALT_R;
+    case us_key::SUPER_L: return keysym::SUPER_L;
+    case us_key::SUPER_R: return keysym::SUPER_R;
+    case us_key::CAPS_LOCK: return keysym::CAPS_LOCK;
+    default: return 0;
+  }
+}
+
+RawKeyEvent us_key_event(InputEventType type, std::uint8_t keycode, std::uint32_t state) {
+  return {type, keycode, us_keysym(keycode), state, 0};
+}
+
+Result<void> FakeKeySource::can_capture() {
   std::lock_guard lock(mutex_);
-  return trusted_;
+  if (capture_unavailable_.empty()) return ok();
+  return err(capture_unavailable_);
 }
 
 Result<void> FakeKeySource::start(KeyEventHandler on_event, std::function<void()> on_ended) {
@@ -55,9 +75,9 @@ void FakeKeySource::hold_elsewhere(SwallowedKey key) {
   held_elsewhere_.push_back(key);
 }
 
-void FakeKeySource::set_trusted(bool trusted) {
+void FakeKeySource::set_capture_unavailable(std::string reason) {
   std::lock_guard lock(mutex_);
-  trusted_ = trusted;
+  capture_unavailable_ = std::move(reason);
 }
 
 void FakeKeySource::fail_start(std::string text) {
@@ -75,16 +95,12 @@ bool FakeKeySource::emit(const RawKeyEvent& event) {
   return handler(event);
 }
 
-bool FakeKeySource::key_down(std::uint16_t keycode, std::uint64_t flags) {
-  return emit({KeyEventType::KeyDown, keycode, flags, 0});
+bool FakeKeySource::press(std::uint8_t keycode, std::uint32_t state) {
+  return emit(us_key_event(InputEventType::KeyDown, keycode, state));
 }
 
-bool FakeKeySource::key_up(std::uint16_t keycode, std::uint64_t flags) {
-  return emit({KeyEventType::KeyUp, keycode, flags, 0});
-}
-
-bool FakeKeySource::flags_changed(std::uint16_t keycode, std::uint64_t flags) {
-  return emit({KeyEventType::FlagsChanged, keycode, flags, 0});
+bool FakeKeySource::release(std::uint8_t keycode, std::uint32_t state) {
+  return emit(us_key_event(InputEventType::KeyUp, keycode, state));
 }
 
 bool FakeKeySource::running() const {

@@ -34,6 +34,7 @@ Result<ClipboardImage> MemoryClipboard::read_image() {
 Result<void> MemoryClipboard::write_text(std::string_view text) {
   BRINDLOW_TRY(check(Op::WriteText));
   std::lock_guard lock(mutex_);
+  ++generation_;
   kind_ = Kind::Text;
   text_ = std::string(text);
   html_.clear();
@@ -44,6 +45,7 @@ Result<void> MemoryClipboard::write_text(std::string_view text) {
 Result<void> MemoryClipboard::write_text_and_primary(std::string_view text) {
   BRINDLOW_TRY(check(Op::WriteText));
   std::lock_guard lock(mutex_);
+  ++generation_;
   kind_ = Kind::Text;
   text_ = std::string(text);
   primary_ = text_;
@@ -70,6 +72,7 @@ std::string MemoryClipboard::primary() const {
 Result<void> MemoryClipboard::write_html(std::string_view html, std::string_view alt_text) {
   BRINDLOW_TRY(check(Op::WriteHtml));
   std::lock_guard lock(mutex_);
+  ++generation_;
   kind_ = Kind::Html;
   html_ = std::string(html);
   text_ = std::string(alt_text);
@@ -80,6 +83,7 @@ Result<void> MemoryClipboard::write_html(std::string_view html, std::string_view
 Result<void> MemoryClipboard::write_image(const ClipboardImage& image) {
   BRINDLOW_TRY(check(Op::WriteImage));
   std::lock_guard lock(mutex_);
+  ++generation_;
   kind_ = Kind::Image;
   image_ = image;
   text_.clear();
@@ -90,6 +94,7 @@ Result<void> MemoryClipboard::write_image(const ClipboardImage& image) {
 
 void MemoryClipboard::set_text(std::string text) {
   std::lock_guard lock(mutex_);
+  ++generation_;
   kind_ = Kind::Text;
   text_ = std::move(text);
   html_.clear();
@@ -97,6 +102,7 @@ void MemoryClipboard::set_text(std::string text) {
 
 void MemoryClipboard::set_image(ClipboardImage image) {
   std::lock_guard lock(mutex_);
+  ++generation_;
   kind_ = Kind::Image;
   image_ = std::move(image);
   text_.clear();
@@ -104,6 +110,7 @@ void MemoryClipboard::set_image(ClipboardImage image) {
 
 void MemoryClipboard::set_other() {
   std::lock_guard lock(mutex_);
+  ++generation_;
   kind_ = Kind::Other;
   text_.clear();
   html_.clear();
@@ -111,6 +118,7 @@ void MemoryClipboard::set_other() {
 
 void MemoryClipboard::clear() {
   std::lock_guard lock(mutex_);
+  ++generation_;
   kind_ = Kind::Empty;
   text_.clear();
   html_.clear();
@@ -144,6 +152,30 @@ std::vector<std::string> MemoryClipboard::writes() const {
 void MemoryClipboard::fail(Op op, const std::string& message, std::size_t times) {
   std::lock_guard lock(mutex_);
   failures_[op] = Failure{message, times};
+}
+
+std::optional<std::uint64_t> MemoryClipboard::content_generation() {
+  std::lock_guard lock(mutex_);
+  if (!tracks_changes_) return std::nullopt;
+  return generation_;
+}
+
+void MemoryClipboard::track_changes(bool tracked) {
+  std::lock_guard lock(mutex_);
+  tracks_changes_ = tracked;
+}
+
+std::size_t MemoryClipboard::content_reads() const {
+  std::lock_guard lock(mutex_);
+  return content_reads_;
+}
+
+Result<ClipboardContent> MemoryClipboard::read_content(std::chrono::milliseconds limit) {
+  {
+    std::lock_guard lock(mutex_);
+    ++content_reads_;
+  }
+  return Clipboard::read_content(limit);
 }
 
 void MemoryClipboard::on_operation(std::function<void(Op)> hook) {

@@ -6,6 +6,7 @@
 //
 // Thread-safety: every member may be called from any thread.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -22,6 +23,10 @@ class MemoryClipboard final : public Clipboard {
   enum class Kind { Empty, Text, Html, Image, Other };
   enum class Op { ReadText, ReadImage, WriteText, WriteHtml, WriteImage };
 
+  Result<ClipboardContent> read_content(std::chrono::milliseconds limit) override;
+  // Moves at every change of the content, once `track_changes` is on;
+  // nullopt before, as for a clipboard that cannot tell.
+  std::optional<std::uint64_t> content_generation() override;
   Result<std::string> read_text() override;
   Result<ClipboardImage> read_image() override;
   Result<void> write_text(std::string_view text) override;
@@ -41,6 +46,10 @@ class MemoryClipboard final : public Clipboard {
   // Whether the paste's target reads what was written (true at first); a
   // window that never takes the text makes `wait_until_read` false.
   void set_taken_by_target(bool taken);
+
+  void track_changes(bool tracked);
+  // How often the content was read for putting back (read_content).
+  std::size_t content_reads() const;
 
   Kind kind() const;
   std::string primary() const;  // the primary selection's text
@@ -66,6 +75,9 @@ class MemoryClipboard final : public Clipboard {
   std::string html_;
   std::string primary_;
   bool taken_by_target_ = true;
+  bool tracks_changes_ = false;
+  std::uint64_t generation_ = 0;
+  std::size_t content_reads_ = 0;
   ClipboardImage image_;
   std::vector<std::string> writes_;
   struct Failure {

@@ -13,6 +13,7 @@
 // waits for that before its submit key and its restore.
 #include <gtk/gtk.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <algorithm>
@@ -258,8 +259,38 @@ void targets_received(GtkClipboard* board, GdkAtom* atoms, gint count, gpointer 
   (*answer)->set(ClipboardContent{});
 }
 
+// Counts the clipboard's owner changes the display reports; made and
+// connected on the main thread.
+struct OwnerChanges {
+  std::atomic<std::uint64_t> count{0};
+  std::atomic<bool> watched{false};  // the display reports them
+};
+
+void owner_changed(GtkClipboard*, GdkEvent*, gpointer data) {
+  (*static_cast<std::shared_ptr<OwnerChanges>*>(data))->count.fetch_add(1, std::memory_order_acq_rel);
+}
+
 class GtkSystemClipboard final : public Clipboard {
  public:
+  // The display's selection owner changes, which X reports through its
+  // XFixes extension. The first call starts watching them and answers
+  // nullopt: nothing read before it can be vouched for.
+  std::optional<std::uint64_t> content_generation() override {
+    if (changes_->watched.load(std::memory_order_acquire)) return changes_->count.load(std::memory_order_acquire);
+    auto started = on_main<void>([changes = changes_]() -> Result<void> {
+      if (changes->watched.load()) return ok();
+      GdkDisplay* display = gdk_display_get_default();
+      if (!display || !gdk_display_supports_selection_notification(display)) return err("no owner changes");
+      // The count lives as long as the process: the handler is never
+      // disconnected, and the clipboard object is GTK's own for good.
+      g_signal_connect(clipboard(), "owner-change", G_CALLBACK(owner_changed), new std::shared_ptr<OwnerChanges>(changes));
+      changes->watched.store(true, std::memory_order_release);
+      return ok();
+    });
+    (void)started;
+    return std::nullopt;
+  }
+
   Result<std::string> read_text() override {
     return ask_owner<std::string>(
         [](const AnswerHolder<std::string>& answer) {
@@ -359,6 +390,7 @@ class GtkSystemClipboard final : public Clipboard {
   }
 
   std::shared_ptr<ReadTracker> tracker_ = std::make_shared<ReadTracker>();
+  std::shared_ptr<OwnerChanges> changes_ = std::make_shared<OwnerChanges>();
 };
 
 }  // namespace

@@ -3,14 +3,20 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <utility>
+
+#include <fcntl.h>
+
+#include "common/read_all.h"
+#include "common/unique_fd.h"
 
 namespace brindlow::os {
 
 namespace {
+
+// A process name is at most 15 bytes and its newline; more is not a name.
+constexpr std::size_t COMM_LIMIT = 64;
 
 bool parse_pid(const std::string& name, std::uint64_t& pid) {
   if (name.empty()) return false;
@@ -37,10 +43,12 @@ std::vector<std::string> ProcProcessList::process_names() const {
   std::vector<std::string> names;
   names.reserve(pids.size());
   for (const auto& [pid, dir] : pids) {
-    std::ifstream in(dir / "comm", std::ios::binary);
-    if (!in) continue;
-    std::string name((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) continue;
+    // A process may end between the listing and this read: its file then
+    // fails to open or to read (ESRCH), and it is simply no longer running.
+    UniqueFd fd(::open((dir / "comm").c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) continue;
+    std::string name;
+    if (read_all(fd.get(), name, COMM_LIMIT) != 0) continue;
     if (!name.empty() && name.back() == '\n') name.pop_back();
     names.push_back(std::move(name));
   }

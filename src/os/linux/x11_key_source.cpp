@@ -8,11 +8,11 @@
 // sides, so a combination that needs one side is grabbed for both; events
 // are still reported with their side, so only the right side fires.
 //
-// Key codes are translated positionally: an X key code is the Linux input
-// code plus 8 on every current server, and that code names a physical key,
-// as a code of the keyboard backend's table does. The modifier flags come
-// from tracking the modifier keys themselves, since the state field of
-// recorded device events is not reliable.
+// Events are reported in X's own terms: the key code of the event, the key
+// symbol the display's map gives it (read once at start and again when the
+// map changes) and a modifier mask made from tracking the modifier keys
+// themselves, since the state field of recorded device events is not
+// reliable.
 //
 // Threads: the source's thread owns the data connection; the control
 // connection (record context, grabs) is used under grab_mutex_ by
@@ -25,6 +25,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/record.h>
 
@@ -48,62 +49,31 @@ namespace {
 
 const logging::Logger LOG("brindlow_app_lib::os::linux::x11_key_source");
 
-constexpr std::uint16_t NO_CODE = 0xFFFF;
-// Any code above 126 reads as "a key without a Key" in the listener.
-constexpr std::uint16_t UNMAPPED_CODE = 0xFF;
-
-// Linux input code -> the backend's key code (shortcuts/backend/key_codes).
-constexpr std::pair<int, int> INPUT_TO_KEY_CODE[] = {
-    {1, 53},    {2, 18},    {3, 19},    {4, 20},    {5, 21},    {6, 23},    {7, 22},    {8, 26},
-    {9, 28},    {10, 25},   {11, 29},   {12, 27},   {13, 24},   {14, 51},   {15, 48},   {16, 12},
-    {17, 13},   {18, 14},   {19, 15},   {20, 17},   {21, 16},   {22, 32},   {23, 34},   {24, 31},
-    {25, 35},   {26, 33},   {27, 30},   {28, 36},   {29, 59},   {30, 0},    {31, 1},    {32, 2},
-    {33, 3},    {34, 5},    {35, 4},    {36, 38},   {37, 40},   {38, 37},   {39, 41},   {40, 39},
-    {41, 50},   {42, 56},   {43, 42},   {44, 6},    {45, 7},    {46, 8},    {47, 9},    {48, 11},
-    {49, 45},   {50, 46},   {51, 43},   {52, 47},   {53, 44},   {54, 60},   {55, 67},   {56, 58},
-    {57, 49},   {58, 57},   {59, 122},  {60, 120},  {61, 99},   {62, 118},  {63, 96},   {64, 97},
-    {65, 98},   {66, 100},  {67, 101},  {68, 109},  {69, 71},   {71, 89},   {72, 91},   {73, 92},
-    {74, 78},   {75, 86},   {76, 87},   {77, 88},   {78, 69},   {79, 83},   {80, 84},   {81, 85},
-    {82, 82},   {83, 65},   {86, 10},   {87, 103},  {88, 111},  {89, 94},   {92, 104},  {94, 102},
-    {95, 95},   {96, 76},   {97, 62},   {98, 75},   {100, 61},  {102, 115}, {103, 126}, {104, 116},
-    {105, 123}, {106, 124}, {107, 119}, {108, 125}, {109, 121}, {110, 114}, {111, 117}, {113, 74},
-    {114, 73},  {115, 72},  {117, 81},  {121, 95},  {124, 93},  {125, 55},  {126, 54},  {183, 105},
-    {184, 107}, {185, 113}, {186, 106}, {187, 64},  {188, 79},  {189, 80},  {190, 90},
-};
-constexpr int X_KEYCODE_OFFSET = 8;
-
-struct CodeTables {
-  std::array<std::uint16_t, 256> x_to_key_code{};
-  std::array<int, 128> key_code_to_x{};
-  CodeTables() {
-    x_to_key_code.fill(UNMAPPED_CODE);
-    key_code_to_x.fill(0);
-    for (const auto& [input, key_code] : INPUT_TO_KEY_CODE) {
-      const int x = input + X_KEYCODE_OFFSET;
-      x_to_key_code[x] = static_cast<std::uint16_t>(key_code);
-      // Two input codes share the keypad comma; the first is the grab's.
-      if (key_code_to_x[key_code] == 0) key_code_to_x[key_code] = x;
-    }
-  }
-};
-
-const CodeTables& codes() {
-  static const CodeTables TABLES;
-  return TABLES;
-}
-
-// The key codes of the modifier keys, and the flag each one holds.
-std::uint64_t modifier_flag(std::uint16_t key_code) {
-  switch (key_code) {
-    case 54: case 55: return KEY_FLAG_COMMAND;
-    case 56: case 60: return KEY_FLAG_SHIFT;
-    case 58: case 61: return KEY_FLAG_OPTION;
-    case 59: case 62: return KEY_FLAG_CONTROL;
-    case 63: return KEY_FLAG_FUNCTION;
-    default: return 0;
+// The mask bit each modifier key (by its key symbol) holds while down; Fn
+// holds none but is tracked like the others.
+std::optional<std::uint32_t> modifier_mask(KeySym symbol) {
+  switch (symbol) {
+    case XK_Shift_L: case XK_Shift_R: return SHIFT_MASK;
+    case XK_Control_L: case XK_Control_R: return CONTROL_MASK;
+    case XK_Alt_L: case XK_Alt_R: case XK_Meta_L: case XK_Meta_R: case XK_ISO_Level3_Shift: return ALT_MASK;
+    case XK_Super_L: case XK_Super_R: return SUPER_MASK;
+    case keysym::FN: return 0u;
+    default: return std::nullopt;
   }
 }
-constexpr std::uint16_t CAPS_LOCK_KEY_CODE = 57;
+
+static_assert(keysym::SHIFT_L == XK_Shift_L && keysym::SHIFT_R == XK_Shift_R);
+static_assert(keysym::CONTROL_L == XK_Control_L && keysym::CONTROL_R == XK_Control_R);
+static_assert(keysym::ALT_L == XK_Alt_L && keysym::ALT_R == XK_Alt_R);
+static_assert(keysym::META_L == XK_Meta_L && keysym::META_R == XK_Meta_R);
+static_assert(keysym::SUPER_L == XK_Super_L && keysym::SUPER_R == XK_Super_R);
+static_assert(keysym::CAPS_LOCK == XK_Caps_Lock && keysym::ISO_LEVEL3_SHIFT == XK_ISO_Level3_Shift);
+static_assert(SHIFT_MASK == ShiftMask && LOCK_MASK == LockMask && CONTROL_MASK == ControlMask);
+static_assert(ALT_MASK == Mod1Mask && SUPER_MASK == Mod4Mask);
+static_assert(static_cast<int>(InputEventType::KeyDown) == KeyPress &&
+              static_cast<int>(InputEventType::KeyUp) == KeyRelease &&
+              static_cast<int>(InputEventType::ButtonDown) == ButtonPress &&
+              static_cast<int>(InputEventType::ButtonUp) == ButtonRelease);
 
 // The connections of the running sources, whose loss must not end the
 // process. Xlib's I/O error handler is one for the process and its default
@@ -148,26 +118,21 @@ class X11KeySource final : public KeySource {
  public:
   ~X11KeySource() override { stop(); }
 
-  bool is_trusted() override {
+  Result<void> can_capture() override {
     DisplayPtr display(XOpenDisplay(nullptr));
-    if (!display) return false;
-    int major = 0, minor = 0, event_base = 0, error_base = 0;
-    return XRecordQueryVersion(display.get(), &major, &minor) &&
-           XTestQueryExtension(display.get(), &event_base, &error_base, &major, &minor);
-  }
-
-  std::string untrusted_reason() override {
-    DisplayPtr display(XOpenDisplay(nullptr));
-    if (!display) return "The X display cannot be opened (DISPLAY is unset or unreachable); global shortcuts need one";
+    if (!display) {
+      return err("The X display cannot be opened (DISPLAY is unset or names no running X server), so global "
+                 "shortcuts cannot work. Start the app from within the X session");
+    }
     int major = 0, minor = 0, event_base = 0, error_base = 0;
     std::string missing;
     if (!XRecordQueryVersion(display.get(), &major, &minor)) missing = "RECORD";
     if (!XTestQueryExtension(display.get(), &event_base, &error_base, &major, &minor))
       missing += missing.empty() ? "XTEST" : " and XTEST";
-    if (missing.empty()) return {};
-    return "The X display lacks the " + missing +
-           " extension, which global shortcuts need. Start the X server with it (Xorg and Xvfb offer both unless "
-           "started with -extension RECORD or -extension XTEST)";
+    if (missing.empty()) return ok();
+    return err("The X display lacks the " + missing +
+               " extension, which global shortcuts need. Start the X server with it (Xorg and Xvfb offer both "
+               "unless started with -extension RECORD or -extension XTEST)");
   }
 
   Result<void> start(KeyEventHandler on_event, std::function<void()> on_ended) override {
@@ -212,7 +177,7 @@ class X11KeySource final : public KeySource {
     {
       std::lock_guard grab(grab_mutex_);
       control_ = std::move(control);
-      read_modifier_masks();
+      read_key_map_locked();
       (void)apply_grabs_locked();
     }
     data_ = std::move(data);
@@ -221,7 +186,7 @@ class X11KeySource final : public KeySource {
     wake_write_ = pipe_fds[1];
     on_event_ = std::move(on_event);
     on_ended_ = std::move(on_ended);
-    held_ = 0;
+    held_.clear();
     caps_locked_ = initial_caps_lock();
     pending_release_.reset();
     running_.store(true);
@@ -334,82 +299,75 @@ class X11KeySource final : public KeySource {
       XEvent event;
       XNextEvent(control_.get(), &event);
       if (event.type == KeyPress) XUngrabKeyboard(control_.get(), event.xkey.time);
+      if (event.type == MappingNotify && event.xmapping.request != MappingPointer) {
+        XRefreshKeyboardMapping(&event.xmapping);
+        read_key_map_locked();
+      }
     }
     XFlush(control_.get());
   }
 
-  void deliver(KeyEventType type, std::uint16_t keycode, std::int64_t button = 0) {
-    if (on_event_) on_event_(RawKeyEvent{type, keycode, flags(), button});
+  // `keycode` is 0 for button events, `button` 0 for key events.
+  void deliver(InputEventType type, std::uint8_t keycode, std::uint8_t button = 0) {
+    if (on_event_) on_event_(RawKeyEvent{type, keycode, static_cast<std::uint32_t>(keysyms_[keycode]), state(), button});
   }
 
-  std::uint64_t flags() const {
-    std::uint64_t f = 0;
-    for (int i = 0; i < 8; ++i) {
-      if (held_ & (1u << i)) f |= modifier_flag(HELD_CODES[i]);
-    }
-    if (caps_locked_) f |= KEY_FLAG_CAPS_LOCK;
-    return f;
-  }
-
-  static int held_index(std::uint16_t key_code) {
-    for (int i = 0; i < 8; ++i) {
-      if (HELD_CODES[i] == key_code) return i;
-    }
-    return -1;
+  // The mask of the held modifier keys, as X would report it.
+  std::uint32_t state() const {
+    std::uint32_t mask = caps_locked_ ? LOCK_MASK : 0;
+    for (const std::uint8_t code : held_) mask |= modifier_mask(keysyms_[code]).value_or(0);
+    return mask;
   }
 
   // A server-made auto-repeat shows as a release and a press of the same key
   // at the same time; the release waits one event to see whether the press
-  // follows, so a held key reads as repeated key-downs, as elsewhere.
+  // follows, so a held key reads as repeated key presses, as elsewhere.
   void flush_pending_release() {
     if (!pending_release_) return;
-    const std::uint16_t key_code = pending_release_->key_code;
+    const std::uint8_t keycode = pending_release_->keycode;
     pending_release_.reset();
-    deliver(KeyEventType::KeyUp, key_code);
+    deliver(InputEventType::KeyUp, keycode);
   }
 
   void on_record(int type, int detail, std::uint32_t time) {
     if (type == KeyPress || type == KeyRelease) {
-      const std::uint16_t key_code = detail >= 0 && detail < 256 ? codes().x_to_key_code[detail] : UNMAPPED_CODE;
+      if (detail < 8 || detail > 255) return;
+      const auto keycode = static_cast<std::uint8_t>(detail);
       const bool press = type == KeyPress;
       if (pending_release_) {
-        if (press && pending_release_->key_code == key_code && pending_release_->time == time) {
+        if (press && pending_release_->keycode == keycode && pending_release_->time == time) {
           pending_release_.reset();
-          deliver(KeyEventType::KeyDown, key_code);
+          deliver(InputEventType::KeyDown, keycode);
           return;
         }
         flush_pending_release();
       }
-      if (const int index = held_index(key_code); index >= 0) {
-        const unsigned bit = 1u << index;
-        // Only real changes: the listener toggles its state per event.
-        if (press == ((held_ & bit) != 0)) return;
-        if (press) held_ |= bit;
-        else held_ &= ~bit;
-        deliver(KeyEventType::FlagsChanged, key_code);
+      const auto event_type = press ? InputEventType::KeyDown : InputEventType::KeyUp;
+      if (modifier_mask(keysyms_[keycode])) {
+        const bool held = std::find(held_.begin(), held_.end(), keycode) != held_.end();
+        // Only real changes: a held modifier's repeats are no news.
+        if (press == held) return;
+        // The mask is the one before the change, as X reports it.
+        deliver(event_type, keycode);
+        if (press) held_.push_back(keycode);
+        else std::erase(held_, keycode);
         return;
       }
-      if (key_code == CAPS_LOCK_KEY_CODE) {
-        if (!press) return;
-        caps_locked_ = !caps_locked_;
-        deliver(KeyEventType::FlagsChanged, key_code);
+      if (keysyms_[keycode] == XK_Caps_Lock) {
+        deliver(event_type, keycode);
+        if (press) caps_locked_ = !caps_locked_;
         return;
       }
-      if (press) deliver(KeyEventType::KeyDown, key_code);
-      else pending_release_ = PendingRelease{key_code, time};
+      if (press) deliver(InputEventType::KeyDown, keycode);
+      else pending_release_ = PendingRelease{keycode, time};
       return;
     }
     if (type == ButtonPress || type == ButtonRelease) {
       flush_pending_release();
-      const bool press = type == ButtonPress;
-      switch (detail) {
-        case 1: deliver(press ? KeyEventType::LeftMouseDown : KeyEventType::LeftMouseUp, 0); break;
-        case 3: deliver(press ? KeyEventType::RightMouseDown : KeyEventType::RightMouseUp, 0); break;
-        case 2: deliver(press ? KeyEventType::OtherMouseDown : KeyEventType::OtherMouseUp, 0, 2); break;
-        case 8: deliver(press ? KeyEventType::OtherMouseDown : KeyEventType::OtherMouseUp, 0, 3); break;
-        case 9: deliver(press ? KeyEventType::OtherMouseDown : KeyEventType::OtherMouseUp, 0, 4); break;
-        default: break;  // 4 to 7 are the scroll wheel
-      }
+      // 4 to 7 are the scroll wheel.
+      if (detail < 1 || detail > 255 || (detail >= 4 && detail <= 7)) return;
+      deliver(type == ButtonPress ? InputEventType::ButtonDown : InputEventType::ButtonUp, 0,
+              static_cast<std::uint8_t>(detail));
     }
   }
 
@@ -420,26 +378,32 @@ class X11KeySource final : public KeySource {
     return (state.locked_mods & LockMask) != 0;
   }
 
-  // Which of Mod1..Mod5 the Alt, Super and Num Lock keys drive on this
-  // display; the usual layout (Mod1, Mod4, Mod2) when the map says nothing.
-  void read_modifier_masks() {
+  // The key symbol of every key code (first group, first level), and which
+  // of Mod1..Mod5 the Alt, Super and Num Lock keys drive on this display;
+  // the usual layout (Mod1, Mod4, Mod2) when the map says nothing.
+  void read_key_map_locked() {
+    Display* display = control_.get();
+    for (int code = 0; code < 256; ++code) {
+      keysyms_[code] = code < 8 ? NoSymbol : XkbKeycodeToKeysym(display, static_cast<KeyCode>(code), 0, 0);
+    }
     alt_mask_ = Mod1Mask;
     super_mask_ = Mod4Mask;
     numlock_mask_ = Mod2Mask;
-    XModifierKeymap* map = XGetModifierMapping(control_.get());
+    XModifierKeymap* map = XGetModifierMapping(display);
     if (!map) return;
-    auto mask_of = [&](int input_code) -> unsigned int {
-      const int x = input_code + X_KEYCODE_OFFSET;
+    auto mask_of = [&](KeySym symbol) -> unsigned int {
+      const KeyCode code = XKeysymToKeycode(display, symbol);
+      if (code == 0) return 0;
       for (int mod = 3; mod < 8; ++mod) {
         for (int i = 0; i < map->max_keypermod; ++i) {
-          if (map->modifiermap[mod * map->max_keypermod + i] == x) return 1u << mod;
+          if (map->modifiermap[mod * map->max_keypermod + i] == code) return 1u << mod;
         }
       }
       return 0;
     };
-    if (unsigned m = mask_of(56)) alt_mask_ = m;
-    if (unsigned m = mask_of(125)) super_mask_ = m;
-    if (unsigned m = mask_of(69)) numlock_mask_ = m;
+    if (unsigned m = mask_of(XK_Alt_L)) alt_mask_ = m;
+    if (unsigned m = mask_of(XK_Super_L)) super_mask_ = m;
+    if (unsigned m = mask_of(XK_Num_Lock)) numlock_mask_ = m;
     XFreeModifiermap(map);
   }
 
@@ -459,13 +423,13 @@ class X11KeySource final : public KeySource {
     ungrab_all_locked();
     const unsigned int variants[] = {0, LockMask, numlock_mask_, LockMask | numlock_mask_};
     for (const auto& key : swallowed_) {
-      if (key.keycode >= codes().key_code_to_x.size() || codes().key_code_to_x[key.keycode] == 0) continue;
-      const int x = codes().key_code_to_x[key.keycode];
+      if (key.keycode < 8) continue;
+      const int x = key.keycode;
       unsigned int mods = 0;
-      if (key.flags & KEY_FLAG_SHIFT) mods |= ShiftMask;
-      if (key.flags & KEY_FLAG_CONTROL) mods |= ControlMask;
-      if (key.flags & KEY_FLAG_OPTION) mods |= alt_mask_;
-      if (key.flags & KEY_FLAG_COMMAND) mods |= super_mask_;
+      if (key.modifiers & SHIFT_MASK) mods |= ShiftMask;
+      if (key.modifiers & CONTROL_MASK) mods |= ControlMask;
+      if (key.modifiers & ALT_MASK) mods |= alt_mask_;
+      if (key.modifiers & SUPER_MASK) mods |= super_mask_;
       const int before = trap.errors(display);
       for (unsigned int variant : variants) XGrabKey(display, x, mods | variant, root, False, GrabModeAsync, GrabModeAsync);
       if (trap.errors(display) != before) {
@@ -473,7 +437,8 @@ class X11KeySource final : public KeySource {
         // key would be half ours.
         for (unsigned int variant : variants) XUngrabKey(display, x, mods | variant, root);
         trap.errors(display);
-        LOG.debug("Another program holds the key combination (key code {}, modifiers {:#x})", key.keycode, key.flags);
+        LOG.debug("Another program holds the key combination (key code {}, modifiers {:#x})", key.keycode,
+                  key.modifiers);
         refused.push_back(key);
         continue;
       }
@@ -483,11 +448,8 @@ class X11KeySource final : public KeySource {
     return refused;
   }
 
-  // Left and right of each kind, in the bit order of held_.
-  static constexpr std::uint16_t HELD_CODES[8] = {55, 54, 56, 60, 58, 61, 59, 62};
-
   struct PendingRelease {
-    std::uint16_t key_code;
+    std::uint8_t keycode;
     std::uint32_t time;
   };
 
@@ -503,7 +465,8 @@ class X11KeySource final : public KeySource {
   std::function<void()> on_ended_;
 
   // The thread's own state.
-  unsigned held_ = 0;
+  // The modifier keys down, by key code (a handful at most).
+  std::vector<std::uint8_t> held_;
   bool caps_locked_ = false;
   std::optional<PendingRelease> pending_release_;
 
@@ -511,6 +474,9 @@ class X11KeySource final : public KeySource {
   DisplayPtr control_;
   std::vector<SwallowedKey> swallowed_;
   std::vector<Grab> grabbed_;
+  // Written at start and, on the source's thread, when the map changes; read
+  // on the source's thread.
+  std::array<KeySym, 256> keysyms_{};
   unsigned int alt_mask_ = Mod1Mask;
   unsigned int super_mask_ = Mod4Mask;
   unsigned int numlock_mask_ = Mod2Mask;

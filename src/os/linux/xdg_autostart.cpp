@@ -2,10 +2,10 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <system_error>
 
 #include "common/os_error.h"
+#include "common/store_file.h"
 
 namespace brindlow::os {
 
@@ -75,17 +75,10 @@ Result<void> XdgAutostart::enable() const {
   std::error_code ec;
   fs::create_directories(dir_, ec);
   if (ec) return err("Failed to create " + dir_.string() + ": " + os_error_text(ec.value()));
-  const fs::path temp = entry_path_.string() + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << *text;
-    out.flush();
-    if (!out) return err("Failed to write " + temp.string() + ": " + os_error_text(errno ? errno : EIO));
-  }
-  fs::rename(temp, entry_path_, ec);
-  if (ec) {
-    fs::remove(temp, ec);
-    return err("Failed to write " + entry_path_.string() + ": " + os_error_text(ec.value()));
+  // Whole or not at all, and on the disk before its name: a crash must not
+  // leave an empty entry the session would fail to start.
+  if (auto failure = replace_store_file_contents(entry_path_, *text)) {
+    return err("Failed to write " + entry_path_.string() + ": " + os_error_text(failure->code));
   }
   return ok();
 }

@@ -5,12 +5,14 @@ namespace brindlow::shortcuts::backend::error {
 std::string Error::text() const {
   switch (kind_) {
     case ErrorKind::Io: return "IO error: " + payload_;
-    case ErrorKind::AccessibilityNotGranted:
-      // The platform's own account of what is missing, where it has one.
+    case ErrorKind::CaptureUnavailable:
+      // The key source's own account of what is missing, where it has one.
       if (!payload_.empty()) return payload_;
       return "This desktop does not let the program capture keys, so its global shortcuts cannot work";
-    case ErrorKind::EventTapCreation: return "Failed to create event tap: " + payload_;
-    case ErrorKind::RunLoopSource: return "Failed to create run loop source";
+    case ErrorKind::CaptureStart:
+      return "Key capture could not start on this X display: " + payload_ +
+             ". Check that DISPLAY names the running X session and that it offers the RECORD and XTEST "
+             "extensions, then try again";
     case ErrorKind::HotkeyNotFound: return "Hotkey with id " + payload_ + " not found";
     case ErrorKind::HotkeyAlreadyRegistered: return "Hotkey already registered: " + payload_;
     case ErrorKind::EventLoopNotRunning: return "Event loop not running";

@@ -12,9 +12,10 @@ namespace brindlow::shortcuts::backend::error {
 
 enum class ErrorKind {
   Io,
-  AccessibilityNotGranted,
-  EventTapCreation,
-  RunLoopSource,
+  // This desktop does not let the key source capture keys at all.
+  CaptureUnavailable,
+  // The key source could not start capturing.
+  CaptureStart,
   HotkeyNotFound,
   HotkeyAlreadyRegistered,
   EventLoopNotRunning,

@@ -6,39 +6,24 @@ namespace brindlow::shortcuts::backend {
 
 namespace {
 
-using os::KeyEventType;
+using os::InputEventType;
 
-std::optional<std::uint32_t> modifier_bit(std::uint16_t keycode) {
-  switch (keycode) {
-    case 54: return Modifiers::CMD_RIGHT;
-    case 55: return Modifiers::CMD_LEFT;
-    case 56: return Modifiers::SHIFT_LEFT;
-    case 58: return Modifiers::OPT_LEFT;
-    case 59: return Modifiers::CTRL_LEFT;
-    case 60: return Modifiers::SHIFT_RIGHT;
-    case 61: return Modifiers::OPT_RIGHT;
-    case 62: return Modifiers::CTRL_RIGHT;
-    case 63: return Modifiers::FN;
-    default: return std::nullopt;
-  }
-}
-
-// Flags say a kind is held but not which side; when the tracked sides
-// disagree with the flags, the flags win and an unknown side counts as left.
-void reconcile(Modifiers& held, std::uint64_t flags) {
+// The mask says which kinds are held but not which side; when the tracked
+// sides disagree with it, the mask wins and an unknown side counts as left.
+void reconcile(Modifiers& held, std::uint32_t mask) {
   struct Kind {
-    std::uint64_t flag;
+    std::uint32_t mask;
     std::uint32_t left;
     std::uint32_t right;
   };
   static constexpr Kind KINDS[] = {
-      {os::KEY_FLAG_CONTROL, Modifiers::CTRL_LEFT, Modifiers::CTRL_RIGHT},
-      {os::KEY_FLAG_SHIFT, Modifiers::SHIFT_LEFT, Modifiers::SHIFT_RIGHT},
-      {os::KEY_FLAG_COMMAND, Modifiers::CMD_LEFT, Modifiers::CMD_RIGHT},
-      {os::KEY_FLAG_OPTION, Modifiers::OPT_LEFT, Modifiers::OPT_RIGHT},
+      {os::CONTROL_MASK, Modifiers::CTRL_LEFT, Modifiers::CTRL_RIGHT},
+      {os::SHIFT_MASK, Modifiers::SHIFT_LEFT, Modifiers::SHIFT_RIGHT},
+      {os::SUPER_MASK, Modifiers::CMD_LEFT, Modifiers::CMD_RIGHT},
+      {os::ALT_MASK, Modifiers::OPT_LEFT, Modifiers::OPT_RIGHT},
   };
   for (const auto& kind : KINDS) {
-    const bool present = (flags & kind.flag) != 0;
+    const bool present = (mask & kind.mask) != 0;
     if (!present) {
       held.remove(kind.left | kind.right);
     } else if (!held.intersects(kind.left | kind.right)) {
@@ -47,81 +32,65 @@ void reconcile(Modifiers& held, std::uint64_t flags) {
   }
 }
 
-Modifiers reported(const ListenerState& state, bool fn_held) {
-  Modifiers mods = state.modifiers;
-  if (fn_held) mods.insert(Modifiers::FN);
-  else mods.remove(Modifiers::FN);
-  return mods;
-}
-
 }  // namespace
 
 bool handle_raw_key_event(ListenerState& state, const os::RawKeyEvent& event) {
   std::lock_guard lock(state.mutex);
-  const bool fn_held = (event.flags & os::KEY_FLAG_FUNCTION) != 0;
   bool blocked = false;
   auto send = [&](KeyEvent key_event) {
     if (state.sender) state.sender->send(key_event);
   };
 
   switch (event.type) {
-    case KeyEventType::FlagsChanged: {
-      if (auto bit = modifier_bit(event.keycode)) {
-        // Toggled by key code alone: the flags cannot tell which side moved.
-        const bool release = state.modifiers.intersects(*bit);
-        if (release) state.modifiers.remove(*bit);
-        else state.modifiers.insert(*bit);
-        const Modifiers mods = reported(state, fn_held);
-        if (!release) blocked = ListenerState::should_block(state.blocking, mods, std::nullopt);
-        send({Modifiers(*bit), mods, !release, std::nullopt});
-      } else if (auto key = keycode_to_key(event.keycode)) {
-        const Modifiers mods = reported(state, fn_held);
-        blocked = ListenerState::should_block(state.blocking, mods, key);
-        send({std::nullopt, mods, (event.flags & os::KEY_FLAG_CAPS_LOCK) != 0, key});
+    case InputEventType::KeyDown:
+    case InputEventType::KeyUp: {
+      const bool press = event.type == InputEventType::KeyDown;
+      if (auto bit = modifier_bit(event.keysym)) {
+        reconcile(state.modifiers, event.state);
+        // A press of a key already held is the server's auto-repeat.
+        if (press && state.modifiers.intersects(*bit)) break;
+        if (press) state.modifiers.insert(*bit);
+        else state.modifiers.remove(*bit);
+        if (press) blocked = ListenerState::should_block(state.blocking, state.modifiers, std::nullopt);
+        send({Modifiers(*bit), state.modifiers, press, std::nullopt});
+      } else if (event.keysym == os::keysym::CAPS_LOCK) {
+        // Reported by its lock state after the press; its release changes
+        // nothing.
+        if (!press) break;
+        blocked = ListenerState::should_block(state.blocking, state.modifiers, Key::CapsLock);
+        send({std::nullopt, state.modifiers, (event.state & os::LOCK_MASK) == 0, Key::CapsLock});
+      } else {
+        reconcile(state.modifiers, event.state);
+        const auto key = keycode_to_key(event.keycode);
+        // Fn with a key no Key names is the keyboard's own use of Fn
+        // (brightness, media keys); it belongs to no hotkey.
+        if (state.modifiers.intersects(Modifiers::FN) && !key) break;
+        blocked = ListenerState::should_block(state.blocking, state.modifiers, key);
+        send({std::nullopt, state.modifiers, press, key});
       }
       break;
     }
-    case KeyEventType::LeftMouseDown:
-    case KeyEventType::LeftMouseUp:
-    case KeyEventType::RightMouseDown:
-    case KeyEventType::RightMouseUp: {
-      reconcile(state.modifiers, event.flags);
-      const Modifiers mods = reported(state, fn_held);
-      // A plain click is never a hotkey; only clicks with a modifier held
-      // are worth the channel traffic.
-      if (mods.empty()) break;
-      const bool left = event.type == KeyEventType::LeftMouseDown || event.type == KeyEventType::LeftMouseUp;
-      const bool down = event.type == KeyEventType::LeftMouseDown || event.type == KeyEventType::RightMouseDown;
-      send({std::nullopt, mods, down, left ? Key::MouseLeft : Key::MouseRight});
-      break;
-    }
-    case KeyEventType::KeyDown:
-    case KeyEventType::KeyUp: {
-      reconcile(state.modifiers, event.flags);
-      const auto key = keycode_to_key(event.keycode);
-      // Fn with an unmapped code is the system's own use of Fn (brightness,
-      // media keys); it belongs to no hotkey.
-      if (fn_held && !key) break;
-      const Modifiers mods = reported(state, fn_held);
-      blocked = ListenerState::should_block(state.blocking, mods, key);
-      send({std::nullopt, mods, event.type == KeyEventType::KeyDown, key});
-      break;
-    }
-    case KeyEventType::OtherMouseDown:
-    case KeyEventType::OtherMouseUp: {
-      reconcile(state.modifiers, event.flags);
+    case InputEventType::ButtonDown:
+    case InputEventType::ButtonUp: {
+      reconcile(state.modifiers, event.state);
+      const bool down = event.type == InputEventType::ButtonDown;
       std::optional<Key> key;
-      if (event.button_number == 2) key = Key::MouseMiddle;
-      else if (event.button_number == 3) key = Key::MouseX1;
-      else if (event.button_number == 4) key = Key::MouseX2;
+      switch (event.button) {
+        case 1: key = Key::MouseLeft; break;
+        case 3: key = Key::MouseRight; break;
+        case 2: key = Key::MouseMiddle; break;
+        case 8: key = Key::MouseX1; break;
+        case 9: key = Key::MouseX2; break;
+        default: break;
+      }
       if (!key) break;
-      send({std::nullopt, reported(state, fn_held), event.type == KeyEventType::OtherMouseDown, key});
+      // A plain left or right click is never a hotkey; only clicks with a
+      // modifier held are worth the channel traffic.
+      const bool main_button = key == Key::MouseLeft || key == Key::MouseRight;
+      if (main_button && state.modifiers.empty()) break;
+      send({std::nullopt, state.modifiers, down, key});
       break;
     }
-    case KeyEventType::TapDisabledByTimeout:
-    case KeyEventType::TapDisabledByUserInput:
-      reconcile(state.modifiers, event.flags);
-      break;
   }
   return blocked;
 }

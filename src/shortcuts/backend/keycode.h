@@ -1,8 +1,9 @@
 #pragma once
-// The key codes the key source reports (0 to 126, os/key_source.h) to keys
-// and back: one fixed table, the same the X11 key source maps the Linux input
-// codes onto (src/os/linux/x11_key_source.cpp), so a code means one physical
-// key whatever the keyboard layout; no layout is consulted.
+// X key codes to keys and back, and the key symbols of the modifier keys to
+// their modifier bits. A key code names a physical key (os/key_source.h), so
+// "a" in a stored shortcut is the key where a US layout has its A, whatever
+// the layout shows there; a modifier is known by its key symbol instead, so
+// a key the user remapped to Ctrl counts as Ctrl.
 
 #include <cstdint>
 #include <optional>
@@ -11,10 +12,14 @@
 
 namespace brindlow::shortcuts::backend {
 
-// None for modifier and media codes, the unassigned codes and any code
-// above 126.
-std::optional<Key> keycode_to_key(std::uint16_t keycode);
-// None for keys without a code (ScrollLock, NumLock, the mouse buttons).
-std::optional<std::uint16_t> key_to_keycode(Key key);
+// None for the modifier and media keys and the codes no Key names.
+std::optional<Key> keycode_to_key(std::uint8_t keycode);
+// None for keys without a code on a PC keyboard (KeypadClear, the mouse
+// buttons).
+std::optional<std::uint8_t> key_to_keycode(Key key);
+
+// The bit of a modifier key (left and right apart; AltGr is the right Alt,
+// Meta the Alt of its side) by its key symbol; none for other symbols.
+std::optional<std::uint32_t> modifier_bit(std::uint32_t keysym);
 
 }  // namespace brindlow::shortcuts::backend

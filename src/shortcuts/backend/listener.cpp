@@ -14,12 +14,12 @@ std::vector<os::SwallowedKey> swallowed_keys(const std::vector<Hotkey>& hotkeys)
     if (!hotkey.key || hotkey.modifiers.intersects(Modifiers::FN)) continue;
     const auto code = key_to_keycode(*hotkey.key);
     if (!code) continue;
-    std::uint64_t flags = 0;
-    if (hotkey.modifiers.intersects(Modifiers::SHIFT)) flags |= os::KEY_FLAG_SHIFT;
-    if (hotkey.modifiers.intersects(Modifiers::CTRL)) flags |= os::KEY_FLAG_CONTROL;
-    if (hotkey.modifiers.intersects(Modifiers::OPT)) flags |= os::KEY_FLAG_OPTION;
-    if (hotkey.modifiers.intersects(Modifiers::CMD)) flags |= os::KEY_FLAG_COMMAND;
-    const os::SwallowedKey entry{*code, flags};
+    std::uint32_t mask = 0;
+    if (hotkey.modifiers.intersects(Modifiers::SHIFT)) mask |= os::SHIFT_MASK;
+    if (hotkey.modifiers.intersects(Modifiers::CTRL)) mask |= os::CONTROL_MASK;
+    if (hotkey.modifiers.intersects(Modifiers::OPT)) mask |= os::ALT_MASK;
+    if (hotkey.modifiers.intersects(Modifiers::CMD)) mask |= os::SUPER_MASK;
+    const os::SwallowedKey entry{*code, mask};
     bool seen = false;
     for (const auto& k : keys) seen = seen || k == entry;
     if (!seen) keys.push_back(entry);
@@ -33,7 +33,9 @@ KeyboardListener::KeyboardListener(std::shared_ptr<os::KeySource> source, std::s
 
 Outcome<std::unique_ptr<KeyboardListener>> KeyboardListener::new_internal(std::shared_ptr<os::KeySource> source,
                                                                           std::shared_ptr<BlockingSet> blocking) {
-  if (!source->is_trusted()) return Error(ErrorKind::AccessibilityNotGranted, source->untrusted_reason());
+  if (auto capture = source->can_capture(); capture.is_err()) {
+    return Error(ErrorKind::CaptureUnavailable, capture.error());
+  }
 
   auto events = std::make_shared<Channel<KeyEvent>>();
   auto state = std::make_shared<ListenerState>();
@@ -43,7 +45,7 @@ Outcome<std::unique_ptr<KeyboardListener>> KeyboardListener::new_internal(std::s
   auto started = source->start(
       [state](const os::RawKeyEvent& event) { return handle_raw_key_event(*state, event); },
       [events] { events->close(); });
-  if (started.is_err()) return Error(ErrorKind::EventTapCreation, started.error());
+  if (started.is_err()) return Error(ErrorKind::CaptureStart, started.error());
 
   if (blocking) {
     std::weak_ptr<os::KeySource> weak = source;

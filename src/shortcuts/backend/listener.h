@@ -21,8 +21,9 @@ namespace brindlow::shortcuts::backend {
 
 class KeyboardListener {
  public:
-  // AccessibilityNotGranted when the source is not trusted (nothing is
-  // started); EventTapCreation with the source's text when it cannot start.
+  // CaptureUnavailable with the source's text when this desktop does not let
+  // it capture keys (nothing is started); CaptureStart with the source's
+  // text when it cannot start.
   static Outcome<std::unique_ptr<KeyboardListener>> new_internal(
       std::shared_ptr<os::KeySource> source, std::shared_ptr<BlockingSet> blocking);
 

@@ -51,7 +51,7 @@ struct HotkeyEvent {
 class HotkeyManager {
  public:
   // Starts a listener on the source with the manager's blocking set; its
-  // error is returned unchanged (AccessibilityNotGranted, EventTapCreation).
+  // error is returned unchanged (CaptureUnavailable, CaptureStart).
   static Outcome<std::unique_ptr<HotkeyManager>> new_with_blocking(std::shared_ptr<os::KeySource> source);
 
   // Stops the thread and with it the listener.

@@ -1,5 +1,9 @@
 #include "speech/parakeet/execution.h"
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <thread>
 
@@ -28,6 +32,18 @@ std::size_t recogniser_thread_count(unsigned reported_processors) {
   return std::min<std::size_t>(reported_processors, 8);
 }
 
-std::size_t recogniser_thread_count() { return recogniser_thread_count(std::thread::hardware_concurrency()); }
+unsigned usable_processors() {
+#if defined(__linux__)
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+    const int count = CPU_COUNT(&allowed);
+    if (count > 0) return static_cast<unsigned>(count);
+  }
+#endif
+  return std::thread::hardware_concurrency();
+}
+
+std::size_t recogniser_thread_count() { return recogniser_thread_count(usable_processors()); }
 
 }  // namespace brindlow::speech::parakeet::execution

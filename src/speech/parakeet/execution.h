@@ -74,7 +74,14 @@ struct ModelConfig {
                                  const std::optional<std::filesystem::path>& cache_dir) const;
 };
 
-// Logical processors, at most 8; 4 when the count is unknown.
+// The processors this process may run on: those of its affinity mask where
+// the system keeps one (a container's or a taskset's cores), else the
+// hardware's count; 0 when unknown. The hardware's count alone gave a
+// process held to 2 of 16 processors 8 threads, and its full-size decode
+// took 3.8 times as long as with 2.
+unsigned usable_processors();
+
+// Usable processors, at most 8; 4 when the count is unknown.
 std::size_t recogniser_thread_count();
 std::size_t recogniser_thread_count(unsigned reported_processors);
 

@@ -17,6 +17,8 @@
 #include <thread>
 
 #include "common/log.h"
+#include "common/store_file.h"
+#include "common/unique_fd.h"
 #include "speech/parakeet/onnx_external_data.h"
 #include "speech/parakeet/ort_runtime.h"
 
@@ -189,23 +191,12 @@ void remove_abandoned_temporaries(const std::filesystem::path& cache_path) {
   }
 }
 
-// Written whole or not at all: a half-written key could match nothing, but a
-// reader should never have to ask.
-bool write_file_atomically(const std::filesystem::path& path, const std::string& content) {
-  const std::filesystem::path temporary = path.string() + "." + std::to_string(::getpid()) + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << content;
-    out.flush();
-    if (!out) {
-      remove_quietly(temporary);
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temporary, path, ec);
-  if (ec) remove_quietly(temporary);
-  return !ec;
+// The optimised model on the disk before its name is: renamed first, a
+// crash could leave a cache of the right name and no content, which its key
+// (written next) would vouch for.
+bool flush_to_disk(const std::filesystem::path& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  return fd.get() >= 0 && ::fsync(fd.get()) == 0;
 }
 
 enum class Room { Yes, NoSpace, NoFile };
@@ -313,8 +304,11 @@ Outcome<Session> build_and_save(std::size_t intra_threads, const std::filesystem
   }
   std::error_code ec;
   const auto written = std::filesystem::file_size(temporary, ec);
+  if (!ec && written > 0 && !flush_to_disk(temporary)) ec = std::error_code(errno, std::generic_category());
   if (!ec && written > 0) std::filesystem::rename(temporary, cache_path, ec);
-  if (ec || written == 0 || !write_file_atomically(key_path, files.fingerprint)) {
+  // The key is written whole or not at all: a half-written key could match
+  // nothing, but a reader should never have to ask.
+  if (ec || written == 0 || replace_store_file(key_path, files.fingerprint).is_err()) {
     note_if_out_of_space();
     remove_quietly(key_path);
     remove_quietly(cache_path);

@@ -6,6 +6,8 @@
 #include <iterator>
 #include <map>
 
+#include "common/os_error.h"
+
 namespace brindlow::speech::parakeet::vocab {
 namespace {
 
@@ -103,10 +105,10 @@ Outcome<Vocabulary> Vocabulary::parse(std::string_view text) {
 
 Outcome<Vocabulary> Vocabulary::from_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return Error::config(std::string("Failed to open vocab file: ") + std::strerror(errno));
+  if (!in) return Error::config(std::string("Failed to open vocab file: ") + os_error_message(errno));
   // A vocabulary is a few hundred kilobytes at most: read whole, parsed once.
   std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return Error::config(std::string("Failed to read vocab file: ") + std::strerror(errno));
+  if (in.bad()) return Error::config(std::string("Failed to read vocab file: ") + os_error_message(errno));
   return parse(text);
 }
 

@@ -7,7 +7,6 @@
 #include <array>
 #include <string>
 
-#include "common/library_pages.h"
 #include "common/unicode.h"
 #include "text/language/language_id.h"
 #include "text/language/text_road_language.h"
@@ -62,12 +61,12 @@ constexpr int PLAIN_PERCENT = 70;
 // Function words that belong to one of the four languages only. The
 // classifier cannot tell a sentence of a dozen words ("Por favor especifique
 // una base de datos."), which is most of what people dictate; these words
-// can. Words two of the languages share ("de", "que", "la", "por", "como")
-// are left out.
+// can. Words two of the languages share ("de", "que", "la", "por", "como",
+// the English and Portuguese "do") are left out.
 constexpr auto ENGLISH_WORDS = std::to_array<std::string_view>({
     "the",  "of",   "and", "to",   "is",  "are", "was", "were", "this", "that", "with", "for",
     "it",   "you",  "not", "have", "has", "be",  "by",  "from", "will", "which", "what", "i",
-    "we",   "they", "he",  "she",  "my",  "your", "can", "do",  "an",   "at",   "or",   "if"});
+    "we",   "they", "he",  "she",  "my",  "your", "can", "an",   "at",   "or",   "if"});
 constexpr auto FRENCH_WORDS = std::to_array<std::string_view>({
     "le",   "les", "des",  "du",  "une", "et",   "est", "qui",  "pour", "dans", "sur", "avec", "pas", "ne", "au",
     "aux",  "ce",  "cette", "il", "elle", "nous", "vous", "sont", "je",  "tu",   "mais", "très", "été", "être"});
@@ -76,7 +75,7 @@ constexpr auto SPANISH_WORDS = std::to_array<std::string_view>({
     "al",   "lo",    "más",   "pero", "están", "muy", "hay",     "esto",   "también", "cuando",
     "ya",   "yo",    "ellos", "hace", "años", "hoy",  "aquí",    "ahora",  "usted", "sin"});
 constexpr auto PORTUGUESE_WORDS = std::to_array<std::string_view>({
-    "os",  "do",   "da",   "dos",  "das",  "um",  "uma", "e",   "é",    "em",  "na",    "nas",    "com", "não",
+    "os",  "da",   "dos",  "das",  "um",  "uma", "e",   "é",    "em",  "na",    "nas",    "com", "não",
     "seu", "sua",  "ao",   "à",    "pelo", "pela", "muito", "são", "foi", "tem", "você", "também", "quando"});
 
 // Words Spanish and Portuguese share that are neither English nor French:
@@ -161,6 +160,9 @@ struct Guess {
   std::string_view best;   // a code of DRIFT_DETECTION_LANGUAGES or empty
   std::string_view plain;  // a code with text rules, when the text plainly reads as it
   bool iberian = false;    // Spanish or Portuguese, not telling which
+  // `plain` rests on one function word alone, which the classifier does not
+  // back: a hint that a language setting the rules know outweighs.
+  bool weak = false;
 };
 
 // The function words first: they settle most dictations at a fraction of
@@ -177,10 +179,20 @@ Guess guess_of(std::string_view text) {
                                                           percent3, &text_bytes, &reliable);
   // With nothing to go on the classifier answers English: no guess.
   Guess guess{top3[0] == CLD2::UNKNOWN_LANGUAGE ? std::string_view{} : drift_code_of(best), {}};
-  if (reliable && top3[0] == best && percent3[0] >= PLAIN_PERCENT && has_text_rules(guess.best))
+  const auto own_words = [&vote](std::string_view code) {
+    const auto at = std::find(ROAD_CODES.begin(), ROAD_CODES.end(), code);
+    return at == ROAD_CODES.end() ? 0 : vote.hits[static_cast<std::size_t>(at - ROAD_CODES.begin())];
+  };
+  // A short sentence can fool the classifier ("Ten cuidado y ten paciencia"
+  // read as English for its "ten"): where the function words name another
+  // language and none of its own, they win, as a weak guess.
+  if (reliable && top3[0] == best && percent3[0] >= PLAIN_PERCENT && has_text_rules(guess.best) &&
+      own_words(guess.best) == 0 && vote.hits[vote.best] > 0)
+    guess.plain = ROAD_CODES[vote.best], guess.weak = true;
+  else if (reliable && top3[0] == best && percent3[0] >= PLAIN_PERCENT && has_text_rules(guess.best))
     guess.plain = guess.best;
   else if (vote.leans(guess.best, ROAD_CODES[vote.best]))
-    guess.plain = ROAD_CODES[vote.best];
+    guess.plain = ROAD_CODES[vote.best], guess.weak = guess.best.empty();
   if (guess.plain.empty() && vote.iberian_only()) {
     if (guess.best == "es" || guess.best == "pt") guess.plain = guess.best;
     else if (vote.hits[2] != vote.hits[3]) guess.plain = vote.hits[2] > vote.hits[3] ? "es" : "pt";
@@ -199,11 +211,18 @@ std::optional<std::string> plainly_reads_as(std::string_view text) {
 
 std::string text_road_language(std::string_view text, std::string_view setting) {
   const Guess guess = guess_of(text);
-  if (!guess.plain.empty()) return std::string(guess.plain);
-  // Neither the English nor the French rules, whatever the setting.
-  if (guess.iberian) return {};
   const auto end = setting.find_first_of("-_");
   const std::string own = unicode::ascii_lower(setting.substr(0, end));
+  // A setting the rules know is a strong hint: one shared function word
+  // ("do", "um") does not overrule it.
+  // A setting of another language the rules know is a strong hint against
+  // English: one English function word ("it", "at") does not overrule it.
+  // The English rules are the ones that drop words ("um" is the Portuguese
+  // article); a weak lean the other way is taken, as it keeps them.
+  const bool setting_outweighs = guess.weak && has_text_rules(own) && own != "en" && guess.plain == "en";
+  if (!guess.plain.empty() && !setting_outweighs) return std::string(guess.plain);
+  // Neither the English nor the French rules, whatever the setting.
+  if (guess.iberian) return {};
   if (has_text_rules(own)) return own;
   if (has_text_rules(guess.best)) return std::string(guess.best);
   return {};
@@ -216,11 +235,6 @@ std::shared_ptr<const LanguageIdentifier> statistical_language_identifier() {
   static const auto* const SHARED =
       new std::shared_ptr<const LanguageIdentifier>(std::make_shared<const Cld2LanguageIdentifier>());
   return *SHARED;
-}
-
-std::size_t release_language_id_pages() {
-  const char* (*in_library)(CLD2::Language) = &CLD2::LanguageCode;
-  return release_library_pages(reinterpret_cast<const void*>(in_library));
 }
 
 }  // namespace brindlow::text

@@ -50,9 +50,4 @@ class RememberingLanguageIdentifier final : public LanguageIdentifier {
 // own fallback language.
 std::shared_ptr<const LanguageIdentifier> statistical_language_identifier();
 
-// Releases the mapped pages of the classifier's tables (common/library_pages.h),
-// as the program idles after a dictation; a later text faults back in what it
-// reads, or the next press maps them again. Returns the bytes released.
-std::size_t release_language_id_pages();
-
 }  // namespace brindlow::text

@@ -21,7 +21,9 @@ std::optional<std::string> plainly_reads_as(std::string_view text);
 
 // The code the text road runs for `text` under the language setting
 // `setting` ("auto", "en", "fr", "pt-BR", ...): the language the text plainly
-// reads as; otherwise the setting's own language when the rules know it;
+// reads as, unless only one function word says so and the setting names a
+// language the rules know (a clear setting is a strong hint, not overruled by
+// a weak vote); otherwise the setting's own language when the rules know it;
 // otherwise, for "auto" and the others, the classifier's best guess among
 // the four, and the empty code (the rules of no language) when it has none.
 std::string text_road_language(std::string_view text, std::string_view setting);

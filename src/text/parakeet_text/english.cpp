@@ -65,53 +65,11 @@ const auto PATTERN_STEPS_AFTER_LETTERS = std::to_array<PatternStep>({
     {ENGLISH_MISSING_A_BEFORE_ADJECTIVE_SETUP_PATTERN, "$1 a $2 $3", TARGETED},
 });
 
-bool is_zero_word(std::string_view lower_core) { return lower_core == "oh" || lower_core == "o"; }
-
 struct KeptWord {
   std::string_view head;      // the word up to the end of its core
   std::string_view trailing;  // what follows the core
 };
 
-// "oh" and "o" are zeros only inside a spoken number ("two oh oh five", "oh
-// oh seven"); elsewhere they are the exclamation, and its repeats are
-// stutters ("Oh, oh, oh, I almost forgot"). A run of them is a number when a
-// digit word stands right beside it, with no punctuation in between.
-std::vector<bool> zeros_in_numbers(const std::vector<std::string_view>& words) {
-  const auto n = words.size();
-  enum class Digit : unsigned char { NONE, ZERO, OTHER };
-  std::vector<Digit> digits(n, Digit::NONE);
-  bool any_zero = false;
-  for (std::size_t k = 0; k < n; ++k) {
-    const auto core = unicode::word_core(words[k]);
-    if (const auto value = digit_word_value(core)) {
-      // "zero" is a digit word in its own right; only "o" and "oh" are in doubt.
-      digits[k] = *value == 0 && core.size() <= 2 ? Digit::ZERO : Digit::OTHER;
-      any_zero = any_zero || digits[k] == Digit::ZERO;
-    }
-  }
-  std::vector<bool> numeric(n, false);
-  if (!any_zero) return numeric;
-  // Nothing but white space between words k and k + 1.
-  const auto open_after = [&](std::size_t k) {
-    const auto core = unicode::word_core(words[k]);
-    const auto next = unicode::word_core(words[k + 1]);
-    return !core.empty() && !next.empty() && core.data() + core.size() == words[k].data() + words[k].size() &&
-           next.data() == words[k + 1].data();
-  };
-  for (std::size_t k = 0; k < n;) {
-    if (digits[k] != Digit::ZERO) {
-      ++k;
-      continue;
-    }
-    std::size_t end = k + 1;
-    while (end < n && open_after(end - 1) && digits[end] == Digit::ZERO) ++end;
-    const bool digit_before = k > 0 && open_after(k - 1) && digits[k - 1] == Digit::OTHER;
-    const bool digit_after = end < n && open_after(end - 1) && digits[end] == Digit::OTHER;
-    for (std::size_t j = k; j < end; ++j) numeric[j] = digit_before || digit_after;
-    k = end;
-  }
-  return numeric;
-}
 
 // The lone letters the recogniser writes for the first sound of the word it
 // then hears whole ("so w we start").
@@ -165,19 +123,10 @@ std::string drop_stray_letters(const std::string& input) {
   return out;
 }
 
-// Whether words[k] repeats `lower` (the core of the word before it) with
-// nothing but white space between.
-bool repeats(const std::vector<std::string_view>& words, std::size_t k, std::string_view lower) {
-  if (k >= words.size()) return false;
-  const auto core = unicode::word_core(words[k]);
-  return !core.empty() && core.data() == words[k].data() && unicode::ascii_lower(core) == lower;
-}
-
 }  // namespace
 
 std::string remove_stuttered_words(std::string_view input) {
   const auto words = unicode::split_white_space(input);
-  const auto numeric_zero = zeros_in_numbers(words);
   // A kept word is held as its head and its trailing punctuation, so that a
   // dropped repeat can hand its own punctuation on ("Really really?" keeps
   // its "?").
@@ -187,7 +136,6 @@ std::string remove_stuttered_words(std::string_view input) {
   std::size_t previous_at = 0;
   bool gap = false;  // a word without a core stands between
   bool sentence_break = false;
-  std::size_t run = 1;  // the words of the current run of one word, dropped ones included
   for (std::size_t k = 0; k < words.size(); ++k) {
     const auto word = words[k];
     const auto core = unicode::word_core(word);
@@ -198,7 +146,6 @@ std::string remove_stuttered_words(std::string_view input) {
       continue;
     }
     const auto lower = unicode::ascii_lower(core);
-    run = lower == previous ? run + 1 : 1;
     const auto core_end = static_cast<std::size_t>(core.data() - word.data()) + core.size();
     const KeptWord split{word.substr(0, core_end), word.substr(core_end)};
     const bool opens = core.data() != word.data();
@@ -207,18 +154,17 @@ std::string remove_stuttered_words(std::string_view input) {
     const auto repeatable = [&] {
       // Number words and numerals repeat on purpose ("two two five", "1 1
       // 2"); dropping one would change the number.
-      return is_spoken_number(lower) || (is_zero_word(lower) && numeric_zero[k]) || is_numeral(core);
+      return is_spoken_number(lower) || is_numeral(core);
     };
     // A word that opens with punctuation (a quote, a bracket) starts
     // something new; a repeat after a gap whose punctuation would have to
     // jump over the gap stays too.
     // Only words that cannot stand twice in a grammatical sentence are
-    // stutters as a pair ("the the"); "she had had enough", "Knock knock"
-    // and "Now now" are what was said. Three and more of any word are.
-    const bool run_of_three =
-        run >= 3 || (!has_sentence_mark(split.trailing) && repeats(words, k + 1, lower));
+    // stutters ("the the", "I I I think"); any other repeat is what was
+    // said, however long: "she had had enough", emphasis ("very, very, very
+    // cold", "No, no, no"), laughter and set phrases ("ha ha ha", "bye bye").
     const bool stutter = lower == previous && !sentence_break && !opens && !(gap && !split.trailing.empty()) &&
-                         (cannot_repeat(lower, TextLanguage::English) || run_of_three) && !repeatable();
+                         cannot_repeat(lower, TextLanguage::English) && !repeatable();
     if (stutter) {
       if (!split.trailing.empty() || only_separates(kept[previous_at].trailing))
         kept[previous_at].trailing = split.trailing;

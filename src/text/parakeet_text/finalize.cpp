@@ -1,6 +1,7 @@
 #include "text/parakeet_text/finalize.h"
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <vector>
 
@@ -160,14 +161,20 @@ bool is_word_of_the_sentence(std::string_view text, const unicode::Match& m, Tex
 // it is no part of a code ("vitamin D two times", "plan A three days ago"),
 // nor one that opens a compound ("a four-wheeled vehicle").
 std::string letter_and_number(std::string_view text, const unicode::Match& m, TextLanguage language) {
+  // The number words are English: in text of another language they are
+  // that language's words (the Spanish "ten" of "y ten paciencia", the
+  // French "six" of "il y a six ans").
+  // French shares "six" alone, with the same value ("la vitamine B six").
+  const auto number = unicode::ascii_lower(m.group_or_empty(2));
+  const bool shared = language == TextLanguage::French && number == "six";
+  if (language != TextLanguage::English && language != TextLanguage::Other && !shared) return std::string(m.text());
+  // "-x two" is an option and its value.
+  if (m.start() > 0 && (text[m.start() - 1] == '-' || text[m.start() - 1] == '/')) return std::string(m.text());
   std::size_t next = m.end();
   const auto counted = unicode::word_core(word_after(text, next));
   if (text.substr(m.end()).starts_with("-") || is_count_noun(unicode::to_lower_full(counted)) ||
       is_word_of_the_sentence(text, m, language))
     return std::string(m.text());
-  const auto number = unicode::ascii_lower(m.group_or_empty(2));
-  // Spanish "ten" is the verb ("ten cuidado", "la opción B ten en cuenta").
-  if (language == TextLanguage::Spanish && number == "ten") return std::string(m.text());
   for (std::size_t k = 0; k < NUMBER_NAMES.size(); ++k)
     if (number == NUMBER_NAMES[k]) return unicode::to_upper_full(m.group_or_empty(1)) + std::string(NUMERALS[k]);
   return std::string(m.text());
@@ -175,10 +182,22 @@ std::string letter_and_number(std::string_view text, const unicode::Match& m, Te
 
 std::string repair_names(std::string text, std::string_view language) {
   PARAKEET_V3_PATTERN->replace_all_in_place(text, "Parakeet V3");
-  PARAKEET_PATTERN->replace_all_in_place(text, "Parakeet");
+  // "parakeet" itself is the bird ("my parakeet sings"), unless a version
+  // names the model ("the parakeet model, v tree"); the forms no dictionary
+  // has are the model misheard.
+  text = PARAKEET_PATTERN->replace_all_with(text, [&text](const unicode::Match& m) {
+    return m.text() == "parakeet" && !V3_PATTERN->is_match(text) ? std::string(m.text()) : std::string("Parakeet");
+  });
   GITHUB_SPLIT_PATTERN->replace_all_in_place(text, "GitHub");
   OPENAI_SPLIT_PATTERN->replace_all_in_place(text, "OpenAI");
-  BRINDLOW_VARIANT_PATTERN->replace_all_in_place(text, "Brindlow");
+  // A written address ("brindlow.com", "anna@brindlow.com") is spelled as
+  // it is.
+  text = BRINDLOW_VARIANT_PATTERN->replace_all_with(text, [&text](const unicode::Match& m) {
+    const std::size_t end = m.end();
+    const bool address = (m.start() > 0 && (text[m.start() - 1] == '.' || text[m.start() - 1] == '@')) ||
+                         (end + 1 < text.size() && text[end] == '.' && std::isalpha(static_cast<unsigned char>(text[end + 1])));
+    return address ? std::string(m.text()) : std::string("Brindlow");
+  });
   // The text is valid UTF-8 here, so the match offsets are offsets into it.
   text = LETTER_NUM_WORD_PATTERN->replace_all_with(
       text, [&text, language = text_language_exact(language)](const unicode::Match& m) {
@@ -224,9 +243,20 @@ std::string capitalize_first(std::string_view text) {
   return unicode::to_upper_full(text.substr(0, pos)) + std::string(text.substr(pos));
 }
 
+
+// Whether a repeat of `key` is a stutter in `language`; with no known
+// language, a word none of the four says twice.
+bool is_stuttered(std::string_view key, TextLanguage language) {
+  if (language != TextLanguage::Other) return cannot_repeat(key, language);
+  for (const auto known : {TextLanguage::English, TextLanguage::French, TextLanguage::Spanish,
+                           TextLanguage::Portuguese})
+    if (cannot_repeat(key, known)) return true;
+  return false;
+}
+
 }  // namespace
 
-std::string collapse_repeated_words(std::string_view input) {
+std::string collapse_repeated_words(std::string_view input, TextLanguage language) {
   const auto words = unicode::split_white_space(input);
   if (words.size() < 3) return std::string(input);
   // The kept words go straight into the output, joined by single spaces: a
@@ -246,8 +276,10 @@ std::string collapse_repeated_words(std::string_view input) {
   for (std::size_t i = 0; i < words.size();) {
     std::size_t end = i + 1;
     bool next_key_made = false;
-    // A repeated numeral is part of a code or a phone number ("06 06 06 12").
-    if (!key.empty() && !is_numeral(words[i])) {
+    // Only a word that cannot stand twice makes a run; the list is short,
+    // so it is asked once per run, not of every word.
+    // Number words are digits read out ("un un deux"): none goes.
+    if (!key.empty() && is_stuttered(key, language) && !is_spoken_number(key)) {
       while (end < words.size() && !has_sentence_mark(trailing_of(words[end - 1]))) {
         next_key = unicode::cleaned_word_lower(words[end]);
         next_key_made = next_key != key;
@@ -255,9 +287,8 @@ std::string collapse_repeated_words(std::string_view input) {
         ++end;
       }
     }
-    // Number words are digits read out ("neuf neuf neuf un"): none goes.
-    if (end - i < 3 || is_spoken_number(key)) {
-      for (std::size_t k = i; k < end; ++k) keep(words[k], {});
+    if (end - i < 2) {
+      keep(words[i], {});
     } else {
       // The run's first word stands for it; the punctuation that closed the
       // run is the sentence's and stays.
@@ -298,7 +329,7 @@ std::string finalize_parakeet_text_with_profile(std::string_view input, std::str
   else
     out = std::string(unicode::trim_white_space(
         replace_first_from(*TRAILING_PUNCTUATION_RUN_PATTERN, out, start_of_trailing_marks(out), "$1")));
-  out = collapse_repeated_words(out);
+  out = collapse_repeated_words(out, text_language_exact(language));
   out = DOUBLE_SPACE_PATTERN->replace_all(unicode::trim_white_space(out), " ");
   return capitalize_first(out);
 }

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/parakeet_text/text_vocabulary.h"
+
 namespace brindlow::text::parakeet_text {
 
 // `language` picks a branch only when it is exactly "en", "fr", "es" or "pt"
@@ -21,14 +23,17 @@ namespace brindlow::text::parakeet_text {
 // back empty; what an empty transcript means is the caller's decision.
 std::string finalize_parakeet_text_with_profile(std::string_view text, std::string_view language);
 
-// The repeated-word step of the tail on its own: in a text of three or more
-// words, a run of three or more words with the same key (the core,
-// lower-cased) is reduced to its first word; numerals ("06 06 06") and number
-// words of any of the four languages ("nine nine nine", "neuf neuf neuf")
-// are never collapsed, being digits of a code or a number. A run never reaches past a
-// sentence mark (. ? ! ; :), and the punctuation after the run's last word
-// stays ("No, no, no." gives "No."). Texts of fewer than three words come
-// back as they are; otherwise words are joined by single spaces.
-std::string collapse_repeated_words(std::string_view text);
+// The repeated-word step of the tail on its own: a run of two or more words
+// with the same key (the core, lower-cased) is reduced to its first word when
+// the word is one `language` never says twice in a row (an article, a
+// preposition, a subject pronoun: "the the", "de de", "I I I think"), which
+// makes the repeat a stutter. Any other repeat is what was said: emphasis
+// ("very, very, very cold", "No, no, no"), laughter and set phrases ("ha ha
+// ha", "bye bye", "blah blah blah"), and numerals and number words, the
+// digits of a code. When the language is none of the four, the words of all
+// four count. A run never reaches past a sentence mark (. ? ! ; :), and the
+// punctuation after the run's last word stays. Texts of fewer than two words
+// come back as they are; otherwise words are joined by single spaces.
+std::string collapse_repeated_words(std::string_view text, TextLanguage language = TextLanguage::Other);
 
 }  // namespace brindlow::text::parakeet_text

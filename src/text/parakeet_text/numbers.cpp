@@ -49,7 +49,11 @@ constexpr auto CONTEXT_CLUES = std::to_array<std::string_view>({
 // Compared exactly, case included.
 constexpr auto UNIT_WORDS = std::to_array<std::string_view>({
     "am",    "pm",     "app",     "apps",   "day",    "days",    "notes",  "times",
-    "report", "reports", "dollar", "dollars", "minute", "minutes", "percent"});
+    "report", "reports", "dollar", "dollars", "minute", "minutes", "percent", "cents"});
+// The units that measure: only these make "one" and "zero" a count in
+// digits ("1 dollar", "0 percent"); before the others they are words ("one
+// day", "zero day", "one app").
+constexpr auto MEASURE_UNITS = std::to_array<std::string_view>({"dollar", "dollars", "percent", "cents"});
 
 constexpr auto MONTHS = std::to_array<std::string_view>({
     "January", "February", "March",     "April",   "May",      "June",
@@ -409,6 +413,8 @@ std::optional<SequenceValue> year_sequence(const Run& words, std::size_t start) 
   return SequenceValue{*century * 100 + *e, count};
 }
 
+bool is_range_word(std::string_view core) { return equals_ascii_ci(core, "or") || equals_ascii_ci(core, "to"); }
+
 bool is_am_pm(std::string_view core) { return equals_ascii_ci(core, "am") || equals_ascii_ci(core, "pm"); }
 
 std::string two_digits(std::uint64_t m) {
@@ -452,6 +458,8 @@ bool ends_as_year(const Run& words, std::size_t after) {
          !contains(UNIT_WORDS, core) && !is_count_noun(ascii_lower(core));
 }
 
+std::optional<Token> thousands_year(const Run& words, std::size_t i);
+
 // The words before a date that make a lower-case "march" the month rather
 // than the verb ("on march third", but "they march three miles").
 constexpr auto DATE_LEADS = std::to_array<std::string_view>({
@@ -463,14 +471,24 @@ std::optional<Token> try_date(const Scan& scan, std::size_t i) {
   // Every word is asked whether it opens a date; only a month name goes on.
   const auto month = month_name(words->core(i));
   if (!month || i + 1 >= words.size()) return std::nullopt;
-  const bool verb_form = words->core(i) == "march";
+  // "march" and "May" are also a verb ("they march three miles", "May one
+  // day bring peace").
+  const bool verb_form = words->core(i) == "march" || equals_ascii_ci(words->core(i), "may");
   const bool after_date_lead = is_one_of(DATE_LEADS, scan.core_joined_before(i));
   // "June nineteen forty four" is June 1944; reading a day first would leave
   // "June 19 forty four".
   if (const auto year = year_sequence(words, i + 1); year && ends_as_year(words, i + 1 + year->count))
     return Token{std::string(*month) + " " + std::to_string(year->value), 1 + year->count};
+  // "December two thousand eleven": the whole year, or none of it.
+  if (const auto year = thousands_year(words, i + 1))
+    return Token{std::string(*month) + " " + year->text, 1 + year->consumed};
   const auto day = words->plain(i + 1, true);
   if (!day || *day < 1 || *day > 31) return std::nullopt;
+  // A number that goes on ("two thousand", "five hundred") or counts the
+  // word after it ("one day") is no day of the month.
+  if (i + 2 < words.size() && (words->multiplier(i + 2) || contains(UNIT_WORDS, words->core(i + 2)) ||
+                               is_count_noun(ascii_lower(words->core(i + 2)))))
+    return std::nullopt;
   std::uint64_t d = *day;
   std::size_t day_words = 1;
   if (i + 2 < words.size()) {
@@ -723,10 +741,29 @@ std::optional<Token> try_decimal(const Scan& scan, std::size_t i, const Sequence
   return Token{std::to_string(whole.value) + "." + fraction, whole.count + 1 + frac_words};
 }
 
+// Digit words that count up one by one ("five six seven eight") are counting
+// aloud, unless a code is announced just before ("my pin is one two three
+// four"); a run of zeros alone is the exclamation ("oh oh oh").
+bool counts_aloud(const Scan& scan, const Run& words, std::size_t i, std::size_t n) {
+  bool zeros = true, ascending = true;
+  for (std::size_t k = 0; k < n; ++k) {
+    zeros = zeros && *words->digit(i + k) == 0 && words->core(i + k).size() <= 2;
+    if (k > 0) ascending = ascending && *words->digit(i + k) == *words->digit(i + k - 1) + 1;
+  }
+  if (zeros) return true;
+  if (!ascending) return false;
+  for (std::size_t back = 1; back <= 2 && back <= i; ++back)
+    if (is_numeric_context_clue(ascii_lower(scan.core(i - back)))) return false;
+  return true;
+}
+
 std::optional<Token> try_digit_string(const Scan& scan, std::size_t i) {
   const auto words = scan.run(i);
   const std::size_t n = digit_run_length(words, i);
-  if (n >= 3) return Token{digits_of_run(words, i, n), n};
+  if (n >= 3) {
+    if (counts_aloud(scan, words, i, n)) return std::nullopt;
+    return Token{digits_of_run(words, i, n), n};
+  }
   if (n != 2 || i == 0 || !is_numeric_context_clue(ascii_lower(words->core(i - 1)))) return std::nullopt;
   // A clue announces the code that follows it, as in "room one two" or "pin:
   // one two"; one that ends a sentence announces nothing.
@@ -745,7 +782,11 @@ std::optional<Token> try_count_before_unit(const Run& words, std::size_t i, cons
   // percent", "one day" (some day), "one minute he was there", "nine times
   // out of ten".
   if (words->multiplier(i)) return std::nullopt;
-  if (count.value == 1 && count.count == 1 && !unit.ends_with("s") && !is_am_pm(unit) && unit != "percent")
+  if (count.value < 2 && !is_am_pm(unit) && !contains(MEASURE_UNITS, unit)) return std::nullopt;
+  // The second of "seven or eight times" is written as the first was: in
+  // words, when the pair was not taken whole (try_count_range).
+  if (i >= 2 && words->joint_is_open(i - 2) && words->joint_is_open(i - 1) && is_range_word(words->core(i - 1)) &&
+      words->number(i - 2, false))
     return std::nullopt;
   if (unit == "times" && unit_at + 2 < words.size() && equals_ascii_ci(words->core(unit_at + 1), "out") &&
       equals_ascii_ci(words->core(unit_at + 2), "of"))
@@ -756,6 +797,22 @@ std::optional<Token> try_count_before_unit(const Run& words, std::size_t i, cons
       words->joint_is_open(i - 2))
     return std::nullopt;
   return Token{std::to_string(count.value), count.count};
+}
+
+// "seven or eight times", "two to three days": both numbers of the pair as
+// digits, or (by try_count_before_unit) neither.
+std::optional<Token> try_count_range(const Run& words, std::size_t i, const SequenceValue& first) {
+  const std::size_t join_at = i + first.count;
+  if (join_at + 1 >= words.size() || !is_range_word(words->core(join_at))) return std::nullopt;
+  const auto second = walk_number_sequence(words, join_at + 1);
+  if (!second || second->overflow || !is_cardinal_run(words, join_at + 1, second->parsed.count)) return std::nullopt;
+  const SequenceValue pair{second->parsed.value, second->parsed.count};
+  const std::size_t unit_at = join_at + 1 + pair.count;
+  if (unit_at >= words.size() || !contains(UNIT_WORDS, words->core(unit_at)) || words->multiplier(i)) return std::nullopt;
+  if (std::max(first.value, pair.value) < 2 && !contains(MEASURE_UNITS, words->core(unit_at))) return std::nullopt;
+  return Token{std::to_string(first.value) + " " + std::string(words->core(join_at)) + " " +
+                   std::to_string(pair.value),
+               first.count + 1 + pair.count};
 }
 
 // A count said with "and" after its hundreds or thousands, before a unit:
@@ -892,6 +949,7 @@ std::string convert_spoken_numbers(std::string_view input) {
       if (cardinal) token = try_decimal(scan, i, walk->parsed);
       if (!token) token = try_digit_string(scan, i);
       if (!token && cardinal) token = try_count_across_and(run, i, walk->parsed);
+      if (!token && cardinal) token = try_count_range(run, i, walk->parsed);
       if (!token && walk) {
         if (cardinal) {
           token = try_count_before_unit(run, i, walk->parsed);

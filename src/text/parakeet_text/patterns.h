@@ -2,7 +2,7 @@
 // The named pattern statics of the recogniser clean-up rules.
 //
 // Each is compiled on first use and then shared read-only by every thread for
-// the rest of the process (see common/text/regex.h for the engine semantics
+// the rest of the process (see common/regex.h for the engine semantics
 // every pattern relies on). A rule family adds its statics here, one line
 // each, so that a rule that is never reached never pays for compiling its
 // patterns.
@@ -123,8 +123,8 @@ inline const LazyRegex COPY_PAST_PATTERN{R"((?i)\bcopy past\b)"};
 inline const LazyRegex TRAILING_MM_HMM_PATTERN{
     R"((?i)[,.]?\s*\b(?:mm-hmm|uh-huh|mhm|mmhmm)\b\s*[.!?,]*$)"};
 // A conjunction after the last sentence is a sentence the speaker did not
-// go on with.
-inline const LazyRegex TRAILING_PARAKEET_FILLER_PATTERN{R"((?i)([.!?])\s+(?:and|et|mais|donc|alors)\s*[.!?]*$)"};
+// go on with; asked or exclaimed ("And?", "Alors !") it is one of its own.
+inline const LazyRegex TRAILING_PARAKEET_FILLER_PATTERN{R"((?i)([.!?])\s+(?:and|et|mais|donc|alors)\s*\.*$)"};
 // The recogniser invents a word of courtesy on silence; as the whole text it
 // was not said. After what the person said it is theirs ("See you Monday.
 // Thanks!") and stays.
@@ -224,7 +224,9 @@ inline const LazyRegex E13_PATTERN{R"((?i)\bempatins\b)"};
 inline const LazyRegex E11_PATTERN{R"((?i)\bó\s*,?\s*no\s+gelo\b)"};
 inline const LazyRegex E10_PATTERN{R"((?i)\bpresenha\b)"};
 inline const LazyRegex E09_PATTERN{R"((?i)\báreotas\b)"};
-inline const LazyRegex E08_PATTERN{R"((?i)[,.]?\s*\bokay\b\s*[.!?,]*$)"};
+// A final "okay" the speaker closed with; asked ("Te vejo amanhã, okay?") it
+// is theirs.
+inline const LazyRegex E08_PATTERN{R"((?i)[,.]?\s*\bokay\b\s*[.!,]*$)"};
 inline const LazyRegex E07_PATTERN{R"((?i)\bjoao\s+gilberto\b)"};
 inline const LazyRegex E06_PATTERN{R"((?i)\bsanta\s+ana\s+hospital\b)"};
 inline const LazyRegex E05_PATTERN{R"((?i)\btorre\s+de\s+belem\b)"};

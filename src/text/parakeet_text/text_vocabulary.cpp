@@ -12,16 +12,18 @@ namespace {
 
 // "um" is no English word, but it is the Portuguese article; "ben" is a name
 // in English and a filler in French; "nan" is a grandmother in English and a
-// "no" in spoken French, so it is a filler nowhere.
+// "no" in spoken French, so it is a filler nowhere. The interjections that
+// carry a meaning ("Ah, but that is the point", "Bah, tant pis", "Ah, é
+// verdade") are the sentence's words, not hesitations.
 constexpr auto ENGLISH_HESITATIONS = std::to_array<std::string_view>({"um", "uh", "uhm", "erm", "hmm",
-                                                                       "mm", "mhm", "ah", "eh"});
+                                                                       "mm", "mhm"});
 constexpr auto FRENCH_HESITATIONS = std::to_array<std::string_view>({"euh", "heu", "uh", "hmm", "mhm",
-                                                                     "ben", "bah", "hein", "eh", "ah"});
-constexpr auto SPANISH_HESITATIONS = std::to_array<std::string_view>({"eh", "ah", "uh", "hmm", "mhm", "mm"});
-constexpr auto PORTUGUESE_HESITATIONS = std::to_array<std::string_view>({"ah", "eh", "uh", "hum",
+                                                                     "ben", "hein", "eh"});
+constexpr auto SPANISH_HESITATIONS = std::to_array<std::string_view>({"eh", "uh", "hmm", "mhm", "mm"});
+constexpr auto PORTUGUESE_HESITATIONS = std::to_array<std::string_view>({"eh", "uh", "hum",
                                                                          "hã", "hmm", "mhm", "mm"});
 // No word in any language the rules know of.
-constexpr auto OTHER_HESITATIONS = std::to_array<std::string_view>({"uh", "euh", "heu", "hmm", "mhm", "eh", "ah"});
+constexpr auto OTHER_HESITATIONS = std::to_array<std::string_view>({"uh", "euh", "heu", "hmm", "mhm"});
 
 constexpr auto FRENCH_HESITATIONS_ALSO_WORDS = std::to_array<std::string_view>({"ben"});
 
@@ -250,6 +252,61 @@ bool may_hold_hesitation(std::string_view text, std::span<const std::string_view
   return false;
 }
 
+// Two capitals or more, as "UM" or "UH" are written when they name something.
+bool is_acronym(std::string_view core) {
+  int capitals = 0;
+  for (const char c : core) capitals += c >= 'A' && c <= 'Z' ? 1 : 0;
+  return capitals >= 2;
+}
+
+bool holds_question_mark(std::string_view punctuation) { return punctuation.find('?') != std::string_view::npos; }
+
+// English words that can follow a hesitation "um" inside a clause: pronouns,
+// determiners, auxiliaries, conjunctions, prepositions and the adverbs people
+// hesitate before ("I was um wondering", "it's um the second one").
+constexpr auto ENGLISH_CLOSED_WORDS = std::to_array<std::string_view>({
+    "i",     "you",   "he",     "she",   "we",    "they",  "it",    "me",     "him",    "her",   "us",
+    "them",  "my",    "your",   "his",   "its",   "our",   "their", "the",    "a",      "an",    "this",
+    "that",  "these", "those",  "there", "here",  "is",    "are",   "was",    "were",   "be",    "been",
+    "am",    "do",    "does",   "did",   "have",  "has",   "had",   "will",   "would",  "can",   "could",
+    "should", "may",  "might",  "must",  "and",   "or",    "but",   "so",     "if",     "because", "then",
+    "to",    "of",    "in",     "on",    "at",    "for",   "with",  "about",  "from",   "by",    "like",
+    "just",  "not",   "no",     "yes",   "yeah",  "well",  "really", "maybe", "probably", "actually",
+    "what",  "when",  "where",  "who",   "why",   "how",   "which", "some",   "any",    "all",   "more",
+    "very",  "also",  "now",    "okay",  "ok",    "let",   "let's", "i'm",    "it's",   "that's", "we're",
+    "you're", "they're", "don't", "i'll",  "sort",  "kind",  "get",   "go",    "think",  "know",  "mean"});
+
+// Whether "um" here is the Portuguese article, not a hesitation: inside a
+// clause, no comma on either side, before a word that is no English word a
+// hesitation comes before ("Ele abriu um arquivo", even where the text was
+// taken for English). Keeping a sound costs less than losing a word.
+bool is_article_um(const std::vector<WordToken>& tokens, std::size_t k, std::size_t last_kept) {
+  const Parts p = parts_of(tokens[k].word());
+  if (hesitation_key(p.core) != "um" || !p.trail.empty() || k + 1 >= tokens.size()) return false;
+  const std::string_view previous = tokens[last_kept].word();
+  if (ends_sentence(previous) || !parts_of(previous).trail.empty()) return false;
+  const Parts next = parts_of(tokens[k + 1].word());
+  if (!next.lead.empty() || next.core.empty() || ends_with_digit(next.core)) return false;
+  const std::string lower = unicode::to_lower_full(next.core);
+  if (is_listed(ENGLISH_CLOSED_WORDS, lower) || is_spoken_number(lower) || lower.ends_with("ing") ||
+      lower.ends_with("ed") || lower.ends_with("ly") || lower.ends_with("n't"))
+    return false;
+  return true;
+}
+
+// A hesitation that asks ("C'est bien, hein ?", "Nice, eh?"), and the
+// article "um" in a sentence of another language, are what was said.
+bool asks_or_is_said(const std::vector<WordToken>& tokens, std::size_t k, std::size_t last_kept,
+                     TextLanguage language) {
+  const Parts p = parts_of(tokens[k].word());
+  if (holds_question_mark(p.trail)) return true;
+  if (k + 1 < tokens.size() && parts_of(tokens[k + 1].word()).core.empty() &&
+      holds_question_mark(tokens[k + 1].word()))
+    return true;
+  return language != TextLanguage::Portuguese && last_kept != static_cast<std::size_t>(-1) &&
+         is_article_um(tokens, k, last_kept);
+}
+
 }  // namespace
 
 TextLanguage text_language_exact(std::string_view code) {
@@ -332,13 +389,17 @@ std::string remove_hesitations(std::string_view input, TextLanguage language) {
   const LanguageVocabulary& words = vocabulary(language);
   // Most dictations hold no hesitation: they come back as they were.
   if (!may_hold_hesitation(input, words.hesitations)) return std::string(input);
-  const auto removable = [&words](std::string_view word, std::string_view previous) {
+  const auto removable = [&words](std::string_view word, std::string_view previous, bool opens_sentence) {
     const Parts p = parts_of(word);
     if (p.core.size() > LONGEST_HESITATION || !p.lead.empty() || !is_plain_punctuation(p.trail)) return false;
     const std::string key = hesitation_key(p.core);
     if (key.empty() || !is_listed(words.hesitations, key)) return false;
-    // "5 mm" is a length.
-    if (ends_with_digit(previous)) return false;
+    // "5 mm" and "five mm" are lengths.
+    if (ends_with_digit(previous) || is_spoken_number(unicode::to_lower_full(unicode::word_core(previous))))
+      return false;
+    // A capital is a name or an acronym ("Tell Ah Lee", "the UM team"),
+    // save the one that opens a sentence ("Um, I think so").
+    if (starts_upper(p.core) && (!opens_sentence || is_acronym(p.core))) return false;
     if (is_listed(words.hesitations_also_words, key) && starts_upper(p.core) && !p.trail.starts_with(","))
       return false;
     return true;
@@ -388,16 +449,27 @@ std::string remove_hesitations(std::string_view input, TextLanguage language) {
   // The last word that stays, as an index into `tokens`; npos when none.
   constexpr std::size_t NONE = static_cast<std::size_t>(-1);
   std::size_t last_kept = NONE;
+  // Whether the last word kept opened its sentence: its comma is the
+  // sentence's ("Well, um, I guess so").
+  bool last_kept_opened = false;
   for (std::size_t k = 0; k < tokens.size(); ++k) {
     WordToken& token = tokens[k];
     const std::string_view previous = last_kept == NONE ? std::string_view{} : tokens[last_kept].word();
-    if (!removable(token.word(), previous) || before_partner(tokens, k)) {
+    const bool opens_sentence = last_kept == NONE || ends_sentence(previous);
+    if (!removable(token.word(), previous, opens_sentence) || before_partner(tokens, k) ||
+        asks_or_is_said(tokens, k, last_kept, language)) {
       last_kept = k;
+      last_kept_opened = opens_sentence;
       continue;
     }
     const std::string word(token.word());
     const Parts p = parts_of(word);
-    const bool opens_sentence = last_kept == NONE || ends_sentence(tokens[last_kept].word());
+    // Set off by commas, the hesitation takes one of them along ("The plan
+    // is, uh, simple"); at the end, the comma before it ("Call me, um").
+    const bool last_word = k + 1 == tokens.size();
+    if (!opens_sentence && !holds_sentence_mark(p.trail) && tokens[last_kept].word().ends_with(",") &&
+        (last_word || (p.trail.starts_with(",") && !last_kept_opened)))
+      strip_trailing_clause_marks(tokens[last_kept].edit());
     if (holds_sentence_mark(p.trail)) {
       // The sentence's end stays, on the word before; a hesitation that was a
       // sentence of its own goes whole.

@@ -177,17 +177,18 @@ TEST(ChangeBinding, NativeBackendFiresTheNewCombinationOnly) {
 
   auto answer = change_binding(f.app, "transcribe", "ctrl+k");
   ASSERT_TRUE(answer.is_ok() && answer.value().success);
-  constexpr std::uint16_t OPTION_LEFT = 58, CONTROL_LEFT = 59, SPACE = 49, K = 40;
-  source->flags_changed(OPTION_LEFT, os::KEY_FLAG_OPTION);
-  EXPECT_FALSE(source->key_down(SPACE, os::KEY_FLAG_OPTION)) << "the old combination is no longer swallowed";
-  source->key_up(SPACE, os::KEY_FLAG_OPTION);
-  source->flags_changed(OPTION_LEFT, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(f.starts.load(), 0);
+  using namespace os::us_key;
+  source->press(ALT_L);
+  EXPECT_FALSE(source->press(SPACE, os::ALT_MASK)) << "the old combination is no longer swallowed";
+  source->release(SPACE, os::ALT_MASK);
+  source->release(ALT_L, os::ALT_MASK);
 
-  source->flags_changed(CONTROL_LEFT, os::KEY_FLAG_CONTROL);
-  source->key_down(K, os::KEY_FLAG_CONTROL);
-  EXPECT_TRUE(ShortcutFixture::eventually([&] { return f.starts.load() == 1; }));
+  // The presses reach the coordinator in order, so the first start tells
+  // which combination fired.
+  source->press(CONTROL_L);
+  source->press(K, os::CONTROL_MASK);
+  ASSERT_TRUE(ShortcutFixture::eventually([&] { return f.starts.load() >= 1; }));
+  EXPECT_EQ(f.started_with(), (std::vector<std::string>{"ctrl+k"}));
 }
 
 TEST(SuspendAndResume, TakeTheStoredCombinationOutAndBack) {

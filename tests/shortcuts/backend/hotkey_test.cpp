@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "os/key_source.h"
 #include "shortcuts/backend/keycode.h"
 #include "common/unicode.h"
 
@@ -240,10 +241,13 @@ TEST(HotkeyGrammar, DisplayAndDebugTexts) {
 TEST(HotkeyGrammar, ErrorTexts) {
   const std::pair<Error, const char*> cases[] = {
       {Error(ErrorKind::Io, "Broken pipe"), "IO error: Broken pipe"},
-      {Error(ErrorKind::AccessibilityNotGranted),
+      {Error(ErrorKind::CaptureUnavailable),
        "This desktop does not let the program capture keys, so its global shortcuts cannot work"},
-      {Error(ErrorKind::EventTapCreation, "x"), "Failed to create event tap: x"},
-      {Error(ErrorKind::RunLoopSource), "Failed to create run loop source"},
+      {Error(ErrorKind::CaptureUnavailable, "The X display lacks the XTEST extension"),
+       "The X display lacks the XTEST extension"},
+      {Error(ErrorKind::CaptureStart, "Failed to enable the record context"),
+       "Key capture could not start on this X display: Failed to enable the record context. Check that DISPLAY "
+       "names the running X session and that it offers the RECORD and XTEST extensions, then try again"},
       {Error(ErrorKind::HotkeyNotFound, "HotkeyId(7)"), "Hotkey with id HotkeyId(7) not found"},
       {Error(ErrorKind::HotkeyAlreadyRegistered, "Alt+Space (id: HotkeyId(0))"),
        "Hotkey already registered: Alt+Space (id: HotkeyId(0))"},
@@ -257,30 +261,43 @@ TEST(HotkeyGrammar, ErrorTexts) {
   for (const auto& [error, text] : cases) EXPECT_EQ(error.text(), text);
 }
 
-TEST(KeyCodes, FollowTheVirtualKeyCodeAssignment) {
+TEST(KeyCodes, FollowTheX11KeyCodesOfAPcKeyboard) {
   int mapped = 0;
-  for (std::uint16_t code = 0; code < 127; ++code) {
-    if (auto key = keycode_to_key(code)) {
+  for (int code = 0; code < 256; ++code) {
+    if (auto key = keycode_to_key(static_cast<std::uint8_t>(code))) {
       ++mapped;
       EXPECT_EQ(key_to_keycode(*key), code) << key_debug_name(*key);
     }
   }
-  EXPECT_EQ(mapped, 106);
-  const std::pair<std::uint16_t, Key> samples[] = {
-      {0, Key::A},         {1, Key::S},          {6, Key::Z},          {10, Key::Section},    {18, Key::Num1},
-      {29, Key::Num0},     {36, Key::Return},    {49, Key::Space},     {50, Key::Grave},      {51, Key::Delete},
-      {53, Key::Escape},   {57, Key::CapsLock},  {64, Key::F17},       {71, Key::KeypadClear}, {76, Key::KeypadEnter},
-      {82, Key::Keypad0},  {92, Key::Keypad9},   {93, Key::JisYen},    {94, Key::JisUnderscore}, {95, Key::KeypadComma},
-      {97, Key::F6},       {102, Key::JisEisu},  {104, Key::JisKana},  {117, Key::ForwardDelete}, {122, Key::F1},
-      {123, Key::LeftArrow}, {126, Key::UpArrow},
+  EXPECT_EQ(mapped, 107);
+  const std::pair<std::uint8_t, Key> samples[] = {
+      {38, Key::A},         {39, Key::S},          {52, Key::Z},          {94, Key::Section},     {10, Key::Num1},
+      {19, Key::Num0},      {36, Key::Return},     {65, Key::Space},      {49, Key::Grave},       {22, Key::Delete},
+      {9, Key::Escape},     {66, Key::CapsLock},   {195, Key::F17},       {77, Key::NumLock},     {78, Key::ScrollLock},
+      {104, Key::KeypadEnter}, {90, Key::Keypad0}, {81, Key::Keypad9},   {132, Key::JisYen},     {97, Key::JisUnderscore},
+      {72, Key::F6},        {102, Key::JisEisu},   {100, Key::JisKana},   {119, Key::ForwardDelete}, {67, Key::F1},
+      {96, Key::F12},       {113, Key::LeftArrow}, {111, Key::UpArrow},   {125, Key::KeypadEquals},
   };
-  for (const auto& [code, key] : samples) EXPECT_EQ(keycode_to_key(code), key) << code;
-  for (std::uint16_t code : {52, 54, 55, 56, 58, 59, 60, 61, 62, 63, 66, 68, 70, 72, 73, 74, 77, 108, 110, 112, 114, 127, 500}) {
-    EXPECT_EQ(keycode_to_key(code), std::nullopt) << code;
+  for (const auto& [code, key] : samples) EXPECT_EQ(keycode_to_key(code), key) << int(code);
+  // The modifier keys, the media keys and codes below 8 name no Key.
+  for (int code : {0, 7, 37, 50, 62, 64, 105, 108, 133, 134, 121, 122, 123, 255}) {
+    EXPECT_EQ(keycode_to_key(static_cast<std::uint8_t>(code)), std::nullopt) << code;
   }
-  for (Key key : {Key::ScrollLock, Key::NumLock, Key::MouseLeft, Key::MouseX2}) {
-    EXPECT_EQ(key_to_keycode(key), std::nullopt);
-  }
+  for (Key key : {Key::KeypadClear, Key::MouseLeft, Key::MouseX2}) EXPECT_EQ(key_to_keycode(key), std::nullopt);
+}
+
+TEST(KeyCodes, ModifierKeysAreKnownByTheirKeySymbols) {
+  using M = Modifiers;
+  const std::pair<std::uint32_t, std::optional<std::uint32_t>> cases[] = {
+      {os::keysym::SHIFT_L, M::SHIFT_LEFT},  {os::keysym::SHIFT_R, M::SHIFT_RIGHT},
+      {os::keysym::CONTROL_L, M::CTRL_LEFT}, {os::keysym::CONTROL_R, M::CTRL_RIGHT},
+      {os::keysym::ALT_L, M::OPT_LEFT},      {os::keysym::ALT_R, M::OPT_RIGHT},
+      {os::keysym::META_L, M::OPT_LEFT},     {os::keysym::ISO_LEVEL3_SHIFT, M::OPT_RIGHT},
+      {os::keysym::SUPER_L, M::CMD_LEFT},    {os::keysym::SUPER_R, M::CMD_RIGHT},
+      {os::keysym::FN, M::FN},               {os::keysym::CAPS_LOCK, std::nullopt},
+      {0x61 /* a */, std::nullopt},          {0, std::nullopt},
+  };
+  for (const auto& [symbol, bit] : cases) EXPECT_EQ(modifier_bit(symbol), bit) << std::hex << symbol;
 }
 
 }  // namespace

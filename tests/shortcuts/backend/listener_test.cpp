@@ -13,10 +13,6 @@ namespace {
 using M = Modifiers;
 using namespace raw_keys;
 
-RawKeyEvent mouse(KeyEventType type, std::uint64_t flags = 0, std::int64_t button = 0) {
-  return {type, 0, flags, button};
-}
-
 KeyEvent modifier_event(std::uint32_t changed, std::uint32_t held, bool is_down) {
   return {Modifiers(changed), Modifiers(held), is_down, std::nullopt};
 }
@@ -44,74 +40,85 @@ std::vector<KeyEvent> drain(KeyboardListener& listener) {
 
 TEST(KeyboardListener, TurnsRawEventsIntoKeyEventsAndBlockingDecisions) {
   const ListenerCase cases[] = {
-      {"right command press and release",
+      {"right super press and release",
        {},
-       {{flags_changed(54, COMMAND), false}, {flags_changed(54, 0), false}},
+       {{down(SUPER_R), false}, {up(SUPER_R, SUPER), false}},
        {modifier_event(M::CMD_RIGHT, M::CMD_RIGHT, true), modifier_event(M::CMD_RIGHT, 0, false)}},
-      {"key with left option and left shift held",
+      {"key with left alt and left shift held",
        {},
-       {{flags_changed(58, OPTION), false}, {flags_changed(56, OPTION | SHIFT), false}, {down(0, OPTION | SHIFT), false}},
+       {{down(ALT_L), false}, {down(SHIFT_L, ALT), false}, {down(A, ALT | SHIFT), false}},
        {modifier_event(M::OPT_LEFT, M::OPT_LEFT, true), modifier_event(M::SHIFT_LEFT, M::OPT_LEFT | M::SHIFT_LEFT, true),
         key_event(Key::A, M::OPT_LEFT | M::SHIFT_LEFT, true)}},
-      {"function flag on a key press",
+      {"a modifier is known by its key symbol, not its code",
        {},
-       {{down(122, FUNCTION), false}},
-       {key_event(Key::F1, M::FN, true)}},
-      {"unmapped key code, with and without function",
+       {{{InputEventType::KeyDown, CAPS_LOCK, os::keysym::CONTROL_L, 0, 0}, false}, {down(A, CONTROL), false}},
+       {modifier_event(M::CTRL_LEFT, M::CTRL_LEFT, true), key_event(Key::A, M::CTRL_LEFT, true)}},
+      {"altgr is the right alt, meta the alt of its side",
+       {},
+       {{{InputEventType::KeyDown, ALT_R, os::keysym::ISO_LEVEL3_SHIFT, 0, 0}, false},
+        {{InputEventType::KeyDown, ALT_L, os::keysym::META_L, ALT, 0}, false}},
+       {modifier_event(M::OPT_RIGHT, M::OPT_RIGHT, true), modifier_event(M::OPT_LEFT, M::OPT, true)}},
+      {"a held modifier's repeated press sends nothing",
+       {},
+       {{down(SHIFT_L), false}, {down(SHIFT_L, SHIFT), false}},
+       {modifier_event(M::SHIFT_LEFT, M::SHIFT_LEFT, true)}},
+      {"fn held on a key press",
+       {},
+       {{fn(InputEventType::KeyDown), false}, {down(F1), false}},
+       {modifier_event(M::FN, M::FN, true), key_event(Key::F1, M::FN, true)}},
+      {"a key no Key names, with and without fn",
        {"fn"},
-       {{down(52), false}, {down(52, FUNCTION), false}, {up(52, FUNCTION), false}},
-       {key_event(std::nullopt, 0, true)}},
-      {"clicks: plain left sends nothing, with command and middle always",
+       {{down(MUTE), false}, {fn(InputEventType::KeyDown), true}, {down(MUTE), false}, {up(MUTE), false}},
+       {key_event(std::nullopt, 0, true), modifier_event(M::FN, M::FN, true)}},
+      {"clicks: plain left sends nothing, with super and middle always",
        {"cmd+mouseleft"},
-       {{mouse(KeyEventType::LeftMouseDown), false},
-        {mouse(KeyEventType::LeftMouseDown, COMMAND), false},
-        {mouse(KeyEventType::RightMouseUp, COMMAND), false},
-        {mouse(KeyEventType::OtherMouseDown, 0, 2), false},
-        {mouse(KeyEventType::OtherMouseUp, 0, 4), false},
-        {mouse(KeyEventType::OtherMouseDown, 0, 7), false}},
+       {{button(InputEventType::ButtonDown, 1), false},
+        {button(InputEventType::ButtonDown, 1, SUPER), false},
+        {button(InputEventType::ButtonUp, 3, SUPER), false},
+        {button(InputEventType::ButtonDown, 2), false},
+        {button(InputEventType::ButtonUp, 9), false},
+        {button(InputEventType::ButtonDown, 7), false}},
        {key_event(Key::MouseLeft, M::CMD_LEFT, true), key_event(Key::MouseRight, M::CMD_LEFT, false),
         key_event(Key::MouseMiddle, 0, true), key_event(Key::MouseX2, 0, false)}},
-      {"option+space swallows space down and up, not option",
+      {"option+space swallows space down and up, not alt",
        {"option+space"},
-       {{flags_changed(58, OPTION), false}, {down(49, OPTION), true}, {down(49, OPTION), true},
-        {up(49, OPTION), true}, {flags_changed(58, 0), false}, {down(49), false}},
+       {{down(ALT_L), false}, {down(SPACE, ALT), true}, {down(SPACE, ALT), true},
+        {up(SPACE, ALT), true}, {up(ALT_L, ALT), false}, {down(SPACE), false}},
        {modifier_event(M::OPT_LEFT, M::OPT_LEFT, true), key_event(Key::Space, M::OPT_LEFT, true),
         key_event(Key::Space, M::OPT_LEFT, true), key_event(Key::Space, M::OPT_LEFT, false),
         modifier_event(M::OPT_LEFT, 0, false), key_event(Key::Space, 0, true)}},
       {"side-specific hotkey is not swallowed on the other side",
        {"opt_left+space"},
-       {{flags_changed(61, OPTION), false}, {down(49, OPTION), false}},
+       {{down(ALT_R), false}, {down(SPACE, ALT), false}},
        {modifier_event(M::OPT_RIGHT, M::OPT_RIGHT, true), key_event(Key::Space, M::OPT_RIGHT, true)}},
       {"fn swallows its press, not its release",
        {"fn"},
-       {{flags_changed(63, FUNCTION), true}, {flags_changed(63, 0), false}},
+       {{fn(InputEventType::KeyDown), true}, {fn(InputEventType::KeyUp), false}},
        {modifier_event(M::FN, M::FN, true), modifier_event(M::FN, 0, false)}},
       {"no blocking set never swallows",
        {nullptr},
-       {{flags_changed(58, OPTION), false}, {down(49, OPTION), false}},
+       {{down(ALT_L), false}, {down(SPACE, ALT), false}},
        {modifier_event(M::OPT_LEFT, M::OPT_LEFT, true), key_event(Key::Space, M::OPT_LEFT, true)}},
-      {"a modifier held before start: its release reads as a press, the next key corrects",
+      {"a modifier held before start: its release is a release, the next key sees nothing held",
        {},
-       {{flags_changed(56, 0), false}, {down(0), false}},
-       {modifier_event(M::SHIFT_LEFT, M::SHIFT_LEFT, true), key_event(Key::A, 0, true)}},
-      {"flags of a key event fill in a side the state missed",
+       {{up(SHIFT_L, SHIFT), false}, {down(A), false}},
+       {modifier_event(M::SHIFT_LEFT, 0, false), key_event(Key::A, 0, true)}},
+      {"the mask of a key event fills in a side the state missed",
        {"shift+a"},
-       {{down(0, SHIFT), true}},
+       {{down(A, SHIFT), true}},
        {key_event(Key::A, M::SHIFT_LEFT, true)}},
+      {"the mask of a key event clears a kind no longer held",
+       {},
+       {{down(SUPER_L), false}, {down(A), false}},
+       {modifier_event(M::CMD_LEFT, M::CMD_LEFT, true), key_event(Key::A, 0, true)}},
       {"right shift tracked, left not invented",
        {},
-       {{flags_changed(60, SHIFT), false}, {down(0, SHIFT), false}},
+       {{down(SHIFT_R), false}, {down(A, SHIFT), false}},
        {modifier_event(M::SHIFT_RIGHT, M::SHIFT_RIGHT, true), key_event(Key::A, M::SHIFT_RIGHT, true)}},
-      {"caps lock reports its lock state",
+      {"caps lock reports its lock state after the press; its release sends nothing",
        {"capslock"},
-       {{flags_changed(57, CAPS), true}, {flags_changed(57, 0), true}, {flags_changed(70), false}},
+       {{down(CAPS_LOCK), true}, {up(CAPS_LOCK, LOCK), false}, {down(CAPS_LOCK, LOCK), true}},
        {key_event(Key::CapsLock, 0, true), key_event(Key::CapsLock, 0, false)}},
-      {"tap re-enable reconciles without an event",
-       {},
-       {{flags_changed(55, COMMAND), false},
-        {{KeyEventType::TapDisabledByTimeout, 0, 0, 0}, false},
-        {down(0), false}},
-       {modifier_event(M::CMD_LEFT, M::CMD_LEFT, true), key_event(Key::A, 0, true)}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -135,25 +142,32 @@ TEST(KeyboardListener, TurnsRawEventsIntoKeyEventsAndBlockingDecisions) {
 }
 
 TEST(KeyboardListener, StartFailures) {
-  auto untrusted = std::make_shared<os::FakeKeySource>();
-  untrusted->set_trusted(false);
-  auto denied = KeyboardListener::new_internal(untrusted, nullptr);
+  auto unavailable = std::make_shared<os::FakeKeySource>();
+  unavailable->set_capture_unavailable("The X display lacks the RECORD extension");
+  auto denied = KeyboardListener::new_internal(unavailable, nullptr);
   ASSERT_TRUE(denied.is_err());
-  EXPECT_EQ(denied.error().kind(), ErrorKind::AccessibilityNotGranted);
-  EXPECT_EQ(untrusted->start_count(), 0);
+  EXPECT_EQ(denied.error().kind(), ErrorKind::CaptureUnavailable);
+  EXPECT_EQ(denied.error().text(), "The X display lacks the RECORD extension");
+  EXPECT_EQ(unavailable->start_count(), 0);
 
   auto failing = std::make_shared<os::FakeKeySource>();
   failing->fail_start("Failed to open the X display");
   auto failed = KeyboardListener::new_internal(failing, nullptr);
   ASSERT_TRUE(failed.is_err());
-  EXPECT_EQ(failed.error().text(), "Failed to create event tap: Failed to open the X display");
+  EXPECT_EQ(failed.error().kind(), ErrorKind::CaptureStart);
+  // What failed on this desktop, then what to do about it.
+  EXPECT_EQ(failed.error().text().rfind("Key capture could not start on this X display: Failed to open the X display. "
+                                        "Check that DISPLAY names the running X session",
+                                        0),
+            0u)
+      << failed.error().text();
 }
 
 TEST(KeyboardListener, ReceivingReportsTimeoutAndTheSourceEnding) {
   auto source = std::make_shared<os::FakeKeySource>();
   auto listener = KeyboardListener::new_internal(source, nullptr).value();
   EXPECT_EQ(listener->recv_timeout(std::chrono::milliseconds(1)).error().kind(), ErrorKind::Timeout);
-  source->emit(down(0));
+  source->emit(down(A));
   source->end();
   EXPECT_EQ(listener->recv_timeout(std::chrono::milliseconds(1)).value().key, Key::A) << "queued events stay readable";
   EXPECT_EQ(listener->recv().error().kind(), ErrorKind::EventLoopNotRunning);
@@ -165,7 +179,7 @@ TEST(KeyboardListener, TellsTheSourceWhatToSwallowAndStopsIt) {
   auto blocking = std::make_shared<BlockingSet>();
   blocking->insert(Hotkey::from_str("option+space").value());
   auto listener = KeyboardListener::new_internal(source, blocking).value();
-  EXPECT_EQ(source->swallowed(), (std::vector<os::SwallowedKey>{{49, OPTION}}));
+  EXPECT_EQ(source->swallowed(), (std::vector<os::SwallowedKey>{{SPACE, ALT}}));
 
   // Fn, mouse and modifier-only hotkeys cannot be grabbed ahead of time;
   // both sides of a kind give the same combination.
@@ -173,9 +187,9 @@ TEST(KeyboardListener, TellsTheSourceWhatToSwallowAndStopsIt) {
     blocking->insert(Hotkey::from_str(text).value());
   }
   EXPECT_EQ(source->swallowed(),
-            (std::vector<os::SwallowedKey>{{49, OPTION}, {0, os::KEY_FLAG_CONTROL | SHIFT}}));
+            (std::vector<os::SwallowedKey>{{SPACE, ALT}, {A, CONTROL | SHIFT}}));
   blocking->erase(Hotkey::from_str("option+space").value());
-  EXPECT_EQ(source->swallowed(), (std::vector<os::SwallowedKey>{{0, os::KEY_FLAG_CONTROL | SHIFT}}));
+  EXPECT_EQ(source->swallowed(), (std::vector<os::SwallowedKey>{{A, CONTROL | SHIFT}}));
 
   listener.reset();
   EXPECT_FALSE(source->running());

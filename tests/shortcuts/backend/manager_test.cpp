@@ -14,8 +14,6 @@ namespace {
 
 using namespace raw_keys;
 
-constexpr std::uint16_t F20 = 90;
-
 HotkeyEvent pressed(std::uint32_t id) { return {HotkeyId{id}, HotkeyState::Pressed}; }
 HotkeyEvent released(std::uint32_t id) { return {HotkeyId{id}, HotkeyState::Released}; }
 
@@ -75,49 +73,43 @@ TEST(HotkeyManager, FiresPressedAndReleasedByTheRules) {
   const ManagerCase cases[] = {
       {"auto-repeat fires nothing until the key goes up",
        {"option+space"},
-       {flags_changed(58, OPTION), down(49, OPTION), down(49, OPTION), down(49, OPTION), up(49, OPTION),
-        flags_changed(58, 0)},
+       {down(ALT_L), down(SPACE, ALT), down(SPACE, ALT), down(SPACE, ALT), up(SPACE, ALT), up(ALT_L, ALT)},
        {pressed(0), released(0)}},
       {"releasing the modifier first releases the hotkey",
        {"option+space"},
-       {flags_changed(58, OPTION), down(49, OPTION), flags_changed(58, 0), up(49)},
+       {down(ALT_L), down(SPACE, ALT), up(ALT_L, ALT), up(SPACE)},
        {pressed(0), released(0)}},
       {"fn: a shift press while held fires nothing, its release releases fn",
        {"fn"},
-       {flags_changed(63, FUNCTION), flags_changed(56, FUNCTION | SHIFT), flags_changed(56, FUNCTION),
-        flags_changed(63, 0)},
+       {fn(InputEventType::KeyDown), down(SHIFT_L), up(SHIFT_L, SHIFT), fn(InputEventType::KeyUp)},
        {pressed(0), released(0)}},
       {"modifier-only hotkey fires on the press that completes it",
        {"cmd+shift"},
-       {flags_changed(55, COMMAND), flags_changed(56, COMMAND | SHIFT), flags_changed(56, COMMAND),
-        flags_changed(55, 0)},
+       {down(SUPER_L), down(SHIFT_L, SUPER), up(SHIFT_L, SUPER | SHIFT), up(SUPER_L, SUPER)},
        {pressed(0), released(0)}},
       {"an extra modifier pressed and released while a key hotkey is held",
        {"ctrl+a"},
-       {flags_changed(59, CONTROL), down(0, CONTROL), flags_changed(56, CONTROL | SHIFT), flags_changed(56, CONTROL),
-        up(0, CONTROL)},
+       {down(CONTROL_L), down(A, CONTROL), down(SHIFT_L, CONTROL), up(SHIFT_L, CONTROL | SHIFT), up(A, CONTROL)},
        {pressed(0), released(0)}},
       {"a key pressed with an extra modifier does not fire",
        {"ctrl+a"},
-       {flags_changed(59, CONTROL), flags_changed(56, CONTROL | SHIFT), down(0, CONTROL | SHIFT),
-        up(0, CONTROL | SHIFT)},
+       {down(CONTROL_L), down(SHIFT_L, CONTROL), down(A, CONTROL | SHIFT), up(A, CONTROL | SHIFT)},
        {}},
       {"the wrong side does not fire a side-specific hotkey",
        {"cmd_left+a"},
-       {flags_changed(54, COMMAND), down(0, COMMAND), up(0, COMMAND)},
+       {down(SUPER_R), down(A, SUPER), up(A, SUPER)},
        {}},
       {"both of cmd+a and cmd_left+a fire with left command",
        {"cmd+a", "cmd_left+a"},
-       {flags_changed(55, COMMAND), down(0, COMMAND), up(0, COMMAND)},
+       {down(SUPER_L), down(A, SUPER), up(A, SUPER)},
        {pressed(0), pressed(1), released(0), released(1)}},
       {"a modifier-only hotkey does not fire on a key press",
        {"option"},
-       {flags_changed(58, OPTION), down(0, OPTION), up(0, OPTION), flags_changed(58, 0)},
+       {down(ALT_L), down(A, ALT), up(A, ALT), up(ALT_L, ALT)},
        {pressed(0), released(0)}},
       {"a mouse button with a modifier",
        {"cmd+mouseleft"},
-       {flags_changed(55, COMMAND), {KeyEventType::LeftMouseDown, 0, COMMAND, 0},
-        {KeyEventType::LeftMouseUp, 0, COMMAND, 0}},
+       {down(SUPER_L), button(InputEventType::ButtonDown, 1, SUPER), button(InputEventType::ButtonUp, 1, SUPER)},
        {pressed(0), released(0)}},
   };
   for (const auto& c : cases) {
@@ -131,9 +123,9 @@ TEST(HotkeyManager, FiresPressedAndReleasedByTheRules) {
 TEST(HotkeyManager, UnregisteringAHeldHotkeySendsNoRelease) {
   Harness harness;
   const HotkeyId id = harness.add("f6");
-  EXPECT_EQ(harness.run({down(97)}), (std::vector<HotkeyEvent>{pressed(0)}));
+  EXPECT_EQ(harness.run({down(F6)}), (std::vector<HotkeyEvent>{pressed(0)}));
   ASSERT_TRUE(harness.manager().unregister_hotkey(id).is_ok());
-  EXPECT_EQ(harness.run({up(97)}), std::vector<HotkeyEvent>{});
+  EXPECT_EQ(harness.run({up(F6)}), std::vector<HotkeyEvent>{});
 }
 
 TEST(HotkeyManager, IdentifiersAndRegistrationErrors) {
@@ -154,17 +146,17 @@ TEST(HotkeyManager, IdentifiersAndRegistrationErrors) {
   EXPECT_EQ(manager.register_hotkey(Hotkey::from_str("cmd+a").value()).value(), HotkeyId{3});
 
   // The swallowed set follows the registry.
-  EXPECT_EQ(harness.source().swallowed(), (std::vector<os::SwallowedKey>{{49, OPTION}, {0, COMMAND}}));
+  EXPECT_EQ(harness.source().swallowed(), (std::vector<os::SwallowedKey>{{SPACE, ALT}, {A, SUPER}}));
   ASSERT_TRUE(manager.unregister_hotkey(HotkeyId{0}).is_ok());
-  EXPECT_EQ(harness.source().swallowed(), (std::vector<os::SwallowedKey>{{0, COMMAND}}));
+  EXPECT_EQ(harness.source().swallowed(), (std::vector<os::SwallowedKey>{{A, SUPER}}));
 }
 
 TEST(HotkeyManager, CreationAndStop) {
-  auto untrusted = std::make_shared<os::FakeKeySource>();
-  untrusted->set_trusted(false);
-  auto denied = HotkeyManager::new_with_blocking(untrusted);
+  auto unavailable = std::make_shared<os::FakeKeySource>();
+  unavailable->set_capture_unavailable("The X display cannot be opened");
+  auto denied = HotkeyManager::new_with_blocking(unavailable);
   ASSERT_TRUE(denied.is_err());
-  EXPECT_EQ(denied.error().kind(), ErrorKind::AccessibilityNotGranted);
+  EXPECT_EQ(denied.error().kind(), ErrorKind::CaptureUnavailable);
 
   auto source = std::make_shared<os::FakeKeySource>();
   auto manager = HotkeyManager::new_with_blocking(source).value();

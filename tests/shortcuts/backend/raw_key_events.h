@@ -1,27 +1,38 @@
 #pragma once
-// Raw key events as the key source delivers them, for feeding the listener
-// and the hotkey manager in tests.
+// Raw key events as the key source delivers them (X key codes of a US map,
+// the modifier mask before the event), for feeding the listener and the
+// hotkey manager in tests.
 
 #include <cstdint>
 
+#include "os/fake/fake_key_source.h"
 #include "os/key_source.h"
 
 namespace brindlow::shortcuts::backend::raw_keys {
 
-using os::KeyEventType;
+using os::InputEventType;
 using os::RawKeyEvent;
+using namespace os::us_key;
 
-inline constexpr std::uint64_t SHIFT = os::KEY_FLAG_SHIFT;
-inline constexpr std::uint64_t CONTROL = os::KEY_FLAG_CONTROL;
-inline constexpr std::uint64_t OPTION = os::KEY_FLAG_OPTION;
-inline constexpr std::uint64_t COMMAND = os::KEY_FLAG_COMMAND;
-inline constexpr std::uint64_t FUNCTION = os::KEY_FLAG_FUNCTION;
-inline constexpr std::uint64_t CAPS = os::KEY_FLAG_CAPS_LOCK;
+inline constexpr std::uint32_t SHIFT = os::SHIFT_MASK;
+inline constexpr std::uint32_t CONTROL = os::CONTROL_MASK;
+inline constexpr std::uint32_t ALT = os::ALT_MASK;
+inline constexpr std::uint32_t SUPER = os::SUPER_MASK;
+inline constexpr std::uint32_t LOCK = os::LOCK_MASK;
 
-inline RawKeyEvent flags_changed(std::uint16_t code, std::uint64_t flags = 0) {
-  return {KeyEventType::FlagsChanged, code, flags, 0};
+inline RawKeyEvent down(std::uint8_t code, std::uint32_t state = 0) {
+  return os::us_key_event(InputEventType::KeyDown, code, state);
 }
-inline RawKeyEvent down(std::uint16_t code, std::uint64_t flags = 0) { return {KeyEventType::KeyDown, code, flags, 0}; }
-inline RawKeyEvent up(std::uint16_t code, std::uint64_t flags = 0) { return {KeyEventType::KeyUp, code, flags, 0}; }
+inline RawKeyEvent up(std::uint8_t code, std::uint32_t state = 0) {
+  return os::us_key_event(InputEventType::KeyUp, code, state);
+}
+inline RawKeyEvent button(InputEventType type, std::uint8_t number, std::uint32_t state = 0) {
+  return {type, 0, 0, state, number};
+}
+// A key whose symbol is the keyboard's Fn, where a map gives one.
+inline constexpr std::uint8_t FN_KEY = 151;
+inline RawKeyEvent fn(InputEventType type, std::uint32_t state = 0) {
+  return {type, FN_KEY, os::keysym::FN, state, 0};
+}
 
 }  // namespace brindlow::shortcuts::backend::raw_keys

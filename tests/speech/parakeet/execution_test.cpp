@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -88,6 +89,33 @@ std::size_t thread_count() {
 // share the process's one pool and add no thread of their own, while a
 // session of another width (the diariser's, beside it in a meeting import)
 // still gets its own.
+// A process held to fewer processors than the machine has (a container's
+// cores, a taskset) gets threads for those it may use, not for the machine.
+TEST(ParakeetSession, ThreadCountFollowsTheProcessorsThisProcessMayUse) {
+  cpu_set_t saved;
+  CPU_ZERO(&saved);
+  ASSERT_EQ(::sched_getaffinity(0, sizeof saved, &saved), 0);
+  const int allowed = CPU_COUNT(&saved);
+  EXPECT_EQ(usable_processors(), static_cast<unsigned>(allowed));
+  if (allowed < 2) GTEST_SKIP() << "one processor: nothing to hold the thread to";
+  int first = 0;
+  while (!CPU_ISSET(first, &saved)) ++first;
+  for (int count : {1, 2}) {
+    if (count > allowed) continue;
+    cpu_set_t held;
+    CPU_ZERO(&held);
+    for (int cpu = first, added = 0; added < count; ++cpu) {
+      if (!CPU_ISSET(cpu, &saved)) continue;
+      CPU_SET(cpu, &held);
+      ++added;
+    }
+    ASSERT_EQ(::sched_setaffinity(0, sizeof held, &held), 0);
+    EXPECT_EQ(usable_processors(), static_cast<unsigned>(count));
+    EXPECT_EQ(recogniser_thread_count(), static_cast<std::size_t>(count));
+  }
+  ASSERT_EQ(::sched_setaffinity(0, sizeof saved, &saved), 0);
+}
+
 TEST(ParakeetSession, SessionsAtTheRecognisersWidthShareOneThreadPool) {
   testing::use_test_runtime();
   const std::size_t width = shared_pool_threads();

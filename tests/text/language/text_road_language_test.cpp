@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/library_pages.h"
-#include "text/language/language_id.h"
 #include "text/parakeet_text/finalize.h"
+#include "text/post_processing_rules.h"
 
 namespace brindlow::text {
 namespace {
@@ -63,19 +62,25 @@ TEST(TextRoadLanguage, AShortSpanishSayingMeetsNoFrenchRules) {
   EXPECT_EQ(parakeet_text::finalize_parakeet_text_with_profile(sentence, text_road_language(sentence, "fr")), sentence);
 }
 
-// The classifier's tables released between dictations read the same once
-// faulted back in, or once the next press mapped them again.
-TEST(TextRoadLanguage, ReleasedClassifierTablesStillReadTheSame) {
-  const std::string portuguese = "Ele comprou um livro para a filha na semana passada.";
-  const std::string french = "Je voudrais réserver une table pour deux personnes ce soir.";
-  ASSERT_EQ(text_road_language(portuguese, "en"), "pt");
-  EXPECT_GT(release_language_id_pages(), 0u);
-  EXPECT_EQ(text_road_language(portuguese, "en"), "pt");
-  EXPECT_EQ(text_road_language(french, "en"), "fr");
-  EXPECT_GT(release_language_id_pages(), 0u) << "the texts above mapped some of the tables again";
-  (void)restore_library_pages();
-  EXPECT_FALSE(library_pages_released());
-  EXPECT_EQ(text_road_language(french, "en"), "fr");
+// A setting of another language is a strong hint against English: a
+// Portuguese sentence whose one clear function word is shared with English
+// ("do") keeps its article "um", and a Spanish "ten" stays the verb, under
+// the setting, "auto" and "en" alike.
+TEST(TextRoadLanguage, AClearSettingIsNotOverruledByOneSharedWord) {
+  const char* sentences[] = {"Abri um arquivo do sistema.", "Baixei um programa do site.",
+                             "Vi um filme do Almodóvar ontem.", "Ten cuidado y ten paciencia.",
+                             "Sé fuerte y ten valor."};
+  for (const char* sentence : sentences) {
+    const std::string own = std::string_view(sentence).find(" um ") != std::string_view::npos ? "pt" : "es";
+    for (const char* setting : {own.c_str(), "auto", "en"}) {
+      const std::string road = text_road_language(sentence, setting);
+      EXPECT_EQ(road, own) << sentence << " / " << setting;
+      EXPECT_EQ(post_processing::remove_fillers(parakeet_text::finalize_parakeet_text_with_profile(sentence, road),
+                                                road),
+                sentence)
+          << sentence << " / " << setting;
+    }
+  }
 }
 
 }  // namespace

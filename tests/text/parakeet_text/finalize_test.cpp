@@ -115,7 +115,7 @@ TEST(FinalizeParakeetText, LanguageBranches) {
       {"the recording took one or 2 minutes in a poll. voice", "en",
        "The recording took one or two minutes in a polished voice"},
       {"one or 2 minutes", "en", "One or two minutes"},
-      {"Oh, oh, oh, I almost forgot", "en", "Oh, I almost forgot"},
+      {"Oh, oh, oh, I almost forgot", "en", "Oh, oh, oh, I almost forgot"},
       {"we met at nine. Thirty people showed up", "en", "We met at nine. Thirty people showed up"},
       // The code is exact: other spellings get the generic rules only.
       {"open i said", "EN", "Open i said"},
@@ -174,7 +174,8 @@ TEST(FinalizeParakeetText, CommonTail) {
       {"'", "de", "'"},
       // Fillers between separators.
       {"uh uh hello", "de", "Hello"},
-      {"so, ah, yes", "de", "So, yes"},
+      {"so, uh, yes", "de", "So, yes"},
+      {"so, ah, yes", "de", "So, ah, yes"},
       // Each language's own fillers, with their punctuation; the capital moves on.
       {"Um, I think so.", "en", "I think so."},
       {"Well, um, I guess so.", "en", "Well, I guess so."},
@@ -198,7 +199,10 @@ TEST(FinalizeParakeetText, CommonTail) {
       // widest it can reach, and after a long text.
       {"ok , mm-hmm .", "fr", "Ok"},
       {"ok. mm-hmm?!", "en", "Ok"},
-      {"we are done. and !", "en", "We are done."},
+      {"we are done. and", "en", "We are done."},
+      // Asked or exclaimed, it is a sentence of its own.
+      {"I said so. And?", "en", "I said so. And?"},
+      {"il est parti. Alors !", "fr", "Il est parti. Alors!"},
       {"c'est fini ! donc", "fr", "C'est fini!"},
       {"Done . ! ?", "fr", "Done."},
       {(std::string(200, 'a') + " b c d e f g, mm-hmm").c_str(), "de", (std::string(1, 'A') + std::string(199, 'a') + " b c d e f g").c_str()},
@@ -209,11 +213,12 @@ TEST(FinalizeParakeetText, CommonTail) {
       {"code 1 1 1 2", "en", "Code 1 1 1 2"},
       {"mon numéro est le 06 06 06 12 34", "fr", "Mon numéro est le 06 06 06 12 34"},
       {"at 10:30, 10:30, 10:30", "es", "At 10:30, 10:30, 10:30"},
-      {"A4 A4 A4 paper", "de", "A4 paper"},
+      {"A4 A4 A4 paper", "de", "A4 A4 A4 paper"},
       {"very very good", "de", "Very very good"},
-      {"No, no, no.", "de", "No."},
+      {"No, no, no.", "de", "No, no, no."},
       {"No. No. No.", "de", "No. No. No."},
-      {"(no no no)", "de", "(no)"},
+      {"(no no no)", "de", "(no no no)"},
+      {"(the the the cat)", "de", "(the cat)"},
       // Layout and the first letter.
       {"one\ntwo\nthree", "de", "One two three"},
       {"hello\nworld", "de", "Hello\nworld"},
@@ -261,7 +266,7 @@ TEST(FinalizeParakeetText, TwoWordHours) {
 // rules see one spelling.
 TEST(FinalizeParakeetText, TextIsComposedBeforeTheRules) {
   expect_all({
-      {"cafe\u0301 cafe\u0301 cafe\u0301 ici", "de", "Café ici"},
+      {"cafe\u0301 cafe\u0301 cafe\u0301 ici", "de", "Café café café ici"},
       {"e\u0301lan", "de", "\u00C9lan"},
       {"le probleme de se\u0301curite\u0301", "fr", "Le problème de sécurité"},
   });
@@ -270,14 +275,76 @@ TEST(FinalizeParakeetText, TextIsComposedBeforeTheRules) {
 TEST(FinalizeParakeetText, RepeatedWordCollapse) {
   EXPECT_EQ(collapse_repeated_words("No no"), "No no");
   EXPECT_EQ(collapse_repeated_words("a\nb"), "a\nb");
-  EXPECT_EQ(collapse_repeated_words("go go go, now"), "go, now");
-  EXPECT_EQ(collapse_repeated_words("Oui oui OUI! oui"), "Oui! oui");
   EXPECT_EQ(collapse_repeated_words("- - - x"), "- - - x");
-  EXPECT_EQ(collapse_repeated_words("Ça ça ÇA va"), "Ça va");
-  // The commas between the repeats go with them; other marks stay.
-  EXPECT_EQ(collapse_repeated_words("Lisp, Lisp, Lisp Machine"), "Lisp Machine");
-  EXPECT_EQ(collapse_repeated_words("No, no, no."), "No.");
-  EXPECT_EQ(collapse_repeated_words("(yes) yes yes then"), "(yes) then");
+  // Only a word the language never says twice is a stutter; the commas
+  // between its repeats go with them, other marks stay.
+  EXPECT_EQ(collapse_repeated_words("the, the, the cat", TextLanguage::English), "the cat");
+  EXPECT_EQ(collapse_repeated_words("I I I think.", TextLanguage::English), "I think.");
+  EXPECT_EQ(collapse_repeated_words("le le le chat", TextLanguage::French), "le chat");
+  EXPECT_EQ(collapse_repeated_words("Je je je pense", TextLanguage::French), "Je pense");
+  EXPECT_EQ(collapse_repeated_words("(the) the the then", TextLanguage::English), "(the) then");
+  EXPECT_EQ(collapse_repeated_words("the the. The end", TextLanguage::English), "the. The end");
+}
+
+// What a person repeats on purpose is what they said: emphasis, with or
+// without commas, of any length, laughter and set phrases, in every
+// language; and the stutter of a short function word still goes.
+TEST(FinalizeParakeetText, EmphasisStaysAndStuttersGo) {
+  expect_all({
+      {"It is very, very, very cold.", "en", "It is very, very, very cold."},
+      {"No, no, no, not that one.", "en", "No, no, no, not that one."},
+      {"Ha ha ha", "en", "Ha ha ha"},
+      {"blah blah blah", "en", "Blah blah blah"},
+      {"Run, run, run!", "en", "Run, run, run!"},
+      {"knock knock knock, who's there", "en", "Knock knock knock, who's there"},
+      {"go go go, now", "de", "Go go go, now"},
+      {"Oui oui OUI! oui", "fr", "Oui oui OUI! oui"},
+      {"c'est très très très bien", "fr", "C'est très très très bien"},
+      {"Ça ça ça va", "fr", "Ça ça ça va"},
+      {"no, no, no, así no", "es", "No, no, no, así no"},
+      {"jaja ja ja ja", "es", "Jaja ja ja ja"},
+      {"não, não, não, assim não", "pt", "Não, não, não, assim não"},
+      {"muito muito muito bom", "pt", "Muito muito muito bom"},
+      // Stutters.
+      {"I I I think so", "en", "I think so"},
+      {"the the cat sat", "en", "The cat sat"},
+      {"je je pense que oui", "fr", "Je pense que oui"},
+      {"c'est la faute de de la pluie", "fr", "C'est la faute de la pluie"},
+      {"el el perro ladra", "es", "El perro ladra"},
+      {"eu eu eu acho que sim", "pt", "Eu acho que sim"},
+  });
+}
+
+// Product and model names are repaired only where they cannot be an
+// ordinary word: the bird, a written address, an option's value.
+TEST(FinalizeParakeetText, ProductWordsInOrdinaryText) {
+  expect_all({
+      {"my parakeet sings every morning", "en", "My parakeet sings every morning"},
+      {"mon parakeet chante", "fr", "Mon parakeet chante"},
+      {"the parakit model is fast", "en", "The Parakeet model is fast"},
+      {"the parakeet v three model", "en", "The Parakeet V3 model"},
+      {"visit brindlow.com today", "en", "Visit brindlow.com today"},
+      {"write to help@brindlow.com", "en", "Write to help@brindlow.com"},
+      {"escríbenos a soporte@brindlow.es", "es", "Escríbenos a soporte@brindlow.es"},
+      {"I opened brindlo and dictated", "en", "I opened Brindlow and dictated"},
+      {"run it with -x two", "en", "Run it with -x two"},
+      {"try the flag /v three", "en", "Try the flag /v three"},
+      {"paper size A four", "en", "Paper size A4"},
+  });
+}
+
+// Number words of one language are read only in text of that language:
+// the Spanish "ten" is the verb, whatever letter stands before it.
+TEST(FinalizeParakeetText, EnglishNumberWordsOnlyInEnglish) {
+  expect_all({
+      {"Ten cuidado y ten paciencia.", "es", "Ten cuidado y ten paciencia."},
+      {"Sé fuerte y ten valor.", "es", "Sé fuerte y ten valor."},
+      {"la opción B ten en cuenta", "es", "La opción B ten en cuenta"},
+      {"o plano B one day", "pt", "O plano B one day"},
+      {"Il a dit a two", "fr", "Il a dit a two"},
+      {"la vitamine B six", "fr", "La vitamine B6"},
+      {"give me a b two", "en", "Give me a B2"},
+  });
 }
 
 TEST(FinalizeParakeetText, ConcurrentFirstUseCompilesEachPatternOnce) {

@@ -113,7 +113,8 @@ TEST(SpokenNumbers, WordLevelConversion) {
       {"room. One two", "room. One two"},
       {"room one two", "room 12"},
       {"need one two", "need one two"},
-      {"one two three", "123"},
+      {"one two three", "one two three"},
+      {"nine one one", "911"},
       {"call extension four oh two now", "call extension 402 now"},
       // Times.
       {"at three thirty pm", "at 3:30 pm"},
@@ -166,7 +167,8 @@ TEST(SpokenNumbers, WordLevelConversion) {
       {"march twenty twenty four", "March 2024"},
       // The modal verb is not the month.
       {"we may two", "we may two"},
-      {"May two", "May 2"},
+      {"May two", "May two"},
+      {"on May two", "on May 2"},
       // Too large to write as digits: the run stays as spoken.
       {"one hundred hundred hundred hundred hundred hundred hundred hundred hundred hundred dollars",
        "one hundred hundred hundred hundred hundred hundred hundred hundred hundred hundred dollars"},
@@ -258,6 +260,48 @@ TEST(SpokenNumbers, ReadAsWhatTheWordsAroundThemSay) {
       {"born on July fourth seventeen seventy six", "born on July 4 1776"},
       {"in October ten sixty six", "in October 1066"},
       {"November nineteen eighty nine", "November 1989"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(convert_spoken_numbers(c.in), c.out) << c.in;
+}
+
+// A number word becomes digits only as a number: idioms that count, counting
+// aloud and lists of counted words stay words, the two numbers of a range
+// take one form, and a number is written whole or not at all.
+TEST(SpokenNumbers, OnlyNumbersBecomeDigits) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      // Idioms.
+      {"May one day bring peace.", "May one day bring peace."},
+      {"one day we will go", "one day we will go"},
+      {"a zero day exploit", "a zero day exploit"},
+      {"one way or another", "one way or another"},
+      {"zero times", "zero times"},
+      {"one app for all", "one app for all"},
+      {"it costs one dollar", "it costs 1 dollar"},
+      {"zero percent interest", "0 percent interest"},
+      {"two days later", "2 days later"},
+      // Counting aloud.
+      {"five six seven eight", "five six seven eight"},
+      {"and one two three four", "and one two three four"},
+      {"oh oh oh", "oh oh oh"},
+      {"my pin is one two three four.", "my pin is 1234."},
+      {"call nine one one", "call 911"},
+      {"the code is two four six eight", "the code is 2468"},
+      // Ranges.
+      {"seven or eight times", "7 or 8 times"},
+      {"two to three days", "2 to 3 days"},
+      {"one or two days", "1 or 2 days"},
+      {"twenty or thirty minutes", "20 or 30 minutes"},
+      // Whole or none.
+      {"in December two thousand eleven", "in December 2011"},
+      {"May two thousand and nine", "May 2009"},
+      {"on May two", "on May 2"},
+      {"June two thousand twenty", "June 2020"},
+      {"twenty dollars and fifty cents", "20 dollars and 50 cents"},
+      {"ninety nine cents", "99 cents"},
   };
   for (const auto& c : cases) EXPECT_EQ(convert_spoken_numbers(c.in), c.out) << c.in;
 }
