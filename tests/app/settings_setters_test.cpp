@@ -1,5 +1,6 @@
 // The settings setters through the dispatcher, on a real SettingsStore in a
 // temporary data folder with an in-memory secret store.
+#include "commands/post_processing/commands.h"
 #include "commands/settings/commands.h"
 
 #include <gtest/gtest.h>
@@ -94,7 +95,13 @@ class SettingsSetters : public ::testing::Test {
   shell::AppHandle app{fake};
   std::shared_ptr<settings::SettingsStore> store;
   AsyncRuntime runtime{AsyncRuntime::Options{1, 1}};
-  command_kit::CommandDispatcher dispatcher{app, &runtime, command_kit::entries_of(commands::settings_record::declarations(), paths)};
+  // The settings' setters and the post-processing ones, which share their lane.
+  static std::vector<command_kit::CommandDeclaration> setter_declarations() {
+    auto all = commands::settings_record::declarations();
+    for (auto& declaration : commands::post_processing::declarations()) all.push_back(std::move(declaration));
+    return all;
+  }
+  command_kit::CommandDispatcher dispatcher{app, &runtime, command_kit::entries_of(setter_declarations(), paths)};
   testing::LogCapture logs;
 };
 
