@@ -55,16 +55,24 @@ endfunction()
 # compile, and two overloads of one name would let a call pick the other
 # file's.
 set(BRINDLOW_UNITY_BATCH 8 CACHE STRING "Product source files per unit")
+# A unit's cost grows with the code it holds, so a unit is also closed once
+# its files hold about this many KiB of source: one large unit would hold
+# up a build on many cores and be the one a small edit recompiles. A
+# folder whose code costs more per byte (the command declarations) sets a
+# budget of its own on its library:
+#   set_property(TARGET <library> PROPERTY BRINDLOW_UNITY_BUDGET <KiB>)
+set(BRINDLOW_UNITY_BUDGET 128 CACHE STRING "Most KiB of product source in one unit")
 
-# brindlow_unit_files(<out_var> <name> <root> <batch> <own_loggers> <files...>)
+# brindlow_unit_files(<out_var> <name> <root> <batch> <budget_kib> <own_loggers> <files...>)
 # Writes the units that compile <files> together, units/<name>_<i>.cpp in
 # the current binary folder, and answers their paths: as few units as
-# <batch> files a unit allow, filled evenly (a unit of one left-over file
-# would share nothing). Each file is included by its path under <root>,
-# never by an absolute path, which would be part of the unit's text and so
-# of its compiler-cache key. With <own_loggers> true, each file's LOG is
-# given a name of its own inside the unit.
-function(brindlow_unit_files out_var name root batch own_loggers)
+# <batch> files and <budget_kib> KiB of source a unit allow, filled evenly
+# by size in the files' order (a unit of one small left-over file would
+# share nothing). Each file is included by its path under <root>, never by
+# an absolute path, which would be part of the unit's text and so of its
+# compiler-cache key. With <own_loggers> true, each file's LOG is given a
+# name of its own inside the unit.
+function(brindlow_unit_files out_var name root batch budget own_loggers)
   set(members ${ARGN})
   set(units "")
   list(LENGTH members n)
@@ -72,10 +80,38 @@ function(brindlow_unit_files out_var name root batch own_loggers)
     set(${out_var} "" PARENT_SCOPE)
     return()
   endif()
-  math(EXPR n_units "(${n} + ${batch} - 1) / ${batch}")
-  set(text "")
-  set(done 0)
+  set(total 0)
   foreach(src IN LISTS members)
+    file(SIZE "${src}" size)
+    set(size_of_${src} ${size})
+    math(EXPR total "${total} + ${size}")
+  endforeach()
+  math(EXPR by_count "(${n} + ${batch} - 1) / ${batch}")
+  math(EXPR by_size "(${total} + ${budget} * 1024 - 1) / (${budget} * 1024)")
+  set(n_units ${by_count})
+  if(by_size GREATER n_units)
+    set(n_units ${by_size})
+  endif()
+  if(n_units GREATER n)
+    set(n_units ${n})
+  endif()
+  # A file goes to the next unit when the current one already holds a
+  # batch, or when more than half of the file would lie beyond the current
+  # unit's even share of the total.
+  set(text "")
+  set(count 0)
+  set(filled 0)
+  foreach(src IN LISTS members)
+    list(LENGTH units made)
+    math(EXPR share "${total} * (${made} + 1) / ${n_units}")
+    math(EXPR midpoint "${filled} + ${size_of_${src}} / 2")
+    if(count GREATER 0 AND (count GREATER_EQUAL batch OR midpoint GREATER share))
+      set(unit "${CMAKE_CURRENT_BINARY_DIR}/units/${name}_${made}.cpp")
+      file(CONFIGURE OUTPUT "${unit}" CONTENT "${text}" @ONLY)
+      list(APPEND units "${unit}")
+      set(text "")
+      set(count 0)
+    endif()
     file(RELATIVE_PATH rel "${root}" "${src}")
     if(own_loggers)
       string(MAKE_C_IDENTIFIER "${rel}" id)
@@ -83,16 +119,13 @@ function(brindlow_unit_files out_var name root batch own_loggers)
     else()
       string(APPEND text "#include \"${rel}\"\n")
     endif()
-    math(EXPR done "${done} + 1")
-    list(LENGTH units made)
-    math(EXPR due "${n} * (${made} + 1) / ${n_units}")
-    if(done EQUAL due)
-      set(unit "${CMAKE_CURRENT_BINARY_DIR}/units/${name}_${made}.cpp")
-      file(CONFIGURE OUTPUT "${unit}" CONTENT "${text}" @ONLY)
-      list(APPEND units "${unit}")
-      set(text "")
-    endif()
+    math(EXPR count "${count} + 1")
+    math(EXPR filled "${filled} + ${size_of_${src}}")
   endforeach()
+  list(LENGTH units made)
+  set(unit "${CMAKE_CURRENT_BINARY_DIR}/units/${name}_${made}.cpp")
+  file(CONFIGURE OUTPUT "${unit}" CONTENT "${text}" @ONLY)
+  list(APPEND units "${unit}")
   set(${out_var} "${units}" PARENT_SCOPE)
 endfunction()
 
@@ -105,6 +138,10 @@ function(brindlow_write_units target)
   if(BRINDLOW_UNITY_BATCH LESS_EQUAL 1)
     target_sources(${target} PRIVATE ${sources})
     return()
+  endif()
+  get_target_property(budget ${target} BRINDLOW_UNITY_BUDGET)
+  if(NOT budget)
+    set(budget ${BRINDLOW_UNITY_BUDGET})
   endif()
   # Each file is alone or in the group of its options.
   set(alone "")
@@ -138,7 +175,7 @@ function(brindlow_write_units target)
         list(APPEND members "${src}")
       endif()
     endforeach()
-    brindlow_unit_files(units "${target}_${group}" "${root}" ${BRINDLOW_UNITY_BATCH} TRUE ${members})
+    brindlow_unit_files(units "${target}_${group}" "${root}" ${BRINDLOW_UNITY_BATCH} ${budget} TRUE ${members})
     set(opts "${opts_of_${key}}")
     if(opts)
       set_source_files_properties(${units} PROPERTIES COMPILE_OPTIONS "${opts}")

@@ -239,10 +239,10 @@ TEST(RecorderCaptureTest, ResamplesADefault48kStereoI16Capture) {
 }
 
 TEST(RecorderCaptureTest, NonFiniteDeviceSamplesBecomeSilenceAndAreCountedOnce) {
+  brindlow::testing::LogCapture logs;
   Rig rig;
   auto& recorder = rig.open();
   rig.start();
-  brindlow::testing::LogCapture logs;
   std::vector<float> block = constant(4800, 0.5f);
   block[10] = NAN;
   block[20] = INFINITY;
@@ -264,9 +264,9 @@ TEST(RecorderCaptureTest, NonFiniteDeviceSamplesBecomeSilenceAndAreCountedOnce) 
 }
 
 TEST(RecorderCaptureTest, PrebufferReplaysTheLast510msOnceAndIsThenEmpty) {
+  testing::LogCapture logs;
   Rig rig;
   auto& recorder = rig.open();
-  testing::LogCapture logs;
   for (int i = 0; i < 20; ++i) rig.play(constant(1440, static_cast<float>(i) / 100.0f));  // 1.8 s idle
   rig.start();
   auto samples = recorder.stop();
@@ -462,10 +462,10 @@ TEST(RecorderCaptureTest, SnapshotAfterStopAndStopWhileIdle) {
 }
 
 TEST(RecorderCaptureTest, PausedChunksAreMeteredButNeitherRecordedNorPrebuffered) {
+  testing::LogCapture logs;
   Rig rig;
   rig.c.paused = std::make_shared<std::atomic<bool>>(true);
   auto& recorder = rig.open();
-  testing::LogCapture logs;
   for (int i = 0; i < 4; ++i) rig.play(constant(512, 0.2f));
   rig.start();
   for (int i = 0; i < 4; ++i) rig.play(constant(512, 0.2f));
@@ -626,11 +626,11 @@ TEST(RecorderVadTest, WithoutDetectorEveryFrameIsKeptAndNoHookFires) {
 }
 
 TEST(RecorderVadTest, AFailingDetectorReportsEachFrameAndRecordsNothing) {
+  testing::LogCapture logs;
   Rig rig;
   rig.with_vad(std::make_unique<LoudnessVad>(true));
   rig.with_hooks();
   auto& recorder = rig.open();
-  testing::LogCapture logs;
   rig.start();
   rig.play(constant(3 * 480, 0.5f));
   auto samples = recorder.stop();
@@ -647,9 +647,9 @@ TEST(RecorderVadTest, AFailingDetectorReportsEachFrameAndRecordsNothing) {
 }
 
 TEST(RecorderStreamTest, UnplugWhileRecordingReportsAndStopStillAnswers) {
+  testing::LogCapture logs;
   Rig rig;
   auto& recorder = rig.open();
-  testing::LogCapture logs;
   rig.start();
   rig.play(constant(960, 0.3f));
   rig.host->last_stream()->unplug();
@@ -672,9 +672,11 @@ TEST(RecorderStreamTest, UnplugWhileRecordingReportsAndStopStillAnswers) {
 }
 
 TEST(RecorderStreamTest, ADisconnectedSampleQueueIsLoggedOnceAndCommandsAreStillServed) {
+  // Made first so it outlives the recorder's worker, which may still be
+  // logging while the rig goes.
+  testing::LogCapture logs;
   Rig rig;
   auto& recorder = rig.open();
-  testing::LogCapture logs;
   rig.start();
   rig.play(constant(480, 0.3f));
   rig.host->last_stream()->disconnect();

@@ -18,7 +18,8 @@ set(audio_tsan_sources
   "${CMAKE_SOURCE_DIR}/src/audio/recording.cpp"
   "${CMAKE_CURRENT_SOURCE_DIR}/audio/recorder_test.cpp"
   "${CMAKE_CURRENT_SOURCE_DIR}/audio/recording_test.cpp")
-add_executable(audio_tsan_tests ${audio_tsan_sources})
+brindlow_tsan_sources(audio_tsan audio_tsan_units ${audio_tsan_sources})
+add_executable(audio_tsan_tests ${audio_tsan_units})
 target_compile_options(audio_tsan_tests PRIVATE ${BRINDLOW_TSAN_COMPILE_OPTIONS})
 brindlow_use_pch(audio_tsan_tests brindlow_pch_tsan)
 target_link_options(audio_tsan_tests PRIVATE -fsanitize=thread)

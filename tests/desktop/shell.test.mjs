@@ -48,6 +48,9 @@ test("a failed paste shows one message, and an expected one a notice that goes",
   assert.equal((await page.messages()).length, 1, JSON.stringify(await page.messages()));
   assert.equal(await page.locator("#messages li.error").count(), 1);
   await page.locator("#messages li button").click();
+  // The pointer left resting on the dismissed message would be over the
+  // notice that takes its place, and a notice under the pointer is held.
+  await page.page.mouse.move(0, 0);
 
   await page.page.clock.install();
   const wayland = "Failed to paste transcription: On a Wayland desktop Brindlow cannot paste into other programs.";

@@ -188,15 +188,31 @@ TEST(GtkShell, PagesFromElsewhereOrInStrangeWindowsReachNoCommand) {
   const auto deadline = std::chrono::steady_clock::now() + PAGE_BOUND;
   std::optional<std::chrono::steady_clock::time_point> settled_at;
   bool started = false;
+  bool foreign_asked = false;
   bool finished = false;
   Ticker ticker(app, [&] {
     if (finished) return;
+    if (std::chrono::steady_clock::now() > deadline) {
+      finished = true;
+      app->exit(3);
+      return;
+    }
     if (!started) {
       started = true;
-      ASSERT_TRUE(gtk->create_window(window_on("main", "shell/pages/bridge.html")).is_ok());
-      ASSERT_TRUE(gtk->load_html("main", foreign, "http://other.invalid/").is_ok());
+      // A page of ours that calls nothing, for the foreign page to replace.
+      ASSERT_TRUE(gtk->create_window(window_on("main", "shell/pages/link.html")).is_ok());
       // Our own page, but in a window that is not one of ours.
       ASSERT_TRUE(gtk->create_window(window_on("stranger", "shell/pages/bridge.html")).is_ok());
+      return;
+    }
+    // The foreign page replaces one that has loaded: asked for while the
+    // window's first navigation still waited for its policy answer, the two
+    // were in flight in one view at once, and on a loaded machine the view
+    // could end on neither.
+    if (!foreign_asked) {
+      if (gtk->page_title("main") != std::optional<std::string>("link ready")) return;
+      foreign_asked = true;
+      ASSERT_TRUE(gtk->load_html("main", foreign, "http://other.invalid/").is_ok());
       return;
     }
     foreign_title = gtk->page_title("main");
@@ -208,9 +224,6 @@ TEST(GtkShell, PagesFromElsewhereOrInStrangeWindowsReachNoCommand) {
     if (settled_at && now - *settled_at > std::chrono::milliseconds(700)) {
       finished = true;
       app->exit(0);
-    } else if (now > deadline) {
-      finished = true;
-      app->exit(3);
     }
   });
   EXPECT_EQ(gtk->run(), 0) << "pages did not load; titles: " << foreign_title.value_or("-") << " / "

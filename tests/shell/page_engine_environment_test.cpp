@@ -1,5 +1,5 @@
-// The pages' engine option goes into the environment the web processes
-// inherit, unless the person set it, and stays out of the programs opened
+// The pages' process options go into the environment the web processes
+// inherit, unless the person set them, and stay out of the programs opened
 // for the person.
 #include <gtest/gtest.h>
 #include <glib.h>
@@ -14,28 +14,45 @@
 namespace brindlow::shell::gtk {
 namespace {
 
-constexpr const char* OPTION = "JSC_useDFGJIT";
+struct PageOption {
+  const char* name;
+  const char* ours;
+};
 
-std::optional<std::string> in_programs_opened() {
+// The options the page processes get: the engine kept off its optimising
+// compilers, and their C heap handing a freed top back at the allocator's
+// default bound.
+constexpr PageOption OPTIONS[] = {
+    {"JSC_useDFGJIT", "false"},
+    {"GLIBC_TUNABLES", "glibc.malloc.trim_threshold=131072"},
+};
+
+std::optional<std::string> in_programs_opened(const char* name) {
   char** environment = environment_for_programs_opened();
-  const char* value = g_environ_getenv(environment, OPTION);
+  const char* value = g_environ_getenv(environment, name);
   std::optional<std::string> found = value ? std::optional<std::string>(value) : std::nullopt;
   g_strfreev(environment);
   return found;
 }
 
-// One test: whether this process set the option is the process's own state.
+// One test: whether this process set an option is the process's own state.
 TEST(PageEngineEnvironment, SetForThePagesUnlessThePersonDidAndKeptFromProgramsOpened) {
-  ::setenv(OPTION, "true", 1);
+  for (const PageOption& option : OPTIONS) ::setenv(option.name, "the person's", 1);
   prepare_page_engine_environment();
-  EXPECT_STREQ(std::getenv(OPTION), "true") << "the person's own value is theirs";
-  EXPECT_EQ(in_programs_opened(), "true");
+  for (const PageOption& option : OPTIONS) {
+    SCOPED_TRACE(option.name);
+    EXPECT_STREQ(std::getenv(option.name), "the person's") << "the person's own value is theirs";
+    EXPECT_EQ(in_programs_opened(option.name), "the person's");
+  }
 
-  ::unsetenv(OPTION);
+  for (const PageOption& option : OPTIONS) ::unsetenv(option.name);
   prepare_page_engine_environment();
-  EXPECT_STREQ(std::getenv(OPTION), "false");
-  EXPECT_EQ(in_programs_opened(), std::nullopt);
-  ::unsetenv(OPTION);
+  for (const PageOption& option : OPTIONS) {
+    SCOPED_TRACE(option.name);
+    EXPECT_STREQ(std::getenv(option.name), option.ours);
+    EXPECT_EQ(in_programs_opened(option.name), std::nullopt);
+    ::unsetenv(option.name);
+  }
 }
 
 }  // namespace

@@ -207,7 +207,9 @@ TEST(KeyRecording, EndsWhenMainIsHiddenOrGone) {
     // Without a key typed: the window is looked at while the thread idles.
     auto state = f.app.try_state<NativeKeyboardState>();
     ASSERT_TRUE(ShortcutFixture::eventually([&] { return !state->recording_active.load(); }));
-    EXPECT_FALSE(keys->running());
+    // The run is marked ended before its listener is let go (that waits for
+    // the source's thread, outside the lock), so the source stops just after.
+    EXPECT_TRUE(ShortcutFixture::eventually([&] { return !keys->running(); })) << "the listener is dropped";
     f.press_space(*keys);
     EXPECT_TRUE(f.key_events().empty());
     // A new start records again.

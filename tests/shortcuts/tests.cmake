@@ -15,13 +15,14 @@ list(APPEND EXTRA_LIBS brindlow_shortcut_test_pages)
 # ctest run checks them for races. Only the threaded code is instrumented.
 if(NOT TARGET shortcut_tsan_tests)
   file(GLOB_RECURSE shortcut_backend_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/shortcuts/backend/*.cpp")
-  add_executable(shortcut_tsan_tests
+  brindlow_tsan_sources(shortcut_tsan shortcut_tsan_units
     ${shortcut_backend_sources}
     "${CMAKE_SOURCE_DIR}/src/os/fake/fake_key_source.cpp"
     "${CMAKE_SOURCE_DIR}/src/shortcuts/native_keyboard.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/shortcuts/backend/listener_test.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/shortcuts/backend/manager_test.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/shortcuts/native_keyboard_test.cpp")
+  add_executable(shortcut_tsan_tests ${shortcut_tsan_units})
   target_compile_options(shortcut_tsan_tests PRIVATE ${BRINDLOW_TSAN_COMPILE_OPTIONS})
   brindlow_use_pch(shortcut_tsan_tests brindlow_pch_tsan)
   target_link_options(shortcut_tsan_tests PRIVATE -fsanitize=thread)

@@ -28,6 +28,7 @@
 #include "settings/app_settings.h"
 #include "settings/defaults.h"
 #include "settings/persistence.h"
+#include "support/private_x_server.h"
 #include "support/temp_dir.h"
 
 namespace brindlow::testing {
@@ -43,6 +44,11 @@ class DesktopProgramTest : public ::testing::Test {
     for (const char* tool : tools) {
       if (!std::filesystem::exists(tool)) GTEST_SKIP() << tool << " is not installed";
     }
+    // A display of the test's own: on the shared one, a search for the
+    // program's window finds the windows of programs other tests run beside
+    // it, and fails when one of those goes while it is being read.
+    display.emplace("1280x800x24");
+    if (!display->ok()) GTEST_SKIP() << "Xvfb could not start a display of the test's own";
     secure = std::make_shared<security::SecureStore>(os::make_system_secret_store(security::SECURE_STORE_SERVICE),
                                                      Clock::real());
     std::filesystem::create_directories(paths.home_dir);
@@ -114,6 +120,9 @@ class DesktopProgramTest : public ::testing::Test {
   TempDir dir;
   AppPaths paths = AppPaths::under_root(dir.path());
   std::shared_ptr<security::SecureStore> secure;
+  // This process's DISPLAY while the test runs, so the program and the
+  // tools the test starts all use it.
+  std::optional<OwnDisplay> display;
 };
 
 }  // namespace brindlow::testing

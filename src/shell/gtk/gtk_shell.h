@@ -83,10 +83,10 @@ class GtkShell : public Shell {
 bool set_engine_collector_signal(int signal_number);
 
 // Before any web engine code runs, while the process has one thread: the
-// option of the pages' JavaScript engine that keeps it off its optimising
-// compilers, which the web processes read from the environment (a value the
-// person set is left as it is). Programs opened for the person (a link's
-// browser, the restarted program) do not inherit it.
+// options the web processes read from the environment (their JavaScript
+// engine kept off its optimising compilers, their C heap's trim bound); a
+// value the person set is left as it is. Programs opened for the person (a
+// link's browser, the restarted program) do not inherit them.
 void prepare_page_engine_environment();
 
 // Opens the display and initialises the plug-ins in order. Errors: the

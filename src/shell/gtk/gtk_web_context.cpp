@@ -20,11 +20,33 @@ const logging::Logger LOG("brindlow_app_lib::shell::gtk::gtk_shell");
 // engine's default is 30 s).
 constexpr double PAGE_MEMORY_POLL_SECONDS = 300.0;
 
-// The pages' engine option that keeps their scripts on the interpreter and
-// the baseline compiler.
-constexpr const char* PAGE_ENGINE_OPTIMISING_ENV = "JSC_useDFGJIT";
-// Whether this process set it (not the person).
-std::atomic<bool> PAGE_ENGINE_OPTION_SET{false};
+// What the page processes read from the environment they inherit, set by
+// this process before any of them starts.
+struct PageProcessOption {
+  const char* name;
+  const char* value;
+  // Whether this process set it (not the person).
+  std::atomic<bool> set{false};
+};
+
+PageProcessOption PAGE_PROCESS_OPTIONS[] = {
+    // The pages are forms, lists of twenty and a level meter: no script of
+    // theirs runs long enough to gain from the engine's optimising
+    // compilers. But the meter's fifty calls a second had them compile its
+    // handler anew now and then over the first twenty or thirty dictations,
+    // and each time the web process kept up to a mebibyte more; without
+    // them it holds 4 MiB less at rest, gains no more after the first
+    // dictations, and the desktop page loads as fast.
+    {"JSC_useDFGJIT", "false"},
+    // The page process's C heap (its drawing library's buffers among what
+    // it holds) hands a freed top back once it passes the allocator's
+    // default 128 KiB. Left to itself, the allocator raises that bound to
+    // twice the largest block it ever mapped and freed, and after the first
+    // dictations (the overlay shown, the meter drawn) the web process kept
+    // some 3 MiB of free heap for good, handed back by a trim in the same
+    // run.
+    {"GLIBC_TUNABLES", "glibc.malloc.trim_threshold=131072"},
+};
 
 // Pages are ours and tiny: no frames, no plug-ins, nothing fetched from
 // elsewhere. Inline script and style stay allowed since the pages use them.
@@ -133,27 +155,26 @@ void keep_navigation_on_our_pages(WindowEntry& entry) {
 }
 
 void prepare_page_engine_environment() {
-  // The pages are forms, lists of twenty and a level meter: no script of
-  // theirs runs long enough to gain from the engine's optimising compilers.
-  // But the meter's fifty calls a second had them compile its handler anew
-  // now and then over the first twenty or thirty dictations, and each time
-  // the web process kept up to a mebibyte more; without them it holds 4 MiB
-  // less at rest, gains no more after the first dictations, and the desktop
-  // page loads as fast.
-  if (std::getenv(PAGE_ENGINE_OPTIMISING_ENV)) return;
-  PAGE_ENGINE_OPTION_SET = ::setenv(PAGE_ENGINE_OPTIMISING_ENV, "false", 0) == 0;
+  for (PageProcessOption& option : PAGE_PROCESS_OPTIONS) {
+    if (std::getenv(option.name)) continue;
+    option.set = ::setenv(option.name, option.value, 0) == 0;
+  }
 }
 
 char** environment_for_programs_opened() {
   char** environment = g_get_environ();
-  if (PAGE_ENGINE_OPTION_SET) environment = g_environ_unsetenv(environment, PAGE_ENGINE_OPTIMISING_ENV);
+  for (const PageProcessOption& option : PAGE_PROCESS_OPTIONS) {
+    if (option.set) environment = g_environ_unsetenv(environment, option.name);
+  }
   return environment;
 }
 
 void default_open_external(const std::string& uri) {
   // A browser built on the same engine would read the option too.
   GAppLaunchContext* context = g_app_launch_context_new();
-  if (PAGE_ENGINE_OPTION_SET) g_app_launch_context_unsetenv(context, PAGE_ENGINE_OPTIMISING_ENV);
+  for (const PageProcessOption& option : PAGE_PROCESS_OPTIONS) {
+    if (option.set) g_app_launch_context_unsetenv(context, option.name);
+  }
   GError* error = nullptr;
   if (!g_app_info_launch_default_for_uri(uri.c_str(), context, &error)) {
     LOG.warn("[shell] could not open {}: {}", uri, error ? error->message : "unknown error");

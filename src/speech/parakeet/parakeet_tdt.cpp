@@ -1,8 +1,10 @@
 #include "speech/parakeet/parakeet_tdt.h"
 
+#include <optional>
 #include <system_error>
 
 #include "common/log.h"
+#include "speech/parakeet/decode_thread.h"
 
 namespace brindlow::speech::parakeet::parakeet_tdt {
 namespace {
@@ -93,11 +95,21 @@ TranscriptionResult build_transcription(const decoder_tdt::TdtDecodeOutput& deco
 Outcome<TranscriptionResult> ParakeetTDT::transcribe_samples_with_config(
     std::vector<float> samples, TimestampMode mode, bool blank_margin_flag,
     const decoder_tdt::DecoderEnvironment& environment) {
-  auto features = features::extract_features(feature_extractor, feature_size, std::move(samples));
-  if (features.is_err()) return std::move(features).take_error();
-  auto decoded = model.forward_with_config(*features, boosted_token_ids, blank_margin_flag, environment);
-  if (decoded.is_err()) return std::move(decoded).take_error();
-  return build_transcription(*decoded, vocabulary.id_to_token, mode);
+  std::optional<Outcome<TranscriptionResult>> outcome;
+  run_on_decode_thread([&] {
+    auto features = features::extract_features(feature_extractor, feature_size, std::move(samples));
+    if (features.is_err()) {
+      outcome.emplace(std::move(features).take_error());
+      return;
+    }
+    auto decoded = model.forward_with_config(*features, boosted_token_ids, blank_margin_flag, environment);
+    if (decoded.is_err()) {
+      outcome.emplace(std::move(decoded).take_error());
+      return;
+    }
+    outcome.emplace(build_transcription(*decoded, vocabulary.id_to_token, mode));
+  });
+  return std::move(*outcome);
 }
 
 }  // namespace brindlow::speech::parakeet::parakeet_tdt
