@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "audio/resampler.h"
-#include "commands/history/audio_import.h"
+#include "commands/audio_import.h"
 #include "support/scratch.h"
 
 namespace {
@@ -89,7 +89,7 @@ void BM_load_external_audio_file(benchmark::State& state) {
   auto& f = fixture();
   std::size_t produced = 0;
   for (auto _ : state) {
-    auto samples = commands::history::load_external_audio_file(f.wav);
+    auto samples = commands::load_external_audio_file(f.wav);
     if (samples.is_err()) {
       state.SkipWithError(samples.error().c_str());
       break;

@@ -17,7 +17,7 @@
 #include "dictation/chunking_sampler.h"
 #include "audio/recorder.h"
 #include "audio/shared_recording.h"
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "observability/telemetry.h"
 
 namespace {

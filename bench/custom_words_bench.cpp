@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 #include "speech/transcription_custom_words.h"
 
 namespace {

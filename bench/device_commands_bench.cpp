@@ -23,7 +23,8 @@
 #include "commands/audio/commands.h"
 #include "command_kit/command_declaration.h"
 #include "command_kit/invoke_handler.h"
-#include "services/settings_access.h"
+#include "settings/settings_access.h"
+#include "audio/audio_settings_access.h"
 #include "audio/recording.h"
 #include "os/fake/fake_audio_host.h"
 #include "os/fake/memory_secret_store.h"
@@ -53,7 +54,7 @@ struct DeviceBench {
     app.manage<os::AudioHost>(host);
     brindlow::audio::AudioManagerDeps deps;
     deps.host = host;
-    deps.settings = services::make_audio_settings_access(services::store_settings_access(store));
+    deps.settings = audio::make_audio_settings_access(settings::store_settings_access(store));
     deps.lid_closed = [] { return false; };
     app.manage(std::make_shared<brindlow::audio::AudioRecordingManager>(std::move(deps)));
     dispatcher = std::make_unique<command_kit::CommandDispatcher>(app, &runtime, command_kit::entries_of(commands::audio::declarations(), paths));

@@ -44,7 +44,7 @@ diagnostics::RuntimeDiagnostics bench_snapshot(std::uint64_t n) {
   d.input_energy_ema = 0.0421f;
   d.input_peak_energy = 0.61f;
   d.input_level_state = observability::AudioInputLevelState::Healthy;
-  d.current_app_context = observability::AppTranscriptionContext{"code", "main.rs", observability::AppContextCategory::Code, observability::CodeLanguage::Rust, n};
+  d.current_app_context = context::AppTranscriptionContext{"code", "main.rs", context::AppContextCategory::Code, context::CodeLanguage::Rust, n};
   d.adaptive_voice_profile_enabled = true;
   text::VoiceProfile profile;
   profile.sessions_count = 12;

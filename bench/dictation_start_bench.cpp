@@ -13,7 +13,7 @@
 #include "app/setup_env.h"
 #include "dictation/dictation_cancel.h"
 #include "dictation/dictation_start.h"
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "audio/recording.h"
 #include "os/fake/fake_system_audio.h"
 #include "shell/fake/fake_shell.h"

@@ -40,7 +40,7 @@
 #include "dictation/dictation_stop.h"
 #include "dictation/transcription_coordinator.h"
 #include "speech/brindlow_cloud.h"
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "common/runtime.h"
 #include "audio/recording.h"
 #include "os/fake/fake_key_synth.h"
@@ -140,7 +140,7 @@ struct StopRig {
         "1.0.0", nullptr});
     store->write_settings(initial);
     env.settings_store = store;
-    env.settings = services::store_settings_access(store);
+    env.settings = settings::store_settings_access(store);
     host->set_default_input(host->add_device(os::FakeDevice{"Built-in Microphone"}));
     env.audio_host = host;
     env.clipboard = std::make_shared<os::MemoryClipboard>();

@@ -14,7 +14,7 @@
 #include "app/command_registry.h"
 #include "command_kit/command_table.h"
 #include "command_kit/invoke_handler.h"
-#include "services/startup_warmup.h"
+#include "startup/startup_warmup.h"
 #include "shell/fake/fake_shell.h"
 
 namespace brindlow::app {
@@ -81,14 +81,14 @@ BENCHMARK(BM_DispatchSmallCommand);
 void BM_DispatchRecordAnswer(benchmark::State& state) {
   auto fake = std::make_shared<shell::fake::FakeShell>();
   shell::AppHandle app(fake);
-  services::StartupWarmupStatus status;
-  status.phase = services::StartupWarmupPhase::Preparing;
-  status.reason = services::StartupWarmupReason::PreparingModel;
+  startup::StartupWarmupStatus status;
+  status.phase = startup::StartupWarmupPhase::Preparing;
+  status.reason = startup::StartupWarmupReason::PreparingModel;
   status.microphone_checked = status.microphone_ready = true;
   status.blocking_reason = "PREPARING_MODEL";
   status.message = "Loading Parakeet V3";
   status.updated_at_ms = 1765790000000;
-  app.manage(std::make_shared<services::StartupWarmupState>(status));
+  app.manage(std::make_shared<startup::StartupWarmupState>(status));
   AsyncRuntime runtime{AsyncRuntime::Options{1, 1}};
   command_kit::CommandDispatcher dispatcher(app, &runtime, registered_commands(AppPaths{}));
   std::size_t bytes = 0;

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 #include "text/parakeet_text/english.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/heap.h"
+#include "process/heap.h"
 #include "text/parakeet_text/english.h"
 #include "text/parakeet_text/finalize.h"
 #include "text/parakeet_text/french.h"
@@ -36,7 +36,7 @@ std::string text_of_length(const char* sentence, std::size_t n) {
 
 template <class F>
 void run(benchmark::State& state, const std::string& text, F&& f) {
-  brindlow::tune_heap();  // as the program's entry does
+  brindlow::process::tune_heap();  // as the program's entry does
   benchmark::DoNotOptimize(f(text));  // compile the statics outside the timed loop
   for (auto _ : state) {
     auto out = f(text);

@@ -57,7 +57,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "common/heap.h"
+#include "process/heap.h"
 #include "speech/model.h"
 #include "speech/parakeet/execution.h"
 #include "speech/parakeet/execution_ort.h"
@@ -359,7 +359,7 @@ std::map<std::string, double> in_a_child(const std::function<void(std::map<std::
   if (pid == 0) {
     ::close(pipe_fds[0]);
     // The program's heap settings, as its main sets them first.
-    tune_heap();
+    process::tune_heap();
     std::map<std::string, double> figures;
     body(figures);
     std::string text;

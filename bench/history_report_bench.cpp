@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "commands/history/export.h"
+#include "commands/history_export.h"
 #include "commands/history/stats.h"
 #include "commands/report/weekly_report.h"
 #include "common/sqlite/connection.h"

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "shortcuts/backend/key_codes/listener.h"
-#include "shortcuts/backend/types/hotkey.h"
+#include "shortcuts/backend/key_event_handler.h"
+#include "shortcuts/backend/hotkey.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ void run_callback(benchmark::State& st, const os::RawKeyEvent& event, bool reset
   auto state = state_with_20_hotkeys();
   for (auto _ : st) {
     if (reset_modifiers) state->modifiers = Modifiers();
-    benchmark::DoNotOptimize(key_codes::handle_raw_key_event(*state, event));
+    benchmark::DoNotOptimize(handle_raw_key_event(*state, event));
     benchmark::DoNotOptimize(state->sender->try_recv());
   }
 }

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "text/recovery/text_quality.h"
+#include "text/parakeet_text/recovery/text_quality.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ void BM_LcsCoverage(benchmark::State& state) {
   const std::string reference = transcript(n, 0);
   const std::string candidate = transcript(n, 1);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(brindlow::text::recovery::normalized_lcs_coverage(reference, candidate));
+    benchmark::DoNotOptimize(brindlow::text::parakeet_text::recovery::normalized_lcs_coverage(reference, candidate));
   }
 }
 BENCHMARK(BM_LcsCoverage)->Arg(2000)->Unit(benchmark::kMillisecond);
@@ -53,8 +53,8 @@ void BM_TokenizeBoth(benchmark::State& state) {
   const std::string reference = transcript(n, 0);
   const std::string candidate = transcript(n, 1);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(brindlow::text::recovery::normalized_word_tokens(reference));
-    benchmark::DoNotOptimize(brindlow::text::recovery::normalized_word_tokens(candidate));
+    benchmark::DoNotOptimize(brindlow::text::parakeet_text::recovery::normalized_word_tokens(reference));
+    benchmark::DoNotOptimize(brindlow::text::parakeet_text::recovery::normalized_word_tokens(candidate));
   }
 }
 BENCHMARK(BM_TokenizeBoth)->Arg(2000)->Unit(benchmark::kMillisecond);

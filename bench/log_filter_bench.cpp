@@ -2,7 +2,7 @@
 // The console filter runs for every record of every thread.
 #include <benchmark/benchmark.h>
 
-#include "common/logging/filter.h"
+#include "common/log_filter.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 
 #include "app/held_keyring_app.h"
 #include "common/json/json.h"
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "common/runtime.h"
 #include "app/launch.h"
 #include "os/fake/memory_secret_store.h"

@@ -39,7 +39,7 @@ fs::path fresh_root() {
 app::SetupEnvironment environment(const fs::path& root) {
   app::SetupEnvironment env;
   env.paths = AppPaths::under_root(root, BRINDLOW_RESOURCE_DIR);
-  env.settings = services::in_memory_settings_access(settings::get_default_settings());
+  env.settings = settings::in_memory_settings_access(settings::get_default_settings());
   auto host = std::make_shared<os::FakeAudioHost>();
   host->set_default_input(host->add_device(os::FakeDevice{"Built-in Microphone"}));
   env.audio_host = host;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/app_paths.h"
-#include "common/heap.h"
+#include "process/heap.h"
 #include "common/panic.h"
 #include "app/cli.h"
 #include "app/entry_points.h"
@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
   // the process by the name users know.
   ::prctl(PR_SET_NAME, brindlow::app::PROCESS_NAME, 0, 0, 0);
   brindlow::app::take_launcher_from_environment();
-  brindlow::tune_heap();
+  brindlow::process::tune_heap();
   brindlow::app::prepare_process_signals();
   brindlow::shell::gtk::prepare_page_engine_environment();
   brindlow::app::install_startup_panic_hook();

@@ -1,8 +1,8 @@
 #include "app/browser_auth.h"
 
 #include "commands/account/sign_in.h"
-#include "common/logging/log.h"
-#include "services/launch_state.h"
+#include "common/log.h"
+#include "startup/launch_state.h"
 #include "app/main_window.h"
 
 namespace brindlow::app {
@@ -79,7 +79,7 @@ std::string form_decode(std::string_view text) {
 }
 
 void emit_token_or_keep(const shell::AppHandle& app, const std::string& token) {
-  services::LaunchState& launch = services::launch_state(app);
+  startup::LaunchState& launch = startup::launch_state(app);
   auto emitted = app.emit_to(MAIN_WINDOW_LABEL, "deep-link-auth", shell::Json(token));
   if (emitted.is_err() || !launch.FRONTEND_UI_READY.load()) keep_pending_deep_link_token(app, token);
 }
@@ -131,7 +131,7 @@ std::vector<std::pair<std::string, std::string>> decode_form_pairs(std::string_v
 }
 
 void keep_pending_deep_link_token(const shell::AppHandle& app, const std::string& token) {
-  services::LaunchState& launch = services::launch_state(app);
+  startup::LaunchState& launch = startup::launch_state(app);
   std::lock_guard lock(launch.pending_token_mutex);
   launch.PENDING_DEEP_LINK_TOKEN = token;
 }

@@ -6,7 +6,7 @@
 #include "dictation/dictation_cancel.h"
 #include "dictation/dictation_seams.h"
 #include "dictation/transcription_coordinator.h"
-#include "observability/app_context.h"
+#include "context/app_context.h"
 #include "diagnostics/diagnostics_snapshot.h"
 #include "tray/tray.h"
 
@@ -28,25 +28,25 @@ class AppContextStore final : public dictation::ActiveContextStore {
  public:
   explicit AppContextStore(shell::AppHandle app) : app_(std::move(app)) {}
 
-  void set_active_context(const std::string& binding_id, const observability::AppTranscriptionContext& context) override {
-    with_state([&](observability::ActiveAppContextSnapshot& s) { s.set_active_context(binding_id, context); });
+  void set_active_context(const std::string& binding_id, const context::AppTranscriptionContext& context) override {
+    with_state([&](context::ActiveAppContextSnapshot& s) { s.set_active_context(binding_id, context); });
   }
-  std::optional<observability::AppTranscriptionContext> active_context(const std::string& binding_id) override {
-    std::optional<observability::AppTranscriptionContext> found;
-    with_state([&](observability::ActiveAppContextSnapshot& s) { found = s.active_context_for_binding(binding_id); });
+  std::optional<context::AppTranscriptionContext> active_context(const std::string& binding_id) override {
+    std::optional<context::AppTranscriptionContext> found;
+    with_state([&](context::ActiveAppContextSnapshot& s) { found = s.active_context_for_binding(binding_id); });
     return found;
   }
   void clear_active_context(const std::string& binding_id) override {
-    with_state([&](observability::ActiveAppContextSnapshot& s) { s.clear_active_context(binding_id); });
+    with_state([&](context::ActiveAppContextSnapshot& s) { s.clear_active_context(binding_id); });
   }
-  void set_last_transcription_context(const observability::AppTranscriptionContext& context) override {
-    with_state([&](observability::ActiveAppContextSnapshot& s) { s.set_last_transcription_context(context); });
+  void set_last_transcription_context(const context::AppTranscriptionContext& context) override {
+    with_state([&](context::ActiveAppContextSnapshot& s) { s.set_last_transcription_context(context); });
   }
 
  private:
   template <class F>
   void with_state(F&& use) {
-    if (auto state = app_.try_state<observability::ActiveAppContextState>()) state->with(use);
+    if (auto state = app_.try_state<context::ActiveAppContextState>()) state->with(use);
   }
   shell::AppHandle app_;
 };

@@ -5,17 +5,17 @@
 #include <chrono>
 #include <memory>
 
-#include "common/heap.h"
-#include "common/logging/log.h"
+#include "process/heap.h"
+#include "common/log.h"
 #include "common/runtime.h"
 #include "commands/history/entries.h"
-#include "services/autostart.h"
-#include "services/launch_state.h"
+#include "os/linux/xdg_autostart.h"
+#include "startup/launch_state.h"
 #include "app/launcher_path.h"
 #include "app/main_window.h"
 #include "app/quit.h"
-#include "services/product.h"
-#include "services/settings_access.h"
+#include "common/product.h"
+#include "settings/settings_access.h"
 #include "llm/child_runs.h"
 #include "llm/llama_server.h"
 #include "audio/recording.h"
@@ -23,7 +23,7 @@
 #include "stores/history.h"
 #include "os/platform_texts.h"
 #include "audio/media_control.h"
-#include "insertion/overlay.h"
+#include "windows/overlay.h"
 #include "settings/committed_read.h"
 #include "tray/tray.h"
 
@@ -38,7 +38,7 @@ using std::chrono::seconds;
 // The registered access answers the committed record: the launch's readers
 // run on the main thread (the tray menu, the page's ready report).
 settings::AppSettings current_settings(const shell::AppHandle& app) {
-  auto access = app.try_state<services::SettingsAccess>();
+  auto access = app.try_state<settings::SettingsAccess>();
   return access && access->read ? access->read() : settings::AppSettings{};
 }
 
@@ -50,7 +50,7 @@ settings::AppSettings current_settings(const shell::AppHandle& app) {
 // stays recorded in the state file, and the next start undoes it.
 constexpr std::chrono::milliseconds EXIT_RESTORE_LIMIT{2000};
 
-void restore_output_and_players(const shell::AppHandle& app, services::LaunchState& launch) {
+void restore_output_and_players(const shell::AppHandle& app, startup::LaunchState& launch) {
   auto mute = app.try_state<audio::OutputMute>();
   auto media = app.try_state<audio::MediaControl>();
   if (!mute && !media) return;
@@ -86,7 +86,7 @@ void create_main_window_for_launch(const shell::AppHandle& app) {
 }
 
 void start_lean_cleanup(const shell::AppHandle& app) {
-  services::LaunchState& launch = services::launch_state(app);
+  startup::LaunchState& launch = startup::launch_state(app);
   launch.start_thread([app, &launch] {
     if (!launch.sleep(seconds(8))) return;
     // The window is asked on the main thread, where it lives.
@@ -104,7 +104,7 @@ void start_lean_cleanup(const shell::AppHandle& app) {
   });
 }
 
-void build_tray_icon(const shell::AppHandle& app, const SetupEnvironment& env, services::LaunchState& launch) {
+void build_tray_icon(const shell::AppHandle& app, const SetupEnvironment& env, startup::LaunchState& launch) {
   const std::string name = tray::tray_icon_name(tray::TrayIconState::Idle, tray::get_current_theme(app));
   auto path = tray::resolve_tray_resource(env.paths.resource_dir, name);
   if (path.is_err()) {
@@ -127,7 +127,7 @@ void build_tray_icon(const shell::AppHandle& app, const SetupEnvironment& env, s
   tray::apply_tray_tooltip(app);
 }
 
-std::shared_ptr<services::XdgAutostart> autostart_of(const shell::AppHandle& app) { return app.try_state<services::XdgAutostart>(); }
+std::shared_ptr<os::Autostart> autostart_of(const shell::AppHandle& app) { return app.try_state<os::Autostart>(); }
 
 }  // namespace
 
@@ -141,7 +141,7 @@ LaunchDecision decide_launch(const LaunchInputs& in) {
 }
 
 void initialize_tray_and_login_item(const shell::AppHandle& app, const SetupEnvironment& env) {
-  services::LaunchState& launch = services::launch_state(app);
+  startup::LaunchState& launch = startup::launch_state(app);
   auto facilities = std::make_shared<tray::TrayFacilities>();
   facilities->resource_dir = env.paths.resource_dir;
   // The menu is rebuilt on the main thread's paths (a cancel, a model
@@ -151,7 +151,7 @@ void initialize_tray_and_login_item(const shell::AppHandle& app, const SetupEnvi
     auto transcription = app.try_state<speech::TranscriptionManager>();
     return transcription && transcription->is_engine_loaded();
   };
-  facilities->version = services::PRODUCT_VERSION;
+  facilities->version = PRODUCT_VERSION;
   app.manage(facilities);
   // Activation policies do not exist on this desktop: there is nothing to
   // switch for a hidden start with a tray icon.
@@ -167,10 +167,10 @@ void initialize_tray_and_login_item(const shell::AppHandle& app, const SetupEnvi
              [app](const shell::FrontendEvent&) { tray::update_tray_menu(app, tray::TrayIconState::Idle); });
 
   if (!autostart_of(app)) {
-    auto config = app.try_state<services::AutostartConfig>();
+    auto config = app.try_state<os::AutostartConfig>();
     std::filesystem::path dir = env.paths.config_dir.empty() ? std::filesystem::path()
                                                               : env.paths.config_dir.parent_path() / "autostart";
-    app.manage(std::make_shared<services::XdgAutostart>(dir, env.executable.empty() ? user_facing_executable() : env.executable,
+    app.manage<os::Autostart>(std::make_shared<os::XdgAutostart>(dir, env.executable.empty() ? user_facing_executable() : env.executable,
                                               config ? config->args : std::vector<std::string>{"--start-hidden"}));
   }
   sync_autostart_state(app);
@@ -193,7 +193,7 @@ void sync_autostart_state(const shell::AppHandle& app) {
 }
 
 void run_launch_decision(const shell::AppHandle& app, const SetupFlags& flags, const settings::AppSettings& loaded) {
-  services::LaunchState& launch = services::launch_state(app);
+  startup::LaunchState& launch = startup::launch_state(app);
   if (flags.no_tray) tray::set_tray_visibility(app, false);
   LaunchInputs inputs{flags.start_hidden, flags.no_tray, loaded.start_hidden, loaded.show_tray_icon,
                       launch.TRAY_ICON_READY.load()};
@@ -256,7 +256,7 @@ void handle_tray_menu_event(const shell::AppHandle& app, const std::string& id) 
 }
 
 void handle_run_event(const shell::AppHandle& app, shell::RunEvent event) {
-  services::LaunchState& launch = services::launch_state(app);
+  startup::LaunchState& launch = startup::launch_state(app);
   switch (event) {
     case shell::RunEvent::Exit:
       // Waiting start-up threads have nothing left to do.
@@ -286,7 +286,7 @@ void handle_run_event(const shell::AppHandle& app, shell::RunEvent event) {
 }
 
 void on_desktop_ui_ready(const shell::AppHandle& app) {
-  services::LaunchState& launch = services::launch_state(app);
+  startup::LaunchState& launch = startup::launch_state(app);
   launch.FRONTEND_UI_READY.store(true);
   std::optional<std::string> token;
   {
@@ -308,7 +308,7 @@ void on_desktop_ui_ready(const shell::AppHandle& app) {
   LOG.info("[startup] skipping desktop-ui-ready warmup; speech engine remains on-demand");
   (void)app.run_on_main_thread([app] {
     if (current_settings(app).overlay_position != settings::OverlayPosition::None) {
-      insertion::overlay::create_recording_overlay(app);
+      windows::overlay::create_recording_overlay(app);
       LOG.info("[startup] recording overlay pre-created on the {}", os::platform_texts::main_thread_name());
     } else {
       LOG.info("[startup] recording overlay pre-create skipped because overlay is disabled");
@@ -321,14 +321,14 @@ void on_desktop_ui_ready(const shell::AppHandle& app) {
 // press, see AudioRecordingManager::release_voice_detector) and the free
 // heap; the detector stays while a dictation runs, since it is about to use it.
 void give_back_idle_memory(const shell::AppHandle& app) {
-  const double before = resident_mib();
+  const double before = process::resident_mib();
   const auto transcription = app.try_state<speech::TranscriptionManager>();
   const bool dictating = transcription && transcription->is_transcription_session_active();
   if (auto audio = app.try_state<audio::AudioRecordingManager>(); audio && !dictating) {
     audio->release_voice_detector();
   }
   (void)malloc_trim(0);
-  LOG.debug("[memory] free heap given back: resident {:.1f} -> {:.1f} MiB", before, resident_mib());
+  LOG.debug("[memory] free heap given back: resident {:.1f} -> {:.1f} MiB", before, process::resident_mib());
 }
 
 void give_back_free_heap_after_dictations(const shell::AppHandle& app) {
@@ -345,7 +345,7 @@ void give_back_free_heap_after_dictations(const shell::AppHandle& app) {
   };
   auto pending = std::make_shared<Pending>();
   auto on_end = [app, pending](const shell::FrontendEvent&) {
-    services::LaunchState& launch = services::launch_state(app);
+    startup::LaunchState& launch = startup::launch_state(app);
     {
       std::lock_guard lock(pending->mutex);
       pending->latest = launch.clock->now();
@@ -376,8 +376,8 @@ void give_back_free_heap_after_dictations(const shell::AppHandle& app) {
       }
     });
   };
-  app.listen(commands::history::HISTORY_UPDATED_EVENT, on_end);
-  app.listen(insertion::overlay::HIDE_OVERLAY_EVENT, on_end);
+  app.listen(commands::HISTORY_UPDATED_EVENT, on_end);
+  app.listen(windows::overlay::HIDE_OVERLAY_EVENT, on_end);
   // The speech model is unloaded once its keep-warm delay after a dictation
   // has passed, long after the give-back above. Most of its engine goes
   // back to the system as it is freed (large blocks); the few MiB left in
@@ -395,7 +395,7 @@ void give_back_free_heap_after_dictations(const shell::AppHandle& app) {
 }
 
 void schedule_microphone_standby(const shell::AppHandle& app, const std::string& reason) {
-  services::LaunchState& launch = services::launch_state(app);
+  startup::LaunchState& launch = startup::launch_state(app);
   launch.start_thread([app, reason, &launch] {
     if (!launch.microphone_authorized || !launch.microphone_authorized()) {
       LOG.info("[startup] microphone standby skipped until explicit permission grant (reason={})", reason);
@@ -419,7 +419,7 @@ void schedule_microphone_standby(const shell::AppHandle& app, const std::string&
 }
 
 void schedule_input_runtime_init(const shell::AppHandle& app, const std::string& reason) {
-  services::LaunchState& launch = services::launch_state(app);
+  startup::LaunchState& launch = startup::launch_state(app);
   launch.start_thread([app, reason, &launch] {
     Result<void> started = launch.initialize_shortcuts ? launch.initialize_shortcuts(app)
                                                        : Result<void>(err("the shortcut backend is not available"));
@@ -432,7 +432,7 @@ void schedule_input_runtime_init(const shell::AppHandle& app, const std::string&
 }
 
 void start_main_window_fallback(const shell::AppHandle& app) {
-  services::LaunchState& launch = services::launch_state(app);
+  startup::LaunchState& launch = startup::launch_state(app);
   launch.start_thread([app, &launch] {
     if (!launch.sleep(seconds(3))) return;
     if (!launch.SHOULD_SHOW_MAIN_WINDOW_ON_READY.exchange(false)) return;
@@ -448,7 +448,7 @@ void start_main_window_fallback(const shell::AppHandle& app) {
 }
 
 void start_visible_launch_watchdog(const shell::AppHandle& app) {
-  services::LaunchState& launch = services::launch_state(app);
+  startup::LaunchState& launch = startup::launch_state(app);
   launch.start_thread([app, &launch] {
     if (!launch.sleep(seconds(20))) return;
     if (!launch.SHOULD_SHOW_MAIN_WINDOW_ON_READY.load()) return;

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "dictation/agent_question.h"
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "app/cli.h"
 #include "app/quit.h"
-#include "services/launch_state.h"
+#include "startup/launch_state.h"
 #include "speech/transcription.h"
 #include "tray/tray.h"
 #include "tray/tray_host.h"
@@ -115,7 +115,7 @@ void show_main_window(const shell::AppHandle& app) {
     auto window = find_main_window(app);
     if (!window) {
       LOG.info("Main window not found — recreating");
-      services::launch_state(app).SHOULD_SHOW_MAIN_WINDOW_ON_READY.store(true, std::memory_order_release);
+      startup::launch_state(app).SHOULD_SHOW_MAIN_WINDOW_ON_READY.store(true, std::memory_order_release);
       auto created = create_main_window(app);
       if (created.is_err()) {
         LOG.error("Failed to recreate main window: {}", created.error());
@@ -131,7 +131,7 @@ void show_main_window(const shell::AppHandle& app) {
 }
 
 void schedule_background_model_unload_check(const shell::AppHandle& app, const std::string& reason) {
-  services::LaunchState& launch = services::launch_state(app);
+  startup::LaunchState& launch = startup::launch_state(app);
   launch.start_thread([app, reason, &launch] {
     if (!launch.sleep(std::chrono::milliseconds(500))) return;
     auto transcription = app.try_state<speech::TranscriptionManager>();
@@ -153,7 +153,7 @@ shell::CloseDecision handle_window_event(const shell::AppHandle& app, const shel
     if (window) (void)window->hide();
     return shell::CloseDecision::Prevent;
   }
-  services::LaunchState& launch = services::launch_state(app);
+  startup::LaunchState& launch = startup::launch_state(app);
   auto cli = app.try_state<app::cli::CliArgs>();
   const bool tray_visible = launch.TRAY_ICON_ENABLED.load() && !(cli && cli->no_tray) && tray_icon_shown(app);
   LOG.info("[window-close] main CloseRequested tray_visible={} destroy_for_ram_recovery={} background_lean_launch={}",
@@ -176,7 +176,7 @@ shell::CloseDecision handle_window_event(const shell::AppHandle& app, const shel
 void handle_page_load(const shell::AppHandle& app, const shell::PageLoadEvent& event) {
   dictation::agent::handle_agent_page_load(app, event);
   if (event.label != MAIN_WINDOW_LABEL) return;
-  services::LaunchState& launch = services::launch_state(app);
+  startup::LaunchState& launch = startup::launch_state(app);
   const bool finished = event.stage == shell::PageLoadStage::Finished;
   if (!finished) launch.MAIN_WEBVIEW_PAGE_FINISHED.store(false);
   LOG.info("Main webview page load {}: {}", finished ? "Finished" : "Started", event.url);

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "speech/model.h"
 #include "shell/gtk/gtk_folder_watch.h"
 

@@ -3,8 +3,8 @@
 #include <chrono>
 
 #include "dictation/transcription_coordinator.h"
-#include "services/launch_state.h"
-#include "common/logging/log.h"
+#include "startup/launch_state.h"
+#include "common/log.h"
 #include "common/runtime.h"
 #include "observability/runtime_observability.h"
 
@@ -56,7 +56,7 @@ void quit_once_the_dictation_is_kept(const shell::AppHandle& app, std::chrono::m
   }
   const auto limit_ms = static_cast<long long>(limit.count());
   LOG.info("[exit] quit waits up to {}ms for the dictation being finished", limit_ms);
-  services::LaunchState& launch = services::launch_state(app);
+  startup::LaunchState& launch = startup::launch_state(app);
   launch.start_thread([app, &launch, limit, limit_ms] {
     const auto started = launch.clock->now();
     const auto deadline = started + limit;

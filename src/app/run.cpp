@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "common/logging/filter.h"
-#include "common/logging/log.h"
-#include "common/logging/sinks.h"
+#include "common/log_filter.h"
+#include "common/log.h"
+#include "common/log_sinks.h"
 #include "common/runtime.h"
 #include "common/private_folders.h"
 #include "app/startup_crash.h"
@@ -161,7 +161,7 @@ int run(const app::cli::CliArgs& cli, const EntryPoints& entry, const AppPaths& 
 
   Result<int> loop = entry.build_and_run_shell(cli, paths);
   if (loop.is_err()) {
-    std::string message = std::string("Error while building ") + services::PRODUCT_NAME + " application: " + loop.error();
+    std::string message = std::string("Error while building ") + PRODUCT_NAME + " application: " + loop.error();
     append_startup_crash_record(message);
     LOG.error("{}", message);
     logging::flush_all();

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "services/product.h"
+#include "common/product.h"
 #include "common/app_paths.h"
 #include "app/cli.h"
 #include "app/entry_points.h"

@@ -1,6 +1,6 @@
 #include "app/second_instance.h"
 
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "app/browser_auth.h"
 #include "app/main_window.h"
 #include "tray/tray.h"

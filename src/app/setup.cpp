@@ -22,32 +22,35 @@
 #include "dictation/transcription_coordinator.h"
 #include "commands/learning/corrections.h"
 #include "common/debug_text.h"
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "common/store_file.h"
 #include "app/dictation_links.h"
-#include "commands/report/report_clock.h"
+#include "commands/report_clock.h"
 #include "app/launch.h"
 #include "app/launcher_path.h"
-#include "services/launch_state.h"
+#include "startup/launch_state.h"
 #include "commands/local_servers/server.h"
 #include "app/main_window.h"
-#include "services/model_engine_control.h"
+#include "speech/model_engine_control.h"
 #include "app/shortcut_links.h"
-#include "services/startup_warmup.h"
+#include "startup/startup_warmup.h"
+#include "audio/audio_settings_access.h"
 #include "audio/recording.h"
 #include "stores/history.h"
+#include "stores/history_settings_access.h"
 #include "stores/meetings.h"
 #include "speech/model.h"
+#include "speech/model_settings_access.h"
 #include "stores/notes.h"
 #include "speech/transcription.h"
 #include "insertion/facilities.h"
 #include "audio/media_control.h"
-#include "insertion/overlay.h"
+#include "windows/overlay.h"
 #include "audio/sounds.h"
 #include "text/correction_tracker.h"
 #include "text/replacement_dictionary.h"
 #include "settings/committed_read.h"
-#include "observability/app_context.h"
+#include "context/app_context.h"
 #include "diagnostics/parakeet_diagnostics.h"
 #include "observability/runtime_observability.h"
 #include "text/vocabulary/session_glossary.h"
@@ -243,8 +246,8 @@ std::function<settings::AppSettings()> reader_that_never_waits(const SetupContex
 // only read (the warm-up status, the diagnostics, the reports, the launch),
 // often on the main thread; its changes go through `update`, under the
 // store's transaction. So its read answers the committed record.
-services::SettingsAccess registered_settings_access(const SetupEnvironment& env) {
-  services::SettingsAccess access = env.settings;
+settings::SettingsAccess registered_settings_access(const SetupEnvironment& env) {
+  settings::SettingsAccess access = env.settings;
   if (access.update) access.read = settings::reader_without_waiting(env.settings_store, env.settings.read);
   return access;
 }
@@ -259,9 +262,9 @@ void purge_obsolete_secrets(const SetupEnvironment& env) {
 }
 
 void register_app_context(const SetupContext& ctx) {
-  auto state = std::make_shared<observability::ActiveAppContextState>();
+  auto state = std::make_shared<context::ActiveAppContextState>();
   ctx.register_state("ActiveAppContextState", state);
-  ctx.register_view<observability::LastTranscriptionContextSource>(state);
+  ctx.register_view<context::LastTranscriptionContextSource>(state);
 }
 
 // The profile update asks for the loaded model while it holds the profile
@@ -313,7 +316,7 @@ void register_session_glossary(const SetupContext& ctx) {
 
 // The one owner of the dictation in progress, seen by the error reporter,
 // the insertion and the model commands through their own views of it.
-class CoordinatorDictationProbe final : public services::ActiveDictationProbe {
+class CoordinatorDictationProbe final : public speech::ActiveDictationProbe {
  public:
   explicit CoordinatorDictationProbe(std::shared_ptr<dictation::TranscriptionCoordinator> coordinator)
       : coordinator_(std::move(coordinator)) {}
@@ -331,14 +334,14 @@ void register_coordinator(const SetupContext& ctx) {
   facilities->read_settings = reader_that_never_waits(ctx);
   facilities->write_settings = ctx.env.settings.write;
   facilities->clock = ctx.env.clock;
-  facilities->refresh_warmup = [app = ctx.app](std::string_view reason) { services::refresh_startup_warmup_status(app, reason); };
+  facilities->refresh_warmup = [app = ctx.app](std::string_view reason) { startup::refresh_startup_warmup_status(app, reason); };
   if (auto store = ctx.env.settings_store) {
     facilities->read_cloud_token = [store]() -> Result<std::optional<std::string>> {
       return store->secure().get_secret_value("auth.token");
     };
   }
   facilities->update_settings = [access = ctx.env.settings](const std::function<void(settings::AppSettings&)>& change) {
-    (void)services::update_through(access, change);
+    (void)settings::update_through(access, change);
   };
   ctx.app.manage(facilities);
   ctx.app.manage<dictation::DictationStop>(std::make_shared<dictation::PipelineDictationStop>());
@@ -347,7 +350,7 @@ void register_coordinator(const SetupContext& ctx) {
   ctx.register_state("TranscriptionCoordinator", coordinator);
   ctx.app.manage<observability::ActiveOperationSource>(coordinator);
   ctx.app.manage<insertion::InsertionCoordinator>(coordinator);
-  ctx.app.manage<services::ActiveDictationProbe>(std::make_shared<CoordinatorDictationProbe>(coordinator));
+  ctx.app.manage<speech::ActiveDictationProbe>(std::make_shared<CoordinatorDictationProbe>(coordinator));
   register_dictation_links(ctx.app);
 }
 
@@ -366,8 +369,8 @@ void register_telemetry(const SetupContext& ctx) {
 }
 
 void register_warmup(const SetupContext& ctx) {
-  services::StartupWarmupStatus first = services::immediate_status(ctx.app, services::WarmupSnapshot::capture(ctx.app));
-  ctx.register_state("StartupWarmupState", std::make_shared<services::StartupWarmupState>(std::move(first), ctx.env.clock));
+  startup::StartupWarmupStatus first = startup::immediate_status(ctx.app, startup::WarmupSnapshot::capture(ctx.app));
+  ctx.register_state("StartupWarmupState", std::make_shared<startup::StartupWarmupState>(std::move(first), ctx.env.clock));
 }
 
 void register_insertion(const SetupContext& ctx) {
@@ -406,7 +409,7 @@ void register_post_processing(const SetupContext& ctx) {
   deps.clock = ctx.env.clock;
   deps.read_settings = reader_that_never_waits(ctx);
   deps.update_settings = [access = ctx.env.settings](const std::function<void(settings::AppSettings&)>& change) {
-    return services::update_through(access, change);
+    return settings::update_through(access, change);
   };
   ctx.register_state<text::PostProcessingStep>(
       "PostProcessingStep", std::make_shared<dictation::post_processing::PostProcessingPipeline>(std::move(deps)));
@@ -466,7 +469,7 @@ Result<void> create_audio_manager(const SetupContext& ctx, CoreManagers& made) {
   audio::AudioManagerDeps deps;
   deps.host = ctx.env.audio_host;
   // Read at the start and the stop; the learnt pauses go through the update.
-  deps.settings = services::make_audio_settings_access(registered_settings_access(ctx.env));
+  deps.settings = audio::make_audio_settings_access(registered_settings_access(ctx.env));
   deps.clock = ctx.env.clock;
   deps.resource_dir = ctx.env.paths.resource_dir;
   deps.lid_closed = ctx.env.lid_closed;
@@ -474,8 +477,8 @@ Result<void> create_audio_manager(const SetupContext& ctx, CoreManagers& made) {
   // A recording's levels are drawn by the overlay, the level test's by the
   // main window's settings page.
   deps.emit_levels = [app = ctx.app](const std::vector<float>& levels, audio::LevelAudience audience) {
-    insertion::overlay::emit_levels(app, levels,
-                                   audience == audio::LevelAudience::Recording ? insertion::overlay::OVERLAY_LABEL
+    windows::overlay::emit_levels(app, levels,
+                                   audience == audio::LevelAudience::Recording ? windows::overlay::OVERLAY_LABEL
                                                                                         : MAIN_WINDOW_LABEL);
   };
   // Stream loss and detector failures reach the front end as "runtime-error".
@@ -505,7 +508,7 @@ Result<void> create_audio_manager(const SetupContext& ctx, CoreManagers& made) {
     if (auto mute = app.try_state<audio::OutputMute>()) mute->unmute_remembered();
   };
   // A lost or returning microphone changes what the start-up status says.
-  deps.stream_state_changed = [app = ctx.app](std::string_view reason) { services::refresh_startup_warmup_status(app, reason); };
+  deps.stream_state_changed = [app = ctx.app](std::string_view reason) { startup::refresh_startup_warmup_status(app, reason); };
   made.audio = std::make_shared<audio::AudioRecordingManager>(std::move(deps));
   LOG.info("[startup] AudioRecordingManager::new — {}ms", watch.elapsed_ms());
   return ok();
@@ -518,9 +521,9 @@ Result<void> create_model_manager(const SetupContext& ctx, CoreManagers& made) {
   // The stop asks for the available models (the runtime model override):
   // its read must not wait for a settings write held by the keyring.
   // Changes still go through the store's update.
-  context.settings = services::make_model_settings_store(registered_settings_access(ctx.env));
+  context.settings = speech::make_model_settings_store(registered_settings_access(ctx.env));
   context.model_asset_base_url = ctx.env.model_asset_base_url;
-  context.emit = services::model_event_emitter(ctx.app);
+  context.emit = speech::model_event_emitter(ctx.app);
   context.clock = ctx.env.clock;
   auto model = speech::ModelManager::create(std::move(context));
   if (model.is_err()) return err("Failed to initialize model manager: " + model.error());
@@ -577,7 +580,7 @@ Result<void> create_history_manager(const SetupContext& ctx, CoreManagers& made)
   stores::HistoryManagerOptions options;
   options.data_dir = ctx.env.paths.data_dir;
   options.clock = ctx.env.clock;
-  options.read_settings = [read = reader_that_never_waits(ctx)] { return services::history_settings_of(read()); };
+  options.read_settings = [read = reader_that_never_waits(ctx)] { return stores::history_settings_of(read()); };
   options.emit_history_updated = [app = ctx.app] { return app.emit("history-updated", nullptr); };
   options.report_problem = [app = ctx.app](const std::string& message) {
     tell_the_page(app, "HISTORY_ENTRY_KEPT_OUTSIDE", message);
@@ -618,7 +621,7 @@ Result<void> create_correction_tracker(const SetupContext& ctx, CoreManagers& ma
 }
 
 // The warm-up and the model commands see the engine through these two views.
-class TranscriptionEngineControl final : public services::ModelEngineControl {
+class TranscriptionEngineControl final : public speech::ModelEngineControl {
  public:
   explicit TranscriptionEngineControl(std::shared_ptr<speech::TranscriptionManager> manager)
       : manager_(std::move(manager)) {}
@@ -668,8 +671,8 @@ Result<void> register_core_managers(const SetupContext& ctx, CoreManagers& made)
   ctx.register_state("ModelManager", made.model);
   ctx.register_state("TranscriptionManager", made.transcription);
   auto engine = std::make_shared<TranscriptionEngineControl>(made.transcription);
-  ctx.register_state<services::ModelEngineControl>("ModelEngineControl", engine);
-  ctx.register_state<services::TranscriptionEngineProbe>("TranscriptionEngineProbe", engine);
+  ctx.register_state<speech::ModelEngineControl>("ModelEngineControl", engine);
+  ctx.register_state<speech::TranscriptionEngineProbe>("TranscriptionEngineProbe", engine);
   ctx.register_state("HistoryManager", made.history);
   ctx.register_state("DictionaryManager", made.dictionary);
   // The dictionary stage of post-processing reads the compiled snapshot.
@@ -718,7 +721,7 @@ constexpr ManagerStep MANAGER_STEPS[] = {
 // The recording overlay reads its placement setting fresh at every show;
 // after each paste attempt it hides and the tray icon returns to idle.
 void register_overlay(const SetupContext& ctx) {
-  auto facilities = std::make_shared<insertion::overlay::OverlayFacilities>();
+  auto facilities = std::make_shared<windows::overlay::OverlayFacilities>();
   facilities->clock = ctx.env.clock;
   facilities->overlay_position = [read = reader_that_never_waits(ctx)] { return read().overlay_position; };
   ctx.app.manage(facilities);
@@ -771,10 +774,10 @@ Result<void> setup_app(const shell::AppHandle& app, const SetupFlags& flags, con
   logging::FILE_LOG_LEVEL.store(file_log_level_for(loaded.log_level, flags.debug));
 
   SetupContext ctx{app, env};
-  services::LaunchState& launch = services::launch_state(app);
+  startup::LaunchState& launch = startup::launch_state(app);
   launch.clock = env.clock;
   if (env.spawn_startup_thread) launch.spawn = env.spawn_startup_thread;
-  app.manage(std::make_shared<services::SettingsAccess>(registered_settings_access(env)));
+  app.manage(std::make_shared<settings::SettingsAccess>(registered_settings_access(env)));
   app.manage(std::make_shared<commands::HistoryReportClock>(commands::HistoryReportClock{env.clock}));
   if (env.audio_host) app.manage<os::AudioHost>(env.audio_host);
   for (StateStep step : SHARED_STATE_STEPS) step(ctx);
@@ -786,8 +789,8 @@ Result<void> setup_app(const shell::AppHandle& app, const SetupFlags& flags, con
   Stopwatch outer(*env.clock);
   BRINDLOW_TRY(initialize_core_logic(app, env));
   // Built ahead of the first dictation, so that its first show finds it.
-  if (loaded.overlay_position != settings::OverlayPosition::None) insertion::overlay::create_recording_overlay(app);
-  services::refresh_startup_warmup_status(app, "core-logic-initialized");
+  if (loaded.overlay_position != settings::OverlayPosition::None) windows::overlay::create_recording_overlay(app);
+  startup::refresh_startup_warmup_status(app, "core-logic-initialized");
   LOG.info("[startup] initialize_core_logic (outer) — {}ms", outer.elapsed_ms());
   LOG.info("[startup] skipping eager llama prefetch; LLM assets remain on-demand");
   run_launch_decision(app, flags, loaded);

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "services/settings_access.h"
+#include "settings/settings_access.h"
 #include "common/app_paths.h"
 #include "common/clock.h"
 #include "app/signal_listener.h"
@@ -38,7 +38,7 @@ struct SetupFlags {
 // product, tests fill it with fakes and a temporary folder.
 struct SetupEnvironment {
   AppPaths paths;
-  services::SettingsAccess settings;
+  settings::SettingsAccess settings;
   // The persistent store behind `settings`, registered first so the
   // settings commands reach the same record; null in tests that keep
   // their settings in memory.

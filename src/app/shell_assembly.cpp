@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "common/panic.h"
 #include "common/runtime.h"
 #include "app/browser_auth.h"
@@ -20,7 +20,7 @@
 #include "app/quit.h"
 #include "app/shell_plugins.h"
 #include "app/startup_crash.h"
-#include "services/product.h"
+#include "common/product.h"
 #include "speech/model.h"
 #include "os/desktop_session.h"
 #include "os/caret_text.h"
@@ -93,12 +93,12 @@ SetupEnvironment desktop_setup_environment(const AppPaths& paths) {
       paths,
       os::make_system_info(),
       clock,
-      services::PRODUCT_VERSION,
+      PRODUCT_VERSION,
       [](std::string_view id) { return speech::canonical_model_id(id); },
       KEYRING_RETRY_INTERVAL};
   auto store = std::make_shared<settings::SettingsStore>(std::move(context));
   env.settings_store = store;
-  env.settings = services::store_settings_access(store);
+  env.settings = settings::store_settings_access(store);
   env.clipboard = os::make_system_clipboard();
   env.key_synth_factory = os::make_system_key_synth_factory(clock);
   env.focused_windows = os::make_system_focused_window_source();

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "common/app_paths.h"
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "app/second_instance.h"
 #include "os/path_opener.h"
 
@@ -76,8 +76,8 @@ std::vector<shell::Plugin> shell_plugins() {
   plugins.push_back(noop("key-value store", "stores are our own JSON files, opened by the parts that own them"));
   plugins.push_back(noop("global shortcuts", "the keyboard-shortcut subsystem registers its shortcuts later"));
   plugins.push_back(shell::Plugin{"autostart", [](const shell::AppHandle& app) -> Result<void> {
-                                    app.manage(std::make_shared<services::AutostartConfig>(
-                                        services::AutostartConfig{{"--start-hidden"}}));
+                                    app.manage(std::make_shared<os::AutostartConfig>(
+                                        os::AutostartConfig{{"--start-hidden"}}));
                                     return ok();
                                   }});
   return plugins;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "services/autostart.h"
+#include "os/autostart.h"
 #include "shell/builder.h"
 
 namespace brindlow::app {

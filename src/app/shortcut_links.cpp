@@ -2,7 +2,7 @@
 
 #include "commands/post_processing/post_processing_commands.h"
 #include "dictation/shortcut_handler.h"
-#include "services/launch_state.h"
+#include "startup/launch_state.h"
 #include "app/main_window.h"
 #include "settings/committed_read.h"
 #include "shortcuts/facilities.h"
@@ -36,7 +36,7 @@ void register_shortcut_links(const shell::AppHandle& app, const ShortcutEnvironm
   facilities->read_settings = settings::reader_without_waiting(env.settings_store, env.settings.read);
   facilities->write_settings = env.settings.write;
   facilities->update_settings = [access = env.settings](const std::function<void(settings::AppSettings&)>& change) {
-    return services::update_through(access, change);
+    return settings::update_through(access, change);
   };
   if (auto store = env.settings_store) {
     facilities->load_or_create_settings = [store] { return store->load_or_create_app_settings(); };
@@ -50,7 +50,7 @@ void register_shortcut_links(const shell::AppHandle& app, const ShortcutEnvironm
   app.manage(facilities);
   app.manage<shortcuts::RecordingShortcuts>(std::make_shared<shortcuts::AppRecordingShortcuts>(app));
   app.manage<commands::post_processing::ShortcutRegistrar>(std::make_shared<BackendShortcutRegistrar>());
-  services::launch_state(app).initialize_shortcuts = [](const shell::AppHandle& a) { return shortcuts::initialize_shortcuts(a); };
+  startup::launch_state(app).initialize_shortcuts = [](const shell::AppHandle& a) { return shortcuts::initialize_shortcuts(a); };
 }
 
 }  // namespace brindlow::app

@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "services/settings_access.h"
+#include "settings/settings_access.h"
 #include "os/global_shortcuts.h"
 #include "os/key_source.h"
 #include "settings/persistence.h"
@@ -16,7 +16,7 @@
 namespace brindlow::app {
 
 struct ShortcutEnvironment {
-  services::SettingsAccess settings;
+  settings::SettingsAccess settings;
   std::shared_ptr<settings::SettingsStore> settings_store;  // may be null
   std::function<std::shared_ptr<os::KeySource>()> key_source_factory;
   std::shared_ptr<os::GlobalShortcuts> global_shortcuts;

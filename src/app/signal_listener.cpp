@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "common/panic.h"
 #include "shell/gtk/gtk_shell.h"
 #include "common/os_error.h"

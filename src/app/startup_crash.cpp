@@ -19,7 +19,7 @@
 #include <system_error>
 
 #include "common/app_paths.h"
-#include "common/fatal_signal_stack.h"
+#include "process/fatal_signal_stack.h"
 #include "common/panic.h"
 #include "common/private_folders.h"
 #include "common/write_all.h"
@@ -384,7 +384,7 @@ void install_startup_panic_hook() {
   }
   // A stack overflow leaves the faulting thread no stack to run the
   // handler on: without one of its own the record and the clean-up are lost.
-  (void)ensure_fatal_signal_stack();
+  (void)process::ensure_fatal_signal_stack();
   // The first call loads the unwinder's library, which a fault handler
   // could not do.
   void* warm[1];

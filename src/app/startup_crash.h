@@ -29,7 +29,7 @@ void append_startup_crash_record(const std::string& message);
 // and the process ends by the signal's default action; a handler installed
 // later that calls ours, or a fault in another thread meanwhile, only ends
 // the process. An uncaught exception runs the clean-up too. The handler runs
-// on the thread's own signal stack (common/fatal_signal_stack.h), which the
+// on the thread's own signal stack (process/fatal_signal_stack.h), which the
 // calling thread gets here, so that a stack overflow is recorded too.
 void install_startup_panic_hook();
 

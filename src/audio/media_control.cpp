@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "os/crash_cleanup.h"
 
 namespace brindlow::audio {

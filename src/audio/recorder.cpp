@@ -11,7 +11,7 @@
 #include "audio/resampler.h"
 #include "audio/visualizer.h"
 #include "common/debug_text.h"
-#include "common/logging/log.h"
+#include "common/log.h"
 
 namespace brindlow::audio {
 

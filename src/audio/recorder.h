@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "audio/shared_recording.h"
-#include "audio/vad.h"
+#include "audio/vad/detector.h"
 #include "common/channel.h"
 #include "common/clock.h"
 #include "common/result.h"

@@ -15,7 +15,7 @@
 #include "audio/vad/silero.h"
 #include "audio/vad/smoothed.h"
 #include "common/debug_text.h"
-#include "common/logging/log.h"
+#include "common/log.h"
 
 namespace brindlow::audio {
 

@@ -54,7 +54,7 @@
 
 #include "audio/device.h"
 #include "audio/recorder.h"
-#include "audio/vad.h"
+#include "audio/vad/detector.h"
 #include "common/clock.h"
 #include "common/result.h"
 #include "os/audio_host.h"

@@ -11,7 +11,7 @@
 #include <thread>
 #include <utility>
 
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "common/os_error.h"
 
 namespace brindlow::audio {

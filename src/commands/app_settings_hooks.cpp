@@ -1,7 +1,7 @@
 #include "commands/app_settings_hooks.h"
 
-#include "services/settings_access.h"
-#include "commands/settings/settings_file.h"
+#include "settings/settings_access.h"
+#include "commands/settings_file.h"
 #include "settings/committed_read.h"
 #include "settings/persistence.h"
 
@@ -17,11 +17,11 @@ Result<commands::SettingsHooks> app_settings_hooks(const shell::AppHandle& app, 
         std::move(reader),
         [store](const std::function<void(AppSettings&)>& change) { store->update_settings(change); }};
   }
-  auto access = app.try_state<services::SettingsAccess>();
+  auto access = app.try_state<settings::SettingsAccess>();
   if (!access) return err(commands::settings_record::SETTINGS_STORE_MISSING_MESSAGE);
   return commands::SettingsHooks{
       [access] { return access->read(); },
-      [access](const std::function<void(AppSettings&)>& change) { services::update_through(*access, change); }};
+      [access](const std::function<void(AppSettings&)>& change) { settings::update_through(*access, change); }};
 }
 
 }  // namespace brindlow::commands

@@ -1,7 +1,7 @@
 #include "commands/record_export.h"
 
-#include "commands/history/export.h"
-#include "common/text/unicode.h"
+#include "commands/history_export.h"
+#include "common/unicode.h"
 
 namespace brindlow::commands {
 

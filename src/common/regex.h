@@ -16,7 +16,7 @@
 //     a lone "$" included, is literal.
 //
 // Subjects that are not valid UTF-8 are read with each bad sequence replaced
-// by U+FFFD (see text/unicode.h), so no input can make a match fail. A
+// by U+FFFD (see common/unicode.h), so no input can make a match fail. A
 // repetition too deep for the JIT's stack is matched again by the
 // interpreter; an engine error beyond that (a match limit) is logged once per
 // pattern at warning level and counts as no match, so the text stays as it is.

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <vector>
 
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "common/os_error.h"
 #include "common/read_all.h"
 #include "common/unique_fd.h"

@@ -12,7 +12,7 @@
 #include <system_error>
 
 #include "common/debug_text.h"
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "common/os_error.h"
 #include "common/unique_fd.h"
 #include "common/write_all.h"

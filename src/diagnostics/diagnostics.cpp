@@ -12,7 +12,7 @@
 #include "common/os_error.h"
 #include "common/read_all.h"
 #include "common/store_file.h"
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 
 namespace brindlow::diagnostics {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "common/json/codec.h"
 #include "common/json/enumeration.h"
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 
 namespace brindlow::diagnostics {
 
@@ -481,8 +481,8 @@ const catalogue::NamedType& runtime_diagnostics_type() {
             {"partial_result", catalogue::primitive(catalogue::PrimitiveKind::Bool)},
             {"device_resolution", catalogue::nullable(catalogue::string_type())},
             {"cancelled_at_stage", catalogue::nullable(catalogue::describe_reference(registry, transcription_lifecycle_state_type()))},
-            {"current_app_context", catalogue::nullable(catalogue::describe_reference(registry, observability::app_transcription_context_type()))},
-            {"last_transcription_app_context", catalogue::nullable(catalogue::describe_reference(registry, observability::app_transcription_context_type()))},
+            {"current_app_context", catalogue::nullable(catalogue::describe_reference(registry, context::app_transcription_context_type()))},
+            {"last_transcription_app_context", catalogue::nullable(catalogue::describe_reference(registry, context::app_transcription_context_type()))},
             {"adaptive_voice_profile_enabled", catalogue::primitive(catalogue::PrimitiveKind::Bool)},
             {"adaptive_voice_profile", catalogue::nullable(catalogue::describe_reference(registry, text::voice_profile_type()))},
             {"active_voice_profile_segment", catalogue::nullable(catalogue::describe_reference(registry, text::voice_profile_segment_type()))},

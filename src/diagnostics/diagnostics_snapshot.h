@@ -4,7 +4,7 @@
 // models, paste settings, microphone and recorder, the coordinator's
 // operation, application context, voice profile, speech-model sessions and
 // the machine profile). The collector that fills it reads the managers and
-// lives with the start-up code (services/runtime_diagnostics.h); this header
+// lives with the start-up code (diagnostics/runtime_diagnostics.h); this header
 // holds the record, its JSON forms and the verdict rules.
 //
 // JSON: one object of the 39 keys in declaration order (compact for the
@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "common/json/record.h"
-#include "observability/app_context.h"
+#include "context/app_context.h"
 #include "observability/diagnostics_snapshot_states.h"
 #include "diagnostics/parakeet_diagnostics.h"
 #include "observability/runtime_observability.h"
@@ -75,8 +75,8 @@ struct RuntimeDiagnostics {
   bool partial_result = false;
   std::optional<std::string> device_resolution;
   std::optional<observability::TranscriptionLifecycleState> cancelled_at_stage;
-  std::optional<observability::AppTranscriptionContext> current_app_context;
-  std::optional<observability::AppTranscriptionContext> last_transcription_app_context;
+  std::optional<context::AppTranscriptionContext> current_app_context;
+  std::optional<context::AppTranscriptionContext> last_transcription_app_context;
   bool adaptive_voice_profile_enabled = false;
   std::optional<text::VoiceProfile> adaptive_voice_profile;
   std::optional<text::VoiceProfileSegment> active_voice_profile_segment;

@@ -9,10 +9,10 @@
 #include <system_error>
 #include <unistd.h>
 
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "common/os_error.h"
 #include "common/read_all.h"
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 
 namespace brindlow::diagnostics {
 namespace {

@@ -1,8 +1,8 @@
 #include "dictation/agent_question.h"
 
 #include "dictation/transcription_coordinator.h"
-#include "common/logging/log.h"
-#include "common/text/unicode.h"
+#include "common/log.h"
+#include "common/unicode.h"
 #include "llm/llm_client.h"
 
 namespace brindlow::dictation::agent {
@@ -11,7 +11,7 @@ namespace {
 
 const logging::Logger LOG("brindlow_app_lib::actions::agent");
 
-using insertion::agent_overlay::AgentResponseEvent;
+using windows::agent_overlay::AgentResponseEvent;
 
 constexpr const char* COMPLETED_DETAIL = "agent-completed";
 
@@ -38,7 +38,7 @@ void AgentQuestion::emit(const shell::AppHandle& app, AgentResponseEvent event) 
     std::lock_guard lock(last_mutex_);
     last_ = event;
   }
-  insertion::agent_overlay::emit_agent_response(app, event);
+  windows::agent_overlay::emit_agent_response(app, event);
 }
 
 void AgentQuestion::replay_last_response(const shell::AppHandle& app) const {
@@ -48,7 +48,7 @@ void AgentQuestion::replay_last_response(const shell::AppHandle& app) const {
     last = last_;
   }
   if (!last) return;
-  (void)app.emit_to(insertion::agent_overlay::AGENT_LABEL, "agent-response", insertion::agent_overlay::to_json(*last));
+  (void)app.emit_to(windows::agent_overlay::AGENT_LABEL, "agent-response", windows::agent_overlay::to_json(*last));
 }
 
 void AgentQuestion::ask_agent(const shell::AppHandle& app, std::uint64_t operation_id, const std::string& text) {
@@ -64,7 +64,7 @@ void AgentQuestion::ask_agent(const shell::AppHandle& app, std::uint64_t operati
     LOG.warn("Agent mode: no LLM provider configured");
     emit(app, AgentResponseEvent::failed(text, "No AI provider configured. Go to Settings \xE2\x86\x92 Processing to "
                                                "add one."));
-    insertion::agent_overlay::show_agent_overlay(app);
+    windows::agent_overlay::show_agent_overlay(app);
     complete(app, operation_id);
     return;
   }
@@ -74,7 +74,7 @@ void AgentQuestion::ask_agent(const shell::AppHandle& app, std::uint64_t operati
     LOG.warn("Agent mode: no model configured for provider '{}'", provider->id);
     emit(app, AgentResponseEvent::failed(text, "No AI model selected. Go to Settings \xE2\x86\x92 Processing to "
                                                "choose a model."));
-    insertion::agent_overlay::show_agent_overlay(app);
+    windows::agent_overlay::show_agent_overlay(app);
     complete(app, operation_id);
     return;
   }
@@ -82,7 +82,7 @@ void AgentQuestion::ask_agent(const shell::AppHandle& app, std::uint64_t operati
   std::string api_key = key_entry == settings.post_process_api_keys.end() ? std::string() : key_entry->second;
 
   emit(app, AgentResponseEvent::pending(text));
-  insertion::agent_overlay::show_agent_overlay(app);
+  windows::agent_overlay::show_agent_overlay(app);
 
   auto answer = llm::send_chat_completion_with_schema(*provider, std::move(api_key), model, std::string(SYSTEM_PROMPT),
                                                       text, std::nullopt);
@@ -99,7 +99,7 @@ void AgentQuestion::ask_agent(const shell::AppHandle& app, std::uint64_t operati
 }
 
 void handle_agent_page_load(const shell::AppHandle& app, const shell::PageLoadEvent& event) {
-  if (event.label != insertion::agent_overlay::AGENT_LABEL || event.stage != shell::PageLoadStage::Finished) return;
+  if (event.label != windows::agent_overlay::AGENT_LABEL || event.stage != shell::PageLoadStage::Finished) return;
   if (auto agent = app.try_state<AgentQuestionSink>()) {
     if (auto* question = dynamic_cast<AgentQuestion*>(agent.get())) question->replay_last_response(app);
   }

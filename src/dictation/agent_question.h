@@ -22,7 +22,7 @@
 #include <string>
 
 #include "dictation/dictation_seams.h"
-#include "insertion/agent_window.h"
+#include "windows/agent_window.h"
 #include "settings/app_settings.h"
 #include "shell/shell.h"
 
@@ -45,11 +45,11 @@ class AgentQuestion final : public AgentQuestionSink {
   void replay_last_response(const shell::AppHandle& app) const;
 
  private:
-  void emit(const shell::AppHandle& app, insertion::agent_overlay::AgentResponseEvent event);
+  void emit(const shell::AppHandle& app, windows::agent_overlay::AgentResponseEvent event);
 
   std::function<settings::AppSettings()> read_settings_;
   mutable std::mutex last_mutex_;
-  std::optional<insertion::agent_overlay::AgentResponseEvent> last_;
+  std::optional<windows::agent_overlay::AgentResponseEvent> last_;
 };
 
 // For the shell's page-load hook: replays the last answer when the page of

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "dictation/dictation_seams.h"
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 #include "speech/model.h"
 #include "observability/telemetry.h"
 #include "text/vocabulary/voice_profile.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 #include "observability/telemetry.h"
 
 namespace brindlow::dictation::chunking {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "audio/recording.h"
 #include "observability/runtime_observability.h"
 #include "observability/telemetry.h"

@@ -4,12 +4,12 @@
 #include "dictation/chunking_sampler.h"
 #include "dictation/chunking_worker.h"
 #include "dictation/dictation_preview.h"
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "common/panic.h"
 #include "audio/recording.h"
 #include "speech/model.h"
 #include "speech/transcription.h"
-#include "observability/app_context.h"
+#include "context/app_context.h"
 #include "observability/telemetry.h"
 
 namespace brindlow::dictation::chunking {
@@ -22,7 +22,7 @@ const logging::Logger CANCEL_LOG("brindlow_app_lib::actions::cancel");
 class ManagerChunkTranscriber final : public ChunkTranscriber {
  public:
   ManagerChunkTranscriber(std::shared_ptr<speech::TranscriptionManager> manager,
-                          std::optional<observability::AppTranscriptionContext> context)
+                          std::optional<context::AppTranscriptionContext> context)
       : manager_(std::move(manager)), context_(std::move(context)) {}
   Result<speech::TranscriptionOutput> transcribe(std::vector<float> samples) override {
     if (!manager_) return err(std::string("Model is not loaded for transcription."));
@@ -31,7 +31,7 @@ class ManagerChunkTranscriber final : public ChunkTranscriber {
 
  private:
   std::shared_ptr<speech::TranscriptionManager> manager_;
-  std::optional<observability::AppTranscriptionContext> context_;
+  std::optional<context::AppTranscriptionContext> context_;
 };
 
 // Without a recorder the sampler has nothing to look at and ends at once.
@@ -41,13 +41,13 @@ class NoRecorderSource final : public ChunkRecordingSource {
   Result<audio::RecordingView> snapshot() override { return err(std::string("Recorder not available")); }
 };
 
-std::optional<observability::AppTranscriptionContext> request_context(const shell::AppHandle& app,
+std::optional<context::AppTranscriptionContext> request_context(const shell::AppHandle& app,
                                                                 const std::string& binding_id) {
   auto facilities = app.try_state<DictationFacilities>();
   if (!facilities || !facilities->read_settings || !facilities->read_settings().app_context_enabled) return std::nullopt;
-  auto contexts = app.try_state<observability::ActiveAppContextState>();
+  auto contexts = app.try_state<context::ActiveAppContextState>();
   if (!contexts) return std::nullopt;
-  return contexts->with([&](observability::ActiveAppContextSnapshot& snapshot) {
+  return contexts->with([&](context::ActiveAppContextSnapshot& snapshot) {
     return snapshot.active_context_for_binding(binding_id);
   });
 }

@@ -4,8 +4,8 @@
 #include <array>
 #include <optional>
 
-#include "common/logging/log.h"
-#include "common/text/unicode.h"
+#include "common/log.h"
+#include "common/unicode.h"
 #include "speech/transcription_inference.h"
 #include "text/language/language_fragments.h"
 #include "observability/runtime_observability.h"

@@ -2,10 +2,10 @@
 
 #include <atomic>
 
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "common/panic.h"
 #include "common/runtime.h"
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 #include "llm/llm_client.h"
 #include "audio/recording.h"
 #include "speech/transcription.h"

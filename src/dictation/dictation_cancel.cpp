@@ -2,12 +2,12 @@
 
 #include "dictation/dictation_seams.h"
 #include "dictation/transcription_coordinator.h"
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "common/runtime.h"
 #include "audio/recording.h"
 #include "speech/transcription.h"
 #include "audio/media_control.h"
-#include "insertion/overlay.h"
+#include "windows/overlay.h"
 
 namespace brindlow::dictation {
 
@@ -51,7 +51,7 @@ void cancel_current_operation(const shell::AppHandle& app) {
 
   LOG.info("[cancel] step 8: updating tray + hiding overlay...");
   if (auto tray = app.try_state<DictationTray>()) tray->set_idle();
-  insertion::overlay::hide_recording_overlay(app);
+  windows::overlay::hide_recording_overlay(app);
   LOG.info("[cancel] step 9: tray + overlay done");
 
   LOG.info("[cancel] step 10: maybe_unload_immediately...");

@@ -14,10 +14,10 @@
 #include "speech/brindlow_cloud.h"
 #include "common/debug_text.h"
 #include "common/http/client.h"
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "common/panic.h"
 #include "common/runtime.h"
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 #include "audio/recording.h"
 #include "stores/history.h"
 #include "text/post_processing_prompts.h"
@@ -29,13 +29,13 @@
 #include "speech/transcription_recovery.h"
 #include "insertion/insertion_dispatch.h"
 #include "audio/media_control.h"
-#include "insertion/overlay.h"
+#include "windows/overlay.h"
 #include "audio/sounds.h"
-#include "observability/app_context_category.h"
+#include "context/app_context_category.h"
 #include "observability/pipeline_profiler.h"
 #include "text/post_processing_step.h"
-#include "text/recovery/decisions.h"
-#include "text/recovery/french_fallback.h"
+#include "text/parakeet_text/recovery/decisions.h"
+#include "text/parakeet_text/recovery/french_fallback.h"
 #include "observability/runtime_observability.h"
 #include "text/vocabulary/session_glossary.h"
 #include "observability/telemetry.h"
@@ -53,17 +53,17 @@ Pipeline::Recovered Pipeline::final_recovery(FinalTranscription& result, float a
   Recovered out;
   if (auto c = coordinator()) {
     auto preview = c->latest_live_preview(job_.operation_id);
-    if (preview && text::recovery::is_viable_preview_rescue_candidate(*preview)) out.preview = std::move(preview);
+    if (preview && text::parakeet_text::recovery::is_viable_preview_rescue_candidate(*preview)) out.preview = std::move(preview);
   }
   const std::string& language = job_.settings.selected_language;
   if (result.output.first_pass_assessment &&
-      text::recovery::should_attempt_parakeet_assessment_fallback(language,
+      text::parakeet_text::recovery::should_attempt_parakeet_assessment_fallback(language,
                                                                      result.output.first_pass_assessment->score)) {
     const auto t = job_.clock->now();
     speech::ManagerRecoveryTranscriber transcriber(job_.transcription, job_.app_context);
     speech::ManagerRecoveryTextChecks checks(
         [this](std::string_view a, std::string_view b, std::size_t m) { return deduplicate(a, b, m); });
-    auto fallback = text::recovery::transcribe_french_chunk14_vadaware_fallback(transcriber, checks, recording_);
+    auto fallback = text::parakeet_text::recovery::transcribe_french_chunk14_vadaware_fallback(transcriber, checks, recording_);
     if (fallback.is_err()) {
       LOG.warn("Parakeet assessment chunk14 fallback failed: {}", fallback.error());
       push_step_since("parakeet_assessment_chunk14_fallback", t, std::string("failed"));
@@ -71,7 +71,7 @@ Pipeline::Recovered Pipeline::final_recovery(FinalTranscription& result, float a
       const float old_score = result.output.first_pass_assessment->score;
       const float new_score = speech::assess_parakeet_first_pass(fallback->text, language, {}, audio_seconds).score;
       const std::string scores = fmt::format("chunks={} score={:.2f}->{:.2f}", fallback->chunk_count, old_score, new_score);
-      if (text::recovery::should_accept_parakeet_assessment_fallback(result.output.text, fallback->text, old_score,
+      if (text::parakeet_text::recovery::should_accept_parakeet_assessment_fallback(result.output.text, fallback->text, old_score,
                                                                         new_score)) {
         if (auto telemetry = job_.app.try_state<observability::TranscriptionTelemetry>()) {
           telemetry->log_text_transform(result.session_id, "parakeet_assessment_chunk14_fallback", result.output.text,
@@ -205,7 +205,7 @@ void Pipeline::finish(FinalTranscription result) {
     duration_only = true;
   }
   const bool email_ctx = job_.settings.post_process_enabled && job_.app_context &&
-                         job_.app_context->category == observability::AppContextCategory::Email;
+                         job_.app_context->category == context::AppContextCategory::Email;
   const bool auto_llm = job_.settings.llm_auto_mode && auto_llm_should_trigger(text);
   const bool effective_post_process = job_.post_process ||
                                       (recovered.drift_target && job_.settings.post_process_enabled) || auto_llm ||
@@ -213,7 +213,7 @@ void Pipeline::finish(FinalTranscription result) {
   LOG.info("[post-process] finalize {}: ctx={} title={} post_process_enabled={} shortcut_post_process={} "
            "llm_auto_mode={} auto_llm_triggered={} email_ctx_triggered={} effective_post_process={}",
            duration_only ? "preview-rescue" : "auto-paste",
-           job_.app_context ? "Some(" + std::string(observability::app_context_category_text(job_.app_context->category)) + ")"
+           job_.app_context ? "Some(" + std::string(context::app_context_category_text(job_.app_context->category)) + ")"
                             : std::string("None"),
            job_.app_context ? std::string("Some([redacted])") : std::string("None"), job_.settings.post_process_enabled,
            job_.post_process, job_.settings.llm_auto_mode, auto_llm, email_ctx, effective_post_process);

@@ -64,7 +64,7 @@ struct StopJob {
   std::uint64_t operation_id = 0;
   bool post_process = false;
   std::optional<std::uint8_t> selected_action;
-  std::optional<observability::AppTranscriptionContext> app_context;
+  std::optional<context::AppTranscriptionContext> app_context;
   settings::AppSettings settings;
   std::unique_ptr<ChunkedSessionHandle> chunking;
   std::shared_ptr<audio::AudioRecordingManager> recorder;

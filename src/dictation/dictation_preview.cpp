@@ -3,7 +3,7 @@
 #include <string>
 
 #include "dictation/transcription_coordinator.h"
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 #include "observability/runtime_observability.h"
 
 namespace brindlow::dictation {

@@ -14,10 +14,10 @@
 #include "speech/brindlow_cloud.h"
 #include "common/debug_text.h"
 #include "common/http/client.h"
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "common/panic.h"
 #include "common/runtime.h"
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 #include "audio/recording.h"
 #include "stores/history.h"
 #include "text/post_processing_prompts.h"
@@ -29,13 +29,13 @@
 #include "speech/transcription_recovery.h"
 #include "insertion/insertion_dispatch.h"
 #include "audio/media_control.h"
-#include "insertion/overlay.h"
+#include "windows/overlay.h"
 #include "audio/sounds.h"
-#include "observability/app_context_category.h"
+#include "context/app_context_category.h"
 #include "observability/pipeline_profiler.h"
 #include "text/post_processing_step.h"
-#include "text/recovery/decisions.h"
-#include "text/recovery/french_fallback.h"
+#include "text/parakeet_text/recovery/decisions.h"
+#include "text/parakeet_text/recovery/french_fallback.h"
 #include "observability/runtime_observability.h"
 #include "text/vocabulary/session_glossary.h"
 #include "observability/telemetry.h"
@@ -73,7 +73,7 @@ std::string Pipeline::deduplicate(std::string_view assembled, std::string_view n
 void Pipeline::english_full_audio_recovery(ChunkAssemblySummary& assembly, const std::vector<float>& samples,
                                            std::uint64_t session_id) {
   const std::string language = read_settings().selected_language;
-  if (!text::recovery::should_attempt_english_full_audio_recovery(language, assembly.text, samples.size(),
+  if (!text::parakeet_text::recovery::should_attempt_english_full_audio_recovery(language, assembly.text, samples.size(),
                                                                      assembly.tail)) {
     return;
   }
@@ -89,7 +89,7 @@ void Pipeline::english_full_audio_recovery(ChunkAssemblySummary& assembly, const
     push_step_since("parakeet_full_audio_recovery", t, std::string("failed"));
     return;
   }
-  auto promoted = text::recovery::full_audio_recovery_candidate(assembly.text, full->text, samples.size());
+  auto promoted = text::parakeet_text::recovery::full_audio_recovery_candidate(assembly.text, full->text, samples.size());
   if (!promoted) {
     push_step_since("parakeet_full_audio_recovery", t, std::string("rejected"));
     return;
@@ -299,7 +299,7 @@ std::optional<FinalTranscription> Pipeline::local_route(const std::vector<float>
   speech::TranscriptionOutput output;
   bool have_output = false;
   const std::string& language = current.selected_language;
-  if (text::recovery::should_use_french_vadaware_fallback(language, audio_seconds)) {
+  if (text::parakeet_text::recovery::should_use_french_vadaware_fallback(language, audio_seconds)) {
     have_output = french_route(samples, language, audio_seconds, t_transcribe, output);
   }
   if (!have_output) {
@@ -342,11 +342,11 @@ std::optional<FinalTranscription> Pipeline::local_route(const std::vector<float>
 
 bool Pipeline::french_route(const std::vector<float>& samples, const std::string& language, float audio_seconds,
                             Clock::SteadyTime t_transcribe, speech::TranscriptionOutput& output) {
-  const auto profile = text::recovery::french_fallback_profile(audio_seconds);
+  const auto profile = text::parakeet_text::recovery::french_fallback_profile(audio_seconds);
   speech::ManagerRecoveryTranscriber transcriber(job_.transcription, job_.app_context);
   speech::ManagerRecoveryTextChecks checks(
       [this](std::string_view a, std::string_view b, std::size_t m) { return deduplicate(a, b, m); });
-  auto routed = text::recovery::transcribe_french_vadaware_fallback(transcriber, checks, samples, language,
+  auto routed = text::parakeet_text::recovery::transcribe_french_vadaware_fallback(transcriber, checks, samples, language,
                                                                        profile.chunk_samples, profile.min_pause_samples);
   if (routed.is_err()) {
     LOG.warn("French VAD-aware route {} failed, falling back to first pass: {}", profile.label, routed.error());
@@ -356,12 +356,12 @@ bool Pipeline::french_route(const std::vector<float>& samples, const std::string
   std::size_t chunks = routed->chunk_count;
   if (routed->needs_full_retry) {
     const auto t_retry = job_.clock->now();
-    auto dithered = text::recovery::maybe_apply_french_micro_dither(samples, language, samples.size());
+    auto dithered = text::parakeet_text::recovery::maybe_apply_french_micro_dither(samples, language, samples.size());
     auto retry = job_.transcription->transcribe_detailed_request(std::move(dithered), job_.app_context);
     if (retry.is_err()) {
       LOG.warn("French VAD-aware full retry failed: {}", retry.error());
       push_step_since("french_vadaware_full_retry", t_retry, std::string("failed"));
-    } else if (text::recovery::should_accept_french_full_retry(checks, text, retry->text, language, audio_seconds)) {
+    } else if (text::parakeet_text::recovery::should_accept_french_full_retry(checks, text, retry->text, language, audio_seconds)) {
       LOG.debug("French VAD-aware full retry promoted ({} -> {} chars)", char_count(text), char_count(retry->text));
       text = retry->text;
       ++chunks;

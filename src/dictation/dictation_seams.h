@@ -17,9 +17,9 @@
 
 #include "common/clock.h"
 #include "common/result.h"
-#include "observability/app_context.h"
+#include "context/app_context.h"
 #include "diagnostics/parakeet_diagnostics.h"
-#include "text/recovery/decisions.h"
+#include "text/parakeet_text/recovery/decisions.h"
 #include "settings/app_settings.h"
 #include "shell/shell.h"
 #include "shortcuts/recording_seam.h"
@@ -79,10 +79,10 @@ class LocalModelServerPrewarm {
 class ActiveContextStore {
  public:
   virtual ~ActiveContextStore() = default;
-  virtual void set_active_context(const std::string& binding_id, const observability::AppTranscriptionContext& context) = 0;
-  virtual std::optional<observability::AppTranscriptionContext> active_context(const std::string& binding_id) = 0;
+  virtual void set_active_context(const std::string& binding_id, const context::AppTranscriptionContext& context) = 0;
+  virtual std::optional<context::AppTranscriptionContext> active_context(const std::string& binding_id) = 0;
   virtual void clear_active_context(const std::string& binding_id) = 0;
-  virtual void set_last_transcription_context(const observability::AppTranscriptionContext& context) = 0;
+  virtual void set_last_transcription_context(const context::AppTranscriptionContext& context) = 0;
 };
 
 // Dictations on the note and meeting bindings go to their feature instead
@@ -113,7 +113,7 @@ struct ChunkAssemblySummary {
   // A Parakeet session's counts for its diagnostics record; none otherwise.
   std::optional<observability::ChunkSessionCounters> counters;
   // With the counters: what the English full-audio recovery decides on.
-  text::recovery::ChunkTailFigures tail;
+  text::parakeet_text::recovery::ChunkTailFigures tail;
   std::uint64_t assembled_word_count = 0;
 };
 

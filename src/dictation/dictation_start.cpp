@@ -5,16 +5,16 @@
 #include "dictation/dictation_seams.h"
 #include "dictation/transcription_coordinator.h"
 #include "common/debug_text.h"
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "common/panic.h"
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 #include "audio/recording.h"
 #include "speech/model.h"
 #include "speech/model_selection.h"
 #include "speech/transcription.h"
 #include "audio/media_control.h"
 #include "insertion/clipboard.h"
-#include "insertion/overlay.h"
+#include "windows/overlay.h"
 #include "audio/sounds.h"
 #include "diagnostics/parakeet_diagnostics.h"
 #include "observability/runtime_observability.h"
@@ -134,7 +134,7 @@ void report_microphone_failure(const shell::AppHandle& app, TranscriptionCoordin
   // that never recorded must not leave the user's output silent.
   undo.run(app);
   unregister_recording_shortcuts(app);
-  insertion::overlay::hide_recording_overlay(app);
+  windows::overlay::hide_recording_overlay(app);
   set_tray_idle(app);
 }
 
@@ -292,7 +292,7 @@ void start_transcription_action(const shell::AppHandle& app, const std::string& 
   }
   const std::uint64_t op = *begun;
   LOG.debug("[TIMING] begin_preparing: {}", since_shortcut());
-  insertion::overlay::show_overlay_state(app, "recording");
+  windows::overlay::show_overlay_state(app, "recording");
   LOG.debug("[TIMING] show_recording_overlay optimistic: {}", since_shortcut());
 
   settings::AppSettings current = read_settings(app);
@@ -303,13 +303,13 @@ void start_transcription_action(const shell::AppHandle& app, const std::string& 
     LOG.warn("Blocking transcription start: {}", *blocked);
     observability::emit_quietly(app, "transcription-warmup-blocked", shell::Json(*blocked));
     coordinator->complete_operation(app, op, "direct-start-blocked");
-    insertion::overlay::hide_recording_overlay(app);
+    windows::overlay::hide_recording_overlay(app);
     set_tray_idle(app);
     return;
   }
   LOG.debug("[TIMING] direct start checks: {}", since_shortcut());
 
-  observability::AppTranscriptionContext context;  // nothing is known of the target yet
+  context::AppTranscriptionContext context;  // nothing is known of the target yet
   LOG.debug("[TIMING] app context detected: {}", since_shortcut());
 
   auto transcription = app.try_state<speech::TranscriptionManager>();
@@ -319,7 +319,7 @@ void start_transcription_action(const shell::AppHandle& app, const std::string& 
     // is a broken start-up, not a user error.
     LOG.error("Dictation start without {}", !recorder ? "AudioRecordingManager" : "TranscriptionManager");
     coordinator->fail_operation(app, op, "microphone-start-failed");
-    insertion::overlay::hide_recording_overlay(app);
+    windows::overlay::hide_recording_overlay(app);
     set_tray_idle(app);
     return;
   }
@@ -374,7 +374,7 @@ void start_transcription_action(const shell::AppHandle& app, const std::string& 
     return;
   }
   if (auto tray = app.try_state<DictationTray>()) tray->set_recording();
-  insertion::overlay::show_overlay_state(app, "recording");
+  windows::overlay::show_overlay_state(app, "recording");
   LOG.debug("[TIMING] ✅ show_recording_overlay (bouton visible): {}", since_shortcut());
 
   if (load_started) {

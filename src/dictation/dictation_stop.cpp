@@ -9,12 +9,12 @@
 #include "dictation/transcription_coordinator.h"
 #include "speech/brindlow_cloud.h"
 #include "common/debug_text.h"
-#include "common/fatal_signal_stack.h"
+#include "process/fatal_signal_stack.h"
 #include "common/http/client.h"
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "common/panic.h"
 #include "common/runtime.h"
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 #include "audio/recording.h"
 #include "stores/history.h"
 #include "text/post_processing_prompts.h"
@@ -26,13 +26,13 @@
 #include "speech/transcription_recovery.h"
 #include "insertion/insertion_dispatch.h"
 #include "audio/media_control.h"
-#include "insertion/overlay.h"
+#include "windows/overlay.h"
 #include "audio/sounds.h"
-#include "observability/app_context_category.h"
+#include "context/app_context_category.h"
 #include "observability/pipeline_profiler.h"
 #include "text/post_processing_step.h"
-#include "text/recovery/decisions.h"
-#include "text/recovery/french_fallback.h"
+#include "text/parakeet_text/recovery/decisions.h"
+#include "text/parakeet_text/recovery/french_fallback.h"
 #include "observability/runtime_observability.h"
 #include "text/vocabulary/session_glossary.h"
 #include "observability/telemetry.h"
@@ -71,7 +71,7 @@ void close_visibly(const shell::AppHandle& app, std::uint64_t operation_id) {
   if (auto coordinator = app.try_state<TranscriptionCoordinator>(); coordinator && !coordinator->owns_feedback(operation_id)) {
     return;
   }
-  insertion::overlay::hide_recording_overlay(app);
+  windows::overlay::hide_recording_overlay(app);
   if (auto tray = app.try_state<DictationTray>()) tray->set_idle();
 }
 
@@ -124,7 +124,7 @@ struct Pipeline::Frame {
 void Pipeline::run() {
   // The deepest work of a dictation runs here: an overflow on this pool
   // thread must still leave its record and unmute the output.
-  (void)ensure_fatal_signal_stack();
+  (void)process::ensure_fatal_signal_stack();
   auto frame = std::make_shared<Frame>(shared_from_this());
   const bool chunked = job_.chunking != nullptr;
   profiler_ = std::make_shared<observability::SharedPipelineProfiler>(observability::PipelineProfiler(
@@ -175,7 +175,7 @@ void Pipeline::run() {
   if (!is_operation_active(job_.app, job_.operation_id)) return;
   coordinator()->transition_active(job_.app, job_.operation_id, State::Transcribing, "transcribing");
   if (auto tray = job_.app.try_state<DictationTray>()) tray->set_transcribing();
-  insertion::overlay::show_overlay_state(job_.app, "transcribing");
+  windows::overlay::show_overlay_state(job_.app, "transcribing");
   // Only now: a press from here on starts the next dictation, whose overlay
   // and tray this one's must not overwrite.
   coordinator()->mark_microphone_released(job_.operation_id);
@@ -193,7 +193,7 @@ void Pipeline::run() {
       job_.operation_id, ORDER_WAIT_LIMIT, [frame, result, t_order](bool in_order) {
         auto runtime = frame->pipeline->job_.app.try_state<AsyncRuntime>();
         spawn_or_detach(runtime.get(), RuntimeLane::Blocking, [frame, result, t_order, in_order] {
-          (void)ensure_fatal_signal_stack();
+          (void)process::ensure_fatal_signal_stack();
           Pipeline& self = *frame->pipeline;
           self.push_step_since("order_wait", t_order, std::nullopt);
           if (!in_order) {

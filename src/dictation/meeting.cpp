@@ -3,9 +3,9 @@
 #include "dictation/active_target.h"
 #include "dictation/dictation_seams.h"
 #include "dictation/note.h"
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "common/sqlite/connection.h"
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 #include "stores/meetings.h"
 #include "observability/runtime_observability.h"
 

@@ -4,8 +4,8 @@
 
 #include "dictation/active_target.h"
 #include "dictation/dictation_seams.h"
-#include "common/logging/log.h"
-#include "common/text/unicode.h"
+#include "common/log.h"
+#include "common/unicode.h"
 #include "stores/notes.h"
 #include "observability/runtime_observability.h"
 

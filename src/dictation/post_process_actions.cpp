@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "common/debug_text.h"
-#include "common/logging/log.h"
-#include "common/text/unicode.h"
+#include "common/log.h"
+#include "common/unicode.h"
 #include "llm/llm_client.h"
 #include "text/post_processing_prompts.h"
 #include "security/secret_store.h"
@@ -178,7 +178,7 @@ std::optional<std::string> process_action(const shell::AppHandle& app, const set
 
 std::optional<std::string> post_process_transcription(const shell::AppHandle& app,
                                                       const settings::AppSettings& settings, std::string_view text,
-                                                      const std::optional<observability::AppTranscriptionContext>& context,
+                                                      const std::optional<context::AppTranscriptionContext>& context,
                                                       const std::optional<std::string>& language_drift_name) {
   const std::string& active_id = settings.post_process_provider_id;
   LOG.info("[post-process] post_process_transcription called: provider_id={} models={} selected_prompt={}",
@@ -196,7 +196,7 @@ std::optional<std::string> post_process_transcription(const shell::AppHandle& ap
     LOG.info("[post-process] SKIP \xE2\x80\x94 provider '{}' has no model configured", provider.id);
     return std::nullopt;
   }
-  const bool email_context = context && context->category == observability::AppContextCategory::Email;
+  const bool email_context = context && context->category == context::AppContextCategory::Email;
   if (provider.id == CLOUD_PROVIDER_ID && email_context) model = CLOUD_EMAIL_MODEL;
 
   std::string api_key;

@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "common/result.h"
-#include "observability/app_context.h"
+#include "context/app_context.h"
 #include "settings/app_settings.h"
 #include "shell/shell.h"
 
@@ -44,7 +44,7 @@ std::optional<std::string> process_action(const shell::AppHandle& app, const set
 
 std::optional<std::string> post_process_transcription(const shell::AppHandle& app,
                                                       const settings::AppSettings& settings, std::string_view text,
-                                                      const std::optional<observability::AppTranscriptionContext>& context,
+                                                      const std::optional<context::AppTranscriptionContext>& context,
                                                       const std::optional<std::string>& language_drift_name);
 
 std::optional<std::string> voice_to_code_completion(const shell::AppHandle& app,

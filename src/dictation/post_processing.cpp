@@ -7,15 +7,15 @@
 
 #include "dictation/post_process_actions.h"
 #include "common/debug_text.h"
-#include "common/logging/log.h"
-#include "common/text/unicode.h"
+#include "common/log.h"
+#include "common/unicode.h"
 #include "speech/transcription.h"
 #include "insertion/insertion_dispatch.h"
-#include "insertion/overlay.h"
+#include "windows/overlay.h"
 #include "text/dictionary.h"
 #include "text/post_processing_rules.h"
 #include "text/language/text_road_language.h"
-#include "observability/app_context_category.h"
+#include "context/app_context_category.h"
 #include "observability/runtime_observability.h"
 #include "observability/telemetry.h"
 #include "text/vocabulary/voice_profile.h"
@@ -26,7 +26,7 @@ namespace brindlow::dictation::post_processing {
 namespace {
 
 namespace rules = text::post_processing;
-using observability::AppContextCategory;
+using context::AppContextCategory;
 
 const logging::Logger LOG("brindlow_app_lib::actions::post_processing");
 
@@ -126,7 +126,7 @@ void log_settings_and_context(const text::PostProcessingInput& input, const sett
   if (LOG.enabled(logging::Level::Debug)) {
     const auto& context = input.app_context;
     LOG.debug("[post-process] active context: category={} process={} title={}",
-              context ? "Some(" + std::string(observability::app_context_category_text(context->category)) + ")" : std::string("None"),
+              context ? "Some(" + std::string(context::app_context_category_text(context->category)) + ")" : std::string("None"),
               debug_option(context ? context->process_name : std::nullopt),
               debug_option(context ? context->window_title : std::nullopt));
   }
@@ -215,7 +215,7 @@ bool mode_runs_model(PostProcessMode mode) {
 void show_processing(const shell::AppHandle& app, const text::PostProcessingInput& input) {
   auto coordinator = app.try_state<insertion::InsertionCoordinator>();
   if (!coordinator || coordinator->owns_feedback(input.operation_id)) {
-    insertion::overlay::show_overlay_state(app, "processing");
+    windows::overlay::show_overlay_state(app, "processing");
   }
   if (coordinator) {
     coordinator->transition_active(app, input.operation_id, observability::TranscriptionLifecycleState::Processing,

@@ -4,7 +4,7 @@
 #include "dictation/dictation_seams.h"
 #include "dictation/dictation_start.h"
 #include "dictation/transcription_coordinator.h"
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "common/runtime.h"
 #include "audio/recording.h"
 #include "observability/runtime_observability.h"

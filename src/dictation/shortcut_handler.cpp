@@ -7,9 +7,9 @@
 
 #include "dictation/shortcut_actions.h"
 #include "dictation/transcription_coordinator.h"
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "audio/recording.h"
-#include "insertion/overlay.h"
+#include "windows/overlay.h"
 #include "shortcuts/facilities.h"
 #include "tray/tray.h"
 
@@ -52,7 +52,7 @@ void handle_pause(const shell::AppHandle& app, const shortcuts::ShortcutFaciliti
   if (auto coordinator = app.try_state<dictation::TranscriptionCoordinator>()) {
     if (auto operation = coordinator->active_operation_id()) coordinator->set_paused(app, *operation, paused);
   }
-  insertion::overlay::emit_recording_paused(app, paused);
+  windows::overlay::emit_recording_paused(app, paused);
 }
 
 void handle_cancel(const shell::AppHandle& app, const shortcuts::ShortcutFacilities& f, const dictation::ShortcutAction& action,

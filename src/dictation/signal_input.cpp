@@ -3,7 +3,7 @@
 #include <csignal>
 
 #include "dictation/transcription_coordinator.h"
-#include "common/logging/log.h"
+#include "common/log.h"
 
 namespace brindlow::dictation {
 

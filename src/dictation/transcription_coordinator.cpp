@@ -6,12 +6,12 @@
 #include <thread>
 
 #include "common/debug_text.h"
-#include "common/fatal_signal_stack.h"
-#include "common/logging/log.h"
-#include "common/text/unicode.h"
+#include "process/fatal_signal_stack.h"
+#include "common/log.h"
+#include "common/unicode.h"
 #include "common/panic.h"
 #include "speech/transcription.h"
-#include "insertion/overlay.h"
+#include "windows/overlay.h"
 #include "audio/sounds.h"
 #include "settings/app_settings.h"
 #include "dictation/dictation_seams.h"
@@ -190,7 +190,7 @@ struct TranscriptionCoordinator::Shared {
     if (auto sounds = app.try_state<audio::AudioFeedback>()) {
       sounds->play_feedback_sound(recording ? audio::SoundType::Start : audio::SoundType::Stop);
     }
-    insertion::overlay::show_press_refused(app, recording ? "Still recording: press the same shortcut to stop"
+    windows::overlay::show_press_refused(app, recording ? "Still recording: press the same shortcut to stop"
                                                          : "Not started: the last dictation is still stopping");
   }
 
@@ -234,7 +234,7 @@ struct TranscriptionCoordinator::Shared {
     }
     if (state.selected_action_key == key) {
       state.selected_action_key.reset();
-      insertion::overlay::emit_action_deselected(app);
+      windows::overlay::emit_action_deselected(app);
       LOG.debug("Action {} deselected during recording", key);
       return;
     }
@@ -243,7 +243,7 @@ struct TranscriptionCoordinator::Shared {
       const settings::AppSettings current = facilities->read_settings();
       for (const auto& action : current.post_process_actions) {
         if (action.key != key) continue;
-        if (insertion::overlay::overlay_exists(app)) {
+        if (windows::overlay::overlay_exists(app)) {
           observability::emit_quietly(app, "action-selected", shell::Json{{"key", key}, {"name", action.name}});
         }
         break;
@@ -256,7 +256,7 @@ struct TranscriptionCoordinator::Shared {
   // the channel, so a strong handle here would keep both alive for good and
   // leave this thread waiting while the process runs its exit handlers.
   void run(const std::weak_ptr<shell::Shell>& weak) {
-    (void)ensure_fatal_signal_stack();
+    (void)process::ensure_fatal_signal_stack();
     for (;;) {
       std::optional<Command> command = channel.recv();
       auto shell = command ? weak.lock() : nullptr;
@@ -391,7 +391,7 @@ void finish_ended_operation(const shell::AppHandle& app, const EndedOperation& e
     if (auto transcription = app.try_state<speech::TranscriptionManager>()) {
       transcription->maybe_unload_immediately(unload_reason);
     }
-    insertion::overlay::emit_action_deselected(app);
+    windows::overlay::emit_action_deselected(app);
   }
   observability::emit_lifecycle_state_with_context(app, final_stage, ended.operation_id, ended.binding_id, detail,
                                              recoverable);
@@ -579,7 +579,7 @@ void TranscriptionCoordinator::after_earlier(std::uint64_t operation_id, std::ch
   }
   try {
     std::thread([shared = shared_] {
-      (void)ensure_fatal_signal_stack();
+      (void)process::ensure_fatal_signal_stack();
       shared->run_order();
     }).detach();
   } catch (const std::system_error&) {

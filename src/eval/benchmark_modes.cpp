@@ -1,6 +1,6 @@
 #include "eval/benchmark_modes.h"
 
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 #include "settings/post_processing.h"
 
 namespace brindlow::eval {

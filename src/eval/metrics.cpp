@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <unordered_map>
 
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 #include "eval/eval_word.h"
 
 namespace brindlow::eval {

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 #include "eval/eval_word.h"
 #include "eval/metrics.h"
 

@@ -3,12 +3,12 @@
 // last transcription context held by the shared `ActiveAppContextState`;
 // Unknown when the state is missing or holds no context yet.
 
-#include "observability/app_context_category.h"
+#include "context/app_context_category.h"
 #include "shell/shell.h"
 
 namespace brindlow::insertion {
 
-using observability::AppContextCategory;
+using context::AppContextCategory;
 
 // Takes the state's lock briefly; callable from the paste thread.
 AppContextCategory last_transcription_category(const shell::AppHandle& app);

@@ -11,12 +11,12 @@
 #include <thread>
 
 #include "common/debug_text.h"
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "common/panic.h"
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 #include "os/platform_texts.h"
 #include "insertion/app_context.h"
-#include "observability/app_context.h"
+#include "context/app_context.h"
 #include "security/external_script.h"
 #include "insertion/input.h"
 #include "insertion/paste_target.h"
@@ -25,9 +25,9 @@
 namespace brindlow::insertion {
 
 AppContextCategory last_transcription_category(const shell::AppHandle& app) {
-  auto state = app.try_state<observability::ActiveAppContextState>();
+  auto state = app.try_state<context::ActiveAppContextState>();
   if (!state) return AppContextCategory::Unknown;
-  return state->with([](const observability::ActiveAppContextSnapshot& snapshot) {
+  return state->with([](const context::ActiveAppContextSnapshot& snapshot) {
     return snapshot.last_transcription_context ? snapshot.last_transcription_context->category
                                                : AppContextCategory::Unknown;
   });

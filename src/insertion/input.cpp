@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "insertion/facilities.h"
 
 namespace brindlow::insertion::input {

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "common/debug_text.h"
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "common/panic.h"
 #include "insertion/clipboard.h"
 #include "insertion/facilities.h"

@@ -1,7 +1,7 @@
 #include "insertion/smart_paste.h"
 
-#include "common/logging/log.h"
-#include "common/text/unicode.h"
+#include "common/log.h"
+#include "common/unicode.h"
 
 namespace brindlow::insertion::smart_paste {
 

@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "common/http/client.h"
-#include "common/logging/log.h"
-#include "common/text/unicode.h"
+#include "common/log.h"
+#include "common/unicode.h"
 #include "llm/provider_reply.h"
 #include "llm/request_body.h"
 #include "llm/service_defaults.h"

@@ -15,7 +15,7 @@
 #include "common/debug_text.h"
 #include "common/http/client.h"
 #include "common/json/record.h"
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "common/os_error.h"
 #include "common/unique_fd.h"
 #include "common/write_all.h"

@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "common/logging/log.h"
-#include "common/text/unicode.h"
+#include "common/log.h"
+#include "common/unicode.h"
 #include "llm/gemini_client.h"
 #include "llm/request_body.h"
 

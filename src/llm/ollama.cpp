@@ -14,9 +14,9 @@
 #include "common/http/client.h"
 #include "common/json/codec.h"
 #include "common/json/record.h"
-#include "common/logging/log.h"
-#include "common/text/unicode.h"
-#include "common/text/utf8_prefix.h"
+#include "common/log.h"
+#include "common/unicode.h"
+#include "common/utf8_prefix.h"
 #include "llm/child_process.h"
 #include "llm/request_body.h"
 

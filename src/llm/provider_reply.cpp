@@ -3,8 +3,8 @@
 #include <unordered_set>
 #include <utility>
 
-#include "common/text/unicode.h"
-#include "common/text/utf8_prefix.h"
+#include "common/unicode.h"
+#include "common/utf8_prefix.h"
 
 namespace brindlow::llm {
 

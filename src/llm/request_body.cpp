@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 
 namespace brindlow::llm {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "common/logging/log.h"
+#include "common/log.h"
 
 namespace brindlow::observability {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "common/debug_text.h"
 #include "common/enum_table.h"
-#include "common/logging/log.h"
+#include "common/log.h"
 
 namespace brindlow::observability {
 namespace {

@@ -1,7 +1,7 @@
 #include "observability/telemetry.h"
 
 #include "common/store_file.h"
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 #include "common/write_all.h"
 
 #include <fcntl.h>
@@ -19,7 +19,7 @@
 #include <unicode/utf8.h>
 
 #include "common/json/writer.h"
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "observability/runtime_observability.h"
 #include "observability/text_counts.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "common/os_error.h"
 #include "common/store_file.h"
 

@@ -17,10 +17,10 @@
 #include <nlohmann/json.hpp>
 
 #include "common/child_signals.h"
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "common/os_error.h"
 #include "security/sha256.h"
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 
 extern char** environ;
 

@@ -1,7 +1,7 @@
 #include "security/secret_migration.h"
 
-#include "common/logging/log.h"
-#include "common/text/unicode.h"
+#include "common/log.h"
+#include "common/unicode.h"
 
 namespace brindlow::security {
 namespace {

@@ -1,7 +1,7 @@
 #include "security/secret_store.h"
 
-#include "common/logging/log.h"
-#include "common/text/unicode.h"
+#include "common/log.h"
+#include "common/unicode.h"
 #include "os/platform_texts.h"
 
 namespace brindlow::security {

@@ -2,7 +2,7 @@
 
 #include "common/catalogue/catalogue.h"
 
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 #include "settings/builtin_post_process.h"
 
 namespace brindlow::settings {

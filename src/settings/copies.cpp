@@ -3,7 +3,7 @@
 #include "common/catalogue/catalogue.h"
 #include "common/json/codec.h"
 #include "common/json/writer.h"
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 #include "security/secret_store.h"
 #include "settings/persistence.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 #include "settings/builtin_post_process.h"
 
 namespace brindlow::settings {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 
 namespace brindlow::settings {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "common/debug_text.h"
 #include "common/json/codec.h"
-#include "common/logging/log.h"
-#include "common/text/unicode.h"
+#include "common/log.h"
+#include "common/unicode.h"
 #include "security/external_script.h"
 #include "settings/machine_profile.h"
 #include "security/secret_migration.h"

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "common/json/writer.h"
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "common/panic.h"
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 
 namespace brindlow::shell {
 namespace {

@@ -1,6 +1,6 @@
 #include "shell/command.h"
 
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 
 namespace brindlow::shell {
 namespace {

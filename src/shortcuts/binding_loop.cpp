@@ -3,7 +3,7 @@
 #include <cctype>
 #include <vector>
 
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 #include "observability/runtime_observability.h"
 #include "settings/defaults.h"
 #include "shortcuts/facilities.h"

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "common/result.h"
 #include "settings/shortcuts.h"
 #include "shell/shell.h"

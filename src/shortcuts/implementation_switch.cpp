@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "common/json/enumeration.h"
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "settings/app_settings.h"
 #include "settings/defaults.h"
 #include "shortcuts/facilities.h"

@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "shortcuts/backend/listener.h"
-#include "shortcuts/backend/types/hotkey.h"
-#include "shortcuts/backend/types/key_event.h"
-#include "common/logging/log.h"
+#include "shortcuts/backend/hotkey.h"
+#include "shortcuts/backend/key_event.h"
+#include "common/log.h"
 #include "common/panic.h"
 #include "settings/app_settings.h"
 #include "shortcuts/facilities.h"

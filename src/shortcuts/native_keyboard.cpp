@@ -4,8 +4,8 @@
 
 #include "shortcuts/backend/listener.h"
 #include "shortcuts/backend/manager.h"
-#include "shortcuts/backend/types/hotkey.h"
-#include "common/logging/log.h"
+#include "shortcuts/backend/hotkey.h"
+#include "common/log.h"
 
 namespace brindlow::shortcuts {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "common/logging/log.h"
-#include "common/text/unicode.h"
+#include "common/log.h"
+#include "common/unicode.h"
 #include "observability/runtime_observability.h"
 #include "shortcuts/binding_loop.h"
 #include "shortcuts/facilities.h"

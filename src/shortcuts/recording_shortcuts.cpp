@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "shortcuts/facilities.h"
 #include "shortcuts/native_keyboard.h"
 #include "shortcuts/plugin_impl.h"

@@ -1,7 +1,7 @@
 #include "shortcuts/registration.h"
 
-#include "shortcuts/backend/types/hotkey.h"
-#include "common/text/unicode.h"
+#include "shortcuts/backend/hotkey.h"
+#include "common/unicode.h"
 #include "shortcuts/facilities.h"
 #include "shortcuts/native_keyboard.h"
 #include "shortcuts/plugin_impl.h"

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "os/platform_texts.h"
 #include "shortcuts/binding_loop.h"
 #include "shortcuts/facilities.h"

@@ -7,8 +7,8 @@
 
 #include "common/debug_text.h"
 #include "common/json/number_format.h"
-#include "common/logging/log.h"
-#include "common/text/unicode.h"
+#include "common/log.h"
+#include "common/unicode.h"
 #include "common/private_folders.h"
 
 #ifndef BRINDLOW_MODEL_ASSET_BASE_URL

@@ -7,10 +7,10 @@
 #include <system_error>
 
 #include "common/debug_text.h"
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "common/os_error.h"
 #include "common/read_all.h"
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 #include "settings/builtin_post_process.h"
 
 namespace brindlow::speech {

@@ -13,9 +13,9 @@
 #include <system_error>
 #include <vector>
 
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "common/os_error.h"
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 #include "common/unique_fd.h"
 #include "common/write_all.h"
 #include "security/sha256.h"

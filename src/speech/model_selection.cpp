@@ -1,6 +1,6 @@
 #include "speech/model_selection.h"
 
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 
 namespace brindlow::speech {
 

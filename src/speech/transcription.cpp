@@ -11,9 +11,9 @@
 #include <utility>
 
 #include "common/debug_text.h"
-#include "common/logging/filter.h"
-#include "common/logging/log.h"
-#include "common/text/unicode.h"
+#include "common/log_filter.h"
+#include "common/log.h"
+#include "common/unicode.h"
 #include "parakeet/execution.h"
 #include "parakeet/parakeet_tdt.h"
 #include "settings/app_settings.h"

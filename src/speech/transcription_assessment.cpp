@@ -6,9 +6,9 @@
 
 #include <fmt/format.h>
 
-#include "common/text/unicode.h"
-#include "text/language/parakeet_retry.h"
-#include "text/recovery/text_quality.h"
+#include "common/unicode.h"
+#include "text/parakeet_text/recovery/parakeet_retry.h"
+#include "text/parakeet_text/recovery/text_quality.h"
 
 namespace brindlow::speech {
 namespace {
@@ -98,7 +98,7 @@ std::string FirstPassAssessment::signal_list() const {
 FirstPassAssessment assess_parakeet_first_pass(std::string_view text, std::string_view selected_language,
                                                const std::vector<speech::parakeet::timestamps::TimedToken>& word_timestamps,
                                                float audio_seconds) {
-  const std::vector<std::string> words = text::recovery::normalized_word_tokens(text);
+  const std::vector<std::string> words = text::parakeet_text::recovery::normalized_word_tokens(text);
   FirstPassAssessment out;
   out.word_count = words.size();
   out.audio_seconds = audio_seconds;
@@ -121,7 +121,7 @@ FirstPassAssessment assess_parakeet_first_pass(std::string_view text, std::strin
                                        [](const std::string& w) { return in(FRENCH_DRIFT_ENGLISH_WORDS, w); });
     flag(FirstPassSignal::FrenchLanguageDrift, n >= 1 && n <= 8 && english >= 2);
     flag(FirstPassSignal::FrenchLocalEnglishContamination,
-         text::parakeet_retry::french_local_english_contamination_score(text) != 0);
+         text::parakeet_text::recovery::french_local_english_contamination_score(text) != 0);
     flag(FirstPassSignal::FrenchCatastrophicLowWordRate, audio_seconds >= 8.0f && wps < 0.75f && n >= 3);
   }
   return out;
@@ -136,8 +136,8 @@ std::optional<std::string> french_blank_nonblank_decode_retry_rejection_reason(s
   for (const FirstPassSignal s : assessed.signals) {
     if (s != FirstPassSignal::LowWordRate && s != FirstPassSignal::CompressedTimestamps) return "bad_signal";
   }
-  const auto base_words = text::recovery::normalized_word_tokens(baseline);
-  const auto retry_words = text::recovery::normalized_word_tokens(retry);
+  const auto base_words = text::parakeet_text::recovery::normalized_word_tokens(baseline);
+  const auto retry_words = text::parakeet_text::recovery::normalized_word_tokens(retry);
   if (retry_words.size() <= base_words.size()) return "not_longer";
   std::size_t position = 0;
   bool only_function_words = true;

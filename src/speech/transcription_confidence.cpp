@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/json/record.h"
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 
 namespace brindlow::speech {
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <utility>
 
-#include "common/text/edit_distance.h"
+#include "common/edit_distance.h"
 #include "common/regex.h"
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 
 #include <unicode/uscript.h>
 

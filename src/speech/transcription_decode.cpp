@@ -11,14 +11,14 @@
 
 #include <fmt/format.h>
 
-#include "common/logging/log.h"
-#include "common/text/unicode.h"
+#include "common/log.h"
+#include "common/unicode.h"
 #include "speech/transcription.h"
 #include "speech/transcription_custom_words.h"
 #include "speech/transcription_inference.h"
 #include "text/language/text_road_language.h"
 #include "text/parakeet_text/finalize.h"
-#include "text/recovery/text_quality.h"
+#include "text/parakeet_text/recovery/text_quality.h"
 #include "text/vocabulary/session_glossary.h"
 #include "text/vocabulary/session_keyterms.h"
 #include "text/vocabulary/vocabulary_store.h"
@@ -170,8 +170,8 @@ class RequestDecode {
     const std::string& language = settings_.selected_language;
     if (auto reason = french_blank_nonblank_decode_retry_rejection_reason(current.text, retry->text, language, seconds)) {
       LOG.info("Parakeet French {} retry rejected: reason={} baseline_words={} retry_words={}", name, *reason,
-               text::recovery::normalized_word_tokens(current.text).size(),
-               text::recovery::normalized_word_tokens(retry->text).size());
+               text::parakeet_text::recovery::normalized_word_tokens(current.text).size(),
+               text::parakeet_text::recovery::normalized_word_tokens(retry->text).size());
       return;
     }
     LOG.info("Parakeet French {} retry promoted: '{}' -> '{}'", name, REDACTED, REDACTED);
@@ -421,7 +421,7 @@ void log_transcription_result(const std::string& text, const TranscriptionSettin
     LOG.info("Transcription result is empty");
   } else {
     const std::string_view category =
-        app_context ? observability::app_context_category_text(app_context->category) : std::string_view("Unknown");
+        app_context ? context::app_context_category_text(app_context->category) : std::string_view("Unknown");
     LOG.info("Transcription result [{}]: words={} chars={} text={}", category, unicode::split_white_space(text).size(),
              unicode::scalar_count(text), REDACTED);
   }

@@ -12,8 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "common/logging/log.h"
-#include "common/text/unicode.h"
+#include "common/log.h"
+#include "common/unicode.h"
 #include "text/language/language_fragments.h"
 
 namespace brindlow::speech::inference {

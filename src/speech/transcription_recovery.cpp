@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "text/language/parakeet_retry.h"
+#include "text/parakeet_text/recovery/parakeet_retry.h"
 
 namespace brindlow::speech {
 
@@ -10,14 +10,14 @@ ManagerRecoveryTranscriber::ManagerRecoveryTranscriber(std::shared_ptr<Transcrip
                                                        std::optional<AppTranscriptionContext> app_context)
     : manager_(std::move(manager)), app_context_(std::move(app_context)) {}
 
-Result<text::recovery::TranscriptionOutput> ManagerRecoveryTranscriber::transcribe_detailed_request(
+Result<text::parakeet_text::recovery::TranscriptionOutput> ManagerRecoveryTranscriber::transcribe_detailed_request(
     std::vector<float> samples) {
   auto out = manager_->transcribe_detailed_request(std::move(samples), app_context_);
   if (out.is_err()) return err(out.error());
-  text::recovery::TranscriptionOutput result;
+  text::parakeet_text::recovery::TranscriptionOutput result;
   result.text = std::move(out->text);
   if (out->segments) {
-    std::vector<text::recovery::TranscriptSegment> segments;
+    std::vector<text::parakeet_text::recovery::TranscriptSegment> segments;
     segments.reserve(out->segments->size());
     for (auto& s : *out->segments) segments.push_back({std::move(s.text), s.start_seconds});
     result.segments = std::move(segments);
@@ -28,14 +28,14 @@ Result<text::recovery::TranscriptionOutput> ManagerRecoveryTranscriber::transcri
 ManagerRecoveryTextChecks::ManagerRecoveryTextChecks(BoundaryDeduplicator deduplicate)
     : deduplicate_(std::move(deduplicate)) {}
 
-text::recovery::FirstPassAssessment ManagerRecoveryTextChecks::assess_first_pass(std::string_view text,
+text::parakeet_text::recovery::FirstPassAssessment ManagerRecoveryTextChecks::assess_first_pass(std::string_view text,
                                                                                     std::string_view language,
                                                                                     float duration_secs) const {
   return to_recovery_assessment(assess_parakeet_first_pass(text, language, {}, duration_secs));
 }
 
 std::uint32_t ManagerRecoveryTextChecks::french_local_english_contamination_score(std::string_view text) const {
-  return text::parakeet_retry::french_local_english_contamination_score(text);
+  return text::parakeet_text::recovery::french_local_english_contamination_score(text);
 }
 
 std::string ManagerRecoveryTextChecks::deduplicate_boundary_n(std::string_view assembled, std::string_view next,
@@ -43,11 +43,11 @@ std::string ManagerRecoveryTextChecks::deduplicate_boundary_n(std::string_view a
   return deduplicate_(assembled, next, max_words);
 }
 
-text::recovery::FirstPassAssessment to_recovery_assessment(const FirstPassAssessment& assessment) {
-  text::recovery::FirstPassAssessment out;
+text::parakeet_text::recovery::FirstPassAssessment to_recovery_assessment(const FirstPassAssessment& assessment) {
+  text::parakeet_text::recovery::FirstPassAssessment out;
   out.score = assessment.score;
   for (const FirstPassSignal s : assessment.signals) {
-    out.signals.push_back(static_cast<text::recovery::AssessmentSignal>(static_cast<std::uint8_t>(s)));
+    out.signals.push_back(static_cast<text::parakeet_text::recovery::AssessmentSignal>(static_cast<std::uint8_t>(s)));
   }
   return out;
 }

@@ -11,16 +11,16 @@
 #include <optional>
 
 #include "speech/transcription.h"
-#include "text/recovery/transcriber.h"
+#include "text/parakeet_text/recovery/transcriber.h"
 
 namespace brindlow::speech {
 
-class ManagerRecoveryTranscriber final : public text::recovery::RecoveryTranscriber {
+class ManagerRecoveryTranscriber final : public text::parakeet_text::recovery::RecoveryTranscriber {
  public:
   ManagerRecoveryTranscriber(std::shared_ptr<TranscriptionManager> manager,
                              std::optional<AppTranscriptionContext> app_context);
   // The request's final text and its word segments (start times only).
-  Result<text::recovery::TranscriptionOutput> transcribe_detailed_request(std::vector<float> samples) override;
+  Result<text::parakeet_text::recovery::TranscriptionOutput> transcribe_detailed_request(std::vector<float> samples) override;
 
  private:
   std::shared_ptr<TranscriptionManager> manager_;
@@ -32,10 +32,10 @@ class ManagerRecoveryTranscriber final : public text::recovery::RecoveryTranscri
 using BoundaryDeduplicator =
     std::function<std::string(std::string_view assembled, std::string_view next, std::size_t max_words)>;
 
-class ManagerRecoveryTextChecks final : public text::recovery::RecoveryTextChecks {
+class ManagerRecoveryTextChecks final : public text::parakeet_text::recovery::RecoveryTextChecks {
  public:
   explicit ManagerRecoveryTextChecks(BoundaryDeduplicator deduplicate);
-  text::recovery::FirstPassAssessment assess_first_pass(std::string_view text, std::string_view language,
+  text::parakeet_text::recovery::FirstPassAssessment assess_first_pass(std::string_view text, std::string_view language,
                                                            float duration_secs) const override;
   std::uint32_t french_local_english_contamination_score(std::string_view text) const override;
   std::string deduplicate_boundary_n(std::string_view assembled, std::string_view next,
@@ -46,6 +46,6 @@ class ManagerRecoveryTextChecks final : public text::recovery::RecoveryTextCheck
 };
 
 // The decisions' record of an assessment: the same signal codes and score.
-text::recovery::FirstPassAssessment to_recovery_assessment(const FirstPassAssessment& assessment);
+text::parakeet_text::recovery::FirstPassAssessment to_recovery_assessment(const FirstPassAssessment& assessment);
 
 }  // namespace brindlow::speech

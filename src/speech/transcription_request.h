@@ -14,14 +14,14 @@
 #include "speech/transcription_assessment.h"
 #include "speech/transcription_confidence.h"
 #include "parakeet/parakeet_tdt.h"
-#include "observability/app_context.h"
-#include "observability/app_context_category.h"
+#include "context/app_context.h"
+#include "context/app_context_category.h"
 #include "observability/runtime_observability.h"
 #include "shell/shell.h"
 
 namespace brindlow::speech {
 
-using observability::AppTranscriptionContext;
+using context::AppTranscriptionContext;
 
 struct TranscriptionOutput {
   std::string text;  // empty when nothing was recognised

@@ -11,7 +11,7 @@
 #include <fmt/format.h>
 
 #include "common/debug_text.h"
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "common/os_error.h"
 #include "common/store_file.h"
 

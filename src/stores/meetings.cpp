@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "common/debug_text.h"
-#include "common/logging/log.h"
+#include "common/log.h"
 
 namespace brindlow::stores {
 

@@ -13,10 +13,10 @@
 #include <fmt/format.h>
 
 #include "common/debug_text.h"
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "common/sqlite/schema_steps.h"
 #include "common/store_file.h"
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 
 namespace brindlow::stores {
 

@@ -14,10 +14,10 @@
 #include <fmt/format.h>
 
 #include "common/json/codec.h"
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "common/os_error.h"
 #include "common/private_folders.h"
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 #include "common/write_all.h"
 #include "settings/app_settings.h"
 
@@ -186,7 +186,7 @@ Result<VoiceFeedbackEntry> submit_voice_feedback(const FeedbackSubmission& how, 
     const settings::AppSettings fresh = how.read_settings();
     if (fresh.adaptive_vocabulary_enabled) {
       const diagnostics::RuntimeDiagnostics& snap = entry.runtime;
-      std::optional<observability::AppTranscriptionContext> context =
+      std::optional<context::AppTranscriptionContext> context =
           snap.last_transcription_app_context ? snap.last_transcription_app_context : snap.current_app_context;
       how.learner->learn_feedback_correction(context, snap.loaded_model_id.value_or(snap.selected_model),
                                              entry.selected_language.value_or(snap.selected_language),

@@ -8,9 +8,9 @@
 
 #include "common/json/json.h"
 #include "common/clock.h"
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "common/store_file.h"
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 #include "text/correction_limits.h"
 
 namespace brindlow::text {

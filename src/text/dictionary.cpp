@@ -6,8 +6,8 @@
 
 #include <unicode/uchar.h>
 
-#include "common/logging/log.h"
-#include "common/text/unicode.h"
+#include "common/log.h"
+#include "common/unicode.h"
 
 namespace brindlow::text::dictionary {
 namespace {

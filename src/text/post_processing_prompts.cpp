@@ -1,6 +1,6 @@
 #include "text/post_processing_prompts.h"
 
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 
 namespace brindlow::text::post_processing {
 
@@ -155,8 +155,8 @@ const std::string_view VOICE_TO_CODE_SYSTEM_PROMPT =
     "- Preserve proper indentation (2-space or 4-space as appropriate for the language).\n"
     "- If the request mentions refactoring or modifying existing code, adapt to the surrounding style.";
 
-std::string_view app_context_hint(observability::AppContextCategory category) {
-  using observability::AppContextCategory;
+std::string_view app_context_hint(context::AppContextCategory category) {
+  using context::AppContextCategory;
   switch (category) {
     case AppContextCategory::Email:
       return "Context: email \xE2\x80\x94 clean up the dictation only. Do not add greetings, closings, answers, "

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "observability/app_context_category.h"
+#include "context/app_context_category.h"
 
 namespace brindlow::text::post_processing {
 
@@ -30,7 +30,7 @@ inline constexpr std::string_view DEFAULT_TASK = "Return the text as-is.";
 inline constexpr std::string_view CONSERVATIVE_MODEL = "llama-3.3-70b-versatile";
 
 // The hint block of a context category; empty for Code, Browser and Unknown.
-std::string_view app_context_hint(observability::AppContextCategory category);
+std::string_view app_context_hint(context::AppContextCategory category);
 
 // The one mode chosen for a dictation, in precedence order.
 enum class PostProcessMode { SnippetOnly, VoiceToCode, SkipForCodeContext, SelectedAction, StandardPrompt, None };

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "common/logging/log.h"
-#include "common/text/edit_distance.h"
-#include "common/text/unicode.h"
+#include "common/log.h"
+#include "common/edit_distance.h"
+#include "common/unicode.h"
 #include "text/filler.h"
 #include "text/punctuation.h"
 #include "text/snippet_match.h"
@@ -351,15 +351,15 @@ std::string remove_fillers(std::string_view text, std::string_view language_sett
   return t4;
 }
 
-std::string repair_punctuation(std::string_view text, const std::optional<observability::AppTranscriptionContext>& context,
+std::string repair_punctuation(std::string_view text, const std::optional<context::AppTranscriptionContext>& context,
                                std::span<const float> samples, std::string_view language) {
-  const observability::AppContextCategory category = context ? context->category : observability::AppContextCategory::Unknown;
+  const context::AppContextCategory category = context ? context->category : context::AppContextCategory::Unknown;
   return punctuation::fix_punctuation_with_audio(text, category,
                                                  punctuation::punctuation_audio_cue(text, category, samples), language);
 }
 
-dictionary::VocabularyScope vocabulary_scope(const std::optional<observability::AppTranscriptionContext>& context) {
-  return context && context->category == observability::AppContextCategory::Code ? dictionary::VocabularyScope::Code
+dictionary::VocabularyScope vocabulary_scope(const std::optional<context::AppTranscriptionContext>& context) {
+  return context && context->category == context::AppContextCategory::Code ? dictionary::VocabularyScope::Code
                                                                            : dictionary::VocabularyScope::Prose;
 }
 

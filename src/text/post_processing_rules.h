@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "text/dictionary.h"
-#include "observability/app_context.h"
+#include "context/app_context.h"
 #include "settings/app_settings.h"
 
 namespace brindlow::text::post_processing {
@@ -39,7 +39,7 @@ std::string remove_fillers(std::string_view text);
 // Punctuation for the application the text goes into; the recording is
 // consulted only for long prose dictations.
 // `language` is the text road's language for the text (text_road_language).
-std::string repair_punctuation(std::string_view text, const std::optional<observability::AppTranscriptionContext>& context,
+std::string repair_punctuation(std::string_view text, const std::optional<context::AppTranscriptionContext>& context,
                                std::span<const float> samples, std::string_view language = {});
 
 // The built-in developer vocabulary (only when a spoken form occurs, and
@@ -49,7 +49,7 @@ std::string apply_dictionary(std::string_view text, const dictionary::CompiledDi
                              dictionary::VocabularyScope scope = dictionary::VocabularyScope::Prose);
 // Code for a dictation into a code editor or a terminal, Prose for any other
 // and for one whose application is not known.
-dictionary::VocabularyScope vocabulary_scope(const std::optional<observability::AppTranscriptionContext>& context);
+dictionary::VocabularyScope vocabulary_scope(const std::optional<context::AppTranscriptionContext>& context);
 
 // The expansion of the first snippet whose trigger matches the whole text,
 // tolerating small misrecognitions of longer words.

@@ -11,7 +11,7 @@
 #include <span>
 #include <string>
 
-#include "observability/app_context.h"
+#include "context/app_context.h"
 #include "observability/pipeline_profiler.h"
 
 namespace brindlow::shell {
@@ -28,7 +28,7 @@ struct PostProcessingInput {
   std::uint64_t operation_id = 0;
   std::uint64_t telemetry_session_id = 0;
   std::shared_ptr<observability::SharedPipelineProfiler> profiler;  // may be null
-  std::optional<observability::AppTranscriptionContext> app_context;
+  std::optional<context::AppTranscriptionContext> app_context;
   std::optional<std::string> language_drift_name;  // e.g. "French"
 };
 

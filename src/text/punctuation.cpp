@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 #include "text/parakeet_text/text_vocabulary.h"
 
 namespace brindlow::text::punctuation {

@@ -14,11 +14,11 @@
 #include <string_view>
 
 #include "common/regex.h"
-#include "observability/app_context_category.h"
+#include "context/app_context_category.h"
 
 namespace brindlow::text::punctuation {
 
-using observability::AppContextCategory;
+using context::AppContextCategory;
 
 inline const unicode::LazyRegex MULTI_SPACE{R"( {2,})"};
 inline const unicode::LazyRegex SPACE_BEFORE_PUNCT{R"( +([.!?,;:…]))"};

@@ -9,8 +9,8 @@
 
 #include "common/clock.h"
 #include "common/json/json.h"
-#include "common/logging/log.h"
-#include "common/text/unicode.h"
+#include "common/log.h"
+#include "common/unicode.h"
 
 namespace brindlow::text {
 namespace {

@@ -1,6 +1,6 @@
 #include "text/snippet_match.h"
 
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 
 namespace brindlow::text {
 namespace {

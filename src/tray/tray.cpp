@@ -2,10 +2,10 @@
 
 #include <mutex>
 
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "stores/history.h"
 #include "insertion/facilities.h"
-#include "insertion/overlay.h"
+#include "windows/overlay.h"
 
 namespace brindlow::tray {
 
@@ -240,7 +240,7 @@ void copy_last_transcript(const shell::AppHandle& app) {
   LOG.info("Copied last transcript to clipboard via tray.");
 }
 
-void TrayInsertionFeedback::hide_recording_overlay() { insertion::overlay::hide_recording_overlay(app_); }
+void TrayInsertionFeedback::hide_recording_overlay() { windows::overlay::hide_recording_overlay(app_); }
 
 void TrayInsertionFeedback::set_tray_idle() { change_tray_icon(app_, TrayIconState::Idle); }
 

@@ -1,7 +1,7 @@
 // The login item as an XDG autostart entry: its text and quoting, enabling
 // and disabling in a temporary folder, the desktop-entry checker's verdict,
 // and the start-up sync with its two log lines.
-#include "services/autostart.h"
+#include "os/linux/xdg_autostart.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/launch.h"
-#include "services/settings_access.h"
+#include "settings/settings_access.h"
 #include "shell/fake/fake_shell.h"
 #include "support/build_paths.h"
 #include "support/log_capture.h"
@@ -45,16 +45,16 @@ TEST(AutostartEntry, ExecQuotesWhatTheKeyReservesAndRefusesLineBreaks) {
       {"/opt/100%/b", "/opt/100%%/b --start-hidden"},
   };
   for (const auto& c : cases) {
-    auto text = services::autostart_entry_text(c.executable, {"--start-hidden"});
+    auto text = os::autostart_entry_text(c.executable, {"--start-hidden"});
     ASSERT_TRUE(text.is_ok()) << text.error();
     EXPECT_EQ(autostart_exec_line(*text), c.exec) << c.executable;
   }
-  EXPECT_TRUE(services::autostart_entry_text("/opt/a\nExec=/bin/evil", {}).is_err());
+  EXPECT_TRUE(os::autostart_entry_text("/opt/a\nExec=/bin/evil", {}).is_err());
 }
 
 TEST(AutostartEntry, EnableWritesACheckedEntryAndDisableRemovesIt) {
   testing::TempDir dir;
-  services::XdgAutostart autostart(dir.path() / "autostart", "/opt/Brindlow App/brindlow", {"--start-hidden"});
+  os::XdgAutostart autostart(dir.path() / "autostart", "/opt/Brindlow App/brindlow", {"--start-hidden"});
   EXPECT_FALSE(autostart.is_enabled());
   auto missing = autostart.disable();
   ASSERT_TRUE(missing.is_err());
@@ -104,16 +104,16 @@ TEST(AutostartSync, FollowsTheSettingAndQuietensAnAlreadyAbsentEntry) {
     shell::AppHandle app(fake);
     settings::AppSettings current;
     current.autostart_enabled = c.enabled;
-    services::SettingsAccess access;
+    settings::SettingsAccess access;
     access.read = [&] { return current; };
-    app.manage(std::make_shared<services::SettingsAccess>(access));
+    app.manage(std::make_shared<settings::SettingsAccess>(access));
     fs::path folder = dir.path() / "autostart";
     if (c.folder_is_a_file) std::ofstream(folder) << "x";
-    auto autostart = std::make_shared<services::XdgAutostart>(folder, "/usr/bin/brindlow", std::vector<std::string>{"--start-hidden"});
+    auto autostart = std::make_shared<os::XdgAutostart>(folder, "/usr/bin/brindlow", std::vector<std::string>{"--start-hidden"});
     if (c.entry_before) {
       ASSERT_TRUE(autostart->enable().is_ok());
     }
-    app.manage(autostart);
+    app.manage<os::Autostart>(autostart);
     sync_autostart_state(app);
     EXPECT_EQ(autostart->is_enabled(), c.entry_after);
     bool warned = false;

@@ -7,7 +7,7 @@
 
 #include "commands/account/sign_in.h"
 #include "app/launch.h"
-#include "services/launch_state.h"
+#include "startup/launch_state.h"
 #include "shell/fake/fake_shell.h"
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
@@ -75,7 +75,7 @@ TEST(BrowserAuthCallbacks, OnlyACompleteCallbackUsesTheFlowAndTheTokenGoesToTheM
     EXPECT_EQ(rig.tokens()[0].payload, shell::Json("a b+c"));
     EXPECT_TRUE(logs.contains("Deep link auth received; forwarding token before showing app"));
     EXPECT_EQ(rig.fake->fake_window("main"), nullptr) << "the window waits for desktop-auth-ready";
-    EXPECT_EQ(services::launch_state(rig.app).PENDING_DEEP_LINK_TOKEN, std::optional<std::string>("a b+c"));
+    EXPECT_EQ(startup::launch_state(rig.app).PENDING_DEEP_LINK_TOKEN, std::optional<std::string>("a b+c"));
     for (const auto& record : logs.records()) EXPECT_EQ(record.message.find("a b+c"), std::string::npos);
     on_desktop_auth_ready(rig.app);
     EXPECT_TRUE(logs.contains("Frontend completed desktop auth; showing main window"));
@@ -85,22 +85,22 @@ TEST(BrowserAuthCallbacks, OnlyACompleteCallbackUsesTheFlowAndTheTokenGoesToTheM
   {
     SCOPED_TRACE("an empty token with the right state is accepted; once ready nothing is kept");
     AuthRig rig;
-    services::launch_state(rig.app).FRONTEND_UI_READY = true;
+    startup::launch_state(rig.app).FRONTEND_UI_READY = true;
     const std::string state = rig.start();
     handle_deep_link_urls(rig.app, {rig.callback("token=&state=" + state)});
     ASSERT_EQ(rig.tokens().size(), 1u);
     EXPECT_EQ(rig.tokens()[0].payload, shell::Json(""));
-    EXPECT_FALSE(services::launch_state(rig.app).PENDING_DEEP_LINK_TOKEN);
+    EXPECT_FALSE(startup::launch_state(rig.app).PENDING_DEEP_LINK_TOKEN);
   }
   {
     SCOPED_TRACE("a failed emit keeps the token; a replay is refused and shows the window");
     testing::LogCapture logs;
     AuthRig rig;
-    services::launch_state(rig.app).FRONTEND_UI_READY = true;
+    startup::launch_state(rig.app).FRONTEND_UI_READY = true;
     const std::string state = rig.start();
     rig.fake->fail_next_emit("page gone");
     handle_deep_link_urls(rig.app, {rig.callback("token=t1&state=" + state)});
-    EXPECT_EQ(services::launch_state(rig.app).PENDING_DEEP_LINK_TOKEN, std::optional<std::string>("t1"));
+    EXPECT_EQ(startup::launch_state(rig.app).PENDING_DEEP_LINK_TOKEN, std::optional<std::string>("t1"));
     handle_deep_link_urls(rig.app, {rig.callback("token=t1&state=" + state)});
     EXPECT_TRUE(logs.contains("Deep link auth rejected: no active login flow or state mismatch (possible CSRF attempt)"));
     ASSERT_NE(rig.fake->fake_window("main"), nullptr);

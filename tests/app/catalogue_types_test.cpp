@@ -13,10 +13,10 @@
 #include "common/catalogue/catalogue.h"
 #include "common/json/enumeration.h"
 #include "command_kit/invoke_handler.h"
-#include "services/startup_warmup.h"
+#include "startup/startup_warmup.h"
 #include "commands/audio/devices.h"
 #include "commands/learning/corrections.h"
-#include "commands/history/file_transcription.h"
+#include "commands/file_transcription.h"
 #include "commands/history/stats.h"
 #include "commands/models/status.h"
 #include "commands/report/weekly_report.h"
@@ -29,7 +29,7 @@
 #include "speech/transcription_confidence.h"
 #include "text/correction_tracker.h"
 #include "text/replacement_dictionary.h"
-#include "observability/app_context.h"
+#include "context/app_context.h"
 #include "diagnostics/diagnostics_snapshot.h"
 #include "stores/voice_feedback.h"
 #include "text/vocabulary/voice_profile.h"
@@ -171,7 +171,7 @@ EnumCase enum_case(std::string name) {
 
 const std::vector<RecordCase>& record_cases() {
   static const std::vector<RecordCase> CASES = {
-      record_case<services::StartupWarmupStatus>("StartupWarmupStatus", &services::startup_warmup_status_type),
+      record_case<startup::StartupWarmupStatus>("StartupWarmupStatus", &startup::startup_warmup_status_type),
       record_case<settings::ShortcutBinding>("ShortcutBinding", &settings::shortcut_binding_type),
       record_case<settings::PostProcessProvider>("PostProcessProvider", &settings::post_process_provider_type),
       record_case<settings::LLMPrompt>("LLMPrompt", &settings::llm_prompt_type),
@@ -189,23 +189,23 @@ const std::vector<RecordCase>& record_cases() {
       record_case<observability::PipelineProfileEvent>("PipelineProfileEvent", &diagnostics::pipeline_profile_event_type),
       record_case<observability::ParakeetSessionDiagnostics>("ParakeetSessionDiagnostics", &diagnostics::parakeet_session_diagnostics_type),
       record_case<diagnostics::ParakeetDiagnosticsSnapshot>("ParakeetDiagnosticsSnapshot", &diagnostics::parakeet_diagnostics_snapshot_type),
-      record_case<observability::AppTranscriptionContext>("AppTranscriptionContext", &observability::app_transcription_context_type),
+      record_case<context::AppTranscriptionContext>("AppTranscriptionContext", &context::app_transcription_context_type),
       record_case<diagnostics::RuntimeDiagnostics>("RuntimeDiagnostics", &diagnostics::runtime_diagnostics_type),
       record_case<stores::VoiceFeedbackInput>("VoiceFeedbackInput", &stores::voice_feedback_input_type),
       record_case<stores::VoiceFeedbackEntry>("VoiceFeedbackEntry", &stores::voice_feedback_entry_type),
       record_case<stores::VoiceFeedbackSummary>("VoiceFeedbackSummary", &stores::voice_feedback_summary_type),
       record_case<commands::audio::AudioDevice>("AudioDevice", &commands::audio::audio_device_type),
       record_case<commands::audio::CustomSounds>("CustomSounds", &commands::audio::custom_sounds_type),
-      record_case<commands::transcription::ModelLoadStatus>("ModelLoadStatus", &commands::transcription::model_load_status_type),
+      record_case<commands::models::ModelLoadStatus>("ModelLoadStatus", &commands::models::model_load_status_type),
       record_case<commands::bindings::BindingResponse>("BindingResponse", &commands::bindings::binding_response_type),
       record_case<shortcuts::ImplementationChangeResult>("ImplementationChangeResult",
                                                         &shortcuts::implementation_change_result_type),
       record_case<settings::AppSettings>("AppSettings", &settings::app_settings_type),
       record_case<commands::HistoryStats>("HistoryStats", &commands::history_stats_type),
-      record_case<commands::history::AudioTranscriptSegment>("AudioTranscriptSegment",
-                                                             &commands::history::audio_transcript_segment_type),
-      record_case<commands::history::AudioTranscriptionDetail>("AudioTranscriptionDetail",
-                                                               &commands::history::audio_transcription_detail_type),
+      record_case<commands::AudioTranscriptSegment>("AudioTranscriptSegment",
+                                                             &commands::audio_transcript_segment_type),
+      record_case<commands::AudioTranscriptionDetail>("AudioTranscriptionDetail",
+                                                               &commands::audio_transcription_detail_type),
       record_case<text::DictionaryEntry>("DictionaryEntry", &text::dictionary_entry_type),
       record_case<text::CorrectionSuggestion>("CorrectionSuggestion", &text::correction_suggestion_type),
       record_case<text::TopCorrection>("TopCorrection", &text::top_correction_type),
@@ -213,8 +213,8 @@ const std::vector<RecordCase>& record_cases() {
       record_case<commands::UserProfile>("UserProfile", &commands::user_profile_type),
       record_case<commands::WeeklyInsight>("WeeklyInsight", &commands::weekly_insight_type),
       record_case<commands::WeeklyReport>("WeeklyReport", &commands::weekly_report_type),
-      record_case<observability::RecentAppEntry>("RecentAppEntry", &observability::recent_app_entry_type),
-      record_case<observability::AppContextOverride>("AppContextOverride", &observability::app_context_override_type),
+      record_case<context::RecentAppEntry>("RecentAppEntry", &context::recent_app_entry_type),
+      record_case<context::AppContextOverride>("AppContextOverride", &context::app_context_override_type),
       record_case<llm::ollama::OllamaModelInfo>("OllamaModelInfo", &llm::ollama::ollama_model_info_type),
       record_case<llm::ollama::OllamaStatus>("OllamaStatus", &llm::ollama::ollama_status_type),
       record_case<llm::llama_server::LlamaServerStatus>("LlamaServerStatus", &llm::llama_server::llama_server_status_type),
@@ -230,15 +230,15 @@ const std::vector<RecordCase>& record_cases() {
 
 const std::vector<EnumCase>& enum_cases() {
   static const std::vector<EnumCase> CASES = {
-      enum_case<services::StartupWarmupPhase>("StartupWarmupPhase"),
-      enum_case<services::StartupWarmupReason>("StartupWarmupReason"),
+      enum_case<startup::StartupWarmupPhase>("StartupWarmupPhase"),
+      enum_case<startup::StartupWarmupReason>("StartupWarmupReason"),
       enum_case<observability::TranscriptionLifecycleState>("TranscriptionLifecycleState"),
       enum_case<observability::RuntimeErrorStage>("RuntimeErrorStage"),
       enum_case<observability::ParakeetFailureMode>("ParakeetFailureMode"),
       enum_case<observability::MicrophonePermissionState>("MicrophonePermissionState"),
       enum_case<observability::AudioInputLevelState>("AudioInputLevelState"),
-      enum_case<observability::AppContextCategory>("AppContextCategory"),
-      enum_case<observability::CodeLanguage>("CodeLanguage"),
+      enum_case<context::AppContextCategory>("AppContextCategory"),
+      enum_case<context::CodeLanguage>("CodeLanguage"),
       enum_case<speech::EngineType>("EngineType"),
       enum_case<settings::SoundTheme>("SoundTheme"),
       enum_case<settings::TypingTool>("TypingTool"),
@@ -359,8 +359,8 @@ TEST(CatalogueTypes, AFirstReferenceRegistersTheTypeWithEveryTypeItContains) {
 
   // The two app-context records share the one category entry.
   TypeRegistry contexts;
-  catalogue::describe_reference(contexts, observability::recent_app_entry_type());
-  catalogue::describe_reference(contexts, observability::app_context_override_type());
+  catalogue::describe_reference(contexts, context::recent_app_entry_type());
+  catalogue::describe_reference(contexts, context::app_context_override_type());
   EXPECT_EQ(contexts.size(), 3u);
   const auto category_of = [&](std::string_view record) {
     return contexts.find(record)->definition.struct_definition->fields.named.at(record == "RecentAppEntry" ? 2 : 1)

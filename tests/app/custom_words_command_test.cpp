@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/command_registry.h"
-#include "services/settings_access.h"
+#include "settings/settings_access.h"
 #include "text/vocabulary/custom_words.h"
 #include "text/vocabulary/vocabulary_store.h"
 #include "settings/defaults.h"
@@ -15,11 +15,11 @@ namespace brindlow::app {
 namespace {
 
 namespace fs = std::filesystem;
-using observability::AppContextCategory;
-using observability::AppTranscriptionContext;
+using context::AppContextCategory;
+using context::AppTranscriptionContext;
 using Words = std::vector<std::string>;
 
-class FixedLastContext final : public observability::LastTranscriptionContextSource {
+class FixedLastContext final : public context::LastTranscriptionContextSource {
  public:
   explicit FixedLastContext(std::optional<AppTranscriptionContext> context) : context_(std::move(context)) {}
   std::optional<AppTranscriptionContext> last_transcription_context() const override { return context_; }
@@ -33,7 +33,7 @@ class CustomWordsCommand : public ::testing::Test {
   CustomWordsCommand() {
     settings::AppSettings initial = settings::get_default_settings();
     initial.adaptive_vocabulary_enabled = true;
-    settings_ = std::make_shared<services::SettingsAccess>(services::in_memory_settings_access(initial));
+    settings_ = std::make_shared<settings::SettingsAccess>(settings::in_memory_settings_access(initial));
     app_.manage(settings_);
     store_ = text::VocabularyStoreState::open(paths_.data_dir / "adaptive_vocabulary.json", clock_);
     app_.manage(store_);
@@ -69,7 +69,7 @@ class CustomWordsCommand : public ::testing::Test {
   AppPaths paths_ = AppPaths::under_root(dir_.path());
   std::shared_ptr<brindlow::testing::FakeClock> clock_ = std::make_shared<brindlow::testing::FakeClock>();
   shell::AppHandle app_{std::make_shared<shell::fake::FakeShell>()};
-  std::shared_ptr<services::SettingsAccess> settings_;
+  std::shared_ptr<settings::SettingsAccess> settings_;
   std::shared_ptr<text::VocabularyStoreState> store_;
 };
 
@@ -137,7 +137,7 @@ TEST_F(CustomWordsCommand, LearnsInTheScopesOfTheLastDictation) {
     shell::AppHandle app(fresh);
     app.manage(settings_);
     app.manage(store_);
-    app.manage<observability::LastTranscriptionContextSource>(std::make_shared<FixedLastContext>(c.context));
+    app.manage<context::LastTranscriptionContextSource>(std::make_shared<FixedLastContext>(c.context));
     settings::AppSettings record = settings_->read();
     record.custom_words.clear();
     settings_->write(record);

@@ -12,7 +12,7 @@
 
 #include "dictation/dictation_seams.h"
 #include "dictation/transcription_coordinator.h"
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "common/runtime.h"
 #include "app/setup_env.h"
 #include "audio/recording.h"
@@ -20,7 +20,7 @@
 #include "os/fake/fake_power_supplies.h"
 #include "os/fake/fake_system_audio.h"
 #include "os/fake/memory_secret_store.h"
-#include "insertion/overlay.h"
+#include "windows/overlay.h"
 #include "settings/persistence.h"
 #include "shell/fake/fake_shell.h"
 #include "support/build_paths.h"
@@ -80,7 +80,7 @@ struct DeviceRig {
       store = std::make_shared<settings::SettingsStore>(testing::settings_store_context(env.paths, secrets, clock));
       store->write_settings(store->get_settings());
       env.settings_store = store;
-      env.settings = services::store_settings_access(store);
+      env.settings = settings::store_settings_access(store);
     }
     fake->set_run_main_tasks_immediately(true);
     app.manage<os::PathOpener>(opener);
@@ -189,7 +189,7 @@ TEST(MaintenanceCommands, CancelRepliesNullWithOrWithoutADictation) {
 
 TEST(MaintenanceCommands, TogglePauseFlipsTheRecordingAndItsStage) {
   DeviceRig rig;
-  insertion::overlay::create_recording_overlay(rig.app);
+  windows::overlay::create_recording_overlay(rig.app);
   EXPECT_EQ(rig.call("toggle_pause"), "false");
   EXPECT_TRUE(rig.fake->events_named("recording-paused").empty());
 

@@ -16,9 +16,9 @@
 #include <optional>
 #include <sstream>
 
-#include "services/settings_access.h"
-#include "common/logging/sinks.h"
-#include "common/text/unicode.h"
+#include "settings/settings_access.h"
+#include "common/log_sinks.h"
+#include "common/unicode.h"
 #include "app/command_registry.h"
 #include "app/setup_env.h"
 #include "os/fake/memory_secret_store.h"
@@ -321,7 +321,7 @@ TEST(SupportPackagePrivacy, ADayOfDictionarySnippetsAndFailedCommandsLeavesNoneO
   auto clock = std::make_shared<testing::FakeClock>();
   auto secure = std::make_shared<security::SecureStore>(std::make_shared<os::MemorySecretStore>(), clock);
   auto store = std::make_shared<settings::SettingsStore>(testing::settings_store_context(env.paths, secure, clock));
-  env.settings = services::store_settings_access(store);
+  env.settings = settings::store_settings_access(store);
   fs::create_directories(env.paths.log_dir);
   const auto saved_sinks = logging::installed_sinks();
   auto sinks = saved_sinks;

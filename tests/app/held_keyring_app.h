@@ -56,7 +56,7 @@ struct HeldKeyringApp {
     store = std::make_shared<settings::SettingsStore>(testing::settings_store_context(env.paths, backend, env.clock));
     store->load_or_create_app_settings();
     env.settings_store = store;
-    env.settings = services::store_settings_access(store);
+    env.settings = settings::store_settings_access(store);
     env.global_shortcuts = hotkeys;
     // The level test's start opens the microphone with a voice detector.
     env.create_detector = testing::noise_only_detector();

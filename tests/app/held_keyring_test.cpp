@@ -18,8 +18,8 @@
 #include "dictation/dictation_seams.h"
 #include "dictation/shortcut_actions.h"
 #include "dictation/transcription_coordinator.h"
-#include "services/startup_warmup.h"
-#include "common/logging/log.h"
+#include "startup/startup_warmup.h"
+#include "common/log.h"
 #include "common/runtime.h"
 #include "app/held_keyring_app.h"
 #include "app/launch.h"
@@ -88,7 +88,7 @@ TEST(HeldKeyring, MainThreadEntriesAnswerWhileASettingsWriteWaitsOnTheKeyring) {
   const Entry entries[] = {
       {"the tray's check for updates", [](HeldKeyringRig& rig) { handle_tray_menu_event(rig.app, "check_updates"); }},
       // Refreshed by the model commands on the main thread.
-      {"the warm-up status", [](HeldKeyringRig& rig) { services::refresh_startup_warmup_status(rig.app, "test"); }},
+      {"the warm-up status", [](HeldKeyringRig& rig) { startup::refresh_startup_warmup_status(rig.app, "test"); }},
       // The press reads push-to-talk; the main thread's registrations wait
       // for the thread that delivers the presses.
       {"a shortcut press", [](HeldKeyringRig& rig) {

@@ -3,7 +3,7 @@
 // JSON.
 #include "commands/history/commands.h"
 #include "commands/report/commands.h"
-#include "commands/report/report_clock.h"
+#include "commands/report_clock.h"
 #include "command_kit/command_declaration.h"
 #include "app/command_registry.h"
 
@@ -13,7 +13,7 @@
 
 #include "commands/history_rows.h"
 #include "common/runtime.h"
-#include "services/settings_access.h"
+#include "settings/settings_access.h"
 #include "text/correction_tracker.h"
 #include "text/replacement_dictionary.h"
 #include "shell/fake/fake_shell.h"
@@ -31,7 +31,7 @@ class HistoryReportCommandsTest : public ::testing::Test {
     clock_->set_system_time(Clock::SystemTime{} + std::chrono::seconds(HISTORY_NOW) + std::chrono::milliseconds(999));
     settings::AppSettings initial;
     initial.custom_words = {"Vexlon", "Kubernetes", "vexlon"};
-    app_.manage(std::make_shared<services::SettingsAccess>(services::in_memory_settings_access(initial)));
+    app_.manage(std::make_shared<settings::SettingsAccess>(settings::in_memory_settings_access(initial)));
     tracker_ = text::CorrectionTracker::create(root_.path());
     tracker_->record_correction("teh", "the");
     tracker_->record_correction("teh", "the");

@@ -19,7 +19,7 @@
 #include "commands/meetings/commands.h"
 #include "commands/notes/commands.h"
 #include "command_kit/command_declaration.h"
-#include "services/startup_warmup.h"
+#include "startup/startup_warmup.h"
 #include "shell/fake/fake_shell.h"
 
 namespace brindlow::app {
@@ -367,13 +367,13 @@ TEST(Registry, TheWarmUpStatusIsACopyOfTheStoredRecordOrAMissingStateError) {
   ASSERT_EQ(before->count(), 1u);
   EXPECT_FALSE(before->answers[0].ok);
 
-  services::StartupWarmupStatus stored;
-  stored.phase = services::StartupWarmupPhase::Ready;
-  stored.reason = services::StartupWarmupReason::Ready;
+  startup::StartupWarmupStatus stored;
+  stored.phase = startup::StartupWarmupPhase::Ready;
+  stored.reason = startup::StartupWarmupReason::Ready;
   stored.can_record = stored.microphone_checked = stored.microphone_ready = true;
   stored.message = "Dictation ready.";
   stored.detail = "d";
-  shell::AppHandle(shell).manage(std::make_shared<services::StartupWarmupState>(stored));
+  shell::AppHandle(shell).manage(std::make_shared<startup::StartupWarmupState>(stored));
   auto after = std::make_shared<Recorder>();
   ASSERT_TRUE(dispatcher.invoke_handler(make_call("get_startup_warmup_status", command_kit::Json::object(), after)));
   ASSERT_EQ(after->count(), 1u);

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "services/autostart.h"
+#include "os/linux/xdg_autostart.h"
 #include "command_kit/command_declaration.h"
 #include "os/secret_store.h"
 #include "security/external_script.h"
@@ -117,14 +117,14 @@ TEST_F(SettersOnTheKeyring, TheScriptAuthorisationIsInTheKeyringBesideTheCanonic
 
 TEST_F(SettersOnTheKeyring, TheLoginItemComesAndGoesInTheConfigFolder) {
   const fs::path autostart_dir = dir.path() / "xdg-config" / "autostart";
-  auto login_item = std::make_shared<services::XdgAutostart>(autostart_dir, "/usr/bin/brindlow",
+  auto login_item = std::make_shared<os::XdgAutostart>(autostart_dir, "/usr/bin/brindlow",
                                                    std::vector<std::string>{"--start-hidden"});
-  app.manage(login_item);
+  app.manage<os::Autostart>(login_item);
   ASSERT_TRUE(call("change_autostart_setting", {{"enabled", true}}).ok);
-  EXPECT_TRUE(fs::is_regular_file(autostart_dir / services::AUTOSTART_FILE_NAME));
+  EXPECT_TRUE(fs::is_regular_file(autostart_dir / os::AUTOSTART_FILE_NAME));
   EXPECT_EQ(python_reads("s['autostart_enabled']"), "true\n");
   ASSERT_TRUE(call("change_autostart_setting", {{"enabled", false}}).ok);
-  EXPECT_FALSE(fs::exists(autostart_dir / services::AUTOSTART_FILE_NAME));
+  EXPECT_FALSE(fs::exists(autostart_dir / os::AUTOSTART_FILE_NAME));
   EXPECT_EQ(python_reads("s['autostart_enabled']"), "false\n");
 }
 

@@ -10,9 +10,9 @@
 #include <future>
 
 #include "dictation/transcription_coordinator.h"
-#include "services/launch_state.h"
+#include "startup/launch_state.h"
 #include "app/main_window.h"
-#include "services/settings_access.h"
+#include "settings/settings_access.h"
 #include "os/fake/fake_system_audio.h"
 #include "os/json_file_store.h"
 #include "audio/media_control.h"
@@ -60,7 +60,7 @@ struct LaunchRig {
   std::shared_ptr<testing::FakeClock> clock = std::make_shared<testing::FakeClock>();
   settings::AppSettings current = settings::get_default_settings();
   std::shared_ptr<std::atomic<int>> running = std::make_shared<std::atomic<int>>(0);
-  services::LaunchState& launch = services::launch_state(app);
+  startup::LaunchState& launch = startup::launch_state(app);
 
   LaunchRig() {
     launch.clock = clock;
@@ -71,9 +71,9 @@ struct LaunchRig {
         --*running;
       }).detach();
     };
-    services::SettingsAccess access;
+    settings::SettingsAccess access;
     access.read = [this] { return current; };
-    app.manage(std::make_shared<services::SettingsAccess>(access));
+    app.manage(std::make_shared<settings::SettingsAccess>(access));
     // The overlay's pre-creation is not what these tests look at.
     current.overlay_position = settings::OverlayPosition::None;
   }

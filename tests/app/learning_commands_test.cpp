@@ -9,7 +9,7 @@
 #include "commands/learning/corrections.h"
 #include "command_kit/command_declaration.h"
 #include "app/command_registry.h"
-#include "services/settings_access.h"
+#include "settings/settings_access.h"
 #include "os/fake/memory_secret_store.h"
 #include "text/correction_tracker.h"
 #include "text/replacement_dictionary.h"
@@ -38,7 +38,7 @@ class CountingVocabularyReset final : public commands::AdaptiveVocabularyReset {
 class LearningCommandsTest : public ::testing::Test {
  protected:
   LearningCommandsTest() {
-    services::SettingsAccess access = services::in_memory_settings_access(settings::get_default_settings());
+    settings::SettingsAccess access = settings::in_memory_settings_access(settings::get_default_settings());
     auto write = access.write;
     access.write = [this, write](const AppSettings& record) {
       ++writes;
@@ -50,7 +50,7 @@ class LearningCommandsTest : public ::testing::Test {
       return update(change);
     };
     read = access.read;
-    app.manage(std::make_shared<services::SettingsAccess>(access));
+    app.manage(std::make_shared<settings::SettingsAccess>(access));
   }
 
   CommandAnswer run(const std::string& name, PayloadJson payload = PayloadJson::object()) {
@@ -65,7 +65,7 @@ class LearningCommandsTest : public ::testing::Test {
   void edit(const std::function<void(AppSettings&)>& change) {
     AppSettings record = read();
     change(record);
-    app.try_state<services::SettingsAccess>()->write(record);
+    app.try_state<settings::SettingsAccess>()->write(record);
     writes = 0;
   }
 

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/cli.h"
-#include "services/launch_state.h"
+#include "startup/launch_state.h"
 #include "shell/fake/fake_shell.h"
 #include "support/build_paths.h"
 #include "support/log_capture.h"
@@ -48,7 +48,7 @@ struct WindowRig {
   std::atomic<int> spawned{0};
   WindowRig() {
     // The unload probe's thread is counted, not run.
-    services::launch_state(app).spawn = [this](std::function<void()>) { ++spawned; };
+    startup::launch_state(app).spawn = [this](std::function<void()>) { ++spawned; };
   }
 };
 
@@ -58,7 +58,7 @@ TEST(MainWindow, ShowRecreatesAMissingWindowFittedToTheScreenAndLeavesTheShowFla
   rig.fake->set_monitors({shell::MonitorInfo{"S", {0, 0, 1280, 800}, {0, 0, 1280, 800}, 1}});
   show_main_window(rig.app);
   EXPECT_TRUE(logs.contains("Main window not found — recreating"));
-  EXPECT_TRUE(services::launch_state(rig.app).SHOULD_SHOW_MAIN_WINDOW_ON_READY.load());
+  EXPECT_TRUE(startup::launch_state(rig.app).SHOULD_SHOW_MAIN_WINDOW_ON_READY.load());
   auto main = rig.fake->fake_window("main");
   ASSERT_NE(main, nullptr);
   const auto& options = main->options();
@@ -86,7 +86,7 @@ TEST(MainWindow, ShowRecreatesAMissingWindowFittedToTheScreenAndLeavesTheShowFla
   broken.fake->fail_next_create_window("no display");
   show_main_window(broken.app);
   EXPECT_TRUE(logs.contains("Failed to recreate main window: no display"));
-  EXPECT_TRUE(services::launch_state(broken.app).SHOULD_SHOW_MAIN_WINDOW_ON_READY.load());
+  EXPECT_TRUE(startup::launch_state(broken.app).SHOULD_SHOW_MAIN_WINDOW_ON_READY.load());
   WindowRig ended;
   ended.fake->end_loop("the loop is gone");
   show_main_window(ended.app);
@@ -132,7 +132,7 @@ TEST(MainWindow, EveryCloseIsRefusedAndHiddenAndOnlyTheMainWindowProbesTheModel)
     SCOPED_TRACE(c.name);
     testing::LogCapture logs;
     WindowRig rig;
-    services::launch_state(rig.app).TRAY_ICON_ENABLED = c.tray_enabled;
+    startup::launch_state(rig.app).TRAY_ICON_ENABLED = c.tray_enabled;
     app::cli::CliArgs args;
     args.no_tray = c.no_tray_option;
     rig.app.manage(std::make_shared<app::cli::CliArgs>(args));
@@ -185,7 +185,7 @@ TEST(MainWindow, EveryCloseIsRefusedAndHiddenAndOnlyTheMainWindowProbesTheModel)
 TEST(MainWindow, PageLoadsOfTheMainViewTrackTheFinishedFlagAndFitBeforeAPendingShow) {
   testing::LogCapture logs;
   WindowRig rig;
-  services::LaunchState& launch = services::launch_state(rig.app);
+  startup::LaunchState& launch = startup::launch_state(rig.app);
   ASSERT_TRUE(create_main_window(rig.app).is_ok());
   auto main = rig.fake->fake_window("main");
 

@@ -3,7 +3,7 @@
 #include "commands/models/commands.h"
 #include "command_kit/command_declaration.h"
 #include "app/command_registry.h"
-#include "services/model_engine_control.h"
+#include "speech/model_engine_control.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,8 @@
 #include <thread>
 #include <utility>
 
-#include "services/settings_access.h"
+#include "settings/settings_access.h"
+#include "speech/model_settings_access.h"
 #include "common/runtime.h"
 #include "speech/model_download.h"
 #include "speech/model_fixture.h"
@@ -41,7 +42,7 @@ using testing::ScriptedAsset;
 
 constexpr const char* PARAKEET = "parakeet-tdt-0.6b-v3-multilingual";
 
-class FakeEngine final : public services::ModelEngineControl {
+class FakeEngine final : public speech::ModelEngineControl {
  public:
   std::optional<std::string> current_model() const override {
     std::lock_guard lock(mutex_);
@@ -70,7 +71,7 @@ class FakeEngine final : public services::ModelEngineControl {
   int unloads_ = 0;
 };
 
-class FakeDictation final : public services::ActiveDictationProbe {
+class FakeDictation final : public speech::ActiveDictationProbe {
  public:
   std::optional<std::uint64_t> active_operation_id() const override { return active; }
   std::optional<std::uint64_t> active;
@@ -117,7 +118,7 @@ class ModelCommandsTest : public ::testing::Test {
     context.paths = paths_;
     context.settings = std::move(store);
     context.model_asset_base_url = server_.url("/models");
-    context.emit = [this, emit = services::model_event_emitter(app_)](const std::string& name, const std::string& payload) {
+    context.emit = [this, emit = speech::model_event_emitter(app_)](const std::string& name, const std::string& payload) {
       if (hold_event_) hold_event_(name);
       emit(name, payload);
     };
@@ -125,8 +126,8 @@ class ModelCommandsTest : public ::testing::Test {
     ASSERT_TRUE(made.is_ok()) << made.error();
     manager_ = *made;
     app_.manage(manager_);
-    app_.manage<services::ModelEngineControl>(engine_);
-    app_.manage<services::ActiveDictationProbe>(dictation_);
+    app_.manage<speech::ModelEngineControl>(engine_);
+    app_.manage<speech::ActiveDictationProbe>(dictation_);
     app_.manage(std::shared_ptr<AsyncRuntime>(runtime_.get(), [](AsyncRuntime*) {}));
     dispatcher_ = std::make_unique<command_kit::CommandDispatcher>(app_, runtime_.get(),
                                                     command_kit::entries_of(commands::models::declarations(), AppPaths{}));
@@ -396,11 +397,11 @@ TEST_F(ModelCommandsTest, DeleteRefusesAnUnpackAndCancelsATransferFirst) {
 // caller that changes the record in one step, just before that step.
 class LandingRecord {
  public:
-  explicit LandingRecord(settings::AppSettings initial) : inner_(services::in_memory_settings_access(std::move(initial))) {}
+  explicit LandingRecord(settings::AppSettings initial) : inner_(settings::in_memory_settings_access(std::move(initial))) {}
 
   // The access the model settings adapter goes through.
-  static services::SettingsAccess access(const std::shared_ptr<LandingRecord>& record) {
-    services::SettingsAccess out = record->inner_;
+  static settings::SettingsAccess access(const std::shared_ptr<LandingRecord>& record) {
+    settings::SettingsAccess out = record->inner_;
     out.read = [record] {
       settings::AppSettings copy = record->inner_.read();
       record->land();
@@ -429,10 +430,10 @@ class LandingRecord {
       std::lock_guard lock(mutex_);
       change = std::exchange(pending_, nullptr);
     }
-    if (change) services::update_through(inner_, change);
+    if (change) settings::update_through(inner_, change);
   }
 
-  services::SettingsAccess inner_;
+  settings::SettingsAccess inner_;
   mutable std::mutex mutex_;
   std::function<void(settings::AppSettings&)> pending_;
 };
@@ -455,7 +456,7 @@ TEST_F(ModelCommandsTest, AChangeStoredWhileACallerWorksIsKept) {
   settings::AppSettings initial = settings::get_default_settings();
   initial.adaptive_machine_profile = settings::AdaptiveMachineProfile{};
   auto record = std::make_shared<LandingRecord>(initial);
-  auto store = services::make_model_settings_store(LandingRecord::access(record));
+  auto store = speech::make_model_settings_store(LandingRecord::access(record));
   start_over({file_entry("a"), file_entry("b"), c_entry}, store);
   testing::write_file(models_dir() / "a.bin", "x");
   testing::write_file(models_dir() / "b.bin", "x");

@@ -5,11 +5,11 @@
 
 #include "common/runtime.h"
 #include "app/command_registry.h"
-#include "services/runtime_diagnostics.h"
+#include "diagnostics/runtime_diagnostics.h"
 #include "app/run.h"
 #include "app/setup_env.h"
 #include "audio/recording.h"
-#include "observability/app_context.h"
+#include "context/app_context.h"
 #include "text/vocabulary/voice_profile.h"
 #include "shell/fake/fake_shell.h"
 #include "support/temp_dir.h"
@@ -85,11 +85,11 @@ TEST(AppContextCommands, CurrentContextOverridesRecentAppsAndTheSwitch) {
   EXPECT_EQ(rig.call("list_app_context_overrides"), "[]");
 
   // What a dictation leaves behind shows in the recent apps.
-  auto state = rig.app.try_state<observability::ActiveAppContextState>();
-  state->with([](observability::ActiveAppContextSnapshot& snap) {
-    observability::AppTranscriptionContext context;
+  auto state = rig.app.try_state<context::ActiveAppContextState>();
+  state->with([](context::ActiveAppContextSnapshot& snap) {
+    context::AppTranscriptionContext context;
     context.process_name = "Terminal";
-    context.category = observability::AppContextCategory::Code;
+    context.category = context::AppContextCategory::Code;
     context.detected_at_ms = 12;
     snap.set_last_transcription_context(context);
   });
@@ -117,13 +117,13 @@ TEST(RuntimeDiagnosticsCollection, ReadsTheRegisteredStateAndDerivesTheVerdicts)
   profile.binding_id = "transcribe";
   observability->push_pipeline_profile(profile);
   observability->set_lifecycle_state(observability::TranscriptionLifecycleState::Pasting);
-  diagnostics::RuntimeDiagnostics d = services::collect_runtime_diagnostics(rig.app);
+  diagnostics::RuntimeDiagnostics d = diagnostics::collect_runtime_diagnostics(rig.app);
   EXPECT_EQ(d.lifecycle_state, observability::TranscriptionLifecycleState::Pasting);
   ASSERT_EQ(d.recent_errors.size(), 1u);
   EXPECT_EQ(d.recent_errors[0].code, "PASTE_FAILED");
   ASSERT_EQ(d.recent_pipeline_profiles.size(), 1u);
   EXPECT_EQ(d.last_lifecycle_event.detail, "startup");
-  EXPECT_EQ(d.app_version, services::PRODUCT_VERSION);
+  EXPECT_EQ(d.app_version, PRODUCT_VERSION);
   EXPECT_EQ(d.paste_method, "CtrlV");
   EXPECT_EQ(d.clipboard_handling, "DontModify");
   EXPECT_FALSE(d.loaded_model_id);
@@ -133,7 +133,7 @@ TEST(RuntimeDiagnosticsCollection, ReadsTheRegisteredStateAndDerivesTheVerdicts)
   EXPECT_EQ(d.input_level_state, observability::AudioInputLevelState::Unknown);
   EXPECT_FALSE(d.adaptive_silence_threshold_ms);
   ASSERT_TRUE(d.current_app_context);
-  EXPECT_EQ(d.current_app_context->category, observability::AppContextCategory::Unknown);
+  EXPECT_EQ(d.current_app_context->category, context::AppContextCategory::Unknown);
   EXPECT_FALSE(d.last_transcription_app_context);
   ASSERT_TRUE(d.adaptive_voice_profile);  // on, with the start-up's default profile
   EXPECT_FALSE(d.active_voice_profile_segment);  // no model loaded
@@ -145,18 +145,18 @@ TEST(RuntimeDiagnosticsCollection, ReadsTheRegisteredStateAndDerivesTheVerdicts)
   rig.coordinator->value.active_stage = observability::TranscriptionLifecycleState::Recording;
   rig.coordinator->value.partial_result = true;
   rig.coordinator->value.cancelled_at_stage = observability::TranscriptionLifecycleState::Paused;
-  rig.app.try_state<observability::ActiveAppContextState>()->with([](observability::ActiveAppContextSnapshot& snap) {
-    snap.set_last_transcription_context(observability::AppTranscriptionContext{});
+  rig.app.try_state<context::ActiveAppContextState>()->with([](context::ActiveAppContextSnapshot& snap) {
+    snap.set_last_transcription_context(context::AppTranscriptionContext{});
   });
   rig.edit_settings([](settings::AppSettings& s) {
     s.adaptive_voice_profile_enabled = false;
     s.selected_microphone = "Gone Microphone";
   });
-  d = services::collect_runtime_diagnostics(rig.app);
+  d = diagnostics::collect_runtime_diagnostics(rig.app);
   EXPECT_FALSE(d.active_stage);
   EXPECT_TRUE(d.partial_result);
   EXPECT_EQ(d.cancelled_at_stage, observability::TranscriptionLifecycleState::Paused);
-  EXPECT_EQ(d.last_transcription_app_context, observability::AppTranscriptionContext{});
+  EXPECT_EQ(d.last_transcription_app_context, context::AppTranscriptionContext{});
   EXPECT_FALSE(d.adaptive_voice_profile);
   EXPECT_FALSE(d.selected_microphone_available);
   EXPECT_EQ(d.microphone_permission_state, observability::MicrophonePermissionState::Unknown);
@@ -172,7 +172,7 @@ TEST(RuntimeDiagnosticsCollection, ReadsTheRegisteredStateAndDerivesTheVerdicts)
 TEST(RuntimeDiagnosticsCollection, WithoutObservabilityTheLifecycleFallsBack) {
   auto fake = std::make_shared<shell::fake::FakeShell>();
   shell::AppHandle app{fake};
-  const diagnostics::RuntimeDiagnostics d = services::collect_runtime_diagnostics(app);
+  const diagnostics::RuntimeDiagnostics d = diagnostics::collect_runtime_diagnostics(app);
   EXPECT_EQ(d.lifecycle_state, observability::TranscriptionLifecycleState::Idle);
   EXPECT_EQ(d.last_lifecycle_event.detail, "observability-uninitialized");
   EXPECT_TRUE(d.last_lifecycle_event.recoverable);

@@ -7,7 +7,7 @@
 
 #include "commands/account/sign_in.h"
 #include "app/browser_auth.h"
-#include "services/launch_state.h"
+#include "startup/launch_state.h"
 #include "shell/fake/fake_shell.h"
 #include "support/log_capture.h"
 #include "tray/tray.h"
@@ -98,7 +98,7 @@ TEST(SecondInstance, ACallbackUsesTheLaterNonEmptyValuesAndTheSameSingleUseFlow)
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].target, std::optional<std::string>("main"));
   EXPECT_EQ(sent[0].payload, shell::Json("second"));
-  EXPECT_EQ(services::launch_state(app).PENDING_DEEP_LINK_TOKEN, std::optional<std::string>("second"));
+  EXPECT_EQ(startup::launch_state(app).PENDING_DEEP_LINK_TOKEN, std::optional<std::string>("second"));
   EXPECT_EQ(fake->fake_window("main"), nullptr);
   // The same URL again, or through the deep-link path, finds the flow used.
   handle_deep_link_urls(app, {url});

@@ -1,6 +1,8 @@
 // The adapters the managers read and write the settings through: each
 // touches only its own fields of the record.
-#include "services/settings_access.h"
+#include "settings/settings_access.h"
+#include "speech/model_settings_access.h"
+#include "audio/audio_settings_access.h"
 
 #include <gtest/gtest.h>
 
@@ -19,14 +21,14 @@ TEST(SettingsAccessAdapters, WritesChangeOnlyTheManagersOwnFields) {
   settings::AppSettings initial = settings::get_default_settings();
   initial.selected_microphone = "USB";
   initial.selected_model = "old";
-  services::SettingsAccess access = services::in_memory_settings_access(initial);
+  settings::SettingsAccess access = settings::in_memory_settings_access(initial);
 
-  services::make_audio_settings_access(access)->write_speaking_rate_pauses({120, 340});
+  audio::make_audio_settings_access(access)->write_speaking_rate_pauses({120, 340});
   EXPECT_EQ(access.read().speaking_rate_pauses, (std::vector<std::uint64_t>{120, 340}));
   EXPECT_EQ(access.read().selected_microphone, std::optional<std::string>("USB"));
-  EXPECT_EQ(services::make_audio_settings_access(access)->read().selected_microphone, std::optional<std::string>("USB"));
+  EXPECT_EQ(audio::make_audio_settings_access(access)->read().selected_microphone, std::optional<std::string>("USB"));
 
-  auto models = services::make_model_settings_store(access);
+  auto models = speech::make_model_settings_store(access);
   speech::ModelSettings wanted;
   wanted.selected_model = "new";
   wanted.machine_profile = speech::MachineProfileModelIds{"rec", std::nullopt, std::nullopt};
@@ -64,13 +66,13 @@ TEST(SettingsAccessAdapters, ManagerWritesNeverReplaceARecordThatCannotBeVerifie
   const std::string on_disk = testing::read_file(dir.path() / "data" / settings::SETTINGS_STORE_FILE);
 
   backend->fail(os::MemorySecretStore::Op::Read, {os::SecretStatusKind::Failure, "locked"});
-  services::SettingsAccess access = services::store_settings_access(make_store());
+  settings::SettingsAccess access = settings::store_settings_access(make_store());
   EXPECT_TRUE(access.load_fast().custom_words.empty());
   backend->clear_failures();  // the failure memory still answers for it
-  services::make_audio_settings_access(access)->write_speaking_rate_pauses({120, 340});
+  audio::make_audio_settings_access(access)->write_speaking_rate_pauses({120, 340});
   speech::ModelSettings picked;
   picked.selected_model = "auto-picked";
-  services::make_model_settings_store(access)->write(picked);
+  speech::make_model_settings_store(access)->write(picked);
   EXPECT_EQ(access.read().speaking_rate_pauses, (std::vector<std::uint64_t>{120, 340})) << "held in memory";
   EXPECT_EQ(testing::read_file(dir.path() / "data" / settings::SETTINGS_STORE_FILE), on_disk);
 
@@ -95,8 +97,8 @@ TEST(SettingsAccessAdapters, SpeakingRateWriteNeverWaitsForTheKeyringAndSurvives
   mine.custom_words = {"Brindlow"};
   make_store()->write_settings(mine);
 
-  services::SettingsAccess access = services::store_settings_access(make_store());
-  auto audio = services::make_audio_settings_access(access);
+  settings::SettingsAccess access = settings::store_settings_access(make_store());
+  auto audio = audio::make_audio_settings_access(access);
   ASSERT_EQ(audio->read().speaking_rate_pauses, std::vector<std::uint64_t>{});
   backend->hold(os::MemorySecretStore::Op::Write, std::chrono::seconds(20));
   audio->write_speaking_rate_pauses({120});

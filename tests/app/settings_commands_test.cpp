@@ -1,4 +1,4 @@
-#include "commands/settings/settings_file.h"
+#include "commands/settings_file.h"
 
 #include "commands/settings/commands.h"
 #include "command_kit/command_declaration.h"
@@ -17,7 +17,7 @@
 #include "commands/post_processing/post_processing_commands.h"
 #include "commands/learning/commands.h"
 #include "commands/learning/snippets.h"
-#include "services/settings_access.h"
+#include "settings/settings_access.h"
 #include "os/fake/memory_secret_store.h"
 #include "diagnostics/diagnostics.h"
 #include "settings/copies.h"
@@ -149,7 +149,7 @@ TEST_F(SettingsCommandsTest, ARecordFilledToEveryBoundExportsAndImportsAgain) {
   }
   // Both word lists and the snippets, through their commands, to their
   // bounds; the words must differ for the workspace's list to keep them.
-  app.manage(std::make_shared<services::SettingsAccess>(services::store_settings_access(store)));
+  app.manage(std::make_shared<settings::SettingsAccess>(settings::store_settings_access(store)));
   auto words = [&](std::size_t count, std::size_t bytes) {
     nlohmann::json list = nlohmann::json::array();
     for (std::size_t i = 0; i < count; ++i) {

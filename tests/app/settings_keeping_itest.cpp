@@ -17,7 +17,7 @@
 #include "app/setup_env.h"
 #include "os/linux/libsecret_secret_store.h"
 #include "security/secret_store.h"
-#include "services/settings_access.h"
+#include "settings/settings_access.h"
 #include "settings/defaults.h"
 #include "settings/persistence.h"
 #include "shell/fake/fake_shell.h"
@@ -59,7 +59,7 @@ class SettingsKeepingOnTheKeyring : public ::testing::Test {
     store_ = std::move(store);
     store_->load_or_create_app_settings();
     env_.settings_store = store_;
-    env_.settings = services::store_settings_access(store_);
+    env_.settings = settings::store_settings_access(store_);
     app_ = std::make_unique<shell::AppHandle>(fake_);
     auto done = setup_app(*app_, {}, env_);
     ASSERT_TRUE(done.is_ok()) << done.error();

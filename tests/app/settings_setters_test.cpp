@@ -1,5 +1,6 @@
 // The settings setters through the dispatcher, on a real SettingsStore in a
 // temporary data folder with an in-memory secret store.
+#include "commands/post_processing/commands.h"
 #include "commands/settings/commands.h"
 
 #include <gtest/gtest.h>
@@ -16,9 +17,10 @@
 
 #include "common/json/enumeration.h"
 #include "commands/settings/setters.h"
-#include "services/autostart.h"
+#include "os/fake/fake_autostart.h"
+#include "os/linux/xdg_autostart.h"
 #include "command_kit/command_declaration.h"
-#include "services/launch_state.h"
+#include "startup/launch_state.h"
 #include "os/fake/memory_secret_store.h"
 #include "security/external_script.h"
 #include "settings/persistence.h"
@@ -93,7 +95,13 @@ class SettingsSetters : public ::testing::Test {
   shell::AppHandle app{fake};
   std::shared_ptr<settings::SettingsStore> store;
   AsyncRuntime runtime{AsyncRuntime::Options{1, 1}};
-  command_kit::CommandDispatcher dispatcher{app, &runtime, command_kit::entries_of(commands::settings_record::declarations(), paths)};
+  // The settings' setters and the post-processing ones, which share their lane.
+  static std::vector<command_kit::CommandDeclaration> setter_declarations() {
+    auto all = commands::settings_record::declarations();
+    for (auto& declaration : commands::post_processing::declarations()) all.push_back(std::move(declaration));
+    return all;
+  }
+  command_kit::CommandDispatcher dispatcher{app, &runtime, command_kit::entries_of(setter_declarations(), paths)};
   testing::LogCapture logs;
 };
 
@@ -368,8 +376,8 @@ TEST_F(SettingsSetters, FourSwitchesAnnounceTheirChangeAfterTheWrite) {
 
 TEST_F(SettingsSetters, AutostartFollowsTheSwitchAndAFailureIsAnsweredAndStoresNothing) {
   const fs::path autostart_dir = dir.path() / "config" / "autostart";
-  auto login_item = std::make_shared<services::XdgAutostart>(autostart_dir, "/usr/bin/brindlow", std::vector<std::string>{});
-  app.manage(login_item);
+  auto login_item = std::make_shared<os::XdgAutostart>(autostart_dir, "/usr/bin/brindlow", std::vector<std::string>{});
+  app.manage<os::Autostart>(login_item);
   expect_null(call("change_autostart_setting", {{"enabled", true}}));
   EXPECT_TRUE(fs::exists(login_item->entry_path()));
   expect_null(call("change_autostart_setting", {{"enabled", false}}));
@@ -389,6 +397,25 @@ TEST_F(SettingsSetters, AutostartFollowsTheSwitchAndAFailureIsAnsweredAndStoresN
   EXPECT_TRUE(settings_changed().empty());
 }
 
+// The switch reaches the login item only through the os interface: a desktop
+// whose login item refuses keeps the switch where it was and says why.
+TEST_F(SettingsSetters, TheLoginItemIsReachedThroughItsInterface) {
+  auto login_item = std::make_shared<os::FakeAutostart>();
+  app.manage<os::Autostart>(login_item);
+  expect_null(call("change_autostart_setting", {{"enabled", true}}));
+  EXPECT_TRUE(login_item->is_enabled());
+  EXPECT_TRUE(store->get_settings().autostart_enabled);
+
+  login_item->fail_with("the session refused it");
+  fake->clear_emitted();
+  const auto refused = call("change_autostart_setting", {{"enabled", false}});
+  ASSERT_FALSE(refused.ok);
+  EXPECT_EQ(refused.error, "Could not turn off starting at login: the session refused it");
+  EXPECT_TRUE(login_item->is_enabled());
+  EXPECT_TRUE(store->get_settings().autostart_enabled);
+  EXPECT_TRUE(settings_changed().empty());
+}
+
 TEST_F(SettingsSetters, TrayRowsUpdateTheFlagTheIconAndTheIdleMenu) {
   auto icon = fake->create_tray_icon(shell::TrayIconOptions{});
   ASSERT_TRUE(icon.is_ok());
@@ -397,12 +424,12 @@ TEST_F(SettingsSetters, TrayRowsUpdateTheFlagTheIconAndTheIdleMenu) {
 
   expect_null(call("change_show_tray_icon_setting", {{"enabled", false}}));
   fake->run_pending_main_tasks();
-  EXPECT_FALSE(services::launch_state(app).TRAY_ICON_ENABLED.load());
+  EXPECT_FALSE(startup::launch_state(app).TRAY_ICON_ENABLED.load());
   EXPECT_FALSE(fake_icon->visible());
   EXPECT_FALSE(store->get_settings().show_tray_icon);
   expect_null(call("change_show_tray_icon_setting", {{"enabled", true}}));
   fake->run_pending_main_tasks();
-  EXPECT_TRUE(services::launch_state(app).TRAY_ICON_ENABLED.load());
+  EXPECT_TRUE(startup::launch_state(app).TRAY_ICON_ENABLED.load());
   EXPECT_TRUE(fake_icon->visible());
 
   // Even while recording the menu comes back in its idle layout, in French.

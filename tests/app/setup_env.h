@@ -30,7 +30,7 @@ inline SetupEnvironment test_setup_environment(const std::filesystem::path& root
                                                settings::AppSettings initial = settings::get_default_settings()) {
   SetupEnvironment env;
   env.paths = AppPaths::under_root(root, BRINDLOW_RESOURCE_DIR);
-  env.settings = services::in_memory_settings_access(std::move(initial));
+  env.settings = settings::in_memory_settings_access(std::move(initial));
   auto host = std::make_shared<os::FakeAudioHost>();
   host->set_default_input(host->add_device(os::FakeDevice{"Built-in Microphone"}));
   env.audio_host = host;

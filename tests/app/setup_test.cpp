@@ -15,13 +15,13 @@
 #include <thread>
 
 #include "commands/learning/corrections.h"
-#include "commands/report/report_clock.h"
-#include "services/launch_state.h"
+#include "commands/report_clock.h"
+#include "startup/launch_state.h"
 #include "app/setup_env.h"
 #include "tray/tray.h"
 #include "app/shell_assembly.h"
-#include "services/model_engine_control.h"
-#include "services/startup_warmup.h"
+#include "speech/model_engine_control.h"
+#include "startup/startup_warmup.h"
 #include "audio/recording.h"
 #include "stores/meetings.h"
 #include "stores/notes.h"
@@ -29,7 +29,7 @@
 #include "os/fake/memory_clipboard.h"
 #include "os/fake/memory_secret_store.h"
 #include "insertion/facilities.h"
-#include "insertion/overlay.h"
+#include "windows/overlay.h"
 #include "text/correction_tracker.h"
 #include "text/replacement_dictionary.h"
 #include "observability/runtime_observability.h"
@@ -109,19 +109,19 @@ TEST_F(SetupStep, RegistersStateAndManagersAndLogsStartupLinesInOrder) {
   EXPECT_EQ(run.registered, expected_registrations);
   EXPECT_NE(run.app.try_state<audio::AudioRecordingManager>(), nullptr);
   EXPECT_NE(run.app.try_state<stores::MeetingManager>(), nullptr);
-  EXPECT_NE(run.app.try_state<services::SettingsAccess>(), nullptr);
+  EXPECT_NE(run.app.try_state<settings::SettingsAccess>(), nullptr);
   // The history statistics and the weekly report read the application clock.
   ASSERT_NE(run.app.try_state<commands::HistoryReportClock>(), nullptr);
   EXPECT_EQ(run.app.try_state<commands::HistoryReportClock>()->clock, run.env.clock);
   // The vocabulary, the voice profile and the context reach each other's users.
   EXPECT_NE(run.app.try_state<text::VoiceFeedbackLearner>(), nullptr);
   EXPECT_NE(run.app.try_state<text::PreferredTermsSource>(), nullptr);
-  EXPECT_NE(run.app.try_state<observability::LastTranscriptionContextSource>(), nullptr);
+  EXPECT_NE(run.app.try_state<context::LastTranscriptionContextSource>(), nullptr);
   // The warm-up and the model commands reach the engine manager.
-  auto probe = run.app.try_state<services::TranscriptionEngineProbe>();
+  auto probe = run.app.try_state<speech::TranscriptionEngineProbe>();
   ASSERT_NE(probe, nullptr);
   EXPECT_FALSE(probe->engine_loaded());
-  EXPECT_NE(run.app.try_state<services::ModelEngineControl>(), nullptr);
+  EXPECT_NE(run.app.try_state<speech::ModelEngineControl>(), nullptr);
   // The engine manager reaches the windows through the shell.
   auto transcription = run.app.try_state<speech::TranscriptionManager>();
   ASSERT_NE(transcription, nullptr);
@@ -155,7 +155,7 @@ TEST_F(SetupStep, RegistersStateAndManagersAndLogsStartupLinesInOrder) {
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].payload["phase"], "ready");
   EXPECT_EQ(events[0].payload["detail"], "Brindlow Cloud will transcribe on first use.");
-  EXPECT_GT(run.app.try_state<services::StartupWarmupState>()->status().updated_at_ms, 0u);
+  EXPECT_GT(run.app.try_state<startup::StartupWarmupState>()->status().updated_at_ms, 0u);
   EXPECT_EQ(run.app.try_state<audio::AudioRecordingManager>()->device_resolution(),
             std::optional<std::string>("default-device"));
 }
@@ -380,7 +380,7 @@ TEST_F(SetupStep, FileLogLevelFollowsTheSettingsUnlessDebugIsSet) {
   SetupRun run;
   settings::AppSettings record = settings::get_default_settings();
   record.log_level = LogLevel::Warn;
-  run.env.settings = services::in_memory_settings_access(record);
+  run.env.settings = settings::in_memory_settings_access(record);
   ASSERT_TRUE(run.run().is_ok());
   EXPECT_EQ(logging::FILE_LOG_LEVEL.load(), 2);
 }
@@ -506,12 +506,12 @@ TEST_F(SetupStep, TheStopsReadersAnswerWhileASettingsWriteWaitsOnTheKeyring) {
   store->load_or_create_app_settings();
   ASSERT_EQ(store->get_settings().overlay_position, settings::OverlayPosition::Bottom);
   run.env.settings_store = store;
-  run.env.settings = services::store_settings_access(store);
+  run.env.settings = settings::store_settings_access(store);
   run.env.clipboard = std::make_shared<os::MemoryClipboard>();
   auto outcome = run.run();
   ASSERT_TRUE(outcome.is_ok()) << outcome.error();
   auto insertion = run.app.try_state<insertion::InsertionFacilities>();
-  auto overlay = run.app.try_state<insertion::overlay::OverlayFacilities>();
+  auto overlay = run.app.try_state<windows::overlay::OverlayFacilities>();
   ASSERT_NE(insertion, nullptr);
   ASSERT_NE(overlay, nullptr);
 
@@ -569,7 +569,7 @@ TEST_F(SetupStep, TheTrayIconDecidesWhetherAHiddenStartStaysLean) {
     SetupEnvironment env = test_setup_environment(dir.path(), initial);
     if (c.break_pictures) env.paths.resource_dir = dir.path() / "no-resources";
     ASSERT_TRUE(setup_app(app, c.flags, env).is_ok());
-    services::LaunchState& launch = services::launch_state(app);
+    startup::LaunchState& launch = startup::launch_state(app);
     EXPECT_EQ(launch.BACKGROUND_LEAN_LAUNCH.load(), c.lean);
     EXPECT_EQ(launch.SHOULD_SHOW_MAIN_WINDOW_ON_READY.load(), !c.lean);
     EXPECT_EQ(launch.TRAY_ICON_READY.load(), c.tray_ready);

@@ -58,8 +58,8 @@ TEST(ShellAssembly, PluginsAreRegisteredInTheirFixedOrderAndAllInitialise) {
   for (const auto& plugin : config.plugins) EXPECT_TRUE(plugin.init(app).is_ok()) << plugin.name;
   ASSERT_NE(app.try_state<OsInfo>(), nullptr);
   EXPECT_EQ(app.try_state<OsInfo>()->os_type, "linux");
-  ASSERT_NE(app.try_state<services::AutostartConfig>(), nullptr);
-  EXPECT_EQ(app.try_state<services::AutostartConfig>()->args, std::vector<std::string>{"--start-hidden"});
+  ASSERT_NE(app.try_state<os::AutostartConfig>(), nullptr);
+  EXPECT_EQ(app.try_state<os::AutostartConfig>()->args, std::vector<std::string>{"--start-hidden"});
 }
 
 TEST(ShellAssembly, TheThreePagesAreEmbeddedAndDecompress) {

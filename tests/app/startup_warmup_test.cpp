@@ -1,7 +1,7 @@
 // The warm-up status: every decision over real managers on fakes, the
 // preflight's side effect, the stored record's form and overlapping
 // refreshes.
-#include "services/startup_warmup.h"
+#include "startup/startup_warmup.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,9 @@
 #include <fstream>
 #include <thread>
 
-#include "services/settings_access.h"
+#include "settings/settings_access.h"
+#include "speech/model_settings_access.h"
+#include "audio/audio_settings_access.h"
 #include "audio/recording.h"
 #include "speech/model.h"
 #include "os/fake/fake_audio_host.h"
@@ -24,10 +26,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using audio::AudioRecordingManager;
-using Phase = services::StartupWarmupPhase;
-using Reason = services::StartupWarmupReason;
+using Phase = startup::StartupWarmupPhase;
+using Reason = startup::StartupWarmupReason;
 
-class FakeEngineProbe final : public services::TranscriptionEngineProbe {
+class FakeEngineProbe final : public speech::TranscriptionEngineProbe {
  public:
   FakeEngineProbe(std::string model, bool loaded) : model_(std::move(model)), loaded_(loaded) {}
   std::optional<std::string> current_model() const override { return model_; }
@@ -48,11 +50,11 @@ struct WarmupRig {
   std::shared_ptr<shell::fake::FakeShell> fake = std::make_shared<shell::fake::FakeShell>();
   shell::AppHandle app{fake};
   std::shared_ptr<os::FakeAudioHost> host = std::make_shared<os::FakeAudioHost>();
-  services::SettingsAccess settings = services::in_memory_settings_access(settings::get_default_settings());
+  settings::SettingsAccess settings = settings::in_memory_settings_access(settings::get_default_settings());
   std::shared_ptr<AudioRecordingManager> audio;
 
   WarmupRig() {
-    app.manage(std::make_shared<services::SettingsAccess>(settings));
+    app.manage(std::make_shared<settings::SettingsAccess>(settings));
     app.manage<os::AudioHost>(host);
   }
 
@@ -70,7 +72,7 @@ struct WarmupRig {
   AudioRecordingManager& add_audio_manager() {
     audio::AudioManagerDeps deps;
     deps.host = host;
-    deps.settings = services::make_audio_settings_access(settings);
+    deps.settings = audio::make_audio_settings_access(settings);
     deps.resource_dir = dir.path() / "resources";
     deps.create_detector = testing::noise_only_detector();
     deps.lid_closed = [] { return false; };
@@ -101,12 +103,12 @@ struct WarmupRig {
       std::ofstream(paths.data_dir / "models" / "tiny.bin") << "weights";
     }
     auto models = speech::ModelManager::create(
-        speech::ModelManagerContext{paths, services::make_model_settings_store(settings), ""});
+        speech::ModelManagerContext{paths, speech::make_model_settings_store(settings), ""});
     ASSERT_TRUE(models.is_ok()) << models.error();
     app.manage(std::move(models).value());
   }
 
-  services::StartupWarmupStatus compute() { return services::immediate_status(app, services::WarmupSnapshot::capture(app)); }
+  startup::StartupWarmupStatus compute() { return startup::immediate_status(app, startup::WarmupSnapshot::capture(app)); }
 };
 
 struct Expected {
@@ -118,7 +120,7 @@ struct Expected {
   bool can_record, checked, mic_ready, model_ready;
 };
 
-void expect_status(const services::StartupWarmupStatus& got, const Expected& want) {
+void expect_status(const startup::StartupWarmupStatus& got, const Expected& want) {
   EXPECT_EQ(got.phase, want.phase);
   EXPECT_EQ(got.reason, want.reason);
   EXPECT_EQ(got.message, want.message);
@@ -158,10 +160,10 @@ void arrange(WarmupRig& rig, Mic mic, Model model) {
     }
   }
   if (model >= Model::NotDownloaded) rig.add_model_manager(model != Model::NotDownloaded);
-  if (model == Model::Loaded) rig.app.manage<services::TranscriptionEngineProbe>(std::make_shared<FakeEngineProbe>(LOCAL_ID, true));
+  if (model == Model::Loaded) rig.app.manage<speech::TranscriptionEngineProbe>(std::make_shared<FakeEngineProbe>(LOCAL_ID, true));
   if (model == Model::Downloaded) {
     // Another model is loaded: it does not count for the selected one.
-    rig.app.manage<services::TranscriptionEngineProbe>(std::make_shared<FakeEngineProbe>("other", true));
+    rig.app.manage<speech::TranscriptionEngineProbe>(std::make_shared<FakeEngineProbe>("other", true));
   }
 }
 
@@ -235,10 +237,10 @@ TEST(StartupWarmup, TheStoredRecordTravelsWithItsKeysInOrderAndNullsForAbsentTex
   WarmupRig rig;
   rig.add_default_microphone();
   rig.add_audio_manager();
-  rig.app.manage(std::make_shared<services::StartupWarmupState>(rig.compute()));
-  EXPECT_EQ(rig.app.try_state<services::StartupWarmupState>()->status().updated_at_ms, 0u);
+  rig.app.manage(std::make_shared<startup::StartupWarmupState>(rig.compute()));
+  EXPECT_EQ(rig.app.try_state<startup::StartupWarmupState>()->status().updated_at_ms, 0u);
 
-  services::refresh_startup_warmup_status(rig.app, "core-logic-initialized");
+  startup::refresh_startup_warmup_status(rig.app, "core-logic-initialized");
   auto events = rig.fake->events_named("startup-warmup-changed");
   ASSERT_EQ(events.size(), 1u);
   const shell::Json& payload = events[0].payload;
@@ -249,14 +251,14 @@ TEST(StartupWarmup, TheStoredRecordTravelsWithItsKeysInOrderAndNullsForAbsentTex
   EXPECT_EQ(payload["phase"], "ready");
   EXPECT_TRUE(payload["blocking_reason"].is_null());
   EXPECT_GT(payload["updated_at_ms"].get<std::uint64_t>(), 0u);
-  EXPECT_EQ(payload, rig.app.try_state<services::StartupWarmupState>()->status().to_json());
+  EXPECT_EQ(payload, rig.app.try_state<startup::StartupWarmupState>()->status().to_json());
 
   // A failed emit loses nothing: the record is stored all the same.
   rig.edit([](settings::AppSettings& s) { s.always_on_microphone = true; });
   rig.fake->fail_next_emit("no pages");
-  services::request_startup_warmup(rig.app, "microphone-mode-changed");
-  EXPECT_EQ(rig.app.try_state<services::StartupWarmupState>()->status().reason, Reason::MicrophoneError);
-  EXPECT_EQ(services::to_json_value(Reason::NoModelSelected), "no_model_selected");
+  startup::request_startup_warmup(rig.app, "microphone-mode-changed");
+  EXPECT_EQ(rig.app.try_state<startup::StartupWarmupState>()->status().reason, Reason::MicrophoneError);
+  EXPECT_EQ(startup::to_json_value(Reason::NoModelSelected), "no_model_selected");
 }
 
 // Holds the chosen thread inside its settings read until released, so an
@@ -275,8 +277,8 @@ TEST(StartupWarmup, AnOlderRefreshThatFinishesLastNeitherStoresNorEmits) {
   rig.add_audio_manager();
   rig.edit([](settings::AppSettings& s) { s.always_on_microphone = true; });  // older: stream closed, failed
   auto gate = std::make_shared<Gate>();
-  services::SettingsAccess inner = rig.settings;
-  services::SettingsAccess gated = inner;
+  settings::SettingsAccess inner = rig.settings;
+  settings::SettingsAccess gated = inner;
   gated.read = [inner, gate] {
     settings::AppSettings copy = inner.read();
     std::unique_lock lock(gate->mutex);
@@ -291,24 +293,24 @@ TEST(StartupWarmup, AnOlderRefreshThatFinishesLastNeitherStoresNorEmits) {
   // A shell of its own, since the rig's shell already holds the ungated access.
   auto shell2 = std::make_shared<shell::fake::FakeShell>();
   shell::AppHandle app2(shell2);
-  app2.manage(std::make_shared<services::SettingsAccess>(gated));
+  app2.manage(std::make_shared<settings::SettingsAccess>(gated));
   app2.manage<os::AudioHost>(rig.host);
   app2.manage(rig.audio);
-  app2.manage(std::make_shared<services::StartupWarmupState>(services::StartupWarmupStatus{}));
+  app2.manage(std::make_shared<startup::StartupWarmupState>(startup::StartupWarmupStatus{}));
 
   std::thread older([&] {
     {
       std::lock_guard lock(gate->mutex);
       gate->held = std::this_thread::get_id();
     }
-    services::refresh_startup_warmup_status(app2, "transcription-blocked");
+    startup::refresh_startup_warmup_status(app2, "transcription-blocked");
   });
   {
     std::unique_lock lock(gate->mutex);
     gate->changed.wait(lock, [&] { return gate->entered; });
   }
   rig.edit([](settings::AppSettings& s) { s.always_on_microphone = false; });  // newer: on demand, ready
-  services::refresh_startup_warmup_status(app2, "microphone-mode-changed");
+  startup::refresh_startup_warmup_status(app2, "microphone-mode-changed");
   {
     std::lock_guard lock(gate->mutex);
     gate->released = true;
@@ -316,7 +318,7 @@ TEST(StartupWarmup, AnOlderRefreshThatFinishesLastNeitherStoresNorEmits) {
   gate->changed.notify_all();
   older.join();
 
-  auto state = app2.try_state<services::StartupWarmupState>();
+  auto state = app2.try_state<startup::StartupWarmupState>();
   EXPECT_EQ(state->generation(), 2u);
   EXPECT_EQ(state->status().phase, Phase::Ready);
   auto events = shell2->events_named("startup-warmup-changed");

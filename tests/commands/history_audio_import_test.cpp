@@ -1,7 +1,7 @@
 // The import path check and the WAV decoder against files made by sox and
 // Python's wave module, headers built here byte by byte, sparse files, a
 // FIFO, a folder and a link.
-#include "commands/history/audio_import.h"
+#include "commands/audio_import.h"
 
 #include <sys/stat.h>
 

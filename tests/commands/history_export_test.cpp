@@ -1,6 +1,6 @@
 // The history export over a real database: each layout byte for byte, and
 // the JSON and CSV read back by Python's own json and csv modules.
-#include "commands/history/export.h"
+#include "commands/history_export.h"
 
 #include <gtest/gtest.h>
 

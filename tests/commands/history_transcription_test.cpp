@@ -5,11 +5,11 @@
 
 #include <cstring>
 
-#include "commands/history/file_transcription.h"
-#include "commands/history/request_model.h"
+#include "commands/file_transcription.h"
+#include "commands/request_model.h"
 #include "commands/history/retranscription.h"
 #include "common/json/json.h"
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 #include "common/wav.h"
 #include "security/secret_store.h"
 #include "history_commands_fixture.h"

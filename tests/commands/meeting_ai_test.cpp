@@ -1,7 +1,7 @@
 // Titles, summaries, action items and chapter titles of notes and meetings
 // through the real post-processing runner against the language-model
 // stand-in, which records what it receives; a real meetings database.
-#include "commands/meetings/ai.h"
+#include "commands/meeting_ai.h"
 
 #include <gtest/gtest.h>
 

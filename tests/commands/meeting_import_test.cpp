@@ -11,8 +11,8 @@
 #include <atomic>
 #include <thread>
 
-#include "commands/history/file_transcription.h"
-#include "common/text/unicode.h"
+#include "commands/file_transcription.h"
+#include "common/unicode.h"
 #include "history_commands_fixture.h"
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
@@ -458,7 +458,7 @@ TEST_F(MeetingImportEndToEnd, StandInModelsTurnAWaveFileIntoAMeeting) {
     expected_transcript += text + "\n";
     ASSERT_LT(stored, meeting->segments.size());
     const auto& row = meeting->segments[stored++];
-    EXPECT_EQ(row.timestamp_ms, meeting->created_at + history::seconds_to_ms(segment.start_seconds));
+    EXPECT_EQ(row.timestamp_ms, meeting->created_at + commands::seconds_to_ms(segment.start_seconds));
     EXPECT_TRUE(row.speaker.empty() || row.speaker.rfind("Speaker ", 0) == 0) << row.speaker;
   }
   EXPECT_EQ(stored, meeting->segments.size());

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "common/logging/filter.h"
-#include "common/logging/log.h"
-#include "common/logging/sinks.h"
-#include "common/text/unicode.h"
+#include "common/log_filter.h"
+#include "common/log.h"
+#include "common/log_sinks.h"
+#include "common/unicode.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 

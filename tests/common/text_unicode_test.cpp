@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "common/text/edit_distance.h"
-#include "common/text/unicode.h"
+#include "common/edit_distance.h"
+#include "common/unicode.h"
 
 namespace brindlow::unicode {
 namespace {

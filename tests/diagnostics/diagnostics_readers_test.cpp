@@ -45,8 +45,8 @@ RuntimeDiagnostics reader_snapshot_with_full_rings() {
   d.operation_id = 99;
   d.active_stage = observability::TranscriptionLifecycleState::Pasting;
   d.cancelled_at_stage = observability::TranscriptionLifecycleState::Recording;
-  d.current_app_context = observability::AppTranscriptionContext{"code", "main.rs", observability::AppContextCategory::Code, observability::CodeLanguage::Rust, 5};
-  d.last_transcription_app_context = observability::AppTranscriptionContext{std::nullopt, "Inbox", observability::AppContextCategory::Email,
+  d.current_app_context = context::AppTranscriptionContext{"code", "main.rs", context::AppContextCategory::Code, context::CodeLanguage::Rust, 5};
+  d.last_transcription_app_context = context::AppTranscriptionContext{std::nullopt, "Inbox", context::AppContextCategory::Email,
                                                              std::nullopt, 6};
   d.adaptive_voice_profile_enabled = true;
   text::VoiceProfile profile;

@@ -44,7 +44,7 @@ RuntimeDiagnostics full_diagnostics_snapshot() {
   d.adaptive_silence_threshold_ms = 600;
   d.active_stage = observability::TranscriptionLifecycleState::Recording;
   d.cancelled_at_stage = observability::TranscriptionLifecycleState::Paused;
-  observability::AppTranscriptionContext context;
+  context::AppTranscriptionContext context;
   context.detected_at_ms = 3;
   d.current_app_context = context;
   d.adaptive_voice_profile = text::VoiceProfile{};

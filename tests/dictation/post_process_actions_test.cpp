@@ -10,8 +10,8 @@ namespace brindlow::dictation {
 namespace {
 
 using post_processing_tests::PostProcessingFixture;
-using observability::AppContextCategory;
-using observability::AppTranscriptionContext;
+using context::AppContextCategory;
+using context::AppTranscriptionContext;
 namespace prompts = text::post_processing;
 
 class ActionsTest : public ::testing::Test, protected PostProcessingFixture {

@@ -22,8 +22,8 @@
 namespace brindlow::dictation::post_processing {
 namespace {
 
-using observability::AppContextCategory;
-using observability::AppTranscriptionContext;
+using context::AppContextCategory;
+using context::AppTranscriptionContext;
 namespace prompts = text::post_processing;
 
 class RecordingLocalServer final : public LocalLlmServer {

@@ -14,7 +14,7 @@
 #include "os/fake/memory_clipboard.h"
 #include "insertion/app_context.h"
 #include "insertion/facilities.h"
-#include "observability/app_context.h"
+#include "context/app_context.h"
 #include "shell/fake/fake_shell.h"
 #include "support/fake_clock.h"
 
@@ -59,15 +59,15 @@ struct InsertionFixture {
 
   // The last transcription's context carries `category`; none: no context.
   void set_category(std::optional<insertion::AppContextCategory> category) {
-    auto state = app.try_state<observability::ActiveAppContextState>();
+    auto state = app.try_state<context::ActiveAppContextState>();
     if (!state) {
-      state = std::make_shared<observability::ActiveAppContextState>();
+      state = std::make_shared<context::ActiveAppContextState>();
       app.manage(state);
     }
-    state->with([&](observability::ActiveAppContextSnapshot& snapshot) {
+    state->with([&](context::ActiveAppContextSnapshot& snapshot) {
       snapshot.last_transcription_context.reset();
       if (!category) return;
-      observability::AppTranscriptionContext context;
+      context::AppTranscriptionContext context;
       context.category = *category;
       snapshot.set_last_transcription_context(context);
     });

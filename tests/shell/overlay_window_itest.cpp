@@ -19,7 +19,7 @@
 #include <string>
 
 #include "app/embedded_pages.h"
-#include "insertion/overlay.h"
+#include "windows/overlay.h"
 #include "shell/gtk/gtk_shell.h"
 #include "support/artifact.h"
 #include "support/private_x_server.h"
@@ -94,14 +94,14 @@ void check_overlay_window(Desktop desktop) {
     focused.x = 40;
     focused.y = 40;
     BRINDLOW_TRY(app->create_window(focused));
-    insertion::overlay::create_recording_overlay(app);
+    windows::overlay::create_recording_overlay(app);
     return ok();
   };
   auto built = gtk::build_gtk_shell(std::move(config));
   ASSERT_TRUE(built.is_ok()) << built.error();
   auto gtk = built.value();
   AppHandle app(gtk);
-  std::optional<insertion::overlay::OverlayPoint> point;
+  std::optional<windows::overlay::OverlayPoint> point;
   bool existed = false;
 
   testing::Artifact shot(desktop == Desktop::Openbox ? "overlay-recording-openbox.png" : "overlay-recording.png");
@@ -124,19 +124,19 @@ void check_overlay_window(Desktop desktop) {
           // window: the steps begin once it is on the screen.
           const std::string main_id = visible_window("overlay test focused window");
           if (main_id.empty()) return;
-          existed = insertion::overlay::overlay_exists(app);
-          point = insertion::overlay::calculate_overlay_position(app);
+          existed = windows::overlay::overlay_exists(app);
+          point = windows::overlay::calculate_overlay_position(app);
           run({"/usr/bin/xdotool", "windowfocus", "--sync", main_id});
           if (desktop == Desktop::Openbox) run({"/usr/bin/xdotool", "windowactivate", "--sync", main_id});
           focus_before = run({"/usr/bin/xdotool", "getwindowfocus"});
           EXPECT_EQ(focus_before, main_id);
           if (desktop == Desktop::Openbox) active_before = run({"/usr/bin/xdotool", "getactivewindow"});
-          insertion::overlay::show_overlay_state(app, "recording");
+          windows::overlay::show_overlay_state(app, "recording");
           next_at = now + 1200ms;  // past the last re-emit, and painted
         } else if (step == 1) {
           // Not before the overlay is on the screen, however long that takes.
           if (visible_window("Recording").empty()) return;
-          insertion::overlay::emit_levels(app, {0.2f, 0.6f, 0.9f, 0.4f, 0.7f, 0.3f, 0.8f, 0.5f});
+          windows::overlay::emit_levels(app, {0.2f, 0.6f, 0.9f, 0.4f, 0.7f, 0.3f, 0.8f, 0.5f});
           next_at = now + 400ms;
         } else {
           focus_after = run({"/usr/bin/xdotool", "getwindowfocus"});
@@ -154,7 +154,7 @@ void check_overlay_window(Desktop desktop) {
   EXPECT_TRUE(existed) << "built at setup";
   // The whole 1280 x 800 screen is the work area with no panels: centred,
   // 15 points above the bottom edge.
-  EXPECT_EQ(point, (insertion::overlay::OverlayPoint{552, 751}));
+  EXPECT_EQ(point, (windows::overlay::OverlayPoint{552, 751}));
   EXPECT_EQ(focus_after, focus_before) << "the overlay took the focus";
   EXPECT_NE(focus_after, overlay_id);
   EXPECT_EQ(active_after, active_before) << "the window manager activated the overlay";

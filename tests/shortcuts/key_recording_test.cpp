@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include "shortcuts/backend/types/key_event.h"
+#include "shortcuts/backend/key_event.h"
 #include "os/fake/fake_key_source.h"
 #include "shortcuts/native_keyboard.h"
 #include "shortcuts/startup.h"

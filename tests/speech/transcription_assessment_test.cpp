@@ -119,7 +119,7 @@ TEST(RecoveryTextChecks, ForwardToTheAssessmentWithTheSameCodes) {
     return std::string(next);
   });
   const auto a = checks.assess_first_pass("merci", "fr", 10.0f);
-  using R = text::recovery::AssessmentSignal;
+  using R = text::parakeet_text::recovery::AssessmentSignal;
   EXPECT_EQ(a.signals, (std::vector<R>{R::TooFewWordsForDuration, R::LowWordRate, R::DanglingLastWord}));
   EXPECT_NEAR(a.score, 1.45f, 1e-6);
   EXPECT_EQ(checks.french_local_english_contamination_score("je pense que the model is not good pour le projet"), 15u);

@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-#include "text/language/parakeet_retry.h"
+#include "text/parakeet_text/recovery/parakeet_retry.h"
 #include "support/temp_dir.h"
 
 namespace brindlow::speech::inference {
@@ -63,7 +63,7 @@ TEST(FunctionWords, ListPerLanguage) {
 }
 
 TEST(Contamination, ScoresEnglishAmongFrench) {
-  using text::parakeet_retry::french_local_english_contamination_score;
+  using text::parakeet_text::recovery::french_local_english_contamination_score;
   EXPECT_EQ(french_local_english_contamination_score("the the the the the"), 0u);
   EXPECT_EQ(french_local_english_contamination_score("je pense que the model is not good pour le projet"), 15u);
   EXPECT_EQ(french_local_english_contamination_score("je pense que nous devrions partir demain"), 0u);

@@ -11,8 +11,8 @@
 #include <future>
 #include <thread>
 
-#include "common/logging/log.h"
-#include "common/text/unicode.h"
+#include "common/log.h"
+#include "common/unicode.h"
 #include "speech/model_fixture.h"
 #include "speech/parakeet/parakeet_tdt.h"
 #include "text/vocabulary/session_glossary.h"
@@ -909,7 +909,7 @@ TEST_F(StagedRequest, SuccessRunsEightTimedStagesWithTheEngineOutOfItsSlot) {
   decoder_->during = [this] { clock_->advance(5ms); };
   brindlow::testing::LogCapture logs;
   AppTranscriptionContext context{
-      "Mail.app", "Inbox", observability::AppContextCategory::Email, /*code_language=*/std::nullopt};
+      "Mail.app", "Inbox", context::AppContextCategory::Email, /*code_language=*/std::nullopt};
   auto out = manager.transcribe_detailed_request(speech(), context);
   ASSERT_TRUE(out.is_ok()) << out.error();
   EXPECT_EQ(out->text, "Kubernetes runs the cluster");

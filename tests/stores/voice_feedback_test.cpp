@@ -20,11 +20,11 @@ namespace fs = std::filesystem;
 
 struct RecordingLearner final : text::VoiceFeedbackLearner {
   struct Call {
-    std::optional<observability::AppTranscriptionContext> context;
+    std::optional<context::AppTranscriptionContext> context;
     std::string model_id, language, expected, actual;
     std::vector<std::string> seeds;
   };
-  void learn_feedback_correction(const std::optional<observability::AppTranscriptionContext>& context, const std::string& model_id,
+  void learn_feedback_correction(const std::optional<context::AppTranscriptionContext>& context, const std::string& model_id,
                                  const std::string& language, const std::string& expected_text,
                                  const std::string& actual_text, const std::vector<std::string>& seed_terms) override {
     calls.push_back(Call{context, model_id, language, expected_text, actual_text, seed_terms});
@@ -273,10 +273,10 @@ TEST(VoiceFeedbackLearning, HandsTheSnapshotsContextModelAndLanguageOnlyWhenEnab
   EXPECT_TRUE(rig.learner.calls.empty());  // adaptive vocabulary is off by default
 
   rig.settings.adaptive_vocabulary_enabled = true;
-  observability::AppTranscriptionContext last;
-  last.category = observability::AppContextCategory::Chat;
+  context::AppTranscriptionContext last;
+  last.category = context::AppContextCategory::Chat;
   rig.snapshot.last_transcription_app_context = last;
-  rig.snapshot.current_app_context = observability::AppTranscriptionContext{};
+  rig.snapshot.current_app_context = context::AppTranscriptionContext{};
   rig.snapshot.loaded_model_id = "loaded";
   rig.submit_ok("taught", "tot");
   ASSERT_EQ(rig.learner.calls.size(), 1u);
@@ -295,7 +295,7 @@ TEST(VoiceFeedbackLearning, HandsTheSnapshotsContextModelAndLanguageOnlyWhenEnab
   input.actual_text = "y";
   input.selected_language = "fr";
   ASSERT_TRUE(rig.submit(input).is_ok());
-  EXPECT_EQ(rig.learner.calls.back().context, observability::AppTranscriptionContext{});
+  EXPECT_EQ(rig.learner.calls.back().context, context::AppTranscriptionContext{});
   EXPECT_EQ(rig.learner.calls.back().model_id, "selected");
   EXPECT_EQ(rig.learner.calls.back().language, "fr");
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/logging/log.h"
+#include "common/log.h"
 
 namespace brindlow::testing {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <span>
 
-#include "audio/vad.h"
+#include "audio/vad/detector.h"
 #include "audio/recording.h"
 
 namespace brindlow::testing {

@@ -7,7 +7,7 @@
 namespace brindlow::text::post_processing {
 namespace {
 
-using observability::AppContextCategory;
+using context::AppContextCategory;
 
 std::size_t block_line_count(std::string_view block) {
   return static_cast<std::size_t>(std::count(block.begin(), block.end(), '\n')) + 1;

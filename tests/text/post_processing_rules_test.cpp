@@ -9,8 +9,8 @@
 namespace brindlow::text::post_processing {
 namespace {
 
-using observability::AppContextCategory;
-using observability::AppTranscriptionContext;
+using context::AppContextCategory;
+using context::AppTranscriptionContext;
 
 settings::AppSettings settings_for_language(std::string language) {
   settings::AppSettings s;
@@ -222,7 +222,7 @@ TEST(ApplyDictionary, VocabularyThenUserEntries) {
   EXPECT_EQ(apply_dictionary("a sequel to react to", nullptr), "a sequel to react to");
   EXPECT_EQ(apply_dictionary("a sequel to react to", nullptr, dictionary::VocabularyScope::Code), "a SQL to React to");
   const auto context = [](AppContextCategory category) {
-    return std::optional<observability::AppTranscriptionContext>(observability::AppTranscriptionContext{{}, {}, category, {}, 0});
+    return std::optional<context::AppTranscriptionContext>(context::AppTranscriptionContext{{}, {}, category, {}, 0});
   };
   EXPECT_EQ(vocabulary_scope(std::nullopt), dictionary::VocabularyScope::Prose);
   EXPECT_EQ(vocabulary_scope(context(AppContextCategory::Unknown)), dictionary::VocabularyScope::Prose);

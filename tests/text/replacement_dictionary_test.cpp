@@ -6,7 +6,7 @@
 #include <functional>
 #include <thread>
 
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 #include "support/temp_dir.h"
 
 namespace brindlow::text {

@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 #include "text/post_processing_rules.h"
 #include "text/language/text_road_language.h"
 #include "text/parakeet_text/finalize.h"
@@ -40,7 +40,7 @@ namespace brindlow::text::post_processing {
 namespace {
 
 namespace pt = text::parakeet_text;
-using observability::AppContextCategory;
+using context::AppContextCategory;
 
 struct Sentence {
   std::string kind;
@@ -444,7 +444,7 @@ TEST(TextRoadCorpus, EveryChangeIsANamedRule) {
         if (fresh) {
           const std::string cleaned = remove_fillers(pt::finalize_parakeet_text_with_profile(said, road), road);
           for (std::size_t c = 0; c < CONTEXTS.size(); ++c) {
-            observability::AppTranscriptionContext app;
+            context::AppTranscriptionContext app;
             app.category = CONTEXTS[c].category;
             run.out[c] = apply_dictionary(repair_punctuation(cleaned, app, {}, road), nullptr, vocabulary_scope(app));
             run.verdict[c] = judge(said, run.out[c], language, question);

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "audio/vad.h"
+#include "audio/vad/detector.h"
 #include "audio/vad/vad.h"
 
 namespace brindlow::audio::vad {

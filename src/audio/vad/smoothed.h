@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "audio/vad.h"
+#include "audio/vad/detector.h"
 
 namespace brindlow::audio::vad {
 

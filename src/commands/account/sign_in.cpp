@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "common/logging/log.h"
+#include "common/log.h"
 
 namespace brindlow::commands::account {
 namespace {

@@ -5,7 +5,7 @@
 #include "common/app_paths.h"
 #include "commands/app_settings_hooks.h"
 #include "command_kit/command_declaration.h"
-#include "services/startup_warmup.h"
+#include "startup/startup_warmup.h"
 #include "audio/recording.h"
 #include "os/desktop_session.h"
 #include "os/path_opener.h"
@@ -138,9 +138,9 @@ std::vector<command_kit::CommandDeclaration> declarations() {
   c.push_back(declare(
       {.name = "get_startup_warmup_status",
        .after = "get_default_settings",
-       .result = command_kit::fallible_record<services::startup_warmup_status_type>},
-      [](std::shared_ptr<services::StartupWarmupState> state) { return state->status(); },
-      command_kit::state<services::StartupWarmupState>("state")));
+       .result = command_kit::fallible_record<startup::startup_warmup_status_type>},
+      [](std::shared_ptr<startup::StartupWarmupState> state) { return state->status(); },
+      command_kit::state<startup::StartupWarmupState>("state")));
   c.push_back(declare(
       {.name = "get_log_dir_path"},
       [](const AppPaths& paths) { return folder_text(paths.log_dir, "Failed to get log directory: "); },

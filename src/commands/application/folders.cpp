@@ -1,9 +1,9 @@
 #include "commands/application/folders.h"
 
 #include "dictation/transcription_coordinator.h"
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "audio/recording.h"
-#include "insertion/overlay.h"
+#include "windows/overlay.h"
 
 namespace brindlow::commands {
 namespace {
@@ -51,7 +51,7 @@ bool toggle_pause(const shell::AppHandle& app, brindlow::audio::AudioRecordingMa
       if (!moved) LOG.warn("[toggle_pause] set_paused returned false — coordinator may be in an unexpected state");
     }
   }
-  insertion::overlay::emit_recording_paused(app, paused);
+  windows::overlay::emit_recording_paused(app, paused);
   return paused;
 }
 

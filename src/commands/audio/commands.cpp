@@ -5,7 +5,7 @@
 #include "common/catalogue/catalogue.h"
 #include "commands/app_settings_hooks.h"
 #include "command_kit/command_declaration.h"
-#include "services/startup_warmup.h"
+#include "startup/startup_warmup.h"
 #include "audio/recording.h"
 #include "os/audio_host.h"
 #include "audio/sounds.h"
@@ -50,7 +50,7 @@ Result<AudioCommandContext> audio_context(const shell::AppHandle& app, RecorderP
     auto coordinator = app.try_state<dictation::TranscriptionCoordinator>();
     return coordinator && coordinator->active_operation_id().has_value();
   };
-  ctx.request_warmup = [app](std::string_view requester) { services::request_startup_warmup(app, requester); };
+  ctx.request_warmup = [app](std::string_view requester) { startup::request_startup_warmup(app, requester); };
   return ctx;
 }
 

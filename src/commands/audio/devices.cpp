@@ -4,7 +4,7 @@
 
 #include "audio/device.h"
 #include "audio/recorder.h"
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "audio/recording.h"
 
 namespace brindlow::commands::audio {

@@ -2,8 +2,8 @@
 
 #include "common/catalogue/catalogue.h"
 
-#include "common/logging/log.h"
-#include "common/text/unicode.h"
+#include "common/log.h"
+#include "common/unicode.h"
 #include "settings/defaults.h"
 #include "shortcuts/binding_loop.h"
 #include "shortcuts/facilities.h"

@@ -1,6 +1,6 @@
 #include "commands/bindings/commands.h"
 
-#include "commands/models/status.h"
+#include "commands/bindings/binding_triggers.h"
 #include "command_kit/command_declaration.h"
 #include "commands/bindings/binding_commands.h"
 #include "shortcuts/implementation_switch.h"
@@ -9,7 +9,7 @@
 namespace brindlow::commands::bindings {
 
 // The bodies live in src/shortcuts and, for the triggers, in
-// commands/models/status.h. The changes of a binding and of the keyboard
+// binding_triggers.h. The changes of a binding and of the keyboard
 // implementation register with the backends (a native registration waits up
 // to a second for the native manager thread) and write the settings through
 // the keyring: they take the ordered lane, so they keep the order the page
@@ -73,12 +73,12 @@ std::vector<command_kit::CommandDeclaration> declarations() {
       app_handle()));
   c.push_back(command_kit::declare({.name = "trigger_transcription_binding", .after = "unload_model_manually"},
                            [](const AppHandle& app, const std::string& binding_id) {
-                             return transcription::trigger_transcription_binding(app, binding_id);
+                             return trigger_transcription_binding(app, binding_id);
                            },
                            app_handle(), arg<std::string>("binding_id")));
   c.push_back(command_kit::declare({.name = "toggle_transcription_binding"},
                            [](const AppHandle& app, const std::string& binding_id) {
-                             return transcription::toggle_transcription_binding(app, binding_id);
+                             return toggle_transcription_binding(app, binding_id);
                            },
                            app_handle(), arg<std::string>("binding_id")));
   return c;

@@ -1,10 +1,10 @@
 #include "commands/diagnostics/commands.h"
 
 #include "common/json/codec.h"
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "command_kit/command_declaration.h"
-#include "services/runtime_diagnostics.h"
-#include "commands/settings/settings_file.h"
+#include "diagnostics/runtime_diagnostics.h"
+#include "commands/settings_file.h"
 #include "diagnostics/diagnostics.h"
 #include "diagnostics/support_package.h"
 #include "stores/voice_feedback.h"
@@ -36,7 +36,7 @@ Result<void> export_runtime_diagnostics(const shell::AppHandle& app, const AppPa
   if (!target) return err(target.error());
   // The text writer has no failure of its own: non-finite floats are
   // written as null.
-  const std::string text = json::to_pretty(services::collect_runtime_diagnostics(app));
+  const std::string text = json::to_pretty(brindlow::diagnostics::collect_runtime_diagnostics(app));
   if (auto written = brindlow::diagnostics::replace_user_file(*target, text); written.is_err()) {
     return err("Failed to write diagnostics file: " + written.error());
   }
@@ -54,7 +54,7 @@ Result<void> export_support_package(const shell::AppHandle& app, const AppPaths&
   auto store = app ? app.try_state<settings::SettingsStore>() : nullptr;
   if (!store) return err(commands::settings_record::SETTINGS_STORE_MISSING_MESSAGE);
   brindlow::diagnostics::SupportPackageParts parts;
-  parts.diagnostics_json = json::to_pretty(services::collect_runtime_diagnostics(app));
+  parts.diagnostics_json = json::to_pretty(brindlow::diagnostics::collect_runtime_diagnostics(app));
   parts.support_report = support_report;
   parts.public_settings_json = [&store] { return settings::settings_shape_pretty_json(settings::get_public_settings(*store)); };
   BRINDLOW_TRY(brindlow::diagnostics::write_support_package(*target, paths, parts));
@@ -74,7 +74,7 @@ std::vector<command_kit::CommandDeclaration> declarations() {
                        .after = "initialize_shortcuts",
                        .result = command_kit::fallible_record<brindlow::diagnostics::runtime_diagnostics_type>,
                        .blocking_pool = true},
-                      [](const shell::AppHandle& app) { return services::collect_runtime_diagnostics(app); }, app_handle()));
+                      [](const shell::AppHandle& app) { return brindlow::diagnostics::collect_runtime_diagnostics(app); }, app_handle()));
   c.push_back(declare({.name = "export_runtime_diagnostics", .blocking_pool = true}, &export_runtime_diagnostics,
                       app_handle(),
                       command_kit::app_paths(), arg<std::string>("path")));
@@ -86,10 +86,10 @@ std::vector<command_kit::CommandDeclaration> declarations() {
        .result = command_kit::fallible_record<stores::voice_feedback_entry_type>,
        .blocking_pool = true},
       [](const shell::AppHandle& app, const AppPaths& paths, stores::VoiceFeedbackInput input) {
-        auto clock = services::clock_of(app);
+        auto clock = brindlow::diagnostics::clock_of(app);
         auto learner = app.try_state<text::VoiceFeedbackLearner>();
-        stores::FeedbackSubmission how{paths, *clock, [&app] { return services::collect_runtime_diagnostics(app); },
-                                        [&app] { return services::current_settings(app); }, learner.get()};
+        stores::FeedbackSubmission how{paths, *clock, [&app] { return brindlow::diagnostics::collect_runtime_diagnostics(app); },
+                                        [&app] { return brindlow::diagnostics::current_settings(app); }, learner.get()};
         return stores::submit_voice_feedback(how, input);
       },
       app_handle(), command_kit::app_paths(), arg<stores::VoiceFeedbackInput>("input", stores::voice_feedback_input_type)));
@@ -107,7 +107,7 @@ std::vector<command_kit::CommandDeclaration> declarations() {
   c.push_back(declare(
       {.name = "get_adaptive_runtime_profile", .after = "get_current_app_context",
        .result = command_kit::fallible_nullable_record<settings::adaptive_machine_profile_type>},
-      [](const shell::AppHandle& app) { return services::current_settings(app).adaptive_machine_profile; }, app_handle()));
+      [](const shell::AppHandle& app) { return brindlow::diagnostics::current_settings(app).adaptive_machine_profile; }, app_handle()));
   return c;
 }
 

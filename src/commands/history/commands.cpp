@@ -1,10 +1,10 @@
 #include "commands/history/commands.h"
 
 #include "commands/history/entries.h"
-#include "commands/history/export.h"
+#include "commands/history_export.h"
 #include "commands/history/stats.h"
-#include "commands/report/report_clock.h"
-#include "commands/history/file_transcription.h"
+#include "commands/report_clock.h"
+#include "commands/file_transcription.h"
 #include "commands/history/retranscription.h"
 #include "common/runtime.h"
 #include "command_kit/command_declaration.h"

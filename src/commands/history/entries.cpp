@@ -11,7 +11,7 @@
 
 #include <fmt/format.h>
 
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "common/os_error.h"
 #include "common/read_all.h"
 #include "common/sqlite/connection.h"

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/history_events.h"
 #include "common/result.h"
 #include "stores/history.h"
 #include "settings/recording.h"
@@ -26,8 +27,6 @@ namespace brindlow::commands::history {
 
 using stores::HistoryEntry;
 using stores::HistoryManager;
-
-inline constexpr const char* HISTORY_UPDATED_EVENT = "history-updated";
 
 // Emits "history-updated"; a failure is logged, not returned.
 void announce_history_updated(const shell::AppHandle& app);

@@ -7,11 +7,11 @@
 
 #include "dictation/post_process_actions.h"
 #include "commands/history/entries.h"
-#include "commands/history/request_model.h"
+#include "commands/request_model.h"
 #include "common/debug_text.h"
 #include "common/sqlite/connection.h"
-#include "common/logging/log.h"
-#include "common/text/unicode.h"
+#include "common/log.h"
+#include "common/unicode.h"
 #include "common/wav.h"
 #include "settings/persistence.h"
 

@@ -5,12 +5,12 @@
 #include "commands/learning/corrections.h"
 #include "commands/learning/dictionary.h"
 #include "commands/learning/snippets.h"
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "commands/app_settings_hooks.h"
 #include "command_kit/command_declaration.h"
-#include "services/settings_access.h"
+#include "settings/settings_access.h"
 #include "text/correction_limits.h"
-#include "commands/settings/settings_file.h"
+#include "commands/settings_file.h"
 #include "text/correction_tracker.h"
 #include "text/replacement_dictionary.h"
 #include "text/vocabulary/custom_words.h"
@@ -27,7 +27,7 @@ using command_kit::app_handle;
 using command_kit::arg;
 using command_kit::CommandMode;
 using command_kit::declare;
-using services::SettingsAccess;
+using settings::SettingsAccess;
 using command_kit::state;
 using text::CorrectionTracker;
 using text::DictionaryManager;
@@ -108,13 +108,13 @@ Result<void> update_custom_words(const shell::AppHandle& app, SettingsAccess& se
     adaptive = record.adaptive_vocabulary_enabled;
     record.custom_words = words;
   };
-  services::update_through(settings, change);
+  settings::update_through(settings, change);
 
   const std::vector<std::string> added = text::added_custom_words(old_words, words);
   if (!adaptive || added.empty()) return ok();
 
-  std::optional<observability::AppTranscriptionContext> context;
-  if (auto source = app.try_state<observability::LastTranscriptionContextSource>()) {
+  std::optional<context::AppTranscriptionContext> context;
+  if (auto source = app.try_state<context::LastTranscriptionContextSource>()) {
     context = source->last_transcription_context();
   }
   auto state = app.try_state<text::VocabularyStoreState>();

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 #include "settings/copies.h"
 
 namespace brindlow::commands {

@@ -2,7 +2,7 @@
 
 #include "dictation/active_target.h"
 #include "dictation/meeting.h"
-#include "commands/meetings/ai_member.h"
+#include "commands/meeting_ai_member.h"
 #include "commands/meetings/entries.h"
 #include "commands/meetings/import.h"
 #include "command_kit/command_declaration.h"

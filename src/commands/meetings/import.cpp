@@ -7,11 +7,11 @@
 
 #include <fmt/format.h>
 
-#include "commands/history/audio_import.h"
-#include "commands/history/file_transcription.h"
-#include "common/logging/log.h"
+#include "commands/audio_import.h"
+#include "commands/file_transcription.h"
+#include "common/log.h"
 #include "common/panic.h"
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 #include "speech/parakeet/sortformer.h"
 
 namespace brindlow::commands::meeting_import {
@@ -95,9 +95,9 @@ std::string import_title(const fs::path& resolved, Clock::SystemTime now) {
 
 Result<stores::MeetingEntry> transcribe_audio_to_meeting(const MeetingImportContext& context,
                                                            const std::string& path) {
-  auto resolved = history::validate_importable_audio_path(path);
+  auto resolved = validate_importable_audio_path(path);
   if (resolved.is_err()) return std::move(resolved).take_error();
-  auto decoded = history::load_external_audio_file(*resolved);
+  auto decoded = load_external_audio_file(*resolved);
   if (decoded.is_err()) return std::move(decoded).take_error();
   std::vector<float> samples = std::move(decoded).value();
 
@@ -133,7 +133,7 @@ Result<stores::MeetingEntry> transcribe_audio_to_meeting(const MeetingImportCont
   for (const auto& segment : segments) {
     std::string text(unicode::trim_white_space(segment.text));
     if (text.empty()) continue;
-    const std::int64_t offset_ms = history::seconds_to_ms(segment.start_seconds);
+    const std::int64_t offset_ms = seconds_to_ms(segment.start_seconds);
     // A saturated offset must not wrap the sum into the past.
     std::int64_t timestamp_ms = 0;
     if (__builtin_add_overflow(base_ms, offset_ms, &timestamp_ms)) {

@@ -4,11 +4,11 @@
 
 #include "commands/models/status.h"
 #include "common/catalogue/catalogue.h"
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "commands/app_settings_hooks.h"
 #include "command_kit/command_declaration.h"
-#include "services/model_engine_control.h"
-#include "services/startup_warmup.h"
+#include "speech/model_engine_control.h"
+#include "startup/startup_warmup.h"
 #include "audio/recording.h"
 #include "speech/model.h"
 #include "speech/transcription.h"
@@ -19,11 +19,11 @@
 namespace brindlow::commands::models {
 namespace {
 
-using services::ActiveDictationProbe;
+using speech::ActiveDictationProbe;
 using command_kit::app_handle;
 using command_kit::arg;
 using command_kit::declare;
-using services::ModelEngineControl;
+using speech::ModelEngineControl;
 using command_kit::state;
 using speech::canonical_model_id;
 using speech::ModelInfo;
@@ -61,7 +61,7 @@ Result<void> download_model(const shell::AppHandle& app, ModelManager& models, c
     auto info = models.get_model_info(id);
     if (info && info->is_downloaded) speech::select_when_none_selected(*settings, id);
   }
-  if (app) services::refresh_startup_warmup_status(app, "model-downloaded");
+  if (app) startup::refresh_startup_warmup_status(app, "model-downloaded");
   return ok();
 }
 
@@ -105,7 +105,7 @@ Result<void> set_active_model(const shell::AppHandle& app, ModelManager& models,
   auto dictation = app ? app.try_state<ActiveDictationProbe>() : nullptr;
   if (dictation && dictation->active_operation_id()) {
     write_selection();
-    services::refresh_startup_warmup_status(app, "active-model-deferred");
+    startup::refresh_startup_warmup_status(app, "active-model-deferred");
     return ok();
   }
 
@@ -118,7 +118,7 @@ Result<void> set_active_model(const shell::AppHandle& app, ModelManager& models,
       LOG.warn("Failed to refresh microphone stream after model change to '{}': {}", id, refreshed.error());
     }
   }
-  if (app) services::refresh_startup_warmup_status(app, "active-model-changed");
+  if (app) startup::refresh_startup_warmup_status(app, "active-model-changed");
   return ok();
 }
 
@@ -160,7 +160,7 @@ Result<void> delete_model(const shell::AppHandle& app, ModelManager& models, con
   }
 
   BRINDLOW_TRY(models.delete_model(id));
-  if (selected && app) services::request_startup_warmup(app, "model-deleted");
+  if (selected && app) startup::request_startup_warmup(app, "model-deleted");
   return ok();
 }
 
@@ -262,8 +262,8 @@ void add_engine_commands(std::vector<command_kit::CommandDeclaration>& c) {
       },
       app_handle(), timeout));
   c.push_back(declare(
-      {.name = "get_model_load_status", .result = command_kit::fallible_record<transcription::model_load_status_type>},
-      [](TranscriptionPtr manager) { return transcription::get_model_load_status(*manager); }, TRANSCRIPTION));
+      {.name = "get_model_load_status", .result = command_kit::fallible_record<models::model_load_status_type>},
+      [](TranscriptionPtr manager) { return models::get_model_load_status(*manager); }, TRANSCRIPTION));
   // The unload writes the machine profile's resident model, through the
   // keyring: off the main thread, and on the ordered lane with the other
   // settings writes.

@@ -1,7 +1,7 @@
 #include "commands/notes/commands.h"
 
 #include "dictation/active_target.h"
-#include "commands/meetings/ai_member.h"
+#include "commands/meeting_ai_member.h"
 #include "commands/notes/entries.h"
 #include "command_kit/command_declaration.h"
 #include "stores/notes.h"

@@ -3,9 +3,9 @@
 #include <optional>
 #include <utility>
 
-#include "commands/history/export.h"
+#include "commands/history_export.h"
 #include "common/sqlite/connection.h"
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 
 namespace brindlow::commands {
 

@@ -8,6 +8,34 @@ namespace brindlow::commands::post_processing {
 
 namespace pp = commands::post_processing;
 
+namespace {
+
+// The post-processing switch and a provider's address, key and model: settings
+// writes like the settings' setters (commands/settings/commands.cpp), and the
+// switch also (un)registers its shortcut, so on the same lane as they are.
+void add_post_processing_setters(std::vector<command_kit::CommandDeclaration>& c) {
+  using command_kit::app_handle;
+  using command_kit::arg;
+  c.push_back(command_kit::declare({.name = "change_post_process_enabled_setting", .after = "change_auto_submit_key_setting", .in_call_order = true},
+                           &pp::change_post_process_enabled_setting,
+                           app_handle(), arg<bool>("enabled")));
+  c.push_back(command_kit::declare({.name = "change_post_process_base_url_setting", .after = "change_experimental_enabled_setting", .in_call_order = true},
+                           &pp::change_post_process_base_url_setting, app_handle(), arg<std::string>("provider_id"),
+                           arg<std::string>("base_url")));
+  c.push_back(command_kit::declare(
+      {.name = "change_post_process_api_key_setting", .window = command_kit::WindowRule::MainWindowOnly, .in_call_order = true},
+      [](const shell::AppHandle& app, const command_kit::CallingWindow& window, const std::string& provider_id,
+         const std::string& api_key) {
+        return pp::change_post_process_api_key_setting(app, window.label, provider_id, api_key);
+      },
+      app_handle(), command_kit::calling_window(), arg<std::string>("provider_id"), arg<std::string>("api_key")));
+  c.push_back(command_kit::declare({.name = "change_post_process_model_setting", .after = "change_cloud_transcription_api_key_setting", .in_call_order = true},
+                           &pp::change_post_process_model_setting,
+                           app_handle(), arg<std::string>("provider_id"), arg<std::string>("model")));
+}
+
+}  // namespace
+
 std::vector<command_kit::CommandDeclaration> declarations() {
   using command_kit::app_handle;
   using command_kit::arg;
@@ -15,6 +43,7 @@ std::vector<command_kit::CommandDeclaration> declarations() {
   using command_kit::declare;
   using OptionalText = std::optional<std::string>;
   std::vector<command_kit::CommandDeclaration> c;
+  add_post_processing_setters(c);
   // Each edit writes the record through the keyring: on the ordered lane with
   // the setters, answered once stored. The model listing waits on the network.
   c.push_back(declare({.name = "set_post_process_provider", .after = "change_post_process_model_setting", .in_call_order = true},

@@ -2,16 +2,15 @@
 
 #include <cmath>
 
-#include "commands/post_processing/post_processing_commands.h"
 #include "commands/settings/setters.h"
-#include "commands/settings/settings_file.h"
+#include "commands/settings_file.h"
 #include "common/json/enumeration.h"
-#include "common/logging/log.h"
-#include "common/text/unicode.h"
-#include "services/autostart.h"
+#include "common/log.h"
+#include "common/unicode.h"
+#include "os/autostart.h"
 #include "command_kit/command_declaration.h"
-#include "services/launch_state.h"
-#include "insertion/overlay.h"
+#include "startup/launch_state.h"
+#include "windows/overlay.h"
 #include "security/external_script.h"
 #include "settings/committed_read.h"
 #include "settings/copies.h"
@@ -27,7 +26,6 @@ using brindlow::settings::AppSettings;
 using brindlow::settings::SettingsStore;
 using command_kit::app_handle;
 using command_kit::arg;
-namespace pp = commands::post_processing;
 
 // The enumerated setters sit beside the shortcut commands in the front
 // end's settings code and log as that module.
@@ -139,7 +137,7 @@ command_kit::CommandDeclaration enumerated_setter(const char* name, const char* 
 // program at login would be a failure reported as success, so a refused
 // change leaves the setting as it was and answers why.
 Result<void> change_autostart_setting(const shell::AppHandle& app, bool enabled) {
-  if (auto login_item = app.try_state<services::XdgAutostart>(); login_item && login_item->is_enabled() != enabled) {
+  if (auto login_item = app.try_state<os::Autostart>(); login_item && login_item->is_enabled() != enabled) {
     auto done = enabled ? login_item->enable() : login_item->disable();
     if (done.is_err()) {
       SHORTCUT_LOG.warn("login item not changed: {}", done.error());
@@ -262,7 +260,7 @@ void add_setters(std::vector<command_kit::CommandDeclaration>& c) {
         const OverlayPosition position =
             enumerated_or_default<OverlayPosition, &AppSettings::overlay_position>(text, "overlay position");
         auto outcome = change(app, [&](AppSettings& s) { s.overlay_position = position; });
-        insertion::overlay::update_overlay_position(app);
+        windows::overlay::update_overlay_position(app);
         return outcome;
       },
       app_handle(), arg<std::string>("position")));
@@ -330,34 +328,12 @@ void add_setters(std::vector<command_kit::CommandDeclaration>& c) {
       ordered("change_show_tray_icon_setting", "get_keyboard_implementation"),
       [](const shell::AppHandle& app, bool enabled) {
         auto outcome = change(app, [&](AppSettings& s) { s.show_tray_icon = enabled; });
-        services::launch_state(app).TRAY_ICON_ENABLED.store(enabled);
+        startup::launch_state(app).TRAY_ICON_ENABLED.store(enabled);
         tray::set_tray_visibility(app, enabled);
         return outcome;
       },
       app_handle(), arg<bool>("enabled")));
   c.push_back(switch_setter<&AppSettings::wake_word_enabled>("change_wake_word_enabled_setting"));
-}
-
-// The post-processing switch and a provider's address, key and model, bodies
-// in commands/post_processing/post_processing_commands.h: settings writes like the setters
-// above, and the switch also (un)registers its shortcut, so on the same lane.
-void add_post_processing_setters(std::vector<command_kit::CommandDeclaration>& c) {
-  c.push_back(command_kit::declare(ordered("change_post_process_enabled_setting", "change_auto_submit_key_setting"),
-                           &pp::change_post_process_enabled_setting,
-                           app_handle(), arg<bool>("enabled")));
-  c.push_back(command_kit::declare(ordered("change_post_process_base_url_setting", "change_experimental_enabled_setting"),
-                           &pp::change_post_process_base_url_setting, app_handle(), arg<std::string>("provider_id"),
-                           arg<std::string>("base_url")));
-  c.push_back(command_kit::declare(
-      {.name = "change_post_process_api_key_setting", .window = command_kit::WindowRule::MainWindowOnly, .in_call_order = true},
-      [](const shell::AppHandle& app, const command_kit::CallingWindow& window, const std::string& provider_id,
-         const std::string& api_key) {
-        return pp::change_post_process_api_key_setting(app, window.label, provider_id, api_key);
-      },
-      app_handle(), command_kit::calling_window(), arg<std::string>("provider_id"), arg<std::string>("api_key")));
-  c.push_back(command_kit::declare(ordered("change_post_process_model_setting", "change_cloud_transcription_api_key_setting"),
-                           &pp::change_post_process_model_setting,
-                           app_handle(), arg<std::string>("provider_id"), arg<std::string>("model")));
 }
 
 }  // namespace
@@ -366,7 +342,6 @@ std::vector<command_kit::CommandDeclaration> declarations() {
   std::vector<command_kit::CommandDeclaration> c;
   add_record_commands(c);
   add_setters(c);
-  add_post_processing_setters(c);
   return c;
 }
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <mutex>
 
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 
 namespace brindlow::http {
 namespace {

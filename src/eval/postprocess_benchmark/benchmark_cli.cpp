@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "common/json/writer.h"
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 #include "eval/postprocess_benchmark/credentials.h"
 #include "eval/postprocess_benchmark/model_run.h"
 

@@ -8,8 +8,8 @@
 
 #include "common/http/client.h"
 #include "common/json/record.h"
-#include "common/logging/log.h"
-#include "common/text/unicode.h"
+#include "common/log.h"
+#include "common/unicode.h"
 #include "security/secret_store.h"
 #include "settings/defaults.h"
 

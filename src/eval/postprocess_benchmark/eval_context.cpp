@@ -8,7 +8,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 #include "common/os_error.h"
 #include "os/secret_store.h"
 #include "security/secret_store.h"

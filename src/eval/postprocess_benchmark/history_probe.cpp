@@ -4,7 +4,7 @@
 
 #include "common/json/record.h"
 #include "common/sqlite/connection.h"
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 #include "eval/benchmark_modes.h"
 #include "eval/postprocess_benchmark/credentials.h"
 #include "eval/postprocess_benchmark/model_run.h"

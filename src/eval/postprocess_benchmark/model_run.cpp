@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 #include "eval/postprocess_benchmark/credentials.h"
 #include "llm/llm_client.h"
 #include "text/post_processing_prompts.h"

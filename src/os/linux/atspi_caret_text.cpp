@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "os/caret_text.h"
 
 namespace brindlow::os {

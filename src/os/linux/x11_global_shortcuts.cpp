@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "os/linux/x11_error_trap.h"
 #include "os/global_shortcuts.h"
 

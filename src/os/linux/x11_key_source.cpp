@@ -39,7 +39,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "os/key_source.h"
 #include "os/linux/x11_error_trap.h"
 

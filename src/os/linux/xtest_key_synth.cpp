@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "os/key_synth.h"
 
 namespace brindlow::os {

@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "common/panic.h"
 
 namespace brindlow::shell::gtk {

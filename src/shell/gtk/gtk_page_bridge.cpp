@@ -7,9 +7,9 @@
 
 #include <random>
 
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "common/panic.h"
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 #include "shell/bridge.h"
 
 namespace brindlow::shell::gtk {

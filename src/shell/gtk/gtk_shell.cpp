@@ -9,7 +9,7 @@
 #include <csignal>
 #include <cstring>
 
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "common/panic.h"
 #include "shell/gtk/gtk_single_instance.h"
 #include "shell/gtk/gtk_tray.h"

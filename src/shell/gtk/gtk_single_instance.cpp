@@ -2,7 +2,7 @@
 
 #include <gio/gio.h>
 
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "common/panic.h"
 
 namespace brindlow::shell::gtk {

@@ -5,7 +5,7 @@
 
 #include <cctype>
 
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "common/panic.h"
 
 namespace brindlow::shell::gtk {

@@ -8,7 +8,7 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "common/logging/log.h"
+#include "common/log.h"
 
 namespace brindlow::shell::gtk {
 

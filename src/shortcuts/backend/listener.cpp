@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "shortcuts/backend/key_codes/keycode.h"
-#include "shortcuts/backend/key_codes/listener.h"
+#include "shortcuts/backend/keycode.h"
+#include "shortcuts/backend/key_event_handler.h"
 
 namespace brindlow::shortcuts::backend {
 
@@ -12,7 +12,7 @@ std::vector<os::SwallowedKey> swallowed_keys(const std::vector<Hotkey>& hotkeys)
   std::vector<os::SwallowedKey> keys;
   for (const auto& hotkey : hotkeys) {
     if (!hotkey.key || hotkey.modifiers.intersects(Modifiers::FN)) continue;
-    const auto code = key_codes::key_to_keycode(*hotkey.key);
+    const auto code = key_to_keycode(*hotkey.key);
     if (!code) continue;
     std::uint32_t mask = 0;
     if (hotkey.modifiers.intersects(Modifiers::SHIFT)) mask |= os::SHIFT_MASK;
@@ -43,7 +43,7 @@ Outcome<std::unique_ptr<KeyboardListener>> KeyboardListener::new_internal(std::s
   state->blocking = blocking;
 
   auto started = source->start(
-      [state](const os::RawKeyEvent& event) { return key_codes::handle_raw_key_event(*state, event); },
+      [state](const os::RawKeyEvent& event) { return handle_raw_key_event(*state, event); },
       [events] { events->close(); });
   if (started.is_err()) return Error(ErrorKind::CaptureStart, started.error());
 

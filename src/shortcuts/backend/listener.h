@@ -14,7 +14,7 @@
 
 #include "shortcuts/backend/error.h"
 #include "shortcuts/backend/listener_state.h"
-#include "shortcuts/backend/types/key_event.h"
+#include "shortcuts/backend/key_event.h"
 #include "os/key_source.h"
 
 namespace brindlow::shortcuts::backend {

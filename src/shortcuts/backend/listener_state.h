@@ -14,8 +14,8 @@
 #include <optional>
 #include <vector>
 
-#include "shortcuts/backend/types/hotkey.h"
-#include "shortcuts/backend/types/key_event.h"
+#include "shortcuts/backend/hotkey.h"
+#include "shortcuts/backend/key_event.h"
 #include "common/channel.h"
 
 namespace brindlow::shortcuts::backend {

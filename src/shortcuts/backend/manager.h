@@ -24,7 +24,7 @@
 #include "shortcuts/backend/error.h"
 #include "shortcuts/backend/listener.h"
 #include "shortcuts/backend/listener_state.h"
-#include "shortcuts/backend/types/hotkey.h"
+#include "shortcuts/backend/hotkey.h"
 #include "common/channel.h"
 #include "os/key_source.h"
 

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-#include "common/fatal_signal_stack.h"
+#include "process/fatal_signal_stack.h"
 
 namespace brindlow::speech::parakeet {
 namespace {
@@ -38,7 +38,7 @@ class DecodeThread {
   void serve() {
     // The deepest work of a dictation runs here: an overflow in the
     // runtime must still leave its record and unmute the output.
-    (void)ensure_fatal_signal_stack();
+    (void)process::ensure_fatal_signal_stack();
     std::unique_lock lock(mutex_);
     for (;;) {
       wake_.wait(lock, [&] { return !calls_.empty(); });

@@ -16,7 +16,7 @@
 #include <system_error>
 #include <thread>
 
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "common/store_file.h"
 #include "common/unique_fd.h"
 #include "speech/parakeet/onnx_external_data.h"

@@ -3,7 +3,7 @@
 #include <optional>
 #include <system_error>
 
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "speech/parakeet/decode_thread.h"
 
 namespace brindlow::speech::parakeet::parakeet_tdt {

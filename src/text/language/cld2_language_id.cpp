@@ -7,7 +7,7 @@
 #include <array>
 #include <string>
 
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 #include "text/language/language_id.h"
 #include "text/language/text_road_language.h"
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <span>
 
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 
 namespace brindlow::text {
 namespace {

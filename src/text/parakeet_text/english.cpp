@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 #include "text/parakeet_text/numbers.h"
 #include "text/parakeet_text/patterns.h"
 #include "text/parakeet_text/switches.h"

@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 #include "text/parakeet_text/english.h"
 #include "text/parakeet_text/french.h"
 #include "text/parakeet_text/iberian.h"

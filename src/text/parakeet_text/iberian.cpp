@@ -3,7 +3,7 @@
 #include <array>
 #include <span>
 
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 #include "text/parakeet_text/patterns.h"
 
 namespace brindlow::text::parakeet_text {

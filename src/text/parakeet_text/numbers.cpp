@@ -5,7 +5,7 @@
 #include <span>
 #include <utility>
 
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 
 namespace brindlow::text::parakeet_text {
 namespace {

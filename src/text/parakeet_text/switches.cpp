@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 
 namespace brindlow::text::parakeet_text {
 

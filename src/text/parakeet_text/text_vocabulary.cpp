@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 #include "text/parakeet_text/numbers.h"
 
 namespace brindlow::text::parakeet_text {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 
 namespace brindlow::text {
 
@@ -16,7 +16,7 @@ std::vector<std::string> added_custom_words(const std::vector<std::string>& old_
 }
 
 void learn_custom_words(VocabularyStore& store, const std::vector<std::string>& added,
-                        const std::optional<observability::AppTranscriptionContext>& context, std::uint64_t now_ms) {
+                        const std::optional<context::AppTranscriptionContext>& context, std::uint64_t now_ms) {
   const std::vector<std::string> scope_keys = scope_keys_for_context(context);
   for (const std::string& word : added) {
     const std::string canonical(unicode::trim_white_space(word));

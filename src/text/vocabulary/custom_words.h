@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "observability/app_context.h"
+#include "context/app_context.h"
 #include "text/vocabulary/vocabulary_store.h"
 
 namespace brindlow::text {
@@ -23,6 +23,6 @@ std::vector<std::string> added_custom_words(const std::vector<std::string>& old_
 // Promotes each added word, trimmed (blank ones skipped), in the scopes of
 // `scope_keys_for_context(context)`.
 void learn_custom_words(VocabularyStore& store, const std::vector<std::string>& added,
-                        const std::optional<observability::AppTranscriptionContext>& context, std::uint64_t now_ms);
+                        const std::optional<context::AppTranscriptionContext>& context, std::uint64_t now_ms);
 
 }  // namespace brindlow::text

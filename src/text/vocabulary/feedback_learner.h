@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "observability/app_context.h"
+#include "context/app_context.h"
 
 namespace brindlow::text {
 
@@ -18,7 +18,7 @@ namespace brindlow::text {
 class VoiceFeedbackLearner {
  public:
   virtual ~VoiceFeedbackLearner() = default;
-  virtual void learn_feedback_correction(const std::optional<observability::AppTranscriptionContext>& context,
+  virtual void learn_feedback_correction(const std::optional<context::AppTranscriptionContext>& context,
                                          const std::string& model_id, const std::string& language,
                                          const std::string& expected_text, const std::string& actual_text,
                                          const std::vector<std::string>& seed_terms) = 0;

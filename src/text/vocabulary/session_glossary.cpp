@@ -4,8 +4,8 @@
 #include <thread>
 
 #include "common/json/codec.h"
-#include "common/logging/log.h"
-#include "common/text/unicode.h"
+#include "common/log.h"
+#include "common/unicode.h"
 #include "common/store_file.h"
 
 namespace brindlow::text {

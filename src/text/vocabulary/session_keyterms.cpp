@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 
 namespace brindlow::text {
 namespace {
@@ -118,7 +118,7 @@ std::vector<std::string> split_identifier_like(std::string_view input) {
   return parts;
 }
 
-bool looks_valuable(std::string_view term, observability::AppContextCategory category, std::string_view language) {
+bool looks_valuable(std::string_view term, context::AppContextCategory category, std::string_view language) {
   if (term.size() < 3) return false;
   const std::string lower = unicode::ascii_lower(term);
   if (listed(COMMON_STOP_WORDS, lower)) return false;
@@ -127,7 +127,7 @@ bool looks_valuable(std::string_view term, observability::AppContextCategory cat
   if (term.find_first_of("_-") != std::string_view::npos) return true;
   if (term.find_first_of("0123456789") != std::string_view::npos) return true;
   if (has_upper_case(term)) return true;
-  if (category == observability::AppContextCategory::Code) return term.size() != 3;
+  if (category == context::AppContextCategory::Code) return term.size() != 3;
   return term.size() >= 5;
 }
 
@@ -153,7 +153,7 @@ std::vector<std::string> session_key_terms(const KeyTermSources& sources) {
   for (const std::string& term : sources.glossary_terms) score_term(table, term, LEARNED_TERM_WEIGHT);
 
   if (const auto& context = sources.context) {
-    const observability::AppContextCategory category = context->category;
+    const context::AppContextCategory category = context->category;
     const std::string_view language = sources.language;
     if (context->process_name && !context->process_name->empty()) {
       const std::string_view name = *context->process_name;

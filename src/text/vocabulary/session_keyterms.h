@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "observability/app_context.h"
+#include "context/app_context.h"
 
 namespace brindlow::text {
 
@@ -50,7 +50,7 @@ std::vector<std::string> split_identifier_like(std::string_view text);
 // a stop word (French ones for a language starting "fr", a few English
 // ones otherwise), and either marked as an identifier ("_", "-", a digit, a
 // capital) or long enough: 4 bytes or more in code, 5 elsewhere.
-bool looks_valuable(std::string_view term, observability::AppContextCategory category, std::string_view language);
+bool looks_valuable(std::string_view term, context::AppContextCategory category, std::string_view language);
 
 // The display forms of the 24 best entries: score, then longer, then bytes.
 std::vector<std::string> ranked_key_terms(const KeyTermTable& table);
@@ -63,7 +63,7 @@ struct KeyTermSources {
   std::vector<std::string> profile_terms;
   std::vector<std::string> learned_terms;  // context terms, then session terms
   std::vector<std::string> glossary_terms;
-  std::optional<observability::AppTranscriptionContext> context;
+  std::optional<context::AppTranscriptionContext> context;
   std::string language;  // as the request carries it ("fr", "auto", ...)
 };
 

@@ -8,8 +8,8 @@
 #include <unordered_set>
 
 #include "common/saturating.h"
-#include "common/text/edit_distance.h"
-#include "common/text/unicode.h"
+#include "common/edit_distance.h"
+#include "common/unicode.h"
 #include "text/vocabulary/vocabulary_store.h"
 
 namespace brindlow::text {
@@ -158,7 +158,7 @@ bool safe_feedback_variant(std::string_view canonical, std::string_view variant)
   return term_similarity(canonical, variant) >= MIN_VARIANT_SIMILARITY;
 }
 
-void VocabularyStore::learn_feedback_correction(const std::optional<observability::AppTranscriptionContext>& context,
+void VocabularyStore::learn_feedback_correction(const std::optional<context::AppTranscriptionContext>& context,
                                                 std::string_view model_name, std::string_view language,
                                                 std::string_view expected_text, std::string_view actual_text,
                                                 const std::vector<std::string>& seed_terms, std::uint64_t now_ms) {

@@ -6,8 +6,8 @@
 
 #include "common/json/codec.h"
 #include "common/json/record.h"
-#include "common/logging/log.h"
-#include "common/text/unicode.h"
+#include "common/log.h"
+#include "common/unicode.h"
 #include "common/store_file.h"
 
 namespace brindlow::text {
@@ -59,8 +59,8 @@ struct Codec<text::VocabularyFile> {
 namespace brindlow::text {
 namespace {
 
-std::string_view category_part(observability::AppContextCategory category) {
-  using C = observability::AppContextCategory;
+std::string_view category_part(context::AppContextCategory category) {
+  using C = context::AppContextCategory;
   switch (category) {
     case C::Code: return "code";
     case C::Email: return "email";
@@ -98,7 +98,7 @@ bool ranks_before(const VocabularyEntry& a, const VocabularyEntry& b) {
   return a.last_used_at_ms > b.last_used_at_ms;
 }
 
-std::vector<std::string> scope_keys_for_session(const std::optional<observability::AppTranscriptionContext>& context,
+std::vector<std::string> scope_keys_for_session(const std::optional<context::AppTranscriptionContext>& context,
                                                 std::string_view model_id, std::string_view language) {
   const std::string model = unicode::ascii_lower(unicode::trim_white_space(model_id));
   const std::string lang = language_part(language);
@@ -118,7 +118,7 @@ std::vector<std::string> scope_keys_for_session(const std::optional<observabilit
   return keys;
 }
 
-std::vector<std::string> scope_keys_for_context(const std::optional<observability::AppTranscriptionContext>& context) {
+std::vector<std::string> scope_keys_for_context(const std::optional<context::AppTranscriptionContext>& context) {
   std::vector<std::string> keys{"global"};
   if (context) {
     keys.push_back("category:" + std::string(category_part(context->category)));
@@ -173,14 +173,14 @@ std::vector<std::string> VocabularyStore::terms_for_keys(const std::vector<std::
   return words;
 }
 
-std::vector<std::string> VocabularyStore::terms_for_session(const std::optional<observability::AppTranscriptionContext>& context,
+std::vector<std::string> VocabularyStore::terms_for_session(const std::optional<context::AppTranscriptionContext>& context,
                                                             std::string_view model_id,
                                                             std::string_view language) const {
   return terms_for_keys(scope_keys_for_session(context, model_id, language));
 }
 
 std::vector<std::string> VocabularyStore::terms_for_context(
-    const std::optional<observability::AppTranscriptionContext>& context) const {
+    const std::optional<context::AppTranscriptionContext>& context) const {
   return terms_for_keys(scope_keys_for_context(context));
 }
 
@@ -264,7 +264,7 @@ void VocabularyStoreState::Access::clear() {
   save();
 }
 
-void VocabularyStoreState::learn_feedback_correction(const std::optional<observability::AppTranscriptionContext>& context,
+void VocabularyStoreState::learn_feedback_correction(const std::optional<context::AppTranscriptionContext>& context,
                                                      const std::string& model_id, const std::string& language,
                                                      const std::string& expected_text, const std::string& actual_text,
                                                      const std::vector<std::string>& seed_terms) {

@@ -28,7 +28,7 @@
 #include "common/app_paths.h"
 #include "common/clock.h"
 #include "common/result.h"
-#include "observability/app_context.h"
+#include "context/app_context.h"
 #include "text/vocabulary/feedback_learner.h"
 
 namespace brindlow::text {
@@ -60,11 +60,11 @@ bool ranks_before(const VocabularyEntry& a, const VocabularyEntry& b);
 // trimmed model id is not empty; category keys only with a context; process
 // keys only with a non-empty process name. The language part collapses
 // "fr…", "en…", "zh…" to two letters and an empty one to "auto".
-std::vector<std::string> scope_keys_for_session(const std::optional<observability::AppTranscriptionContext>& context,
+std::vector<std::string> scope_keys_for_session(const std::optional<context::AppTranscriptionContext>& context,
                                                 std::string_view model_id, std::string_view language);
 // "global", then "category:C" with a context and "process:P" with a
 // process name.
-std::vector<std::string> scope_keys_for_context(const std::optional<observability::AppTranscriptionContext>& context);
+std::vector<std::string> scope_keys_for_context(const std::optional<context::AppTranscriptionContext>& context);
 
 // Leaves a scope of up to 64 entries alone; a larger one keeps its 64 best,
 // re-keyed by their lower-cased canonical words.
@@ -79,9 +79,9 @@ struct VocabularyStore {
   // The canonical words of the best entries over those scopes, at most 24,
   // best first. A term in several scopes counts once, as the copy met later
   // when it has the greater count or the later use.
-  std::vector<std::string> terms_for_session(const std::optional<observability::AppTranscriptionContext>& context,
+  std::vector<std::string> terms_for_session(const std::optional<context::AppTranscriptionContext>& context,
                                              std::string_view model_id, std::string_view language) const;
-  std::vector<std::string> terms_for_context(const std::optional<observability::AppTranscriptionContext>& context) const;
+  std::vector<std::string> terms_for_context(const std::optional<context::AppTranscriptionContext>& context) const;
   std::vector<std::string> terms_for_keys(const std::vector<std::string>& scope_keys) const;
 
   // One confirmation of `canonical` (already trimmed, not empty) in each of
@@ -95,7 +95,7 @@ struct VocabularyStore {
   // dictation, and with few differences each is paired with the misheard
   // form that resembles it most, recorded as an observed variant. Never
   // fails; the caller saves.
-  void learn_feedback_correction(const std::optional<observability::AppTranscriptionContext>& context, std::string_view model_name,
+  void learn_feedback_correction(const std::optional<context::AppTranscriptionContext>& context, std::string_view model_name,
                                  std::string_view language, std::string_view expected_text,
                                  std::string_view actual_text, const std::vector<std::string>& seed_terms,
                                  std::uint64_t now_ms);
@@ -150,7 +150,7 @@ class VocabularyStoreState final : public VoiceFeedbackLearner {
 
   const std::filesystem::path& file() const { return file_; }
 
-  void learn_feedback_correction(const std::optional<observability::AppTranscriptionContext>& context, const std::string& model_id,
+  void learn_feedback_correction(const std::optional<context::AppTranscriptionContext>& context, const std::string& model_id,
                                  const std::string& language, const std::string& expected_text,
                                  const std::string& actual_text, const std::vector<std::string>& seed_terms) override;
 

@@ -15,11 +15,11 @@
 #include <fmt/format.h>
 
 #include "common/json/codec.h"
-#include "common/logging/log.h"
+#include "common/log.h"
 #include "common/os_error.h"
 #include "common/saturating.h"
 #include "common/store_file.h"
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 #include "observability/runtime_observability.h"
 #include "settings/app_settings.h"
 

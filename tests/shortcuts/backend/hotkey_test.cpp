@@ -1,4 +1,4 @@
-#include "shortcuts/backend/types/hotkey.h"
+#include "shortcuts/backend/hotkey.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "os/key_source.h"
-#include "shortcuts/backend/key_codes/keycode.h"
-#include "common/text/unicode.h"
+#include "shortcuts/backend/keycode.h"
+#include "common/unicode.h"
 
 namespace brindlow::shortcuts::backend {
 namespace {
@@ -262,8 +262,6 @@ TEST(HotkeyGrammar, ErrorTexts) {
 }
 
 TEST(KeyCodes, FollowTheX11KeyCodesOfAPcKeyboard) {
-  using key_codes::key_to_keycode;
-  using key_codes::keycode_to_key;
   int mapped = 0;
   for (int code = 0; code < 256; ++code) {
     if (auto key = keycode_to_key(static_cast<std::uint8_t>(code))) {
@@ -289,7 +287,6 @@ TEST(KeyCodes, FollowTheX11KeyCodesOfAPcKeyboard) {
 }
 
 TEST(KeyCodes, ModifierKeysAreKnownByTheirKeySymbols) {
-  using key_codes::modifier_bit;
   using M = Modifiers;
   const std::pair<std::uint32_t, std::optional<std::uint32_t>> cases[] = {
       {os::keysym::SHIFT_L, M::SHIFT_LEFT},  {os::keysym::SHIFT_R, M::SHIFT_RIGHT},

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "common/text/unicode.h"
+#include "common/unicode.h"
 #include "text/parakeet_text/numbers.h"
 
 namespace brindlow::text::parakeet_text {

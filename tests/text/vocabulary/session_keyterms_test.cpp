@@ -60,7 +60,7 @@ TEST(IdentifierSplitting, CutsAtHumpsAndSeparators) {
 }
 
 TEST(ValuableTerms, FollowStopListsMarksAndLength) {
-  using C = observability::AppContextCategory;
+  using C = context::AppContextCategory;
   struct Case {
     const char* term;
     C category;
@@ -86,10 +86,10 @@ TEST(SessionKeyTerms, WeighTheSourcesAndTheFocusedApplication) {
   sources.profile_terms = {"Vexlon"};
   sources.learned_terms = {"Kubernetes", "kubernetes"};  // in both learned lists: scored twice
   sources.glossary_terms = {"Sprint Review"};
-  observability::AppTranscriptionContext context;
+  context::AppTranscriptionContext context;
   context.process_name = "com.acme.DeployTool";
   context.window_title = "deploy_plan.md — Notes | api";
-  context.category = observability::AppContextCategory::Document;
+  context.category = context::AppContextCategory::Document;
   sources.context = context;
   sources.language = "en";
   const Words terms = session_key_terms(sources);
@@ -103,9 +103,9 @@ TEST(SessionKeyTerms, WeighTheSourcesAndTheFocusedApplication) {
 
 TEST(SessionKeyTerms, AProcessNameWithoutADotIsScoredWholeAndUnfiltered) {
   KeyTermSources sources;
-  observability::AppTranscriptionContext context;
+  context::AppTranscriptionContext context;
   context.process_name = "kubectlHelper";
-  context.category = observability::AppContextCategory::Code;
+  context.category = context::AppContextCategory::Code;
   sources.context = context;
   sources.language = "en";
   // The stem scores 6; its parts 5 each when they look valuable.

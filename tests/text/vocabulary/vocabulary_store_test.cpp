@@ -15,8 +15,8 @@ namespace fs = std::filesystem;
 using brindlow::testing::FakeClock;
 using brindlow::testing::TempDir;
 
-observability::AppTranscriptionContext vocabulary_context(observability::AppContextCategory category, std::string process) {
-  observability::AppTranscriptionContext context;
+context::AppTranscriptionContext vocabulary_context(context::AppContextCategory category, std::string process) {
+  context::AppTranscriptionContext context;
   context.category = category;
   context.process_name = std::move(process);
   return context;
@@ -32,10 +32,10 @@ VocabularyEntry vocabulary_entry(std::string word, std::uint32_t count, std::uin
 }
 
 TEST(VocabularyScopeKeys, SessionKeysNormaliseLanguageAndModelAndFollowTheContext) {
-  const auto browser = vocabulary_context(observability::AppContextCategory::Browser, "Safari");
+  const auto browser = vocabulary_context(context::AppContextCategory::Browser, "Safari");
   struct Case {
     const char* name;
-    std::optional<observability::AppTranscriptionContext> context;
+    std::optional<context::AppTranscriptionContext> context;
     std::string model;
     std::string language;
     std::vector<std::string> keys;
@@ -60,13 +60,13 @@ TEST(VocabularyScopeKeys, SessionKeysNormaliseLanguageAndModelAndFollowTheContex
        "en",
        {"language:en", "category_language:browser:en", "process_language:safari:en"}},
       {"context with a model",
-       vocabulary_context(observability::AppContextCategory::Code, "Code Helper"),
+       vocabulary_context(context::AppContextCategory::Code, "Code Helper"),
        "m1",
        "fr",
        {"language:fr", "model_language:m1:fr", "category_language:code:fr", "model_category_language:m1:code:fr",
         "process_language:code helper:fr", "model_process_language:m1:code helper:fr"}},
       {"context without a process",
-       vocabulary_context(observability::AppContextCategory::Email, ""),
+       vocabulary_context(context::AppContextCategory::Email, ""),
        "m1",
        "en",
        {"language:en", "model_language:m1:en", "category_language:email:en", "model_category_language:m1:email:en"}},
@@ -78,10 +78,10 @@ TEST(VocabularyScopeKeys, SessionKeysNormaliseLanguageAndModelAndFollowTheContex
 
 TEST(VocabularyScopeKeys, ContextKeysStartGlobalAndAddCategoryAndProcess) {
   EXPECT_EQ(scope_keys_for_context(std::nullopt), std::vector<std::string>{"global"});
-  EXPECT_EQ(scope_keys_for_context(vocabulary_context(observability::AppContextCategory::Unknown, "")),
+  EXPECT_EQ(scope_keys_for_context(vocabulary_context(context::AppContextCategory::Unknown, "")),
             (std::vector<std::string>{"global", "category:unknown"}));
   // The process keeps its blanks: nothing is trimmed here.
-  EXPECT_EQ(scope_keys_for_context(vocabulary_context(observability::AppContextCategory::Chat, " Slack")),
+  EXPECT_EQ(scope_keys_for_context(vocabulary_context(context::AppContextCategory::Chat, " Slack")),
             (std::vector<std::string>{"global", "category:chat", "process: slack"}));
 }
 
