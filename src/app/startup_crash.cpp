@@ -403,7 +403,7 @@ void install_startup_panic_hook() {
 
 void reassert_fatal_signal_handlers() {
   if (g_signal_record_path[0] == '\0') return;  // the hook was never installed
-  (void)ensure_fatal_signal_stack();
+  (void)process::ensure_fatal_signal_stack();
   struct sigaction action {};
   action.sa_sigaction = fatal_signal_handler;
   action.sa_flags = SA_SIGINFO | SA_ONSTACK;
