@@ -54,7 +54,7 @@ struct DeviceBench {
     app.manage<os::AudioHost>(host);
     brindlow::audio::AudioManagerDeps deps;
     deps.host = host;
-    deps.settings = audio::make_audio_settings_access(settings::store_settings_access(store));
+    deps.settings = brindlow::audio::make_audio_settings_access(settings::store_settings_access(store));
     deps.lid_closed = [] { return false; };
     app.manage(std::make_shared<brindlow::audio::AudioRecordingManager>(std::move(deps)));
     dispatcher = std::make_unique<command_kit::CommandDispatcher>(app, &runtime, command_kit::entries_of(commands::audio::declarations(), paths));
