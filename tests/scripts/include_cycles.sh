@@ -17,8 +17,8 @@ tree() {
   local root="$WORK/$1"; shift
   mkdir -p "$root/scripts"
   printf 'common\nfeature\n' >"$root/scripts/layers"
-  for spec in "$@"; do
-    local file="${spec%%=*}" includes="${spec#*=}"
+  for entry in "$@"; do
+    local file="${entry%%=*}" includes="${entry#*=}"
     mkdir -p "$root/src/$(dirname "$file")"
     : >"$root/src/$file"
     for inc in $includes; do echo "#include \"$inc\"" >>"$root/src/$file"; done
