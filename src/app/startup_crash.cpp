@@ -1,6 +1,8 @@
 #include "app/startup_crash.h"
 
+#include <dlfcn.h>
 #include <execinfo.h>
+#include <link.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -33,6 +35,8 @@ namespace {
 // Resolved when the hook is installed, because a signal handler may not
 // allocate to find it again.
 char g_signal_record_path[4096];
+// The executable's own path, which the loader's list leaves unnamed.
+char g_executable_path[4096];
 
 // Async-signal-safe decimal.
 std::size_t format_u64(unsigned long long value, char* out) {
@@ -247,6 +251,38 @@ bool is_making_progress(pid_t pid) {
   return state == 'R' || state == 'D';
 }
 
+// Each frame as "object(+offset) [address]", the object found through the
+// loader's lock-free lookup. Naming symbols (backtrace_symbols_fd) takes the
+// loader's lock, which a thread loading a library holds for as long as the
+// load takes: a fault early in the start, while libraries load, lost all
+// its frames that way.
+void write_frames(int fd, void* const* frames, int count) {
+  for (int i = 0; i < count; ++i) {
+    char buf[sizeof g_executable_path + 64];
+    std::size_t n = 0;
+    const auto put = [&](const char* text) {
+      const std::size_t len = std::strlen(text);
+      if (n + len < sizeof buf) {
+        std::memcpy(buf + n, text, len);
+        n += len;
+      }
+    };
+    const auto address = reinterpret_cast<unsigned long long>(frames[i]);
+    struct dl_find_object found {};
+    if (::_dl_find_object(frames[i], &found) == 0 && found.dlfo_link_map) {
+      const char* name = found.dlfo_link_map->l_name;
+      put(name && *name ? name : g_executable_path);
+      put("(+");
+      n += format_hex(address - found.dlfo_link_map->l_addr, buf + n);
+      put(") ");
+    }
+    put("[");
+    n += format_hex(address, buf + n);
+    put("]\n");
+    write_all(fd, std::string_view(buf, n));
+  }
+}
+
 // The faulting thread's frames, appended to the record. The unwinder is not
 // async-signal-safe (it takes the loader's lock, which the fault may have
 // interrupted), so it runs in a forked copy of this thread, which the
@@ -263,7 +299,7 @@ void append_backtrace() {
     if (fd >= 0) {
       void* frames[48];
       const int count = ::backtrace(frames, 48);
-      ::backtrace_symbols_fd(frames, count, fd);
+      write_frames(fd, frames, count);
       ::close(fd);
     }
     ::_exit(0);
@@ -374,6 +410,8 @@ void install_startup_panic_hook() {
   std::set_terminate(on_terminate);
 
   g_signal_record_path[0] = '\0';
+  const ssize_t exe = ::readlink("/proc/self/exe", g_executable_path, sizeof g_executable_path - 1);
+  g_executable_path[exe > 0 ? exe : 0] = '\0';
   AppPaths paths = AppPaths::from_environment();
   if (!paths.log_dir.empty()) {
     (void)create_private_folder(paths.log_dir);

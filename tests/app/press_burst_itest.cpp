@@ -122,8 +122,11 @@ TEST_F(PressBurst, SixtyTogglesInASecondLeaveThePressesAnsweredAndTheQuitBounded
   ASSERT_TRUE(status.has_value()) << "the program did not end" << diagnostics();
   EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << "status " << *status;
   EXPECT_LT(took, 5s) << diagnostics();
+  // The dictation before the burst and the one after it held speech; a
+  // dictation of the burst itself lasts a few milliseconds and holds words
+  // only when the machine happened to be quick, so it is not counted on.
   const std::size_t recognised = texts_recognised();
-  EXPECT_GT(recognised, 2u) << diagnostics();
+  EXPECT_GE(recognised, 2u) << diagnostics();
   EXPECT_EQ(history_rows(), recognised) << diagnostics();
   EXPECT_FALSE(log_has("without the one before it finished")) << diagnostics();
 }
