@@ -102,10 +102,6 @@ const LanguageVocabulary SPANISH{SPANISH_HESITATIONS, {}, SPANISH_UNREPEATABLE, 
 const LanguageVocabulary PORTUGUESE{PORTUGUESE_HESITATIONS, {}, PORTUGUESE_UNREPEATABLE, PORTUGUESE_CALENDAR, {}};
 const LanguageVocabulary OTHER{OTHER_HESITATIONS, {}, {}, {}, {}};
 
-bool is_listed(std::span<const std::string_view> words, std::string_view word) {
-  return std::find(words.begin(), words.end(), word) != words.end();
-}
-
 // The longest hesitation in bytes: longer cores are never looked up.
 constexpr std::size_t LONGEST_HESITATION = 4;
 
