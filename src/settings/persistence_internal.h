@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 
+#include "security/settings_digest.h"
 #include "settings/persistence.h"
 
 namespace brindlow::settings {
@@ -45,6 +46,9 @@ struct SettingsStore::Loaded {
 };
 
 namespace persistence_detail {
+
+using security::SETTINGS_INTEGRITY_ACCOUNT;
+using security::SETTINGS_INTEGRITY_PREVIOUS_ACCOUNT;
 
 // The first of a kind of message goes out at warning level, the repeats at
 // debug: a store without a keyring refuses every save and cannot verify every

@@ -19,9 +19,7 @@ namespace {
 
 const logging::Logger LOG("brindlow_app_lib::settings::persistence");
 
-using persistence_detail::warn_once;
-using security::SETTINGS_INTEGRITY_ACCOUNT;
-using security::SETTINGS_INTEGRITY_PREVIOUS_ACCOUNT;
+using namespace persistence_detail;
 
 void blank_values(TextMap& keys) {
   for (auto& [id, key] : keys) key.clear();
