@@ -1,6 +1,6 @@
 #include "audio/recording.h"
 
-#include "audio/recording_shared.h"
+#include "audio/recording_impl.h"
 
 #include <fstream>
 #include <functional>

@@ -3,7 +3,7 @@
 // and tells the listener. Apart from the stream so what runs on that thread,
 // and may end the manager, reads whole.
 
-#include "audio/recording_shared.h"
+#include "audio/recording_impl.h"
 
 #include <utility>
 

@@ -4,7 +4,7 @@
 // of it runs for every recorded frame on the recorder's worker, on cells of
 // its own.
 
-#include "audio/recording_shared.h"
+#include "audio/recording_impl.h"
 
 #include <algorithm>
 #include <chrono>

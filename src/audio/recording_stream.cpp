@@ -5,7 +5,7 @@
 // (is_open, did_mute, recorder, recording_active, in that order) are taken
 // together.
 
-#include "audio/recording_shared.h"
+#include "audio/recording_impl.h"
 
 #include <chrono>
 #include <filesystem>

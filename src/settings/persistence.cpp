@@ -1,7 +1,7 @@
 #include "settings/persistence.h"
 
 #include "settings/committed_read.h"
-#include "settings/persistence_internal.h"
+#include "settings/persistence_impl.h"
 
 #include <sys/stat.h>
 

@@ -4,7 +4,7 @@
 // Apart from the record and the writer so the rule that decides what is
 // believed reads in one place.
 
-#include "settings/persistence_internal.h"
+#include "settings/persistence_impl.h"
 
 #include "common/log.h"
 #include "security/settings_digest.h"

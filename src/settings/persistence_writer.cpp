@@ -4,7 +4,7 @@
 // Apart from the record's reading so each side of the locks' order reads
 // whole.
 
-#include "settings/persistence_internal.h"
+#include "settings/persistence_impl.h"
 
 #include <utility>
 

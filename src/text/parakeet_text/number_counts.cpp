@@ -1,7 +1,7 @@
 // Counts: a cardinal before the word it counts ("seven times", "one hundred
 // and forty dollars", "two to three days"); the idioms that count stay words.
 
-#include "text/parakeet_text/number_rules.h"
+#include "text/parakeet_text/numbers_impl.h"
 
 #include <algorithm>
 

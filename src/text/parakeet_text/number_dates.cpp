@@ -1,7 +1,7 @@
 // Dates: a month name with its day, its year or both ("June thirtieth",
 // "December two thousand eleven"), and the verbs that look like months.
 
-#include "text/parakeet_text/number_rules.h"
+#include "text/parakeet_text/numbers_impl.h"
 
 #include <utility>
 

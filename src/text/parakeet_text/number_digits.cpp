@@ -1,7 +1,7 @@
 // Numbers read digit by digit: decimals ("three point one four") and the
 // digit strings of codes ("room one two", "my pin is one two three four").
 
-#include "text/parakeet_text/number_rules.h"
+#include "text/parakeet_text/numbers_impl.h"
 
 namespace brindlow::text::parakeet_text::number_rules {
 namespace {

@@ -1,7 +1,7 @@
 // The number words and the digit words, and what the rules ask of every word
 // of a text, worked out once per text.
 
-#include "text/parakeet_text/number_rules.h"
+#include "text/parakeet_text/numbers_impl.h"
 
 namespace brindlow::text::parakeet_text::number_rules {
 namespace {

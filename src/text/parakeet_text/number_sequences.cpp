@@ -1,7 +1,7 @@
 // Runs of number words read as one value: the additive cardinal, digit words
 // one by one, the minutes after an hour and a year in its two spoken parts.
 
-#include "text/parakeet_text/number_rules.h"
+#include "text/parakeet_text/numbers_impl.h"
 
 #include <algorithm>
 

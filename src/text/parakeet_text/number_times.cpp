@@ -2,7 +2,7 @@
 // or three number words that are a time or a year only where the words
 // around them say which.
 
-#include "text/parakeet_text/number_rules.h"
+#include "text/parakeet_text/numbers_impl.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "common/unicode.h"
-#include "text/parakeet_text/number_rules.h"
+#include "text/parakeet_text/numbers_impl.h"
 
 namespace brindlow::text::parakeet_text {
 namespace {

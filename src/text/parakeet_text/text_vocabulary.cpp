@@ -6,6 +6,7 @@
 
 #include "common/unicode.h"
 #include "text/parakeet_text/numbers.h"
+#include "text/parakeet_text/word_lists.h"
 
 namespace brindlow::text::parakeet_text {
 namespace {

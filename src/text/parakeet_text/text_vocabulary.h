@@ -9,18 +9,11 @@
 // Pure and thread-safe; never fails. Text in is UTF-8 (bad sequences read as
 // U+FFFD).
 
-#include <algorithm>
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace brindlow::text::parakeet_text {
-
-// Whether `word` is one of `words`, compared exactly, case included: the one
-// look-up the word lists of the text rules are read with.
-inline bool is_listed(std::span<const std::string_view> words, std::string_view word) {
-  return std::find(words.begin(), words.end(), word) != words.end();
-}
 
 enum class TextLanguage : unsigned char { English, French, Spanish, Portuguese, Other };
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "text/parakeet_text/recovery/text_quality.h"
-#include "text/parakeet_text/text_vocabulary.h"
+#include "text/parakeet_text/word_lists.h"
 
 namespace brindlow::text::parakeet_text::recovery {
 namespace {

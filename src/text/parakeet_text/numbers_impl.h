@@ -19,7 +19,7 @@
 
 #include "common/unicode.h"
 #include "text/parakeet_text/numbers.h"
-#include "text/parakeet_text/text_vocabulary.h"
+#include "text/parakeet_text/word_lists.h"
 
 namespace brindlow::text::parakeet_text::number_rules {
 
