@@ -1,9 +1,6 @@
 #include "audio/audio_settings_access.h"
 
-#include <condition_variable>
 #include <mutex>
-#include <optional>
-#include <thread>
 #include <vector>
 
 namespace brindlow::audio {
@@ -19,49 +16,25 @@ namespace {
 class AudioSettingsAdapter final : public AudioSettingsAccess {
  public:
   explicit AudioSettingsAdapter(settings::SettingsAccess access) : access_(std::move(access)) {}
-  ~AudioSettingsAdapter() override {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    wake_.notify_one();
-    if (writer_.joinable()) writer_.join();
-  }
-  AudioSettingsAdapter(const AudioSettingsAdapter&) = delete;
-  AudioSettingsAdapter& operator=(const AudioSettingsAdapter&) = delete;
 
   AudioSettings read() override { return audio_settings_of(access_.read()); }
   void write_speaking_rate_pauses(const std::vector<std::uint64_t>& pauses) override {
+    // Held while the window is handed over, so the window written last is
+    // the one posted last.
     std::lock_guard lock(mutex_);
     // An unchanged window (a stop that heard no new pause) costs nothing.
     if (pauses == last_posted_) return;
     last_posted_ = pauses;
-    waiting_ = pauses;
-    if (!writer_.joinable()) writer_ = std::thread([this] { write_waiting(); });
-    wake_.notify_one();
+    writes_.replace([this, pauses] {
+      settings::update_through(access_, [&](settings::AppSettings& record) { record.speaking_rate_pauses = pauses; });
+    });
   }
 
  private:
-  void write_waiting() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      wake_.wait(lock, [&] { return waiting_ || stopping_; });
-      if (!waiting_) return;  // stopping with nothing left to write
-      std::vector<std::uint64_t> pauses = std::move(*waiting_);
-      waiting_.reset();
-      lock.unlock();
-      settings::update_through(access_, [&](settings::AppSettings& record) { record.speaking_rate_pauses = pauses; });
-      lock.lock();
-    }
-  }
-
   settings::SettingsAccess access_;
   std::mutex mutex_;
-  std::condition_variable wake_;
-  std::optional<std::vector<std::uint64_t>> waiting_;  // guarded by mutex_
-  std::vector<std::uint64_t> last_posted_;             // guarded by mutex_
-  bool stopping_ = false;                              // guarded by mutex_
-  std::thread writer_;
+  std::vector<std::uint64_t> last_posted_;  // guarded by mutex_
+  settings::LaterWrites writes_;            // last: its writes use access_
 };
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "settings/settings_access.h"
 
+#include <condition_variable>
+#include <deque>
 #include <mutex>
+#include <thread>
 
 #include "settings/persistence.h"
 
@@ -38,6 +41,57 @@ SettingsAccess in_memory_settings_access(settings::AppSettings initial) {
     return cell->record;
   };
   return access;
+}
+
+struct LaterWrites::State {
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::deque<std::function<void()>> waiting;  // guarded by mutex
+  bool stopping = false;                      // guarded by mutex
+  std::thread writer;                         // started under mutex
+
+  void write_waiting() {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      wake.wait(lock, [&] { return !waiting.empty() || stopping; });
+      if (waiting.empty()) return;  // stopping with nothing left to write
+      auto write = std::move(waiting.front());
+      waiting.pop_front();
+      lock.unlock();
+      write();
+      lock.lock();
+    }
+  }
+
+  // Called with `mutex` held.
+  void start_locked() {
+    if (!writer.joinable()) writer = std::thread([this] { write_waiting(); });
+    wake.notify_one();
+  }
+};
+
+LaterWrites::LaterWrites() : state_(std::make_unique<State>()) {}
+
+LaterWrites::~LaterWrites() {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->stopping = true;
+  }
+  state_->wake.notify_one();
+  if (state_->writer.joinable()) state_->writer.join();
+}
+
+void LaterWrites::post(std::function<void()> write) {
+  std::lock_guard lock(state_->mutex);
+  state_->waiting.push_back(std::move(write));
+  state_->start_locked();
+}
+
+void LaterWrites::replace(std::function<void()> write) {
+  std::lock_guard lock(state_->mutex);
+  state_->waiting.clear();
+  state_->waiting.push_back(std::move(write));
+  state_->start_locked();
 }
 
 SettingsAccess store_settings_access(std::shared_ptr<settings::SettingsStore> store) {

@@ -50,4 +50,29 @@ SettingsAccess store_settings_access(std::shared_ptr<settings::SettingsStore> st
 // is written to disk. For tests and benchmarks of the start-up path.
 SettingsAccess in_memory_settings_access(settings::AppSettings initial);
 
+// The writes of a manager's adapter that nobody waits for (storing a change
+// costs a rewrite of the settings file and keyring round trips for its
+// digest): each runs on a thread of this object's own, started at the first
+// one. Destruction runs every write still waiting, then ends the thread, so
+// a change handed over survives a normal exit; a write under way is never
+// cut short. Declare it after everything its writes use, so it goes first.
+//
+// Thread-safety: post and replace may come from any thread.
+class LaterWrites {
+ public:
+  LaterWrites();
+  ~LaterWrites();
+  LaterWrites(const LaterWrites&) = delete;
+  LaterWrites& operator=(const LaterWrites&) = delete;
+
+  // After every write still waiting, in the order given.
+  void post(std::function<void()> write);
+  // In place of every write still waiting: only the latest is worth storing.
+  void replace(std::function<void()> write);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
 }  // namespace brindlow::settings

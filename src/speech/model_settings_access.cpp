@@ -1,9 +1,7 @@
 #include "speech/model_settings_access.h"
 
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-#include <vector>
+#include <functional>
+#include <utility>
 
 namespace brindlow::speech {
 
@@ -36,16 +34,6 @@ void store_model_settings(const ModelSettings& model, settings::AppSettings& rec
 class ModelSettingsAdapter final : public ModelSettingsStore {
  public:
   explicit ModelSettingsAdapter(settings::SettingsAccess access) : access_(std::move(access)) {}
-  ~ModelSettingsAdapter() override {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    wake_.notify_one();
-    if (writer_.joinable()) writer_.join();
-  }
-  ModelSettingsAdapter(const ModelSettingsAdapter&) = delete;
-  ModelSettingsAdapter& operator=(const ModelSettingsAdapter&) = delete;
 
   ModelSettings read() const override { return model_settings_of(access_.read()); }
   void write(const ModelSettings& model) override {
@@ -62,37 +50,19 @@ class ModelSettingsAdapter final : public ModelSettingsStore {
     });
   }
   void update_later(std::function<void(ModelSettings&)> change) override {
-    std::lock_guard lock(mutex_);
-    waiting_.push_back(std::move(change));
-    if (!writer_.joinable()) writer_ = std::thread([this] { write_waiting(); });
-    wake_.notify_one();
-  }
-
- private:
-  void write_waiting() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      wake_.wait(lock, [&] { return !waiting_.empty() || stopping_; });
-      if (waiting_.empty()) return;  // stopping with nothing left to write
-      auto change = std::move(waiting_.front());
-      waiting_.erase(waiting_.begin());
-      lock.unlock();
+    writes_.post([this, change = std::move(change)] {
       // A change the record already holds costs no turn behind other
       // writers: it is read first, without the settings transaction.
       const ModelSettings now = read();
       ModelSettings changed = now;
       change(changed);
       if (changed != now) update(change);
-      lock.lock();
-    }
+    });
   }
 
+ private:
   settings::SettingsAccess access_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::vector<std::function<void(ModelSettings&)>> waiting_;  // guarded by mutex_
-  bool stopping_ = false;                                             // guarded by mutex_
-  std::thread writer_;
+  settings::LaterWrites writes_;  // last: its writes use access_
 };
 
 }  // namespace

@@ -44,22 +44,35 @@ DatabaseDiagnosis of_code(int code, std::string reason) {
 struct CloseDb {
   void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 };
+using DbHandle = std::unique_ptr<sqlite3, CloseDb>;
+
+// Opens `db` read-only on `handle`, as every probe of a schema does, and
+// reads its schema version: nothing when the file cannot be opened or its
+// version cannot be read.
+std::optional<std::int64_t> open_for_probe(const std::filesystem::path& db, DbHandle& handle) {
+  sqlite3* raw = nullptr;
+  const int opened = sqlite3_open_v2(db.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+  handle.reset(raw);
+  if (opened != SQLITE_OK) return std::nullopt;
+  sqlite3_busy_timeout(raw, PROBE_BUSY_TIMEOUT_MS);
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(raw, "PRAGMA user_version", -1, &stmt, nullptr) != SQLITE_OK) return std::nullopt;
+  std::optional<std::int64_t> version;
+  if (sqlite3_step(stmt) == SQLITE_ROW) version = sqlite3_column_int64(stmt, 0);
+  sqlite3_finalize(stmt);
+  return version;
+}
 
 // A readable database that holds tables but not the store's own one is a
 // file of another kind (another store copied over this one): its reason,
 // or nothing. One whose schema is newer than this build knows is never
 // judged: a newer build may have renamed its tables.
 std::optional<std::string> another_kind(const std::filesystem::path& db, const StoreKind& kind) {
-  sqlite3* raw = nullptr;
-  const int opened = sqlite3_open_v2(db.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
-  std::unique_ptr<sqlite3, CloseDb> handle(raw);
-  if (opened != SQLITE_OK) return std::nullopt;
-  sqlite3_busy_timeout(raw, PROBE_BUSY_TIMEOUT_MS);
+  DbHandle handle;
+  const auto version = open_for_probe(db, handle);
+  if (!version || *version > kind.schema_version) return std::nullopt;
+  sqlite3* raw = handle.get();
   sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(raw, "PRAGMA user_version", -1, &stmt, nullptr) != SQLITE_OK) return std::nullopt;
-  const bool newer = sqlite3_step(stmt) != SQLITE_ROW || sqlite3_column_int64(stmt, 0) > kind.schema_version;
-  sqlite3_finalize(stmt);
-  if (newer) return std::nullopt;
   if (sqlite3_prepare_v2(raw, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'", -1,
                          &stmt, nullptr) != SQLITE_OK) {
     return std::nullopt;
@@ -82,20 +95,10 @@ std::optional<std::string> another_kind(const std::filesystem::path& db, const S
 std::optional<std::int64_t> newer_schema_version(const std::filesystem::path& db, const StoreKind& kind) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(db, ec)) return std::nullopt;
-  sqlite3* raw = nullptr;
-  const int opened = sqlite3_open_v2(db.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
-  std::unique_ptr<sqlite3, CloseDb> handle(raw);
-  if (opened != SQLITE_OK) return std::nullopt;
-  sqlite3_busy_timeout(raw, PROBE_BUSY_TIMEOUT_MS);
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(raw, "PRAGMA user_version", -1, &stmt, nullptr) != SQLITE_OK) return std::nullopt;
-  std::optional<std::int64_t> newer;
-  if (sqlite3_step(stmt) == SQLITE_ROW) {
-    const std::int64_t version = sqlite3_column_int64(stmt, 0);
-    if (version > kind.schema_version) newer = version;
-  }
-  sqlite3_finalize(stmt);
-  return newer;
+  DbHandle handle;
+  const auto version = open_for_probe(db, handle);
+  if (version && *version > kind.schema_version) return version;
+  return std::nullopt;
 }
 
 std::string newer_database_notice(const std::filesystem::path& db, std::int64_t version, std::string_view what,
@@ -116,7 +119,7 @@ DatabaseDiagnosis diagnose_database_file(const std::filesystem::path& db) {
   // Read-write without creating, as the store opens it: a hot journal is
   // rolled back here as it would be there, instead of reading as damage.
   const int opened = sqlite3_open_v2(db.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-  std::unique_ptr<sqlite3, CloseDb> handle(raw);
+  DbHandle handle(raw);
   if (opened != SQLITE_OK) return of_code(opened, raw ? sqlite3_errmsg(raw) : "out of memory");
   sqlite3_busy_timeout(raw, PROBE_BUSY_TIMEOUT_MS);
 

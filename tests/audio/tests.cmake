@@ -16,6 +16,9 @@ set(audio_tsan_sources
   "${CMAKE_SOURCE_DIR}/src/os/audio_host.cpp"
   "${CMAKE_SOURCE_DIR}/src/os/fake/fake_audio_host.cpp"
   "${CMAKE_SOURCE_DIR}/src/audio/recording.cpp"
+  "${CMAKE_SOURCE_DIR}/src/audio/recording_device_watch.cpp"
+  "${CMAKE_SOURCE_DIR}/src/audio/recording_level.cpp"
+  "${CMAKE_SOURCE_DIR}/src/audio/recording_stream.cpp"
   "${CMAKE_CURRENT_SOURCE_DIR}/audio/recorder_test.cpp"
   "${CMAKE_CURRENT_SOURCE_DIR}/audio/recording_test.cpp")
 brindlow_tsan_sources(audio_tsan audio_tsan_units ${audio_tsan_sources})

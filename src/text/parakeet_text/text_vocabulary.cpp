@@ -6,6 +6,7 @@
 
 #include "common/unicode.h"
 #include "text/parakeet_text/numbers.h"
+#include "text/parakeet_text/word_lists.h"
 
 namespace brindlow::text::parakeet_text {
 namespace {
@@ -101,10 +102,6 @@ const LanguageVocabulary FRENCH{FRENCH_HESITATIONS, FRENCH_HESITATIONS_ALSO_WORD
 const LanguageVocabulary SPANISH{SPANISH_HESITATIONS, {}, SPANISH_UNREPEATABLE, SPANISH_CALENDAR, {}};
 const LanguageVocabulary PORTUGUESE{PORTUGUESE_HESITATIONS, {}, PORTUGUESE_UNREPEATABLE, PORTUGUESE_CALENDAR, {}};
 const LanguageVocabulary OTHER{OTHER_HESITATIONS, {}, {}, {}, {}};
-
-bool is_listed(std::span<const std::string_view> words, std::string_view word) {
-  return std::find(words.begin(), words.end(), word) != words.end();
-}
 
 // The longest hesitation in bytes: longer cores are never looked up.
 constexpr std::size_t LONGEST_HESITATION = 4;

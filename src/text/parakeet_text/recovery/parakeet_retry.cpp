@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "text/parakeet_text/recovery/text_quality.h"
+#include "text/parakeet_text/word_lists.h"
 
 namespace brindlow::text::parakeet_text::recovery {
 namespace {
@@ -27,11 +28,6 @@ constexpr auto CONTAMINATION_FRENCH_WORDS = std::to_array<std::string_view>({
 constexpr auto CONTAMINATION_TECH_WORDS = std::to_array<std::string_view>({
     "model", "pause", "verify", "review", "manner", "problem", "regular", "natural", "function", "diagnostic"});
 
-template <std::size_t N>
-bool in(const std::array<std::string_view, N>& set, std::string_view word) {
-  return std::find(set.begin(), set.end(), word) != set.end();
-}
-
 }  // namespace
 
 std::uint32_t french_local_english_contamination_score(std::string_view text) {
@@ -42,9 +38,9 @@ std::uint32_t french_local_english_contamination_score(std::string_view text) {
   std::uint32_t e = 0;
   std::uint32_t f = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    english[i] = in(CONTAMINATION_ENGLISH_WORDS, tokens[i]);
-    englishish[i] = english[i] || in(CONTAMINATION_TECH_WORDS, tokens[i]);
-    french[i] = in(CONTAMINATION_FRENCH_WORDS, tokens[i]);
+    english[i] = is_listed(CONTAMINATION_ENGLISH_WORDS, tokens[i]);
+    englishish[i] = english[i] || is_listed(CONTAMINATION_TECH_WORDS, tokens[i]);
+    french[i] = is_listed(CONTAMINATION_FRENCH_WORDS, tokens[i]);
     e += english[i] ? 1 : 0;
     f += french[i] ? 1 : 0;
   }
