@@ -146,12 +146,12 @@ std::string apply_text_rules(const shell::AppHandle& app, const text::PostProces
       {"post_convert_chinese_variant", [&](const std::string& t) { return rules::convert_chinese_variant(t, snapshot); }},
       {"filler_removal",
        [&](const std::string& t) {
-         return rules::remove_fillers(t, text::text_road_language(t, snapshot.selected_language));
+         return rules::remove_fillers(t, text::language::text_road_language(t, snapshot.selected_language));
        }},
       {"punctuation_fix",
        [&](const std::string& t) {
          return rules::repair_punctuation(t, input.app_context, input.samples,
-                                          text::text_road_language(t, snapshot.selected_language));
+                                          text::language::text_road_language(t, snapshot.selected_language));
        }},
       {"dictionary_replacement",
        [&](const std::string& t) {

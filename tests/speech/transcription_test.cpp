@@ -833,7 +833,7 @@ tdt::TranscriptionResult words_result(const std::string& text, float seconds_per
 }
 
 // Always answers one language, so drift cases are exact.
-struct FixedLanguage final : text::LanguageIdentifier {
+struct FixedLanguage final : text::language::LanguageIdentifier {
   std::string code;
   explicit FixedLanguage(std::string c) : code(std::move(c)) {}
   std::string detect_code(std::string_view) const override { return code; }
@@ -1280,7 +1280,7 @@ TEST_F(StagedRequest, FailedRetryDecodeKeepsTheFirstResult) {
 }
 
 // Answers "en" and remembers what it was asked.
-struct CountingLanguage final : text::LanguageIdentifier {
+struct CountingLanguage final : text::language::LanguageIdentifier {
   mutable std::mutex mutex;
   mutable std::vector<std::string> asked;
   std::string detect_code(std::string_view text) const override {
