@@ -291,7 +291,7 @@ void update_voice_profile(const shell::AppHandle& app, const text::PostProcessin
   if (!snapshot.adaptive_voice_profile_enabled) return;
   const auto profile_started = clock.now();
   const std::vector<std::string> custom_words = snapshot.effective_custom_words();
-  if (auto profile = app.try_state<text::VoiceProfileState>()) {
+  if (auto profile = app.try_state<text::vocabulary::VoiceProfileState>()) {
     (void)guarded("voice_profile_update", [&] {
       profile->record_dictation(input.samples, current, custom_words, current_model_id(app, snapshot),
                                 snapshot.selected_language);

@@ -197,18 +197,18 @@ class RequestDecode {
 std::vector<std::string> request_key_terms(const shell::AppHandle& app, const TranscriptionSettings& settings,
                                            const std::optional<AppTranscriptionContext>& context,
                                            const std::optional<std::string>& model_id) {
-  text::KeyTermSources sources;
+  text::vocabulary::KeyTermSources sources;
   sources.custom_words = settings.custom_words;
   sources.context = context;
   sources.language = settings.selected_language;
   if (settings.adaptive_vocabulary_enabled && app) {
     const std::string& language = settings.selected_language;
     if (model_id) {
-      if (auto profile = app.try_state<text::PreferredTermsSource>()) {
+      if (auto profile = app.try_state<text::vocabulary::PreferredTermsSource>()) {
         sources.profile_terms = profile->preferred_terms(*model_id, language);
       }
     }
-    if (auto vocabulary = app.try_state<text::VocabularyStoreState>()) {
+    if (auto vocabulary = app.try_state<text::vocabulary::VocabularyStoreState>()) {
       auto access = vocabulary->lock();
       sources.learned_terms = access.store().terms_for_context(context);
       if (model_id) {
@@ -217,9 +217,9 @@ std::vector<std::string> request_key_terms(const shell::AppHandle& app, const Tr
         }
       }
     }
-    if (auto glossary = app.try_state<text::SessionGlossaryState>()) sources.glossary_terms = glossary->terms();
+    if (auto glossary = app.try_state<text::vocabulary::SessionGlossaryState>()) sources.glossary_terms = glossary->terms();
   }
-  return text::session_key_terms(sources);
+  return text::vocabulary::session_key_terms(sources);
 }
 
 namespace {

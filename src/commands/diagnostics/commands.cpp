@@ -87,7 +87,7 @@ std::vector<command_kit::CommandDeclaration> declarations() {
        .blocking_pool = true},
       [](const shell::AppHandle& app, const AppPaths& paths, stores::VoiceFeedbackInput input) {
         auto clock = brindlow::diagnostics::clock_of(app);
-        auto learner = app.try_state<text::VoiceFeedbackLearner>();
+        auto learner = app.try_state<text::vocabulary::VoiceFeedbackLearner>();
         stores::FeedbackSubmission how{paths, *clock, [&app] { return brindlow::diagnostics::collect_runtime_diagnostics(app); },
                                         [&app] { return brindlow::diagnostics::current_settings(app); }, learner.get()};
         return stores::submit_voice_feedback(how, input);

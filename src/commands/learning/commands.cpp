@@ -110,17 +110,17 @@ Result<void> update_custom_words(const shell::AppHandle& app, SettingsAccess& se
   };
   settings::update_through(settings, change);
 
-  const std::vector<std::string> added = text::added_custom_words(old_words, words);
+  const std::vector<std::string> added = text::vocabulary::added_custom_words(old_words, words);
   if (!adaptive || added.empty()) return ok();
 
   std::optional<context::AppTranscriptionContext> context;
   if (auto source = app.try_state<context::LastTranscriptionContextSource>()) {
     context = source->last_transcription_context();
   }
-  auto state = app.try_state<text::VocabularyStoreState>();
+  auto state = app.try_state<text::vocabulary::VocabularyStoreState>();
   if (!state) return ok();
   auto access = state->lock();
-  text::learn_custom_words(access.store(), added, context, access.now_ms());
+  text::vocabulary::learn_custom_words(access.store(), added, context, access.now_ms());
   access.save();
   return ok();
 }
