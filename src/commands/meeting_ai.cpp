@@ -9,7 +9,7 @@
 #include "common/unicode.h"
 #include "settings/persistence.h"
 
-namespace brindlow::commands::meeting_ai {
+namespace brindlow::commands {
 namespace {
 
 struct Instructions {
@@ -236,4 +236,4 @@ Result<std::vector<std::string>> generate_meeting_chapter_titles(const AiContext
   return titles;
 }
 
-}  // namespace brindlow::commands::meeting_ai
+}  // namespace brindlow::commands

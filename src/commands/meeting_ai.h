@@ -31,7 +31,7 @@
 #include "settings/app_settings.h"
 #include "shell/shell.h"
 
-namespace brindlow::commands::meeting_ai {
+namespace brindlow::commands {
 
 struct AiContext {
   shell::AppHandle app;  // settings and the post-processing runner
@@ -88,4 +88,4 @@ Result<std::string> generate_note_title(const AiContext& context, std::int64_t i
 Result<std::string> summarize_note(const AiContext& context, std::int64_t id);
 Result<std::string> extract_note_actions(const AiContext& context, std::int64_t id);
 
-}  // namespace brindlow::commands::meeting_ai
+}  // namespace brindlow::commands
