@@ -1,7 +1,7 @@
 #include "commands/settings_file.h"
 
 #include "common/log.h"
-#include "diagnostics/diagnostics.h"
+#include "security/user_json_path.h"
 #include "settings/copies.h"
 #include "settings/defaults.h"
 #include "settings/persistence.h"
@@ -24,20 +24,20 @@ AppSettings reset_all_settings(settings::SettingsStore& store) {
 }
 
 Result<void> export_settings(settings::SettingsStore& store, const AppPaths& paths, const std::string& path) {
-  auto target = brindlow::diagnostics::validate_user_json_path(paths, path, brindlow::diagnostics::JsonPathUse::Write, "settings export");
+  auto target = security::validate_user_json_path(paths, path, security::JsonPathUse::Write, "settings export");
   if (!target) return err(target.error());
   const AppSettings copy = settings::export_copy(store.get_settings());
   auto text = settings::settings_to_pretty_json(copy);
   if (!text) return err("Failed to serialize settings: " + text.error());
-  BRINDLOW_TRY(brindlow::diagnostics::write_user_json_file(*target, *text));
+  BRINDLOW_TRY(security::write_user_json_file(*target, *text));
   LOG.info("Settings exported to {}", target->string());
   return ok();
 }
 
 Result<void> import_settings(settings::SettingsStore& store, const AppPaths& paths, const std::string& path) {
-  auto source = brindlow::diagnostics::validate_user_json_path(paths, path, brindlow::diagnostics::JsonPathUse::Read, "settings import");
+  auto source = security::validate_user_json_path(paths, path, security::JsonPathUse::Read, "settings import");
   if (!source) return err(source.error());
-  auto text = brindlow::diagnostics::read_user_json_file(*source, "settings import");
+  auto text = security::read_user_json_file(*source, "settings import");
   if (!text) return err(text.error());
   auto record = settings::settings_from_file_text(*text);
   if (!record) return err("Invalid settings file: " + record.error());

@@ -5,7 +5,7 @@
 #include "command_kit/command_declaration.h"
 #include "diagnostics/runtime_diagnostics.h"
 #include "commands/settings_file.h"
-#include "diagnostics/diagnostics.h"
+#include "security/user_json_path.h"
 #include "diagnostics/support_package.h"
 #include "stores/voice_feedback.h"
 #include "settings/adaptive.h"
@@ -32,12 +32,12 @@ const logging::Logger LOG("brindlow_app_lib::commands");
 // Errors: the path check's message, "Failed to write diagnostics file:
 // <why>".
 Result<void> export_runtime_diagnostics(const shell::AppHandle& app, const AppPaths& paths, const std::string& path) {
-  auto target = brindlow::diagnostics::validate_user_json_path(paths, path, brindlow::diagnostics::JsonPathUse::Write, "diagnostics export");
+  auto target = security::validate_user_json_path(paths, path, security::JsonPathUse::Write, "diagnostics export");
   if (!target) return err(target.error());
   // The text writer has no failure of its own: non-finite floats are
   // written as null.
   const std::string text = json::to_pretty(brindlow::diagnostics::collect_runtime_diagnostics(app));
-  if (auto written = brindlow::diagnostics::replace_user_file(*target, text); written.is_err()) {
+  if (auto written = security::replace_user_file(*target, text); written.is_err()) {
     return err("Failed to write diagnostics file: " + written.error());
   }
   LOG.info("Runtime diagnostics exported to {}", target->string());
@@ -49,7 +49,7 @@ Result<void> export_runtime_diagnostics(const shell::AppHandle& app, const AppPa
 Result<void> export_support_package(const shell::AppHandle& app, const AppPaths& paths, const std::string& path,
                                     const std::string& support_report) {
   auto target =
-      brindlow::diagnostics::validate_user_json_path(paths, path, brindlow::diagnostics::JsonPathUse::Write, "support package export", "zip");
+      security::validate_user_json_path(paths, path, security::JsonPathUse::Write, "support package export", "zip");
   if (!target) return err(target.error());
   auto store = app ? app.try_state<settings::SettingsStore>() : nullptr;
   if (!store) return err(commands::settings_record::SETTINGS_STORE_MISSING_MESSAGE);
