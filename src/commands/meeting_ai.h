@@ -41,7 +41,7 @@ struct AiContext {
   // The settings record the requests use; the stored one when empty. Tools
   // and tests that point the requests at another service hand it in here,
   // since the stored record keeps only the built-in providers.
-  std::function<settings::AppSettings()> settings;
+  std::function<brindlow::settings::AppSettings()> settings;
 };
 
 // The seven members of the family; the table lives in the .cpp.

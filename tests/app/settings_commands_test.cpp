@@ -49,7 +49,7 @@ class SettingsCommandsTest : public ::testing::Test {
   }
 
   CommandAnswer run(const std::string& name, nlohmann::json payload = nlohmann::json::object()) {
-    return testing::run_listed_command(command_kit::entries_of(commands::settings_record::declarations(), paths), name, std::move(payload), app);
+    return testing::run_listed_command(command_kit::entries_of(commands::settings::declarations(), paths), name, std::move(payload), app);
   }
   fs::path store_file() const { return paths.data_dir / settings::SETTINGS_STORE_FILE; }
 
@@ -354,7 +354,7 @@ TEST_F(SettingsCommandsTest, FifosAreRefusedWithoutWaiting) {
   EXPECT_EQ(read.error(), "Failed to read file: not a regular file");
 
   const auto exported = within_seconds([&]() -> Result<std::string> {
-    auto r = commands::settings_record::export_settings(*store, paths, pipe.string());
+    auto r = commands::export_settings(*store, paths, pipe.string());
     if (r.is_err()) return err(r.error());
     return std::string("exported");
   });

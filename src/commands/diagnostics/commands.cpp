@@ -51,12 +51,12 @@ Result<void> export_support_package(const shell::AppHandle& app, const AppPaths&
   auto target =
       security::validate_user_json_path(paths, path, security::JsonPathUse::Write, "support package export", "zip");
   if (!target) return err(target.error());
-  auto store = app ? app.try_state<settings::SettingsStore>() : nullptr;
-  if (!store) return err(commands::settings_record::SETTINGS_STORE_MISSING_MESSAGE);
+  auto store = app ? app.try_state<brindlow::settings::SettingsStore>() : nullptr;
+  if (!store) return err(SETTINGS_STORE_MISSING_MESSAGE);
   brindlow::diagnostics::SupportPackageParts parts;
   parts.diagnostics_json = json::to_pretty(brindlow::diagnostics::collect_runtime_diagnostics(app));
   parts.support_report = support_report;
-  parts.public_settings_json = [&store] { return settings::settings_shape_pretty_json(settings::get_public_settings(*store)); };
+  parts.public_settings_json = [&store] { return brindlow::settings::settings_shape_pretty_json(brindlow::settings::get_public_settings(*store)); };
   BRINDLOW_TRY(brindlow::diagnostics::write_support_package(*target, paths, parts));
   LOG.info("Support package exported to {}", target->string());
   return ok();
@@ -106,7 +106,7 @@ std::vector<command_kit::CommandDeclaration> declarations() {
       command_kit::app_paths(), arg<Limit>("limit")));
   c.push_back(declare(
       {.name = "get_adaptive_runtime_profile", .after = "get_current_app_context",
-       .result = command_kit::fallible_nullable_record<settings::adaptive_machine_profile_type>},
+       .result = command_kit::fallible_nullable_record<brindlow::settings::adaptive_machine_profile_type>},
       [](const shell::AppHandle& app) { return brindlow::diagnostics::current_settings(app).adaptive_machine_profile; }, app_handle()));
   return c;
 }

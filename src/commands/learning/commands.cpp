@@ -19,6 +19,10 @@
 #include "settings/persistence.h"
 
 namespace brindlow::commands::learning {
+
+// `settings` alone would name commands::settings here.
+namespace settings = ::brindlow::settings;
+
 namespace {
 
 const logging::Logger LOG("brindlow_app_lib::commands");
@@ -57,7 +61,7 @@ Result<void> edit_settings(const shell::AppHandle& app, const std::function<Resu
     return ok();
   }
   auto access = app.try_state<SettingsAccess>();
-  if (!access) return err(settings_record::SETTINGS_STORE_MISSING_MESSAGE);
+  if (!access) return err(SETTINGS_STORE_MISSING_MESSAGE);
   AppSettings record = access->read();
   auto outcome = change(record);
   if (outcome.is_err()) return std::move(outcome).take_error();
