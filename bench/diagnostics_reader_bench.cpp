@@ -46,14 +46,14 @@ diagnostics::RuntimeDiagnostics bench_snapshot(std::uint64_t n) {
   d.input_level_state = observability::AudioInputLevelState::Healthy;
   d.current_app_context = context::AppTranscriptionContext{"code", "main.rs", context::AppContextCategory::Code, context::CodeLanguage::Rust, n};
   d.adaptive_voice_profile_enabled = true;
-  text::VoiceProfile profile;
+  text::vocabulary::VoiceProfile profile;
   profile.sessions_count = 12;
   profile.preferred_terms = {"Kubernetes", "gRPC", "PostgreSQL"};
   for (const char* key : {"parakeet:en", "parakeet:de", "whisper:fr"}) {
-    profile.segments[key] = text::VoiceProfileSegment{7, 150.25f, 420.0f, {"gRPC", "Kafka"}, d.captured_at_ms};
+    profile.segments[key] = text::vocabulary::VoiceProfileSegment{7, 150.25f, 420.0f, {"gRPC", "Kafka"}, d.captured_at_ms};
   }
   d.adaptive_voice_profile = profile;
-  d.active_voice_runtime_adjustment = text::VoiceRuntimeAdjustment{12, 300, -2, "fast speaker"};
+  d.active_voice_runtime_adjustment = text::vocabulary::VoiceRuntimeAdjustment{12, 300, -2, "fast speaker"};
   for (std::uint64_t i = 0; i < observability::RuntimeObservabilityState::MAX_RECENT_PIPELINE_PROFILES; ++i) {
     observability::PipelineProfileEvent p{"transcribe", d.captured_at_ms - i, "chunked", "parakeet-tdt-0.6b-v3", "Parakeet V3", 4000,
                            120, 2310, true, std::nullopt, {}};

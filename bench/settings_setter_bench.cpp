@@ -48,7 +48,7 @@ struct StoreOnDisk {
 void BM_SetterCall(benchmark::State& state) {
   StoreOnDisk disk;
   AsyncRuntime runtime{AsyncRuntime::Options{1, 1}};
-  command_kit::CommandDispatcher dispatcher(disk.app, &runtime, command_kit::entries_of(commands::settings_record::declarations(), disk.paths));
+  command_kit::CommandDispatcher dispatcher(disk.app, &runtime, command_kit::entries_of(commands::settings::declarations(), disk.paths));
   bool enabled = false;
   std::size_t answered = 0;
   for (auto _ : state) {

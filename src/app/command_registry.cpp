@@ -28,7 +28,7 @@ namespace {
 // so a feature's first run needs none when it follows the feature above.
 std::vector<command_kit::CommandDeclaration> gather_declarations() {
   std::vector<command_kit::CommandDeclaration> all;
-  for (auto* feature : {&commands::bindings::declarations, &commands::settings_record::declarations,
+  for (auto* feature : {&commands::bindings::declarations, &commands::settings::declarations,
                         &commands::application::declarations, &commands::post_processing::declarations,
                         &commands::learning::declarations, &commands::account::declarations,
                         &commands::diagnostics::declarations, &commands::app_context::declarations,

@@ -270,40 +270,40 @@ void register_app_context(const SetupContext& ctx) {
 // The profile update asks for the loaded model while it holds the profile
 // lock; the transcription manager is made later, so it is looked up per use.
 void register_voice_profile(const SetupContext& ctx) {
-  const auto file = text::voice_profile_file(ctx.env.paths);
+  const auto file = text::vocabulary::voice_profile_file(ctx.env.paths);
   auto loaded_model = [app = ctx.app]() -> std::optional<std::string> {
     auto transcription = app.try_state<speech::TranscriptionManager>();
     return transcription ? transcription->get_current_model() : std::nullopt;
   };
-  auto profile = std::make_shared<text::VoiceProfileState>(
-                                              text::load_voice_profile(file), file, loaded_model, ctx.env.clock);
+  auto profile = std::make_shared<text::vocabulary::VoiceProfileState>(
+                                              text::vocabulary::load_voice_profile(file), file, loaded_model, ctx.env.clock);
   ctx.register_state("VoiceProfileState", profile);
-  ctx.register_view<text::PreferredTermsSource>(profile);
+  ctx.register_view<text::vocabulary::PreferredTermsSource>(profile);
 }
 
 // What "clear adaptive learning" empties: the learned terms of every scope,
 // saved at once so a crash afterwards does not bring them back.
 class VocabularyStoreReset final : public commands::AdaptiveVocabularyReset {
  public:
-  explicit VocabularyStoreReset(std::shared_ptr<text::VocabularyStoreState> store) : store_(std::move(store)) {}
+  explicit VocabularyStoreReset(std::shared_ptr<text::vocabulary::VocabularyStoreState> store) : store_(std::move(store)) {}
   void clear_adaptive_vocabulary() override { store_->lock().clear(); }
 
  private:
-  std::shared_ptr<text::VocabularyStoreState> store_;
+  std::shared_ptr<text::vocabulary::VocabularyStoreState> store_;
 };
 
 void register_vocabulary_store(const SetupContext& ctx) {
-  auto file = text::vocabulary_store_file(ctx.env.paths);
-  auto store = text::VocabularyStoreState::open(std::move(file), ctx.env.clock);
+  auto file = text::vocabulary::vocabulary_store_file(ctx.env.paths);
+  auto store = text::vocabulary::VocabularyStoreState::open(std::move(file), ctx.env.clock);
   ctx.register_state("VocabularyStoreState", store);
-  ctx.register_view<text::VoiceFeedbackLearner>(store);
+  ctx.register_view<text::vocabulary::VoiceFeedbackLearner>(store);
   ctx.register_view<commands::AdaptiveVocabularyReset>(std::make_shared<VocabularyStoreReset>(store));
 }
 
 void register_session_glossary(const SetupContext& ctx) {
-  auto glossary = std::make_shared<text::SessionGlossaryState>();
+  auto glossary = std::make_shared<text::vocabulary::SessionGlossaryState>();
   ctx.register_state("SessionGlossaryState", glossary);
-  text::ClipboardWatcherDeps watcher;
+  text::vocabulary::ClipboardWatcherDeps watcher;
   watcher.data_dir = ctx.env.paths.data_dir;
   watcher.data_dir_error = "no home folder is known";
   watcher.state = glossary;
@@ -311,7 +311,7 @@ void register_session_glossary(const SetupContext& ctx) {
     if (read) (void)read();
   };
   watcher.clock = ctx.env.clock;
-  text::spawn_clipboard_watcher(std::move(watcher));
+  text::vocabulary::spawn_clipboard_watcher(std::move(watcher));
 }
 
 // The one owner of the dictation in progress, seen by the error reporter,

@@ -7,21 +7,21 @@
 
 namespace brindlow::commands {
 
-using settings::AppSettings;
+using brindlow::settings::AppSettings;
 
 Result<commands::SettingsHooks> app_settings_hooks(const shell::AppHandle& app, SettingsRead read) {
-  if (auto store = app.try_state<settings::SettingsStore>()) {
+  if (auto store = app.try_state<brindlow::settings::SettingsStore>()) {
     std::function<AppSettings()> reader = [store] { return store->get_settings(); };
-    if (read == SettingsRead::WithoutWaiting) reader = settings::reader_without_waiting(store, nullptr);
+    if (read == SettingsRead::WithoutWaiting) reader = brindlow::settings::reader_without_waiting(store, nullptr);
     return commands::SettingsHooks{
         std::move(reader),
         [store](const std::function<void(AppSettings&)>& change) { store->update_settings(change); }};
   }
-  auto access = app.try_state<settings::SettingsAccess>();
-  if (!access) return err(commands::settings_record::SETTINGS_STORE_MISSING_MESSAGE);
+  auto access = app.try_state<brindlow::settings::SettingsAccess>();
+  if (!access) return err(SETTINGS_STORE_MISSING_MESSAGE);
   return commands::SettingsHooks{
       [access] { return access->read(); },
-      [access](const std::function<void(AppSettings&)>& change) { settings::update_through(*access, change); }};
+      [access](const std::function<void(AppSettings&)>& change) { brindlow::settings::update_through(*access, change); }};
 }
 
 }  // namespace brindlow::commands

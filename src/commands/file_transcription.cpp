@@ -147,8 +147,8 @@ Result<void> save_file_transcription(const shell::AppHandle& app, const stores::
   if (confidence_payload) payload = *confidence_payload;
   BRINDLOW_TRY(history.save_to_database("file::" + file_name, timestamp, "Fichier : " + file_name, transcription_text,
                                         std::nullopt, std::nullopt, std::nullopt, std::nullopt, payload));
-  const auto period = settings::get_settings(app).recording_retention_period;
-  BRINDLOW_TRY(history.cleanup_by_time(settings::effective_retention(period)));
+  const auto period = brindlow::settings::get_settings(app).recording_retention_period;
+  BRINDLOW_TRY(history.cleanup_by_time(brindlow::settings::effective_retention(period)));
   if (app) (void)app.emit(HISTORY_UPDATED_EVENT, nullptr);
   return ok();
 }

@@ -9,7 +9,7 @@
 #include "common/unicode.h"
 #include "settings/persistence.h"
 
-namespace brindlow::commands::meeting_ai {
+namespace brindlow::commands {
 namespace {
 
 struct Instructions {
@@ -91,7 +91,7 @@ Result<Record> find_note(const AiContext& context, std::int64_t id) {
   return err("NOTE_NOT_FOUND");
 }
 
-Result<void> require_provider(const settings::AppSettings& settings) {
+Result<void> require_provider(const brindlow::settings::AppSettings& settings) {
   for (const auto& provider : settings.post_process_providers) {
     if (provider.id == settings.post_process_provider_id) return ok();
   }
@@ -117,7 +117,7 @@ Result<std::string> run_member(const AiContext& context, const Member& member, s
   const std::string text(unicode::trim_white_space(record->text));
   if (text.empty()) return err(member.kind == Kind::Meeting ? "MEETING_EMPTY" : "NOTE_EMPTY");
 
-  const auto settings = context.settings ? context.settings() : settings::get_settings(context.app);
+  const auto settings = context.settings ? context.settings() : brindlow::settings::get_settings(context.app);
   BRINDLOW_TRY(require_provider(settings));
   const auto instruction = instruction_for(member.task, settings.selected_language);
   auto reply = dictation::process_action(context.app, settings, text, instruction, std::nullopt, std::nullopt);
@@ -219,7 +219,7 @@ Result<std::vector<std::string>> generate_meeting_chapter_titles(const AiContext
   const auto chapters = chapters_for_titles(record->segments);
   if (chapters.empty()) return std::vector<std::string>{};
 
-  const auto settings = context.settings ? context.settings() : settings::get_settings(context.app);
+  const auto settings = context.settings ? context.settings() : brindlow::settings::get_settings(context.app);
   BRINDLOW_TRY(require_provider(settings));
   const auto instruction = instruction_for(AiTask::MeetingChapterTitles, settings.selected_language);
   std::string request;
@@ -236,4 +236,4 @@ Result<std::vector<std::string>> generate_meeting_chapter_titles(const AiContext
   return titles;
 }
 
-}  // namespace brindlow::commands::meeting_ai
+}  // namespace brindlow::commands

@@ -31,7 +31,7 @@
 #include "settings/app_settings.h"
 #include "shell/shell.h"
 
-namespace brindlow::commands::meeting_ai {
+namespace brindlow::commands {
 
 struct AiContext {
   shell::AppHandle app;  // settings and the post-processing runner
@@ -41,7 +41,7 @@ struct AiContext {
   // The settings record the requests use; the stored one when empty. Tools
   // and tests that point the requests at another service hand it in here,
   // since the stored record keeps only the built-in providers.
-  std::function<settings::AppSettings()> settings;
+  std::function<brindlow::settings::AppSettings()> settings;
 };
 
 // The seven members of the family; the table lives in the .cpp.
@@ -88,4 +88,4 @@ Result<std::string> generate_note_title(const AiContext& context, std::int64_t i
 Result<std::string> summarize_note(const AiContext& context, std::int64_t id);
 Result<std::string> extract_note_actions(const AiContext& context, std::int64_t id);
 
-}  // namespace brindlow::commands::meeting_ai
+}  // namespace brindlow::commands

@@ -11,7 +11,7 @@
 #include "commands/meeting_ai.h"
 #include "command_kit/command_declaration.h"
 
-namespace brindlow::commands::meeting_ai {
+namespace brindlow::commands {
 
 // `Store` is stores::NoteManager or stores::MeetingManager; `state_key`
 // names it in the missing-state message; `body` is one of ai.h's members.
@@ -32,4 +32,4 @@ command_kit::CommandDeclaration ai_member(std::string_view name, const char* sta
       command_kit::app_handle(), command_kit::state<Store>(state_key), command_kit::arg<std::int64_t>("id"));
 }
 
-}  // namespace brindlow::commands::meeting_ai
+}  // namespace brindlow::commands

@@ -20,17 +20,17 @@ namespace brindlow::settings {
 class SettingsStore;
 }
 
-namespace brindlow::commands::settings_record {
+namespace brindlow::commands {
 
 inline constexpr const char* SETTINGS_STORE_MISSING_MESSAGE = "Settings store is not available";
 
 // Stores the defaults, reads them back; the record read back.
-settings::AppSettings reset_all_settings(settings::SettingsStore& store);
+brindlow::settings::AppSettings reset_all_settings(brindlow::settings::SettingsStore& store);
 // Errors: the path check's message, "Failed to serialize settings: ",
 // "Failed to write file: ".
-Result<void> export_settings(settings::SettingsStore& store, const AppPaths& paths, const std::string& path);
+Result<void> export_settings(brindlow::settings::SettingsStore& store, const AppPaths& paths, const std::string& path);
 // Errors: the path check's message, "Failed to read file: ", "Invalid
 // settings file: <reader's message>". Nothing is stored on an error.
-Result<void> import_settings(settings::SettingsStore& store, const AppPaths& paths, const std::string& path);
+Result<void> import_settings(brindlow::settings::SettingsStore& store, const AppPaths& paths, const std::string& path);
 
-}  // namespace brindlow::commands::settings_record
+}  // namespace brindlow::commands

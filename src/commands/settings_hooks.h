@@ -10,8 +10,8 @@
 namespace brindlow::commands {
 
 struct SettingsHooks {
-  std::function<settings::AppSettings()> read;
-  std::function<void(const std::function<void(settings::AppSettings&)>&)> update;
+  std::function<brindlow::settings::AppSettings()> read;
+  std::function<void(const std::function<void(brindlow::settings::AppSettings&)>&)> update;
 };
 
 }  // namespace brindlow::commands

@@ -78,9 +78,9 @@ struct RuntimeDiagnostics {
   std::optional<context::AppTranscriptionContext> current_app_context;
   std::optional<context::AppTranscriptionContext> last_transcription_app_context;
   bool adaptive_voice_profile_enabled = false;
-  std::optional<text::VoiceProfile> adaptive_voice_profile;
-  std::optional<text::VoiceProfileSegment> active_voice_profile_segment;
-  std::optional<text::VoiceRuntimeAdjustment> active_voice_runtime_adjustment;
+  std::optional<text::vocabulary::VoiceProfile> adaptive_voice_profile;
+  std::optional<text::vocabulary::VoiceProfileSegment> active_voice_profile_segment;
+  std::optional<text::vocabulary::VoiceRuntimeAdjustment> active_voice_runtime_adjustment;
   std::vector<observability::PipelineProfileEvent> recent_pipeline_profiles;  // oldest first
   ParakeetDiagnosticsSnapshot parakeet_diagnostics;
   std::optional<settings::AdaptiveMachineProfile> adaptive_machine_profile;

@@ -98,9 +98,9 @@ RuntimeDiagnostics collect_runtime_diagnostics(const shell::AppHandle& app) {
 
   out.adaptive_voice_profile_enabled = s.adaptive_voice_profile_enabled;
   if (s.adaptive_voice_profile_enabled) {
-    out.adaptive_voice_profile = text::current_voice_profile(app);
+    out.adaptive_voice_profile = text::vocabulary::current_voice_profile(app);
     if (out.loaded_model_id) {
-      auto segment = text::current_voice_profile_for_context(app, *out.loaded_model_id, s.selected_language);
+      auto segment = text::vocabulary::current_voice_profile_for_context(app, *out.loaded_model_id, s.selected_language);
       if (segment && segment->sessions_count > 0) out.active_voice_profile_segment = std::move(segment);
     }
   }

@@ -73,7 +73,7 @@ std::optional<ChunkingProfile> chunking_profile_for_model(const shell::AppHandle
   const std::string model_id = model->id;
   const std::string lang(language);
   auto stats = [&]() -> std::optional<ChunkVoiceStats> {
-    auto segment = text::current_voice_profile_for_context(app, model_id, lang);
+    auto segment = text::vocabulary::current_voice_profile_for_context(app, model_id, lang);
     if (!segment) return std::nullopt;
     return ChunkVoiceStats{segment->sessions_count, segment->avg_words_per_minute, segment->avg_pause_ms};
   };

@@ -153,9 +153,9 @@ class Worker {
 
  private:
   bool suspicious(std::string_view text, std::uint64_t n, bool is_final) const {
-    return text::is_suspicious_hybrid_language_chunk(text, d_.selected_language, n) ||
-           text::should_force_short_chunk_context_retry(text, d_.selected_language, n, is_final) ||
-           text::should_force_mixed_chunk_context_retry(text, d_.selected_language, n, is_final);
+    return text::language::is_suspicious_hybrid_language_chunk(text, d_.selected_language, n) ||
+           text::language::should_force_short_chunk_context_retry(text, d_.selected_language, n, is_final) ||
+           text::language::should_force_mixed_chunk_context_retry(text, d_.selected_language, n, is_final);
   }
 
   void retry_record(std::uint64_t idx, std::string_view type, std::string_view reason, std::uint64_t original,
@@ -400,11 +400,11 @@ class Worker {
       type = "language_context";
     } else if (d_.has_language_drift(text, language)) {
       type = "language_context_drift";
-    } else if (text::is_suspicious_hybrid_language_chunk(text, language, n)) {
+    } else if (text::language::is_suspicious_hybrid_language_chunk(text, language, n)) {
       type = "language_context_hybrid";
-    } else if (text::should_force_short_chunk_context_retry(text, language, n, false)) {
+    } else if (text::language::should_force_short_chunk_context_retry(text, language, n, false)) {
       type = "language_context_short_uncertain";
-    } else if (text::should_force_mixed_chunk_context_retry(text, language, n, false)) {
+    } else if (text::language::should_force_mixed_chunk_context_retry(text, language, n, false)) {
       type = "language_context_mixed_phrase";
     } else {
       return;

@@ -137,7 +137,7 @@ void Pipeline::empty_report(const std::vector<float>& samples, bool zero_chars) 
 }
 
 bool Pipeline::auto_llm_should_trigger(std::string_view text) const {
-  auto glossary = job_.app.try_state<text::SessionGlossaryState>();
+  auto glossary = job_.app.try_state<text::vocabulary::SessionGlossaryState>();
   return glossary && glossary->auto_llm_should_trigger(text);
 }
 

@@ -146,12 +146,12 @@ std::string apply_text_rules(const shell::AppHandle& app, const text::PostProces
       {"post_convert_chinese_variant", [&](const std::string& t) { return rules::convert_chinese_variant(t, snapshot); }},
       {"filler_removal",
        [&](const std::string& t) {
-         return rules::remove_fillers(t, text::text_road_language(t, snapshot.selected_language));
+         return rules::remove_fillers(t, text::language::text_road_language(t, snapshot.selected_language));
        }},
       {"punctuation_fix",
        [&](const std::string& t) {
          return rules::repair_punctuation(t, input.app_context, input.samples,
-                                          text::text_road_language(t, snapshot.selected_language));
+                                          text::language::text_road_language(t, snapshot.selected_language));
        }},
       {"dictionary_replacement",
        [&](const std::string& t) {
@@ -291,7 +291,7 @@ void update_voice_profile(const shell::AppHandle& app, const text::PostProcessin
   if (!snapshot.adaptive_voice_profile_enabled) return;
   const auto profile_started = clock.now();
   const std::vector<std::string> custom_words = snapshot.effective_custom_words();
-  if (auto profile = app.try_state<text::VoiceProfileState>()) {
+  if (auto profile = app.try_state<text::vocabulary::VoiceProfileState>()) {
     (void)guarded("voice_profile_update", [&] {
       profile->record_dictation(input.samples, current, custom_words, current_model_id(app, snapshot),
                                 snapshot.selected_language);

@@ -140,7 +140,7 @@ struct TranscriptionManager::Core : std::enable_shared_from_this<Core> {
     if (!deps.load_engine) deps.load_engine = parakeet_engine_loader();
     if (!deps.decode) deps.decode = parakeet_engine_decoder();
     if (!deps.give_back_free_heap) deps.give_back_free_heap = trim_free_heap;
-    if (!deps.language_identifier) deps.language_identifier = text::statistical_language_identifier();
+    if (!deps.language_identifier) deps.language_identifier = text::language::statistical_language_identifier();
   }
 
   TranscriptionManagerDeps deps;

@@ -153,7 +153,7 @@ struct TranscriptionManagerDeps {
   // Folder of the speech traces; none: no trace files are written.
   std::optional<std::filesystem::path> log_dir;
   // Drift checks of the request; empty: the statistical identifier.
-  std::shared_ptr<const text::LanguageIdentifier> language_identifier;
+  std::shared_ptr<const text::language::LanguageIdentifier> language_identifier;
 };
 
 // The shared record every copy of the manager and its threads see; the

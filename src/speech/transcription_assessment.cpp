@@ -54,20 +54,6 @@ bool has_compressed_timestamps(const std::vector<speech::parakeet::timestamps::T
 
 }  // namespace
 
-std::string_view first_pass_signal_name(FirstPassSignal signal) {
-  switch (signal) {
-    case FirstPassSignal::EmptyOrTinyOutput: return "EmptyOrTinyOutput";
-    case FirstPassSignal::LowWordRate: return "LowWordRate";
-    case FirstPassSignal::AdjacentRepetitionLoop: return "AdjacentRepetitionLoop";
-    case FirstPassSignal::CompressedTimestamps: return "CompressedTimestamps";
-    case FirstPassSignal::BoundaryArtifactTail: return "BoundaryArtifactTail";
-    case FirstPassSignal::FrenchLanguageDrift: return "FrenchLanguageDrift";
-    case FirstPassSignal::FrenchLocalEnglishContamination: return "FrenchLocalEnglishContamination";
-    case FirstPassSignal::FrenchCatastrophicLowWordRate: return "FrenchCatastrophicLowWordRate";
-  }
-  return "";
-}
-
 float first_pass_signal_weight(FirstPassSignal signal) {
   switch (signal) {
     case FirstPassSignal::EmptyOrTinyOutput: return 0.7f;
@@ -80,19 +66,6 @@ float first_pass_signal_weight(FirstPassSignal signal) {
     case FirstPassSignal::FrenchCatastrophicLowWordRate: return 0.65f;
   }
   return 0.0f;
-}
-
-bool FirstPassAssessment::has(FirstPassSignal signal) const {
-  return std::find(signals.begin(), signals.end(), signal) != signals.end();
-}
-
-std::string FirstPassAssessment::signal_list() const {
-  std::string out = "[";
-  for (std::size_t i = 0; i < signals.size(); ++i) {
-    if (i > 0) out += ", ";
-    out += first_pass_signal_name(signals[i]);
-  }
-  return out + "]";
 }
 
 FirstPassAssessment assess_parakeet_first_pass(std::string_view text, std::string_view selected_language,

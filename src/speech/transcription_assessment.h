@@ -13,34 +13,15 @@
 #include <vector>
 
 #include "parakeet/timestamps.h"
+#include "text/parakeet_text/recovery/first_pass_assessment.h"
 
 namespace brindlow::speech {
 
-// Codes are stable: the recovery decisions read them by number.
-enum class FirstPassSignal : std::uint8_t {
-  EmptyOrTinyOutput = 0,
-  LowWordRate = 1,
-  AdjacentRepetitionLoop = 2,
-  CompressedTimestamps = 3,
-  BoundaryArtifactTail = 4,
-  FrenchLanguageDrift = 5,
-  FrenchLocalEnglishContamination = 6,
-  FrenchCatastrophicLowWordRate = 7,
-};
-std::string_view first_pass_signal_name(FirstPassSignal signal);
+// The record lives with the recovery decisions that read it.
+using text::parakeet_text::recovery::FirstPassAssessment;
+using text::parakeet_text::recovery::FirstPassSignal;
+// A signal's share of FirstPassAssessment::score.
 float first_pass_signal_weight(FirstPassSignal signal);
-
-struct FirstPassAssessment {
-  std::vector<FirstPassSignal> signals;  // check order, each at most once
-  std::size_t word_count = 0;
-  float score = 0.0f;  // sum of the signals' weights
-  float audio_seconds = 0.0f;
-  float words_per_second = 0.0f;  // word_count / max(audio_seconds, 0.1)
-
-  bool has(FirstPassSignal signal) const;
-  // "[LowWordRate, BoundaryArtifactTail]", "[]" when none.
-  std::string signal_list() const;
-};
 
 // `word_timestamps` may be empty.
 FirstPassAssessment assess_parakeet_first_pass(std::string_view text, std::string_view selected_language,

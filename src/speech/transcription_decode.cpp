@@ -77,7 +77,7 @@ class RequestDecode {
  public:
   RequestDecode(const TranscriptionManagerDeps& deps, tdt::ParakeetTDT& engine, const TranscriptionSettings& settings,
                 const std::optional<std::string>& model_id, std::size_t n_samples,
-                const text::LanguageIdentifier& identifier)
+                const text::language::LanguageIdentifier& identifier)
       : deps_(deps),
         engine_(engine),
         settings_(settings),
@@ -189,7 +189,7 @@ class RequestDecode {
   const TranscriptionSettings& settings_;
   const std::optional<std::string>& model_id_;
   std::size_t n_samples_;
-  const text::LanguageIdentifier& identifier_;
+  const text::language::LanguageIdentifier& identifier_;
 };
 
 }  // namespace
@@ -197,18 +197,18 @@ class RequestDecode {
 std::vector<std::string> request_key_terms(const shell::AppHandle& app, const TranscriptionSettings& settings,
                                            const std::optional<AppTranscriptionContext>& context,
                                            const std::optional<std::string>& model_id) {
-  text::KeyTermSources sources;
+  text::vocabulary::KeyTermSources sources;
   sources.custom_words = settings.custom_words;
   sources.context = context;
   sources.language = settings.selected_language;
   if (settings.adaptive_vocabulary_enabled && app) {
     const std::string& language = settings.selected_language;
     if (model_id) {
-      if (auto profile = app.try_state<text::PreferredTermsSource>()) {
+      if (auto profile = app.try_state<text::vocabulary::PreferredTermsSource>()) {
         sources.profile_terms = profile->preferred_terms(*model_id, language);
       }
     }
-    if (auto vocabulary = app.try_state<text::VocabularyStoreState>()) {
+    if (auto vocabulary = app.try_state<text::vocabulary::VocabularyStoreState>()) {
       auto access = vocabulary->lock();
       sources.learned_terms = access.store().terms_for_context(context);
       if (model_id) {
@@ -217,9 +217,9 @@ std::vector<std::string> request_key_terms(const shell::AppHandle& app, const Tr
         }
       }
     }
-    if (auto glossary = app.try_state<text::SessionGlossaryState>()) sources.glossary_terms = glossary->terms();
+    if (auto glossary = app.try_state<text::vocabulary::SessionGlossaryState>()) sources.glossary_terms = glossary->terms();
   }
-  return text::session_key_terms(sources);
+  return text::vocabulary::session_key_terms(sources);
 }
 
 namespace {
@@ -354,7 +354,7 @@ void return_engine(TranscriptionManager& manager, TakenEngine& taken) {
 // recogniser or the heuristics unloads it instead.
 Result<DecodeOutcome> decode_on_engine(TranscriptionManager& manager, const std::vector<float>& samples,
                                        const TranscriptionSettings& settings, std::optional<std::string>& model_id,
-                                       const text::LanguageIdentifier& identifier) {
+                                       const text::language::LanguageIdentifier& identifier) {
   auto taken = take_engine(manager, model_id);
   BRINDLOW_TRY(taken);
   std::optional<Result<DecodeOutcome>> decoded;
@@ -379,7 +379,7 @@ std::string correct_engine_text(std::string text, const TranscriptionManagerDeps
                                 const TranscriptionSettings& settings,
                                 const std::optional<AppTranscriptionContext>& app_context,
                                 const std::optional<std::string>& model_id,
-                                const text::LanguageIdentifier& identifier, RequestStages& stages) {
+                                const text::language::LanguageIdentifier& identifier, RequestStages& stages) {
   const std::string& language = settings.selected_language;
   auto trace = [&](std::string_view name, const std::string& traced) {
     inference::record_parakeet_brain_stage(d.log_dir, name, traced, language, model_id, identifier);
@@ -402,7 +402,7 @@ std::string correct_engine_text(std::string text, const TranscriptionManagerDeps
   // The rules of the language the text is in: the recogniser writes what was
   // spoken, and the setting only says what to expect.
   text = text::parakeet_text::finalize_parakeet_text_with_profile(
-      text, text::text_road_language(text, settings.selected_language));
+      text, text::language::text_road_language(text, settings.selected_language));
   trace("after_finalize_parakeet_text", text);
   stages.push(stage, "stt.finalize_engine_text", fmt::format("chars={}", unicode::scalar_count(text)));
 
@@ -476,7 +476,7 @@ Result<TranscriptionOutput> TranscriptionManager::transcribe_detailed_request(
 
   stage = stages.now();
   // Every drift check and trace of this request asks about the same few texts.
-  const text::RememberingLanguageIdentifier identifier(*d.language_identifier);
+  const text::language::RememberingLanguageIdentifier identifier(*d.language_identifier);
   auto outcome = decode_on_engine(*this, samples, settings, model_id, identifier);
   BRINDLOW_TRY(outcome);
   stages.push(stage, "stt.engine_decode", model_id.value_or("unknown"));

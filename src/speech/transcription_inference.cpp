@@ -50,10 +50,10 @@ struct DriftFacts {
   std::size_t function_word_count = 0;
 };
 
-DriftFacts drift_facts(std::string_view text, std::string_view language, const text::LanguageIdentifier& id) {
+DriftFacts drift_facts(std::string_view text, std::string_view language, const text::language::LanguageIdentifier& id) {
   DriftFacts facts;
   facts.detected = id.detect_code(text);
-  const auto fragments = text::tokenize_language_fragments(text);
+  const auto fragments = text::language::tokenize_language_fragments(text);
   facts.token_count = fragments.size();
   facts.function_word_count = static_cast<std::size_t>(std::count_if(
       fragments.begin(), fragments.end(), [&](const std::string& f) { return is_function_word(f, language); }));
@@ -86,7 +86,7 @@ nlohmann::json model_or_null(const std::optional<std::string>& model_id) {
 }  // namespace
 
 bool has_language_drift(std::string_view text, std::string_view selected_language,
-                        const text::LanguageIdentifier& identifier) {
+                        const text::language::LanguageIdentifier& identifier) {
   if (selected_language == "auto") return false;
   if (unicode::scalar_count(text) < MIN_DRIFT_CHARS) return false;
   const std::string detected = identifier.detect_code(text);
@@ -96,7 +96,7 @@ bool has_language_drift(std::string_view text, std::string_view selected_languag
 }
 
 bool has_language_drift(std::string_view text, std::string_view selected_language) {
-  return has_language_drift(text, selected_language, *text::statistical_language_identifier());
+  return has_language_drift(text, selected_language, *text::language::statistical_language_identifier());
 }
 
 bool is_function_word(std::string_view fragment, std::string_view selected_language) {
@@ -111,7 +111,7 @@ bool is_function_word(std::string_view fragment, std::string_view selected_langu
 }
 
 void check_parakeet_language_drift(std::string_view text, std::string_view selected_language,
-                                   const text::LanguageIdentifier& identifier) {
+                                   const text::language::LanguageIdentifier& identifier) {
   if (!has_language_drift(text, selected_language, identifier)) return;
   const DriftFacts facts = drift_facts(text, selected_language, identifier);
   LOG.warn("Parakeet language drift detected: selected={}, detected={}, tokens={}, function_words={}, preview=\"{}\"",
@@ -121,7 +121,7 @@ void check_parakeet_language_drift(std::string_view text, std::string_view selec
 void record_parakeet_language_drift(const std::optional<std::filesystem::path>& log_dir, std::string_view text,
                                     std::string_view selected_language, std::uint64_t audio_samples,
                                     const std::optional<std::string>& model_id,
-                                    const text::LanguageIdentifier& identifier) {
+                                    const text::language::LanguageIdentifier& identifier) {
   if (!has_language_drift(text, selected_language, identifier)) return;
   const DriftFacts facts = drift_facts(text, selected_language, identifier);
   const std::uint64_t ts = wall_ms();
@@ -150,7 +150,7 @@ void record_parakeet_language_drift(const std::optional<std::filesystem::path>& 
 void record_parakeet_brain_stage(const std::optional<std::filesystem::path>& log_dir, std::string_view stage,
                                  std::string_view text, std::string_view selected_language,
                                  const std::optional<std::string>& model_id,
-                                 const text::LanguageIdentifier& identifier) {
+                                 const text::language::LanguageIdentifier& identifier) {
   const auto folder = ready_folder(log_dir);
   if (!folder) return;
   nlohmann::json record = nlohmann::json::object();

@@ -31,7 +31,7 @@ inline constexpr std::string_view BRAIN_TRACE_FILE = "parakeet-brain-trace.jsonl
 // False for "auto" and for texts under 40 characters (the identifier is not
 // asked then).
 bool has_language_drift(std::string_view text, std::string_view selected_language,
-                        const text::LanguageIdentifier& identifier);
+                        const text::language::LanguageIdentifier& identifier);
 bool has_language_drift(std::string_view text, std::string_view selected_language);
 // Exact, case-sensitive membership of the selected language's function-word
 // list (French for "fr…", Spanish for "es…", English otherwise).
@@ -39,16 +39,16 @@ bool is_function_word(std::string_view fragment, std::string_view selected_langu
 
 // A warning line without the text when the decode drifted.
 void check_parakeet_language_drift(std::string_view text, std::string_view selected_language,
-                                   const text::LanguageIdentifier& identifier);
+                                   const text::language::LanguageIdentifier& identifier);
 // One drift record under `log_dir` (none: no trace) when the decode drifted.
 void record_parakeet_language_drift(const std::optional<std::filesystem::path>& log_dir, std::string_view text,
                                     std::string_view selected_language, std::uint64_t audio_samples,
                                     const std::optional<std::string>& model_id,
-                                    const text::LanguageIdentifier& identifier);
+                                    const text::language::LanguageIdentifier& identifier);
 // One stage record under `log_dir` (none: no trace).
 void record_parakeet_brain_stage(const std::optional<std::filesystem::path>& log_dir, std::string_view stage,
                                  std::string_view text, std::string_view selected_language,
                                  const std::optional<std::string>& model_id,
-                                 const text::LanguageIdentifier& identifier);
+                                 const text::language::LanguageIdentifier& identifier);
 
 }  // namespace brindlow::speech::inference

@@ -28,10 +28,9 @@ Result<text::parakeet_text::recovery::TranscriptionOutput> ManagerRecoveryTransc
 ManagerRecoveryTextChecks::ManagerRecoveryTextChecks(BoundaryDeduplicator deduplicate)
     : deduplicate_(std::move(deduplicate)) {}
 
-text::parakeet_text::recovery::FirstPassAssessment ManagerRecoveryTextChecks::assess_first_pass(std::string_view text,
-                                                                                    std::string_view language,
-                                                                                    float duration_secs) const {
-  return to_recovery_assessment(assess_parakeet_first_pass(text, language, {}, duration_secs));
+FirstPassAssessment ManagerRecoveryTextChecks::assess_first_pass(std::string_view text, std::string_view language,
+                                                                 float duration_secs) const {
+  return assess_parakeet_first_pass(text, language, {}, duration_secs);
 }
 
 std::uint32_t ManagerRecoveryTextChecks::french_local_english_contamination_score(std::string_view text) const {
@@ -41,15 +40,6 @@ std::uint32_t ManagerRecoveryTextChecks::french_local_english_contamination_scor
 std::string ManagerRecoveryTextChecks::deduplicate_boundary_n(std::string_view assembled, std::string_view next,
                                                               std::size_t max_words) const {
   return deduplicate_(assembled, next, max_words);
-}
-
-text::parakeet_text::recovery::FirstPassAssessment to_recovery_assessment(const FirstPassAssessment& assessment) {
-  text::parakeet_text::recovery::FirstPassAssessment out;
-  out.score = assessment.score;
-  for (const FirstPassSignal s : assessment.signals) {
-    out.signals.push_back(static_cast<text::parakeet_text::recovery::AssessmentSignal>(static_cast<std::uint8_t>(s)));
-  }
-  return out;
 }
 
 }  // namespace brindlow::speech

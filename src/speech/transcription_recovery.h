@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "speech/transcription.h"
+#include "speech/transcription_assessment.h"
 #include "text/parakeet_text/recovery/transcriber.h"
 
 namespace brindlow::speech {
@@ -35,8 +36,8 @@ using BoundaryDeduplicator =
 class ManagerRecoveryTextChecks final : public text::parakeet_text::recovery::RecoveryTextChecks {
  public:
   explicit ManagerRecoveryTextChecks(BoundaryDeduplicator deduplicate);
-  text::parakeet_text::recovery::FirstPassAssessment assess_first_pass(std::string_view text, std::string_view language,
-                                                           float duration_secs) const override;
+  FirstPassAssessment assess_first_pass(std::string_view text, std::string_view language,
+                                        float duration_secs) const override;
   std::uint32_t french_local_english_contamination_score(std::string_view text) const override;
   std::string deduplicate_boundary_n(std::string_view assembled, std::string_view next,
                                      std::size_t max_words) const override;
@@ -44,8 +45,5 @@ class ManagerRecoveryTextChecks final : public text::parakeet_text::recovery::Re
  private:
   BoundaryDeduplicator deduplicate_;
 };
-
-// The decisions' record of an assessment: the same signal codes and score.
-text::parakeet_text::recovery::FirstPassAssessment to_recovery_assessment(const FirstPassAssessment& assessment);
 
 }  // namespace brindlow::speech

@@ -102,7 +102,7 @@ struct FeedbackSubmission {
   std::function<diagnostics::RuntimeDiagnostics()> collect_diagnostics;
   // Fresh settings, read for the learning step.
   std::function<settings::AppSettings()> read_settings;
-  text::VoiceFeedbackLearner* learner = nullptr;  // none: no learning
+  text::vocabulary::VoiceFeedbackLearner* learner = nullptr;  // none: no learning
 };
 
 // Normalises, stores and returns the entry. Errors: "Voice feedback

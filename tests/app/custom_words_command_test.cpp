@@ -35,7 +35,7 @@ class CustomWordsCommand : public ::testing::Test {
     initial.adaptive_vocabulary_enabled = true;
     settings_ = std::make_shared<settings::SettingsAccess>(settings::in_memory_settings_access(initial));
     app_.manage(settings_);
-    store_ = text::VocabularyStoreState::open(paths_.data_dir / "adaptive_vocabulary.json", clock_);
+    store_ = text::vocabulary::VocabularyStoreState::open(paths_.data_dir / "adaptive_vocabulary.json", clock_);
     app_.manage(store_);
   }
 
@@ -56,7 +56,7 @@ class CustomWordsCommand : public ::testing::Test {
     EXPECT_TRUE(found) << "update_custom_words is not registered";
     return answer;
   }
-  const text::VocabularyEntry* entry(const std::string& scope, const std::string& key) {
+  const text::vocabulary::VocabularyEntry* entry(const std::string& scope, const std::string& key) {
     auto access = store_->lock();
     auto s = access.store().scopes.find(scope);
     if (s == access.store().scopes.end()) return nullptr;
@@ -70,7 +70,7 @@ class CustomWordsCommand : public ::testing::Test {
   std::shared_ptr<brindlow::testing::FakeClock> clock_ = std::make_shared<brindlow::testing::FakeClock>();
   shell::AppHandle app_{std::make_shared<shell::fake::FakeShell>()};
   std::shared_ptr<settings::SettingsAccess> settings_;
-  std::shared_ptr<text::VocabularyStoreState> store_;
+  std::shared_ptr<text::vocabulary::VocabularyStoreState> store_;
 };
 
 TEST_F(CustomWordsCommand, StoresTheListAsReceivedAndLearnsOnlyNewWordsTrimmed) {
@@ -80,9 +80,9 @@ TEST_F(CustomWordsCommand, StoresTheListAsReceivedAndLearnsOnlyNewWordsTrimmed) 
   EXPECT_EQ(settings_->read().custom_words, (Words{" Kubernetes ", "Vexlon", "Vexlon"}));
   EXPECT_EQ(entry("global", "kubernetes")->canonical_word, "Kubernetes");
   EXPECT_EQ(entry("global", "vexlon")->promotion_count, 2u) << "a word added twice counts twice";
-  EXPECT_EQ(entry("global", "kubernetes")->last_used_at_ms, text::unix_ms(*clock_));
+  EXPECT_EQ(entry("global", "kubernetes")->last_used_at_ms, text::vocabulary::unix_ms(*clock_));
   ASSERT_TRUE(fs::exists(store_file()));
-  auto saved = text::vocabulary_store_from_text(brindlow::testing::read_file(store_file()));
+  auto saved = text::vocabulary::vocabulary_store_from_text(brindlow::testing::read_file(store_file()));
   ASSERT_TRUE(saved.is_ok()) << saved.error();
   EXPECT_EQ(saved->scopes.at("global").size(), 2u);
 
@@ -100,18 +100,18 @@ TEST_F(CustomWordsCommand, StoresTheListAsReceivedAndLearnsOnlyNewWordsTrimmed) 
 TEST_F(CustomWordsCommand, AKnownTermIsPromotedWithoutANewVariant) {
   {
     auto access = store_->lock();
-    text::VocabularyEntry known;
+    text::vocabulary::VocabularyEntry known;
     known.canonical_word = "kubernetes";
     known.observed_variants = {"kubernetes"};
     known.promotion_count = 4;
     access.store().scopes["global"]["kubernetes"] = known;
   }
   ASSERT_TRUE(send({"Kubernetes"}).ok);
-  const text::VocabularyEntry* e = entry("global", "kubernetes");
+  const text::vocabulary::VocabularyEntry* e = entry("global", "kubernetes");
   EXPECT_EQ(e->promotion_count, 5u);
   EXPECT_EQ(e->canonical_word, "Kubernetes");
   EXPECT_EQ(e->observed_variants, Words{"kubernetes"});
-  EXPECT_EQ(e->last_used_at_ms, text::unix_ms(*clock_));
+  EXPECT_EQ(e->last_used_at_ms, text::vocabulary::unix_ms(*clock_));
 }
 
 TEST_F(CustomWordsCommand, LearnsInTheScopesOfTheLastDictation) {

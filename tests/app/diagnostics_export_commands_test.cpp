@@ -22,7 +22,7 @@
 #include "app/command_registry.h"
 #include "app/setup_env.h"
 #include "os/fake/memory_secret_store.h"
-#include "diagnostics/diagnostics.h"
+#include "security/user_json_path.h"
 #include "diagnostics/diagnostics_snapshot.h"
 #include "settings/copies.h"
 #include "settings/persistence.h"

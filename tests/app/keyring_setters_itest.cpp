@@ -79,7 +79,7 @@ class SettersOnTheKeyring : public ::testing::Test {
   std::shared_ptr<security::SecureStore> secure;
   std::shared_ptr<settings::SettingsStore> store;
   AsyncRuntime runtime{AsyncRuntime::Options{1, 1}};
-  command_kit::CommandDispatcher dispatcher{app, &runtime, command_kit::entries_of(commands::settings_record::declarations(), paths)};
+  command_kit::CommandDispatcher dispatcher{app, &runtime, command_kit::entries_of(commands::settings::declarations(), paths)};
 };
 
 TEST_F(SettersOnTheKeyring, TheCloudKeyIsInTheKeyringAndTheFileHoldsAnEmptyEntry) {

@@ -29,7 +29,7 @@ class PostProcessingEntriesTest : public ::testing::Test {
   // post-processing setters.
   std::vector<command_kit::CommandEntry> entries() const {
     auto all = command_kit::entries_of(commands::post_processing::declarations(), paths);
-    for (auto& entry : command_kit::entries_of(commands::settings_record::declarations(), paths)) all.push_back(std::move(entry));
+    for (auto& entry : command_kit::entries_of(commands::settings::declarations(), paths)) all.push_back(std::move(entry));
     return all;
   }
 

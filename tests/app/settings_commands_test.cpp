@@ -19,7 +19,7 @@
 #include "commands/learning/snippets.h"
 #include "settings/settings_access.h"
 #include "os/fake/memory_secret_store.h"
-#include "diagnostics/diagnostics.h"
+#include "security/user_json_path.h"
 #include "settings/copies.h"
 #include "settings/defaults.h"
 #include "settings/persistence.h"
@@ -49,7 +49,7 @@ class SettingsCommandsTest : public ::testing::Test {
   }
 
   CommandAnswer run(const std::string& name, nlohmann::json payload = nlohmann::json::object()) {
-    return testing::run_listed_command(command_kit::entries_of(commands::settings_record::declarations(), paths), name, std::move(payload), app);
+    return testing::run_listed_command(command_kit::entries_of(commands::settings::declarations(), paths), name, std::move(payload), app);
   }
   fs::path store_file() const { return paths.data_dir / settings::SETTINGS_STORE_FILE; }
 
@@ -288,7 +288,7 @@ TEST_F(SettingsCommandsTest, ImportErrorsStoreNothing) {
   fs::create_directories(dir.path() / "elsewhere");
   testing::write_file(dir.path() / "elsewhere" / "x.json", "{}");
   fs::create_symlink(dir.path() / "elsewhere" / "x.json", docs / "link.json");
-  testing::write_file(docs / "big.json", std::string(diagnostics::MAX_USER_JSON_BYTES + 1, ' '));
+  testing::write_file(docs / "big.json", std::string(security::MAX_USER_JSON_BYTES + 1, ' '));
   fs::create_directories(docs / "folder.json");
   ASSERT_EQ(::mkfifo((docs / "pipe.json").c_str(), 0600), 0);
   nlohmann::json huge_volume = nlohmann::json::parse(json::to_compact(settings::get_default_settings()));
@@ -349,12 +349,12 @@ TEST_F(SettingsCommandsTest, FifosAreRefusedWithoutWaiting) {
     ADD_FAILURE() << "blocked on the FIFO";
     return Result<std::string>(err("blocked"));
   };
-  const auto read = within_seconds([&] { return diagnostics::read_user_json_file(pipe, "settings import"); });
+  const auto read = within_seconds([&] { return security::read_user_json_file(pipe, "settings import"); });
   ASSERT_TRUE(read.is_err());
   EXPECT_EQ(read.error(), "Failed to read file: not a regular file");
 
   const auto exported = within_seconds([&]() -> Result<std::string> {
-    auto r = commands::settings_record::export_settings(*store, paths, pipe.string());
+    auto r = commands::export_settings(*store, paths, pipe.string());
     if (r.is_err()) return err(r.error());
     return std::string("exported");
   });
@@ -365,7 +365,7 @@ TEST_F(SettingsCommandsTest, FifosAreRefusedWithoutWaiting) {
   const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
   const auto written = within_seconds([&]() -> Result<std::string> {
-    auto r = diagnostics::write_user_json_file(pipe, "{}");
+    auto r = security::write_user_json_file(pipe, "{}");
     if (r.is_err()) return err(r.error());
     return std::string("written");
   });
@@ -375,28 +375,6 @@ TEST_F(SettingsCommandsTest, FifosAreRefusedWithoutWaiting) {
   ASSERT_TRUE(written.is_err());
   EXPECT_EQ(written.error(), "Failed to write file: not a regular file");
   EXPECT_LE(got, 0) << "nothing was written into the FIFO";
-}
-
-TEST(UserJsonPath, WritingChecksTheParentAndTheRoots) {
-  testing::TempDir dir;
-  AppPaths paths = AppPaths::under_root(dir.path());
-  EXPECT_EQ(diagnostics::validate_user_json_path(AppPaths{}, "/a/b.json", diagnostics::JsonPathUse::Write, "settings export")
-                .error(),
-            "No writable roots are available for settings export");
-  fs::create_directories(paths.downloads_dir);
-  EXPECT_EQ(diagnostics::validate_user_json_path(paths, (paths.downloads_dir / "no" / "x.json").string(),
-                                             diagnostics::JsonPathUse::Write, "settings export")
-                .error()
-                .rfind("Failed to resolve parent directory for settings export '" + (paths.downloads_dir / "no").string() + "': ", 0),
-            0u);
-  auto resolved = diagnostics::validate_user_json_path(paths, (paths.downloads_dir / "x.json").string(),
-                                                   diagnostics::JsonPathUse::Write, "settings export");
-  ASSERT_TRUE(resolved.is_ok()) << resolved.error();
-  EXPECT_EQ(*resolved, fs::canonical(paths.downloads_dir) / "x.json");
-  // A link placed over the target after the check is not followed.
-  fs::create_symlink(dir.path() / "victim.json", *resolved);
-  EXPECT_FALSE(diagnostics::write_user_json_file(*resolved, "{}").is_ok());
-  EXPECT_FALSE(fs::exists(dir.path() / "victim.json"));
 }
 
 }  // namespace

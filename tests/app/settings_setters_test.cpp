@@ -36,7 +36,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using settings::AppSettings;
-using namespace commands::settings_record;
+using namespace commands::settings;
 using shell::CommandAnswer;
 
 std::string setter_file_bytes(const fs::path& file) {
@@ -97,7 +97,7 @@ class SettingsSetters : public ::testing::Test {
   AsyncRuntime runtime{AsyncRuntime::Options{1, 1}};
   // The settings' setters and the post-processing ones, which share their lane.
   static std::vector<command_kit::CommandDeclaration> setter_declarations() {
-    auto all = commands::settings_record::declarations();
+    auto all = commands::settings::declarations();
     for (auto& declaration : commands::post_processing::declarations()) all.push_back(std::move(declaration));
     return all;
   }

@@ -114,8 +114,8 @@ TEST_F(SetupStep, RegistersStateAndManagersAndLogsStartupLinesInOrder) {
   ASSERT_NE(run.app.try_state<commands::HistoryReportClock>(), nullptr);
   EXPECT_EQ(run.app.try_state<commands::HistoryReportClock>()->clock, run.env.clock);
   // The vocabulary, the voice profile and the context reach each other's users.
-  EXPECT_NE(run.app.try_state<text::VoiceFeedbackLearner>(), nullptr);
-  EXPECT_NE(run.app.try_state<text::PreferredTermsSource>(), nullptr);
+  EXPECT_NE(run.app.try_state<text::vocabulary::VoiceFeedbackLearner>(), nullptr);
+  EXPECT_NE(run.app.try_state<text::vocabulary::PreferredTermsSource>(), nullptr);
   EXPECT_NE(run.app.try_state<context::LastTranscriptionContextSource>(), nullptr);
   // The warm-up and the model commands reach the engine manager.
   auto probe = run.app.try_state<speech::TranscriptionEngineProbe>();
@@ -187,7 +187,7 @@ TEST_F(SetupStep, TheVocabularyStoreAndTheGlossaryAreReadFromTheDataFolder) {
                       R"("promotion_count":2,"last_used_at_ms":5}}}})");
   testing::write_file(run.env.paths.data_dir / "session_glossary.json", R"(["Quorbit", "Kubernetes"])");
   ASSERT_TRUE(run.run().is_ok());
-  auto vocabulary = run.app.try_state<text::VocabularyStoreState>();
+  auto vocabulary = run.app.try_state<text::vocabulary::VocabularyStoreState>();
   ASSERT_NE(vocabulary, nullptr);
   EXPECT_EQ(vocabulary->lock().store().terms_for_context(std::nullopt), std::vector<std::string>{"Vexlon"});
   // Clearing the adaptive learning reaches this same store and its file.
@@ -196,7 +196,7 @@ TEST_F(SetupStep, TheVocabularyStoreAndTheGlossaryAreReadFromTheDataFolder) {
   reset->clear_adaptive_vocabulary();
   EXPECT_TRUE(vocabulary->lock().store().terms_for_context(std::nullopt).empty());
   EXPECT_EQ(testing::read_file(run.env.paths.data_dir / "adaptive_vocabulary.json").find("Vexlon"), std::string::npos);
-  auto glossary = run.app.try_state<text::SessionGlossaryState>();
+  auto glossary = run.app.try_state<text::vocabulary::SessionGlossaryState>();
   ASSERT_NE(glossary, nullptr);
   // The watcher thread loads the glossary after the setup step.
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);

@@ -13,7 +13,7 @@
 #include "security/secret_store.h"
 #include "support/loopback_http_server.h"
 
-namespace brindlow::commands::meeting_ai {
+namespace brindlow::commands {
 namespace {
 
 using stores::MeetingSegmentEntry;
@@ -432,4 +432,4 @@ TEST_F(MeetingAiTest, ARecordDeletedDuringTheRequestIsNoError) {
 }
 
 }  // namespace
-}  // namespace brindlow::commands::meeting_ai
+}  // namespace brindlow::commands

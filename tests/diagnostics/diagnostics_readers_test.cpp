@@ -49,14 +49,14 @@ RuntimeDiagnostics reader_snapshot_with_full_rings() {
   d.last_transcription_app_context = context::AppTranscriptionContext{std::nullopt, "Inbox", context::AppContextCategory::Email,
                                                              std::nullopt, 6};
   d.adaptive_voice_profile_enabled = true;
-  text::VoiceProfile profile;
+  text::vocabulary::VoiceProfile profile;
   profile.sessions_count = 12;
   profile.avg_words_per_minute = 141.5f;
   profile.preferred_terms = {"Kubernetes", "gRPC"};
-  profile.segments["parakeet:en"] = text::VoiceProfileSegment{7, 150.25f, 420.0f, {"gRPC"}, 1'765'000'000'000};
+  profile.segments["parakeet:en"] = text::vocabulary::VoiceProfileSegment{7, 150.25f, 420.0f, {"gRPC"}, 1'765'000'000'000};
   d.adaptive_voice_profile = profile;
   d.active_voice_profile_segment = profile.segments["parakeet:en"];
-  d.active_voice_runtime_adjustment = text::VoiceRuntimeAdjustment{12, 300, -2, std::nullopt};
+  d.active_voice_runtime_adjustment = text::vocabulary::VoiceRuntimeAdjustment{12, 300, -2, std::nullopt};
   for (std::uint64_t i = 0; i < observability::RuntimeObservabilityState::MAX_RECENT_PIPELINE_PROFILES; ++i) {
     observability::PipelineProfileEvent p{"transcribe", 2000 + i, "chunked", "parakeet", std::nullopt, 4000, 120, 2310, i % 3 != 0,
                            i % 3 ? std::nullopt : std::optional<std::string>("PASTE_FAILED"), {}};

@@ -47,10 +47,10 @@ RuntimeDiagnostics full_diagnostics_snapshot() {
   context::AppTranscriptionContext context;
   context.detected_at_ms = 3;
   d.current_app_context = context;
-  d.adaptive_voice_profile = text::VoiceProfile{};
+  d.adaptive_voice_profile = text::vocabulary::VoiceProfile{};
   d.adaptive_voice_profile->segments["m:fr"].sessions_count = 2;
   d.active_voice_profile_segment = d.adaptive_voice_profile->segments["m:fr"];
-  d.active_voice_runtime_adjustment = text::VoiceRuntimeAdjustment{12, 300, -2, "fast speaker"};
+  d.active_voice_runtime_adjustment = text::vocabulary::VoiceRuntimeAdjustment{12, 300, -2, "fast speaker"};
   observability::PipelineProfileEvent profile;
   profile.binding_id = "transcribe";
   profile.steps.push_back(observability::PipelineStepTiming{"paste", "ok", 1, 2, 3});

@@ -574,13 +574,13 @@ TEST(DictationStop, TheAutomaticModeRunsPostProcessingWhenAGlossaryTermIsSpoken)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.glossary.front() + " and " + std::to_string(c.glossary.size() - 1) + " more");
     auto step = std::make_shared<RewritingStep>();
-    auto glossary = std::make_shared<text::SessionGlossaryState>();
+    auto glossary = std::make_shared<text::vocabulary::SessionGlossaryState>();
     glossary->add_terms(c.glossary);
     CloudDictation d({STOP_TOKEN, 200, R"({"text":"we deploy on kubernetes today"})"},
                      [](settings::AppSettings& s) { s.llm_auto_mode = true; },
                      [&](const shell::AppHandle& app) {
                        app.manage<text::PostProcessingStep>(step);
-                       app.manage<text::SessionGlossaryState>(glossary);
+                       app.manage<text::vocabulary::SessionGlossaryState>(glossary);
                      });
     d.dictate("transcribe", 1.5f);
     ASSERT_TRUE(testing::wait_for([&] { return d.ended(); }, std::chrono::seconds(10)));

@@ -332,7 +332,7 @@ TEST_F(PipelineTest, OnboardingEventFiresOnceForCodeContext) {
 
 TEST_F(PipelineTest, ProfileStepsAndVoiceProfile) {
   testing::TempDir profile_dir;
-  auto profile = std::make_shared<text::VoiceProfileState>(text::VoiceProfile{},
+  auto profile = std::make_shared<text::vocabulary::VoiceProfileState>(text::vocabulary::VoiceProfile{},
                                                               profile_dir.path() / "voice_profile.json");
   app.manage(profile);
   stored.custom_words = {"Brindlow", " brindlow "};
@@ -352,9 +352,9 @@ TEST_F(PipelineTest, ProfileStepsAndVoiceProfile) {
   // "C'EST DéJà FAIT." (the stand-in upper-cases ASCII only): 16 characters, 18 bytes.
   EXPECT_EQ(steps[10], "voice_profile_update enabled=true chars=16");
   // The whole profile and the segment of the loaded model and the language.
-  const text::VoiceProfile updated = profile->current();
+  const text::vocabulary::VoiceProfile updated = profile->current();
   EXPECT_EQ(updated.sessions_count, 1u);
-  const std::string key = text::voice_profile_segment_key("parakeet-tdt-0.6b-v3", "fr");
+  const std::string key = text::vocabulary::voice_profile_segment_key("parakeet-tdt-0.6b-v3", "fr");
   ASSERT_EQ(updated.segments.count(key), 1u);
   EXPECT_EQ(updated.segments.at(key).sessions_count, 1u);
   EXPECT_TRUE(std::filesystem::exists(profile->file()));

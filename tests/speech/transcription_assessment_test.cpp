@@ -114,13 +114,12 @@ TEST(FrenchBoostIds, OnlyForExactlyFrenchInTableOrder) {
   EXPECT_TRUE(french_function_word_boost_ids({"x", "<blk>"}, "fr").empty());
 }
 
-TEST(RecoveryTextChecks, ForwardToTheAssessmentWithTheSameCodes) {
+TEST(RecoveryTextChecks, ForwardToTheAssessmentWithoutTimings) {
   const ManagerRecoveryTextChecks checks([](std::string_view, std::string_view next, std::size_t) {
     return std::string(next);
   });
   const auto a = checks.assess_first_pass("merci", "fr", 10.0f);
-  using R = text::parakeet_text::recovery::AssessmentSignal;
-  EXPECT_EQ(a.signals, (std::vector<R>{R::TooFewWordsForDuration, R::LowWordRate, R::DanglingLastWord}));
+  EXPECT_EQ(a.signals, (std::vector<S>{S::EmptyOrTinyOutput, S::LowWordRate, S::BoundaryArtifactTail}));
   EXPECT_NEAR(a.score, 1.45f, 1e-6);
   EXPECT_EQ(checks.french_local_english_contamination_score("je pense que the model is not good pour le projet"), 15u);
   EXPECT_EQ(checks.deduplicate_boundary_n("a", "b", 3), "b");

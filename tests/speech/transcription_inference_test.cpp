@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct FixedLanguage final : text::LanguageIdentifier {
+struct FixedLanguage final : text::language::LanguageIdentifier {
   std::string code;
   explicit FixedLanguage(std::string c) : code(std::move(c)) {}
   std::string detect_code(std::string_view) const override { return code; }
@@ -47,7 +47,7 @@ TEST(LanguageDrift, StatisticalIdentifierOnRealSentences) {
   EXPECT_FALSE(has_language_drift(
       "今天天氣很好，我們一起去公園散步吧，然後去吃飯，晚上再回家休息，明天還要上班工作呢，大家都很開心。", "zh-Hant"));
   EXPECT_FALSE(has_language_drift("Je pense que nous devrions partir demain matin avant le lever du soleil.", "fr"));
-  const auto& id = *text::statistical_language_identifier();
+  const auto& id = *text::language::statistical_language_identifier();
   EXPECT_EQ(id.detect_code("Ich glaube, wir sollten morgen früh vor Sonnenaufgang aufbrechen und wandern."), "de");
   EXPECT_EQ(id.detect_code("Creo que deberíamos salir mañana por la mañana antes del amanecer."), "es");
   EXPECT_EQ(id.detect_code("\xff\xfe broken bytes"), id.detect_code("\xff\xfe broken bytes"));  // no crash

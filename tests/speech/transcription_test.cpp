@@ -833,7 +833,7 @@ tdt::TranscriptionResult words_result(const std::string& text, float seconds_per
 }
 
 // Always answers one language, so drift cases are exact.
-struct FixedLanguage final : text::LanguageIdentifier {
+struct FixedLanguage final : text::language::LanguageIdentifier {
   std::string code;
   explicit FixedLanguage(std::string c) : code(std::move(c)) {}
   std::string detect_code(std::string_view) const override { return code; }
@@ -956,22 +956,22 @@ TEST_F(StagedRequest, SuccessRunsEightTimedStagesWithTheEngineOutOfItsSlot) {
   for (const auto& m : logs.messages()) EXPECT_EQ(m.find("cluster"), std::string::npos) << m;
 }
 
-struct FixedProfileTerms final : text::PreferredTermsSource {
+struct FixedProfileTerms final : text::vocabulary::PreferredTermsSource {
   std::vector<std::string> preferred_terms(std::string_view model_id, std::string_view) const override {
     return {std::string(model_id) == MODEL_A ? "Zentrix" : "Wrong"};
   }
 };
 
 TEST_F(StagedRequest, LearnedGlossaryAndProfileTermsCorrectTheTextOnlyWithAdaptiveVocabulary) {
-  auto vocabulary = std::make_shared<text::VocabularyStoreState>(root_ / "adaptive_vocabulary.json",
-                                                                    text::VocabularyStore{}, clock_);
+  auto vocabulary = std::make_shared<text::vocabulary::VocabularyStoreState>(root_ / "adaptive_vocabulary.json",
+                                                                    text::vocabulary::VocabularyStore{}, clock_);
   vocabulary->lock().store().promote({"global"}, "Vexlon", 1);
   vocabulary->lock().store().promote({"language:en", "model_language:" + std::string(MODEL_A) + ":en"}, "Draxel", 1);
   app_.manage(vocabulary);
-  auto glossary = std::make_shared<text::SessionGlossaryState>();
+  auto glossary = std::make_shared<text::vocabulary::SessionGlossaryState>();
   glossary->add_terms({"Quorbit"});
   app_.manage(glossary);
-  app_.manage<text::PreferredTermsSource>(std::make_shared<FixedProfileTerms>());
+  app_.manage<text::vocabulary::PreferredTermsSource>(std::make_shared<FixedProfileTerms>());
 
   const std::string heard = "restart vexlan quorbet draxil zentrex";
   auto& manager = start({{words_result(heard)}, {words_result(heard)}});
@@ -1280,7 +1280,7 @@ TEST_F(StagedRequest, FailedRetryDecodeKeepsTheFirstResult) {
 }
 
 // Answers "en" and remembers what it was asked.
-struct CountingLanguage final : text::LanguageIdentifier {
+struct CountingLanguage final : text::language::LanguageIdentifier {
   mutable std::mutex mutex;
   mutable std::vector<std::string> asked;
   std::string detect_code(std::string_view text) const override {

@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct RecordingLearner final : text::VoiceFeedbackLearner {
+struct RecordingLearner final : text::vocabulary::VoiceFeedbackLearner {
   struct Call {
     std::optional<context::AppTranscriptionContext> context;
     std::string model_id, language, expected, actual;

@@ -438,7 +438,7 @@ TEST(TextRoadCorpus, EveryChangeIsANamedRule) {
       std::map<std::string, Run> runs;
       const Run* own = nullptr;  // the sentence's own language's
       for (std::size_t set = 0; set < SETTINGS.size(); ++set) {
-        const std::string road = set == 0 ? std::string(code) : text::text_road_language(said, SETTINGS[set]);
+        const std::string road = set == 0 ? std::string(code) : text::language::text_road_language(said, SETTINGS[set]);
         auto [at, fresh] = runs.try_emplace(road);
         Run& run = at->second;
         if (fresh) {

@@ -21,10 +21,10 @@ constexpr command_kit::WindowRule MAIN_ONLY = command_kit::WindowRule::MainWindo
 
 // The store behind the credentials, for the main window only: no other
 // window is given a way to the account's secrets.
-Result<std::shared_ptr<settings::SettingsStore>> credential_store(const CallingWindow& window,
+Result<std::shared_ptr<brindlow::settings::SettingsStore>> credential_store(const CallingWindow& window,
                                                                   const shell::AppHandle& app) {
   BRINDLOW_TRY(command_kit::require_main_window(window, command_kit::SECURE_CREDENTIAL_WINDOW_MESSAGE));
-  auto store = settings::settings_store(app);
+  auto store = brindlow::settings::settings_store(app);
   if (!store) return err("Failed to access secure store: the store is not ready");
   return store;
 }

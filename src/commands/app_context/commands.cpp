@@ -66,13 +66,13 @@ std::vector<command_kit::CommandDeclaration> declarations() {
        .documentation = " Enable or disable the automatic app-context feature globally.",
        .in_call_order = true},
       [](const shell::AppHandle& app, bool enabled) -> Result<void> {
-        auto access = app.try_state<settings::SettingsAccess>();
+        auto access = app.try_state<brindlow::settings::SettingsAccess>();
         if (!access) return ok();
-        auto change = [enabled](settings::AppSettings& s) { s.app_context_enabled = enabled; };
+        auto change = [enabled](brindlow::settings::AppSettings& s) { s.app_context_enabled = enabled; };
         if (access->update) {
           access->update(change);
         } else if (access->read && access->write) {
-          settings::AppSettings s = access->read();
+          brindlow::settings::AppSettings s = access->read();
           change(s);
           access->write(s);
         }

@@ -39,7 +39,7 @@ Result<void> update_check(const shell::AppHandle& app) {
   return trigger_update_check(app, hooks->read());
 }
 
-Result<void> log_level_change(const shell::AppHandle& app, settings::LogLevel level) {
+Result<void> log_level_change(const shell::AppHandle& app, brindlow::settings::LogLevel level) {
   auto hooks = commands::app_settings_hooks(app);
   if (hooks.is_err()) return std::move(hooks).take_error();
   set_log_level(level, *hooks);
@@ -79,7 +79,7 @@ std::vector<command_kit::CommandDeclaration> declarations() {
       app_handle(), state<AudioRecordingManager>("manager")));
   // A settings write: the keyring round trip stays off the main thread.
   c.push_back(declare({.name = "set_log_level", .after = "get_log_dir_path", .in_call_order = true}, log_level_change, app_handle(),
-                      arg<settings::LogLevel>("level", &settings::log_level_type)));
+                      arg<brindlow::settings::LogLevel>("level", &brindlow::settings::log_level_type)));
   c.push_back(open_folder_command("open_recordings_folder", &open_recordings_folder));
   c.push_back(open_folder_command("open_log_dir", &open_log_dir));
   c.push_back(open_folder_command("open_app_data_dir", &open_app_data_dir));

@@ -36,7 +36,7 @@ Result<void> open_app_data_dir(const AppPaths& paths, os::PathOpener& opener) {
                      opener);
 }
 
-Result<void> trigger_update_check(const shell::AppHandle& app, const settings::AppSettings& current) {
+Result<void> trigger_update_check(const shell::AppHandle& app, const brindlow::settings::AppSettings& current) {
   if (!current.update_checks_enabled) return ok();
   return app.emit("check-for-updates", nullptr);
 }
@@ -55,15 +55,15 @@ bool toggle_pause(const shell::AppHandle& app, brindlow::audio::AudioRecordingMa
   return paused;
 }
 
-std::uint8_t file_filter_for(settings::LogLevel level) {
+std::uint8_t file_filter_for(brindlow::settings::LogLevel level) {
   return static_cast<std::uint8_t>(5 - static_cast<int>(level));
 }
 
-void set_log_level(settings::LogLevel level, const SettingsHooks& settings) {
+void set_log_level(brindlow::settings::LogLevel level, const SettingsHooks& settings) {
   // The live filter changes first: a store that cannot be saved leaves the
   // running process at the level the user asked for.
   logging::FILE_LOG_LEVEL.store(file_filter_for(level), std::memory_order_relaxed);
-  settings.update([level](settings::AppSettings& s) { s.log_level = level; });
+  settings.update([level](brindlow::settings::AppSettings& s) { s.log_level = level; });
 }
 
 }  // namespace brindlow::commands

@@ -41,7 +41,7 @@ Result<void> open_app_data_dir(const AppPaths& paths, os::PathOpener& opener);
 
 // Emits "check-for-updates" (payload null) to every window unless update
 // checks are switched off. Error: the emission's text.
-Result<void> trigger_update_check(const shell::AppHandle& app, const settings::AppSettings& current);
+Result<void> trigger_update_check(const shell::AppHandle& app, const brindlow::settings::AppSettings& current);
 
 // Flips the pause of the recording in progress and moves the active
 // operation between paused and recording; false, with nothing changed,
@@ -49,8 +49,8 @@ Result<void> trigger_update_check(const shell::AppHandle& app, const settings::A
 bool toggle_pause(const shell::AppHandle& app, brindlow::audio::AudioRecordingManager& recorder);
 
 // The log file's live filter first, then the stored `log_level`.
-void set_log_level(settings::LogLevel level, const SettingsHooks& settings);
+void set_log_level(brindlow::settings::LogLevel level, const SettingsHooks& settings);
 // The file filter byte for a level: trace 5, debug 4, info 3, warn 2, error 1.
-std::uint8_t file_filter_for(settings::LogLevel level);
+std::uint8_t file_filter_for(brindlow::settings::LogLevel level);
 
 }  // namespace brindlow::commands

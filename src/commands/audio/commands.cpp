@@ -99,10 +99,10 @@ void add_mode_commands(std::vector<command_kit::CommandDeclaration>& c) {
       app_handle(), arg<bool>("always_on"), RECORDER));
   c.push_back(declare(
       {.name = "change_recording_mode", .in_call_order = true},
-      [](const shell::AppHandle& app, settings::RecordingMode mode, RecorderPtr recorder) {
+      [](const shell::AppHandle& app, brindlow::settings::RecordingMode mode, RecorderPtr recorder) {
         return with_audio(app, std::move(recorder), [&](const auto& ctx) { return change_recording_mode(ctx, mode); });
       },
-      app_handle(), arg<settings::RecordingMode>("mode", &settings::recording_mode_type), RECORDER));
+      app_handle(), arg<brindlow::settings::RecordingMode>("mode", &brindlow::settings::recording_mode_type), RECORDER));
   c.push_back(declare(
       {.name = "get_microphone_mode"},
       [](const shell::AppHandle& app) -> Result<bool> {

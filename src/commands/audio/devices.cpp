@@ -8,6 +8,10 @@
 #include "audio/recording.h"
 
 namespace brindlow::commands::audio {
+
+// `settings` alone would name commands::settings here.
+namespace settings = ::brindlow::settings;
+
 namespace {
 
 const logging::Logger LOG("brindlow_app_lib::commands::audio");

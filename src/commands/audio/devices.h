@@ -76,7 +76,7 @@ struct AudioCommandContext {
 // Error: "Failed to update microphone mode: " + the recorder's text; the
 // setting is then unchanged.
 Result<void> update_microphone_mode(const AudioCommandContext& ctx, bool always_on);
-Result<void> change_recording_mode(const AudioCommandContext& ctx, settings::RecordingMode mode);
+Result<void> change_recording_mode(const AudioCommandContext& ctx, brindlow::settings::RecordingMode mode);
 bool get_microphone_mode(const AudioCommandContext& ctx);
 
 // The "default" entry, then every device in enumeration order. Errors:

@@ -12,6 +12,9 @@
 
 namespace brindlow::commands::bindings {
 
+// `settings` alone would name commands::settings here.
+namespace settings = ::brindlow::settings;
+
 namespace {
 
 const logging::Logger LOG("brindlow_app_lib::shortcut");

@@ -36,7 +36,7 @@ namespace brindlow::commands::bindings {
 // are registered again (what the page should show), null when nothing is.
 struct BindingResponse {
   bool success = false;
-  std::optional<settings::ShortcutBinding> binding;
+  std::optional<brindlow::settings::ShortcutBinding> binding;
   std::optional<std::string> error;
 
   static const json::Record<BindingResponse>& json_record();

@@ -21,7 +21,7 @@ using observability::TranscriptionLifecycleState;
 bool stops_with_post_processing(std::string_view binding_id) { return binding_id == "transcribe_with_post_process"; }
 
 std::optional<std::string> unknown_binding_error(const shell::AppHandle& app, const std::string& id) {
-  const settings::BindingsMap bindings = settings::get_settings_fast(app).bindings;
+  const brindlow::settings::BindingsMap bindings = brindlow::settings::get_settings_fast(app).bindings;
   if (bindings.contains(id)) return std::nullopt;
   std::string known;
   for (const auto& [key, binding] : bindings) known += (known.empty() ? "" : ", ") + key;

@@ -5,7 +5,7 @@
 #include "command_kit/command_declaration.h"
 #include "diagnostics/runtime_diagnostics.h"
 #include "commands/settings_file.h"
-#include "diagnostics/diagnostics.h"
+#include "security/user_json_path.h"
 #include "diagnostics/support_package.h"
 #include "stores/voice_feedback.h"
 #include "settings/adaptive.h"
@@ -32,12 +32,12 @@ const logging::Logger LOG("brindlow_app_lib::commands");
 // Errors: the path check's message, "Failed to write diagnostics file:
 // <why>".
 Result<void> export_runtime_diagnostics(const shell::AppHandle& app, const AppPaths& paths, const std::string& path) {
-  auto target = brindlow::diagnostics::validate_user_json_path(paths, path, brindlow::diagnostics::JsonPathUse::Write, "diagnostics export");
+  auto target = security::validate_user_json_path(paths, path, security::JsonPathUse::Write, "diagnostics export");
   if (!target) return err(target.error());
   // The text writer has no failure of its own: non-finite floats are
   // written as null.
   const std::string text = json::to_pretty(brindlow::diagnostics::collect_runtime_diagnostics(app));
-  if (auto written = brindlow::diagnostics::replace_user_file(*target, text); written.is_err()) {
+  if (auto written = security::replace_user_file(*target, text); written.is_err()) {
     return err("Failed to write diagnostics file: " + written.error());
   }
   LOG.info("Runtime diagnostics exported to {}", target->string());
@@ -49,14 +49,14 @@ Result<void> export_runtime_diagnostics(const shell::AppHandle& app, const AppPa
 Result<void> export_support_package(const shell::AppHandle& app, const AppPaths& paths, const std::string& path,
                                     const std::string& support_report) {
   auto target =
-      brindlow::diagnostics::validate_user_json_path(paths, path, brindlow::diagnostics::JsonPathUse::Write, "support package export", "zip");
+      security::validate_user_json_path(paths, path, security::JsonPathUse::Write, "support package export", "zip");
   if (!target) return err(target.error());
-  auto store = app ? app.try_state<settings::SettingsStore>() : nullptr;
-  if (!store) return err(commands::settings_record::SETTINGS_STORE_MISSING_MESSAGE);
+  auto store = app ? app.try_state<brindlow::settings::SettingsStore>() : nullptr;
+  if (!store) return err(SETTINGS_STORE_MISSING_MESSAGE);
   brindlow::diagnostics::SupportPackageParts parts;
   parts.diagnostics_json = json::to_pretty(brindlow::diagnostics::collect_runtime_diagnostics(app));
   parts.support_report = support_report;
-  parts.public_settings_json = [&store] { return settings::settings_shape_pretty_json(settings::get_public_settings(*store)); };
+  parts.public_settings_json = [&store] { return brindlow::settings::settings_shape_pretty_json(brindlow::settings::get_public_settings(*store)); };
   BRINDLOW_TRY(brindlow::diagnostics::write_support_package(*target, paths, parts));
   LOG.info("Support package exported to {}", target->string());
   return ok();
@@ -87,7 +87,7 @@ std::vector<command_kit::CommandDeclaration> declarations() {
        .blocking_pool = true},
       [](const shell::AppHandle& app, const AppPaths& paths, stores::VoiceFeedbackInput input) {
         auto clock = brindlow::diagnostics::clock_of(app);
-        auto learner = app.try_state<text::VoiceFeedbackLearner>();
+        auto learner = app.try_state<text::vocabulary::VoiceFeedbackLearner>();
         stores::FeedbackSubmission how{paths, *clock, [&app] { return brindlow::diagnostics::collect_runtime_diagnostics(app); },
                                         [&app] { return brindlow::diagnostics::current_settings(app); }, learner.get()};
         return stores::submit_voice_feedback(how, input);
@@ -106,7 +106,7 @@ std::vector<command_kit::CommandDeclaration> declarations() {
       command_kit::app_paths(), arg<Limit>("limit")));
   c.push_back(declare(
       {.name = "get_adaptive_runtime_profile", .after = "get_current_app_context",
-       .result = command_kit::fallible_nullable_record<settings::adaptive_machine_profile_type>},
+       .result = command_kit::fallible_nullable_record<brindlow::settings::adaptive_machine_profile_type>},
       [](const shell::AppHandle& app) { return brindlow::diagnostics::current_settings(app).adaptive_machine_profile; }, app_handle()));
   return c;
 }

@@ -18,6 +18,10 @@
 #include "settings/persistence.h"
 
 namespace brindlow::commands::history {
+
+// `settings` alone would name commands::settings here.
+namespace settings = ::brindlow::settings;
+
 namespace {
 
 namespace fs = std::filesystem;

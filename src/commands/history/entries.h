@@ -57,7 +57,7 @@ std::string recording_bytes_json(std::span<const std::uint8_t> bytes);
 
 // "days3", "weeks2", "months3", "preserve_limit" or "never" (stored as
 // preserve_limit); anything else: "Invalid retention period: {text}".
-Result<settings::RecordingRetentionPeriod> parse_retention_period(const std::string& text);
+Result<brindlow::settings::RecordingRetentionPeriod> parse_retention_period(const std::string& text);
 
 // Stores the period in the settings and applies it at once; announces the
 // change when the clean-up removed entries, so the list does not show rows

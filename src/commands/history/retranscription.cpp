@@ -33,10 +33,10 @@ Result<std::vector<float>> read_recording_samples(const std::filesystem::path& p
 
 // The steps after the entry lookup, on the entry as it was read.
 Result<std::string> rewrite_entry(const shell::AppHandle& app, const stores::HistoryManager& history,
-                                  const stores::HistoryEntry& entry, const settings::AppSettings& record,
+                                  const stores::HistoryEntry& entry, const brindlow::settings::AppSettings& record,
                                   std::uint8_t action_key) {
   const std::int64_t id = entry.id;
-  std::optional<settings::PostProcessAction> action;
+  std::optional<brindlow::settings::PostProcessAction> action;
   for (const auto& candidate : record.post_process_actions) {
     if (candidate.key == action_key) {
       action = candidate;
@@ -98,12 +98,12 @@ Result<std::string> apply_history_post_process_action(const shell::AppHandle& ap
   auto entry = history.get_entry_by_id(id);
   if (entry.is_err()) return std::move(entry).take_error();
   if (!*entry) return err("HISTORY_ENTRY_NOT_FOUND");
-  return rewrite_entry(app, history, **entry, settings::get_settings(app), action_key);
+  return rewrite_entry(app, history, **entry, brindlow::settings::get_settings(app), action_key);
 }
 
 Result<std::string> apply_history_post_process_action(const shell::AppHandle& app,
                                                       const stores::HistoryManager& history,
-                                                      const settings::AppSettings& record, std::int64_t id,
+                                                      const brindlow::settings::AppSettings& record, std::int64_t id,
                                                       std::uint8_t action_key) {
   auto entry = history.get_entry_by_id(id);
   if (entry.is_err()) return std::move(entry).take_error();

@@ -50,7 +50,7 @@ Result<std::string> apply_history_post_process_action(const shell::AppHandle& ap
 // way to run a rewrite against another service (a loopback stand-in).
 Result<std::string> apply_history_post_process_action(const shell::AppHandle& app,
                                                       const stores::HistoryManager& history,
-                                                      const settings::AppSettings& record, std::int64_t id,
+                                                      const brindlow::settings::AppSettings& record, std::int64_t id,
                                                       std::uint8_t action_key);
 
 // Sets the three rewrite columns to NULL; an unknown id succeeds.

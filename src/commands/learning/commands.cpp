@@ -19,6 +19,10 @@
 #include "settings/persistence.h"
 
 namespace brindlow::commands::learning {
+
+// `settings` alone would name commands::settings here.
+namespace settings = ::brindlow::settings;
+
 namespace {
 
 const logging::Logger LOG("brindlow_app_lib::commands");
@@ -57,7 +61,7 @@ Result<void> edit_settings(const shell::AppHandle& app, const std::function<Resu
     return ok();
   }
   auto access = app.try_state<SettingsAccess>();
-  if (!access) return err(settings_record::SETTINGS_STORE_MISSING_MESSAGE);
+  if (!access) return err(SETTINGS_STORE_MISSING_MESSAGE);
   AppSettings record = access->read();
   auto outcome = change(record);
   if (outcome.is_err()) return std::move(outcome).take_error();
@@ -110,17 +114,17 @@ Result<void> update_custom_words(const shell::AppHandle& app, SettingsAccess& se
   };
   settings::update_through(settings, change);
 
-  const std::vector<std::string> added = text::added_custom_words(old_words, words);
+  const std::vector<std::string> added = text::vocabulary::added_custom_words(old_words, words);
   if (!adaptive || added.empty()) return ok();
 
   std::optional<context::AppTranscriptionContext> context;
   if (auto source = app.try_state<context::LastTranscriptionContextSource>()) {
     context = source->last_transcription_context();
   }
-  auto state = app.try_state<text::VocabularyStoreState>();
+  auto state = app.try_state<text::vocabulary::VocabularyStoreState>();
   if (!state) return ok();
   auto access = state->lock();
-  text::learn_custom_words(access.store(), added, context, access.now_ms());
+  text::vocabulary::learn_custom_words(access.store(), added, context, access.now_ms());
   access.save();
   return ok();
 }

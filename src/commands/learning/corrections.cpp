@@ -18,7 +18,7 @@ const json::Record<UserProfile>& UserProfile::json_record() {
   return RECORD;
 }
 
-UserProfile user_profile(const settings::AppSettings& record) { return UserProfile{record.custom_words, 0}; }
+UserProfile user_profile(const brindlow::settings::AppSettings& record) { return UserProfile{record.custom_words, 0}; }
 
 std::uint64_t promote_dictionary_targets(std::vector<std::string>& custom_words,
                                          const std::vector<text::DictionaryEntry>& entries) {
@@ -27,11 +27,11 @@ std::uint64_t promote_dictionary_targets(std::vector<std::string>& custom_words,
   std::uint64_t added = 0;
   for (const text::DictionaryEntry& entry : entries) {
     // The list stays within what the settings setters accept.
-    if (custom_words.size() >= settings::CUSTOM_WORDS_MAX_COUNT) break;
+    if (custom_words.size() >= brindlow::settings::CUSTOM_WORDS_MAX_COUNT) break;
     const std::string valid = unicode::to_valid_utf8(entry.to);
     const std::string_view target = unicode::trim_white_space(valid);
     if (target.find(' ') != std::string_view::npos || target.size() < 3) continue;
-    if (settings::written_text_bytes(target) > settings::CUSTOM_WORD_MAX_BYTES) continue;
+    if (brindlow::settings::written_text_bytes(target) > brindlow::settings::CUSTOM_WORD_MAX_BYTES) continue;
     bool has_upper = false;
     for (std::size_t pos = 0; pos < target.size() && !has_upper;) has_upper = unicode::is_uppercase(unicode::next_scalar(target, pos));
     if (!has_upper || known.contains(unicode::to_lower_full(target))) continue;
@@ -48,7 +48,7 @@ void remove_profile_term(std::vector<std::string>& custom_words, std::string_vie
   std::erase_if(custom_words, [&](const std::string& word) { return unicode::ascii_lower(word) == key; });
 }
 
-void clear_learned_terms(settings::AppSettings& record) {
+void clear_learned_terms(brindlow::settings::AppSettings& record) {
   record.custom_words.clear();
   record.adaptive_vocabulary_enabled = false;
 }

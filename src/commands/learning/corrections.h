@@ -26,7 +26,7 @@ struct UserProfile {
   static const json::Record<UserProfile>& json_record();
 };
 
-UserProfile user_profile(const settings::AppSettings& record);
+UserProfile user_profile(const brindlow::settings::AppSettings& record);
 
 // Appends to `custom_words` each dictionary target that looks like a proper
 // single word: trimmed, no space, at least 3 bytes, at least one upper-case
@@ -42,7 +42,7 @@ std::uint64_t promote_dictionary_targets(std::vector<std::string>& custom_words,
 void remove_profile_term(std::vector<std::string>& custom_words, std::string_view term);
 
 // Forgets the learned terms and switches vocabulary learning off.
-void clear_learned_terms(settings::AppSettings& record);
+void clear_learned_terms(brindlow::settings::AppSettings& record);
 
 // Empties the adaptive vocabulary and saves it; the vocabulary store
 // registers itself under this in the application state.

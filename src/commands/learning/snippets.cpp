@@ -11,8 +11,8 @@
 namespace brindlow::commands {
 namespace {
 
-using settings::VoiceSnippet;
-using settings::VoiceSnippets;
+using brindlow::settings::VoiceSnippet;
+using brindlow::settings::VoiceSnippets;
 
 std::string trimmed(std::string_view text) {
   const std::string valid = unicode::to_valid_utf8(text);
@@ -32,8 +32,8 @@ bool is_workspace_id(std::string_view id) { return id.starts_with(WORKSPACE_SNIP
 std::size_t written_bytes(const VoiceSnippets& list) {
   std::size_t n = 0;
   for (const VoiceSnippet& s : list) {
-    n += settings::written_text_bytes(s.id) + settings::written_text_bytes(s.trigger) +
-         settings::written_text_bytes(s.expansion);
+    n += brindlow::settings::written_text_bytes(s.id) + brindlow::settings::written_text_bytes(s.trigger) +
+         brindlow::settings::written_text_bytes(s.expansion);
   }
   return n;
 }

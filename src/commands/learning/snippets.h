@@ -41,17 +41,17 @@ std::string user_snippet_id(std::uint64_t random);
 
 // Appends a user snippet. Errors: the validation's, "A snippet with trigger
 // '<trigger>' already exists".
-Result<settings::VoiceSnippet> add_voice_snippet(settings::VoiceSnippets& list, std::string_view trigger,
+Result<brindlow::settings::VoiceSnippet> add_voice_snippet(brindlow::settings::VoiceSnippets& list, std::string_view trigger,
                                                  std::string_view expansion, std::uint64_t random);
 // The duplicate check (every other id) comes before the search for `id`:
 // "Snippet not found: <id>".
-Result<void> update_voice_snippet(settings::VoiceSnippets& list, std::string_view id, std::string_view trigger,
+Result<void> update_voice_snippet(brindlow::settings::VoiceSnippets& list, std::string_view id, std::string_view trigger,
                                   std::string_view expansion);
-Result<void> remove_voice_snippet(settings::VoiceSnippets& list, std::string_view id);
+Result<void> remove_voice_snippet(brindlow::settings::VoiceSnippets& list, std::string_view id);
 // Replaces every workspace snippet by `incoming`, checked one by one:
 // validation, "Workspace-managed snippet ids must start with 'workspace:'",
 // "Duplicate workspace snippet id '<id>'", "Duplicate workspace snippet
 // trigger '<trigger>'". User snippets keep their place, first.
-Result<void> sync_workspace_voice_snippets(settings::VoiceSnippets& list, const settings::VoiceSnippets& incoming);
+Result<void> sync_workspace_voice_snippets(brindlow::settings::VoiceSnippets& list, const brindlow::settings::VoiceSnippets& incoming);
 
 }  // namespace brindlow::commands

@@ -21,7 +21,6 @@ using command_kit::record_answer;
 using command_kit::record_list_answer;
 using command_kit::state;
 using stores::MeetingManager;
-using meeting_ai::ai_member;
 using Meetings = std::shared_ptr<MeetingManager>;
 
 const auto MEETINGS = state<MeetingManager>("meetings");
@@ -68,11 +67,11 @@ std::vector<command_kit::CommandDeclaration> declarations() {
   c.push_back(declare({.name = "export_meeting"},
                       [](Meetings m, std::int64_t id, std::string format) { return export_meeting(*m, id, format); },
                       MEETINGS, arg<std::int64_t>("id"), arg<std::string>("format")));
-  c.push_back(ai_member<MeetingManager>("summarize_meeting", "meetings", meeting_ai::summarize_meeting));
-  c.push_back(ai_member<MeetingManager>("extract_meeting_actions", "meetings", meeting_ai::extract_meeting_actions));
-  c.push_back(ai_member<MeetingManager>("generate_meeting_title", "meetings", meeting_ai::generate_meeting_title));
+  c.push_back(ai_member<MeetingManager>("summarize_meeting", "meetings", summarize_meeting));
+  c.push_back(ai_member<MeetingManager>("extract_meeting_actions", "meetings", extract_meeting_actions));
+  c.push_back(ai_member<MeetingManager>("generate_meeting_title", "meetings", generate_meeting_title));
   c.push_back(
-      ai_member<MeetingManager>("generate_meeting_chapter_titles", "meetings", meeting_ai::generate_meeting_chapter_titles));
+      ai_member<MeetingManager>("generate_meeting_chapter_titles", "meetings", generate_meeting_chapter_titles));
   c.push_back(declare(
       {.name = "detect_active_meeting_app",
        .documentation = " Returns the name of the currently running meeting app, or `null` if none detected."},

@@ -171,11 +171,11 @@ Result<bool> any_model(const ModelManager& models, bool count_downloads) {
   return false;
 }
 
-Result<void> set_unload_timeout(const shell::AppHandle& app, settings::ModelUnloadTimeout timeout) {
+Result<void> set_unload_timeout(const shell::AppHandle& app, brindlow::settings::ModelUnloadTimeout timeout) {
   auto hooks = commands::app_settings_hooks(app);
   if (hooks.is_err()) return std::move(hooks).take_error();
   // Only the setting: the idle watcher reads it at its next check.
-  hooks->update([timeout](settings::AppSettings& s) { s.model_unload_timeout = timeout; });
+  hooks->update([timeout](brindlow::settings::AppSettings& s) { s.model_unload_timeout = timeout; });
   return ok();
 }
 
@@ -251,7 +251,7 @@ void add_catalogue_commands(std::vector<command_kit::CommandDeclaration>& c) {
 }
 
 void add_engine_commands(std::vector<command_kit::CommandDeclaration>& c) {
-  const auto timeout = arg<settings::ModelUnloadTimeout>("timeout", &settings::model_unload_timeout_type);
+  const auto timeout = arg<brindlow::settings::ModelUnloadTimeout>("timeout", &brindlow::settings::model_unload_timeout_type);
   // The front end reads no answer of it; a refusal (no settings) still
   // reaches the caller as an error. A settings write: the ordered lane.
   c.push_back(command_kit::declare_entry(

@@ -17,7 +17,6 @@ using command_kit::record_answer;
 using command_kit::record_list_answer;
 using command_kit::state;
 using stores::NoteManager;
-using meeting_ai::ai_member;
 using Notes = std::shared_ptr<NoteManager>;
 
 const auto NOTES = state<NoteManager>("notes");
@@ -63,9 +62,9 @@ std::vector<command_kit::CommandDeclaration> declarations() {
   c.push_back(declare({.name = "export_note"},
                       [](Notes n, std::int64_t id, std::string format) { return export_note(*n, id, format); }, NOTES,
                       arg<std::int64_t>("id"), arg<std::string>("format")));
-  c.push_back(ai_member<NoteManager>("summarize_note", "notes", meeting_ai::summarize_note));
-  c.push_back(ai_member<NoteManager>("extract_note_actions", "notes", meeting_ai::extract_note_actions));
-  c.push_back(ai_member<NoteManager>("generate_note_title", "notes", meeting_ai::generate_note_title));
+  c.push_back(ai_member<NoteManager>("summarize_note", "notes", summarize_note));
+  c.push_back(ai_member<NoteManager>("extract_note_actions", "notes", extract_note_actions));
+  c.push_back(ai_member<NoteManager>("generate_note_title", "notes", generate_note_title));
   c.push_back(declare({.name = "close_note"}, [](std::shared_ptr<ActiveNoteId> t) { t->set(std::nullopt); }, TARGET));
   c.push_back(declare({.name = "set_active_note"},
                       [](std::shared_ptr<ActiveNoteId> t, std::optional<std::int64_t> id) { t->set(id); }, TARGET,

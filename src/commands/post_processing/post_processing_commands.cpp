@@ -15,6 +15,9 @@
 
 namespace brindlow::commands::post_processing {
 
+// `settings` alone would name commands::settings here.
+namespace settings = ::brindlow::settings;
+
 namespace {
 
 const logging::Logger LOG("brindlow_app_lib::commands");

@@ -47,8 +47,8 @@ inline constexpr std::size_t SAVED_MODELS_MAX_COUNT = 32;
 class ShortcutRegistrar {
  public:
   virtual ~ShortcutRegistrar() = default;
-  virtual Result<void> register_shortcut(const shell::AppHandle& app, const settings::ShortcutBinding& binding) = 0;
-  virtual Result<void> unregister_shortcut(const shell::AppHandle& app, const settings::ShortcutBinding& binding) = 0;
+  virtual Result<void> register_shortcut(const shell::AppHandle& app, const brindlow::settings::ShortcutBinding& binding) = 0;
+  virtual Result<void> unregister_shortcut(const shell::AppHandle& app, const brindlow::settings::ShortcutBinding& binding) = 0;
 };
 
 // True for "https://..." and for plain http only to "localhost" or
@@ -69,14 +69,14 @@ Result<std::vector<std::string>> fetch_post_process_models(const shell::AppHandl
 
 // The id is "prompt_<milliseconds since the epoch>", moved on by one
 // millisecond while a prompt already has it.
-Result<settings::LLMPrompt> add_post_process_prompt(const shell::AppHandle& app, const Clock& clock,
+Result<brindlow::settings::LLMPrompt> add_post_process_prompt(const shell::AppHandle& app, const Clock& clock,
                                                     const std::string& name, const std::string& prompt);
 Result<void> update_post_process_prompt(const shell::AppHandle& app, const std::string& id, const std::string& name,
                                         const std::string& prompt);
 Result<void> delete_post_process_prompt(const shell::AppHandle& app, const std::string& id);
 Result<void> set_post_process_selected_prompt(const shell::AppHandle& app, const std::string& id);
 
-Result<settings::PostProcessAction> add_post_process_action(const shell::AppHandle& app, std::uint8_t key,
+Result<brindlow::settings::PostProcessAction> add_post_process_action(const shell::AppHandle& app, std::uint8_t key,
                                                             const std::string& name, const std::string& prompt,
                                                             const std::optional<std::string>& model,
                                                             const std::optional<std::string>& provider_id);
@@ -85,7 +85,7 @@ Result<void> update_post_process_action(const shell::AppHandle& app, std::uint8_
                                         const std::optional<std::string>& provider_id);
 Result<void> delete_post_process_action(const shell::AppHandle& app, std::uint8_t key);
 
-Result<settings::SavedProcessingModel> add_saved_processing_model(const shell::AppHandle& app,
+Result<brindlow::settings::SavedProcessingModel> add_saved_processing_model(const shell::AppHandle& app,
                                                                   const std::string& provider_id,
                                                                   const std::string& model_id,
                                                                   const std::string& label);

@@ -19,7 +19,7 @@ std::vector<command_kit::CommandDeclaration> declarations() {
        .result = command_kit::fallible_record<weekly_report_type>},
       [](const shell::AppHandle& app, std::shared_ptr<stores::HistoryManager> history,
          std::shared_ptr<text::CorrectionTracker> tracker, std::shared_ptr<text::DictionaryManager> dictionary,
-         std::shared_ptr<settings::SettingsAccess> settings) {
+         std::shared_ptr<brindlow::settings::SettingsAccess> settings) {
         return get_weekly_report(history->db_path(), unix_seconds_now(*report_clock(app)), [&] {
           WeeklyVocabularyFigures figures;
           figures.corrections_total = saturating_correction_total(tracker->all_counts());
@@ -30,7 +30,7 @@ std::vector<command_kit::CommandDeclaration> declarations() {
       },
       command_kit::app_handle(), state<stores::HistoryManager>("history_manager"),
       state<text::CorrectionTracker>("tracker"), state<text::DictionaryManager>("dictionary_manager"),
-      state<settings::SettingsAccess>("settings")));
+      state<brindlow::settings::SettingsAccess>("settings")));
   return c;
 }
 

@@ -19,7 +19,7 @@
 #include "settings/persistence.h"
 #include "tray/tray.h"
 
-namespace brindlow::commands::settings_record {
+namespace brindlow::commands::settings {
 namespace {
 
 using brindlow::settings::AppSettings;
@@ -345,4 +345,4 @@ std::vector<command_kit::CommandDeclaration> declarations() {
   return c;
 }
 
-}  // namespace brindlow::commands::settings_record
+}  // namespace brindlow::commands::settings

@@ -18,7 +18,7 @@
 
 #include <cstddef>
 
-namespace brindlow::commands::settings_record {
+namespace brindlow::commands::settings {
 
 inline constexpr const char* SETTINGS_CHANGED_EVENT = "settings-changed";
 inline constexpr const char* GROQ_MODEL_EMPTY_MESSAGE = "Groq transcription model cannot be empty";
@@ -28,4 +28,4 @@ inline constexpr const char* WORD_CORRECTION_THRESHOLD_RANGE_MESSAGE =
 inline constexpr std::size_t MODEL_SETTING_MAX_BYTES = 256;
 inline constexpr std::size_t LANGUAGE_SETTING_MAX_BYTES = 64;
 
-}  // namespace brindlow::commands::settings_record
+}  // namespace brindlow::commands::settings

@@ -17,7 +17,7 @@ namespace CLD2 {
 const char* LanguageCode(Language lang);
 }  // namespace CLD2
 
-namespace brindlow::text {
+namespace brindlow::text::language {
 namespace {
 
 // The classifier names traditional Chinese separately; both are "zh" here.
@@ -237,4 +237,4 @@ std::shared_ptr<const LanguageIdentifier> statistical_language_identifier() {
   return *SHARED;
 }
 
-}  // namespace brindlow::text
+}  // namespace brindlow::text::language

@@ -6,7 +6,7 @@
 
 #include "common/unicode.h"
 
-namespace brindlow::text {
+namespace brindlow::text::language {
 namespace {
 
 constexpr auto FR_1 = std::to_array<std::string_view>({"a", "d", "l", "y"});
@@ -226,4 +226,4 @@ bool should_force_mixed_chunk_context_retry(std::string_view text, std::string_v
   return english >= 3 || longest_run >= 2;
 }
 
-}  // namespace brindlow::text
+}  // namespace brindlow::text::language

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace brindlow::text {
+namespace brindlow::text::language {
 
 // Whitespace-separated pieces, stripped at both ends of every character that
 // is neither alphanumeric nor an apostrophe, fully lower-cased; empty results
@@ -30,4 +30,4 @@ bool should_force_short_chunk_context_retry(std::string_view text, std::string_v
 bool should_force_mixed_chunk_context_retry(std::string_view text, std::string_view language,
                                             std::uint64_t chunk_samples, bool is_final);
 
-}  // namespace brindlow::text
+}  // namespace brindlow::text::language

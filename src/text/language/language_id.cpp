@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace brindlow::text {
+namespace brindlow::text::language {
 
 std::string RememberingLanguageIdentifier::detect_code(std::string_view text) const {
   {
@@ -19,4 +19,4 @@ std::string RememberingLanguageIdentifier::detect_code(std::string_view text) co
   return code;
 }
 
-}  // namespace brindlow::text
+}  // namespace brindlow::text::language

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-namespace brindlow::text {
+namespace brindlow::text::language {
 
 inline constexpr auto DRIFT_DETECTION_LANGUAGES = std::to_array<std::string_view>({
     "ar", "zh", "de", "en", "fr", "hi", "it", "tr", "ja", "ko", "nl", "pt", "ru", "es", "sv", "vi"});
@@ -50,4 +50,4 @@ class RememberingLanguageIdentifier final : public LanguageIdentifier {
 // own fallback language.
 std::shared_ptr<const LanguageIdentifier> statistical_language_identifier();
 
-}  // namespace brindlow::text
+}  // namespace brindlow::text::language

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace brindlow::text {
+namespace brindlow::text::language {
 
 // The language `text` plainly reads as, when it is one the text rules know
 // ("en", "fr", "es" or "pt"): the statistical classifier is sure of it and
@@ -28,4 +28,4 @@ std::optional<std::string> plainly_reads_as(std::string_view text);
 // the four, and the empty code (the rules of no language) when it has none.
 std::string text_road_language(std::string_view text, std::string_view setting);
 
-}  // namespace brindlow::text
+}  // namespace brindlow::text::language

@@ -4,7 +4,7 @@
 
 #include "common/unicode.h"
 
-namespace brindlow::text {
+namespace brindlow::text::vocabulary {
 
 std::vector<std::string> added_custom_words(const std::vector<std::string>& old_words,
                                             const std::vector<std::string>& words) {
@@ -25,4 +25,4 @@ void learn_custom_words(VocabularyStore& store, const std::vector<std::string>& 
   }
 }
 
-}  // namespace brindlow::text
+}  // namespace brindlow::text::vocabulary

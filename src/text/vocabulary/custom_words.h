@@ -13,7 +13,7 @@
 #include "context/app_context.h"
 #include "text/vocabulary/vocabulary_store.h"
 
-namespace brindlow::text {
+namespace brindlow::text::vocabulary {
 
 // The elements of `words`, in order, that are not byte for byte an element
 // of `old_words`; a new word given twice is added twice.
@@ -25,4 +25,4 @@ std::vector<std::string> added_custom_words(const std::vector<std::string>& old_
 void learn_custom_words(VocabularyStore& store, const std::vector<std::string>& added,
                         const std::optional<context::AppTranscriptionContext>& context, std::uint64_t now_ms);
 
-}  // namespace brindlow::text
+}  // namespace brindlow::text::vocabulary

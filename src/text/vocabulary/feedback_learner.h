@@ -9,7 +9,7 @@
 
 #include "context/app_context.h"
 
-namespace brindlow::text {
+namespace brindlow::text::vocabulary {
 
 // Teaches the adaptive vocabulary from one report. The vocabulary store
 // registers an implementation in the application state; it holds the
@@ -24,4 +24,4 @@ class VoiceFeedbackLearner {
                                          const std::vector<std::string>& seed_terms) = 0;
 };
 
-}  // namespace brindlow::text
+}  // namespace brindlow::text::vocabulary

@@ -8,7 +8,7 @@
 #include "common/unicode.h"
 #include "common/store_file.h"
 
-namespace brindlow::text {
+namespace brindlow::text::vocabulary {
 namespace {
 
 const logging::Logger LOG("brindlow_app_lib::runtime::session_glossary");
@@ -77,4 +77,4 @@ void spawn_clipboard_watcher(ClipboardWatcherDeps deps) {
   std::thread([deps = std::move(deps)] { run_clipboard_watcher(deps); }).detach();
 }
 
-}  // namespace brindlow::text
+}  // namespace brindlow::text::vocabulary

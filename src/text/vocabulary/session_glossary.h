@@ -24,7 +24,7 @@
 
 #include "common/clock.h"
 
-namespace brindlow::text {
+namespace brindlow::text::vocabulary {
 
 inline constexpr std::string_view SESSION_GLOSSARY_FILE_NAME = "session_glossary.json";
 inline constexpr std::chrono::milliseconds CLIPBOARD_WATCHER_INTERVAL{2000};
@@ -76,4 +76,4 @@ struct ClipboardWatcherDeps {
 // settings until the state is gone.
 void spawn_clipboard_watcher(ClipboardWatcherDeps deps);
 
-}  // namespace brindlow::text
+}  // namespace brindlow::text::vocabulary

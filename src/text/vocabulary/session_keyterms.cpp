@@ -5,7 +5,7 @@
 
 #include "common/unicode.h"
 
-namespace brindlow::text {
+namespace brindlow::text::vocabulary {
 namespace {
 
 constexpr auto COMMON_STOP_WORDS = std::to_array<std::string_view>({
@@ -179,4 +179,4 @@ std::vector<std::string> session_key_terms(const KeyTermSources& sources) {
   return ranked_key_terms(table);
 }
 
-}  // namespace brindlow::text
+}  // namespace brindlow::text::vocabulary

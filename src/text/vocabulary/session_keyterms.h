@@ -17,7 +17,7 @@
 
 #include "context/app_context.h"
 
-namespace brindlow::text {
+namespace brindlow::text::vocabulary {
 
 inline constexpr std::size_t MAX_SESSION_KEY_TERMS = 24;
 
@@ -81,4 +81,4 @@ class PreferredTermsSource {
   virtual std::vector<std::string> preferred_terms(std::string_view model_id, std::string_view language) const = 0;
 };
 
-}  // namespace brindlow::text
+}  // namespace brindlow::text::vocabulary

@@ -12,7 +12,7 @@
 #include "common/unicode.h"
 #include "text/vocabulary/vocabulary_store.h"
 
-namespace brindlow::text {
+namespace brindlow::text::vocabulary {
 namespace {
 
 constexpr std::uint32_t SEED_TERM_SCORE = 5;
@@ -218,4 +218,4 @@ void VocabularyStore::learn_feedback_correction(const std::optional<context::App
   }
 }
 
-}  // namespace brindlow::text
+}  // namespace brindlow::text::vocabulary

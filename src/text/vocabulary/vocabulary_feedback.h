@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace brindlow::text {
+namespace brindlow::text::vocabulary {
 
 inline constexpr std::size_t MAX_SESSION_TERMS = 16;
 // Similarity a misheard form needs to be kept as a variant.
@@ -42,4 +42,4 @@ double term_similarity(std::string_view a, std::string_view b);
 // of at least 0.66.
 bool safe_feedback_variant(std::string_view canonical, std::string_view variant);
 
-}  // namespace brindlow::text
+}  // namespace brindlow::text::vocabulary

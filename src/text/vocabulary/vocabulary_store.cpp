@@ -10,7 +10,7 @@
 #include "common/unicode.h"
 #include "common/store_file.h"
 
-namespace brindlow::text {
+namespace brindlow::text::vocabulary {
 namespace {
 
 const logging::Logger LOG("brindlow_app_lib::runtime::vocabulary_store");
@@ -38,25 +38,25 @@ const json::Record<VocabularyFile>& file_record() {
 }
 
 }  // namespace
-}  // namespace brindlow::text
+}  // namespace brindlow::text::vocabulary
 
 namespace brindlow::json {
 
 template <>
-struct Codec<text::VocabularyEntry> {
-  static Result<void> read(Reader& r, text::VocabularyEntry& out) { return text::entry_record().read(r, out); }
-  static void write(Sink& s, const text::VocabularyEntry& value) { text::entry_record().write(s, value); }
+struct Codec<text::vocabulary::VocabularyEntry> {
+  static Result<void> read(Reader& r, text::vocabulary::VocabularyEntry& out) { return text::vocabulary::entry_record().read(r, out); }
+  static void write(Sink& s, const text::vocabulary::VocabularyEntry& value) { text::vocabulary::entry_record().write(s, value); }
 };
 
 template <>
-struct Codec<text::VocabularyFile> {
-  static Result<void> read(Reader& r, text::VocabularyFile& out) { return text::file_record().read(r, out); }
-  static void write(Sink& s, const text::VocabularyFile& value) { text::file_record().write(s, value); }
+struct Codec<text::vocabulary::VocabularyFile> {
+  static Result<void> read(Reader& r, text::vocabulary::VocabularyFile& out) { return text::vocabulary::file_record().read(r, out); }
+  static void write(Sink& s, const text::vocabulary::VocabularyFile& value) { text::vocabulary::file_record().write(s, value); }
 };
 
 }  // namespace brindlow::json
 
-namespace brindlow::text {
+namespace brindlow::text::vocabulary {
 namespace {
 
 std::string_view category_part(context::AppContextCategory category) {
@@ -274,4 +274,4 @@ void VocabularyStoreState::learn_feedback_correction(const std::optional<context
   access.save();
 }
 
-}  // namespace brindlow::text
+}  // namespace brindlow::text::vocabulary

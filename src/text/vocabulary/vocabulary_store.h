@@ -31,7 +31,7 @@
 #include "context/app_context.h"
 #include "text/vocabulary/feedback_learner.h"
 
-namespace brindlow::text {
+namespace brindlow::text::vocabulary {
 
 inline constexpr std::string_view VOCABULARY_STORE_FILE_NAME = "adaptive_vocabulary.json";
 // A scope is cut back to this many entries once it reaches one more.
@@ -162,4 +162,4 @@ class VocabularyStoreState final : public VoiceFeedbackLearner {
   VocabularyStore store_;
 };
 
-}  // namespace brindlow::text
+}  // namespace brindlow::text::vocabulary

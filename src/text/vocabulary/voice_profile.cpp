@@ -23,7 +23,7 @@
 #include "observability/runtime_observability.h"
 #include "settings/app_settings.h"
 
-namespace brindlow::text {
+namespace brindlow::text::vocabulary {
 
 namespace {
 
@@ -346,9 +346,9 @@ void update_voice_profile(const shell::AppHandle& app, const settings::AppSettin
   }
 }
 
-}  // namespace brindlow::text
+}  // namespace brindlow::text::vocabulary
 
-namespace brindlow::text {
+namespace brindlow::text::vocabulary {
 
 const json::Record<VoiceRuntimeAdjustment>& VoiceRuntimeAdjustment::json_record() {
   using A = VoiceRuntimeAdjustment;
@@ -403,4 +403,4 @@ const catalogue::NamedType& voice_runtime_adjustment_type() {
   return TYPE;
 }
 
-}  // namespace brindlow::text
+}  // namespace brindlow::text::vocabulary

@@ -51,7 +51,7 @@ namespace brindlow::catalogue {
 struct NamedType;
 }
 
-namespace brindlow::text {
+namespace brindlow::text::vocabulary {
 
 inline constexpr std::size_t MAX_PREFERRED_TERMS = 24;
 inline constexpr std::size_t PAUSE_FRAME_SAMPLES = 320;  // 20 ms at 16 kHz
@@ -179,9 +179,9 @@ void update_voice_profile(const shell::AppHandle& app, const settings::AppSettin
                           std::span<const float> samples, std::string_view final_text,
                           observability::SharedPipelineProfiler* profiler = nullptr);
 
-}  // namespace brindlow::text
+}  // namespace brindlow::text::vocabulary
 
-namespace brindlow::text {
+namespace brindlow::text::vocabulary {
 
 // The chunking adjustment chunking derives from a profile segment; the
 // diagnostics snapshot has a place for it.
@@ -200,4 +200,4 @@ const catalogue::NamedType& voice_profile_segment_type();
 const catalogue::NamedType& voice_profile_type();
 const catalogue::NamedType& voice_runtime_adjustment_type();
 
-}  // namespace brindlow::text
+}  // namespace brindlow::text::vocabulary

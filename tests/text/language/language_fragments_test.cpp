@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace brindlow::text {
+namespace brindlow::text::language {
 namespace {
 
 using Fragments = std::vector<std::string>;
@@ -81,4 +81,4 @@ TEST(LanguageFragments, MixedChunk) {
 }
 
 }  // namespace
-}  // namespace brindlow::text
+}  // namespace brindlow::text::language

@@ -5,7 +5,7 @@
 #include "text/parakeet_text/finalize.h"
 #include "text/post_processing_rules.h"
 
-namespace brindlow::text {
+namespace brindlow::text::language {
 namespace {
 
 // The road runs the rules of the language a text plainly reads as, whatever
@@ -84,4 +84,4 @@ TEST(TextRoadLanguage, AClearSettingIsNotOverruledByOneSharedWord) {
 }
 
 }  // namespace
-}  // namespace brindlow::text
+}  // namespace brindlow::text::language

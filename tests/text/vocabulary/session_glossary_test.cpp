@@ -9,7 +9,7 @@
 #include "support/temp_dir.h"
 #include "support/wait.h"
 
-namespace brindlow::text {
+namespace brindlow::text::vocabulary {
 namespace {
 
 using brindlow::testing::FakeClock;
@@ -95,4 +95,4 @@ TEST(SessionGlossaryTrigger, NeedsThreeTermsAndMatchesIgnoringCase) {
 }
 
 }  // namespace
-}  // namespace brindlow::text
+}  // namespace brindlow::text::vocabulary

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace brindlow::text {
+namespace brindlow::text::vocabulary {
 namespace {
 
 using Words = std::vector<std::string>;
@@ -116,4 +116,4 @@ TEST(SessionKeyTerms, AProcessNameWithoutADotIsScoredWholeAndUnfiltered) {
 }
 
 }  // namespace
-}  // namespace brindlow::text
+}  // namespace brindlow::text::vocabulary

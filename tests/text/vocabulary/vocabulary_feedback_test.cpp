@@ -4,7 +4,7 @@
 
 #include "text/vocabulary/vocabulary_store.h"
 
-namespace brindlow::text {
+namespace brindlow::text::vocabulary {
 namespace {
 
 using Words = std::vector<std::string>;
@@ -175,4 +175,4 @@ TEST_F(FeedbackLearning, TheSecondPassCreatesNothingAndKeepsEightVariantsCanonic
 }
 
 }  // namespace
-}  // namespace brindlow::text
+}  // namespace brindlow::text::vocabulary

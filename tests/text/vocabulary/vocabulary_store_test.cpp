@@ -8,7 +8,7 @@
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
-namespace brindlow::text {
+namespace brindlow::text::vocabulary {
 namespace {
 
 namespace fs = std::filesystem;
@@ -337,4 +337,4 @@ TEST_F(VocabularyState, AFailedSaveKeepsTheChangeInMemory) {
 }
 
 }  // namespace
-}  // namespace brindlow::text
+}  // namespace brindlow::text::vocabulary

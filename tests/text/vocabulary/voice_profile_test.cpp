@@ -13,7 +13,7 @@
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
-namespace brindlow::text {
+namespace brindlow::text::vocabulary {
 namespace {
 
 namespace fs = std::filesystem;
@@ -297,4 +297,4 @@ TEST(VoiceProfileUpdate, ReadersOverTheAppStateGetNoneWithoutTheState) {
 }
 
 }  // namespace
-}  // namespace brindlow::text
+}  // namespace brindlow::text::vocabulary

@@ -199,14 +199,14 @@ bool should_accept_french_full_retry(const RecoveryTextChecks& checks, std::stri
     return false;
   }
   const FirstPassAssessment assessment = checks.assess_first_pass(retry_text, language, recording_duration_secs);
-  for (const AssessmentSignal fatal :
-       {AssessmentSignal::TooFewWordsForDuration, AssessmentSignal::RepeatedPhrase, AssessmentSignal::DanglingLastWord,
-        AssessmentSignal::EnglishWordsInShortFrench, AssessmentSignal::VeryLowFrenchWordRate}) {
+  for (const FirstPassSignal fatal :
+       {FirstPassSignal::EmptyOrTinyOutput, FirstPassSignal::AdjacentRepetitionLoop, FirstPassSignal::BoundaryArtifactTail,
+        FirstPassSignal::FrenchLanguageDrift, FirstPassSignal::FrenchCatastrophicLowWordRate}) {
     if (assessment.has(fatal)) return false;
   }
   const std::size_t retry_words = word_count(retry_text);
   const std::size_t fallback_words = word_count(fallback_text);
-  if (assessment.has(AssessmentSignal::FrenchEnglishContamination)) {
+  if (assessment.has(FirstPassSignal::FrenchLocalEnglishContamination)) {
     // Still contaminated: worth it only when clearly less so than the pieces.
     const std::uint32_t f = checks.french_local_english_contamination_score(fallback_text);
     const std::uint32_t r = checks.french_local_english_contamination_score(retry_text);

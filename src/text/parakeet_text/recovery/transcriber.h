@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/result.h"
+#include "text/parakeet_text/recovery/first_pass_assessment.h"
 
 namespace brindlow::text::parakeet_text::recovery {
 
@@ -29,32 +30,6 @@ struct TranscriptSegment {
 struct TranscriptionOutput {
   std::string text;
   std::optional<std::vector<TranscriptSegment>> segments;
-};
-
-// Signal codes of the first-pass assessment that the decisions test.
-enum class AssessmentSignal : std::uint8_t {
-  TooFewWordsForDuration = 0,
-  LowWordRate = 1,
-  RepeatedPhrase = 2,
-  WordTimingAnomaly = 3,
-  DanglingLastWord = 4,
-  EnglishWordsInShortFrench = 5,
-  FrenchEnglishContamination = 6,
-  VeryLowFrenchWordRate = 7,
-};
-
-// The part of a first-pass assessment the decisions read. score: the sum of
-// the signals' weights; higher is worse.
-struct FirstPassAssessment {
-  std::vector<AssessmentSignal> signals;
-  float score = 0.0f;
-
-  bool has(AssessmentSignal signal) const {
-    for (const AssessmentSignal s : signals) {
-      if (s == signal) return true;
-    }
-    return false;
-  }
 };
 
 // The transcription manager as the French fallbacks use it: 16 kHz mono

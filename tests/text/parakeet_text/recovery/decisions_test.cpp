@@ -137,7 +137,7 @@ TEST(MicroDither, TwentySecondsOfFrenchAndDeterministic) {
 }
 
 TEST(FrenchFullRetry, AssessmentAndWordCounts) {
-  using S = AssessmentSignal;
+  using S = FirstPassSignal;
   const std::string fallback = "nous avons parlé du projet hier soir";  // 7 words
   const std::string retry = "nous avons parlé du projet hier soir ensemble";  // 8 words
   struct Case {
@@ -150,18 +150,18 @@ TEST(FrenchFullRetry, AssessmentAndWordCounts) {
       {"clean and longer", {}, retry, true},
       {"clean and as long", {}, fallback, true},
       {"clean but shorter", {}, "nous avons parlé du projet hier", false},
-      {"too few words for the duration", {S::TooFewWordsForDuration}, retry, false},
-      {"repeated phrase", {S::RepeatedPhrase}, retry, false},
-      {"dangling last word", {S::DanglingLastWord}, retry, false},
-      {"English words in short French", {S::EnglishWordsInShortFrench}, retry, false},
-      {"very low French word rate", {S::VeryLowFrenchWordRate}, retry, false},
-      {"low word rate is tolerated", {S::LowWordRate, S::WordTimingAnomaly}, retry, true},
+      {"too few words for the duration", {S::EmptyOrTinyOutput}, retry, false},
+      {"repeated phrase", {S::AdjacentRepetitionLoop}, retry, false},
+      {"dangling last word", {S::BoundaryArtifactTail}, retry, false},
+      {"English words in short French", {S::FrenchLanguageDrift}, retry, false},
+      {"very low French word rate", {S::FrenchCatastrophicLowWordRate}, retry, false},
+      {"low word rate is tolerated", {S::LowWordRate, S::CompressedTimestamps}, retry, true},
       {"two words never pass", {}, "bonjour merci", false},
       {"blank", {}, "   ", false},
   };
   for (const Case& c : cases) {
     ScriptedChecks checks;
-    checks.assessments[c.retry_text] = FirstPassAssessment{c.signals, 1.0f};
+    checks.assessments[c.retry_text] = FirstPassAssessment{.signals = c.signals, .score = 1.0f};
     EXPECT_EQ(should_accept_french_full_retry(checks, fallback, c.retry_text, "fr", 25.0f), c.accepted) << c.label;
   }
   ScriptedChecks unasked;
@@ -187,7 +187,7 @@ TEST(FrenchFullRetry, ContaminatedRetryMustBeClearlyCleaner) {
   };
   for (const Case& c : cases) {
     ScriptedChecks checks;
-    checks.assessments[c.retry_text] = FirstPassAssessment{{AssessmentSignal::FrenchEnglishContamination}, 0.55f};
+    checks.assessments[c.retry_text] = FirstPassAssessment{.signals = {FirstPassSignal::FrenchLocalEnglishContamination}, .score = 0.55f};
     checks.contamination[fallback] = c.fallback_score;
     checks.contamination[c.retry_text] = c.retry_score;
     EXPECT_EQ(should_accept_french_full_retry(checks, fallback, c.retry_text, "fr", 25.0f), c.accepted) << c.label;

@@ -20,7 +20,7 @@
 #include "common/app_paths.h"
 #include "common/result.h"
 
-namespace brindlow::diagnostics {
+namespace brindlow::security {
 
 inline constexpr std::size_t MAX_USER_JSON_BYTES = 262'144;
 
@@ -71,4 +71,4 @@ Result<void> write_user_json_file(const std::filesystem::path& path, std::string
 // regular file"), for callers with messages of their own.
 Result<void> replace_user_file(const std::filesystem::path& path, std::string_view text);
 
-}  // namespace brindlow::diagnostics
+}  // namespace brindlow::security

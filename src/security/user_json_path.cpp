@@ -1,4 +1,4 @@
-#include "diagnostics/diagnostics.h"
+#include "security/user_json_path.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,7 +14,7 @@
 #include "common/store_file.h"
 #include "common/unicode.h"
 
-namespace brindlow::diagnostics {
+namespace brindlow::security {
 namespace {
 
 namespace fs = std::filesystem;
@@ -244,4 +244,4 @@ Result<void> write_user_json_file(const fs::path& path, std::string_view text) {
   return ok();
 }
 
-}  // namespace brindlow::diagnostics
+}  // namespace brindlow::security

@@ -1,7 +1,7 @@
 // The check every user-chosen export or import path passes: the messages of
 // each refusal, what an accepted path resolves to, and the roots it must
 // stay inside.
-#include "diagnostics/diagnostics.h"
+#include "security/user_json_path.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 
 #include "support/temp_dir.h"
 
-namespace brindlow::diagnostics {
+namespace brindlow::security {
 namespace {
 
 namespace fs = std::filesystem;
@@ -169,5 +169,27 @@ TEST_F(UserJsonPathTest, AHardLinkToAStoreIsTheStoreAndAReplacementNeverWritesTh
   EXPECT_EQ(left, (std::vector<std::string>{"mine.json", "other-name.json"})) << "no temporary file is left";
 }
 
+// A write is checked against the roots and the parent as written, and the
+// file it then writes never follows a link put over the target after the check.
+TEST(UserJsonPath, WritingChecksTheParentAndTheRoots) {
+  testing::TempDir dir;
+  AppPaths paths = AppPaths::under_root(dir.path());
+  EXPECT_EQ(validate_user_json_path(AppPaths{}, "/a/b.json", JsonPathUse::Write, "settings export").error(),
+            "No writable roots are available for settings export");
+  fs::create_directories(paths.downloads_dir);
+  EXPECT_EQ(validate_user_json_path(paths, (paths.downloads_dir / "no" / "x.json").string(), JsonPathUse::Write,
+                                    "settings export")
+                .error()
+                .rfind("Failed to resolve parent directory for settings export '" + (paths.downloads_dir / "no").string() + "': ", 0),
+            0u);
+  auto resolved =
+      validate_user_json_path(paths, (paths.downloads_dir / "x.json").string(), JsonPathUse::Write, "settings export");
+  ASSERT_TRUE(resolved.is_ok()) << resolved.error();
+  EXPECT_EQ(*resolved, fs::canonical(paths.downloads_dir) / "x.json");
+  fs::create_symlink(dir.path() / "victim.json", *resolved);
+  EXPECT_FALSE(write_user_json_file(*resolved, "{}").is_ok());
+  EXPECT_FALSE(fs::exists(dir.path() / "victim.json"));
+}
+
 }  // namespace
-}  // namespace brindlow::diagnostics
+}  // namespace brindlow::security
