@@ -4,6 +4,7 @@
 // for that write, since the first dictation after a load waits for the load.
 // The machine profile's resident model is recorded once the keyring answers,
 // and not written at all when it already names the loaded model.
+#include <atomic>
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -99,19 +100,29 @@ class ModelLoadOnAStalledKeyring : public ::testing::Test {
       ADD_FAILURE() << "no keyring daemon to stop";
       return false;
     }
-    std::thread writer([&] { rig_->store->update_settings([](settings::AppSettings& s) { s.paste_delay_ms += 1; }); });
+    std::atomic<bool> written{false};
+    std::thread writer([&] {
+      rig_->store->update_settings([](settings::AppSettings& s) { s.paste_delay_ms += 1; });
+      written = true;
+    });
     const unsigned before = settings::get_default_settings().paste_delay_ms;
     // Readers answer the record being written from the moment it starts.
     EXPECT_TRUE(testing::wait_for([&] { return rig_->store->get_settings().paste_delay_ms != before; }, 10s));
-    auto load = std::async(std::launch::async, [&] { return transcription_->load_model(speech::PARAKEET_V3_MODEL_ID); });
-    // The keyring's callers give up after 25 s: a load that waited for the
-    // write is still waiting here.
-    const bool returned = load.wait_for(15s) == std::future_status::ready;
+    // A load that waited for the write returns only after it, once the
+    // keyring's caller gave up (after 25 s); one that did not returns while
+    // the write still waits, however long the model's build takes on a
+    // loaded machine.
+    auto load = std::async(std::launch::async, [&] {
+      auto outcome = transcription_->load_model(speech::PARAKEET_V3_MODEL_ID);
+      return std::make_pair(std::move(outcome), !written.load());
+    });
+    const bool ended = load.wait_for(120s) == std::future_status::ready;
     stopped.go_on();
     writer.join();
-    auto loaded = load.get();
+    if (!ended) ADD_FAILURE() << "the load did not end within 120 s";
+    auto [loaded, before_the_write] = load.get();
     EXPECT_TRUE(loaded.is_ok()) << loaded.error();
-    return returned;
+    return before_the_write;
   }
 
   std::string service_;
