@@ -45,16 +45,16 @@ struct DeviceBench {
     paths = AppPaths::under_root(root);
     fs::create_directories(paths.data_dir);
     auto clock = Clock::real();
-    store = std::make_shared<settings::SettingsStore>(settings::SettingsStoreContext{
+    store = std::make_shared<brindlow::settings::SettingsStore>(brindlow::settings::SettingsStoreContext{
         std::make_shared<os::JsonStoreRegistry>(paths.data_dir, clock),
         std::make_shared<security::SecureStore>(std::make_shared<os::MemorySecretStore>(), clock), paths, nullptr,
         clock, "1.0.0", nullptr});
-    settings::install_settings_store(app, store);
+    brindlow::settings::install_settings_store(app, store);
     store->write_settings(store->get_settings());
     app.manage<os::AudioHost>(host);
     brindlow::audio::AudioManagerDeps deps;
     deps.host = host;
-    deps.settings = brindlow::audio::make_audio_settings_access(settings::store_settings_access(store));
+    deps.settings = brindlow::audio::make_audio_settings_access(brindlow::settings::store_settings_access(store));
     deps.lid_closed = [] { return false; };
     app.manage(std::make_shared<brindlow::audio::AudioRecordingManager>(std::move(deps)));
     dispatcher = std::make_unique<command_kit::CommandDispatcher>(app, &runtime, command_kit::entries_of(commands::audio::declarations(), paths));
@@ -78,7 +78,7 @@ struct DeviceBench {
   std::shared_ptr<os::AudioHost> host;
   std::shared_ptr<shell::fake::FakeShell> fake = std::make_shared<shell::fake::FakeShell>();
   shell::AppHandle app{fake};
-  std::shared_ptr<settings::SettingsStore> store;
+  std::shared_ptr<brindlow::settings::SettingsStore> store;
   AsyncRuntime runtime{AsyncRuntime::Options{1, 1}};
   std::unique_ptr<command_kit::CommandDispatcher> dispatcher;
 };
@@ -231,7 +231,7 @@ void BM_reference_settings_write(benchmark::State& state) {
   bool flag = false;
   for (auto _ : state) {
     flag = !flag;
-    benchmark::DoNotOptimize(bench.store->update_settings([flag](settings::AppSettings& s) {
+    benchmark::DoNotOptimize(bench.store->update_settings([flag](brindlow::settings::AppSettings& s) {
       s.selected_microphone_index = flag ? "0" : "1";
     }));
   }

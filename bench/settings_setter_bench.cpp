@@ -28,10 +28,10 @@ struct StoreOnDisk {
     fs::create_directories(paths.data_dir);
     auto clock = Clock::real();
     auto secure = std::make_shared<security::SecureStore>(std::make_shared<os::MemorySecretStore>(), clock);
-    store = std::make_shared<settings::SettingsStore>(settings::SettingsStoreContext{
+    store = std::make_shared<brindlow::settings::SettingsStore>(brindlow::settings::SettingsStoreContext{
         std::make_shared<os::JsonStoreRegistry>(paths.data_dir, clock), secure, paths, nullptr, clock, "1.0.0",
         nullptr});
-    settings::install_settings_store(app, store);
+    brindlow::settings::install_settings_store(app, store);
     store->write_settings(store->get_settings());
   }
   ~StoreOnDisk() {
@@ -42,7 +42,7 @@ struct StoreOnDisk {
   AppPaths paths;
   std::shared_ptr<shell::fake::FakeShell> fake = std::make_shared<shell::fake::FakeShell>();
   shell::AppHandle app{fake};
-  std::shared_ptr<settings::SettingsStore> store;
+  std::shared_ptr<brindlow::settings::SettingsStore> store;
 };
 
 void BM_SetterCall(benchmark::State& state) {
