@@ -1,13 +1,16 @@
 #include "speech/parakeet/execution_ort.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -145,7 +148,37 @@ void remove_quietly(const std::filesystem::path& path) {
   std::filesystem::remove(path, ignored);
 }
 
-Outcome<Session> load_cached(std::size_t intra_threads, const std::filesystem::path& cache_path) {
+// The runtime maps each large weight of a cached graph on its own, and the
+// first run faulted their pages in one by one: the first decode after a
+// load (a dictation's stop) took 0.6 processor seconds more than the next.
+// Populated at the load, in one call per mapping, they cost a few tens of
+// milliseconds there, and read a cold file while the person still speaks.
+// Only pages of the page cache: no anonymous memory. Best effort: a kernel
+// without the call leaves the faults to the first run.
+void populate_mappings_of(const std::filesystem::path& file) {
+#if defined(__linux__)
+  constexpr int POPULATE_READ = 22;  // MADV_POPULATE_READ, Linux 5.14
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0) return;
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    unsigned long start = 0, end = 0, offset = 0, inode = 0;
+    unsigned int major_dev = 0, minor_dev = 0;
+    char perms[5] = {};
+    if (std::sscanf(line.c_str(), "%lx-%lx %4s %lx %x:%x %lu", &start, &end, perms, &offset, &major_dev, &minor_dev,
+                    &inode) != 7)
+      continue;
+    if (inode != info.st_ino || major_dev != major(info.st_dev) || minor_dev != minor(info.st_dev)) continue;
+    if (::madvise(reinterpret_cast<void*>(start), end - start, POPULATE_READ) != 0) return;
+  }
+#else
+  (void)file;
+#endif
+}
+
+Outcome<Session> load_cached(std::size_t intra_threads, const std::filesystem::path& cache_path,
+                             const std::filesystem::path& weights_path) {
   auto made = new_session_options();
   if (made.is_err()) return std::move(made).take_error();
   auto options = ort_call([&] {
@@ -166,7 +199,9 @@ Outcome<Session> load_cached(std::size_t intra_threads, const std::filesystem::p
   });
   if (options.is_err()) return std::move(options).take_error();
   if (auto ep = apply_execution_provider(*options); ep.is_err()) return std::move(ep).take_error();
-  return load_session(cache_path, *options);
+  auto session = load_session(cache_path, *options);
+  if (session.is_ok()) populate_mappings_of(weights_path);
+  return session;
 }
 
 // "encoder_cpu.opt." for "encoder_cpu.opt.onnx": what the names of its
@@ -398,7 +433,7 @@ Outcome<Session> build_and_save(std::size_t intra_threads, const std::filesystem
   // going first so the two are never held at once; a cached load is a
   // third of the optimising one.
   { [[maybe_unused]] const Session written = std::move(*saved); }
-  auto cached = load_cached(intra_threads, cache_path);
+  auto cached = load_cached(intra_threads, cache_path, weights_path);
   if (cached.is_ok()) return cached;
   LOG.warn("[model-load] optimised model cache {} failed to load right after it was saved ({}); loading the model "
            "file instead",
@@ -514,7 +549,7 @@ Outcome<Session> ModelConfig::build_session(const std::filesystem::path& model_p
                "file instead",
                cache_path.string(), weights_path.string());
     } else {
-      auto cached = load_cached(intra_threads, cache_path);
+      auto cached = load_cached(intra_threads, cache_path, weights_path);
       if (cached.is_ok()) return cached;
       LOG.warn("[model-load] optimised model cache {} failed to load ({}); loading the model file instead",
                cache_path.string(), cached.error().text());
