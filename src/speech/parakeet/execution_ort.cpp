@@ -149,11 +149,11 @@ void remove_quietly(const std::filesystem::path& path) {
 }
 
 // The runtime maps each large weight of a cached graph on its own, and the
-// first run faulted their pages in one by one: the first decode after a
-// load (a dictation's stop) took 0.6 processor seconds more than the next.
-// Populated at the load, in one call per mapping, they cost a few tens of
-// milliseconds there, and read a cold file while the person still speaks.
-// Only pages of the page cache: no anonymous memory. Best effort: a kernel
+// first run faulted their pages in one by one. Populated at the load, in
+// one call per mapping (a few tens of milliseconds for the full-size
+// encoder), the first run on a few frames took 0.35 s against 0.8, and a
+// cold file is read while the person still speaks, not at the stop. Only
+// pages of the page cache: no anonymous memory. Best effort: a kernel
 // without the call leaves the faults to the first run.
 void populate_mappings_of(const std::filesystem::path& file) {
 #if defined(__linux__)
