@@ -12,7 +12,8 @@
 //     made any runtime thread), the engine and the bare program: the
 //     anonymous memory and PSS idle, loaded, after a 20 s decode, and for
 //     the engine after its unload (and after the heap is trimmed, as the
-//     program's idle give-back does); from a process's start to the engine
+//     program's idle give-back does); the first decode after the press's
+//     load beside the next one; from a process's start to the engine
 //     ready, the session cache filled by an earlier one ("start_to_ready_ms";
 //     the bare program's "first_load_in_process_ms"); the model files' size.
 //   BM_FullSizeLoad: press to engine ready (initiate_model_load, the load a
@@ -411,8 +412,15 @@ void BM_FullSizeMemory(benchmark::State& state) {
       // The load's end: the heap is given back after the engine is ready.
       while (m.is_loading()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       put(f, "loaded", memory_now());
+      // The first decode after a load (what the stop of the dictation
+      // whose press loaded the model waits for) beside the next one.
+      auto decode_started = Clock::now();
       if (m.transcribe_detailed_request(audio, std::nullopt).is_err()) return;
+      f["first_decode_ms"] = 1000 * since(decode_started);
       put(f, "decoded", memory_now());
+      decode_started = Clock::now();
+      if (m.transcribe_detailed_request(audio, std::nullopt).is_err()) return;
+      f["second_decode_ms"] = 1000 * since(decode_started);
       made->dictating->store(false);
       m.unload_model();
       put(f, "unloaded", memory_now());

@@ -20,7 +20,11 @@ std::string cache_file_name(const std::filesystem::path& model_path, ExecutionPr
   std::string stem;
   if (model_path.has_filename() && model_path.filename() != "." && model_path.filename() != "..")
     stem = model_path.stem().string();
-  return stem + "_" + std::string(provider_name(provider)) + ".opt.ort";
+  return stem + "_" + std::string(provider_name(provider)) + ".opt.onnx";
+}
+
+std::string cache_weights_file_name(const std::filesystem::path& model_path, ExecutionProvider provider) {
+  return cache_file_name(model_path, provider) + ".data";
 }
 
 std::string cache_key_file_name(const std::filesystem::path& model_path, ExecutionProvider provider) {

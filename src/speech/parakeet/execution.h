@@ -47,11 +47,15 @@ class Session {
   std::unique_ptr<Impl> impl_;
 };
 
-// "<stem>_cpu.opt.ort": the stem is the file name without its last extension
-// ("" when the path has no file name).
+// "<stem>_cpu.opt.onnx", the optimised graph: the stem is the file name
+// without its last extension ("" when the path has no file name).
 std::string cache_file_name(const std::filesystem::path& model_path, ExecutionProvider provider);
+// The cache file's name + ".data": the weights of the optimised graph, each
+// large one also in the packed form its kernel runs on, which the runtime
+// maps from the file instead of packing them again at every load.
+std::string cache_weights_file_name(const std::filesystem::path& model_path, ExecutionProvider provider);
 // The cache file's name + ".source": the fingerprint of the files the
-// cache file was built from.
+// cache was built from and the size of its weights file.
 std::string cache_key_file_name(const std::filesystem::path& model_path, ExecutionProvider provider);
 
 struct ModelConfig {
@@ -63,9 +67,12 @@ struct ModelConfig {
   // model file and of every external weights file it reads, and reused
   // while those files still have that key. A cache file that does not
   // match, fails to load or cannot be written never fails the load: the
-  // model file is loaded instead (one warning), and the optimised file only
-  // ever appears whole, renamed into place after a successful save. A save
-  // is tried only when the folder has room for a copy of those files, and
+  // model file is loaded instead (one warning), and the optimised files only
+  // ever appear whole, renamed into place after a successful save. A cached
+  // load maps the weights file rather than reading and packing it: the
+  // cache must stay whole while a session of it lives (it is only ever
+  // replaced by rename or removed, never rewritten in place). A save is
+  // tried only when the folder has room for a copy of those files, and
   // once one ran out of space it is not tried again in this process until
   // the folder has room for what it needed.
   // Errors: Ort with ONNX Runtime's message, or with the reason the runtime

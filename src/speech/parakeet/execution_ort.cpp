@@ -1,13 +1,16 @@
 #include "speech/parakeet/execution_ort.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -27,7 +30,15 @@ namespace {
 
 const logging::Logger LOG("brindlow_parakeet::execution");
 
-constexpr std::string_view TEMPORARY_ENDING = ".tmp.ort";
+// A save in progress: a folder of its own holding the graph and its weights
+// under their final names, since the graph names its weights file.
+constexpr std::string_view TEMPORARY_ENDING = ".tmp";
+// What an earlier version left of a save that ended midway: one file.
+constexpr std::string_view OLD_TEMPORARY_ENDING = ".tmp.ort";
+
+bool ends_with(std::string_view text, std::string_view ending) {
+  return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+}
 
 // The registration function of the CPU provider is exported by the library
 // but is not part of the versioned API table, so it is looked up by name.
@@ -137,7 +148,37 @@ void remove_quietly(const std::filesystem::path& path) {
   std::filesystem::remove(path, ignored);
 }
 
-Outcome<Session> load_cached(std::size_t intra_threads, const std::filesystem::path& cache_path) {
+// The runtime maps each large weight of a cached graph on its own, and the
+// first run faulted their pages in one by one. Populated at the load, in
+// one call per mapping (a few tens of milliseconds for the full-size
+// encoder), the first run on a few frames took 0.35 s against 0.8, and a
+// cold file is read while the person still speaks, not at the stop. Only
+// pages of the page cache: no anonymous memory. Best effort: a kernel
+// without the call leaves the faults to the first run.
+void populate_mappings_of(const std::filesystem::path& file) {
+#if defined(__linux__)
+  constexpr int POPULATE_READ = 22;  // MADV_POPULATE_READ, Linux 5.14
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0) return;
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    unsigned long start = 0, end = 0, offset = 0, inode = 0;
+    unsigned int major_dev = 0, minor_dev = 0;
+    char perms[5] = {};
+    if (std::sscanf(line.c_str(), "%lx-%lx %4s %lx %x:%x %lu", &start, &end, perms, &offset, &major_dev, &minor_dev,
+                    &inode) != 7)
+      continue;
+    if (inode != info.st_ino || major_dev != major(info.st_dev) || minor_dev != minor(info.st_dev)) continue;
+    if (::madvise(reinterpret_cast<void*>(start), end - start, POPULATE_READ) != 0) return;
+  }
+#else
+  (void)file;
+#endif
+}
+
+Outcome<Session> load_cached(std::size_t intra_threads, const std::filesystem::path& cache_path,
+                             const std::filesystem::path& weights_path) {
   auto made = new_session_options();
   if (made.is_err()) return std::move(made).take_error();
   auto options = ort_call([&] {
@@ -145,6 +186,11 @@ Outcome<Session> load_cached(std::size_t intra_threads, const std::filesystem::p
     // The cached file is already fully optimised; the basic level only
     // re-checks it, which is what makes a cached load fast.
     o.SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_ENABLE_BASIC);
+    // Its weights are mapped from the file, the large ones packed already,
+    // so the load neither copies nor packs them. Read and packed at every
+    // load, the full-size encoder took 18 to 20 processor seconds and 830
+    // to 880 MiB of anonymous memory; the packing alone 5 s and 580 MiB.
+    // Mapped, the pages are the page cache's, which the kernel can reclaim.
     apply_threads(intra_threads, o);
     o.DisableMemPattern();
     o.AddConfigEntry("session.intra_op.allow_spinning", "0");
@@ -153,42 +199,65 @@ Outcome<Session> load_cached(std::size_t intra_threads, const std::filesystem::p
   });
   if (options.is_err()) return std::move(options).take_error();
   if (auto ep = apply_execution_provider(*options); ep.is_err()) return std::move(ep).take_error();
-  return load_session(cache_path, *options);
+  auto session = load_session(cache_path, *options);
+  if (session.is_ok()) populate_mappings_of(weights_path);
+  return session;
 }
 
-// A name of its own per attempt, so two loads of one model never write into
-// each other's file. It keeps the ".ort" ending: ONNX Runtime picks the
-// format it saves in by the extension.
-std::filesystem::path temporary_cache_path(const std::filesystem::path& cache_path) {
+// "encoder_cpu.opt." for "encoder_cpu.opt.onnx": what the names of its
+// temporaries begin with.
+std::string temporary_prefix(const std::filesystem::path& cache_path) {
+  return cache_path.stem().string() + ".";
+}
+
+// A folder of its own per attempt, so two loads of one model never write
+// into each other's files.
+std::filesystem::path temporary_cache_folder(const std::filesystem::path& cache_path) {
   static std::atomic<std::uint64_t> counter{0};
-  std::string name = cache_path.filename().string();
-  const std::string ending = ".ort";
-  if (name.size() >= ending.size() && name.compare(name.size() - ending.size(), ending.size(), ending) == 0)
-    name.resize(name.size() - ending.size());
-  name += "." + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) + std::string(TEMPORARY_ENDING);
-  return cache_path.parent_path() / name;
+  return cache_path.parent_path() / (temporary_prefix(cache_path) + std::to_string(::getpid()) + "-" +
+                                     std::to_string(counter.fetch_add(1)) + std::string(TEMPORARY_ENDING));
 }
 
-// Files a load that ended mid-save left behind (each as large as the model):
-// those of processes that are gone. A live process's file is in use.
+// What a load that ended mid-save left behind (as large as the model, or
+// twice): that of processes that are gone. A live process's is in use.
 void remove_abandoned_temporaries(const std::filesystem::path& cache_path) {
-  std::string prefix = cache_path.filename().string();
-  if (prefix.size() >= 4) prefix.resize(prefix.size() - 4);  // without ".ort"
-  prefix += ".";
+  const std::string prefix = temporary_prefix(cache_path);
   std::error_code ec;
   for (std::filesystem::directory_iterator it(cache_path.parent_path(), ec), end; !ec && it != end;
        it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (name.rfind(prefix, 0) != 0 || name.size() < prefix.size() + TEMPORARY_ENDING.size() ||
-        name.compare(name.size() - TEMPORARY_ENDING.size(), TEMPORARY_ENDING.size(), TEMPORARY_ENDING) != 0)
+    if (name.rfind(prefix, 0) != 0 || !(ends_with(name, TEMPORARY_ENDING) || ends_with(name, OLD_TEMPORARY_ENDING)))
       continue;
     const std::string owner = name.substr(prefix.size(), name.find('-', prefix.size()) - prefix.size());
     char* parsed_end = nullptr;
     const long pid = std::strtol(owner.c_str(), &parsed_end, 10);
     const bool alive = parsed_end != owner.c_str() && *parsed_end == '\0' && pid > 0 &&
                        (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
-    if (!alive) remove_quietly(it->path());
+    if (!alive) {
+      std::error_code ignored;
+      std::filesystem::remove_all(it->path(), ignored);
+    }
   }
+}
+
+// The bytes under `path`, a file or a folder's files.
+std::uint64_t bytes_under(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(path, ec)) {
+    const auto size = std::filesystem::file_size(path, ec);
+    return ec ? 0 : static_cast<std::uint64_t>(size);
+  }
+  std::uint64_t total = 0;
+  for (std::filesystem::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec))
+    total += bytes_under(it->path());
+  return total;
+}
+
+// The key of a cache: the fingerprint of what it was built from and the
+// size of the weights file beside it, so that a weights file cut short
+// (mapped, it would fault at the first decode) is rebuilt, never loaded.
+std::string cache_key(const std::string& fingerprint, std::uint64_t weights_bytes) {
+  return fingerprint + "weights=" + std::to_string(weights_bytes) + "\n";
 }
 
 // The optimised model on the disk before its name is: renamed first, a
@@ -248,22 +317,35 @@ SpaceNeeded& space_needed() {
 }
 
 // The model file loaded with ONNX Runtime saving the optimised graph beside
-// the cache under a temporary name, renamed into place only once the load
-// succeeded. A cache that cannot be written (a full disk, a read-only
+// the cache in a temporary folder, the graph and its weights file renamed
+// into place only once the load succeeded. A cache that cannot be written (a full disk, a read-only
 // folder, a file where the folder should be) must never stop a load: then
 // the model is loaded without it, with one warning.
 Outcome<Session> build_and_save(std::size_t intra_threads, const std::filesystem::path& model_path,
-                                const std::filesystem::path& cache_path, const std::filesystem::path& key_path,
-                                const ModelFiles& files) {
+                                const std::filesystem::path& cache_path, const std::string& weights_file_name,
+                                const std::filesystem::path& key_path, const ModelFiles& files) {
   std::error_code ignored;
   std::filesystem::create_directories(cache_path.parent_path(), ignored);
   remove_abandoned_temporaries(cache_path);
-  const std::filesystem::path temporary = temporary_cache_path(cache_path);
-  // A folder that cannot take the file (a file in its place, no permission
+  const std::filesystem::path temporary_folder = temporary_cache_folder(cache_path);
+  const std::filesystem::path temporary = temporary_folder / cache_path.filename();
+  const std::filesystem::path weights_path = cache_path.parent_path() / weights_file_name;
+  const std::filesystem::path temporary_weights = temporary_folder / weights_file_name;
+  const auto remove_temporaries = [&] {
+    std::error_code e;
+    std::filesystem::remove_all(temporary_folder, e);
+  };
+  // A folder that cannot take the files (a file in its place, no permission
   // to write, no room for a copy of the model) is known before the model is
-  // optimised once for nothing: such a load took the time of two.
+  // optimised once for nothing: such a load took the time of two. The
+  // packed weights the save adds beside the model's own (up to as much
+  // again) are left to the save to find out, once.
   const std::uint64_t needed = space_needed().for_cache(cache_path, files.total_bytes);
-  if (const Room room = probe_room(temporary, needed); room != Room::Yes) {
+  std::error_code made;
+  std::filesystem::create_directory(temporary_folder, made);
+  const Room room = made ? Room::NoFile : probe_room(temporary, needed);
+  if (room != Room::Yes) {
+    remove_temporaries();
     auto plain = build_without_cache(intra_threads, model_path);
     if (plain.is_ok()) {
       LOG.warn("[model-load] optimised model cache {} could not be written ({}); loaded the model without it",
@@ -274,20 +356,33 @@ Outcome<Session> build_and_save(std::size_t intra_threads, const std::filesystem
     return plain;
   }
   auto options = new_session_options();
-  if (options.is_err()) return std::move(options).take_error();
+  if (options.is_err()) {
+    remove_temporaries();
+    return std::move(options).take_error();
+  }
   auto applied = apply_to_session_builder(intra_threads, *options);
-  if (applied.is_ok()) applied = ort_call([&] { options->SetOptimizedModelFilePath(temporary.c_str()); });
-  if (applied.is_err()) return build_without_cache(intra_threads, model_path);
+  if (applied.is_ok()) {
+    applied = ort_call([&] {
+      options->SetOptimizedModelFilePath(temporary.c_str());
+      // The graph names its weights file as given here, relative to
+      // itself: the two are renamed into the cache folder side by side.
+      options->AddConfigEntry("session.optimized_model_external_initializers_file_name", weights_file_name.c_str());
+      options->AddConfigEntry("session.save_external_prepacked_constant_initializers", "1");
+    });
+  }
+  if (applied.is_err()) {
+    remove_temporaries();
+    return build_without_cache(intra_threads, model_path);
+  }
 
   // What a save that stopped short got written: with the room it had, a
   // save that needs more is not tried again until the folder has that.
   const auto note_if_out_of_space = [&] {
-    std::error_code ec;
-    const auto partial = std::filesystem::file_size(temporary, ec);
-    remove_quietly(temporary);
-    if (ec || partial == 0) return;
-    const std::uint64_t more = static_cast<std::uint64_t>(partial) + files.total_bytes;
-    if (probe_room(temporary, more) == Room::NoSpace) space_needed().ran_out(cache_path, more);
+    const std::uint64_t partial = bytes_under(temporary_folder);
+    remove_temporaries();
+    if (partial == 0) return;
+    const std::uint64_t more = partial + files.total_bytes;
+    if (probe_room(temporary_folder, more) == Room::NoSpace) space_needed().ran_out(cache_path, more);
   };
 
   auto saved = load_session(model_path, *options);
@@ -304,18 +399,32 @@ Outcome<Session> build_and_save(std::size_t intra_threads, const std::filesystem
   }
   std::error_code ec;
   const auto written = std::filesystem::file_size(temporary, ec);
-  if (!ec && written > 0 && !flush_to_disk(temporary)) ec = std::error_code(errno, std::generic_category());
-  if (!ec && written > 0) std::filesystem::rename(temporary, cache_path, ec);
+  // A graph whose every weight is small keeps them inside itself; its
+  // weights file is then empty, but there all the same for the key.
+  if (!ec && !std::filesystem::exists(temporary_weights, ec) && !ec) std::ofstream(temporary_weights).close();
+  std::uintmax_t weights_written = 0;
+  if (!ec) weights_written = std::filesystem::file_size(temporary_weights, ec);
+  const bool whole = !ec && written > 0;
+  if (whole && !(flush_to_disk(temporary_weights) && flush_to_disk(temporary)))
+    ec = std::error_code(errno, std::generic_category());
+  // The weights first: a graph in place always finds its weights, and the
+  // key (written last) vouches for both.
+  if (whole && !ec) std::filesystem::rename(temporary_weights, weights_path, ec);
+  if (whole && !ec) std::filesystem::rename(temporary, cache_path, ec);
   // The key is written whole or not at all: a half-written key could match
   // nothing, but a reader should never have to ask.
-  if (ec || written == 0 || replace_store_file(key_path, files.fingerprint).is_err()) {
+  if (ec || !whole ||
+      replace_store_file(key_path, cache_key(files.fingerprint, static_cast<std::uint64_t>(weights_written)))
+          .is_err()) {
     note_if_out_of_space();
     remove_quietly(key_path);
     remove_quietly(cache_path);
+    remove_quietly(weights_path);
     LOG.warn("[model-load] optimised model cache {} could not be stored ({}); the next load rebuilds it",
              cache_path.string(), ec ? ec.message() : std::string("the optimised model was not written"));
     return saved;
   }
+  remove_temporaries();
   space_needed().saved(cache_path);
   // The session that wrote the cache keeps what it read of the model file
   // beside the optimised graph it runs: a 50 MB initializer held 115 MB
@@ -324,7 +433,7 @@ Outcome<Session> build_and_save(std::size_t intra_threads, const std::filesystem
   // going first so the two are never held at once; a cached load is a
   // third of the optimising one.
   { [[maybe_unused]] const Session written = std::move(*saved); }
-  auto cached = load_cached(intra_threads, cache_path);
+  auto cached = load_cached(intra_threads, cache_path, weights_path);
   if (cached.is_ok()) return cached;
   LOG.warn("[model-load] optimised model cache {} failed to load right after it was saved ({}); loading the model "
            "file instead",
@@ -425,20 +534,36 @@ Outcome<Session> ModelConfig::build_session(const std::filesystem::path& model_p
   if (!files) return build_without_cache(intra_threads, model_path);
 
   const std::filesystem::path cache_path = *cache_dir / cache_file_name(model_path, execution_provider);
+  const std::string weights_name = cache_weights_file_name(model_path, execution_provider);
+  const std::filesystem::path weights_path = *cache_dir / weights_name;
   const std::filesystem::path key_path = *cache_dir / cache_key_file_name(model_path, execution_provider);
+  std::error_code weights_missing;
+  const auto weights_bytes = std::filesystem::file_size(weights_path, weights_missing);
   std::error_code ec;
-  if (read_small_file(key_path) == files->fingerprint && std::filesystem::is_regular_file(cache_path, ec)) {
-    auto cached = load_cached(intra_threads, cache_path);
-    if (cached.is_ok()) return cached;
-    // Only a copy: it is rebuilt from the model file below.
-    LOG.warn("[model-load] optimised model cache {} failed to load ({}); loading the model file instead",
-             cache_path.string(), cached.error().text());
+  const std::optional<std::string> key = read_small_file(key_path);
+  if (key && key->rfind(files->fingerprint, 0) == 0 && std::filesystem::is_regular_file(cache_path, ec)) {
+    // Built from these files, but its weights are not those it was saved
+    // with: only a copy, rebuilt from the model file below.
+    if (weights_missing || *key != cache_key(files->fingerprint, static_cast<std::uint64_t>(weights_bytes))) {
+      LOG.warn("[model-load] optimised model cache {} has lost its weights file {} or part of it; loading the model "
+               "file instead",
+               cache_path.string(), weights_path.string());
+    } else {
+      auto cached = load_cached(intra_threads, cache_path, weights_path);
+      if (cached.is_ok()) return cached;
+      LOG.warn("[model-load] optimised model cache {} failed to load ({}); loading the model file instead",
+               cache_path.string(), cached.error().text());
+    }
   }
   // The key goes first, so a crash from here on never leaves a key beside
   // a cache file it does not describe.
   remove_quietly(key_path);
   remove_quietly(cache_path);
-  return build_and_save(intra_threads, model_path, cache_path, key_path, *files);
+  remove_quietly(weights_path);
+  // What an earlier version kept: the whole optimised model in one file.
+  remove_quietly(*cache_dir / (cache_path.stem().string() + ".ort"));
+  remove_quietly(*cache_dir / (cache_path.stem().string() + ".ort.source"));
+  return build_and_save(intra_threads, model_path, cache_path, weights_name, key_path, *files);
 }
 
 }  // namespace brindlow::speech::parakeet::execution

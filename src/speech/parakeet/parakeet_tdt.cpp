@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <system_error>
+#include <thread>
 
 #include "common/log.h"
 #include "speech/parakeet/decode_thread.h"
@@ -38,9 +39,18 @@ Outcome<ParakeetTDT> ParakeetTDT::from_folder(const fs::path& folder, std::size_
 
   execution::ModelConfig config;
   config.intra_threads = intra_threads;
-  auto encoder = config.build_session(*encoder_path, cache_dir);
-  if (encoder.is_err()) return std::move(encoder).take_error();
+  // The encoder is most of a load (some 2 of 2.5 processor seconds at the
+  // installed size, cached) and one thread's work: the decoder-joint and
+  // the feature extractor load beside it. Joined on every way out.
+  std::optional<Outcome<execution::Session>> encoder;
+  std::jthread encoder_load([&] { encoder.emplace(config.build_session(*encoder_path, cache_dir)); });
   auto decoder = config.build_session(*decoder_path, cache_dir);
+  const fs::path extractor_path = folder / "nemo128.onnx";
+  const bool has_extractor = fs::exists(extractor_path, ec);
+  std::optional<Outcome<execution::Session>> extractor;
+  if (decoder.is_ok() && has_extractor) extractor.emplace(config.build_session(extractor_path, cache_dir));
+  encoder_load.join();
+  if (encoder->is_err()) return std::move(*encoder).take_error();
   if (decoder.is_err()) return std::move(decoder).take_error();
 
   const std::size_t vocab_size = vocabulary->size();
@@ -51,13 +61,11 @@ Outcome<ParakeetTDT> ParakeetTDT::from_folder(const fs::path& folder, std::size_
                          std::to_string(*dim));
   }
 
-  const fs::path extractor_path = folder / "nemo128.onnx";
-  if (!fs::exists(extractor_path, ec))
+  if (!has_extractor)
     return Error::config("required Parakeet feature extractor nemo128.onnx not found in " + folder.string());
-  auto extractor = config.build_session(extractor_path, cache_dir);
-  if (extractor.is_err()) {
+  if (extractor->is_err()) {
     return Error::config("required Parakeet feature extractor " + extractor_path.string() +
-                         " failed to load: " + extractor.error().text());
+                         " failed to load: " + extractor->error().text());
   }
 
   std::optional<tokenizer::Tokenizer> tok;
@@ -69,8 +77,19 @@ Outcome<ParakeetTDT> ParakeetTDT::from_folder(const fs::path& folder, std::size_
   }
 
   LOG.info("[model-load] Parakeet TDT model loaded from {} ({} vocabulary entries)", folder.string(), vocab_size);
-  model_tdt::ParakeetTDTModel model(std::move(*encoder), std::move(*decoder), vocab_size);
-  return ParakeetTDT(std::move(model), std::move(*vocabulary), std::move(*extractor), std::move(tok));
+  model_tdt::ParakeetTDTModel model(std::move(**encoder), std::move(*decoder), vocab_size);
+  ParakeetTDT loaded(std::move(model), std::move(*vocabulary), std::move(**extractor), std::move(tok));
+  // An encoder's first run does work of its own: at the installed size
+  // from the cache, 0.6 processor seconds more than the next one. A run on
+  // a few frames of silence does it here, in the load a press starts,
+  // rather than in the decode the stop waits for. A model it fails on
+  // fails its first decode with the reason.
+  constexpr std::size_t WARM_UP_FRAMES = 8;
+  features::FeatureMatrix silence{WARM_UP_FRAMES, loaded.feature_size,
+                                  std::vector<float>(WARM_UP_FRAMES * loaded.feature_size, 0.0f)};
+  if (auto warmed = loaded.model.run_encoder(silence); warmed.is_err())
+    LOG.debug("[model-load] encoder warm-up run failed: {}", warmed.error().text());
+  return loaded;
 }
 
 TranscriptionResult build_transcription(const decoder_tdt::TdtDecodeOutput& decoded,

@@ -3,6 +3,7 @@
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -61,13 +62,16 @@ TEST(ParakeetSession, CacheFileNames) {
     const char* model;
     const char* cache;
   } cases[] = {
-      {"/m/encoder-model.onnx", "encoder-model_cpu.opt.ort"},
-      {"/m/encoder-model.int8.onnx", "encoder-model.int8_cpu.opt.ort"},
-      {"/m/encoder", "encoder_cpu.opt.ort"},
-      {"/m/..", "_cpu.opt.ort"},
-      {"/m/", "_cpu.opt.ort"},
+      {"/m/encoder-model.onnx", "encoder-model_cpu.opt.onnx"},
+      {"/m/encoder-model.int8.onnx", "encoder-model.int8_cpu.opt.onnx"},
+      {"/m/encoder", "encoder_cpu.opt.onnx"},
+      {"/m/..", "_cpu.opt.onnx"},
+      {"/m/", "_cpu.opt.onnx"},
   };
-  for (const auto& c : cases) EXPECT_EQ(cache_file_name(c.model, ExecutionProvider::Cpu), c.cache) << c.model;
+  for (const auto& c : cases) {
+    EXPECT_EQ(cache_file_name(c.model, ExecutionProvider::Cpu), c.cache) << c.model;
+    EXPECT_EQ(cache_weights_file_name(c.model, ExecutionProvider::Cpu), std::string(c.cache) + ".data") << c.model;
+  }
 }
 
 TEST(ParakeetSession, ThreadCountIsCappedWithAFallback) {
@@ -146,7 +150,8 @@ class CacheTest : public ::testing::Test {
     fs::create_directories(model_.parent_path());
     fs::copy_file(testing::standin("encoder-model.onnx"), model_);
     cache_dir_ = dir_ / "cache" / "parakeet" / "model-id";
-    cache_ = cache_dir_ / "encoder-model_cpu.opt.ort";
+    cache_ = cache_dir_ / "encoder-model_cpu.opt.onnx";
+    weights_ = cache_dir_ / "encoder-model_cpu.opt.onnx.data";
   }
 
   static timespec mtime(const fs::path& p) {
@@ -161,7 +166,7 @@ class CacheTest : public ::testing::Test {
   static std::string first_input(const Session& s) { return s.inputs().empty() ? "" : s.inputs()[0].name; }
 
   TempDir dir_;
-  fs::path model_, cache_dir_, cache_;
+  fs::path model_, cache_dir_, cache_, weights_;
   ModelConfig config_;
 };
 
@@ -171,6 +176,7 @@ TEST_F(CacheTest, MissWritesTheOptimisedModelIntoNewFolders) {
   EXPECT_EQ(first_input(*session), "audio_signal");
   EXPECT_TRUE(fs::is_regular_file(cache_));
   EXPECT_GT(fs::file_size(cache_), 0u);
+  EXPECT_TRUE(fs::is_regular_file(weights_));
 
   // The second load comes from the cache and leaves it as it was.
   const auto written = mtime(cache_);
@@ -324,6 +330,20 @@ TEST_F(CacheTest, ACacheThatCannotBeWrittenOrReadNeverStopsALoad) {
          write_file(cache_, "not an optimised model");
        },
        plain, Rebuilt::Yes},
+      // Mapped, weights cut short would fault at the first run; any other
+      // size than the saved one is not the saved file.
+      {"weights file not of the size it was saved at",
+       [&] {
+         ASSERT_TRUE(config_.build_session(model_, cache_dir_).is_ok());
+         write_file(weights_, read_file(weights_) + "more");
+       },
+       plain, Rebuilt::Yes},
+      {"weights file gone",
+       [&] {
+         ASSERT_TRUE(config_.build_session(model_, cache_dir_).is_ok());
+         fs::remove(weights_);
+       },
+       plain, Rebuilt::Yes},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -354,6 +374,7 @@ TEST_F(CacheTest, ACacheThatCannotBeWrittenOrReadNeverStopsALoad) {
       }
     }
     EXPECT_EQ(fs::exists(cache_), c.cache_after == Rebuilt::Yes);
+    EXPECT_EQ(fs::exists(weights_), c.cache_after == Rebuilt::Yes);
     // The next load with a writable cache folder is an ordinary one.
     fs::remove_all(dir_ / "cache", ignored);
     EXPECT_TRUE(config_.build_session(model_, cache_dir_).is_ok());
@@ -432,10 +453,10 @@ TEST_F(CacheTest, WithoutRoomForTheCacheEveryLoadReadsTheModelOnce) {
   ASSERT_TRUE(config_.build_session(model_, std::nullopt).is_ok());
   const int per_session = opens.take();
   ASSERT_GT(per_session, 0);
-  // What the optimised copy takes beside the model, and what a load from
-  // it reads of the model (the look at which files the key covers).
+  // The largest file the optimised copy takes beside the model, and what a
+  // load from it reads of the model (the look at which files the key covers).
   ASSERT_TRUE(config_.build_session(model_, cache_dir_).is_ok());
-  const auto optimised = fs::file_size(cache_);
+  const auto optimised = std::max(fs::file_size(cache_), fs::file_size(weights_));
   (void)opens.take();
   ASSERT_TRUE(config_.build_session(model_, cache_dir_).is_ok());
   const int key_reads = opens.take();
@@ -480,6 +501,42 @@ TEST_F(CacheTest, WithoutRoomForTheCacheEveryLoadReadsTheModelOnce) {
     (void)opens.take();
     fs::remove_all(dir_ / "cache");
   }
+}
+
+// Each as large as the model or twice: what saves of processes that are
+// gone left, and the one-file cache of an earlier version, go with the
+// next save; a save still running in a live process is left alone.
+TEST_F(CacheTest, ASaveClearsWhatEndedSavesAndEarlierCachesLeft) {
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_GT(gone, 0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  const std::string dead = std::to_string(gone);
+  const std::string live = std::to_string(::getppid());
+  struct Case {
+    std::string name;
+    bool folder;
+    bool stays;
+  };
+  const std::vector<Case> cases{
+      {"encoder-model_cpu.opt." + dead + "-0.tmp", true, false},
+      {"encoder-model_cpu.opt." + dead + "-1.tmp.ort", false, false},
+      {"encoder-model_cpu.opt.ort", false, false},
+      {"encoder-model_cpu.opt.ort.source", false, false},
+      {"encoder-model_cpu.opt." + live + "-0.tmp", true, true},
+  };
+  fs::create_directories(cache_dir_);
+  for (const auto& c : cases) {
+    if (c.folder) {
+      fs::create_directories(cache_dir_ / c.name);
+      write_file(cache_dir_ / c.name / "encoder-model_cpu.opt.onnx.data", "partial");
+    } else {
+      write_file(cache_dir_ / c.name, "partial");
+    }
+  }
+  ASSERT_TRUE(config_.build_session(model_, cache_dir_).is_ok());
+  EXPECT_TRUE(fs::is_regular_file(cache_));
+  for (const auto& c : cases) EXPECT_EQ(fs::exists(cache_dir_ / c.name), c.stays) << c.name;
 }
 
 TEST_F(CacheTest, WithoutCacheFolderNothingIsWritten) {

@@ -4,6 +4,7 @@
 // installed model's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -139,6 +140,29 @@ TEST_F(FullSizeStandin, SubsamplesEightfoldWhateverTheLength) {
     EXPECT_EQ(encoded->dim, 1024u);
     for (float v : encoded->data) ASSERT_TRUE(std::isfinite(v)) << c.samples;
   }
+}
+
+// The cached encoder runs on the weights its save packed and the runtime
+// maps from the cache file: it computes what the model file's own session
+// computes.
+TEST_F(FullSizeStandin, TheCachedEncoderComputesWhatTheModelFileDoes) {
+  execution::ModelConfig config;
+  config.intra_threads = 2;
+  auto encoder = config.build_session(reduced_folder() / "encoder-model.int8.onnx", std::nullopt);
+  auto decoder = config.build_session(reduced_folder() / "decoder_joint-model.int8.onnx", std::nullopt);
+  ASSERT_TRUE(encoder.is_ok()) << encoder.error().text();
+  ASSERT_TRUE(decoder.is_ok()) << decoder.error().text();
+  model_tdt::ParakeetTDTModel plain(std::move(*encoder), std::move(*decoder), VOCAB_WITH_BLANK - 1);
+  auto features = features::extract_features(model_->feature_extractor, 128, voiced(16000 * 2));
+  ASSERT_TRUE(features.is_ok()) << features.error().text();
+  auto cached = model_->model.run_encoder(*features);
+  auto reference = plain.run_encoder(*features);
+  ASSERT_TRUE(cached.is_ok() && reference.is_ok());
+  ASSERT_EQ(cached->data.size(), reference->data.size());
+  float largest = 0;
+  for (float v : reference->data) largest = std::max(largest, std::fabs(v));
+  for (std::size_t i = 0; i < cached->data.size(); ++i)
+    ASSERT_NEAR(cached->data[i], reference->data[i], 1e-4f * largest) << "at " << i;
 }
 
 // The whole search runs over the real widths: every step's scores and

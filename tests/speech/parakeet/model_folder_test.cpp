@@ -28,8 +28,10 @@ TEST_F(ModelFolderTest, StandInFolderLoadsWithItsSettings) {
   EXPECT_EQ(tdt->sampling_rate, 16000u);
   EXPECT_TRUE(tdt->boosted_token_ids.empty());
   EXPECT_FALSE(tdt->tokenizer.has_value());
-  for (const char* cached : {"encoder-model_cpu.opt.ort", "decoder_joint-model_cpu.opt.ort", "nemo128_cpu.opt.ort"})
+  for (const char* cached : {"encoder-model_cpu.opt.onnx", "decoder_joint-model_cpu.opt.onnx", "nemo128_cpu.opt.onnx"}) {
     EXPECT_TRUE(fs::exists(dir_.path() / "cache" / cached)) << cached;
+    EXPECT_TRUE(fs::exists(dir_.path() / "cache" / (std::string(cached) + ".data"))) << cached;
+  }
 }
 
 TEST_F(ModelFolderTest, EveryMissingOrBrokenPartHasItsMessage) {
