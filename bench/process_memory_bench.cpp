@@ -118,6 +118,12 @@ constexpr auto AFTER_DICTATION = 3500ms;
 // resident size swung by its whole size from one reading to the next.
 // Read once the engine has handed it back, as it is between uses.
 constexpr auto AFTER_DICTATION_START = 12s;
+// The overlay going away at the end uncovers the view and paints it again
+// as well: on a loaded machine the dictation's end came late enough that
+// every reading of a run fell before that store's hand-back (3.8 MiB more at
+// each of them in one run, in none of the next). So the reading waits as
+// long after the text as after the start.
+constexpr auto AFTER_DICTATION_END = 11s;
 
 const bool PLAIN_WINDOW_STARTED = [] {
   if (const char* drawing = std::getenv(PLAIN_WINDOW_VARIABLE)) {
@@ -395,7 +401,7 @@ std::string run_program(const bench::DictationHome& home, const fs::path& speech
     });
     if (end == bench::DictationEnd::NotStarted) return "dictation " + std::to_string(n) + " did not start";
     if (end != bench::DictationEnd::Pasted) return "dictation " + std::to_string(n) + " did not reach its paste";
-    std::this_thread::sleep_for(AFTER_DICTATION);
+    std::this_thread::sleep_for(AFTER_DICTATION_END);
     std::this_thread::sleep_until(started + AFTER_DICTATION_START);
     out.after.push_back(tree_memory(program.pid()));
     keep_smaps(program.pid(), "after_" + std::to_string(n));
