@@ -38,8 +38,8 @@ PageProcessOption PAGE_PROCESS_OPTIONS[] = {
     // them it holds 4 MiB less at rest, gains no more after the first
     // dictations, and the desktop page loads as fast.
     {"JSC_useDFGJIT", "false"},
-    // Nor from the first, baseline compiler: its code and the data it keeps
-    // beside it held some 2 MiB of the web process's private memory after
+    // Nor its baseline compiler: the code it made and the data it keeps
+    // beside it held some 2.4 MiB of the web process's private memory after
     // twenty dictations, for scripts the interpreter runs as fast as a
     // person can tell.
     {"JSC_useJIT", "false"},
