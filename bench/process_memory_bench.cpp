@@ -3,7 +3,7 @@
 // the whole process tree (the program and every web process it started),
 // with its real settings store and history in a home of its own. Read at
 // rest (its main window shown, the recording overlay made, the start-up
-// settled) and after each of 20 dictations with the stand-in model through
+// settled) and after each of 40 dictations with the stand-in model through
 // the test environment's microphone, the text typed into a field of
 // another window.
 // Beside it in the same run, the floor: a plain GTK window with a WebKit
@@ -19,10 +19,13 @@
 // which other programs that map the same libraries cannot move. Goals:
 // anonymous memory after 20 dictations and after the longest series
 // ("after_last_*", see BRINDLOW_BENCH_MEMORY_DICTATIONS) within 1.25x of the
-// plain window, and flat after the tenth dictation ("growth_10_to_20_*" between two
-// readings, "fitted_growth_10_to_20_*" along the line fitted to the eleven
-// from the 10th to the 20th, which a single reading's swing moves far
-// less); each reading after a dictation waits out the web engine's timed
+// plain window, and flat from the tenth dictation on: the readings after
+// the 10th, 20th and 40th ("after_10_*", "after_20_*", "after_40_*"), the
+// growth between two of them ("growth_10_to_20_*", "growth_20_to_40_*",
+// "growth_10_to_40_*") and along the line fitted to every reading of the
+// span ("fitted_growth_10_to_20_*", "fitted_growth_10_to_40_*", ...), which
+// a single reading's swing moves far less; each reading after a dictation
+// waits out the web engine's timed
 // hand-back of the main window's backing store (see AFTER_DICTATION_START),
 // which otherwise swings the program by 3.8 MiB from one reading to the
 // next. Needs the display, sound server, bus and keyring of scripts/test-env.
@@ -30,10 +33,9 @@
 // BRINDLOW_BENCH_MEMORY_IDLE set: read once more when it sits idle after
 // the 20th, its speech model unloaded after the person's unload time
 // ("idle_after_20_*", some 5 minutes more).
-// BRINDLOW_BENCH_MEMORY_DICTATIONS=<n> (20 or more) makes the series that
-// long, so a plateau can be told from a steady leak: at 40 or more the
-// growth from the 20th to the 40th is reported too ("growth_20_to_40_*",
-// "fitted_growth_20_to_40_*").
+// BRINDLOW_BENCH_MEMORY_DICTATIONS=<n> (20 or more, 40 by default) makes
+// the series that long; below 40 the readings past the 20th are not
+// reported.
 // BRINDLOW_BENCH_MEMORY_PROGRAM=<launcher> measures another build of the
 // program (a copy kept from before a change, its program, runtime library
 // and resources beside it) against the same plain window, so a before and
@@ -87,11 +89,14 @@ using namespace std::chrono_literals;
 
 constexpr const char* TARGET_TITLE = "memory-bench-target";
 constexpr const char* PLAIN_WINDOW_VARIABLE = "BRINDLOW_BENCH_PLAIN_MEMORY_WINDOW";
+// The goal's reading; the series goes on to SERIES by default, so that a
+// plateau from the tenth on can be told from a slow leak.
 constexpr int DICTATIONS = 20;
+constexpr int SERIES = 40;
 
 int dictations() {
   const char* asked = std::getenv("BRINDLOW_BENCH_MEMORY_DICTATIONS");
-  const int n = asked ? std::atoi(asked) : DICTATIONS;
+  const int n = asked ? std::atoi(asked) : SERIES;
   return n < DICTATIONS ? DICTATIONS : n;
 }
 // After the windows are up, what the start-up still does (the overlay's
@@ -113,6 +118,12 @@ constexpr auto AFTER_DICTATION = 3500ms;
 // resident size swung by its whole size from one reading to the next.
 // Read once the engine has handed it back, as it is between uses.
 constexpr auto AFTER_DICTATION_START = 12s;
+// The overlay going away at the end uncovers the view and paints it again
+// as well: on a loaded machine the dictation's end came late enough that
+// every reading of a run fell before that store's hand-back (3.8 MiB more at
+// each of them in one run, in none of the next). So the reading waits as
+// long after the text as after the start.
+constexpr auto AFTER_DICTATION_END = 11s;
 
 const bool PLAIN_WINDOW_STARTED = [] {
   if (const char* drawing = std::getenv(PLAIN_WINDOW_VARIABLE)) {
@@ -372,38 +383,25 @@ struct ProgramReadings {
 // Starts the program, reads it at rest, dictates `series` times and reads
 // it after each, then once its model has gone; the failure's text when a
 // step did not happen.
-std::string run_program(const fs::path& dir, const AppPaths& paths,
-                        const std::map<std::string, std::optional<std::string>>& env, const fs::path& speech,
-                        int series, ProgramReadings& out) {
-  bench::Child target({"/usr/bin/python3", "-c", bench::TARGET_FIELD_SCRIPT, TARGET_TITLE}, {}, dir / "target.out");
-  auto found = brindlow::testing::run_process({"/usr/bin/xdotool", "search", "--sync", "--name", TARGET_TITLE});
-  const std::string target_window = found.out.substr(0, found.out.find('\n'));
+std::string run_program(const bench::DictationHome& home, const fs::path& speech, int series, ProgramReadings& out) {
   // The debug lines (a recording's start) go to the log file only.
-  bench::ProgramLog log(paths.log_dir / "brindlow.log");
-  const char* other_program = std::getenv("BRINDLOW_BENCH_MEMORY_PROGRAM");
-  bench::Child program({other_program ? other_program : BRINDLOW_EXECUTABLE, "--debug"}, env, dir / "program.out");
-  if (found.exit_code != 0 || !log.wait_for_count("Frontend reported ready", 1, 60s) ||
-      !log.wait_for_count("recording overlay panel created hidden", 1, 30s)) {
-    return "the program did not show its windows";
-  }
+  bench::DictatingProgram program(home, TARGET_TITLE, {"--debug"}, "BRINDLOW_BENCH_MEMORY_PROGRAM",
+                                  {"Frontend reported ready", "recording overlay panel created hidden"});
+  if (!program.why_not().empty()) return program.why_not();
+  bench::ProgramLog& log = program.log();
   std::this_thread::sleep_for(SETTLE);
   out.rest = tree_memory(program.pid());
   keep_smaps(program.pid(), "rest");
   screenshot("rest");
   for (int n = 1; n <= series; ++n) {
-    (void)brindlow::testing::run_process({"/usr/bin/xdotool", "windowfocus", "--sync", target_window});
+    program.focus_target();
     const auto started = std::chrono::steady_clock::now();
-    ::kill(program.pid(), SIGUSR2);
-    if (!log.wait_for_count("Recording started in", n, 20s)) return "dictation " + std::to_string(n) + " did not start";
-    if (brindlow::testing::run_process({"/usr/bin/paplay", "-d", "vsink", speech.string()}).exit_code != 0) {
-      return "paplay failed";
-    }
-    if (n == 1 || n == series) screenshot("recording_" + std::to_string(n));
-    ::kill(program.pid(), SIGUSR2);
-    if (!log.wait_for_count("detail=pasted", n, 90s)) {
-      return "dictation " + std::to_string(n) + " did not reach its paste";
-    }
-    std::this_thread::sleep_for(AFTER_DICTATION);
+    const auto end = program.dictate(speech, 90s, [&] {
+      if (n == 1 || n == series) screenshot("recording_" + std::to_string(n));
+    });
+    if (end == bench::DictationEnd::NotStarted) return "dictation " + std::to_string(n) + " did not start";
+    if (end != bench::DictationEnd::Pasted) return "dictation " + std::to_string(n) + " did not reach its paste";
+    std::this_thread::sleep_for(AFTER_DICTATION_END);
     std::this_thread::sleep_until(started + AFTER_DICTATION_START);
     out.after.push_back(tree_memory(program.pid()));
     keep_smaps(program.pid(), "after_" + std::to_string(n));
@@ -456,40 +454,13 @@ std::string run_program(const fs::path& dir, const AppPaths& paths,
 }
 
 void BM_process_tree_memory_beside_plain_window(benchmark::State& state) {
-  for (const char* variable : {"BRINDLOW_TEST_DISPLAY", "BRINDLOW_TEST_PULSE", "BRINDLOW_TEST_KEYRING"}) {
-    if (!std::getenv(variable)) {
-      state.SkipWithError("needs the display, sound server and keyring of scripts/test-env");
-      return;
-    }
-  }
-  for (const char* tool : {"/usr/bin/espeak-ng", "/usr/bin/sox", "/usr/bin/paplay", "/usr/bin/xdotool"}) {
-    if (!fs::exists(tool)) {
-      state.SkipWithError((std::string(tool) + " is not installed").c_str());
-      return;
-    }
-  }
-  const fs::path dir = bench::make_scratch_dir("memory");
-  const fs::path home = dir / "home";
-  fs::create_directories(home);
-  const std::map<std::string, std::optional<std::string>> env{
-      {"HOME", home.string()}, {"XDG_DATA_HOME", std::nullopt}, {"XDG_CONFIG_HOME", std::nullopt}};
-  for (const auto& [key, value] : env) {
-    if (value) setenv(key.c_str(), value->c_str(), 1);
-    else unsetenv(key.c_str());
-  }
-  const AppPaths paths = AppPaths::from_environment();
-  auto secure = std::make_shared<security::SecureStore>(os::make_system_secret_store(security::SECURE_STORE_SERVICE),
-                                                        Clock::real());
-  brindlow::testing::install_first_dictation_model(paths.data_dir / "models", "parakeet-tdt-0.6b-v3-int8");
+  bench::DictationHome home("memory");
+  if (!home.why_not().empty()) return state.SkipWithError(home.why_not().c_str());
   const auto speech = bench::spoken_pilot(
-      dir,
+      home.dir(),
       "this is a short test of the dictation, spoken over the pilot tone so that the voice detector keeps every "
       "frame of it until the end");
-  if (!speech || !bench::save_local_model_settings(paths, *secure)) {
-    state.SkipWithError("could not make the spoken pilot or save the settings");
-    fs::remove_all(dir);
-    return;
-  }
+  if (!speech) return state.SkipWithError("could not make the spoken pilot");
   std::string failure;
   for (auto _ : state) {
     // The reference draws on the processor, as the program's pages do. It
@@ -503,7 +474,7 @@ void BM_process_tree_memory_beside_plain_window(benchmark::State& state) {
       break;
     }
     ProgramReadings readings;
-    failure = run_program(dir, paths, env, *speech, dictations(), readings);
+    failure = run_program(home, *speech, dictations(), readings);
     if (!failure.empty()) break;
     const auto plain_after = plain_window_memory(bench::Drawing::Processor);
     if (!plain_after) {
@@ -535,6 +506,11 @@ void BM_process_tree_memory_beside_plain_window(benchmark::State& state) {
     state.counters["growth_10_to_20_app_rss_mib"] = after_20.app_rss_mib - after[9].app_rss_mib;
     state.counters["growth_10_to_20_web_rss_mib"] = web_rss(after_20) - web_rss(after[9]);
     if (after.size() >= 40) {
+      set_tree_counters(state, "after_40", after[39]);
+      set_ratios(state, "after_40", after[39], plain);
+      state.counters["growth_10_to_40_anon_mib"] = after[39].anon_mib - after[9].anon_mib;
+      state.counters["growth_10_to_40_pss_mib"] = after[39].pss_mib - after[9].pss_mib;
+      set_fitted_growth(state, after, 10, 40);
       state.counters["growth_20_to_40_anon_mib"] = after[39].anon_mib - after_20.anon_mib;
       state.counters["growth_20_to_40_pss_mib"] = after[39].pss_mib - after_20.pss_mib;
       state.counters["growth_20_to_40_rss_mib"] = after[39].rss_mib - after_20.rss_mib;
@@ -549,16 +525,12 @@ void BM_process_tree_memory_beside_plain_window(benchmark::State& state) {
       state.counters["dictations"] = static_cast<double>(after.size());
     }
   }
-  // The keyring outlives the run: leave no digest for the next program.
-  (void)secure->delete_secret_value(security::SETTINGS_INTEGRITY_ACCOUNT);
-  (void)secure->delete_secret_value(security::SETTINGS_INTEGRITY_PREVIOUS_ACCOUNT);
   if (!failure.empty()) {
+    home.keep_folder();
     state.SkipWithError(failure.c_str());
     // Its output says why.
-    std::fprintf(stderr, "the program's output is kept in %s\n", (dir / "program.out").c_str());
-    return;
+    std::fprintf(stderr, "the program's output is kept in %s\n", (home.dir() / "program.out").c_str());
   }
-  fs::remove_all(dir);
 }
 BENCHMARK(BM_process_tree_memory_beside_plain_window)->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -19,11 +19,12 @@ struct PageOption {
   const char* ours;
 };
 
-// The options the page processes get: the engine kept off its optimising
-// compilers, and their C heap handing a freed top back at the allocator's
-// default bound.
+// The options the page processes get: the engine kept off its compilers,
+// and their C heap handing a freed top back at the allocator's default
+// bound.
 constexpr PageOption OPTIONS[] = {
     {"JSC_useDFGJIT", "false"},
+    {"JSC_useJIT", "false"},
     {"GLIBC_TUNABLES", "glibc.malloc.trim_threshold=131072"},
 };
 

@@ -38,6 +38,11 @@ PageProcessOption PAGE_PROCESS_OPTIONS[] = {
     // them it holds 4 MiB less at rest, gains no more after the first
     // dictations, and the desktop page loads as fast.
     {"JSC_useDFGJIT", "false"},
+    // Nor its baseline compiler: the code it made and the data it keeps
+    // beside it held some 2.4 MiB of the web process's private memory after
+    // twenty dictations, for scripts the interpreter runs as fast as a
+    // person can tell.
+    {"JSC_useJIT", "false"},
     // The page process's C heap (its drawing library's buffers among what
     // it holds) hands a freed top back once it passes the allocator's
     // default 128 KiB. Left to itself, the allocator raises that bound to

@@ -492,12 +492,18 @@ Outcome<Ort::SessionOptions> new_session_options() {
 }
 
 Outcome<void> apply_execution_provider(Ort::SessionOptions& options) {
+  // The provider's own flag is not the only arena: with the session
+  // options' left on, each session's first runs still grew an arena (1 MiB,
+  // then 2 MiB more for the feature extractor) that stayed for as long as
+  // the model was loaded, 5 MiB of the program's heap with the three
+  // sessions. Off in both, a run's buffers go back to the heap as it ends.
+  if (auto off = ort_call([&] { options.DisableCpuMemArena(); }); off.is_err()) return off;
   auto append = reinterpret_cast<AppendCpuFn>(ort_symbol("OrtSessionOptionsAppendExecutionProvider_CPU"));
   if (!append) {
-    // The CPU provider is always present; without the registration function
-    // only its arena setting is lost, so the session options carry it.
+    // The CPU provider is always present, and the session options carry
+    // the arena setting without it.
     LOG.warn("[model-load] CPU execution provider registration unavailable; using the default provider");
-    return ort_call([&] { options.DisableCpuMemArena(); });
+    return {};
   }
   if (OrtStatus* status = append(options, 0)) {
     std::string message = Ort::GetApi().GetErrorMessage(status);

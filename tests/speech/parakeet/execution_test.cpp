@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <csignal>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "speech/parakeet/error.h"
 #include "speech/parakeet/execution.h"
 #include "speech/parakeet/execution_ort.h"
+#include "speech/parakeet/features.h"
 #include "speech/parakeet/parakeet_tdt.h"
 #include "standin_folder.h"
 #include "support/build_paths.h"
@@ -140,6 +142,37 @@ TEST(ParakeetSession, SessionsAtTheRecognisersWidthShareOneThreadPool) {
   auto own = apart.build_session(testing::standin("encoder-model.onnx"), std::nullopt);
   ASSERT_TRUE(own.is_ok()) << own.error().text();
   EXPECT_EQ(thread_count(), before + apart.intra_threads - 1);
+}
+
+// Heap in use, mapped blocks too (a large buffer is a mapping of its own).
+std::size_t heap_in_use() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+// A run's buffers go back as it ends, from a session built from the model
+// file and from the optimised copy alike: an arena the runtime grew at the
+// first runs (1 MiB, then as much again at each larger peak) stayed for as
+// long as the model was loaded.
+TEST(ParakeetSession, ARunKeepsNoneOfItsBuffers) {
+  testing::use_test_runtime();
+  TempDir dir;
+  const fs::path model = dir.path() / "nemo128.onnx";
+  fs::copy_file(testing::standin("nemo128.onnx"), model);
+  ModelConfig config;
+  // Saved, then the saved copy loaded on its own: both ways to a session.
+  for (const char* load : {"from the model file", "from the optimised copy"}) {
+    auto session = config.build_session(model, dir.path() / "cache");
+    ASSERT_TRUE(session.is_ok()) << load << ": " << session.error().text();
+    const std::size_t before = heap_in_use();
+    // 10 s, then 30 s: each a peak the last did not reach.
+    for (const std::size_t seconds : {10u, 30u}) {
+      auto features = features::extract_features(*session, 128, std::vector<float>(seconds * 16000, 0.25f));
+      ASSERT_TRUE(features.is_ok()) << load << ": " << features.error().text();
+    }
+    const std::size_t after = heap_in_use();
+    EXPECT_LT(after, before + 512 * 1024) << load << ": " << (after - before) << " bytes kept after the runs";
+  }
 }
 
 class CacheTest : public ::testing::Test {
