@@ -373,9 +373,14 @@ void read_clipboard_ahead(const shell::AppHandle& app) {
   // Asked before the read: a change while it runs moves the count past it.
   const std::optional<std::uint64_t> generation = f->clipboard->content_generation();
   if (!generation || !f->read_ahead.begin()) return;
-  auto task = [f, generation = *generation] { f->read_ahead.finish(generation, read_for_restore(*f->clipboard)); };
+  auto task = [f, generation = *generation] {
+    // Ended whatever happens in the read, as the caret's read is.
+    std::optional<SavedClipboardContent> read;
+    if (!run_catching_panic([&] { read = read_for_restore(*f->clipboard); })) read.reset();
+    f->read_ahead.finish(generation, std::move(read));
+  };
   try {
-    std::thread([task = std::move(task)] { run_catching_panic(task); }).detach();
+    std::thread(std::move(task)).detach();
   } catch (const std::system_error& e) {
     f->read_ahead.finish(*generation, std::nullopt);
     LOG.warn("[PASTE] the clipboard is not read ahead: no thread for it ({})", e.what());
@@ -390,13 +395,20 @@ void read_caret_ahead(const shell::AppHandle& app) {
   const AppSettings s = f->read_settings ? f->read_settings() : AppSettings{};
   if (!presses_keys(s.paste_method) || !f->caret_ahead.begin()) return;
   auto task = [f] {
-    std::optional<os::FocusedWindow> window = f->focused_windows->focused_window();
+    std::optional<os::FocusedWindow> window;
     std::optional<std::string> before_caret;
-    if (window) before_caret = f->caret_text->text_before_caret();
+    // The read ends whatever happens in it: one left under way would hold
+    // every later paste for the wait and leave the next stop nothing to read.
+    if (!run_catching_panic([&] {
+          window = f->focused_windows->focused_window();
+          if (window) before_caret = f->caret_text->text_before_caret();
+        })) {
+      window.reset();
+    }
     f->caret_ahead.finish(std::move(window), std::move(before_caret), f->clock->now());
   };
   try {
-    std::thread([task = std::move(task)] { run_catching_panic(task); }).detach();
+    std::thread(std::move(task)).detach();
   } catch (const std::system_error& e) {
     f->caret_ahead.finish(std::nullopt, std::nullopt, f->clock->now());
     LOG.warn("[PASTE] the caret's text is not read ahead: no thread for it ({})", e.what());

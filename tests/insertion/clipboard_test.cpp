@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <limits>
+#include <stdexcept>
 #include <thread>
 
 #include "insertion_fixture.h"
@@ -481,6 +483,39 @@ TEST_F(PasteTest, NoCaretReadAheadWithoutKeysOrInAWaylandSession) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(caret->reads(), 0u);
   }
+}
+
+// A read that fails on its way out still ends: the next stop reads again.
+TEST_F(PasteTest, ACaretReadThatThrowsLeavesNoReadUnderWay) {
+  class FailingOnce final : public os::CaretTextSource {
+   public:
+    std::optional<std::string> text_before_caret() override {
+      if (reads.fetch_add(1) == 0) throw std::runtime_error("the bus went away");
+      return "";
+    }
+    std::atomic<int> reads{0};
+  };
+  auto windows = std::make_shared<os::FakeFocusedWindow>();
+  windows->set(os::FocusedWindow{7, "gedit", "Gedit"});
+  fx.facilities->focused_windows = windows;
+  auto caret = std::make_shared<FailingOnce>();
+  fx.facilities->caret_text = caret;
+  use(PasteMethod::CtrlV);
+  auto wait_for_reads = [&](int n) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (caret->reads.load() < n && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    return caret->reads.load();
+  };
+  read_caret_ahead(fx.app);
+  ASSERT_EQ(wait_for_reads(1), 1);
+  // The throw is caught on the reading thread; this read must find the
+  // first one ended.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (caret->reads.load() < 2 && std::chrono::steady_clock::now() < until) {
+    read_caret_ahead(fx.app);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_GE(caret->reads.load(), 2);
 }
 
 // A field read long ago, or a read that never ended, does not decide the
