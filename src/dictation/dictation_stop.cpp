@@ -24,6 +24,7 @@
 #include "speech/transcription_assessment.h"
 #include "speech/transcription_inference.h"
 #include "speech/transcription_recovery.h"
+#include "insertion/clipboard.h"
 #include "insertion/insertion_dispatch.h"
 #include "audio/media_control.h"
 #include "windows/overlay.h"
@@ -137,6 +138,9 @@ void Pipeline::run() {
   });
   LOG.debug("Starting async transcription task for binding: {}, action: {}", job_.binding_id,
             action_debug(job_.selected_action));
+  // Beside the recognition: the paste then need not ask the field what
+  // stands before its caret while the person waits.
+  insertion::clipboard::read_caret_ahead(job_.app);
   const auto t_stop = job_.clock->now();
   // The learnt pauses cost a settings write: they are saved once the text
   // is in (finish), or when the pipeline ends without it. A quit pastes
@@ -188,6 +192,13 @@ void Pipeline::run() {
   // Its paste and save may be queued on this very pool, so this thread
   // does not wait for them: the finish is handed on once they are done.
   const auto t_order = job_.clock->now();
+  if (coordinator()->earlier_ended(job_.operation_id)) {
+    // The usual case: nothing before this one is still finishing, and a
+    // hand-over to another thread would only cost the person its wake-up.
+    push_step_since("order_wait", t_order, std::nullopt);
+    finish(std::move(*final_result));
+    return;
+  }
   auto result = std::make_shared<FinalTranscription>(std::move(*final_result));
   coordinator()->after_earlier(
       job_.operation_id, ORDER_WAIT_LIMIT, [frame, result, t_order](bool in_order) {

@@ -587,6 +587,11 @@ void TranscriptionCoordinator::after_earlier(std::uint64_t operation_id, std::ch
   }
 }
 
+bool TranscriptionCoordinator::earlier_ended(std::uint64_t operation_id) const {
+  std::lock_guard lock(shared_->mutex);
+  return shared_->earlier_done_locked(operation_id);
+}
+
 bool TranscriptionCoordinator::work_in_flight() const {
   std::lock_guard lock(shared_->mutex);
   return shared_->state.active_operation_id.has_value() || !shared_->state.finishing.empty();

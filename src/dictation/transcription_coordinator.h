@@ -157,6 +157,10 @@ class TranscriptionCoordinator final : public observability::ActiveOperationSour
   // coordinator's order thread, one at a time, so it should only hand its
   // work on (the awaited work may need the very pool the caller runs on).
   void after_earlier(std::uint64_t operation_id, std::chrono::milliseconds limit, std::function<void(bool)> step);
+  // Whether every operation before `operation_id` has already ended and let
+  // go of its holds: once true it stays true, so the caller may go on in
+  // order at once instead of through after_earlier.
+  bool earlier_ended(std::uint64_t operation_id) const;
   // Any operation live: recording, stopping or set aside and finishing.
   bool work_in_flight() const;
   // Marks the quit and has the coordinator thread stop a recording; what

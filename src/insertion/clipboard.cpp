@@ -56,6 +56,10 @@ constexpr auto TARGET_READ_WAIT = std::chrono::milliseconds(1000);
 // its content is then not put back: the text goes in regardless.
 constexpr auto SAVE_READ_WAIT = std::chrono::milliseconds(1000);
 
+// How long a paste waits for the caret's read begun at the stop before it
+// asks the field itself.
+constexpr auto CARET_AHEAD_WAIT = std::chrono::milliseconds(1000);
+
 std::uint64_t clamped_delay_ms(const AppSettings& s) { return std::min(s.paste_delay_ms, MAX_PASTE_DELAY_MS); }
 
 std::string method_name(PasteMethod method) { return json::display_name(method); }
@@ -104,6 +108,7 @@ Result<void> paste_via_clipboard(const std::string& text, const AppSettings& s, 
   if (!(saved == read_now)) {
     LOG.info("[PASTE] clipboard still holds the previous paste's text; keeping the content saved before it");
   }
+  timing.clipboard_saved = f.clock->now();
   LOG.info("[PASTE] saved clipboard content kind={}, writing new text to clipboard", saved_kind_name(saved));
 
   switch (s.paste_method) {
@@ -125,6 +130,7 @@ Result<void> paste_via_clipboard(const std::string& text, const AppSettings& s, 
     return err("Failed to write to clipboard: " + w.error());
   }
 
+  timing.clipboard_written = f.clock->now();
   const std::uint64_t paste_delay_ms = clamped_delay_ms(s);
   LOG.info("[PASTE] text written to clipboard, sleeping {}ms before sending key combo", paste_delay_ms);
   if (paste_delay_ms > 0) {
@@ -253,7 +259,13 @@ Result<void> paste_now(std::string text, const AppSettings& s, const shell::AppH
   // already ends needs a space before this one, an empty field none.
   if (presses_keys) {
     std::optional<std::string> before_caret;
-    if (target && f.caret_text) before_caret = f.caret_text->text_before_caret();
+    // Taken by every paste with keys, so none after this one finds it.
+    auto ahead = f.caret_ahead.take_for(target, f.clock->now(), CARET_AHEAD_WAIT);
+    if (ahead) {
+      before_caret = std::move(*ahead);
+    } else if (target && f.caret_text) {
+      before_caret = f.caret_text->text_before_caret();
+    }
     const std::string separator = f.joins.separator_before(text, target, before_caret);
     if (!separator.empty()) {
       LOG.info("[PASTE] {} ends a sentence; adding a space",
@@ -262,6 +274,7 @@ Result<void> paste_now(std::string text, const AppSettings& s, const shell::AppH
     text.insert(0, separator);
   }
 
+  if (presses_keys) timing.target_known = f.clock->now();
   if (s.append_trailing_space) text.push_back(' ');
 
   switch (method) {
@@ -343,6 +356,8 @@ bool pastes_through_clipboard(PasteMethod method) {
   return method == PasteMethod::CtrlV || method == PasteMethod::CtrlShiftV || method == PasteMethod::ShiftInsert;
 }
 
+bool presses_keys(PasteMethod method) { return pastes_through_clipboard(method) || method == PasteMethod::Direct; }
+
 }  // namespace
 
 SavedClipboardContent save_clipboard_content(os::Clipboard& clipboard) {
@@ -358,12 +373,45 @@ void read_clipboard_ahead(const shell::AppHandle& app) {
   // Asked before the read: a change while it runs moves the count past it.
   const std::optional<std::uint64_t> generation = f->clipboard->content_generation();
   if (!generation || !f->read_ahead.begin()) return;
-  auto task = [f, generation = *generation] { f->read_ahead.finish(generation, read_for_restore(*f->clipboard)); };
+  auto task = [f, generation = *generation] {
+    // Ended whatever happens in the read, as the caret's read is.
+    std::optional<SavedClipboardContent> read;
+    if (!run_catching_panic([&] { read = read_for_restore(*f->clipboard); })) read.reset();
+    f->read_ahead.finish(generation, std::move(read));
+  };
   try {
-    std::thread([task = std::move(task)] { run_catching_panic(task); }).detach();
+    std::thread(std::move(task)).detach();
   } catch (const std::system_error& e) {
     f->read_ahead.finish(*generation, std::nullopt);
     LOG.warn("[PASTE] the clipboard is not read ahead: no thread for it ({})", e.what());
+  }
+}
+
+void read_caret_ahead(const shell::AppHandle& app) {
+  auto found = insertion_facilities(app);
+  if (found.is_err()) return;
+  std::shared_ptr<InsertionFacilities> f = found.value();
+  if (!f->focused_windows || !f->caret_text || f->wayland_session) return;
+  const AppSettings s = f->read_settings ? f->read_settings() : AppSettings{};
+  if (!presses_keys(s.paste_method) || !f->caret_ahead.begin()) return;
+  auto task = [f] {
+    std::optional<os::FocusedWindow> window;
+    std::optional<std::string> before_caret;
+    // The read ends whatever happens in it: one left under way would hold
+    // every later paste for the wait and leave the next stop nothing to read.
+    if (!run_catching_panic([&] {
+          window = f->focused_windows->focused_window();
+          if (window) before_caret = f->caret_text->text_before_caret();
+        })) {
+      window.reset();
+    }
+    f->caret_ahead.finish(std::move(window), std::move(before_caret), f->clock->now());
+  };
+  try {
+    std::thread(std::move(task)).detach();
+  } catch (const std::system_error& e) {
+    f->caret_ahead.finish(std::nullopt, std::nullopt, f->clock->now());
+    LOG.warn("[PASTE] the caret's text is not read ahead: no thread for it ({})", e.what());
   }
 }
 

@@ -47,6 +47,13 @@ SavedClipboardContent save_clipboard_content(os::Clipboard& clipboard);
 // calls it.
 void read_clipboard_ahead(const shell::AppHandle& app);
 
+// Reads what stands before the caret of the focused window on a thread of
+// its own and returns at once, when the settings paste with keys and a
+// field can tell; the next paste into that window takes it instead of
+// asking the field while the person waits. A dictation's stop calls it, so
+// the read runs beside the recognition.
+void read_caret_ahead(const shell::AppHandle& app);
+
 // After `delay_ms`, puts `saved` back when the clipboard still holds exactly
 // `expected` and no later paste has taken the restore over; logs and drops
 // every failure. Returns at once.
@@ -61,6 +68,12 @@ std::string email_html_document(std::string_view text);
 // When the parts of a paste happened, for the dictation's profile; a part
 // that did not happen stays unset.
 struct PasteTiming {
+  // The focused window and the text before its caret were looked up.
+  std::optional<Clock::SteadyTime> target_known;
+  // The clipboard's previous content was in hand for the restore (read
+  // ahead or read now), and the new text was on the clipboard.
+  std::optional<Clock::SteadyTime> clipboard_saved;
+  std::optional<Clock::SteadyTime> clipboard_written;
   // The configured wait before the keys (paste_delay_ms).
   std::optional<Clock::SteadyTime> delay_started;
   std::optional<Clock::SteadyTime> delay_ended;

@@ -1,6 +1,7 @@
 #include "insertion/facilities.h"
 
 #include <thread>
+#include <utility>
 
 #include "common/panic.h"
 
@@ -50,6 +51,39 @@ std::optional<SavedClipboardContent> ClipboardReadAhead::take_current(os::Clipbo
   const auto now = clipboard.content_generation();
   if (!now || *now != generation) return std::nullopt;
   return taken;
+}
+
+bool CaretReadAhead::begin() {
+  std::lock_guard lock(mutex_);
+  if (reading_) return false;
+  reading_ = true;
+  window_.reset();
+  before_caret_.reset();
+  return true;
+}
+
+void CaretReadAhead::finish(std::optional<os::FocusedWindow> window, std::optional<std::string> before_caret,
+                            Clock::SteadyTime read_at) {
+  {
+    std::lock_guard lock(mutex_);
+    reading_ = false;
+    window_ = std::move(window);
+    before_caret_ = std::move(before_caret);
+    read_at_ = read_at;
+  }
+  finished_.notify_all();
+}
+
+std::optional<std::optional<std::string>> CaretReadAhead::take_for(const std::optional<os::FocusedWindow>& window,
+                                                                   Clock::SteadyTime now,
+                                                                   std::chrono::milliseconds limit) {
+  std::unique_lock lock(mutex_);
+  if (window) finished_.wait_for(lock, limit, [&] { return !reading_; });
+  std::optional<os::FocusedWindow> read_for = std::exchange(window_, std::nullopt);
+  std::optional<std::string> before_caret = std::exchange(before_caret_, std::nullopt);
+  if (reading_ || !window || !read_for || !(*read_for == *window)) return std::nullopt;
+  if (now < read_at_ || now - read_at_ > FRESH_FOR) return std::nullopt;
+  return std::optional<std::optional<std::string>>(std::move(before_caret));
 }
 
 SavedClipboardContent ClipboardRestoreTracker::take_over(const SavedClipboardContent& read_now) {

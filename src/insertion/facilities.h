@@ -106,6 +106,39 @@ class ClipboardReadAhead {
   std::optional<SavedClipboardContent> content_;
 };
 
+// What stands before the caret of the focused window, read while the stop
+// recognises the recording: the accessibility service asks the field's
+// program over half a dozen round trips, which the paste would otherwise
+// wait for. A paste takes it only for the window that has the focus at the
+// paste and only while it is fresh; otherwise it reads again.
+class CaretReadAhead {
+ public:
+  // A read older than this is not taken: the field may have changed since.
+  static constexpr std::chrono::seconds FRESH_FOR{30};
+
+  // A read begins; false while another is under way. Drops an earlier
+  // read's outcome.
+  bool begin();
+  // The read's outcome: the window that had the focus and what its field
+  // said (nullopt: nothing), at `read_at`.
+  void finish(std::optional<os::FocusedWindow> window, std::optional<std::string> before_caret,
+              Clock::SteadyTime read_at);
+  // What was read for `window` when it is fresh at `now`, after waiting at
+  // most `limit` for a read under way; the outer nullopt when there is
+  // none to take. Nothing is left for a later paste, also when `window` is
+  // nullopt (no focus: nothing is waited for).
+  std::optional<std::optional<std::string>> take_for(const std::optional<os::FocusedWindow>& window,
+                                                     Clock::SteadyTime now, std::chrono::milliseconds limit);
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable finished_;
+  bool reading_ = false;
+  std::optional<os::FocusedWindow> window_;
+  std::optional<std::string> before_caret_;
+  Clock::SteadyTime read_at_{};
+};
+
 // Runs paste jobs one after another, off the main thread, so two pastes
 // never interleave their keys and clipboard writes, and the main loop stays
 // free to answer the target's request for the pasted text. `spawn` starts
@@ -158,6 +191,7 @@ struct InsertionFacilities {
   std::atomic<std::uint64_t> input_init_attempts{0};
   ClipboardRestoreTracker restores;
   ClipboardReadAhead read_ahead;
+  CaretReadAhead caret_ahead;
   PasteLane pastes;
   InsertionJoin joins;
 };

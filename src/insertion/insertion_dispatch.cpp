@@ -77,8 +77,22 @@ void execute_paste(const PasteJob& job) {
     LOG.debug("Text pasted in {}", debug_duration(job.clock->now() - job.dispatch_started));
     if (job.profiler) {
       job.profiler->with([&](PipelineProfiler& p) {
+        // Each part of the paste by itself, so the profile says where the
+        // time beyond the configured delay goes.
+        if (timing.target_known) p.push_step_between("paste_target", paste_started, *timing.target_known);
+        if (timing.clipboard_saved) {
+          p.push_step_between("paste_clipboard_save", timing.target_known.value_or(paste_started),
+                              *timing.clipboard_saved);
+        }
+        if (timing.clipboard_saved && timing.clipboard_written) {
+          p.push_step_between("paste_clipboard_write", *timing.clipboard_saved, *timing.clipboard_written);
+        }
         if (timing.delay_started && timing.delay_ended) {
           p.push_step_between("paste_delay", *timing.delay_started, *timing.delay_ended);
+        }
+        if (timing.text_arrived) {
+          const auto keys_from = timing.delay_ended ? timing.delay_ended : timing.clipboard_written;
+          if (keys_from) p.push_step_between("paste_keys", *keys_from, *timing.text_arrived);
         }
         if (timing.text_arrived) {
           p.push_step_between("paste_to_text", paste_started, *timing.text_arrived);

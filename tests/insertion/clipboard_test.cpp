@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <limits>
+#include <stdexcept>
 #include <thread>
 
 #include "insertion_fixture.h"
@@ -408,6 +410,140 @@ TEST_F(PasteTest, TheTextBeforeTheCaretDecidesTheSpaceWhereTheFieldTellsIt) {
     caret->set(c.before_caret);
     ASSERT_TRUE(paste("Purple.", local.app).is_ok());
     EXPECT_EQ(local.clipboard->writes().back(), c.written);
+  }
+}
+
+// The stop reads the caret beside the recognition; the paste takes that
+// read only for the window that still has the focus, and only once.
+TEST_F(PasteTest, ACaretReadAheadIsTakenOnlyForTheWindowStillFocused) {
+  struct Case {
+    const char* name;
+    PasteMethod method;
+    std::optional<os::FocusedWindow> focus_at_paste;
+    std::size_t reads;  // of the caret, ahead and at the paste
+    const char* written;
+  };
+  const os::FocusedWindow editor{7, "gedit", "Gedit"};
+  const Case cases[] = {
+      {"same window", PasteMethod::CtrlV, editor, 1, "text:Purple."},
+      {"typed instead", PasteMethod::Direct, editor, 1, "text Purple."},
+      {"focus moved on", PasteMethod::CtrlV, os::FocusedWindow{8, "mousepad", "Mousepad"}, 2, "text: Purple."},
+      {"no focus any more", PasteMethod::CtrlV, std::nullopt, 1, "text:Purple."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::InsertionFixture local;
+    auto windows = std::make_shared<os::FakeFocusedWindow>();
+    windows->set(editor);
+    local.facilities->focused_windows = windows;
+    auto caret = std::make_shared<os::FakeCaretText>();
+    local.facilities->caret_text = caret;
+    local.settings.paste_method = c.method;
+    caret->set("");  // an empty field when the stop came
+    read_caret_ahead(local.app);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (caret->reads() == 0 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    // A sentence the field holds by the paste, which only a read at the
+    // paste sees.
+    caret->set("It rained.");
+    windows->set(c.focus_at_paste);
+    ASSERT_TRUE(paste("Purple.", local.app).is_ok());
+    EXPECT_EQ(caret->reads(), c.reads);
+    if (c.method == PasteMethod::Direct) {
+      EXPECT_EQ(local.keyboard->events().back().line, c.written);
+    } else {
+      EXPECT_EQ(local.clipboard->writes().back(), c.written);
+    }
+    // Taken once: the next paste asks the field.
+    windows->set(editor);
+    ASSERT_TRUE(paste("Green.", local.app).is_ok());
+    EXPECT_EQ(caret->reads(), c.reads + 1);
+  }
+}
+
+TEST_F(PasteTest, NoCaretReadAheadWithoutKeysOrInAWaylandSession) {
+  struct Case {
+    const char* name;
+    PasteMethod method;
+    bool wayland;
+  };
+  for (const Case c : {Case{"clipboard only", PasteMethod::None, false},
+                       Case{"external script", PasteMethod::ExternalScript, false},
+                       Case{"Wayland", PasteMethod::CtrlV, true}}) {
+    SCOPED_TRACE(c.name);
+    testing::InsertionFixture local;
+    auto windows = std::make_shared<os::FakeFocusedWindow>();
+    windows->set(os::FocusedWindow{7, "gedit", "Gedit"});
+    local.facilities->focused_windows = windows;
+    auto caret = std::make_shared<os::FakeCaretText>();
+    local.facilities->caret_text = caret;
+    local.facilities->wayland_session = c.wayland;
+    local.settings.paste_method = c.method;
+    read_caret_ahead(local.app);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(caret->reads(), 0u);
+  }
+}
+
+// A read that fails on its way out still ends: the next stop reads again.
+TEST_F(PasteTest, ACaretReadThatThrowsLeavesNoReadUnderWay) {
+  class FailingOnce final : public os::CaretTextSource {
+   public:
+    std::optional<std::string> text_before_caret() override {
+      if (reads.fetch_add(1) == 0) throw std::runtime_error("the bus went away");
+      return "";
+    }
+    std::atomic<int> reads{0};
+  };
+  auto windows = std::make_shared<os::FakeFocusedWindow>();
+  windows->set(os::FocusedWindow{7, "gedit", "Gedit"});
+  fx.facilities->focused_windows = windows;
+  auto caret = std::make_shared<FailingOnce>();
+  fx.facilities->caret_text = caret;
+  use(PasteMethod::CtrlV);
+  auto wait_for_reads = [&](int n) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (caret->reads.load() < n && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    return caret->reads.load();
+  };
+  read_caret_ahead(fx.app);
+  ASSERT_EQ(wait_for_reads(1), 1);
+  // The throw is caught on the reading thread; this read must find the
+  // first one ended.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (caret->reads.load() < 2 && std::chrono::steady_clock::now() < until) {
+    read_caret_ahead(fx.app);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_GE(caret->reads.load(), 2);
+}
+
+// A field read long ago, or a read that never ended, does not decide the
+// space: the paste asks the field again.
+TEST(CaretReadAheadTest, OnlyAFinishedFreshReadIsTaken) {
+  const os::FocusedWindow editor{7, "gedit", "Gedit"};
+  const Clock::SteadyTime read_at{std::chrono::hours(1)};
+  struct Case {
+    const char* name;
+    bool finished;
+    std::chrono::milliseconds age;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"just read", true, std::chrono::milliseconds(0), true},
+      {"read during a long recognition", true, std::chrono::seconds(29), true},
+      {"read before the last half minute", true, std::chrono::seconds(31), false},
+      {"still reading", false, std::chrono::milliseconds(0), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CaretReadAhead ahead;
+    ASSERT_TRUE(ahead.begin());
+    EXPECT_FALSE(ahead.begin());  // one read at a time
+    if (c.finished) ahead.finish(editor, "It rained.", read_at);
+    auto taken = ahead.take_for(editor, read_at + c.age, std::chrono::milliseconds(0));
+    ASSERT_EQ(taken.has_value(), c.taken);
+    if (c.taken) EXPECT_EQ(*taken, std::optional<std::string>("It rained."));
   }
 }
 

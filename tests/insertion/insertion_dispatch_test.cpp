@@ -99,15 +99,19 @@ TEST_F(DispatchTest, PastesOnTheMainThreadAndCompletesTheOperation) {
   EXPECT_EQ(coordinator->calls, (std::vector<std::string>{"transition 7 pasting pasting", "complete 7 pasted"}));
   EXPECT_EQ(after_attempts.load(), 1);
   auto s = steps();
-  ASSERT_EQ(s.size(), 3u);
-  EXPECT_EQ(s[0].step, "paste_dispatch_wait");
+  std::vector<std::string> names;
+  for (const auto& step : s) names.push_back(step.step);
+  // Each part of the paste on its own, then the paste up to the text and
+  // the whole paste.
+  EXPECT_EQ(names, (std::vector<std::string>{"paste_dispatch_wait", "paste_target", "paste_clipboard_save",
+                                             "paste_clipboard_write", "paste_keys", "paste_to_text",
+                                             "paste_execute"}));
+  ASSERT_EQ(s.size(), 7u);
   EXPECT_EQ(s[0].detail, std::nullopt);
   EXPECT_EQ(s[0].duration_ms, 30u);
-  EXPECT_EQ(s[1].step, "paste_to_text");
-  EXPECT_EQ(s[1].duration_ms, 0u);
-  EXPECT_EQ(s[2].step, "paste_execute");
-  EXPECT_EQ(s[2].detail, "ok");
-  EXPECT_EQ(s[2].duration_ms, 20u);  // the modifier hold of Ctrl+V
+  for (std::size_t i = 1; i < 6; ++i) EXPECT_EQ(s[i].duration_ms, 0u) << names[i];
+  EXPECT_EQ(s[6].detail, "ok");
+  EXPECT_EQ(s[6].duration_ms, 20u);  // the modifier hold of Ctrl+V
   // The text was in before the hold: the total ends there.
   EXPECT_EQ(profiler->with([](PipelineProfiler& p) { return p.snapshot().total_duration_ms; }), 30u);
   EXPECT_EQ(profiler->with([](PipelineProfiler& p) { return p.transcription_chars; }), 5u);
@@ -218,7 +222,7 @@ TEST_F(DispatchTest, WithoutACoordinatorThePasteStillRuns) {
   EXPECT_TRUE(lifecycle[0].payload["operation_id"].is_null());
   fx.shell->run_pending_main_tasks();
   EXPECT_EQ(fx.clipboard->text(), "solo");
-  EXPECT_EQ(steps().size(), 3u);
+  EXPECT_EQ(steps().size(), 7u);
 }
 
 TEST_F(DispatchTest, ThePasteRunsOffTheMainThreadAfterTheJobReturns) {

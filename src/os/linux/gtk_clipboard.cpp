@@ -111,7 +111,9 @@ Result<T> on_main(std::function<Result<T>()> work) {
   if (g_main_context_is_owner(context)) return work();
   auto pending = std::make_shared<Pending<T>>();
   pending->work = std::move(work);
-  g_main_context_invoke_full(context, G_PRIORITY_DEFAULT, run_pending<T>, new std::shared_ptr<Pending<T>>(pending),
+  // Ahead of queued page work and redraws: a paste waits for this, and the
+  // work is a few calls into GTK.
+  g_main_context_invoke_full(context, G_PRIORITY_HIGH, run_pending<T>, new std::shared_ptr<Pending<T>>(pending),
                              free_pending<T>);
   std::unique_lock lock(pending->mutex);
   if (!pending->done.wait_for(lock, MAIN_THREAD_WAIT, [&] { return pending->result.has_value(); })) {

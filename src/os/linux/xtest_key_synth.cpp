@@ -108,7 +108,14 @@ class XTestKeySynth final : public KeySynth {
     bool sent = true;
     if (direction != KeyDirection::Release) sent = XTestFakeKeyEvent(d, code, True, CurrentTime) && sent;
     if (direction != KeyDirection::Press) sent = XTestFakeKeyEvent(d, code, False, CurrentTime) && sent;
-    XSync(d, False);
+    // A held key only goes out: the server takes one connection's events in
+    // order, so the next key's round trip covers it, and a combination
+    // costs the person one round trip instead of one a key.
+    if (direction == KeyDirection::Press) {
+      XFlush(d);
+    } else {
+      XSync(d, False);
+    }
     if (!sent) return err("the display refused the synthetic key event");
     return ok();
   }
