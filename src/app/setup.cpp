@@ -470,6 +470,7 @@ Result<void> create_audio_manager(const SetupContext& ctx, CoreManagers& made) {
   deps.host = ctx.env.audio_host;
   // Read at the start and the stop; the learnt pauses go through the update.
   deps.settings = audio::make_audio_settings_access(registered_settings_access(ctx.env));
+  if (ctx.env.wrap_audio_settings) deps.settings = ctx.env.wrap_audio_settings(std::move(deps.settings));
   deps.clock = ctx.env.clock;
   deps.resource_dir = ctx.env.paths.resource_dir;
   deps.lid_closed = ctx.env.lid_closed;

@@ -83,6 +83,10 @@ struct SetupEnvironment {
   std::shared_ptr<os::GlobalShortcuts> global_shortcuts;
   // Told the type name of every piece of shared state as it is registered.
   std::function<void(std::string_view)> on_registered;
+  // Given the recorder's access to its slice of the settings, answers the
+  // one it uses; empty: that one. Tests watch the learnt pauses go by.
+  std::function<std::shared_ptr<audio::AudioSettingsAccess>(std::shared_ptr<audio::AudioSettingsAccess>)>
+      wrap_audio_settings;
 };
 
 }  // namespace brindlow::app

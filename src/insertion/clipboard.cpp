@@ -5,13 +5,13 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <system_error>
 #include <thread>
 
 #include "common/debug_text.h"
 #include "common/log.h"
+#include "common/os_error.h"
 #include "common/panic.h"
 #include "common/unicode.h"
 #include "os/platform_texts.h"
@@ -210,13 +210,15 @@ Result<void> paste_via_external_script(const std::string& text, const AppSetting
 
   char resolved[PATH_MAX];
   if (!::realpath(path.c_str(), resolved)) {
-    return err("Failed to resolve external script path '" + path + "': " + std::strerror(errno));
+    const int e = errno;
+    return err("Failed to resolve external script path '" + path + "': " + os_error_message(e));
   }
   // The status is read from the descriptor that will run, not from the path,
   // which could name another file by now.
   struct stat st {};
   if (::fstat(script.fd(), &st) != 0) {
-    return err("Failed to read external script metadata '" + path + "': " + std::strerror(errno));
+    const int e = errno;
+    return err("Failed to read external script metadata '" + path + "': " + os_error_message(e));
   }
   if (!S_ISREG(st.st_mode)) return err("External script path must point to a file");
   if ((st.st_mode & 0111) == 0) return err("External script must be executable");

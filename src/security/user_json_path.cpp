@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <optional>
 #include <system_error>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -214,7 +213,7 @@ Result<std::string> read_user_json_file(const fs::path& path, std::string_view p
   // Non-blocking, so a FIFO put in the file's place after the check fails
   // here instead of waiting for a writer; only a regular file is read.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return err(std::string("Failed to read file: ") + std::strerror(errno));
+  if (fd < 0) return err("Failed to read file: " + os_error_message(errno));
   if (!is_regular_file(fd)) {
     ::close(fd);
     return err(std::string("Failed to read file: not a regular file"));

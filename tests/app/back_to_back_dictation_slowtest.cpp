@@ -94,6 +94,9 @@ class BackToBackDictations : public testing::DesktopProgramTest {
     press();
     ASSERT_TRUE(testing::wait_for([&] { return count_in_log("Recording started in") > recordings_before; }, 20s))
         << "the press did not start a dictation" << diagnostics();
+    // No event tells when the recording starts to hear the sink, nor when the
+    // end of the speech has come through the sound server's capture latency:
+    // a moment is left before the speech and before the stop.
     std::this_thread::sleep_for(300ms);
     testing::ProcessOptions minutes;
     minutes.timeout_seconds = 180;

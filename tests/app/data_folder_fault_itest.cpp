@@ -114,6 +114,9 @@ TEST_F(ADataFolderThatStopsTakingWrites, HoldsTheChangeAndTheDictationAndWritesT
   // The dictation: its text pasted, its row refused, held in memory.
   ::kill(program->pid(), SIGUSR2);
   ASSERT_TRUE(testing::wait_for([&] { return log_has("Recording started in"); }, 20s)) << diagnostics();
+  // No event tells when the recording starts to hear the sink, nor when the
+  // end of the speech has come through the sound server's capture latency:
+  // a moment is left before the speech and before the stop.
   std::this_thread::sleep_for(300ms);
   ASSERT_EQ(testing::run_process({"/usr/bin/paplay", "-d", "vsink", speech.string()}).exit_code, 0);
   std::this_thread::sleep_for(300ms);

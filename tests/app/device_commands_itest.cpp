@@ -117,7 +117,7 @@ TEST_F(PulseDeviceCommands, ANewSinkIsListedAndWhenSelectedItsMonitorIsRecorded)
   // Played into the new sink only: the default source hears nothing of it.
   auto played = testing::run_process({"/usr/bin/paplay", "-d", sink_name, tone.string()});
   ASSERT_EQ(played.exit_code, 0) << played.err;
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the capture's own latency
   auto samples = rig.recorder()->stop_recording("transcribe");
   ASSERT_TRUE(samples.has_value());
   EXPECT_GT(rms(*samples), 0.05) << "the tone did not reach the recording";
@@ -263,7 +263,9 @@ TEST_F(PulseDeviceCommands, TheDefaultInputIsFollowedAsItChanges) {
   auto played = testing::run_process({"/usr/bin/paplay", "-d", second, tone.string()});
   ASSERT_EQ(played.exit_code, 0) << played.err;
   set_default_source(first + ".monitor");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the server's notice arrives meanwhile
+  // The server's notice of the new default arrives meanwhile; a deferred
+  // move leaves no mark of its own to wait for.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(lines_with(rig.logs, moved), 1u) << "the stream moved under a running dictation";
   auto kept_samples = rig.recorder()->stop_recording("transcribe");
   ASSERT_TRUE(kept_samples.has_value());

@@ -99,10 +99,14 @@ TEST_F(PressBurst, SixtyTogglesInASecondLeaveThePressesAnsweredAndTheQuitBounded
   }
   // What the burst left: a press that came within the debounce of the one
   // before is dropped, so a recording may still run; it is stopped first.
+  // Signals pending at once merge into one, so no count tells when the
+  // last of the burst has been taken: the listener is given a moment.
   std::this_thread::sleep_for(500ms);
   if (count_in_output("Recording started in") > count_in_output("stop_transcription_action called")) {
     ::kill(program.pid(), SIGUSR2);
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(testing::wait_for([&] {
+      return count_in_output("stop_transcription_action called") >= count_in_output("Recording started in");
+    }, 20s)) << "the press after the burst did not stop its recording" << diagnostics();
   }
   const std::size_t before = count_in_output("Recording started in");
   ASSERT_GT(before, 5u) << "the burst started too few dictations to tell" << diagnostics();

@@ -75,6 +75,9 @@ TEST_P(QuitDuringARecording, KeepsTheRecordingItsTextAndItsRowAndUnmutes) {
   ::kill(program.pid(), SIGUSR2);
   ASSERT_TRUE(testing::wait_for([&] { return log_has("Recording started in"); }, 20s)) << diagnostics();
   ASSERT_TRUE(testing::wait_for([&] { return testing::default_output_muted() == "yes"; }, 10s)) << diagnostics();
+  // No event tells when the recording starts to hear the sink, nor when the
+  // end of the speech has come through the sound server's capture latency:
+  // a moment is left before the speech and before the stop.
   std::this_thread::sleep_for(300ms);
   auto played = testing::run_process({"/usr/bin/paplay", "-d", "vsink", speech.string()});
   ASSERT_EQ(played.exit_code, 0) << played.err;

@@ -199,10 +199,7 @@ TEST_F(SetupStep, TheVocabularyStoreAndTheGlossaryAreReadFromTheDataFolder) {
   auto glossary = run.app.try_state<text::vocabulary::SessionGlossaryState>();
   ASSERT_NE(glossary, nullptr);
   // The watcher thread loads the glossary after the setup step.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (glossary->terms().empty() && std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  (void)testing::wait_for([&] { return !glossary->terms().empty(); });
   EXPECT_EQ(glossary->terms(), (std::vector<std::string>{"Kubernetes", "Quorbit"}));
 }
 

@@ -123,6 +123,8 @@ TEST_F(RecorderCaptureIntegrationTest, UnpluggingTheMicrophoneWhileRecordingRepo
     std::lock_guard lock(mutex);
     return !errors.empty();
   }));
+  // A second report of the one loss would come from the server's thread on
+  // its own time; no event tells that none will.
   std::this_thread::sleep_for(300ms);
   {
     std::lock_guard lock(mutex);
@@ -184,6 +186,8 @@ TEST_F(RecorderCaptureIntegrationTest, AToneCutOffAtTheStopEndsItsOwnRecordingAn
     auto so_far = recorder.snapshot();
     return so_far.is_ok() && so_far->size() >= 14400;  // 30 frames: the rest waits in the converter
   }));
+  // The pipe source passes on the rest of the tone on its own time, and no
+  // event tells when it is all in the converter.
   std::this_thread::sleep_for(200ms);
   auto first = recorder.stop();
   ASSERT_TRUE(first.is_ok()) << first.error();

@@ -12,6 +12,7 @@
 
 #include "os/fake/fake_audio_host.h"
 #include "support/log_capture.h"
+#include "support/wait.h"
 
 namespace brindlow::audio {
 namespace {
@@ -681,10 +682,10 @@ TEST(RecorderStreamTest, ADisconnectedSampleQueueIsLoggedOnceAndCommandsAreStill
   rig.play(constant(480, 0.3f));
   rig.host->last_stream()->disconnect();
   // The worker notices on its next pass; commands keep being answered.
-  for (int i = 0; i < 2000 && !logs.contains("Audio sample stream disconnected"); ++i) {
-    ASSERT_TRUE(recorder.snapshot().is_ok());
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  EXPECT_TRUE(brindlow::testing::wait_for([&] {
+    EXPECT_TRUE(recorder.snapshot().is_ok());
+    return logs.contains("Audio sample stream disconnected");
+  }));
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(recorder.snapshot().is_ok());
   auto samples = recorder.stop();
   ASSERT_TRUE(samples.is_ok());

@@ -15,6 +15,7 @@
 
 #include "support/pulse_module.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace brindlow::audio {
 namespace {
@@ -82,7 +83,11 @@ TEST(FeedbackSoundsOnTheServer, BuiltInSoundReachesTheSelectedSink) {
   auto played = feedback.play_sound_at_path(*feedback.resolve_sound_path(settings::SoundTheme::Marimba, SoundType::Start));
   ASSERT_TRUE(played.is_ok()) << played.error();
   EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(150)) << "it waits for the sound";
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // The monitor hears the sound a capture latency later.
+  (void)testing::wait_for([&] {
+    std::lock_guard lock(mutex);
+    return heard > 4800u && loud > 100u;
+  });
   stream->reset();
 
   std::lock_guard lock(mutex);
@@ -177,6 +182,8 @@ TEST(FeedbackSoundsOnTheServer, AnIndexPicksTheRightOneOfTwoSinksOfOneName) {
   AudioFeedback feedback(std::move(deps));
   auto played = feedback.play_sound_at_path(*feedback.resolve_sound_path(settings::SoundTheme::Marimba, SoundType::Start));
   ASSERT_TRUE(played.is_ok()) << played.error();
+  // The other sink's monitor must stay silent, and no event tells that it
+  // will: both are given the capture latency, and more, to hear it.
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
 
   EXPECT_GT(second_heard.loud(), 100u) << "the selected sink heard silence";

@@ -19,6 +19,7 @@
 #include "support/model_hub_stand_in.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace brindlow::commands::meeting_import {
 namespace {
@@ -53,6 +54,24 @@ DecodedSegment timed(std::string text, float start, float end) {
   return segment;
 }
 
+// The fixture's clock, counting the reads of its steady time; each read is
+// counted before it is taken.
+class ReadCountingClock final : public Clock {
+ public:
+  explicit ReadCountingClock(std::shared_ptr<Clock> inner) : inner_(std::move(inner)) {}
+  SteadyTime now() const override {
+    ++reads_;
+    return inner_->now();
+  }
+  SystemTime system_now() const override { return inner_->system_now(); }
+  void sleep_for(std::chrono::nanoseconds d) override { inner_->sleep_for(d); }
+  std::size_t reads() const { return reads_.load(); }
+
+ private:
+  std::shared_ptr<Clock> inner_;
+  mutable std::atomic<std::size_t> reads_{0};
+};
+
 class MeetingImportTest : public ::testing::Test {
  protected:
   MeetingImportTest() {
@@ -80,6 +99,7 @@ class MeetingImportTest : public ::testing::Test {
     c.data_dir = data_dir;
     c.model_source.url = hub.model_url();
     c.model_source.sha256 = hub.model_sha256();
+    c.model_source.clock = clock;
     c.runtime = runtime;
     c.clock = clock;
     return c;
@@ -333,12 +353,30 @@ TEST_F(MeetingImportTest, BadHubAnswersFailTheImportAndLeaveNoModelFile) {
 
 TEST_F(MeetingImportTest, AHubThatStopsSendingIsAbandonedAfterTheStallLimit) {
   hub.stall_after(hub.model_bytes().size() / 2);
+  // The download reads the time on each pass of the transfer (after taking
+  // in what arrived) and for each piece that arrives: a read begun after a
+  // move of the clock, and the one after it, prove that a pass that saw the
+  // new time has given its verdict.
+  auto counted = std::make_shared<ReadCountingClock>(clock);
+  auto ctx = context();
+  ctx.model_source.clock = counted;
   Result<stores::MeetingEntry> outcome = err("not run");
-  std::thread importer([&] { outcome = transcribe_audio_to_meeting(context(), wav.string()); });
+  std::atomic<bool> finished{false};
+  std::thread importer([&] {
+    outcome = transcribe_audio_to_meeting(ctx, wav.string());
+    finished = true;
+  });
   ASSERT_TRUE(hub.wait_for_stall(std::chrono::seconds(20)));
+  // The bytes sent before the stall may still be on their way, and their
+  // arrival reads the time: three reads after the stall put one pass of
+  // the transfer, which takes in whatever has come, before the clock moves.
+  const std::size_t at_stall = counted->reads();
+  ASSERT_TRUE(testing::wait_for([&] { return counted->reads() >= at_stall + 3; }));
   // Time only moves when the test moves it: 59 s of silence is still waited out.
   clock->advance(std::chrono::seconds(59));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  const std::size_t after_59 = counted->reads();
+  EXPECT_TRUE(testing::wait_for([&] { return counted->reads() >= after_59 + 2 || finished; }));
+  EXPECT_FALSE(finished) << "abandoned before the stall limit";
   clock->advance(std::chrono::seconds(2));
   importer.join();
   hub.release_stall();

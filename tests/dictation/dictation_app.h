@@ -84,7 +84,8 @@ struct DictationApp {
   // `prepare` registers the test's own states before setup registers the
   // application's (the first registration of a type is the one kept).
   explicit DictationApp(const std::function<void(settings::AppSettings&)>& adjust = nullptr,
-                        const std::function<void(const shell::AppHandle&)>& prepare = nullptr) {
+                        const std::function<void(const shell::AppHandle&)>& prepare = nullptr,
+                        const std::function<void(app::SetupEnvironment&)>& adjust_env = nullptr) {
     settings::AppSettings initial = settings::get_default_settings();
     initial.mute_while_recording = true;
     initial.auto_pause_media = true;
@@ -100,6 +101,7 @@ struct DictationApp {
       return std::unique_ptr<audio::vad::VoiceActivityDetector>(std::make_unique<LoudFramesAreSpeech>());
     };
     env.key_synth_factory = keyboard->factory();
+    if (adjust_env) adjust_env(env);
     system_audio->add_player(os::FakePlayer{"music", true, true});
     app.manage<RecordingShortcuts>(shortcuts);
     app.manage<DictationTray>(tray);

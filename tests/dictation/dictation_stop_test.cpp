@@ -56,7 +56,8 @@ struct CloudDictation {
 
   explicit CloudDictation(testing::TranscriptionScript script = {STOP_TOKEN},
                           const std::function<void(settings::AppSettings&)>& adjust = nullptr,
-                          const std::function<void(const shell::AppHandle&)>& prepare = nullptr)
+                          const std::function<void(const shell::AppHandle&)>& prepare = nullptr,
+                          const std::function<void(app::SetupEnvironment&)>& adjust_env = nullptr)
       : rig([&](settings::AppSettings& s) {
           s.transcription_engine_mode = settings::TranscriptionEngineMode::GroqCloud;
           s.post_process_providers = {
@@ -67,7 +68,7 @@ struct CloudDictation {
           s.paste_delay_ms = 0;
           s.save_audio_recordings = true;
           if (adjust) adjust(s);
-        }, prepare) {
+        }, prepare, adjust_env) {
     server.serve_audio_transcriptions("/llm/v1/audio/transcriptions", std::move(script));
     rig.app.try_state<DictationFacilities>()->read_cloud_token = [] {
       return Result<std::optional<std::string>>(std::optional<std::string>(STOP_TOKEN));
@@ -370,11 +371,37 @@ TEST(DictationStop, TheProfileRunsFromThePressToTheText) {
   EXPECT_GE(steps["paste_execute"]["finished_at_ms"].get<std::uint64_t>(), total + 20);
 }
 
+// The recorder's settings access, noting each window of learnt pauses
+// handed to it; the hand-over is what a stop could do too early, the write
+// itself follows on a thread of the access's own.
+class PauseHandOvers final : public audio::AudioSettingsAccess {
+ public:
+  explicit PauseHandOvers(std::shared_ptr<audio::AudioSettingsAccess> inner) : inner_(std::move(inner)) {}
+  audio::AudioSettings read() override { return inner_->read(); }
+  void write_speaking_rate_pauses(const std::vector<std::uint64_t>& pauses) override {
+    ++count_;
+    inner_->write_speaking_rate_pauses(pauses);
+  }
+  int count() const { return count_.load(); }
+
+ private:
+  std::shared_ptr<audio::AudioSettingsAccess> inner_;
+  std::atomic<int> count_{0};
+};
+
 // The pauses a dictation taught cost a settings write (the file and two
 // keyring round trips): it waits until the text is in, and is not lost
 // when the paste never comes.
 TEST(DictationStop, TheLearntPausesAreStoredAfterThePaste) {
-  CloudDictation d({STOP_TOKEN, 200, R"({"text":"hello world"})"});
+  std::shared_ptr<PauseHandOvers> handed;
+  CloudDictation d({STOP_TOKEN, 200, R"({"text":"hello world"})"}, nullptr, nullptr,
+                   [&](app::SetupEnvironment& env) {
+                     env.wrap_audio_settings = [&](std::shared_ptr<audio::AudioSettingsAccess> made) {
+                       handed = std::make_shared<PauseHandOvers>(std::move(made));
+                       return std::shared_ptr<audio::AudioSettingsAccess>(handed);
+                     };
+                   });
+  ASSERT_TRUE(handed);
   auto insertion = d.rig.app.try_state<insertion::InsertionFacilities>();
   ASSERT_TRUE(insertion);
   std::mutex held_mutex;
@@ -396,7 +423,8 @@ TEST(DictationStop, TheLearntPausesAreStoredAfterThePaste) {
   const std::vector<float> quiet(480, 0.0f);
   for (int n = 0; n < 20; ++n) stream->play(speech);
   for (int n = 0; n < 12; ++n) stream->play(quiet);
-  // The pause is measured on the clock as the recorder's worker sees it.
+  // The pause is measured on the application's real clock as the
+  // recorder's worker sees it: it has to last.
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   for (int n = 0; n < 20; ++n) stream->play(speech);
   ASSERT_TRUE(testing::wait_for([&] { return !d.rig.recorder()->speaking_rate_pauses().empty(); }));
@@ -406,9 +434,8 @@ TEST(DictationStop, TheLearntPausesAreStoredAfterThePaste) {
     std::lock_guard lock(held_mutex);
     return static_cast<bool>(held_paste);
   }, std::chrono::seconds(10)));
-  // The settings writer would have stored them long since, had the stop
-  // handed them on.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The stop is done with the recorder once the paste is on its way.
+  EXPECT_EQ(handed->count(), 0) << "handed to the settings before the text was in";
   EXPECT_TRUE(stored_pauses().empty()) << "stored before the text was in";
   {
     std::lock_guard lock(held_mutex);
@@ -418,6 +445,7 @@ TEST(DictationStop, TheLearntPausesAreStoredAfterThePaste) {
   EXPECT_TRUE(d.last_detail_becomes("completed:pasted")) << d.rig.lifecycle_details().back();
   EXPECT_TRUE(testing::wait_for([&] { return stored_pauses() == d.rig.recorder()->speaking_rate_pauses(); }));
   EXPECT_FALSE(stored_pauses().empty());
+  EXPECT_EQ(handed->count(), 1);
 
   // A dictation that never reaches a paste (nothing recognised) stores them
   // at its end.
@@ -428,7 +456,7 @@ TEST(DictationStop, TheLearntPausesAreStoredAfterThePaste) {
   ASSERT_TRUE(silent_stream);
   for (int n = 0; n < 20; ++n) silent_stream->play(speech);
   for (int n = 0; n < 12; ++n) silent_stream->play(quiet);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the pause, as above
   for (int n = 0; n < 20; ++n) silent_stream->play(speech);
   ASSERT_TRUE(testing::wait_for([&] { return !silent.rig.recorder()->speaking_rate_pauses().empty(); }));
   stop_transcription_action(silent.rig.app, "transcribe", false);
@@ -481,7 +509,9 @@ TEST(DictationStop, DictationsPressedDuringASlowPasteAllLandInOrderWithoutHoldin
     }, std::chrono::seconds(10))) << "dictation " << k + 1 << " did not start";
     auto stream = d.rig.host->last_stream();
     for (int n = 0; n < 20; ++n) stream->play(block);
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));  // past the debounce
+    // Presses are told apart on the application's real clock: these are
+    // past the debounce after the press before them.
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
     d.rig.coordinator()->send_input("transcribe", "ctrl+space", true, false);
     std::this_thread::sleep_for(std::chrono::milliseconds(40));
   }

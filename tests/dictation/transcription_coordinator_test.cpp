@@ -248,24 +248,30 @@ TEST(CoordinatorOperation, AfterEarlierRunsAStepOnceTheEndsAndTheHoldsBeforeItAr
   rig.coordinator->after_earlier(*first, 60s, step("first"));
   ASSERT_TRUE(testing::wait_for([&] { return taken().size() == 1; }, 5s));
   rig.coordinator->complete_operation(rig.app, *first, "pasted");
-  std::this_thread::sleep_for(50ms);
-  EXPECT_EQ(taken(), std::vector<std::string>{"first in order"});  // its history save still holds
+  // A step of the first operation's own is due at once; the order thread
+  // looks at the steps in the order they were handed over, so once it has
+  // run, the second's was looked at after the first's end.
+  rig.coordinator->after_earlier(*first, 60s, step("marker"));
+  ASSERT_TRUE(testing::wait_for([&] { return taken().size() >= 2; }, 5s));
+  // The first's history save still holds the second back.
+  EXPECT_EQ(taken(), (std::vector<std::string>{"first in order", "marker in order"}));
   hold.reset();
-  ASSERT_TRUE(testing::wait_for([&] { return taken().size() == 2; }, 5s));
+  ASSERT_TRUE(testing::wait_for([&] { return taken().size() == 3; }, 5s));
   rig.coordinator->complete_operation(rig.app, second, "pasted");
   second_hold.reset();
-  ASSERT_TRUE(testing::wait_for([&] { return taken().size() == 3; }, 5s));
-  EXPECT_EQ(taken(), (std::vector<std::string>{"first in order", "second in order", "third in order"}));
+  ASSERT_TRUE(testing::wait_for([&] { return taken().size() == 4; }, 5s));
+  EXPECT_EQ(taken(),
+            (std::vector<std::string>{"first in order", "marker in order", "second in order", "third in order"}));
 
   // An operation that never ends holds the next back only up to the limit,
   // and a close lets the rest go on at once.
   auto stuck = rig.coordinator->hold_order(1000);
   rig.coordinator->after_earlier(1001, 100ms, step("late"));
   rig.coordinator->after_earlier(1002, 600s, step("at close"));
-  ASSERT_TRUE(testing::wait_for([&] { return taken().size() == 4; }, 5s));
+  ASSERT_TRUE(testing::wait_for([&] { return taken().size() == 5; }, 5s));
   EXPECT_EQ(taken().back(), "late out of order");
   rig.coordinator->close();
-  ASSERT_TRUE(testing::wait_for([&] { return taken().size() == 5; }, 5s));
+  ASSERT_TRUE(testing::wait_for([&] { return taken().size() == 6; }, 5s));
   EXPECT_EQ(taken().back(), "at close out of order");
   rig.drain();
 }

@@ -180,7 +180,9 @@ TEST_F(PasteTest, NoClipboardReadAheadForAPasteThatDoesNotUseTheClipboard) {
     local.settings.paste_method = method;
     local.clipboard->track_changes(true);
     read_clipboard_ahead(local.app);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // A read ahead is begun before the call returns; this waits out one
+    // under way, after which its read would have been counted.
+    (void)local.facilities->read_ahead.take_current(*local.clipboard, std::chrono::seconds(10));
     EXPECT_EQ(local.clipboard->content_reads(), 0u) << json::display_name(method);
   }
 }

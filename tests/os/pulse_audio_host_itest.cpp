@@ -193,6 +193,8 @@ TEST_F(PulseAudioHost, CaptureComesInSmallFragmentsUntilTheDeviceGoesThenReports
         errors.push_back(e);
       });
   ASSERT_TRUE(stream.is_ok()) << stream.error();
+  // The server would deliver on its own schedule, and no event tells that
+  // it chose not to: it is given a moment to show a wrong early delivery.
   std::this_thread::sleep_for(100ms);
   {
     std::lock_guard lock(mutex);
@@ -209,6 +211,7 @@ TEST_F(PulseAudioHost, CaptureComesInSmallFragmentsUntilTheDeviceGoesThenReports
     std::lock_guard lock(mutex);
     blocks.clear();
   }
+  // A second of the server's real-time delivery is what is measured.
   std::this_thread::sleep_for(1000ms);
   std::size_t delivered = 0;
   {
@@ -238,6 +241,8 @@ TEST_F(PulseAudioHost, CaptureComesInSmallFragmentsUntilTheDeviceGoesThenReports
     std::lock_guard lock(mutex);
     blocks_at_loss = blocks.size();
   }
+  // A second report of the loss, or data after it, would come from the
+  // server's thread on its own time; no event tells that none will.
   std::this_thread::sleep_for(300ms);
   std::lock_guard lock(mutex);
   ASSERT_EQ(errors.size(), 1u);
@@ -303,11 +308,17 @@ TEST_F(PulseAudioHost, ASoundPlayedOnADeviceFoundByNameReachesItAndEndsWhenPlaye
   EXPECT_GE(std::chrono::steady_clock::now() - began, 250ms) << "it waits for the sound, not just the writes";
   EXPECT_EQ(next, frames);
   const int fills_at_end = fills.load();
+  // A stray fill would come from the server's thread on its own time; no
+  // event tells that none will.
   std::this_thread::sleep_for(200ms);
   EXPECT_EQ(fills.load(), fills_at_end) << "no call after the sound ended";
   sound->reset();
 
-  std::this_thread::sleep_for(200ms);
+  // The monitor hears the sound a capture latency later.
+  EXPECT_TRUE(wait_for([&] {
+    std::lock_guard lock(mutex);
+    return loudest >= 0.48f;
+  }));
   std::lock_guard lock(mutex);
   EXPECT_NEAR(loudest, 0.5f, 0.02f);
 }

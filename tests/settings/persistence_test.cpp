@@ -24,6 +24,7 @@
 #include "support/private_mounts.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 #include "settings_store_scenarios.h"
 
 namespace brindlow::settings {
@@ -654,9 +655,7 @@ TEST_F(SettingsStoreTest, TheRetryThreadSavesTheHeldChangeWithoutAnotherChange) 
   store.update_settings([](AppSettings& s) { s.paste_delay_ms = 444; });
   ASSERT_EQ(store.keeping(), SettingsKeeping::ChangesInMemory);
   backend->clear_failures();
-  for (int i = 0; i < 500 && store.keeping() != SettingsKeeping::Saved; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  (void)brindlow::testing::wait_for([&] { return store.keeping() == SettingsKeeping::Saved; });
   EXPECT_EQ(store.keeping(), SettingsKeeping::Saved);
   EXPECT_EQ(stored().at("paste_delay_ms"), 444);
 }

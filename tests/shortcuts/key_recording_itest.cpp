@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <future>
@@ -44,6 +45,7 @@ struct SeenKey {
 
 class SeenKeys {
  public:
+  static bool is_marker(const SeenKey& key) { return key.payload.contains("marker"); }
   void add(const shell::FrontendEvent& event) {
     std::lock_guard lock(mutex_);
     seen_.push_back({event.window_label, event.payload});
@@ -55,6 +57,15 @@ class SeenKeys {
   std::size_t size() {
     std::lock_guard lock(mutex_);
     return seen_.size();
+  }
+  std::size_t count_markers() {
+    std::lock_guard lock(mutex_);
+    return static_cast<std::size_t>(std::count_if(seen_.begin(), seen_.end(), is_marker));
+  }
+  std::vector<SeenKey> take_without_markers() {
+    std::vector<SeenKey> taken = take();
+    std::erase_if(taken, is_marker);
+    return taken;
   }
 
  private:
@@ -178,13 +189,28 @@ TEST(KeyRecordingOnX11, KeysReachTheFocusedMainWindowOnly) {
       xdotool_key("ctrl+shift+space");
       // ctrl down, shift down, space down, and the three ups.
       wait_until([&] { return seen.size() >= 6; });
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      while_focused = seen.take();
+      // A marker event sent to each page behind the keys: a page hands its
+      // events back in order, so once both markers are back, no key sent to
+      // either page before them is still on its way.
+      auto marked = on_main(app, [&] {
+        for (const char* label : {"main", "agent_overlay"}) {
+          if (auto sent = app.emit_to(label, "native-keyboard-event", shell::Json{{"marker", label}}); sent.is_err())
+            return sent;
+        }
+        return Result<void>(ok());
+      });
+      if (marked.is_err()) return fail(marked.error());
+      if (!wait_until([&] { return seen.count_markers() == 2; })) return fail("a page did not hand its marker back");
+      while_focused = seen.take_without_markers();
 
       OtherApplication other;
       if (!other.ok()) return fail("no second X client");
       if (!wait_until([&] { return !main_focused(); })) return fail("main kept the focus");
       xdotool_key("ctrl+shift+space");
+      // No event tells that the key source has read and dropped a key typed
+      // into another window: a marker key would need "main" focused again,
+      // and a source running late would then deliver the keys above to it.
+      // The source is given time to read them instead.
       std::this_thread::sleep_for(std::chrono::milliseconds(700));
       while_elsewhere = seen.take().size();
 

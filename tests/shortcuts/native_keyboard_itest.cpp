@@ -247,6 +247,8 @@ TEST(NativeKeyboardOnX11, TheDisplayGoingAwayEndsListeningWithoutEndingTheProces
   ASSERT_TRUE(state->register_binding(binding("transcribe", "alt+f6")).is_ok());
 
   display.kill_server();
+  // The source finds its display gone on its own time, and tells nobody:
+  // the calls below are meant to meet it after the loss.
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   // The bindings stay manageable; they just no longer fire.
   EXPECT_TRUE(state->register_binding(binding("cancel", "escape")).is_ok());

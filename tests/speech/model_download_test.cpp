@@ -10,6 +10,7 @@
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
 #include "support/loopback_http_server.h"
+#include "support/wait.h"
 
 namespace brindlow::speech::model_fixtures {
 namespace {
@@ -124,11 +125,10 @@ class DownloadTest : public ModelFixture {
   // before it (they may still be on their way).
   void wait_for_stall_at(const fs::path& partial, std::uintmax_t bytes) {
     ASSERT_TRUE(server_.wait_for_stall(std::chrono::seconds(5)));
-    for (int i = 0; i < 500; ++i) {
+    ASSERT_TRUE(brindlow::testing::wait_for([&] {
       std::error_code ec;
-      if (fs::file_size(partial, ec) == bytes) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+      return fs::file_size(partial, ec) == bytes;
+    })) << partial << " never held the " << bytes << " bytes sent";
   }
 
   LoopbackHttpServer server_;

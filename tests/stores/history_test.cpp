@@ -16,6 +16,7 @@
 #include "support/sqlite_cli.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 #include "speech/set_aside_checks.h"
 
 namespace brindlow::stores {
@@ -799,9 +800,7 @@ TEST_F(HistoryTest, ADictationTheFolderRefusesIsHeldListedAndSavedOnceTheFolderT
           expect(m.save_transcription(to_save({}, "the third words")).is_ok(), "the next dictation failed");
           break;
         case Saver::RetryThread:
-          for (int i = 0; i < 500 && !m.unsaved_entries().empty(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-          }
+          (void)testing::wait_for([&] { return m.unsaved_entries().empty(); });
           break;
         case Saver::LastTry: expect(m.save_held_entries() == 0, "the last try left some held"); break;
       }

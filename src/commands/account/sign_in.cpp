@@ -4,9 +4,9 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "common/log.h"
+#include "common/os_error.h"
 
 namespace brindlow::commands::account {
 namespace {
@@ -31,7 +31,7 @@ Result<std::uint32_t> system_random_u32() {
   while (got < sizeof value) {
     ssize_t n = ::getrandom(bytes + got, sizeof value - got, 0);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return err(std::string("getrandom failed: ") + std::strerror(errno));
+    if (n <= 0) return err("getrandom failed: " + os_error_message(errno));
     got += static_cast<std::size_t>(n);
   }
   return value;
