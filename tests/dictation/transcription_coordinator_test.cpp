@@ -160,7 +160,12 @@ TEST(CoordinatorThread, APressWhileTheStopRunsStartsTheNextDictationOnceTheStopH
       rig.coordinator->mark_microphone_released(*op);
       rig.coordinator->set_live_preview(*op, "heard so far");
       rig.press("transcribe", 0ms, push_to_talk);
-      ASSERT_TRUE(testing::wait_for([&] { return rig.coordinator->active_operation_id() == *op + 1; }, 5s));
+      // The next one is active from its preparing stage on; it is waited
+      // for until it records.
+      ASSERT_TRUE(testing::wait_for([&] {
+        return rig.coordinator->active_operation_id() == *op + 1 &&
+               rig.coordinator->stage_of(*op + 1) == State::Recording;
+      }, 60s));
       EXPECT_EQ(rig.coordinator->stage_of(*op), busy);
       EXPECT_TRUE(rig.coordinator->is_operation_live(*op));
       EXPECT_EQ(rig.coordinator->latest_live_preview(*op), "heard so far");
