@@ -4,6 +4,7 @@ import { h, clear } from "./lib/dom.js";
 import { page_language, translator } from "./lib/i18n.js";
 import { make_context, command_error_text } from "./lib/context.js";
 import { failure_text } from "./lib/failures.js";
+import { follow_close_quits } from "./lib/close_note.js";
 import * as onboarding from "./sections/onboarding.js";
 import * as dictation from "./sections/dictation.js";
 import * as ai from "./sections/ai.js";
@@ -142,6 +143,7 @@ const settings = {
       state.language = language;
       t = translator(TEXTS, language);
       document.documentElement.lang = language;
+      close_note.refresh();
       render_nav();
       await show(state.current, { keep_arrival: true });
       return state.settings;
@@ -156,6 +158,11 @@ const settings = {
     return state.settings;
   },
 };
+
+const close_note = follow_close_quits({
+  bridge, list: message_list, settings, language: () => state.language,
+  report: (error, command) => messages.error(command_error_text(error), command),
+});
 
 function section_by_id(id) {
   return SECTIONS.find((section) => section.id === id);
@@ -293,6 +300,7 @@ async function start() {
   t = translator(TEXTS, state.language);
   document.documentElement.lang = state.language;
   render_nav();
+  await close_note.start();
   const first = await first_section();
   // The onboarding knows it opened the program, so it can take the focus.
   if (first === onboarding.id) arrival = { reason: "first-run" };

@@ -26,6 +26,7 @@
 #include "windows/overlay.h"
 #include "settings/committed_read.h"
 #include "tray/tray.h"
+#include "tray/tray_host.h"
 
 namespace brindlow::app {
 
@@ -194,7 +195,9 @@ void sync_autostart_state(const shell::AppHandle& app) {
 
 void run_launch_decision(const shell::AppHandle& app, const SetupFlags& flags, const settings::AppSettings& loaded) {
   startup::LaunchState& launch = startup::launch_state(app);
+  launch.NO_TRAY_OPTION.store(flags.no_tray);
   if (flags.no_tray) tray::set_tray_visibility(app, false);
+  tray::announce_main_window_close_quits(app);
   LaunchInputs inputs{flags.start_hidden, flags.no_tray, loaded.start_hidden, loaded.show_tray_icon,
                       launch.TRAY_ICON_READY.load()};
   const LaunchDecision decision = decide_launch(inputs);

@@ -37,14 +37,6 @@ std::optional<WorkArea> main_window_work_area(const shell::AppHandle& app) {
 
 const char* bool_text(bool value) { return value ? "true" : "false"; }
 
-// An icon was built and a status-bar host draws it.
-bool tray_icon_shown(const shell::AppHandle& app) {
-  auto handle = app.try_state<tray::TrayIconHandle>();
-  if (!handle || !handle->icon) return false;
-  auto host = app.try_state<tray::TrayHostState>();
-  return !host || host->present.load();
-}
-
 }  // namespace
 
 MainWindowBounds compute_main_window_bounds(std::optional<WorkArea> work_area) {
@@ -155,7 +147,7 @@ shell::CloseDecision handle_window_event(const shell::AppHandle& app, const shel
   }
   startup::LaunchState& launch = startup::launch_state(app);
   auto cli = app.try_state<app::cli::CliArgs>();
-  const bool tray_visible = launch.TRAY_ICON_ENABLED.load() && !(cli && cli->no_tray) && tray_icon_shown(app);
+  const bool tray_visible = !(cli && cli->no_tray) && !tray::main_window_close_quits(app);
   LOG.info("[window-close] main CloseRequested tray_visible={} destroy_for_ram_recovery={} background_lean_launch={}",
            bool_text(tray_visible), bool_text(true), bool_text(launch.BACKGROUND_LEAN_LAUNCH.load()));
   // Without an icon a hidden window could only come back through a second

@@ -689,6 +689,10 @@ Result<void> create_note_manager(const SetupContext& ctx, CoreManagers&) {
   if (const auto& moved = (*notes)->set_aside_database()) {
     tell_the_page_when_ready(ctx.app, "STORE_SET_ASIDE", stores::set_aside_notice(*moved, "notes and meetings"));
   }
+  // The meetings share the file, so this one notice speaks for both.
+  if (const auto& newer = (*notes)->newer_database_notice()) {
+    tell_the_page_when_ready(ctx.app, "STORE_NEWER_THAN_BUILD", *newer);
+  }
   LOG.info("[startup] NoteManager::new {}ms", watch.elapsed_ms());
   ctx.register_state("NoteManager", std::move(notes).value());
   return ok();

@@ -127,8 +127,12 @@ struct StatusBarHostWatchHandle {
 // window means; the state follows the hosts as they come and go.
 void follow_status_bar_host(const shell::AppHandle& app, const StatusBarHostWatch& watch_host) {
   auto host = std::make_shared<tray::TrayHostState>();
-  auto watch = watch_host([host](bool present) { host->present = present; });
+  // Registered before the watch's first answer, which the page is told of.
   app.manage(host);
+  auto watch = watch_host([app, host](bool present) {
+    host->present = present;
+    tray::announce_main_window_close_quits(app);
+  });
   app.manage(std::make_shared<StatusBarHostWatchHandle>(StatusBarHostWatchHandle{std::move(watch)}));
 }
 

@@ -19,7 +19,7 @@ const logging::Logger LOG("brindlow_app_lib::actions::note");
 // took the text.
 Result<std::int64_t> append_to_note(const stores::NoteManager& notes, std::int64_t id, const std::string& appended,
                                     std::int64_t now_ms) {
-  auto db = stores::NoteManager::open(notes.db_path());
+  auto db = notes.connect();
   if (db.is_err()) return std::move(db).take_error();
   return db->execute(
       "UPDATE meetings SET transcript = transcript || ?1, updated_at = ?2 WHERE id = ?3 AND kind = ?4", appended,

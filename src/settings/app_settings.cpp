@@ -116,6 +116,7 @@ const json::Record<AppSettings>& AppSettings::json_record() {
       initialised("voice_to_code_enabled", &S::voice_to_code_enabled),
       initialised("voice_to_code_model", &S::voice_to_code_model),
       initialised("voice_to_code_onboarding_done", &S::voice_to_code_onboarding_done),
+      initialised("close_quits_note_seen", &S::close_quits_note_seen),
   });
   return RECORD;
 }
@@ -226,6 +227,7 @@ const catalogue::NamedType& app_settings_type() {
             {"voice_to_code_enabled", catalogue::primitive(catalogue::PrimitiveKind::Bool), " When true, dictation in code editors is sent to a local LLM (Ollama)\n and the result is pasted as formatted code instead of raw text.", true},
             {"voice_to_code_model", catalogue::string_type(), " Model name to use for Voice-to-Code (e.g. \"devstral\", \"ministral-3:8b\").\n Applies to the \"ollama\" provider.", true},
             {"voice_to_code_onboarding_done", catalogue::primitive(catalogue::PrimitiveKind::Bool), " Set to true after the Voice-to-Code discovery prompt has been shown\n once, so it never appears again.", true},
+            {"close_quits_note_seen", catalogue::primitive(catalogue::PrimitiveKind::Bool), " Set to true once the person has read the note that closing the main window quits\n (shown only where no status-bar icon is), so it is not shown again.", true},
         });
       }};
   return TYPE;

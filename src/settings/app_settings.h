@@ -134,6 +134,9 @@ struct AppSettings {
   bool voice_to_code_enabled = false;
   std::string voice_to_code_model;
   bool voice_to_code_onboarding_done = false;
+  // The page's note that closing the main window quits (no status-bar icon
+  // to bring it back) was read: it is not shown again.
+  bool close_quits_note_seen = false;
 
   static const json::Record<AppSettings>& json_record();
   bool operator==(const AppSettings&) const = default;

@@ -28,6 +28,8 @@ namespace brindlow::startup {
 struct LaunchState {
   std::atomic<bool> TRAY_ICON_READY{false};
   std::atomic<bool> TRAY_ICON_ENABLED{true};
+  // --no-tray: the icon stays hidden whatever the setting says.
+  std::atomic<bool> NO_TRAY_OPTION{false};
   std::atomic<bool> BACKGROUND_LEAN_LAUNCH{false};
   std::atomic<bool> INTERACTIVE_LAUNCH_PENDING{false};
   std::atomic<bool> SHOULD_SHOW_MAIN_WINDOW_ON_READY{false};

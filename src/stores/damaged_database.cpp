@@ -109,6 +109,16 @@ std::string newer_database_notice(const std::filesystem::path& db, std::int64_t 
       what, debug_quoted(db.string()), version, meanwhile);
 }
 
+std::optional<std::string> newer_database_kept(const std::filesystem::path& db, const StoreKind& kind,
+                                               std::string_view what, std::string_view meanwhile,
+                                               std::string_view log_target) {
+  const auto version = newer_schema_version(db, kind);
+  if (!version) return std::nullopt;
+  std::string notice = newer_database_notice(db, *version, what, meanwhile);
+  logging::Logger(log_target).warn("{}", notice);
+  return notice;
+}
+
 DatabaseDiagnosis diagnose_database_file(const std::filesystem::path& db) {
   struct stat info {};
   if (::stat(db.c_str(), &info) != 0) return {DatabaseFileState::Other, os_error_message(errno)};

@@ -66,6 +66,14 @@ std::optional<std::int64_t> newer_schema_version(const std::filesystem::path& db
 std::string newer_database_notice(const std::filesystem::path& db, std::int64_t version, std::string_view what,
                                   std::string_view meanwhile);
 
+// The start-up check of both stores: for a file at `db` that a newer build
+// wrote, its notice (newer_database_notice), also logged as a warning under
+// `log_target`. Nothing for a file this build may open and migrate. The file
+// is only read.
+std::optional<std::string> newer_database_kept(const std::filesystem::path& db, const StoreKind& kind,
+                                               std::string_view what, std::string_view meanwhile,
+                                               std::string_view log_target);
+
 // Runs `open_store` (open `db` and bring it to its schema). When it fails and
 // the file is damaged or of another kind (tables, but no `kind.own_table`
 // among them, at a version no newer than `kind.schema_version`), moves the file and its journal files aside and runs

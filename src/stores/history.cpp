@@ -259,16 +259,15 @@ Result<std::shared_ptr<HistoryManager>> HistoryManager::create(HistoryManagerOpt
   }
   LOG.info("Initializing database at {}", quoted(manager->db_path_));
   const StoreKind kind{"transcription_history", static_cast<std::int64_t>(HISTORY_SCHEMA_STEPS.size())};
-  if (const auto newer = newer_schema_version(manager->db_path_, kind)) {
-    // A newer build's file is its own: this one neither migrates nor writes
-    // it (an open for writing may already change it), and keeps new
-    // dictations beside it in the file of those the history could not take.
-    manager->newer_database_ = stores::newer_database_notice(
-        manager->db_path_, *newer, "history",
-        "the history shown here holds only this session's dictations, which are kept beside it until a build "
-        "that reads it starts.");
-    LOG.warn("{}", *manager->newer_database_);
-  } else {
+  // A newer build's file is its own: this one neither migrates nor writes
+  // it (an open for writing may already change it), and keeps new
+  // dictations beside it in the file of those the history could not take.
+  manager->newer_database_ = newer_database_kept(
+      manager->db_path_, kind, "history",
+      "the history shown here holds only this session's dictations, which are kept beside it until a build "
+      "that reads it starts.",
+      LOG.target());
+  if (!manager->newer_database_) {
     auto prepared = open_or_set_aside(manager->db_path_, *manager->options_.clock, LOG.target(), kind,
                                       [&] { return prepare_history_schema(*manager); });
     if (prepared.is_err()) return std::move(prepared).take_error();

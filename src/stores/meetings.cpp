@@ -116,7 +116,7 @@ Result<std::vector<MeetingSegmentEntry>> MeetingManager::load_segments(sqlite::C
 }
 
 Result<MeetingEntry> MeetingManager::create_meeting(const std::string& title, const std::string& app_name) const {
-  auto db = NoteManager::open(db_path_);
+  auto db = connect();
   if (db.is_err()) return std::move(db).take_error();
   const std::int64_t now = now_ms();
   auto inserted = db->execute(
@@ -137,7 +137,7 @@ Result<MeetingSegmentEntry> MeetingManager::append_segment_with_speaker(std::int
                                                                         const std::string& content,
                                                                         std::int64_t timestamp_ms,
                                                                         const std::string& speaker) const {
-  auto db = NoteManager::open(db_path_);
+  auto db = connect();
   if (db.is_err()) return std::move(db).take_error();
   // Transcript and segments must not drift apart when the second write fails.
   auto transaction = sqlite::Transaction::begin(*db);
@@ -160,7 +160,7 @@ Result<std::vector<MeetingSegmentEntry>> MeetingManager::append_segments_with_sp
     std::int64_t meeting_id, const std::vector<MeetingSegmentEntry>& segments) const {
   std::vector<MeetingSegmentEntry> stored;
   if (segments.empty()) return stored;
-  auto db = NoteManager::open(db_path_);
+  auto db = connect();
   if (db.is_err()) return std::move(db).take_error();
   auto transaction = sqlite::Transaction::begin(*db);
   if (transaction.is_err()) return std::move(transaction).take_error();
@@ -200,7 +200,7 @@ Result<std::vector<MeetingSegmentEntry>> MeetingManager::append_segments_with_sp
 }
 
 Result<std::vector<MeetingEntry>> MeetingManager::get_meetings() const {
-  auto db = NoteManager::open(db_path_);
+  auto db = connect();
   if (db.is_err()) return std::move(db).take_error();
   auto statement = db->prepare(std::string(MEETING_COLUMNS) +
                                " WHERE kind = 'meeting' ORDER BY is_archived ASC, is_pinned DESC, updated_at DESC");
@@ -238,7 +238,7 @@ Result<std::vector<MeetingEntry>> MeetingManager::get_meetings() const {
 }
 
 Result<MeetingEntry> MeetingManager::get_meeting_by_id(std::int64_t id) const {
-  auto db = NoteManager::open(db_path_);
+  auto db = connect();
   if (db.is_err()) return std::move(db).take_error();
   auto statement = db->prepare(std::string(MEETING_COLUMNS) + " WHERE id = ?1 AND kind = 'meeting'");
   if (statement.is_err()) return std::move(statement).take_error();
@@ -259,9 +259,9 @@ Result<MeetingEntry> MeetingManager::get_meeting_by_id(std::int64_t id) const {
 
 namespace {
 
-Result<void> update_title_of_kind(const std::filesystem::path& db_path, std::int64_t id, const std::string& title,
+Result<void> update_title_of_kind(const MeetingsDbRows& rows, std::int64_t id, const std::string& title,
                                   const Clock& clock, const char* kind) {
-  auto db = NoteManager::open(db_path);
+  auto db = rows.connect();
   if (db.is_err()) return std::move(db).take_error();
   auto changed = db->execute("UPDATE meetings SET title = ?1, updated_at = ?2 WHERE id = ?3 AND kind = ?4", title,
                              unix_millis(clock), id, kind);
@@ -273,12 +273,12 @@ Result<void> update_title_of_kind(const std::filesystem::path& db_path, std::int
 
 Result<void> update_meeting_title(const MeetingManager& meetings, std::int64_t id, const std::string& title,
                                   const Clock& clock) {
-  return update_title_of_kind(meetings.db_path(), id, title, clock, "meeting");
+  return update_title_of_kind(meetings, id, title, clock, "meeting");
 }
 
 Result<void> update_note_title(const NoteManager& notes, std::int64_t id, const std::string& title,
                                const Clock& clock) {
-  return update_title_of_kind(notes.db_path(), id, title, clock, "note");
+  return update_title_of_kind(notes, id, title, clock, "note");
 }
 
 const catalogue::NamedType& meeting_entry_type() {

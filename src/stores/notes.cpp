@@ -183,8 +183,8 @@ Result<void> prepare_meetings_schema(sqlite::Connection& db, std::string_view lo
 namespace {
 
 template <class... Args>
-Result<void> execute_on(const std::filesystem::path& db_path, std::string_view sql, const Args&... args) {
-  auto db = NoteManager::open(db_path);
+Result<void> execute_on(const MeetingsDbRows& rows, std::string_view sql, const Args&... args) {
+  auto db = rows.connect();
   if (db.is_err()) return std::move(db).take_error();
   auto changed = db->execute(sql, args...);
   if (changed.is_err()) return std::move(changed).take_error();
@@ -198,9 +198,21 @@ MeetingsDbRows::MeetingsDbRows(const NotesOptions& options, const char* kind)
 
 std::int64_t MeetingsDbRows::now_ms() const { return unix_millis(*clock_); }
 
+Result<sqlite::Connection> MeetingsDbRows::connect() const {
+  if (newer_database_) return err(*newer_database_);
+  return NoteManager::open(db_path_);
+}
+
 Result<void> MeetingsDbRows::prepare_database(std::string_view log_target, std::string_view reconcile_label) {
+  const StoreKind kind{"meetings", static_cast<std::int64_t>(MEETINGS_SCHEMA_STEPS.size())};
+  // A newer build's file is its own: this one neither migrates nor writes
+  // it (an open for writing may already change it).
+  newer_database_ = newer_database_kept(
+      db_path_, kind, "notes and meetings",
+      "notes and meetings cannot be shown, made or changed until a build that reads it starts.", log_target);
+  if (newer_database_) return ok();
   auto prepared = open_or_set_aside(
-      db_path_, *clock_, log_target, StoreKind{"meetings", static_cast<std::int64_t>(MEETINGS_SCHEMA_STEPS.size())},
+      db_path_, *clock_, log_target, kind,
       [&]() -> Result<void> {
         auto db = NoteManager::open(db_path_);
         if (db.is_err()) return std::move(db).take_error();
@@ -212,22 +224,22 @@ Result<void> MeetingsDbRows::prepare_database(std::string_view log_target, std::
 }
 
 Result<void> MeetingsDbRows::set_pinned(std::int64_t id, bool pinned) const {
-  return execute_on(db_path_, "UPDATE meetings SET is_pinned = ?1 WHERE id = ?2 AND kind = ?3", pinned ? 1 : 0, id,
+  return execute_on(*this, "UPDATE meetings SET is_pinned = ?1 WHERE id = ?2 AND kind = ?3", pinned ? 1 : 0, id,
                     kind_);
 }
 
 Result<void> MeetingsDbRows::set_archived(std::int64_t id, bool archived) const {
-  return execute_on(db_path_, "UPDATE meetings SET is_archived = ?1 WHERE id = ?2 AND kind = ?3", archived ? 1 : 0,
+  return execute_on(*this, "UPDATE meetings SET is_archived = ?1 WHERE id = ?2 AND kind = ?3", archived ? 1 : 0,
                     id, kind_);
 }
 
 Result<void> MeetingsDbRows::remove(std::int64_t id) const {
-  return execute_on(db_path_, "DELETE FROM meetings WHERE id = ?1 AND kind = ?2", id, kind_);
+  return execute_on(*this, "DELETE FROM meetings WHERE id = ?1 AND kind = ?2", id, kind_);
 }
 
 Result<void> MeetingsDbRows::set_ai_fields(std::int64_t id, const std::optional<std::string>& summary,
                                            const std::optional<std::string>& action_items) const {
-  return execute_on(db_path_,
+  return execute_on(*this,
                     "UPDATE meetings SET summary = COALESCE(?1, summary), action_items = COALESCE(?2, action_items), "
                     "updated_at = ?3 WHERE id = ?4 AND kind = ?5",
                     summary, action_items, now_ms(), id, kind_);
@@ -235,13 +247,13 @@ Result<void> MeetingsDbRows::set_ai_fields(std::int64_t id, const std::optional<
 
 Result<void> MeetingsDbRows::write_title_and_text(std::int64_t id, const std::string& title,
                                                   const std::string& text) const {
-  return execute_on(db_path_,
+  return execute_on(*this,
                     "UPDATE meetings SET title = ?1, transcript = ?2, updated_at = ?3 WHERE id = ?4 AND kind = ?5",
                     title, text, now_ms(), id, kind_);
 }
 
 Result<void> MeetingsDbRows::write_category(std::int64_t id, const std::string& category) const {
-  return execute_on(db_path_, "UPDATE meetings SET category = ?1, updated_at = ?2 WHERE id = ?3 AND kind = ?4",
+  return execute_on(*this, "UPDATE meetings SET category = ?1, updated_at = ?2 WHERE id = ?3 AND kind = ?4",
                     std::string(unicode::trim_white_space(category)), now_ms(), id, kind_);
 }
 
@@ -253,6 +265,8 @@ Result<std::shared_ptr<NoteManager>> NoteManager::create(NotesOptions options) {
   std::shared_ptr<NoteManager> manager(new NoteManager(std::move(options)));
   LOG.info("Initializing unified notes database at {}", quoted_path(manager->db_path_));
   BRINDLOW_TRY(manager->prepare_database(LOG.target(), "unified notes"));
+  // The old notes go into a file this build may write, so they wait.
+  if (manager->newer_database_) return manager;
   LOG.debug("Unified notes database initialized");
   auto archive = manager->import_legacy_notes();
   if (archive.is_err()) return std::move(archive).take_error();
@@ -306,7 +320,7 @@ Result<bool> NoteManager::import_legacy_rows(std::optional<std::string>& legacy_
   }
   std::int64_t existing = 0;
   {
-    auto db = open(db_path_);
+    auto db = connect();
     if (db.is_err()) return std::move(db).take_error();
     auto count = count_rows(*db, "SELECT COUNT(*) FROM meetings WHERE kind = ?1", "note");
     if (count.is_err()) return std::move(count).take_error();
@@ -323,7 +337,7 @@ Result<bool> NoteManager::import_legacy_rows(std::optional<std::string>& legacy_
       "FROM notes ORDER BY created_at ASC, id ASC");
   if (rows.is_err()) return legacy_failed(rows.error());
   {
-    auto db = open(db_path_);
+    auto db = connect();
     if (db.is_err()) return std::move(db).take_error();
     auto transaction = sqlite::Transaction::begin(*db);
     if (transaction.is_err()) return std::move(transaction).take_error();
@@ -372,7 +386,7 @@ void NoteManager::mark_legacy_db_imported() const {
 }
 
 Result<std::vector<NoteEntry>> NoteManager::get_notes() const {
-  auto db = open(db_path_);
+  auto db = connect();
   if (db.is_err()) return std::move(db).take_error();
   auto statement = db->prepare(std::string(NOTE_COLUMNS) +
                                " WHERE kind = ?1 ORDER BY is_archived ASC, is_pinned DESC, updated_at DESC");
@@ -398,7 +412,7 @@ Result<void> check_note_text(std::string_view what, std::string_view text, std::
 Result<NoteEntry> NoteManager::create_note(const std::string& title, const std::string& content) const {
   BRINDLOW_TRY(check_note_text("title", title, NOTE_TITLE_MAX_BYTES));
   BRINDLOW_TRY(check_note_text("content", content, NOTE_CONTENT_MAX_BYTES));
-  auto db = open(db_path_);
+  auto db = connect();
   if (db.is_err()) return std::move(db).take_error();
   const std::int64_t now = now_ms();
   auto inserted = db->execute(

@@ -80,6 +80,12 @@ class MeetingsDbRows {
   const std::filesystem::path& db_path() const { return db_path_; }
   // The damaged database that create moved aside, if it did.
   const std::optional<SetAsideDatabase>& set_aside_database() const { return set_aside_; }
+  // Set when "meetings.db" was written by a newer build: the file is never
+  // opened for writing, and every operation fails with this sentence.
+  const std::optional<std::string>& newer_database_notice() const { return newer_database_; }
+  // The connection every operation on the file uses (NoteManager::open),
+  // or the newer-build sentence.
+  Result<sqlite::Connection> connect() const;
   // The store's clock, in ms since the epoch, for writers that build their
   // own statements.
   std::int64_t now_ms() const;
@@ -96,7 +102,8 @@ class MeetingsDbRows {
  protected:
   MeetingsDbRows(const NotesOptions& options, const char* kind);
   // Brings the file to the latest schema, setting a damaged one aside
-  // (damaged_database.h); `reconcile_label` names the store in the log.
+  // (damaged_database.h); `reconcile_label` names the store in the log. A
+  // file of a newer build is only read, to learn its version, and kept.
   Result<void> prepare_database(std::string_view log_target, std::string_view reconcile_label);
   // The title and the text (column transcript), and updated_at.
   Result<void> write_title_and_text(std::int64_t id, const std::string& title, const std::string& text) const;
@@ -106,6 +113,7 @@ class MeetingsDbRows {
   std::shared_ptr<Clock> clock_;
   std::filesystem::path db_path_;
   std::optional<SetAsideDatabase> set_aside_;
+  std::optional<std::string> newer_database_;
   const char* kind_;
 };
 
@@ -115,7 +123,8 @@ class NoteManager : public MeetingsDbRows {
   // "notes.db" once and moves that file to "notes.db.imported-backup". A
   // "meetings.db" that SQLite cannot read as a database is moved aside
   // (damaged_database.h) and a new one started; one locked by another
-  // process is an error and stays.
+  // process is an error and stays; one of a newer build is kept as it is
+  // (newer_database_notice) and "notes.db" waits for a build that reads it.
   static Result<std::shared_ptr<NoteManager>> create(NotesOptions options);
 
   // The connection every store operation uses.

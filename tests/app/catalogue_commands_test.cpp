@@ -164,7 +164,7 @@ TEST(CommandCatalogue, TheCheckCatchesAPlantedWrongKeyModeAndWidth) {
   std::vector<CommandDescription> missing = built().commands;
   missing.pop_back();
   EXPECT_EQ(disagreements(missing, built().types, served),
-            std::vector<std::string>{"choose_audio_file: served but not described"});
+            std::vector<std::string>{"change_close_quits_note_seen_setting: served but not described"});
 }
 
 TEST(CommandCatalogue, EntriesStandInCatalogueOrderWithTheirModes) {
@@ -194,7 +194,7 @@ TEST(CommandCatalogue, EntriesStandInCatalogueOrderWithTheirModes) {
   EXPECT_EQ(names.size(), contract.rows.size()) << "names are unique";
   EXPECT_EQ(asynchronous, contract.asynchronous);
   EXPECT_EQ(commands.front().name, "change_binding");
-  EXPECT_EQ(commands.back().name, "choose_audio_file");
+  EXPECT_EQ(commands.back().name, "change_close_quits_note_seen_setting");
   // The dictionary block keeps its own order, update before clear.
   auto position = [&](std::string_view name) { return &described(name) - commands.data(); };
   EXPECT_EQ(position("clear_dictionary"), position("update_dictionary_entry") + 1);

@@ -76,7 +76,7 @@ TEST(CommandTable, HoldsTheContractsUniqueNamesWithTheirModesAndRestrictions) {
                             "change_post_process_api_key_setting", "change_cloud_transcription_api_key_setting"}));
   // Ends and a few fixed slots of the declaration order.
   EXPECT_EQ(table.front().name, "change_binding");
-  EXPECT_EQ(table.back().name, "choose_audio_file");
+  EXPECT_EQ(table.back().name, "change_close_quits_note_seen_setting");
   for (std::size_t i = 0; i < table.size(); ++i) EXPECT_EQ(table[i].name, contract.rows[i].name) << i;
   auto position = [&](std::string_view name) { return find_command_row(name) - table.data(); };
   EXPECT_EQ(position("clear_dictionary"), position("update_dictionary_entry") + 1);

@@ -21,6 +21,7 @@
 #include "os/fake/fake_system_audio.h"
 #include "os/fake/memory_secret_store.h"
 #include "windows/overlay.h"
+#include "tray/tray_host.h"
 #include "settings/persistence.h"
 #include "shell/fake/fake_shell.h"
 #include "support/build_paths.h"
@@ -637,6 +638,34 @@ TEST(RecorderCommands, IsLaptopAsksThePowerSupplies) {
   EXPECT_EQ(rig.call("is_laptop"), "true");
   supplies->error = "Failed to read /sys/class/power_supply: Permission denied";
   EXPECT_EQ(rig.call("is_laptop"), "error: Failed to read /sys/class/power_supply: Permission denied");
+}
+
+// Whether closing the main window quits, as the page asks it and hears of
+// it: the icon's setting and a status-bar host both change the answer, and
+// each change is told once.
+TEST(ApplicationCommands, CloseQuitsFollowsTheIconSettingAndTheStatusBarHost) {
+  auto host = std::make_shared<tray::TrayHostState>();
+  host->present = true;
+  DeviceRig rig(Store::InMemory, [&](const shell::AppHandle& app) { app.manage(host); });
+  const auto told = [&] {
+    std::vector<bool> payloads;
+    for (const auto& event : rig.fake->events_named(tray::CLOSE_QUITS_CHANGED_EVENT)) {
+      payloads.push_back(event.payload.get<bool>());
+    }
+    return payloads;
+  };
+  EXPECT_EQ(rig.call("get_main_window_close_quits"), "false");
+
+  EXPECT_EQ(rig.call("change_show_tray_icon_setting", {{"enabled", false}}), "null");
+  EXPECT_EQ(rig.call("get_main_window_close_quits"), "true");
+  EXPECT_EQ(rig.call("change_show_tray_icon_setting", {{"enabled", false}}), "null");
+  EXPECT_EQ(told(), std::vector<bool>{true});
+  EXPECT_EQ(rig.call("change_show_tray_icon_setting", {{"enabled", true}}), "null");
+  EXPECT_EQ(rig.call("get_main_window_close_quits"), "false");
+  EXPECT_EQ(told(), (std::vector<bool>{true, false}));
+
+  host->present = false;
+  EXPECT_EQ(rig.call("get_main_window_close_quits"), "true") << "an icon no host draws is not shown";
 }
 
 // ------------------------------------------------------------ model status

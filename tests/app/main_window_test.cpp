@@ -107,7 +107,7 @@ TEST(MainWindow, BoundsWithoutAMainWindowAreTheDefaults) {
 // A close is always refused. With a tray icon a host draws, the main window
 // only hides (the icon brings it back) and the model's unload is probed;
 // without one (the setting off, --no-tray, no icon built, or no host to draw
-// it) the close of the shown window quits.
+// it) the close of the shown window quits, as the page is told beforehand.
 TEST(MainWindow, EveryCloseIsRefusedAndHiddenAndOnlyTheMainWindowProbesTheModel) {
   struct Case {
     const char* name;
@@ -133,6 +133,7 @@ TEST(MainWindow, EveryCloseIsRefusedAndHiddenAndOnlyTheMainWindowProbesTheModel)
     testing::LogCapture logs;
     WindowRig rig;
     startup::launch_state(rig.app).TRAY_ICON_ENABLED = c.tray_enabled;
+    startup::launch_state(rig.app).NO_TRAY_OPTION = c.no_tray_option;
     app::cli::CliArgs args;
     args.no_tray = c.no_tray_option;
     rig.app.manage(std::make_shared<app::cli::CliArgs>(args));
@@ -148,6 +149,7 @@ TEST(MainWindow, EveryCloseIsRefusedAndHiddenAndOnlyTheMainWindowProbesTheModel)
     }
     ASSERT_TRUE(create_main_window(rig.app).is_ok());
     ASSERT_TRUE(rig.fake->fake_window("main")->show().is_ok());
+    EXPECT_EQ(tray::main_window_close_quits(rig.app), c.quits) << "what the page is told";
     auto decision = handle_window_event(rig.app, {"main", shell::WindowEventKind::CloseRequested});
     EXPECT_EQ(decision, shell::CloseDecision::Prevent);
     EXPECT_TRUE(logs.contains(c.line));

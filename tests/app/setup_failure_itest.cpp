@@ -1,7 +1,9 @@
-// The built program when a store's database is damaged or in use: a damaged
-// file is set aside and the program starts with a new one; a file that is
-// only locked by another process is not damaged, so the setup step's error
-// ends the process before any window opens and the file stays untouched.
+// The built program when a store's database is damaged, in use or from a
+// newer build: a damaged file is set aside and the program starts with a new
+// one; a newer build's file is kept as it is and the program starts beside
+// it; a file that is only locked by another process is not damaged, so the
+// setup step's error ends the process before any window opens and the file
+// stays untouched.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -48,38 +50,55 @@ echo "ready=$ready alive=$alive status=$status"
   EXPECT_EQ(testing::sqlite_cli_out(data / "history.db", "SELECT COUNT(*) FROM transcription_history;"), "0\n");
 }
 
-// A history written by a newer build starts the program without it: the
-// file is neither moved nor opened for writing, and the notice names it.
-TEST(ExecutableSetupFailure, AHistoryDatabaseOfANewerSchemaIsLeftUntouchedAndTheProgramStarts) {
+// A store written by a newer build starts the program without it: the file
+// is neither moved nor opened for writing, and the notice names it.
+TEST(ExecutableSetupFailure, ADatabaseOfANewerSchemaIsLeftUntouchedAndTheProgramStarts) {
   if (!std::getenv("BRINDLOW_TEST_DISPLAY")) GTEST_SKIP() << "needs the X display of scripts/test-env";
-  testing::ProgramRun program;
-  const auto data = program.home.path() / ".local/share/com.brindlow.desktop";
-  std::filesystem::create_directories(data);
-  const auto db = data / "history.db";
-  testing::sqlite_cli_out(db,
-                          "CREATE TABLE transcription_history (id INTEGER PRIMARY KEY, words TEXT, renamed_later TEXT);"
-                          "INSERT INTO transcription_history (words) VALUES ('what a newer build kept');"
-                          "PRAGMA user_version = 999;");
-  const std::string before = testing::read_file(db);
-  const std::string script = R"SH(
+  struct Case {
+    const char* file;
+    const char* sql;
+    const char* what;  // as the notice names the store
+  };
+  const Case cases[] = {
+      {"history.db",
+       "CREATE TABLE transcription_history (id INTEGER PRIMARY KEY, words TEXT, renamed_later TEXT);"
+       "INSERT INTO transcription_history (words) VALUES ('what a newer build kept');"
+       "PRAGMA user_version = 999;",
+       "history"},
+      {"meetings.db",
+       "CREATE TABLE meetings (id INTEGER PRIMARY KEY, words TEXT, kind TEXT, renamed_later TEXT);"
+       "INSERT INTO meetings (words, kind) VALUES ('what a newer build kept', 'meeting');"
+       "PRAGMA user_version = 999;",
+       "notes and meetings"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    testing::ProgramRun program;
+    const auto data = program.home.path() / ".local/share/com.brindlow.desktop";
+    std::filesystem::create_directories(data);
+    const auto db = data / c.file;
+    testing::sqlite_cli_out(db, c.sql);
+    const std::string before = testing::read_file(db);
+    const std::string script = R"SH(
 "$exe" & pid=$!
 ready=yes; wait_line "Frontend reported ready" $pid || ready=no
 alive=no; kill -0 $pid 2>/dev/null && alive=yes
 kill -TERM $pid; wait $pid; status=$?
 echo "ready=$ready alive=$alive status=$status"
 )SH";
-  auto result = program.run(script, 180);
-  EXPECT_NE(result.out.find("ready=yes alive=yes status=143"), std::string::npos) << program.diagnostics(result);
-  EXPECT_TRUE(testing::set_aside_copies(db).empty());
-  EXPECT_TRUE(testing::read_file(db) == before) << "the newer file was changed";
-  for (const char* sidecar : {"-journal", "-wal", "-shm"}) {
-    EXPECT_FALSE(std::filesystem::exists(db.string() + sidecar)) << sidecar;
+    auto result = program.run(script, 180);
+    EXPECT_NE(result.out.find("ready=yes alive=yes status=143"), std::string::npos) << program.diagnostics(result);
+    EXPECT_TRUE(testing::set_aside_copies(db).empty());
+    EXPECT_TRUE(testing::read_file(db) == before) << "the newer file was changed";
+    for (const char* sidecar : {"-journal", "-wal", "-shm"}) {
+      EXPECT_FALSE(std::filesystem::exists(db.string() + sidecar)) << sidecar;
+    }
+    const std::string log = testing::read_file(program.log);
+    EXPECT_NE(log.find(std::string("The ") + c.what + " database \"" + db.string() + "\" was written by a newer version"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("schema version 999"), std::string::npos) << log;
   }
-  const std::string log = testing::read_file(program.log);
-  EXPECT_NE(log.find("[startup] The history database \"" + db.string() + "\" was written by a newer version"),
-            std::string::npos)
-      << log;
-  EXPECT_NE(log.find("schema version 999"), std::string::npos) << log;
 }
 
 TEST(ExecutableSetupFailure, AHistoryDatabaseLockedByAnotherProcessEndsTheStartAndIsNotMoved) {

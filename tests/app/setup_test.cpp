@@ -243,18 +243,6 @@ TEST_F(SetupStep, AFailingManagerEndsTheSetupBeforeAnythingLaterRuns) {
       {"no data folder", [](SetupRun& r) { r.env.paths.data_dir.clear(); },
        "Failed to initialize model manager: ",
        SETUP_SHARED_STATES},
-      // A damaged file is set aside instead (below); a notes file from a
-      // newer build is readable, so it is refused and kept as it is (a
-      // history from a newer build is started beside, see the stores' tests).
-      {"notes database from a newer build",
-       [](SetupRun& r) {
-         fs::create_directories(r.env.paths.data_dir);
-         testing::sqlite_cli_out(r.env.paths.data_dir / "meetings.db", "PRAGMA user_version = 99;");
-       },
-       "Failed to initialize note manager: Database schema version 99 is newer than this build supports",
-       with_setup_shared_states({"AudioRecordingManager", "ModelManager", "TranscriptionManager", "ModelEngineControl",
-        "TranscriptionEngineProbe", "HistoryManager", "DictionaryManager", "CompiledDictionarySource",
-        "CorrectionTracker"})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -272,6 +260,32 @@ TEST_F(SetupStep, AFailingManagerEndsTheSetupBeforeAnythingLaterRuns) {
     EXPECT_FALSE(logs.contains("(outer)"));
     EXPECT_TRUE(run.fake->events_named("startup-warmup-changed").empty());
   }
+}
+
+// A notes and meetings file of a newer build does not end the start either:
+// it is kept as it is, both managers are there to say so, and the page is
+// told once, when it is ready, which file it is.
+TEST_F(SetupStep, ANotesDatabaseOfANewerBuildIsKeptAndThePageIsToldOnceItIsReady) {
+  SetupRun run;
+  fs::create_directories(run.env.paths.data_dir);
+  const auto db = run.env.paths.data_dir / "meetings.db";
+  testing::sqlite_cli_out(db, "CREATE TABLE meetings (id INTEGER PRIMARY KEY, kind TEXT); PRAGMA user_version = 99;");
+  const std::string before = testing::read_file(db);
+  auto outcome = run.run();
+  ASSERT_TRUE(outcome.is_ok()) << outcome.error();
+  auto meetings = run.app.try_state<stores::MeetingManager>();
+  ASSERT_NE(meetings, nullptr);
+  ASSERT_NE(run.app.try_state<stores::NoteManager>(), nullptr);
+  ASSERT_TRUE(meetings->newer_database_notice().has_value());
+  EXPECT_TRUE(run.fake->events_named("runtime-error").empty()) << "no page listens yet";
+
+  run.fake->deliver_frontend_event("desktop-ui-ready", nullptr);
+  const auto events = run.fake->events_named("runtime-error");
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].payload["code"], "STORE_NEWER_THAN_BUILD");
+  EXPECT_EQ(events[0].payload["message"], *meetings->newer_database_notice());
+  EXPECT_TRUE(testing::read_file(db) == before) << "the newer file was changed";
+  EXPECT_TRUE(testing::set_aside_copies(db).empty());
 }
 
 // A damaged store no longer ends the start: the file is set aside, a new one
@@ -343,8 +357,8 @@ TEST_F(SetupStep, EverySetAsideStoreFileIsNamedOnThePage) {
 TEST_F(SetupStep, ThroughTheShellConfigAFailureIsTheSetupsErrorAndNoWindowIsMade) {
   testing::TempDir dir;
   SetupEnvironment env = test_setup_environment(dir.path());
-  fs::create_directories(env.paths.data_dir);
-  testing::sqlite_cli_out(env.paths.data_dir / "meetings.db", "PRAGMA user_version = 99;");
+  env.audio_host = nullptr;
+  env.audio_host_error = "failed to start the sound server's event loop";
   // No status-bar host: the run's own session bus is no part of this test.
   const StatusBarHostWatch no_host = [](std::function<void(bool)> on_change) -> std::shared_ptr<void> {
     on_change(false);
@@ -355,7 +369,7 @@ TEST_F(SetupStep, ThroughTheShellConfigAFailureIsTheSetupsErrorAndNoWindowIsMade
   EndsApp ends{*fake};
   auto outcome = config.setup(shell::AppHandle(fake));
   ASSERT_TRUE(outcome.is_err());
-  EXPECT_EQ(outcome.error().rfind("Failed to initialize note manager: ", 0), 0u);
+  EXPECT_EQ(outcome.error().rfind("Failed to initialize recording manager: ", 0), 0u) << outcome.error();
   EXPECT_TRUE(fake->created_labels().empty());
 }
 

@@ -134,9 +134,16 @@ TEST(ShellAssembly, TheMainWindowIsMadeHiddenAfterReadyAndShownWhenThePageIsRead
   EXPECT_TRUE(main->visible());
 }
 
+// What the pages were told about closing the main window, in order.
+std::vector<bool> close_quits_told(const shell::fake::FakeShell& fake) {
+  std::vector<bool> told;
+  for (const auto& event : fake.events_named(tray::CLOSE_QUITS_CHANGED_EVENT)) told.push_back(event.payload.get<bool>());
+  return told;
+}
+
 // What a close of the shown main window means follows the status-bar host
 // as it comes and goes: hidden to the tray while one draws the icon, the
-// end of the program while none does.
+// end of the program while none does. The pages hear of each change, once.
 TEST(ShellAssembly, ClosingTheMainWindowFollowsTheStatusBarHostAsItComesAndGoes) {
   testing::TempDir dir;
   SetupEnvironment env = test_setup_environment(dir.path());
@@ -150,6 +157,9 @@ TEST(ShellAssembly, ClosingTheMainWindowFollowsTheStatusBarHostAsItComesAndGoes)
   EXPECT_EQ(host.watches, 1);
   ASSERT_NE(app.try_state<tray::TrayHostState>(), nullptr);
   EXPECT_FALSE(app.try_state<tray::TrayHostState>()->present);
+  ASSERT_FALSE(close_quits_told(*fake).empty());
+  EXPECT_TRUE(close_quits_told(*fake).back()) << "no host at the start: a close quits";
+  fake->clear_emitted();
   config.on_run_event(app, shell::RunEvent::Ready);
   fake->run_pending_main_tasks();
   auto main = fake->fake_window("main");
@@ -160,6 +170,8 @@ TEST(ShellAssembly, ClosingTheMainWindowFollowsTheStatusBarHostAsItComesAndGoes)
   const shell::WindowEvent close{"main", shell::WindowEventKind::CloseRequested};
 
   host.change(true);
+  host.change(true);
+  EXPECT_EQ(close_quits_told(*fake), std::vector<bool>{false}) << "a host that says it again is no change";
   EXPECT_EQ(config.on_window_event(app, close), shell::CloseDecision::Prevent);
   EXPECT_FALSE(main->visible());
   EXPECT_FALSE(fake->exit_code().has_value()) << "hidden to the tray, not ended";
@@ -167,6 +179,7 @@ TEST(ShellAssembly, ClosingTheMainWindowFollowsTheStatusBarHostAsItComesAndGoes)
   fake->deliver_frontend_event("desktop-auth-ready", nullptr);
   ASSERT_TRUE(main->visible());
   host.change(false);
+  EXPECT_EQ(close_quits_told(*fake), (std::vector<bool>{false, true}));
   config.on_window_event(app, close);
   fake->run_pending_main_tasks();
   EXPECT_EQ(fake->exit_code(), 0) << "with no host the close quits";

@@ -172,6 +172,7 @@ export function default_replies() {
     get_available_models: [{ ...model, is_downloaded: true }],
     get_model_load_status: { is_loaded: true, current_model: model.id },
     is_wayland_session: false,
+    get_main_window_close_quits: false,
   };
 }
 

@@ -237,3 +237,74 @@ test("messages: a long message wraps inside its box", async (page) => {
   });
   assert.deepEqual(fits, { overflow: true, inside: true, on_screen: true });
 });
+
+// Where no status-bar icon is shown, closing the window quits: the page says
+// so once, until the person has read it, and not where an icon is shown.
+const CLOSE_NOTE = "#messages li[data-note=close-quits]";
+const close_note_count = (page) => page.locator(CLOSE_NOTE).count();
+
+for (const [at_start, events, shown] of [
+  [false, [], false],
+  [true, [], true],
+  [true, [false], false],
+  [false, [true], true],
+  [true, [false, true], true],
+  [true, ["not an answer"], true],
+]) {
+  test(`closing quits: ${at_start} at start then ${JSON.stringify(events)} ${shown ? "shows" : "hides"} the note`, async (page) => {
+    page.reply("get_main_window_close_quits", at_start);
+    await page.open();
+    for (const payload of events) await page.fire("main-window-close-quits-changed", payload);
+    assert.equal(await close_note_count(page), shown ? 1 : 0);
+  });
+}
+
+test("closing quits: a core that cannot say, or a note already read, shows nothing", async (page) => {
+  page.refuse("get_main_window_close_quits", "unknown command");
+  await page.open();
+  assert.equal(await close_note_count(page), 0);
+  assert.deepEqual(await page.messages(), [], "a question the page asks for itself is not the person's failure");
+  await page.reply("get_app_settings", { ...fixture("default_settings.json"), close_quits_note_seen: true });
+  await page.fire("settings-changed", null);
+  await page.fire("main-window-close-quits-changed", true);
+  await page.wait_for_call("get_app_settings");
+  assert.equal(await close_note_count(page), 0);
+});
+
+test("closing quits: the note stays across sections until read, and once read it is kept and gone", async (page) => {
+  page.reply("get_main_window_close_quits", true);
+  page.reply("change_close_quits_note_seen_setting", null);
+  await page.open();
+  const note = page.locator(CLOSE_NOTE);
+  await note.getByText("Closing this window quits Brindlow").waitFor();
+  await page.locator("nav button[data-section=history]").click();
+  await page.locator("h2", { hasText: "History" }).waitFor();
+  assert.equal(await close_note_count(page), 1);
+
+  await page.reply("get_app_settings", { ...fixture("default_settings.json"), close_quits_note_seen: true });
+  await note.getByRole("button", { name: "Got it" }).click();
+  await page.wait_for_call("change_close_quits_note_seen_setting", { enabled: true });
+  await note.waitFor({ state: "detached" });
+  // A host that goes again later brings no second note.
+  await page.fire("main-window-close-quits-changed", false);
+  await page.fire("main-window-close-quits-changed", true);
+  assert.equal(await close_note_count(page), 0);
+});
+
+test("closing quits: a refused write keeps the note and says why", async (page) => {
+  page.reply("get_main_window_close_quits", true);
+  page.refuse("change_close_quits_note_seen_setting", "the keyring is locked");
+  await page.open();
+  await page.locator(CLOSE_NOTE).getByRole("button").click();
+  await page.expect_message("the keyring is locked");
+  assert.equal(await close_note_count(page), 1);
+});
+
+test("closing quits: the note speaks the page's language", async (page) => {
+  page.reply("get_app_settings", { ...fixture("default_settings.json"), app_language: "fr" });
+  page.reply("get_main_window_close_quits", true);
+  await page.open();
+  const note = page.locator(CLOSE_NOTE);
+  await note.getByText("Fermer cette fenêtre quitte Brindlow").waitFor();
+  assert.equal(await note.getByRole("button").innerText(), "Compris");
+});

@@ -102,7 +102,7 @@ TEST(AppSettingsRecord, FilledRecordRoundTripsAndWritesKeysInDeclarationOrder) {
   ASSERT_EQ(keys.size(), fields.size());
   for (std::size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(keys[i], fields[i].name);
   EXPECT_EQ(keys.front(), "settings_version");
-  EXPECT_EQ(keys.back(), "voice_to_code_onboarding_done");
+  EXPECT_EQ(keys.back(), "close_quits_note_seen");
 
   const std::string compact = json::to_compact(s);
   EXPECT_NE(compact.find(R"("speaking_rate_pauses":[120,340])"), std::string::npos);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 #include "stores/meetings.h"
 #include "stores/note_limits.h"
@@ -157,13 +158,62 @@ TEST_F(NotesTest, RowsFromBeforeTheKindColumnAreMeetings) {
   EXPECT_EQ((*list)[0].title, "standup");
 }
 
-TEST_F(NotesTest, BothStoresRefuseAFileFromANewerBuild) {
-  sqlite_cli_out(db(), "CREATE TABLE keep (x); PRAGMA user_version = 10;");
-  EXPECT_TRUE(NoteManager::create(options()).is_err());
-  EXPECT_TRUE(MeetingManager::create(options()).is_err());
-  EXPECT_EQ(sqlite_cli_out(db(), "PRAGMA user_version;"), "10\n");
-  EXPECT_EQ(sqlite_cli_out(db(), ".schema"), "CREATE TABLE keep (x);\n");
-  EXPECT_TRUE(testing::set_aside_copies(db()).empty()) << "readable, so never moved";
+template <class R>
+std::optional<std::string> failure(const R& outcome) {
+  return outcome.is_err() ? std::optional<std::string>(outcome.error()) : std::nullopt;
+}
+
+// A newer build's notes and meetings do not stop the start: both managers
+// are made, every operation says the file is newer (a read as well: its
+// tables may no longer be this build's), the old notes file waits, and the
+// file is neither moved nor changed.
+TEST_F(NotesTest, BothStoresKeepAFileFromANewerBuildAndEveryOperationSaysSo) {
+  sqlite_cli_out(db(), "CREATE TABLE meetings (id INTEGER PRIMARY KEY, renamed_later TEXT, kind TEXT);"
+                       "INSERT INTO meetings VALUES (1, 'a newer build kept', 'meeting');"
+                       "INSERT INTO meetings VALUES (2, 'and a note', 'note');"
+                       "PRAGMA user_version = 99;");
+  make_legacy("INSERT INTO notes (id, title) VALUES (1, 'old note');");
+  const std::string before = testing::read_file(db());
+  auto notes = NoteManager::create(options());
+  ASSERT_TRUE(notes.is_ok()) << notes.error();
+  auto meetings = MeetingManager::create(options());
+  ASSERT_TRUE(meetings.is_ok()) << meetings.error();
+  const auto& notice = (*meetings)->newer_database_notice();
+  ASSERT_TRUE(notice.has_value());
+  EXPECT_EQ((*notes)->newer_database_notice(), notice);
+  EXPECT_NE(notice->find(db().string()), std::string::npos) << *notice;
+  EXPECT_NE(notice->find("schema version 99 is newer"), std::string::npos) << *notice;
+  EXPECT_FALSE((*meetings)->set_aside_database().has_value());
+
+  const NoteManager& n = **notes;
+  const MeetingManager& m = **meetings;
+  const std::vector<std::pair<const char*, std::function<std::optional<std::string>()>>> operations{
+      {"list meetings", [&] { return failure(m.get_meetings()); }},
+      {"read a meeting", [&] { return failure(m.get_meeting_by_id(1)); }},
+      {"make a meeting", [&] { return failure(m.create_meeting("new", "app")); }},
+      {"append a segment", [&] { return failure(m.append_segment_with_speaker(1, "words", 5, "")); }},
+      {"edit a meeting", [&] { return failure(m.update_meeting(1, "t", "x")); }},
+      {"retitle a meeting", [&] { return failure(update_meeting_title(m, 1, "t", *clock_)); }},
+      {"pin a meeting", [&] { return failure(m.set_pinned(1, true)); }},
+      {"delete a meeting", [&] { return failure(m.remove(1)); }},
+      {"list notes", [&] { return failure(n.get_notes()); }},
+      {"make a note", [&] { return failure(n.create_note("t", "x")); }},
+      {"edit a note", [&] { return failure(n.update_note(2, "t", "x")); }},
+      {"retitle a note", [&] { return failure(update_note_title(n, 2, "t", *clock_)); }},
+      {"file a note", [&] { return failure(n.set_category(2, "work")); }},
+      {"summarise a note", [&] { return failure(n.set_ai_fields(2, std::string("s"), std::nullopt)); }},
+  };
+  for (const auto& [name, run] : operations) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(run(), notice);
+  }
+  EXPECT_TRUE(testing::read_file(db()) == before) << "the newer file was changed";
+  for (const char* sidecar : {"-journal", "-wal", "-shm"}) {
+    EXPECT_FALSE(std::filesystem::exists(db().string() + sidecar)) << sidecar;
+  }
+  EXPECT_TRUE(testing::set_aside_copies(db()).empty());
+  EXPECT_EQ(sqlite_cli_out(legacy(), "SELECT title FROM notes;"), "old note\n");
+  EXPECT_FALSE(std::filesystem::exists(backup()));
 }
 
 TEST_F(NotesTest, ANotesFileWithNothingToImportIsOnlyArchived) {

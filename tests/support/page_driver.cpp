@@ -73,7 +73,8 @@ const t = (() => {
       check();
     });
   }
-  const messages = () => all("#messages li").map(name_of);
+  // The failures and notices; the one-time notes that sit beside them are no failure.
+  const messages = () => all("#messages li:not(.note)").map(name_of);
   const message = (text) => until(`the message "${text}"`, () => messages().find((m) => m.includes(text)));
   async function section(id) {
     click(document.querySelector(`nav [data-section="${id}"]`));

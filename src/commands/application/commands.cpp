@@ -12,6 +12,7 @@
 #include "os/power_supplies.h"
 #include "insertion/input.h"
 #include "shortcuts/startup.h"
+#include "tray/tray_host.h"
 
 namespace brindlow::commands::application {
 namespace {
@@ -162,6 +163,16 @@ std::vector<command_kit::CommandDeclaration> declarations() {
                                         " This is idempotent - calling it multiple times is safe.",
                        .in_call_order = true},
                       [](const shell::AppHandle& app) { return shortcuts::initialize_shortcuts(app); }, app_handle()));
+  // Without a status-bar icon a hidden window could not be found again, so
+  // a close quits: the page says so once.
+  c.push_back(declare(
+      {.name = "get_main_window_close_quits",
+       .after = "choose_audio_file",
+       .documentation = " Whether closing the main window quits the program: true where no status-bar icon is\n"
+                        " shown (the setting is off, --no-tray was given, or no status-bar host draws it).\n"
+                        " The event \"main-window-close-quits-changed\" carries the new answer when a host\n"
+                        " comes or goes or the setting changes."},
+      [](const shell::AppHandle& app) { return tray::main_window_close_quits(app); }, app_handle()));
   return c;
 }
 

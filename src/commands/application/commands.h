@@ -1,7 +1,8 @@
 #pragma once
 // The front-end commands about the application itself: its folders, the
-// start-up initialisation the front end calls, the warm-up status, and the
-// platform questions this build answers with a fixed reply.
+// start-up initialisation the front end calls, the warm-up status, whether
+// closing the main window quits, and the platform questions this build
+// answers with a fixed reply.
 
 #include <vector>
 

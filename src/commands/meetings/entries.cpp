@@ -18,7 +18,7 @@ using stores::MeetingSegmentEntry;
 using stores::NoteManager;
 
 Result<MeetingEntry> duplicate_meeting(const MeetingManager& meetings, std::int64_t id) {
-  auto db = NoteManager::open(meetings.db_path());
+  auto db = meetings.connect();
   if (db.is_err()) return std::move(db).take_error();
   auto segments = MeetingManager::load_segments(*db, id);
   if (segments.is_err()) return std::move(segments).take_error();
@@ -89,7 +89,7 @@ Result<MeetingEntry> duplicate_meeting(const MeetingManager& meetings, std::int6
 }
 
 Result<std::vector<MeetingEntry>> search_meetings(const MeetingManager& meetings, const std::string& query) {
-  auto db = NoteManager::open(meetings.db_path());
+  auto db = meetings.connect();
   if (db.is_err()) return std::move(db).take_error();
   std::vector<MeetingEntry> found;
   {

@@ -1,7 +1,7 @@
 #pragma once
 // The meeting commands' bodies over MeetingManager: copy, pin, archive,
 // delete, search and export (in the chapters of commands/meeting_chapters.h). Statements of their own run on a connection
-// from NoteManager::open on the manager's file. Errors are the database's
+// from the manager's connect(). Errors are the database's
 // message text unless a fixed text is named. Any thread.
 
 #include <cstdint>

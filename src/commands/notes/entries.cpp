@@ -17,7 +17,7 @@ Result<NoteEntry> duplicate_note(const NoteManager& notes, std::int64_t id) {
   {
     // Read and let go of the row before writing: a statement that is still
     // open holds the file's read lock, and the writes below would wait on it.
-    auto db = NoteManager::open(notes.db_path());
+    auto db = notes.connect();
     if (db.is_err()) return std::move(db).take_error();
     auto statement = db->prepare(
         "SELECT title, transcript, category, summary, action_items FROM meetings WHERE id = ?1 AND kind = ?2 LIMIT 1");
@@ -48,7 +48,7 @@ Result<NoteEntry> duplicate_note(const NoteManager& notes, std::int64_t id) {
 }
 
 Result<std::vector<NoteEntry>> search_notes(const NoteManager& notes, const std::string& query) {
-  auto db = NoteManager::open(notes.db_path());
+  auto db = notes.connect();
   if (db.is_err()) return std::move(db).take_error();
   auto statement = db->prepare(
       "SELECT id, title, transcript, category, is_pinned, is_archived, summary, action_items, created_at, updated_at "

@@ -1,6 +1,6 @@
 #pragma once
 // The note commands' bodies over NoteManager: copy, pin, archive, delete,
-// search and export. Each opens its own connection (NoteManager::open) for
+// search and export. Each opens its own connection (the manager's connect()) for
 // the statements it runs itself. Errors are the database's message text
 // unless a fixed text is named. Any thread.
 

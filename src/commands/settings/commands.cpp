@@ -18,6 +18,7 @@
 #include "settings/mod.h"
 #include "settings/persistence.h"
 #include "tray/tray.h"
+#include "tray/tray_host.h"
 
 namespace brindlow::commands::settings {
 namespace {
@@ -330,10 +331,13 @@ void add_setters(std::vector<command_kit::CommandDeclaration>& c) {
         auto outcome = change(app, [&](AppSettings& s) { s.show_tray_icon = enabled; });
         startup::launch_state(app).TRAY_ICON_ENABLED.store(enabled);
         tray::set_tray_visibility(app, enabled);
+        tray::announce_main_window_close_quits(app);
         return outcome;
       },
       app_handle(), arg<bool>("enabled")));
   c.push_back(switch_setter<&AppSettings::wake_word_enabled>("change_wake_word_enabled_setting"));
+  c.push_back(switch_setter<&AppSettings::close_quits_note_seen>("change_close_quits_note_seen_setting",
+                                                                    "get_main_window_close_quits"));
 }
 
 }  // namespace
