@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "dictation/transcription_coordinator.h"
 #include "settings/app_settings.h"
 #include "settings/defaults.h"
 #include "support/background_program.h"
@@ -108,6 +109,10 @@ TEST_F(PressBurst, SixtyTogglesInASecondLeaveThePressesAnsweredAndTheQuitBounded
       return count_in_output("stop_transcription_action called") >= count_in_output("Recording started in");
     }, 20s)) << "the press after the burst did not stop its recording" << diagnostics();
   }
+  // The next press must come after the debounce of the one that stopped,
+  // counted from when the program took it (its line is in the output), or
+  // it is dropped as a bounce.
+  std::this_thread::sleep_for(10 * dictation::PRESS_DEBOUNCE);
   const std::size_t before = count_in_output("Recording started in");
   ASSERT_GT(before, 5u) << "the burst started too few dictations to tell" << diagnostics();
 
