@@ -81,11 +81,23 @@ const t = (() => {
     await until(`the section ${id}`, () =>
       document.querySelector(`nav [aria-current=page][data-section="${id}"]`) && all("#section .group").length > 0);
   }
-  // Where a control is in the window, for a real click of the pointer.
+  // Where a control is in the window, for a real click of the pointer. A
+  // click there must reach the control, not a message laid over it (the
+  // messages float at the bottom of the window): the control is scrolled to
+  // the middle, else to the top, and a control still covered is an error
+  // that names what covers it rather than a click that silently misses.
   function where(e) {
-    e.scrollIntoView({ block: "center" });
-    const box = e.getBoundingClientRect();
-    return `${Math.round(box.left + box.width / 2)} ${Math.round(box.top + box.height / 2)}`;
+    let covering = null;
+    for (const block of ["center", "start"]) {
+      e.scrollIntoView({ block });
+      const box = e.getBoundingClientRect();
+      const x = Math.round(box.left + box.width / 2);
+      const y = Math.round(box.top + box.height / 2);
+      const top = document.elementFromPoint(x, y);
+      if (top && (top === e || e.contains(top))) return `${x} ${y}`;
+      covering = top;
+    }
+    throw new Error(`${name_of(e)} is covered by ${covering ? covering.outerHTML.slice(0, 200) : "nothing on the page"}`);
   }
   return { name_of, all, button, field, click, fill, until, messages, message, section, where };
 })();
