@@ -168,7 +168,7 @@ void BM_Import(benchmark::State& state) {
   auto dictionary = DictionaryManager::create(folder);
   const std::string text = dictation_224_words();
   measure(
-      state, [&] { if (brindlow::commands::import_dictionary(*dictionary, json, true).is_err()) std::abort(); },
+      state, [&] { if (brindlow::commands::learning::import_dictionary(*dictionary, json, true).is_err()) std::abort(); },
       [&] { return dictation_reference(text); });
   if (dictionary->entries().size() != count) state.SkipWithError("the import lost entries");
   fs::remove_all(folder);

@@ -102,7 +102,7 @@ void BM_export_history_entries(benchmark::State& state, const char* format) {
 
 void BM_get_history_stats(benchmark::State& state) {
   measure(state, [](Fixture& f) {
-    auto stats = commands::get_history_stats(f.manager->db_path(), NOW_S);
+    auto stats = commands::history::get_history_stats(f.manager->db_path(), NOW_S);
     if (stats.is_err()) std::abort();
     benchmark::DoNotOptimize(stats);
   });
@@ -110,8 +110,8 @@ void BM_get_history_stats(benchmark::State& state) {
 
 void BM_get_weekly_report(benchmark::State& state) {
   measure(state, [](Fixture& f) {
-    auto report = commands::get_weekly_report(f.manager->db_path(), NOW_S,
-                                              [] { return commands::WeeklyVocabularyFigures{3, 12, 4}; });
+    auto report = commands::report::get_weekly_report(f.manager->db_path(), NOW_S,
+                                              [] { return commands::report::WeeklyVocabularyFigures{3, 12, 4}; });
     if (report.is_err()) std::abort();
     benchmark::DoNotOptimize(report);
   });

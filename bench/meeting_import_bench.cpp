@@ -121,7 +121,7 @@ void BM_ImportSixtySecondMeeting(benchmark::State& state) {
   }
 
   double model_seconds = 0, total_seconds = 0;
-  commands::meeting_import::MeetingImportContext context;
+  commands::meetings::MeetingImportContext context;
   context.meetings = *meetings;
   context.transcribe = [t = *transcription, &model_seconds](std::vector<float> samples) {
     const auto start = SteadyClock::now();
@@ -131,7 +131,7 @@ void BM_ImportSixtySecondMeeting(benchmark::State& state) {
   };
   context.diarize = [&model_seconds](const fs::path& path, std::vector<float> samples) {
     const auto start = SteadyClock::now();
-    auto out = commands::meeting_import::run_sortformer(path, std::move(samples));
+    auto out = commands::meetings::run_sortformer(path, std::move(samples));
     model_seconds += std::chrono::duration<double>(SteadyClock::now() - start).count();
     return out;
   };
@@ -144,7 +144,7 @@ void BM_ImportSixtySecondMeeting(benchmark::State& state) {
   std::size_t segments = 0;
   for (auto _ : state) {
     const auto start = SteadyClock::now();
-    auto meeting = commands::meeting_import::transcribe_audio_to_meeting(context, wav.string());
+    auto meeting = commands::meetings::transcribe_audio_to_meeting(context, wav.string());
     total_seconds += std::chrono::duration<double>(SteadyClock::now() - start).count();
     if (meeting.is_err()) {
       state.SkipWithError(meeting.error().c_str());

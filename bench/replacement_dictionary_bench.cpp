@@ -75,7 +75,7 @@ void BM_Import5000Entries(benchmark::State& state) {
   brindlow::bench::measure_beside_reference(
       state,
       [&] {
-        if (brindlow::commands::import_dictionary(*dictionary, json, true).is_err()) std::abort();
+        if (brindlow::commands::learning::import_dictionary(*dictionary, json, true).is_err()) std::abort();
       },
       [&] { return save_reference(folder, json); });
   if (dictionary->entries().size() != ENTRIES) state.SkipWithError("the import lost entries");

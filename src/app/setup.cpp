@@ -283,7 +283,7 @@ void register_voice_profile(const SetupContext& ctx) {
 
 // What "clear adaptive learning" empties: the learned terms of every scope,
 // saved at once so a crash afterwards does not bring them back.
-class VocabularyStoreReset final : public commands::AdaptiveVocabularyReset {
+class VocabularyStoreReset final : public commands::learning::AdaptiveVocabularyReset {
  public:
   explicit VocabularyStoreReset(std::shared_ptr<text::vocabulary::VocabularyStoreState> store) : store_(std::move(store)) {}
   void clear_adaptive_vocabulary() override { store_->lock().clear(); }
@@ -297,7 +297,7 @@ void register_vocabulary_store(const SetupContext& ctx) {
   auto store = text::vocabulary::VocabularyStoreState::open(std::move(file), ctx.env.clock);
   ctx.register_state("VocabularyStoreState", store);
   ctx.register_view<text::vocabulary::VoiceFeedbackLearner>(store);
-  ctx.register_view<commands::AdaptiveVocabularyReset>(std::make_shared<VocabularyStoreReset>(store));
+  ctx.register_view<commands::learning::AdaptiveVocabularyReset>(std::make_shared<VocabularyStoreReset>(store));
 }
 
 void register_session_glossary(const SetupContext& ctx) {

@@ -29,7 +29,7 @@ using PayloadJson = nlohmann::json;
 using settings::AppSettings;
 using shell::CommandAnswer;
 
-class CountingVocabularyReset final : public commands::AdaptiveVocabularyReset {
+class CountingVocabularyReset final : public commands::learning::AdaptiveVocabularyReset {
  public:
   void clear_adaptive_vocabulary() override { ++clears; }
   int clears = 0;
@@ -210,7 +210,7 @@ TEST_F(LearningCommandsTest, ProfileCommandsEditTheCustomWords) {
 
   tracker->record_correction("teh", "the");
   auto vocabulary = std::make_shared<CountingVocabularyReset>();
-  app.manage<commands::AdaptiveVocabularyReset>(vocabulary);
+  app.manage<commands::learning::AdaptiveVocabularyReset>(vocabulary);
   ASSERT_TRUE(run("clear_adaptive_learning").ok);
   EXPECT_EQ(vocabulary->clears, 1);
   EXPECT_TRUE(read().custom_words.empty());

@@ -167,9 +167,9 @@ TEST_F(SettingsCommandsTest, ARecordFilledToEveryBoundExportsAndImportsAgain) {
     const CommandAnswer stored = vocabulary(name, {{"words", words(max_words, word_bytes)}});
     ASSERT_TRUE(stored.ok) << name << ": " << stored.error;
   }
-  for (std::size_t i = 0; i < commands::MAX_VOICE_SNIPPETS; ++i) {
+  for (std::size_t i = 0; i < commands::learning::MAX_VOICE_SNIPPETS; ++i) {
     // The user's ids take 21 bytes; the trigger and the expansion share the rest.
-    const std::size_t share = commands::VOICE_SNIPPETS_MAX_BYTES / commands::MAX_VOICE_SNIPPETS - 21;
+    const std::size_t share = commands::learning::VOICE_SNIPPETS_MAX_BYTES / commands::learning::MAX_VOICE_SNIPPETS - 21;
     const std::string trigger = "t" + std::to_string(i);
     const CommandAnswer added =
         vocabulary("add_voice_snippet", {{"trigger", trigger}, {"expansion", worst(share - trigger.size())}});
@@ -204,7 +204,7 @@ TEST_F(SettingsCommandsTest, ARecordFilledToEveryBoundExportsAndImportsAgain) {
   EXPECT_EQ(back.post_process_prompts.size(), pp::PROMPTS_MAX_COUNT);
   EXPECT_EQ(back.custom_words.size(), max_words);
   EXPECT_EQ(back.workspace_custom_words.size(), max_words);
-  EXPECT_EQ(back.voice_snippets.size(), commands::MAX_VOICE_SNIPPETS);
+  EXPECT_EQ(back.voice_snippets.size(), commands::learning::MAX_VOICE_SNIPPETS);
 }
 
 TEST_F(SettingsCommandsTest, AnExportOntoTheApplicationsOwnFilesIsRefused) {

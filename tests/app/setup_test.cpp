@@ -191,7 +191,7 @@ TEST_F(SetupStep, TheVocabularyStoreAndTheGlossaryAreReadFromTheDataFolder) {
   ASSERT_NE(vocabulary, nullptr);
   EXPECT_EQ(vocabulary->lock().store().terms_for_context(std::nullopt), std::vector<std::string>{"Vexlon"});
   // Clearing the adaptive learning reaches this same store and its file.
-  auto reset = run.app.try_state<commands::AdaptiveVocabularyReset>();
+  auto reset = run.app.try_state<commands::learning::AdaptiveVocabularyReset>();
   ASSERT_NE(reset, nullptr);
   reset->clear_adaptive_vocabulary();
   EXPECT_TRUE(vocabulary->lock().store().terms_for_context(std::nullopt).empty());

@@ -6,7 +6,7 @@
 #include "common/json/codec.h"
 #include "history_rows.h"
 
-namespace brindlow::commands {
+namespace brindlow::commands::history {
 namespace {
 
 using testing::HISTORY_NOW;
@@ -95,4 +95,4 @@ TEST(HistoryStatsFailure, TranscriptThatIsNotTextOrAMissingDatabaseFailsTheWhole
 }
 
 }  // namespace
-}  // namespace brindlow::commands
+}  // namespace brindlow::commands::history

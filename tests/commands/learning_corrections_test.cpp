@@ -5,7 +5,7 @@
 
 #include "settings/defaults.h"
 
-namespace brindlow::commands {
+namespace brindlow::commands::learning {
 namespace {
 
 using Words = std::vector<std::string>;
@@ -48,4 +48,4 @@ TEST(LearnedTerms, TheProfileIsTheCustomWordsAndClearingSwitchesLearningOff) {
 }
 
 }  // namespace
-}  // namespace brindlow::commands
+}  // namespace brindlow::commands::learning

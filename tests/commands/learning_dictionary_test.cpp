@@ -6,7 +6,7 @@
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
-namespace brindlow::commands {
+namespace brindlow::commands::learning {
 namespace {
 
 using text::DictionaryEntry;
@@ -56,4 +56,4 @@ TEST(WorkspaceCustomWords, TrimsDropsBlanksAndDuplicatesByAsciiCase) {
 }
 
 }  // namespace
-}  // namespace brindlow::commands
+}  // namespace brindlow::commands::learning

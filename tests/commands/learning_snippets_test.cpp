@@ -5,7 +5,7 @@
 
 #include <functional>
 
-namespace brindlow::commands {
+namespace brindlow::commands::learning {
 namespace {
 
 using settings::VoiceSnippet;
@@ -178,4 +178,4 @@ TEST(VoiceSnippets, TheListStaysWithinItsCountAndByteBoundsButMayAlwaysShrink) {
 }
 
 }  // namespace
-}  // namespace brindlow::commands
+}  // namespace brindlow::commands::learning

@@ -21,7 +21,7 @@
 #include "support/temp_dir.h"
 #include "support/wait.h"
 
-namespace brindlow::commands::meeting_import {
+namespace brindlow::commands::meetings {
 namespace {
 
 namespace fs = std::filesystem;
@@ -505,4 +505,4 @@ TEST_F(MeetingImportEndToEnd, StandInModelsTurnAWaveFileIntoAMeeting) {
 }
 
 }  // namespace
-}  // namespace brindlow::commands::meeting_import
+}  // namespace brindlow::commands::meetings

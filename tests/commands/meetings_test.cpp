@@ -12,7 +12,7 @@
 #include "support/sqlite_cli.h"
 #include "support/temp_dir.h"
 
-namespace brindlow::commands {
+namespace brindlow::commands::meetings {
 namespace {
 
 using stores::MeetingEntry;
@@ -277,4 +277,4 @@ TEST_F(MeetingCommandsTest, ExportFindsArchivedMeetingsButNotNotes) {
 }
 
 }  // namespace
-}  // namespace brindlow::commands
+}  // namespace brindlow::commands::meetings

@@ -12,7 +12,7 @@
 #include "support/sqlite_cli.h"
 #include "support/temp_dir.h"
 
-namespace brindlow::commands {
+namespace brindlow::commands::notes {
 namespace {
 
 using stores::NoteEntry;
@@ -207,4 +207,4 @@ TEST_F(NoteCommandsTest, ExportFillsBlanksAndRefusesWhatIsNoNote) {
 }
 
 }  // namespace
-}  // namespace brindlow::commands
+}  // namespace brindlow::commands::notes

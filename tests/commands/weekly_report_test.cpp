@@ -9,7 +9,7 @@
 #include "common/json/codec.h"
 #include "history_rows.h"
 
-namespace brindlow::commands {
+namespace brindlow::commands::report {
 namespace {
 
 using testing::HISTORY_NOW;
@@ -265,4 +265,4 @@ TEST(WeeklyReportFailure, NoReportWhenTheDatabaseCannotBeRead) {
 }
 
 }  // namespace
-}  // namespace brindlow::commands
+}  // namespace brindlow::commands::report

@@ -5,7 +5,7 @@
 #include "audio/recording.h"
 #include "windows/overlay.h"
 
-namespace brindlow::commands {
+namespace brindlow::commands::application {
 namespace {
 
 const logging::Logger LOG("brindlow_app_lib::commands");
@@ -66,4 +66,4 @@ void set_log_level(brindlow::settings::LogLevel level, const SettingsHooks& sett
   settings.update([level](brindlow::settings::AppSettings& s) { s.log_level = level; });
 }
 
-}  // namespace brindlow::commands
+}  // namespace brindlow::commands::application

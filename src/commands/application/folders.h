@@ -25,7 +25,7 @@ namespace brindlow::audio {
 class AudioRecordingManager;
 }
 
-namespace brindlow::commands {
+namespace brindlow::commands::application {
 
 inline constexpr const char* NO_HOME_FOLDER = "no home folder is known";
 
@@ -53,4 +53,4 @@ void set_log_level(brindlow::settings::LogLevel level, const SettingsHooks& sett
 // The file filter byte for a level: trace 5, debug 4, info 3, warn 2, error 1.
 std::uint8_t file_filter_for(brindlow::settings::LogLevel level);
 
-}  // namespace brindlow::commands
+}  // namespace brindlow::commands::application

@@ -7,7 +7,7 @@
 #include "stores/notes.h"
 #include "observability/text_counts.h"
 
-namespace brindlow::commands {
+namespace brindlow::commands::history {
 namespace {
 
 Result<std::int64_t> count_rows(sqlite::Connection& db, std::string_view sql, std::optional<std::int64_t> since) {
@@ -106,4 +106,4 @@ const catalogue::NamedType& history_stats_type() {
   return TYPE;
 }
 
-}  // namespace brindlow::commands
+}  // namespace brindlow::commands::history

@@ -18,7 +18,7 @@ namespace brindlow::catalogue {
 struct NamedType;
 }
 
-namespace brindlow::commands {
+namespace brindlow::commands::history {
 
 struct HistoryStats {
   std::int64_t total_entries = 0;
@@ -40,4 +40,4 @@ Result<HistoryStats> get_history_stats(const std::filesystem::path& db_path, std
 // Descriptions for the front-end catalogue.
 const catalogue::NamedType& history_stats_type();
 
-}  // namespace brindlow::commands
+}  // namespace brindlow::commands::history

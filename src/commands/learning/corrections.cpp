@@ -8,7 +8,7 @@
 #include "common/unicode.h"
 #include "settings/copies.h"
 
-namespace brindlow::commands {
+namespace brindlow::commands::learning {
 
 const json::Record<UserProfile>& UserProfile::json_record() {
   static const json::Record<UserProfile> RECORD("UserProfile", {
@@ -67,4 +67,4 @@ const catalogue::NamedType& user_profile_type() {
   return TYPE;
 }
 
-}  // namespace brindlow::commands
+}  // namespace brindlow::commands::learning

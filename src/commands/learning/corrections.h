@@ -17,7 +17,7 @@ namespace brindlow::catalogue {
 struct NamedType;
 }
 
-namespace brindlow::commands {
+namespace brindlow::commands::learning {
 
 struct UserProfile {
   std::vector<std::string> learned_terms;
@@ -55,4 +55,4 @@ class AdaptiveVocabularyReset {
 // Descriptions for the front-end catalogue.
 const catalogue::NamedType& user_profile_type();
 
-}  // namespace brindlow::commands
+}  // namespace brindlow::commands::learning

@@ -6,7 +6,7 @@
 #include "common/log.h"
 #include "common/unicode.h"
 
-namespace brindlow::commands {
+namespace brindlow::commands::learning {
 namespace {
 
 const logging::Logger LOG("brindlow_app_lib::commands::dictionary");
@@ -42,4 +42,4 @@ std::vector<std::string> workspace_custom_words(const std::vector<std::string>& 
   return kept;
 }
 
-}  // namespace brindlow::commands
+}  // namespace brindlow::commands::learning

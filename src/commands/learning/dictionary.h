@@ -10,7 +10,7 @@
 #include "common/result.h"
 #include "text/replacement_dictionary.h"
 
-namespace brindlow::commands {
+namespace brindlow::commands::learning {
 
 // Adds the entries of `json` (the file's form) as manual additions do,
 // after clearing the dictionary when `replace` is set, with one snapshot and
@@ -24,4 +24,4 @@ Result<void> import_dictionary(text::DictionaryManager& dictionary, std::string_
 // dropped when an earlier kept one equals it ignoring ASCII case only.
 std::vector<std::string> workspace_custom_words(const std::vector<std::string>& words);
 
-}  // namespace brindlow::commands
+}  // namespace brindlow::commands::learning

@@ -8,7 +8,7 @@
 #include "common/unicode.h"
 #include "settings/copies.h"
 
-namespace brindlow::commands {
+namespace brindlow::commands::learning {
 namespace {
 
 using brindlow::settings::VoiceSnippet;
@@ -141,4 +141,4 @@ Result<void> sync_workspace_voice_snippets(VoiceSnippets& list, const VoiceSnipp
   return ok();
 }
 
-}  // namespace brindlow::commands
+}  // namespace brindlow::commands::learning

@@ -16,7 +16,7 @@
 #include "common/result.h"
 #include "settings/audio.h"
 
-namespace brindlow::commands {
+namespace brindlow::commands::learning {
 
 inline constexpr std::size_t MAX_TRIGGER_CHARS = 200;
 inline constexpr std::size_t MAX_EXPANSION_CHARS = 10000;
@@ -54,4 +54,4 @@ Result<void> remove_voice_snippet(brindlow::settings::VoiceSnippets& list, std::
 // trigger '<trigger>'". User snippets keep their place, first.
 Result<void> sync_workspace_voice_snippets(brindlow::settings::VoiceSnippets& list, const brindlow::settings::VoiceSnippets& incoming);
 
-}  // namespace brindlow::commands
+}  // namespace brindlow::commands::learning

@@ -98,13 +98,13 @@ std::vector<command_kit::CommandDeclaration> declarations() {
         return [data_dir = paths.data_dir](Meetings meetings,
                                            std::shared_ptr<speech::TranscriptionManager> transcription,
                                            std::string path) {
-          meeting_import::MeetingImportContext context;
+          MeetingImportContext context;
           context.meetings = std::move(meetings);
           context.transcribe = [transcription](std::vector<float> samples) {
             return transcription->transcribe_detailed_request(std::move(samples), std::nullopt);
           };
           context.data_dir = data_dir;
-          return record_answer(meeting_import::transcribe_audio_to_meeting(context, path));
+          return record_answer(transcribe_audio_to_meeting(context, path));
         };
       },
       MEETINGS, state<speech::TranscriptionManager>("transcription_manager"),

@@ -10,7 +10,7 @@
 #include "common/sqlite/connection.h"
 #include "common/unicode.h"
 
-namespace brindlow::commands {
+namespace brindlow::commands::meetings {
 
 using stores::MeetingEntry;
 using stores::MeetingManager;
@@ -155,4 +155,4 @@ Result<std::string> export_meeting(const MeetingManager& meetings, std::int64_t 
   return err("MEETING_NOT_FOUND");
 }
 
-}  // namespace brindlow::commands
+}  // namespace brindlow::commands::meetings

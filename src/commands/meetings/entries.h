@@ -14,7 +14,7 @@
 #include "common/result.h"
 #include "stores/meetings.h"
 
-namespace brindlow::commands {
+namespace brindlow::commands::meetings {
 
 // A copy titled "<trimmed title> (copie)" ("Reunion (copie)" for a blank
 // title) with the source's app name, transcript, category, summary, action
@@ -36,4 +36,4 @@ std::string meeting_export_text(const stores::MeetingEntry& meeting, std::string
 Result<std::string> export_meeting(const stores::MeetingManager& meetings, std::int64_t id,
                                    std::string_view format);
 
-}  // namespace brindlow::commands
+}  // namespace brindlow::commands::meetings

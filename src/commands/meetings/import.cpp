@@ -14,7 +14,7 @@
 #include "common/unicode.h"
 #include "speech/parakeet/sortformer.h"
 
-namespace brindlow::commands::meeting_import {
+namespace brindlow::commands::meetings {
 namespace {
 
 namespace fs = std::filesystem;
@@ -149,4 +149,4 @@ Result<stores::MeetingEntry> transcribe_audio_to_meeting(const MeetingImportCont
   return context.meetings->get_meeting_by_id(meeting->id);
 }
 
-}  // namespace brindlow::commands::meeting_import
+}  // namespace brindlow::commands::meetings

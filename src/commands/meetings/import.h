@@ -28,7 +28,7 @@
 #include "speech/transcription_request.h"
 #include "speech/parakeet/sortformer_segments.h"
 
-namespace brindlow::commands::meeting_import {
+namespace brindlow::commands::meetings {
 
 using SpeakerSpan = speech::parakeet::sortformer::SpeakerSegment;
 
@@ -74,4 +74,4 @@ std::string import_title(const std::filesystem::path& resolved, Clock::SystemTim
 Result<stores::MeetingEntry> transcribe_audio_to_meeting(const MeetingImportContext& context,
                                                            const std::string& path);
 
-}  // namespace brindlow::commands::meeting_import
+}  // namespace brindlow::commands::meetings

@@ -7,7 +7,7 @@
 #include "common/sqlite/connection.h"
 #include "common/unicode.h"
 
-namespace brindlow::commands {
+namespace brindlow::commands::notes {
 
 using stores::NoteEntry;
 using stores::NoteManager;
@@ -90,4 +90,4 @@ Result<std::string> export_note(const NoteManager& notes, std::int64_t id, std::
   return err("NOTE_NOT_FOUND");
 }
 
-}  // namespace brindlow::commands
+}  // namespace brindlow::commands::notes

@@ -14,7 +14,7 @@
 #include "common/result.h"
 #include "stores/notes.h"
 
-namespace brindlow::commands {
+namespace brindlow::commands::notes {
 
 // A copy titled "<trimmed title> (copie)" ("Copie" for a blank title) with
 // the source's content, category, summary and action items, neither pinned
@@ -34,4 +34,4 @@ std::string note_export_text(const stores::NoteEntry& note, std::string_view for
 // Error: "NOTE_NOT_FOUND" when no note has the id.
 Result<std::string> export_note(const stores::NoteManager& notes, std::int64_t id, std::string_view format);
 
-}  // namespace brindlow::commands
+}  // namespace brindlow::commands::notes

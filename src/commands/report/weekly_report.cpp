@@ -11,7 +11,7 @@
 #include "stores/notes.h"
 #include "observability/text_counts.h"
 
-namespace brindlow::commands {
+namespace brindlow::commands::report {
 namespace {
 
 constexpr int SLOT_COUNT = 12;  // two-hour slots of the UTC day
@@ -339,4 +339,4 @@ const catalogue::NamedType& weekly_report_type() {
   return TYPE;
 }
 
-}  // namespace brindlow::commands
+}  // namespace brindlow::commands::report

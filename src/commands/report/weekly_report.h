@@ -27,7 +27,7 @@ namespace brindlow::catalogue {
 struct NamedType;
 }
 
-namespace brindlow::commands {
+namespace brindlow::commands::report {
 
 struct WeeklyInsight {
   // "peak_time", "growth", "decline", "learning", "habit" or "milestone".
@@ -86,4 +86,4 @@ Result<WeeklyReport> get_weekly_report(const std::filesystem::path& db_path, std
 const catalogue::NamedType& weekly_insight_type();
 const catalogue::NamedType& weekly_report_type();
 
-}  // namespace brindlow::commands
+}  // namespace brindlow::commands::report
