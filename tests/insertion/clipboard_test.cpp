@@ -379,6 +379,19 @@ TEST_F(PasteTest, ADictationAfterAFinishedSentenceInTheSameWindowGetsASpace) {
   EXPECT_EQ(unknown.clipboard->writes().back(), "text:Two.");
 }
 
+// An insertion rig whose focused window is a gedit field that tells what
+// stands before its caret, as the test sets it.
+struct GeditWithCaret {
+  GeditWithCaret() {
+    windows->set(os::FocusedWindow{7, "gedit", "Gedit"});
+    local.facilities->focused_windows = windows;
+    local.facilities->caret_text = caret;
+  }
+  testing::InsertionFixture local;
+  std::shared_ptr<os::FakeFocusedWindow> windows = std::make_shared<os::FakeFocusedWindow>();
+  std::shared_ptr<os::FakeCaretText> caret = std::make_shared<os::FakeCaretText>();
+};
+
 // Where the field tells what stands before the caret, that decides, over
 // what was last dictated into the window: an emptied field (a chat box that
 // empties itself on send) starts without a space.
@@ -399,12 +412,9 @@ TEST_F(PasteTest, TheTextBeforeTheCaretDecidesTheSpaceWhereTheFieldTellsIt) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::InsertionFixture local;
-    auto windows = std::make_shared<os::FakeFocusedWindow>();
-    windows->set(os::FocusedWindow{7, "gedit", "Gedit"});
-    local.facilities->focused_windows = windows;
-    auto caret = std::make_shared<os::FakeCaretText>();
-    local.facilities->caret_text = caret;
+    GeditWithCaret rig;
+    testing::InsertionFixture& local = rig.local;
+    const auto& caret = rig.caret;
     local.settings.paste_method = PasteMethod::CtrlV;
     if (!c.earlier.empty()) {
       ASSERT_TRUE(paste(c.earlier, local.app).is_ok());
@@ -473,16 +483,17 @@ TEST_F(PasteTest, NoCaretReadAheadWithoutKeysOrInAWaylandSession) {
                        Case{"external script", PasteMethod::ExternalScript, false},
                        Case{"Wayland", PasteMethod::CtrlV, true}}) {
     SCOPED_TRACE(c.name);
-    testing::InsertionFixture local;
-    auto windows = std::make_shared<os::FakeFocusedWindow>();
-    windows->set(os::FocusedWindow{7, "gedit", "Gedit"});
-    local.facilities->focused_windows = windows;
-    auto caret = std::make_shared<os::FakeCaretText>();
-    local.facilities->caret_text = caret;
+    GeditWithCaret rig;
+    testing::InsertionFixture& local = rig.local;
+    const auto& caret = rig.caret;
     local.facilities->wayland_session = c.wayland;
     local.settings.paste_method = c.method;
     read_caret_ahead(local.app);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // A read begun would be waited for and taken here; none was begun.
+    EXPECT_FALSE(local.facilities->caret_ahead
+                     .take_for(os::FocusedWindow{7, "gedit", "Gedit"}, local.facilities->clock->now(),
+                               std::chrono::seconds(10))
+                     .has_value());
     EXPECT_EQ(caret->reads(), 0u);
   }
 }
