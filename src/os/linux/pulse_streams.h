@@ -25,7 +25,7 @@
 
 namespace brindlow::os::pulse {
 
-// The server's sample spec for a stream configuration; error: a format the
+// The server's sample format for a stream configuration; error: a format the
 // server does not take, or an invalid channel count or rate.
 Result<pa_sample_spec> sample_format_for(const StreamConfig& config);
 
